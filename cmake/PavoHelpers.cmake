@@ -1,0 +1,38 @@
+# pavo_library(NAME dir LINK libs...): one library from every source file below a folder.
+# Folders glob their sources so that adding a file never needs a build-file edit.
+function(pavo_library name)
+  cmake_parse_arguments(ARG "" "" "LINK;PRIVATE_LINK" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
+  if(NOT srcs)
+    # A subsystem with no sources yet still links, so that its dependents build.
+    set(empty "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp")
+    file(WRITE "${empty}" "// no sources yet\n")
+    set(srcs "${empty}")
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
+  target_link_libraries(${name} PUBLIC ${ARG_LINK} PRIVATE ${ARG_PRIVATE_LINK})
+  target_compile_definitions(${name} PRIVATE PAVO_RESOURCE_DIR="${PAVO_RESOURCE_DIR}")
+endfunction()
+
+# pavo_test_folder(NAME LINK libs...): one gtest executable from the *.cpp files of
+# the calling folder; each test case becomes a ctest test, run offscreen with its own home.
+function(pavo_test_folder name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LINK;EXCLUDE;LABELS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  foreach(ex ${ARG_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "${ex}")
+  endforeach()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE pavo_test_support ${ARG_LINK})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PAVO_RESOURCES=${PAVO_RESOURCE_DIR};PAVO_TEST_BIN_DIR=${CMAKE_CURRENT_BINARY_DIR}"
+      TIMEOUT ${ARG_TIMEOUT}
+      LABELS "${ARG_LABELS}")
+endfunction()

@@ -1,0 +1,67 @@
+#include "platform/AtomicFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+bool fail(QString* error, const QString& what)
+{
+    if (error)
+        *error = what + ": " + QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
+bool writeAll(int fd, const char* data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+} // namespace
+
+namespace AtomicFile {
+
+bool write(const QString& path, const QByteArray& bytes, QString* error, int mode)
+{
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temp = target + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return fail(error, "cannot create a temporary file beside " + path);
+    bool ok = ::fchmod(fd, mode_t(mode)) == 0 && writeAll(fd, bytes.constData(), bytes.size()) && ::fsync(fd) == 0;
+    if (!ok) {
+        fail(error, "cannot write " + path);
+        ::close(fd);
+        ::unlink(temp.constData());
+        return false;
+    }
+    if (::close(fd) != 0 || ::rename(temp.constData(), target.constData()) != 0) {
+        fail(error, "cannot replace " + path);
+        ::unlink(temp.constData());
+        return false;
+    }
+    // Make the rename itself durable.
+    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+} // namespace AtomicFile

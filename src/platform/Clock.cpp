@@ -1,0 +1,75 @@
+#include "platform/Clock.h"
+
+#include <chrono>
+
+namespace {
+std::mutex& clockMutex()
+{
+    static std::mutex m;
+    return m;
+}
+std::shared_ptr<Clock>& installedClock()
+{
+    static std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
+    return clock;
+}
+} // namespace
+
+Clock& Clock::shared()
+{
+    std::lock_guard lk(clockMutex());
+    return *installedClock();
+}
+
+void Clock::install(std::shared_ptr<Clock> clock)
+{
+    std::lock_guard lk(clockMutex());
+    installedClock() = clock ? std::move(clock) : std::make_shared<SystemClock>();
+}
+
+QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
+QTimeZone SystemClock::timeZone() const { return QTimeZone::systemTimeZone(); }
+qint64 SystemClock::monotonicMs() const
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+ManualClock::ManualClock(QDateTime start, QTimeZone zone) : wallMs_(start.toMSecsSinceEpoch()), zone_(std::move(zone)) {}
+
+QDateTime ManualClock::now() const
+{
+    std::lock_guard lk(mutex_);
+    return QDateTime::fromMSecsSinceEpoch(wallMs_, zone_);
+}
+
+QTimeZone ManualClock::timeZone() const
+{
+    std::lock_guard lk(mutex_);
+    return zone_;
+}
+
+qint64 ManualClock::monotonicMs() const
+{
+    std::lock_guard lk(mutex_);
+    return monoMs_;
+}
+
+void ManualClock::advance(qint64 ms)
+{
+    std::lock_guard lk(mutex_);
+    wallMs_ += ms;
+    monoMs_ += ms;
+}
+
+void ManualClock::setNow(const QDateTime& t)
+{
+    std::lock_guard lk(mutex_);
+    wallMs_ = t.toMSecsSinceEpoch();
+}
+
+void ManualClock::setTimeZone(const QTimeZone& zone)
+{
+    std::lock_guard lk(mutex_);
+    zone_ = zone;
+}

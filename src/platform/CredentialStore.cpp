@@ -1,0 +1,152 @@
+#include "platform/CredentialStore.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/PropertyList.h"
+
+#include <QLoggingCategory>
+#include <QFile>
+#include <QVariantMap>
+
+#include <mutex>
+
+#ifdef PAVO_HAVE_LIBSECRET
+// glib uses "signals" as a member name; Qt defines it as a keyword macro.
+#pragma push_macro("signals")
+#undef signals
+#include <libsecret/secret.h>
+#pragma pop_macro("signals")
+#endif
+
+Q_LOGGING_CATEGORY(lcCredentials, "pavo.credentials")
+
+namespace {
+
+// An owner-only property-list file; every change replaces it atomically.
+class FileCredentialStore final : public CredentialStore {
+public:
+    explicit FileCredentialStore(QString path) : path_(std::move(path))
+    {
+        QString error;
+        if (QFile::exists(path_)) {
+            const QVariant v = PropertyList::readFile(path_, &error);
+            if (v.typeId() == QMetaType::QVariantMap)
+                values_ = v.toMap();
+            else
+                qCWarning(lcCredentials) << "credential file unreadable, starting empty:" << error;
+        }
+    }
+
+    QString read(const QString& key) const override
+    {
+        std::lock_guard lk(mutex_);
+        const QVariant v = values_.value(key);
+        return v.isValid() ? v.toString() : QString();
+    }
+
+    bool write(const QString& key, const QString& value) override
+    {
+        std::lock_guard lk(mutex_);
+        QVariantMap next = values_;
+        if (value.isNull())
+            next.remove(key);
+        else
+            next.insert(key, value);
+        QString error;
+        if (!AtomicFile::write(path_, PropertyList::serialize(next), &error, 0600)) {
+            qCWarning(lcCredentials) << "cannot keep a credential:" << error;
+            return false;
+        }
+        values_ = next;
+        return true;
+    }
+
+    QString backendName() const override { return "file"; }
+
+private:
+    QString path_;
+    mutable std::mutex mutex_;
+    QVariantMap values_;
+};
+
+#ifdef PAVO_HAVE_LIBSECRET
+const SecretSchema* pavoSchema()
+{
+    static const SecretSchema schema = {
+        "org.pavo.Client.Credential", SECRET_SCHEMA_NONE,
+        {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    return &schema;
+}
+
+class SecretServiceStore final : public CredentialStore {
+public:
+    QString read(const QString& key) const override
+    {
+        GError* err = nullptr;
+        gchar* pw = secret_password_lookup_sync(pavoSchema(), nullptr, &err, "key", key.toUtf8().constData(), nullptr);
+        if (err) {
+            qCWarning(lcCredentials) << "Secret Service lookup failed:" << err->message;
+            g_error_free(err);
+            return {};
+        }
+        if (!pw)
+            return {};
+        QString v = QString::fromUtf8(pw);
+        secret_password_free(pw);
+        return v;
+    }
+
+    bool write(const QString& key, const QString& value) override
+    {
+        GError* err = nullptr;
+        const QByteArray k = key.toUtf8();
+        gboolean ok;
+        if (value.isNull()) {
+            secret_password_clear_sync(pavoSchema(), nullptr, &err, "key", k.constData(), nullptr);
+            ok = !err;
+        } else {
+            ok = secret_password_store_sync(pavoSchema(), SECRET_COLLECTION_DEFAULT, "Pavo client credential",
+                                            value.toUtf8().constData(), nullptr, &err, "key", k.constData(), nullptr);
+        }
+        if (err) {
+            qCWarning(lcCredentials) << "Secret Service store failed:" << err->message;
+            g_error_free(err);
+            return false;
+        }
+        return ok;
+    }
+
+    QString backendName() const override { return "secret-service"; }
+
+    // The service answers when a lookup of a key that cannot exist returns without error.
+    static bool available()
+    {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            return false;
+        GError* err = nullptr;
+        gchar* pw = secret_password_lookup_sync(pavoSchema(), nullptr, &err, "key", "__probe__", nullptr);
+        secret_password_free(pw);
+        if (err) {
+            g_error_free(err);
+            return false;
+        }
+        return true;
+    }
+};
+#endif
+
+} // namespace
+
+std::shared_ptr<CredentialStore> CredentialStore::createDefault(const QString& configDir)
+{
+#ifdef PAVO_HAVE_LIBSECRET
+    if (!qEnvironmentVariableIsSet("PAVO_CREDENTIALS_FILE_ONLY") && SecretServiceStore::available())
+        return std::make_shared<SecretServiceStore>();
+#endif
+    return createFileStore(configDir + "/credentials.plist");
+}
+
+std::shared_ptr<CredentialStore> CredentialStore::createFileStore(const QString& path)
+{
+    return std::make_shared<FileCredentialStore>(path);
+}

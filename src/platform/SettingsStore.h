@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/CredentialStore.h"
+
+#include <QSet>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <memory>
+#include <mutex>
+
+// The client's user-defaults store: typed property-list values under text keys.
+// Every write is durable when it returns (the whole store is replaced atomically), so a
+// crash or kill leaves the old or the new store, never a torn one. Values read back with
+// the type they were written with, across restarts. Keys named secret (the account
+// password) live in the credential store instead and never touch the settings file.
+class SettingsStore {
+public:
+    // The process-wide store in Paths::configDir()/settings.plist.
+    static SettingsStore& standard();
+    // Replaces the process-wide store (tests, or a client with its own folder).
+    static void setStandard(std::shared_ptr<SettingsStore> store);
+
+    SettingsStore(const QString& filePath, std::shared_ptr<CredentialStore> credentials,
+                  QSet<QString> secretKeys = {"xvpsw"});
+
+    // An invalid QVariant when the key is missing.
+    QVariant value(const QString& key) const;
+    bool contains(const QString& key) const;
+    // A null or invalid value removes the key. False (and lastError()) when the value is
+    // not a property-list value or could not be made durable; the store is then unchanged.
+    bool setValue(const QString& key, const QVariant& value);
+    bool remove(const QString& key);
+    QStringList keys() const;
+
+    QString filePath() const { return path_; }
+    QString lastError() const;
+    // Set when the file on disk was unreadable at start: it was moved aside to this path.
+    QString recoveredFrom() const { return recoveredFrom_; }
+
+private:
+    bool persist(const QVariantMap& next);
+
+    QString path_;
+    std::shared_ptr<CredentialStore> credentials_;
+    QSet<QString> secretKeys_;
+    mutable std::mutex mutex_;
+    QVariantMap values_;
+    QString lastError_;
+    QString recoveredFrom_;
+};
