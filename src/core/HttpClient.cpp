@@ -19,7 +19,9 @@ HttpResponse responseOf(QNetworkReply* reply, QByteArray body)
     r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     r.body = std::move(body);
     if (reply->error() != QNetworkReply::NoError) {
-        r.error = reply->errorString();
+        // Qt names the address in its errors; its query may carry signed values.
+        r.error = reply->errorString().replace(reply->url().toString(),
+                                               reply->url().toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo));
         if (r.error.isEmpty())
             r.error = QString("network error %1").arg(int(reply->error()));
     } else if (r.status < 200 || r.status > 299) {
@@ -68,18 +70,24 @@ bool HttpClient::isAllowedScheme(const QUrl& url)
     return url.isValid() && !url.host().isEmpty() && (s == "http" || s == "https");
 }
 
+HttpClient::Id HttpClient::refuse(const QUrl& url, Callback done)
+{
+    // Answered on a later turn, like any reply, never inside the caller's own call.
+    const Id id = nextId_++;
+    auto live = std::make_shared<Live>();
+    live->done = std::move(done);
+    live_[id] = live;
+    const QString why =
+        QString("refused address \"%1\"").arg(url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo));
+    live->timer = Scheduler::shared().after(0, [this, id, why] { finish(id, HttpResponse{0, {}, why}); });
+    return id;
+}
+
 HttpClient::Id HttpClient::post(const QUrl& url, const QByteArray& body, const Headers& headers, int timeoutMs,
                                 Callback done)
 {
-    if (!isAllowedScheme(url)) {
-        const Id id = nextId_++;
-        auto live = std::make_shared<Live>();
-        live->done = std::move(done);
-        live_[id] = live;
-        const QString why = QString("refused address \"%1\"").arg(url.toString());
-        Scheduler::shared().after(0, [this, id, why] { finish(id, HttpResponse{0, {}, why}); });
-        return id;
-    }
+    if (!isAllowedScheme(url))
+        return refuse(url, std::move(done));
     QNetworkRequest req = baseRequest(url);
     for (const auto& h : headers)
         req.setRawHeader(h.first, h.second);
@@ -88,15 +96,8 @@ HttpClient::Id HttpClient::post(const QUrl& url, const QByteArray& body, const H
 
 HttpClient::Id HttpClient::get(const QUrl& url, int timeoutMs, bool persistentConnection, Callback done)
 {
-    if (!isAllowedScheme(url)) {
-        const Id id = nextId_++;
-        auto live = std::make_shared<Live>();
-        live->done = std::move(done);
-        live_[id] = live;
-        const QString why = QString("refused address \"%1\"").arg(url.toString());
-        Scheduler::shared().after(0, [this, id, why] { finish(id, HttpResponse{0, {}, why}); });
-        return id;
-    }
+    if (!isAllowedScheme(url))
+        return refuse(url, std::move(done));
     QNetworkRequest req = baseRequest(url);
     if (!persistentConnection)
         req.setRawHeader("Connection", "close");
@@ -188,7 +189,8 @@ void HttpClient::cancel(Id id)
 HttpResponse HttpClient::fetch(const QUrl& url, int timeoutMs, qint64 maxBytes)
 {
     if (!isAllowedScheme(url))
-        return HttpResponse{0, {}, QString("refused address \"%1\"").arg(url.toString())};
+        return HttpResponse{
+            0, {}, QString("refused address \"%1\"").arg(url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo))};
     QNetworkAccessManager manager;
     QNetworkRequest req = baseRequest(url);
     if (timeoutMs > 0)

@@ -58,6 +58,7 @@ private:
     HttpClient();
     ~HttpClient();
     struct Live;
+    Id refuse(const QUrl& url, Callback done);
     Id start(QNetworkReply* reply, int timeoutMs, Callback done);
     void finish(Id id, HttpResponse response);
     QNetworkAccessManager* manager();

@@ -48,7 +48,7 @@ std::string jsonEscape(const std::string& s)
 struct TestApiServer::Impl {
     explicit Impl(ApiServerKeys k) : keys(std::move(k)) {}
     ApiServerKeys keys;
-    httplib::Server server;
+    std::unique_ptr<httplib::Server> server;
     mutable std::mutex lock;
     std::condition_variable released;
     bool stalledRelease = false;
@@ -191,7 +191,23 @@ std::string TestApiServer::expectedSignature(const std::map<std::string, std::st
 
 bool TestApiServer::start(int port)
 {
-    auto& svr = d->server;
+    d->server = std::make_unique<httplib::Server>();
+    return listen(port);
+}
+
+bool TestApiServer::startTls(const std::string& certPath, const std::string& keyPath, int port)
+{
+    auto tls = std::make_unique<httplib::SSLServer>(certPath.c_str(), keyPath.c_str());
+    if (!tls->is_valid())
+        return false;
+    d->server = std::move(tls);
+    tls_ = true;
+    return listen(port);
+}
+
+bool TestApiServer::listen(int port)
+{
+    auto& svr = *d->server;
     // One request per connection, so that stopping never waits on an idle keep-alive.
     svr.set_keep_alive_max_count(1);
     svr.Post(R"(.*)", [this](const httplib::Request& req, httplib::Response& res) {
@@ -295,10 +311,10 @@ bool TestApiServer::start(int port)
         port_ = svr.bind_to_port("127.0.0.1", port) ? port : -1;
     if (port_ <= 0)
         return false;
-    thread_ = std::thread([this] { d->server.listen_after_bind(); });
-    for (int i = 0; i < 200 && !d->server.is_running(); ++i)
+    thread_ = std::thread([this] { d->server->listen_after_bind(); });
+    for (int i = 0; i < 200 && !d->server->is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return d->server.is_running();
+    return d->server->is_running();
 }
 
 void TestApiServer::stop()
@@ -308,14 +324,15 @@ void TestApiServer::stop()
         d->stopping = true;
     }
     d->released.notify_all();
-    d->server.stop();
+    if (d->server)
+        d->server->stop();
     if (thread_.joinable())
         thread_.join();
 }
 
 std::string TestApiServer::baseUrl() const
 {
-    return "http://127.0.0.1:" + std::to_string(port_);
+    return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_);
 }
 
 void TestApiServer::setSigning(int mode, int keyIndex, const std::string& token)

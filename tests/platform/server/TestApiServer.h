@@ -54,6 +54,8 @@ public:
 
     // Binds 127.0.0.1 (port 0: any free port) and serves on a thread of its own.
     bool start(int port = 0);
+    // The same over TLS with a certificate and key in PEM files.
+    bool startTls(const std::string& certPath, const std::string& keyPath, int port = 0);
     void stop();
     int port() const { return port_; }
     std::string baseUrl() const;  // "http://127.0.0.1:<port>"
@@ -91,10 +93,12 @@ public:
     static ApiServerKeys testKeys();
 
 private:
+    bool listen(int port);
     struct Impl;
     std::unique_ptr<Impl> d;
     std::thread thread_;
     int port_ = 0;
+    bool tls_ = false;
     std::atomic<int> activeFiles_{0};
     std::atomic<int> maxConcurrentFiles_{0};
 };
