@@ -100,6 +100,46 @@ TEST_F(DatabaseConcurrency, TwoWritersAndAReaderLoseNoRowAndSeeNoHalfTransaction
     EXPECT_FALSE(manager().userDatabaseHandle()->isOpen());
 }
 
+// A login switches the per-user database while a call record is being written: the write
+// lands whole in one of the two accounts and the old database is not closed under it.
+TEST_F(DatabaseConcurrency, SwitchingAccountsWhileWritingLosesNoRecord)
+{
+    ASSERT_TRUE(manager().createUserDatabaseForAccount("switch-a"));
+    const QString a = manager().userDatabaseHandle()->databasePath();
+    const QString b = FMDataBaseManager::userDatabasePathForAccount("switch-b");
+    constexpr int kWrites = 120;
+    std::atomic<bool> writing{true};
+    std::atomic<int> failures{0};
+    std::thread writer([&] {
+        for (int i = 0; i < kWrites; ++i)
+            if (!manager().updataUserDatabaseWithSql(kInsertRecord, {3, QString("w-%1").arg(i), i, "d", 1}))
+                ++failures;
+        writing = false;
+    });
+    std::thread reader([&] {
+        while (writing.load()) {
+            if (auto rs = manager().queryUserDatabaseWithSql("select count(*) from CallRecord")) {
+                if (!rs->next() || rs->hadError())
+                    ++failures;
+                rs->close();
+                manager().closeUserDatabase();
+            } else {
+                ++failures;
+            }
+        }
+    });
+    int switches = 0;
+    while (writing.load()) {
+        if (!manager().createUserDatabaseForAccount(switches % 2 ? "switch-a" : "switch-b"))
+            ++failures;
+        ++switches;
+    }
+    writer.join();
+    reader.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(scalar(a, "select count(*) from CallRecord") + scalar(b, "select count(*) from CallRecord"), kWrites);
+}
+
 // The stores of the global database from several threads: every upsert lands once.
 TEST_F(DatabaseConcurrency, GlobalStoresFromSeveralThreadsKeepOneRowPerMessage)
 {
