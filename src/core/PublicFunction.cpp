@@ -6,12 +6,9 @@
 #include "platform/SoundPlayer.h"
 
 #include <QLocale>
-#include <QLoggingCategory>
 #include <QRegularExpression>
 
 #include <limits>
-
-Q_LOGGING_CATEGORY(lcPublic, "pavo.public")
 
 void PublicFunction::setLocalDataString(const QString& value, const QString& key)
 {
@@ -81,9 +78,7 @@ QString PublicFunction::userKey(const QString& userId, const QString& baseKey)
 
 QString PublicFunction::getDeviceID()
 {
-    const QString id = DeviceInfo::shared().deviceId();
-    qCDebug(lcPublic) << "device id" << id;
-    return id;
+    return DeviceInfo::shared().deviceId();
 }
 
 int PublicFunction::getCurrentPhoneNetType()
