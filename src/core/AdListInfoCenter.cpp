@@ -1,6 +1,6 @@
 #include "core/AdListInfoCenter.h"
 
-#include "core/AdImageFileName.h"
+#include "core/SafeName.h"
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
 #include "platform/AtomicFile.h"
@@ -113,7 +113,7 @@ std::shared_ptr<PavoAdInfoObj> AdListInfoCenter::adInfoWithType(const QString& p
 
 QString AdListInfoCenter::adImagePathWithKey(const QString& key)
 {
-    if (!AdImageFileName::isSafe(key))
+    if (!SafeName::isSafe(key))
         return QString();
     const QString path = adInfoFolder() + "/" + key;
     return QFileInfo(path).isFile() ? path : QString();

@@ -1,6 +1,6 @@
 #include "core/PavoImageEngine.h"
 
-#include "core/AdImageFileName.h"
+#include "core/SafeName.h"
 #include "core/AdListInfoCenter.h"
 #include "core/HttpClient.h"
 #include "platform/AtomicFile.h"
@@ -34,7 +34,7 @@ bool PavoImageEngine::downloadWithUrl(const QString& url, const QString& key)
 {
     if (url.isEmpty() || key.isEmpty() || key.contains("null"))
         return false;
-    if (!AdImageFileName::isSafe(key)) {
+    if (!SafeName::isSafe(key)) {
         qCWarning(lcImage) << "ad image key refused as a file name:" << key;
         return false;
     }
@@ -65,7 +65,7 @@ void PavoImageEngine::cancelAllDownload()
 
 bool PavoImageEngine::saveDownloadWithKey(const QString& key, const QByteArray& data)
 {
-    if (!AdImageFileName::isSafe(key))
+    if (!SafeName::isSafe(key))
         return false;
     const QString folder = AdListInfoCenter::adInfoFolder();
     QFileInfo fi(folder);

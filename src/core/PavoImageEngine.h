@@ -25,8 +25,8 @@ public:
     PavoImageEngine(const PavoImageEngine&) = delete;
     PavoImageEngine& operator=(const PavoImageEngine&) = delete;
 
-    // Queues a download; false when refused (empty, "null" in the key, an unsafe file
-    // name, a scheme other than http and https) or dropped as a duplicate.
+    // Queues a download; false when refused (empty, "null" in the key, a key that is no
+    // safe file name, a scheme other than http and https) or dropped as a duplicate.
     bool downloadWithUrl(const QString& url, const QString& key);
     // Drops every queued download; a running one finishes its fetch but saves nothing.
     void cancelAllDownload();

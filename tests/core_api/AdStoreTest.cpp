@@ -1,7 +1,6 @@
 // The ad list through the facade into the ad store, and its serial image downloads.
 #include "ApiTestSupport.h"
 
-#include "core/AdImageFileName.h"
 #include "core/AdListInfoCenter.h"
 #include "core/PublicFunction.h"
 #include "core/WebServerController.h"
@@ -126,13 +125,4 @@ TEST_F(AdStoreTest, ADownloadRunningWhenTheListIsReplacedSavesNothing)
     ASSERT_TRUE(api.imgDownloadEngine().waitUntilIdle(5000));
     EXPECT_TRUE(AdListInfoCenter::adImagePathWithKey("000009_1").isNull());
     EXPECT_FALSE(QDir(AdListInfoCenter::adInfoFolder()).exists());
-}
-
-TEST(AdImageFileName, OnlyPlainNamesPass)
-{
-    for (const char* ok : {"000001_7", "a-b.c_9", "X"})
-        EXPECT_TRUE(AdImageFileName::isSafe(ok)) << ok;
-    for (const char* bad : {"", ".hidden", "../x_1", "a/b_1", "a\\b", "(null)_1", "a b", "ä_1"})
-        EXPECT_FALSE(AdImageFileName::isSafe(QString::fromUtf8(bad))) << bad;
-    EXPECT_FALSE(AdImageFileName::isSafe(QString(129, 'a')));
 }

@@ -163,6 +163,24 @@ TEST_F(WebServerControllerTest, AStalledRequestTimesOutAfterTenSeconds)
     Scheduler::install(nullptr);
 }
 
+TEST_F(WebServerControllerTest, AStalledNumberFetchTimesOutAfterFortySeconds)
+{
+    auto clock = std::make_shared<ManualClock>();
+    auto scheduler = std::make_shared<VirtualScheduler>(clock);
+    Scheduler::install(scheduler);
+    server->setMode("getnum", TestApiServer::Mode::Stall);
+    api.requestHttpServer(1, 4, {});
+    ASSERT_TRUE(pumpUntil([&] { return server->countFor("/getnum") == 1; }));
+    scheduler->advance(39999);
+    pumpFor(100);
+    EXPECT_EQ(log.count("kNotificationSimRegisterGetNumFinish"), 0);
+    scheduler->advance(1);
+    ASSERT_TRUE(pumpUntil([&] { return log.count("kNotificationSimRegisterGetNumFinish") == 1; }));
+    expectFailureReply(log.last("kNotificationSimRegisterGetNumFinish"));
+    server->releaseStalled();
+    Scheduler::install(nullptr);
+}
+
 TEST_F(WebServerControllerTest, SignatureRejectionPostsTheTypeThenTheSignErrorEvent)
 {
     server->setSigning(2, 9, "new-token");  // the client still signs with mode 1, key 1

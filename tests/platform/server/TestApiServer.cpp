@@ -270,6 +270,7 @@ bool TestApiServer::listen(int port)
             for (const auto& [k, v] : req.params)
                 r.query[k] = v;
             std::string reply;
+            Mode mode;
             {
                 std::lock_guard<std::mutex> g(d->lock);
                 auto old = r.query.find("oldphone");
@@ -277,6 +278,11 @@ bool TestApiServer::listen(int port)
                                 md5Hex((old == r.query.end() ? "" : old->second) + d->keys.getNumSignKey);
                 d->received.push_back(r);
                 reply = r.signatureOk ? d->getNumReply : R"({"result":403})";
+                mode = d->modeFor("getnum");
+            }
+            if (mode == Mode::Stall) {
+                std::unique_lock<std::mutex> g(d->lock);
+                d->released.wait_for(g, std::chrono::seconds(60), [this] { return d->stalledRelease || d->stopping; });
             }
             res.set_content(reply, "application/json");
             return;

@@ -68,7 +68,7 @@ public:
     // The JSON body answered for a type path ("account/reg"); "" restores the default
     // {"result":0,"reason":"ok"}.
     void setReply(const std::string& path, const std::string& json);
-    // Mode for a path, or for every path with "*".
+    // Mode for a path ("getnum" for the number fetch), or for every path with "*".
     void setMode(const std::string& path, Mode mode);
     void releaseStalled();
     // A file served by GET at `path` ("/img/a.png"), optionally after `delayMs`.
