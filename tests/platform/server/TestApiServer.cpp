@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace pavo::test {
 
@@ -362,6 +365,25 @@ void TestApiServer::setReply(const std::string& path, const std::string& json)
         d->replies.erase(path);
     else
         d->replies[path] = json;
+}
+
+int TestApiServer::loadFixtures(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    int n = 0;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file() || it->path().extension() != ".json")
+            continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        std::stringstream body;
+        body << in.rdbuf();
+        fs::path rel = fs::relative(it->path(), folder, ec);
+        rel.replace_extension();
+        setReply(rel.generic_string(), body.str());
+        ++n;
+    }
+    return n;
 }
 
 void TestApiServer::setMode(const std::string& path, Mode mode)

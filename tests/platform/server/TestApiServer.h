@@ -68,6 +68,9 @@ public:
     // The JSON body answered for a type path ("account/reg"); "" restores the default
     // {"result":0,"reason":"ok"}.
     void setReply(const std::string& path, const std::string& json);
+    // Loads every "<path>.json" below a folder as the reply of that path
+    // ("config/app.json" answers "config/app"); the number of fixtures loaded.
+    int loadFixtures(const std::string& folder);
     // Mode for a path ("getnum" for the number fetch), or for every path with "*".
     void setMode(const std::string& path, Mode mode);
     void releaseStalled();
