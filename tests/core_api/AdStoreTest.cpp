@@ -115,7 +115,7 @@ TEST_F(AdStoreTest, FailuresAndNonZeroResultsLeaveTheStoredList)
 
 TEST_F(AdStoreTest, ADownloadRunningWhenTheListIsReplacedSavesNothing)
 {
-    server->serveFile("/img/slow.png", "OLD", 400);
+    server->serveFile("/img/slow.png", "OLD", 1000);
     requestAds(R"({"result":0,"data":{"000001":[{"adpid":"000001","adid":1,"img":")" + img("slow.png") + R"("}]}})",
                1);
     // waitUntilIdle above let it finish; queue it again and replace the list mid-fetch.

@@ -92,14 +92,14 @@ TEST_F(WebServerControllerTest, NumberFetchIsAGetWithEscapedSignedQuery)
 
 TEST_F(WebServerControllerTest, ASecondRequestOfATypeReplacesTheFirst)
 {
-    server->setReply("user/wallet", R"({"result":0,"balance":"1.00"})");
+    server->setReply("user/wallet", R"({"result":0,"data":"$DATA"})");
     api.requestHttpServer(0, 11, {{"data", "n=1"}});
     api.requestHttpServer(0, 11, {{"data", "n=2"}});
     ASSERT_TRUE(pumpUntil([&] { return log.count("kNotificationSearchBalanceFinish") >= 1; }));
     pumpFor(300);
     EXPECT_EQ(log.count("kNotificationSearchBalanceFinish"), 1);
     // Whatever reached the server, the one reply delivered is the second request's.
-    EXPECT_EQ(server->requests().back().form.at("data"), "n=2");
+    EXPECT_EQ(log.last("kNotificationSearchBalanceFinish").value("data").toString(), "n=2");
 }
 
 TEST_F(WebServerControllerTest, StoppedRequestPostsNothing)

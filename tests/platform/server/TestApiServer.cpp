@@ -238,6 +238,9 @@ bool TestApiServer::listen(int port)
             mode = d->modeFor(r.path);
             auto it = d->replies.find(r.path);
             reply = it != d->replies.end() ? it->second : R"({"result":0,"reason":"ok"})";
+            // "$DATA" in a fixture echoes the request's data field, to tell replies apart.
+            for (size_t at; (at = reply.find("$DATA")) != std::string::npos;)
+                reply.replace(at, 5, jsonEscape(r.form["data"]));
             if (!r.signatureOk)
                 reply = "{\"result\":403,\"reason\":\"签名错误\",\"an\":\"" + std::to_string(d->signMode) +
                         "\",\"kn\":\"" + std::to_string(d->keyIndex) + "\",\"tk\":\"" + jsonEscape(d->token) + "\"}";

@@ -66,7 +66,7 @@ public:
     void setPassword(const std::string& uid, const std::string& password);
 
     // The JSON body answered for a type path ("account/reg"); "" restores the default
-    // {"result":0,"reason":"ok"}.
+    // {"result":0,"reason":"ok"}. "$DATA" in it stands for the request's data field.
     void setReply(const std::string& path, const std::string& json);
     // Loads every "<path>.json" below a folder as the reply of that path
     // ("config/app.json" answers "config/app"); the number of fixtures loaded.
