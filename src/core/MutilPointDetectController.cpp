@@ -123,7 +123,8 @@ void MutilPointDetectController::listDownloaded(const HttpResponse& response)
     if (response.failed())
         return;  // the next activation tries again
     if (response.body.isEmpty()) {
-        addressMuArray_.removeAt(addRandomIndex_);
+        if (addRandomIndex_ < addressMuArray_.size())
+            addressMuArray_.removeAt(addRandomIndex_);
         testConnection();
         return;
     }

@@ -18,6 +18,8 @@
 #include <QLoggingCategory>
 #include <QUrl>
 
+#include <cmath>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -121,7 +123,12 @@ QString WebServerController::priceTextOfCents(const QVariant& cents)
     else if (cents.canConvert<double>() && cents.typeId() != QMetaType::QVariantMap &&
              cents.typeId() != QMetaType::QVariantList)
         value = cents.toDouble();
-    const float units = float(value) / 100.0f;
+    // Beyond the float range the handset's floatValue saturates; a plain cast would be
+    // undefined.
+    const float cents32 = std::fabs(value) > double(std::numeric_limits<float>::max())
+                              ? std::copysign(std::numeric_limits<float>::infinity(), float(value > 0 ? 1 : -1))
+                              : float(value);
+    const float units = cents32 / 100.0f;
     QString text = QString::asprintf("%.2f", double(units));
     for (int i = 0; i < 2; ++i) {
         if (text.endsWith('0'))

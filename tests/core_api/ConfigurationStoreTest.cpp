@@ -198,7 +198,8 @@ TEST(GoodsPrice, CentsBecomeShortUnits)
         QVariant cents;
         const char* text;
     } cases[] = {{1200, "12"}, {1250, "12.5"}, {1205, "12.05"}, {1000, "10"}, {990, "9.9"},
-                 {5, "0.05"},  {0, "0"},       {QString("3000"), "30"}, {QVariant(), "0"}, {10000, "100"}};
+                 {5, "0.05"},  {0, "0"},       {QString("3000"), "30"}, {QVariant(), "0"}, {10000, "100"},
+                 {QVariantList{1}, "0"}, {QString("abc"), "0"}};
     for (const auto& c : cases)
         EXPECT_EQ(WebServerController::priceTextOfCents(c.cents), c.text) << c.cents.toString().toStdString();
 }
