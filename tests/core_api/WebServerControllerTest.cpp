@@ -55,6 +55,8 @@ TEST_F(WebServerControllerTest, EveryTypeGoesToItsPathAndPostsItsNotification)
         EXPECT_EQ(got.path, path);
         EXPECT_EQ(got.brand, "pavo");
         EXPECT_TRUE(got.signatureOk);
+        EXPECT_EQ(got.method, "POST");
+        EXPECT_EQ(got.contentType, "application/x-www-form-urlencoded");
         EXPECT_EQ(got.form.at("data"), "x=1");
         EXPECT_EQ(log.last(name).value("echo").toInt(), type);
         EXPECT_FALSE(api.hasLiveRequest(type));
@@ -160,6 +162,8 @@ TEST_F(WebServerControllerTest, AStalledRequestTimesOutAfterTenSeconds)
     ASSERT_TRUE(pumpUntil([&] { return log.count("kNotificationSearchBalanceFinish") == 1; }));
     expectFailureReply(log.last("kNotificationSearchBalanceFinish"));
     server->releaseStalled();
+    pumpFor(100);
+    EXPECT_EQ(server->countFor("user/wallet"), 1);  // no retry
     Scheduler::install(nullptr);
 }
 

@@ -217,6 +217,7 @@ bool TestApiServer::listen(int port)
         ReceivedRequest r;
         r.method = "POST";
         r.body = req.body;
+        r.contentType = req.get_header_value("Content-Type");
         const size_t v = req.path.find("/1.0/");
         if (v != std::string::npos) {
             r.prefix = req.path.substr(0, v);

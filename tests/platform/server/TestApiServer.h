@@ -32,6 +32,7 @@ struct ReceivedRequest {
     std::string brand;
     std::string path;    // the type path after the brand ("account/reg"), or the raw path
     std::string body;
+    std::string contentType;
     std::map<std::string, std::string> form;  // decoded once (data still caller-escaped)
     std::map<std::string, std::string> query;
     bool signatureOk = false;
