@@ -326,8 +326,8 @@ QString PhoneOnwerShipEngine::getCityCode(const QString& number, bool isChineseN
     if (city.isEmpty())
         return QString("");
     for (const Area& area : d->chineseArealList) {
-        if (area.strCity == city)
-            return QString::number(area.aAttribution);
+        if (area.strCity == city)  // code 0: a place the file knows no area code for
+            return area.aAttribution ? QString::number(area.aAttribution) : QString("");
     }
     return QString("");
 }
