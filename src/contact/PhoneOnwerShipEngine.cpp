@@ -176,17 +176,34 @@ void PhoneOnwerShipEngine::loadThread(QString path)
         else if (!parse(bytes, data.get(), &error))
             error = QString("%1 (%2)").arg(error, path);
     }
+    finishLoad(std::move(data), error);
+}
+
+void PhoneOnwerShipEngine::finishLoad(std::shared_ptr<const Data> data, const QString& error)
+{
     if (!error.isEmpty())
         qWarning("%s", qPrintable(error));
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_lastError = error;
-        if (error.isEmpty())
-            m_data = std::move(data);
+        m_data = error.isEmpty() ? std::move(data) : nullptr;
     }
     m_bLoadDataing = false;
-    if (error.isEmpty())
-        m_bLoadDataFinished = true;
+    // Raised last: readers see either nothing or the complete data.
+    m_bLoadDataFinished = error.isEmpty();
+}
+
+bool PhoneOnwerShipEngine::loadDataWithBytes(const QByteArray& bytes)
+{
+    if (m_loader.joinable())
+        m_loader.join();
+    m_bLoadDataFinished = false;
+    m_bLoadDataing = true;
+    auto data = std::make_shared<Data>();
+    QString error;
+    parse(bytes, data.get(), &error);
+    finishLoad(std::move(data), error);
+    return error.isEmpty();
 }
 
 QString PhoneOnwerShipEngine::lastError() const

@@ -48,6 +48,9 @@ public:
 
     // Forgets what was loaded and reads the file on the loading thread.
     void loadDataWithFilePath(const QString& path);
+    // Loads region data from bytes on the caller's thread; false (with the
+    // reason in lastError) when they are refused, leaving the engine unloaded.
+    bool loadDataWithBytes(const QByteArray& bytes);
     // Blocks until a started load has ended (tests, start-up ordering).
     void waitUntilLoaded();
 
@@ -69,6 +72,7 @@ public:
 
 private:
     void loadThread(QString path);
+    void finishLoad(std::shared_ptr<const Data> data, const QString& error);
     std::shared_ptr<const Data> data() const;
     int binarySearch(const Data& data, int number) const;
 
