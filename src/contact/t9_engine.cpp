@@ -172,6 +172,12 @@ void orderByFirstPosition(std::vector<SortedContactDetailInfo>& entries)
     entries.swap(out);
 }
 
+// Folded bytes whose first-character step the text build makes in advance.
+inline bool hasFirstCharEntry(unsigned char folded)
+{
+    return (folded >= '0' && folded <= '9') || (folded >= 'a' && folded <= 'z');
+}
+
 // An entry whose matched bytes run from 1-based position first for count bytes.
 inline SortedContactDetailInfo entryAt(std::string_view field, uint32_t record, uint32_t first, uint32_t count)
 {
@@ -377,8 +383,7 @@ int t9_engine_build_text(T9EngineState* engine, ContactDetailList* list)
     }
     // Every letter and digit as a first character; other bytes are narrowed when typed.
     for (int c = 0; c < 256; ++c) {
-        const bool common = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
-        if (!common)
+        if (!hasFirstCharEntry(static_cast<unsigned char>(c)))
             continue;
         T9TextStep& first = engine->firstChars[c];
         for (int32_t t : {T9_LIST_PHONE, T9_LIST_PINYIN, T9_LIST_INITIALS})
@@ -405,7 +410,6 @@ int t9_engine_push_key(T9EngineState* engine, int key)
         if (t == 0) {
             // Shared with the first-key table: the lists are never changed once built.
             step = engine->firstKeys[key];
-            step.step = 0;
         } else if (t == 1 && engine->typedKeys[0] >= 0 && engine->typedKeys[0] <= 9) {
             step = engine->secondKeys[engine->typedKeys[0]][key];
         } else {
@@ -416,6 +420,8 @@ int t9_engine_push_key(T9EngineState* engine, int key)
             }
         }
     }
+    step.step = t;
+    step.key = key;
     engine->typedKeys[t] = key;
     engine->typedCount = t + 1;
     return 0;
@@ -429,7 +435,7 @@ int t9_engine_push_char(T9EngineState* engine, unsigned char byte)
     if (t > T9_MAX_KEYS - 1)
         return 0;
     T9TextStep& step = engine->textSteps[t];
-    if (t == 0 && engine->builtForText && engine->firstChars[foldCase(byte)].merged) {
+    if (t == 0 && engine->builtForText && !engine->records.empty() && hasFirstCharEntry(foldCase(byte))) {
         step = engine->firstChars[foldCase(byte)];
         step.step = 0;
         engine->typedCount = 1;
