@@ -18,6 +18,7 @@
 #include <QLoggingCategory>
 #include <QUrl>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -100,14 +101,30 @@ QString payIconOf(const QString& kind)
 } // namespace
 
 struct WebServerController::AdImageDownload {
+    struct Job {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
     std::mutex fileLock;  // two downloads replace the one file in turn
-    std::mutex threadsLock;
-    std::vector<std::thread> threads;
+    std::mutex jobsLock;
+    std::vector<Job> jobs;
+    // Joins the downloads that have ended, so that finished threads do not pile up.
+    void reapFinished()
+    {
+        for (auto it = jobs.begin(); it != jobs.end();) {
+            if (it->done->load()) {
+                it->thread.join();
+                it = jobs.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
     ~AdImageDownload()
     {
-        for (auto& t : threads)
-            if (t.joinable())
-                t.join();
+        for (auto& j : jobs)
+            if (j.thread.joinable())
+                j.thread.join();
     }
 };
 
@@ -420,32 +437,38 @@ void WebServerController::downImageWithURL(const QString& url)
     if (!adImageDownload_)
         adImageDownload_ = std::make_unique<AdImageDownload>();
     AdImageDownload* state = adImageDownload_.get();
-    std::lock_guard<std::mutex> g(state->threadsLock);
-    state->threads.emplace_back([state, url] {
+    std::lock_guard<std::mutex> g(state->jobsLock);
+    state->reapFinished();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread t([state, url, done] {
         const HttpResponse r = HttpClient::fetch(QUrl(url), PavoImageEngine::kTimeoutMs, PavoImageEngine::kMaxImageBytes);
         if (r.failed())
             qCInfo(lcConfig) << "recharge ad image download failed:" << r.error;
-        std::lock_guard<std::mutex> fg(state->fileLock);
-        const QString path = adImageFilePath();
-        QFile::remove(path);
-        // An empty file reads as no image, as after a failed download.
-        if (!AtomicFile::write(path, r.failed() ? QByteArray() : r.body))
-            qCWarning(lcConfig) << "recharge ad image not saved";
+        {
+            std::lock_guard<std::mutex> fg(state->fileLock);
+            const QString path = adImageFilePath();
+            QFile::remove(path);
+            // An empty file reads as no image, as after a failed download.
+            if (!AtomicFile::write(path, r.failed() ? QByteArray() : r.body))
+                qCWarning(lcConfig) << "recharge ad image not saved";
+        }
+        done->store(true);
     });
+    state->jobs.push_back(AdImageDownload::Job{std::move(t), done});
 }
 
 void WebServerController::waitForAdImageDownload()
 {
     if (!adImageDownload_)
         return;
-    std::vector<std::thread> threads;
+    std::vector<AdImageDownload::Job> jobs;
     {
-        std::lock_guard<std::mutex> g(adImageDownload_->threadsLock);
-        threads.swap(adImageDownload_->threads);
+        std::lock_guard<std::mutex> g(adImageDownload_->jobsLock);
+        jobs.swap(adImageDownload_->jobs);
     }
-    for (auto& t : threads)
-        if (t.joinable())
-            t.join();
+    for (auto& j : jobs)
+        if (j.thread.joinable())
+            j.thread.join();
 }
 
 QByteArray WebServerController::getImageFromDocumentFile() const
