@@ -47,7 +47,8 @@ public:
     void saveDefaultConfig(const QVariantMap& reply);
     void saveEmbedWebURL(const QVariantMap& bootini);
     void saveDirectCallInfo(const QVariantMap& directCall);
-    static bool list_isSameWithOther(const QVariantList& list, const QVariantList& other);
+    // Same count, and every element of `list` is somewhere in `other` (order ignored).
+    static bool list(const QVariantList& list, const QVariantList& other);
     void buildRechargeTypeList(const QVariantList& payTypes);
     void saveMoreViewTipTextInfo(const QVariantMap& tips);
     void saveNewFunctionHideListInfo(const QVariantMap& functionControl);

@@ -218,7 +218,7 @@ void WebServerController::saveEmbedWebURL(const QVariantMap& bootini)
     setIfNonEmpty(bootini, "url_call_log", "kAccountPayListWebURL");
 }
 
-bool WebServerController::list_isSameWithOther(const QVariantList& list, const QVariantList& other)
+bool WebServerController::list(const QVariantList& list, const QVariantList& other)
 {
     if (list.size() != other.size())
         return false;
@@ -235,7 +235,7 @@ void WebServerController::saveDirectCallInfo(const QVariantMap& directCall)
     const QVariantList hosts = ReplyValue::list(ReplyValue::propertyListSafe(directCall.value("sip_addr")));
     const QVariantList ports = ReplyValue::list(ReplyValue::propertyListSafe(directCall.value("sip_port")));
     const QVariantList stored = ReplyValue::list(PublicFunction::getLocalIdDataValue("kVPSHostArray"));
-    if (list_isSameWithOther(stored, hosts))
+    if (list(stored, hosts))
         return;  // a change of ports alone is not taken
     PublicFunction::setLocalIdDataValue(hosts, "kVPSHostArray");
     PublicFunction::setLocalIdDataValue(ports, "kVPSPortArray");
