@@ -122,7 +122,7 @@ int udp_transport_receive(udp_transport* t, udp_datagram_handler handler, void* 
                          reinterpret_cast<sockaddr*>(&from), &from_len);
     if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
-            return 0;
+            return 1;
         sip_log(SIP_LOG_ERROR, "Could not read socket\n");
         udp_transport_open(t);
         return 0;

@@ -31,8 +31,8 @@ void udp_transport_close(udp_transport* t);
 
 // Reads one datagram when there is one (non-blocking), unwraps it and hands it on.
 // Datagrams of fewer than 6 bytes are dropped; a read error re-opens the socket; a
-// marked datagram that cannot be unwrapped is logged and dropped. Returns 0 (also when
-// nothing was read), -1 without a socket.
+// marked datagram that cannot be unwrapped is logged and dropped. Returns 0 when a
+// datagram was read (whatever became of it), 1 when none was waiting, -1 without a socket.
 int udp_transport_receive(udp_transport* t, udp_datagram_handler handler, void* user);
 
 // Serialises, wraps and sends a message to host:port (a numeric address; no name
