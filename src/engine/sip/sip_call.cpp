@@ -283,7 +283,9 @@ void call_on_cancel(sip_stack* s, osip_transaction_t* tr, osip_message_t* cancel
         const char* ib = c->invite != nullptr ? branch_of(c->invite) : nullptr;
         if (branch != nullptr && ib != nullptr && std::strcmp(branch, ib) != 0)
             continue;
-        sip_answer_send(s, tr->transactionid, 200, nullptr);
+        osip_message_t* ok = nullptr;
+        if (sip_message_build_answer(s, cancel, 200, c->local_tag.c_str(), &ok) == 0)
+            sip_answer_send(s, tr->transactionid, 200, ok);
         if (ist != nullptr && ist->state == IST_PROCEEDING)
             sip_answer_send(s, c->ist_id, 487, nullptr);
         close_call(s, c.get());
