@@ -275,3 +275,34 @@ TEST_F(Call, SubscribeIsAnsweredAndNotified)
 }
 
 } // namespace
+
+namespace {
+
+using namespace sip_test;
+
+TEST_F(Call, OurAnswerToAnInviteIsRepeatedUntilAcked)
+{
+    const std::string invite = request("INVITE", port, peer.port(), "Contact: <sip:peer@127.0.0.1:" + std::to_string(peer.port()) + ">\r\n", "z9hG4bKin2");
+    peer.send_plain(invite, port);
+    Event in = wait_event(SIP_EVENT_CALL_INVITE);
+    ASSERT_TRUE(in);
+    ASSERT_EQ(sip_answer_send(stack, in->tid, 200, nullptr), 0);
+    auto first = peer.receive_starting("SIP/2.0 200");
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(header(first->text, "Contact").empty());
+    auto again = peer.receive_starting("SIP/2.0 200", 1000);
+    ASSERT_TRUE(again) << "no ACK yet: the 2xx is repeated";
+    EXPECT_EQ(header(again->text, "To"), header(first->text, "To"));
+
+    std::string ack = "ACK sip:1001@127.0.0.1:" + std::to_string(port) + " SIP/2.0\r\n"
+                      "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(peer.port()) + ";branch=z9hG4bKack2\r\n"
+                      "From: <sip:peer@127.0.0.1>;tag=f1\r\nTo: " + header(first->text, "To") + "\r\n"
+                      "Call-ID: srv-z9hG4bKin2\r\nCSeq: 1 ACK\r\nContent-Length: 0\r\n\r\n";
+    peer.send_plain(ack, port);
+    ASSERT_TRUE(wait_event(SIP_EVENT_CALL_ACK));
+    while (peer.receive(50)) {
+    }
+    EXPECT_FALSE(peer.receive(300)) << "the ACK stops the repetition";
+}
+
+} // namespace
