@@ -224,3 +224,29 @@ TEST(Sdp, HostileTextIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Sdp, FinalMediaOfAnAnswerPointsAtThePeer)
+{
+    Media local = local_offer();
+    Media remote = parse(answer_sdp("m=audio 30000 RTP/AVP 18 101",
+                                    "a=rtpmap:18 G729/8000\r\na=rtpmap:101 telephone-event/8000\r\na=ptime:20\r\n",
+                                    "10.0.0.7"));
+    ASSERT_TRUE(remote);
+    Media final_md(sal_media_description_new());
+    std::string answer;
+    offer_answer_final_media(local.get(), remote.get(), false, true, final_md.get(), &answer);
+    EXPECT_NE(answer.find("m=audio 15004 RTP/AVP 18 101"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("c=IN IP4 127.0.0.1"), std::string::npos);
+    EXPECT_EQ(final_md->addr, "10.0.0.7");
+    EXPECT_EQ(final_md->streams[0].rtp_port, 30000);
+    EXPECT_EQ(final_md->streams[0].ptime, 20);
+
+    Media offered(sal_media_description_new());
+    offer_answer_final_media(local.get(), remote.get(), true, true, offered.get(), nullptr);
+    EXPECT_EQ(offered->streams[0].rtp_port, 30000);
+    EXPECT_EQ(offered->streams[0].payloads.size(), 3u) << "AMR kept receive-only";
+}
+
+} // namespace

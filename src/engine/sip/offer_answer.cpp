@@ -1,5 +1,6 @@
 #include "engine/sip/offer_answer.h"
 
+#include "engine/sip/sdp_conversion.h"
 #include "engine/sip/sip_log.h"
 
 #include <cstring>
@@ -273,4 +274,38 @@ void offer_answer_initiate_incoming(const SalMediaDescription* local, const SalM
     result->bandwidth = local->bandwidth;
     result->session_id = local->session_id;
     result->session_ver = local->session_ver;
+}
+
+void offer_answer_final_media(const SalMediaDescription* local, const SalMediaDescription* remote,
+                              bool this_side_offered, bool one_matching_codec, SalMediaDescription* result,
+                              std::string* sdp_answer)
+{
+    if (local == nullptr || remote == nullptr || result == nullptr)
+        return;
+    sip_log(SIP_LOG_MESSAGE, "Doing SDP offer/answer process of type %s", this_side_offered ? "outgoing" : "incoming");
+    if (this_side_offered) {
+        offer_answer_initiate_outgoing(local, remote, result);
+        return;
+    }
+    offer_answer_initiate_incoming(local, remote, result, one_matching_codec);
+    if (sdp_answer != nullptr)
+        *sdp_answer = sdp_print_media(result);
+    result->addr = remote->addr;
+    for (int i = 0; i < result->nstreams && i < remote->nstreams; ++i) {
+        SalStreamDescription& r = result->streams[i];
+        if (r.rtp_port == 0)
+            continue;
+        const SalStreamDescription& rs = remote->streams[i];
+        r.rtp_addr = rs.rtp_addr;
+        r.rtp_port = rs.rtp_port;
+        r.ptime = rs.ptime;
+        r.bandwidth = rs.bandwidth;
+        if (r.proto == SalProtoRtpSavp) {
+            for (const SalSrtpCryptoAlgo& rc : rs.crypto)
+                if (rc.algo == r.crypto[0].algo) {
+                    r.crypto[0].master_key = rc.master_key;
+                    break;
+                }
+        }
+    }
 }
