@@ -234,10 +234,13 @@ TEST_F(Call, ServerSideAnswers)
     peer.send_plain(request("INVITE", port, peer.port(), "", "z9hG4bKinv"), port);
     Event in = wait_event(SIP_EVENT_CALL_INVITE);
     ASSERT_TRUE(in);
+    auto r101 = peer.receive_starting("SIP/2.0 101 Dialog Establishement");
+    ASSERT_TRUE(r101) << "a new INVITE is answered 101 at once";
     ASSERT_EQ(sip_answer_send(stack, in->tid, 180, nullptr), 0);
     auto ringing = peer.receive_starting("SIP/2.0 180");
     ASSERT_TRUE(ringing);
     EXPECT_NE(header(ringing->text, "To").find("tag="), std::string::npos);
+    EXPECT_EQ(header(ringing->text, "To"), header(r101->text, "To"));
     std::string cancel = request("INVITE", port, peer.port(), "", "z9hG4bKinv");
     cancel.replace(0, 6, "CANCEL");
     cancel.replace(cancel.find("CSeq: 1 INVITE"), 14, "CSeq: 1 CANCEL");

@@ -262,6 +262,15 @@ void call_on_invite_received(sip_stack* s, osip_transaction_t* tr, osip_message_
     osip_message_clone(invite, &c->invite);
     sip_call* raw = c.get();
     s->calls.push_back(std::move(c));
+    if (s->options.send_101) {
+        osip_message_t* early = nullptr;
+        if (sip_message_build_answer(s, invite, 101, raw->local_tag.c_str(), &early) == 0) {
+            osip_free(early->reason_phrase);
+            early->reason_phrase = osip_strdup("Dialog Establishement");
+            sip_message_set_contact(s, early, nullptr);
+            sip_answer_send(s, tr->transactionid, 101, early);
+        }
+    }
     push(s, raw, SIP_EVENT_CALL_INVITE, tr->transactionid, invite, nullptr);
 }
 

@@ -635,6 +635,14 @@ void sip_stack_set_rport(sip_stack* s, bool on)
     s->options.rport = on;
 }
 
+void sip_stack_set_send_101(sip_stack* s, bool on)
+{
+    if (s == nullptr)
+        return;
+    std::lock_guard guard(s->lock);
+    s->options.send_101 = on;
+}
+
 int sip_stack_guess_local_ip(sip_stack* s, const char* host, bool ipv6, char* out, int size)
 {
     if (out == nullptr || size <= 0)
