@@ -218,6 +218,14 @@ protected:
         osip_message_set_content_type(inv, "application/sdp");
         int cid = sip_call_send_initial_invite(stack, inv);
         EXPECT_GT(cid, 0);
+        // The proxy asks the caller to authenticate (407) as the core would answer it.
+        Event challenge = wait_event(SIP_EVENT_CALL_REQUESTFAILURE);
+        EXPECT_TRUE(challenge);
+        if (challenge) {
+            EXPECT_EQ(challenge->response->status_code, 407);
+            sip_credentials creds{"1001", "1001@127.0.0.1", kPassword, "\"127.0.0.1\""};
+            EXPECT_EQ(sip_authenticate(stack, challenge.get(), &creds), 0);
+        }
         return cid;
     }
 
