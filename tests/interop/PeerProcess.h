@@ -34,7 +34,11 @@ public:
         pid_ = fork();
         if (pid_ < 0)
             return false;
+        if (pid_ > 0)
+            setpgid(pid_, pid_); // also here, so that stop() never races the child
         if (pid_ == 0) {
+            // A process group of its own, so that the peer's workers stop with it.
+            setpgid(0, 0);
             int in = open("/dev/null", O_RDONLY);
             int out = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(in, 0);
@@ -80,11 +84,13 @@ public:
     {
         if (pid_ <= 0)
             return;
-        kill(pid_, SIGTERM);
+        const pid_t group = pid_;
+        kill(-group, SIGTERM);
         if (wait_exit(3000) == -1 && pid_ > 0) {
-            kill(pid_, SIGKILL);
+            kill(-group, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
+        kill(-group, SIGKILL); // workers that outlived their parent
         pid_ = -1;
     }
 
