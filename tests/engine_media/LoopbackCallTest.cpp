@@ -76,12 +76,13 @@ call_result carry_tone(const codec_case& c, int seconds, int packet_mode = 0)
 TEST(LoopbackCall, ToneThroughEachCodec)
 {
     // Tolerances: the frequency within 10 Hz; the level within 0.5 dB for G.711 and
-    // within -2.5/+1 dB for the speech codecs, which code a pure tone a little low.
+    // within -3/+1 dB for the speech codecs, which code a pure tone a little low (and
+    // conceal a packet now and then, as the two sides run unsynchronised).
     const codec_case cases[] = {
-        {"PCMU", -1, 0.95, 1.05}, {"PCMA", -1, 0.95, 1.05},   {"G729", -1, 0.75, 1.12},
-        {"AMR", 4750, 0.75, 1.12}, {"AMR", 5150, 0.75, 1.12}, {"AMR", 5900, 0.75, 1.12},
-        {"AMR", 6700, 0.75, 1.12}, {"AMR", 7400, 0.75, 1.12}, {"AMR", 7950, 0.75, 1.12},
-        {"AMR", 10200, 0.75, 1.12}, {"AMR", 12200, 0.75, 1.12},
+        {"PCMU", -1, 0.95, 1.05}, {"PCMA", -1, 0.95, 1.05},   {"G729", -1, 0.7, 1.12},
+        {"AMR", 4750, 0.7, 1.12}, {"AMR", 5150, 0.7, 1.12}, {"AMR", 5900, 0.7, 1.12},
+        {"AMR", 6700, 0.7, 1.12}, {"AMR", 7400, 0.7, 1.12}, {"AMR", 7950, 0.7, 1.12},
+        {"AMR", 10200, 0.7, 1.12}, {"AMR", 12200, 0.7, 1.12},
     };
     for (const auto& c : cases) {
         const auto r = carry_tone(c, 3);

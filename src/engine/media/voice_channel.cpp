@@ -82,9 +82,17 @@ voice_channel::voice_channel(int id, voice_channel_listener* listener, std::shar
     rtp_session_set_profile(session_, profile_);
     rtp_session_set_scheduling_mode(session_, 0);
     rtp_session_set_blocking_mode(session_, 0);
-    rtp_session_enable_jitter_buffer(session_, TRUE);
-    rtp_session_set_jitter_compensation(session_, 60);
-    rtp_session_enable_adaptive_jitter_compensation(session_, TRUE);
+    // An adaptive buffer that never drops under 40 ms: a mobile network's jitter comes
+    // in steps of a packet or two.
+    JBParameters jb{};
+    rtp_session_get_jitter_buffer_params(session_, &jb);
+    jb.enabled = TRUE;
+    jb.adaptive = TRUE;
+    jb.min_size = 40;
+    jb.nom_size = 60;
+    jb.max_size = 300;
+    jb.max_packets = 100;
+    rtp_session_set_jitter_buffer_params(session_, &jb);
     rtp_session_enable_rtcp(session_, TRUE);
     rtp_session_set_rtcp_report_interval(session_, 5000);
     rtp_session_set_payload_type(session_, 0);
