@@ -133,9 +133,8 @@ int on_send(RtpTransportModifier* t, mblk_t* msg)
     if (!packet_mode)
         return static_cast<int>(len);
     auto* state = static_cast<modifier_state*>(t->data);
-    const size_t out = compact_compress(state->sender, msg->b_rptr, len);
-    msg->b_wptr = msg->b_rptr + out;
-    return static_cast<int>(out);
+    // oRTP moves the write pointer by the change of the returned size itself.
+    return static_cast<int>(compact_compress(state->sender, msg->b_rptr, len));
 }
 
 int on_receive(RtpTransportModifier* t, mblk_t* msg)
@@ -145,10 +144,8 @@ int on_receive(RtpTransportModifier* t, mblk_t* msg)
         return static_cast<int>(len);
     auto* state = static_cast<modifier_state*>(t->data);
     const size_t capacity = static_cast<size_t>(dblk_lim(msg->b_datap) - msg->b_rptr);
-    const size_t out = compact_expand(msg->b_rptr, len, capacity, rtp_session_get_send_ssrc(t->session),
-                                      &state->receiver);
-    msg->b_wptr = msg->b_rptr + out;
-    return static_cast<int>(out);
+    return static_cast<int>(compact_expand(msg->b_rptr, len, capacity, rtp_session_get_send_ssrc(t->session),
+                                           &state->receiver));
 }
 
 void on_schedule(RtpTransportModifier*) {}
