@@ -80,6 +80,8 @@ voice_channel::voice_channel(int id, voice_channel_listener* listener, std::shar
         return;
     profile_ = make_profile();
     rtp_session_set_profile(session_, profile_);
+    // A port another call holds must fail to bind, so that the next one is tried.
+    rtp_session_set_reuseaddr(session_, FALSE);
     rtp_session_set_scheduling_mode(session_, 0);
     rtp_session_set_blocking_mode(session_, 0);
     // An adaptive buffer that never drops under 40 ms: a mobile network's jitter comes
