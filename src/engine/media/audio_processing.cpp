@@ -39,7 +39,11 @@ webrtc::GainControl::Mode agc_mode_of(agc_modes mode)
 
 audio_processing::audio_processing() : frame_(std::make_unique<webrtc::AudioFrame>())
 {
-    apm_ = webrtc::AudioProcessing::Create();
+    // The library's experimental gain control is on by default and ignores the mode,
+    // target level and compression gain set below: take the configurable one.
+    webrtc::Config config;
+    config.Set<webrtc::ExperimentalAgc>(new webrtc::ExperimentalAgc(false));
+    apm_ = webrtc::AudioProcessing::Create(config);
     // The library starts at 16 kHz and refuses 8 kHz audio until told otherwise.
     if (apm_ && apm_->Initialize(kRate, kRate, kRate, webrtc::AudioProcessing::kMono, webrtc::AudioProcessing::kMono,
                                  webrtc::AudioProcessing::kMono) != 0) {
