@@ -32,8 +32,8 @@ void init_ortp_once()
     static std::once_flag once;
     std::call_once(once, [] {
         ortp_init();
-        // oRTP's own warnings would flood the log on hostile input; errors still show.
-        ortp_set_log_level_mask(ORTP_LOG_DOMAIN, ORTP_ERROR | ORTP_FATAL);
+        // oRTP logs every odd packet it meets; hostile input would flood the log.
+        ortp_set_log_level_mask("ortp", ORTP_FATAL);
     });
 }
 
