@@ -162,8 +162,8 @@ int AmrCodecInterface::decode(const uint8_t* frame, size_t len, int16_t* out)
     // was not given (or leave bytes unread): drop it.
     if (len != frame_size(type))
         return -1;
-    if (type <= 7)
-        last_mode_ = type;
+    // Frames without speech data (SID, NO_DATA) decode in the mode of the last speech
+    // frame: the library keeps it.
     const bool homing = is_decoder_homing_frame(frame, len);
     if (homing && previous_was_homing_) {
         std::fill(out, out + kFrameSamples, kHomingSample);

@@ -47,7 +47,6 @@ private:
     void* encoder_ = nullptr;
     void* decoder_ = nullptr;
     bool dtx_ = false;
-    int last_mode_ = 7;
     // Per decoder (not per process), so that two calls cannot disturb each other.
     bool previous_was_homing_ = false;
 };
