@@ -17,7 +17,8 @@ function(pavo_library name)
 endfunction()
 
 # pavo_test_folder(NAME LINK libs...): one gtest executable from the *.cpp files of
-# the calling folder; each test case becomes a ctest test, run offscreen with its own home.
+# the calling folder; each test case becomes a ctest test (the shared main runs it offscreen,
+# with its own home).
 function(pavo_test_folder name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "LINK;EXCLUDE;LABELS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -29,10 +30,30 @@ function(pavo_test_folder name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  # The offscreen platform and the resource folder are set by the shared test main.
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PAVO_RESOURCES=${PAVO_RESOURCE_DIR};PAVO_TEST_BIN_DIR=${CMAKE_CURRENT_BINARY_DIR}"
       TIMEOUT ${ARG_TIMEOUT}
       LABELS "${ARG_LABELS}")
+endfunction()
+
+# pavo_sanitizer_test(NAME KIND thread|address TARGET test-target [ARGS ...]): a ctest test
+# that builds TARGET with the sanitizer in ${CMAKE_BINARY_DIR}/sanitizer-KIND and runs it
+# with ARGS (a --gtest_filter, say). The ordinary build stays unsanitised.
+function(pavo_sanitizer_test name)
+  cmake_parse_arguments(ARG "" "KIND;TARGET;TIMEOUT" "ARGS" ${ARGN})
+  if(SANITIZE OR SANITIZE_THREAD)
+    return()  # already inside a sanitizer build
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 1200)
+  endif()
+  add_test(NAME ${name}
+           COMMAND "${CMAKE_SOURCE_DIR}/scripts/sanitizer-test" ${ARG_KIND}
+                   "${CMAKE_BINARY_DIR}/sanitizer-${ARG_KIND}" ${ARG_TARGET} ${ARG_ARGS})
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${ARG_TIMEOUT}
+    LABELS "sanitizer"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PAVO_RESOURCES=${PAVO_RESOURCE_DIR}")
 endfunction()
