@@ -1,4 +1,4 @@
-// Usage: voice_engine_bench [call-seconds]   (default 10)
+// Usage: voice_engine_bench [call-seconds] [work|calls|all]   (default 10 all)
 //
 // Part 1 measures the work itself: encode + decode + echo control, noise suppression,
 // gain control and voice detection on both directions, for each codec, as a real-time
@@ -185,14 +185,19 @@ double call_cpu(const codec_row& row, const std::string& input, int seconds)
 int main(int argc, char** argv)
 {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const std::string parts = argc > 2 ? argv[2] : "all";
     const auto audio = speechlike(8000 * 20);
     std::printf("Voice engine CPU cost (echo control for mobile, noise suppression, gain control, VAD on)\n\n");
+    if (parts != "calls") {
     std::printf("1. Work per second of audio, one direction, both ends (encode, decode, processing)\n");
     std::printf("   %-6s %6s  %14s  %12s\n", "codec", "rate", "real-time factor", "% of a core");
     for (const auto& r : kRows) {
         const double rtf = work_rtf(r, audio);
         std::printf("   %-6s %6d  %14.5f  %11.3f%%\n", r.name, codec_of(r).rate, rtf, rtf * 100.0);
     }
+    }
+    if (parts == "work")
+        return 0;
     const std::string input = "/tmp/voice_engine_bench_in_" + std::to_string(getpid()) + ".wav";
     wav_write(input, 8000, 1, audio);
     std::printf("\n2. Real-time calls on loopback, %d s each: CPU per engine (one handset's share)\n", seconds);
