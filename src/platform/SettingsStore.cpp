@@ -5,6 +5,7 @@
 #include "platform/PropertyList.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -45,7 +46,12 @@ SettingsStore::SettingsStore(const QString& filePath, std::shared_ptr<Credential
                              QSet<QString> secretKeys)
     : path_(filePath), credentials_(std::move(credentials)), secretKeys_(std::move(secretKeys))
 {
-    Paths::ensurePrivateDir(QFileInfo(path_).absolutePath());
+    const QFileInfo info(path_);
+    Paths::ensurePrivateDir(info.absolutePath());
+    // Temporary files of a writer that was killed before its rename hold nothing we need.
+    const QString tempPattern = info.fileName() + ".??????";
+    for (const QString& stale : info.absoluteDir().entryList({tempPattern}, QDir::Files))
+        QFile::remove(info.absoluteDir().filePath(stale));
     if (!QFile::exists(path_))
         return;
     QString error;

@@ -40,7 +40,7 @@ int main(int argc, char** argv)
             const QVariant v = store.value(key);
             std::printf("%s\t%s\t%s\n", qPrintable(key), v.typeName(),
                         qPrintable(v.typeId() == QMetaType::QByteArray ? QString(v.toByteArray().toHex())
-                                   : v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(Qt::ISODate)
+                                   : v.typeId() == QMetaType::QDateTime ? v.toDateTime().toUTC().toString(Qt::ISODate)
                                    : v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QVariantMap
                                        ? QString::number(v.toList().size() + v.toMap().size())
                                        : v.toString()));

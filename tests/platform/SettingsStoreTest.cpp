@@ -1,0 +1,157 @@
+#include "platform/CredentialStore.h"
+#include "platform/SettingsStore.h"
+#include "support/TestHome.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSize>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+struct StoreDir {
+    QTemporaryDir dir;
+    QString file() const { return dir.filePath("settings.plist"); }
+    QString creds() const { return dir.filePath("cred.plist"); }
+    std::unique_ptr<SettingsStore> open() const
+    {
+        return std::make_unique<SettingsStore>(file(), CredentialStore::createFileStore(creds()));
+    }
+};
+
+QMap<QString, QStringList> runProbeDump(const QString& file)
+{
+    QProcess p;
+    p.start(pavo::test::helperProgram("settings_probe"), {"dump", file});
+    EXPECT_TRUE(p.waitForFinished(20000));
+    QMap<QString, QStringList> out;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        const QStringList parts = QString::fromUtf8(line).split('\t');
+        if (parts.size() == 3)
+            out.insert(parts[0], {parts[1], parts[2]});
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(SettingsStore, TypesSurviveARealProcessRestart)
+{
+    StoreDir d;
+    QProcess writer;
+    writer.start(pavo::test::helperProgram("settings_probe"), {"write", d.file()});
+    ASSERT_TRUE(writer.waitForFinished(20000));
+    ASSERT_EQ(writer.exitCode(), 0);
+
+    const auto dump = runProbeDump(d.file());
+    struct Want {
+        const char* key;
+        const char* type;
+        QString value;
+    };
+    const Want table[] = {
+        {"text", "QString", QString::fromUtf8("中文 text")},
+        {"empty", "QString", ""},
+        {"flag", "bool", "true"},
+        {"integer", "qlonglong", "-42"},
+        {"big", "qlonglong", "1099511627776"},
+        {"real", "double", "2.5"},
+        {"data", "QByteArray", "0001fe"},
+        {"date", "QDateTime", "2024-12-31T23:59:58Z"},
+        {"array", "QVariantList", "3"},
+        {"dict", "QVariantMap", "2"},
+        {"xvpsw", "QString", "secret"},
+    };
+    for (const Want& w : table) {
+        ASSERT_TRUE(dump.contains(w.key)) << w.key;
+        EXPECT_EQ(dump[w.key][0], w.type) << w.key;
+        EXPECT_EQ(dump[w.key][1], w.value) << w.key;
+    }
+}
+
+TEST(SettingsStore, PasswordNeverReachesTheSettingsFileAndFilesAreOwnerOnly)
+{
+    StoreDir d;
+    {
+        auto store = d.open();
+        ASSERT_TRUE(store->setValue("xvid", QString("10086")));
+        ASSERT_TRUE(store->setValue("xvpsw", QString("pa55word")));
+        EXPECT_EQ(store->value("xvpsw").toString(), "pa55word");
+    }
+    QFile f(d.file());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(f.readAll().contains("pa55word"));
+    for (const QString& path : {d.file(), d.creds()})
+        EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                  QFile::Permissions()) << qPrintable(path);
+
+    auto store = d.open();
+    EXPECT_EQ(store->value("xvpsw").toString(), "pa55word");
+    store->setValue("xvpsw", QVariant());
+    EXPECT_FALSE(store->value("xvpsw").isValid());
+}
+
+TEST(SettingsStore, NullRemovesAndUnstorableValuesAreRefusedWithoutChange)
+{
+    StoreDir d;
+    auto store = d.open();
+    store->setValue("k", QString("v"));
+    EXPECT_FALSE(store->setValue("k", QVariant::fromValue(QSize(1, 2))));
+    EXPECT_FALSE(store->lastError().isEmpty());
+    EXPECT_EQ(store->value("k").toString(), "v");
+    store->setValue("k", QVariant());
+    EXPECT_FALSE(store->contains("k"));
+    EXPECT_FALSE(d.open()->contains("k"));
+}
+
+TEST(SettingsStore, UnreadableFileIsKeptAsideNotOverwritten)
+{
+    StoreDir d;
+    {
+        QFile f(d.file());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("bplist00 torn garbage");
+    }
+    auto store = d.open();
+    EXPECT_TRUE(store->keys().isEmpty());
+    ASSERT_FALSE(store->recoveredFrom().isEmpty());
+    EXPECT_TRUE(QFile::exists(store->recoveredFrom()));
+    EXPECT_TRUE(store->setValue("after", true));
+    EXPECT_TRUE(d.open()->value("after").toBool());
+}
+
+// A writer killed at arbitrary moments leaves a store that opens, holds a whole value of
+// one generation and has no temporary files the reader would mistake for it.
+TEST(SettingsStore, KilledWriterLeavesAReadableStore)
+{
+    StoreDir d;
+    for (int round = 0; round < 12; ++round) {
+        QProcess churn;
+        churn.start(pavo::test::helperProgram("settings_probe"), {"churn", d.file()});
+        ASSERT_TRUE(churn.waitForStarted(10000));
+        // Wait for a few generations, varying the moment of the kill.
+        int lines = 0;
+        while (lines < 3 + round % 5 && churn.waitForReadyRead(10000))
+            lines += churn.readAllStandardOutput().count('\n');
+        ::kill(pid_t(churn.processId()), SIGKILL);
+        churn.waitForFinished(10000);
+
+        auto store = d.open();
+        ASSERT_TRUE(store->recoveredFrom().isEmpty()) << "round " << round;
+        const qint64 gen = store->value("generation").toLongLong();
+        const QString payload = store->value("payload").toString();
+        ASSERT_FALSE(payload.isEmpty());
+        // The payload is always one whole generation: the one stored, or the next one.
+        const QString expect1 = QString("generation-%1:").arg(gen).repeated(2000);
+        const QString expect2 = QString("generation-%1:").arg(gen + 1).repeated(2000);
+        EXPECT_TRUE(payload == expect1 || payload == expect2) << "round " << round;
+    }
+}
