@@ -2,7 +2,10 @@
 // A core on loopback, ticked by the test, with a manual clock for refreshes and the
 // ring time-out, and a scripted peer playing registrar and proxy.
 
+#include "engine/api/recording_media_engine.h"
 #include "engine/core/linphone_core.h"
+
+#include "engine/sip/sip_log.h"
 
 #include "SipTestPeer.h"
 
@@ -42,6 +45,11 @@ protected:
     void SetUp() override
     {
         media_requests().clear();
+        if (getenv("PAVO_SIP_LOG") != nullptr) {
+            sip_log_set_mask(0xFF);
+            sip_log_set_handler([](int level, const char* line, void*) { fprintf(stderr, "[%d] %s\n", level, line); },
+                                nullptr);
+        }
         fixture() = this;
         LinphoneCoreVTable vt;
         vt.on_display_status = [](LinphoneCore*, const char* text, int code) {
@@ -64,12 +72,15 @@ protected:
             media_requests().push_back({"stop", "", 0, -1});
             return 0;
         };
+        // The codec lists ask the media engine, so it is set before the core starts.
+        ASSERT_EQ(linphone_core_set_engine(&engine), 0);
         ASSERT_EQ(linphone_core_init(&lc, &vt, nullptr, &o), 0);
         linphone_core_set_media_hooks(&lc, &hooks);
     }
     void TearDown() override
     {
         linphone_core_uninit(&lc);
+        linphone_core_clear_engine();
         fixture() = nullptr;
     }
 
@@ -142,6 +153,7 @@ protected:
         ASSERT_TRUE(pump_until([&] { return linphone_core_get_register_state(&lc) == LinphoneRegistrationOk; }));
     }
 
+    RecordingMediaEngine engine;
     LinphoneCore lc;
     Peer peer;
     std::atomic<int64_t> now_ms{1000000};

@@ -16,6 +16,16 @@ bool is_ipv6(const std::string& a) { return a.find(':') != std::string::npos; }
 
 bool is_telephone_event(const sal_payload& p) { return strcasecmp(p.name.c_str(), "telephone-event") == 0; }
 
+// Whether the first payload both sides listed is a codec (telephone-event alone, or
+// only the payloads kept for compatibility, leave nothing to talk with).
+bool has_usable_codec(const std::vector<sal_payload>& payloads)
+{
+    for (const sal_payload& p : payloads)
+        if (p.can_send && p.can_recv)
+            return !is_telephone_event(p);
+    return false;
+}
+
 const char* proto_text(sal_media_proto p) { return p == SAL_PROTO_RTP_SAVP ? "RTP/SAVP" : "RTP/AVP"; }
 
 // Payload numbers that need no rtpmap in a crowded media line.
@@ -298,7 +308,7 @@ void offer_answer_as_offerer(const sal_media_description& local, const sal_media
             out.dir = SAL_DIR_RECVONLY;
         else
             out.dir = ls.dir;
-        if (!out.payloads.empty() && !is_telephone_event(out.payloads.front()) && rs->port > 0) {
+        if (has_usable_codec(out.payloads) && rs->port > 0) {
             out.addr = rs->addr;
             out.port = rs->port;
             out.bandwidth = rs->bandwidth;
@@ -349,7 +359,7 @@ void offer_answer_as_answerer(const sal_media_description& local, const sal_medi
         } else {
             out.dir = SAL_DIR_INACTIVE;
         }
-        if (!out.payloads.empty() && !is_telephone_event(out.payloads.front()) && rs.port > 0) {
+        if (has_usable_codec(out.payloads) && rs.port > 0) {
             out.addr = ls->addr;
             out.port = ls->port;
             out.bandwidth = ls->bandwidth;
