@@ -1,3 +1,4 @@
+#include "engine/sip/sip_log.h"
 #include "engine/sip/sip_packet.h"
 #include "engine/sip/udp_transport.h"
 
@@ -103,7 +104,16 @@ TEST(UdpTransport, ReceivesWrappedAndPlainAndDropsWhatIsNotSip)
     std::vector<unsigned char> liar(413, 'y');                // length field 500, 400 bytes
     liar[0] = 1; liar[1] = 2; liar[2] = 1; liar[3] = 1; liar[11] = 0x01; liar[12] = 0xF4;
     peer.send_raw(liar.data(), liar.size(), t.port);
+    std::vector<std::string> logged;
+    sip_log_set_handler([](int, const char* line, void* user) {
+        static_cast<std::vector<std::string>*>(user)->push_back(line);
+    }, &logged);
     Received r = pump(t);
+    sip_log_set_handler(nullptr, nullptr);
+    int dropped = 0;
+    for (const auto& line : logged)
+        dropped += line.find("could not be unwrapped") != std::string::npos;
+    EXPECT_EQ(dropped, 2) << "a wrapped datagram that cannot be unwrapped is not dropped silently";
     ASSERT_EQ(r.texts.size(), 2u);
     EXPECT_EQ(r.texts[0], ok);
     EXPECT_EQ(r.texts[1], ok);

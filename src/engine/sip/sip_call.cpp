@@ -7,6 +7,7 @@
 
 #include <osipparser2/osip_parser.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -153,6 +154,9 @@ sip_call* find_call_by_dialog_request(sip_stack* s, const osip_message_t* req)
 
 void call_free(sip_call* c)
 {
+    if (c->answer_2xx != nullptr)
+        osip_message_free(c->answer_2xx);
+    c->answer_2xx = nullptr;
     if (c->invite != nullptr)
         osip_message_free(c->invite);
     if (c->ack != nullptr)
@@ -230,6 +234,10 @@ void call_on_ack(sip_stack* s, osip_message_t* ack)
     sip_call* c = find_call_by_dialog_request(s, ack);
     if (c == nullptr)
         return;
+    if (c->answer_2xx != nullptr) {
+        osip_message_free(c->answer_2xx);
+        c->answer_2xx = nullptr;
+    }
     push(s, c, SIP_EVENT_CALL_ACK, 0, ack, nullptr);
 }
 
@@ -254,6 +262,15 @@ void call_on_invite_received(sip_stack* s, osip_transaction_t* tr, osip_message_
     osip_message_clone(invite, &c->invite);
     sip_call* raw = c.get();
     s->calls.push_back(std::move(c));
+    if (s->options.send_101) {
+        osip_message_t* early = nullptr;
+        if (sip_message_build_answer(s, invite, 101, raw->local_tag.c_str(), &early) == 0) {
+            osip_free(early->reason_phrase);
+            early->reason_phrase = osip_strdup("Dialog Establishement");
+            sip_message_set_contact(s, early, nullptr);
+            sip_answer_send(s, tr->transactionid, 101, early);
+        }
+    }
     push(s, raw, SIP_EVENT_CALL_INVITE, tr->transactionid, invite, nullptr);
 }
 
@@ -283,7 +300,9 @@ void call_on_cancel(sip_stack* s, osip_transaction_t* tr, osip_message_t* cancel
         const char* ib = c->invite != nullptr ? branch_of(c->invite) : nullptr;
         if (branch != nullptr && ib != nullptr && std::strcmp(branch, ib) != 0)
             continue;
-        sip_answer_send(s, tr->transactionid, 200, nullptr);
+        osip_message_t* ok = nullptr;
+        if (sip_message_build_answer(s, cancel, 200, c->local_tag.c_str(), &ok) == 0)
+            sip_answer_send(s, tr->transactionid, 200, ok);
         if (ist != nullptr && ist->state == IST_PROCEEDING)
             sip_answer_send(s, c->ist_id, 487, nullptr);
         close_call(s, c.get());
@@ -324,6 +343,45 @@ void call_release_idle(sip_stack* s)
         }
         ++i;
     }
+}
+
+void call_start_2xx_retransmission(sip_stack* s, sip_call* c, const osip_message_t* answer)
+{
+    if (c->answer_2xx != nullptr)
+        osip_message_free(c->answer_2xx);
+    c->answer_2xx = nullptr;
+    if (!sip_message_response_destination(answer, c->answer_host, c->answer_port))
+        return;
+    osip_message_clone(answer, &c->answer_2xx);
+    const int64_t now = stack_real_now();
+    c->retx_interval = s->options.t1_ms;
+    c->retx_next = now + c->retx_interval;
+    c->retx_deadline = now + 64 * int64_t(s->options.t1_ms);
+}
+
+int64_t call_run_retransmissions(sip_stack* s)
+{
+    const int64_t now = stack_real_now();
+    int64_t next = -1;
+    for (auto& c : s->calls) {
+        if (c->answer_2xx == nullptr)
+            continue;
+        if (now >= c->retx_deadline) {
+            // No ACK ever came: the dialog is given up.
+            osip_message_free(c->answer_2xx);
+            c->answer_2xx = nullptr;
+            close_call(s, c.get());
+            continue;
+        }
+        if (now >= c->retx_next) {
+            udp_transport_send(&s->transport, c->answer_2xx, c->answer_host.c_str(), c->answer_port);
+            c->retx_interval = std::min(c->retx_interval * 2, s->options.t2_ms > 0 ? s->options.t2_ms : 4000);
+            c->retx_next = now + c->retx_interval;
+        }
+        const int64_t due = c->retx_next - now;
+        next = next < 0 ? due : std::min(next, due);
+    }
+    return next;
 }
 
 // Public API --------------------------------------------------------------------------

@@ -106,6 +106,25 @@ void sip_message_remove_headers(osip_message_t* msg, const char* name)
     osip_message_force_update(msg);
 }
 
+// Where an answer goes: the topmost Via's received and rport, else its host and port.
+bool sip_message_response_destination(const osip_message_t* msg, std::string& host, int& port)
+{
+    auto* via = static_cast<osip_via_t*>(osip_list_get(&msg->vias, 0));
+    if (via == nullptr || via->host == nullptr)
+        return false;
+    host = via->host;
+    port = via->port != nullptr ? atoi(via->port) : 5060;
+    osip_generic_param_t* p = nullptr;
+    if (osip_via_param_get_byname(via, const_cast<char*>("received"), &p) == 0 && p != nullptr
+        && p->gvalue != nullptr)
+        host = p->gvalue;
+    p = nullptr;
+    if (osip_via_param_get_byname(via, const_cast<char*>("rport"), &p) == 0 && p != nullptr
+        && p->gvalue != nullptr && atoi(p->gvalue) > 0)
+        port = atoi(p->gvalue);
+    return true;
+}
+
 bool sip_message_next_hop(const osip_message_t* msg, std::string& host, int& port)
 {
     const osip_uri_t* u = msg->req_uri;

@@ -65,25 +65,6 @@ void set_timers(sip_stack* s, osip_transaction_t* tr)
         tr->nist_context->timer_j_length = 64 * t1;
 }
 
-// Where an answer goes: the topmost Via's received and rport, else its host and port.
-bool response_destination(const osip_message_t* msg, std::string& host, int& port)
-{
-    auto* via = static_cast<osip_via_t*>(osip_list_get(&msg->vias, 0));
-    if (via == nullptr || via->host == nullptr)
-        return false;
-    host = via->host;
-    port = via->port != nullptr ? atoi(via->port) : 5060;
-    osip_generic_param_t* p = nullptr;
-    if (osip_via_param_get_byname(via, const_cast<char*>("received"), &p) == 0 && p != nullptr
-        && p->gvalue != nullptr)
-        host = p->gvalue;
-    p = nullptr;
-    if (osip_via_param_get_byname(via, const_cast<char*>("rport"), &p) == 0 && p != nullptr
-        && p->gvalue != nullptr && atoi(p->gvalue) > 0)
-        port = atoi(p->gvalue);
-    return true;
-}
-
 int cb_send(osip_transaction_t* tr, osip_message_t* msg, char* host, int port, int)
 {
     sip_stack* s = stack_of(tr);
@@ -94,7 +75,7 @@ int cb_send(osip_transaction_t* tr, osip_message_t* msg, char* host, int port, i
     if (host != nullptr && *host != 0) {
         h = host;
     } else {
-        bool ok = MSG_IS_RESPONSE(msg) ? response_destination(msg, h, p)
+        bool ok = MSG_IS_RESPONSE(msg) ? sip_message_response_destination(msg, h, p)
                                        : sip_message_next_hop(msg, h, p);
         if (!ok)
             return -1;
@@ -336,6 +317,9 @@ void thread_main(sip_stack* s)
                 consider(r->refresh_at);
             if (s->options.keepalive_ms > 0)
                 consider(s->next_keepalive);
+            const int64_t retx = call_run_retransmissions(s);
+            if (retx >= 0)
+                wait = int(std::min<int64_t>(wait, retx));
             sock = s->transport.sock;
         }
         pollfd fds[2] = {{s->wake_pipe[0], POLLIN, 0}, {sock, POLLIN, 0}};
@@ -363,6 +347,8 @@ void thread_main(sip_stack* s)
 }
 
 } // namespace
+
+int64_t stack_real_now() { return steady_ms(); }
 
 int64_t stack_now(sip_stack* s) { return s->options.clock ? s->options.clock() : steady_ms(); }
 
@@ -649,6 +635,14 @@ void sip_stack_set_rport(sip_stack* s, bool on)
     s->options.rport = on;
 }
 
+void sip_stack_set_send_101(sip_stack* s, bool on)
+{
+    if (s == nullptr)
+        return;
+    std::lock_guard guard(s->lock);
+    s->options.send_101 = on;
+}
+
 int sip_stack_guess_local_ip(sip_stack* s, const char* host, bool ipv6, char* out, int size)
 {
     if (out == nullptr || size <= 0)
@@ -728,6 +722,7 @@ int sip_answer_send(sip_stack* s, int tid, int status, osip_message_t* answer)
             if (code >= 200 && code < 300 && c->dialog != nullptr) {
                 osip_dialog_set_state(c->dialog, DIALOG_CONFIRMED);
                 c->confirmed = true;
+                call_start_2xx_retransmission(s, c.get(), answer);
             }
             if (code >= 300) {
                 c->closed = true;

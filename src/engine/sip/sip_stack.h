@@ -34,6 +34,9 @@ struct sip_stack_options {
     std::string user_agent;          // User-Agent header value; none when empty
     int keepalive_ms = 20000;        // plain keep-alive to every registrar; 0 disables
     bool rport = true;               // ";rport" in every Via
+    // A new incoming INVITE is answered "101 Dialog Establishement" at once (with the
+    // To tag of the dialog) before it is reported.
+    bool send_101 = true;
     // Where the local address is guessed toward when no destination is known. Nothing
     // is sent to it (a UDP connect only asks the routing table).
     std::string probe_host = "198.51.100.1";
@@ -73,6 +76,7 @@ void sip_stack_wakeup(sip_stack* stack);
 void sip_stack_set_keepalive(sip_stack* stack, int period_ms);
 void sip_stack_set_user_agent(sip_stack* stack, const char* user_agent);
 void sip_stack_set_rport(sip_stack* stack, bool on);
+void sip_stack_set_send_101(sip_stack* stack, bool on);
 
 // The local address that routes toward `host` (the probe host when null), numeric.
 // 0, or -1 when there is no route (out is then "127.0.0.1" or "::1").

@@ -43,6 +43,14 @@ struct sip_call {
     bool terminated = false;            // hung up locally
     bool closed = false;                // BYE sent or received, or the INVITE failed
     int64_t idle_since = 0;             // when the last transaction of a closed call ended
+    // Our 2xx to an incoming INVITE, repeated (T1 doubling up to T2) until the ACK comes
+    // or 64 * T1 pass; real time, like the transaction timers.
+    osip_message_t* answer_2xx = nullptr;
+    std::string answer_host;
+    int answer_port = 0;
+    int64_t retx_next = 0;
+    int retx_interval = 0;
+    int64_t retx_deadline = 0;
 };
 
 struct sip_subscription {
@@ -103,6 +111,8 @@ void sip_message_renew_branch(osip_message_t* msg);
 void sip_message_add_common(sip_stack* s, osip_message_t* msg); // Max-Forwards, User-Agent
 int sip_message_build_request(sip_stack* s, const char* method, const char* to,
                               const char* from, const char* route, osip_message_t** out);
+// Where an answer goes: the topmost Via's received and rport, else its host and port.
+bool sip_message_response_destination(const osip_message_t* msg, std::string& host, int& port);
 // Host and port a request goes to: the first loose Route, else the request URI.
 bool sip_message_next_hop(const osip_message_t* msg, std::string& host, int& port);
 // Builds a request inside `dialog`; `cseq` 0 takes the dialog's next one.
@@ -129,6 +139,10 @@ bool call_on_request_in_dialog(sip_stack* s, osip_transaction_t* tr, osip_messag
 void call_on_cancel(sip_stack* s, osip_transaction_t* tr, osip_message_t* cancel);
 void call_on_nict_answer(sip_stack* s, osip_transaction_t* tr, osip_message_t* response, bool timeout);
 void call_release_idle(sip_stack* s);
+// Repeats pending 2xx answers; returns the ms until the next one is due (-1: none).
+int64_t call_run_retransmissions(sip_stack* s);
+void call_start_2xx_retransmission(sip_stack* s, sip_call* c, const osip_message_t* answer);
+int64_t stack_real_now();
 void call_free(sip_call* c);
 
 // sip_register.cpp

@@ -1,6 +1,7 @@
 #include "engine/sip/sip_trace.h"
 
 #include "engine/sip/call_flow.h"
+#include "engine/sip/sdp_text.h"
 #include "engine/sip/sip_log.h"
 
 #include <osipparser2/osip_parser.h>
@@ -58,10 +59,8 @@ std::string media_part(const osip_message_t* msg)
         auto* body = static_cast<osip_body_t*>(osip_list_get(&msg->bodies, i));
         if (body == nullptr || body->body == nullptr)
             continue;
-        sdp_message_t* sdp = nullptr;
-        if (sdp_message_init(&sdp) != 0)
-            continue;
-        if (sdp_message_parse(sdp, body->body) == 0) {
+        sdp_message_t* sdp = sdp_text_parse(body->body, body->length);
+        if (sdp != nullptr) {
             const char* addr = sdp_message_c_addr_get(sdp, -1, 0);
             if (addr != nullptr) {
                 for (int m = 0; !sdp_message_endof_media(sdp, m); ++m) {
@@ -72,8 +71,8 @@ std::string media_part(const osip_message_t* msg)
                     out += format("[%s %s:%s]", media, addr, nz(sdp_message_m_port_get(sdp, m)));
                 }
             }
+            sdp_message_free(sdp);
         }
-        sdp_message_free(sdp);
     }
     return out;
 }
