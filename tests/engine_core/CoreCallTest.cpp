@@ -71,7 +71,7 @@ TEST_F(CoreCall, DialledNumberGoesToTheProxyWithTheOfferAndConnects)
     EXPECT_NE(sdp.find("a=rtpmap:107 AMR/8000"), std::string::npos);
     EXPECT_NE(sdp.find("a=fmtp:18 annexb=no"), std::string::npos);
     EXPECT_NE(sdp.find("a=fmtp:101 0-11"), std::string::npos);
-    EXPECT_TRUE(has_status("Contacting sip:13800138000@" + server(), 0));
+    EXPECT_TRUE(has_status("Contacting <sip:13800138000@" + server() + ">", 0));
     EXPECT_EQ(call->state, LinphoneCallOutgoingProgress);
 
     peer.reply(response_to(invite->text, 180, "Ringing", "pr"));
@@ -84,7 +84,7 @@ TEST_F(CoreCall, DialledNumberGoesToTheProxyWithTheOfferAndConnects)
     EXPECT_EQ(ringing, 1) << "reported once for several 180s";
 
     answer(*invite, answer_sdp(12000, "18 101"));
-    ASSERT_TRUE(wait_status("Connected. By sip:13800138000@" + server() + ".", 200));
+    ASSERT_TRUE(wait_status("Connected. By <sip:13800138000@" + server() + ">.", 200));
     EXPECT_TRUE(expect("ACK"));
     EXPECT_EQ(call->state, LinphoneCallStreamsRunning);
     ASSERT_FALSE(media_requests().empty());

@@ -9,6 +9,10 @@
 #include "engine/core/linphone_core_internal.h"
 #include "engine/sip/sip_log.h"
 
+#include <ortp/payloadtype.h>
+
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -39,6 +43,13 @@ std::string time_text()
     return buf;
 }
 
+PayloadType* payload_clone(const PayloadType* pt)
+{
+    PayloadType* c = payload_type_clone(pt);
+    payload_type_set_number(c, payload_type_get_number(pt));
+    return c;
+}
+
 unsigned random_4096()
 {
     static std::mt19937 gen{std::random_device{}()};
@@ -58,34 +69,42 @@ std::string default_identity_user(LinphoneCore* lc)
     if (lc->default_proxy == nullptr)
         return {};
     LinphoneAddress* a = linphone_address_new(lc->default_proxy->reg_identity.c_str());
-    std::string u = linphone_address_get_username(a);
+    std::string u = text_of(linphone_address_get_username(a));
     linphone_address_destroy(a);
     return u;
 }
 
-void make_local_media(LinphoneCore* lc, LinphoneCall* call, bool renew)
+bool is_telephone_event(const PayloadType* pt)
 {
-    sal_media_description& md = call->localdesc;
-    unsigned id = renew ? md.session_id : random_4096();
-    unsigned ver = renew ? md.session_ver + 1 : id;
-    md = sal_media_description{};
-    md.session_id = id;
-    md.session_ver = ver;
-    md.addr = call->localip;
-    md.username = default_identity_user(lc);
-    md.bandwidth = lc->download_bw;
-    sal_stream s;
-    s.proto = SAL_PROTO_RTP_AVP;
-    s.type = SAL_AUDIO;
-    s.addr = call->localip;
-    s.port = call->audio_port;
-    for (const sal_payload& p : lc->audio_codecs)
-        if (p.enabled)
-            s.payloads.push_back(p);
-    for (const sal_payload& p : lc->audio_codecs)
-        if (strcasecmp(p.name.c_str(), "telephone-event") == 0)
-            s.payloads.push_back(p);
-    md.streams.push_back(s);
+    return pt->mime_type != nullptr && strcasecmp(pt->mime_type, "telephone-event") == 0;
+}
+
+// A new local description; a renewal keeps the origin id and counts the version up.
+void make_local_media(LinphoneCore* lc, LinphoneCall* call, bool renew, SalStreamDir dir = SalStreamSendRecv)
+{
+    SalMediaDescription* old = call->localdesc;
+    SalMediaDescription* md = sal_media_description_new();
+    md->session_id = renew && old != nullptr ? old->session_id : random_4096();
+    md->session_ver = renew && old != nullptr ? old->session_ver + 1 : md->session_id;
+    md->addr = call->localip;
+    md->username = default_identity_user(lc);
+    md->bandwidth = lc->download_bw;
+    md->nstreams = 1;
+    SalStreamDescription& s = md->streams[0];
+    s.proto = SalProtoRtpAvp;
+    s.type = SalAudio;
+    s.rtp_addr = call->localip;
+    s.rtp_port = call->audio_port;
+    s.dir = dir;
+    for (PayloadType* p : lc->audio_codecs)
+        if ((p->flags & PAYLOAD_TYPE_ENABLED) != 0 && !is_telephone_event(p))
+            s.payloads.append(payload_clone(p));
+    for (PayloadType* p : lc->audio_codecs)
+        if (is_telephone_event(p))
+            s.payloads.append(payload_clone(p));
+    call->localdesc = md;
+    if (old != nullptr)
+        sal_media_description_unref(old);
 }
 
 void call_init_common(LinphoneCore* lc, LinphoneCall* call)
@@ -111,11 +130,19 @@ void call_init_common(LinphoneCore* lc, LinphoneCall* call)
         call->video_port = lc->video_rtp_port + (call->audio_port - lc->audio_rtp_port);
 }
 
+void call_free(LinphoneCall* call)
+{
+    for (SalMediaDescription* md : {call->localdesc, call->resultdesc})
+        if (md != nullptr)
+            sal_media_description_unref(md);
+    delete call;
+}
+
 void call_unref(LinphoneCall* call)
 {
     if (--call->refcnt > 0)
         return;
-    delete call;
+    call_free(call);
 }
 
 void call_leave_core(LinphoneCore* lc, LinphoneCall* call)
@@ -162,33 +189,36 @@ void stop_media(LinphoneCall* call)
 void start_media(LinphoneCall* call)
 {
     LinphoneCore* lc = call->core;
-    if (!call->has_resultdesc)
+    SalMediaDescription* md = call->resultdesc;
+    if (md == nullptr)
         return;
-    const sal_media_description& md = call->resultdesc;
-    const sal_stream* s = media_find_stream(md, SAL_PROTO_RTP_AVP, SAL_AUDIO);
-    if (s != nullptr && s->dir != SAL_DIR_INACTIVE && s->port > 0) {
+    const SalStreamDescription* s = sal_media_description_find_stream(md, SalProtoRtpAvp, SalAudio);
+    if (s != nullptr && s->dir != SalStreamInactive && s->rtp_port > 0) {
         int payload = -1;
-        for (const sal_payload& p : s->payloads)
-            if (p.can_send && p.can_recv && strcasecmp(p.name.c_str(), "telephone-event") != 0) {
-                payload = p.number;
+        for (PayloadType* p : s->payloads) {
+            const int both = PAYLOAD_TYPE_FLAG_CAN_SEND | PAYLOAD_TYPE_FLAG_CAN_RECV;
+            if ((p->flags & both) == both && !is_telephone_event(p)) {
+                payload = payload_type_get_number(p);
                 break;
             }
+        }
         if (payload < 0) {
             sip_log(SIP_LOG_WARNING, "No audio stream accepted ?");
             return;
         }
-        const std::string& addr = s->addr.empty() ? md.addr : s->addr;
+        const std::string& addr = s->rtp_addr.empty() ? md->addr : s->rtp_addr;
         call->payload_in_use = payload;
         if (lc->media.start_audio)
-            lc->media.start_audio(call->audio_port, addr.c_str(), s->port, s->port + 1, payload);
+            lc->media.start_audio(call->audio_port, addr.c_str(), s->rtp_port, s->rtp_port + 1, payload);
         call->media_started = true;
     }
     if (lc->video_enabled && lc->media.start_video) {
-        const sal_stream* v = media_find_stream(md, SAL_PROTO_RTP_AVP, SAL_VIDEO);
-        if (v != nullptr && v->port > 0 && !v->payloads.empty()) {
-            const std::string& addr = v->addr.empty() ? md.addr : v->addr;
-            sip_log(SIP_LOG_MESSAGE, "linphonec_start_media_video add = %s ,port = %d", addr.c_str(), v->port);
-            lc->media.start_video(addr.c_str(), v->port, v->port + 1, v->payloads.front().number, 1);
+        const SalStreamDescription* v = sal_media_description_find_stream(md, SalProtoRtpAvp, SalVideo);
+        if (v != nullptr && v->rtp_port > 0 && !v->payloads.empty()) {
+            const std::string& addr = v->rtp_addr.empty() ? md->addr : v->rtp_addr;
+            sip_log(SIP_LOG_MESSAGE, "linphonec_start_media_video add = %s ,port = %d", addr.c_str(), v->rtp_port);
+            lc->media.start_video(addr.c_str(), v->rtp_port, v->rtp_port + 1, payload_type_get_number(v->payloads[0]),
+                                  1);
         } else {
             sip_log(SIP_LOG_MESSAGE, "No valid video stream defined.");
             lc->media.start_video("", 0, 0, -1, 0);
@@ -196,14 +226,16 @@ void start_media(LinphoneCall* call)
     }
 }
 
-void update_media(LinphoneCall* call, const sal_media_description* md)
+void update_media(LinphoneCall* call, SalMediaDescription* md)
 {
     if (md == nullptr) {
         call->media_pending = true;
         return;
     }
-    call->resultdesc = *md;
-    call->has_resultdesc = true;
+    sal_media_description_ref(md);
+    if (call->resultdesc != nullptr)
+        sal_media_description_unref(call->resultdesc);
+    call->resultdesc = md;
     call->media_pending = false;
     start_media(call);
 }
@@ -232,7 +264,7 @@ bool send_invite(LinphoneCore* lc, LinphoneCall* call, LinphoneProxyConfig* dest
             if (c != nullptr) {
                 linphone_address_set_domain(c, call->localip.c_str());
                 linphone_address_set_port_int(c, lc->sip_udp_port);
-                if (strcasecmp(linphone_address_get_username(c).c_str(), "qel") == 0) {
+                if (strcasecmp(text_of(linphone_address_get_username(c)).c_str(), "qel") == 0) {
                     std::string user = default_identity_user(lc);
                     if (!user.empty())
                         linphone_address_set_username(c, user.c_str());
@@ -270,7 +302,7 @@ LinphoneCall* start_call(LinphoneCore* lc, LinphoneAddress* dest, LinphoneCall* 
         return nullptr;
     }
     LinphoneProxyConfig* proxy = nullptr;
-    std::string domain = linphone_address_get_domain(dest);
+    std::string domain = text_of(linphone_address_get_domain(dest));
     if (lc->default_proxy != nullptr && lc->default_proxy->realm == domain)
         proxy = lc->default_proxy;
     for (LinphoneProxyConfig* cfg : lc->proxies)
@@ -301,7 +333,7 @@ LinphoneCall* start_call(LinphoneCore* lc, LinphoneAddress* dest, LinphoneCall* 
     }
     if (!add_call(lc, call)) {
         sal_op_release(call->op);
-        delete call;
+        call_free(call);
         return nullptr;
     }
     lc->current_call = call;
@@ -443,15 +475,13 @@ int linphone_core_pause_call(LinphoneCore* lc, LinphoneCall* call)
         return -1;
     }
     const char* subject = "Call on hold";
-    if (call->has_resultdesc && media_has_direction(call->resultdesc, SAL_DIR_INACTIVE)) {
+    if (call->resultdesc != nullptr && sal_media_description_has_dir(call->resultdesc, SalStreamInactive)) {
         sip_log(SIP_LOG_WARNING, "No reason to pause this call, it is already paused or inactive.");
         return -1;
     }
     if (call->state == LinphoneCallPausedByRemote)
         subject = "Call on hold for me too";
-    make_local_media(lc, call, true);
-    for (sal_stream& s : call->localdesc.streams)
-        s.dir = SAL_DIR_SENDONLY;
+    make_local_media(lc, call, true, SalStreamSendOnly);
     sal_op_set_local_media(call->op, call->localdesc);
     if (sal_call_update(call->op, subject) != 0) {
         linphone_core_display_warning(lc, "Could not pause the call");
@@ -559,7 +589,7 @@ void linphone_core_free_calls(LinphoneCore* lc)
     for (LinphoneCall* call : lc->ended_calls) {
         if (call->op != nullptr)
             sal_op_release(call->op);
-        delete call;
+        call_free(call);
     }
     lc->ended_calls.clear();
     lc->current_call = nullptr;
@@ -571,7 +601,7 @@ void linphone_core_on_incoming_call(SalOp* op)
 {
     // Declined whatever the caller offers: the client only places calls.
     sip_log(SIP_LOG_MESSAGE, "Incoming call from %s declined: this client does not take calls.", op->from.c_str());
-    sal_call_decline(op, SAL_REASON_DECLINED, nullptr);
+    sal_call_decline(op, SalReasonDeclined, nullptr);
     sal_op_release(op);
 }
 
@@ -581,8 +611,8 @@ void linphone_core_on_remote_ringing(SalOp* op)
     LinphoneCall* call = call_of(op);
     if (call == nullptr || call->state == LinphoneCallEnd || call->state == LinphoneCallError)
         return;
-    const sal_media_description* md = op->has_remote_media ? sal_call_get_final_media(op) : nullptr;
-    if (md != nullptr && !media_is_empty(*md)) {
+    SalMediaDescription* md = op->remote_media != nullptr ? sal_call_get_final_media(op) : nullptr;
+    if (md != nullptr && !sal_media_description_empty(md)) {
         if (call->state == LinphoneCallOutgoingEarlyMedia)
             return;
         linphone_core_show(lc);
@@ -611,15 +641,15 @@ void linphone_core_on_call_accepted(SalOp* op)
         if (call->referer != nullptr && call->referer->op != nullptr)
             sal_call_refer_notify(call->referer->op, "SIP/2.0 200 Ok\r\n");
     }
-    const sal_media_description* md = sal_call_get_final_media(op);
-    if (md == nullptr || media_is_empty(*md)) {
+    SalMediaDescription* md = sal_call_get_final_media(op);
+    if (md == nullptr || sal_media_description_empty(md)) {
         // The answer leaves nothing to talk with: end the call where the application sees it.
         abort_call(lc, call, "Incompatible SDP offer received in 200Ok, need to abort the call");
         return;
     }
     std::string remote = remote_address_text(call);
     char text[400];
-    if (media_has_direction(*md, SAL_DIR_SENDONLY) || media_has_direction(*md, SAL_DIR_INACTIVE)) {
+    if (sal_media_description_has_dir(md, SalStreamSendOnly) || sal_media_description_has_dir(md, SalStreamInactive)) {
         snprintf(text, sizeof text, "Call with %s is paused.", remote.c_str());
         linphone_core_display_status(lc, text, 0);
         update_media(call, md);
@@ -633,7 +663,7 @@ void linphone_core_on_call_accepted(SalOp* op)
                 linphone_address_destroy(dest);
             }
         }
-    } else if (media_has_direction(*md, SAL_DIR_RECVONLY)) {
+    } else if (sal_media_description_has_dir(md, SalStreamRecvOnly)) {
         snprintf(text, sizeof text, "Connected. By %s - on hold.", remote.c_str());
         linphone_core_display_status(lc, text, 200);
         update_media(call, md);
@@ -659,8 +689,8 @@ void linphone_core_on_call_ack(SalOp* op)
     LinphoneCall* call = call_of(op);
     if (call == nullptr || !call->media_pending)
         return;
-    const sal_media_description* md = sal_call_get_final_media(op);
-    if (md == nullptr || media_is_empty(*md)) {
+    SalMediaDescription* md = sal_call_get_final_media(op);
+    if (md == nullptr || sal_media_description_empty(md)) {
         abort_call(lc, call, "Incompatible SDP response received in ACK, need to abort the call");
         return;
     }
@@ -676,15 +706,16 @@ void linphone_core_on_call_updating(SalOp* op)
     LinphoneCall* call = call_of(op);
     if (call == nullptr)
         return;
-    if (!op->has_remote_media) {
+    if (op->remote_media == nullptr) {
         make_local_media(lc, call, true);
         sal_op_set_local_media(op, call->localdesc);
         sal_call_accept(op);
         call->media_pending = true;
         return;
     }
-    const sal_media_description& offer = op->remote_media;
-    bool holds_us = media_has_direction(offer, SAL_DIR_SENDONLY) || media_has_direction(offer, SAL_DIR_INACTIVE);
+    const SalMediaDescription* offer = op->remote_media;
+    bool holds_us = sal_media_description_has_dir(offer, SalStreamSendOnly)
+        || sal_media_description_has_dir(offer, SalStreamInactive);
     if (call->state == LinphoneCallConnected || call->state == LinphoneCallStreamsRunning) {
         if (holds_us) {
             accept_with_local_media(lc, call);
@@ -719,51 +750,42 @@ void linphone_core_call_terminated(SalOp* op, const char* /*from*/, int cause)
         return;
     }
     linphone_core_show(lc);
-    if (cause == 551)
-        linphone_core_display_status(lc, "Call terminated.(Rtp timeout)", 551);
-    else if (cause == 550)
-        linphone_core_display_status(lc, "Call terminated.(No balance)", 550);
-    else
-        linphone_core_display_status(lc, "Call terminated.(other side hangup)", 200);
+    std::string text;
+    int code = 0;
+    call_terminated_status(cause, &text, &code);
+    linphone_core_display_status(lc, text.c_str(), code);
     stop_media(call);
     linphone_call_set_state(call, LinphoneCallEnd, "Call ended");
 }
 
 void linphone_core_on_call_failure(SalOp* op, int error_class, int kind, const char* text, int code)
 {
-    static const char* const kKindTexts[] = {
-        "Call declined.", "User is busy.", "Redirected", "User is temporarily unavailable.", nullptr,
-        "User does not want to be disturbed.", "Incompatible media parameters.", nullptr, "Account has expired",
-        "Field's balance is not enough", "Server unreachable", "Account has frozen", nullptr, "Proxy Auth failed",
-        nullptr};
     LinphoneCore* lc = core_of(op);
     LinphoneCall* call = call_of(op);
     if (call == nullptr) {
         sip_log(SIP_LOG_WARNING, "Call faillure reported on already cleaned call ?");
         return;
     }
+    call_failure f;
+    f.error = static_cast<sal_error>(error_class);
+    f.reason = static_cast<sal_reason>(kind);
+    f.text = text != nullptr ? text : "";
+    f.code = code;
     linphone_core_show(lc);
-    const char* phrase = text != nullptr ? text : "";
-    if (error_class == SAL_ERROR_FAILURE) {
-        const char* shown = kind >= 0 && kind <= 14 && kKindTexts[kind] != nullptr ? kKindTexts[kind] : phrase;
-        linphone_core_display_status(lc, shown, code);
-    } else if (error_class == SAL_ERROR_PROTOCOL) {
-        linphone_core_display_status(lc, *phrase != 0 ? phrase : "Protocol error.", code);
-    } else if (error_class == SAL_ERROR_NO_RESPONSE) {
-        linphone_core_display_status(lc, "No response.", 408);
-    }
+    std::string shown;
+    int shown_code = 0;
+    if (call_failure_status(f, &shown, &shown_code))
+        linphone_core_display_status(lc, shown.c_str(), shown_code);
     stop_media(call);
     if (call->referer != nullptr && call->referer->state == LinphoneCallPaused && call->referer->transfer_pending)
         linphone_core_resume_call(lc, call->referer);
-    if (kind == SAL_REASON_NOT_FOUND && error_class == SAL_ERROR_FAILURE) {
+    if (f.error == SalErrorFailure && f.reason == SalReasonNotFound)
         call->reason = 4;
-        linphone_call_set_state(call, LinphoneCallError, "User not found.");
-    } else if (kind == SAL_REASON_DECLINED && error_class == SAL_ERROR_FAILURE) {
+    else if (f.error == SalErrorFailure && f.reason == SalReasonDeclined)
         call->reason = 3;
-        linphone_call_set_state(call, LinphoneCallEnd, "Call declined.");
-    } else {
-        linphone_call_set_state(call, LinphoneCallError, phrase);
-    }
+    std::string message;
+    int state = call_failure_end_state(f, f.text.c_str(), &message);
+    linphone_call_set_state(call, state, message.c_str());
 }
 
 void linphone_core_call_released(SalOp* op)

@@ -84,9 +84,9 @@ void setup_payload_table()
     });
 }
 
-std::vector<sal_payload> build_codec_list(bool video)
+SalPayloadList build_codec_list(bool video)
 {
-    std::vector<sal_payload> list;
+    std::vector<PayloadType*> list;
     std::vector<int> ranks;
     for (int i = 0; i < RTP_PROFILE_MAX_PAYLOADS; ++i) {
         PayloadType* pt = rtp_profile_get_payload(&av_profile, i);
@@ -99,19 +99,15 @@ std::vector<sal_payload> build_codec_list(bool video)
         if (linphone_core_engine_is_codec_supported(pt->mime_type) != 1)
             continue;
         bool dup = false;
-        for (const sal_payload& p : list)
-            dup = dup || p.number == i;
+        for (PayloadType* p : list)
+            dup = dup || payload_type_get_number(p) == i;
         if (dup)
             continue;
-        sal_payload p;
-        p.number = i;
-        p.name = pt->mime_type;
-        p.clock_rate = pt->clock_rate;
-        p.channels = pt->channels > 0 ? pt->channels : 1;
-        p.normal_bitrate = pt->normal_bitrate;
-        p.fmtp = pt->recv_fmtp != nullptr ? pt->recv_fmtp : "";
+        PayloadType* p = payload_type_clone(pt);
+        payload_type_set_number(p, i);
         int rank = codec_rank(pt->mime_type);
-        p.enabled = rank < 1000;
+        if (rank < 1000)
+            payload_type_set_flag(p, PAYLOAD_TYPE_ENABLED);
         // Sorted by preference; ties keep their order of arrival.
         size_t pos = 0;
         while (pos < ranks.size() && ranks[pos] <= rank)
@@ -119,7 +115,10 @@ std::vector<sal_payload> build_codec_list(bool video)
         list.insert(list.begin() + long(pos), p);
         ranks.insert(ranks.begin() + long(pos), rank);
     }
-    return list;
+    SalPayloadList out;
+    for (PayloadType* p : list)
+        out.append(p);
+    return out;
 }
 
 int64_t steady_now()

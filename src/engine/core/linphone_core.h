@@ -10,8 +10,8 @@
 // queue work, never call back into the core from another thread and wait for it.
 #pragma once
 
-#include "engine/core/linphone_address.h"
 #include "engine/core/sal.h"
+#include "engine/sip/sip_address.h"
 
 #include <cstdint>
 #include <functional>
@@ -147,9 +147,8 @@ struct LinphoneCallLog {
 struct LinphoneCall {
     int magic = 13123;
     LinphoneCore* core = nullptr;
-    sal_media_description localdesc;
-    bool has_resultdesc = false;
-    sal_media_description resultdesc;
+    SalMediaDescription* localdesc = nullptr;  // referenced
+    SalMediaDescription* resultdesc = nullptr; // referenced, once negotiated
     int dir = 0;
     LinphoneCall* referer = nullptr;
     LinphoneCallLog log;
@@ -233,8 +232,8 @@ struct LinphoneCore {
     bool video_enabled = false;
 
     // Codecs (enabled entries in preference order).
-    std::vector<sal_payload> audio_codecs;
-    std::vector<sal_payload> video_codecs;
+    SalPayloadList audio_codecs;
+    SalPayloadList video_codecs;
     int dyn_pt = 96;
 
     // Calls and presence.

@@ -3,6 +3,11 @@
 
 #include "engine/core/linphone_core.h"
 
+#include <string>
+
+// Address parts as text (empty when absent).
+inline std::string text_of(const char* s) { return s != nullptr ? std::string(s) : std::string(); }
+
 void linphone_proxy_config_destroy(LinphoneProxyConfig* cfg);
 void linphone_proxy_config_set_state(LinphoneProxyConfig* cfg, int state, const char* message);
 void linphone_core_update_proxies(LinphoneCore* lc, int64_t now);

@@ -24,7 +24,7 @@ LinphoneCore* core_of(SalOp* op) { return static_cast<LinphoneCore*>(sal_get_use
 std::string user_of(const char* address)
 {
     LinphoneAddress* a = linphone_address_new(address);
-    std::string u = linphone_address_get_username(a);
+    std::string u = text_of(linphone_address_get_username(a));
     linphone_address_destroy(a);
     return u;
 }

@@ -60,7 +60,7 @@ std::string contact_for(LinphoneProxyConfig* cfg)
     if (id == nullptr)
         return {};
     LinphoneAddress* contact = linphone_address_new("sip:unknown@localhost");
-    linphone_address_set_username(contact, linphone_address_get_username(id).c_str());
+    linphone_address_set_username(contact, text_of(linphone_address_get_username(id)).c_str());
     std::string ip = linphone_core_get_local_ip(lc, nullptr);
     linphone_address_set_domain(contact, ip.c_str());
     linphone_address_set_port_int(contact, lc->sip_udp_port);
@@ -93,13 +93,13 @@ void authentication_failed(LinphoneCore* lc, SalOp* op)
 {
     if (op->rid > 0) {
         if (lc->sal->callbacks.on_register_failure)
-            lc->sal->callbacks.on_register_failure(op, SAL_ERROR_FAILURE, SAL_REASON_FORBIDDEN,
+            lc->sal->callbacks.on_register_failure(op, SalErrorFailure, SalReasonForbidden,
                                                    "Authentication failure", 403);
     } else if (op->cid > 0 || op->user_pointer != nullptr) {
         op->terminated = true;
         sal_call_terminate(op);
         if (lc->sal->callbacks.on_call_failure)
-            lc->sal->callbacks.on_call_failure(op, SAL_ERROR_FAILURE, SAL_REASON_FORBIDDEN,
+            lc->sal->callbacks.on_call_failure(op, SalErrorFailure, SalReasonForbidden,
                                                "Authentication failure", 403);
     }
 }
@@ -198,7 +198,7 @@ void linphone_core_add_auth_info(LinphoneCore* lc, const LinphoneAuthInfo& info)
         std::string realm, user = op->auth.username;
         if (op->from.find('@') != std::string::npos) {
             LinphoneAddress* a = linphone_address_new(op->from.c_str());
-            user = linphone_address_get_username(a);
+            user = text_of(linphone_address_get_username(a));
             linphone_address_destroy(a);
         }
         if (linphone_core_find_auth_info(lc, nullptr, user.c_str()) != nullptr)
@@ -242,7 +242,7 @@ int linphone_core_register_account(LinphoneCore* lc, const char* server, const c
         return -1;
     std::lock_guard g(lc->lock);
     LinphoneAddress* id = linphone_address_new(identity);
-    if (id == nullptr || linphone_address_get_username(id).empty()) {
+    if (id == nullptr || text_of(linphone_address_get_username(id)).empty()) {
         sip_log(SIP_LOG_ERROR, "Invalid sip identity: %s", identity);
         linphone_address_destroy(id);
         linphone_core_display_warning(lc, "Invalid sip identity");
@@ -261,7 +261,7 @@ int linphone_core_register_account(LinphoneCore* lc, const char* server, const c
     if (password != nullptr && *password != 0) {
         LinphoneAuthInfo ai;
         ai.username = username != nullptr ? username : "";
-        ai.userid = linphone_address_get_username(id) + "@" + linphone_address_get_domain(id);
+        ai.userid = text_of(linphone_address_get_username(id)) + "@" + text_of(linphone_address_get_domain(id));
         ai.password = password;
         ai.realm = "\"" + std::string(realm_host != nullptr ? realm_host : "") + "\"";
         linphone_core_add_auth_info(lc, ai);
@@ -274,7 +274,7 @@ int linphone_core_register_account(LinphoneCore* lc, const char* server, const c
     cfg->state = LinphoneRegistrationNone;
     cfg->expires = 3600;
     cfg->reg_identity = identity;
-    cfg->realm = linphone_address_get_domain(id);
+    cfg->realm = text_of(linphone_address_get_domain(id));
     cfg->reg_proxy = strncmp(server, "sip:", 4) == 0 ? server : std::string("sip:") + server;
     cfg->reg_sendregister = reg_flag != 0;
     cfg->commit = true;
@@ -378,9 +378,9 @@ void linphone_core_on_register_failure(SalOp* op, int error_class, int kind, con
     char text[400];
     snprintf(text, sizeof text, "Registration on %s failed: %s", op->route.c_str(), details);
     linphone_core_display_status(lc, text, code);
-    if (error_class == SAL_ERROR_FAILURE && kind == SAL_REASON_FORBIDDEN)
+    if (error_class == SalErrorFailure && kind == SalReasonForbidden)
         cfg->error = 2;
-    else if (error_class == SAL_ERROR_NO_RESPONSE)
+    else if (error_class == SalErrorNoResponse)
         cfg->error = 1;
     linphone_proxy_config_set_state(cfg, LinphoneRegistrationFailed, details);
     if (code == 403 && lc->vtable.on_auth_info_needed)

@@ -2,6 +2,8 @@
 #include "engine/core/sal.h"
 
 #include "engine/core/sal_internal.h"
+#include "engine/sip/offer_answer.h"
+#include "engine/sip/sdp_conversion.h"
 #include "engine/sip/sip_log.h"
 
 #include <osipparser2/osip_message.h>
@@ -176,6 +178,9 @@ void sal_op_release(SalOp* op)
         return;
     if (op->pending_auth != nullptr)
         sip_event_free(op->pending_auth);
+    for (SalMediaDescription* md : {op->local_media, op->remote_media, op->result})
+        if (md != nullptr)
+            sal_media_description_unref(md);
     if (Sal* sal = op->sal) {
         if (op->rid > 0)
             sip_register_remove(sal->stack, op->rid);
@@ -188,42 +193,36 @@ void sal_op_release(SalOp* op)
     delete op;
 }
 
-void sal_op_set_local_media(SalOp* op, const sal_media_description& md)
+void sal_op_set_local_media(SalOp* op, SalMediaDescription* md)
 {
     if (op == nullptr)
         return;
+    if (md != nullptr)
+        sal_media_description_ref(md);
+    if (op->local_media != nullptr)
+        sal_media_description_unref(op->local_media);
     op->local_media = md;
-    op->has_local_media = true;
-    op->has_result = false;
+    sal_op_clear_result(op);
 }
 
-const sal_media_description* sal_call_get_final_media(SalOp* op)
+void sal_op_clear_result(SalOp* op)
 {
-    if (op == nullptr || !op->has_local_media || !op->has_remote_media)
-        return nullptr;
-    if (!op->has_result) {
-        sip_log(SIP_LOG_MESSAGE, "Doing SDP offer/answer process of type %s", op->sdp_offering ? "outgoing" : "incoming");
-        if (op->sdp_offering) {
-            offer_answer_as_offerer(op->local_media, op->remote_media, op->result);
-        } else {
-            offer_answer_as_answerer(op->local_media, op->remote_media, op->result, op->sal->one_matching_codec);
-            op->sdp_answer = sdp_from_media(op->result);
-            // Media go toward the peer: take its addresses and ports into the result.
-            op->result.addr = op->remote_media.addr;
-            for (size_t i = 0; i < op->result.streams.size() && i < op->remote_media.streams.size(); ++i) {
-                sal_stream& s = op->result.streams[i];
-                if (s.port == 0)
-                    continue;
-                const sal_stream& r = op->remote_media.streams[i];
-                s.addr = r.addr;
-                s.port = r.port;
-                s.ptime = r.ptime;
-                s.bandwidth = r.bandwidth;
-            }
-        }
-        op->has_result = true;
+    if (op->result != nullptr) {
+        sal_media_description_unref(op->result);
+        op->result = nullptr;
     }
-    return &op->result;
+}
+
+SalMediaDescription* sal_call_get_final_media(SalOp* op)
+{
+    if (op == nullptr || op->local_media == nullptr || op->remote_media == nullptr)
+        return nullptr;
+    if (op->result == nullptr) {
+        op->result = sal_media_description_new();
+        offer_answer_final_media(op->local_media, op->remote_media, op->sdp_offering, op->sal->one_matching_codec,
+                                 op->result, &op->sdp_answer);
+    }
+    return op->result;
 }
 
 int sal_call(SalOp* op, const char* from, const char* to)
@@ -251,8 +250,8 @@ int sal_call(SalOp* op, const char* from, const char* to)
     }
     osip_message_set_allow(invite, kAllow);
     sal_message_set_contact(invite, op->contact);
-    if (op->has_local_media) {
-        sal_message_set_body(invite, sdp_from_media(op->local_media), "application/sdp");
+    if (op->local_media != nullptr) {
+        sal_message_set_body(invite, sdp_print_media(op->local_media), "application/sdp");
         op->sdp_offering = true;
     } else {
         op->sdp_offering = false;
@@ -287,10 +286,10 @@ int sal_call_accept(SalOp* op)
         return -1;
     }
     sal_message_set_contact(answer, op->contact);
-    if (!op->has_local_media)
+    if (op->local_media == nullptr)
         sip_log(SIP_LOG_WARNING, "You are accepting a call but not defined any media capabilities !");
     else if (op->sdp_offering)
-        sal_message_set_body(answer, sdp_from_media(op->local_media), "application/sdp");
+        sal_message_set_body(answer, sdp_print_media(op->local_media), "application/sdp");
     else {
         if (op->sdp_answer.empty())
             sal_call_get_final_media(op);
@@ -322,19 +321,19 @@ int sal_call_notify_ringing(SalOp* op, bool early_media)
     return rc;
 }
 
-int sal_call_decline(SalOp* op, int reason, const char* redirect)
+int sal_call_decline(SalOp* op, sal_reason reason, const char* redirect)
 {
     if (op == nullptr || op->sal == nullptr || op->tid <= 0)
         return -1;
     Sal* sal = op->sal;
     int status = 0;
     switch (reason) {
-    case SAL_REASON_BUSY: status = 486; break;
-    case SAL_REASON_TEMPORARILY_UNAVAILABLE: status = 480; break;
-    case SAL_REASON_DO_NOT_DISTURB: status = 600; break;
-    case SAL_REASON_MEDIA: status = 415; break;
-    case SAL_REASON_DECLINED: status = 603; break;
-    case SAL_REASON_REDIRECT:
+    case SalReasonBusy: status = 486; break;
+    case SalReasonTemporarilyUnavailable: status = 480; break;
+    case SalReasonDoNotDisturb: status = 600; break;
+    case SalReasonMedia: status = 415; break;
+    case SalReasonDeclined: status = 603; break;
+    case SalReasonRedirect:
         if (redirect != nullptr)
             status = strstr(redirect, "sip:") != nullptr ? 302 : 380;
         break;
@@ -381,13 +380,13 @@ int sal_call_update(SalOp* op, const char* subject)
     if (subject != nullptr)
         osip_message_set_subject(invite, subject);
     osip_message_set_allow(invite, kAllow);
-    if (op->has_local_media) {
-        sal_message_set_body(invite, sdp_from_media(op->local_media), "application/sdp");
+    if (op->local_media != nullptr) {
+        sal_message_set_body(invite, sdp_print_media(op->local_media), "application/sdp");
         op->sdp_offering = true;
     } else {
         op->sdp_offering = false;
     }
-    op->has_result = false;
+    sal_op_clear_result(op);
     int tid = sip_call_send_request(sal->stack, op->did, invite);
     sip_stack_unlock(sal->stack);
     return tid < 0 ? -1 : 0;

@@ -8,7 +8,8 @@
 // serialises every use of it under its own lock, which is taken before the stack's.
 #pragma once
 
-#include "engine/core/sal_media.h"
+#include "engine/sip/call_failure.h"
+#include "engine/sip/sal_media.h"
 #include "engine/sip/sip_stack.h"
 
 #include <cstdint>
@@ -18,33 +19,6 @@
 
 struct Sal;
 struct SalOp;
-
-// Failure classes reported with a failed answer.
-enum sal_error {
-    SAL_ERROR_NO_RESPONSE = 0,
-    SAL_ERROR_PROTOCOL = 1,
-    SAL_ERROR_FAILURE = 2,
-    SAL_ERROR_UNKNOWN = 3 // not reported to the application
-};
-
-// Failure kinds with class SAL_ERROR_FAILURE.
-enum sal_reason {
-    SAL_REASON_DECLINED = 0,
-    SAL_REASON_BUSY = 1,
-    SAL_REASON_REDIRECT = 2,
-    SAL_REASON_TEMPORARILY_UNAVAILABLE = 3,
-    SAL_REASON_NOT_FOUND = 4,
-    SAL_REASON_DO_NOT_DISTURB = 5,
-    SAL_REASON_MEDIA = 6,
-    SAL_REASON_FORBIDDEN = 7,
-    SAL_REASON_ACCOUNT_EXPIRED = 8,
-    SAL_REASON_NO_BALANCE = 9,
-    SAL_REASON_SERVER_UNREACHABLE = 10,
-    SAL_REASON_ACCOUNT_FROZEN = 11,
-    SAL_REASON_NOT_ACCEPTABLE = 12,
-    SAL_REASON_PROXY_AUTH_FAILED = 13,
-    SAL_REASON_UNKNOWN = 14
-};
 
 struct SalCallbacks {
     void (*on_incoming_call)(SalOp* op) = nullptr;
@@ -74,12 +48,9 @@ struct SalCallbacks {
 struct SalOp {
     Sal* sal = nullptr;
     std::string route, contact, from, to, origin, remote_ua;
-    bool has_local_media = false;
-    sal_media_description local_media;
-    bool has_remote_media = false;
-    sal_media_description remote_media;
-    bool has_result = false;
-    sal_media_description result;    // final description, computed on demand
+    SalMediaDescription* local_media = nullptr;  // referenced
+    SalMediaDescription* remote_media = nullptr; // the peer's, when its message had SDP
+    SalMediaDescription* result = nullptr;       // final description, computed on demand
     std::string sdp_answer;          // answer text, until sent
     void* user_pointer = nullptr;
     int cid = -1, did = -1, tid = -1, rid = -1, sid = -1, nid = -1;
@@ -131,14 +102,16 @@ int sal_get_default_local_ip(Sal* sal, const char* host, char* out, int size);
 
 SalOp* sal_op_new(Sal* sal);
 void sal_op_release(SalOp* op);
-void sal_op_set_local_media(SalOp* op, const sal_media_description& md);
+// Takes a reference to `md`.
+void sal_op_set_local_media(SalOp* op, SalMediaDescription* md);
 // The negotiated description, when both sides' descriptions are known; null otherwise.
-const sal_media_description* sal_call_get_final_media(SalOp* op);
+// Owned by the operation.
+SalMediaDescription* sal_call_get_final_media(SalOp* op);
 
 int sal_call(SalOp* op, const char* from, const char* to);        // the initial INVITE
 int sal_call_accept(SalOp* op);                                   // 200 with SDP
 int sal_call_notify_ringing(SalOp* op, bool early_media);         // 180, or 183 with SDP
-int sal_call_decline(SalOp* op, int reason, const char* redirect);// sal_reason codes
+int sal_call_decline(SalOp* op, sal_reason reason, const char* redirect);
 int sal_call_terminate(SalOp* op);                                // CANCEL, BYE or a final answer
 int sal_call_update(SalOp* op, const char* subject);              // re-INVITE with the local media
 int sal_call_refer_notify(SalOp* op, const char* sipfrag);
@@ -154,14 +127,6 @@ int sal_subscribe_decline(SalOp* op, int status);
 // Takes every pending stack event and acts on it; never waits.
 void sal_process_events(Sal* sal);
 
-// Failure mapping of a failed INVITE answer (null `response`: no answer at all): fills
-// the class, kind, text and code that on_call_failure gets. Returns false for answers
-// that report nothing here (401, 407, 422).
-bool sal_map_call_failure(const osip_message_t* response, int* error_class, int* kind, std::string* text,
-                          int* code);
-// The cause number of a Reason header value: -2 without a value, -6 without "cause="
-// or without a ";" after it.
-int parse_reason_cause(const char* reason);
 // Whether a request really came over loopback: the stack records the datagram's source
 // as the Via's "received" whenever it differs from the Via host, so a request whose
 // topmost Via host and every received value are loopback addresses did.

@@ -3,6 +3,7 @@
 #include "engine/core/sal.h"
 
 #include "engine/core/sal_internal.h"
+#include "engine/sip/sdp_conversion.h"
 #include "engine/sip/sip_log.h"
 
 #include <osipparser2/osip_port.h>
@@ -114,13 +115,17 @@ void update_contact_from_via(SalOp* op, const osip_message_t* msg)
 
 void set_remote_media(SalOp* op, const osip_message_t* msg)
 {
-    std::string body = sal_message_body(msg);
-    op->has_result = false;
-    if (body.empty() || !sdp_to_media(body.c_str(), op->remote_media)) {
-        op->has_remote_media = false;
+    sal_op_clear_result(op);
+    if (op->remote_media != nullptr) {
+        sal_media_description_unref(op->remote_media);
+        op->remote_media = nullptr;
+    }
+    SalMediaDescription* md = sal_media_description_new();
+    if (sdp_media_from_message(msg, md) != 0) {
+        sal_media_description_unref(md);
         return;
     }
-    op->has_remote_media = true;
+    op->remote_media = md;
 }
 
 // A 401 or 407: keep the challenge and let the core decide.
@@ -164,15 +169,18 @@ void drop_pending_auth(Sal* sal, SalOp* op)
         sal->callbacks.on_auth_success(op, op->auth.realm.c_str(), op->auth.username.c_str());
 }
 
-void call_failure(Sal* sal, SalOp* op, const osip_message_t* response)
+// Reports a failed INVITE; false for answers that report nothing here (401, 407, 422).
+bool report_call_failure(Sal* sal, SalOp* op, const osip_message_t* response)
 {
-    int error_class = 0, kind = 0, code = 0;
-    std::string text;
-    if (!sal_map_call_failure(response, &error_class, &kind, &text, &code))
-        return;
+    std::string reason = sal_message_header(response, "reason");
+    call_failure f = map_call_failure(response != nullptr ? response->status_code : 0,
+                                      response != nullptr ? response->reason_phrase : nullptr, reason.c_str());
+    if (f.action != CallFailureReport)
+        return false;
     op->terminated = true;
     if (sal->callbacks.on_call_failure)
-        sal->callbacks.on_call_failure(op, error_class, kind, text.c_str(), code);
+        sal->callbacks.on_call_failure(op, f.error, f.reason, f.text.c_str(), f.code);
+    return true;
 }
 
 void registration_success(Sal* sal, sip_event* ev)
@@ -220,12 +228,12 @@ bool registration_failure(Sal* sal, sip_event* ev)
         op->fix_via = true;
     const char* phrase = ev->response != nullptr && ev->response->reason_phrase != nullptr
         ? ev->response->reason_phrase : nullptr;
-    int error_class = SAL_ERROR_UNKNOWN, kind = SAL_REASON_UNKNOWN;
+    int error_class = SalErrorUnknown, kind = SalReasonUnknown;
     if (code == 403) {
-        error_class = SAL_ERROR_FAILURE;
-        kind = SAL_REASON_FORBIDDEN;
+        error_class = SalErrorFailure;
+        kind = SalReasonForbidden;
     } else if (code == 408 || code == 0) {
-        error_class = SAL_ERROR_NO_RESPONSE;
+        error_class = SalErrorNoResponse;
         code = 408;
     }
     if (sal->callbacks.on_register_failure)
@@ -252,7 +260,7 @@ void new_incoming_call(Sal* sal, sip_event* ev)
     op->remote_ua = sal_message_header(inv, "user-agent");
     op->replaces = sal_message_header(inv, "replaces");
     set_remote_media(op, inv);
-    op->sdp_offering = !op->has_remote_media;
+    op->sdp_offering = op->remote_media == nullptr;
     op->from = uri_text(inv->from);
     op->to = uri_text(inv->to);
     std::string call_info = sal_message_header(inv, "call-info");
@@ -484,7 +492,7 @@ void sal_process_events(Sal* sal)
             op->reinvite = true;
             op->tid = ev->tid;
             set_remote_media(op, ev->request);
-            op->sdp_offering = !op->has_remote_media;
+            op->sdp_offering = op->remote_media == nullptr;
             if (sal->callbacks.on_call_updating)
                 sal->callbacks.on_call_updating(op);
             break;
@@ -492,7 +500,7 @@ void sal_process_events(Sal* sal)
         case SIP_EVENT_CALL_NOANSWER: {
             sip_log(SIP_LOG_MESSAGE, "CALL_TIMEOUT or NOANSWER");
             if (SalOp* op = find_call(sal, ev->cid))
-                call_failure(sal, op, nullptr);
+                report_call_failure(sal, op, nullptr);
             break;
         }
         case SIP_EVENT_CALL_PROCEEDING:
@@ -562,15 +570,14 @@ void sal_process_events(Sal* sal)
                 kept = true;
                 break;
             }
-            // The stack does not follow redirections; a 3xx ends the call like a
-            // failure so that the application hears of it.
-            call_failure(sal, op, ev->response);
-            if (code == 401 || code == 407 || code == 422) {
-                // Not mapped: nothing was reported, yet the INVITE failed for good.
+            // The stack neither follows redirections nor retries with a larger session
+            // timer, and a challenge of a hung-up call is not answered: each of these
+            // ends the call like a failure, so that the application hears of it.
+            if (!report_call_failure(sal, op, ev->response)) {
                 op->terminated = true;
                 if (sal->callbacks.on_call_failure)
-                    sal->callbacks.on_call_failure(op, SAL_ERROR_FAILURE, SAL_REASON_UNKNOWN,
-                                                   ev->response->reason_phrase, code);
+                    sal->callbacks.on_call_failure(op, SalErrorFailure, SalReasonUnknown,
+                                                   ev->response != nullptr ? ev->response->reason_phrase : "", code);
             }
             break;
         }
@@ -638,7 +645,7 @@ void sal_process_events(Sal* sal)
             if (op == nullptr)
                 break;
             if (!op->terminated)
-                call_failure(sal, op, nullptr);
+                report_call_failure(sal, op, nullptr);
             sal->calls.erase(std::remove(sal->calls.begin(), sal->calls.end(), op), sal->calls.end());
             op->cid = -1;
             if (sal->callbacks.call_released)
