@@ -157,3 +157,55 @@ TEST_F(CoreRegister, StateReadsNoneAfterTheUnregistrationCompleted)
 }
 
 } // namespace
+
+namespace {
+
+using namespace core_test;
+
+class CoreKeepAlive : public CoreFixture {};
+
+TEST_F(CoreKeepAlive, PlainKeepAliveGoesToTheRegistrarEveryTwentySeconds)
+{
+    register_ok();
+    auto keepalive_within = [&](int64_t ms) {
+        now_ms += ms;
+        sip_stack_wakeup(lc.sal->stack);
+        for (int i = 0; i < 20; ++i) {
+            linphone_core_tick(&lc);
+            if (auto d = peer.receive(10))
+                return !d->wrapped && d->bytes == std::vector<unsigned char>{0x6A, 0x61, 0x4B, 0x00};
+        }
+        return false;
+    };
+    EXPECT_TRUE(keepalive_within(20000));
+    EXPECT_FALSE(keepalive_within(19000));
+    EXPECT_TRUE(keepalive_within(1000));
+}
+
+std::vector<std::string>& captured_log()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+TEST_F(CoreKeepAlive, TheSipCredentialNeverReachesTheLog)
+{
+    sip_log_set_mask(0xFF);
+    sip_log_set_handler([](int, const char* line, void*) { captured_log().push_back(line); }, nullptr);
+    register_ok();
+    linphone_core_place_call(&lc, "13800138000");
+    auto invite = expect("INVITE");
+    ASSERT_TRUE(invite);
+    peer.reply(response_to(invite->text, 407, "Proxy Authentication Required", "pr",
+                           "Proxy-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"x\"\r\n"));
+    auto again = expect("INVITE");
+    ASSERT_TRUE(again);
+    EXPECT_NE(header(again->text, "Proxy-Authorization"), "");
+    sip_log_set_handler(nullptr, nullptr);
+    sip_log_set_mask(SIP_LOG_DEFAULT_MASK);
+    ASSERT_FALSE(captured_log().empty());
+    for (const std::string& line : captured_log())
+        EXPECT_EQ(line.find("e10adc3949ba59abbe56e057f20f883e"), std::string::npos) << line;
+}
+
+} // namespace

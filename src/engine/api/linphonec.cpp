@@ -40,7 +40,12 @@ struct Library {
     void stop_event_thread()
     {
         event_stop = true;
-        if (event_thread.joinable())
+        if (!event_thread.joinable())
+            return;
+        // The application callback may end the engine from the event thread itself.
+        if (event_thread.get_id() == std::this_thread::get_id())
+            event_thread.detach();
+        else
             event_thread.join();
     }
     void stop_idle_thread()
