@@ -282,3 +282,28 @@ TEST_F(CoreCall, CallThatCannotBePlacedReturnsNoCall)
 }
 
 } // namespace
+
+namespace {
+
+using namespace core_test;
+
+class CoreCallAuth : public CoreFixture {};
+
+TEST_F(CoreCallAuth, ChallengeWithoutCredentialsEndsTheCallInsteadOfHanging)
+{
+    ASSERT_EQ(setup_account(""), 0); // no password: no authentication record
+    auto reg = expect("REGISTER");
+    ASSERT_TRUE(reg);
+    peer.reply(response_to(reg->text, 200, "OK"));
+    ASSERT_TRUE(pump_until([&] { return linphone_core_get_register_state(&lc) == LinphoneRegistrationOk; }));
+    LinphoneCall* call = linphone_core_place_call(&lc, "13800138000");
+    ASSERT_NE(call, nullptr);
+    auto invite = expect("INVITE");
+    ASSERT_TRUE(invite);
+    peer.reply(response_to(invite->text, 407, "Proxy Authentication Required", "pr",
+                           "Proxy-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"x\"\r\n"));
+    ASSERT_TRUE(wait_status("Authentication failure", 403));
+    EXPECT_EQ(linphone_core_get_current_call(&lc), nullptr);
+}
+
+} // namespace
