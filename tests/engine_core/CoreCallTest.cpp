@@ -307,3 +307,45 @@ TEST_F(CoreCallAuth, ChallengeWithoutCredentialsEndsTheCallInsteadOfHanging)
 }
 
 } // namespace
+
+namespace {
+
+using namespace core_test;
+
+class CoreCallInDialog : public CoreCall {};
+
+TEST_F(CoreCallInDialog, RemoteHoldIsAnsweredAndDtmfInfoIsDelivered)
+{
+    static std::vector<int> digits;
+    digits.clear();
+    lc.vtable.on_dtmf = [](LinphoneCore*, LinphoneCall*, int d) { digits.push_back(d); };
+    auto invite = dial();
+    ASSERT_TRUE(invite);
+    answer(*invite, answer_sdp(12020, "18 101"));
+    ASSERT_TRUE(expect("ACK"));
+    ASSERT_EQ(call->state, LinphoneCallStreamsRunning);
+    const int client_port = port_of(header(invite->text, "Contact"));
+
+    std::string info = in_dialog(*invite, "INFO", "Content-Type: application/dtmf-relay\r\n");
+    std::string dtmf_body = "Signal = 5\r\nDuration = 160\r\n";
+    info.replace(info.find("Content-Length: 0"), 17, "Content-Length: " + std::to_string(dtmf_body.size()));
+    peer.send_wrapped(info + dtmf_body, client_port);
+    auto ok = expect("SIP/2.0 200");
+    ASSERT_TRUE(ok);
+    EXPECT_NE(header(ok->text, "CSeq").find("INFO"), std::string::npos);
+    ASSERT_TRUE(pump_until([] { return !digits.empty(); }));
+    EXPECT_EQ(digits[0], '5');
+
+    statuses.clear();
+    std::string hold_sdp = answer_sdp(12020, "18 101", "a=sendonly\r\n");
+    std::string reinvite = in_dialog(*invite, "INVITE", "Content-Type: application/sdp\r\n");
+    reinvite.replace(reinvite.find("Content-Length: 0"), 17, "Content-Length: " + std::to_string(hold_sdp.size()));
+    peer.send_wrapped(reinvite + hold_sdp, client_port);
+    auto answer200 = expect("SIP/2.0 200");
+    ASSERT_TRUE(answer200);
+    EXPECT_NE(body(answer200->text).find("a=recvonly"), std::string::npos) << body(answer200->text);
+    ASSERT_TRUE(wait_status("We are paused by other party.", 0));
+    EXPECT_EQ(call->state, LinphoneCallPausedByRemote);
+}
+
+} // namespace
