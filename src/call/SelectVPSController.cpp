@@ -1,29 +1,13 @@
 #include "call/SelectVPSController.h"
 
 #include "call/VoiceAccount.h"
+#include "core/PavoCommonFun.h"
 #include "core/PublicFunction.h"
 #include "platform/Scheduler.h"
 
-#include <QHostAddress>
-#include <QHostInfo>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcSelect, "pavo.vps")
-
-namespace {
-// The first IPv4 address of a host as dotted text; the text itself for an IP literal.
-QString firstIPv4(const QString& host)
-{
-    QHostAddress literal;
-    if (literal.setAddress(host))
-        return literal.toString();
-    for (const QHostAddress& a : QHostInfo::fromName(host).addresses()) {
-        if (a.protocol() == QAbstractSocket::IPv4Protocol)
-            return a.toString();
-    }
-    return {};
-}
-} // namespace
 
 SelectVPSController& SelectVPSController::shareInstance()
 {
@@ -80,7 +64,7 @@ void SelectVPSController::sendDataDidEnd(const QString& host, int port)
     if (found_)
         return;
     found_ = true;
-    const QString ip = firstIPv4(host);
+    const QString ip = PavoCommonFun::getIPWithHostName(host);
     if (ip.isEmpty()) {
         qCWarning(lcSelect) << "fastest voice proxy" << host << "does not resolve; keeping the stored one";
         return;

@@ -75,6 +75,18 @@ std::string replace_all(std::string s, const std::string& from, const std::strin
     return s;
 }
 
+// Debian puts the modules under the multiarch folder.
+std::string kamailio_modules()
+{
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/usr/lib", ec)) {
+        fs::path candidate = entry.path() / "kamailio" / "modules";
+        if (fs::exists(candidate / "tm.so", ec))
+            return candidate.string() + "/";
+    }
+    return fs::exists("/usr/lib/kamailio/modules/tm.so", ec) ? "/usr/lib/kamailio/modules/" : "";
+}
+
 struct EventDeleter {
     void operator()(sip_event* e) const { sip_event_free(e); }
 };
@@ -103,7 +115,9 @@ protected:
         cfg = replace_all(cfg, "@RPORT@", std::to_string(rport));
         cfg = replace_all(cfg, "@SIPP_PORT@", std::to_string(sipp_port));
         cfg = replace_all(cfg, "@PASSWORD@", kPassword);
-        cfg = replace_all(cfg, "@MPATH@", "/usr/lib/x86_64-linux-gnu/kamailio/modules/");
+        const std::string mpath = kamailio_modules();
+        ASSERT_FALSE(mpath.empty()) << "kamailio's modules are not installed (scripts/bootstrap)";
+        cfg = replace_all(cfg, "@MPATH@", mpath);
         std::ofstream(dir + "/kamailio.cfg") << cfg;
         ASSERT_TRUE(kamailio.start({"kamailio", "-DD", "-E", "-f", dir + "/kamailio.cfg", "-Y", dir,
                                     "-m", "32", "-M", "4", "-n", "1"},
