@@ -9,7 +9,7 @@ class VoiceAccount {
 public:
     virtual ~VoiceAccount() = default;
     virtual bool sp_is_registered() = 0;
-    virtual void sp_unregister() = 0;
+    virtual bool sp_unregister() = 0;
     virtual bool isCallInProgress() = 0;
     // Runs `fn` once, on the main thread, when the call in progress has ended.
     virtual void afterCurrentCall(std::function<void()> fn) = 0;

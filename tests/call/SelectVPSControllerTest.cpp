@@ -47,10 +47,11 @@ private:
 class FakeAccount : public VoiceAccount {
 public:
     bool sp_is_registered() override { return registered; }
-    void sp_unregister() override
+    bool sp_unregister() override
     {
         ++unregisters;
         registered = false;
+        return true;
     }
     bool isCallInProgress() override { return calling; }
     void afterCurrentCall(std::function<void()> fn) override { pending.push_back(std::move(fn)); }

@@ -179,7 +179,7 @@ TEST_F(Linphonec, CallGetsRingingConnectAndEndEventsAndDrivesTheMediaEngine)
             EXPECT_EQ(c.params.payload_type, 18);
             EXPECT_STREQ(c.params.remote_addr, "127.0.0.1");
             EXPECT_EQ(c.params.remote_port, 12010);
-            EXPECT_EQ(c.params.local_port, 0);
+            EXPECT_EQ(c.params.local_port, 15004) << "the port the offer advertised";
         }
     EXPECT_TRUE(started);
 

@@ -189,6 +189,7 @@ int init(const char* platform, const char* name, const char* version)
     LinphoneCoreMediaHooks hooks;
     hooks.start_audio = linphonec_start_media_audio;
     hooks.stop_audio = linphonec_stop_media_audio;
+    hooks.reserve_audio_port = linphonec_reserve_media_audio_port;
     hooks.start_video = linphonec_start_media_video;
     hooks.stop_video = linphonec_stop_media_video;
     l.core->media = hooks;
@@ -361,7 +362,13 @@ void linphonec_media_event_cb(int kind, int code, const char* text)
     post_event(type, text, out);
 }
 
-int linphonec_start_media_audio(int, const char* remote_addr, int remote_port, int, int payload)
+int linphonec_reserve_media_audio_port()
+{
+    auto* e = media_engine_instance;
+    return e != nullptr ? e->ReserveAudioPort() : -1;
+}
+
+int linphonec_start_media_audio(int local_port, const char* remote_addr, int remote_port, int, int payload)
 {
     if (remote_addr == nullptr || strlen(remote_addr) >= sizeof(MediaStreamParams{}.remote_addr))
         return -1;
@@ -369,7 +376,8 @@ int linphonec_start_media_audio(int, const char* remote_addr, int remote_port, i
     p.payload_type = payload;
     snprintf(p.remote_addr, sizeof p.remote_addr, "%s", remote_addr);
     p.remote_port = remote_port;
-    p.local_port = 0;
+    // The advertised port: the media engine receives there (it bound it for this call).
+    p.local_port = local_port;
     return linphone_core_engine_start_audio(&p);
 }
 

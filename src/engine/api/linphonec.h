@@ -50,6 +50,7 @@ void linphonec_media_event_cb(int kind, int code, const char* text);
 int linphonec_start_media_audio(int local_port, const char* remote_addr, int remote_port, int rtcp_port,
                                 int payload);
 int linphonec_stop_media_audio();
+int linphonec_reserve_media_audio_port();
 int linphonec_start_media_video(const char* remote_addr, int remote_port, int ignored, int payload, int enabled);
 int linphonec_stop_media_video();
 // The core the interface drives (tests only).

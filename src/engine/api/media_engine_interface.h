@@ -89,6 +89,10 @@ public:
     virtual int32_t SetSpeakerVolume(uint32_t volume) = 0;
     virtual int32_t SetMicVolume(uint32_t volume) = 0;
     virtual int32_t Reserved() = 0;
+    // Binds the local RTP port of the next call before the core advertises it, so that
+    // the port in the offer is the port that receives. The port, or -1 when this engine
+    // binds at call start (the core then advertises its own choice).
+    virtual int32_t ReserveAudioPort() { return -1; }
     virtual ~MediaEngineInterface() = default;
 };
 

@@ -118,7 +118,11 @@ void call_init_common(LinphoneCore* lc, LinphoneCall* call)
     call->log.status = LinphoneCallAborted;
     linphone_core_notify_all_friends(lc, 5);
     call->audio_port = 0;
-    for (int offset = 0; offset < 2 * kPortSearchSlots; offset += 2) {
+    // Media that binds first tells the port it really listens on.
+    const int reserved = lc->media.reserve_audio_port != nullptr ? lc->media.reserve_audio_port() : -1;
+    if (reserved > 0)
+        call->audio_port = reserved;
+    for (int offset = 0; call->audio_port == 0 && offset < 2 * kPortSearchSlots; offset += 2) {
         if (!port_in_use(lc, lc->audio_rtp_port + offset)) {
             call->audio_port = lc->audio_rtp_port + offset;
             break;

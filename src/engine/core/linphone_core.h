@@ -102,6 +102,8 @@ struct LinphoneCoreMediaHooks {
     int (*start_video)(const char* remote_addr, int remote_port, int remote_rtcp_port, int payload,
                        int enabled) = nullptr;
     int (*stop_video)() = nullptr;
+    // The local RTP port the media engine has already bound for a new call; <= 0: none.
+    int (*reserve_audio_port)() = nullptr;
 };
 
 // What tests and tools may change about start-up; the defaults are the product's.

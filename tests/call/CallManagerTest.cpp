@@ -1,0 +1,311 @@
+// CallManager over the real engine interface with a recording media engine: the
+// notifications its event callback posts, the ring tone, lazy registration, the
+// unregistration that waits for the call, and the password kept out of the log.
+#include "call/CallManager.h"
+#include "engine/api/linphonec.h"
+#include "engine/api/recording_media_engine.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
+#include "platform/SoundPlayer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Posted {
+    QString name;
+    int reason;
+    QString desc;
+};
+
+// Counts what the ring tone asks of the sound player.
+class CountingPlayer final : public SoundPlayer {
+public:
+    void playSystemSound(int) override {}
+    bool playShortResource(const QString&, const QString&) override { return true; }
+    bool playLongResource(const QString& name, const QString& ext, int repeats, double volume) override
+    {
+        ++plays;
+        last = name + "." + ext;
+        lastRepeats = repeats;
+        lastVolume = volume;
+        return true;
+    }
+    void stop() override { ++stops; }
+    void setLoudSpeaker(bool on) override { loud = on; }
+    int plays = 0, stops = 0, lastRepeats = 0;
+    double lastVolume = 0;
+    QString last;
+    bool loud = false;
+};
+
+std::vector<QString> g_log;
+void captureLog(QtMsgType, const QMessageLogContext&, const QString& msg)
+{
+    g_log.push_back(msg);
+}
+
+class CallManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clock = std::make_shared<ManualClock>();
+        scheduler = std::make_shared<VirtualScheduler>(clock);
+        Scheduler::install(scheduler);
+        player = std::make_shared<CountingPlayer>();
+        SoundPlayer::install(player);
+        for (const char* name : {"callRing", "callConnect", "callFailed", "callRegisterFailed"})
+            NotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(name), [this](const Notification& n) {
+                posted.push_back({n.name, n.userInfo.value("reason").toInt(), n.userInfo.value("desc").toString()});
+            });
+        ring = dir.filePath("CallDailling.wav");
+        QFile f(ring);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("RIFF");
+    }
+    void TearDown() override
+    {
+        NotificationCenter::defaultCenter().removeObserver(this);
+        CallManager::shareInstance().setIsCalling(false);
+        CallManager::shareInstance().setRingFilePath(QString());
+        SoundPlayer::install(nullptr);
+        Scheduler::install(nullptr);
+    }
+
+    // Starts the engine with a recording media engine (once per test process).
+    void startEngine()
+    {
+        auto& cm = CallManager::shareInstance();
+        cm.setMediaEngineFactory([this] { return media = new RecordingMediaEngine(); });
+        LinphoneCoreOptions o;
+        o.local_ip_probe = "127.0.0.1";
+        linphonec_set_core_options(o);
+        ASSERT_TRUE(cm.sp_start());
+    }
+
+    QTemporaryDir dir;
+    QString ring;
+    std::shared_ptr<ManualClock> clock;
+    std::shared_ptr<VirtualScheduler> scheduler;
+    std::shared_ptr<CountingPlayer> player;
+    std::vector<Posted> posted;
+    RecordingMediaEngine* media = nullptr;
+};
+
+} // namespace
+
+TEST_F(CallManagerTest, EngineEventsBecomeTheFourNotifications)
+{
+    const QString fallback = QStringLiteral("您拨打的号码未能接通，请稍后重新拨打。");
+    const QString bind = QStringLiteral("您超过体验拨打次数，请绑定手机再拨打");
+    struct Row {
+        int type, code;
+        const char* text;
+        const char* name; // null: nothing posted
+        QString desc;
+    } rows[] = {
+        {3, 180, "first", "callRing", QStringLiteral("连接中...")},
+        {3, 183, "Remote ringing...", nullptr, {}},
+        {3, 200, "Connected.", "callConnect", QStringLiteral("通话建立")},
+        {3, 486, "Busy here", "callFailed", QStringLiteral("您拨打的用户正忙，请稍后重新拨打。")},
+        {3, 404, "", "callFailed", QStringLiteral("请检查被叫号码，请稍后重新拨打。")},
+        {3, 405, "Forbidden: Need to bind phone", "callFailed", bind},
+        {3, 405, "Callee too short", "callFailed", QStringLiteral("Callee too short")},
+        {3, 405, nullptr, "callFailed", bind},
+        {3, 405, "", "callFailed", fallback},
+        {5, 0, "Call ended", nullptr, {}},
+        {5, 1, "Call terminated.", "callFailed", fallback},
+        {5, 2, "Call terminated.(Rtp timeout)", "callFailed", fallback},
+        {5, 3, "Call terminated.", "callFailed", fallback},
+        {1, 200, "Registration on sip:x successful.", nullptr, {}},
+        {1, 403, "Registration on sip:x failed", "callRegisterFailed", QStringLiteral("注册失败")},
+        {1, 503, "failed", "callRegisterFailed", QStringLiteral("注册失败")},
+        {1, 408, "failed", "callRegisterFailed", QStringLiteral("注册失败")},
+        {1, 407, "failed", nullptr, {}},
+        {7, 1, "quality", nullptr, {}},
+        {2, 200, "Unregistration on done.", nullptr, {}},
+    };
+    for (const Row& r : rows) {
+        posted.clear();
+        CallManager::CallManagerEventCallback(r.type, 0, r.text, r.code);
+        SCOPED_TRACE(testing::Message() << r.type << "/" << r.code << " " << (r.text ? r.text : "(null)"));
+        if (r.name == nullptr) {
+            EXPECT_TRUE(posted.empty());
+            continue;
+        }
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_EQ(posted[0].name, QString::fromLatin1(r.name));
+        EXPECT_EQ(posted[0].reason, r.code);
+        EXPECT_EQ(posted[0].desc, r.desc);
+    }
+}
+
+TEST_F(CallManagerTest, FailureTextsByCode)
+{
+    EXPECT_EQ(CallManager::errMsgWithErrorCode(402), QStringLiteral("您当前账户余额不足."));
+    EXPECT_EQ(CallManager::errMsgWithErrorCode(407), QStringLiteral("您的账户或密码错误，请查证之后再拨。"));
+    EXPECT_EQ(CallManager::errMsgWithErrorCode(480), CallManager::errMsgWithErrorCode(408));
+    EXPECT_EQ(CallManager::errMsgWithErrorCode(487), QStringLiteral("您已经取消了呼叫。"));
+    EXPECT_EQ(CallManager::errMsgWithErrorCode(502), QStringLiteral("您的账户已被冻结，请联系客服。"));
+    EXPECT_EQ(CallManager::errMsgWithErrorCode(-1), QStringLiteral("您拨打的号码未能接通，请稍后重新拨打。"));
+}
+
+TEST_F(CallManagerTest, RingPlaysFromPlacingUntilTheFirstAnswerAndIsNeverRestarted)
+{
+    auto& cm = CallManager::shareInstance();
+    cm.setRingFilePath(ring);
+    cm.openOrCloseRing(true);
+    cm.openOrCloseRing(true);
+    EXPECT_EQ(player->plays, 1) << "a playing tone is not restarted";
+    EXPECT_EQ(player->last, QStringLiteral("CallDailling.wav"));
+    EXPECT_EQ(player->lastRepeats, -1);
+    EXPECT_DOUBLE_EQ(player->lastVolume, 1.0);
+    CallManager::CallManagerEventCallback(3, 3, "first packet", 180);
+    EXPECT_FALSE(cm.ringPlaying());
+    EXPECT_EQ(player->stops, 1);
+    // Without a player (no ring file) nothing plays.
+    cm.setRingFilePath(QString());
+    cm.openOrCloseRing(true);
+    EXPECT_EQ(player->plays, 1);
+}
+
+TEST_F(CallManagerTest, EmptyNumberFailsWithoutTouchingTheEngine)
+{
+    auto& cm = CallManager::shareInstance();
+    EXPECT_FALSE(cm.sp_call_phone(QString()));
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].name, QStringLiteral("callFailed"));
+    EXPECT_EQ(posted[0].reason, -1);
+    EXPECT_EQ(posted[0].desc, QStringLiteral("号码格式错误"));
+    EXPECT_FALSE(cm.isCalling());
+}
+
+TEST_F(CallManagerTest, UnregisterWhileNotRegisteredDoesNothing)
+{
+    startEngine();
+    EXPECT_TRUE(CallManager::shareInstance().sp_unregister());
+    EXPECT_EQ(linphonec_get_register_state(), 10);
+}
+
+TEST_F(CallManagerTest, CallWhileNotRegisteredRegistersFirstAndPlacesNothing)
+{
+    // A registrar on loopback that never answers: the registration stays in progress.
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    startEngine();
+    auto& cm = CallManager::shareInstance();
+    cm.setServer_addr(QStringLiteral("127.0.0.1:%1").arg(ntohs(a.sin_port)));
+    cm.setUserId(QStringLiteral("1001"));
+    cm.setUserPwd(QStringLiteral("e10adc3949ba59abbe56e057f20f883e"));
+    cm.setUserDisplay(QString());
+    cm.setRingFilePath(ring);
+    EXPECT_TRUE(cm.sp_call_phone(QStringLiteral("13800138000")));
+    EXPECT_TRUE(cm.isCalling());
+    EXPECT_EQ(cm.callNumber(), QStringLiteral("13800138000"));
+    EXPECT_EQ(player->plays, 0) << "no ring before the call is placed";
+    // The REGISTER reaches the registrar (on the engine's next tick); nothing else is sent.
+    timeval tv{3, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    char buf[4096];
+    EXPECT_GT(recv(s, buf, sizeof buf, 0), 0);
+    EXPECT_EQ(linphonec_get_register_state(), 13);
+    EXPECT_TRUE(posted.empty());
+    EXPECT_EQ(media->count("StartAudio"), 0);
+    close(s);
+}
+
+TEST_F(CallManagerTest, RefusedRegistrationFailsTheCall)
+{
+    startEngine();
+    auto& cm = CallManager::shareInstance();
+    cm.setServer_addr(QStringLiteral(":5060")); // no host: refused at once
+    cm.setUserId(QStringLiteral("1001"));
+    cm.setUserPwd(QStringLiteral("secret"));
+    EXPECT_FALSE(cm.sp_call_phone(QStringLiteral("13800138000")));
+    EXPECT_FALSE(cm.isCalling());
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].reason, -1);
+    EXPECT_EQ(posted[0].desc, QStringLiteral("呼叫失败"));
+}
+
+TEST_F(CallManagerTest, ThePasswordNeverReachesTheLog)
+{
+    startEngine();
+    auto& cm = CallManager::shareInstance();
+    cm.setServer_addr(QStringLiteral("127.0.0.1:9"));
+    cm.setUserId(QStringLiteral("1001"));
+    cm.setUserPwd(QStringLiteral("e10adc3949ba59abbe56e057f20f883e"));
+    g_log.clear();
+    auto previous = qInstallMessageHandler(captureLog);
+    cm.sp_register_login();
+    qInstallMessageHandler(previous);
+    bool sawLine = false;
+    for (const QString& line : g_log) {
+        EXPECT_FALSE(line.contains(QStringLiteral("e10adc3949ba59abbe56e057f20f883e"))) << line.toStdString();
+        sawLine |= line.startsWith(QStringLiteral("server_addr = 127.0.0.1:9, u_id = 1001, u_pwd = "));
+    }
+    EXPECT_TRUE(sawLine);
+}
+
+TEST_F(CallManagerTest, UnregistrationAskedDuringACallWaitsForItsEnd)
+{
+    auto& cm = CallManager::shareInstance();
+    int ran = 0;
+    cm.setIsCalling(true);
+    EXPECT_TRUE(cm.isCallInProgress());
+    cm.afterCurrentCall([&] { ++ran; });
+    scheduler->runPending();
+    EXPECT_EQ(ran, 0);
+    CallManager::CallManagerEventCallback(3, 4, "Connected.", 200);
+    scheduler->runPending();
+    EXPECT_EQ(ran, 0) << "still in the call";
+    CallManager::CallManagerEventCallback(5, 1, "Call terminated.", 1);
+    scheduler->runPending();
+    EXPECT_EQ(ran, 1);
+    EXPECT_FALSE(cm.isCalling());
+    // With no call, it runs at the main thread's next turn.
+    cm.afterCurrentCall([&] { ++ran; });
+    scheduler->runPending();
+    EXPECT_EQ(ran, 2);
+}
+
+TEST_F(CallManagerTest, HangUpRunsWhatWaitedForTheCall)
+{
+    startEngine();
+    auto& cm = CallManager::shareInstance();
+    int ran = 0;
+    cm.setIsCalling(true);
+    cm.afterCurrentCall([&] { ++ran; });
+    EXPECT_TRUE(cm.sp_hangup_call());
+    scheduler->runPending();
+    EXPECT_EQ(ran, 1);
+    EXPECT_FALSE(cm.isCalling());
+}
+
+TEST_F(CallManagerTest, HandsfreeOnlyRoutesTheSound)
+{
+    auto& cm = CallManager::shareInstance();
+    EXPECT_TRUE(cm.sp_set_handsfree(true));
+    EXPECT_TRUE(cm.isLoudSpeak());
+    EXPECT_TRUE(player->loud);
+    EXPECT_TRUE(cm.sp_set_handsfree(false));
+    EXPECT_FALSE(player->loud);
+}
