@@ -1,0 +1,526 @@
+// The Conductor over a real voice engine: port binding (and binding before the port is
+// advertised), codec choice, DTMF on the wire, statistics reads, and the 3 s tick as
+// tables over scripted channel statistics (loss classes, stalls, bit-rate steps).
+#include "engine/conductor/conductor.h"
+#include "engine/conductor/mirn_engine.h"
+#include "engine/media/null_audio_device.h"
+#include "engine/quality/emodel.h"
+#include "udp_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A UDP socket holding a port on every address, as another program would.
+struct busy_port {
+    explicit busy_port(int port)
+    {
+        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        a.sin_port = htons(uint16_t(port));
+        ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~busy_port() { ::close(fd); }
+    int fd;
+    bool ok;
+};
+
+// Scripted statistics for the tick.
+struct scripted_probe final : conductor_channel_probe {
+    bool remote_ok = true;
+    int remote_fraction = 0;
+    bool stats_ok = true;
+    call_statistics stats;
+    int buffer_ms = 40;
+    std::string codec = "G729";
+    int rate = 8000;
+    int payload_len = 0;
+    std::vector<int> rates_set;
+    int remote_rtcp(remote_rtcp_data* d) override
+    {
+        d->fractionLost = static_cast<unsigned short>(remote_fraction);
+        return remote_ok ? 0 : -1;
+    }
+    int rtcp_statistics(call_statistics* s) override
+    {
+        *s = stats;
+        return stats_ok ? 0 : -1;
+    }
+    int network_stats(network_statistics* s) override
+    {
+        s->currentBufferSize = static_cast<unsigned short>(buffer_ms);
+        return 0;
+    }
+    int send_codec(codec_inst* c) override
+    {
+        *c = make_codec_inst(0, codec.c_str(), 8000, 160, 1, rate);
+        return 0;
+    }
+    int codec_bitrate(int* r) override
+    {
+        *r = rate;
+        return 0;
+    }
+    int set_codec_bitrate(int r) override
+    {
+        rate = r;
+        rates_set.push_back(r);
+        return 0;
+    }
+    int set_payload_len(int samples) override
+    {
+        payload_len = samples;
+        return 0;
+    }
+};
+
+class ConductorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Conductor::options o;
+        o.device_factory = [] { return std::make_shared<null_audio_device>(); };
+        o.bind_ip = "";
+        o.run_threads = false; // the tick and the event timer are driven by hand
+        Conductor::SetOptions(o);
+        Conductor::ResetAdaptation();
+        ASSERT_EQ(engine.Init(), 0);
+        c = engine.conductor();
+        ASSERT_NE(c, nullptr);
+    }
+    void TearDown() override { engine.Uninit(); }
+
+    int start(int payload = 18)
+    {
+        MediaStreamParams p;
+        p.payload_type = payload;
+        snprintf(p.remote_addr, sizeof p.remote_addr, "127.0.0.1");
+        p.remote_port = peer.port();
+        return engine.StartAudio(&p);
+    }
+
+    // Every queued media event, oldest first.
+    std::vector<MediaEvent> drain_events()
+    {
+        std::vector<MediaEvent> out;
+        c->SetEventOutput([&out](int kind, int code, const char* text) {
+            MediaEvent e;
+            e.kind = kind;
+            e.code = code;
+            snprintf(e.text, sizeof e.text, "%s", text);
+            out.push_back(e);
+        });
+        while (c->DeliverMediaEvent()) {
+        }
+        c->SetEventOutput(nullptr);
+        return out;
+    }
+
+    static bool has(const std::vector<MediaEvent>& events, int kind, int code, const std::string& text)
+    {
+        for (const auto& e : events)
+            if (e.kind == kind && e.code == code && text == e.text)
+                return true;
+        return false;
+    }
+
+    media_test::udp_peer peer;
+    MirnEngine engine;
+    Conductor* c = nullptr;
+};
+
+} // namespace
+
+TEST_F(ConductorTest, BusyPortsAreSkippedInTableOrder)
+{
+    busy_port a(15004), b(20004);
+    ASSERT_TRUE(a.ok && b.ok);
+    ASSERT_EQ(start(), 0);
+    EXPECT_EQ(c->LocalPort(), 25004);
+}
+
+TEST_F(ConductorTest, AllElevenTablePortsBusyBindsThePlusOnePort)
+{
+    std::vector<std::unique_ptr<busy_port>> held;
+    for (int port = 15004; port <= 65004; port += 5000) {
+        held.push_back(std::make_unique<busy_port>(port));
+        ASSERT_TRUE(held.back()->ok) << port;
+    }
+    ASSERT_EQ(start(), 0);
+    EXPECT_EQ(c->LocalPort(), 15005);
+}
+
+TEST_F(ConductorTest, TheAdvertisedPortIsTheReceivingPortWhenTheFirstIsBusy)
+{
+    busy_port a(15004);
+    ASSERT_TRUE(a.ok);
+    // The core asks for the port before it writes its offer.
+    const int advertised = engine.ReserveAudioPort();
+    EXPECT_EQ(advertised, 20004);
+    EXPECT_EQ(engine.ReserveAudioPort(), advertised) << "a second ask keeps the bound port";
+    MediaStreamParams p;
+    p.payload_type = 18;
+    snprintf(p.remote_addr, sizeof p.remote_addr, "127.0.0.1");
+    p.remote_port = peer.port();
+    p.local_port = advertised;
+    ASSERT_EQ(engine.StartAudio(&p), 0);
+    EXPECT_EQ(c->LocalPort(), advertised);
+    // Media sent to the advertised port arrives: the first-packet event comes.
+    uint8_t rtp[22] = {0x80, 18, 0, 1, 0, 0, 0, 160, 1, 2, 3, 4};
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(uint16_t(advertised));
+    bool first = false;
+    for (int i = 0; i < 100 && !first; ++i) {
+        rtp[3] = uint8_t(i + 1);
+        ::sendto(a.fd, rtp, sizeof rtp, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (const auto& e : drain_events())
+            first |= e.kind == 4 && e.code == 9;
+    }
+    EXPECT_TRUE(first);
+}
+
+TEST_F(ConductorTest, PayloadTypeTellsTheEstimatorItsCodec)
+{
+    struct Row {
+        int payload;
+        bool impaired;
+    } rows[] = {{18, true}, {107, true}, {0, false}};
+    for (const Row& r : rows) {
+        ASSERT_EQ(start(r.payload), 0) << r.payload;
+        EXPECT_EQ(emodel_codec_impairment() != 0, r.impaired) << r.payload;
+        engine.StopAudio();
+    }
+    // 107 is told as 18: the same impairment.
+    start(107);
+    const int32_t ie107 = emodel_codec_impairment();
+    engine.StopAudio();
+    start(18);
+    EXPECT_EQ(emodel_codec_impairment(), ie107);
+}
+
+TEST_F(ConductorTest, SecondStartKeepsTheChannelAndUnknownCodecHasNoSound)
+{
+    ASSERT_EQ(start(), 0);
+    const int channel = c->channel();
+    EXPECT_EQ(start(0), 0);
+    EXPECT_EQ(c->channel(), channel);
+    EXPECT_EQ(engine.GetState(), 3);
+    EXPECT_EQ(engine.IsAudioStarted(), 1);
+    engine.StopAudio();
+    EXPECT_EQ(engine.GetState(), 2);
+    EXPECT_EQ(start(77), -1);
+    EXPECT_EQ(engine.IsAudioStarted(), 0);
+}
+
+TEST_F(ConductorTest, DtmfKeysAsTelephoneEventsOnTheWire)
+{
+    EXPECT_EQ(engine.SendDtmf('1'), -1) << "no channel";
+    ASSERT_EQ(start(), 0);
+    EXPECT_EQ(engine.SendDtmf('e'), -1);
+    ASSERT_EQ(engine.SendDtmf('a'), 0);
+    int event = -1;
+    for (int i = 0; i < 100 && event < 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (const auto& pkt : peer.drain())
+            if (pkt.size() >= 16 && (pkt[1] & 0x7f) == 101)
+                event = pkt[12];
+    }
+    EXPECT_EQ(event, 12);
+}
+
+TEST_F(ConductorTest, CodecQueriesAndRtpConfig)
+{
+    EXPECT_EQ(engine.IsCodecSupported("amr", false), 1);
+    EXPECT_EQ(engine.IsCodecSupported("107", true), 1);
+    EXPECT_EQ(engine.IsCodecSupported("g729", false), 1);
+    EXPECT_EQ(engine.IsCodecSupported("55", true), 0);
+    MediaCodecList list;
+    const int n = engine.GetCodecList(&list);
+    EXPECT_GT(n, 0);
+    EXPECT_LE(n, 20);
+    EXPECT_EQ(list.count, n);
+    EXPECT_EQ(engine.GetRtpConfig(nullptr, nullptr, nullptr, nullptr), 0);
+    const int32_t mode = 1;
+    EXPECT_EQ(engine.SetRtpConfig(&mode, nullptr, nullptr, nullptr), 0);
+    EXPECT_TRUE(c->EstimatorEnabled()) << "the packet mode leaves the estimator switch alone";
+    int32_t out_mode = 0;
+    uint8_t sw[5];
+    int32_t to[2];
+    EXPECT_EQ(engine.GetRtpConfig(&out_mode, nullptr, sw, to), 0);
+    EXPECT_EQ(out_mode, 1);
+    EXPECT_EQ(to[0], 20);
+    char version[16];
+    EXPECT_EQ(engine.GetVersion(version), 0);
+    EXPECT_STREQ(version, "k_v2.2.0");
+}
+
+TEST_F(ConductorTest, StatisticsReadsAreDestructive)
+{
+    auto probe = std::make_shared<scripted_probe>();
+    probe->stats.rttMs = 80;
+    c->SetChannelProbe(probe);
+    ASSERT_EQ(start(), 0);
+    c->Process();
+    MediaStatistics s;
+    ASSERT_EQ(engine.GetStatistics(&s), 0);
+    EXPECT_EQ(s.groups[0].valid, 1);
+    EXPECT_GT(s.groups[0].last, 3.5) << "MOS of a clean G.729 call";
+    EXPECT_LT(s.groups[0].last, 4.5);
+    EXPECT_EQ(s.groups[1].valid, 1);
+    EXPECT_DOUBLE_EQ(s.groups[1].last, 80);
+    ASSERT_EQ(engine.GetStatistics(&s), 0);
+    for (const auto& g : s.groups)
+        EXPECT_EQ(g.valid, 0);
+}
+
+TEST_F(ConductorTest, FirstFeedWaitsForARoundTripButAtMostFourTicks)
+{
+    auto probe = std::make_shared<scripted_probe>();
+    probe->stats.rttMs = 0;
+    c->SetChannelProbe(probe);
+    ASSERT_EQ(start(), 0);
+    MediaStatistics s;
+    engine.GetStatistics(&s);
+    for (int tick = 1; tick <= 4; ++tick) {
+        probe->stats.packetsSent = tick;
+        c->UpdateCallStatistics();
+    }
+    engine.GetStatistics(&s);
+    EXPECT_EQ(s.groups[0].count, 0) << "four ticks without a round trip are skipped";
+    c->UpdateCallStatistics();
+    engine.GetStatistics(&s);
+    EXPECT_EQ(s.groups[0].count, 1) << "the fifth feeds anyway";
+}
+
+TEST_F(ConductorTest, LossClassesAndLossEvents)
+{
+    struct Row {
+        int fraction;
+        int quality;
+        bool loss_event;
+    } rows[] = {
+        {0, 1, false}, {13, 1, true}, {15, 1, true}, {16, 0, true}, {40, 0, true}, {41, 2, true}, {128, 2, true},
+    };
+    for (const Row& r : rows) {
+        auto probe = std::make_shared<scripted_probe>();
+        probe->remote_fraction = 0;
+        probe->stats.fractionLost = static_cast<unsigned short>(r.fraction);
+        probe->stats.rttMs = 50;
+        c->SetChannelProbe(probe);
+        ASSERT_EQ(start(), 0);
+        probe->stats.packetsSent = 1;
+        probe->stats.packetsReceived = 1;
+        // Make the first tick differ from the last reported values (0, 0) also for 0 %.
+        if (r.fraction == 0)
+            probe->remote_ok = false;
+        drain_events();
+        c->UpdateCallStatistics();
+        const auto events = drain_events();
+        const int d = r.fraction * 100 / 256;
+        const int u = r.fraction == 0 ? -1 : 0;
+        char quality[128];
+        snprintf(quality, sizeof quality, "uplink_Lostrate=%d dnlink_Lostrate=%d rttMs=50", u, d);
+        EXPECT_TRUE(has(events, 3, r.quality, quality)) << r.fraction;
+        char loss[128];
+        snprintf(loss, sizeof loss, "dnlink lostrate:dnlink lostrate = %d\n", d);
+        EXPECT_EQ(has(events, 6, 12, loss), r.loss_event) << r.fraction;
+        // The same values again: no quality event.
+        probe->stats.packetsSent = 2;
+        probe->stats.packetsReceived = 2;
+        c->UpdateCallStatistics();
+        for (const auto& e : drain_events())
+            EXPECT_NE(e.kind, 3) << r.fraction;
+        engine.StopAudio();
+    }
+}
+
+TEST_F(ConductorTest, UplinkLossOfFivePercentIsReported)
+{
+    auto probe = std::make_shared<scripted_probe>();
+    probe->remote_fraction = 13; // 5 %
+    c->SetChannelProbe(probe);
+    ASSERT_EQ(start(), 0);
+    drain_events();
+    probe->stats.packetsSent = 1;
+    probe->stats.packetsReceived = 1;
+    c->UpdateCallStatistics();
+    EXPECT_TRUE(has(drain_events(), 6, 12, "uplink lostrate:uplink lostrate = 5\n"));
+}
+
+TEST_F(ConductorTest, StallsAreReportedOnceUntilPacketsFlowAgain)
+{
+    auto probe = std::make_shared<scripted_probe>();
+    c->SetChannelProbe(probe);
+    ASSERT_EQ(start(), 0);
+    drain_events();
+    const char* up = "uplink singlepass:maybe network problem\n";
+    const char* down = "dnlink singlepass:maybe network problem\n";
+    struct Tick {
+        int sent, received;
+        bool up_stall, down_stall;
+    } ticks[] = {
+        {10, 10, false, false}, // first reading: counters moved from -1
+        {10, 20, true, false},  // nothing sent since
+        {10, 30, false, false}, // reported once only
+        {11, 30, false, true},  // sending again; nothing received
+        {11, 30, true, false},  // stops again: reported anew
+    };
+    int i = 0;
+    for (const Tick& t : ticks) {
+        probe->stats.packetsSent = uint64_t(t.sent);
+        probe->stats.packetsReceived = uint64_t(t.received);
+        c->UpdateCallStatistics();
+        const auto events = drain_events();
+        EXPECT_EQ(has(events, 1, 6, up), t.up_stall) << i;
+        EXPECT_EQ(has(events, 6, 12, up), t.up_stall) << i;
+        EXPECT_EQ(has(events, 6, 12, down), t.down_stall) << i;
+        ++i;
+    }
+}
+
+TEST_F(ConductorTest, SilkRateStepsDownAtOnceAndClimbsBackOneStepPerThirdTick)
+{
+    auto probe = std::make_shared<scripted_probe>();
+    probe->codec = "SILK";
+    probe->rate = 16000;
+    c->SetChannelProbe(probe);
+    ASSERT_EQ(start(), 0);
+    probe->remote_fraction = 255;
+    for (int tick = 0; tick < 3; ++tick)
+        c->AdaptBitrate();
+    // Sampled once (2nd tick): m = 307 * 255 >> 10 = 76.
+    EXPECT_EQ(Conductor::SmoothedLoss(), 76);
+    EXPECT_EQ(probe->rates_set, std::vector<int>({12000}));
+    probe->remote_fraction = 0;
+    for (int tick = 0; tick < 30 && probe->rate != 16000; ++tick)
+        c->AdaptBitrate();
+    EXPECT_EQ(probe->rates_set, std::vector<int>({12000, 14000, 16000}));
+}
+
+TEST_F(ConductorTest, AmrStepsAmongItsModes)
+{
+    struct Row {
+        int rate, fraction;
+        int expected; // 0: unchanged
+    } rows[] = {
+        {6700, 0, 7950}, {7950, 0, 12200}, {12200, 0, 0}, {12200, 255, 6700}, {7950, 255, 6700}, {6700, 255, 0},
+    };
+    for (const Row& r : rows) {
+        Conductor::ResetAdaptation();
+        auto probe = std::make_shared<scripted_probe>();
+        probe->codec = "amr";
+        probe->rate = r.rate;
+        probe->remote_fraction = r.fraction;
+        c->SetChannelProbe(probe);
+        ASSERT_EQ(start(107), 0);
+        for (int tick = 0; tick < 3; ++tick)
+            c->AdaptBitrate();
+        EXPECT_EQ(probe->rates_set.empty() ? 0 : probe->rates_set[0], r.expected) << r.rate << "/" << r.fraction;
+        engine.StopAudio();
+    }
+}
+
+TEST_F(ConductorTest, G729NeverChangesRateButSetsTheEstimatorClass)
+{
+    auto probe = std::make_shared<scripted_probe>();
+    probe->remote_fraction = 0;
+    c->SetChannelProbe(probe);
+    ASSERT_EQ(start(18), 0);
+    emodel_set_codec_class(0);
+    const int32_t clean = emodel_codec_impairment();
+    for (int tick = 0; tick < 12; ++tick)
+        c->AdaptBitrate();
+    EXPECT_TRUE(probe->rates_set.empty());
+    emodel_set_codec_class(5);
+    const int32_t class5 = emodel_codec_impairment();
+    EXPECT_NE(clean, class5);
+}
+
+TEST_F(ConductorTest, LowPayloadModePinsAmrOnceAtTheFirstTick)
+{
+    auto probe = std::make_shared<scripted_probe>();
+    probe->codec = "AMR";
+    probe->rate = 6700;
+    probe->remote_fraction = 255;
+    c->SetChannelProbe(probe);
+    const int32_t mode = 1;
+    const int32_t timeouts[2] = {20, 1};
+    ASSERT_EQ(engine.SetRtpConfig(&mode, nullptr, nullptr, timeouts), 0);
+    ASSERT_EQ(start(107), 0);
+    c->AdaptBitrate();
+    EXPECT_EQ(probe->rates_set, std::vector<int>({12200}));
+    EXPECT_EQ(probe->payload_len, 160);
+    for (int tick = 0; tick < 9; ++tick)
+        c->AdaptBitrate();
+    EXPECT_EQ(probe->rates_set, std::vector<int>({12200})) << "later ticks change nothing";
+}
+
+TEST_F(ConductorTest, FirstPacketAndTimeoutReportsBecomeMediaEvents)
+{
+    c->CallbackOnError(3, 8182);
+    c->CallbackOnError(3, 8035);
+    c->CallbackOnError(3, 1234);
+    const auto events = drain_events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, 4);
+    EXPECT_EQ(events[0].code, 9);
+    EXPECT_STREQ(events[0].text, "Channel[3]RTP recevied!!!\n");
+    EXPECT_EQ(events[1].kind, 0);
+    EXPECT_EQ(events[1].code, 3);
+    EXPECT_STREQ(events[1].text, "Channel[3]RTP timeout!!!\n");
+}
+
+TEST(ConductorKeepAlive, MicrophoneFailureSendsComfortNoiseAndNamesTheMicrophone)
+{
+    Conductor::options o;
+    o.device_factory = [] {
+        null_audio_device::options d;
+        d.microphone_fails = true;
+        return std::make_shared<null_audio_device>(d);
+    };
+    o.run_threads = false;
+    Conductor::SetOptions(o);
+    MirnEngine engine;
+    ASSERT_EQ(engine.Init(), 0);
+    Conductor* c = engine.conductor();
+    ASSERT_EQ(c->engine_init_result(), 2);
+    media_test::udp_peer peer;
+    MediaStreamParams p;
+    p.payload_type = 18;
+    snprintf(p.remote_addr, sizeof p.remote_addr, "127.0.0.1");
+    p.remote_port = peer.port();
+    ASSERT_EQ(engine.StartAudio(&p), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    int keep_alive = 0;
+    for (const auto& pkt : peer.drain())
+        if (pkt.size() == 21 && memcmp(pkt.data(), Conductor::kKeepAlivePacket, 21) == 0)
+            ++keep_alive;
+    EXPECT_EQ(keep_alive, 10);
+    auto probe = std::make_shared<scripted_probe>();
+    c->SetChannelProbe(probe);
+    c->UpdateCallStatistics();
+    c->UpdateCallStatistics();
+    std::vector<std::string> texts;
+    std::vector<int> codes;
+    c->SetEventOutput([&](int kind, int code, const char* text) {
+        if (kind == 1)
+            codes.push_back(code);
+        texts.push_back(text);
+    });
+    while (c->DeliverMediaEvent()) {
+    }
+    EXPECT_EQ(texts.front(), "audio device fail:audio device initialization fail");
+    EXPECT_EQ(codes, std::vector<int>({5}));
+    engine.Uninit();
+}
