@@ -175,20 +175,20 @@ TEST_F(CoreCall, HoldIsRefusedOutsideAnEstablishedCall)
     auto invite = dial();
     ASSERT_TRUE(invite);
     ASSERT_EQ(call->state, LinphoneCallOutgoingProgress);
-    EXPECT_EQ(linphone_core_pause_call(&lc, call), -1);
+    EXPECT_EQ(linphone_core_hold_call(&lc, call), -1);
     EXPECT_FALSE(expect("INVITE", 100)) << "no re-INVITE";
-    EXPECT_EQ(linphone_core_resume_call(&lc, call), -1);
+    EXPECT_EQ(linphone_core_unhold_call(&lc, call), -1);
 
     answer(*invite, answer_sdp(12004, "18 101"));
     ASSERT_TRUE(expect("ACK"));
     ASSERT_EQ(call->state, LinphoneCallStreamsRunning);
-    EXPECT_EQ(linphone_core_pause_call(&lc, call), 0);
+    EXPECT_EQ(linphone_core_hold_call(&lc, call), 0);
     auto hold = expect("INVITE");
     ASSERT_TRUE(hold);
     EXPECT_EQ(header(hold->text, "Subject"), "Call on hold");
     EXPECT_NE(body(hold->text).find("a=sendonly"), std::string::npos);
     EXPECT_EQ(call->state, LinphoneCallPausing);
-    EXPECT_EQ(linphone_core_pause_call(&lc, call), -1) << "already pausing";
+    EXPECT_EQ(linphone_core_hold_call(&lc, call), -1) << "already pausing";
 }
 
 TEST_F(CoreCall, AnswerWithoutACommonCodecAbortsTheCallVisibly)

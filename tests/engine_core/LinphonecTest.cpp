@@ -62,6 +62,8 @@ protected:
         linphonec_destroy();
         linphonec_stop_idle();
         linphonec_set_error_hook(nullptr);
+        linphonec_clear_media_engine(); // the engine is this fixture's
+
     }
 
     bool wait_event(int type, int code, int ms = 3000, Delivered* out = nullptr)

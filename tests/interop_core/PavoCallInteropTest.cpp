@@ -70,6 +70,18 @@ std::string replace_all(std::string s, const std::string& from, const std::strin
     return s;
 }
 
+// Debian puts kamailio's modules under the multiarch folder.
+std::string kamailio_modules()
+{
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/usr/lib", ec)) {
+        fs::path candidate = entry.path() / "kamailio" / "modules";
+        if (fs::exists(candidate / "tm.so", ec))
+            return candidate.string() + "/";
+    }
+    return fs::exists("/usr/lib/kamailio/modules/tm.so", ec) ? "/usr/lib/kamailio/modules/" : "";
+}
+
 std::string read_file(const std::string& path)
 {
     std::ifstream in(path);
@@ -98,7 +110,7 @@ protected:
         cfg = replace_all(cfg, "@RPORT@", std::to_string(rport));
         cfg = replace_all(cfg, "@SIPP_PORT@", std::to_string(sipp_port));
         cfg = replace_all(cfg, "@PASSWORD@", kMd5Password);
-        cfg = replace_all(cfg, "@MPATH@", "/usr/lib/x86_64-linux-gnu/kamailio/modules/");
+        cfg = replace_all(cfg, "@MPATH@", kamailio_modules());
         // A proxy turns a downstream 503 into 500 (RFC 3261, 16.7), but the operator's
         // proxy answers 503 itself: calls to the number 503 get it from kamailio.
         cfg = replace_all(cfg, "        record_route();",

@@ -4,6 +4,12 @@
 //
 //   pavo-call --proxy HOST:PORT --user ID --password PLAIN --call NUMBER
 //             [--hangup-after SECONDS] [--local-ip ADDR] [--timeout SECONDS]
+//
+// --local-ip names the host toward which the local address is guessed (a UDP connect,
+// nothing is sent); 127.0.0.1 keeps every message of a test on loopback. Exit status:
+// 0 connected and ended normally, 2 engine start failed, 3 registration failed,
+// 4 call failed or could not be placed, 5 connected but ended abnormally (voice
+// time-out, no balance), 6 time-out, 64 usage.
 #include "engine/api/linphonec.h"
 #include "engine/api/recording_media_engine.h"
 

@@ -62,7 +62,7 @@ Library& lib()
     return l;
 }
 
-void post_event(int type, const char* text, int code)
+void linphonec_post_event(int type, const char* text, int code)
 {
     EngineEvent ev;
     ev.type = type;
@@ -79,7 +79,7 @@ void report_error(const char* text, const char* detail, int severity)
         hook(text, detail, severity);
 }
 
-void dispatch_event(int type, const char* text, int code)
+void linphonec_dispatch_event(int type, const char* text, int code)
 {
     Library& l = lib();
     EngineEventCallback cb = l.callback.load();
@@ -110,7 +110,7 @@ void dispatch_event(int type, const char* text, int code)
     report_error(main_text.c_str(), call_flow_text().c_str(), r.severity);
 }
 
-void event_thread_main()
+void linphonec_event_thread()
 {
     Library& l = lib();
     while (!l.event_stop) {
@@ -125,7 +125,7 @@ void event_thread_main()
             }
         }
         if (have) {
-            dispatch_event(ev.type, ev.text, ev.code);
+            linphonec_dispatch_event(ev.type, ev.text, ev.code);
             if (ev.type == ENGINE_EVENT_CALL_END && ev.code == 2 && l.core) {
                 linphone_core_hangup_all(l.core.get());
                 sip_log(SIP_LOG_ERROR, "RTP recv timeout!!");
@@ -136,7 +136,7 @@ void event_thread_main()
     sip_log(SIP_LOG_MESSAGE, "event thread end");
 }
 
-void idle_thread_main(LinphoneCore* core)
+void linphonec_idle_thread(LinphoneCore* core)
 {
     Library& l = lib();
     while (!l.idle_stop) {
@@ -171,7 +171,7 @@ int init(const char* platform, const char* name, const char* version)
     sip_log(SIP_LOG_MESSAGE, "ms_init() done");
     sip_log(SIP_LOG_MESSAGE, "linphonec_init is beginning state = %d", linphone_core_engine_get_state());
     l.event_stop = false;
-    l.event_thread = std::thread(event_thread_main);
+    l.event_thread = std::thread(linphonec_event_thread);
     bool failed = false;
     if (linphone_core_QEL_register_callback(linphonec_media_event_cb) != 0) {
         sip_log(SIP_LOG_ERROR, "linphone_core_QEL_register_callback Failed");
@@ -197,7 +197,7 @@ int init(const char* platform, const char* name, const char* version)
         failed = true;
     sip_log(SIP_LOG_MESSAGE, "linphonec_init is OK!!");
     l.idle_stop = false;
-    l.idle_thread = std::thread(idle_thread_main, l.core.get());
+    l.idle_thread = std::thread(linphonec_idle_thread, l.core.get());
     sip_log(SIP_LOG_MESSAGE, "start_thread is OK!!");
     return failed ? -1 : 0;
 }
@@ -347,7 +347,7 @@ void linphonec_display_status(const char* text, int code)
 {
     int type = 0, out = 0;
     if (engine_event_parse_status(text, code, &type, &out))
-        post_event(type, text, out);
+        linphonec_post_event(type, text, out);
 }
 
 void linphonec_media_event_cb(int kind, int code, const char* text)
@@ -359,7 +359,7 @@ void linphonec_media_event_cb(int kind, int code, const char* text)
     }
     if (kind >= 1 && kind <= 3)
         sip_log(SIP_LOG_FLOW, "%s", text != nullptr ? text : "");
-    post_event(type, text, out);
+    linphonec_post_event(type, text, out);
 }
 
 int linphonec_reserve_media_audio_port()

@@ -180,7 +180,7 @@ bool add_call(LinphoneCore* lc, LinphoneCall* call)
     return true;
 }
 
-void stop_media(LinphoneCall* call)
+void linphone_call_stop_media(LinphoneCall* call)
 {
     LinphoneCore* lc = call->core;
     if (lc->media.stop_audio)
@@ -190,7 +190,7 @@ void stop_media(LinphoneCall* call)
     call->media_started = false;
 }
 
-void start_media(LinphoneCall* call)
+void linphone_call_start_media(LinphoneCall* call)
 {
     LinphoneCore* lc = call->core;
     SalMediaDescription* md = call->resultdesc;
@@ -230,7 +230,7 @@ void start_media(LinphoneCall* call)
     }
 }
 
-void update_media(LinphoneCall* call, SalMediaDescription* md)
+void linphone_call_update_media(LinphoneCall* call, SalMediaDescription* md)
 {
     if (md == nullptr) {
         call->media_pending = true;
@@ -241,22 +241,22 @@ void update_media(LinphoneCall* call, SalMediaDescription* md)
         sal_media_description_unref(call->resultdesc);
     call->resultdesc = md;
     call->media_pending = false;
-    start_media(call);
+    linphone_call_start_media(call);
 }
 
 // Ends a call whose answer carried nothing usable.
 void abort_call(LinphoneCore* lc, LinphoneCall* call, const char* why)
 {
     sip_log(SIP_LOG_ERROR, "%s", why);
-    sal_call_terminate(call->op);
+    sal_hangup(call->op);
     linphone_core_display_status(lc, "Call aborted", 420);
-    linphone_call_set_state(call, LinphoneCallError, "No codec intersection");
-    stop_media(call);
+    linphone_call_change_state(call, LinphoneCallError, "No codec intersection");
+    linphone_call_stop_media(call);
 }
 
 std::string remote_address_text(LinphoneCall* call) { return call->dir == 0 ? call->log.to : call->log.from; }
 
-bool send_invite(LinphoneCore* lc, LinphoneCall* call, LinphoneProxyConfig* dest_proxy)
+bool linphone_core_send_invite(LinphoneCore* lc, LinphoneCall* call, LinphoneProxyConfig* dest_proxy)
 {
     SalOp* op = call->op;
     if (op->contact.empty()) {
@@ -281,25 +281,25 @@ bool send_invite(LinphoneCore* lc, LinphoneCall* call, LinphoneProxyConfig* dest
         }
     }
     call->media_pending = true;
-    sal_op_set_local_media(op, call->localdesc);
-    int err = sal_call(op, call->log.from.c_str(), call->log.to.c_str());
+    sal_set_local_media(op, call->localdesc);
+    int err = sal_send_invite(op, call->log.from.c_str(), call->log.to.c_str());
     std::string text = "Contacting " + call->log.to;
     linphone_core_display_status(lc, text.c_str(), 0);
     if (err != 0) {
         linphone_core_display_status(lc, "Could not call", 0);
-        linphone_call_set_state(call, LinphoneCallError, "Call failed");
-        stop_media(call);
+        linphone_call_change_state(call, LinphoneCallError, "Call failed");
+        linphone_call_stop_media(call);
         return false;
     }
-    linphone_call_set_state(call, LinphoneCallOutgoingProgress, "Outgoing call in progress");
+    linphone_call_change_state(call, LinphoneCallOutgoingProgress, "Outgoing call in progress");
     return true;
 }
 
-LinphoneCall* start_call(LinphoneCore* lc, LinphoneAddress* dest, LinphoneCall* referer)
+LinphoneCall* linphone_core_start_call(LinphoneCore* lc, LinphoneAddress* dest, LinphoneCall* referer)
 {
     if (lc->current_call != nullptr) {
         sip_log(SIP_LOG_MESSAGE, "Pausing automatically the current call.");
-        linphone_core_pause_call(lc, lc->current_call);
+        linphone_core_hold_call(lc, lc->current_call);
     }
     if (static_cast<int>(lc->calls.size()) >= lc->max_calls) {
         linphone_core_display_warning(lc, "Sorry, we have reached the maximum number of simultaneous calls");
@@ -341,23 +341,23 @@ LinphoneCall* start_call(LinphoneCore* lc, LinphoneAddress* dest, LinphoneCall* 
         return nullptr;
     }
     lc->current_call = call;
-    linphone_call_set_state(call, LinphoneCallOutgoingInit, "Starting outgoing call");
-    if (!send_invite(lc, call, proxy)) {
+    linphone_call_change_state(call, LinphoneCallOutgoingInit, "Starting outgoing call");
+    if (!linphone_core_send_invite(lc, call, proxy)) {
         // No transaction exists, so the stack will never release this call: do it now.
-        linphone_call_set_state(call, LinphoneCallReleased, "Call released");
+        linphone_call_change_state(call, LinphoneCallReleased, "Call released");
         return nullptr;
     }
     return call;
 }
 
-LinphoneAddress* resolve_destination(LinphoneCore* lc, const char* text);
+LinphoneAddress* linphone_core_resolve_destination(LinphoneCore* lc, const char* text);
 
 void accept_with_local_media(LinphoneCore* lc, LinphoneCall* call)
 {
     make_local_media(lc, call, true);
-    sal_op_set_local_media(call->op, call->localdesc);
-    sal_call_accept(call->op);
-    update_media(call, sal_call_get_final_media(call->op));
+    sal_set_local_media(call->op, call->localdesc);
+    sal_answer_call(call->op);
+    linphone_call_update_media(call, sal_final_media(call->op));
 }
 
 } // namespace
@@ -380,7 +380,7 @@ bool is_enum_text(const char* text)
     return true;
 }
 
-LinphoneAddress* resolve_destination(LinphoneCore* lc, const char* text)
+LinphoneAddress* linphone_core_resolve_destination(LinphoneCore* lc, const char* text)
 {
     if (is_enum_text(text)) {
         linphone_core_display_status(lc, "Looking for telephone number destination...", 0);
@@ -424,10 +424,10 @@ LinphoneCall* linphone_core_place_call(LinphoneCore* lc, const char* destination
     std::lock_guard g(lc->lock);
     if (lc->sal == nullptr)
         return nullptr;
-    LinphoneAddress* dest = resolve_destination(lc, destination);
+    LinphoneAddress* dest = linphone_core_resolve_destination(lc, destination);
     if (dest == nullptr)
         return nullptr;
-    LinphoneCall* call = start_call(lc, dest, nullptr);
+    LinphoneCall* call = linphone_core_start_call(lc, dest, nullptr);
     linphone_address_destroy(dest);
     return call;
 }
@@ -450,12 +450,12 @@ int linphone_core_hangup_call(LinphoneCore* lc, LinphoneCall* call)
         }
         call = lc->calls.front();
     }
-    sal_call_terminate(call->op);
+    sal_hangup(call->op);
     if (call->state == LinphoneCallIncomingReceived)
         call->reason = 3;
-    stop_media(call);
+    linphone_call_stop_media(call);
     linphone_core_display_status(lc, "Call ended", 200);
-    linphone_call_set_state(call, LinphoneCallEnd, "Call terminated");
+    linphone_call_change_state(call, LinphoneCallEnd, "Call terminated");
     return 0;
 }
 
@@ -469,7 +469,7 @@ int linphone_core_hangup_all(LinphoneCore* lc)
     return 0;
 }
 
-int linphone_core_pause_call(LinphoneCore* lc, LinphoneCall* call)
+int linphone_core_hold_call(LinphoneCore* lc, LinphoneCall* call)
 {
     if (lc == nullptr || call == nullptr)
         return -1;
@@ -486,19 +486,19 @@ int linphone_core_pause_call(LinphoneCore* lc, LinphoneCall* call)
     if (call->state == LinphoneCallPausedByRemote)
         subject = "Call on hold for me too";
     make_local_media(lc, call, true, SalStreamSendOnly);
-    sal_op_set_local_media(call->op, call->localdesc);
-    if (sal_call_update(call->op, subject) != 0) {
+    sal_set_local_media(call->op, call->localdesc);
+    if (sal_reinvite(call->op, subject) != 0) {
         linphone_core_display_warning(lc, "Could not pause the call");
         return -1;
     }
     lc->current_call = nullptr;
-    linphone_call_set_state(call, LinphoneCallPausing, "Pausing call");
+    linphone_call_change_state(call, LinphoneCallPausing, "Pausing call");
     linphone_core_display_status(lc, "Pausing the current call...", 0);
-    stop_media(call);
+    linphone_call_stop_media(call);
     return 0;
 }
 
-int linphone_core_resume_call(LinphoneCore* lc, LinphoneCall* call)
+int linphone_core_unhold_call(LinphoneCore* lc, LinphoneCall* call)
 {
     if (lc == nullptr || call == nullptr)
         return -1;
@@ -508,12 +508,12 @@ int linphone_core_resume_call(LinphoneCore* lc, LinphoneCall* call)
         return -1;
     }
     if (lc->current_call != nullptr && lc->current_call != call)
-        linphone_core_pause_call(lc, lc->current_call);
+        linphone_core_hold_call(lc, lc->current_call);
     make_local_media(lc, call, true);
-    sal_op_set_local_media(call->op, call->localdesc);
-    if (sal_call_update(call->op, "Call resuming") != 0)
+    sal_set_local_media(call->op, call->localdesc);
+    if (sal_reinvite(call->op, "Call resuming") != 0)
         return -1;
-    linphone_call_set_state(call, LinphoneCallResuming, "Resuming");
+    linphone_call_change_state(call, LinphoneCallResuming, "Resuming");
     std::string text = "Resuming the call with " + remote_address_text(call);
     linphone_core_display_status(lc, text.c_str(), 0);
     return 0;
@@ -530,11 +530,11 @@ int linphone_core_accept_update(LinphoneCore* lc, LinphoneCall* call)
         return -1;
     }
     accept_with_local_media(lc, call);
-    linphone_call_set_state(call, LinphoneCallStreamsRunning, "Connected (streams running)");
+    linphone_call_change_state(call, LinphoneCallStreamsRunning, "Connected (streams running)");
     return 0;
 }
 
-void linphone_call_set_state(LinphoneCall* call, int state, const char* message)
+void linphone_call_change_state(LinphoneCall* call, int state, const char* message)
 {
     LinphoneCore* lc = call->core;
     sip_log(SIP_LOG_MESSAGE, "moving from state %s to %s", linphone_call_state_to_string(call->state),
@@ -605,7 +605,7 @@ void linphone_core_on_incoming_call(SalOp* op)
 {
     // Declined whatever the caller offers: the client only places calls.
     sip_log(SIP_LOG_MESSAGE, "Incoming call from %s declined: this client does not take calls.", op->from.c_str());
-    sal_call_decline(op, SalReasonDeclined, nullptr);
+    sal_decline_call(op, SalReasonDeclined, nullptr);
     sal_op_release(op);
 }
 
@@ -615,21 +615,21 @@ void linphone_core_on_remote_ringing(SalOp* op)
     LinphoneCall* call = call_of(op);
     if (call == nullptr || call->state == LinphoneCallEnd || call->state == LinphoneCallError)
         return;
-    SalMediaDescription* md = op->remote_media != nullptr ? sal_call_get_final_media(op) : nullptr;
+    SalMediaDescription* md = op->remote_media != nullptr ? sal_final_media(op) : nullptr;
     if (md != nullptr && !sal_media_description_empty(md)) {
         if (call->state == LinphoneCallOutgoingEarlyMedia)
             return;
         linphone_core_show(lc);
         linphone_core_display_status(lc, "Early media.", 180);
-        linphone_call_set_state(call, LinphoneCallOutgoingEarlyMedia, "Early media");
+        linphone_call_change_state(call, LinphoneCallOutgoingEarlyMedia, "Early media");
         sip_log(SIP_LOG_MESSAGE, "Doing early media...");
-        update_media(call, md);
+        linphone_call_update_media(call, md);
     } else {
         if (call->state == LinphoneCallOutgoingRinging)
             return;
         linphone_core_show(lc);
         linphone_core_display_status(lc, "Remote ringing...", 183);
-        linphone_call_set_state(call, LinphoneCallOutgoingRinging, "Remote ringing");
+        linphone_call_change_state(call, LinphoneCallOutgoingRinging, "Remote ringing");
     }
 }
 
@@ -641,11 +641,11 @@ void linphone_core_on_call_accepted(SalOp* op)
         return;
     if (call->state == LinphoneCallOutgoingProgress || call->state == LinphoneCallOutgoingRinging
         || call->state == LinphoneCallOutgoingEarlyMedia) {
-        linphone_call_set_state(call, LinphoneCallConnected, "Connected");
+        linphone_call_change_state(call, LinphoneCallConnected, "Connected");
         if (call->referer != nullptr && call->referer->op != nullptr)
-            sal_call_refer_notify(call->referer->op, "SIP/2.0 200 Ok\r\n");
+            sal_refer_notify(call->referer->op, "SIP/2.0 200 Ok\r\n");
     }
-    SalMediaDescription* md = sal_call_get_final_media(op);
+    SalMediaDescription* md = sal_final_media(op);
     if (md == nullptr || sal_media_description_empty(md)) {
         // The answer leaves nothing to talk with: end the call where the application sees it.
         abort_call(lc, call, "Incompatible SDP offer received in 200Ok, need to abort the call");
@@ -656,34 +656,34 @@ void linphone_core_on_call_accepted(SalOp* op)
     if (sal_media_description_has_dir(md, SalStreamSendOnly) || sal_media_description_has_dir(md, SalStreamInactive)) {
         snprintf(text, sizeof text, "Call with %s is paused.", remote.c_str());
         linphone_core_display_status(lc, text, 0);
-        update_media(call, md);
-        linphone_call_set_state(call, LinphoneCallPaused, "Call paused");
+        linphone_call_update_media(call, md);
+        linphone_call_change_state(call, LinphoneCallPaused, "Call paused");
         if (call->transfer_pending && !call->refer_to.empty()) {
             call->transfer_pending = false;
             sip_log(SIP_LOG_MESSAGE, "Starting new call to refered address %s", call->refer_to.c_str());
-            if (LinphoneAddress* dest = resolve_destination(lc, call->refer_to.c_str())) {
-                sal_call_refer_notify(call->op, "SIP/2.0 100 Trying\r\n");
-                start_call(lc, dest, call);
+            if (LinphoneAddress* dest = linphone_core_resolve_destination(lc, call->refer_to.c_str())) {
+                sal_refer_notify(call->op, "SIP/2.0 100 Trying\r\n");
+                linphone_core_start_call(lc, dest, call);
                 linphone_address_destroy(dest);
             }
         }
     } else if (sal_media_description_has_dir(md, SalStreamRecvOnly)) {
         snprintf(text, sizeof text, "Connected. By %s - on hold.", remote.c_str());
         linphone_core_display_status(lc, text, 200);
-        update_media(call, md);
-        linphone_call_set_state(call, LinphoneCallPausedByRemote, "Call paused by remote");
+        linphone_call_update_media(call, md);
+        linphone_call_change_state(call, LinphoneCallPausedByRemote, "Call paused by remote");
     } else {
         if (call->state == LinphoneCallStreamsRunning) {
-            linphone_call_set_state(call, LinphoneCallUpdated, "Call updated");
+            linphone_call_change_state(call, LinphoneCallUpdated, "Call updated");
         } else if (call->state == LinphoneCallResuming) {
             linphone_core_display_status(lc, "Call resumed.", 0);
         } else {
             snprintf(text, sizeof text, "Connected. By %s.", remote.c_str());
             linphone_core_display_status(lc, text, 200);
         }
-        update_media(call, md);
+        linphone_call_update_media(call, md);
         lc->current_call = call;
-        linphone_call_set_state(call, LinphoneCallStreamsRunning, "Streams running");
+        linphone_call_change_state(call, LinphoneCallStreamsRunning, "Streams running");
     }
 }
 
@@ -693,15 +693,15 @@ void linphone_core_on_call_ack(SalOp* op)
     LinphoneCall* call = call_of(op);
     if (call == nullptr || !call->media_pending)
         return;
-    SalMediaDescription* md = sal_call_get_final_media(op);
+    SalMediaDescription* md = sal_final_media(op);
     if (md == nullptr || sal_media_description_empty(md)) {
         abort_call(lc, call, "Incompatible SDP response received in ACK, need to abort the call");
         return;
     }
     if (call->state == LinphoneCallStreamsRunning)
-        linphone_call_set_state(call, LinphoneCallUpdated, "Call updated");
-    update_media(call, md);
-    linphone_call_set_state(call, LinphoneCallStreamsRunning, "Connected (streams running)");
+        linphone_call_change_state(call, LinphoneCallUpdated, "Call updated");
+    linphone_call_update_media(call, md);
+    linphone_call_change_state(call, LinphoneCallStreamsRunning, "Connected (streams running)");
 }
 
 void linphone_core_on_call_updating(SalOp* op)
@@ -712,8 +712,8 @@ void linphone_core_on_call_updating(SalOp* op)
         return;
     if (op->remote_media == nullptr) {
         make_local_media(lc, call, true);
-        sal_op_set_local_media(op, call->localdesc);
-        sal_call_accept(op);
+        sal_set_local_media(op, call->localdesc);
+        sal_answer_call(op);
         call->media_pending = true;
         return;
     }
@@ -724,10 +724,10 @@ void linphone_core_on_call_updating(SalOp* op)
         if (holds_us) {
             accept_with_local_media(lc, call);
             linphone_core_display_status(lc, "We are paused by other party.", 0);
-            linphone_call_set_state(call, LinphoneCallPausedByRemote, "Call paused by remote");
+            linphone_call_change_state(call, LinphoneCallPausedByRemote, "Call paused by remote");
         } else {
             linphone_core_display_status(lc, "Call is updated by remote.", 0);
-            linphone_call_set_state(call, LinphoneCallUpdatedByRemote, "Call updated by remote");
+            linphone_call_change_state(call, LinphoneCallUpdatedByRemote, "Call updated by remote");
             linphone_core_accept_update(lc, call);
         }
     } else if (call->state == LinphoneCallPausedByRemote) {
@@ -735,7 +735,7 @@ void linphone_core_on_call_updating(SalOp* op)
         accept_with_local_media(lc, call);
         if (!holds_us) {
             linphone_core_display_status(lc, "We have been resumed.", 0);
-            linphone_call_set_state(call, LinphoneCallStreamsRunning, "Connected (streams running)");
+            linphone_call_change_state(call, LinphoneCallStreamsRunning, "Connected (streams running)");
             call->transfer_state = 0;
         }
     } else {
@@ -758,8 +758,8 @@ void linphone_core_call_terminated(SalOp* op, const char* /*from*/, int cause)
     int code = 0;
     call_terminated_status(cause, &text, &code);
     linphone_core_display_status(lc, text.c_str(), code);
-    stop_media(call);
-    linphone_call_set_state(call, LinphoneCallEnd, "Call ended");
+    linphone_call_stop_media(call);
+    linphone_call_change_state(call, LinphoneCallEnd, "Call ended");
 }
 
 void linphone_core_on_call_failure(SalOp* op, int error_class, int kind, const char* text, int code)
@@ -780,16 +780,16 @@ void linphone_core_on_call_failure(SalOp* op, int error_class, int kind, const c
     int shown_code = 0;
     if (call_failure_status(f, &shown, &shown_code))
         linphone_core_display_status(lc, shown.c_str(), shown_code);
-    stop_media(call);
+    linphone_call_stop_media(call);
     if (call->referer != nullptr && call->referer->state == LinphoneCallPaused && call->referer->transfer_pending)
-        linphone_core_resume_call(lc, call->referer);
+        linphone_core_unhold_call(lc, call->referer);
     if (f.error == SalErrorFailure && f.reason == SalReasonNotFound)
         call->reason = 4;
     else if (f.error == SalErrorFailure && f.reason == SalReasonDeclined)
         call->reason = 3;
     std::string message;
     int state = call_failure_end_state(f, f.text.c_str(), &message);
-    linphone_call_set_state(call, state, message.c_str());
+    linphone_call_change_state(call, state, message.c_str());
 }
 
 void linphone_core_call_released(SalOp* op)
@@ -799,7 +799,7 @@ void linphone_core_call_released(SalOp* op)
         sal_op_release(op);
         return;
     }
-    linphone_call_set_state(call, LinphoneCallReleased, "Call released");
+    linphone_call_change_state(call, LinphoneCallReleased, "Call released");
 }
 
 void linphone_core_on_dtmf_received(SalOp* op, char dtmf)
@@ -821,20 +821,20 @@ void linphone_core_on_refer_received(Sal* sal, SalOp* op, const char* refer_to)
     }
     call->refer_to = refer_to;
     call->refer_pending = true;
-    linphone_call_set_state(call, LinphoneCallRefered, "Refered");
+    linphone_call_change_state(call, LinphoneCallRefered, "Refered");
     std::string text = std::string("We are transferred to ") + refer_to;
     linphone_core_display_status(lc, text.c_str(), 0);
     if (call->state == LinphoneCallPaused) {
         sip_log(SIP_LOG_MESSAGE, "Starting new call to refered address %s", refer_to);
-        if (LinphoneAddress* dest = resolve_destination(lc, refer_to)) {
-            sal_call_refer_notify(op, "SIP/2.0 100 Trying\r\n");
-            start_call(lc, dest, call);
+        if (LinphoneAddress* dest = linphone_core_resolve_destination(lc, refer_to)) {
+            sal_refer_notify(op, "SIP/2.0 100 Trying\r\n");
+            linphone_core_start_call(lc, dest, call);
             linphone_address_destroy(dest);
         }
     } else {
         sip_log(SIP_LOG_MESSAGE, "Automatically pausing current call to accept transfer.");
         call->transfer_pending = true;
-        linphone_core_pause_call(lc, call);
+        linphone_core_hold_call(lc, call);
     }
 }
 

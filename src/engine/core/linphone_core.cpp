@@ -84,7 +84,7 @@ void setup_payload_table()
     });
 }
 
-SalPayloadList build_codec_list(bool video)
+SalPayloadList linphone_core_engine_codec_list(bool video)
 {
     std::vector<PayloadType*> list;
     std::vector<int> ranks;
@@ -259,8 +259,8 @@ int linphone_core_init(LinphoneCore* lc, const LinphoneCoreVTable* vtable, void*
     lc->video_rtp_port = 16004;
     lc->rtcp = true;
 
-    lc->audio_codecs = build_codec_list(false);
-    lc->video_codecs = build_codec_list(true);
+    lc->audio_codecs = linphone_core_engine_codec_list(false);
+    lc->video_codecs = linphone_core_engine_codec_list(true);
 
     lc->sal->one_matching_codec = true;
     lc->sal->use_rport = true;

@@ -290,11 +290,11 @@ std::string linphone_enum_domain(const char* number);
 LinphoneCall* linphone_core_place_call(LinphoneCore* lc, const char* destination);
 int linphone_core_hangup_call(LinphoneCore* lc, LinphoneCall* call);
 int linphone_core_hangup_all(LinphoneCore* lc);
-int linphone_core_pause_call(LinphoneCore* lc, LinphoneCall* call);
-int linphone_core_resume_call(LinphoneCore* lc, LinphoneCall* call);
+int linphone_core_hold_call(LinphoneCore* lc, LinphoneCall* call);
+int linphone_core_unhold_call(LinphoneCore* lc, LinphoneCall* call);
 int linphone_core_accept_update(LinphoneCore* lc, LinphoneCall* call);
 LinphoneCall* linphone_core_get_current_call(LinphoneCore* lc);
-void linphone_call_set_state(LinphoneCall* call, int state, const char* message);
+void linphone_call_change_state(LinphoneCall* call, int state, const char* message);
 
 // Media-engine bridge: each returns -1 when no media engine is set.
 namespace qm_media_engine {

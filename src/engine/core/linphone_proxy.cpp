@@ -97,7 +97,7 @@ void authentication_failed(LinphoneCore* lc, SalOp* op)
                                                    "Authentication failure", 403);
     } else if (op->cid > 0 || op->user_pointer != nullptr) {
         op->terminated = true;
-        sal_call_terminate(op);
+        sal_hangup(op);
         if (lc->sal->callbacks.on_call_failure)
             lc->sal->callbacks.on_call_failure(op, SalErrorFailure, SalReasonForbidden,
                                                "Authentication failure", 403);
@@ -134,7 +134,7 @@ bool try_authenticate(LinphoneCore* lc, SalOp* op, const char* realm, const char
     // Never the password: it is the account's SIP credential.
     sip_log(SIP_LOG_MESSAGE, "Authentication info for username [%s], id[%s], realm [%s] added to eXosip",
             creds.username.c_str(), creds.userid.c_str(), creds.realm.c_str());
-    if (sal_op_authenticate(op, &creds) != 0)
+    if (sal_authenticate(op, &creds) != 0)
         return false;
     ai->usecount++;
     ai->last_use_time = now;

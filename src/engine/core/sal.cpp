@@ -193,7 +193,7 @@ void sal_op_release(SalOp* op)
     delete op;
 }
 
-void sal_op_set_local_media(SalOp* op, SalMediaDescription* md)
+void sal_set_local_media(SalOp* op, SalMediaDescription* md)
 {
     if (op == nullptr)
         return;
@@ -213,7 +213,7 @@ void sal_op_clear_result(SalOp* op)
     }
 }
 
-SalMediaDescription* sal_call_get_final_media(SalOp* op)
+SalMediaDescription* sal_final_media(SalOp* op)
 {
     if (op == nullptr || op->local_media == nullptr || op->remote_media == nullptr)
         return nullptr;
@@ -225,7 +225,7 @@ SalMediaDescription* sal_call_get_final_media(SalOp* op)
     return op->result;
 }
 
-int sal_call(SalOp* op, const char* from, const char* to)
+int sal_send_invite(SalOp* op, const char* from, const char* to)
 {
     if (op == nullptr || op->sal == nullptr || from == nullptr || to == nullptr)
         return -1;
@@ -272,7 +272,7 @@ int sal_call(SalOp* op, const char* from, const char* to)
     return 0;
 }
 
-int sal_call_accept(SalOp* op)
+int sal_answer_call(SalOp* op)
 {
     if (op == nullptr || op->sal == nullptr || op->tid <= 0)
         return -1;
@@ -292,7 +292,7 @@ int sal_call_accept(SalOp* op)
         sal_message_set_body(answer, sdp_print_media(op->local_media), "application/sdp");
     else {
         if (op->sdp_answer.empty())
-            sal_call_get_final_media(op);
+            sal_final_media(op);
         sal_message_set_body(answer, op->sdp_answer, "application/sdp");
         op->sdp_answer.clear();
     }
@@ -301,7 +301,7 @@ int sal_call_accept(SalOp* op)
     return rc;
 }
 
-int sal_call_notify_ringing(SalOp* op, bool early_media)
+int sal_ring(SalOp* op, bool early_media)
 {
     if (op == nullptr || op->sal == nullptr || op->tid <= 0)
         return -1;
@@ -313,7 +313,7 @@ int sal_call_notify_ringing(SalOp* op, bool early_media)
     int rc = -1;
     if (sip_answer_build(sal->stack, op->tid, 183, &answer) == 0 && answer != nullptr) {
         if (op->sdp_answer.empty())
-            sal_call_get_final_media(op);
+            sal_final_media(op);
         sal_message_set_body(answer, op->sdp_answer, "application/sdp");
         rc = sip_answer_send(sal->stack, op->tid, 183, answer) < 0 ? -1 : 0;
     }
@@ -321,7 +321,7 @@ int sal_call_notify_ringing(SalOp* op, bool early_media)
     return rc;
 }
 
-int sal_call_decline(SalOp* op, sal_reason reason, const char* redirect)
+int sal_decline_call(SalOp* op, sal_reason reason, const char* redirect)
 {
     if (op == nullptr || op->sal == nullptr || op->tid <= 0)
         return -1;
@@ -340,7 +340,7 @@ int sal_call_decline(SalOp* op, sal_reason reason, const char* redirect)
     default: break;
     }
     if (status == 0)
-        return sal_call_terminate(op);
+        return sal_hangup(op);
     sip_stack_lock(sal->stack);
     osip_message_t* answer = nullptr;
     int rc = -1;
@@ -353,7 +353,7 @@ int sal_call_decline(SalOp* op, sal_reason reason, const char* redirect)
     return rc;
 }
 
-int sal_call_terminate(SalOp* op)
+int sal_hangup(SalOp* op)
 {
     if (op == nullptr || op->sal == nullptr)
         return -1;
@@ -366,7 +366,7 @@ int sal_call_terminate(SalOp* op)
     return rc;
 }
 
-int sal_call_update(SalOp* op, const char* subject)
+int sal_reinvite(SalOp* op, const char* subject)
 {
     if (op == nullptr || op->sal == nullptr || op->did <= 0)
         return -1;
@@ -392,7 +392,7 @@ int sal_call_update(SalOp* op, const char* subject)
     return tid < 0 ? -1 : 0;
 }
 
-int sal_call_refer_notify(SalOp* op, const char* sipfrag)
+int sal_refer_notify(SalOp* op, const char* sipfrag)
 {
     if (op == nullptr || op->sal == nullptr || op->did <= 0 || sipfrag == nullptr)
         return -1;
@@ -411,7 +411,7 @@ int sal_call_refer_notify(SalOp* op, const char* sipfrag)
     return tid < 0 ? -1 : 0;
 }
 
-int sal_ping(SalOp* op, const char* from, const char* to)
+int sal_send_options(SalOp* op, const char* from, const char* to)
 {
     if (op == nullptr || op->sal == nullptr || from == nullptr || to == nullptr)
         return -1;
@@ -501,7 +501,7 @@ int sal_unregister(SalOp* op)
     return rc;
 }
 
-int sal_op_authenticate(SalOp* op, const sip_credentials* creds)
+int sal_authenticate(SalOp* op, const sip_credentials* creds)
 {
     if (op == nullptr || op->sal == nullptr || creds == nullptr || op->pending_auth == nullptr)
         return -1;

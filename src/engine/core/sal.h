@@ -103,23 +103,23 @@ int sal_get_default_local_ip(Sal* sal, const char* host, char* out, int size);
 SalOp* sal_op_new(Sal* sal);
 void sal_op_release(SalOp* op);
 // Takes a reference to `md`.
-void sal_op_set_local_media(SalOp* op, SalMediaDescription* md);
+void sal_set_local_media(SalOp* op, SalMediaDescription* md);
 // The negotiated description, when both sides' descriptions are known; null otherwise.
 // Owned by the operation.
-SalMediaDescription* sal_call_get_final_media(SalOp* op);
+SalMediaDescription* sal_final_media(SalOp* op);
 
-int sal_call(SalOp* op, const char* from, const char* to);        // the initial INVITE
-int sal_call_accept(SalOp* op);                                   // 200 with SDP
-int sal_call_notify_ringing(SalOp* op, bool early_media);         // 180, or 183 with SDP
-int sal_call_decline(SalOp* op, sal_reason reason, const char* redirect);
-int sal_call_terminate(SalOp* op);                                // CANCEL, BYE or a final answer
-int sal_call_update(SalOp* op, const char* subject);              // re-INVITE with the local media
-int sal_call_refer_notify(SalOp* op, const char* sipfrag);
-int sal_ping(SalOp* op, const char* from, const char* to);        // OPTIONS
+int sal_send_invite(SalOp* op, const char* from, const char* to); // the initial INVITE
+int sal_answer_call(SalOp* op);                                   // 200 with SDP
+int sal_ring(SalOp* op, bool early_media);                        // 180, or 183 with SDP
+int sal_decline_call(SalOp* op, sal_reason reason, const char* redirect);
+int sal_hangup(SalOp* op);                        // CANCEL, BYE or a final answer, as the state asks
+int sal_reinvite(SalOp* op, const char* subject); // re-INVITE with the local media
+int sal_refer_notify(SalOp* op, const char* sipfrag);
+int sal_send_options(SalOp* op, const char* from, const char* to);
 int sal_register(SalOp* op, const char* proxy, const char* from, int expires);
 int sal_register_refresh(SalOp* op, int expires);
 int sal_unregister(SalOp* op);
-int sal_op_authenticate(SalOp* op, const sip_credentials* creds);
+int sal_authenticate(SalOp* op, const sip_credentials* creds);
 int sal_notify_presence(SalOp* op, const char* state, const char* content_type, const char* body);
 int sal_subscribe_accept(SalOp* op);
 int sal_subscribe_decline(SalOp* op, int status);

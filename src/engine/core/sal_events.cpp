@@ -627,7 +627,7 @@ void sal_process_events(Sal* sal)
                 && ev->request->sip_method != nullptr && strcmp(ev->request->sip_method, "NOTIFY") == 0) {
                 std::string frag;
                 frag.swap(op->pending_refer_notify);
-                sal_call_refer_notify(op, frag.c_str());
+                sal_refer_notify(op, frag.c_str());
             }
             break;
         }
