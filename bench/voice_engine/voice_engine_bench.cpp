@@ -94,8 +94,10 @@ double work_rtf(const codec_row& row, const std::vector<int16_t>& audio)
     dec->init_decoder();
     audio_processing tx, rx;
     handset_processing(tx);
-    rx.SetNsStatus(true, kNsHighSuppression);
-    rx.SetAgcStatus(true, kAgcAdaptiveDigital);
+    // As the call set-up does: received audio is cleaned up for G.729 only.
+    const bool g729 = std::string(row.name) == "G729";
+    rx.SetNsStatus(g729, kNsHighSuppression);
+    rx.SetAgcStatus(g729, kAgcAdaptiveDigital);
     const size_t frame = static_cast<size_t>(enc->frame_size());
     std::vector<int16_t> packet(frame);
     std::vector<uint8_t> bits(6000);
@@ -158,8 +160,10 @@ double call_cpu(const codec_row& row, const std::string& input, int seconds)
         e.SetAgcConfig(agc);
         e.SetAgcStatus(true, kAgcAdaptiveDigital);
         e.SetNsStatus(true, kNsHighSuppression);
-        e.SetRxNsStatus(ch, true, kNsHighSuppression);
-        e.SetRxAgcStatus(ch, true, kAgcAdaptiveDigital);
+        // As the call set-up does: received audio is cleaned up for G.729 only.
+        const bool g729 = std::string(row.name) == "G729";
+        e.SetRxNsStatus(ch, g729, kNsHighSuppression);
+        e.SetRxAgcStatus(ch, g729, kAgcAdaptiveDigital);
         e.SetPacketTimeoutNotification(ch, true, 20);
         e.StartReceive(ch);
         e.StartPlayout(ch);
