@@ -94,8 +94,10 @@ double work_rtf(const codec_row& row, const std::vector<int16_t>& audio)
     dec->init_decoder();
     audio_processing tx, rx;
     handset_processing(tx);
-    rx.SetNsStatus(true, kNsHighSuppression);
-    rx.SetAgcStatus(true, kAgcAdaptiveDigital);
+    // As the call set-up does: received audio is cleaned up for G.729 only.
+    const bool g729 = std::string(row.name) == "G729";
+    rx.SetNsStatus(g729, kNsHighSuppression);
+    rx.SetAgcStatus(g729, kAgcAdaptiveDigital);
     const size_t frame = static_cast<size_t>(enc->frame_size());
     std::vector<int16_t> packet(frame);
     std::vector<uint8_t> bits(6000);
@@ -127,7 +129,7 @@ int free_port(voice_engine& e, int ch, int base)
 }
 
 // A real-time call between two engines; returns the CPU share of one core per engine.
-double call_cpu(const codec_row& row, const std::string& input, int seconds)
+double call_cpu(const codec_row& row, const std::string& input, int seconds, bool processing = true)
 {
     auto clock = std::make_shared<steady_media_clock>();
     const std::string out = "/tmp/voice_engine_bench_out_" + std::to_string(getpid()) + ".wav";
@@ -149,6 +151,12 @@ double call_cpu(const codec_row& row, const std::string& input, int seconds)
         const int ch = chs[i];
         e.SetSendDestination(ch, ports[1 - i], "127.0.0.1");
         e.SetSendCodec(ch, codec_of(row));
+        if (!processing) {
+            e.StartReceive(ch);
+            e.StartPlayout(ch);
+            e.StartSend(ch);
+            continue;
+        }
         e.SetVADStatus(ch, true, kVadAggressiveHigh, false);
         e.SetEcStatus(true, kEcAecm);
         e.SetAecmMode(kAecmEarpiece, true);
@@ -158,8 +166,10 @@ double call_cpu(const codec_row& row, const std::string& input, int seconds)
         e.SetAgcConfig(agc);
         e.SetAgcStatus(true, kAgcAdaptiveDigital);
         e.SetNsStatus(true, kNsHighSuppression);
-        e.SetRxNsStatus(ch, true, kNsHighSuppression);
-        e.SetRxAgcStatus(ch, true, kAgcAdaptiveDigital);
+        // As the call set-up does: received audio is cleaned up for G.729 only.
+        const bool g729 = std::string(row.name) == "G729";
+        e.SetRxNsStatus(ch, g729, kNsHighSuppression);
+        e.SetRxAgcStatus(ch, g729, kAgcAdaptiveDigital);
         e.SetPacketTimeoutNotification(ch, true, 20);
         e.StartReceive(ch);
         e.StartPlayout(ch);
@@ -206,6 +216,13 @@ int main(int argc, char** argv)
         if (std::string(r.name) == "AMR" && r.rate != 12200 && r.rate != 4750)
             continue;
         const double share = call_cpu(r, input, seconds);
+        std::printf("   %-6s %6d  %11.3f%%\n", r.name, codec_of(r).rate, share * 100.0);
+    }
+    std::printf("\n3. The same calls with every processing off (codec and transport only)\n");
+    for (const auto& r : kRows) {
+        if (std::string(r.name) != "PCMU" && std::string(r.name) != "G729")
+            continue;
+        const double share = call_cpu(r, input, seconds, false);
         std::printf("   %-6s %6d  %11.3f%%\n", r.name, codec_of(r).rate, share * 100.0);
     }
     std::remove(input.c_str());

@@ -1,5 +1,7 @@
 #include "engine/media/paced_audio_device.h"
 
+#include <pthread.h>
+
 #include <vector>
 
 paced_audio_device::paced_audio_device(std::shared_ptr<audio_session> session, std::shared_ptr<media_clock> clock,
@@ -43,6 +45,7 @@ void paced_audio_device::stop_thread()
 
 void paced_audio_device::run()
 {
+    pthread_setname_np(pthread_self(), "CaptureWorkerTh");  // 15 characters at most
     const int blocks_per_wake = period_ms_ / 10;
     std::vector<int16_t> rec(kBlockSamples * blocks_per_wake);
     int16_t play[kBlockSamples];

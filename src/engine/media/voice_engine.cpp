@@ -96,15 +96,21 @@ void voice_engine::channel_report(int channel, int code)
 
 int voice_engine::Init()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (initialized_)
-        return init_result_;
+    // The device is set up outside the engine's lock: its audio thread takes the
+    // device's callback lock first and the engine's lock second.
+    std::lock_guard<std::mutex> init_lock(init_mutex_);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (initialized_)
+            return init_result_;
+    }
     if (!apm_.valid())
         return -1;
     const int result = device_->Init();
     if (result < 0)
         return -1;
     device_->RegisterAudioCallback(this);
+    std::lock_guard<std::mutex> lock(mutex_);
     initialized_ = true;
     init_result_ = result;
     return result;
@@ -112,6 +118,7 @@ int voice_engine::Init()
 
 int voice_engine::Terminate()
 {
+    std::lock_guard<std::mutex> init_lock(init_mutex_);
     std::map<int, std::shared_ptr<voice_channel>> doomed;
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -127,6 +127,7 @@ private:
     std::shared_ptr<AudioDevice> device_;
     std::shared_ptr<media_clock> clock_;
     audio_processing apm_;
+    std::mutex init_mutex_;  // Init and Terminate, never taken on the audio thread
     mutable std::mutex mutex_;
     std::map<int, std::shared_ptr<voice_channel>> channels_;
     std::shared_ptr<const std::vector<std::shared_ptr<voice_channel>>> snapshot_;
