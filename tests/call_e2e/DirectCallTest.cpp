@@ -1,0 +1,91 @@
+// A real direct call through CallManager: registration, "callConnect", the tone we send
+// coming back from the echoing far end, hang-up and the end events; a refused
+// registration; the far end hanging up.
+#include "PeerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CallRun {
+    int status = -1;
+    std::string out;
+};
+
+CallRun direct_call(const std::vector<std::string>& args)
+{
+    char tmpl[] = "/tmp/pavo-e2e-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    std::vector<std::string> argv = {DIRECT_CALL_PATH, "--keep", dir + "/call", "--tick-ms", "200"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    interop::PeerProcess p;
+    CallRun r;
+    if (!p.start(argv, dir + "/out.log", dir))
+        return r;
+    r.status = p.wait_exit(90000);
+    r.out = p.log();
+    if (r.status == 0)
+        fs::remove_all(dir);
+    return r;
+}
+
+double number_after(const std::string& out, const std::string& pattern)
+{
+    std::smatch m;
+    if (!std::regex_search(out, m, std::regex(pattern)))
+        return -1000;
+    return std::stod(m[1].str());
+}
+
+} // namespace
+
+TEST(DirectCall, RegistersConnectsCarriesAudioBothWaysAndHangsUp)
+{
+    const CallRun r = direct_call({"--tone", "1000", "--seconds", "4"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("event_type = 1, event_state = 1, strDescription = Registration on sip:127.0.0.1:"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("callConnect reason=200 desc=通话建立"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("event_type = 5, event_state = 1, strDescription = Call ended, reason = 0"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("strDescription = Unregistration on"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("callFailed"), std::string::npos) << r.out;
+    // The 1 kHz tone bursts we sent come back through G.729 both ways, in their pattern
+    // and at a usable level (noise suppression on both paths takes some of a steady tone).
+    EXPECT_NEAR(number_after(r.out, "dominant ([0-9]+) Hz"), 1000, 20) << r.out;
+    EXPECT_GT(number_after(r.out, "returned audio: (-?[0-9.]+) dBFS"), -35) << r.out;
+    EXPECT_GT(number_after(r.out, "correlation ([0-9.]+)"), 0.4) << r.out;
+    const double delay = number_after(r.out, "echo delay ([0-9]+) ms");
+    EXPECT_GE(delay, 0) << r.out;
+    EXPECT_LT(delay, 400) << r.out;
+    // The quality estimator was fed during the call.
+    const double mos = number_after(r.out, "estimated MOS: ([0-9.]+)");
+    EXPECT_GT(mos, 3.5) << r.out;
+    EXPECT_LE(mos, 4.5) << r.out;
+    EXPECT_NE(r.out.find("sipp: ended cleanly"), std::string::npos) << "our BYE reached the far end\n" << r.out;
+}
+
+TEST(DirectCall, RefusedRegistrationGivesCallRegisterFailed)
+{
+    const CallRun r = direct_call({"--tone", "1000", "--password", "not-the-password"});
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_NE(r.out.find("callRegisterFailed reason=403 desc=注册失败"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("callConnect"), std::string::npos) << r.out;
+}
+
+TEST(DirectCall, FarEndHangUpGivesCallFailedWithReasonOne)
+{
+    const CallRun r = direct_call({"--tone", "1000", "--seconds", "6", "--far-hangup-ms", "1500"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("callConnect reason=200"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("callFailed reason=1 desc=您拨打的号码未能接通，请稍后重新拨打。"), std::string::npos) << r.out;
+    EXPECT_LT(number_after(r.out, "call duration: ([0-9.]+) s"), 4) << "ended by the far end\n" << r.out;
+}

@@ -1,0 +1,608 @@
+// pavo-direct-call: a real direct call on this machine, through CallManager.
+//
+// It starts a local test platform on loopback only (kamailio as registrar and proxy
+// behind the unwrapping relay, sipp answering with G.729 and echoing the RTP), registers,
+// calls a number, plays a speech (or tone) file through the file audio device, records
+// what comes back, hangs up, and prints the events, the call's duration, the estimated
+// listening quality (MOS) and what the returned audio holds. Every process it starts,
+// it stops (by its own process group).
+//
+//   pavo-direct-call [--input WAV | --tone HZ] [--text TEXT] [--seconds S] [--number N]
+//                    [--password PLAIN] [--far-hangup-ms MS] [--tick-ms MS] [--keep DIR]
+//
+// Exit status: 0 when the call connected, audio came back and the call ended cleanly;
+// 3 registration refused; 4 the call failed; 5 no audio came back; 2 the platform
+// could not start; 64 usage.
+#include "PeerProcess.h"
+#include "call/CallManager.h"
+#include "engine/api/linphonec.h"
+#include "engine/conductor/conductor.h"
+#include "engine/conductor/mirn_engine.h"
+#include "engine/media/file_audio_device.h"
+#include "engine/media/wav_file.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QMetaObject>
+
+#include <arpa/inet.h>
+#include <glob.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kAccountPassword = "123456"; // the local registrar's test account
+
+enum Exit { kOk = 0, kPlatform = 2, kRegisterFailed = 3, kCallFailed = 4, kNoAudio = 5, kUsage = 64 };
+
+int free_udp_port()
+{
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+bool udp_port_taken(int port)
+{
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(port));
+    const bool taken = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
+    close(s);
+    return taken;
+}
+
+bool wait_port_taken(int port, interop::PeerProcess& p, int ms = 8000)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        if (udp_port_taken(port))
+            return true;
+        if (!p.running())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to)
+{
+    for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+        s.replace(p, from.size(), to);
+    return s;
+}
+
+std::string kamailio_modules()
+{
+    glob_t g{};
+    std::string found = "/usr/lib/x86_64-linux-gnu/kamailio/modules/";
+    if (glob("/usr/lib/*/kamailio/modules/tm.so", 0, nullptr, &g) == 0 && g.gl_pathc > 0)
+        found = fs::path(g.gl_pathv[0]).parent_path().string() + "/";
+    globfree(&g);
+    return found;
+}
+
+// Runs a helper program to its end; true when it exited 0.
+bool run_helper(const std::vector<std::string>& argv, const std::string& dir, const std::string& log)
+{
+    interop::PeerProcess p;
+    return p.start(argv, log, dir) && p.wait_exit(30000) == 0;
+}
+
+// kamailio behind the unwrapping relay, and sipp as the called party echoing RTP.
+struct LocalPlatform {
+    std::string dir;
+    int kport = 0, rport = 0, sipp_port = 0, sipp_media = 0;
+    interop::PeerProcess kamailio, relay, sipp;
+
+    bool start(const std::string& scenario, std::string* why)
+    {
+        kport = free_udp_port();
+        do
+            rport = free_udp_port();
+        while (rport == kport);
+        do
+            sipp_port = free_udp_port();
+        while (sipp_port == kport || sipp_port == rport);
+        // sipp echoes on its media port and port + 2: keep both clear of the others.
+        sipp_media = 0;
+        for (int tries = 0; tries < 50 && sipp_media == 0; ++tries) {
+            const int p = free_udp_port();
+            if (p % 2 == 0 && !udp_port_taken(p + 2) && p != kport && p != rport && p != sipp_port)
+                sipp_media = p;
+        }
+        const QByteArray md5 = QCryptographicHash::hash(kAccountPassword, QCryptographicHash::Md5).toHex();
+        std::string cfg = read_file(std::string(INTEROP_DATA_DIR) + "/kamailio.cfg.in");
+        cfg = replace_all(cfg, "@KPORT@", std::to_string(kport));
+        cfg = replace_all(cfg, "@RPORT@", std::to_string(rport));
+        cfg = replace_all(cfg, "@SIPP_PORT@", std::to_string(sipp_port));
+        cfg = replace_all(cfg, "@PASSWORD@", md5.toStdString());
+        cfg = replace_all(cfg, "@MPATH@", kamailio_modules());
+        std::ofstream(dir + "/kamailio.cfg") << cfg;
+        if (!kamailio.start({"kamailio", "-DD", "-E", "-f", dir + "/kamailio.cfg", "-Y", dir, "-m", "32", "-M", "4", "-n",
+                             "1"},
+                            dir + "/kamailio.log", dir)
+            || !wait_port_taken(kport, kamailio)) {
+            *why = "kamailio did not start:\n" + kamailio.log();
+            return false;
+        }
+        if (!relay.start({SIP_RELAY_PATH, std::to_string(rport), std::to_string(kport)}, dir + "/relay.log", dir)
+            || !wait_port_taken(rport, relay)) {
+            *why = "the relay did not start:\n" + relay.log();
+            return false;
+        }
+        if (!sipp.start({"sipp", "-sf", scenario, "-i", "127.0.0.1", "-p", std::to_string(sipp_port), "-mp",
+                         std::to_string(sipp_media), "-rtp_echo", "-m", "1", "-nostdin", "-timeout", "120s",
+                         "-timeout_error", "-trace_err", "-error_file", dir + "/sipp_err.log"},
+                        dir + "/sipp.log", dir)
+            || !wait_port_taken(sipp_port, sipp)) {
+            *why = "sipp did not start:\n" + sipp.log();
+            return false;
+        }
+        return true;
+    }
+
+    void stop()
+    {
+        sipp.stop();
+        relay.stop();
+        kamailio.stop();
+    }
+};
+
+struct Options {
+    std::string input;
+    double tone_hz = 0;
+    std::string text = "Hello. This is a direct call through the local voice platform. One, two, three, four, five.";
+    double seconds = 0; // 0: the input's length plus two seconds
+    std::string number = "13800138000";
+    std::string password = kAccountPassword;
+    int far_hangup_ms = 0;
+    int tick_ms = 3000;
+    std::string keep;
+};
+
+// What the call screen would see: the four notifications, in order, with their time.
+struct EventLog {
+    std::mutex lock;
+    std::condition_variable cv;
+    std::vector<std::pair<std::string, int>> seen;
+    QElapsedTimer clock;
+
+    void add(const QString& name, int reason, const QString& desc)
+    {
+        printf("[%6.3f s] %s reason=%d desc=%s\n", clock.elapsed() / 1000.0, qPrintable(name), reason,
+               qPrintable(desc));
+        fflush(stdout);
+        std::lock_guard g(lock);
+        seen.emplace_back(name.toStdString(), reason);
+        cv.notify_all();
+    }
+    bool has(const std::string& name)
+    {
+        std::lock_guard g(lock);
+        for (auto& s : seen)
+            if (s.first == name)
+                return true;
+        return false;
+    }
+    // Waits until one of `names` was posted; its name, or empty on time-out.
+    std::string wait_any(const std::vector<std::string>& names, int ms)
+    {
+        std::unique_lock g(lock);
+        std::string hit;
+        cv.wait_for(g, std::chrono::milliseconds(ms), [&] {
+            for (auto& s : seen)
+                for (auto& n : names)
+                    if (s.first == n) {
+                        hit = n;
+                        return true;
+                    }
+            return false;
+        });
+        return hit;
+    }
+};
+
+EventLog* g_events = nullptr;
+std::atomic<bool> g_ended_by_engine{false};
+
+void log_handler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
+{
+    const bool call = ctx.category != nullptr && strcmp(ctx.category, "pavo.call") == 0;
+    if (call) {
+        if (msg.startsWith(QStringLiteral("event_type = 5")))
+            g_ended_by_engine = true;
+        printf("[%6.3f s]   engine: %s\n", g_events ? g_events->clock.elapsed() / 1000.0 : 0.0, qPrintable(msg));
+        fflush(stdout);
+    } else if (type != QtDebugMsg) {
+        fprintf(stderr, "%s\n", qPrintable(msg));
+    }
+}
+
+struct AudioReport {
+    bool ok = false;
+    double sent_rms = 0, returned_rms = 0;
+    double returned_dbfs = -120;
+    double delay_ms = -1;
+    double correlation = 0;
+    double dominant_hz = 0;
+};
+
+double goertzel_rms(const int16_t* pcm, size_t n, double freq)
+{
+    const double w = 2.0 * std::numbers::pi * freq / 8000.0, c = 2.0 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double s = pcm[i] + c * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return std::sqrt(2.0 * (s1 * s1 + s2 * s2 - c * s1 * s2)) / double(n);
+}
+
+// Compares what was played with what came back: level, the delay at which the two
+// correlate best (the round trip through our media path and the echo), and for a tone
+// its frequency.
+AudioReport analyse(const std::string& sent_path, const std::string& back_path)
+{
+    AudioReport r;
+    wav_audio sent, back;
+    if (!wav_read(sent_path, sent) || !wav_read(back_path, back) || back.samples.empty())
+        return r;
+    auto rms = [](const int16_t* p, size_t n) {
+        double e = 0;
+        for (size_t i = 0; i < n; ++i)
+            e += double(p[i]) * p[i];
+        return n ? std::sqrt(e / double(n)) : 0.0;
+    };
+    r.sent_rms = rms(sent.samples.data(), sent.samples.size());
+    // Envelopes in 5 ms windows (40 samples) make the search cheap and robust to the codec.
+    auto envelope = [](const std::vector<int16_t>& s) {
+        std::vector<double> e;
+        for (size_t i = 0; i + 40 <= s.size(); i += 40) {
+            double a = 0;
+            for (size_t k = 0; k < 40; ++k)
+                a += std::abs(double(s[i + k]));
+            e.push_back(a / 40);
+        }
+        return e;
+    };
+    const auto es = envelope(sent.samples), eb = envelope(back.samples);
+    double best = -1;
+    int best_lag = -1;
+    for (int lag = 0; lag < 400 && size_t(lag) < eb.size(); ++lag) { // up to 2 s
+        double sxy = 0, sxx = 0, syy = 0;
+        double mx = 0, my = 0;
+        size_t n = std::min(es.size(), eb.size() - size_t(lag));
+        if (n < 100)
+            break;
+        for (size_t i = 0; i < n; ++i) {
+            mx += es[i];
+            my += eb[i + size_t(lag)];
+        }
+        mx /= double(n);
+        my /= double(n);
+        for (size_t i = 0; i < n; ++i) {
+            const double x = es[i] - mx, y = eb[i + size_t(lag)] - my;
+            sxy += x * y;
+            sxx += x * x;
+            syy += y * y;
+        }
+        const double c = sxx > 0 && syy > 0 ? sxy / std::sqrt(sxx * syy) : 0;
+        if (c > best) {
+            best = c;
+            best_lag = lag;
+        }
+    }
+    r.correlation = best;
+    r.delay_ms = best_lag * 5.0;
+    // The level and frequency of the returned audio over the part that echoes the input.
+    const size_t from = size_t(std::max(0, best_lag)) * 40;
+    const size_t n = std::min(sent.samples.size(), back.samples.size() > from ? back.samples.size() - from : 0);
+    if (n > 0) {
+        r.returned_rms = rms(back.samples.data() + from, n);
+        r.returned_dbfs = r.returned_rms > 0 ? 20 * std::log10(r.returned_rms / 32768.0) : -120;
+        double bp = 0;
+        for (double f = 100; f < 3900; f += 10) {
+            const double p = goertzel_rms(back.samples.data() + from, std::min<size_t>(n, 8000), f);
+            if (p > bp) {
+                bp = p;
+                r.dominant_hz = f;
+            }
+        }
+    }
+    r.ok = true;
+    return r;
+}
+
+void usage()
+{
+    fprintf(stderr, "usage: pavo-direct-call [--input WAV | --tone HZ] [--text TEXT] [--seconds S] [--number N]\n"
+                    "                        [--password PLAIN] [--far-hangup-ms MS] [--tick-ms MS] [--keep DIR]\n");
+}
+
+int run_call(const Options& opt, const std::string& dir)
+{
+    EventLog events;
+    events.clock.start();
+    g_events = &events;
+    for (const char* name : {"callRing", "callConnect", "callFailed", "callRegisterFailed"})
+        NotificationCenter::defaultCenter().addObserver(&events, QString::fromLatin1(name), [&events](const Notification& n) {
+            events.add(n.name, n.userInfo.value("reason").toInt(), n.userInfo.value("desc").toString());
+        });
+
+    // What we say: a given file, a tone, or speech made here.
+    std::string input = dir + "/sent.wav";
+    if (!opt.input.empty()) {
+        if (!run_helper({"sox", opt.input, "-r", "8000", "-c", "1", "-b", "16", input}, dir, dir + "/sox.log")) {
+            fprintf(stderr, "cannot read %s as audio\n", opt.input.c_str());
+            return kUsage;
+        }
+    } else if (opt.tone_hz > 0) {
+        // Bursts of unequal lengths, so that the echo's delay has one clear answer.
+        const int pattern_ms[] = {300, 200, 150, 350, 250, 100, 400, 250, 200, 300, 150, 350};
+        std::vector<int16_t> pcm;
+        bool on = true;
+        for (int ms : pattern_ms) {
+            for (int i = 0; i < ms * 8; ++i) {
+                const double t = double(pcm.size()) / 8000.0;
+                pcm.push_back(on ? int16_t(std::lround(12000 * std::sin(2 * std::numbers::pi * opt.tone_hz * t))) : 0);
+            }
+            on = !on;
+        }
+        wav_write(input, 8000, 1, pcm);
+    } else {
+        const std::string raw = dir + "/speech-raw.wav";
+        if (!run_helper({"espeak-ng", "-v", "en", "-s", "150", "-w", raw, opt.text}, dir, dir + "/espeak.log")
+            || !run_helper({"sox", raw, "-r", "8000", "-c", "1", "-b", "16", input, "gain", "-n", "-6"}, dir,
+                           dir + "/sox.log"))
+            run_helper({"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", input, "synth", "3", "sine", "1000", "vol",
+                        "0.5"},
+                       dir, dir + "/sox.log");
+    }
+    wav_audio sent;
+    if (!wav_read(input, sent) || sent.sample_rate != 8000) {
+        fprintf(stderr, "no usable input audio\n");
+        return kUsage;
+    }
+    const double input_s = double(sent.samples.size()) / 8000.0;
+    // Without RTCP from the echoing far end there is no round-trip time, and the quality
+    // estimator then takes its first sample at the fifth statistics tick: talk that long.
+    const double hold_s = opt.seconds > 0 ? opt.seconds : std::max(input_s + 2.0, 5.0 * opt.tick_ms / 1000.0 + 1.0);
+    printf("playing %s (%.1f s), talking %.1f s\n", input.c_str(), input_s, hold_s);
+
+    // The platform.
+    LocalPlatform platform;
+    platform.dir = dir;
+    std::string scenario = std::string(CALL_DATA_DIR) + "/uas_echo.xml";
+    if (opt.far_hangup_ms > 0) {
+        scenario = dir + "/uas_hangup.xml";
+        std::ofstream(scenario) << replace_all(read_file(std::string(CALL_DATA_DIR) + "/uas_hangup.xml.in"),
+                                               "@HOLD_MS@", std::to_string(opt.far_hangup_ms));
+    }
+    std::string why;
+    if (!platform.start(scenario, &why)) {
+        fprintf(stderr, "%s\n", why.c_str());
+        platform.stop();
+        return kPlatform;
+    }
+    printf("platform: kamailio 127.0.0.1:%d behind the relay 127.0.0.1:%d, sipp 127.0.0.1:%d (RTP echo on %d)\n",
+           platform.kport, platform.rport, platform.sipp_port, platform.sipp_media);
+
+    // Our side: the voice engine on the file device, the engine library, CallManager.
+    const std::string output = dir + "/returned.wav";
+    Conductor::options co;
+    co.device_factory = [input, output] {
+        file_audio_device::options o;
+        o.input_path = input;
+        o.output_path = output;
+        return std::make_shared<file_audio_device>(o);
+    };
+    co.bind_ip = "127.0.0.1";
+    co.tick_ms = opt.tick_ms;
+    Conductor::SetOptions(co);
+    LinphoneCoreOptions lo;
+    lo.local_ip_probe = "127.0.0.1";
+    linphonec_set_core_options(lo);
+
+    CallManager& cm = CallManager::shareInstance();
+    cm.setPlatform(QStringLiteral("linux"));
+    cm.setName(QStringLiteral("pavo"));
+    cm.setVersion(QStringLiteral("1.0"));
+    int status = kOk;
+    double duration_s = 0, mos = 0;
+    bool mos_valid = false;
+    if (!cm.sp_start())
+        fprintf(stderr, "the engine reported a start failure; going on\n");
+    cm.setServer_addr(QStringLiteral("127.0.0.1:%1").arg(platform.rport));
+    cm.setUserId(QStringLiteral("1001"));
+    cm.setUserPwd(QString::fromLatin1(
+        QCryptographicHash::hash(QByteArray::fromStdString(opt.password), QCryptographicHash::Md5).toHex()));
+    cm.setUserDisplay(QString());
+
+    const QString number = QString::fromStdString(opt.number);
+    // As the call screen does: the first call registers, then poll every 0.2 s.
+    cm.sp_call_phone(number);
+    QElapsedTimer wait;
+    wait.start();
+    while (!cm.sp_is_registered() && !events.has("callRegisterFailed") && !events.has("callFailed")
+           && wait.elapsed() < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (!cm.sp_is_registered()) {
+        status = kRegisterFailed;
+    } else {
+        QElapsedTimer placed;
+        placed.start();
+        cm.sp_call_phone(number);
+        const std::string got = events.wait_any({"callConnect", "callFailed"}, 15000);
+        if (got != "callConnect") {
+            status = kCallFailed;
+        } else {
+            QElapsedTimer talk;
+            talk.start();
+            // Talk until the far end hangs up or our time is over; statistics before the end.
+            std::string end;
+            const int hold_ms = int(hold_s * 1000);
+            end = events.wait_any({"callFailed"}, hold_ms);
+            MediaStatistics stats{};
+            if (auto* e = cm.mediaEngine(); e != nullptr && e->GetStatistics(&stats) == 0 && stats.groups[0].valid) {
+                mos = stats.groups[0].mean;
+                mos_valid = true;
+            }
+            if (end.empty()) {
+                cm.sp_hangup_call();
+            }
+            duration_s = talk.elapsed() / 1000.0;
+            // The engine's end event for our own hang-up (no notification: code 0).
+            QElapsedTimer w;
+            w.start();
+            while (!g_ended_by_engine && w.elapsed() < 3000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    cm.sp_unregister();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cm.sp_destory(); // ends the engine and finishes the recording
+    linphonec_stop_idle();
+    NotificationCenter::defaultCenter().removeObserver(&events);
+    const int sipp_exit = platform.sipp.wait_exit(3000);
+    platform.stop();
+
+    printf("\n--- summary ---\n");
+    printf("events:");
+    {
+        std::lock_guard g(events.lock);
+        for (auto& s : events.seen)
+            printf(" %s(%d)", s.first.c_str(), s.second);
+    }
+    printf("\n");
+    if (status == kRegisterFailed) {
+        printf("registration refused\n");
+        return status;
+    }
+    if (status == kCallFailed) {
+        printf("the call failed\n");
+        return status;
+    }
+    printf("call duration: %.2f s\n", duration_s);
+    if (mos_valid)
+        printf("estimated MOS: %.2f\n", mos);
+    else
+        printf("estimated MOS: not available (no statistics tick during the call)\n");
+    const AudioReport a = analyse(input, output);
+    if (!a.ok || a.returned_rms < 30) {
+        printf("returned audio: none\n");
+        return kNoAudio;
+    }
+    printf("returned audio: %.1f dBFS (sent %.1f dBFS), echo delay %.0f ms, correlation %.2f, dominant %.0f Hz\n",
+           a.returned_dbfs, 20 * std::log10(std::max(a.sent_rms, 1.0) / 32768.0), a.delay_ms, a.correlation,
+           a.dominant_hz);
+    if (!opt.keep.empty())
+        printf("recording: %s\n", output.c_str());
+    printf("sipp: %s\n", sipp_exit == 0 ? "ended cleanly" : "did not end cleanly");
+    return kOk;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    Options opt;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        const char* v = nullptr;
+        if (a == "--input" && (v = next()))
+            opt.input = v;
+        else if (a == "--tone" && (v = next()))
+            opt.tone_hz = atof(v);
+        else if (a == "--text" && (v = next()))
+            opt.text = v;
+        else if (a == "--seconds" && (v = next()))
+            opt.seconds = atof(v);
+        else if (a == "--number" && (v = next()))
+            opt.number = v;
+        else if (a == "--password" && (v = next()))
+            opt.password = v;
+        else if (a == "--far-hangup-ms" && (v = next()))
+            opt.far_hangup_ms = atoi(v);
+        else if (a == "--tick-ms" && (v = next()))
+            opt.tick_ms = atoi(v);
+        else if (a == "--keep" && (v = next()))
+            opt.keep = v;
+        else {
+            usage();
+            return kUsage;
+        }
+    }
+    if (opt.tick_ms < 10 || opt.number.empty()) {
+        usage();
+        return kUsage;
+    }
+    qInstallMessageHandler(log_handler);
+
+    std::string dir;
+    if (!opt.keep.empty()) {
+        fs::create_directories(opt.keep);
+        dir = fs::absolute(opt.keep).string();
+    } else {
+        char tmpl[] = "/tmp/pavo-direct-call-XXXXXX";
+        if (mkdtemp(tmpl) == nullptr)
+            return kPlatform;
+        dir = tmpl;
+    }
+
+    // The call runs on a thread of its own; the main thread runs the event loop, where
+    // the ring tone and the other main-thread work of CallManager happen.
+    int status = kOk;
+    std::thread worker([&] {
+        status = run_call(opt, dir);
+        QMetaObject::invokeMethod(&app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    });
+    app.exec();
+    worker.join();
+    if (opt.keep.empty() && status == kOk)
+        fs::remove_all(dir);
+    else
+        printf("files kept in %s\n", dir.c_str());
+    return status;
+}
