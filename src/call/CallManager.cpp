@@ -1,5 +1,6 @@
 #include "call/CallManager.h"
 
+#include "call/SelectVPSController.h"
 #include "engine/api/linphonec.h"
 #include "engine/conductor/mirn_engine.h"
 #include "platform/NotificationCenter.h"
@@ -120,6 +121,8 @@ bool CallManager::sp_start()
         return false;
     }
     linphonec_set_event_callback(&CallManager::CallManagerEventCallback);
+    // A faster voice proxy drops the registration through this account, never mid-call.
+    SelectVPSController::shareInstance().setVoiceAccount(this);
     const int started = linphonec_start(nullptr, platform().toUtf8().constData(), name().toUtf8().constData(),
                                         version().toUtf8().constData());
     // The packaged ring-back tone; a wave file where the package has no MP3 one.

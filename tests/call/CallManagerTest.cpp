@@ -309,3 +309,39 @@ TEST_F(CallManagerTest, HandsfreeOnlyRoutesTheSound)
     EXPECT_TRUE(cm.sp_set_handsfree(false));
     EXPECT_FALSE(player->loud);
 }
+
+#include "SipTestPeer.h"
+#include "call/SelectVPSController.h"
+#include "core/PublicFunction.h"
+#include "platform/SettingsStore.h"
+
+TEST_F(CallManagerTest, AFasterVoiceProxyFoundDuringACallUnregistersOnlyAfterIt)
+{
+    SettingsStore::setStandard(std::make_shared<SettingsStore>(
+        dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("cred.plist"))));
+    sip_test::Peer registrar;
+    startEngine();
+    auto& cm = CallManager::shareInstance();
+    cm.setServer_addr(QStringLiteral("127.0.0.1:%1").arg(registrar.port()));
+    cm.setUserId(QStringLiteral("1001"));
+    cm.setUserPwd(QStringLiteral("e10adc3949ba59abbe56e057f20f883e"));
+    ASSERT_TRUE(cm.sp_register_login());
+    auto reg = registrar.receive_starting("REGISTER");
+    ASSERT_TRUE(reg);
+    registrar.reply(sip_test::response_to(reg->text, 200, "OK"));
+    ASSERT_TRUE(scheduler->pumpUntil([] { return CallManager::shareInstance().sp_is_registered(); }));
+
+    cm.setIsCalling(true); // a call in progress
+    SelectVPSController::shareInstance().sendDataDidEnd(QStringLiteral("127.0.0.1"), 5070);
+    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kDirectCallPort"), QStringLiteral("5070"));
+    scheduler->runPending();
+    EXPECT_FALSE(registrar.receive_starting("REGISTER", 300)) << "the call in progress keeps its registration";
+    EXPECT_TRUE(cm.sp_is_registered());
+
+    CallManager::CallManagerEventCallback(5, 1, "Call terminated.", 1); // the far end hung up
+    scheduler->runPending();
+    auto unreg = registrar.receive_starting("REGISTER", 3000);
+    ASSERT_TRUE(unreg) << "unregistered once the call ended";
+    EXPECT_EQ(sip_test::header(unreg->text, "Expires"), "0") << unreg->text;
+    SettingsStore::setStandard(nullptr);
+}
