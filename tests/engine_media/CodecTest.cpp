@@ -408,20 +408,20 @@ TEST(SilkCodecInterface, PacketSizesAndMultiFramePackets)
 TEST(SilkCodecInterface, WrapperOverAnInstalledBackend)
 {
     silk_backend_install(std::make_shared<fake_silk>());
-    auto rejected = ACMCodecDB::CreateCodecInstance(make_codec_inst(106, "SILK", 8000, 160, 1, 16000));
-    ASSERT_TRUE(rejected);
-    ASSERT_EQ(rejected->init_encoder(), 0);
-    EXPECT_EQ(rejected->SetBitRateSafe(12000), 0);
-    EXPECT_EQ(rejected->SetBitRateSafe(4000), -1);
-    EXPECT_EQ(rejected->SetBitRateSafe(100001), -1);
+    auto silk = ACMCodecDB::CreateCodecInstance(make_codec_inst(106, "SILK", 8000, 160, 1, 16000));
+    ASSERT_TRUE(silk);
+    ASSERT_EQ(silk->init_encoder(), 0);
+    EXPECT_EQ(silk->SetBitRateSafe(12000), 0);
+    EXPECT_EQ(silk->SetBitRateSafe(4000), -1);
+    EXPECT_EQ(silk->SetBitRateSafe(100001), -1);
     int rate = 0;
-    EXPECT_EQ(rejected->GetBitRateSafe(&rate), 0);
+    EXPECT_EQ(silk->GetBitRateSafe(&rate), 0);
     EXPECT_EQ(rate, 12000);
-    EXPECT_EQ(rejected->SetPayloadLenSafe(480), 0);
-    EXPECT_EQ(rejected->SetPayloadLenSafe(400), -1);
-    EXPECT_EQ(rejected->SetPayloadLenSafe(960), -1);
+    EXPECT_EQ(silk->SetPayloadLenSafe(480), 0);
+    EXPECT_EQ(silk->SetPayloadLenSafe(400), -1);
+    EXPECT_EQ(silk->SetPayloadLenSafe(960), -1);
     int len = 0;
-    EXPECT_EQ(rejected->GetPayloadLenSafe(&len), 0);
+    EXPECT_EQ(silk->GetPayloadLenSafe(&len), 0);
     EXPECT_EQ(len, 480);
     silk_backend_install(nullptr);
 }

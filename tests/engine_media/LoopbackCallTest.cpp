@@ -26,15 +26,16 @@ struct call_result {
 call_result carry_tone(const codec_case& c, int seconds, int packet_mode = 0)
 {
     call_result result;
-    auto clock = std::make_shared<manual_media_clock>();
+    auto clock_a = std::make_shared<manual_media_clock>();
+    auto clock_b = std::make_shared<manual_media_clock>();
     const std::string tag = std::string(c.name) + std::to_string(c.bitrate) + "_" + std::to_string(packet_mode);
     const std::string in = temp_path("tone_" + tag + ".wav");
     const std::string out = temp_path("heard_" + tag + ".wav");
     const auto tone = make_tone(800.0, 8000.0, 8000 * (seconds + 1));
     EXPECT_TRUE(wav_write(in, 8000, 1, tone));
     {
-        engine_side a(clock, in, "");
-        engine_side b(clock, "", out);
+        engine_side a(clock_a, in, "");
+        engine_side b(clock_b, "", out);
         for (auto* s : {&a, &b}) {
             EXPECT_EQ(s->engine->Init(), 0);
             s->channel = s->engine->CreateChannel();
@@ -56,7 +57,7 @@ call_result carry_tone(const codec_case& c, int seconds, int packet_mode = 0)
             EXPECT_EQ(s->engine->StartPlayout(s->channel), 0);
         }
         EXPECT_EQ(a.engine->StartSend(a.channel), 0);
-        result.ran = run_for(*clock, {a.device.get(), b.device.get()}, seconds * 1000);
+        result.ran = run_in_turn({{clock_a.get(), a.device.get()}, {clock_b.get(), b.device.get()}}, seconds * 1000);
         a.engine->Terminate();
         b.engine->Terminate();
     }
@@ -76,13 +77,12 @@ call_result carry_tone(const codec_case& c, int seconds, int packet_mode = 0)
 TEST(LoopbackCall, ToneThroughEachCodec)
 {
     // Tolerances: the frequency within 10 Hz; the level within 0.5 dB for G.711 and
-    // within -3/+1 dB for the speech codecs, which code a pure tone a little low (and
-    // conceal a packet now and then, as the two sides run unsynchronised).
+    // within -2/+1 dB for the speech codecs, which code a pure tone a little low.
     const codec_case cases[] = {
-        {"PCMU", -1, 0.95, 1.05}, {"PCMA", -1, 0.95, 1.05},   {"G729", -1, 0.7, 1.12},
-        {"AMR", 4750, 0.7, 1.12}, {"AMR", 5150, 0.7, 1.12}, {"AMR", 5900, 0.7, 1.12},
-        {"AMR", 6700, 0.7, 1.12}, {"AMR", 7400, 0.7, 1.12}, {"AMR", 7950, 0.7, 1.12},
-        {"AMR", 10200, 0.7, 1.12}, {"AMR", 12200, 0.7, 1.12},
+        {"PCMU", -1, 0.95, 1.05}, {"PCMA", -1, 0.95, 1.05},   {"G729", -1, 0.8, 1.1},
+        {"AMR", 4750, 0.8, 1.1}, {"AMR", 5150, 0.8, 1.1}, {"AMR", 5900, 0.8, 1.1},
+        {"AMR", 6700, 0.8, 1.1}, {"AMR", 7400, 0.8, 1.1}, {"AMR", 7950, 0.8, 1.1},
+        {"AMR", 10200, 0.8, 1.1}, {"AMR", 12200, 0.8, 1.1},
     };
     for (const auto& c : cases) {
         const auto r = carry_tone(c, 3);

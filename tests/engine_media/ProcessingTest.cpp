@@ -114,12 +114,13 @@ TEST(AudioProcessing, SilenceGoesOutAsComfortNoise)
 
 TEST(LoopbackCall, ToneSurvivesHandsetProcessing)
 {
-    auto clock = std::make_shared<manual_media_clock>();
+    auto clock_a = std::make_shared<manual_media_clock>();
+    auto clock_b = std::make_shared<manual_media_clock>();
     const std::string in = temp_path("apm_in.wav"), out = temp_path("apm_out.wav");
     ASSERT_TRUE(wav_write(in, 8000, 1, talk_bursts(4)));
     {
-        engine_side a(clock, in, "");
-        engine_side b(clock, "", out);
+        engine_side a(clock_a, in, "");
+        engine_side b(clock_b, "", out);
         for (auto* s : {&a, &b}) {
             ASSERT_EQ(s->engine->Init(), 0);
             s->channel = s->engine->CreateChannel();
@@ -136,7 +137,7 @@ TEST(LoopbackCall, ToneSurvivesHandsetProcessing)
             ASSERT_EQ(s->engine->StartPlayout(s->channel), 0);
             ASSERT_EQ(s->engine->StartSend(s->channel), 0);
         }
-        ASSERT_TRUE(run_for(*clock, {a.device.get(), b.device.get()}, 4000));
+        ASSERT_TRUE(run_in_turn({{clock_a.get(), a.device.get()}, {clock_b.get(), b.device.get()}}, 4000));
         a.engine->Terminate();
         b.engine->Terminate();
     }

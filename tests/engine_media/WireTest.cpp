@@ -220,14 +220,15 @@ TEST(LoopbackCall, PacketModeCallLongerThanTheSequenceWrapKeepsItsAudio)
 {
     // Compact sequence numbers wrap after 1024 packets (20.48 s of 20 ms packets) and the
     // timestamp units after 16384 (163.84 s); the call runs past both.
-    auto clock = std::make_shared<manual_media_clock>();
+    auto clock_a = std::make_shared<manual_media_clock>();
+    auto clock_b = std::make_shared<manual_media_clock>();
     const std::string in = temp_path("long_tone.wav");
     const std::string out = temp_path("long_heard.wav");
     const auto tone = make_tone(800.0, 8000.0, 8000 * 172);
     ASSERT_TRUE(wav_write(in, 8000, 1, tone));
     {
-        engine_side a(clock, in, "");
-        engine_side b(clock, "", out);
+        engine_side a(clock_a, in, "");
+        engine_side b(clock_b, "", out);
         for (auto* s : {&a, &b}) {
             ASSERT_EQ(s->engine->Init(), 0);
             s->channel = s->engine->CreateChannel();
@@ -243,7 +244,7 @@ TEST(LoopbackCall, PacketModeCallLongerThanTheSequenceWrapKeepsItsAudio)
             ASSERT_EQ(s->engine->StartPlayout(s->channel), 0);
         }
         ASSERT_EQ(a.engine->StartSend(a.channel), 0);
-        ASSERT_TRUE(run_for(*clock, {a.device.get(), b.device.get()}, 170000));
+        ASSERT_TRUE(run_in_turn({{clock_a.get(), a.device.get()}, {clock_b.get(), b.device.get()}}, 170000));
         call_statistics stats;
         ASSERT_EQ(b.engine->GetRTCPStatistics(b.channel, &stats), 0);
         EXPECT_GE(stats.packetsReceived, 8400u);
@@ -260,6 +261,6 @@ TEST(LoopbackCall, PacketModeCallLongerThanTheSequenceWrapKeepsItsAudio)
     for (int second = 2; second < 169; ++second) {
         const int16_t* s = heard.samples.data() + 8000 * second;
         const double ratio = tone_rms(s, 8000, 800.0) / tone_rms(tone.data() + 8000, 8000, 800.0);
-        EXPECT_GT(ratio, 0.6) << "second " << second;
+        EXPECT_GT(ratio, 0.8) << "second " << second;
     }
 }

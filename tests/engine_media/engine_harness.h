@@ -79,4 +79,34 @@ inline bool run_for(manual_media_clock& clock, std::initializer_list<paced_audio
     return true;
 }
 
+// Two or more engines, each on a clock of its own, moved one after the other in 20 ms
+// steps: what the first sends in a step has left before the next one plays that step,
+// as if the network took no time. Keeps calls between engines deterministic.
+struct paced_side {
+    manual_media_clock* clock;
+    paced_audio_device* device;
+};
+
+inline bool run_in_turn(std::initializer_list<paced_side> sides, int ms)
+{
+    for (int step = 1; step * 20 <= ms; ++step) {
+        for (const auto& s : sides) {
+            const uint64_t target = s.device->blocks_processed() + 2;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (s.clock->waiters() < 1) {
+                if (std::chrono::steady_clock::now() > deadline)
+                    return false;
+                std::this_thread::yield();
+            }
+            s.clock->advance_ms(20);
+            while (s.device->blocks_processed() < target) {
+                if (std::chrono::steady_clock::now() > deadline)
+                    return false;
+                std::this_thread::yield();
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace media_test

@@ -26,7 +26,7 @@ struct tm_timer {
 };
 
 std::mutex table_mutex;
-std::unique_ptr<tm_timer> table[kTimerSlots];
+std::shared_ptr<tm_timer> table[kTimerSlots];
 bool initialised = false;
 
 bool valid_index(int index)
@@ -108,7 +108,7 @@ int tm_init()
 
 int tm_uninit()
 {
-    std::unique_ptr<tm_timer> doomed[kTimerSlots];
+    std::shared_ptr<tm_timer> doomed[kTimerSlots];
     {
         std::lock_guard<std::mutex> lock(table_mutex);
         for (int i = 0; i < kTimerSlots; ++i)
@@ -123,7 +123,7 @@ int tm_uninit()
 
 int tm_create_timer(int one_shot, int interval_ms, tm_callback callback)
 {
-    auto t = std::make_unique<tm_timer>();
+    auto t = std::make_shared<tm_timer>();
     t->interval = interval_ms;
     t->ticks_per_call = interval_ms >= kTimerStepMs ? interval_ms / kTimerStepMs : 1;
     t->one_shot = one_shot != 0;
@@ -156,9 +156,14 @@ int tm_stop_timer(int index)
 {
     if (!valid_index(index))
         return -1;
-    std::lock_guard<std::mutex> lock(table_mutex);
-    if (table[index])
-        stop_timer(table[index].get());
+    std::shared_ptr<tm_timer> t;
+    {
+        std::lock_guard<std::mutex> lock(table_mutex);
+        t = table[index];
+    }
+    // Stopped outside the table's lock: a callback that ends may itself use the table.
+    if (t)
+        stop_timer(t.get());
     return 0;
 }
 
@@ -166,7 +171,7 @@ int tm_delete_timer(int index)
 {
     if (!valid_index(index))
         return -1;
-    std::unique_ptr<tm_timer> doomed;
+    std::shared_ptr<tm_timer> doomed;
     {
         std::lock_guard<std::mutex> lock(table_mutex);
         doomed = std::move(table[index]);

@@ -26,6 +26,7 @@ constexpr size_t kMaxDecoded = 8000;      // one second queued at most
 constexpr int kMaxErasedFrames = 10;      // then silence, not an ever-fading guess
 constexpr size_t kMaxEncodedBytes = 6000;
 constexpr size_t kMaxDecodedPerPacket = 8000;
+constexpr size_t kMaxQueuedEvents = 32;   // keys pressed faster than they can be sent
 
 void init_ortp_once()
 {
@@ -367,7 +368,7 @@ int voice_channel::SendTelephoneEvent(int event, int duration_ms, int attenuatio
         || attenuation_db > 36)
         return -1;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!sending_)
+    if (!sending_ || dtmf_queue_.size() >= kMaxQueuedEvents)
         return -1;
     dtmf_send d;
     d.event = event;

@@ -170,7 +170,6 @@ private:
     cng_generator cng_;
     bool cng_active_ = false;
     dtmf_tone_generator tone_;
-    uint16_t last_tone_duration_ = 0;
     int64_t tone_until_us_ = 0;
     int erased_in_a_row_ = 0;
     bool first_packet_seen_ = false;

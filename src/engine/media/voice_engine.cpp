@@ -394,13 +394,11 @@ int voice_engine::SetVADStatus(int id, bool enable, vad_modes mode, bool disable
 }
 
 namespace {
-int extension_result(int r, const char* operation)
+// The channel answers -2 when it has no send codec.
+int extension_result(int r)
 {
-    if (r == -2) {
-        (void)operation;
+    if (r == -2)
         media_trace(kTraceError, "setCodecRate() failed to retrieve send codec");
-        return -2;
-    }
     return r;
 }
 }  // namespace
@@ -410,7 +408,7 @@ int voice_engine::SetCodecBitrate(int id, int rate)
     auto ch = channel(id, "SetCodecBitrate");
     if (!ch)
         return -1;
-    const int r = extension_result(ch->SetCodecBitrate(rate), "SetCodecBitrate");
+    const int r = extension_result(ch->SetCodecBitrate(rate));
     if (r == -2)
         set_error(kVeCodecError);
     return r < 0 ? -1 : r;
@@ -425,7 +423,7 @@ int voice_engine::GetCodecBitrate(int id, int* rate)
     auto ch = channel(id, "GetCodecBitrate");
     if (!ch)
         return -1;
-    const int r = extension_result(ch->GetCodecBitrate(rate), "GetCodecBitrate");
+    const int r = extension_result(ch->GetCodecBitrate(rate));
     if (r == -2)
         set_error(kVeCodecError);
     return r < 0 ? -1 : 0;
@@ -436,7 +434,7 @@ int voice_engine::setPayloadLen(int id, int samples)
     auto ch = channel(id, "setPayloadLen");
     if (!ch)
         return -1;
-    const int r = extension_result(ch->setPayloadLen(samples), "setPayloadLen");
+    const int r = extension_result(ch->setPayloadLen(samples));
     if (r == -2)
         set_error(kVeCodecError);
     return r < 0 ? -1 : r;
@@ -451,7 +449,7 @@ int voice_engine::getPayloadLen(int id, int* samples)
     auto ch = channel(id, "getPayloadLen");
     if (!ch)
         return -1;
-    const int r = extension_result(ch->getPayloadLen(samples), "getPayloadLen");
+    const int r = extension_result(ch->getPayloadLen(samples));
     if (r == -2)
         set_error(kVeCodecError);
     return r < 0 ? -1 : r;
