@@ -1,0 +1,145 @@
+#include "core/SysMessageConnection.h"
+
+#include "core/FMDataBaseManager.h"
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
+
+namespace {
+const QString kSelectByMsgId = QStringLiteral(
+    "select msg_id,msg_text,msg_time,msg_IsRead,msg_title,msg_msgId,msg_Type,msg_redirectType,msg_redirectPage,msg_"
+    "buttonTitle from SysMessage where msg_msgId = ? order by msg_time desc");
+const QString kSelectAll = QStringLiteral(
+    "select msg_id,msg_text,msg_time,msg_IsRead,msg_title,msg_msgId,msg_Type,msg_redirectType,msg_redirectPage,msg_"
+    "buttonTitle from SysMessage order by msg_time desc");
+const QString kSelectByType = QStringLiteral(
+    "select msg_id,msg_text,msg_time,msg_IsRead,msg_title,msg_msgId,msg_Type,msg_redirectType,msg_redirectPage,msg_"
+    "buttonTitle from SysMessage where msg_Type = ? order by msg_time desc");
+const QString kInsert = QStringLiteral(
+    "insert into "
+    "SysMessage(msg_text,msg_time,msg_IsRead,msg_title,msg_msgId,msg_Type,msg_redirectType,msg_redirectPage,msg_"
+    "buttonTitle) values(?,?,?,?,?,?,?,?,?)");
+const QString kUpdate = QStringLiteral(
+    "update SysMessage set msg_text = ?,msg_time = ?,msg_IsRead = ?,msg_title = ?,msg_Type = ?,msg_redirectType = "
+    "?,msg_redirectPage = ?,msg_buttonTitle = ? where msg_msgId = ?");
+const QString kUpdateReadFlag = QStringLiteral("update SysMessage set msg_IsRead = ? where msg_msgId = ?");
+const QString kDeleteOne = QStringLiteral("delete from SysMessage where msg_msgId = ?");
+const QString kDeleteType = QStringLiteral("delete from SysMessage where msg_Type = ?");
+const QString kDeleteAll = QStringLiteral("delete from SysMessage");
+
+std::shared_ptr<SysMessageObj> messageFromRow(const FMResultSet& rs)
+{
+    auto m = std::make_shared<SysMessageObj>();
+    m->setMsg_id(rs.intForColumn("msg_id"));
+    m->setMsg_text(rs.stringForColumn("msg_text"));
+    m->setMsg_time(rs.stringForColumn("msg_time"));
+    // Only a stored 1 is "read".
+    m->setMsg_IsRead(!rs.columnIsNull("msg_IsRead") && rs.longLongIntForColumn("msg_IsRead") == 1);
+    m->setMsg_title(rs.stringForColumn("msg_title"));
+    m->setMsg_msgId(rs.intForColumn("msg_msgId"));
+    m->setMsg_Type(rs.intForColumn("msg_Type"));
+    m->setMsg_redirectType(rs.intForColumn("msg_redirectType"));
+    m->setMsg_redirectPage(rs.stringForColumn("msg_redirectPage"));
+    m->setMsg_buttonTitle(rs.stringForColumn("msg_buttonTitle"));
+    return m;
+}
+
+// Runs a query on the global database under its lock; nothing when it cannot be run.
+std::optional<SysMessageList> query(const std::shared_ptr<FMDatabase>& db, const QString& sql,
+                                    const QVariantList& arguments)
+{
+    auto& manager = FMDataBaseManager::shareInstance();
+    if (!db)
+        return std::nullopt;
+    std::lock_guard lock(db->mutex());
+    if (!db->open())
+        return std::nullopt;
+    SysMessageList list;
+    auto rs = manager.queryDatabase(db, sql, arguments);
+    bool ok = rs != nullptr;
+    if (rs) {
+        while (rs->next())
+            list.append(messageFromRow(*rs));
+        ok = !rs->hadError();
+        rs->close();
+    }
+    db->close();
+    if (!ok)
+        return std::nullopt;
+    return list;
+}
+
+bool update(const std::shared_ptr<FMDatabase>& db, const QString& sql, const QVariantList& arguments)
+{
+    auto& manager = FMDataBaseManager::shareInstance();
+    if (!db)
+        return false;
+    std::lock_guard lock(db->mutex());
+    return manager.updataDatabase(db, sql, arguments);
+}
+std::shared_ptr<FMDatabase> gloab()
+{
+    return FMDataBaseManager::shareInstance().gloabDatabasehandle();
+}
+} // namespace
+
+std::shared_ptr<SysMessageObj> SysMessageConnection::sysMessageWithMsgID(int msgId)
+{
+    const auto list = query(gloab(), kSelectByMsgId, {msgId});
+    if (!list || list->isEmpty())
+        return nullptr;
+    return list->first();
+}
+
+std::optional<SysMessageList> SysMessageConnection::allSysMessage()
+{
+    return query(gloab(), kSelectAll, {});
+}
+
+std::optional<SysMessageList> SysMessageConnection::allSysMessageWithType(int type)
+{
+    return query(gloab(), kSelectByType, {type});
+}
+
+bool SysMessageConnection::updateOneSysMessage(const std::shared_ptr<SysMessageObj>& message)
+{
+    if (!message)
+        return false;
+    const auto db = FMDataBaseManager::shareInstance().gloabDatabasehandle();
+    if (!db)
+        return false;
+    // Look-up and write under one lock, so two writers of one id cannot both insert.
+    std::lock_guard lock(db->mutex());
+    const auto existing = query(db, kSelectByMsgId, {message->msg_msgId()});
+    if (!existing)
+        return false;
+    const int read = message->msg_IsRead() ? 1 : 0;
+    if (!existing->isEmpty())
+        return update(db, kUpdate, {message->msg_text(), message->msg_time(), read, message->msg_title(),
+                                message->msg_Type(), message->msg_redirectType(), message->msg_redirectPage(),
+                                message->msg_buttonTitle(), message->msg_msgId()});
+    return update(db, kInsert, {message->msg_text(), message->msg_time(), read, message->msg_title(), message->msg_msgId(),
+                            message->msg_Type(), message->msg_redirectType(), message->msg_redirectPage(),
+                            message->msg_buttonTitle()});
+}
+
+bool SysMessageConnection::updateOneSysMessage(int msgId, bool readFlag)
+{
+    return update(gloab(), kUpdateReadFlag, {readFlag ? 1 : 0, msgId});
+}
+
+bool SysMessageConnection::deleteOneSysMessage(int msgId)
+{
+    return update(gloab(), kDeleteOne, {msgId});
+}
+
+bool SysMessageConnection::deleteOneTypeSysMessages(int type)
+{
+    return update(gloab(), kDeleteType, {type});
+}
+
+bool SysMessageConnection::deleteAllSysMessages()
+{
+    return update(gloab(), kDeleteAll, {});
+}
