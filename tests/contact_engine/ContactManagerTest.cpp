@@ -1,0 +1,200 @@
+#include "ContactEngineTestSupport.h"
+
+#include "contact/T9SearchEngine.h"
+
+using namespace cetest;
+
+class ContactManagerLoad : public ContactEngineTest {};
+
+TEST_F(ContactManagerLoad, AChangeInTheAddressBookReloadsAndAnnouncesOnce)
+{
+    add({person("三", "张", {{AddressBookLabel::kMobile, "13800138000"}})});
+    load();
+    ASSERT_EQ(manager().allContactDict().size(), 1);
+
+    NotificationCounter begun("loadContactDataBegin");
+    NotificationCounter changed("allContactDataChanged");
+    NotificationCounter searched("searchLoadFinished");
+    add({person("Alice", "Smith", {{AddressBookLabel::kWork, "+44 20 7946 0018"}})});
+    scheduler->runPending();  // the change callback, on the main thread
+    manager().waitUntilIdle();
+    EXPECT_EQ(begun.count(), 1);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(searched.count(), 1);
+    EXPECT_EQ(manager().sortKeyList(), (QStringList{"A", "Z"}));
+    // The number map is complete when the change is announced.
+    ASSERT_TRUE(manager().contactInfoWithPhone("+442079460018"));
+    EXPECT_EQ(manager().contactInfoWithPhone("+442079460018")->firstName(), "Alice");
+
+    // Two more changes inside one second: one load now...
+    scheduler->advance(1000);
+    add({person("Bob", "")});
+    scheduler->runPending();
+    add({person("Carol", "")});
+    scheduler->runPending();
+    manager().waitUntilIdle();
+    EXPECT_EQ(changed.count(), 2);
+    // ...and the change the window held back is loaded when it closes, not lost.
+    scheduler->advance(1000);
+    manager().waitUntilIdle();
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_EQ(manager().allContactDict().size(), 4);
+    scheduler->advance(1000);
+    manager().waitUntilIdle();
+    EXPECT_EQ(changed.count(), 3) << "nothing further without a change";
+}
+
+TEST_F(ContactManagerLoad, LoadInsideTheWindowAnswersNo)
+{
+    ASSERT_TRUE(manager().loadAllContact());
+    EXPECT_FALSE(manager().loadAllContact());
+    manager().setCanLoadData(false);
+    scheduler->advance(1000);
+    manager().waitUntilIdle();
+    EXPECT_FALSE(manager().loadAllContact());
+    manager().setCanLoadData(true);
+    EXPECT_TRUE(manager().loadAllContact());
+    manager().waitUntilIdle();
+}
+
+TEST_F(ContactManagerLoad, RefusedAccessLeavesTheIndexAsItWas)
+{
+    add({person("Alice", "")});
+    load();
+    add({person("Bob", "")});
+    scheduler->runPending();
+    manager().waitUntilIdle();
+    scheduler->advance(1000);
+    ASSERT_EQ(manager().allContactDict().size(), 2);
+
+    AddressBookAccess::setAuthorizationStatus(AddressBookAuthorization::Denied);
+    EXPECT_FALSE(manager().loadAllContact());
+    EXPECT_FALSE(manager().addressBookIsAuthentication(true));
+    EXPECT_EQ(manager().allContactDict().size(), 2);
+    EXPECT_EQ(manager().getRecoveryJsonString(), "");
+}
+
+TEST_F(ContactManagerLoad, GrantingAccessStartsALoadButAnswersTheOldStatus)
+{
+    add({person("Alice", "")});
+    struct Case {
+        bool grant;
+        bool loads;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        manager_.reset();
+        AddressBookAccess::setAuthorizationStatus(AddressBookAuthorization::NotDetermined);
+        AddressBookAccess::setRequestHandler([&] { return c.grant; });
+        NotificationCounter changed("allContactDataChanged");
+        EXPECT_FALSE(manager().addressBookIsAuthentication(true));
+        manager().waitUntilIdle();
+        EXPECT_EQ(changed.count(), c.loads ? 1 : 0);
+        EXPECT_EQ(manager().allContactDict().size(), c.loads ? 1 : 0);
+        scheduler->advance(1000);
+    }
+}
+
+TEST_F(ContactManagerLoad, IndexCopyWithoutSomeContacts)
+{
+    const QList<int> ids = add({person("Alice", ""), person("Andy", ""), person("Quinn", ""), person("Zed", "")});
+    load();
+    QStringList keys{"untouched"};
+    auto copy = manager().getSortContactDictAfterRemoveList({ids[2], ids[0], 9999}, &keys);
+    EXPECT_EQ(keys, (QStringList{"A", "Z"}));
+    EXPECT_EQ(names(copy["A"]), QStringList{"Andy"});
+    EXPECT_TRUE(copy.contains("Q"));
+    EXPECT_TRUE(copy["Q"].isEmpty());
+    EXPECT_EQ(manager().sortKeyList(), (QStringList{"A", "Q", "Z"})) << "the published index is not changed";
+
+    EXPECT_FALSE(manager().getOneContactByID(-999));
+    EXPECT_FALSE(manager().contactInfoWithPhone(""));
+    ASSERT_TRUE(manager().getOneContactByID(ids[3]));
+    EXPECT_EQ(manager().getOneContactByID(ids[3])->firstName(), "Zed");
+}
+
+TEST_F(ContactManagerLoad, ThePublishedSnapshotStaysWholeForItsReader)
+{
+    add({person("Alice", "")});
+    load();
+    const ContactSnapshotPtr before = manager().snapshot();
+    add({person("Bob", "")});
+    scheduler->runPending();
+    manager().waitUntilIdle();
+    EXPECT_EQ(before->allContactDict.size(), 1) << "a reader's snapshot is never rebuilt under it";
+    EXPECT_EQ(manager().snapshot()->allContactDict.size(), 2);
+}
+
+TEST_F(ContactManagerLoad, CallBackContactIsRecordedByItsConfiguredName)
+{
+    PublicFunction::setLocalDataString("Pavo 回拨", "ios_software_app_contact_name");
+    const QList<int> ids = add({person("Alice", ""), person("Pavo 回拨", "", {{AddressBookLabel::kOther, "075512345"}})});
+    load();
+    const QVariantMap record = PublicFunction::getLocalIdDataValue("callBackContactNode").toMap();
+    EXPECT_EQ(record.value("contactID").toInt(), ids[1]);
+    EXPECT_EQ(record.value("firstName").toString(), "Pavo 回拨");
+    EXPECT_EQ(record.value("phoneDict").toMap().value("8").toStringList(), QStringList{"075512345"});
+    EXPECT_TRUE(manager().getOneContactByID(ids[1])) << "indexed like any other contact";
+
+    // Without a configured name nothing is recorded, not even for nameless persons.
+    PublicFunction::setLocalDataString("", "ios_software_app_contact_name");
+    add({person("", "", {{AddressBookLabel::kOther, "1"}})});
+    scheduler->runPending();
+    manager().waitUntilIdle();
+    EXPECT_FALSE(PublicFunction::getLocalIdDataValue("callBackContactNode").isValid());
+}
+
+TEST_F(ContactManagerLoad, DialPadAndTextSearchRunOverTheLoadedContacts)
+{
+    const QList<int> ids = add({person("三", "张", {{AddressBookLabel::kMobile, "13800138000"}}),
+                                person("Alice", "Smith", {{AddressBookLabel::kMobile, "13912345678"}})});
+    load();
+    // 9 4 = "ZS" initials of Zhang San on the keys.
+    manager().resetKey();
+    manager().pushOneKey(9);
+    manager().pushOneKey(4);
+    const T9ContactRecordList hits = manager().searchResult();
+    ASSERT_FALSE(hits.isEmpty());
+    EXPECT_EQ(hits.at(0).abRecordID(), ids[0]);
+    EXPECT_TRUE(manager().searchResultWithRemoveList({ids[0]}).isEmpty() ||
+                manager().searchResultWithRemoveList({ids[0]}).abRecordIDAt(0) != ids[0]);
+
+    const T9ContactRecordList text = manager().searchResultWithText("Alice");
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_EQ(text.at(0).abRecordID(), ids[1]);
+    EXPECT_TRUE(manager().searchResultWithText("Alice", {ids[1]}).isEmpty());
+}
+
+TEST_F(ContactManagerLoad, ContactsAreWrittenAndDeletedThroughTheEngine)
+{
+    const QList<int> ids = add({person("Alice", "", {{AddressBookLabel::kMobile, "1"}})});
+    ContactNode node;
+    node.setContactID(ids[0]);
+    node.setCompanyName("Pavo");
+    EXPECT_TRUE(manager().updateOneContact(node));
+    const auto stored = book()->personWithRecordID(ids[0]);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->organization, "Pavo");
+    EXPECT_EQ(stored->firstName, "Alice");
+
+    ContactNode fresh;
+    fresh.setContactID(424242);
+    fresh.setFirstName("New");
+    EXPECT_TRUE(manager().updateOneContact(fresh));
+    EXPECT_EQ(book()->personCount(), 2);
+
+    EXPECT_TRUE(manager().deleteOneContactByID(ids[0]));
+    EXPECT_FALSE(manager().deleteOneContactByID(ids[0]));
+    EXPECT_FALSE(manager().deleteOneContactByID(-999));
+    EXPECT_EQ(book()->personCount(), 1);
+}
+
+TEST_F(ContactManagerLoad, HeadImagesAreKeptUnderContactHeadByRecordId)
+{
+    EXPECT_TRUE(manager().contactHeadPath().endsWith("/ContactHead"));
+    EXPECT_TRUE(QDir(manager().contactHeadPath()).exists());
+    EXPECT_TRUE(manager().saveContactHead("jpeg", ContactManager::contactHeadKey(5)));
+    EXPECT_EQ(manager().contactHeadWithKey("5"), QByteArray("jpeg"));
+    EXPECT_FALSE(manager().saveContactHead("jpeg", "../escape"));
+    EXPECT_TRUE(manager().contactHeadWithKey("").isEmpty());
+    EXPECT_TRUE(manager().contactHeadWithContactID(5).isEmpty());
+}
