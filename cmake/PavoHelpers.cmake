@@ -36,3 +36,23 @@ function(pavo_test_folder name)
       TIMEOUT ${ARG_TIMEOUT}
       LABELS "${ARG_LABELS}")
 endfunction()
+
+# pavo_sanitizer_test(NAME KIND thread|address TARGET test-target [ARGS ...]): a ctest test
+# that builds TARGET with the sanitizer in ${CMAKE_BINARY_DIR}/sanitizer-KIND and runs it
+# with ARGS (a --gtest_filter, say). The ordinary build stays unsanitised.
+function(pavo_sanitizer_test name)
+  cmake_parse_arguments(ARG "" "KIND;TARGET;TIMEOUT" "ARGS" ${ARGN})
+  if(SANITIZE OR SANITIZE_THREAD)
+    return()  # already inside a sanitizer build
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 1200)
+  endif()
+  add_test(NAME ${name}
+           COMMAND "${CMAKE_SOURCE_DIR}/scripts/sanitizer-test" ${ARG_KIND}
+                   "${CMAKE_BINARY_DIR}/sanitizer-${ARG_KIND}" ${ARG_TARGET} ${ARG_ARGS})
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${ARG_TIMEOUT}
+    LABELS "sanitizer"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PAVO_RESOURCES=${PAVO_RESOURCE_DIR}")
+endfunction()

@@ -9,6 +9,8 @@
 #include <QLoggingCategory>
 #include <QVariantMap>
 
+#include <mutex>
+
 Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 namespace {
@@ -103,6 +105,13 @@ bool update(const std::shared_ptr<FMDatabase>& db, const QString& sql, const QVa
     return FMDataBaseManager::shareInstance().updataDatabase(db, sql, arguments);
 }
 
+// Two read-change-write sequences of the state dictionary must not interleave and lose one.
+std::mutex& statesMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
 QString stateKey(const QString& userID)
 {
     return PublicFunction::userKey(userID, kActivityStateFlagKey);
@@ -194,6 +203,7 @@ bool ActivityEngnie::modifyActivityWithID(int acID, int finishFlag, const QStrin
 {
     if (userID.isEmpty())
         return false;
+    std::lock_guard lock(statesMutex());
     QVariantMap next = states(userID);
     if (finishFlag >= 1 && finishFlag <= 3)
         next.insert(QString::number(acID), QString::number(finishFlag));

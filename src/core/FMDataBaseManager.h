@@ -19,6 +19,9 @@
 // never cuts off another. Missing tables are created whenever a database is opened, so a
 // creation that failed once is repaired later. Statements take outside values only as
 // bound values.
+//
+// A thread that holds one database (a store's whole sequence, or an open result set) does
+// not wait for the other one, so the two locks are never taken in opposite orders.
 class FMDataBaseManager {
 public:
     static FMDataBaseManager& shareInstance();

@@ -1,10 +1,13 @@
 #include "platform/DeviceInfo.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageAuthenticationCode>
+#include <QNetworkInformation>
+#include <QThread>
 
 #include <mutex>
 #include <sys/utsname.h>
@@ -71,8 +74,39 @@ QString LinuxDeviceInfo::deviceId() const
     return deviceIdFromMachineId(raw);
 }
 
+namespace {
+// Qt's network information, where a backend (NetworkManager) answers: loaded once, on the
+// application's thread. Null when there is none.
+QNetworkInformation* qtNetworkInformation()
+{
+    static std::once_flag once;
+    static QNetworkInformation* info = nullptr;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return info;
+    std::call_once(once, [] {
+        if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability |
+                                                       QNetworkInformation::Feature::TransportMedium))
+            info = QNetworkInformation::instance();
+    });
+    return info;
+}
+} // namespace
+
 NetworkKind LinuxDeviceInfo::network() const
 {
+    if (QNetworkInformation* info = netRoot_ == "/sys/class/net" ? qtNetworkInformation() : nullptr) {
+        if (info->reachability() != QNetworkInformation::Reachability::Unknown) {
+            if (info->reachability() != QNetworkInformation::Reachability::Online &&
+                info->reachability() != QNetworkInformation::Reachability::Site &&
+                info->reachability() != QNetworkInformation::Reachability::Local)
+                return NetworkKind::None;
+            if (info->transportMedium() == QNetworkInformation::TransportMedium::Cellular)
+                return NetworkKind::Cellular;
+            return NetworkKind::LocalWifi;
+        }
+    }
+    // No backend: read the interfaces' states from the kernel.
     bool cellular = false;
     const QDir root(netRoot_);
     for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System)) {
