@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 
 namespace {
 
@@ -140,7 +142,9 @@ bool AddressBook::openStore(QString* error)
         return false;
     }
     sqlite3_busy_timeout(db_, 10000);
-    sqlite3_exec(db_, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
+    // WAL with normal syncing: a save is atomic and never corrupts the store; only the
+    // last saves before a power cut may be lost.
+    sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
     char* msg = nullptr;
     if (sqlite3_exec(db_, kSchema, nullptr, nullptr, &msg) != SQLITE_OK) {
         if (error)
@@ -245,9 +249,30 @@ int AddressBook::reserveID(const char* key)
     return id;
 }
 
+int AddressBook::reservePersonID()
+{
+    std::lock_guard lock(mutex_);
+    if (reservedNext_ >= reservedEnd_) {
+        Statement s(db_, "UPDATE meta SET value = value + ? WHERE key = 'next_person_id' RETURNING value - ?");
+        if (!s)
+            return -1;
+        s.bind(1, reserveBlock_);
+        s.bind(2, reserveBlock_);
+        const int first = s.step() == SQLITE_ROW ? sqlite3_column_int(s.get(), 0) : -1;
+        while (s.step() == SQLITE_ROW) {
+        }
+        if (first < 0)
+            return -1;
+        reservedNext_ = first;
+        reservedEnd_ = first + reserveBlock_;
+        reserveBlock_ = std::min(reserveBlock_ * 2, 4096);
+    }
+    return reservedNext_++;
+}
+
 bool AddressBook::addRecord(AddressBookPerson& person)
 {
-    const int id = reserveID("next_person_id");
+    const int id = reservePersonID();
     if (id < 0) {
         setError(QStringLiteral("cannot reserve a record id"));
         return false;

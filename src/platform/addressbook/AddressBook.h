@@ -75,6 +75,7 @@ private:
     explicit AddressBook(QString path);
     bool openStore(QString* error);
     int reserveID(const char* key);
+    int reservePersonID();
     bool applyChange(const Change& change, QString* error);
     void setError(const QString& error) const;
     static void announceSave(const AddressBook* saver);
@@ -85,4 +86,9 @@ private:
     std::vector<Change> pending_;
     mutable QString lastError_;
     std::shared_ptr<ChangeCallback> callback_;
+    // Person ids reserved in blocks that grow with each reservation, so that adding many
+    // persons (an import, a restore) does not cost one store transaction per person.
+    int reservedNext_ = 0;
+    int reservedEnd_ = 0;
+    int reserveBlock_ = 1;
 };
