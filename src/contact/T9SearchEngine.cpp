@@ -10,7 +10,8 @@ T9SearchEngine::~T9SearchEngine()
 {
     if (m_bIniting)
         qWarning("T9SearchEngine is deallocing but is still bIniting...");
-    // A running rebuild holds the lock until it has finished with the state.
+    // A running rebuild holds the build lock until it has finished with the state.
+    std::lock_guard<std::mutex> building(m_buildLock);
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_instance)
         t9_engine_free(m_instance);
@@ -105,19 +106,25 @@ void T9SearchEngine::reload(const QList<T9SearchContact>& contacts, bool forText
         qInfo(forText ? "------load search 1-----" : "------load search 2-----");
         return;
     }
-    std::lock_guard<std::mutex> lock(m_lock);
-    resetData();
-    if (!contacts.isEmpty() && m_instance) {
-        auto texts = std::make_shared<T9RecordTextTable>();
+    // The build runs outside m_lock: key input meanwhile sees the engine as not
+    // built and answers at once instead of waiting for the build.
+    std::lock_guard<std::mutex> building(m_buildLock);
+    T9EngineState* engine = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        resetData();
+        engine = m_instance;
+    }
+    auto texts = std::make_shared<T9RecordTextTable>();
+    if (!contacts.isEmpty() && engine) {
         ContactDetailList list = createListContainerWithDataSource(contacts, texts.get());
         if (forText)
-            t9_engine_build_text(m_instance, &list);
+            t9_engine_build_text(engine, &list);
         else
-            t9_engine_build(m_instance, &list);
-        m_texts = std::move(texts);
-    } else {
-        m_texts = std::make_shared<T9RecordTextTable>();
+            t9_engine_build(engine, &list);
     }
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_texts = std::move(texts);
     m_bInitSuccess = true;
     m_bIniting = false;
 }

@@ -55,7 +55,8 @@ private:
     void resetKeyLocked();
     T9ContactRecordList searchingWithLists(const T9MergedRef& merged);
 
-    mutable std::mutex m_lock;  // the engine state and the hit list
+    std::mutex m_buildLock;     // held for a whole rebuild
+    mutable std::mutex m_lock;  // the engine pointer, texts and hit list; never held while building
     T9EngineState* m_instance = nullptr;
     std::shared_ptr<const T9RecordTextTable> m_texts;
     std::atomic<bool> m_bIniting{false};

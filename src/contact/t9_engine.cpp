@@ -172,6 +172,24 @@ void orderByFirstPosition(std::vector<SortedContactDetailInfo>& entries)
     entries.swap(out);
 }
 
+// Folded bytes whose first-character step the text build makes in advance.
+inline bool hasFirstCharEntry(unsigned char folded)
+{
+    return (folded >= '0' && folded <= '9') || (folded >= 'a' && folded <= 'z');
+}
+
+// An entry whose matched bytes run from 1-based position first for count bytes.
+inline SortedContactDetailInfo entryAt(std::string_view field, uint32_t record, uint32_t first, uint32_t count)
+{
+    SortedContactDetailInfo x{record, first, count};
+    const uint32_t n = first + count - 1;  // 0-based index of the byte after the match
+    if (n < field.size()) {
+        x.next = static_cast<uint8_t>(field[n]);
+        x.hasNext = 1;
+    }
+    return x;
+}
+
 // Narrows a list by one key (or one typed byte when byKey is false).
 T9ListRef narrow(const T9EngineState* e, const SortedContactDetailList* src, int key, unsigned char byte, bool byKey)
 {
@@ -191,10 +209,8 @@ T9ListRef narrow(const T9EngineState* e, const SortedContactDetailList* src, int
     for (const SortedContactDetailInfo& x : src->entries) {
         if (x.matched > T9_MAX_KEYS - 1)
             continue;
-        const std::string_view field = fieldOf(e, type, x.record);
-        if (field.empty())
-            continue;
         if (x.matched == 0) {
+            const std::string_view field = fieldOf(e, type, x.record);
             fromBase = true;
             for (uint32_t i = 0; i < field.size(); ++i) {
                 const unsigned char c = static_cast<unsigned char>(field[i]);
@@ -204,20 +220,16 @@ T9ListRef narrow(const T9EngineState* e, const SortedContactDetailList* src, int
                 else
                     hit = foldCase(c) == folded && (!firstNeedsCapital || (c >= 'A' && c <= 'Z'));
                 if (hit)
-                    out->entries.push_back({x.record, i + 1, 1});
+                    out->entries.push_back(entryAt(field, x.record, i + 1, 1));
             }
             continue;
         }
-        const uint32_t n = x.first + x.matched - 1;
-        if (n < field.size()) {
-            const unsigned char c = static_cast<unsigned char>(field[n]);
-            const bool hit = byKey ? (g_keys.any[c] & bit) != 0 : foldCase(c) == folded;
-            if (hit)
-                out->entries.push_back({x.record, x.first, x.matched + 1});
-        } else if (n > field.size()) {
-            std::printf("WHY ( nFirstPos > strlen(pszValue) )? count:%u pos:%u value:%.*s\n", x.matched, n,
-                        int(field.size()), field.data());
-        }
+        if (!x.hasNext)
+            continue;  // the match already reaches the end of the field
+        const unsigned char c = x.next;
+        const bool hit = byKey ? (g_keys.any[c] & bit) != 0 : foldCase(c) == folded;
+        if (hit)
+            out->entries.push_back(entryAt(fieldOf(e, type, x.record), x.record, x.first, x.matched + 1));
     }
     if (fromBase)
         orderByFirstPosition(out->entries);
@@ -314,6 +326,11 @@ int t9_engine_clear(T9EngineState* engine)
         c = T9FieldColumn{};
     for (auto& f : engine->firstKeys)
         f = T9KeyStep{};
+    for (auto& row : engine->secondKeys)
+        for (auto& f : row)
+            f = T9KeyStep{};
+    for (auto& f : engine->firstChars)
+        f = T9TextStep{};
     clearSteps(engine);
     engine->builtForText = false;
     return 0;
@@ -337,6 +354,16 @@ int t9_engine_build(T9EngineState* engine, ContactDetailList* list)
             entry.lists[t] = narrow(engine, base[t].get(), d, 0, true);
         entry.merged = mergeLists(engine, entry.lists, true);
     }
+    for (int d = 0; d <= 9; ++d) {
+        for (int k = 0; k <= 9; ++k) {
+            T9KeyStep& pair = engine->secondKeys[d][k];
+            pair.step = 1;
+            pair.key = k;
+            for (int32_t t = T9_LIST_NAME; t <= T9_LIST_INITIALS; ++t)
+                pair.lists[t] = dropEmpty(narrow(engine, engine->firstKeys[d].lists[t].get(), k, 0, true));
+            pair.merged = mergeLists(engine, pair.lists, true);
+        }
+    }
     return 0;
 }
 
@@ -344,17 +371,24 @@ int t9_engine_build_text(T9EngineState* engine, ContactDetailList* list)
 {
     if (!engine || !list || !registryExists())
         return -1;
+    const bool any = copyRecords(engine, list);
     engine->builtForText = true;
-    if (!copyRecords(engine, list)) {
-        engine->builtForText = true;
+    if (!any)
         return 0;
-    }
-    engine->builtForText = true;
     T9TextStep& baseStep = engine->textSteps[T9_MAX_KEYS];
     for (int32_t t : {T9_LIST_PHONE, T9_LIST_PINYIN, T9_LIST_INITIALS}) {
         auto base = buildBaseList(engine, t);
         sortList(engine, *base);
         baseStep.lists[t] = base;
+    }
+    // Every letter and digit as a first character; other bytes are narrowed when typed.
+    for (int c = 0; c < 256; ++c) {
+        if (!hasFirstCharEntry(static_cast<unsigned char>(c)))
+            continue;
+        T9TextStep& first = engine->firstChars[c];
+        for (int32_t t : {T9_LIST_PHONE, T9_LIST_PINYIN, T9_LIST_INITIALS})
+            first.lists[t] = dropEmpty(narrow(engine, baseStep.lists[t].get(), 0, static_cast<unsigned char>(c), false));
+        first.merged = mergeLists(engine, first.lists, false);
     }
     return 0;
 }
@@ -376,7 +410,8 @@ int t9_engine_push_key(T9EngineState* engine, int key)
         if (t == 0) {
             // Shared with the first-key table: the lists are never changed once built.
             step = engine->firstKeys[key];
-            step.step = 0;
+        } else if (t == 1 && engine->typedKeys[0] >= 0 && engine->typedKeys[0] <= 9) {
+            step = engine->secondKeys[engine->typedKeys[0]][key];
         } else {
             const T9KeyStep& before = engine->keySteps[t - 1];
             for (int32_t type = T9_LIST_NAME; type <= T9_LIST_INITIALS; ++type) {
@@ -385,6 +420,8 @@ int t9_engine_push_key(T9EngineState* engine, int key)
             }
         }
     }
+    step.step = t;
+    step.key = key;
     engine->typedKeys[t] = key;
     engine->typedCount = t + 1;
     return 0;
@@ -397,8 +434,14 @@ int t9_engine_push_char(T9EngineState* engine, unsigned char byte)
     const uint32_t t = engine->typedCount;
     if (t > T9_MAX_KEYS - 1)
         return 0;
-    const T9TextStep& before = t == 0 ? engine->textSteps[T9_MAX_KEYS] : engine->textSteps[t - 1];
     T9TextStep& step = engine->textSteps[t];
+    if (t == 0 && engine->builtForText && !engine->records.empty() && hasFirstCharEntry(foldCase(byte))) {
+        step = engine->firstChars[foldCase(byte)];
+        step.step = 0;
+        engine->typedCount = 1;
+        return 0;
+    }
+    const T9TextStep& before = t == 0 ? engine->textSteps[T9_MAX_KEYS] : engine->textSteps[t - 1];
     step = T9TextStep{};
     step.step = t;
     for (int32_t type : {T9_LIST_PHONE, T9_LIST_PINYIN, T9_LIST_INITIALS}) {

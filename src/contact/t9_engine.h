@@ -50,6 +50,10 @@ struct SortedContactDetailInfo {
     uint32_t record = 0;   // index into the engine's records
     uint32_t first = 0;    // 1-based position of the first matched byte
     uint32_t matched = 0;  // number of keys matched, 0 to 16
+    // The byte the next key must match, kept here so that narrowing reads the
+    // list alone; hasNext is 0 when the match reaches the end of the field.
+    uint8_t next = 0;
+    uint8_t hasNext = 0;
 };
 
 // The i-th matched position (1-based byte position); the last one is the
@@ -99,6 +103,12 @@ struct T9EngineState {
     std::vector<ContactDetailInfo> records;
     T9FieldColumn columns[5];
     T9KeyStep firstKeys[10];
+    // The steps of every two-key start, made at build time from the first-key
+    // table exactly as a second key would narrow it: the second key is the one
+    // that narrows the longest lists.
+    T9KeyStep secondKeys[10][10];
+    // The first typed character of the text search, per folded byte.
+    T9TextStep firstChars[256];
     uint32_t typedCount = 0;
     int32_t typedKeys[T9_MAX_KEYS] = {};
     T9KeyStep keySteps[T9_MAX_KEYS];

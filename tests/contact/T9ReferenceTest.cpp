@@ -1,0 +1,206 @@
+// The engine against a plain re-reading of the search rules, over random
+// address books and key sequences: every list, every hit, every range, in
+// order. The books have unique names and numbers, so the order is total.
+#include "contact/T9SearchEngine.h"
+#include "contact/ChineseToPinyin.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+namespace {
+
+struct RefHit {
+    int id;
+    int group;
+    std::string value;
+    uint32_t location;
+    uint32_t length;
+    bool operator==(const RefHit&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const RefHit& h)
+{
+    return os << "{" << h.id << " g" << h.group << " " << h.value << " " << h.location << "+" << h.length << "}";
+}
+
+const std::string& fieldOf(const ContactDetailInfo& r, int type)
+{
+    return type == 1 ? r.name : type == 2 ? r.phone : type == 3 ? r.pinyin : r.initials;
+}
+
+double keyOf(const ContactDetailInfo& r, int type)
+{
+    return type == 1 ? r.nameSortKey : type == 2 ? r.phoneSortKey : type == 3 ? r.pinyinSortKey : r.initialsSortKey;
+}
+
+unsigned char fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+
+// The hits of a key sequence (or, for text, of typed bytes), straight from the rules.
+std::vector<RefHit> reference(const std::vector<ContactDetailInfo>& records, const std::vector<int>& keys, bool text = false)
+{
+    struct Entry { size_t record; uint32_t first; };
+    std::vector<Entry> lists[5];
+    for (int type = text ? 2 : 1; type <= 4; ++type) {
+        std::set<int> listed;
+        for (size_t i = 0; i < records.size(); ++i) {
+            const ContactDetailInfo& r = records[i];
+            if (r.name.empty() || fieldOf(r, type == 1 ? 2 : type).empty())
+                continue;
+            if (type != 2 && !listed.insert(r.contactId).second)
+                continue;
+            const std::string& f = fieldOf(r, type);
+            for (size_t p = 0; p + keys.size() <= f.size(); ++p) {
+                bool ok = true;
+                for (size_t k = 0; k < keys.size() && ok; ++k) {
+                    const unsigned char c = static_cast<unsigned char>(f[p + k]);
+                    if (text)
+                        ok = fold(c) == fold(static_cast<unsigned char>(keys[k])) && (k > 0 || type != 3 || (c >= 'A' && c <= 'Z'));
+                    else
+                        ok = (k == 0 && type == 3) ? t9_key_matches_capital(keys[k], c) : t9_key_matches(keys[k], c);
+                }
+                if (ok)
+                    lists[type].push_back({i, uint32_t(p + 1)});
+            }
+        }
+        std::sort(lists[type].begin(), lists[type].end(), [&](const Entry& x, const Entry& y) {
+            if (x.first != y.first)
+                return x.first < y.first;
+            const auto &a = records[x.record], &b = records[y.record];
+            if (keyOf(a, type) != keyOf(b, type))
+                return keyOf(a, type) < keyOf(b, type);
+            static const int ties[5][3] = {{}, {1, 3, 0}, {2, 3, 1}, {3, 2, 1}, {4, 3, 1}};
+            for (int t : ties[type]) {
+                if (!t)
+                    break;
+                if (int c = t9_compare_text(fieldOf(a, t), fieldOf(b, t)))
+                    return c < 0;
+            }
+            return false;
+        });
+    }
+    std::vector<RefHit> out;
+    std::vector<bool> taken(records.size());
+    for (int type : {4, 3, 1, 2}) {
+        for (const Entry& e : lists[type]) {
+            if (taken[e.record])
+                continue;
+            taken[e.record] = true;
+            const ContactDetailInfo& r = records[e.record];
+            out.push_back({r.contactId, type, type == 4 ? r.initials : type == 3 ? r.pinyin : r.phone, e.first - 1,
+                           uint32_t(keys.size())});
+        }
+    }
+    return out;
+}
+
+QList<T9SearchContact> randomBook(std::mt19937& rng, int n)
+{
+    const char16_t hanzi[] = u"张王李赵刘陈杨黄周吴小明华强丽芳伟";
+    const char* latin[] = {"ann", "Bo", "cy", "Dee", "ed", "Fay", "gus", "Hal", "ivy", "Jo", "kim", "Lu"};
+    std::set<QString> names;
+    std::set<QString> numbers;
+    QList<T9SearchContact> book;
+    for (int i = 0; i < n; ++i) {
+        T9SearchContact c;
+        c.abRecordID = 100 + i;
+        do {
+            QString name;
+            const int parts = 1 + int(rng() % 3);
+            for (int p = 0; p < parts; ++p) {
+                if (rng() % 2)
+                    name += QChar(hanzi[rng() % 17]);
+                else
+                    name += QString::fromLatin1(latin[rng() % 12]);
+            }
+            c.fullName = name;
+        } while (!names.insert(c.fullName).second);
+        const int count = 1 + int(rng() % 3);
+        for (int k = 0; k < count; ++k) {
+            QString number;
+            do {
+                number = QString::number(1 + rng() % 9);
+                for (int d = int(rng() % 6); d > 0; --d)
+                    number += QString::number(rng() % 10);
+            } while (!numbers.insert(T9SearchEngine::dealWithPhoneNumber(number)).second ||
+                     T9SearchEngine::dealWithPhoneNumber(number) != number);
+            c.phones << number;
+        }
+        book << c;
+    }
+    return book;
+}
+
+}  // namespace
+
+TEST(T9Reference, EngineMatchesTheRulesOnRandomBooks)
+{
+    std::mt19937 rng(4242);
+    size_t hitsSeen = 0;
+    for (int round = 0; round < 12; ++round) {
+        const QList<T9SearchContact> book = randomBook(rng, 40 + round * 10);
+        ContactDetailList list = T9SearchEngine::createListContainerWithDataSource(book);
+        const std::vector<ContactDetailInfo> records(list.records.begin() + 1, list.records.end());
+        T9SearchEngine engine;
+        engine.reloadDataSource(book);
+        for (int q = 0; q < 60; ++q) {
+            engine.resetKey();
+            std::vector<int> keys;
+            const int length = 1 + int(rng() % 6);
+            for (int k = 0; k < length; ++k) {
+                keys.push_back(int(rng() % 10));
+                engine.pushOneKey(keys.back());
+                std::vector<RefHit> got;
+                for (const T9ContactRecord r : engine.getSearchResult())
+                    got.push_back({r.abRecordID(), int(r.searchGroup()), r.strValue().toStdString(),
+                                   r.rangeMatch().location, r.rangeMatch().length});
+                ASSERT_EQ(got, reference(records, keys)) << "round " << round << " keys " << keys.size();
+                hitsSeen += got.size();
+            }
+            // Popping back gives the earlier answers again.
+            while (keys.size() > 1) {
+                keys.pop_back();
+                engine.popOneKey();
+                std::vector<RefHit> got;
+                for (const T9ContactRecord r : engine.getSearchResult())
+                    got.push_back({r.abRecordID(), int(r.searchGroup()), r.strValue().toStdString(),
+                                   r.rangeMatch().location, r.rangeMatch().length});
+                ASSERT_EQ(got, reference(records, keys)) << "after pop, round " << round;
+            }
+        }
+    }
+    EXPECT_GT(hitsSeen, 5000u);  // the comparison is not vacuous
+}
+
+TEST(T9Reference, TextSearchMatchesTheRulesOnRandomBooks)
+{
+    std::mt19937 rng(99);
+    size_t hitsSeen = 0;
+    const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789ZXYL";
+    for (int round = 0; round < 6; ++round) {
+        const QList<T9SearchContact> book = randomBook(rng, 60 + round * 20);
+        ContactDetailList list = T9SearchEngine::createListContainerWithDataSource(book);
+        const std::vector<ContactDetailInfo> records(list.records.begin() + 1, list.records.end());
+        T9SearchEngine engine;
+        engine.reloadDataSourceForSearchOnly(book);
+        for (int q = 0; q < 150; ++q) {
+            QString typed;
+            std::vector<int> bytes;
+            for (int k = 1 + int(rng() % 4); k > 0; --k) {
+                const char c = alphabet[rng() % (sizeof alphabet - 1)];
+                typed += QChar(c);
+                bytes.push_back(c);
+            }
+            bytes[0] = std::toupper(bytes[0]);  // the pinyin of a text starts upper-cased
+            std::vector<RefHit> got;
+            for (const T9ContactRecord r : engine.searchTextOnly(typed))
+                got.push_back({r.abRecordID(), int(r.searchGroup()), r.strValue().toStdString(),
+                               r.rangeMatch().location, r.rangeMatch().length});
+            ASSERT_EQ(got, reference(records, bytes, true)) << typed.toStdString();
+            hitsSeen += got.size();
+        }
+    }
+    EXPECT_GT(hitsSeen, 500u);
+}
