@@ -76,6 +76,7 @@ int main(int argc, char** argv)
     }
 
     QList<double> readMs, loadMs;
+    ContactManager::LoadTimings parts;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer t;
         t.start();
@@ -90,6 +91,7 @@ int main(int argc, char** argv)
             return 1;
         manager.waitUntilIdle();
         loadMs << t.nsecsElapsed() / 1e6;
+        parts = manager.lastLoadTimings();
         if (manager.allContactDict().size() != persons)
             return 1;
         scheduler->advance(1000);
@@ -99,6 +101,9 @@ int main(int argc, char** argv)
     std::printf("persons: %d, runs: %d\n", persons, runs);
     std::printf("store read only:   median %.1f ms (min %.1f, max %.1f)\n", readMs[runs / 2], readMs.first(), readMs.last());
     std::printf("full load+index:   median %.1f ms (min %.1f, max %.1f)\n", loadMs[runs / 2], loadMs.first(), loadMs.last());
+    std::printf("last load inside: store %.1f, nodes+index+order %.1f, number map %.1f, search engines %.1f "
+                "(beside the map), total %.1f ms\n",
+                parts.readStore, parts.index, parts.numberMap, parts.search, parts.total);
     Scheduler::install(nullptr);
     return 0;
 }

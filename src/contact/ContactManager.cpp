@@ -2,6 +2,7 @@
 
 #include "contact/ChineseToPinyin.h"
 #include "contact/DeskContactEngine.h"
+#include "contact/PhoneNumberRules.h"
 #include "contact/T9SearchEngine.h"
 #include "core/FMDataBaseManager.h"
 #include "core/PublicFunction.h"
@@ -13,6 +14,7 @@
 #include "platform/addressbook/AddressBookLabel.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -206,18 +208,45 @@ void ContactManager::loadOnce()
         return;
     }
     qInfo("联系人开始加载");
+    LoadTimings timings;
+    QElapsedTimer total;
+    total.start();
     const QList<AddressBookPerson> people = book->copyArrayOfAllPeople();
+    timings.readStore = total.nsecsElapsed() / 1e6;
 
     auto next = std::make_shared<ContactSnapshot>();
     next->localContactCount = int(people.size());
     const QString callBackName = PublicFunction::getLocalStringDataValue(kCallBackName);
+
+    // Nodes, display names and pinyin are independent per person: made in slices on a few
+    // threads, then filed in the address book's order.
+    std::vector<IndexEntry> entries(size_t(people.size()));
+    const auto makeSlice = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            auto node = std::make_shared<ContactNode>();
+            node->createContactDataWithPerson(&people[i]);
+            node->fillPhoneList();
+            IndexEntry& entry = entries[size_t(i)];
+            entry.name = node->getContactFullName();
+            entry.pinyin = ChineseToPinyin::pinyinFromChiniseString(entry.name).toUpper();
+            entry.rank = entry.name.isEmpty() ? 0 : (entry.pinyin.isEmpty() ? 2 : 1);
+            entry.node = std::move(node);
+        }
+    };
+    const qsizetype count = people.size();
+    const int slices = count < 2000 ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    std::vector<std::thread> workers;
+    for (int w = 1; w < slices; ++w)
+        workers.emplace_back(makeSlice, count * w / slices, count * (w + 1) / slices);
+    makeSlice(0, count / slices);
+    for (std::thread& t : workers)
+        t.join();
+
     QVariantMap callBackRecord;
     QHash<QString, QList<IndexEntry>> byKey;
-    next->allContactDict.reserve(people.size());
-    for (const AddressBookPerson& person : people) {
-        auto node = std::make_shared<ContactNode>();
-        node->createContactDataWithPerson(&person);
-        node->fillPhoneList();
+    next->allContactDict.reserve(count);
+    for (IndexEntry& entry : entries) {
+        const ContactNodePtr& node = entry.node;
         if (!callBackName.isEmpty() && callBackName == node->firstName()) {
             callBackRecord = {{QStringLiteral("contactID"), node->contactID()},
                               {QStringLiteral("firstName"), node->firstName()},
@@ -225,11 +254,6 @@ void ContactManager::loadOnce()
         }
         if (node->contactID() == ContactNode::kNoContactID)
             continue;
-        IndexEntry entry;
-        entry.node = node;
-        entry.name = node->getContactFullName();
-        entry.pinyin = ChineseToPinyin::pinyinFromChiniseString(entry.name).toUpper();
-        entry.rank = entry.name.isEmpty() ? 0 : (entry.pinyin.isEmpty() ? 2 : 1);
         const QString key = !entry.pinyin.isEmpty() && isLetterAZ(entry.pinyin[0]) ? QString(entry.pinyin[0])
                                                                                     : QStringLiteral("#");
         next->allContactDict.insert(QString::number(node->contactID()), node);
@@ -252,13 +276,28 @@ void ContactManager::loadOnce()
         next->sortContactDict.insert(it.key(), nodes);
     }
 
-    // The search engines are built beside the number map; the join waits for them.
+    timings.index = total.nsecsElapsed() / 1e6 - timings.readStore;
+
+    // The two search engines are built on threads of their own beside the number map;
+    // the joins wait for them.
     loadSearchEngineFlag_.store(true);
     const QList<T9SearchContact> contacts = searchContacts(*next);
     next->keySearchEngine = std::make_shared<T9SearchEngine>();
     next->textSearchEngine = std::make_shared<T9SearchEngine>();
-    std::thread keyBuilder([engine = next->keySearchEngine, &contacts] { engine->reloadDataSource(contacts); });
+    QElapsedTimer searchClock;
+    searchClock.start();
+    std::atomic<qint64> keyNs{0}, textNs{0};
+    std::thread keyBuilder([engine = next->keySearchEngine, &contacts, &searchClock, &keyNs] {
+        engine->reloadDataSource(contacts);
+        keyNs.store(searchClock.nsecsElapsed());
+    });
+    std::thread textBuilder([engine = next->textSearchEngine, &contacts, &searchClock, &textNs] {
+        engine->reloadDataSourceForSearchOnly(contacts);
+        textNs.store(searchClock.nsecsElapsed());
+    });
+    const double beforeMap = total.nsecsElapsed() / 1e6;
 
+    next->phoneRelationDict.reserve(count * 2);
     for (const QString& key : next->sortKeyList) {
         for (const ContactNodePtr& node : next->sortContactDict.value(key)) {
             for (const QStringList& numbers : node->phoneDict()) {
@@ -270,19 +309,31 @@ void ContactManager::loadOnce()
             }
         }
     }
-    next->textSearchEngine->reloadDataSourceForSearchOnly(contacts);
-    keyBuilder.join();
-
     {
         std::lock_guard lock(commonMutex_);
         next->commonContactIDList = commonIDsInIndexOrder(*next);
+        timings.numberMap = total.nsecsElapsed() / 1e6 - beforeMap;
+        keyBuilder.join();
+        textBuilder.join();
+        timings.search = std::max(keyNs.load(), textNs.load()) / 1e6;
         publish(next);
+    }
+    timings.total = total.nsecsElapsed() / 1e6;
+    {
+        std::lock_guard lock(timingsMutex_);
+        timings_ = timings;
     }
     loadSearchEngineFlag_.store(false);
     loadContactFlag_.store(false);
     post(kAllChanged);
     post(kSearchLoaded);
     qInfo("联系人加载结束");
+}
+
+ContactManager::LoadTimings ContactManager::lastLoadTimings() const
+{
+    std::lock_guard lock(timingsMutex_);
+    return timings_;
 }
 
 void ContactManager::publish(ContactSnapshotPtr next)
@@ -573,6 +624,28 @@ QList<RecordMegerNodePtr> ContactManager::megerContactRecord()
         rows.append(row);
     }
     return rows;
+}
+
+// ---- numbers ----
+
+QString ContactManager::deleteCountryCodeFromPhoneNumber(const QString& phone, const QString& countryCode)
+{
+    return PhoneNumberRules::deleteCountryCodeFromPhoneNumber(phone, countryCode);
+}
+
+QString ContactManager::addCountryCodeForPhoneNumber(const QString& phone, const QString& countryCode)
+{
+    return PhoneNumberRules::addCountryCodeForPhoneNumber(phone, countryCode);
+}
+
+QString ContactManager::phoneAttributionWithPhoneNumber(const QString& phone, const QString& countryCode) const
+{
+    return PhoneNumberRules::phoneAttributionWithPhoneNumber(phoneOwnerShipEngine_, phone, countryCode);
+}
+
+QString ContactManager::phoneZoneWithPhoneNumber(const QString& phone) const
+{
+    return PhoneNumberRules::phoneZoneWithPhoneNumber(phoneOwnerShipEngine_, phone);
 }
 
 // ---- shortcut engine ----

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contact/CommonContactEngine.h"
+#include "contact/PhoneOnwerShipEngine.h"
 #include "contact/ContactNode.h"
 #include "contact/ContactSnapshot.h"
 #include "contact/RecordEngine.h"
@@ -56,6 +57,15 @@ public:
     bool createUserDataBaseWithUserID(const QString& userID);
     // Blocks until no load is queued or running (for tools, tests and shutdown).
     void waitUntilIdle();
+    // Where the last load spent its time, in milliseconds (diagnostics and the benchmark).
+    struct LoadTimings {
+        double readStore = 0;  // persons out of the address book
+        double index = 0;      // nodes, index keys and name order
+        double numberMap = 0;  // the number-to-contact map and common contacts
+        double search = 0;     // both search engines (beside the number map)
+        double total = 0;
+    };
+    LoadTimings lastLoadTimings() const;
 
     // The published state.
     ContactSnapshotPtr snapshot() const;
@@ -102,6 +112,12 @@ public:
     // The call log: one row per contact or per number of no contact, latest first.
     QList<RecordMegerNodePtr> megerContactRecord();
 
+    // Numbers (country code and region).
+    static QString deleteCountryCodeFromPhoneNumber(const QString& phone, const QString& countryCode);
+    static QString addCountryCodeForPhoneNumber(const QString& phone, const QString& countryCode);
+    QString phoneAttributionWithPhoneNumber(const QString& phone, const QString& countryCode) const;
+    QString phoneZoneWithPhoneNumber(const QString& phone) const;
+
     // Backup document: a JSON array of the contact objects; empty without persons or access.
     QString getRecoveryJsonString();
     struct RecoveryReport {
@@ -119,6 +135,7 @@ public:
 
     RecordEngine& myRecordEngine() { return recordEngine_; }
     CommonContactEngine& myCommonContactEngine() { return commonContactEngine_; }
+    PhoneOnwerShipEngine& myPhoneOwnerShipEngine() { return phoneOwnerShipEngine_; }
     DeskContactEngine& myDeskContactEngine();
     void setMyDeskContactEngine(std::shared_ptr<DeskContactEngine> engine);
     std::shared_ptr<AddressBook> myAddressBookHandle() const { return myAddressBookHandle_; }
@@ -130,6 +147,8 @@ private:
     QList<int> commonIDsInIndexOrder(const ContactSnapshot& snap);
     void openWindow();
 
+    mutable std::mutex timingsMutex_;
+    LoadTimings timings_;
     mutable std::mutex snapshotMutex_;
     ContactSnapshotPtr snapshot_;
     std::mutex commonMutex_;  // orders common-list rebuilds with the publishing of loads
@@ -156,6 +175,7 @@ private:
 
     RecordEngine recordEngine_;
     CommonContactEngine commonContactEngine_;
+    PhoneOnwerShipEngine phoneOwnerShipEngine_;
     std::mutex deskMutex_;
     std::shared_ptr<DeskContactEngine> deskContactEngine_;
 };

@@ -198,3 +198,22 @@ TEST_F(ContactManagerLoad, HeadImagesAreKeptUnderContactHeadByRecordId)
     EXPECT_TRUE(manager().contactHeadWithKey("").isEmpty());
     EXPECT_TRUE(manager().contactHeadWithContactID(5).isEmpty());
 }
+
+TEST(ContactNumbers, AForeignNumberKeepsItsMeaningFromTheAddressBookToTheDialledForm)
+{
+    struct Case {
+        QString stored, countryCode, held, dialled;
+    };
+    const Case cases[] = {
+        {"+44 20 7946 0018", "+86", "+442079460018", "00442079460018"},
+        {"+86 138-0013-8000", "+86", "+8613800138000", "13800138000"},
+        {"+1 (212) 555-1234", "+86", "+12125551234", "0012125551234"},
+        {"138 0013 8000", "+86", "13800138000", "13800138000"},
+        {"+852 6123 4567", "+852", "+85261234567", "0085261234567"},
+    };
+    for (const Case& c : cases) {
+        const QString held = ContactNode::cleanPhoneNumber(c.stored);
+        EXPECT_EQ(held, c.held) << c.stored.toStdString();
+        EXPECT_EQ(ContactManager::deleteCountryCodeFromPhoneNumber(held, c.countryCode), c.dialled) << c.stored.toStdString();
+    }
+}
