@@ -1,6 +1,7 @@
 #include "contact/DeskContactEngine.h"
 
 #include "contact/ContactManager.h"
+#include "platform/Resources.h"
 
 #include <QFile>
 #include <QProcess>
@@ -267,7 +268,15 @@ void DeskContactEngine::createDeskContactWithContactID(int contactID)
 {
     if (contactID == -999)
         return;
-    setContactID(contactID);
+    {
+        // Without a configuration of the screen's own, the packaged page and scheme serve.
+        std::lock_guard lock(mutex_);
+        contactID_ = contactID;
+        if (htmlResourcePath_.isEmpty())
+            htmlResourcePath_ = Resources::pathForResource(QStringLiteral("shortcuts_contact"), QStringLiteral("html"));
+        if (mySchemName_.isEmpty())
+            mySchemName_ = QStringLiteral("pavossShortcut");
+    }
     if (!running_.load() && !openListener(requestedPort_))
         return;
     const QString url = QStringLiteral("http://localhost:%1").arg(port_.load());

@@ -217,3 +217,17 @@ TEST(ContactNumbers, AForeignNumberKeepsItsMeaningFromTheAddressBookToTheDialled
         EXPECT_EQ(ContactManager::deleteCountryCodeFromPhoneNumber(held, c.countryCode), c.dialled) << c.stored.toStdString();
     }
 }
+
+TEST_F(ContactManagerLoad, PerUserDatabaseIsMadeForSafeAccountIdsOnly)
+{
+    EXPECT_FALSE(manager().createUserDataBaseWithUserID(""));
+    EXPECT_FALSE(manager().createUserDataBaseWithUserID("../../etc"));
+    const QString id = "u" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    ASSERT_TRUE(manager().createUserDataBaseWithUserID(id));
+    EXPECT_TRUE(QFile::exists(Paths::dataDir() + "/" + id + "/user.db"));
+    ContactRecordNode r;
+    r.setPhoneNum("10086");
+    r.setRecordDateString("2026-01-01:00:00:00");
+    EXPECT_TRUE(manager().myRecordEngine().insertOneRecord(&r));
+    EXPECT_EQ(manager().myRecordEngine().allRecord().size(), 1);
+}

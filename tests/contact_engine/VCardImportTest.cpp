@@ -93,6 +93,19 @@ TEST_F(VCardImport, PropertiesAreDecoded)
     EXPECT_EQ(result.warnings.size(), 1) << "the year-less birthday is reported";
 }
 
+TEST_F(VCardImport, OlderPhonesCharacterSetsAreDecoded)
+{
+    // 王小明 in GBK, quoted-printable, as vCard 2.1 exports of older phones write it.
+    const QByteArray card = "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+                            "N;CHARSET=GBK;ENCODING=QUOTED-PRINTABLE:=CD=F5;=D0=A1=C3=F7;;;\r\n"
+                            "N2;CHARSET=NO-SUCH-SET:x\r\n"
+                            "END:VCARD\r\n";
+    const auto result = VCardImporter::parse(card);
+    ASSERT_EQ(result.cards.size(), 1);
+    EXPECT_EQ(result.cards[0].person.lastName, "王");
+    EXPECT_EQ(result.cards[0].person.firstName, "小明");
+}
+
 TEST_F(VCardImport, BrokenInputIsReportedNotFatal)
 {
     struct Case {

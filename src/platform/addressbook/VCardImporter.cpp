@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include <iconv.h>
+
 namespace {
 
 struct Property {
@@ -107,6 +109,28 @@ QByteArray decodeQuotedPrintable(const QByteArray& in)
     return out;
 }
 
+// Converts text of a character set Qt has no decoder for; false when iconv knows none either
+// or the bytes are not valid in it.
+bool convertWithIconv(const QByteArray& bytes, const QByteArray& charset, QString* out)
+{
+    iconv_t cd = iconv_open("UTF-8", charset.constData());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    QByteArray input = bytes;
+    QByteArray output(bytes.size() * 4 + 4, Qt::Uninitialized);
+    char* in = input.data();
+    size_t inLeft = size_t(input.size());
+    char* o = output.data();
+    size_t outLeft = size_t(output.size());
+    const size_t result = iconv(cd, &in, &inLeft, &o, &outLeft);
+    iconv_close(cd);
+    if (result == size_t(-1) || inLeft != 0)
+        return false;
+    output.truncate(output.size() - qsizetype(outLeft));
+    *out = QString::fromUtf8(output);
+    return true;
+}
+
 QString decodeText(const Property& p)
 {
     QByteArray bytes = p.rawValue;
@@ -119,6 +143,8 @@ QString decodeText(const Property& p)
             QString s = decoder(bytes);
             if (!decoder.hasError())
                 return s;
+        } else if (QString s; convertWithIconv(bytes, charset.first(), &s)) {
+            return s;  // GBK, GB18030, Big5 and the like from older phones
         }
     }
     QStringDecoder utf8(QStringDecoder::Utf8);
