@@ -17,7 +17,8 @@ function(pavo_library name)
 endfunction()
 
 # pavo_test_folder(NAME LINK libs...): one gtest executable from the *.cpp files of
-# the calling folder; each test case becomes a ctest test, run offscreen with its own home.
+# the calling folder; each test case becomes a ctest test (the shared main runs it offscreen,
+# with its own home).
 function(pavo_test_folder name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "LINK;EXCLUDE;LABELS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -29,10 +30,10 @@ function(pavo_test_folder name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  # The offscreen platform and the resource folder are set by the shared test main.
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PAVO_RESOURCES=${PAVO_RESOURCE_DIR};PAVO_TEST_BIN_DIR=${CMAKE_CURRENT_BINARY_DIR}"
       TIMEOUT ${ARG_TIMEOUT}
       LABELS "${ARG_LABELS}")
 endfunction()

@@ -1,0 +1,12 @@
+#pragma once
+
+// Hears the API-server search. All optional.
+class MutilPointDetectControllerDelegate {
+public:
+    virtual ~MutilPointDetectControllerDelegate() = default;
+    virtual void startDetectPoint(int index) { (void)index; }
+    virtual void endDetectPoint(int index, int state) { (void)index, (void)state; }
+    virtual void failedDetectPoint() {}
+    virtual void netDidNormal() {}
+    virtual void appDidCloseWeb() {}
+};

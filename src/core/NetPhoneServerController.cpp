@@ -1,0 +1,321 @@
+#include "core/NetPhoneServerController.h"
+
+#include "core/NetPhoneRequestType.h"
+#include "core/PublicFunction.h"
+#include "core/ServerSecurity.h"
+#include "core/make_request_sign.h"
+#include "platform/Clock.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QUrlQuery>
+
+Q_LOGGING_CATEGORY(lcApi, "pavo.api")
+
+namespace {
+
+constexpr char kVersionSegment[] = "1.0";
+
+// Fields whose values never reach the log: passwords, card numbers and PINs, receipts,
+// tokens, codes, signatures and the address book.
+const QSet<QString>& secretNames()
+{
+    static const QSet<QString> names{"passwd", "old_passwd", "new_passwd", "pwd", "cardpwd", "cardkey", "cardno",
+                                     "receipt", "accesstoken", "token", "tk", "sign", "code", "vcard_contacts",
+                                     "xvpsw"};
+    return names;
+}
+
+// Signing parameters as stored; an empty text keeps the shipped default of 1.
+int storedInteger(const char* key, int fallback)
+{
+    const QString text = PublicFunction::getLocalStringDataValue(QString::fromLatin1(key)).trimmed();
+    if (text.isEmpty())
+        return fallback;
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (ok)
+        return v;
+    // Like the handset's integerValue: leading digits count, anything else reads as 0.
+    int i = 0, sign = 1;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        sign = text[i++] == '-' ? -1 : 1;
+    qint64 n = 0;
+    while (i < text.size() && text[i].isDigit() && n < 1000000000)
+        n = n * 10 + text[i++].digitValue();
+    return int(sign * n);
+}
+
+} // namespace
+
+NetPhoneServerController::~NetPhoneServerController()
+{
+    stopRequest();
+}
+
+int NetPhoneServerController::signTypeFor(int serverType)
+{
+    if (serverType == kNetPhoneTypeLogin || serverType == kNetPhoneTypeDefaultConfig)
+        return 0;
+    const bool account = !PublicFunction::getLocalStringDataValue("xvid").isEmpty() &&
+                         !PublicFunction::getLocalStringDataValue("xvpsw").isEmpty();
+    return account ? 1 : 0;
+}
+
+void NetPhoneServerController::requestHttpServer(int method, int serverType, const QVariantMap& infoDic)
+{
+    type_ = serverType;
+    if (method == 0)
+        buildPostRequestWithDic(infoDic);
+    else if (method == 1)
+        buildGetRequestWithDic(infoDic);
+}
+
+QUrl NetPhoneServerController::postAddress(const QVariantMap& infoDic) const
+{
+    const QString server = infoDic.contains("mainHttpServer")
+                               ? infoDic.value("mainHttpServer").toString()
+                               : PublicFunction::getLocalStringDataValue("kMainServerAddress");
+    const QString prefix =
+        QString("%1/%2/%3").arg(server, QString::fromLatin1(kVersionSegment),
+                                PublicFunction::getLocalStringDataValue("kBrandId"));
+    return QUrl(NetPhoneRequestType::addressFor(type_, prefix));
+}
+
+void NetPhoneServerController::buildPostRequestWithDic(const QVariantMap& infoDic)
+{
+    stopRequest();
+    const QUrl url = postAddress(infoDic);
+    qCInfo(lcApi).noquote() << "url =" << url.toString();
+    const QByteArray body = buildPostRequestData(infoDic);
+    const HttpClient::Headers headers{{"Content-Type", "application/x-www-form-urlencoded"},
+                                      {"Content-Length", QByteArray::number(body.size())}};
+    requestId_ = HttpClient::shared().post(url, body, headers, kPostTimeoutMs,
+                                           [this](const HttpResponse& r) { onResponse(r); });
+}
+
+QString NetPhoneServerController::signedTextOf(const QVariantMap& fields)
+{
+    // QVariantMap iterates in ascending key order by code unit, as the server sorts.
+    QString text;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+        text += it.key() + "=" + it.value().toString();
+    return text;
+}
+
+QString NetPhoneServerController::getURLKeySign(const QVariantMap& fields) const
+{
+    const QByteArray text = signedTextOf(fields).toUtf8();
+    return make_request_sign(text, PublicFunction::getLocalStringDataValue("kAGWTkType").toUtf8(),
+                             storedInteger("kAGWAnType", 1), storedInteger("kAGWKnType", 1));
+}
+
+QString NetPhoneServerController::getURLUidSign(const QVariantMap& fields) const
+{
+    const QString password = PublicFunction::getLocalStringDataValue("xvpsw");
+    const QByteArray text = (signedTextOf(fields) + md5_hex(password.toUtf8())).toUtf8();
+    return make_request_sign(text, PublicFunction::getLocalStringDataValue("kAGWTkType").toUtf8(),
+                             storedInteger("kAGWAnType", 1), storedInteger("kAGWKnType", 1));
+}
+
+QByteArray NetPhoneServerController::buildPostRequestData(const QVariantMap& infoDic, QString* signedText)
+{
+    signType_ = signTypeFor(type_);
+    const QString pv = PublicFunction::getLocalStringDataValue("kPhoneType");
+    const QString v = PublicFunction::getLocalStringDataValue("kVersion");
+    const QString ts = QString::number(Clock::shared().now().toSecsSinceEpoch());
+    const QString nonce = ts + QString::number(QRandomGenerator::global()->bounded(100000));
+    const QString invitedby = PublicFunction::getLocalStringDataValue("kInviteNumber");
+    const QString invitedway = PublicFunction::getLocalStringDataValue("invited_way");
+    const QString authType = signType_ == 1 ? QString("uid") : QString("key");
+    const QString data = infoDic.value("data").toString();
+    const QString uid = PublicFunction::getLocalStringDataValue("xvid");
+
+    QVariantMap fields;
+    auto put = [&fields](const char* key, const QString& value) {
+        if (!value.isEmpty())
+            fields.insert(QString::fromLatin1(key), value);
+    };
+    put("pv", pv);
+    put("v", v);
+    put("ts", ts);
+    put("nonce", nonce);
+    put("invitedby", invitedby);
+    put("invitedway", invitedway);
+    fields.insert("auth_type", authType);
+    put("data", data);
+    put("uid", uid);
+    if (signedText)
+        *signedText = signedTextOf(fields);
+
+    const QString sign = signType_ == 1 ? getURLUidSign(fields) : getURLKeySign(fields);
+    const QString escaped = escapeFormValue(data);
+    // Joined by hand: the escaped data holds "%XX" sequences that QString::arg would
+    // take for its own place markers.
+    const QString head = "pv=" + pv + "&v=" + v + "&ts=" + ts + "&nonce=" + nonce + "&invitedby=" + invitedby +
+                         "&invitedway=" + invitedway + "&sign=" + sign + "&auth_type=" + authType + "&";
+    const QString body = head + "data=" + escaped + "&uid=" + uid;
+#ifndef NDEBUG
+    qCDebug(lcApi).noquote() << "post =" << redactedForm(head) + "data=" + redactedForm(data) + "&uid=" + uid;
+#endif
+    return body.toUtf8();
+}
+
+QUrl NetPhoneServerController::getNumAddress() const
+{
+    const ServerSecurity security = ServerSecurity::current();
+    const QString oldPhone = PublicFunction::getLocalStringDataValue("kMoPhoneNum");
+    const QString sim = PublicFunction::getSIMOperators();
+    QUrlQuery query;
+    auto add = [&query](const char* key, const QString& value) {
+        query.addQueryItem(QString::fromLatin1(key), escapeFormValue(value));
+    };
+    add("oldphone", oldPhone);
+    add("invite", PublicFunction::getLocalStringDataValue("kInviteNumber"));
+    add("brandid", PublicFunction::getLocalStringDataValue("kBrandId"));
+    add("phone_type", PublicFunction::getPlatformInfo());
+    add("net_type", PublicFunction::getCurrentPhoneNetMode());
+    add("mobile_type", sim.isNull() ? QString("(null)") : sim);
+    add("imsi", QString(""));
+    add("sign", md5_hex((oldPhone + security.getNumSignKey).toUtf8()));
+    QUrl url;
+    url.setScheme("http");
+    url.setHost(security.getNumHost);
+    url.setPort(security.getNumPort);
+    url.setPath("/getnum");
+    url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    return url;
+}
+
+void NetPhoneServerController::buildGetRequestWithDic(const QVariantMap& infoDic)
+{
+    (void)infoDic;
+    stopRequest();
+    const QUrl url = getNumAddress();
+#ifndef NDEBUG
+    qCDebug(lcApi).noquote() << "url =" << redactedForm(url.toString(QUrl::RemoveQuery)) << "(number fetch)";
+#endif
+    requestId_ = HttpClient::shared().get(url, kGetTimeoutMs, false, [this](const HttpResponse& r) { onResponse(r); });
+}
+
+void NetPhoneServerController::stopRequest()
+{
+    if (requestId_) {
+        HttpClient::shared().cancel(requestId_);
+        requestId_ = 0;
+    }
+}
+
+QString NetPhoneServerController::escapeFormValue(const QString& text)
+{
+    if (text.isEmpty())
+        return QString("");
+    static const char hex[] = "0123456789ABCDEF";
+    const QByteArray utf8 = text.toUtf8();
+    QString out;
+    out.reserve(utf8.size() * 3);
+    for (char ch : utf8) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+            c == '.' || c == '~' || c == '\'') {
+            out += QChar(c);
+        } else {
+            out += '%';
+            out += QChar(hex[c >> 4]);
+            out += QChar(hex[c & 0xF]);
+        }
+    }
+    return out;
+}
+
+QString NetPhoneServerController::redactedForm(const QString& form)
+{
+    QStringList parts = form.split('&');
+    for (QString& part : parts) {
+        const int eq = part.indexOf('=');
+        if (eq > 0 && eq + 1 < part.size() && secretNames().contains(part.left(eq)))
+            part = part.left(eq + 1) + "***";
+    }
+    return parts.join('&');
+}
+
+QVariantMap NetPhoneServerController::redactedReply(const QVariantMap& reply)
+{
+    QVariantMap out;
+    for (auto it = reply.cbegin(); it != reply.cend(); ++it) {
+        if (secretNames().contains(it.key()))
+            out.insert(it.key(), QString("***"));
+        else if (it.value().typeId() == QMetaType::QVariantMap)
+            out.insert(it.key(), redactedReply(it.value().toMap()));
+        else
+            out.insert(it.key(), it.value());
+    }
+    return out;
+}
+
+QVariantMap NetPhoneServerController::parseReply(const QByteArray& body)
+{
+    QVariantMap reply;
+    parseReplyObject(body, &reply);
+    return reply;
+}
+
+bool NetPhoneServerController::parseReplyObject(const QByteArray& body, QVariantMap* reply)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    *reply = doc.object().toVariantMap();
+    return true;
+}
+
+QString NetPhoneServerController::feedbackOf(const QVariantMap& reply)
+{
+    const QVariant reason = reply.value("reason");
+    if (reason.typeId() == QMetaType::QString && !reason.toString().isEmpty())
+        return reason.toString();
+    return QString::fromUtf8(kBusyText);
+}
+
+void NetPhoneServerController::onResponse(const HttpResponse& response)
+{
+    requestId_ = 0;
+    if (response.failed())
+        requestFailed(response);
+    else
+        requestFinished(response);
+}
+
+void NetPhoneServerController::requestFinished(const HttpResponse& response)
+{
+    returnDic_.clear();
+    // A body that is not a JSON object is no answer at all: it takes the failure path,
+    // so that nobody reads its missing "result" as success.
+    if (!parseReplyObject(response.body, &returnDic_)) {
+        HttpResponse failed = response;
+        failed.error = QString("reply is not a JSON object (%1 bytes)").arg(response.body.size());
+        requestFailed(failed);
+        return;
+    }
+#ifndef NDEBUG
+    qCDebug(lcApi).noquote() << "jsonValue =" << QJsonDocument::fromVariant(redactedReply(returnDic_)).toJson(QJsonDocument::Compact);
+#endif
+    feedbackString_ = feedbackOf(returnDic_);
+    NetPhoneServerControllerDelegate* d = delegate_;
+    const int type = type_;
+    if (d)
+        d->requestNetPhoneServerFinish(returnDic_, feedbackString_, type);  // may destroy this
+}
+
+void NetPhoneServerController::requestFailed(const HttpResponse& response)
+{
+    qCWarning(lcApi).noquote() << "requestFailed =" << response.error << "type" << type_;
+    NetPhoneServerControllerDelegate* d = delegate_;
+    const int type = type_;
+    if (d)
+        d->requestNetPhoneServerFailed(type);  // may destroy this
+}

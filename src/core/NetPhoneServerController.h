@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/HttpClient.h"
+#include "core/NetPhoneServerControllerDelegate.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+
+// One request to the platform's API server: builds the address and the signed form body
+// (or the number-fetch GET), sends it, and hands the parsed reply or the failure to its
+// delegate, at most once. Stopping or destroying it detaches it from the HTTP request.
+class NetPhoneServerController {
+public:
+    static constexpr int kPostTimeoutMs = 10000;
+    static constexpr int kGetTimeoutMs = 40000;
+    static constexpr char kBusyText[] = "系统繁忙，请稍后再试";
+
+    NetPhoneServerController() = default;
+    ~NetPhoneServerController();
+    NetPhoneServerController(const NetPhoneServerController&) = delete;
+    NetPhoneServerController& operator=(const NetPhoneServerController&) = delete;
+
+    void setDelegate(NetPhoneServerControllerDelegate* delegate) { delegate_ = delegate; }
+    NetPhoneServerControllerDelegate* delegate() const { return delegate_; }
+    int requestNetPhoneServerType() const { return type_; }
+    int signType() const { return signType_; }
+    const QString& feedbackString() const { return feedbackString_; }
+    const QVariantMap& returnDic() const { return returnDic_; }
+
+    // method 0 POST, 1 GET (type 4 only); any other method does nothing.
+    void requestHttpServer(int method, int serverType, const QVariantMap& infoDic);
+    void buildPostRequestWithDic(const QVariantMap& infoDic);
+    void buildGetRequestWithDic(const QVariantMap& infoDic);
+    void stopRequest();
+    bool isRunning() const { return requestId_ != 0; }
+
+    // The parts of a POST, exposed for the signer's tests.
+    QUrl postAddress(const QVariantMap& infoDic) const;
+    // The signed fields, signs them and returns the UTF-8 body. `signedText`, when given,
+    // receives the text that was signed (without the password digest).
+    QByteArray buildPostRequestData(const QVariantMap& infoDic, QString* signedText = nullptr);
+    QString getURLKeySign(const QVariantMap& fields) const;
+    QString getURLUidSign(const QVariantMap& fields) const;
+    QUrl getNumAddress() const;
+
+    // Signing type of a request type under the stored account: 1 account, 0 key.
+    static int signTypeFor(int serverType);
+    // The signed text of a field dictionary: key=value in ascending key order, no separator.
+    static QString signedTextOf(const QVariantMap& fields);
+    // Percent-escapes UTF-8: only ASCII letters, digits, "-_.~" and the apostrophe stay.
+    static QString escapeFormValue(const QString& text);
+    // A form text with the values of secret fields replaced, for the log.
+    static QString redactedForm(const QString& form);
+    // A reply with the values of secret members replaced, for the log.
+    static QVariantMap redactedReply(const QVariantMap& reply);
+    // The reply dictionary of a body: its top-level JSON object, else an empty dictionary.
+    static QVariantMap parseReply(const QByteArray& body);
+    // True when the body is a JSON object; `reply` receives it.
+    static bool parseReplyObject(const QByteArray& body, QVariantMap* reply);
+    // The feedback text of a reply: its non-empty "reason", else the busy text.
+    static QString feedbackOf(const QVariantMap& reply);
+
+    // HTTP client callbacks.
+    void requestFinished(const HttpResponse& response);
+    void requestFailed(const HttpResponse& response);
+
+private:
+    void onResponse(const HttpResponse& response);
+
+    NetPhoneServerControllerDelegate* delegate_ = nullptr;
+    HttpClient::Id requestId_ = 0;
+    int type_ = 0;
+    int signType_ = 0;
+    QString feedbackString_;
+    QVariantMap returnDic_;
+};

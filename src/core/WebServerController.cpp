@@ -1,0 +1,175 @@
+#include "core/WebServerController.h"
+
+#include "core/AdListInfoCenter.h"
+#include "core/NetPhoneRequestType.h"
+#include "core/PavoAdInfoObj.h"
+#include "core/PublicFunction.h"
+#include "core/ReplyValue.h"
+#include "platform/NotificationCenter.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcFacade, "pavo.api.facade")
+
+namespace {
+const char* flagKeyOf(int serverType)
+{
+    switch (serverType) {
+    case kNetPhoneTypeDefaultConfig:
+        return "kDefaultSameFlag";
+    case kNetPhoneTypeTemplateConfig:
+        return "kTemeplateConfigSameFlag";
+    case kNetPhoneTypeGoodsConfig:
+        return "kGetGoodsCgfFlag";
+    case kNetPhoneTypeAdList:
+        return "kGetAdInfoListFlag";
+    default:
+        return nullptr;
+    }
+}
+
+// The unchanged-flag of a reply as text; null (which removes the stored flag) when the
+// reply has none.
+QString flagOf(const QVariantMap& reply)
+{
+    const QVariant v = reply.value("flag");
+    if (!v.isValid() || v.isNull())
+        return QString();
+    return ReplyValue::text(v);
+}
+
+void post(const char* name, const QVariantMap& info = {})
+{
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(name), nullptr, info);
+}
+} // namespace
+
+WebServerController& WebServerController::sharedInstance()
+{
+    // Never destroyed, as the handset's singleton: replies may still be arriving at exit.
+    static WebServerController* instance = new WebServerController;
+    return *instance;
+}
+
+
+QVariantMap WebServerController::failureReply()
+{
+    return QVariantMap{{"reason", QString::fromUtf8(kFailureReason)}, {"result", QString::fromLatin1(kFailureResult)}};
+}
+
+QString WebServerController::configurationFlagData(int serverType)
+{
+    const char* key = flagKeyOf(serverType);
+    if (!key)
+        return QString("");
+    const QString flag = PublicFunction::getLocalStringDataValue(QString::fromLatin1(key));
+    return flag.isEmpty() ? QString("") : "flag=" + NetPhoneServerController::escapeFormValue(flag);
+}
+
+void WebServerController::requestHttpServer(int method, int serverType, const QVariantMap& infoDic)
+{
+    auto controller = std::make_unique<NetPhoneServerController>();
+    controller->setDelegate(this);
+    NetPhoneServerController* raw = controller.get();
+    // Replacing the outstanding controller destroys it, which cancels its request.
+    requestDictionary_[serverType] = std::move(controller);
+    raw->requestHttpServer(method, serverType, infoDic);
+}
+
+void WebServerController::stopRequestWithType(int serverType)
+{
+    auto it = requestDictionary_.find(serverType);
+    if (it == requestDictionary_.end())
+        return;
+    it->second->stopRequest();
+    requestDictionary_.erase(it);
+}
+
+bool WebServerController::hasLiveRequest(int serverType) const
+{
+    return requestDictionary_.count(serverType) != 0;
+}
+
+void WebServerController::requestNetPhoneServerFinish(const QVariantMap& reply, const QString& feedback,
+                                                      int serverType)
+{
+    (void)feedback;
+    requestFinish(reply, serverType);
+}
+
+void WebServerController::requestNetPhoneServerFailed(int serverType)
+{
+    requestFinish(failureReply(), serverType);
+}
+
+void WebServerController::requestFinish(const QVariantMap& replyIn, int serverType)
+{
+    const QVariantMap reply = replyIn;  // the controller that owns replyIn dies next
+    requestDictionary_.erase(serverType);
+
+    if (const NetPhoneRequestType* t = NetPhoneRequestType::find(serverType)) {
+        switch (serverType) {
+        case kNetPhoneTypeDefaultConfig:
+        case kNetPhoneTypeTemplateConfig:
+            if (ReplyValue::resultIs(reply, 101))
+                break;
+            PublicFunction::setLocalDataString(flagOf(reply), QString::fromLatin1(flagKeyOf(serverType)));
+            if (serverType == kNetPhoneTypeDefaultConfig)
+                saveDefaultConfig(reply);
+            else
+                saveTemplateConfig(reply);
+            post(t->notification, reply);
+            break;
+        case kNetPhoneTypeGoodsConfig:
+            if (ReplyValue::resultIs(reply, 101))
+                break;
+            PublicFunction::setLocalDataString(flagOf(reply), "kGetGoodsCgfFlag");
+            buildRechargeNode(reply);
+            break;
+        case kNetPhoneTypeAdList:
+            if (ReplyValue::resultIs(reply, 0) && saveAdInfo(ReplyValue::map(reply.value("data"))))
+                PublicFunction::setLocalDataString(flagOf(reply), "kGetAdInfoListFlag");
+            break;
+        default:
+            post(t->notification, reply);
+            break;
+        }
+    }
+    if (reply.contains("result") && ReplyValue::integerValue(reply.value("result")) == 403)
+        post("kNotificationSignErrorEvent", reply);
+}
+
+bool WebServerController::saveAdInfo(const QVariantMap& data)
+{
+    std::lock_guard<std::mutex> g(imgDownloadEngine_->engineLock());
+    imgDownloadEngine_->cancelAllDownload();
+    if (!AdListInfoCenter::deleteAllAdInfo()) {
+        qCWarning(lcFacade) << "删除原来的广告信息失败";
+        return false;
+    }
+    bool stored = true;
+    if (!data.isEmpty())
+        stored = AdListInfoCenter::updateAdInfo(data);
+    post("kNotificationAdListInfoFinish");
+    if (stored) {
+        for (auto it = data.cbegin(); it != data.cend(); ++it) {
+            for (const QVariant& e : ReplyValue::list(it.value())) {
+                const QVariantMap entry = ReplyValue::map(e);
+                const QString img = ReplyValue::text(entry.value("img"));
+                if (img.isEmpty())
+                    continue;
+                imgDownloadEngine_->downloadWithUrl(img,
+                                                    PavoAdInfoObj::imageKeyOf(entry.value("adpid"), entry.value("adid")));
+            }
+        }
+    }
+    return stored;
+}
+
+bool WebServerController::downloadWithUrl(const QString& url, const QString& key)
+{
+    if (url.isEmpty() || key.isEmpty())
+        return false;
+    std::lock_guard<std::mutex> g(imgDownloadEngine_->engineLock());
+    return imgDownloadEngine_->downloadWithUrl(url, key);
+}

@@ -1,0 +1,290 @@
+// Configuration replies (default configuration, template, goods list) through the
+// facade into the settings store, with their unchanged-flags.
+#include "ApiTestSupport.h"
+
+#include "core/AccountCheckNode.h"
+#include "core/ArchivedList.h"
+#include "core/MakeTelePhoneCellDataNode.h"
+#include "core/PayTypeNode.h"
+#include "core/PublicFunction.h"
+#include "core/RechargeCellNode.h"
+#include "core/WebServerController.h"
+
+#include <QFile>
+
+using namespace pavo::test;
+
+namespace {
+
+const char* kDefaultConfig = R"({
+  "result": 0, "reason": "ok", "flag": "cfg-7",
+  "defaultconfig": {
+    "bootini": {
+      "url_help": "http://h/help", "url_tariff": "http://h/tariff", "url_tips": "", "url_fee": "http://h/fee",
+      "url_vip": "http://h/vip", "url_account_details": "http://h/acct?u=%@&p=%@", "url_call_log": "http://h/log",
+      "driect_call": {"sip_addr": ["10.0.0.1", "10.0.0.2"], "sip_port": [5060, "5070"]},
+      "hidefunction": "appear", "cer_expiration_date": "2027-01-01", "version_update_url": "http://h/up",
+      "paytypes": [{"desc": "支付宝", "paytype": "4", "paykind": "704"}, {"desc": "其他", "paytype": "9", "paykind": 706}],
+      "recommend_award": {"content": {"headline": "来打电话", "detail": ""}},
+      "bind_reward_info": {"tips": "绑定送分钟"},
+      "more_page_tips": {"bind_phone_tip": "绑定手机", "charge_top_tip": "充值送", "charge_top_tip_time": "8",
+                         "invite_title": "邀请", "parise_num": "3"},
+      "function_control": {"appstore_recharge": "appear", "makeTelephone": "", "sendToFriends": "show"},
+      "appstore_goods": [{"name": "30元", "goods_id": 11, "price": 3000, "goods_type": "apple", "apple_id": "com.x.30"}],
+      "fastMakeCallConfig": {"makeTelephone_list": [{"name": "a", "title": "t", "time": "1"}], "valid_time": "30"},
+      "points_award_control": {"valid_time": "60", "backCall_cost": "0.1",
+                               "makeTelephone_list": [{"name": "shown", "titile": "T", "sub_title": "S", "recommend_flag": "y", "isShow": "y"},
+                                                      {"name": "hidden", "isShow": "n"}]},
+      "service_phone": "4001234567", "service_qq": "", "call_default_type": "2"
+    },
+    "upgradeinfo": {"mandatory": "force", "new_version": "3.0", "update_addr": "http://h/app", "update_info": "新版本"}
+  }
+})";
+
+class ConfigurationStoreTest : public ApiTest {
+protected:
+    WebServerController& api = WebServerController::sharedInstance();
+    NotificationLog log{{"kNotificationDefaultConfigFinish", "kNotificationTempateConfigFinish",
+                         "kNotificationGetGoodsCGFFininsh", "kNotificationUpdateVPSArray", "kNotificationUpdateVersion",
+                         "kNotificationUpdateLoginView"}};
+
+    void request(int type, const QString& note, int expected)
+    {
+        api.requestHttpServer(0, type, {{"data", WebServerController::configurationFlagData(type)}});
+        if (note.isEmpty()) {
+            ASSERT_TRUE(pumpUntil([&] { return !api.hasLiveRequest(type); }));
+        } else {
+            ASSERT_TRUE(pumpUntil([&] { return log.count(note) == expected; }));
+        }
+    }
+    static QString text(const char* key) { return PublicFunction::getLocalStringDataValue(key); }
+};
+
+} // namespace
+
+TEST_F(ConfigurationStoreTest, DefaultConfigurationLandsInTheSettingsWithItsTypes)
+{
+    seed("kTariffWebURl", "old");
+    seed("kCustomerQQ", "kept");
+    server->setReply("config/app", kDefaultConfig);
+    request(23, "kNotificationDefaultConfigFinish", 1);
+
+    const struct {
+        const char* key;
+        const char* value;
+    } texts[] = {
+        {"kDefaultSameFlag", "cfg-7"}, {"kHelpWebURL", "http://h/help"}, {"kTariffWebURl", "http://h/tariff"},
+        {"kFavorableTipURL", ""}, {"kAccountDetailWebURL", "http://h/acct?u=%@&p=%@"},
+        {"kCerExpirationDate", "2027-01-01"}, {"kSMSHeadTitle", "来打电话"}, {"kSMSDetailText", ""},
+        {"kBindRewardTips", "绑定送分钟"}, {"more_page_bind_phone_tip", "绑定手机"},
+        {"more_page_bind_social_web_tip", ""}, {"kRechargeTipShowTime", "8"}, {"kAwardPariseNum", "3"},
+        {"kAppstoreRechargeShow", "appear"}, {"kShowMakeTelephone", ""}, {"kSendToFriendsHide", "show"},
+        {"kUpdateMandatory", "force"}, {"kUpdateVersion", "3.0"}, {"kValidTime", "60"}, {"kCallBackTariff", "0.1"},
+        {"kCustomerPhone", "4001234567"}, {"kCustomerQQ", "kept"}, {"kDefaultDialMode", "2"},
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ(text(t.key), QString::fromUtf8(t.value)) << t.key;
+
+    EXPECT_EQ(SettingsStore::standard().value("kShowHiddenFunction").typeId(), QMetaType::Bool);
+    EXPECT_TRUE(PublicFunction::getLocalDataBoolen("kShowHiddenFunction"));
+    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kVPSHostArray").toList(), (QVariantList{"10.0.0.1", "10.0.0.2"}));
+    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kVPSPortArray").toList().size(), 2);
+
+    const auto pays = ArchivedList::unarchiveAll<PayTypeNode>(PublicFunction::getLocalIdDataValue("kRechargePayTypeArray"));
+    ASSERT_EQ(pays.size(), 2);
+    EXPECT_EQ(pays[0]->leftIconImageName, "zfb.png");
+    EXPECT_TRUE(pays[1]->leftIconImageName.isEmpty());
+    EXPECT_EQ(pays[1]->payKindStr, "706");
+
+    const auto goods =
+        ArchivedList::unarchiveAll<RechargeCellNode>(PublicFunction::getLocalIdDataValue("kAppstoreRechargeListArray"));
+    ASSERT_EQ(goods.size(), 1);
+    EXPECT_EQ(goods[0]->priceNumStr, "30");
+    EXPECT_EQ(goods[0]->goodsID, 11);
+    EXPECT_EQ(goods[0]->appleIdStr, "com.x.30");
+
+    const auto earn =
+        ArchivedList::unarchiveAll<MakeTelePhoneCellDataNode>(PublicFunction::getLocalIdDataValue("kMakeTelephoneList"));
+    ASSERT_EQ(earn.size(), 1);  // the entry with isShow "n" is not stored
+    EXPECT_EQ(earn[0]->name, "shown");
+    EXPECT_EQ(earn[0]->title, "T");
+    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kFastMakeCallList").toList().size(), 1);
+    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kHappyListArray").toList().size(), 0);
+
+    for (const char* n : {"kNotificationUpdateVPSArray", "kNotificationUpdateVersion", "kNotificationUpdateLoginView",
+                          "kNotificationGetGoodsCGFFininsh"})
+        EXPECT_EQ(log.count(n), 1) << n;
+}
+
+TEST_F(ConfigurationStoreTest, UnchangedFlagIsSentBackKeptOn101AndClearedOnFailure)
+{
+    const struct {
+        int type;
+        const char* path;
+        const char* flagKey;
+        const char* note;
+    } cases[] = {
+        {23, "config/app", "kDefaultSameFlag", "kNotificationDefaultConfigFinish"},
+        {25, "config/tpl", "kTemeplateConfigSameFlag", "kNotificationTempateConfigFinish"},
+        {28, "config/goods", "kGetGoodsCgfFlag", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        server->setReply(c.path, R"({"result":0,"flag":"F1"})");
+        const QString note = QString::fromLatin1(c.note);
+        request(c.type, note, 1);
+        EXPECT_EQ(text(c.flagKey), "F1");
+
+        server->setReply(c.path, R"({"result":101,"flag":"F2"})");
+        request(c.type, QString(), 0);
+        EXPECT_EQ(server->requests().back().form.at("data"), "flag=F1");
+        EXPECT_EQ(text(c.flagKey), "F1");
+        if (!note.isEmpty()) {
+            EXPECT_EQ(log.count(note), 1);  // 101 posts nothing
+        }
+
+        server->setMode(c.path, TestApiServer::Mode::Drop);
+        request(c.type, note, note.isEmpty() ? 0 : 2);
+        EXPECT_EQ(text(c.flagKey), "");
+        EXPECT_FALSE(SettingsStore::standard().contains(c.flagKey));
+        server->setMode(c.path, TestApiServer::Mode::Normal);
+    }
+}
+
+TEST_F(ConfigurationStoreTest, FeatureSwitchFollowsHideFunction)
+{
+    const struct {
+        const char* value;  // nullptr: member missing
+        bool before;
+        bool after;
+        int loginViewPosts;
+    } cases[] = {
+        {"appear", false, true, 1}, {"hide", true, false, 0}, {"maybe", true, true, 1},
+        {"maybe", false, false, 0}, {"", true, false, 0}, {nullptr, true, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(missing)");
+        PublicFunction::setLocalDataBoolen(c.before, "kShowHiddenFunction");
+        QVariantMap bootini{{"url_help", "x"}};
+        if (c.value)
+            bootini.insert("hidefunction", c.value);
+        const int before = log.count("kNotificationUpdateLoginView");
+        api.saveDefaultConfig({{"result", 0}, {"defaultconfig", QVariantMap{{"bootini", bootini}}}});
+        EXPECT_EQ(PublicFunction::getLocalDataBoolen("kShowHiddenFunction"), c.after);
+        EXPECT_EQ(log.count("kNotificationUpdateLoginView") - before, c.loginViewPosts);
+    }
+}
+
+TEST_F(ConfigurationStoreTest, VoiceProxiesChangeOnlyWithTheirHosts)
+{
+    auto save = [&](QVariantList hosts, QVariantList ports) {
+        api.saveDirectCallInfo({{"sip_addr", hosts}, {"sip_port", ports}});
+    };
+    save({"a", "b"}, {1, 2});
+    EXPECT_EQ(log.count("kNotificationUpdateVPSArray"), 1);
+    save({"b", "a"}, {2, 1});  // same hosts, other order
+    save({"a", "b"}, {7, 8});  // ports alone
+    EXPECT_EQ(log.count("kNotificationUpdateVPSArray"), 1);
+    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kVPSPortArray").toList(), (QVariantList{1, 2}));
+    save({"a", "c"}, {1, 3});
+    EXPECT_EQ(log.count("kNotificationUpdateVPSArray"), 2);
+    api.saveDirectCallInfo({});
+    EXPECT_EQ(log.count("kNotificationUpdateVPSArray"), 2);
+}
+
+TEST(GoodsPrice, CentsBecomeShortUnits)
+{
+    const struct {
+        QVariant cents;
+        const char* text;
+    } cases[] = {{1200, "12"}, {1250, "12.5"}, {1205, "12.05"}, {1000, "10"}, {990, "9.9"},
+                 {5, "0.05"},  {0, "0"},       {QString("3000"), "30"}, {QVariant(), "0"}, {10000, "100"},
+                 {QVariantList{1}, "0"}, {QString("abc"), "0"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(WebServerController::priceTextOfCents(c.cents), c.text) << c.cents.toString().toStdString();
+}
+
+TEST_F(ConfigurationStoreTest, GoodsListStoresEntriesAndTheReloadFlag)
+{
+    const std::string two =
+        R"({"result":0,"goods_list":[{"name":"a","goods_id":1,"price":990,"des":null},{"name":"b","goods_id":2,"price":5}],
+            "adver_list":[{"url":"http://h/ad","jump_flag":"y","image":"http://127.0.0.1:1/never"}]})";
+    device->network_ = NetworkKind::Cellular;  // the ad image downloads on Wi-Fi only
+    server->setReply("config/goods", two);
+    PublicFunction::setLocalDataBoolen(true, "kNeedReloadRechargeData");
+    request(28, "kNotificationGetGoodsCGFFininsh", 1);
+    const auto goods =
+        ArchivedList::unarchiveAll<RechargeCellNode>(PublicFunction::getLocalIdDataValue("kGoodsRechargeListArray"));
+    ASSERT_EQ(goods.size(), 2);
+    EXPECT_EQ(goods[0]->priceNumStr, "9.9");
+    EXPECT_EQ(goods[0]->desStr, "");
+    EXPECT_EQ(goods[1]->priceNumStr, "0.05");
+    const auto ad = ArchivedList::unarchive<RechargeCellNode>(
+        PublicFunction::getLocalIdDataValue("kRechargeAdViewInfo").toByteArray());
+    ASSERT_TRUE(ad);
+    EXPECT_EQ(ad->jumpURL, "http://h/ad");
+    EXPECT_EQ(ad->jumpFlag, "y");
+    EXPECT_FALSE(QFile::exists(WebServerController::adImageFilePath()));
+
+    // The same list again: no reload needed.
+    PublicFunction::setLocalDataBoolen(false, "kNeedReloadRechargeData");
+    request(28, "kNotificationGetGoodsCGFFininsh", 2);
+    EXPECT_FALSE(PublicFunction::getLocalDataBoolen("kNeedReloadRechargeData"));
+
+    // One entry more: reload.
+    server->setReply("config/goods",
+                     R"({"result":0,"goods_list":[{"name":"a","goods_id":1,"price":990},{"name":"b","goods_id":2,"price":5},{"name":"c"}]})");
+    request(28, "kNotificationGetGoodsCGFFininsh", 3);
+    EXPECT_TRUE(PublicFunction::getLocalDataBoolen("kNeedReloadRechargeData"));
+}
+
+TEST_F(ConfigurationStoreTest, RechargeAdImageDownloadsOnWifi)
+{
+    server->serveFile("/img/ad.png", "PNGBYTES");
+    server->setReply("config/goods", R"({"result":0,"adver_list":[{"image":")" + server->baseUrl() +
+                                         R"(/img/ad.png"}]})");
+    request(28, "kNotificationGetGoodsCGFFininsh", 1);
+    api.waitForAdImageDownload();
+    EXPECT_EQ(api.getImageFromDocumentFile(), QByteArray("PNGBYTES"));
+
+    // A failed download leaves an empty file, which reads as no image.
+    server->setReply("config/goods", R"({"result":0,"adver_list":[{"image":")" + server->baseUrl() +
+                                         R"(/img/missing.png"}]})");
+    request(28, "kNotificationGetGoodsCGFFininsh", 2);
+    api.waitForAdImageDownload();
+    EXPECT_TRUE(QFile::exists(WebServerController::adImageFilePath()));
+    EXPECT_TRUE(api.getImageFromDocumentFile().isNull());
+}
+
+TEST_F(ConfigurationStoreTest, TemplateConfigurationStoresShareTextsAndTheCheckList)
+{
+    server->setReply("config/tpl", R"({"result":0,"flag":"T","recommend_url":{"share_sms":"来用吧","sms":"短信","qq":""},
+        "wap_target_url":{"wap_call_log":{"url":"http://h/cl","onshow":"yes","info":"通话记录"},
+                          "wap_pay_log":{"url":"http://h/pl","onshow":"no","info":"x"},
+                          "wap_vip_center":{"url":"http://h/vip","onshow":"yes","info":"VIP"}}})");
+    request(25, "kNotificationTempateConfigFinish", 1);
+    EXPECT_EQ(text("kShareMessageContent"), "来用吧");
+    EXPECT_EQ(text("share_text_sms"), "短信");
+    EXPECT_FALSE(SettingsStore::standard().contains("share_text_qq"));
+    EXPECT_EQ(text("kVIPWebURL"), "http://h/vip");
+    EXPECT_EQ(text("kAccountPayListWebURL"), "http://h/cl");
+    const auto checks =
+        ArchivedList::unarchiveAll<AccountCheckNode>(PublicFunction::getLocalIdDataValue("kAccountCheckList"));
+    ASSERT_EQ(checks.size(), 2);
+    EXPECT_EQ(checks[0]->descriptstr, "通话记录");
+    EXPECT_EQ(checks[1]->linkURLstr, "http://h/vip");
+}
+
+TEST_F(ConfigurationStoreTest, DefaultConfigurationWithoutBootiniClearsWhatItAlwaysWrites)
+{
+    seed("kCerExpirationDate", "2026");
+    seed("more_page_bind_phone_tip", "tip");
+    seed("kHelpWebURL", "kept");
+    PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
+    api.saveDefaultConfig({{"result", 0}, {"defaultconfig", QVariantMap{{"upgradeinfo", QVariantMap{}}}}});
+    EXPECT_FALSE(PublicFunction::getLocalDataBoolen("kShowHiddenFunction"));
+    EXPECT_FALSE(SettingsStore::standard().contains("kCerExpirationDate"));
+    EXPECT_FALSE(SettingsStore::standard().contains("more_page_bind_phone_tip"));
+    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kRechargePayTypeArray").toList().size(), 0);
+    EXPECT_EQ(text("kHelpWebURL"), "kept");
+}

@@ -1,0 +1,163 @@
+#include "engine/sip/sip_log.h"
+#include "engine/sip/sip_packet.h"
+#include "engine/sip/udp_transport.h"
+
+#include "SipTestPeer.h"
+
+#include <osipparser2/osip_parser.h>
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Received {
+    std::vector<std::string> texts;
+};
+
+void collect(void* user, char* text, int length, const char*, int)
+{
+    static_cast<Received*>(user)->texts.emplace_back(text, size_t(length));
+}
+
+// Drains what arrived within `ms`.
+Received pump(udp_transport& t, int ms = 200)
+{
+    Received r;
+    pollfd p{t.sock, POLLIN, 0};
+    while (poll(&p, 1, ms) > 0) {
+        udp_transport_receive(&t, collect, &r);
+        ms = 50;
+    }
+    return r;
+}
+
+int taken_port_in_range(int& holder)
+{
+    // A port that a random draw can land on: 1024 + (random & 0xDFF).
+    for (int port = 1200; port < 4600; ++port) {
+        if (((port - 1024) & 0xDFF) != port - 1024)
+            continue;
+        int s = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        a.sin_port = htons(uint16_t(port));
+        if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+            holder = s;
+            return port;
+        }
+        close(s);
+    }
+    return -1;
+}
+
+TEST(UdpTransport, TakenPortFallsBackToARandomPortIn1024To4607)
+{
+    int holder = -1;
+    int port = taken_port_in_range(holder);
+    ASSERT_GT(port, 0);
+    udp_transport t;
+    t.requested_port = port;
+    ASSERT_EQ(udp_transport_open(&t), 0);
+    EXPECT_NE(t.port, port);
+    EXPECT_GE(t.port, 1024);
+    EXPECT_LE(t.port, 4607);
+    EXPECT_EQ(t.port_text, std::to_string(t.port));
+    udp_transport_close(&t);
+    close(holder);
+}
+
+int g_pinned_port = 0;
+uint32_t pinned_random() { return uint32_t(g_pinned_port - 1024); }
+
+TEST(UdpTransport, TwentyOneFailedAttemptsFailTheOpen)
+{
+    int holder = -1;
+    g_pinned_port = taken_port_in_range(holder);
+    ASSERT_GT(g_pinned_port, 0);
+    udp_transport t;
+    t.requested_port = g_pinned_port;
+    t.random = pinned_random; // every random draw lands on the taken port
+    EXPECT_EQ(udp_transport_open(&t), -1);
+    EXPECT_EQ(t.sock, -1);
+    close(holder);
+}
+
+TEST(UdpTransport, ReceivesWrappedAndPlainAndDropsWhatIsNotSip)
+{
+    udp_transport t;
+    t.requested_port = 0;
+    ASSERT_EQ(udp_transport_open(&t), 0);
+    sip_test::Peer peer;
+    const std::string ok = "SIP/2.0 200 OK\r\nContent-Length: 0\r\n\r\n";
+    peer.send_wrapped(ok, t.port);
+    peer.send_plain(ok, t.port);
+    peer.send_raw(SIP_KEEPALIVE_DATAGRAM, 4, t.port);        // under 6 bytes
+    std::vector<unsigned char> big(1431, 'x');                // wrapped but too long
+    big[0] = 1; big[1] = 2; big[2] = 1; big[3] = 1; big[11] = 0x05; big[12] = 0x89;
+    peer.send_raw(big.data(), big.size(), t.port);
+    std::vector<unsigned char> liar(413, 'y');                // length field 500, 400 bytes
+    liar[0] = 1; liar[1] = 2; liar[2] = 1; liar[3] = 1; liar[11] = 0x01; liar[12] = 0xF4;
+    peer.send_raw(liar.data(), liar.size(), t.port);
+    std::vector<std::string> logged;
+    sip_log_set_handler([](int, const char* line, void* user) {
+        static_cast<std::vector<std::string>*>(user)->push_back(line);
+    }, &logged);
+    Received r = pump(t);
+    sip_log_set_handler(nullptr, nullptr);
+    int dropped = 0;
+    for (const auto& line : logged)
+        dropped += line.find("could not be unwrapped") != std::string::npos;
+    EXPECT_EQ(dropped, 2) << "a wrapped datagram that cannot be unwrapped is not dropped silently";
+    ASSERT_EQ(r.texts.size(), 2u);
+    EXPECT_EQ(r.texts[0], ok);
+    EXPECT_EQ(r.texts[1], ok);
+    udp_transport_close(&t);
+}
+
+TEST(UdpTransport, SendsWrappedMessagesAndPlainKeepAlives)
+{
+    parser_init();
+    udp_transport t;
+    t.requested_port = 0;
+    ASSERT_EQ(udp_transport_open(&t), 0);
+    sip_test::Peer peer;
+    const std::string text = "OPTIONS sip:1@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:5060;branch=z9hG4bK7\r\n"
+                             "From: <sip:a@127.0.0.1>;tag=1\r\nTo: <sip:1@127.0.0.1>\r\nCall-ID: x\r\nCSeq: 1 OPTIONS\r\n"
+                             "Content-Length: 0\r\n\r\n";
+    osip_message_t* msg = nullptr;
+    osip_message_init(&msg);
+    ASSERT_EQ(osip_message_parse(msg, text.data(), text.size()), 0);
+    ASSERT_EQ(udp_transport_send(&t, msg, "127.0.0.1", peer.port()), 0);
+    auto d = peer.receive();
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->wrapped);
+    EXPECT_EQ(d->bytes.size(), d->text.size() + 14);
+    EXPECT_EQ(d->bytes.back(), 0);
+    EXPECT_EQ(d->text.rfind("OPTIONS sip:1@127.0.0.1 SIP/2.0\r\n", 0), 0u);
+
+    EXPECT_EQ(udp_transport_send(&t, msg, "not-an-address", peer.port()), -1) << "no name lookups";
+    osip_message_free(msg);
+
+    ASSERT_EQ(udp_transport_send_keepalive(&t, "127.0.0.1", peer.port()), 0);
+    auto k = peer.receive();
+    ASSERT_TRUE(k);
+    EXPECT_EQ(k->bytes, (std::vector<unsigned char>{0x6A, 0x61, 0x4B, 0x00}));
+    udp_transport_close(&t);
+    EXPECT_EQ(udp_transport_send_keepalive(&t, "127.0.0.1", peer.port()), -1);
+}
+
+TEST(UdpTransport, LocalAddressTowardLoopbackProbe)
+{
+    char ip[64];
+    ASSERT_EQ(udp_transport_local_address_toward("127.0.0.1", 5060, ip, sizeof ip), 0);
+    EXPECT_STREQ(ip, "127.0.0.1");
+    EXPECT_EQ(udp_transport_local_address_toward("no.such.host", 5060, ip, sizeof ip), -1);
+}
+
+} // namespace

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the unwrap+parse fuzzer with clang (libFuzzer, ASan, UBSan) and runs it for a
+# bounded time. Exit 0: no crash and no sanitizer report; 77: clang is not installed.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+src="$1"; bin="$2"; seconds="${3:-20}"
+command -v clang++ >/dev/null || { echo "clang++ not found"; exit 77; }
+gen=(); command -v ninja >/dev/null && gen=(-G Ninja)
+if [ ! -f "$bin/CMakeCache.txt" ]; then
+  cmake -S "$here" -B "$bin" "${gen[@]}" -DCMAKE_CXX_COMPILER=clang++ -DPAVO_SRC="$src" >/dev/null
+fi
+cmake --build "$bin" >/dev/null
+corpus="$bin/corpus"
+mkdir -p "$corpus"
+cd "$bin"
+./sip_unwrap_parse_fuzzer -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=4000 \
+  -print_final_stats=1 "$corpus" "$here/seeds"
