@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -75,10 +76,14 @@ int main(int argc, char** argv)
         }
     }
 
-    QList<double> readMs, loadMs;
+    QList<double> readMs, loadMs, announcedMs;
+    QElapsedTimer t;
+    std::atomic<qint64> announcedAt{0};
+    int observer = 0;
+    NotificationCenter::defaultCenter().addObserver(&observer, "allContactDataChanged",
+                                                    [&](const Notification&) { announcedAt.store(t.nsecsElapsed()); });
     ContactManager::LoadTimings parts;
     for (int run = 0; run < runs; ++run) {
-        QElapsedTimer t;
         t.start();
         const int n = int(AddressBook::create()->copyArrayOfAllPeople().size());
         readMs << t.nsecsElapsed() / 1e6;
@@ -91,6 +96,7 @@ int main(int argc, char** argv)
             return 1;
         manager.waitUntilIdle();
         loadMs << t.nsecsElapsed() / 1e6;
+        announcedMs << announcedAt.load() / 1e6;
         parts = manager.lastLoadTimings();
         if (manager.allContactDict().size() != persons)
             return 1;
@@ -98,9 +104,12 @@ int main(int argc, char** argv)
     }
     std::sort(readMs.begin(), readMs.end());
     std::sort(loadMs.begin(), loadMs.end());
+    std::sort(announcedMs.begin(), announcedMs.end());
     std::printf("persons: %d, runs: %d\n", persons, runs);
     std::printf("store read only:   median %.1f ms (min %.1f, max %.1f)\n", readMs[runs / 2], readMs.first(), readMs.last());
-    std::printf("full load+index:   median %.1f ms (min %.1f, max %.1f)\n", loadMs[runs / 2], loadMs.first(), loadMs.last());
+    std::printf("load announced:    median %.1f ms (min %.1f, max %.1f)  [start to \"allContactDataChanged\"]\n",
+                announcedMs[runs / 2], announcedMs.first(), announcedMs.last());
+    std::printf("loader idle again: median %.1f ms (min %.1f, max %.1f)\n", loadMs[runs / 2], loadMs.first(), loadMs.last());
     std::printf("last load inside: store %.1f, nodes+index+order %.1f, number map %.1f, search engines %.1f "
                 "(beside the map), total %.1f ms\n",
                 parts.readStore, parts.index, parts.numberMap, parts.search, parts.total);

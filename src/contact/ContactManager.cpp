@@ -211,7 +211,7 @@ void ContactManager::loadOnce()
     LoadTimings timings;
     QElapsedTimer total;
     total.start();
-    const QList<AddressBookPerson> people = book->copyArrayOfAllPeople();
+    QList<AddressBookPerson> people = book->copyArrayOfAllPeople();
     timings.readStore = total.nsecsElapsed() / 1e6;
 
     auto next = std::make_shared<ContactSnapshot>();
@@ -224,7 +224,7 @@ void ContactManager::loadOnce()
     const auto makeSlice = [&](qsizetype from, qsizetype to) {
         for (qsizetype i = from; i < to; ++i) {
             auto node = std::make_shared<ContactNode>();
-            node->createContactDataWithPerson(&people[i]);
+            node->createContactDataWithPerson(&people.at(i));
             node->fillPhoneList();
             IndexEntry& entry = entries[size_t(i)];
             entry.name = node->getContactFullName();
@@ -296,6 +296,10 @@ void ContactManager::loadOnce()
         textNs.store(searchClock.nsecsElapsed());
     });
     const double beforeMap = total.nsecsElapsed() / 1e6;
+    // What only served the index is freed while the engines build.
+    people = {};
+    entries = {};
+    byKey = {};
 
     next->phoneRelationDict.reserve(count * 2);
     for (const QString& key : next->sortKeyList) {
