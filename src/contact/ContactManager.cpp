@@ -93,6 +93,7 @@ ContactManager::ContactManager() : snapshot_(std::make_shared<ContactSnapshot>()
     contactHeadPath_ = Paths::cacheDir() + QStringLiteral("/ContactHead");
     QDir().mkpath(contactHeadPath_);
     loader_ = std::thread([this] { loaderMain(); });
+    headWorker_ = std::thread([this] { headQueueMain(); });
     Scheduler::shared().runOnMainAndWait([this] {
         QString error;
         myAddressBookHandle_ = AddressBook::create(&error);
@@ -115,6 +116,13 @@ ContactManager::~ContactManager()
     loaderWake_.notify_all();
     if (loader_.joinable())
         loader_.join();
+    {
+        std::lock_guard lock(headMutex_);
+        headStopping_ = true;
+    }
+    headWake_.notify_all();
+    if (headWorker_.joinable())
+        headWorker_.join();
     if (refreshTimer_)
         Scheduler::shared().cancel(refreshTimer_);
 }
@@ -447,7 +455,61 @@ bool ContactManager::deleteOneContactByID(int contactID)
 
 // ---- head images ----
 
-QByteArray ContactManager::contactHeadWithContactID(int) const { return {}; }
+QByteArray ContactManager::contactHeadWithContactID(int contactID)
+{
+    if (contactID == ContactNode::kNoContactID)
+        return {};
+    const QString key = contactHeadKey(contactID);
+    {
+        std::lock_guard lock(headMutex_);
+        const int state = contactHeadFlagDict_.value(key, 0);
+        if (state == 0) {
+            contactHeadFlagDict_.insert(key, 1);
+            headQueue_.push_back(key);
+            headWake_.notify_one();
+            return {};
+        }
+        if (state != 2)
+            return {};
+    }
+    return contactHeadWithKey(key);
+}
+
+void ContactManager::headQueueMain()
+{
+    std::unique_lock lock(headMutex_);
+    for (;;) {
+        headWake_.wait(lock, [this] { return headStopping_ || !headQueue_.empty(); });
+        if (headStopping_)
+            return;
+        const QString key = headQueue_.front();
+        headQueue_.pop_front();
+        lock.unlock();
+        loadHeadInThread(key);
+        lock.lock();
+    }
+}
+
+void ContactManager::loadHeadInThread(const QString& contactIDText)
+{
+    bool ok = false;
+    const int id = contactIDText.toInt(&ok);
+    if (contactIDText.isEmpty() || !ok)
+        return;
+    const auto book = contactAddressBook();
+    const QByteArray image = book ? book->imageDataWithRecordID(id) : QByteArray();
+    if (image.isEmpty() || !saveContactHead(image, contactIDText)) {
+        std::lock_guard lock(headMutex_);
+        if (contactHeadFlagDict_.value(contactIDText) == 1)
+            contactHeadFlagDict_.insert(contactIDText, 3);
+        qInfo().noquote() << QStringLiteral("取到%1头像为空").arg(contactIDText);
+        return;
+    }
+    NotificationCenter::defaultCenter().post(QStringLiteral("KNotifyContactHeadChanged"), nullptr,
+                                             {{QStringLiteral("ContactID"), contactIDText},
+                                              {QStringLiteral("Image"), image}});
+    qInfo().noquote() << QStringLiteral("取到%1头像").arg(contactIDText);
+}
 
 QString ContactManager::contactHeadKey(int contactID) { return QString::number(contactID); }
 
@@ -482,6 +544,7 @@ bool ContactManager::saveContactHead(const QByteArray& jpeg, const QString& key)
 void ContactManager::clearContactHeadCache()
 {
     std::lock_guard lock(headMutex_);
+    headQueue_.clear();
     contactHeadFlagDict_.clear();
 }
 
@@ -733,6 +796,11 @@ ContactManager::RecoveryReport ContactManager::recoveryContactWithDataList(const
     const QList<AddressBookPerson> people = book->copyArrayOfAllPeople();
 
     if (recoveryType == 0) {
+        // Replacing with a backup that is partly unreadable would lose contacts for good.
+        if (report.failed > 0) {
+            report.error = QStringLiteral("the backup holds unreadable contacts; nothing was replaced");
+            return report;
+        }
         for (const AddressBookPerson& p : people)
             book->removeRecord(p.recordID);
         for (const ContactNode& node : backup) {

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -86,9 +87,14 @@ public:
     bool updateOneContact(const ContactNode& node);
     bool deleteOneContactByID(int contactID);
 
-    // Head images: the folder exists, no image is looked up (callers show their default).
+    // Head images: the person's image bytes (as the address book holds them, PNG or
+    // JPEG), kept under "ContactHead" by record id. A contact's first request queues a
+    // read of the address book on the head-image queue and answers nothing; when an image
+    // is found it is stored and "KNotifyContactHeadChanged" is posted with "ContactID" and
+    // "Image". Every load forgets the states, so a changed photo is read again.
     QString contactHeadPath() const { return contactHeadPath_; }
-    QByteArray contactHeadWithContactID(int contactID) const;
+    QByteArray contactHeadWithContactID(int contactID);
+    void loadHeadInThread(const QString& contactIDText);
     static QString contactHeadKey(int contactID);
     QByteArray contactHeadWithKey(const QString& key) const;
     QString headPathWithKey(const QString& key) const;
@@ -170,8 +176,15 @@ private:
 
     std::shared_ptr<AddressBook> myAddressBookHandle_;
     QString contactHeadPath_;
+    void headQueueMain();
+
+    // States per record id text: 1 queued, 2 stored, 3 the person has no image.
     std::mutex headMutex_;
     QHash<QString, int> contactHeadFlagDict_;
+    std::deque<QString> headQueue_;
+    std::condition_variable headWake_;
+    bool headStopping_ = false;
+    std::thread headWorker_;
 
     RecordEngine recordEngine_;
     CommonContactEngine commonContactEngine_;

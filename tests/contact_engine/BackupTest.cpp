@@ -135,6 +135,10 @@ TEST_F(BackupDocument, ReplaceLeavesExactlyTheBackup)
     for (const auto& p : book()->copyArrayOfAllPeople())
         firstNames << p.firstName;
     EXPECT_EQ(firstNames, (QStringList{"A", "B"}));
+
+    const auto partly = manager().recoveryContactWithDataList({QVariantMap{{"firstname", "C"}}, QVariant(7)}, 0);
+    EXPECT_FALSE(partly.ok);
+    EXPECT_EQ(book()->personCount(), 2) << "a partly unreadable backup replaces nothing";
 }
 
 TEST_F(BackupDocument, FailuresAreReported)

@@ -196,7 +196,36 @@ TEST_F(ContactManagerLoad, HeadImagesAreKeptUnderContactHeadByRecordId)
     EXPECT_EQ(manager().contactHeadWithKey("5"), QByteArray("jpeg"));
     EXPECT_FALSE(manager().saveContactHead("jpeg", "../escape"));
     EXPECT_TRUE(manager().contactHeadWithKey("").isEmpty());
-    EXPECT_TRUE(manager().contactHeadWithContactID(5).isEmpty());
+}
+
+TEST_F(ContactManagerLoad, HeadImagesComeFromThePersonsImageOnTheHeadQueue)
+{
+    AddressBookPerson withPhoto = person("Alice", "");
+    withPhoto.imageData = QByteArray("\x89PNG-photo", 10);
+    const QList<int> ids = add({withPhoto, person("Bob", "")});
+    load();
+    std::mutex m;
+    std::condition_variable cv;
+    QVariantMap info;
+    NotificationCenter::defaultCenter().addObserver(this, "KNotifyContactHeadChanged", [&](const Notification& n) {
+        std::lock_guard lock(m);
+        info = n.userInfo;
+        cv.notify_all();
+    });
+    EXPECT_TRUE(manager().contactHeadWithContactID(ids[0]).isEmpty()) << "the first request only queues the read";
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return !info.isEmpty(); }));
+    }
+    NotificationCenter::defaultCenter().removeObserver(this);
+    EXPECT_EQ(info.value("ContactID").toString(), QString::number(ids[0]));
+    EXPECT_EQ(info.value("Image").toByteArray(), withPhoto.imageData);
+    EXPECT_EQ(manager().contactHeadWithContactID(ids[0]), withPhoto.imageData);
+
+    EXPECT_TRUE(manager().contactHeadWithContactID(ids[1]).isEmpty());
+    manager().loadHeadInThread(QString::number(ids[1]));
+    EXPECT_TRUE(manager().contactHeadWithContactID(ids[1]).isEmpty()) << "a person without an image is not asked again";
+    EXPECT_TRUE(manager().contactHeadWithContactID(-999).isEmpty());
 }
 
 TEST(ContactNumbers, AForeignNumberKeepsItsMeaningFromTheAddressBookToTheDialledForm)
