@@ -12,6 +12,7 @@
 #include "platform/addressbook/AddressBook.h"
 #include "platform/addressbook/AddressBookAccess.h"
 #include "platform/addressbook/AddressBookLabel.h"
+#include "platform/addressbook/VCardImporter.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -441,6 +442,22 @@ bool ContactManager::updateOneContact(const ContactNode& node)
             return false;
     }
     return book->save();
+}
+
+int ContactManager::importVCardFile(const QString& path, QString* error)
+{
+    if (!addressBookIsAuthentication(false)) {
+        if (error)
+            *error = QStringLiteral("no access to the address book");
+        return -1;
+    }
+    const auto book = contactAddressBook();
+    if (!book) {
+        if (error)
+            *error = QStringLiteral("the address book cannot be opened");
+        return -1;
+    }
+    return VCardImporter::importFile(path, *book, error);
 }
 
 bool ContactManager::deleteOneContactByID(int contactID)

@@ -85,6 +85,9 @@ public:
     std::shared_ptr<AddressBook> contactAddressBook() const;
     std::optional<AddressBookPerson> getOneABRecordWithID(int contactID, const AddressBook* book) const;
     bool updateOneContact(const ContactNode& node);
+    // Adds the cards of a vCard file (.vcf) to the address book in one save; the change
+    // reloads the contacts. Answers how many persons were added, or -1 with `error` set.
+    int importVCardFile(const QString& path, QString* error = nullptr);
     bool deleteOneContactByID(int contactID);
 
     // Head images: the person's image bytes (as the address book holds them, PNG or

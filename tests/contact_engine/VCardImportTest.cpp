@@ -57,6 +57,20 @@ TEST_F(VCardImport, ChineseAndLatinNamesLandUnderTheirPinyinKeysInOrder)
     EXPECT_EQ(groups[0].members, QList<int>{zhang->contactID()});
 }
 
+TEST_F(VCardImport, ImportThroughTheEngineReloadsOnce)
+{
+    load();
+    NotificationCounter changed("allContactDataChanged");
+    QString error;
+    ASSERT_EQ(manager().importVCardFile(fixture("contacts.vcf"), &error), 8) << error.toStdString();
+    scheduler->runPending();
+    manager().waitUntilIdle();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(manager().allContactDict().size(), 8);
+    EXPECT_EQ(manager().importVCardFile(folder + "/none.vcf", &error), -1);
+    EXPECT_FALSE(error.isEmpty());
+}
+
 TEST_F(VCardImport, PropertiesAreDecoded)
 {
     const QByteArray card =
