@@ -1,5 +1,7 @@
 #include "ContactEngineTestSupport.h"
 
+#include <sqlite3.h>
+
 using namespace cetest;
 
 class AddressBookStore : public ContactEngineTest {};
@@ -132,4 +134,37 @@ TEST_F(AddressBookStore, AStoreThatCannotBeOpenedIsAnError)
     QString error;
     EXPECT_FALSE(AddressBook::createWithPath(folder + "/notadir/AddressBook.sqlite", &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(AddressBookStore, SavesOfAnotherProcessAreHeardOnce)
+{
+    auto watcher = book();
+    int calls = 0;
+    watcher->registerExternalChangeCallback([&] { ++calls; });
+    // Another program writes the store through a connection of its own.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(AddressBook::defaultPath()).constData(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 5000);
+    ASSERT_EQ(sqlite3_exec(other,
+                           "BEGIN; INSERT INTO person(id, data) VALUES(1000, '{\"first\":\"Imported\"}');"
+                           "UPDATE meta SET value = value + 1 WHERE key = 'revision'; COMMIT;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    scheduler->advance(2000);
+    scheduler->runPending();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(watcher->personWithRecordID(1000)->firstName, "Imported");
+
+    // A save of this process is announced once, not again by the watcher.
+    auto writer = book();
+    AddressBookPerson p = person("Local", "");
+    writer->addRecord(p);
+    ASSERT_TRUE(writer->save());
+    scheduler->runPending();
+    scheduler->advance(4000);
+    scheduler->runPending();
+    EXPECT_EQ(calls, 2);
+    watcher->unregisterExternalChangeCallback();
+    EXPECT_EQ(scheduler->pendingTimers(), 0);
 }

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <map>
 
 
 namespace {
@@ -19,6 +20,59 @@ std::mutex g_registryMutex;
 QString g_defaultPath;
 // Handles with a change callback, by store path.
 std::vector<std::pair<const AddressBook*, std::weak_ptr<AddressBook::ChangeCallback>>> g_observers;
+
+// Saves of other processes (an import tool, a second client) are seen through the store's
+// revision counter, read every two seconds on a connection of its own while some handle of
+// this process listens to the store. Saves of this process announce themselves at once and
+// move the watcher's known revision under the registry lock, so nothing is announced twice.
+constexpr qint64 kWatchIntervalMs = 2000;
+struct Watcher {
+    sqlite3* db = nullptr;
+    qint64 known = -1;
+    TimerId timer = 0;
+    int users = 0;
+};
+std::map<QString, Watcher> g_watchers;
+
+qint64 readRevision(sqlite3* db)
+{
+    sqlite3_stmt* s = nullptr;
+    qint64 revision = -1;
+    if (sqlite3_prepare_v2(db, "SELECT value FROM meta WHERE key = 'revision'", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+        revision = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    return revision;
+}
+
+void announceTo(const std::vector<std::weak_ptr<AddressBook::ChangeCallback>>& targets)
+{
+    for (const auto& weak : targets) {
+        Scheduler::shared().runOnMain([weak] {
+            if (auto callback = weak.lock())
+                (*callback)();
+        });
+    }
+}
+
+void pollWatcher(const QString& path)
+{
+    std::vector<std::weak_ptr<AddressBook::ChangeCallback>> targets;
+    {
+        std::lock_guard lock(g_registryMutex);
+        const auto it = g_watchers.find(path);
+        if (it == g_watchers.end())
+            return;
+        const qint64 revision = readRevision(it->second.db);
+        if (revision < 0 || revision == it->second.known)
+            return;
+        it->second.known = revision;
+        for (const auto& [book, callback] : g_observers)
+            if (book->path() == path)
+                targets.push_back(callback);
+    }
+    announceTo(targets);
+}
 
 const char* const kSchema =
     "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
@@ -441,11 +495,23 @@ bool AddressBook::save(QString* error)
             return fail(why);
         }
     }
-    sqlite3_exec(db_, "UPDATE meta SET value = value + 1 WHERE key = 'revision'", nullptr, nullptr, nullptr);
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        why = QString::fromUtf8(sqlite3_errmsg(db_));
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        return fail(why);
+    qint64 revision = -1;
+    {
+        Statement s(db_, "UPDATE meta SET value = value + 1 WHERE key = 'revision' RETURNING value");
+        if (s && s.step() == SQLITE_ROW)
+            revision = sqlite3_column_int64(s.get(), 0);
+        while (s && s.step() == SQLITE_ROW) {
+        }
+    }
+    {
+        std::lock_guard lock(g_registryMutex);
+        if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            why = QString::fromUtf8(sqlite3_errmsg(db_));
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return fail(why);
+        }
+        if (const auto it = g_watchers.find(path_); it != g_watchers.end() && revision >= 0)
+            it->second.known = revision;
     }
     announceSave(this);
     return true;
@@ -460,12 +526,7 @@ void AddressBook::announceSave(const AddressBook* saver)
             if (book != saver && book->path_ == saver->path_)
                 targets.push_back(callback);
     }
-    for (auto& weak : targets) {
-        Scheduler::shared().runOnMain([weak] {
-            if (auto callback = weak.lock())
-                (*callback)();
-        });
-    }
+    announceTo(targets);
 }
 
 void AddressBook::registerExternalChangeCallback(ChangeCallback callback)
@@ -475,11 +536,30 @@ void AddressBook::registerExternalChangeCallback(ChangeCallback callback)
     std::lock_guard lock(g_registryMutex);
     callback_ = box;
     g_observers.emplace_back(this, box);
+    Watcher& watcher = g_watchers[path_];
+    if (watcher.users++ == 0) {
+        const QByteArray file = QFile::encodeName(path_);
+        if (sqlite3_open_v2(file.constData(), &watcher.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_busy_timeout(watcher.db, 1000);
+            watcher.known = readRevision(watcher.db);
+        }
+        watcher.timer = Scheduler::shared().every(kWatchIntervalMs, [path = path_] { pollWatcher(path); });
+    }
 }
 
 void AddressBook::unregisterExternalChangeCallback()
 {
     std::lock_guard lock(g_registryMutex);
+    const auto before = g_observers.size();
     std::erase_if(g_observers, [this](const auto& e) { return e.first == this; });
     callback_.reset();
+    if (g_observers.size() == before)
+        return;
+    const auto it = g_watchers.find(path_);
+    if (it != g_watchers.end() && --it->second.users == 0) {
+        Scheduler::shared().cancel(it->second.timer);
+        sqlite3_close_v2(it->second.db);
+        g_watchers.erase(it);
+    }
 }

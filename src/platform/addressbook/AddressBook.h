@@ -24,7 +24,8 @@ struct sqlite3;
 //
 // One thread uses a handle at a time; every thread may open handles of its own. When a
 // handle saves, every other handle on the same store that registered a change callback
-// hears of it on the main thread (Scheduler).
+// hears of it on the main thread (Scheduler); saves made by another process are heard
+// within two seconds.
 class AddressBook {
 public:
     using ChangeCallback = std::function<void()>;
