@@ -739,5 +739,7 @@ int sip_answer_send(sip_stack* s, int tid, int status, osip_message_t* answer)
     osip_transaction_add_event(tr, evt);
     s->pending_work = true;
     stack_execute(s);
+    // The stack thread may be asleep on a wait computed before this 2xx started repeating.
+    sip_stack_wakeup(s);
     return result;
 }

@@ -1,0 +1,408 @@
+// The account's registration: proxy configurations, authentication records and their
+// retry limits, and the registration states with their texts.
+#include "engine/core/linphone_core.h"
+
+#include "engine/core/linphone_core_internal.h"
+#include "engine/sip/sip_log.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+constexpr int kMaxAuthAttempts = 3;
+constexpr int64_t kAuthRetryAfterMs = 31000;
+constexpr int64_t kRemovedProxyLingerMs = 5000;
+
+std::string unquote(const std::string& realm)
+{
+    // A leading double quote goes, and so does everything from the next one on.
+    std::string r = realm;
+    if (!r.empty() && r.front() == '"')
+        r.erase(0, 1);
+    size_t q = r.find('"');
+    if (q != std::string::npos)
+        r.erase(q);
+    return r;
+}
+
+LinphoneCore* core_of(SalOp* op) { return static_cast<LinphoneCore*>(sal_get_user_pointer(op->sal)); }
+
+bool is_removed(LinphoneCore* lc, LinphoneProxyConfig* cfg)
+{
+    return std::find(lc->removed_proxies.begin(), lc->removed_proxies.end(), cfg) != lc->removed_proxies.end();
+}
+
+bool proxy_unregister(LinphoneProxyConfig* cfg)
+{
+    if (!cfg->reg_sendregister || cfg->op == nullptr || cfg->state == LinphoneRegistrationNone
+        || cfg->state == LinphoneRegistrationCleared)
+        return false;
+    return sal_unregister(cfg->op) == 0;
+}
+
+void remove_proxy(LinphoneCore* lc, LinphoneProxyConfig* cfg)
+{
+    lc->proxies.erase(std::remove(lc->proxies.begin(), lc->proxies.end(), cfg), lc->proxies.end());
+    cfg->deletion_date = linphone_core_now(lc);
+    lc->removed_proxies.push_back(cfg);
+    if (cfg->state == LinphoneRegistrationOk)
+        proxy_unregister(cfg);
+    if (lc->default_proxy == cfg)
+        lc->default_proxy = nullptr;
+}
+
+std::string contact_for(LinphoneProxyConfig* cfg)
+{
+    LinphoneCore* lc = cfg->lc;
+    LinphoneAddress* id = linphone_address_new(cfg->reg_identity.c_str());
+    if (id == nullptr)
+        return {};
+    LinphoneAddress* contact = linphone_address_new("sip:unknown@localhost");
+    linphone_address_set_username(contact, text_of(linphone_address_get_username(id)).c_str());
+    std::string ip = linphone_core_get_local_ip(lc, nullptr);
+    linphone_address_set_domain(contact, ip.c_str());
+    linphone_address_set_port_int(contact, lc->sip_udp_port);
+    std::string text = linphone_address_as_string_uri_only(contact);
+    linphone_address_destroy(id);
+    linphone_address_destroy(contact);
+    return text;
+}
+
+void proxy_update(LinphoneProxyConfig* cfg)
+{
+    LinphoneCore* lc = cfg->lc;
+    if (cfg->reg_sendregister && (lc->network_reachable || !lc->register_only_when_reachable)) {
+        if (cfg->op != nullptr)
+            sal_op_release(cfg->op);
+        cfg->op = sal_op_new(lc->sal);
+        cfg->op->user_pointer = cfg;
+        cfg->op->contact = contact_for(cfg);
+        if (sal_register(cfg->op, cfg->reg_proxy.c_str(), cfg->reg_identity.c_str(), cfg->expires) == 0)
+            linphone_proxy_config_set_state(cfg, LinphoneRegistrationProgress, "Registration in progress");
+        else
+            linphone_proxy_config_set_state(cfg, LinphoneRegistrationFailed, "Registration failed");
+    }
+    cfg->commit = false;
+}
+
+// Ends a request whose credentials were refused too often, or that has none at all, so
+// that the application hears of it instead of waiting for ever.
+void authentication_failed(LinphoneCore* lc, SalOp* op)
+{
+    if (op->rid > 0) {
+        if (lc->sal->callbacks.on_register_failure)
+            lc->sal->callbacks.on_register_failure(op, SalErrorFailure, SalReasonForbidden,
+                                                   "Authentication failure", 403);
+    } else if (op->cid > 0 || op->user_pointer != nullptr) {
+        op->terminated = true;
+        sal_hangup(op);
+        if (lc->sal->callbacks.on_call_failure)
+            lc->sal->callbacks.on_call_failure(op, SalErrorFailure, SalReasonForbidden,
+                                               "Authentication failure", 403);
+    }
+}
+
+// Returns true when the request was re-sent with credentials.
+bool try_authenticate(LinphoneCore* lc, SalOp* op, const char* realm, const char* username, bool may_fail)
+{
+    auto* ai = const_cast<LinphoneAuthInfo*>(linphone_core_find_auth_info(lc, realm, username));
+    if (ai == nullptr) {
+        if (lc->vtable.on_auth_info_needed)
+            lc->vtable.on_auth_info_needed(lc, realm, username);
+        if (may_fail)
+            authentication_failed(lc, op);
+        return false;
+    }
+    int64_t now = linphone_core_now(lc);
+    if (!ai->works && ai->usecount >= kMaxAuthAttempts) {
+        if (now - ai->last_use_time >= kAuthRetryAfterMs)
+            ai->usecount = 0;
+        if (ai->usecount >= kMaxAuthAttempts) {
+            authentication_failed(lc, op);
+            if (lc->vtable.on_auth_info_needed)
+                lc->vtable.on_auth_info_needed(lc, realm, username);
+            return false;
+        }
+    }
+    sip_credentials creds;
+    creds.username = ai->username;
+    creds.userid = ai->userid.empty() ? ai->username : ai->userid;
+    creds.password = ai->password;
+    creds.realm = realm != nullptr && *realm != 0 ? realm : ai->realm;
+    // Never the password: it is the account's SIP credential.
+    sip_log(SIP_LOG_MESSAGE, "Authentication info for username [%s], id[%s], realm [%s] added to eXosip",
+            creds.username.c_str(), creds.userid.c_str(), creds.realm.c_str());
+    if (sal_authenticate(op, &creds) != 0)
+        return false;
+    ai->usecount++;
+    ai->last_use_time = now;
+    return true;
+}
+
+} // namespace
+
+void linphone_proxy_config_destroy(LinphoneProxyConfig* cfg)
+{
+    if (cfg == nullptr)
+        return;
+    if (cfg->op != nullptr)
+        sal_op_release(cfg->op);
+    delete cfg;
+}
+
+void linphone_proxy_config_set_state(LinphoneProxyConfig* cfg, int state, const char* message)
+{
+    LinphoneCore* lc = cfg->lc;
+    cfg->state = state;
+    if (lc != nullptr && lc->vtable.on_registration_state)
+        lc->vtable.on_registration_state(lc, cfg, state, message);
+}
+
+void linphone_core_update_proxies(LinphoneCore* lc, int64_t now)
+{
+    for (LinphoneProxyConfig* cfg : std::vector<LinphoneProxyConfig*>(lc->proxies))
+        if (cfg->commit)
+            proxy_update(cfg);
+    for (auto it = lc->removed_proxies.begin(); it != lc->removed_proxies.end();) {
+        if (now - (*it)->deletion_date > kRemovedProxyLingerMs) {
+            sip_log(SIP_LOG_MESSAGE, "clearing proxy config for [%s]", (*it)->reg_proxy.c_str());
+            linphone_proxy_config_destroy(*it);
+            it = lc->removed_proxies.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void linphone_core_add_auth_info(LinphoneCore* lc, const LinphoneAuthInfo& info)
+{
+    std::lock_guard g(lc->lock);
+    for (auto it = lc->auth_info.begin(); it != lc->auth_info.end(); ++it) {
+        if ((*it)->username == info.username && unquote((*it)->realm) == unquote(info.realm)) {
+            delete *it;
+            lc->auth_info.erase(it);
+            break;
+        }
+    }
+    auto* ai = new LinphoneAuthInfo(info);
+    ai->usecount = 0;
+    lc->auth_info.push_back(ai);
+    // Requests that waited for credentials go on now.
+    if (lc->sal == nullptr)
+        return;
+    for (SalOp* op : std::vector<SalOp*>(lc->sal->pending_auths)) {
+        if (op->pending_auth == nullptr)
+            continue;
+        std::string realm, user = op->auth.username;
+        if (op->from.find('@') != std::string::npos) {
+            LinphoneAddress* a = linphone_address_new(op->from.c_str());
+            user = text_of(linphone_address_get_username(a));
+            linphone_address_destroy(a);
+        }
+        if (linphone_core_find_auth_info(lc, nullptr, user.c_str()) != nullptr)
+            try_authenticate(lc, op, nullptr, user.c_str(), false);
+    }
+}
+
+const LinphoneAuthInfo* linphone_core_find_auth_info(LinphoneCore* lc, const char* realm, const char* username)
+{
+    if (username == nullptr)
+        return nullptr;
+    if (realm != nullptr && *realm != 0) {
+        std::string want = unquote(realm);
+        for (LinphoneAuthInfo* ai : lc->auth_info)
+            if (ai->username == username && unquote(ai->realm) == want)
+                return ai;
+        for (LinphoneAuthInfo* ai : lc->auth_info)
+            if (ai->username == username && ai->realm.empty())
+                return ai;
+        return nullptr;
+    }
+    const LinphoneAuthInfo* found = nullptr;
+    int n = 0;
+    for (LinphoneAuthInfo* ai : lc->auth_info)
+        if (ai->username == username) {
+            found = ai;
+            ++n;
+        }
+    if (n > 1) {
+        sip_log(SIP_LOG_WARNING, "There are several auth info for username '%s'", username);
+        return nullptr;
+    }
+    return found;
+}
+
+int linphone_core_register_account(LinphoneCore* lc, const char* server, const char* identity, const char* username,
+                                   const char* password, const char* realm_host, const char* /*display*/,
+                                   int reg_flag)
+{
+    if (lc == nullptr || server == nullptr || *server == 0 || identity == nullptr || *identity == 0)
+        return -1;
+    std::lock_guard g(lc->lock);
+    LinphoneAddress* id = linphone_address_new(identity);
+    if (id == nullptr || text_of(linphone_address_get_username(id)).empty()) {
+        sip_log(SIP_LOG_ERROR, "Invalid sip identity: %s", identity);
+        linphone_address_destroy(id);
+        linphone_core_display_warning(lc, "Invalid sip identity");
+        return -1;
+    }
+    LinphoneAddress* proxy = linphone_address_new(strncmp(server, "sip:", 4) == 0 ? server
+                                                      : (std::string("sip:") + server).c_str());
+    if (proxy == nullptr) {
+        sip_log(SIP_LOG_ERROR, "Could not parse %s", server);
+        linphone_address_destroy(id);
+        linphone_core_display_warning(lc, "Could not parse the proxy address");
+        return -1;
+    }
+    linphone_address_destroy(proxy);
+
+    if (password != nullptr && *password != 0) {
+        LinphoneAuthInfo ai;
+        ai.username = username != nullptr ? username : "";
+        ai.userid = text_of(linphone_address_get_username(id)) + "@" + text_of(linphone_address_get_domain(id));
+        ai.password = password;
+        ai.realm = "\"" + std::string(realm_host != nullptr ? realm_host : "") + "\"";
+        linphone_core_add_auth_info(lc, ai);
+    }
+    for (LinphoneProxyConfig* cfg : std::vector<LinphoneProxyConfig*>(lc->proxies))
+        remove_proxy(lc, cfg);
+
+    auto* cfg = new LinphoneProxyConfig;
+    cfg->lc = lc;
+    cfg->state = LinphoneRegistrationNone;
+    cfg->expires = 3600;
+    cfg->reg_identity = identity;
+    cfg->realm = text_of(linphone_address_get_domain(id));
+    cfg->reg_proxy = strncmp(server, "sip:", 4) == 0 ? server : std::string("sip:") + server;
+    cfg->reg_sendregister = reg_flag != 0;
+    cfg->commit = true;
+    lc->proxies.push_back(cfg);
+    lc->default_proxy = cfg;
+    linphone_address_destroy(id);
+    return 0;
+}
+
+int linphone_core_get_register_state(LinphoneCore* lc)
+{
+    if (lc == nullptr)
+        return LinphoneRegistrationNone;
+    std::lock_guard g(lc->lock);
+    if (lc->default_proxy == nullptr)
+        return LinphoneRegistrationNone;
+    int s = lc->default_proxy->state;
+    if (s == LinphoneRegistrationOk || s == LinphoneRegistrationFailed || s == LinphoneRegistrationProgress)
+        return s;
+    return LinphoneRegistrationNone;
+}
+
+int linphone_core_unregister_all(LinphoneCore* lc)
+{
+    if (lc == nullptr)
+        return -1;
+    std::lock_guard g(lc->lock);
+    if (lc->vtable.on_global_state)
+        lc->vtable.on_global_state(lc, LinphoneGlobalShutdown, "Shutting down");
+    for (LinphoneProxyConfig* cfg : lc->proxies)
+        proxy_unregister(cfg);
+    linphone_core_display_status(lc, "Unregistration on done.", 200);
+    return 0;
+}
+
+int linphone_proxy_config_normalize_number(LinphoneProxyConfig* cfg, const char* number, char* out, size_t size)
+{
+    if (number == nullptr || out == nullptr || size == 0)
+        return -1;
+    bool phone = *number != 0;
+    for (const char* p = number; *p != 0; ++p)
+        if (!isdigit(static_cast<unsigned char>(*p)) && strchr(" ()+-/", *p) == nullptr)
+            phone = false;
+    std::string result;
+    if (!phone) {
+        result = number;
+    } else {
+        std::string flat;
+        for (const char* p = number; *p != 0; ++p)
+            if (isdigit(static_cast<unsigned char>(*p)) || *p == '+')
+                flat += *p;
+        sip_log(SIP_LOG_MESSAGE, "Flattened number is '%s'", flat.c_str());
+        result = flat;
+        if (cfg != nullptr && !cfg->dial_prefix.empty() && flat.size() <= 10 && flat[0] != '+') {
+            sip_log(SIP_LOG_MESSAGE, "Need to prefix with %s", cfg->dial_prefix.c_str());
+            result = cfg->dial_prefix + (flat.size() == 10 ? flat.substr(1) : flat);
+        } else {
+            sip_log(SIP_LOG_MESSAGE, "No need to add a prefix");
+        }
+        if (cfg != nullptr && cfg->dial_escape_plus && !result.empty() && result[0] == '+')
+            result = "00" + result.substr(1);
+    }
+    snprintf(out, size, "%s", result.c_str());
+    return 0;
+}
+
+// Signalling callbacks of the registration side ------------------------------------------
+
+void linphone_core_on_register_success(SalOp* op, bool registered)
+{
+    LinphoneCore* lc = core_of(op);
+    auto* cfg = static_cast<LinphoneProxyConfig*>(op->user_pointer);
+    if (cfg == nullptr)
+        return;
+    if (is_removed(lc, cfg)) {
+        sip_log(SIP_LOG_MESSAGE, "Registration success for removed proxy config, ignored");
+        return;
+    }
+    char text[300];
+    if (registered) {
+        cfg->error = 0;
+        linphone_proxy_config_set_state(cfg, LinphoneRegistrationOk, "Registration sucessful");
+        snprintf(text, sizeof text, "Registration on %s successful.", op->route.c_str());
+    } else {
+        linphone_proxy_config_set_state(cfg, LinphoneRegistrationCleared, "Unregistration done");
+        snprintf(text, sizeof text, "Unregistration on %s done.", op->route.c_str());
+    }
+    linphone_core_display_status(lc, text, 200);
+}
+
+void linphone_core_on_register_failure(SalOp* op, int error_class, int kind, const char* details, int code)
+{
+    LinphoneCore* lc = core_of(op);
+    auto* cfg = static_cast<LinphoneProxyConfig*>(op->user_pointer);
+    if (cfg == nullptr || is_removed(lc, cfg))
+        return;
+    if (details == nullptr || *details == 0)
+        details = "no response timeout";
+    // Reported in every state: a refresh that fails while registered must not leave the
+    // application believing it is still registered.
+    char text[400];
+    snprintf(text, sizeof text, "Registration on %s failed: %s", op->route.c_str(), details);
+    linphone_core_display_status(lc, text, code);
+    if (error_class == SalErrorFailure && kind == SalReasonForbidden)
+        cfg->error = 2;
+    else if (error_class == SalErrorNoResponse)
+        cfg->error = 1;
+    linphone_proxy_config_set_state(cfg, LinphoneRegistrationFailed, details);
+    if (code == 403 && lc->vtable.on_auth_info_needed)
+        lc->vtable.on_auth_info_needed(lc, cfg->realm.c_str(), "");
+}
+
+void linphone_core_auth_requested(SalOp* op, const char* realm, const char* username)
+{
+    LinphoneCore* lc = core_of(op);
+    if (op->is_ping) {
+        sip_log(SIP_LOG_MESSAGE, "auth_requested(): ignored for ping request.");
+        return;
+    }
+    try_authenticate(lc, op, realm, username, true);
+}
+
+void linphone_core_on_auth_success(SalOp* op, const char* realm, const char* username)
+{
+    LinphoneCore* lc = core_of(op);
+    auto* ai = const_cast<LinphoneAuthInfo*>(linphone_core_find_auth_info(lc, realm, username));
+    if (ai != nullptr && !ai->works) {
+        sip_log(SIP_LOG_MESSAGE, "%s/%s authentication works.", realm, username);
+        ai->works = true;
+    }
+}

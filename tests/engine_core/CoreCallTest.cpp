@@ -1,0 +1,351 @@
+// Calls through the core against a scripted proxy: the INVITE and its offer, ringing,
+// answer and media start, hang-up, the failure mapping on the wire, hold refused in the
+// wrong state, incoming calls declined, REFER outside a dialog.
+#include "CoreFixture.h"
+
+#include "engine/core/linphone_core_internal.h"
+
+#include <osipparser2/osip_parser.h>
+
+namespace {
+
+using namespace core_test;
+
+std::string answer_sdp(int port, const std::string& payloads, const std::string& extra = "")
+{
+    std::string s = "v=0\r\no=peer 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                    "m=audio " + std::to_string(port) + " RTP/AVP " + payloads + "\r\n";
+    if (payloads.find("18") != std::string::npos)
+        s += "a=rtpmap:18 G729/8000\r\n";
+    if (payloads.find("101") != std::string::npos)
+        s += "a=rtpmap:101 telephone-event/8000\r\n";
+    return s + extra;
+}
+
+class CoreCall : public CoreFixture {
+protected:
+    // Registers, dials and returns the INVITE the proxy received (answered 100).
+    std::optional<Datagram> dial(const char* number = "13800138000")
+    {
+        register_ok();
+        statuses.clear();
+        call = linphone_core_place_call(&lc, number);
+        EXPECT_NE(call, nullptr);
+        auto invite = expect("INVITE");
+        if (invite)
+            peer.reply(response_to(invite->text, 100, "Trying"));
+        return invite;
+    }
+    std::string contact_line() const { return "Contact: <sip:" + std::to_string(1) + "@127.0.0.1:" + std::to_string(peer.port()) + ">\r\n"; }
+    void answer(const Datagram& invite, const std::string& sdp)
+    {
+        peer.reply(response_to(invite.text, 200, "OK", "pr", contact_line() + "Content-Type: application/sdp\r\n", sdp));
+    }
+    // A request from the proxy inside the call's dialog.
+    std::string in_dialog(const Datagram& invite, const std::string& method, const std::string& extra = "")
+    {
+        std::string to = header(invite.text, "From");
+        std::string from = header(invite.text, "To") + ";tag=pr";
+        return method + " " + header(invite.text, "Contact").substr(1, header(invite.text, "Contact").find('>') - 1)
+            + " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(peer.port()) + ";branch=z9hG4bK" + method
+            + std::to_string(++branch) + "\r\nFrom: " + from + "\r\nTo: " + to + "\r\nCall-ID: " + header(invite.text, "Call-ID")
+            + "\r\nCSeq: 5 " + method + "\r\nMax-Forwards: 70\r\n" + extra + "Content-Length: 0\r\n\r\n";
+    }
+    int port_of(const std::string& text) const
+    {
+        return atoi(text.substr(text.find("127.0.0.1:") + 10).c_str());
+    }
+
+    LinphoneCall* call = nullptr;
+    int branch = 0;
+};
+
+TEST_F(CoreCall, DialledNumberGoesToTheProxyWithTheOfferAndConnects)
+{
+    auto invite = dial();
+    ASSERT_TRUE(invite);
+    EXPECT_EQ(invite->text.rfind("INVITE sip:13800138000@" + server() + " SIP/2.0", 0), 0u);
+    EXPECT_EQ(header(invite->text, "Subject"), "Phone call");
+    std::string sdp = body(invite->text);
+    EXPECT_NE(sdp.find("m=audio 15004 RTP/AVP 107 18 101"), std::string::npos) << sdp;
+    EXPECT_NE(sdp.find("a=rtpmap:107 AMR/8000"), std::string::npos);
+    EXPECT_NE(sdp.find("a=fmtp:18 annexb=no"), std::string::npos);
+    EXPECT_NE(sdp.find("a=fmtp:101 0-11"), std::string::npos);
+    EXPECT_TRUE(has_status("Contacting <sip:13800138000@" + server() + ">", 0));
+    EXPECT_EQ(call->state, LinphoneCallOutgoingProgress);
+
+    peer.reply(response_to(invite->text, 180, "Ringing", "pr"));
+    peer.reply(response_to(invite->text, 180, "Ringing", "pr"));
+    ASSERT_TRUE(wait_status("Remote ringing...", 183));
+    pump(50);
+    int ringing = 0;
+    for (const Status& s : statuses)
+        ringing += s.text == "Remote ringing..." ? 1 : 0;
+    EXPECT_EQ(ringing, 1) << "reported once for several 180s";
+
+    answer(*invite, answer_sdp(12000, "18 101"));
+    ASSERT_TRUE(wait_status("Connected. By <sip:13800138000@" + server() + ">.", 200));
+    EXPECT_TRUE(expect("ACK"));
+    EXPECT_EQ(call->state, LinphoneCallStreamsRunning);
+    ASSERT_FALSE(media_requests().empty());
+    const MediaRequest& m = media_requests().back();
+    EXPECT_EQ(m.op, "start");
+    EXPECT_EQ(m.addr, "127.0.0.1");
+    EXPECT_EQ(m.port, 12000);
+    EXPECT_EQ(m.payload, 18);
+
+    // Hold is refused only outside states 7 and 14; here it would go out, so check a
+    // refused one on a second call object state instead below.
+    statuses.clear();
+    EXPECT_EQ(linphone_core_hangup_all(&lc), 0);
+    EXPECT_TRUE(has_status("Call ended", 200));
+    auto bye = expect("BYE");
+    ASSERT_TRUE(bye);
+    peer.reply(response_to(bye->text, 200, "OK"));
+    EXPECT_EQ(media_requests().back().op, "stop");
+}
+
+TEST_F(CoreCall, FailureAnswersAreMappedToTheirTextsAndCodes)
+{
+    struct Case {
+        int status;
+        const char* phrase;
+        std::string extra;
+        const char* text;
+        int code;
+    };
+    const Case cases[] = {
+        {403, "Forbidden", "Reason: Q.850;text=\"balance is not enough\"\r\n", "Field's balance is not enough", 402},
+        {403, "Forbidden", "", "Forbidden", 403},
+        {403, "Nope", "", "Proxy Auth failed", 403},
+        {503, "Service Unavailable", "", "Server unreachable", 530},
+        {487, "User Invalid", "", "Account has expired", 503},
+        {487, "Request Terminated", "", "Request Terminated", 487},
+        {499, "User Freeze", "", "Account has frozen", 502},
+        {488, "Not Acceptable Here", "", "Not Acceptable Here", 488},
+        {603, "Decline", "", "Call declined.", 603},
+    };
+    register_ok();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.phrase);
+        statuses.clear();
+        LinphoneCall* placed = linphone_core_place_call(&lc, "13800138000");
+        ASSERT_NE(placed, nullptr);
+        auto invite = expect("INVITE");
+        ASSERT_TRUE(invite);
+        peer.reply(response_to(invite->text, c.status, c.phrase, "pr", c.extra));
+        ASSERT_TRUE(wait_status(c.text, c.code)) << (statuses.empty() ? "" : statuses.back().text);
+        EXPECT_TRUE(expect("ACK"));
+        EXPECT_EQ(linphone_core_get_current_call(&lc), nullptr);
+    }
+}
+
+TEST_F(CoreCall, ByeWithReasonCauseEndsTheCallWithItsText)
+{
+    struct Case {
+        std::string reason;
+        const char* text;
+        int code;
+    };
+    const Case cases[] = {
+        {"Reason: Q.850;cause=550;text=\"no balance\"\r\n", "Call terminated.(No balance)", 550},
+        {"Reason: Q.850;cause=551;text=\"rtp\"\r\n", "Call terminated.(Rtp timeout)", 551},
+        {"", "Call terminated.(other side hangup)", 200},
+    };
+    register_ok();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        LinphoneCall* placed = linphone_core_place_call(&lc, "13800138000");
+        ASSERT_NE(placed, nullptr);
+        auto invite = expect("INVITE");
+        ASSERT_TRUE(invite);
+        answer(*invite, answer_sdp(12002, "18 101"));
+        ASSERT_TRUE(expect("ACK"));
+        statuses.clear();
+        peer.send_wrapped(in_dialog(*invite, "BYE", c.reason), port_of(header(invite->text, "Contact")));
+        auto ok = expect("SIP/2.0 200");
+        ASSERT_TRUE(ok);
+        ASSERT_TRUE(wait_status(c.text, c.code));
+        EXPECT_EQ(media_requests().back().op, "stop");
+    }
+}
+
+TEST_F(CoreCall, HoldIsRefusedOutsideAnEstablishedCall)
+{
+    auto invite = dial();
+    ASSERT_TRUE(invite);
+    ASSERT_EQ(call->state, LinphoneCallOutgoingProgress);
+    EXPECT_EQ(linphone_core_hold_call(&lc, call), -1);
+    EXPECT_FALSE(expect("INVITE", 100)) << "no re-INVITE";
+    EXPECT_EQ(linphone_core_unhold_call(&lc, call), -1);
+
+    answer(*invite, answer_sdp(12004, "18 101"));
+    ASSERT_TRUE(expect("ACK"));
+    ASSERT_EQ(call->state, LinphoneCallStreamsRunning);
+    EXPECT_EQ(linphone_core_hold_call(&lc, call), 0);
+    auto hold = expect("INVITE");
+    ASSERT_TRUE(hold);
+    EXPECT_EQ(header(hold->text, "Subject"), "Call on hold");
+    EXPECT_NE(body(hold->text).find("a=sendonly"), std::string::npos);
+    EXPECT_EQ(call->state, LinphoneCallPausing);
+    EXPECT_EQ(linphone_core_hold_call(&lc, call), -1) << "already pausing";
+}
+
+TEST_F(CoreCall, AnswerWithoutACommonCodecAbortsTheCallVisibly)
+{
+    auto invite = dial();
+    ASSERT_TRUE(invite);
+    answer(*invite, answer_sdp(12006, "8", "a=rtpmap:8 PCMA/8000\r\n"));
+    ASSERT_TRUE(wait_status("Call aborted", 420));
+    EXPECT_TRUE(expect("BYE"));
+    for (const MediaRequest& m : media_requests())
+        EXPECT_NE(m.op, "start");
+}
+
+TEST_F(CoreCall, IncomingInviteIsDeclinedAndStartsNoMedia)
+{
+    register_ok();
+    std::string inv = "INVITE sip:1001@127.0.0.1:" + std::to_string(linphone_core_get_sip_port(&lc)) + " SIP/2.0\r\n"
+                      "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(peer.port()) + ";branch=z9hG4bKin1\r\n"
+                      "From: <sip:555@127.0.0.1>;tag=c1\r\nTo: <sip:1001@127.0.0.1>\r\nCall-ID: incoming-1\r\n"
+                      "CSeq: 1 INVITE\r\nContact: <sip:555@127.0.0.1:" + std::to_string(peer.port()) + ">\r\n"
+                      "Max-Forwards: 70\r\nContent-Type: application/sdp\r\n";
+    std::string sdp = answer_sdp(13000, "18 101");
+    inv += "Content-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp;
+    peer.send_wrapped(inv, linphone_core_get_sip_port(&lc));
+    std::optional<Datagram> final_answer;
+    for (int i = 0; i < 5 && !final_answer; ++i) {
+        auto d = expect("SIP/2.0");
+        ASSERT_TRUE(d);
+        if (d->text.rfind("SIP/2.0 1", 0) != 0)
+            final_answer = d;
+    }
+    ASSERT_TRUE(final_answer);
+    EXPECT_EQ(final_answer->text.rfind("SIP/2.0 603", 0), 0u) << final_answer->text;
+    pump(30);
+    EXPECT_TRUE(media_requests().empty());
+    EXPECT_TRUE(call_states.empty());
+}
+
+TEST_F(CoreCall, ReferOutsideADialogIsTakenOnlyFromLoopbackSources)
+{
+    static std::vector<std::string> refers;
+    refers.clear();
+    lc.vtable.on_refer = [](LinphoneCore*, const char* to) { refers.push_back(to); };
+    struct Case {
+        const char* name;
+        std::string via_host;
+        std::string via_extra;
+        const char* status;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"from loopback", "127.0.0.1", "", "SIP/2.0 202", true},
+        {"Via naming another host", "192.0.2.7", "", "SIP/2.0 403", false},
+        {"forged received", "127.0.0.1", ";received=127.0.0.1", "SIP/2.0 202", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        refers.clear();
+        ++n;
+        std::string req = "REFER sip:1001@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP " + c.via_host + ":"
+            + std::to_string(peer.port()) + c.via_extra + ";rport;branch=z9hG4bKref" + std::to_string(n)
+            + "\r\nFrom: <sip:x@127.0.0.1>;tag=r" + std::to_string(n) + "\r\nTo: <sip:1001@127.0.0.1>\r\nCall-ID: refer-"
+            + std::to_string(n) + "\r\nCSeq: 1 REFER\r\nRefer-To: <sip:777@127.0.0.1>\r\nMax-Forwards: 70\r\n"
+            "Content-Length: 0\r\n\r\n";
+        peer.send_wrapped(req, linphone_core_get_sip_port(&lc));
+        auto ans = expect("SIP/2.0");
+        ASSERT_TRUE(ans);
+        EXPECT_EQ(ans->text.rfind(c.status, 0), 0u) << ans->text;
+        pump(20);
+        EXPECT_EQ(refers.size(), c.taken ? 1u : 0u);
+    }
+    // The stack records a datagram's real source after any received value the sender
+    // wrote; a remote source can therefore never pass.
+    osip_message_t* msg = nullptr;
+    osip_message_init(&msg);
+    const char text[] = "REFER sip:a@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:5060;received=127.0.0.1\r\n"
+                        "From: <sip:x@h>;tag=1\r\nTo: <sip:a@h>\r\nCall-ID: x\r\nCSeq: 1 REFER\r\nContent-Length: 0\r\n\r\n";
+    ASSERT_EQ(osip_message_parse(msg, text, sizeof text - 1), 0);
+    EXPECT_TRUE(sal_request_from_loopback(msg));
+    osip_message_fix_last_via_header(msg, "203.0.113.9", 5060);
+    EXPECT_FALSE(sal_request_from_loopback(msg));
+    osip_message_free(msg);
+}
+
+TEST_F(CoreCall, CallThatCannotBePlacedReturnsNoCall)
+{
+    // No account: there is no destination for a bare number.
+    EXPECT_EQ(linphone_core_place_call(&lc, "13800138000"), nullptr);
+    EXPECT_FALSE(peer.receive(50));
+}
+
+} // namespace
+
+namespace {
+
+using namespace core_test;
+
+class CoreCallAuth : public CoreFixture {};
+
+TEST_F(CoreCallAuth, ChallengeWithoutCredentialsEndsTheCallInsteadOfHanging)
+{
+    ASSERT_EQ(setup_account(""), 0); // no password: no authentication record
+    auto reg = expect("REGISTER");
+    ASSERT_TRUE(reg);
+    peer.reply(response_to(reg->text, 200, "OK"));
+    ASSERT_TRUE(pump_until([&] { return linphone_core_get_register_state(&lc) == LinphoneRegistrationOk; }));
+    LinphoneCall* call = linphone_core_place_call(&lc, "13800138000");
+    ASSERT_NE(call, nullptr);
+    auto invite = expect("INVITE");
+    ASSERT_TRUE(invite);
+    peer.reply(response_to(invite->text, 407, "Proxy Authentication Required", "pr",
+                           "Proxy-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"x\"\r\n"));
+    ASSERT_TRUE(wait_status("Authentication failure", 403));
+    EXPECT_EQ(linphone_core_get_current_call(&lc), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+using namespace core_test;
+
+class CoreCallInDialog : public CoreCall {};
+
+TEST_F(CoreCallInDialog, RemoteHoldIsAnsweredAndDtmfInfoIsDelivered)
+{
+    static std::vector<int> digits;
+    digits.clear();
+    lc.vtable.on_dtmf = [](LinphoneCore*, LinphoneCall*, int d) { digits.push_back(d); };
+    auto invite = dial();
+    ASSERT_TRUE(invite);
+    answer(*invite, answer_sdp(12020, "18 101"));
+    ASSERT_TRUE(expect("ACK"));
+    ASSERT_EQ(call->state, LinphoneCallStreamsRunning);
+    const int client_port = port_of(header(invite->text, "Contact"));
+
+    std::string info = in_dialog(*invite, "INFO", "Content-Type: application/dtmf-relay\r\n");
+    std::string dtmf_body = "Signal = 5\r\nDuration = 160\r\n";
+    info.replace(info.find("Content-Length: 0"), 17, "Content-Length: " + std::to_string(dtmf_body.size()));
+    peer.send_wrapped(info + dtmf_body, client_port);
+    auto ok = expect("SIP/2.0 200");
+    ASSERT_TRUE(ok);
+    EXPECT_NE(header(ok->text, "CSeq").find("INFO"), std::string::npos);
+    ASSERT_TRUE(pump_until([] { return !digits.empty(); }));
+    EXPECT_EQ(digits[0], '5');
+
+    statuses.clear();
+    std::string hold_sdp = answer_sdp(12020, "18 101", "a=sendonly\r\n");
+    std::string reinvite = in_dialog(*invite, "INVITE", "Content-Type: application/sdp\r\n");
+    reinvite.replace(reinvite.find("Content-Length: 0"), 17, "Content-Length: " + std::to_string(hold_sdp.size()));
+    peer.send_wrapped(reinvite + hold_sdp, client_port);
+    auto answer200 = expect("SIP/2.0 200");
+    ASSERT_TRUE(answer200);
+    EXPECT_NE(body(answer200->text).find("a=recvonly"), std::string::npos) << body(answer200->text);
+    ASSERT_TRUE(wait_status("We are paused by other party.", 0));
+    EXPECT_EQ(call->state, LinphoneCallPausedByRemote);
+}
+
+} // namespace

@@ -1,0 +1,211 @@
+// Registration through the core against a scripted registrar: the account set-up's
+// REGISTER, digest answers and their limit, 423, refresh and the texts reported.
+#include "CoreFixture.h"
+
+namespace {
+
+using namespace core_test;
+
+class CoreRegister : public CoreFixture {
+protected:
+    void advance(int64_t ms)
+    {
+        now_ms += ms;
+        sip_stack_wakeup(lc.sal->stack);
+    }
+    std::string registered_text() const { return "Registration on sip:" + server() + " successful."; }
+};
+
+TEST_F(CoreRegister, AccountSetUpSendsTheSpecifiedRegisterAndReportsSuccess)
+{
+    ASSERT_EQ(setup_account(), 0);
+    auto reg = expect("REGISTER");
+    ASSERT_TRUE(reg);
+    EXPECT_EQ(reg->text.rfind("REGISTER sip:" + server() + " SIP/2.0", 0), 0u);
+    EXPECT_EQ(header(reg->text, "Route"), "<sip:" + server() + ";lr>");
+    EXPECT_EQ(header(reg->text, "Expires"), "3600");
+    EXPECT_NE(header(reg->text, "From").find("\"\" <sip:1001@" + server() + ">"), std::string::npos)
+        << header(reg->text, "From");
+    EXPECT_NE(header(reg->text, "Contact").find("sip:1001@127.0.0.1:"), std::string::npos);
+    EXPECT_TRUE(reg->wrapped);
+    EXPECT_EQ(linphone_core_get_register_state(&lc), LinphoneRegistrationProgress);
+
+    peer.reply(response_to(reg->text, 401, "Unauthorized", "",
+                           "WWW-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"abc\"\r\n"));
+    auto again = expect("REGISTER");
+    ASSERT_TRUE(again);
+    std::string auth = header(again->text, "Authorization");
+    EXPECT_NE(auth.find("username=\"1001@127.0.0.1\""), std::string::npos) << auth;
+    EXPECT_NE(auth.find("realm=\"127.0.0.1\""), std::string::npos) << auth;
+    peer.reply(response_to(again->text, 200, "OK"));
+    ASSERT_TRUE(wait_status(registered_text(), 200));
+    EXPECT_EQ(linphone_core_get_register_state(&lc), LinphoneRegistrationOk);
+}
+
+TEST_F(CoreRegister, RefusedCredentialsGiveUpAfterThreeAttemptsWith403)
+{
+    ASSERT_EQ(setup_account(), 0);
+    int with_credentials = 0;
+    for (int i = 0; i < 4; ++i) {
+        auto reg = expect("REGISTER");
+        ASSERT_TRUE(reg) << i;
+        if (!header(reg->text, "Authorization").empty())
+            ++with_credentials;
+        peer.reply(response_to(reg->text, 401, "Unauthorized", "",
+                               "WWW-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"n" + std::to_string(i) + "\"\r\n"));
+    }
+    ASSERT_TRUE(wait_status("Registration on sip:" + server() + " failed: Authentication failure", 403));
+    EXPECT_EQ(with_credentials, 3);
+    EXPECT_EQ(linphone_core_get_register_state(&lc), LinphoneRegistrationFailed);
+    EXPECT_FALSE(peer.receive(100)) << "no fifth REGISTER";
+}
+
+TEST_F(CoreRegister, IntervalTooBriefResendsWithTheLargerExpiry)
+{
+    struct Case {
+        const char* name;
+        std::string extra;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Min-Expires 7200", "Min-Expires: 7200\r\n", "7200"},
+        {"no Min-Expires doubles", "", "7200"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        statuses.clear();
+        ASSERT_EQ(setup_account(), 0);
+        auto reg = expect("REGISTER");
+        // A set-up over a registered account first unregisters it.
+        while (reg && header(reg->text, "Expires") == "0")
+            reg = expect("REGISTER");
+        ASSERT_TRUE(reg);
+        EXPECT_EQ(header(reg->text, "Expires"), "3600");
+        peer.reply(response_to(reg->text, 423, "Interval Too Brief", "", c.extra));
+        auto again = expect("REGISTER");
+        ASSERT_TRUE(again);
+        EXPECT_EQ(header(again->text, "Expires"), c.expected);
+        EXPECT_EQ(header(again->text, "Call-ID"), header(reg->text, "Call-ID"));
+        peer.reply(response_to(again->text, 200, "OK"));
+        ASSERT_TRUE(wait_status(registered_text(), 200));
+        for (const Status& s : statuses)
+            EXPECT_EQ(s.text.find("failed"), std::string::npos) << "423 reports nothing: " << s.text;
+    }
+}
+
+TEST_F(CoreRegister, RefreshBeforeExpiryReportsSuccessAgainAndAFailedRefreshIsReported)
+{
+    register_ok();
+    statuses.clear();
+    advance(int64_t(3600) * 900); // 90 % of the granted hour
+    auto refresh = expect("REGISTER");
+    ASSERT_TRUE(refresh);
+    EXPECT_EQ(header(refresh->text, "Expires"), "3600");
+    peer.reply(response_to(refresh->text, 200, "OK", "", "Contact: " + header(refresh->text, "Contact") + ";expires=3600\r\n"));
+    ASSERT_TRUE(wait_status(registered_text(), 200));
+
+    statuses.clear();
+    advance(int64_t(3600) * 900);
+    auto second = expect("REGISTER");
+    ASSERT_TRUE(second);
+    peer.reply(response_to(second->text, 503, "Service Unavailable"));
+    // Reported although the account was registered, so nobody relies on a dead binding.
+    ASSERT_TRUE(wait_status("Registration on sip:" + server() + " failed: Service Unavailable", 503));
+    EXPECT_EQ(linphone_core_get_register_state(&lc), LinphoneRegistrationFailed);
+}
+
+TEST_F(CoreRegister, UnansweredRegisterEndsWithNoResponseTimeout)
+{
+    ASSERT_EQ(setup_account(), 0);
+    ASSERT_TRUE(expect("REGISTER"));
+    // 64 x T1 (20 ms here) without an answer.
+    ASSERT_TRUE(wait_status("Registration on sip:" + server() + " failed: no response timeout", 408, 5000));
+    EXPECT_EQ(linphone_core_get_register_state(&lc), LinphoneRegistrationFailed);
+}
+
+TEST_F(CoreRegister, SecondSetUpUnregistersTheFirstAccountAndUnregisterAllReportsAtOnce)
+{
+    register_ok();
+    std::string identity = "\"\"<sip:2002@" + server() + ">";
+    ASSERT_EQ(linphone_core_register_account(&lc, ("sip:" + server()).c_str(), identity.c_str(), "2002", "pw",
+                                             "127.0.0.1", nullptr, 1),
+              0);
+    auto unreg = expect("REGISTER");
+    ASSERT_TRUE(unreg);
+    EXPECT_EQ(header(unreg->text, "Expires"), "0");
+    EXPECT_NE(header(unreg->text, "From").find("1001"), std::string::npos);
+    auto reg = expect("REGISTER");
+    ASSERT_TRUE(reg);
+    EXPECT_NE(header(reg->text, "From").find("2002"), std::string::npos);
+    EXPECT_EQ(header(reg->text, "Expires"), "3600");
+
+    EXPECT_EQ(linphone_core_register_account(&lc, "", identity.c_str(), "2002", "pw", "127.0.0.1", nullptr, 1), -1);
+    statuses.clear();
+    linphone_core_unregister_all(&lc);
+    EXPECT_TRUE(has_status("Unregistration on done.", 200));
+}
+TEST_F(CoreRegister, StateReadsNoneAfterTheUnregistrationCompleted)
+{
+    register_ok();
+    linphone_core_unregister_all(&lc);
+    auto unreg = expect("REGISTER");
+    ASSERT_TRUE(unreg);
+    EXPECT_EQ(header(unreg->text, "Expires"), "0");
+    peer.reply(response_to(unreg->text, 200, "OK"));
+    ASSERT_TRUE(wait_status("Unregistration on sip:" + server() + " done.", 200));
+    EXPECT_EQ(linphone_core_get_register_state(&lc), LinphoneRegistrationNone);
+}
+
+} // namespace
+
+namespace {
+
+using namespace core_test;
+
+class CoreKeepAlive : public CoreFixture {};
+
+TEST_F(CoreKeepAlive, PlainKeepAliveGoesToTheRegistrarEveryTwentySeconds)
+{
+    register_ok();
+    auto keepalive_within = [&](int64_t ms) {
+        now_ms += ms;
+        sip_stack_wakeup(lc.sal->stack);
+        for (int i = 0; i < 20; ++i) {
+            linphone_core_tick(&lc);
+            if (auto d = peer.receive(10))
+                return !d->wrapped && d->bytes == std::vector<unsigned char>{0x6A, 0x61, 0x4B, 0x00};
+        }
+        return false;
+    };
+    EXPECT_TRUE(keepalive_within(20000));
+    EXPECT_FALSE(keepalive_within(19000));
+    EXPECT_TRUE(keepalive_within(1000));
+}
+
+std::vector<std::string>& captured_log()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+TEST_F(CoreKeepAlive, TheSipCredentialNeverReachesTheLog)
+{
+    sip_log_set_mask(0xFF);
+    sip_log_set_handler([](int, const char* line, void*) { captured_log().push_back(line); }, nullptr);
+    register_ok();
+    linphone_core_place_call(&lc, "13800138000");
+    auto invite = expect("INVITE");
+    ASSERT_TRUE(invite);
+    peer.reply(response_to(invite->text, 407, "Proxy Authentication Required", "pr",
+                           "Proxy-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"x\"\r\n"));
+    auto again = expect("INVITE");
+    ASSERT_TRUE(again);
+    EXPECT_NE(header(again->text, "Proxy-Authorization"), "");
+    sip_log_set_handler(nullptr, nullptr);
+    sip_log_set_mask(SIP_LOG_DEFAULT_MASK);
+    ASSERT_FALSE(captured_log().empty());
+    for (const std::string& line : captured_log())
+        EXPECT_EQ(line.find("e10adc3949ba59abbe56e057f20f883e"), std::string::npos) << line;
+}
+
+} // namespace

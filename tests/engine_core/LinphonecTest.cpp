@@ -1,0 +1,245 @@
+// The engine's function interface end to end: its threads, the events the application
+// callback gets, and what reaches the media engine, against a scripted proxy.
+#include "engine/api/linphonec.h"
+#include "engine/api/recording_media_engine.h"
+
+#include "SipTestPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace sip_test;
+
+struct Delivered {
+    int type, state;
+    std::string text;
+    int code;
+};
+
+std::mutex g_lock;
+std::vector<Delivered> g_events;
+std::vector<std::string> g_errors;
+
+void on_event(int type, int state, const char* text, int code)
+{
+    std::lock_guard g(g_lock);
+    g_events.push_back({type, state, text, code});
+}
+
+void on_error(const char* text, const char*, int severity)
+{
+    std::lock_guard g(g_lock);
+    g_errors.push_back(std::string(text) + "/" + std::to_string(severity));
+}
+
+class Linphonec : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        {
+            std::lock_guard g(g_lock);
+            g_events.clear();
+            g_errors.clear();
+        }
+        LinphoneCoreOptions o;
+        o.sip_t1_ms = 20;
+        o.local_ip_probe = "127.0.0.1";
+        linphonec_set_core_options(o);
+        ASSERT_EQ(linphonec_set_media_engine(&engine), 0);
+        ASSERT_EQ(linphonec_set_event_callback(on_event), 0);
+        linphonec_set_error_hook(on_error);
+        ASSERT_EQ(linphonec_start(nullptr, "ios", "8", "2.1"), 0);
+    }
+    void TearDown() override
+    {
+        linphonec_destroy();
+        linphonec_stop_idle();
+        linphonec_set_error_hook(nullptr);
+        linphonec_clear_media_engine(); // the engine is this fixture's
+
+    }
+
+    bool wait_event(int type, int code, int ms = 3000, Delivered* out = nullptr)
+    {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until) {
+            {
+                std::lock_guard g(g_lock);
+                for (const Delivered& d : g_events)
+                    if (d.type == type && d.code == code) {
+                        if (out != nullptr)
+                            *out = d;
+                        return true;
+                    }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    std::optional<Datagram> expect(const std::string& prefix)
+    {
+        for (int i = 0; i < 20; ++i) {
+            auto d = peer.receive(3000);
+            if (!d)
+                return std::nullopt;
+            if (d->text.rfind(prefix, 0) == 0)
+                return d;
+        }
+        return std::nullopt;
+    }
+    std::string server() const { return "127.0.0.1:" + std::to_string(peer.port()); }
+
+    void register_ok()
+    {
+        ASSERT_EQ(linphonec_register(server().c_str(), "1001", "e10adc3949ba59abbe56e057f20f883e", "", 1), 0);
+        auto reg = expect("REGISTER");
+        ASSERT_TRUE(reg);
+        EXPECT_NE(header(reg->text, "From").find("\"\" <sip:1001@" + server() + ">"), std::string::npos);
+        peer.reply(response_to(reg->text, 200, "OK"));
+        ASSERT_TRUE(wait_event(1, 200));
+        EXPECT_EQ(linphonec_get_register_state(), 11);
+    }
+
+    RecordingMediaEngine engine;
+    Peer peer;
+};
+
+TEST_F(Linphonec, StartReportsReadyAndSetsUpTheMediaEngine)
+{
+    Delivered d;
+    ASSERT_TRUE(wait_event(0, 200, 3000, &d));
+    EXPECT_EQ(d.text, "Ready");
+    EXPECT_EQ(engine.count("SetEventCallback"), 1);
+    EXPECT_EQ(engine.count("Init"), 1);
+    EXPECT_EQ(linphone_core_get_user_agent(), "ios_k_v2.2.0_8_2.1");
+    EXPECT_EQ(linphonec_get_register_state(), 10);
+}
+
+TEST_F(Linphonec, InvalidRegistrationArgumentsAreRefusedAndReported)
+{
+    struct Case {
+        const char* server;
+        const char* uid;
+        const char* pwd;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"1.2.3.4:5060", "1001", nullptr, "password is NULL/4"},
+        {"1.2.3.4:5060", nullptr, "x", "uid is NULL/4"},
+        {nullptr, "1001", "x", "server is NULL/4"},
+        {"1.2.3.4:5060", "1001", "", "password is a space string/4"},
+        {"1.2.3.4:5060", "", "x", "uid is a space string/4"},
+        {":5060", "1001", "x", "invalid server/4"},
+        {"123.123.123.123:65535-and-much-more-text", "1001", "x", "invalid server/4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        {
+            std::lock_guard g(g_lock);
+            g_errors.clear();
+        }
+        EXPECT_EQ(linphonec_register(c.server, c.uid, c.pwd, "", 1), -1);
+        std::lock_guard g(g_lock);
+        ASSERT_EQ(g_errors.size(), 1u);
+        EXPECT_EQ(g_errors[0], c.error);
+    }
+    EXPECT_FALSE(peer.receive(50));
+    EXPECT_EQ(linphonec_set_log(0, nullptr), 0);
+    EXPECT_EQ(linphonec_set_log(1, ""), -1);
+}
+
+TEST_F(Linphonec, CallGetsRingingConnectAndEndEventsAndDrivesTheMediaEngine)
+{
+    register_ok();
+    ASSERT_EQ(linphonec_call("13800138000"), 0);
+    auto invite = expect("INVITE");
+    ASSERT_TRUE(invite);
+    peer.reply(response_to(invite->text, 180, "Ringing", "pr"));
+    Delivered d;
+    ASSERT_TRUE(wait_event(3, 183, 3000, &d));
+    EXPECT_EQ(d.state, 3);
+    EXPECT_EQ(d.text, "Remote ringing...");
+
+    std::string sdp = "v=0\r\no=p 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                      "m=audio 12010 RTP/AVP 18 101\r\na=rtpmap:101 telephone-event/8000\r\n";
+    peer.reply(response_to(invite->text, 200, "OK", "pr",
+                           "Contact: <sip:1@" + server() + ">\r\nContent-Type: application/sdp\r\n", sdp));
+    ASSERT_TRUE(wait_event(3, 200, 3000, &d));
+    EXPECT_EQ(d.state, 4);
+    ASSERT_TRUE(expect("ACK"));
+    bool started = false;
+    for (const auto& c : engine.calls())
+        if (c.op == "StartAudio") {
+            started = true;
+            EXPECT_EQ(c.params.payload_type, 18);
+            EXPECT_STREQ(c.params.remote_addr, "127.0.0.1");
+            EXPECT_EQ(c.params.remote_port, 12010);
+            EXPECT_EQ(c.params.local_port, 0);
+        }
+    EXPECT_TRUE(started);
+
+    EXPECT_EQ(linphonec_send_dtmf('5'), 0);
+    engine.fire_event(4, 0, "first packet"); // late first voice packet: ignored once connected
+    EXPECT_EQ(linphonec_hangup(), 0);
+    auto bye = expect("BYE");
+    ASSERT_TRUE(bye);
+    peer.reply(response_to(bye->text, 200, "OK"));
+    ASSERT_TRUE(wait_event(5, 0, 3000, &d));
+    EXPECT_EQ(d.state, 1);
+    EXPECT_EQ(d.text, "Call ended");
+    EXPECT_FALSE(wait_event(3, 180, 50));
+    EXPECT_GE(engine.count("StopAudio"), 1);
+}
+
+TEST_F(Linphonec, VoiceReceiveTimeoutEndsTheCall)
+{
+    register_ok();
+    ASSERT_EQ(linphonec_call("13800138000"), 0);
+    auto invite = expect("INVITE");
+    ASSERT_TRUE(invite);
+    std::string sdp = "v=0\r\no=p 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                      "m=audio 12012 RTP/AVP 18\r\n";
+    peer.reply(response_to(invite->text, 200, "OK", "pr",
+                           "Contact: <sip:1@" + server() + ">\r\nContent-Type: application/sdp\r\n", sdp));
+    ASSERT_TRUE(wait_event(3, 200));
+    engine.fire_event(0, 0, "rtp timeout");
+    Delivered d;
+    ASSERT_TRUE(wait_event(5, 2, 3000, &d));
+    EXPECT_EQ(d.state, 1);
+    EXPECT_TRUE(expect("BYE")) << "the event thread hangs up";
+}
+
+TEST_F(Linphonec, CallThatCannotBePlacedEndsWithAnEvent)
+{
+    // Not registered: no proxy gives the number a destination.
+    EXPECT_EQ(linphonec_call("13800138000"), -1);
+    Delivered d;
+    ASSERT_TRUE(wait_event(3, 500, 3000, &d));
+    EXPECT_EQ(d.text, "Could not call");
+    EXPECT_EQ(d.state, 1);
+    EXPECT_EQ(linphonec_call(nullptr), -1);
+}
+
+TEST_F(Linphonec, RefusedRegistrationGivesItsCodeAndUnregisterReportsAtOnce)
+{
+    ASSERT_EQ(linphonec_register(server().c_str(), "1001", "e10adc3949ba59abbe56e057f20f883e", "", 1), 0);
+    auto reg = expect("REGISTER");
+    ASSERT_TRUE(reg);
+    peer.reply(response_to(reg->text, 403, "Forbidden"));
+    Delivered d;
+    ASSERT_TRUE(wait_event(1, 403, 3000, &d));
+    EXPECT_EQ(d.state, 0);
+    EXPECT_EQ(d.text, "Registration on sip:" + server() + " failed: Forbidden");
+    EXPECT_EQ(linphonec_unregister(), 0);
+    ASSERT_TRUE(wait_event(2, 200, 3000, &d));
+    EXPECT_EQ(d.text, "Unregistration on done.");
+}
+
+} // namespace
