@@ -1,6 +1,7 @@
 #include "t9_engine.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -529,6 +530,25 @@ bool t9_key_matches_capital(int key, unsigned char byte)
     return key >= 0 && key <= 9 && (g_keys.capital[byte] >> key) & 1u;
 }
 
+namespace {
+// Powers of 36 and 10 as exact doubles: the sort keys are computed for every name and number
+// at each load, and pow() was most of the load's time.
+constexpr std::array<double, 10> kPow36 = [] {
+    std::array<double, 10> p{};
+    double v = 1;
+    for (size_t i = 0; i < p.size(); ++i, v *= 36)
+        p[i] = v;
+    return p;
+}();
+constexpr std::array<double, 11> kPow10 = [] {
+    std::array<double, 11> p{};
+    double v = 1;
+    for (size_t i = 0; i < p.size(); ++i, v *= 10)
+        p[i] = v;
+    return p;
+}();
+} // namespace
+
 double t9_text_sort_key(const std::string& text)
 {
     double value = 0;
@@ -545,7 +565,7 @@ double t9_text_sort_key(const std::string& text)
             else
                 digit = 36;
         }
-        value += digit * std::pow(36.0, double(9 - place));
+        value += digit * kPow36[9 - place];
     }
     return value;
 }
@@ -559,7 +579,7 @@ double t9_phone_sort_key(const std::string& text)
             const unsigned char c = static_cast<unsigned char>(text[place]);
             digit = c < '0' ? 0 : c > '9' ? 9 : c - '0';
         }
-        value += digit * std::pow(10.0, double(10 - place));
+        value += digit * kPow10[10 - place];
     }
     return value;
 }

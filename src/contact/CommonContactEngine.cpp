@@ -1,0 +1,47 @@
+#include "contact/CommonContactEngine.h"
+
+#include "contact/ContactNode.h"
+#include "core/FMDataBaseManager.h"
+
+namespace {
+
+bool update(const QString& sql, int contactID)
+{
+    auto& manager = FMDataBaseManager::shareInstance();
+    const auto db = manager.gloabDatabasehandle();
+    if (!db || contactID == ContactNode::kNoContactID)
+        return false;
+    std::lock_guard lock(db->mutex());
+    return manager.updataDatabase(db, sql, {contactID});
+}
+
+} // namespace
+
+bool CommonContactEngine::addCommonContact(int contactID)
+{
+    return update(QStringLiteral("insert into CommonContact(contactID) values (?)"), contactID);
+}
+
+bool CommonContactEngine::removeCommonContact(int contactID)
+{
+    return update(QStringLiteral("delete from CommonContact where contactID = ?"), contactID);
+}
+
+QList<int> CommonContactEngine::commonContactList()
+{
+    QList<int> ids;
+    auto& manager = FMDataBaseManager::shareInstance();
+    const auto db = manager.gloabDatabasehandle();
+    if (!db)
+        return ids;
+    std::lock_guard lock(db->mutex());
+    if (!db->open())
+        return ids;
+    if (auto rs = manager.queryDatabase(db, QStringLiteral("select distinct(contactID) from CommonContact"))) {
+        while (rs->next())
+            ids.append(rs->intForColumn(QStringLiteral("contactID")));
+        rs->close();
+    }
+    db->close();
+    return ids;
+}
