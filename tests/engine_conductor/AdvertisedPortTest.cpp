@@ -1,0 +1,92 @@
+// The offer advertises the port the voice channel already listens on: with the first
+// port of the table taken by another program, the INVITE's SDP names the next one, and
+// voice sent there is heard (the first-packet report comes).
+#include "SipTestPeer.h"
+#include "engine/api/linphonec.h"
+#include "engine/conductor/conductor.h"
+#include "engine/conductor/mirn_engine.h"
+#include "engine/media/null_audio_device.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::atomic<int> g_first_packets{0};
+void on_event(int type, int, const char*, int code)
+{
+    if (type == 3 && code == 180)
+        ++g_first_packets;
+}
+
+} // namespace
+
+TEST(AdvertisedPort, TheOfferNamesTheBoundPortWhenTheFirstIsBusy)
+{
+    using namespace sip_test;
+    // Another program holds 15004.
+    int busy = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_port = htons(15004);
+    ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+
+    Conductor::options o;
+    o.device_factory = [] { return std::make_shared<null_audio_device>(); };
+    Conductor::SetOptions(o);
+    MirnEngine engine;
+    LinphoneCoreOptions lo;
+    lo.sip_t1_ms = 20;
+    lo.local_ip_probe = "127.0.0.1";
+    linphonec_set_core_options(lo);
+    ASSERT_EQ(linphonec_set_media_engine(&engine), 0);
+    ASSERT_EQ(linphonec_set_event_callback(on_event), 0);
+    ASSERT_EQ(linphonec_start(nullptr, "linux", "pavo", "1.0"), 0);
+
+    Peer proxy;
+    const std::string server = "127.0.0.1:" + std::to_string(proxy.port());
+    ASSERT_EQ(linphonec_register(server.c_str(), "1001", "e10adc3949ba59abbe56e057f20f883e", "", 1), 0);
+    auto reg = proxy.receive_starting("REGISTER");
+    ASSERT_TRUE(reg);
+    proxy.reply(response_to(reg->text, 200, "OK"));
+    for (int i = 0; i < 300 && linphonec_get_register_state() != 11; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(linphonec_get_register_state(), 11);
+
+    ASSERT_EQ(linphonec_call("13800138000"), 0);
+    auto invite = proxy.receive_starting("INVITE");
+    ASSERT_TRUE(invite);
+    EXPECT_NE(body(invite->text).find("m=audio 20004 "), std::string::npos) << invite->text;
+
+    // Answer; ringing is reported by the first voice packet, so answer with 183 first.
+    Peer far_media;
+    const std::string sdp = "v=0\r\no=p 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio "
+                            + std::to_string(far_media.port())
+                            + " RTP/AVP 18 101\r\na=rtpmap:18 G729/8000\r\na=rtpmap:101 telephone-event/8000\r\n";
+    proxy.reply(response_to(invite->text, 183, "Session Progress", "t1", "Content-Type: application/sdp\r\n", sdp));
+    for (int i = 0; i < 300 && engine.IsAudioStarted() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(engine.IsAudioStarted(), 1) << "early media starts the voice channel";
+    EXPECT_EQ(engine.conductor()->LocalPort(), 20004);
+
+    // Voice to the advertised port is received.
+    uint8_t rtp[22] = {0x80, 18, 0, 1, 0, 0, 0, 160, 1, 2, 3, 4};
+    for (int i = 0; i < 100 && g_first_packets == 0; ++i) {
+        rtp[3] = uint8_t(i + 1);
+        far_media.send_raw(rtp, sizeof rtp, 20004);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(g_first_packets, 1);
+
+    linphonec_hangup();
+    linphonec_destroy();
+    linphonec_stop_idle();
+    linphonec_clear_media_engine();
+    engine.Uninit();
+    close(busy);
+}
