@@ -29,6 +29,7 @@
 #include <QMetaObject>
 
 #include <arpa/inet.h>
+#include <sys/resource.h>
 #include <glob.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -448,7 +449,7 @@ int run_call(const Options& opt, const std::string& dir)
     cm.setName(QStringLiteral("pavo"));
     cm.setVersion(QStringLiteral("1.0"));
     int status = kOk;
-    double duration_s = 0, mos = 0;
+    double duration_s = 0, mos = 0, call_cpu_percent = 0, max_rss_mb = 0;
     bool mos_valid = false;
     if (!cm.sp_start())
         fprintf(stderr, "the engine reported a start failure; going on\n");
@@ -478,6 +479,8 @@ int run_call(const Options& opt, const std::string& dir)
         } else {
             QElapsedTimer talk;
             talk.start();
+            rusage before{};
+            getrusage(RUSAGE_SELF, &before);
             // Talk until the far end hangs up or our time is over; statistics before the end.
             std::string end;
             const int hold_ms = int(hold_s * 1000);
@@ -487,6 +490,13 @@ int run_call(const Options& opt, const std::string& dir)
                 mos = stats.groups[0].mean;
                 mos_valid = true;
             }
+            rusage after{};
+            getrusage(RUSAGE_SELF, &after);
+            auto cpu_s = [](const rusage& r) {
+                return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+            };
+            call_cpu_percent = 100.0 * (cpu_s(after) - cpu_s(before)) / std::max(0.001, talk.elapsed() / 1000.0);
+            max_rss_mb = double(after.ru_maxrss) / 1024.0;
             if (end.empty()) {
                 cm.sp_hangup_call();
             }
@@ -537,6 +547,8 @@ int run_call(const Options& opt, const std::string& dir)
            a.dominant_hz);
     if (!opt.keep.empty())
         printf("recording: %s\n", output.c_str());
+    printf("our process during the call: %.1f %% of one core, %.1f MB resident at most\n", call_cpu_percent,
+           max_rss_mb);
     printf("sipp: %s\n", sipp_exit == 0 ? "ended cleanly" : "did not end cleanly");
     return kOk;
 }
