@@ -87,6 +87,7 @@ Conductor* Conductor::Create()
         if (c->event_timer_ >= 0) {
             tm_stop_timer(c->event_timer_);
             tm_delete_timer(c->event_timer_);
+            tm_uninit();
         }
         media_trace_set_callback(nullptr);
         delete c;
@@ -131,6 +132,7 @@ void Conductor::Release()
         tm_stop_timer(c->event_timer_);
         tm_delete_timer(c->event_timer_);
         c->event_timer_ = -1;
+        tm_uninit();
     }
     {
         std::lock_guard lk(c->events_mutex_);

@@ -14,6 +14,7 @@
 #include "engine/media/voice_channel.h"
 #include "engine/media/voice_engine.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -150,14 +151,14 @@ private:
     int32_t rtp_timeout_s_ = 20;
     int32_t fix_low_payload_ = 0;
     uint8_t packet_mode_ = 0;
-    bool estimator_on_ = true;
+    std::atomic<bool> estimator_on_{true};
     bool uplink_device_failed_ = false, uplink_send_failed_ = false;
     bool downlink_receiver_failed_ = false, downlink_receive_failed_ = false;
     int64_t last_sent_ = -1, last_received_ = -1;
     bool uplink_stall_reported_ = false, downlink_stall_reported_ = false;
     int16_t last_uplink_loss_ = 0, last_downlink_loss_ = 0;
     bool low_payload_active_ = false, low_payload_done_ = false;
-    bool quiet_trace_ = false; // the port search tries many ports; only its outcome reports
+    std::atomic<bool> quiet_trace_{false}; // the port search tries many ports; only its outcome reports
 
     mutable std::recursive_mutex mutex_; // channel and settings
     std::mutex stats_mutex_;             // the quality estimator
@@ -165,7 +166,7 @@ private:
     std::deque<MediaEvent> events_;
     std::function<void(int, int, const char*)> output_;
     std::mutex output_mutex_;
-    int event_timer_ = -1;
+    std::atomic<int> event_timer_{-1};
     std::shared_ptr<conductor_channel_probe> probe_;
     std::shared_ptr<conductor_channel_probe> default_probe_;
 
