@@ -29,6 +29,7 @@
 #include <QMetaObject>
 
 #include <arpa/inet.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <glob.h>
 #include <netinet/in.h>
@@ -187,6 +188,11 @@ struct LocalPlatform {
         kamailio.stop();
     }
 };
+
+// The platform of the running call, stopped also when we are interrupted: its processes
+// run in process groups of their own, so a terminal's Ctrl-C does not reach them.
+std::mutex g_platform_lock;
+LocalPlatform* g_platform = nullptr;
 
 struct Options {
     std::string input;
@@ -419,10 +425,16 @@ int run_call(const Options& opt, const std::string& dir)
         std::ofstream(scenario) << replace_all(read_file(std::string(CALL_DATA_DIR) + "/uas_hangup.xml.in"),
                                                "@HOLD_MS@", std::to_string(opt.far_hangup_ms));
     }
+    {
+        std::lock_guard g(g_platform_lock);
+        g_platform = &platform;
+    }
     std::string why;
     if (!platform.start(scenario, &why)) {
         fprintf(stderr, "%s\n", why.c_str());
+        std::lock_guard g(g_platform_lock);
         platform.stop();
+        g_platform = nullptr;
         return kPlatform;
     }
     printf("platform: kamailio 127.0.0.1:%d behind the relay 127.0.0.1:%d, sipp 127.0.0.1:%d (RTP echo on %d)\n",
@@ -514,7 +526,11 @@ int run_call(const Options& opt, const std::string& dir)
     linphonec_stop_idle();
     NotificationCenter::defaultCenter().removeObserver(&events);
     const int sipp_exit = platform.sipp.wait_exit(3000);
-    platform.stop();
+    {
+        std::lock_guard g(g_platform_lock);
+        platform.stop();
+        g_platform = nullptr;
+    }
 
     printf("\n--- summary ---\n");
     printf("events:");
@@ -557,6 +573,23 @@ int run_call(const Options& opt, const std::string& dir)
 
 int main(int argc, char** argv)
 {
+    // Interrupts are taken by one thread, which stops the platform's processes and ends us.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    sigaddset(&stop_signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    std::thread([stop_signals] {
+        int sig = 0;
+        sigwait(&stop_signals, &sig);
+        std::lock_guard g(g_platform_lock);
+        if (g_platform != nullptr)
+            g_platform->stop();
+        fprintf(stderr, "interrupted; the local platform is stopped\n");
+        _exit(128 + sig);
+    }).detach();
+
     QCoreApplication app(argc, argv);
     Options opt;
     for (int i = 1; i < argc; ++i) {
