@@ -1,4 +1,4 @@
-// Usage: voice_engine_bench [call-seconds] [work|calls|all]   (default 10 all)
+// Usage: voice_engine_bench [call-seconds] [work|calls|all] [codec]   (default 10 all, every codec)
 //
 // Part 1 measures the work itself: encode + decode + echo control, noise suppression,
 // gain control and voice detection on both directions, for each codec, as a real-time
@@ -43,7 +43,7 @@ std::vector<int16_t> speechlike(size_t samples)
         const double t = double(i) / 8000.0;
         const double env = 0.5 + 0.5 * std::sin(2 * std::numbers::pi * 3.0 * t);
         seed = seed * 1664525u + 1013904223u;
-        const double noise = ((seed >> 16) % 2001 - 1000) * 0.3;
+        const double noise = (static_cast<int>((seed >> 16) % 2001) - 1000) * 0.3;
         out[i] = static_cast<int16_t>(env * (5000 * std::sin(2 * std::numbers::pi * 500 * t)
                                              + 2500 * std::sin(2 * std::numbers::pi * 1500 * t))
                                       + noise);
@@ -196,6 +196,7 @@ int main(int argc, char** argv)
 {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     const std::string parts = argc > 2 ? argv[2] : "all";
+    const std::string only = argc > 3 ? argv[3] : "";
     const auto audio = speechlike(8000 * 20);
     std::printf("Voice engine CPU cost (echo control for mobile, noise suppression, gain control, VAD on)\n\n");
     if (parts != "calls") {
@@ -213,14 +214,14 @@ int main(int argc, char** argv)
     std::printf("\n2. Real-time calls on loopback, %d s each: CPU per engine (one handset's share)\n", seconds);
     std::printf("   %-6s %6s  %12s\n", "codec", "rate", "% of a core");
     for (const auto& r : kRows) {
-        if (std::string(r.name) == "AMR" && r.rate != 12200 && r.rate != 4750)
+        if ((std::string(r.name) == "AMR" && r.rate != 12200 && r.rate != 4750) || (!only.empty() && only != r.name))
             continue;
         const double share = call_cpu(r, input, seconds);
         std::printf("   %-6s %6d  %11.3f%%\n", r.name, codec_of(r).rate, share * 100.0);
     }
     std::printf("\n3. The same calls with every processing off (codec and transport only)\n");
     for (const auto& r : kRows) {
-        if (std::string(r.name) != "PCMU" && std::string(r.name) != "G729")
+        if ((std::string(r.name) != "PCMU" && std::string(r.name) != "G729") || (!only.empty() && only != r.name))
             continue;
         const double share = call_cpu(r, input, seconds, false);
         std::printf("   %-6s %6d  %11.3f%%\n", r.name, codec_of(r).rate, share * 100.0);
