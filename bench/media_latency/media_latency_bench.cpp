@@ -183,10 +183,9 @@ int main(int argc, char** argv)
     std::atomic<bool> send_click{false};
     std::atomic<double> click_sent_ms{0};
     std::atomic<double> click_seen_ms{0};
-    std::thread peer_thread([&] {
-        uint16_t seq = 1;
-        uint32_t ts = 1000;
-        double next = now_ms();
+    // Our packets are watched on one thread; the stream is sent on another, on a steady
+    // 20 ms cadence (a jittery sender would grow the adaptive buffer).
+    std::thread watch_thread([&] {
         uint8_t in[2048];
         while (!stop) {
             const ssize_t n = recv(peer, in, sizeof in, 0);
@@ -199,30 +198,36 @@ int main(int argc, char** argv)
                     }
                 }
             }
-            if (now_ms() >= next) {
-                uint8_t pkt[12 + 160];
-                pkt[0] = 0x80;
-                pkt[1] = 0;
-                pkt[2] = uint8_t(seq >> 8);
-                pkt[3] = uint8_t(seq);
-                pkt[4] = uint8_t(ts >> 24);
-                pkt[5] = uint8_t(ts >> 16);
-                pkt[6] = uint8_t(ts >> 8);
-                pkt[7] = uint8_t(ts);
-                pkt[8] = 0x12;
-                pkt[9] = 0x34;
-                pkt[10] = 0x56;
-                pkt[11] = 0x78;
-                const bool click = send_click.exchange(false);
-                for (int i = 0; i < 160; ++i)
-                    pkt[12 + i] = click ? ulaw(int16_t(20000 * std::sin(2 * M_PI * 1000 * i / 8000.0))) : 0xff;
-                sendto(peer, pkt, sizeof pkt, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-                if (click)
-                    click_sent_ms = now_ms();
-                ++seq;
-                ts += 160;
-                next += 20;
-            }
+        }
+    });
+    std::thread peer_thread([&] {
+        uint16_t seq = 1;
+        uint32_t ts = 1000;
+        auto next = clock_type::now();
+        while (!stop) {
+            std::this_thread::sleep_until(next);
+            uint8_t pkt[12 + 160];
+            pkt[0] = 0x80;
+            pkt[1] = 0;
+            pkt[2] = uint8_t(seq >> 8);
+            pkt[3] = uint8_t(seq);
+            pkt[4] = uint8_t(ts >> 24);
+            pkt[5] = uint8_t(ts >> 16);
+            pkt[6] = uint8_t(ts >> 8);
+            pkt[7] = uint8_t(ts);
+            pkt[8] = 0x12;
+            pkt[9] = 0x34;
+            pkt[10] = 0x56;
+            pkt[11] = 0x78;
+            const bool click = send_click.exchange(false);
+            for (int i = 0; i < 160; ++i)
+                pkt[12 + i] = click ? ulaw(int16_t(20000 * std::sin(2 * M_PI * 1000 * i / 8000.0))) : 0xff;
+            sendto(peer, pkt, sizeof pkt, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            if (click)
+                click_sent_ms = now_ms();
+            ++seq;
+            ts += 160;
+            next += std::chrono::milliseconds(20);
         }
     });
 
@@ -244,6 +249,7 @@ int main(int argc, char** argv)
     }
     stop = true;
     peer_thread.join();
+    watch_thread.join();
     network_statistics ns;
     engine.GetNetworkStatistics(ch, &ns);
     engine.StopSend(ch);
