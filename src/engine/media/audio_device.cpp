@@ -1,0 +1,243 @@
+#include "engine/media/audio_device.h"
+
+#include "engine/media/media_trace.h"
+
+#include <cstdio>
+#include <cstring>
+
+AudioDevice::AudioDevice(std::shared_ptr<audio_session> session)
+    : session_(session ? std::move(session) : std::make_shared<local_audio_session>())
+{
+}
+
+AudioDevice::~AudioDevice() = default;
+
+int32_t AudioDevice::Init()
+{
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (initialized_)
+        return 0;
+    const int32_t result = backend_init();
+    if (result < 0)
+        return -1;
+    session_->set_interruption_listener([this](audio_session::interruption what) { on_interruption(what); });
+    initialized_ = true;
+    if (!backend_has_microphone())
+        return 2;
+    if (!backend_has_speaker())
+        return 4;
+    return 0;
+}
+
+int32_t AudioDevice::Terminate()
+{
+    StopRecording();
+    StopPlayout();
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (!initialized_)
+        return 0;
+    session_->set_interruption_listener(nullptr);
+    backend_terminate();
+    initialized_ = false;
+    rec_initialized_ = play_initialized_ = false;
+    return 0;
+}
+
+int32_t AudioDevice::RegisterAudioCallback(audio_transport* transport)
+{
+    std::lock_guard<std::mutex> lock(transport_lock_);
+    transport_ = transport;
+    return 0;
+}
+
+int32_t AudioDevice::InitRecording()
+{
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (!initialized_ || !backend_has_microphone())
+        return -1;
+    if (!rec_initialized_ && !play_initialized_)
+        session_->set_category_play_and_record();
+    rec_initialized_ = true;
+    return 0;
+}
+
+int32_t AudioDevice::InitPlayout()
+{
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (!initialized_ || !backend_has_speaker())
+        return -1;
+    if (!rec_initialized_ && !play_initialized_)
+        session_->set_category_play_and_record();
+    play_initialized_ = true;
+    return 0;
+}
+
+int32_t AudioDevice::start_unit_for_direction()
+{
+    if (unit_running_)
+        return 0;
+    session_->set_active(true);
+    const int32_t result = unit_start();
+    if (result != 0) {
+        media_trace(kTraceError, "  Error starting AU Remote IO (result=%d)", result);
+        return -1;
+    }
+    unit_running_ = true;
+    return 0;
+}
+
+void AudioDevice::stop_unit_if_idle()
+{
+    if (recording_ || playing_ || !unit_running_)
+        return;
+    unit_stop();
+    unit_running_ = false;
+    session_->set_active(false);
+}
+
+int32_t AudioDevice::StartRecording()
+{
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (!rec_initialized_)
+        return -1;
+    if (recording_)
+        return 0;
+    if (start_unit_for_direction() != 0)
+        return -1;
+    recording_ = true;
+    return 0;
+}
+
+int32_t AudioDevice::StopRecording()
+{
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    recording_ = false;
+    stop_unit_if_idle();
+    return 0;
+}
+
+int32_t AudioDevice::StartPlayout()
+{
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (!play_initialized_)
+        return -1;
+    if (playing_)
+        return 0;
+    if (start_unit_for_direction() != 0)
+        return -1;
+    playing_ = true;
+    return 0;
+}
+
+int32_t AudioDevice::StopPlayout()
+{
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    playing_ = false;
+    stop_unit_if_idle();
+    return 0;
+}
+
+int32_t AudioDevice::SetRecordingDevice(int index)
+{
+    return index == 0 ? 0 : -1;
+}
+
+int32_t AudioDevice::SetPlayoutDevice(int index)
+{
+    return index == 0 ? 0 : -1;
+}
+
+int32_t AudioDevice::SetLoudspeakerStatus(bool on)
+{
+    loudspeaker_ = on;
+    return 0;
+}
+
+int32_t AudioDevice::SetSpeakerVolume(uint32_t volume)
+{
+    if (volume > 255)
+        return -1;
+    speaker_volume_ = volume;
+    return 0;
+}
+
+int32_t AudioDevice::SetMicrophoneVolume(uint32_t volume)
+{
+    if (volume > 255)
+        return -1;
+    mic_volume_ = volume;
+    return 0;
+}
+
+int32_t AudioDevice::AudioStreamStart()
+{
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (unit_running_)
+        return 0;
+    session_->set_category_play_and_record();
+    session_->set_active(true);
+    const int32_t result = unit_start();
+    if (result != 0) {
+        media_trace(kTraceError, "  Error starting AU Remote IO (result=%d)", result);
+        return -1;
+    }
+    unit_running_ = true;
+    return 0;
+}
+
+int32_t AudioDevice::AudioStreamStop()
+{
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (!unit_running_)
+        return 0;
+    const int32_t result = unit_stop();
+    if (result != 0)
+        media_trace(kTraceError, "  Error stopping AU Remote IO (result=%d)", result);
+    unit_running_ = false;
+    session_->set_active(false);
+    return 0;
+}
+
+void AudioDevice::on_interruption(audio_session::interruption what)
+{
+    if (what == audio_session::interruption::began) {
+        media_trace(kTraceStateInfo, "StopAudioDevice");
+        std::printf("StopAudioDevice: int\n");
+        if (unit_running_) {
+            AudioStreamStop();
+            interrupted_ = true;
+        }
+        std::printf("StopAudioDevice: out\n");
+    } else {
+        media_trace(kTraceStateInfo, "StartAudioDevice");
+        std::printf("StartAudioDevice: in\n");
+        if (interrupted_) {
+            if (unit_running_)
+                AudioStreamStop();
+            AudioStreamStart();
+            interrupted_ = false;
+        }
+        std::printf("StartAudioDevice: out\n");
+    }
+    std::fflush(stdout);
+}
+
+void AudioDevice::deliver_recorded(const int16_t* block, int queued_blocks)
+{
+    if (!recording_)
+        return;
+    std::lock_guard<std::mutex> lock(transport_lock_);
+    if (transport_)
+        transport_->RecordedDataIsAvailable(block, kBlockSamples, kPlayoutDelayMs,
+                                            kRecordingDelayMs + queued_blocks * 10);
+}
+
+void AudioDevice::fetch_playout(int16_t* block)
+{
+    std::memset(block, 0, kBlockSamples * sizeof(int16_t));
+    if (!playing_)
+        return;
+    std::lock_guard<std::mutex> lock(transport_lock_);
+    if (transport_)
+        transport_->NeedMorePlayData(block, kBlockSamples);
+}

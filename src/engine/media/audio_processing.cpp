@@ -1,0 +1,230 @@
+#include "engine/media/audio_processing.h"
+
+#include "engine/media/media_trace.h"
+
+#include <webrtc/modules/audio_processing/include/audio_processing.h>
+#include <webrtc/modules/interface/module_common_types.h>
+
+#include <cstring>
+
+namespace {
+constexpr int kRate = 8000;
+
+webrtc::NoiseSuppression::Level ns_level(ns_modes mode)
+{
+    switch (mode) {
+    case kNsLowSuppression:
+        return webrtc::NoiseSuppression::kLow;
+    case kNsHighSuppression:
+        return webrtc::NoiseSuppression::kHigh;
+    case kNsVeryHighSuppression:
+        return webrtc::NoiseSuppression::kVeryHigh;
+    default:
+        return webrtc::NoiseSuppression::kModerate;
+    }
+}
+
+webrtc::GainControl::Mode agc_mode_of(agc_modes mode)
+{
+    switch (mode) {
+    case kAgcAdaptiveAnalog:
+        return webrtc::GainControl::kAdaptiveAnalog;
+    case kAgcFixedDigital:
+        return webrtc::GainControl::kFixedDigital;
+    default:
+        return webrtc::GainControl::kAdaptiveDigital;
+    }
+}
+}  // namespace
+
+audio_processing::audio_processing() : frame_(std::make_unique<webrtc::AudioFrame>())
+{
+    // The library's experimental gain control is on by default and ignores the mode,
+    // target level and compression gain set below: take the configurable one.
+    webrtc::Config config;
+    config.Set<webrtc::ExperimentalAgc>(new webrtc::ExperimentalAgc(false));
+    apm_ = webrtc::AudioProcessing::Create(config);
+    // The library starts at 16 kHz and refuses 8 kHz audio until told otherwise.
+    if (apm_ && apm_->Initialize(kRate, kRate, kRate, webrtc::AudioProcessing::kMono, webrtc::AudioProcessing::kMono,
+                                 webrtc::AudioProcessing::kMono) != 0) {
+        delete apm_;
+        apm_ = nullptr;
+    }
+    if (!apm_)
+        media_trace(kTraceError, "audio processing could not be created");
+}
+
+audio_processing::~audio_processing()
+{
+    delete apm_;
+}
+
+int audio_processing::SetEcStatus(bool enable, ec_modes mode)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!apm_)
+        return -1;
+    if (mode != kEcUnchanged)
+        ec_mode_ = mode;
+    // This engine runs the mobile echo control only: the desktop canceller needs more
+    // than this library's 8 kHz path offers a handset-style call.
+    if (apm_->echo_control_mobile()->Enable(enable) != 0)
+        return -1;
+    ec_ = enable;
+    return 0;
+}
+
+int audio_processing::GetEcStatus(bool* enabled, ec_modes* mode) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (enabled)
+        *enabled = ec_;
+    if (mode)
+        *mode = ec_mode_;
+    return apm_ ? 0 : -1;
+}
+
+int audio_processing::SetAecmMode(aecm_modes mode, bool comfort_noise)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!apm_)
+        return -1;
+    auto* aecm = apm_->echo_control_mobile();
+    if (aecm->set_routing_mode(static_cast<webrtc::EchoControlMobile::RoutingMode>(mode)) != 0)
+        return -1;
+    return aecm->enable_comfort_noise(comfort_noise) == 0 ? 0 : -1;
+}
+
+int audio_processing::SetAgcStatus(bool enable, agc_modes mode)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!apm_)
+        return -1;
+    if (mode != kAgcUnchanged)
+        agc_mode_ = mode;
+    auto* agc = apm_->gain_control();
+    if (agc->set_mode(agc_mode_of(agc_mode_)) != 0 || agc->Enable(enable) != 0)
+        return -1;
+    agc_ = enable;
+    return 0;
+}
+
+int audio_processing::GetAgcStatus(bool* enabled, agc_modes* mode) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (enabled)
+        *enabled = agc_;
+    if (mode)
+        *mode = agc_mode_;
+    return apm_ ? 0 : -1;
+}
+
+int audio_processing::SetAgcConfig(const agc_config& config)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!apm_)
+        return -1;
+    auto* agc = apm_->gain_control();
+    if (agc->set_target_level_dbfs(config.targetLeveldBOv) != 0
+        || agc->set_compression_gain_db(config.digitalCompressionGaindB) != 0
+        || agc->enable_limiter(config.limiterEnable) != 0)
+        return -1;
+    return 0;
+}
+
+int audio_processing::GetAgcConfig(agc_config* config) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!apm_ || !config)
+        return -1;
+    auto* agc = apm_->gain_control();
+    config->targetLeveldBOv = static_cast<unsigned short>(agc->target_level_dbfs());
+    config->digitalCompressionGaindB = static_cast<unsigned short>(agc->compression_gain_db());
+    config->limiterEnable = agc->is_limiter_enabled();
+    return 0;
+}
+
+int audio_processing::SetNsStatus(bool enable, ns_modes mode)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!apm_)
+        return -1;
+    if (mode != kNsUnchanged)
+        ns_mode_ = mode;
+    auto* ns = apm_->noise_suppression();
+    if (ns->set_level(ns_level(ns_mode_)) != 0 || ns->Enable(enable) != 0)
+        return -1;
+    ns_ = enable;
+    return 0;
+}
+
+int audio_processing::GetNsStatus(bool* enabled, ns_modes* mode) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (enabled)
+        *enabled = ns_;
+    if (mode)
+        *mode = ns_mode_;
+    return apm_ ? 0 : -1;
+}
+
+int audio_processing::SetVadStatus(bool enable, vad_modes mode)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!apm_)
+        return -1;
+    static constexpr webrtc::VoiceDetection::Likelihood kLikelihood[] = {
+        webrtc::VoiceDetection::kHighLikelihood, webrtc::VoiceDetection::kModerateLikelihood,
+        webrtc::VoiceDetection::kLowLikelihood, webrtc::VoiceDetection::kVeryLowLikelihood};
+    auto* vad = apm_->voice_detection();
+    const int m = mode < kVadConventional || mode > kVadAggressiveHigh ? 0 : mode;
+    if (vad->set_likelihood(kLikelihood[m]) != 0 || vad->set_frame_size_ms(10) != 0 || vad->Enable(enable) != 0)
+        return -1;
+    vad_ = enable;
+    return 0;
+}
+
+bool audio_processing::capture_needed() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return apm_ && (ec_ || agc_ || ns_ || vad_);
+}
+
+bool audio_processing::echo_control_on() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return apm_ && ec_;
+}
+
+int audio_processing::process_capture(int16_t* block, size_t n, int delay_ms, bool* has_voice)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (has_voice)
+        *has_voice = true;
+    if (!apm_ || n != kRate / 100)
+        return -1;
+    if (!(ec_ || agc_ || ns_ || vad_))
+        return 0;
+    frame_->UpdateFrame(0, 0, block, n, kRate, webrtc::AudioFrame::kNormalSpeech, webrtc::AudioFrame::kVadUnknown, 1);
+    if (ec_)
+        apm_->set_stream_delay_ms(delay_ms);
+    if (agc_ && agc_mode_ == kAgcAdaptiveAnalog)
+        apm_->gain_control()->set_stream_analog_level(128);
+    if (apm_->ProcessStream(frame_.get()) != 0)
+        return -1;
+    std::memcpy(block, frame_->data_, n * sizeof(int16_t));
+    if (vad_ && has_voice)
+        *has_voice = apm_->voice_detection()->stream_has_voice();
+    return 0;
+}
+
+int audio_processing::analyze_render(const int16_t* block, size_t n)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!apm_ || n != kRate / 100)
+        return -1;
+    if (!ec_)
+        return 0;
+    frame_->UpdateFrame(0, 0, block, n, kRate, webrtc::AudioFrame::kNormalSpeech, webrtc::AudioFrame::kVadUnknown, 1);
+    return apm_->AnalyzeReverseStream(frame_.get()) == 0 ? 0 : -1;
+}

@@ -1,0 +1,162 @@
+#include "engine/media/file_audio_device.h"
+#include "engine/media/null_audio_device.h"
+#include "engine/media/portaudio_audio_device.h"
+#include "engine/media/wav_file.h"
+#include "engine_harness.h"
+#include "tone_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace media_test;
+
+namespace {
+
+// Hands the microphone's audio straight back to the speaker.
+class echo_transport : public audio_transport {
+public:
+    void RecordedDataIsAvailable(const int16_t* s, size_t n, int play, int rec) override
+    {
+        last.assign(s, s + n);
+        play_delay = play;
+        rec_delay = rec;
+        ++recorded;
+    }
+    void NeedMorePlayData(int16_t* s, size_t n) override
+    {
+        for (size_t i = 0; i < n; ++i)
+            s[i] = i < last.size() ? last[i] : 0;
+        ++played;
+    }
+    std::vector<int16_t> last;
+    int play_delay = 0, rec_delay = 0;
+    int recorded = 0, played = 0;
+};
+
+}  // namespace
+
+TEST(FileAudioDevice, WavInIsWavOutPacedByTheClock)
+{
+    auto clock = std::make_shared<manual_media_clock>();
+    const std::string in = temp_path("dev_in.wav"), out = temp_path("dev_out.wav");
+    const auto tone = make_tone(440, 5000, 8000);
+    ASSERT_TRUE(wav_write(in, 8000, 1, tone));
+    file_audio_device::options o;
+    o.input_path = in;
+    o.output_path = out;
+    auto dev = std::make_shared<file_audio_device>(o, nullptr, clock);
+    echo_transport t;
+    ASSERT_EQ(dev->Init(), 0);
+    dev->RegisterAudioCallback(&t);
+    ASSERT_EQ(dev->InitRecording(), 0);
+    ASSERT_EQ(dev->InitPlayout(), 0);
+    ASSERT_EQ(dev->StartRecording(), 0);
+    ASSERT_EQ(dev->StartPlayout(), 0);
+    EXPECT_EQ(t.recorded, 0);  // nothing moves until the clock does
+    ASSERT_TRUE(run_for(*clock, {dev.get()}, 500));
+    EXPECT_EQ(t.recorded, 50);
+    EXPECT_EQ(t.played, 50);
+    // Fixed latency figures: 20 ms playout, 21 ms recording plus what waits behind.
+    EXPECT_EQ(t.play_delay, 20);
+    EXPECT_EQ(t.rec_delay, 21);
+    dev->Terminate();
+    wav_audio heard;
+    ASSERT_TRUE(wav_read(out, heard));
+    ASSERT_EQ(heard.samples.size(), 4000u);
+    EXPECT_TRUE(std::equal(heard.samples.begin(), heard.samples.end(), tone.begin()));
+}
+
+TEST(FileAudioDevice, RefusesWhatItCannotPlay)
+{
+    const std::string stereo = temp_path("stereo.wav");
+    ASSERT_TRUE(wav_write(stereo, 8000, 2, std::vector<int16_t>(320, 1)));
+    const std::string junk = temp_path("junk.wav");
+    { std::ofstream(junk) << "RIFF....WAVEfmt nonsense"; }
+    for (const std::string& path : {stereo, junk, temp_path("missing.wav")}) {
+        file_audio_device::options o;
+        o.input_path = path;
+        file_audio_device dev(o);
+        EXPECT_EQ(dev.Init(), -1) << path;
+        EXPECT_FALSE(dev.error().empty());
+    }
+}
+
+TEST(AudioDevice, InterruptionDuringACallStopsAndRestartsTheUnit)
+{
+    auto clock = std::make_shared<manual_media_clock>();
+    auto session = std::make_shared<local_audio_session>();
+    null_audio_device::options o;
+    auto dev = std::make_shared<null_audio_device>(o, session, clock);
+    ASSERT_EQ(dev->Init(), 0);
+    // No call audio: an interruption changes nothing.
+    testing::internal::CaptureStdout();
+    session->begin_interruption();
+    session->end_interruption();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "StopAudioDevice: int\nStopAudioDevice: out\nStartAudioDevice: in\nStartAudioDevice: out\n");
+    EXPECT_FALSE(dev->unit_running());
+    EXPECT_FALSE(dev->interrupted());
+    EXPECT_EQ(session->activations(), 0);
+
+    ASSERT_EQ(dev->InitPlayout(), 0);
+    ASSERT_EQ(dev->StartPlayout(), 0);
+    EXPECT_TRUE(session->play_and_record());
+    EXPECT_TRUE(dev->unit_running());
+    EXPECT_TRUE(session->active());
+    ASSERT_TRUE(run_for(*clock, {dev.get()}, 40));
+
+    testing::internal::CaptureStdout();
+    session->begin_interruption();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(dev->unit_running());
+    EXPECT_TRUE(dev->interrupted());
+    EXPECT_FALSE(session->active());
+    const uint64_t frozen = dev->blocks_processed();
+    clock->advance_ms(100);
+    EXPECT_EQ(dev->blocks_processed(), frozen);  // no audio while interrupted
+
+    testing::internal::CaptureStdout();
+    session->end_interruption();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(dev->unit_running());
+    EXPECT_FALSE(dev->interrupted());
+    EXPECT_TRUE(session->active());
+    EXPECT_EQ(session->activations(), 2);
+    EXPECT_TRUE(dev->Playing());  // the call's audio resumes with nothing asked of the engine
+    ASSERT_TRUE(run_for(*clock, {dev.get()}, 40));
+    EXPECT_EQ(dev->blocks_processed(), frozen + 4);
+    dev->StopPlayout();
+    EXPECT_FALSE(dev->unit_running());
+}
+
+TEST(AudioDevice, UnitRunsWhileEitherDirectionRuns)
+{
+    auto clock = std::make_shared<manual_media_clock>();
+    auto dev = std::make_shared<null_audio_device>(null_audio_device::options{}, nullptr, clock);
+    ASSERT_EQ(dev->Init(), 0);
+    EXPECT_EQ(dev->StartRecording(), -1);  // not initialised for recording
+    ASSERT_EQ(dev->InitRecording(), 0);
+    ASSERT_EQ(dev->InitPlayout(), 0);
+    ASSERT_EQ(dev->StartRecording(), 0);
+    ASSERT_EQ(dev->StartPlayout(), 0);
+    dev->StopRecording();
+    EXPECT_TRUE(dev->unit_running());
+    dev->StopPlayout();
+    EXPECT_FALSE(dev->unit_running());
+    EXPECT_EQ(dev->SetSpeakerVolume(256), -1);
+    EXPECT_EQ(dev->SetSpeakerVolume(128), 0);
+    EXPECT_EQ(dev->SpeakerVolume(), 128u);
+}
+
+TEST(PortAudioDevice, ReportsTheMissingSoundCard)
+{
+    // This machine has no sound card: PortAudio starts and finds no devices.
+    portaudio_audio_device dev;
+    const int result = dev.Init();
+    EXPECT_TRUE(result == 0 || result == 2 || result == 4) << result;
+    if (result == 2) {
+        EXPECT_EQ(dev.InitRecording(), -1);
+    }
+    dev.Terminate();
+}

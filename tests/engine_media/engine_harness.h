@@ -1,0 +1,112 @@
+#pragma once
+
+#include "engine/media/file_audio_device.h"
+#include "engine/media/media_clock.h"
+#include "engine/media/voice_engine.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace media_test {
+
+inline std::string temp_path(const std::string& name)
+{
+    return (pavo::test::testHome() + "/").toStdString() + name;
+}
+
+// Binds a channel to a free loopback port pair; returns the port.
+inline int bind_free_port(voice_engine& engine, int channel)
+{
+    static int next = 21000 + static_cast<int>(::getpid() % 500) * 40;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int port = next;
+        next += 2;
+        if (next > 60000)
+            next = 21000;
+        if (engine.SetLocalReceiver(channel, port, "127.0.0.1") == 0)
+            return port;
+    }
+    return -1;
+}
+
+// One engine on a file device, its audio paced by a clock the test moves.
+struct engine_side {
+    engine_side(std::shared_ptr<manual_media_clock> clock, const std::string& input, const std::string& output)
+    {
+        file_audio_device::options o;
+        o.input_path = input;
+        o.output_path = output;
+        device = std::make_shared<file_audio_device>(o, nullptr, clock);
+        engine = std::make_unique<voice_engine>(device, clock);
+    }
+    std::shared_ptr<file_audio_device> device;
+    std::unique_ptr<voice_engine> engine;
+    int channel = -1;
+    int port = -1;
+};
+
+// Moves the clock in 20 ms steps, each time waiting (in real time) until every device
+// has handled its two blocks, so that no step is skipped.
+inline bool run_for(manual_media_clock& clock, std::initializer_list<paced_audio_device*> devices, int ms)
+{
+    std::vector<uint64_t> start;
+    for (auto* d : devices)
+        start.push_back(d->blocks_processed());
+    for (int step = 1; step * 20 <= ms; ++step) {
+        // Let each device reach its wait before time moves.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (clock.waiters() < static_cast<int>(devices.size())) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::yield();
+        }
+        clock.advance_ms(20);
+        size_t i = 0;
+        for (auto* d : devices) {
+            while (d->blocks_processed() < start[i] + uint64_t(step) * 2) {
+                if (std::chrono::steady_clock::now() > deadline)
+                    return false;
+                std::this_thread::yield();
+            }
+            ++i;
+        }
+    }
+    return true;
+}
+
+// Two or more engines, each on a clock of its own, moved one after the other in 20 ms
+// steps: what the first sends in a step has left before the next one plays that step,
+// as if the network took no time. Keeps calls between engines deterministic.
+struct paced_side {
+    manual_media_clock* clock;
+    paced_audio_device* device;
+};
+
+inline bool run_in_turn(std::initializer_list<paced_side> sides, int ms)
+{
+    for (int step = 1; step * 20 <= ms; ++step) {
+        for (const auto& s : sides) {
+            const uint64_t target = s.device->blocks_processed() + 2;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (s.clock->waiters() < 1) {
+                if (std::chrono::steady_clock::now() > deadline)
+                    return false;
+                std::this_thread::yield();
+            }
+            s.clock->advance_ms(20);
+            while (s.device->blocks_processed() < target) {
+                if (std::chrono::steady_clock::now() > deadline)
+                    return false;
+                std::this_thread::yield();
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace media_test
