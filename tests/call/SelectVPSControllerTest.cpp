@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -20,16 +21,22 @@ namespace {
 // A voice proxy on loopback that answers the first `answers` datagrams it gets.
 class FakeProxy {
 public:
-    FakeProxy(const QString& address, quint16 port, int answers) : answers_(answers)
+    FakeProxy(const QString& address, quint16 port, int answers, int delayMs = 0) : answers_(answers)
     {
         ok = socket_.bind(QHostAddress(address), port);
-        QObject::connect(&socket_, &QUdpSocket::readyRead, [this] {
+        QObject::connect(&socket_, &QUdpSocket::readyRead, [this, delayMs] {
             while (socket_.hasPendingDatagrams()) {
                 const QNetworkDatagram d = socket_.receiveDatagram();
                 received.push_back(QString::fromUtf8(d.data()));
                 senderPort = quint16(d.senderPort());
-                if (answers_-- > 0)
-                    socket_.writeDatagram("ok", d.senderAddress(), quint16(d.senderPort()));
+                if (answers_-- <= 0)
+                    continue;
+                const QHostAddress to = d.senderAddress();
+                const quint16 toPort = quint16(d.senderPort());
+                if (delayMs == 0)
+                    socket_.writeDatagram("ok", to, toPort);
+                else
+                    QTimer::singleShot(delayMs, &socket_, [this, to, toPort] { socket_.writeDatagram("ok", to, toPort); });
             }
         });
     }
@@ -136,6 +143,25 @@ TEST_F(SelectVPSTest, SixProbesOneWinnerStoredOnce)
     // Every probe sent exactly "pong 0" .. "pong 4".
     for (auto& p : proxies)
         EXPECT_EQ(p->received, (std::vector<QString>{"pong 0", "pong 1", "pong 2", "pong 3", "pong 4"}));
+}
+
+TEST_F(SelectVPSTest, TheFastestOfThreeRespondersIsStored)
+{
+    // Replies come back after 60, 0 and 25 ms: five exchanges take about 300, 0 and 125 ms.
+    FakeProxy slow("127.0.0.1", 0, 100, 60), fast("127.0.0.2", 0, 100, 0), middle("127.0.0.3", 0, 100, 25);
+    ASSERT_TRUE(slow.ok && fast.ok && middle.ok);
+    // One host each, every host on the same three ports, so that each pair is a real responder
+    // or an unanswered port.
+    configure({"127.0.0.1", "127.0.0.2", "127.0.0.3"}, {int(slow.port()), int(fast.port()), int(middle.port())});
+    selector.handleSelectOptimalVPS();
+    EXPECT_EQ(selector.probeCount(), 9);
+    ASSERT_TRUE(spinUntil([&] { return selector.found(); }));
+    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kDirectCallVoip"), "127.0.0.2");
+    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kDirectCallPort"), QString::number(fast.port()));
+    // The slower ones complete later and change nothing.
+    ASSERT_TRUE(spinUntil([&] { return slow.received.size() == 5 && middle.received.size() == 5; }));
+    spin(100);
+    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kDirectCallVoip"), "127.0.0.2");
 }
 
 TEST_F(SelectVPSTest, AProxyAnsweringFourTimesNeverWins)
