@@ -2,6 +2,7 @@
 // kamailio (registrar with digest authentication, in-memory location), and sipp plays
 // the called party. All on 127.0.0.1 with ports chosen at run time.
 #include "PeerProcess.h"
+#include "InteropSupport.h"
 
 #include "support/TestHome.h"
 
@@ -28,64 +29,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using namespace interop;
+
 constexpr const char* kPassword = "e10adc3949ba59abbe56e057f20f883e";
 
-int free_udp_port()
-{
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
-}
 
-bool udp_port_taken(int port)
-{
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(uint16_t(port));
-    bool taken = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
-    close(s);
-    return taken;
-}
 
-bool wait_port_taken(int port, interop::PeerProcess& p, int ms = 8000)
-{
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-        if (udp_port_taken(port))
-            return true;
-        if (!p.running())
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
 
-std::string replace_all(std::string s, const std::string& from, const std::string& to)
-{
-    for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
-        s.replace(p, from.size(), to);
-    return s;
-}
 
-// Debian puts the modules under the multiarch folder.
-std::string kamailio_modules()
-{
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/usr/lib", ec)) {
-        fs::path candidate = entry.path() / "kamailio" / "modules";
-        if (fs::exists(candidate / "tm.so", ec))
-            return candidate.string() + "/";
-    }
-    return fs::exists("/usr/lib/kamailio/modules/tm.so", ec) ? "/usr/lib/kamailio/modules/" : "";
-}
 
 struct EventDeleter {
     void operator()(sip_event* e) const { sip_event_free(e); }

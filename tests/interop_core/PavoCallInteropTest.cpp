@@ -3,6 +3,7 @@
 // 127.0.0.1 with ports chosen at run time. Each peer and pavo-call itself are stopped by
 // their own process ids.
 #include "PeerProcess.h"
+#include "InteropSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,74 +22,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using namespace interop;
+
 // kamailio checks the MD5 of this password, which pavo-call sends as the credential.
 constexpr const char* kPlainPassword = "123456";
 constexpr const char* kMd5Password = "e10adc3949ba59abbe56e057f20f883e";
 
-int free_udp_port()
-{
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
-}
 
-bool udp_port_taken(int port)
-{
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(uint16_t(port));
-    bool taken = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
-    close(s);
-    return taken;
-}
 
-bool wait_port_taken(int port, interop::PeerProcess& p, int ms = 8000)
-{
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-        if (udp_port_taken(port))
-            return true;
-        if (!p.running())
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
 
-std::string replace_all(std::string s, const std::string& from, const std::string& to)
-{
-    for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
-        s.replace(p, from.size(), to);
-    return s;
-}
 
-// Debian puts kamailio's modules under the multiarch folder.
-std::string kamailio_modules()
-{
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/usr/lib", ec)) {
-        fs::path candidate = entry.path() / "kamailio" / "modules";
-        if (fs::exists(candidate / "tm.so", ec))
-            return candidate.string() + "/";
-    }
-    return fs::exists("/usr/lib/kamailio/modules/tm.so", ec) ? "/usr/lib/kamailio/modules/" : "";
-}
 
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 class PavoCallInterop : public ::testing::Test {
 protected:

@@ -14,6 +14,7 @@
 // 3 registration refused; 4 the call failed; 5 no audio came back; 2 the platform
 // could not start; 64 usage.
 #include "PeerProcess.h"
+#include "InteropSupport.h"
 #include "call/CallManager.h"
 #include "engine/api/linphonec.h"
 #include "engine/conductor/conductor.h"
@@ -54,72 +55,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using namespace interop;
+
 constexpr const char* kAccountPassword = "123456"; // the local registrar's test account
 
 enum Exit { kOk = 0, kPlatform = 2, kRegisterFailed = 3, kCallFailed = 4, kNoAudio = 5, kUsage = 64 };
 
-int free_udp_port()
-{
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
-}
 
-bool udp_port_taken(int port)
-{
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(uint16_t(port));
-    const bool taken = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
-    close(s);
-    return taken;
-}
 
-bool wait_port_taken(int port, interop::PeerProcess& p, int ms = 8000)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-        if (udp_port_taken(port))
-            return true;
-        if (!p.running())
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
 
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
-std::string replace_all(std::string s, const std::string& from, const std::string& to)
-{
-    for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
-        s.replace(p, from.size(), to);
-    return s;
-}
 
-std::string kamailio_modules()
-{
-    glob_t g{};
-    std::string found = "/usr/lib/x86_64-linux-gnu/kamailio/modules/";
-    if (glob("/usr/lib/*/kamailio/modules/tm.so", 0, nullptr, &g) == 0 && g.gl_pathc > 0)
-        found = fs::path(g.gl_pathv[0]).parent_path().string() + "/";
-    globfree(&g);
-    return found;
-}
 
 // Runs a helper program to its end; true when it exited 0.
 bool run_helper(const std::vector<std::string>& argv, const std::string& dir, const std::string& log)
