@@ -32,7 +32,6 @@
 #include <arpa/inet.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <glob.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
