@@ -29,19 +29,9 @@ bool CommonContactEngine::removeCommonContact(int contactID)
 
 QList<int> CommonContactEngine::commonContactList()
 {
-    QList<int> ids;
     auto& manager = FMDataBaseManager::shareInstance();
-    const auto db = manager.gloabDatabasehandle();
-    if (!db)
-        return ids;
-    std::lock_guard lock(db->mutex());
-    if (!db->open())
-        return ids;
-    if (auto rs = manager.queryDatabase(db, QStringLiteral("select distinct(contactID) from CommonContact"))) {
-        while (rs->next())
-            ids.append(rs->intForColumn(QStringLiteral("contactID")));
-        rs->close();
-    }
-    db->close();
-    return ids;
+    return manager
+        .queryRows<int>(manager.gloabDatabasehandle(), QStringLiteral("select distinct(contactID) from CommonContact"),
+                        {}, [](const FMResultSet& rs) { return rs.intForColumn(QStringLiteral("contactID")); })
+        .value_or(QList<int>{});
 }

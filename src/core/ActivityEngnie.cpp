@@ -79,22 +79,7 @@ QVariantList insertValues(const ActivityObj& a)
 std::optional<ActivityList> query(const std::shared_ptr<FMDatabase>& db, const QString& sql,
                                   const QVariantList& arguments)
 {
-    std::lock_guard lock(db->mutex());
-    if (!db->open())
-        return std::nullopt;
-    ActivityList list;
-    auto rs = FMDataBaseManager::shareInstance().queryDatabase(db, sql, arguments);
-    bool ok = rs != nullptr;
-    if (rs) {
-        while (rs->next())
-            list.append(activityFromRow(*rs));
-        ok = !rs->hadError();
-        rs->close();
-    }
-    db->close();
-    if (!ok)
-        return std::nullopt;
-    return list;
+    return FMDataBaseManager::shareInstance().queryRows<std::shared_ptr<ActivityObj>>(db, sql, arguments, activityFromRow);
 }
 
 bool update(const std::shared_ptr<FMDatabase>& db, const QString& sql, const QVariantList& arguments)

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 #include <mutex>
 
 // The client's two local databases: the global "gloab.db" (system messages, common
@@ -57,6 +58,31 @@ public:
     // closes the result set, then the handle.
     std::unique_ptr<FMResultSet> queryDatabase(const std::shared_ptr<FMDatabase>& handle, const QString& sql,
                                                const QVariantList& arguments = {});
+    // One open-query-close sequence under the database's lock, each row turned into a T by
+    // `row`; nothing without a handle, when the database cannot be opened or a row fails.
+    template <typename T, typename RowFn>
+    std::optional<QList<T>> queryRows(const std::shared_ptr<FMDatabase>& handle, const QString& sql,
+                                      const QVariantList& arguments, RowFn row)
+    {
+        if (!handle)
+            return std::nullopt;
+        std::lock_guard lock(handle->mutex());
+        if (!handle->open())
+            return std::nullopt;
+        QList<T> list;
+        auto rs = queryDatabase(handle, sql, arguments);
+        bool ok = rs != nullptr;
+        if (rs) {
+            while (rs->next())
+                list.append(row(*rs));
+            ok = !rs->hadError();
+            rs->close();
+        }
+        handle->close();
+        if (!ok)
+            return std::nullopt;
+        return list;
+    }
     // All statements in one exclusive transaction, or none. YES for an empty list.
     bool transactionUpdataDatabase(const std::shared_ptr<FMDatabase>& handle, const QStringList& sqlArray);
     bool transactionUpdataDatabase(const std::shared_ptr<FMDatabase>& handle, const QList<FMStatement>& statements);

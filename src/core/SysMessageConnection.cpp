@@ -47,27 +47,9 @@ std::shared_ptr<SysMessageObj> messageFromRow(const FMResultSet& rs)
 
 // Runs a query on the global database under its lock; nothing when it cannot be run.
 std::optional<SysMessageList> query(const std::shared_ptr<FMDatabase>& db, const QString& sql,
-                                    const QVariantList& arguments)
+                                  const QVariantList& arguments)
 {
-    auto& manager = FMDataBaseManager::shareInstance();
-    if (!db)
-        return std::nullopt;
-    std::lock_guard lock(db->mutex());
-    if (!db->open())
-        return std::nullopt;
-    SysMessageList list;
-    auto rs = manager.queryDatabase(db, sql, arguments);
-    bool ok = rs != nullptr;
-    if (rs) {
-        while (rs->next())
-            list.append(messageFromRow(*rs));
-        ok = !rs->hadError();
-        rs->close();
-    }
-    db->close();
-    if (!ok)
-        return std::nullopt;
-    return list;
+    return FMDataBaseManager::shareInstance().queryRows<std::shared_ptr<SysMessageObj>>(db, sql, arguments, messageFromRow);
 }
 
 bool update(const std::shared_ptr<FMDatabase>& db, const QString& sql, const QVariantList& arguments)
