@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -25,6 +26,7 @@ struct Library {
     int dispatch_state = 0; // touched only on the event thread
 
     std::mutex events_lock;
+    std::condition_variable events_cv; // an event queued, or the event thread asked to stop
     std::deque<EngineEvent> events;
 
     std::thread event_thread, idle_thread;
@@ -39,7 +41,11 @@ struct Library {
     }
     void stop_event_thread()
     {
-        event_stop = true;
+        {
+            std::lock_guard g(events_lock);
+            event_stop = true;
+        }
+        events_cv.notify_all();
         if (!event_thread.joinable())
             return;
         // The application callback may end the engine from the event thread itself.
@@ -69,8 +75,11 @@ void linphonec_post_event(int type, const char* text, int code)
     ev.code = code;
     snprintf(ev.text, sizeof ev.text, "%s", text != nullptr ? text : "");
     Library& l = lib();
-    std::lock_guard g(l.events_lock);
-    l.events.push_back(ev);
+    {
+        std::lock_guard g(l.events_lock);
+        l.events.push_back(ev);
+    }
+    l.events_cv.notify_one();
 }
 
 void report_error(const char* text, const char* detail, int severity)
@@ -110,29 +119,28 @@ void linphonec_dispatch_event(int type, const char* text, int code)
     report_error(main_text.c_str(), call_flow_text().c_str(), r.severity);
 }
 
+// Hands the application one event at a time, at most one per tick. It sleeps while
+// the queue is empty (a call in progress queues little) instead of polling it.
 void linphonec_event_thread()
 {
     Library& l = lib();
+    std::unique_lock g(l.events_lock);
     while (!l.event_stop) {
-        EngineEvent ev;
-        bool have = false;
-        {
-            std::lock_guard g(l.events_lock);
-            if (!l.events.empty()) {
-                ev = l.events.front();
-                l.events.pop_front();
-                have = true;
-            }
+        l.events_cv.wait(g, [&] { return l.event_stop || !l.events.empty(); });
+        if (l.event_stop)
+            break;
+        EngineEvent ev = l.events.front();
+        l.events.pop_front();
+        g.unlock();
+        linphonec_dispatch_event(ev.type, ev.text, ev.code);
+        if (ev.type == ENGINE_EVENT_CALL_END && ev.code == 2 && l.core) {
+            linphone_core_hangup_all(l.core.get());
+            sip_log(SIP_LOG_ERROR, "RTP recv timeout!!");
         }
-        if (have) {
-            linphonec_dispatch_event(ev.type, ev.text, ev.code);
-            if (ev.type == ENGINE_EVENT_CALL_END && ev.code == 2 && l.core) {
-                linphone_core_hangup_all(l.core.get());
-                sip_log(SIP_LOG_ERROR, "RTP recv timeout!!");
-            }
-        }
-        std::this_thread::sleep_for(kTick);
+        g.lock();
+        l.events_cv.wait_for(g, kTick, [&] { return l.event_stop.load(); });
     }
+    g.unlock();
     sip_log(SIP_LOG_MESSAGE, "event thread end");
 }
 
