@@ -13,7 +13,13 @@
 # as % of one core; memory is VmRSS (steady: the mean over that window) and VmHWM (peak)
 # from /proc/<pid>/status. Every process is started and stopped by its own pid.
 #
-#   bench/side_by_side/side_by_side.sh [--build DIR] [--seconds S] [--keep DIR] [--only pavo|linphonec]
+#   bench/side_by_side/side_by_side.sh [--build DIR] [--seconds S] [--rounds N] [--keep DIR]
+#                                      [--only pavo|linphonec] [--linphonec-ec]
+#
+# --rounds N runs the pair N times, one client after the other, and also prints the mean
+# (figures move with the machine's load: compare within one run). linphonec runs with its
+# echo canceller off unless --linphonec-ec is given; ours always runs the handset's audio
+# processing (echo control, noise suppression and gain control), as the product does.
 #
 # Needs root (for the namespaces), a build with the tests (pavo-call and sip_relay), and
 # linphone-cli, kamailio, sip-tester, sox and espeak-ng installed (scripts/packages.txt).
@@ -146,7 +152,7 @@ sip_udp_port=$LPORT
 sip_tcp_port=0
 sip_tls_port=0
 [sound]
-echocancellation=0
+echocancellation=${LINPHONEC_EC:-0}
 [rtp]
 audio_rtp_port=7078
 EOF
@@ -212,18 +218,24 @@ fi
 
 build="${BUILD_DIR:-$top/build}"
 secs=20
+rounds=1
 keep=""
 only=""
+export LINPHONEC_EC=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift 2 ;;
     --seconds) secs=$2; shift 2 ;;
+    --rounds) rounds=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
     --only) only=$2; shift 2 ;;
-    *) log "usage: $0 [--build DIR] [--seconds S] [--keep DIR] [--only pavo|linphonec]"; exit 64 ;;
+    --linphonec-ec) LINPHONEC_EC=1; shift ;;
+    *) log "usage: $0 [--build DIR] [--seconds S] [--rounds N] [--keep DIR] [--only pavo|linphonec] [--linphonec-ec]"
+       exit 64 ;;
   esac
 done
 ((secs >= 8)) || { log "--seconds must be at least 8"; exit 64; }
+((rounds >= 1)) || { log "--rounds must be at least 1"; exit 64; }
 for tool in unshare ip ss kamailio sipp sox espeak-ng bc script linphonec; do
   command -v $tool > /dev/null || { log "missing: $tool (see scripts/packages.txt)"; exit 2; }
 done
@@ -243,28 +255,44 @@ sox "$work/speech.wav" -r 8000 -c 1 -b 16 "$work/once.wav" gain -n -6
 reps=$(( (secs + 10) / 4 + 1 ))
 sox "$work/once.wav" "$work/input.wav" repeat $reps trim 0 $((secs + 10))
 
-declare -A cpu rss hwm win lvl
+# Sums over the rounds, per client: cpu, steady rss, peak, rounds done.
+declare -A cpu rss hwm done_n
+rows=()
 status=0
-for mode in pavo linphonec; do
-  [ -n "$only" ] && [ "$only" != "$mode" ] && continue
-  mkdir -p "$work/$mode"
-  log "== $mode: $secs s established call"
-  if out=$(unshare -n bash "$0" --inside "$mode" "$work/$mode" "$build" "$secs" "$work/input.wav"); then
-    read -r cpu[$mode] rss[$mode] hwm[$mode] win[$mode] lvl[$mode] <<< "$out"
-  else
-    log "$mode: the call did not complete (files in $work/$mode)"
-    status=1
-  fi
+for ((r = 1; r <= rounds; r++)); do
+  for mode in pavo linphonec; do
+    [ -n "$only" ] && [ "$only" != "$mode" ] && continue
+    d="$work/$mode-$r"
+    mkdir -p "$d"
+    log "== round $r, $mode: $secs s established call"
+    if out=$(unshare -n bash "$0" --inside "$mode" "$d" "$build" "$secs" "$work/input.wav"); then
+      read -r c s h w l <<< "$out"
+      cpu[$mode]=$(echo "${cpu[$mode]:-0} + $c" | bc)
+      rss[$mode]=$(( ${rss[$mode]:-0} + s ))
+      hwm[$mode]=$(( ${hwm[$mode]:-0} + h ))
+      done_n[$mode]=$(( ${done_n[$mode]:-0} + 1 ))
+      rows+=("$(printf '%-6s %-10s %10.2f %14.1f %14.1f %10.1f %12s' "$r" "$mode" "$c" \
+        "$(echo "scale=2; $s / 1024" | bc)" "$(echo "scale=2; $h / 1024" | bc)" "$w" "$l")")
+    else
+      log "$mode: the call did not complete (files in $d)"
+      status=1
+    fi
+  done
 done
 
-printf '\n%-10s %10s %14s %14s %10s %12s\n' client "CPU %" "steady RSS MB" "peak RSS MB" "window s" "echo RMS"
+printf '\nlinphonec echo canceller: %s\n' "$([ "$LINPHONEC_EC" = 1 ] && echo on || echo off)"
+printf '%-6s %-10s %10s %14s %14s %10s %12s\n' round client "CPU %" "steady RSS MB" "peak RSS MB" "window s" "echo RMS"
+for row in "${rows[@]}"; do printf '%s\n' "$row"; done
 for mode in pavo linphonec; do
-  [ -n "${cpu[$mode]:-}" ] || continue
-  printf '%-10s %10.2f %14.1f %14.1f %10.1f %12s\n' "$mode" "${cpu[$mode]}" \
-    "$(echo "scale=2; ${rss[$mode]} / 1024" | bc)" "$(echo "scale=2; ${hwm[$mode]} / 1024" | bc)" \
-    "${win[$mode]}" "${lvl[$mode]}"
+  n=${done_n[$mode]:-0}
+  ((n > 0)) || continue
+  cpu[$mode]=$(echo "scale=3; ${cpu[$mode]} / $n" | bc)
+  rss[$mode]=$(( ${rss[$mode]} / n ))
+  hwm[$mode]=$(( ${hwm[$mode]} / n ))
+  printf '%-6s %-10s %10.2f %14.1f %14.1f\n' mean "$mode" "${cpu[$mode]}" \
+    "$(echo "scale=2; ${rss[$mode]} / 1024" | bc)" "$(echo "scale=2; ${hwm[$mode]} / 1024" | bc)"
 done
-if [ -n "${cpu[pavo]:-}" ] && [ -n "${cpu[linphonec]:-}" ]; then
+if [ "${done_n[pavo]:-0}" -gt 0 ] && [ "${done_n[linphonec]:-0}" -gt 0 ]; then
   cpu_ratio=$(echo "scale=3; ${cpu[pavo]} / ${cpu[linphonec]}" | bc)
   mem_ratio=$(echo "scale=3; ${hwm[pavo]} / ${hwm[linphonec]}" | bc)
   printf '\nratio pavo/linphonec: CPU %s, peak memory %s\n' "$cpu_ratio" "$mem_ratio"
