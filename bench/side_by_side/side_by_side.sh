@@ -14,10 +14,12 @@
 # from /proc/<pid>/status. Every process is started and stopped by its own pid.
 #
 #   bench/side_by_side/side_by_side.sh [--build DIR] [--seconds S] [--rounds N] [--keep DIR]
-#                                      [--only pavo|linphonec] [--linphonec-ec]
+#                                      [--only pavo|linphonec] [--linphonec-ec] [--parallel]
 #
 # --rounds N runs the pair N times, one client after the other, and also prints the mean
-# (figures move with the machine's load: compare within one run). linphonec runs with its
+# (figures move with the machine's load: compare within one run). --parallel runs the
+# two clients of a round at the same time (each in its namespace), so that both see the
+# same load on a busy machine. linphonec runs with its
 # echo canceller off unless --linphonec-ec is given; ours always runs the handset's audio
 # processing (echo control, noise suppression and gain control), as the product does.
 #
@@ -221,6 +223,7 @@ secs=20
 rounds=1
 keep=""
 only=""
+parallel=""
 export LINPHONEC_EC=0
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -230,7 +233,8 @@ while [ $# -gt 0 ]; do
     --keep) keep=$2; shift 2 ;;
     --only) only=$2; shift 2 ;;
     --linphonec-ec) LINPHONEC_EC=1; shift ;;
-    *) log "usage: $0 [--build DIR] [--seconds S] [--rounds N] [--keep DIR] [--only pavo|linphonec] [--linphonec-ec]"
+    --parallel) parallel=1; shift ;;
+    *) log "usage: $0 [--build DIR] [--seconds S] [--rounds N] [--keep DIR] [--only pavo|linphonec] [--linphonec-ec] [--parallel]"
        exit 64 ;;
   esac
 done
@@ -260,12 +264,22 @@ declare -A cpu rss hwm done_n
 rows=()
 status=0
 for ((r = 1; r <= rounds; r++)); do
+  declare -A job=()
   for mode in pavo linphonec; do
     [ -n "$only" ] && [ "$only" != "$mode" ] && continue
     d="$work/$mode-$r"
     mkdir -p "$d"
     log "== round $r, $mode: $secs s established call"
-    if out=$(unshare -n bash "$0" --inside "$mode" "$d" "$build" "$secs" "$work/input.wav"); then
+    unshare -n bash "$0" --inside "$mode" "$d" "$build" "$secs" "$work/input.wav" > "$d/result" &
+    job[$mode]=$!
+    [ -n "$parallel" ] || wait ${job[$mode]} || true
+  done
+  for mode in pavo linphonec; do
+    [ -n "${job[$mode]:-}" ] || continue
+    d="$work/$mode-$r"
+    wait ${job[$mode]} 2> /dev/null || true
+    out=$(cat "$d/result" 2> /dev/null || true)
+    if [ -n "$out" ]; then
       read -r c s h w l <<< "$out"
       cpu[$mode]=$(echo "${cpu[$mode]:-0} + $c" | bc)
       rss[$mode]=$(( ${rss[$mode]:-0} + s ))
