@@ -46,15 +46,24 @@ log() { printf '%s\n' "$*" >&2; }
 # --- inside a namespace ----------------------------------------------------------------
 
 pids=()
-stop_all() {
-  local p
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    p=${pids[i]}
-    kill -TERM "$p" 2>/dev/null || true
+# A process's descendants (kamailio's workers, say), by pid.
+descendants() {
+  local c
+  for c in $(cat /proc/"$1"/task/*/children 2> /dev/null); do
+    echo "$c"
+    descendants "$c"
   done
-  for p in "${pids[@]}"; do
-    for _ in $(seq 30); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$p" 2>/dev/null || true
+}
+stop_all() {
+  local all=() p i
+  for p in "${pids[@]}"; do all+=("$p" $(descendants "$p")); done
+  for ((i = ${#all[@]} - 1; i >= 0; i--)); do kill -TERM "${all[i]}" 2> /dev/null || true; done
+  for p in "${all[@]}"; do
+    for _ in $(seq 30); do
+      [ -e "/proc/$p" ] && [ "$(awk '{print $3}' "/proc/$p/stat" 2> /dev/null)" != Z ] || break
+      sleep 0.1
+    done
+    kill -KILL "$p" 2> /dev/null || true
   done
   pids=()
 }
