@@ -4,6 +4,7 @@
 // their own process ids.
 #include "PeerProcess.h"
 #include "InteropSupport.h"
+#include "engine/media/wav_file.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -81,14 +83,23 @@ protected:
             std::cerr << "logs kept in " << dir << "\n";
     }
 
-    void start_sipp(const std::string& scenario_path)
+    // `echo`: sipp sends every RTP packet back (on its media port and the port + 2).
+    void start_sipp(const std::string& scenario_path, bool echo = false)
     {
         int media = free_udp_port();
-        ASSERT_TRUE(sipp.start({"sipp", "-sf", scenario_path, "-i", "127.0.0.1", "-p", std::to_string(sipp_port), "-mp",
-                                std::to_string(media), "-m", "1", "-nostdin", "-timeout", "30s", "-timeout_error",
-                                "-trace_err", "-error_file", dir + "/sipp_err.log", "-trace_msg", "-message_file",
-                                dir + "/sipp_msg.log"},
-                               dir + "/sipp.log", dir));
+        for (int tries = 0; echo && tries < 50; ++tries) {
+            if (media % 2 == 0 && !udp_port_taken(media + 2) && media != kport && media != rport && media != sipp_port)
+                break;
+            media = free_udp_port();
+        }
+        std::vector<std::string> argv = {"sipp", "-sf", scenario_path, "-i", "127.0.0.1", "-p",
+                                         std::to_string(sipp_port), "-mp", std::to_string(media), "-m", "1",
+                                         "-nostdin", "-timeout", "30s", "-timeout_error", "-trace_err",
+                                         "-error_file", dir + "/sipp_err.log", "-trace_msg", "-message_file",
+                                         dir + "/sipp_msg.log"};
+        if (echo)
+            argv.push_back("-rtp_echo");
+        ASSERT_TRUE(sipp.start(argv, dir + "/sipp.log", dir));
         ASSERT_TRUE(wait_port_taken(sipp_port, sipp)) << sipp.log();
     }
 
@@ -104,13 +115,15 @@ protected:
     }
 
     // Runs pavo-call to its end; its exit status.
-    int run_pavo_call(const std::string& password, const std::string& number = "13800138000")
+    int run_pavo_call(const std::string& password, const std::string& number = "13800138000",
+                      const std::vector<std::string>& extra = {}, const std::string& hangup_after = "1")
     {
         const std::string log = dir + "/pavo-call-" + std::to_string(++runs) + ".log";
-        EXPECT_TRUE(pavo.start({PAVO_CALL_PATH, "--proxy", "127.0.0.1:" + std::to_string(rport), "--user", "1001",
-                                "--password", password, "--call", number, "--hangup-after", "1", "--local-ip",
-                                "127.0.0.1", "--timeout", "20"},
-                               log, dir));
+        std::vector<std::string> argv = {PAVO_CALL_PATH, "--proxy", "127.0.0.1:" + std::to_string(rport), "--user",
+                                         "1001", "--password", password, "--call", number, "--hangup-after",
+                                         hangup_after, "--local-ip", "127.0.0.1", "--timeout", "20"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        EXPECT_TRUE(pavo.start(argv, log, dir));
         int status = pavo.wait_exit(30000);
         output = pavo.log();
         return status;
@@ -189,6 +202,84 @@ TEST_F(PavoCallInterop, ByeWithCause550EndsTheCallForNoBalance)
     EXPECT_NE(output.find("event type=3 state=4 code=200 text=Connected."), std::string::npos) << output;
     EXPECT_TRUE(printed("event type=5 state=1 code=3 text=Call terminated.(No balance)")) << output;
     EXPECT_EQ(sipp.wait_exit(10000), 0) << sipp.log() << read_file(dir + "/sipp_msg.log");
+}
+
+// Level of `freq` in a block of samples (Goertzel), as an RMS amplitude.
+double tone_level(const int16_t* pcm, size_t n, double freq)
+{
+    const double w = 2.0 * M_PI * freq / 8000.0, c = 2.0 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double s = pcm[i] + c * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return std::sqrt(2.0 * (s1 * s1 + s2 * s2 - c * s1 * s2)) / double(n);
+}
+
+TEST_F(PavoCallInterop, CallWithAudioFilesRecordsTheVoiceEchoedBackThroughG729)
+{
+    // 1 kHz bursts: what comes back must be this tone, through G.729 both ways.
+    std::vector<int16_t> sent;
+    for (int i = 0; i < 8000 * 4; ++i)
+        sent.push_back((i / 2400) % 2 == 0 ? int16_t(std::lround(12000 * std::sin(2 * M_PI * 1000 * i / 8000.0))) : 0);
+    const std::string in = dir + "/sent.wav", out = dir + "/returned.wav";
+    ASSERT_TRUE(wav_write(in, 8000, 1, sent));
+    start_sipp(std::string(CALL_DATA_DIR) + "/uas_echo.xml", true);
+    ASSERT_EQ(run_pavo_call(kPlainPassword, "13800138000", {"--audio-in", in, "--audio-out", out}, "3"), 0)
+        << output;
+    EXPECT_NE(output.find("media StartAudio payload=18 remote=127.0.0.1:"), std::string::npos) << output;
+    EXPECT_TRUE(printed("event type=5 state=1 code=0 text=Call ended")) << output;
+    EXPECT_EQ(sipp.wait_exit(10000), 0) << sipp.log();
+
+    wav_audio back;
+    std::string why;
+    ASSERT_TRUE(wav_read(out, back, &why)) << why;
+    EXPECT_EQ(back.sample_rate, 8000);
+    EXPECT_EQ(back.channels, 1);
+    ASSERT_GT(back.samples.size(), size_t(8000 * 2)) << "about 3 s of call are recorded";
+    // The loudest second of the recording carries the tone at a usable level.
+    double best_rms = 0, best_tone = 0, best_other = 0;
+    for (size_t from = 0; from + 8000 <= back.samples.size(); from += 4000) {
+        double e = 0;
+        for (size_t i = 0; i < 8000; ++i)
+            e += double(back.samples[from + i]) * back.samples[from + i];
+        const double rms = std::sqrt(e / 8000);
+        if (rms > best_rms) {
+            best_rms = rms;
+            best_tone = tone_level(back.samples.data() + from, 8000, 1000);
+            best_other = tone_level(back.samples.data() + from, 8000, 2300);
+        }
+    }
+    EXPECT_GT(best_rms, 300) << "the recording is silent";
+    EXPECT_GT(best_tone, 5 * best_other) << "what came back is not the tone sent";
+}
+
+TEST_F(PavoCallInterop, UnusableAudioFilesAreRefusedBeforeAnyCall)
+{
+    std::vector<int16_t> stereo(16000, 1000);
+    ASSERT_TRUE(wav_write(dir + "/stereo.wav", 8000, 2, stereo));
+    ASSERT_TRUE(wav_write(dir + "/wideband.wav", 16000, 1, stereo));
+    std::ofstream(dir + "/not-a-wav.wav") << "plain text";
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--audio-in", dir + "/missing.wav"}, "--audio-in " + dir + "/missing.wav: "},
+        {{"--audio-in", dir + "/not-a-wav.wav"}, "--audio-in " + dir + "/not-a-wav.wav: "},
+        {{"--audio-in", dir + "/stereo.wav"}, "must be 8000 Hz mono 16-bit (it is 8000 Hz, 2 channels)"},
+        {{"--audio-in", dir + "/wideband.wav"}, "must be 8000 Hz mono 16-bit (it is 16000 Hz, 1 channels)"},
+        {{"--audio-out", dir + "/no-such-folder/out.wav"}, "cannot be written"},
+        {{"--audio-in"}, "usage: pavo-call"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        EXPECT_EQ(run_pavo_call(kPlainPassword, "13800138000", c.args), 64) << output;
+        EXPECT_NE(output.find(c.message), std::string::npos) << output;
+        EXPECT_EQ(output.find("event type="), std::string::npos) << "the engine never started";
+    }
+    // Nothing reached the registrar.
+    EXPECT_EQ(read_file(dir + "/relay.log").find("wrapped sender"), std::string::npos);
 }
 
 } // namespace

@@ -4,14 +4,23 @@
 //
 //   pavo-call --proxy HOST:PORT --user ID --password PLAIN --call NUMBER
 //             [--hangup-after SECONDS] [--local-ip ADDR] [--timeout SECONDS]
+//             [--audio-in WAV] [--audio-out WAV]
 //
 // --local-ip names the host toward which the local address is guessed (a UDP connect,
-// nothing is sent); 127.0.0.1 keeps every message of a test on loopback. Exit status:
+// nothing is sent); 127.0.0.1 keeps every message of a test on loopback (the voice
+// channel then binds 127.0.0.1 too). With --audio-in and/or --audio-out the call carries
+// real voice: the voice engine plays the first file (8000 Hz mono 16-bit WAV) as the
+// microphone and records what it hears into the second. Without either, no sound is
+// played and the media requests are only printed. Exit status:
 // 0 connected and ended normally, 2 engine start failed, 3 registration failed,
 // 4 call failed or could not be placed, 5 connected but ended abnormally (voice
 // time-out, no balance), 6 time-out, 64 usage.
 #include "engine/api/linphonec.h"
 #include "engine/api/recording_media_engine.h"
+#include "engine/conductor/conductor.h"
+#include "engine/conductor/mirn_engine.h"
+#include "engine/media/file_audio_device.h"
+#include "engine/media/wav_file.h"
 
 #include <openssl/evp.h>
 
@@ -21,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -65,23 +75,71 @@ bool next_event(Event* out, std::chrono::steady_clock::time_point deadline)
     return true;
 }
 
-// Prints what the core asks of the media engine; the voice engine is not plugged in yet.
-class PrintingMediaEngine : public RecordingMediaEngine {
+// Prints what the core asks of the media engine and hands every request on to the
+// engine that does the work: the voice engine, or a recorder when no audio was asked for.
+class PrintingMediaEngine final : public qm_media_engine::MediaEngineInterface {
 public:
+    explicit PrintingMediaEngine(std::unique_ptr<qm_media_engine::MediaEngineInterface> inner)
+        : inner_(std::move(inner))
+    {
+    }
+
     int32_t StartAudio(const MediaStreamParams* p) override
     {
         if (p != nullptr)
             printf("media StartAudio payload=%d remote=%s:%d\n", p->payload_type, p->remote_addr, p->remote_port);
         fflush(stdout);
-        return RecordingMediaEngine::StartAudio(p);
+        return inner_->StartAudio(p);
     }
     int32_t StopAudio() override
     {
         printf("media StopAudio\n");
         fflush(stdout);
-        return RecordingMediaEngine::StopAudio();
+        return inner_->StopAudio();
     }
+    int32_t Init() override { return inner_->Init(); }
+    int32_t Uninit() override { return inner_->Uninit(); }
+    int32_t SetEventCallback(MediaEventCallback cb) override { return inner_->SetEventCallback(cb); }
+    int32_t StartVideo(const MediaStreamParams* p) override { return inner_->StartVideo(p); }
+    int32_t StopVideo() override { return inner_->StopVideo(); }
+    int32_t IsAudioStarted() override { return inner_->IsAudioStarted(); }
+    int32_t SendDtmf(char key) override { return inner_->SendDtmf(key); }
+    int32_t SetMute(bool mute) override { return inner_->SetMute(mute); }
+    int32_t SetLoudspeaker(bool on) override { return inner_->SetLoudspeaker(on); }
+    int32_t SetTraceLevel(uint32_t filter) override { return inner_->SetTraceLevel(filter); }
+    int32_t GetVersion(char* buffer) override { return inner_->GetVersion(buffer); }
+    int32_t GetState() override { return inner_->GetState(); }
+    void SetState(int32_t state) override { inner_->SetState(state); }
+    int32_t IsCodecSupported(const char* text, bool by_number) override
+    {
+        return inner_->IsCodecSupported(text, by_number);
+    }
+    int32_t GetCodecList(MediaCodecList* list) override { return inner_->GetCodecList(list); }
+    int32_t SetTraceFile(const char* path) override { return inner_->SetTraceFile(path); }
+    int32_t GetStatistics(MediaStatistics* stats) override { return inner_->GetStatistics(stats); }
+    int32_t GetRtpConfig(int32_t* packet_mode, void* reserved, uint8_t* switches, int32_t* timeouts) override
+    {
+        return inner_->GetRtpConfig(packet_mode, reserved, switches, timeouts);
+    }
+    int32_t SetRtpConfig(const int32_t* packet_mode, const void* reserved, const uint8_t* switches,
+                         const int32_t* timeouts) override
+    {
+        return inner_->SetRtpConfig(packet_mode, reserved, switches, timeouts);
+    }
+    int32_t SetAudioDevices(int32_t recording, int32_t playout) override
+    {
+        return inner_->SetAudioDevices(recording, playout);
+    }
+    int32_t SetSpeakerVolume(uint32_t volume) override { return inner_->SetSpeakerVolume(volume); }
+    int32_t SetMicVolume(uint32_t volume) override { return inner_->SetMicVolume(volume); }
+    int32_t Reserved() override { return inner_->Reserved(); }
+    int32_t ReserveAudioPort() override { return inner_->ReserveAudioPort(); }
+
+private:
+    std::unique_ptr<qm_media_engine::MediaEngineInterface> inner_;
 };
+
+std::unique_ptr<PrintingMediaEngine> g_engine;
 
 std::string md5_hex(const std::string& text)
 {
@@ -100,13 +158,20 @@ std::string md5_hex(const std::string& text)
 void usage()
 {
     fprintf(stderr, "usage: pavo-call --proxy HOST:PORT --user ID --password PLAIN --call NUMBER\n"
-                    "                 [--hangup-after SECONDS] [--local-ip ADDR] [--timeout SECONDS]\n");
+                    "                 [--hangup-after SECONDS] [--local-ip ADDR] [--timeout SECONDS]\n"
+                    "                 [--audio-in WAV] [--audio-out WAV]\n");
 }
 
 int finish(int code)
 {
     linphonec_destroy();
     linphonec_stop_idle();
+    // Ending the media engine ends the voice engine, which finishes the recording.
+    linphonec_clear_media_engine();
+    if (g_engine) {
+        g_engine->Uninit();
+        g_engine.reset();
+    }
     printf("exit %d\n", code);
     fflush(stdout);
     return code;
@@ -116,7 +181,7 @@ int finish(int code)
 
 int main(int argc, char** argv)
 {
-    std::string proxy, user, password, number, local_ip;
+    std::string proxy, user, password, number, local_ip, audio_in, audio_out;
     double hangup_after = 5, timeout = 60;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -142,10 +207,11 @@ int main(int argc, char** argv)
             hangup_after = atof(v.c_str());
         else if (a == "--timeout" && (ok = value(&v)))
             timeout = atof(v.c_str());
-        else if (a == "--audio-in" || a == "--audio-out") {
-            fprintf(stderr, "%s: no voice engine in this build yet\n", a.c_str());
-            return kUsage;
-        } else {
+        else if (a == "--audio-in")
+            ok = value(&audio_in) && !audio_in.empty();
+        else if (a == "--audio-out")
+            ok = value(&audio_out) && !audio_out.empty();
+        else {
             ok = false;
         }
         if (!ok) {
@@ -158,12 +224,50 @@ int main(int argc, char** argv)
         return kUsage;
     }
 
-    static PrintingMediaEngine engine;
+    const bool voice = !audio_in.empty() || !audio_out.empty();
+    if (voice) {
+        // Bad files are refused here, before any call: the voice engine would otherwise
+        // carry on with a silent microphone or drop what it hears.
+        if (!audio_in.empty()) {
+            wav_audio in;
+            std::string why;
+            if (!wav_read(audio_in, in, &why)) {
+                fprintf(stderr, "--audio-in %s: %s\n", audio_in.c_str(), why.c_str());
+                return kUsage;
+            }
+            if (in.sample_rate != 8000 || in.channels != 1) {
+                fprintf(stderr, "--audio-in %s: must be 8000 Hz mono 16-bit (it is %d Hz, %d channels)\n",
+                        audio_in.c_str(), in.sample_rate, in.channels);
+                return kUsage;
+            }
+        }
+        if (!audio_out.empty()) {
+            wav_writer probe;
+            if (!probe.open(audio_out, 8000, 1)) {
+                fprintf(stderr, "--audio-out %s: cannot be written\n", audio_out.c_str());
+                return kUsage;
+            }
+            probe.close();
+        }
+        Conductor::options co;
+        co.device_factory = [audio_in, audio_out] {
+            file_audio_device::options o;
+            o.input_path = audio_in;
+            o.output_path = audio_out;
+            return std::make_shared<file_audio_device>(o);
+        };
+        if (local_ip.rfind("127.", 0) == 0)
+            co.bind_ip = local_ip;
+        Conductor::SetOptions(co);
+        g_engine = std::make_unique<PrintingMediaEngine>(std::make_unique<MirnEngine>());
+    } else {
+        g_engine = std::make_unique<PrintingMediaEngine>(std::make_unique<RecordingMediaEngine>());
+    }
     LinphoneCoreOptions options;
     if (!local_ip.empty())
         options.local_ip_probe = local_ip;
     linphonec_set_core_options(options);
-    if (linphonec_set_media_engine(&engine) != 0 || linphonec_set_event_callback(on_event) != 0)
+    if (linphonec_set_media_engine(g_engine.get()) != 0 || linphonec_set_event_callback(on_event) != 0)
         return kStartFailed;
     if (linphonec_start(nullptr, "linux", "pavo-call", "1.0") != 0)
         return finish(kStartFailed);

@@ -34,22 +34,20 @@ bool valid_index(int index)
     return index >= 0 && index < kTimerSlots;
 }
 
-// Counts 10 ms steps on the media clock, waiting on a condition variable so that a stop
-// request ends the wait at once. Steps are measured from the start, so the pace does
-// not drift with the callback's own time.
+// Calls back every interval (a whole number of 10 ms steps) on the media clock, waiting
+// on a condition variable so that a stop request ends the wait at once. The thread
+// sleeps through the steps between two calls rather than waking at each: on an idle
+// call the wake-ups, not the callbacks, are what costs. Due times are counted from the
+// start, so the pace does not drift with the callback's own time.
 void thread_proc(tm_timer* t)
 {
     std::unique_lock<std::mutex> lock(t->mutex);
     int64_t due = t->clock->now_us();
-    int count = t->ticks_per_call;
     while (!t->stop_request) {
-        due += kTimerStepMs * 1000;
+        due += int64_t(kTimerStepMs) * 1000 * t->ticks_per_call;
         t->clock->wait_until(lock, t->wake, due, [t] { return t->stop_request; });
         if (t->stop_request)
             break;
-        if (--count > 0)
-            continue;
-        count = t->ticks_per_call;
         const tm_callback cb = t->callback;
         const int index = t->index;
         lock.unlock();

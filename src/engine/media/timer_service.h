@@ -1,7 +1,7 @@
 #pragma once
 
-// A small table of media timers, each driven by a thread of its own that counts 10 ms
-// steps and calls its callback every interval (the call engine delivers its media
+// A small table of media timers, each driven by a thread of its own that calls its
+// callback every interval, in whole 10 ms steps (the call engine delivers its media
 // events on one). Indexes run 0 to 9; every function refuses any other index.
 constexpr int kTimerSlots = 10;
 constexpr int kTimerStepMs = 10;

@@ -84,6 +84,10 @@ int sip_stack_guess_local_ip(sip_stack* stack, const char* host, bool ipv6, char
 
 // Events ---------------------------------------------------------------------------
 sip_event* sip_event_get(sip_stack* stack); // null when none is pending; never waits
+// Called, on the thread that queued it, each time any stack queues an event, so that
+// the taker can sleep until there is one. Process-wide; null for none.
+typedef void (*sip_event_notify_fn)();
+void sip_stack_set_event_notify(sip_event_notify_fn notify);
 
 // Registrations --------------------------------------------------------------------
 // Builds the first REGISTER of a new registration: request URI `registrar`, From and To
