@@ -27,6 +27,8 @@ constexpr int kMaxErasedFrames = 10;      // then silence, not an ever-fading gu
 constexpr size_t kMaxEncodedBytes = 6000;
 constexpr size_t kMaxDecodedPerPacket = 8000;
 constexpr size_t kMaxQueuedEvents = 32;   // keys pressed faster than they can be sent
+constexpr int kJitterMinMs = 40;
+constexpr size_t kCrossfade = 40;         // 5 ms, where late audio is skipped
 
 void init_ortp_once()
 {
@@ -86,13 +88,14 @@ voice_channel::voice_channel(int id, voice_channel_listener* listener, std::shar
     rtp_session_set_scheduling_mode(session_, 0);
     rtp_session_set_blocking_mode(session_, 0);
     // An adaptive buffer that never drops under 40 ms: a mobile network's jitter comes
-    // in steps of a packet or two.
+    // in steps of a packet or two. It starts at that minimum and grows with the jitter
+    // it sees; started higher, it would come down only 20 ms per 5 s of calm.
     JBParameters jb{};
     rtp_session_get_jitter_buffer_params(session_, &jb);
     jb.enabled = TRUE;
     jb.adaptive = TRUE;
-    jb.min_size = 40;
-    jb.nom_size = 60;
+    jb.min_size = kJitterMinMs;
+    jb.nom_size = kJitterMinMs;
     jb.max_size = 300;
     jb.max_packets = 100;
     rtp_session_set_jitter_buffer_params(session_, &jb);
@@ -593,10 +596,10 @@ void voice_channel::report(int code)
         listener_->channel_report(id_, code);
 }
 
-void voice_channel::handle_packet(const uint8_t* payload, size_t len, int pltype)
+size_t voice_channel::handle_packet(const uint8_t* payload, size_t len, int pltype)
 {
     if (len == 0)
-        return;  // a keep-alive: nothing to play, nothing to report
+        return 0;  // a keep-alive: nothing to play, nothing to report
     last_packet_us_ = clock_->now_us();
     if (!first_packet_seen_) {
         first_packet_seen_ = true;
@@ -610,12 +613,12 @@ void voice_channel::handle_packet(const uint8_t* payload, size_t len, int pltype
     if (pltype == kCnPayloadType) {
         if (cng_.update(payload, len))
             cng_active_ = true;
-        return;
+        return 0;
     }
     if (pltype == dtmf_pltype_) {
         const auto ev = telephone_event_read(payload, len);
         if (!ev)
-            return;
+            return 0;
         if (ev->end) {
             tone_.stop();
         } else {
@@ -623,35 +626,59 @@ void voice_channel::handle_packet(const uint8_t* payload, size_t len, int pltype
             // A lost end packet must not leave the tone on.
             tone_until_us_ = last_packet_us_ + 200000;
         }
-        return;
+        return 0;
     }
     acm_codec* codec = decoder_for(pltype);
     if (!codec)
-        return;
+        return 0;
     const int n = codec->decode(payload, len, scratch_.data(), scratch_.size());
     if (n <= 0)
-        return;
+        return 0;
     cng_active_ = false;
     erased_in_a_row_ = 0;
     last_decoder_ = codec;
     decoded_.insert(decoded_.end(), scratch_.begin(), scratch_.begin() + n);
     while (decoded_.size() > kMaxDecoded)
         decoded_.pop_front();
+    return static_cast<size_t>(n);
 }
 
 void voice_channel::receive_packets(uint32_t ts)
 {
-    // oRTP reads the socket and hands out what its jitter buffer says is due.
-    while (decoded_.size() < kBlock) {
+    // oRTP reads the socket and hands out what its jitter buffer says is due, oldest
+    // first. Everything due is taken now: taking only what the next block needs would
+    // keep any backlog (a late burst, a target that shrank) for the rest of the call.
+    size_t newest = 0;  // samples of the newest due packet, at the end of decoded_
+    for (;;) {
         mblk_t* m = rtp_session_recvm_with_ts(session_, ts);
         if (!m)
             break;
         unsigned char* payload = nullptr;
         const int len = rtp_get_payload(m, &payload);
-        if (len >= 0 && payload)
-            handle_packet(payload, static_cast<size_t>(len), rtp_get_payload_type(m));
+        if (len >= 0 && payload) {
+            const size_t n = handle_packet(payload, static_cast<size_t>(len), rtp_get_payload_type(m));
+            if (n > 0)
+                newest = n;
+        }
         freemsg(m);
     }
+    // The newest due packet is to be heard now; audio still queued before it is late
+    // (or concealment that the packet replaces) and is skipped.
+    if (newest > 0 && decoded_.size() > newest)
+        skip_late_audio(decoded_.size() - newest);
+}
+
+void voice_channel::skip_late_audio(size_t late)
+{
+    // A short cross-fade from where playout stands into the audio kept, so that the
+    // cut does not click.
+    const size_t fade = std::min(kCrossfade, decoded_.size() - late);
+    for (size_t i = 0; i < fade; ++i) {
+        const int32_t from = decoded_[i];
+        const int32_t to = decoded_[late + i];
+        decoded_[late + i] = static_cast<int16_t>((from * int32_t(fade - i) + to * int32_t(i)) / int32_t(fade));
+    }
+    decoded_.erase(decoded_.begin(), decoded_.begin() + static_cast<long>(late));
 }
 
 void voice_channel::process_rtcp()

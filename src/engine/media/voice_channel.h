@@ -127,7 +127,9 @@ private:
     void encode_ready_frames();
     bool send_dtmf_frame(uint32_t timestamp, int frame);
     void receive_packets(uint32_t ts);
-    void handle_packet(const uint8_t* payload, size_t len, int pltype);
+    // Samples of audio the packet added to the decoded queue.
+    size_t handle_packet(const uint8_t* payload, size_t len, int pltype);
+    void skip_late_audio(size_t late);
     acm_codec* decoder_for(int pltype);
     void process_rtcp();
     void check_timeout();
