@@ -20,7 +20,7 @@ endfunction()
 # the calling folder; each test case becomes a ctest test (the shared main runs it offscreen,
 # with its own home).
 function(pavo_test_folder name)
-  cmake_parse_arguments(ARG "" "TIMEOUT;RESOURCE_LOCK" "LINK;EXCLUDE;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "RUN_SERIAL" "TIMEOUT;RESOURCE_LOCK" "LINK;EXCLUDE;LABELS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   foreach(ex ${ARG_EXCLUDE})
     list(FILTER srcs EXCLUDE REGEX "${ex}")
@@ -31,21 +31,20 @@ function(pavo_test_folder name)
     set(ARG_TIMEOUT 300)
   endif()
   # The offscreen platform and the resource folder are set by the shared test main.
+  set(props TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_LABELS)
+    list(JOIN ARG_LABELS "\\;" labels)
+    list(APPEND props LABELS "${labels}")
+  endif()
   if(ARG_RESOURCE_LOCK)
     # Tests that hold a fixed resource (ports, say) never run beside each other.
-    gtest_discover_tests(${name}
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES
-        TIMEOUT ${ARG_TIMEOUT}
-        LABELS "${ARG_LABELS}"
-        RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
-    return()
+    list(APPEND props RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES
-      TIMEOUT ${ARG_TIMEOUT}
-      LABELS "${ARG_LABELS}")
+  if(ARG_RUN_SERIAL)
+    # Real-time audio judged by its timing: nothing else runs meanwhile.
+    list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
 
 # pavo_sanitizer_test(NAME KIND thread|address TARGET test-target [ARGS ...]): a ctest test
