@@ -11,7 +11,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -86,5 +88,70 @@ inline std::string kamailio_modules()
     }
     return fs::exists("/usr/lib/kamailio/modules/tm.so", ec) ? "/usr/lib/kamailio/modules/" : "";
 }
+
+// An even free port whose port + 2 is free too (sipp echoes RTP on both), clear of `taken`.
+inline int free_media_port(std::initializer_list<int> taken)
+{
+    int media = free_udp_port();
+    for (int tries = 0; tries < 50; ++tries) {
+        bool clear = media % 2 == 0 && !udp_port_taken(media + 2);
+        for (int t : taken)
+            clear = clear && media != t && media + 2 != t;
+        if (clear)
+            break;
+        media = free_udp_port();
+    }
+    return media;
+}
+
+// kamailio (registrar and proxy with digest authentication, in-memory location) behind our
+// unwrapping relay, on distinct free loopback ports; `sipp_port` is kept for the called party.
+struct RelayedRegistrar {
+    int kport = 0, rport = 0, sipp_port = 0;
+    PeerProcess kamailio, relay;
+
+    // Writes `dir`/kamailio.cfg from `cfg_template` (`edit` may change it) and starts both
+    // peers. Empty on success, else what went wrong with the peer's log.
+    std::string start_registrar(const std::string& dir, const std::string& cfg_template,
+                                const std::string& relay_path, const std::string& md5_password,
+                                const std::function<std::string(std::string)>& edit = {})
+    {
+        kport = free_udp_port();
+        do
+            rport = free_udp_port();
+        while (rport == kport);
+        do
+            sipp_port = free_udp_port();
+        while (sipp_port == kport || sipp_port == rport);
+
+        const std::string modules = kamailio_modules();
+        if (modules.empty())
+            return "kamailio's modules are not installed (scripts/bootstrap)";
+        std::string cfg = read_file(cfg_template);
+        cfg = replace_all(cfg, "@KPORT@", std::to_string(kport));
+        cfg = replace_all(cfg, "@RPORT@", std::to_string(rport));
+        cfg = replace_all(cfg, "@SIPP_PORT@", std::to_string(sipp_port));
+        cfg = replace_all(cfg, "@PASSWORD@", md5_password);
+        cfg = replace_all(cfg, "@MPATH@", modules);
+        if (edit)
+            cfg = edit(cfg);
+        std::ofstream(dir + "/kamailio.cfg") << cfg;
+        if (!kamailio.start({"kamailio", "-DD", "-E", "-f", dir + "/kamailio.cfg", "-Y", dir, "-m", "32", "-M", "4",
+                             "-n", "1"},
+                            dir + "/kamailio.log", dir)
+            || !wait_port_taken(kport, kamailio))
+            return "kamailio did not start:\n" + kamailio.log();
+        if (!relay.start({relay_path, std::to_string(rport), std::to_string(kport)}, dir + "/relay.log", dir)
+            || !wait_port_taken(rport, relay))
+            return "the relay did not start:\n" + relay.log();
+        return {};
+    }
+
+    void stop_registrar()
+    {
+        relay.stop();
+        kamailio.stop();
+    }
+};
 
 } // namespace interop

@@ -43,42 +43,16 @@ struct EventDeleter {
 };
 using Event = std::unique_ptr<sip_event, EventDeleter>;
 
-class Interop : public ::testing::Test {
+class Interop : public ::testing::Test, protected interop::RelayedRegistrar {
 protected:
     void SetUp() override
     {
         char tmpl[] = "/tmp/pavo-interop-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
-        kport = free_udp_port();
-        rport = free_udp_port();
-        sipp_port = free_udp_port();
-        while (rport == kport)
-            rport = free_udp_port();
-        while (sipp_port == kport || sipp_port == rport)
-            sipp_port = free_udp_port();
-
-        std::ifstream in(std::string(INTEROP_DATA_DIR) + "/kamailio.cfg.in");
-        std::stringstream ss;
-        ss << in.rdbuf();
-        std::string cfg = ss.str();
-        cfg = replace_all(cfg, "@KPORT@", std::to_string(kport));
-        cfg = replace_all(cfg, "@RPORT@", std::to_string(rport));
-        cfg = replace_all(cfg, "@SIPP_PORT@", std::to_string(sipp_port));
-        cfg = replace_all(cfg, "@PASSWORD@", kPassword);
-        const std::string mpath = kamailio_modules();
-        ASSERT_FALSE(mpath.empty()) << "kamailio's modules are not installed (scripts/bootstrap)";
-        cfg = replace_all(cfg, "@MPATH@", mpath);
-        std::ofstream(dir + "/kamailio.cfg") << cfg;
-        ASSERT_TRUE(kamailio.start({"kamailio", "-DD", "-E", "-f", dir + "/kamailio.cfg", "-Y", dir,
-                                    "-m", "32", "-M", "4", "-n", "1"},
-                                   dir + "/kamailio.log", dir));
-        ASSERT_TRUE(wait_port_taken(kport, kamailio)) << kamailio.log();
-
-        const std::string relay_path = pavo::test::helperProgram("sip_relay").toStdString();
-        ASSERT_TRUE(relay.start({relay_path, std::to_string(rport), std::to_string(kport)},
-                                dir + "/relay.log", dir));
-        ASSERT_TRUE(wait_port_taken(rport, relay)) << relay.log();
+        const std::string why = start_registrar(dir, std::string(INTEROP_DATA_DIR) + "/kamailio.cfg.in",
+                                                pavo::test::helperProgram("sip_relay").toStdString(), kPassword);
+        ASSERT_TRUE(why.empty()) << why;
 
         if (std::getenv("PAVO_SIP_LOG") != nullptr) {
             sip_log_set_mask(0xFF);
@@ -96,8 +70,7 @@ protected:
     {
         sip_stack_free(stack);
         sipp.stop();
-        relay.stop();
-        kamailio.stop();
+        stop_registrar();
         if (!HasFailure())
             fs::remove_all(dir);
         else
@@ -195,8 +168,7 @@ protected:
     }
 
     std::string dir;
-    int kport = 0, rport = 0, sipp_port = 0;
-    interop::PeerProcess kamailio, relay, sipp;
+    interop::PeerProcess sipp;
     sip_stack* stack = nullptr;
 };
 

@@ -36,47 +36,30 @@ constexpr const char* kMd5Password = "e10adc3949ba59abbe56e057f20f883e";
 
 
 
-class PavoCallInterop : public ::testing::Test {
+class PavoCallInterop : public ::testing::Test, protected interop::RelayedRegistrar {
 protected:
     void SetUp() override
     {
         char tmpl[] = "/tmp/pavo-core-interop-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
-        kport = free_udp_port();
-        do
-            rport = free_udp_port();
-        while (rport == kport);
-        do
-            sipp_port = free_udp_port();
-        while (sipp_port == kport || sipp_port == rport);
-
-        std::string cfg = read_file(std::string(INTEROP_DATA_DIR) + "/kamailio.cfg.in");
-        cfg = replace_all(cfg, "@KPORT@", std::to_string(kport));
-        cfg = replace_all(cfg, "@RPORT@", std::to_string(rport));
-        cfg = replace_all(cfg, "@SIPP_PORT@", std::to_string(sipp_port));
-        cfg = replace_all(cfg, "@PASSWORD@", kMd5Password);
-        cfg = replace_all(cfg, "@MPATH@", kamailio_modules());
         // A proxy turns a downstream 503 into 500 (RFC 3261, 16.7), but the operator's
         // proxy answers 503 itself: calls to the number 503 get it from kamailio.
-        cfg = replace_all(cfg, "        record_route();",
-                          "        if ($rU == \"503\") {\n            sl_send_reply(\"503\", \"Service Unavailable\");\n"
-                          "            exit;\n        }\n        record_route();");
-        std::ofstream(dir + "/kamailio.cfg") << cfg;
-        ASSERT_TRUE(kamailio.start({"kamailio", "-DD", "-E", "-f", dir + "/kamailio.cfg", "-Y", dir, "-m", "32", "-M",
-                                    "4", "-n", "1"},
-                                   dir + "/kamailio.log", dir));
-        ASSERT_TRUE(wait_port_taken(kport, kamailio)) << kamailio.log();
-        ASSERT_TRUE(relay.start({SIP_RELAY_PATH, std::to_string(rport), std::to_string(kport)}, dir + "/relay.log", dir));
-        ASSERT_TRUE(wait_port_taken(rport, relay)) << relay.log();
+        const std::string why = start_registrar(
+            dir, std::string(INTEROP_DATA_DIR) + "/kamailio.cfg.in", SIP_RELAY_PATH, kMd5Password,
+            [](const std::string& cfg) {
+                return replace_all(cfg, "        record_route();",
+                                   "        if ($rU == \"503\") {\n            sl_send_reply(\"503\", \"Service Unavailable\");\n"
+                                   "            exit;\n        }\n        record_route();");
+            });
+        ASSERT_TRUE(why.empty()) << why;
     }
 
     void TearDown() override
     {
         pavo.stop();
         sipp.stop();
-        relay.stop();
-        kamailio.stop();
+        stop_registrar();
         if (!HasFailure())
             fs::remove_all(dir);
         else
@@ -86,12 +69,7 @@ protected:
     // `echo`: sipp sends every RTP packet back (on its media port and the port + 2).
     void start_sipp(const std::string& scenario_path, bool echo = false)
     {
-        int media = free_udp_port();
-        for (int tries = 0; echo && tries < 50; ++tries) {
-            if (media % 2 == 0 && !udp_port_taken(media + 2) && media != kport && media != rport && media != sipp_port)
-                break;
-            media = free_udp_port();
-        }
+        const int media = echo ? free_media_port({kport, rport, sipp_port}) : free_udp_port();
         std::vector<std::string> argv = {"sipp", "-sf", scenario_path, "-i", "127.0.0.1", "-p",
                                          std::to_string(sipp_port), "-mp", std::to_string(media), "-m", "1",
                                          "-nostdin", "-timeout", "30s", "-timeout_error", "-trace_err",
@@ -133,10 +111,9 @@ protected:
     std::string server() const { return "sip:127.0.0.1:" + std::to_string(rport); }
 
     std::string dir;
-    int kport = 0, rport = 0, sipp_port = 0;
     int runs = 0, scenarios = 0;
     std::string output;
-    interop::PeerProcess kamailio, relay, sipp, pavo;
+    interop::PeerProcess sipp, pavo;
 };
 
 TEST_F(PavoCallInterop, CallRegistersRingsConnectsAndIsHungUpWithBye)

@@ -74,47 +74,19 @@ bool run_helper(const std::vector<std::string>& argv, const std::string& dir, co
 }
 
 // kamailio behind the unwrapping relay, and sipp as the called party echoing RTP.
-struct LocalPlatform {
+struct LocalPlatform : interop::RelayedRegistrar {
     std::string dir;
-    int kport = 0, rport = 0, sipp_port = 0, sipp_media = 0;
-    interop::PeerProcess kamailio, relay, sipp;
+    int sipp_media = 0;
+    interop::PeerProcess sipp;
 
     bool start(const std::string& scenario, std::string* why)
     {
-        kport = free_udp_port();
-        do
-            rport = free_udp_port();
-        while (rport == kport);
-        do
-            sipp_port = free_udp_port();
-        while (sipp_port == kport || sipp_port == rport);
-        // sipp echoes on its media port and port + 2: keep both clear of the others.
-        sipp_media = 0;
-        for (int tries = 0; tries < 50 && sipp_media == 0; ++tries) {
-            const int p = free_udp_port();
-            if (p % 2 == 0 && !udp_port_taken(p + 2) && p != kport && p != rport && p != sipp_port)
-                sipp_media = p;
-        }
         const QByteArray md5 = QCryptographicHash::hash(kAccountPassword, QCryptographicHash::Md5).toHex();
-        std::string cfg = read_file(std::string(INTEROP_DATA_DIR) + "/kamailio.cfg.in");
-        cfg = replace_all(cfg, "@KPORT@", std::to_string(kport));
-        cfg = replace_all(cfg, "@RPORT@", std::to_string(rport));
-        cfg = replace_all(cfg, "@SIPP_PORT@", std::to_string(sipp_port));
-        cfg = replace_all(cfg, "@PASSWORD@", md5.toStdString());
-        cfg = replace_all(cfg, "@MPATH@", kamailio_modules());
-        std::ofstream(dir + "/kamailio.cfg") << cfg;
-        if (!kamailio.start({"kamailio", "-DD", "-E", "-f", dir + "/kamailio.cfg", "-Y", dir, "-m", "32", "-M", "4", "-n",
-                             "1"},
-                            dir + "/kamailio.log", dir)
-            || !wait_port_taken(kport, kamailio)) {
-            *why = "kamailio did not start:\n" + kamailio.log();
+        *why = start_registrar(dir, std::string(INTEROP_DATA_DIR) + "/kamailio.cfg.in", SIP_RELAY_PATH,
+                               md5.toStdString());
+        if (!why->empty())
             return false;
-        }
-        if (!relay.start({SIP_RELAY_PATH, std::to_string(rport), std::to_string(kport)}, dir + "/relay.log", dir)
-            || !wait_port_taken(rport, relay)) {
-            *why = "the relay did not start:\n" + relay.log();
-            return false;
-        }
+        sipp_media = free_media_port({kport, rport, sipp_port});
         if (!sipp.start({"sipp", "-sf", scenario, "-i", "127.0.0.1", "-p", std::to_string(sipp_port), "-mp",
                          std::to_string(sipp_media), "-rtp_echo", "-m", "1", "-nostdin", "-timeout", "120s",
                          "-timeout_error", "-trace_err", "-error_file", dir + "/sipp_err.log"},
@@ -129,8 +101,7 @@ struct LocalPlatform {
     void stop()
     {
         sipp.stop();
-        relay.stop();
-        kamailio.stop();
+        stop_registrar();
     }
 };
 
