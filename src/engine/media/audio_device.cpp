@@ -95,47 +95,33 @@ void AudioDevice::stop_unit_if_idle()
     session_->set_active(false);
 }
 
-int32_t AudioDevice::StartRecording()
+// Starts one direction (recording or playout) once it is initialised; the unit runs while
+// either direction does.
+int32_t AudioDevice::start_direction(bool initialized, std::atomic<bool>& running)
 {
     std::lock_guard<std::recursive_mutex> lock(lock_);
-    if (!rec_initialized_)
+    if (!initialized)
         return -1;
-    if (recording_)
+    if (running)
         return 0;
     if (start_unit_for_direction() != 0)
         return -1;
-    recording_ = true;
+    running = true;
     return 0;
 }
 
-int32_t AudioDevice::StopRecording()
+int32_t AudioDevice::stop_direction(std::atomic<bool>& running)
 {
     std::lock_guard<std::recursive_mutex> lock(lock_);
-    recording_ = false;
+    running = false;
     stop_unit_if_idle();
     return 0;
 }
 
-int32_t AudioDevice::StartPlayout()
-{
-    std::lock_guard<std::recursive_mutex> lock(lock_);
-    if (!play_initialized_)
-        return -1;
-    if (playing_)
-        return 0;
-    if (start_unit_for_direction() != 0)
-        return -1;
-    playing_ = true;
-    return 0;
-}
-
-int32_t AudioDevice::StopPlayout()
-{
-    std::lock_guard<std::recursive_mutex> lock(lock_);
-    playing_ = false;
-    stop_unit_if_idle();
-    return 0;
-}
+int32_t AudioDevice::StartRecording() { return start_direction(rec_initialized_, recording_); }
+int32_t AudioDevice::StopRecording() { return stop_direction(recording_); }
+int32_t AudioDevice::StartPlayout() { return start_direction(play_initialized_, playing_); }
+int32_t AudioDevice::StopPlayout() { return stop_direction(playing_); }
 
 int32_t AudioDevice::SetRecordingDevice(int index)
 {

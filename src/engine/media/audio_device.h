@@ -81,6 +81,8 @@ protected:
 private:
     void on_interruption(audio_session::interruption what);
     int32_t start_unit_for_direction();
+    int32_t start_direction(bool initialized, std::atomic<bool>& running);
+    int32_t stop_direction(std::atomic<bool>& running);
     void stop_unit_if_idle();
 
     std::shared_ptr<audio_session> session_;
