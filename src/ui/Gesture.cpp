@@ -50,10 +50,12 @@ bool GestureRecognizer::eventFilter(QObject* watched, QEvent* event)
     if (!target || (target != view_ && !view_->isAncestorOf(target)))
         return false;
     // An event propagating from a subview up to its parents is seen once.
-    if (event == lastEvent_ && type == lastType_)
+    const quint64 stamp = static_cast<QMouseEvent*>(event)->timestamp();
+    if (event == lastEvent_ && type == lastType_ && stamp == lastStamp_)
         return false;
     lastEvent_ = event;
     lastType_ = type;
+    lastStamp_ = stamp;
     auto local = [this](QEvent* e) { return view_->mapFromGlobal(static_cast<QMouseEvent*>(e)->globalPosition()); };
     switch (type) {
     case QEvent::MouseButtonPress:

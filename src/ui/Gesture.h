@@ -52,6 +52,7 @@ private:
     Action action_;
     const QEvent* lastEvent_ = nullptr;
     int lastType_ = 0;
+    quint64 lastStamp_ = 0;
     State state_ = State::Possible;
     bool enabled_ = true;
 };

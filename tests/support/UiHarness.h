@@ -9,6 +9,11 @@
 
 #include <memory>
 
+#include <ostream>
+
+// Readable texts in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace pavo::test {
 
 // One screen test's world: a 320 x 480 window shown offscreen and made active, virtual
