@@ -2,11 +2,14 @@
 
 #include "platform/Scheduler.h"
 #include "ui/Animator.h"
+#include "ui/ActivityIndicator.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Font.h"
 #include "ui/Label.h"
+#include "ui/LayoutLoader.h"
 
+#include <QDebug>
 #include <QMouseEvent>
 
 using namespace ui;
@@ -170,6 +173,8 @@ void CustomAlertView::show()
     setFrame(w->bounds());
     w->addOverlay(this, Window::LevelAlert);
     raise();
+    if (type_ == PasswordCheck && textField_)
+        textField_->becomeFirstResponder();
 }
 
 void CustomAlertView::hideAlertView()
@@ -259,9 +264,15 @@ bool CustomAlertView::passwordFieldAccepts(const QString& current, const QString
 
 QString CustomAlertView::textInputLimited(const QString& text) { return text.left(kTextInputLimit); }
 
-// ---- pieces that wait for the toolkit's text field and activity indicator ----
+// ---- the spinner and the text fields ----
 
-void CustomAlertView::buildIndicator(const QRectF& frame) { (void)frame; }
+void CustomAlertView::buildIndicator(const QRectF& frame)
+{
+    indicator_ = new ActivityIndicator(ActivityIndicatorStyle::WhiteLarge);
+    indicator_->setFrame(frame);
+    alertView_->addSubview(indicator_);
+    indicator_->startAnimating();
+}
 
 CustomAlertView* CustomAlertView::initTextFieldWithTitle(const QString& title, const QString& msg,
                                                          const QString& rightBtnTitle, const QString& leftBtnTitle,
@@ -285,10 +296,87 @@ CustomAlertView* CustomAlertView::initLoginWithDelegate(CustomAlertViewDelegate*
 void CustomAlertView::buildTextField(const QString& title, const QString& placeholder, const QString& right,
                                      const QString& left)
 {
-    (void)title, (void)placeholder, (void)right, (void)left;
+    buildBox();
+    titleLabel_ = makeLabel(alertView_, QRectF(0, 15, 300, 20), title, Font::boldSystem(17), Qt::white,
+                            TextAlignment::Center);
+    contentLabel_ = makeLabel(alertView_, QRectF(0, 33, 300, 12), QString(), Font::system(8), Qt::white,
+                              TextAlignment::Center);
+    textField_ = new TextField(QRectF(21, 45, 260, 30));
+    textField_->setBorderStyle(BorderStyle::RoundedRect);
+    textField_->setPlaceholder(placeholder);
+    textField_->setClearButtonMode(ClearButtonMode::WhileEditing);
+    QPointer<TextField> field(textField_);
+    // Longer text, typed or pasted, is cut to its first characters at every change.
+    textField_->addTarget(ControlEvent::EditingChanged, [field](QWidget*) {
+        if (field && field->text().size() > kTextInputLimit)
+            field->setText(textInputLimited(field->text()));
+    });
+    alertView_->addSubview(textField_);
+    rightButton_ = addButton(QRectF(155, 85, 0, 0), QStringLiteral("button_selected.png"), right,
+                             &CustomAlertView::rightBtnPressed);
+    leftButton_ = addButton(QRectF(20, 85, 0, 0), QStringLiteral("button_unselected.png"), left,
+                            &CustomAlertView::leftBtnPressed);
 }
+
+namespace {
+// The password box's parts, from the layout "CustomAlertViewLogin".
+struct LoginLayout : LayoutOwner {
+    CustomAlertView* alert = nullptr;
+    Label* titleLabel = nullptr;
+    Label* userIdLabel = nullptr;
+    TextField* textField = nullptr;
+    Button* rightButton = nullptr;
+    Button* leftButton = nullptr;
+    void bindLayout(LayoutBindings& b) override
+    {
+        b.outlet("titleLabel", titleLabel);
+        b.outlet("userIdLabel", userIdLabel);
+        b.outlet("textField", textField);
+        b.outlet("rightButton", rightButton);
+        b.outlet("leftButton", leftButton);
+        b.action("rightBtnPressed", [this](QWidget*) { alert->rightBtnPressed(); });
+        b.action("leftBtnPressed", [this](QWidget*) { alert->leftBtnPressed(); });
+    }
+    QString layoutClassName() const override { return QStringLiteral("CustomAlertViewLogin"); }
+};
+} // namespace
 
 void CustomAlertView::buildLogin(const QString& userId, const QString& title, const QString& right)
 {
-    (void)userId, (void)title, (void)right;
+    setBackgroundColor(rgb(153, 153, 153, 0.5));
+    alertView_->setBackgroundColor(Qt::white);
+    LoginLayout parts;
+    parts.alert = this;
+    const LayoutLoader::Result r = LayoutLoader::load(parts.layoutClassName(), &parts);
+    if (!r.ok()) {
+        qWarning().noquote() << r.error;
+        return;
+    }
+    for (QWidget* w : r.objects)
+        alertView_->addSubview(w);
+    titleLabel_ = parts.titleLabel;
+    titleLabel_->setText(title);
+    parts.userIdLabel->setText(userId);
+    textField_ = parts.textField;
+    textField_->setDelegate(this);
+    textField_->setReturnKeyType(ReturnKeyType::Done);
+    rightButton_ = parts.rightButton;
+    rightButton_->setTitle(right);
+    leftButton_ = parts.leftButton;
+    for (Button* b : {rightButton_, leftButton_})
+        b->setTitleColor(Qt::white);
+}
+
+bool CustomAlertView::shouldChangeCharactersInRange(TextField* field, int location, int length, const QString& replacement)
+{
+    (void)location, (void)length;
+    if (type_ != PasswordCheck)
+        return true;
+    return passwordFieldAccepts(field->text(), replacement);
+}
+
+bool CustomAlertView::textFieldShouldReturn(TextField*)
+{
+    rightBtnPressed();
+    return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/TextField.h"
 #include "ui/ViewBase.h"
 #include "ui/Window.h"
 
@@ -8,7 +9,6 @@
 namespace ui {
 class Button;
 class Label;
-class TextField;
 class ActivityIndicator;
 } // namespace ui
 
@@ -31,7 +31,7 @@ public:
 // Creation starts the appearing animations; show() puts the dialog on the window;
 // hideAlertView() takes it off and deletes it 0.2 s later. Esc presses the left (or
 // centre) button and Enter the right (or centre) one.
-class CustomAlertView : public ui::View, public ui::OverlayKeyHandler {
+class CustomAlertView : public ui::View, public ui::OverlayKeyHandler, public ui::TextFieldDelegate {
 public:
     enum Type { TwoButtons = 1, OneButton = 2, Progress = 3, TextInput = 4, PasswordCheck = 5 };
     static constexpr int kPasswordFieldTag = 1001;
@@ -92,13 +92,18 @@ public:
     ui::Button* centerButton() const { return centerButton_; }
     ui::ActivityIndicator* indicator() const { return indicator_; }
 
-    // Whether a field of this dialog may change from `current` by putting `replacement`
-    // over `range` (typed or pasted text alike).
+    // Whether the password field holding `current` takes `replacement` (typed or pasted):
+    // deleting always; adding only while it holds 15 or fewer.
     static bool passwordFieldAccepts(const QString& current, const QString& replacement);
     static QString textInputLimited(const QString& text);
 
     bool overlayBack() override;
     bool overlayAccept() override;
+
+    // The password field's rules (type 5): typing stops past 15 characters, Return presses
+    // the right button.
+    bool shouldChangeCharactersInRange(ui::TextField* field, int location, int length, const QString& replacement) override;
+    bool textFieldShouldReturn(ui::TextField* field) override;
 
 protected:
     void mouseReleaseEvent(QMouseEvent* e) override;

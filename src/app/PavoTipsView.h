@@ -20,6 +20,13 @@ struct PavoTipsButton {
     ui::Image backgroundImage, backgroundHilghtImage;
     ui::Image image, hilghtImage;
     int textAlignment = 0;  // the text alignment of the title: 0 left, 1 centre, 2 right, 3 justified, 4 natural
+
+    static PavoTipsButton titled(const QString& title)
+    {
+        PavoTipsButton b;
+        b.title = title;
+        return b;
+    }
 };
 
 class PavoTipsView;
