@@ -345,6 +345,7 @@ void CustomAlertView::buildLogin(const QString& userId, const QString& title, co
 {
     setBackgroundColor(rgb(153, 153, 153, 0.5));
     alertView_->setBackgroundColor(Qt::white);
+    alertView_->setCornerRadius(8);
     LoginLayout parts;
     parts.alert = this;
     const LayoutLoader::Result r = LayoutLoader::load(parts.layoutClassName(), &parts);
@@ -363,6 +364,10 @@ void CustomAlertView::buildLogin(const QString& userId, const QString& title, co
     rightButton_ = parts.rightButton;
     rightButton_->setTitle(right);
     leftButton_ = parts.leftButton;
+    // The pictures keep their rounded ends at this smaller size.
+    const EdgeInsets caps{10, 12, 10, 12};
+    rightButton_->setBackgroundImage(Image::named(QStringLiteral("button_selected.png")).resizable(caps));
+    leftButton_->setBackgroundImage(Image::named(QStringLiteral("button_unselected.png")).resizable(caps));
     for (Button* b : {rightButton_, leftButton_})
         b->setTitleColor(Qt::white);
 }

@@ -2,6 +2,7 @@
 #include "app/CustomAlertAnimation.h"
 #include "app/CustomAlertView.h"
 #include "app/CustomPointView.h"
+#include "app/CustomTipsView.h"
 #include "app/DialExplainItemView.h"
 #include "app/PavoAttributedLabel.h"
 #include "app/MoreCellView.h"
@@ -415,4 +416,33 @@ TEST(MoreCellView, HasItsLabelsAndAHiddenBadge)
     EXPECT_EQ(activity.lastedTitleLab()->frame(), QRectF(0, 0, 100, 60));
     EXPECT_EQ(activity.lastedDescLab()->frame(), QRectF(100, 15, 175, 30));
     EXPECT_EQ(activity.borderWidth(), 0.5);
+}
+
+TEST(CustomTipsView, ShowsItsTextInACentredPanelAndTellsTheDelegate)
+{
+    UiHarness h;
+    struct Listener : CustomTipsViewDelegate {
+        QStringList log;
+        void tipsViewDidShow(CustomTipsView*) override { log << "shown"; }
+        void tipsViewDidDismiss(CustomTipsView*) override { log << "dismissed"; }
+    } listener;
+    CustomTipsView* animated = CustomTipsView::initWithFrame(QRectF(1, 2, 3, 4));
+    animated->setDelegate(&listener);
+    EXPECT_EQ(animated->frame(), QRectF(0, 0, 320, 480));
+    EXPECT_EQ(animated->bgView()->frame(), QRectF(20, 190, 280, 100));
+    animated->setTipsText("Checking the servers");
+    EXPECT_EQ(animated->tipsLab()->text(), QStringLiteral("Checking the servers"));
+    animated->showInView(&h.window());
+    h.finishAnimations();
+    animated->dismiss();
+    h.finishAnimations();
+    EXPECT_EQ(listener.log, (QStringList{"shown", "dismissed"}));
+    EXPECT_EQ(animated->superview(), &h.window());  // its owner removes it
+    delete animated;
+
+    CustomTipsView* plain = CustomTipsView::init();
+    EXPECT_EQ(plain->tipsAnimation(), nullptr);
+    plain->showInView(&h.window());
+    EXPECT_TRUE(plain->isVisible());
+    delete plain;
 }
