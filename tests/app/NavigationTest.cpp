@@ -3,11 +3,14 @@
 #include "app/CustomNavigationController.h"
 #include "platform/NotificationCenter.h"
 #include "support/UiHarness.h"
+#include "ui/Animator.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 using pavo::test::UiHarness;
 using State = ui::GestureRecognizer::State;
@@ -222,20 +225,43 @@ TEST(CustomNavigation, IsNeedPopActiveSlidesThePreviousScreenInFromTheLeftOver40
 {
     Stack s(2);
     s.nav->setIsNeedPopActive(true);
-    s.nav->popself();
+    auto leavingPicture = [&]() -> ImageView* {
+        for (QWidget* w : s.h.window().subviews())
+            if (auto* v = dynamic_cast<ImageView*>(w))
+                return v;
+        return nullptr;
+    };
+    auto* back = dynamic_cast<Button*>(s.nav->topViewController()->navigationItem().leftBarButtonItem());
+    ASSERT_NE(back, nullptr);
+    s.h.tap(back);
     EXPECT_EQ(s.nav->viewControllers().size(), 1);  // popped at once, shown by the slide
+    ImageView* leaving = leavingPicture();
+    ASSERT_NE(leaving, nullptr);
+    // The stack comes in from the left while the leaving screen's picture goes out right.
+    EXPECT_EQ(Animator::shared().runningNames(), QStringList{"popActive"});
+    EXPECT_EQ(leaving->frame().x(), 320);
     s.h.advance(200);
-    const QImage mid = s.h.grab();
-    // The root's view comes from the left: its model frame is home, its picture is on its way.
     EXPECT_TRUE(s.nav->viewProps()->isAnimating());
     s.h.advance(250);
     s.h.settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(s.nav->viewProps()->isAnimating());
     EXPECT_DOUBLE_EQ(s.nav->viewProps()->frame().x(), 0);
-    // The leaving screen's picture has gone from the window.
-    const auto kids = s.h.window().subviews();
-    EXPECT_EQ(std::count_if(kids.begin(), kids.end(), [](QWidget* w) { return dynamic_cast<ImageView*>(w); }), 0);
-    (void)mid;
+    EXPECT_EQ(leavingPicture(), nullptr);
+}
+
+TEST(CustomNavigation, ACancelledDragSpringsBack)
+{
+    Stack s(2);
+    s.nav->panGesture(State::Began, QPointF(20, 240), QPointF(20, 240));
+    s.nav->panGesture(State::Changed, QPointF(250, 240), QPointF(250, 240));
+    EXPECT_DOUBLE_EQ(s.nav->viewProps()->frame().x(), 230);
+    s.nav->panGesture(State::Cancelled, QPointF(250, 240), QPointF(250, 240));
+    s.h.advance(400);
+    EXPECT_EQ(s.nav->viewControllers().size(), 2);
+    EXPECT_DOUBLE_EQ(s.nav->viewProps()->frame().x(), 0);
+    EXPECT_TRUE(s.nav->backgroundView()->isHidden());
+    EXPECT_FALSE(s.nav->isMoving());
 }
 
 TEST(CustomNavigation, PopsKeepOneScreenshotPerScreenBelowTheTop)
