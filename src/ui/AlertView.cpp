@@ -162,8 +162,19 @@ void AlertView::layoutSubviews()
         }
     }
     Animator::performWithoutAnimation([&] {
+        if (!fixedBox_.isEmpty()) {
+            box_->setFrame(fixedBox_);
+            titleLabel_->setFrame(QRectF(16, 14, fixedBox_.width() - 32, titleLabel_->frame().height()));
+            return;
+        }
         box_->setFrame(QRectF((b.width() - kBoxWidth) / 2, std::max(10.0, (b.height() - y) / 2 - 10), kBoxWidth, y));
     });
+}
+
+void AlertView::setFixedBoxFrame(const QRectF& frame)
+{
+    fixedBox_ = frame;
+    layoutSubviews();
 }
 
 void AlertView::show()

@@ -62,6 +62,9 @@ public:
     void clickButtonAtIndex(int index);
     bool isShown() const { return shown_; }
     View* box() const { return box_; }
+    Label* titleLabel() const { return titleLabel_; }
+    // A box of this frame (in the window) instead of one sized to its content.
+    void setFixedBoxFrame(const QRectF& frame);
 
     // Alerts on screen, the newest last.
     static QList<AlertView*> visibleAlerts();
@@ -84,6 +87,7 @@ private:
     QList<Button*> buttons_;
     QList<TextField*> fields_;
     bool shown_ = false, dismissing_ = false;
+    QRectF fixedBox_;
 };
 
 class ActionSheet;

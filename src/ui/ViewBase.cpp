@@ -80,8 +80,10 @@ AbstractView* viewOf(const QWidget* w) { return w ? dynamic_cast<AbstractView*>(
 
 AbstractView::AbstractView(QWidget* self) : self_(self)
 {
-    const QRect g = self->geometry();
-    frame_ = presFrame_ = QRectF(g);
+    // A new view has an empty frame at the origin, as on the handset (not Qt's default size).
+    applyingGeometry_ = true;
+    self->setGeometry(QRect());
+    applyingGeometry_ = false;
 }
 
 AbstractView::~AbstractView()

@@ -1,5 +1,7 @@
 #include "ui/Window.h"
 
+#include "platform/HandsetServices.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -27,6 +29,14 @@ Window::Window(const QSizeF& size)
     if (!mainRef())
         mainRef() = this;
     updateTitle();
+    // The application badge has no icon to sit on here: the title shows it.
+    if (auto* desktop = dynamic_cast<DesktopHandsetServices*>(&HandsetServices::shared())) {
+        QPointer<Window> self(this);
+        desktop->setBadgeListener([self](int n) {
+            if (self && Window::mainWindow() == self)
+                self->setBadgeNumber(n);
+        });
+    }
 }
 
 Window::Window(Window* host, double level) : host_(host), level_(level)
@@ -237,6 +247,17 @@ void Window::keyPressEvent(QKeyEvent* e)
         return;
     }
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && handleAccept()) {
+        e->accept();
+        return;
+    }
+    // Media keys stand in for the headset's remote-control buttons.
+    using RC = HandsetServices::RemoteControlEvent;
+    static const QHash<int, RC> media = {{Qt::Key_MediaPlay, RC::Play},        {Qt::Key_MediaPause, RC::Pause},
+                                         {Qt::Key_MediaTogglePlayPause, RC::TogglePlayPause},
+                                         {Qt::Key_MediaStop, RC::Stop},        {Qt::Key_MediaNext, RC::NextTrack},
+                                         {Qt::Key_MediaPrevious, RC::PreviousTrack}};
+    if (media.contains(e->key())) {
+        HandsetServices::shared().remoteControlReceived(media.value(e->key()));
         e->accept();
         return;
     }

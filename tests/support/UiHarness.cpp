@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QTest>
 #include <QWindow>
 
@@ -131,7 +132,14 @@ void UiHarness::type(const QString& text)
 
 void UiHarness::key(Qt::Key k, Qt::KeyboardModifiers modifiers)
 {
-    QTest::keyClick(window_->windowHandle(), k, modifiers);
+    if (k >= Qt::Key_Back && k <= Qt::Key_unknown && k != Qt::Key_Back) {
+        // Keys QTest cannot spell (media keys): the same events, sent to the window.
+        QKeyEvent press(QEvent::KeyPress, k, modifiers), release(QEvent::KeyRelease, k, modifiers);
+        QCoreApplication::sendEvent(window_->windowHandle(), &press);
+        QCoreApplication::sendEvent(window_->windowHandle(), &release);
+    } else {
+        QTest::keyClick(window_->windowHandle(), k, modifiers);
+    }
     settle();
 }
 
