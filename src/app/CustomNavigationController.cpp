@@ -14,6 +14,30 @@ using namespace ui;
 
 namespace {
 constexpr double kMaxX = 320;
+
+// The drag-back pan, which lets a touch go at once when it cannot go back from where it
+// starts (one screen, drag-back off, the excluded area): such a touch stays with the views
+// under it (a list scrolls, a slider slides) instead of being taken by the pan.
+class DragBackRecognizer : public PanGestureRecognizer {
+public:
+    DragBackRecognizer(QWidget* view, Action action, std::function<bool(const QPointF&)> mayBegin)
+        : PanGestureRecognizer(view, std::move(action)), mayBegin_(std::move(mayBegin))
+    {
+    }
+
+protected:
+    void pressed(const QPointF& pos) override
+    {
+        if (!mayBegin_(pos)) {
+            tracking_ = false;
+            return;
+        }
+        PanGestureRecognizer::pressed(pos);
+    }
+
+private:
+    std::function<bool(const QPointF&)> mayBegin_;
+};
 } // namespace
 
 QColor CustomNavigationController::barColor() { return rgb(48, 119, 205); }
@@ -46,7 +70,12 @@ void CustomNavigationController::viewDidLoad()
 {
     NavigationController::viewDidLoad();
     applyTheme(navigationBar());
-    new PanGestureRecognizer(view(), [this](GestureRecognizer& g) { paningGestureReceive(g); });
+    new DragBackRecognizer(
+        view(), [this](GestureRecognizer& g) { paningGestureReceive(g); },
+        [this](const QPointF& inView) {
+            return viewControllers().size() >= 2 && canDragBack_ &&
+                   (ingroRect_.isEmpty() || !ingroRect_.contains(inView));
+        });
 }
 
 Label* CustomNavigationController::createTitleView(const QString& text)

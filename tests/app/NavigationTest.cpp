@@ -6,6 +6,7 @@
 #include "ui/Animator.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
+#include "ui/ScrollView.h"
 #include "ui/Label.h"
 
 #include <gtest/gtest.h>
@@ -293,4 +294,23 @@ TEST(BaseScreen, TitleGoesToTheTitleLabelInsideTheClientsStackAndToTheTitleElsew
     EXPECT_EQ(loose->title(), QStringLiteral("two"));
     EXPECT_EQ(loose->navigationItem().titleView(), nullptr);
     EXPECT_EQ(loose->viewProps()->backgroundColor(), QColor(235, 235, 236));
+}
+
+TEST(CustomNavigation, ATouchThatCannotGoBackStaysWithTheListUnderIt)
+{
+    // The root stack of the tabs: one screen whose list was built before the stack.
+    UiHarness h;
+    auto root = std::make_shared<Screen>("root");
+    auto* list = new ScrollView(QRectF(0, 0, 320, 400));
+    list->setContentSize(QSizeF(320, 2000));
+    root->viewProps()->addSubview(list);
+    auto nav = std::make_shared<CustomNavigationController>(root);
+    h.window().setRootViewController(nav);
+    h.settle();
+    h.press(QPointF(160, 400));
+    for (double y = 390; y >= 250; y -= 10)
+        h.moveTo(QPointF(160, y));
+    h.release(QPointF(160, 250));
+    EXPECT_GT(list->contentOffset().y(), 100);
+    EXPECT_FALSE(nav->isMoving());
 }
