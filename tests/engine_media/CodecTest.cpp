@@ -454,3 +454,37 @@ TEST(ComfortNoise, DescriptorCarriesTheLevel)
     gen.generate(out.data(), out.size());
     EXPECT_NEAR(20 * std::log10(rms(out.data(), out.size()) / 32768.0), -69, 4.0);
 }
+
+TEST(ComfortNoise, NoDescriptorPlaysLouderThanItsLevel)
+{
+    // Whatever the spectrum a descriptor asks for, the noise stays at its level: sharply
+    // shaped ones (coefficients near +-1, as any stray 9-byte payload can carry) used to
+    // play near full scale from a -69 dBov descriptor.
+    struct descriptor_case {
+        const char* what;
+        std::vector<uint8_t> sid;
+        double tolerance_below;  // dB under the level still accepted
+    };
+    const descriptor_case cases[] = {
+        {"level only", {40}, 1.0},
+        {"flat", {55, 127, 127, 127, 127, 127, 127, 127, 127}, 1.0},
+        {"every coefficient high", {69, 254, 254, 254, 254, 254, 254, 254, 254}, 3.0},
+        {"reserved byte", {69, 255, 255, 255, 255, 255, 255, 255, 255}, 3.0},
+        {"alternating", {69, 254, 0, 254, 0, 254, 0, 254, 0}, 40.0},
+        {"every coefficient low", {69, 0, 0, 0, 0, 0, 0, 0, 0}, 40.0},
+        {"one strong pole", {30, 0, 127, 127, 127, 127, 127, 127, 127}, 3.0},
+    };
+    for (const auto& c : cases) {
+        cng_generator gen;
+        ASSERT_TRUE(gen.update(c.sid.data(), c.sid.size())) << c.what;
+        std::vector<int16_t> out(8000);
+        double loudest = -200;
+        for (int second = 0; second < 3; ++second) {
+            gen.generate(out.data(), out.size());
+            loudest = std::max(loudest, 20 * std::log10(std::max(rms(out.data(), out.size()), 1e-3) / 32768.0));
+        }
+        const double level = cng_level_dbov(c.sid.data(), c.sid.size());
+        EXPECT_LT(loudest, level + 1.5) << c.what;
+        EXPECT_GT(loudest, level - c.tolerance_below) << c.what;
+    }
+}
