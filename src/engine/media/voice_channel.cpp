@@ -4,6 +4,7 @@
 #include "engine/media/compact_header.h"
 #include "engine/media/media_trace.h"
 #include "engine/media/rtcp_report.h"
+#include "engine/media/rtp_source_filter.h"
 #include "engine/media/voice_engine_errors.h"
 
 #include <ortp/ortp.h>
@@ -63,6 +64,56 @@ bool valid_ipv4(const char* ip)
     return ip && inet_pton(AF_INET, ip, &a) == 1;
 }
 
+// Runs each received RTP packet past the channel's source filter before the RTP stack
+// sees it. A refused packet gets RTP version 0, which the stack counts as bad and
+// drops while it goes on reading the socket.
+int filter_on_receive(RtpTransportModifier* t, mblk_t* msg)
+{
+    if (msg->b_cont)
+        msgpullup(msg, static_cast<size_t>(-1));
+    const size_t len = static_cast<size_t>(msg->b_wptr - msg->b_rptr);
+    auto* filter = static_cast<rtp_source_filter*>(t->data);
+    if (len > 0 && !filter->accept(reinterpret_cast<const sockaddr*>(&msg->net_addr), msg->net_addrlen, msg->b_rptr, len))
+        msg->b_rptr[0] = 0;
+    return static_cast<int>(len);
+}
+
+int filter_on_send(RtpTransportModifier*, mblk_t* msg)
+{
+    return static_cast<int>(msg->b_wptr - msg->b_rptr);
+}
+
+void filter_on_schedule(RtpTransportModifier*) {}
+
+void filter_on_destroy(RtpTransportModifier* t)
+{
+    delete t;
+}
+
+void attach_source_filter(RtpSession* session, rtp_source_filter* filter)
+{
+    RtpTransport* rtp = nullptr;
+    RtpTransport* rtcp = nullptr;
+    rtp_session_get_transports(session, &rtp, &rtcp);
+    if (!rtp)
+        return;
+    auto* t = new RtpTransportModifier{};
+    t->data = filter;
+    t->t_process_on_send = filter_on_send;
+    t->t_process_on_receive = filter_on_receive;
+    t->t_process_on_schedule = filter_on_schedule;
+    t->t_destroy = filter_on_destroy;
+    meta_rtp_transport_append_modifier(rtp, t);
+}
+
+// A stream that starts anew (another SSRC, or a timestamp leap) is played from its
+// own start: packets queued against the old timing would otherwise wait for it, or be
+// dropped as late, for as long as the gap.
+void resync_session(RtpSession* session, void*, void*, void*)
+{
+    rtp_session_resync(session);
+}
+
 // The middle 32 bits of the NTP time now, as RTCP's LSR and DLSR count.
 uint32_t ntp_middle_now()
 {
@@ -102,9 +153,14 @@ voice_channel::voice_channel(int id, voice_channel_listener* listener, std::shar
     rtp_session_enable_rtcp(session_, TRUE);
     rtp_session_set_rtcp_report_interval(session_, 5000);
     rtp_session_set_payload_type(session_, 0);
-    // The SSRC may change when the proxy restarts a stream; follow it at once.
+    // The SSRC may change when the proxy restarts a stream. The source filter lets a new
+    // one through only once it has proved itself; the stack then follows it at once.
     rtp_session_set_ssrc_changed_threshold(session_, 0);
+    rtp_session_signal_connect(session_, "ssrc_changed", resync_session, nullptr);
+    rtp_session_signal_connect(session_, "timestamp_jump", resync_session, nullptr);
     compact_header_attach(session_);
+    source_filter_ = std::make_unique<rtp_source_filter>();
+    attach_source_filter(session_, source_filter_.get());
     events_ = ortp_ev_queue_new();
     rtp_session_register_event_queue(session_, static_cast<OrtpEvQueue*>(events_));
     scratch_.resize(kMaxDecodedPerPacket);
@@ -172,6 +228,11 @@ int voice_channel::SetSendDestination(int port, const char* ip)
         media_trace(kTraceTerseInfo, "voice set send destination preparation fail:invalid socket");
         return -1;
     }
+    sockaddr_in far{};
+    far.sin_family = AF_INET;
+    far.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, ip, &far.sin_addr);
+    source_filter_->set_far_end(reinterpret_cast<const sockaddr*>(&far), sizeof(far));
     if (local_port_ < 0)
         local_port_ = rtp_session_get_local_port(session_);
     have_destination_ = true;

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+class rtp_source_filter;
 struct _RtpSession;
 struct _RtpProfile;
 // oRTP event queue, held as an opaque pointer.
@@ -143,6 +144,7 @@ private:
     _RtpSession* session_ = nullptr;
     _RtpProfile* profile_ = nullptr;
     void* events_ = nullptr;  // OrtpEvQueue
+    std::unique_ptr<rtp_source_filter> source_filter_;  // used by the session's transport
     int local_port_ = -1;
     bool have_destination_ = false;
 
