@@ -353,6 +353,7 @@ int voice_channel::SetSendCodec(const codec_inst& codec, const char** why)
         return -1;
     }
     std::lock_guard<std::mutex> lock(mutex_);
+    encoder->set_octet_aligned(octet_aligned_);
     encoder_ = std::move(encoder);
     send_codec_ = codec;
     have_send_codec_ = true;
@@ -388,42 +389,60 @@ int voice_channel::SetVADStatus(bool enable, int, bool disable_dtx)
     return 0;
 }
 
-int voice_channel::SetCodecBitrate(int rate)
+int voice_channel::SetSendCNPayloadType(int pltype)
+{
+    if (pltype != -1 && pltype != kCnPayloadType && (pltype < 96 || pltype > 127))
+        return -1;
+    std::lock_guard<std::mutex> lock(mutex_);
+    cn_pltype_ = pltype;
+    return 0;
+}
+
+int voice_channel::SetOctetAligned(bool on)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!encoder_)
-        return -2;
-    const int r = encoder_->SetBitRateSafe(rate);
-    if (r == 0)
-        send_codec_.rate = rate;
-    return r;
+    octet_aligned_ = on;
+    if (encoder_)
+        encoder_->set_octet_aligned(on);
+    for (auto& [pltype, decoder] : decoders_)
+        decoder->set_octet_aligned(on);
+    return 0;
+}
+
+int voice_channel::on_encoder(const std::function<int(acm_codec&)>& op)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return encoder_ ? op(*encoder_) : -2;
+}
+
+int voice_channel::SetCodecBitrate(int rate)
+{
+    return on_encoder([&](acm_codec& encoder) {
+        const int r = encoder.SetBitRateSafe(rate);
+        if (r == 0)
+            send_codec_.rate = rate;
+        return r;
+    });
 }
 
 int voice_channel::GetCodecBitrate(int* rate)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!encoder_)
-        return -2;
-    return encoder_->GetBitRateSafe(rate);
+    return on_encoder([&](acm_codec& encoder) { return encoder.GetBitRateSafe(rate); });
 }
 
 int voice_channel::setPayloadLen(int samples)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!encoder_)
-        return -2;
-    const int r = encoder_->SetPayloadLenSafe(samples);
-    if (r == 0)
-        send_codec_.pacsize = samples;
-    return r;
+    return on_encoder([&](acm_codec& encoder) {
+        const int r = encoder.SetPayloadLenSafe(samples);
+        if (r == 0)
+            send_codec_.pacsize = samples;
+        return r;
+    });
 }
 
 int voice_channel::getPayloadLen(int* samples)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!encoder_)
-        return -2;
-    return encoder_->GetPayloadLenSafe(samples);
+    return on_encoder([&](acm_codec& encoder) { return encoder.GetPayloadLenSafe(samples); });
 }
 
 int voice_channel::SendTelephoneEvent(int event, int duration_ms, int attenuation_db)
@@ -600,11 +619,11 @@ void voice_channel::encode_ready_frames()
         const bool voiced = !vad_ || std::any_of(send_voice_.begin(), send_voice_.begin() + std::min(blocks, send_voice_.size()),
                                                  [](bool v) { return v; });
         if (!send_dtmf_frame(ts, frame)) {
-            if (!voiced && dtx_ && encoder_->engine_dtx()) {
+            if (!voiced && dtx_ && encoder_->engine_dtx() && cn_pltype_ >= 0) {
                 // Silence goes out as a comfort-noise descriptor now and then.
                 if (!in_silence_ || ++frames_since_sid_ >= kFramesBetweenSids) {
                     const auto sid = cng_make_sid(send_buffer_.data(), static_cast<size_t>(frame));
-                    send_packet(kCnPayloadType, sid.data(), sid.size(), ts, false);
+                    send_packet(cn_pltype_, sid.data(), sid.size(), ts, false);
                     frames_since_sid_ = 0;
                 }
                 in_silence_ = true;
@@ -646,6 +665,7 @@ acm_codec* voice_channel::decoder_for(int pltype)
     auto codec = ACMCodecDB::CreateCodecInstance(c);
     if (!codec || codec->init_decoder() != 0)
         return nullptr;
+    codec->set_octet_aligned(octet_aligned_);
     acm_codec* raw = codec.get();
     decoders_[pltype] = std::move(codec);
     return raw;
@@ -671,7 +691,7 @@ size_t voice_channel::handle_packet(const uint8_t* payload, size_t len, int plty
             report(kFirstPacket);
         }
     }
-    if (pltype == kCnPayloadType) {
+    if (pltype == kCnPayloadType || pltype == cn_pltype_) {
         if (cng_.update(payload, len))
             cng_active_ = true;
         return 0;
