@@ -5,6 +5,7 @@
 #include "engine/media/timer_service.h"
 #include "engine/quality/emodel.h"
 
+#include <ortp/payloadtype.h>
 #include <strings.h>
 
 #include <cstdio>
@@ -46,6 +47,13 @@ public:
 private:
     Conductor* c_;
 };
+
+// Whether a format parameter is "1" (as RFC 4867's "octet-align=1").
+bool fmtp_flag(const std::string& fmtp, const char* name)
+{
+    char value[16] = {0};
+    return !fmtp.empty() && fmtp_get_value(fmtp.c_str(), name, value, sizeof value) && strcmp(value, "1") == 0;
+}
 
 } // namespace
 
@@ -296,7 +304,8 @@ int Conductor::ReserveAudioPort()
     return port;
 }
 
-int Conductor::StartSound(int payload_type, int local_port, const char* remote_addr, int remote_port)
+int Conductor::StartSound(int payload_type, int local_port, const char* remote_addr, int remote_port,
+                          const negotiated_media& negotiated)
 {
     std::lock_guard lk(mutex_);
     media_trace(kTraceStateInfo, "StartSound: iPayLoadType=%d, szRemoteAudioAddr[%s:%d]", payload_type,
@@ -364,6 +373,11 @@ int Conductor::StartSound(int payload_type, int local_port, const char* remote_a
     if (engine_->SetSendCodec(channel_, codec) != 0)
         media_trace(kTraceError, "webrtc SetSendCodec Failed!");
     engine_->SetVADStatus(channel_, true, kVadAggressiveHigh, false);
+    // Silence goes out as comfort noise only when the session has it; a peer that did not
+    // take payload 13 discards every such packet.
+    if (engine_->SetSendCNPayloadType(channel_, negotiated.cn_payload_type) != 0)
+        engine_->SetSendCNPayloadType(channel_, -1);
+    engine_->SetOctetAligned(channel_, fmtp_flag(negotiated.fmtp, "octet-align"));
 
     if (!bound) {
         local_port_ = bind_local_port(channel_);
@@ -384,8 +398,12 @@ int Conductor::StartSound(int payload_type, int local_port, const char* remote_a
         uplink_send_failed_ = true;
         media_trace(kTraceError, "webrtc StartSend Failed!");
     }
-    if (engine_->SetSendTelephoneEventPayloadType(channel_, 101) != 0)
+    dtmf_payload_type_ = negotiated.telephone_event_payload_type;
+    if (dtmf_payload_type_ >= 0
+        && engine_->SetSendTelephoneEventPayloadType(channel_, static_cast<unsigned char>(dtmf_payload_type_)) != 0) {
         media_trace(kTraceError, "SetSendTelephoneEventPayloadType Failed!");
+        dtmf_payload_type_ = -1;
+    }
     // Receive-side gain control and noise suppression help G.729 only.
     switches_[3] = switches_[4] = payload_type == 18 ? 1 : 0;
     apply_settings_locked(kChangedSwitches | kChangedTimeout | kChangedPacketMode);
@@ -478,8 +496,8 @@ void Conductor::ApplyRtpConfig()
 int Conductor::SendDtmf(char key)
 {
     std::lock_guard lk(mutex_);
-    if (channel_ < 0)
-        return -1;
+    if (channel_ < 0 || dtmf_payload_type_ < 0)
+        return -1; // no call, or a call whose far end takes no telephone events
     int event = -1;
     if (key >= '0' && key <= '9')
         event = key - '0';

@@ -76,8 +76,12 @@ int32_t MirnEngine::StartAudio(const MediaStreamParams* params)
     Conductor* c = conductor();
     if (c == nullptr)
         return 0; // the call goes on without sound
+    negotiated_media negotiated;
+    negotiated.fmtp.assign(params->fmtp, strnlen(params->fmtp, sizeof params->fmtp));
+    negotiated.cn_payload_type = params->cn_payload_type;
+    negotiated.telephone_event_payload_type = params->telephone_event_payload_type;
     return c->StartSound(params->payload_type, params->local_port == 0 ? 15004 : params->local_port,
-                         params->remote_addr, params->remote_port);
+                         params->remote_addr, params->remote_port, negotiated);
 }
 
 int32_t MirnEngine::StopAudio()
