@@ -23,6 +23,7 @@ constexpr int kRate = 8000;
 constexpr size_t kBlock = 80;
 constexpr int kCnPayloadType = 13;
 constexpr int kFramesBetweenSids = 10;
+constexpr int kDtxHangoverBlocks = 10;    // 100 ms of speech after the last voiced block
 constexpr size_t kMaxDecoded = 8000;      // one second queued at most
 constexpr int kMaxErasedFrames = 10;      // then silence, not an ever-fading guess
 constexpr size_t kMaxEncodedBytes = 6000;
@@ -616,8 +617,17 @@ void voice_channel::encode_ready_frames()
         const uint32_t ts = send_timestamp_;
         send_timestamp_ += static_cast<uint32_t>(frame);
         const size_t blocks = static_cast<size_t>(frame) / kBlock;
-        const bool voiced = !vad_ || std::any_of(send_voice_.begin(), send_voice_.begin() + std::min(blocks, send_voice_.size()),
-                                                 [](bool v) { return v; });
+        // Speech holds on for a while after the detector last heard voice: a word's weak
+        // tail or a syllable the echo control dampened is still speech, and a frame of
+        // it sent as comfort noise is a frame of speech lost.
+        bool voiced = !vad_;
+        for (size_t b = 0; b < std::min(blocks, send_voice_.size()); ++b) {
+            if (send_voice_[b])
+                hangover_blocks_ = kDtxHangoverBlocks;
+            else if (hangover_blocks_ > 0)
+                --hangover_blocks_;
+            voiced = voiced || send_voice_[b] || hangover_blocks_ > 0;
+        }
         if (!send_dtmf_frame(ts, frame)) {
             if (!voiced && dtx_ && encoder_->engine_dtx() && cn_pltype_ >= 0) {
                 // Silence goes out as a comfort-noise descriptor now and then.

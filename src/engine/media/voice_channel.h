@@ -169,6 +169,7 @@ private:
     uint32_t send_timestamp_ = 0;
     bool in_silence_ = false;
     int frames_since_sid_ = 0;
+    int hangover_blocks_ = 0;
     int dtmf_pltype_ = 101;
     int cn_pltype_ = 13;
     bool octet_aligned_ = false;
