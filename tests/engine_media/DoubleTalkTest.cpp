@@ -17,30 +17,6 @@ using namespace media_test;
 
 namespace {
 
-codec_inst codec_named(const char* name)
-{
-    codec_inst c;
-    ACMCodecDB::Codec(ACMCodecDB::CodecId(name, 8000, 1), &c);
-    return c;
-}
-
-// The call set-up's processing (as the Conductor applies it).
-void handset_processing(voice_engine& e, int channel)
-{
-    ASSERT_EQ(e.SetEcStatus(true, kEcAecm), 0);
-    ASSERT_EQ(e.SetAecmMode(kAecmEarpiece, true), 0);
-    agc_config agc;
-    agc.targetLeveldBOv = 6;
-    agc.digitalCompressionGaindB = 9;
-    agc.limiterEnable = true;
-    ASSERT_EQ(e.SetAgcConfig(agc), 0);
-    ASSERT_EQ(e.SetAgcStatus(true, kAgcAdaptiveDigital), 0);
-    ASSERT_EQ(e.SetNsStatus(true, kNsHighSuppression), 0);
-    ASSERT_EQ(e.SetVADStatus(channel, true, kVadAggressiveHigh, false), 0);
-    ASSERT_EQ(e.SetRxNsStatus(channel, true, kNsHighSuppression), 0);
-    ASSERT_EQ(e.SetRxAgcStatus(channel, true, kAgcAdaptiveDigital), 0);
-}
-
 struct talk_result {
     double delivered = 0;   // percent of a's active frames heard at b within 10 dB of their level
     int active_frames = 0;  // 20 ms frames where a's talker speaks

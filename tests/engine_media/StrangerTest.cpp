@@ -16,13 +16,6 @@ using namespace media_test;
 
 namespace {
 
-codec_inst codec_named(const char* name)
-{
-    codec_inst c;
-    ACMCodecDB::Codec(ACMCodecDB::CodecId(name, 8000, 1), &c);
-    return c;
-}
-
 std::vector<uint8_t> rtp_packet(int pt, uint16_t seq, uint32_t ts, uint32_t ssrc, const std::vector<uint8_t>& payload)
 {
     std::vector<uint8_t> p(12 + payload.size());
@@ -50,12 +43,42 @@ std::vector<uint8_t> pcmu_tone(double freq, double amplitude, size_t at)
     return out;
 }
 
+// A call whose receiving engine records what it plays into `out`.
+struct recorded_call {
+    explicit recorded_call(std::string out) : out(std::move(out)) {}
+    ~recorded_call() { finish(); }
+    // Ends the call (which finishes the recording) and reads what was played.
+    const std::vector<int16_t>& heard()
+    {
+        finish();
+        if (heard_.samples.empty())
+            wav_read(out, heard_);
+        return heard_.samples;
+    }
+    void finish()
+    {
+        for (auto& side : sides)
+            side->engine->Terminate();
+        sides.clear();
+    }
+    engine_side* add_side(std::shared_ptr<manual_media_clock> clock, const std::string& input, const std::string& output)
+    {
+        sides.push_back(std::make_unique<engine_side>(std::move(clock), input, output));
+        return sides.back().get();
+    }
+
+    std::string out;
+    std::vector<std::unique_ptr<engine_side>> sides;
+    int elapsed_ms = 0;
+    wav_audio heard_;
+};
+
 // A call from engine a (an 800 Hz tone, PCMU) to engine b (recording what it plays),
 // on loopback, moved in 20 ms steps; `between` runs before each step.
-struct tone_call {
+struct tone_call : recorded_call {
     explicit tone_call(const std::string& tag, bool quiet = false)
-        : clock_a(std::make_shared<manual_media_clock>()), clock_b(std::make_shared<manual_media_clock>()),
-          in(temp_path("stranger_in_" + tag + ".wav")), out(temp_path("stranger_out_" + tag + ".wav"))
+        : recorded_call(temp_path("stranger_out_" + tag + ".wav")), clock_a(std::make_shared<manual_media_clock>()),
+          clock_b(std::make_shared<manual_media_clock>()), in(temp_path("stranger_in_" + tag + ".wav"))
     {
         if (quiet) {
             std::vector<int16_t> noise(8000 * 40);
@@ -68,9 +91,9 @@ struct tone_call {
         } else {
             wav_write(in, 8000, 1, make_tone(800.0, 8000.0, 8000 * 40));
         }
-        a = std::make_unique<engine_side>(clock_a, in, "");
-        b = std::make_unique<engine_side>(clock_b, "", out);
-        for (auto* s : {a.get(), b.get()}) {
+        a = add_side(clock_a, in, "");
+        b = add_side(clock_b, "", out);
+        for (auto* s : {a, b}) {
             EXPECT_EQ(s->engine->Init(), 0);
             s->channel = s->engine->CreateChannel();
             s->port = bind_free_port(*s->engine, s->channel);
@@ -78,7 +101,7 @@ struct tone_call {
         }
         a->engine->SetSendDestination(a->channel, b->port, "127.0.0.1");
         b->engine->SetSendDestination(b->channel, a->port, "127.0.0.1");
-        for (auto* s : {a.get(), b.get()}) {
+        for (auto* s : {a, b}) {
             EXPECT_EQ(s->engine->SetSendCodec(s->channel, codec_named("PCMU")), 0);
             EXPECT_EQ(s->engine->StartReceive(s->channel), 0);
             EXPECT_EQ(s->engine->StartPlayout(s->channel), 0);
@@ -88,7 +111,6 @@ struct tone_call {
         }
         EXPECT_EQ(a->engine->StartSend(a->channel), 0);
     }
-    ~tone_call() { finish(); }
     bool run(int ms, const std::function<void(int)>& between = nullptr)
     {
         for (int step = 0; step * 20 < ms; ++step) {
@@ -100,28 +122,11 @@ struct tone_call {
         }
         return true;
     }
-    const std::vector<int16_t>& heard()
-    {
-        finish();
-        if (heard_.samples.empty())
-            wav_read(out, heard_);
-        return heard_.samples;
-    }
-    void finish()
-    {
-        if (a) {
-            a->engine->Terminate();
-            b->engine->Terminate();
-            a.reset();
-            b.reset();
-        }
-    }
 
     std::shared_ptr<manual_media_clock> clock_a, clock_b;
-    std::string in, out;
-    std::unique_ptr<engine_side> a, b;
-    int elapsed_ms = 0;
-    wav_audio heard_;
+    std::string in;
+    engine_side* a = nullptr;
+    engine_side* b = nullptr;
 };
 
 struct window_levels {
@@ -143,10 +148,10 @@ window_levels levels(const std::vector<int16_t>& pcm, int from_ms, int to_ms)
 }
 
 // Scripted far end: engine b calls a plain UDP socket, which sends PCMU tones.
-struct scripted_call {
-    scripted_call() : clock(std::make_shared<manual_media_clock>()), out(temp_path("scripted_out.wav"))
+struct scripted_call : recorded_call {
+    scripted_call() : recorded_call(temp_path("scripted_out.wav")), clock(std::make_shared<manual_media_clock>())
     {
-        b = std::make_unique<engine_side>(clock, "", out);
+        b = add_side(clock, "", out);
         EXPECT_EQ(b->engine->Init(), 0);
         b->channel = b->engine->CreateChannel();
         b->port = bind_free_port(*b->engine, b->channel);
@@ -155,7 +160,6 @@ struct scripted_call {
         EXPECT_EQ(b->engine->StartReceive(b->channel), 0);
         EXPECT_EQ(b->engine->StartPlayout(b->channel), 0);
     }
-    ~scripted_call() { finish(); }
     // Runs in 20 ms steps; `each` sends what the step's packets are.
     bool run(int ms, const std::function<void(int)>& each)
     {
@@ -167,27 +171,10 @@ struct scripted_call {
         }
         return true;
     }
-    const std::vector<int16_t>& heard()
-    {
-        finish();
-        if (heard_.samples.empty())
-            wav_read(out, heard_);
-        return heard_.samples;
-    }
-    void finish()
-    {
-        if (b) {
-            b->engine->Terminate();
-            b.reset();
-        }
-    }
 
     std::shared_ptr<manual_media_clock> clock;
-    std::string out;
     udp_peer far_end;
-    std::unique_ptr<engine_side> b;
-    int elapsed_ms = 0;
-    wav_audio heard_;
+    engine_side* b = nullptr;
 };
 
 // One PCMU stream of a tone: consecutive sequence numbers and timestamps.
