@@ -6,6 +6,8 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/ScrollView.h"
+#include "ui/SearchBar.h"
+#include "ui/Switch.h"
 #include "ui/TableView.h"
 #include "ui/TextField.h"
 #include "ui/TextView.h"
@@ -30,6 +32,9 @@ void registerBuiltinViewClasses()
     LayoutLoader::registerClass<ActivityIndicator>("ActivityIndicator");
     LayoutLoader::registerClass<DatePicker>("DatePicker");
     LayoutLoader::registerClass<WebView>("WebView");
+    LayoutLoader::registerClass<Switch>("Switch");
+    LayoutLoader::registerClass<SearchBar>("SearchBar");
+    LayoutLoader::registerClass<Toolbar>("Toolbar");
 }
 
 } // namespace ui

@@ -54,12 +54,6 @@ void Label::setHighlighted(bool on)
     setNeedsDisplay();
 }
 
-void Label::setEnabled(bool on)
-{
-    enabled_ = on;
-    setNeedsDisplay();
-}
-
 void Label::setTextAlignment(TextAlignment a)
 {
     alignment_ = a;
@@ -190,7 +184,7 @@ void Label::paintEvent(QPaintEvent* e)
     if (lines.size() > 1 || total > b.height())
         y = std::max(0.0, y);
     QColor colour = highlighted_ && highlightedColour_.isValid() ? highlightedColour_ : colour_;
-    if (!enabled_)
+    if (!isEnabled())
         colour.setAlphaF(colour.alphaF() * 0.45f);
     const QFontMetricsF fm(f);
     for (const Line& line : lines) {

@@ -37,8 +37,6 @@ public:
     void setHighlightedTextColor(const QColor& c);
     bool isHighlighted() const { return highlighted_; }
     void setHighlighted(bool on);
-    bool isEnabled() const { return enabled_; }
-    void setEnabled(bool on);
     TextAlignment textAlignment() const { return alignment_; }
     void setTextAlignment(TextAlignment a);
     // 0 means as many lines as the height takes.
@@ -81,7 +79,6 @@ private:
     QColor shadowColour_;
     QPointF shadowOffset_;
     bool highlighted_ = false;
-    bool enabled_ = true;
     TextAlignment alignment_ = TextAlignment::Left;
     int lines_ = 1;
     LineBreakMode breakMode_ = LineBreakMode::TruncateTail;

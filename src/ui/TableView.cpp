@@ -338,6 +338,7 @@ TableViewCell* TableView::makeCell(const IndexPath& ip)
     Animator::performWithoutAnimation([&] { cell->setFrame(rectForRowAtIndexPath(ip)); });
     cell->setEditing(editing_);
     cell->setSeparator(separatorStyle_ == SeparatorStyle::SingleLine, separatorColour_);
+    cell->setContentRightInset(indexTitles_.isEmpty() ? 0 : kIndexWidth);
     cell->setSelected(ip == selected_);
     if (delegate_)
         delegate_->willDisplayCell(this, cell, ip);

@@ -207,11 +207,20 @@ void TableViewCell::setSeparator(bool on, const QColor& colour)
     update();
 }
 
+void TableViewCell::setContentRightInset(double inset)
+{
+    if (rightInset_ == inset)
+        return;
+    rightInset_ = inset;
+    layoutSubviews();
+    update();
+}
+
 void TableViewCell::layoutSubviews()
 {
     if (!contentView_)
         return;
-    const QRectF b = bounds();
+    const QRectF b = bounds().adjusted(0, 0, -rightInset_, 0);
     const double left = editing_ ? kEditIndent : 0;
     double right = b.width();
     if (confirming_ && deleteButton_) {
@@ -235,9 +244,9 @@ void TableViewCell::layoutSubviews()
         editControl_->setFrame(QRectF(0, 0, kEditIndent, b.height()));
     contentView_->setFrame(QRectF(left, 0, std::max(0.0, right - left), b.height()));
     if (backgroundView_)
-        viewOf(backgroundView_)->setFrame(b);
+        viewOf(backgroundView_)->setFrame(bounds());
     if (selectedBackgroundView_)
-        viewOf(selectedBackgroundView_)->setFrame(b);
+        viewOf(selectedBackgroundView_)->setFrame(bounds());
 
     // The standard labels, as the style places them.
     const QRectF c = contentView_->bounds();
@@ -280,7 +289,7 @@ void TableViewCell::paintEvent(QPaintEvent* e)
         p.setRenderHint(QPainter::Antialiasing);
         const QColor c = on ? QColor(Qt::white) : accessory_ == CellAccessory::Checkmark ? QColor(50, 79, 133) : QColor(128, 128, 128);
         p.setPen(QPen(c, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        const double cx = b.width() - 20, cy = b.height() / 2;
+        const double cx = b.width() - rightInset_ - 20, cy = b.height() / 2;
         if (accessory_ == CellAccessory::DisclosureIndicator) {
             p.drawLine(QPointF(cx - 3, cy - 6), QPointF(cx + 3, cy));
             p.drawLine(QPointF(cx + 3, cy), QPointF(cx - 3, cy + 6));

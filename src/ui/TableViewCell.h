@@ -55,6 +55,8 @@ public:
     // For the table.
     void setTable(TableView* table) { table_ = table; }
     void setSeparator(bool on, const QColor& colour);
+    // Room kept free on the right (the table's section index).
+    void setContentRightInset(double inset);
     void showDeleteConfirmation(bool on, const QString& title);
 
 protected:
@@ -76,6 +78,7 @@ private:
     CellSelectionStyle selectionStyle_ = CellSelectionStyle::Blue;
     bool selected_ = false, highlighted_ = false, editing_ = false, confirming_ = false;
     bool separator_ = false;
+    double rightInset_ = 0;
     QColor separatorColour_;
     View* editControl_ = nullptr;
     Button* deleteButton_ = nullptr;

@@ -5,6 +5,8 @@
 #include "ui/DatePicker.h"
 #include "ui/PageControl.h"
 #include "ui/ScrollView.h"
+#include "ui/SearchBar.h"
+#include "ui/Switch.h"
 #include "ui/WebView.h"
 
 #include <gtest/gtest.h>
@@ -151,4 +153,53 @@ TEST(Controls, PagingScrollViewSettlesOnAPage)
     h.advance(500);
     EXPECT_EQ(sv->contentOffset(), QPointF(320, 0));
     EXPECT_EQ(d.events, (QStringList{"endDrag+", "endDecelerating"}));
+}
+
+TEST(Controls, SwitchFlipsOnATapOnly)
+{
+    UiHarness h;
+    auto* s = new Switch(QPointF(250, 10));
+    int changes = 0;
+    s->addTarget(ControlEvent::ValueChanged, [&](QWidget*) { ++changes; });
+    h.window().addSubview(s);
+    s->setOn(true);
+    EXPECT_EQ(changes, 0);
+    h.tap(s);
+    EXPECT_FALSE(s->isOn());
+    EXPECT_EQ(changes, 1);
+}
+
+TEST(Controls, SearchBarReportsTextSearchAndCancel)
+{
+    UiHarness h;
+    struct D : SearchBarDelegate {
+        QStringList events;
+        void searchBarTextDidChange(SearchBar*, const QString& t) override { events.append("text " + t); }
+        void searchBarSearchButtonClicked(SearchBar*) override { events.append("search"); }
+        void searchBarCancelButtonClicked(SearchBar*) override { events.append("cancel"); }
+    } d;
+    auto* bar = new SearchBar(QRectF(0, 60, 320, 44));
+    bar->setDelegate(&d);
+    bar->setPlaceholder(QStringLiteral("搜索联系人"));
+    bar->setShowsCancelButton(true);
+    h.window().addSubview(bar);
+    h.tap(bar->textField());
+    h.type("zw");
+    h.key(Qt::Key_Return);
+    h.tap(bar->cancelButton());
+    EXPECT_EQ(d.events, (QStringList{"text z", "text zw", "search", "cancel"}));
+}
+
+TEST(Controls, ToolbarPlacesItemsAroundSpaces)
+{
+    UiHarness h;
+    auto* bar = new Toolbar(QRectF(0, 0, 320, 30));
+    auto* cancel = new Button(QRectF(0, 0, 44, 30));
+    auto* done = new Button(QRectF(0, 0, 44, 30));
+    bar->setItems({Toolbar::item(cancel), Toolbar::fixedSpace(210), Toolbar::item(done)});
+    h.window().addSubview(bar);
+    EXPECT_EQ(cancel->frame().x(), 6);
+    EXPECT_EQ(done->frame().x(), 6 + 44 + 210);
+    bar->setItems({Toolbar::item(cancel), Toolbar::flexibleSpace(), Toolbar::item(done)});
+    EXPECT_EQ(done->frame().right(), 320 - 6);
 }

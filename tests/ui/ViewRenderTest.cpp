@@ -3,6 +3,7 @@
 #include "ui/Animator.h"
 #include "ui/Font.h"
 #include "ui/Label.h"
+#include "ui/TextMetrics.h"
 
 #include <gtest/gtest.h>
 
@@ -196,4 +197,39 @@ TEST(ViewRender, ViewWithTagSearchesDepthFirst)
     b->removeFromSuperview();
     EXPECT_EQ(a->viewWithTag(7), nullptr);
     delete b;
+}
+
+TEST(ViewRender, AttributedRunsColourTheirRange)
+{
+    UiHarness h;
+    addView(&h.window(), {0, 0, 320, 480}, Qt::white);
+    auto* l = new Label(QRectF(10, 10, 300, 40));
+    l->setFont(Font::boldSystem(30));
+    l->setText(QStringLiteral("AAAA BBBB"));
+    TextRun red;
+    red.start = 5;
+    red.length = 4;
+    red.colour = Qt::red;
+    l->setTextRuns({red});
+    h.window().addSubview(l);
+    const QImage img = h.grab();
+    const double split = 10 + QFontMetricsF(l->font()).horizontalAdvance(QStringLiteral("AAAA "));
+    EXPECT_GT(UiHarness::share(img, {10, 10, split - 12, 40}, Qt::black, 90), 0.05);
+    EXPECT_DOUBLE_EQ(UiHarness::share(img, {10, 10, split - 12, 40}, Qt::red, 60), 0.0);
+    EXPECT_GT(UiHarness::share(img, {split, 10, 300 - split, 40}, Qt::red, 90), 0.05);
+}
+
+TEST(ViewRender, TextMeasurementCanBeFixedForLayoutTests)
+{
+    TextMetrics::install(std::make_shared<FixedTextMetrics>(0.5, 1.2));
+    const QFont f = Font::system(14);
+    // 14-point font: Latin 7 points a character, CJK 14, lines 16.8 high.
+    EXPECT_EQ(TextMetrics::shared().size("abcd", f, {0, 0}), QSizeF(28, 16.8));
+    EXPECT_EQ(TextMetrics::shared().size(QStringLiteral("中文"), f, {0, 0}), QSizeF(28, 16.8));
+    // Wrapped within 210 points: 40 CJK characters make 3 lines.
+    EXPECT_EQ(TextMetrics::shared().size(QString(40, QChar(0x4E2D)), f, {210, 210}).height(), 16.8 * 3);
+    TextMetrics::install(nullptr);
+    const QSizeF real = TextMetrics::shared().size(QStringLiteral("系统消息"), f, {210, 210});
+    EXPECT_GT(real.width(), 40);
+    EXPECT_LE(real.width(), 210);
 }
