@@ -8,10 +8,11 @@
 using namespace ui;
 
 PavoTipsView::PavoTipsView(const QString& title, const QString& message, int tipsType, PavoTipsViewDelegate* delegate,
-                           const QList<PavoTipsButton>& buttons)
-    : Window(Window::mainWindow(), Window::LevelAlert), tipstype_(tipsType), delegate_(delegate)
+                           const QList<PavoTipsButton>& buttons, Window* host)
+    : Window(host ? host : Window::mainWindow(), Window::LevelAlert), tipstype_(tipsType), delegate_(delegate),
+      host_(host ? host : Window::mainWindow())
 {
-    if (!Window::mainWindow())
+    if (!host_)
         setFrame(QRectF(0, 0, 320, 568));
     setBackgroundColor(rgb(0, 0, 0, 0.8));
     createViewWithTitle(title, message, buttons);
@@ -124,8 +125,8 @@ void PavoTipsView::buttonClicked(int tag)
         return;
     closing_ = true;
     clickIndex_ = tag - kCloseButtonTag;
-    if (Window* main = Window::mainWindow())
-        main->makeKeyWindow();
+    if (host_)
+        host_->makeKeyWindow();
     tipsAnimation_->dismissAlertAnimation();
 }
 
@@ -135,8 +136,8 @@ void PavoTipsView::dismiss()
         return;
     closing_ = true;
     clickIndex_ = kNoButton;
-    if (Window* main = Window::mainWindow())
-        main->makeKeyWindow();
+    if (host_)
+        host_->makeKeyWindow();
     tipsAnimation_->dismissAlertAnimation();
 }
 
@@ -152,7 +153,7 @@ void PavoTipsView::dismissCustonmizedAlertAnimationIsOverWithView(QWidget*)
     setHidden(true);
     if (clickIndex_ != kNoButton && delegate_)
         delegate_->pavoTipsView(this, clickIndex_);
-    if (Window* main = Window::mainWindow())
-        main->makeKeyAndVisible();
+    if (host_)
+        host_->makeKeyAndVisible();
     dispose();
 }

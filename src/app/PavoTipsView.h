@@ -48,8 +48,9 @@ public:
     static constexpr int kCloseButtonTag = 100000;
     static constexpr int kNoButton = 2147483647;
 
+    // `host`: the window it lies over; null: the application's main window.
     PavoTipsView(const QString& title, const QString& message, int tipsType, PavoTipsViewDelegate* delegate,
-                 const QList<PavoTipsButton>& buttons);
+                 const QList<PavoTipsButton>& buttons, ui::Window* host = nullptr);
     ~PavoTipsView() override;
 
     // Logs the tip's analytics event, makes the window key and visible and pops the panel in.
@@ -82,4 +83,5 @@ private:
     int clickIndex_ = kNoButton;
     bool closing_ = false;
     std::unique_ptr<CustomAlertAnimation> tipsAnimation_;
+    QPointer<ui::Window> host_;
 };

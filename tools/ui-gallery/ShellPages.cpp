@@ -120,7 +120,9 @@ std::shared_ptr<void> alert(Window& window, int type)
     case 4: a = CustomAlertView::initTextFieldWithTitle("区号", "请输入区号", "确定", "取消", nullptr); break;
     default: a = CustomAlertView::initLoginWithDelegate(nullptr, "10086001", "请输入账号密码", "确定"); break;
     }
-    a->show();
+    // On the page's own window (show() puts it on the application's main window).
+    a->setFrame(window.bounds());
+    window.addOverlay(a, Window::LevelAlert);
     Animator::shared().finishAll();
     if (type == 5)
         window.setFocus();  // no blinking caret in the picture
@@ -151,7 +153,7 @@ std::shared_ptr<void> tipsWindow(Window& window)
     later.titleColor = rgb(98, 98, 98);
     later.textAlignment = 1;
     auto* tips = new PavoTipsView("绑定手机", "绑定手机号后，来电显示您的号码，好友更容易认出您。", 0, nullptr,
-                                  {call, later});
+                                  {call, later}, &window);
     tips->show();
     Animator::shared().finishAll();
     return nullptr;

@@ -10,8 +10,9 @@ namespace ui {
 class Window;
 }
 
-// The application shell's gallery pages: each builds its building block on a 320 x 480
-// window and returns what must stay alive while the page is shown.
+// The application shell's gallery pages (ui-gallery shows them after the toolkit's samples):
+// each builds its building block on a 320 x 480 window, which keeps what it shows; the
+// returned object is the page's main screen, for a caller that wants to hold it.
 struct ShellGalleryPage {
     QString name;         // file-name friendly ("navigation-drag")
     QString description;  // one line for the index

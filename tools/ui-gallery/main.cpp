@@ -2,6 +2,9 @@
 //   ui-gallery --out DIR     write DIR/<sample>.png for every sample
 //   ui-gallery --window      show the samples in a window, one tab each
 #include "Gallery.h"
+#ifdef GALLERY_WITH_SHELL
+#include "ShellPages.h"
+#endif
 
 #include "ui/Animator.h"
 #include "ui/TabBarController.h"
@@ -25,6 +28,19 @@ int fail(const QString& message)
 {
     std::fprintf(stderr, "ui-gallery: %s\n%s", qPrintable(message), kUsage);
     return 2;
+}
+
+// The toolkit's samples, then the application shell's pages when they are built in.
+QList<gallery::Sample> allSamples()
+{
+    QList<gallery::Sample> all = gallery::samples();
+#ifdef GALLERY_WITH_SHELL
+    for (const ShellGalleryPage& page : shellGalleryPages()) {
+        auto build = page.build;
+        all.append({page.name, [build](ui::Window& w) { build(w); }});  // the window keeps what it shows
+    }
+#endif
+    return all;
 }
 
 } // namespace
@@ -58,7 +74,7 @@ int main(int argc, char** argv)
     if (!out.isEmpty()) {
         if (!QDir().mkpath(out))
             return fail("cannot make the folder '" + out + "'");
-        for (const gallery::Sample& s : gallery::samples()) {
+        for (const gallery::Sample& s : allSamples()) {
             ui::Window w;
             w.show();
             s.show(w);
@@ -80,7 +96,7 @@ int main(int argc, char** argv)
     auto tabs = std::make_shared<ui::TabBarController>();
     QList<std::shared_ptr<ui::ViewController>> hosts;
     QList<std::shared_ptr<ui::Window>> inner;
-    for (const gallery::Sample& s : gallery::samples()) {
+    for (const gallery::Sample& s : allSamples()) {
         auto host = std::make_shared<ui::ViewController>();
         host->tabBarItem().title = s.name;
         auto win = std::make_shared<ui::Window>(&w, ui::Window::LevelNormal);
