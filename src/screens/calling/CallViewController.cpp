@@ -350,8 +350,11 @@ void CallViewController::onCallRing(const QVariantMap&)
 void CallViewController::onCallConnected(const QVariantMap&)
 {
     // A connection reported after the hang-up was decided starts no clock.
-    if (beginEndCall_ || isEndingCall_ || closed_ || callingTimer_ != 0)
+    if (beginEndCall_ || isEndingCall_ || closed_ || callingTimer_ != 0 || !callInfo_
+        || callInfo_->calltype() != CallInfoNode::DirectCall)
         return;
+    // A connected call was placed: the registration wait is over.
+    cancelTimer(detectRegTimer_);
     callStateLbl_->setText(text("call_state_calling"));
     callingTimer_ = Scheduler::shared().every(kCallingIntervalMs, guarded([](CallViewController& s) {
         ++s.callTimeCount_;
@@ -387,6 +390,8 @@ void CallViewController::failAndEnd(const QString& state, const QString& descrip
     callStateLbl_->setText(state);
     callFailedDesLbl_->setText(description);
     detachBoards();
+    // The call is over: the clock (and the record's duration) stops here, not a second later.
+    cancelTimer(callingTimer_);
     // One pause and one end, however many failures arrive.
     if (beginEndCall_)
         return;
