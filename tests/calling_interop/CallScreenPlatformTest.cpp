@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 using namespace calling_test;
@@ -131,6 +132,7 @@ TEST_F(CallScreenPlatformTest, ADirectCallConnectsCountsEchoesAndHangsUp)
     for (int16_t s : back.samples)
         energy += double(s) * s;
     const double rms = back.samples.empty() ? 0 : std::sqrt(energy / double(back.samples.size()));
+    std::printf("returned audio: %.0f rms over %.1f s\n", rms, double(back.samples.size()) / 8000.0);
     EXPECT_GT(rms, 300) << "the echoed voice came back";
 }
 
