@@ -306,6 +306,36 @@ TEST_F(CoreCallAuth, ChallengeWithoutCredentialsEndsTheCallInsteadOfHanging)
     EXPECT_EQ(linphone_core_get_current_call(&lc), nullptr);
 }
 
+TEST_F(CoreCall, EveryInviteChallengedStillConnectsFiveCallsInARow)
+{
+    // A proxy that challenges every INVITE: the registration's and each call's accepted
+    // credentials mark the record as working, so the three-tries limit never trips.
+    register_ok();
+    for (int n = 1; n <= 5; ++n) {
+        SCOPED_TRACE(n);
+        statuses.clear();
+        call = linphone_core_place_call(&lc, "13800138000");
+        ASSERT_NE(call, nullptr);
+        auto invite = expect("INVITE");
+        ASSERT_TRUE(invite);
+        EXPECT_EQ(header(invite->text, "Proxy-Authorization"), "");
+        peer.reply(response_to(invite->text, 407, "Proxy Authentication Required", "pr" + std::to_string(n),
+                               "Proxy-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"c" + std::to_string(n) + "\"\r\n"));
+        auto again = expect("INVITE");
+        ASSERT_TRUE(again) << "call " << n << " was not re-sent with credentials";
+        EXPECT_NE(header(again->text, "Proxy-Authorization"), "");
+        answer(*again, answer_sdp(12000 + 2 * n, "18 101"));
+        ASSERT_TRUE(wait_status("Connected. By <sip:13800138000@" + server() + ">.", 200));
+        EXPECT_FALSE(has_status("Authentication failure", 403));
+        ASSERT_TRUE(expect("ACK"));
+        EXPECT_EQ(linphone_core_hangup_all(&lc), 0);
+        auto bye = expect("BYE");
+        ASSERT_TRUE(bye);
+        peer.reply(response_to(bye->text, 200, "OK"));
+        pump(20);
+    }
+}
+
 } // namespace
 
 namespace {

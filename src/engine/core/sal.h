@@ -60,6 +60,7 @@ struct SalOp {
     std::string call_id;             // out-of-dialogue transaction
     std::string replaces, referred_by;
     sip_credentials auth;            // credentials last used
+    bool auth_sent = false;          // credentials went out and no answer told yet whether they work
     std::string pending_refer_notify;
     bool sdp_offering = true;
     bool reinvite = false;

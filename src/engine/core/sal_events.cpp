@@ -185,12 +185,18 @@ void sal_set_remote_media(SalOp* op, const osip_message_t* msg)
 
 void sal_auth_answered(Sal* sal, SalOp* op)
 {
-    if (op->pending_auth == nullptr)
+    if (op->pending_auth != nullptr) {
+        // A challenge still waiting for credentials is over: the request went through.
+        sip_event_free(op->pending_auth);
+        op->pending_auth = nullptr;
+        sal->pending_auths.erase(std::remove(sal->pending_auths.begin(), sal->pending_auths.end(), op),
+                                 sal->pending_auths.end());
+    }
+    // The credentials sent for this request were taken: the core marks them as working,
+    // so that later challenges (every INVITE, every refresh) never count as failures.
+    if (!op->auth_sent)
         return;
-    sip_event_free(op->pending_auth);
-    op->pending_auth = nullptr;
-    sal->pending_auths.erase(std::remove(sal->pending_auths.begin(), sal->pending_auths.end(), op),
-                             sal->pending_auths.end());
+    op->auth_sent = false;
     if (sal->callbacks.on_auth_success)
         sal->callbacks.on_auth_success(op, op->auth.realm.c_str(), op->auth.username.c_str());
 }
