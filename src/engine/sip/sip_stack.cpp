@@ -419,6 +419,10 @@ int stack_send_request(sip_stack* s, osip_message_t* req, int cid, int rid, int 
     evt->transactionid = tr->transactionid;
     osip_transaction_add_event(tr, evt);
     s->pending_work = true;
+    // The stack's thread may be asleep on a wait computed before this transaction's
+    // timers existed (up to a second): it must look again, or the first retransmission
+    // comes late and, as oSIP doubles from the elapsed time, so do all the others.
+    sip_stack_wakeup(s);
     return tr->transactionid;
 }
 
