@@ -141,7 +141,7 @@ void other_request(Sal* sal, sip_event* ev)
         char* text = nullptr;
         size_t len = 0;
         osip_message_to_str(const_cast<osip_message_t*>(req), &text, &len);
-        sip_log(SIP_LOG_WARNING, "Unsupported request received:\n%s", text != nullptr ? text : "");
+        sip_log(SIP_LOG_WARNING, "Unsupported request received:\n%s", sip_log_redact(text).c_str());
         osip_free(text);
         sal_answer_request(sal, ev->tid, 501);
     }
