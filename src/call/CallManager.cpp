@@ -306,6 +306,15 @@ void CallManager::afterCurrentCall(std::function<void()> fn)
     Scheduler::shared().runOnMain(std::move(fn));
 }
 
+// A failure ends the call, before or after it connected: it never looks like a call in
+// progress, and work that waited for the call's end runs.
+void CallManager::failedCall(int code, const QString& desc)
+{
+    setIsCalling(false);
+    tcpDirectCallErrorWithNotifyName(QStringLiteral("callFailed"), code, desc);
+    callEnded();
+}
+
 void CallManager::callEnded()
 {
     std::vector<std::function<void()>> pending;
@@ -361,12 +370,12 @@ void CallManager::onEvent(engine_event_type type, engine_call_state state, const
             QString desc = text;
             if (desc.isNull() || desc.contains(QStringLiteral("Need to bind phone")))
                 desc = QStringLiteral("您超过体验拨打次数，请绑定手机再拨打");
-            tcpDirectCallErrorWithNotifyName(failed, 405, desc);
+            failedCall(405, desc);
             return;
         }
         default:
             ringOnMain(false);
-            tcpDirectCallErrorWithNotifyName(failed, code, QString());
+            failedCall(code, QString());
             return;
         }
     }

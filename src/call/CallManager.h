@@ -89,6 +89,7 @@ private:
     void onEvent(engine_event_type type, engine_call_state state, const QString& text, int code);
     void ringOnMain(bool on);
     void callEnded();
+    void failedCall(int code, const QString& desc);
 
     mutable std::mutex mutex_;
     QString platform_, name_, version_, serverAddr_, userId_, userPwd_, userDisplay_, callNumber_;

@@ -288,6 +288,34 @@ TEST_F(CallManagerTest, UnregistrationAskedDuringACallWaitsForItsEnd)
     EXPECT_EQ(ran, 2);
 }
 
+TEST_F(CallManagerTest, AFailureEndsTheCallBeforeAndAfterItConnected)
+{
+    // The engine aborting a connected call (an update it cannot use), and a call refused
+    // before it connected: either way the call is over for the application.
+    struct Row {
+        const char* name;
+        bool connect_first;
+        int code;
+    } rows[] = {{"aborted while connected", true, 420}, {"refused while ringing", false, 486}};
+    auto& cm = CallManager::shareInstance();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        posted.clear();
+        int ran = 0;
+        cm.setIsCalling(true);
+        cm.afterCurrentCall([&] { ++ran; });
+        if (r.connect_first)
+            CallManager::CallManagerEventCallback(ENGINE_EVENT_CALL_PROGRESS, ENGINE_CALL_CONNECTED, "Connected.", 200);
+        CallManager::CallManagerEventCallback(ENGINE_EVENT_CALL_PROGRESS, ENGINE_CALL_ENDED, "Call aborted", r.code);
+        scheduler->runPending();
+        EXPECT_FALSE(cm.isCalling());
+        EXPECT_FALSE(cm.isCallInProgress());
+        EXPECT_EQ(ran, 1) << "what waited for the call's end ran";
+        ASSERT_FALSE(posted.empty());
+        EXPECT_EQ(posted.back().name, QStringLiteral("callFailed"));
+    }
+}
+
 TEST_F(CallManagerTest, HangUpRunsWhatWaitedForTheCall)
 {
     startEngine();

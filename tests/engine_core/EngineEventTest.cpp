@@ -126,6 +126,10 @@ TEST(EngineEventDispatcher, CallStateTable)
          {END, 0, true, ENDED, 0, ENDED}, {END, 1, false, IDLE, 0, ENDED}});
     run("487 swallows the end", S_PROGRESS, {{PROG, 487, false, IDLE, 0, ENDED}, {END, 0, false, IDLE, 0, ENDED}});
     run("failure", S_PROGRESS, {{PROG, 486, true, ENDED, 486, ENDED}, {END, 0, false, IDLE, 0, ENDED}});
+    // The engine aborting a connected call (an update it cannot use) ends it for the
+    // application; the end that may follow is not a second one.
+    run("aborted while connected", S_CONNECTED,
+        {{PROG, 183, false, IDLE, 0, S_CONNECTED}, {PROG, 420, true, ENDED, 420, ENDED}, {END, 1, false, IDLE, 0, ENDED}});
     run("incoming", IDLE, {{INCOMING, 0, true, S_INCOMING, 101, S_INCOMING}, {CONN, 0, true, S_CONNECTED, 0, S_CONNECTED}});
     run("registration failure", ENDED, {{REG, 403, true, IDLE, 403, IDLE}});
     run("quality and media keep the state", S_CONNECTED,

@@ -199,6 +199,41 @@ TEST_F(Linphonec, CallGetsRingingConnectAndEndEventsAndDrivesTheMediaEngine)
     EXPECT_GE(engine.count("StopAudio"), 1);
 }
 
+TEST_F(Linphonec, CallTheEngineAbortsEndsForTheApplicationToo)
+{
+    register_ok();
+    ASSERT_EQ(linphonec_call("13800138000"), 0);
+    auto invite = expect("INVITE");
+    ASSERT_TRUE(invite);
+    const int client_port = invite->from_port;
+    std::string sdp = "v=0\r\no=p 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                      "m=audio 12014 RTP/AVP 18\r\n";
+    peer.reply(response_to(invite->text, 200, "OK", "pr",
+                           "Contact: <sip:1@" + server() + ">\r\nContent-Type: application/sdp\r\n", sdp));
+    ASSERT_TRUE(wait_event(ENGINE_EVENT_CALL_PROGRESS, 200));
+    ASSERT_TRUE(expect("ACK"));
+
+    // A re-INVITE whose offer is unusable, then an ACK without the answer to our offer:
+    // the engine hangs up (BYE), and the application must hear that the call ended.
+    auto in_dialog = [&](const std::string& method, const std::string& branch, const std::string& extra,
+                         const std::string& body_text) {
+        return method + " sip:1001@127.0.0.1:" + std::to_string(client_port) + " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:"
+            + std::to_string(peer.port()) + ";branch=z9hG4bK" + branch + "\r\nFrom: " + header(invite->text, "To")
+            + ";tag=pr\r\nTo: " + header(invite->text, "From") + "\r\nCall-ID: " + header(invite->text, "Call-ID")
+            + "\r\nCSeq: 7 " + method + "\r\nMax-Forwards: 70\r\nContact: <sip:1@" + server() + ">\r\n" + extra
+            + "Content-Length: " + std::to_string(body_text.size()) + "\r\n\r\n" + body_text;
+    };
+    peer.send_wrapped(in_dialog("INVITE", "reinv1", "Content-Type: application/sdp\r\n", "v=0\r\nm=garbage\r\n"),
+                      client_port);
+    auto ok = expect("SIP/2.0 200");
+    ASSERT_TRUE(ok);
+    peer.send_wrapped(in_dialog("ACK", "reack1", "", ""), client_port);
+    ASSERT_TRUE(expect("BYE")) << "the engine ends the call it cannot carry on";
+    Delivered d;
+    ASSERT_TRUE(wait_event(ENGINE_EVENT_CALL_PROGRESS, 420, 3000, &d)) << "the call's end was swallowed";
+    EXPECT_EQ(d.state, ENGINE_CALL_ENDED);
+}
+
 TEST_F(Linphonec, VoiceReceiveTimeoutEndsTheCall)
 {
     register_ok();

@@ -110,7 +110,9 @@ engine_dispatch_result engine_event_dispatch_step(engine_call_state* state, engi
         S = ENGINE_CALL_IDLE;
         break;
     case ENGINE_EVENT_CALL_PROGRESS:
-        if (S == ENGINE_CALL_CONNECTED)
+        // Once connected, late ringing and repeated answers say nothing new; a failure
+        // (the engine aborted the call) ends it and must reach the application.
+        if (S == ENGINE_CALL_CONNECTED && code <= 200)
             break;
         if (code == 487) {
             S = ENGINE_CALL_ENDED;
