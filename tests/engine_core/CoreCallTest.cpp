@@ -379,3 +379,82 @@ TEST_F(CoreCallInDialog, RemoteHoldIsAnsweredAndDtmfInfoIsDelivered)
 }
 
 } // namespace
+
+namespace {
+
+using namespace core_test;
+
+class CoreForgedInDialog : public CoreCall {
+protected:
+    // A connected call; the client's SIP port.
+    int connect()
+    {
+        invite = dial();
+        EXPECT_TRUE(invite);
+        if (!invite)
+            return 0;
+        answer(*invite, answer_sdp(12030, "18 101"));
+        EXPECT_TRUE(expect("ACK"));
+        EXPECT_EQ(call->state, LinphoneCallStreamsRunning);
+        return port_of(header(invite->text, "Contact"));
+    }
+    // The status of the client's answer to `request` (0: none), ticking the core.
+    int answer_to(const std::string& request, int client_port)
+    {
+        peer.send_wrapped(request, client_port);
+        auto a = expect("SIP/2.0 ");
+        return a ? atoi(a->text.c_str() + 8) : 0;
+    }
+    // Nothing else goes out for a while (no re-INVITE putting the call on hold, no BYE).
+    bool quiet(int ms = 300)
+    {
+        auto d = expect("", ms);
+        return !d.has_value();
+    }
+    std::optional<Datagram> invite;
+};
+
+TEST_F(CoreForgedInDialog, ReferThatCannotBeCarriedOutIsRefusedAndTheCallStaysAsItWas)
+{
+    const int client_port = connect();
+    ASSERT_GT(client_port, 0);
+    statuses.clear();
+    EXPECT_EQ(answer_to(in_dialog(*invite, "REFER", "Refer-To: <sip:777@127.0.0.1>\r\n"), client_port), 603);
+    EXPECT_TRUE(quiet()) << "no hold, no second call";
+    EXPECT_EQ(call->state, LinphoneCallStreamsRunning);
+    EXPECT_FALSE(has_status("We are transferred to sip:777@127.0.0.1", 0));
+    // A REFER without a target is a bad request.
+    EXPECT_EQ(answer_to(in_dialog(*invite, "REFER"), client_port), 400);
+    EXPECT_EQ(call->state, LinphoneCallStreamsRunning);
+}
+
+TEST_F(CoreForgedInDialog, NotifyForATransferNeverStartedIsRefusedAndTheCallGoesOn)
+{
+    const int client_port = connect();
+    ASSERT_GT(client_port, 0);
+    std::string notify = in_dialog(*invite, "NOTIFY", "Event: refer\r\nSubscription-State: terminated\r\n"
+                                                      "Content-Type: message/sipfrag\r\n");
+    const std::string frag = "SIP/2.0 200 OK\r\n";
+    notify.replace(notify.find("Content-Length: 0"), 17, "Content-Length: " + std::to_string(frag.size()));
+    EXPECT_EQ(answer_to(notify + frag, client_port), 481);
+    EXPECT_TRUE(quiet()) << "no BYE";
+    EXPECT_EQ(call->state, LinphoneCallStreamsRunning);
+}
+
+TEST_F(CoreForgedInDialog, ByeMustMatchBothTagsOfTheDialog)
+{
+    const int client_port = connect();
+    ASSERT_GT(client_port, 0);
+    std::string forged = in_dialog(*invite, "BYE");
+    const std::string our_tag = header(invite->text, "From").substr(header(invite->text, "From").find("tag=") + 4);
+    const size_t at = forged.find("tag=" + our_tag);
+    ASSERT_NE(at, std::string::npos);
+    forged.replace(at + 4, our_tag.size(), "not" + our_tag);
+    EXPECT_EQ(answer_to(forged, client_port), 481) << "a BYE with a wrong To tag belongs to no dialog";
+    EXPECT_EQ(call->state, LinphoneCallStreamsRunning);
+
+    EXPECT_EQ(answer_to(in_dialog(*invite, "BYE"), client_port), 200);
+    EXPECT_TRUE(pump_until([&] { return linphone_core_get_current_call(&lc) == nullptr; })) << "the real BYE ends it";
+}
+
+} // namespace

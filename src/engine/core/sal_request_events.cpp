@@ -28,19 +28,20 @@ void text_received(Sal* sal, const osip_message_t* req)
         sal->callbacks.on_text_received(sal, from.c_str(), body.c_str());
 }
 
-void refer_received(Sal* sal, SalOp* op, const osip_message_t* req)
+// The target of a REFER without its URI headers (a Replaces kept on `op`); empty when
+// the REFER has no usable Refer-To.
+std::string refer_target(SalOp* op, const osip_message_t* req)
 {
-    sip_log(SIP_LOG_MESSAGE, "Receiving REFER request !");
     std::string refer_to = sal_message_header(req, "refer-to");
     if (refer_to.empty()) {
         sip_log(SIP_LOG_WARNING, "cannot do anything with the refer without destination\n");
-        return;
+        return {};
     }
     osip_from_t* target = nullptr;
     osip_from_init(&target);
     if (osip_from_parse(target, refer_to.c_str()) != 0 || target->url == nullptr) {
         osip_from_free(target);
-        return;
+        return {};
     }
     osip_uri_header_t* rep = nullptr;
     if (op != nullptr && osip_uri_uheader_get_byname(target->url, const_cast<char*>("Replaces"), &rep) == 0
@@ -55,8 +56,37 @@ void refer_received(Sal* sal, SalOp* op, const osip_message_t* req)
     std::string uri = text != nullptr ? text : "";
     osip_free(text);
     osip_from_free(target);
+    return uri;
+}
+
+// A REFER inside a call: taken (202) only when the core can carry the transfer out;
+// otherwise refused, and the call stays as it was (a REFER accepted and never carried
+// out would leave it on hold for good).
+void refer_in_call(Sal* sal, SalOp* op, int tid, const osip_message_t* req)
+{
+    sip_log(SIP_LOG_MESSAGE, "Receiving REFER request !");
+    const std::string uri = refer_target(op, req);
+    if (uri.empty()) {
+        sal_answer_request(sal, tid, 400);
+        return;
+    }
+    if (op == nullptr || sal->callbacks.refer_acceptable == nullptr || !sal->callbacks.refer_acceptable(op, uri.c_str())) {
+        sip_log(SIP_LOG_WARNING, "REFER to %s refused: the transfer cannot be carried out", uri.c_str());
+        sal_answer_request(sal, tid, 603);
+        return;
+    }
+    sal_answer_request(sal, tid, 202);
     if (sal->callbacks.on_refer_received)
         sal->callbacks.on_refer_received(sal, op, uri.c_str());
+}
+
+// A REFER outside any dialog (taken from this machine only).
+void refer_received(Sal* sal, const osip_message_t* req)
+{
+    sip_log(SIP_LOG_MESSAGE, "Receiving REFER request !");
+    const std::string uri = refer_target(nullptr, req);
+    if (!uri.empty() && sal->callbacks.on_refer_received)
+        sal->callbacks.on_refer_received(sal, nullptr, uri.c_str());
 }
 
 void call_message_new(Sal* sal, sip_event* ev)
@@ -93,20 +123,18 @@ void call_message_new(Sal* sal, sip_event* ev)
         text_received(sal, req);
         sal_answer_request(sal, ev->tid, 200);
     } else if (strcmp(m, "REFER") == 0) {
-        sal_answer_request(sal, ev->tid, 202);
-        refer_received(sal, op, req);
+        refer_in_call(sal, op, ev->tid, req);
     } else if (strcmp(m, "NOTIFY") == 0) {
-        sal_answer_request(sal, ev->tid, 200);
         std::string event = sal_message_header(req, "event");
         if (event.rfind("refer", 0) == 0) {
-            std::string frag = sal_message_body(req);
-            int status = -1;
-            if (frag.rfind("SIP/2.0 ", 0) == 0)
-                status = atoi(frag.c_str() + 8);
-            int st = status == 200 ? 1 : status == 100 ? 0 : status >= 400 ? 2 : -1;
-            if (st >= 0 && op != nullptr && sal->callbacks.on_notify_refer)
-                sal->callbacks.on_notify_refer(op, st);
-        } else if (op != nullptr && sal->callbacks.on_notify) {
+            // Reports on a transfer: this client never sends a REFER, so there is no
+            // implicit subscription of ours for it to belong to (RFC 6665: 481).
+            sip_log(SIP_LOG_WARNING, "NOTIFY for a transfer this client never started: refused");
+            sal_answer_request(sal, ev->tid, 481);
+            return;
+        }
+        sal_answer_request(sal, ev->tid, 200);
+        if (op != nullptr && sal->callbacks.on_notify) {
             sal->callbacks.on_notify(op, sal_uri_text(req->from).c_str(), event.c_str());
         }
     } else if (strcmp(m, "OPTIONS") == 0) {
@@ -133,7 +161,7 @@ void other_request(Sal* sal, sip_event* ev)
             return;
         }
         sal_answer_request(sal, ev->tid, 202);
-        refer_received(sal, nullptr, req);
+        refer_received(sal, req);
     } else if (strcmp(m, "UPDATE") == 0) {
         sip_log(SIP_LOG_MESSAGE, "Processing incoming UPDATE");
         sal_answer_request(sal, ev->tid, 200);

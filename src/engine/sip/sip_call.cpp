@@ -145,7 +145,7 @@ void on_2xx(sip_stack* s, sip_call* c, int tid, osip_message_t* resp)
 sip_call* find_call_by_dialog_request(sip_stack* s, const osip_message_t* req)
 {
     for (auto& c : s->calls)
-        if (c->dialog != nullptr && osip_dialog_match_as_uas(c->dialog, const_cast<osip_message_t*>(req)) == 0)
+        if (c->dialog != nullptr && sip_dialog_matches_request(c->dialog, req))
             return c.get();
     return nullptr;
 }

@@ -285,3 +285,22 @@ int sip_message_build_answer(sip_stack* s, const osip_message_t* req, int status
     *out = msg;
     return 0;
 }
+
+bool sip_dialog_matches_request(const osip_dialog_t* d, const osip_message_t* req)
+{
+    if (d == nullptr || req == nullptr || req->call_id == nullptr || req->from == nullptr || req->to == nullptr
+        || d->call_id == nullptr || d->local_tag == nullptr || d->remote_tag == nullptr)
+        return false;
+    char* call_id = nullptr;
+    if (osip_call_id_to_str(req->call_id, &call_id) != 0 || call_id == nullptr)
+        return false;
+    const bool same_call = std::strcmp(call_id, d->call_id) == 0;
+    osip_free(call_id);
+    osip_generic_param_t* from_tag = nullptr;
+    osip_generic_param_t* to_tag = nullptr;
+    osip_from_get_tag(req->from, &from_tag);
+    osip_to_get_tag(req->to, &to_tag);
+    return same_call && from_tag != nullptr && from_tag->gvalue != nullptr && to_tag != nullptr
+           && to_tag->gvalue != nullptr && std::strcmp(from_tag->gvalue, d->remote_tag) == 0
+           && std::strcmp(to_tag->gvalue, d->local_tag) == 0;
+}

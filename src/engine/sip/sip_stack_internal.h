@@ -143,6 +143,11 @@ void stack_note_declined(sip_stack* s, int tid);
 constexpr int SIP_STACK_MAX_UNANSWERED_CALLS = 32;
 constexpr size_t SIP_STACK_MAX_DECLINED = 32;
 
+// A request from the far end belongs to `dialog` only when its Call-ID, its From tag
+// (the remote tag) and its To tag (our tag) all match: oSIP's own match forgives a wrong
+// To tag, which let a forged BYE end a call.
+bool sip_dialog_matches_request(const osip_dialog_t* dialog, const osip_message_t* req);
+
 // sip_digest.cpp
 // Adds the Authorization (401) or Proxy-Authorization (407) header that answers the
 // challenge in `response` for `request`. 0 or -1.
