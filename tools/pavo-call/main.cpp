@@ -316,7 +316,7 @@ int main(int argc, char** argv)
             break;
         }
     }
-    int result = connected && (ev.code == 0 || ev.code == 1) ? kOk : connected ? kEndedAbnormally : kCallFailed;
+    int result = connected && (ev.code == ENGINE_END_BY_USER || ev.code == ENGINE_END_BY_PEER) ? kOk : connected ? kEndedAbnormally : kCallFailed;
     linphonec_unregister();
     // Give the registrar's answer to the unREGISTER a moment to arrive.
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
