@@ -1,7 +1,7 @@
 // The offer advertises the port the voice channel already listens on: with the first
 // port of the table taken by another program, the INVITE's SDP names the next one, and
 // voice sent there is heard (the first-packet report comes).
-#include "SipTestPeer.h"
+#include "localplatform/sip/SipTestPeer.h"
 #include "engine/api/linphonec.h"
 #include "engine/conductor/conductor.h"
 #include "engine/conductor/mirn_engine.h"

@@ -3,7 +3,7 @@
 #include "engine/api/linphonec.h"
 #include "engine/api/recording_media_engine.h"
 
-#include "SipTestPeer.h"
+#include "localplatform/sip/SipTestPeer.h"
 
 #include <gtest/gtest.h>
 
