@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <mutex>
 
 namespace {
@@ -70,6 +71,7 @@ const PayloadSpec kPayloads[] = {
 std::mutex g_payload_lock;
 int g_payload_users = 0;
 PayloadType* g_ortp_payloads[RTP_PROFILE_MAX_PAYLOADS] = {};
+PayloadType* g_our_payloads[std::size(kPayloads)] = {};
 
 void acquire_payload_table()
 {
@@ -79,7 +81,8 @@ void acquire_payload_table()
     for (int i = 0; i < RTP_PROFILE_MAX_PAYLOADS; ++i)
         g_ortp_payloads[i] = rtp_profile_get_payload(&av_profile, i);
     rtp_profile_clear_all(&av_profile);
-    for (const PayloadSpec& s : kPayloads) {
+    for (size_t i = 0; i < std::size(kPayloads); ++i) {
+        const PayloadSpec& s = kPayloads[i];
         PayloadType* pt = payload_type_new();
         pt->type = s.type;
         pt->clock_rate = s.clock;
@@ -90,6 +93,7 @@ void acquire_payload_table()
             payload_type_set_recv_fmtp(pt, s.fmtp);
         sip_log(SIP_LOG_MESSAGE, "assigning %s/%i payload type number %i", s.name, s.clock, s.number);
         rtp_profile_set_payload(&av_profile, s.number, pt);
+        g_our_payloads[i] = pt;
     }
 }
 
@@ -98,14 +102,23 @@ void release_payload_table()
     std::lock_guard g(g_payload_lock);
     if (g_payload_users == 0 || --g_payload_users > 0)
         return;
-    for (const PayloadSpec& s : kPayloads) {
-        if (PayloadType* pt = rtp_profile_get_payload(&av_profile, s.number)) {
-            rtp_profile_clear_payload(&av_profile, s.number);
-            payload_type_destroy(pt);
-        }
+    // oRTP's own initialisation (the voice engine's) may have refilled the profile with its
+    // static entries meanwhile: only slots still empty or holding ours get oRTP's back, and
+    // only what we made is freed.
+    auto ours = [](PayloadType* pt) {
+        return pt != nullptr && std::find(std::begin(g_our_payloads), std::end(g_our_payloads), pt)
+                                    != std::end(g_our_payloads);
+    };
+    for (int i = 0; i < RTP_PROFILE_MAX_PAYLOADS; ++i) {
+        PayloadType* current = rtp_profile_get_payload(&av_profile, i);
+        if (current == nullptr || ours(current))
+            rtp_profile_set_payload(&av_profile, i, g_ortp_payloads[i]);
     }
-    for (int i = 0; i < RTP_PROFILE_MAX_PAYLOADS; ++i)
-        rtp_profile_set_payload(&av_profile, i, g_ortp_payloads[i]);
+    for (PayloadType*& pt : g_our_payloads) {
+        if (pt != nullptr)
+            payload_type_destroy(pt);
+        pt = nullptr;
+    }
 }
 
 SalPayloadList linphone_core_engine_codec_list(bool video)
