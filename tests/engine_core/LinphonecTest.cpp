@@ -174,6 +174,10 @@ TEST_F(Linphonec, CallGetsRingingConnectAndEndEventsAndDrivesTheMediaEngine)
     ASSERT_TRUE(wait_event(3, 200, 3000, &d));
     EXPECT_EQ(d.state, 4);
     ASSERT_TRUE(expect("ACK"));
+    // The media starts on the core's thread, not necessarily before the event is delivered.
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+         engine.count("StartAudio") == 0 && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     bool started = false;
     for (const auto& c : engine.calls())
         if (c.op == "StartAudio") {
@@ -195,6 +199,9 @@ TEST_F(Linphonec, CallGetsRingingConnectAndEndEventsAndDrivesTheMediaEngine)
     EXPECT_EQ(d.state, 1);
     EXPECT_EQ(d.text, "Call ended");
     EXPECT_FALSE(wait_event(3, 180, 50));
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+         engine.count("StopAudio") == 0 && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_GE(engine.count("StopAudio"), 1);
 }
 
