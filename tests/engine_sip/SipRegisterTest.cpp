@@ -107,7 +107,11 @@ TEST_F(Register, RefreshesAtNinetyPercentAndSendsKeepAlives)
     ASSERT_TRUE(wait_event(SIP_EVENT_REGISTRATION_SUCCESS));
 
     advance(20000); // keep-alive period
+    // A retransmission of the first REGISTER sent before our answer reached the stack (a
+    // slow machine, a sanitizer build) may still wait in the socket ahead of the keep-alive.
     auto ka = peer.receive(2000);
+    while (ka && ka->text.rfind("REGISTER", 0) == 0 && cseq_number(ka->text) == cseq_number(first->text))
+        ka = peer.receive(2000);
     ASSERT_TRUE(ka);
     EXPECT_EQ(ka->bytes, (std::vector<unsigned char>{0x6A, 0x61, 0x4B, 0x00}));
 
