@@ -103,13 +103,13 @@ TEST(T9Engine, OneRecordGivesAnEntryPerStart)
     pushKeys(e.get(), {8});
     T9KeyStep* step = t9_engine_current_keys(e.get());
     ASSERT_EQ(listCount(step, T9_LIST_PHONE), 2u);
-    EXPECT_EQ(step->lists[T9_LIST_PHONE]->entries[0].first, 3u);
-    EXPECT_EQ(step->lists[T9_LIST_PHONE]->entries[1].first, 8u);
+    EXPECT_EQ(step->lists[T9_LIST_PHONE]->at(0).first, 3u);
+    EXPECT_EQ(step->lists[T9_LIST_PHONE]->at(1).first, 8u);
     pushKeys(e.get(), {0});
     step = t9_engine_current_keys(e.get());
     ASSERT_EQ(listCount(step, T9_LIST_PHONE), 2u);
-    EXPECT_EQ(step->lists[T9_LIST_PHONE]->entries[1].matched, 2u);
-    EXPECT_EQ(t9_entry_position(step->lists[T9_LIST_PHONE]->entries[1], 1), 9u);
+    EXPECT_EQ(step->lists[T9_LIST_PHONE]->at(1).matched, 2u);
+    EXPECT_EQ(t9_entry_position(step->lists[T9_LIST_PHONE]->at(1), 1), 9u);
 }
 
 TEST(T9Engine, SixteenKeyLimit)
@@ -189,8 +189,10 @@ TEST(T9Engine, ListsAreOrderedByStartThenSortKeyThenText)
     ASSERT_TRUE(step->lists[T9_LIST_NAME]);
     // Starts at byte 1 first (Abe, Bo, bob by name key and text), then later starts (Abe's b, bob's second b).
     std::vector<std::pair<int, uint32_t>> got;
-    for (const auto& x : step->lists[T9_LIST_NAME]->entries)
-        got.push_back({e->records[x.record].contactId, x.first});
+    for (uint32_t i = 0; i < step->lists[T9_LIST_NAME]->count(); ++i) {
+        const SortedContactDetailInfo x = step->lists[T9_LIST_NAME]->at(i);
+        got.push_back({e->store->contactId[x.record], x.first});
+    }
     const std::vector<std::pair<int, uint32_t>> want{{3, 1}, {2, 1}, {4, 1}, {3, 2}, {4, 3}};
     EXPECT_EQ(got, want);
     // Phone list: numbers in ascending order at equal starts.
@@ -198,5 +200,5 @@ TEST(T9Engine, ListsAreOrderedByStartThenSortKeyThenText)
     pushKeys(e.get(), {1, 3});
     step = t9_engine_current_keys(e.get());
     ASSERT_EQ(listCount(step, T9_LIST_PHONE), 2u);
-    EXPECT_EQ(e->records[step->lists[T9_LIST_PHONE]->entries[0].record].contactId, 2);
+    EXPECT_EQ(e->store->contactId[step->lists[T9_LIST_PHONE]->at(0).record], 2);
 }
