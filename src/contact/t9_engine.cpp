@@ -582,6 +582,16 @@ int buildForText(T9EngineState* e, std::shared_ptr<const T9RecordStore> store, c
     return 0;
 }
 
+// A handed-over record list keeps the sort keys it came with.
+int buildFromList(T9EngineState* engine, ContactDetailList* list, bool forText)
+{
+    if (!engine || !list || !registryExists())
+        return -1;
+    std::vector<double> keys[5];
+    auto store = storeFromList(*list, keys);
+    return forText ? buildForText(engine, std::move(store), keys) : buildForKeys(engine, std::move(store), keys);
+}
+
 }  // namespace
 
 // ---- record store ----------------------------------------------------------
@@ -728,20 +738,12 @@ int t9_engine_clear(T9EngineState* engine)
 
 int t9_engine_build(T9EngineState* engine, ContactDetailList* list)
 {
-    if (!engine || !list || !registryExists())
-        return -1;
-    std::vector<double> keys[5];
-    auto store = storeFromList(*list, keys);
-    return buildForKeys(engine, std::move(store), keys);
+    return buildFromList(engine, list, false);
 }
 
 int t9_engine_build_text(T9EngineState* engine, ContactDetailList* list)
 {
-    if (!engine || !list || !registryExists())
-        return -1;
-    std::vector<double> keys[5];
-    auto store = storeFromList(*list, keys);
-    return buildForText(engine, std::move(store), keys);
+    return buildFromList(engine, list, true);
 }
 
 int t9_engine_build_store(T9EngineState* engine, T9StoreRef store)
@@ -999,7 +1001,11 @@ int t9_compare_text(std::string_view a, std::string_view b)
     if (a.empty() || b.empty())
         return a.empty() == b.empty() ? 0 : (a.empty() ? -1 : 1);
     const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
+    // Equal bytes are equal folded: skip them at memcmp speed (sorting meets many equal names).
+    size_t from = 0;
+    while (from < n && a[from] == b[from])
+        ++from;
+    for (size_t i = from; i < n; ++i) {
         const unsigned char x = foldCase(static_cast<unsigned char>(a[i]));
         const unsigned char y = foldCase(static_cast<unsigned char>(b[i]));
         if (x != y)

@@ -113,6 +113,22 @@ struct BookShape {
     bool marks = false;
 };
 
+std::vector<RefHit> hitsOf(const T9ContactRecordList& list)
+{
+    std::vector<RefHit> got;
+    for (const T9ContactRecord r : list)
+        got.push_back({r.abRecordID(), int(r.searchGroup()), r.strValue().toStdString(), r.rangeMatch().location,
+                       r.rangeMatch().length});
+    return got;
+}
+
+// The records the engine is built from, without the placeholder.
+std::vector<ContactDetailInfo> recordsOf(const QList<T9SearchContact>& book)
+{
+    ContactDetailList list = T9SearchEngine::createListContainerWithDataSource(book);
+    return std::vector<ContactDetailInfo>(list.records.begin() + 1, list.records.end());
+}
+
 QList<T9SearchContact> randomBook(std::mt19937& rng, int n, BookShape shape = {})
 {
     const char16_t hanzi[] = u"张王李赵刘陈杨黄周吴小明华强丽芳伟";
@@ -160,8 +176,7 @@ TEST(T9Reference, EngineMatchesTheRulesOnRandomBooks)
     size_t hitsSeen = 0;
     for (int round = 0; round < 12; ++round) {
         const QList<T9SearchContact> book = randomBook(rng, 40 + round * 10);
-        ContactDetailList list = T9SearchEngine::createListContainerWithDataSource(book);
-        const std::vector<ContactDetailInfo> records(list.records.begin() + 1, list.records.end());
+        const std::vector<ContactDetailInfo> records = recordsOf(book);
         T9SearchEngine engine;
         engine.reloadDataSource(book);
         for (int q = 0; q < 60; ++q) {
@@ -171,10 +186,7 @@ TEST(T9Reference, EngineMatchesTheRulesOnRandomBooks)
             for (int k = 0; k < length; ++k) {
                 keys.push_back(int(rng() % 10));
                 engine.pushOneKey(keys.back());
-                std::vector<RefHit> got;
-                for (const T9ContactRecord r : engine.getSearchResult())
-                    got.push_back({r.abRecordID(), int(r.searchGroup()), r.strValue().toStdString(),
-                                   r.rangeMatch().location, r.rangeMatch().length});
+                const std::vector<RefHit> got = hitsOf(engine.getSearchResult());
                 ASSERT_EQ(got, reference(records, keys)) << "round " << round << " keys " << keys.size();
                 hitsSeen += got.size();
             }
@@ -182,11 +194,7 @@ TEST(T9Reference, EngineMatchesTheRulesOnRandomBooks)
             while (keys.size() > 1) {
                 keys.pop_back();
                 engine.popOneKey();
-                std::vector<RefHit> got;
-                for (const T9ContactRecord r : engine.getSearchResult())
-                    got.push_back({r.abRecordID(), int(r.searchGroup()), r.strValue().toStdString(),
-                                   r.rangeMatch().location, r.rangeMatch().length});
-                ASSERT_EQ(got, reference(records, keys)) << "after pop, round " << round;
+                ASSERT_EQ(hitsOf(engine.getSearchResult()), reference(records, keys)) << "after pop, round " << round;
             }
         }
     }
@@ -200,8 +208,7 @@ TEST(T9Reference, TextSearchMatchesTheRulesOnRandomBooks)
     const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789ZXYL";
     for (int round = 0; round < 6; ++round) {
         const QList<T9SearchContact> book = randomBook(rng, 60 + round * 20);
-        ContactDetailList list = T9SearchEngine::createListContainerWithDataSource(book);
-        const std::vector<ContactDetailInfo> records(list.records.begin() + 1, list.records.end());
+        const std::vector<ContactDetailInfo> records = recordsOf(book);
         T9SearchEngine engine;
         engine.reloadDataSourceForSearchOnly(book);
         for (int q = 0; q < 150; ++q) {
@@ -213,10 +220,7 @@ TEST(T9Reference, TextSearchMatchesTheRulesOnRandomBooks)
                 bytes.push_back(c);
             }
             bytes[0] = std::toupper(bytes[0]);  // the pinyin of a text starts upper-cased
-            std::vector<RefHit> got;
-            for (const T9ContactRecord r : engine.searchTextOnly(typed))
-                got.push_back({r.abRecordID(), int(r.searchGroup()), r.strValue().toStdString(),
-                               r.rangeMatch().location, r.rangeMatch().length});
+            const std::vector<RefHit> got = hitsOf(engine.searchTextOnly(typed));
             ASSERT_EQ(got, reference(records, bytes, true)) << typed.toStdString();
             hitsSeen += got.size();
         }
@@ -234,17 +238,9 @@ TEST(T9Reference, LongRunsOfKeysKeysOffThePadAndPops)
     size_t longHits = 0;
     for (int round = 0; round < 4; ++round) {
         const QList<T9SearchContact> book = randomBook(rng, 300, {20, 6, true});
-        ContactDetailList list = T9SearchEngine::createListContainerWithDataSource(book);
-        const std::vector<ContactDetailInfo> records(list.records.begin() + 1, list.records.end());
+        const std::vector<ContactDetailInfo> records = recordsOf(book);
         T9SearchEngine engine;
         engine.reloadDataSource(book);
-        const auto answer = [&] {
-            std::vector<RefHit> got;
-            for (const T9ContactRecord r : engine.getSearchResult())
-                got.push_back({r.abRecordID(), int(r.searchGroup()), r.strValue().toStdString(),
-                               r.rangeMatch().location, r.rangeMatch().length});
-            return got;
-        };
         // The engine keeps sixteen keys; the sixteenth already answers nothing.
         const auto expected = [&](const std::vector<int>& keys) {
             return keys.size() >= 16 ? std::vector<RefHit>{} : reference(records, keys);
@@ -267,7 +263,7 @@ TEST(T9Reference, LongRunsOfKeysKeysOffThePadAndPops)
                 engine.pushOneKey(key);
                 if (typed.size() < 16)
                     typed.push_back(key);
-                const std::vector<RefHit> got = answer();
+                const std::vector<RefHit> got = hitsOf(engine.getSearchResult());
                 ASSERT_EQ(got, expected(typed)) << "round " << round << " query " << q << " keys " << typed.size();
                 hitsSeen += got.size();
                 longHits += typed.size() >= 8 ? got.size() : 0;
@@ -277,7 +273,7 @@ TEST(T9Reference, LongRunsOfKeysKeysOffThePadAndPops)
                 typed.pop_back();
                 if (typed.empty())
                     break;
-                ASSERT_EQ(answer(), expected(typed)) << "after pop, round " << round << " query " << q;
+                ASSERT_EQ(hitsOf(engine.getSearchResult()), expected(typed)) << "after pop, round " << round << " query " << q;
             }
         }
     }
@@ -293,8 +289,7 @@ TEST(T9Reference, TextSearchOfLongTextsAndMarks)
     size_t hitsSeen = 0;
     for (int round = 0; round < 3; ++round) {
         const QList<T9SearchContact> book = randomBook(rng, 300, {20, 6, true});
-        ContactDetailList list = T9SearchEngine::createListContainerWithDataSource(book);
-        const std::vector<ContactDetailInfo> records(list.records.begin() + 1, list.records.end());
+        const std::vector<ContactDetailInfo> records = recordsOf(book);
         T9SearchEngine engine;
         engine.reloadDataSourceForSearchOnly(book);
         for (int q = 0; q < 150; ++q) {
@@ -309,10 +304,7 @@ TEST(T9Reference, TextSearchOfLongTextsAndMarks)
             std::vector<int> bytes(typed.begin(), typed.end());
             if (bytes[0] >= 'a' && bytes[0] <= 'z')
                 bytes[0] = std::toupper(bytes[0]);  // the pinyin of a text starts upper-cased
-            std::vector<RefHit> got;
-            for (const T9ContactRecord r : engine.searchTextOnly(QString::fromStdString(typed)))
-                got.push_back({r.abRecordID(), int(r.searchGroup()), r.strValue().toStdString(),
-                               r.rangeMatch().location, r.rangeMatch().length});
+            const std::vector<RefHit> got = hitsOf(engine.searchTextOnly(QString::fromStdString(typed)));
             const std::vector<RefHit> want = bytes.size() >= 16 ? std::vector<RefHit>{} : reference(records, bytes, true);
             ASSERT_EQ(got, want) << typed;
             hitsSeen += got.size();
