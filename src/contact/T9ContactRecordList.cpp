@@ -47,6 +47,12 @@ T9ContactRecordList T9ContactRecordList::withoutRecordIDs(const QSet<qint32>& id
     if (isNull())
         return {};
     T9ContactRecordList out = *this;
+    if (ids.isEmpty()) {
+        // Nothing to leave out: the same hits (a list of nothing stays an empty list).
+        if (!out.m_hits)
+            out.m_hits = std::make_shared<T9MergedHits>();
+        return out;
+    }
     auto picked = std::make_shared<std::vector<uint32_t>>();
     picked->reserve(size_t(size()));
     for (qsizetype i = 0; i < size(); ++i) {

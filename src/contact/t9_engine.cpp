@@ -166,55 +166,6 @@ void sortBaseList(const T9RecordStore& store, int32_t type, std::vector<uint32_t
 
 // ---- starts ----------------------------------------------------------------
 
-// The starts of one start class in one list, in the order of the list they were
-// read from: the record and the 1-based first position.
-struct Starts {
-    std::vector<uint32_t> record;
-    std::vector<uint32_t> first;
-    uint32_t maxFirst = 0;
-};
-
-Starts gatherStarts(const T9RecordStore& store, int32_t type, const Matcher& m, const std::vector<uint32_t>& source,
-                    uint16_t start)
-{
-    Starts s;
-    for (uint32_t r : source) {
-        const std::string_view field = store.field(type, r);
-        for (size_t i = 0; i < field.size(); ++i) {
-            if (m.startClass(type, static_cast<unsigned char>(field[i])) != start)
-                continue;
-            s.record.push_back(r);
-            s.first.push_back(static_cast<uint32_t>(i + 1));
-            s.maxFirst = std::max(s.maxFirst, static_cast<uint32_t>(i + 1));
-        }
-    }
-    return s;
-}
-
-// The starts as a list with one matched key: by first position (a stable
-// counting sort), each run in the order the starts were read in.
-std::shared_ptr<SortedContactDetailList> listByFirst(int32_t type, const Starts& s)
-{
-    std::vector<uint32_t> slot(size_t(s.maxFirst) + 2, 0);
-    for (uint32_t f : s.first)
-        ++slot[f + 1];
-    for (size_t i = 1; i < slot.size(); ++i)
-        slot[i] += slot[i - 1];
-    auto list = std::make_shared<SortedContactDetailList>();
-    list->listType = type;
-    list->matched = 1;
-    for (uint32_t f = 1; f <= s.maxFirst; ++f) {
-        if (slot[f + 1] > slot[f])
-            list->runs.push_back({f, slot[f], slot[f + 1]});
-    }
-    auto records = std::make_shared<std::vector<uint32_t>>(s.record.size());
-    for (size_t i = 0; i < s.record.size(); ++i)
-        (*records)[slot[s.first[i]]++] = s.record[i];
-    list->total = static_cast<uint32_t>(records->size());
-    list->records = std::move(records);
-    return list;
-}
-
 // ---- narrowing -------------------------------------------------------------
 
 // Narrows a list whose entries have matched at least one key: the entries whose
@@ -255,14 +206,6 @@ T9ListRef narrow(const T9RecordStore& store, const SortedContactDetailList& src,
     return out;
 }
 
-// The first step of a list of unmatched entries (a base list): every start of the class.
-T9ListRef narrowBase(const T9RecordStore& store, const SortedContactDetailList& base, uint16_t start, const Matcher& m)
-{
-    if (!base.records)
-        return nullptr;
-    return listByFirst(base.listType, gatherStarts(store, base.listType, m, *base.records, start));
-}
-
 // A step's list after a first start class and the class after it: the parts of the table.
 T9ListRef sliceOfTable(const T9StartTable& table, int32_t type, uint16_t start, uint16_t next)
 {
@@ -299,6 +242,49 @@ T9ListRef startsOfTable(const T9StartTable& table, int32_t type, uint16_t start)
         list->runs.back().end = part.end;
         list->total += part.end - part.begin;
     }
+    return list;
+}
+
+// The list of a first typed character in full sorted order (a text engine's): the
+// table's parts of each first position joined back through the ranks of the base
+// list, by marking ranks and reading the marks in order.
+T9ListRef startsInOrder(const T9EngineState* e, int32_t type, uint16_t start)
+{
+    const T9StartTable& table = e->starts[type];
+    const T9ListRef& base = e->textSteps[T9_MAX_KEYS].lists[type];
+    const std::vector<uint32_t>& rankOf = e->rankOf[type];
+    if (!table.records || !base || !base->records || start + 1u >= table.partsOfStart.size())
+        return nullptr;
+    const std::vector<uint32_t>& byRank = *base->records;
+    const std::vector<uint32_t>& in = *table.records;
+    std::vector<uint64_t> marks((byRank.size() + 63) / 64, 0);
+    auto list = std::make_shared<SortedContactDetailList>();
+    list->listType = type;
+    list->matched = 1;
+    auto records = std::make_shared<std::vector<uint32_t>>();
+    uint32_t p = table.partsOfStart[start];
+    const uint32_t end = table.partsOfStart[start + 1];
+    while (p < end) {
+        const uint32_t first = table.parts[p].first;
+        size_t low = marks.size(), high = 0;
+        for (; p < end && table.parts[p].first == first; ++p) {
+            for (uint32_t i = table.parts[p].begin; i < table.parts[p].end; ++i) {
+                const uint32_t rank = rankOf[in[i]];
+                marks[rank / 64] |= uint64_t(1) << (rank % 64);
+                low = std::min<size_t>(low, rank / 64);
+                high = std::max<size_t>(high, rank / 64);
+            }
+        }
+        const uint32_t begin = static_cast<uint32_t>(records->size());
+        for (size_t w = low; w <= high && w < marks.size(); ++w) {
+            for (uint64_t word = marks[w]; word; word &= word - 1)
+                records->push_back(byRank[w * 64 + size_t(__builtin_ctzll(word))]);
+            marks[w] = 0;
+        }
+        list->runs.push_back({first, begin, static_cast<uint32_t>(records->size())});
+    }
+    list->total = static_cast<uint32_t>(records->size());
+    list->records = std::move(records);
     return list;
 }
 
@@ -569,9 +555,13 @@ int buildForText(T9EngineState* e, std::shared_ptr<const T9RecordStore> store, c
         base[t] = sortedBase(*e->store, t, keys ? &keys[t] : nullptr);
         fileStarts(e, Matcher{true}, t, base[t], nullptr);
     }
-    // The base lists stay: a text of one character is answered from them in full order.
+    // The base lists stay, with the rank of each record in them: a text of one character
+    // is answered from the table's parts put back into their order.
     T9TextStep& baseStep = e->textSteps[T9_MAX_KEYS];
     for (int32_t t : kTextTypes) {
+        e->rankOf[t].assign(e->store->recordCount(), UINT32_MAX);
+        for (uint32_t rank = 0; rank < base[t].size(); ++rank)
+            e->rankOf[t][base[t][rank]] = rank;
         auto list = std::make_shared<SortedContactDetailList>();
         list->listType = t;
         list->total = static_cast<uint32_t>(base[t].size());
@@ -729,6 +719,8 @@ int t9_engine_clear(T9EngineState* engine)
     engine->store.reset();
     for (auto& t : engine->starts)
         t = T9StartTable{};
+    for (auto& r : engine->rankOf)
+        r = {};
     for (auto& f : engine->firstKeys)
         f = T9KeyStep{};
     clearSteps(engine);
@@ -780,6 +772,8 @@ size_t t9_engine_memory_bytes(const T9EngineState* engine)
     for (const T9ListRef& l : engine->textSteps[T9_MAX_KEYS].lists)
         if (l && l->records)
             bytes += l->records->capacity() * sizeof(uint32_t);
+    for (const auto& r : engine->rankOf)
+        bytes += r.capacity() * sizeof(uint32_t);
     return bytes;
 }
 
@@ -826,25 +820,22 @@ int t9_engine_push_char(T9EngineState* engine, unsigned char byte)
     const uint32_t t = engine->typedCount;
     if (t > T9_MAX_KEYS - 1)
         return 0;
-    const Matcher text{true};
     const uint16_t cls = foldCase(byte);
     T9TextStep& step = engine->textSteps[t];
     step = T9TextStep{};
     step.step = t;
-    const bool fromTable = engine->builtForText && engine->store && engine->store->recordCount() > 0;
+    // Only an engine built for text has lists for characters; others answer nothing.
+    const bool built = engine->builtForText && engine->store && engine->store->recordCount() > 0;
     for (int32_t type : kTextTypes) {
-        if (fromTable && t == 0) {
+        if (!built)
+            break;
+        if (t == 0) {
             step.lists[type] = dropEmpty(startsOfTable(engine->starts[type], type, cls));
-        } else if (fromTable && t == 1) {
+        } else if (t == 1) {
             if (engine->textSteps[0].lists[type])
                 step.lists[type] = sliceOfTable(engine->starts[type], type, uint16_t(engine->typedKeys[0]), cls);
-        } else if (engine->store) {
-            const T9TextStep& before = t == 0 ? engine->textSteps[T9_MAX_KEYS] : engine->textSteps[t - 1];
-            if (!before.lists[type])
-                continue;
-            step.lists[type] = dropEmpty(before.lists[type]->matched == 0
-                                             ? narrowBase(*engine->store, *before.lists[type], cls, text)
-                                             : narrow(*engine->store, *before.lists[type], cls, text));
+        } else if (engine->textSteps[t - 1].lists[type]) {
+            step.lists[type] = dropEmpty(narrow(*engine->store, *engine->textSteps[t - 1].lists[type], cls, Matcher{true}));
         }
     }
     engine->typedKeys[t] = cls;
@@ -915,16 +906,12 @@ T9MergedRef t9_engine_merge_text(T9EngineState* engine, T9TextStep* step)
         return nullptr;
     if (step->merged)
         return step->merged;
-    // The lists of one typed character are split by the character after it;
-    // their hits come from the base lists in full order instead.
+    // The lists of one typed character are split by the character after it; their
+    // hits are merged from the same entries put back into full order.
     T9ListRef lists[5];
-    const T9TextStep& base = engine->textSteps[T9_MAX_KEYS];
     for (int32_t type : kTextTypes) {
         const T9ListRef& list = step->lists[type];
-        if (list && list->byNext && base.lists[type])
-            lists[type] = narrowBase(*engine->store, *base.lists[type], uint16_t(engine->typedKeys[0]), Matcher{true});
-        else
-            lists[type] = list;
+        lists[type] = list && list->byNext ? startsInOrder(engine, type, uint16_t(engine->typedKeys[0])) : list;
     }
     step->merged = mergeLists(*engine->store, lists, false, false);
     return step->merged;

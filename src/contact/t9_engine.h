@@ -225,6 +225,9 @@ struct T9EngineState {
     int32_t typedKeys[T9_MAX_KEYS] = {};
     T9KeyStep keySteps[T9_MAX_KEYS];
     T9TextStep textSteps[T9_MAX_KEYS + 1];  // the last one holds the base text lists
+    // For text: each record's place in the base list of a type, so that the parts of one
+    // typed character can be put back into sorted order.
+    std::vector<uint32_t> rankOf[5];
     bool builtForText = false;
     T9EngineState* next = nullptr;
 };

@@ -248,6 +248,10 @@ TEST(T9SearchEngine, RemovingRecordIds)
     EXPECT_FALSE(none.isNull());              // an empty list, not nothing
     EXPECT_TRUE(none.isEmpty());
     EXPECT_TRUE(T9ContactRecordList().withoutRecordIDs({1}).isNull());
+    const T9ContactRecordList same = some.withoutRecordIDs({});
+    ASSERT_EQ(same.size(), some.size());
+    for (qsizetype i = 0; i < same.size(); ++i)
+        EXPECT_EQ(same.at(i).abRecordID(), some.at(i).abRecordID());
 }
 
 TEST(T9SearchEngine, RebuildWhileUsedFromAnotherThread)
