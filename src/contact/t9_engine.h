@@ -198,16 +198,18 @@ struct T9TextStep {
     T9MergedRef merged;
 };
 
+// The class after a match when no key (or typed byte) can follow it.
+constexpr uint16_t T9_NEXT_NONE = 256;
+
 // Where a match can start, for one list type: a part per first key (or first
 // typed byte), first position and the key (or folded byte) after it, each part
 // the records in sorted order. The parts of one first key lie side by side.
 struct T9StartPart {
     uint32_t first;
-    uint16_t next;  // T9_NEXT_NONE when nothing can follow
+    uint16_t next;
     uint32_t begin;
     uint32_t end;
 };
-constexpr uint16_t T9_NEXT_NONE = 256;
 
 struct T9StartTable {
     std::shared_ptr<std::vector<uint32_t>> records;
