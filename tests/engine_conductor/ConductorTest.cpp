@@ -98,13 +98,29 @@ protected:
     }
     void TearDown() override { engine.Uninit(); }
 
-    int start(int payload = 18)
+    // A call as the core starts it: the codec, and what the session negotiated beside it.
+    int start(int payload = 18, int telephone_events = 101, int comfort_noise = 13, const char* fmtp = "")
     {
         MediaStreamParams p;
         p.payload_type = payload;
         snprintf(p.remote_addr, sizeof p.remote_addr, "127.0.0.1");
         p.remote_port = peer.port();
+        snprintf(p.fmtp, sizeof p.fmtp, "%s", fmtp);
+        p.cn_payload_type = comfort_noise;
+        p.telephone_event_payload_type = telephone_events;
         return engine.StartAudio(&p);
+    }
+
+    // What the far end received for `ms` of real time.
+    std::vector<std::vector<uint8_t>> received_for(int ms)
+    {
+        std::vector<std::vector<uint8_t>> all;
+        for (int waited = 0; waited < ms; waited += 20) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            for (auto& pkt : peer.drain())
+                all.push_back(std::move(pkt));
+        }
+        return all;
     }
 
     // Every queued media event, oldest first.
@@ -237,6 +253,71 @@ TEST_F(ConductorTest, DtmfKeysAsTelephoneEventsOnTheWire)
                 event = pkt[12];
     }
     EXPECT_EQ(event, 12);
+}
+
+TEST_F(ConductorTest, TelephoneEventsOnlyUnderTheirNegotiatedNumber)
+{
+    struct Row {
+        int negotiated; // -1: the far end took none
+        int dtmf_result;
+    } rows[] = {{-1, -1}, {101, 0}, {96, 0}};
+    for (const Row& r : rows) {
+        ASSERT_EQ(start(18, r.negotiated, -1), 0);
+        EXPECT_EQ(engine.SendDtmf('5'), r.dtmf_result) << r.negotiated;
+        std::vector<int> types;
+        for (const auto& pkt : received_for(400))
+            if (pkt.size() >= 16 && (pkt[1] & 0x7f) != 18)
+                types.push_back(pkt[1] & 0x7f);
+        if (r.negotiated < 0) {
+            EXPECT_TRUE(types.empty()) << "an event the far end did not take";
+        } else {
+            ASSERT_FALSE(types.empty()) << r.negotiated;
+            for (int t : types)
+                EXPECT_EQ(t, r.negotiated);
+        }
+        engine.StopAudio();
+        peer.drain();
+    }
+}
+
+TEST_F(ConductorTest, SilenceAndAmrGoOutAsTheSessionNegotiated)
+{
+    // The null device's microphone is silent: with comfort noise negotiated the silence
+    // goes out as descriptors under its number; without, as codec frames. AMR's payload
+    // form follows the far end's "octet-align".
+    struct Row {
+        const char* what;
+        int payload;
+        int comfort_noise;
+        const char* fmtp;
+        int expected_type;   // of every packet
+        size_t payload_size; // 0: not checked
+        int first_byte;      // -1: not checked
+    } rows[] = {
+        {"G.729 without CN", 18, -1, "annexb=no", 18, 20, -1},
+        {"G.729 with CN 13", 18, 13, "annexb=no", 13, 0, -1},
+        {"G.729 with CN 98", 18, 98, "", 98, 0, -1},
+        {"AMR bandwidth-efficient", 107, -1, "", 107, 32, 0xF3},
+        {"AMR octet-aligned", 107, -1, "octet-align=1", 107, 33, 0xF0},
+        {"AMR octet-align=0", 107, -1, "mode-change-capability=2; octet-align=0", 107, 32, 0xF3},
+    };
+    for (const Row& r : rows) {
+        ASSERT_EQ(start(r.payload, 101, r.comfort_noise, r.fmtp), 0) << r.what;
+        const auto packets = received_for(300);
+        ASSERT_GT(packets.size(), 1u) << r.what;
+        for (const auto& pkt : packets) {
+            ASSERT_GT(pkt.size(), 12u) << r.what;
+            EXPECT_EQ(pkt[1] & 0x7f, r.expected_type) << r.what;
+            if (r.payload_size != 0) {
+                EXPECT_EQ(pkt.size() - 12, r.payload_size) << r.what;
+            }
+            if (r.first_byte >= 0) {
+                EXPECT_EQ(pkt[12], r.first_byte) << r.what;
+            }
+        }
+        engine.StopAudio();
+        peer.drain();
+    }
 }
 
 TEST_F(ConductorTest, CodecQueriesAndRtpConfig)

@@ -64,7 +64,7 @@ protected:
         o.sip_t1_ms = 20;
         o.local_ip_probe = "127.0.0.1";
         LinphoneCoreMediaHooks hooks;
-        hooks.start_audio = [](int, const char* addr, int port, int, int payload) {
+        hooks.start_audio = [](int, const char* addr, int port, int, int payload, const char*, int, int) {
             media_requests().push_back({"start", addr, port, payload});
             return 0;
         };

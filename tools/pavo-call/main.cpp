@@ -4,8 +4,10 @@
 //
 //   pavo-call --proxy HOST:PORT --user ID --password PLAIN --call NUMBER
 //             [--hangup-after SECONDS] [--local-ip ADDR] [--timeout SECONDS]
-//             [--audio-in WAV] [--audio-out WAV]
+//             [--audio-in WAV] [--audio-out WAV] [--calls N]
 //
+// --calls places N calls one after the other on the one registration (each hung up
+// after --hangup-after seconds, or ended by the far end before).
 // --local-ip names the host toward which the local address is guessed (a UDP connect,
 // nothing is sent); 127.0.0.1 keeps every message of a test on loopback (the voice
 // channel then binds 127.0.0.1 too). With --audio-in and/or --audio-out the call carries
@@ -159,7 +161,7 @@ void usage()
 {
     fprintf(stderr, "usage: pavo-call --proxy HOST:PORT --user ID --password PLAIN --call NUMBER\n"
                     "                 [--hangup-after SECONDS] [--local-ip ADDR] [--timeout SECONDS]\n"
-                    "                 [--audio-in WAV] [--audio-out WAV]\n");
+                    "                 [--audio-in WAV] [--audio-out WAV] [--calls N]\n");
 }
 
 int finish(int code)
@@ -183,6 +185,7 @@ int main(int argc, char** argv)
 {
     std::string proxy, user, password, number, local_ip, audio_in, audio_out;
     double hangup_after = 5, timeout = 60;
+    int calls = 1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string* out) {
@@ -211,6 +214,8 @@ int main(int argc, char** argv)
             ok = value(&audio_in) && !audio_in.empty();
         else if (a == "--audio-out")
             ok = value(&audio_out) && !audio_out.empty();
+        else if (a == "--calls" && (ok = value(&v)))
+            ok = (calls = atoi(v.c_str())) > 0;
         else {
             ok = false;
         }
@@ -287,34 +292,37 @@ int main(int argc, char** argv)
         }
     }
 
-    if (linphonec_call(number.c_str()) != 0) {
-        next_event(&ev, std::chrono::steady_clock::now() + std::chrono::seconds(1));
-        return finish(kCallFailed);
-    }
-    bool connected = false;
-    bool hung_up = false;
-    auto hangup_at = std::chrono::steady_clock::time_point::max();
-    for (;;) {
-        auto wait_until = std::min(deadline, hangup_at);
-        if (!next_event(&ev, wait_until)) {
-            if (connected && !hung_up && std::chrono::steady_clock::now() >= hangup_at) {
-                hung_up = true;
-                hangup_at = std::chrono::steady_clock::time_point::max();
-                linphonec_hangup();
-                continue;
-            }
-            return finish(kTimeout);
-        }
-        if ((ev.type == ENGINE_EVENT_CALL_PROGRESS && ev.code == 200) || ev.type == ENGINE_EVENT_CONNECTED) {
-            connected = true;
-            hangup_at = std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(hangup_after * 1000));
-        } else if (ev.type == ENGINE_EVENT_CALL_PROGRESS && ev.code > 200) {
+    int result = kOk;
+    for (int call = 0; call < calls && result == kOk; ++call) {
+        if (linphonec_call(number.c_str()) != 0) {
+            next_event(&ev, std::chrono::steady_clock::now() + std::chrono::seconds(1));
             return finish(kCallFailed);
-        } else if (ev.type == ENGINE_EVENT_CALL_END) {
-            break;
         }
+        bool connected = false;
+        bool hung_up = false;
+        auto hangup_at = std::chrono::steady_clock::time_point::max();
+        for (;;) {
+            auto wait_until = std::min(deadline, hangup_at);
+            if (!next_event(&ev, wait_until)) {
+                if (connected && !hung_up && std::chrono::steady_clock::now() >= hangup_at) {
+                    hung_up = true;
+                    hangup_at = std::chrono::steady_clock::time_point::max();
+                    linphonec_hangup();
+                    continue;
+                }
+                return finish(kTimeout);
+            }
+            if ((ev.type == ENGINE_EVENT_CALL_PROGRESS && ev.code == 200) || ev.type == ENGINE_EVENT_CONNECTED) {
+                connected = true;
+                hangup_at = std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(hangup_after * 1000));
+            } else if (ev.type == ENGINE_EVENT_CALL_PROGRESS && ev.code > 200) {
+                return finish(kCallFailed);
+            } else if (ev.type == ENGINE_EVENT_CALL_END) {
+                break;
+            }
+        }
+        result = connected && (ev.code == 0 || ev.code == 1) ? kOk : connected ? kEndedAbnormally : kCallFailed;
     }
-    int result = connected && (ev.code == 0 || ev.code == 1) ? kOk : connected ? kEndedAbnormally : kCallFailed;
     linphonec_unregister();
     // Give the registrar's answer to the unREGISTER a moment to arrive.
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);

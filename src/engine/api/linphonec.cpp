@@ -422,7 +422,8 @@ int linphonec_reserve_media_audio_port()
     return e != nullptr ? e->ReserveAudioPort() : -1;
 }
 
-int linphonec_start_media_audio(int local_port, const char* remote_addr, int remote_port, int, int payload)
+int linphonec_start_media_audio(int local_port, const char* remote_addr, int remote_port, int, int payload,
+                                const char* fmtp, int cn_payload, int telephone_event_payload)
 {
     if (remote_addr == nullptr || strlen(remote_addr) >= sizeof(MediaStreamParams{}.remote_addr))
         return -1;
@@ -432,6 +433,10 @@ int linphonec_start_media_audio(int local_port, const char* remote_addr, int rem
     p.remote_port = remote_port;
     // The advertised port: the media engine receives there (it bound it for this call).
     p.local_port = local_port;
+    if (fmtp != nullptr)
+        snprintf(p.fmtp, sizeof p.fmtp, "%s", fmtp);
+    p.cn_payload_type = cn_payload;
+    p.telephone_event_payload_type = telephone_event_payload;
     return linphone_core_engine_start_audio(&p);
 }
 

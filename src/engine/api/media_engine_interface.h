@@ -11,6 +11,12 @@ struct MediaStreamParams {
     int32_t remote_port = 0;
     int32_t local_port = 0; // 0: the default 15004
     uint8_t enabled = 0;    // video only
+    // What the session negotiated beside the codec: the codec's format parameters as the
+    // far end wrote them (SDP fmtp), and the payload numbers of comfort noise and of
+    // telephone events, -1 for none. Only what was negotiated is sent.
+    char fmtp[64] = {0};
+    int32_t cn_payload_type = -1;
+    int32_t telephone_event_payload_type = -1;
 };
 
 constexpr int MEDIA_CODEC_LIST_MAX = 20;

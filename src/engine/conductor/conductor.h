@@ -37,6 +37,13 @@ public:
     virtual int set_payload_len(int samples) = 0;
 };
 
+// What the session negotiated beside the codec; only that is sent.
+struct negotiated_media {
+    std::string fmtp;                      // the codec's format parameters from the far end
+    int cn_payload_type = -1;              // comfort noise; -1: none, silence is coded as speech
+    int telephone_event_payload_type = -1; // -1: none, keys are not sent
+};
+
 struct MediaEvent {
     int kind = 0;
     int code = 0;
@@ -71,7 +78,8 @@ public:
     // Binds a voice channel's local port now, for the port to be advertised; the port
     // or -1. StartSound adopts the channel.
     int ReserveAudioPort();
-    int StartSound(int payload_type, int local_port, const char* remote_addr, int remote_port);
+    int StartSound(int payload_type, int local_port, const char* remote_addr, int remote_port,
+                   const negotiated_media& negotiated = {});
     int StopSound();
     bool HasChannel() const;
     int LocalPort() const;
@@ -158,6 +166,7 @@ private:
     bool uplink_stall_reported_ = false, downlink_stall_reported_ = false;
     int16_t last_uplink_loss_ = 0, last_downlink_loss_ = 0;
     bool low_payload_active_ = false, low_payload_done_ = false;
+    int dtmf_payload_type_ = -1; // the call's telephone events, -1 when not negotiated
     std::atomic<bool> quiet_trace_{false}; // the port search tries many ports; only its outcome reports
 
     mutable std::recursive_mutex mutex_; // channel and settings
