@@ -125,6 +125,12 @@ uint64_t foldedPrefix(std::string_view text)
     return v;
 }
 
+// A text its prefix holds whole: two such texts with equal prefixes compare equal.
+bool prefixHoldsAll(std::string_view text)
+{
+    return text.size() <= 8 && text.find('\0') == std::string_view::npos;
+}
+
 // Sorts a base list: the sort key of the type, then its texts. The sort keys are
 // those handed over with the records, or else those of the texts.
 void sortBaseList(const T9RecordStore& store, int32_t type, std::vector<uint32_t>& list, const std::vector<double>* given)
@@ -136,26 +142,39 @@ void sortBaseList(const T9RecordStore& store, int32_t type, std::vector<uint32_t
         {T9_LIST_PINYIN, T9_LIST_PHONE, T9_LIST_NAME},
         {T9_LIST_INITIALS, T9_LIST_PINYIN, T9_LIST_NAME},
     };
-    // Many records share a sort key (every name of three Chinese characters has
-    // the same one), so the first tie text is pre-compared by its prefix.
+    const int32_t* ties = tieBreaks[type];
+    // Many records share a sort key (every name of three Chinese characters has the
+    // same one, initials repeat by the hundred), so the first two tie texts are
+    // pre-compared by their prefixes; the texts themselves are read only where a
+    // prefix cannot decide. Every answer is the one the full comparison gives.
     struct Item {
         double key;
-        uint64_t prefix;
+        uint64_t prefix[2];
         uint32_t record;
+        bool whole[2];
     };
     std::vector<Item> items;
     items.reserve(list.size());
-    for (uint32_t r : list)
-        items.push_back({given ? (*given)[r] : sortKeyOf(store, type, r), foldedPrefix(store.field(type, r)), r});
+    for (uint32_t r : list) {
+        Item item{given ? (*given)[r] : sortKeyOf(store, type, r), {}, r, {}};
+        for (int i = 0; i < 2; ++i) {
+            const std::string_view text = store.field(ties[i], r);
+            item.prefix[i] = foldedPrefix(text);
+            item.whole[i] = prefixHoldsAll(text);
+        }
+        items.push_back(item);
+    }
     std::sort(items.begin(), items.end(), [&](const Item& x, const Item& y) {
         if (x.key != y.key)
             return x.key < y.key;
-        if (x.prefix != y.prefix)
-            return x.prefix < y.prefix;
-        for (int32_t field : tieBreaks[type]) {
-            if (!field)
-                break;
-            if (int c = t9_compare_text(store.field(field, x.record), store.field(field, y.record)))
+        for (int i = 0; i < 3 && ties[i]; ++i) {
+            if (i < 2) {
+                if (x.prefix[i] != y.prefix[i])
+                    return x.prefix[i] < y.prefix[i];
+                if (x.whole[i] && y.whole[i])
+                    continue;
+            }
+            if (int c = t9_compare_text(store.field(ties[i], x.record), store.field(ties[i], y.record)))
                 return c < 0;
         }
         return false;
