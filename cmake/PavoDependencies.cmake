@@ -2,6 +2,8 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Network Gui Widgets)
+# The web view's real backend; the toolkit builds without it (tests use a recording one).
+find_package(Qt6 6.4 QUIET COMPONENTS WebEngineWidgets)
 find_package(SQLite3 REQUIRED)
 find_package(OpenSSL 3 REQUIRED)
 find_package(nlohmann_json REQUIRED)
