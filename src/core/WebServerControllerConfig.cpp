@@ -158,7 +158,7 @@ QString WebServerController::priceTextOfCents(const QVariant& cents)
 
 void WebServerController::saveDefaultConfig(const QVariantMap& reply)
 {
-    if (ReplyValue::integerValue(reply.value("result")) != 0)
+    if (!ReplyValue::resultIs(reply, 0))
         return;
     const QVariantMap config = ReplyValue::map(reply.value("defaultconfig"));
     if (config.isEmpty())
@@ -378,7 +378,7 @@ void WebServerController::saveMakeTelePhoneFareInfo(const QVariantMap& pointsAwa
 
 void WebServerController::saveTemplateConfig(const QVariantMap& reply)
 {
-    if (ReplyValue::integerValue(reply.value("result")) != 0)
+    if (!ReplyValue::resultIs(reply, 0))
         return;
     const QVariantMap share = ReplyValue::map(reply.value("recommend_url"));
     if (!share.isEmpty()) {
@@ -412,7 +412,7 @@ void WebServerController::saveTemplateConfig(const QVariantMap& reply)
 
 void WebServerController::buildRechargeNode(const QVariantMap& reply)
 {
-    if (ReplyValue::integerValue(reply.value("result")) != 0)
+    if (!ReplyValue::resultIs(reply, 0))
         return;
     const QVariantList adverList = ReplyValue::list(reply.value("adver_list"));
     if (!adverList.isEmpty()) {
@@ -441,7 +441,8 @@ void WebServerController::downImageWithURL(const QString& url)
     state->reapFinished();
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::thread t([state, url, done] {
-        const HttpResponse r = HttpClient::fetch(QUrl(url), PavoImageEngine::kTimeoutMs, PavoImageEngine::kMaxImageBytes);
+        const HttpResponse r = HttpClient::fetch(QUrl(url), PavoImageEngine::kTimeoutMs, PavoImageEngine::kDeadlineMs,
+                                                 PavoImageEngine::kMaxImageBytes);
         if (r.failed())
             qCInfo(lcConfig) << "recharge ad image download failed:" << r.error;
         {
