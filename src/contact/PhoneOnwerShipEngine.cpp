@@ -78,7 +78,7 @@ bool disjoint(const QList<PhoneOnwerShipEngine::PhoneAreaSection>& sections, QSt
     for (qsizetype i = 0; i < sections.size(); ++i)
         if (sections[i].lengthInt > 0)
             order.append(i);
-    std::sort(order.begin(), order.end(),
+    std::stable_sort(order.begin(), order.end(),
               [&](qsizetype a, qsizetype b) { return sections[a].startInt < sections[b].startInt; });
     for (qsizetype k = 1; k < order.size(); ++k) {
         const auto& before = sections[order[k - 1]];

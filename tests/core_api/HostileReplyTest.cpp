@@ -6,6 +6,7 @@
 #include "core/AdListInfoCenter.h"
 #include "core/HttpClient.h"
 #include "core/PavoImageEngine.h"
+#include "core/ServerSecurity.h"
 #include "core/WebServerController.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
@@ -116,6 +117,17 @@ TEST_F(HostileReplyTest, SignedRequestsFollowNoRedirectToAnotherOrigin)
         EXPECT_EQ(log.last("kNotificationSearchBalanceFinish").value("result").toString(), "9999");
         EXPECT_EQ(server->countFor("user/wallet"), 0) << "the signed form went to the other server";
     }
+    // The signed number fetch, a GET, is held to its origin too.
+    ServerSecurity security = ServerSecurity::current();
+    security.getNumPort = QUrl(QString::fromStdString(hostile.baseUrl())).port();
+    ServerSecurity::install(security);
+    hostile.serveRedirect("/getnum", 302, server->baseUrl() + "/getnum");
+    NotificationLog numbers{{"kNotificationSimRegisterGetNumFinish"}};
+    api.requestHttpServer(1, 4, {});
+    ASSERT_TRUE(pumpUntil([&] { return numbers.count("kNotificationSimRegisterGetNumFinish") == 1; }));
+    EXPECT_EQ(numbers.last("kNotificationSimRegisterGetNumFinish").value("result").toString(), "9999");
+    EXPECT_EQ(server->countFor("/getnum"), 0);
+
     // Within the origin a redirect is still followed.
     hostile.serveRedirect(path, 307, hostile.baseUrl() + "/1.0/pavo/user/wallet2");
     hostile.serveReply("/1.0/pavo/user/wallet2", R"({"result":0,"reason":"moved"})");

@@ -14,12 +14,12 @@
 
 namespace {
 
-// One card whose note is a quoted-printable value of `bytes` folded into 76-byte lines,
+// One card whose title is a quoted-printable value of `bytes` folded into 76-byte lines,
 // as phones write them.
 QByteArray foldedQuotedPrintableCard(qsizetype bytes)
 {
     QByteArray card = "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E5=BC=A0;=E4=B8=89\r\n"
-                      "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:";
+                      "TITLE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:";
     const QByteArray piece = "=E4=BD=A0=E5=A5=BD=E4=B8=96=E7=95=8C=E4=BD=A0=E5=A5=BD=E4=B8=96=E7=95=8C=E4=BD=A0=E5=A5=BD=E4=B8=96=E7";
     card.reserve(bytes + 1024);
     for (qsizetype n = 0; n < bytes; n += piece.size())
