@@ -68,14 +68,18 @@ struct QtScheduler::Impl {
             timers.erase(it);
         }
     }
+
+    ~Impl()
+    {
+        for (auto& [id, t] : timers)
+            delete t;
+    }
 };
 
-QtScheduler::QtScheduler() : d(std::make_unique<Impl>()) {}
-QtScheduler::~QtScheduler()
-{
-    for (auto& [id, t] : d->timers)
-        delete t;
-}
+// Work posted to the main thread holds the scheduler's state weakly: a scheduler replaced
+// (tests install their own) while its work still waits in the queue leaves that work idle.
+QtScheduler::QtScheduler() : d(std::make_shared<Impl>()) {}
+QtScheduler::~QtScheduler() = default;
 
 TimerId QtScheduler::after(qint64 ms, std::function<void()> fn)
 {
@@ -84,7 +88,10 @@ TimerId QtScheduler::after(qint64 ms, std::function<void()> fn)
         std::lock_guard lk(d->mutex);
         d->live.insert(id);
     }
-    runOnMain([this, id, ms, fn = std::move(fn)]() mutable { d->start(id, ms, false, std::move(fn)); });
+    runOnMain([impl = std::weak_ptr<Impl>(d), id, ms, fn = std::move(fn)]() mutable {
+        if (auto live = impl.lock())
+            live->start(id, ms, false, std::move(fn));
+    });
     return id;
 }
 
@@ -95,7 +102,10 @@ TimerId QtScheduler::every(qint64 ms, std::function<void()> fn)
         std::lock_guard lk(d->mutex);
         d->live.insert(id);
     }
-    runOnMain([this, id, ms, fn = std::move(fn)]() mutable { d->start(id, std::max<qint64>(1, ms), true, std::move(fn)); });
+    runOnMain([impl = std::weak_ptr<Impl>(d), id, ms, fn = std::move(fn)]() mutable {
+        if (auto live = impl.lock())
+            live->start(id, std::max<qint64>(1, ms), true, std::move(fn));
+    });
     return id;
 }
 
@@ -106,7 +116,10 @@ void QtScheduler::cancel(TimerId id)
         if (!d->live.erase(id))
             return;
     }
-    runOnMain([this, id] { d->drop(id); });
+    runOnMain([impl = std::weak_ptr<Impl>(d), id] {
+        if (auto live = impl.lock())
+            live->drop(id);
+    });
 }
 
 void QtScheduler::runOnMain(std::function<void()> fn)

@@ -53,7 +53,7 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> d;
+    std::shared_ptr<Impl> d;
 };
 
 // Virtual time for tests. The thread that creates it is the main thread. Time moves only
