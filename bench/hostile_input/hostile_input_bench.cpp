@@ -6,13 +6,12 @@
 //   hostile_input_bench region     a 705 KB region file whose 65535 sections name one block
 // Each run prints one line: the mode, wall time, peak resident memory, and what happened.
 
-#include "HostileHttpServer.h"
-
 #include "contact/PhoneOnwerShipEngine.h"
 #include "core/HttpClient.h"
 #include "core/PavoImageEngine.h"
 #include "platform/addressbook/AddressBook.h"
 #include "platform/addressbook/VCardImporter.h"
+#include "localplatform/api/HostileHttpServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -44,7 +43,7 @@ void report(const char* mode, const QElapsedTimer& t, const QString& outcome)
 
 int reply()
 {
-    pavo::test::HostileHttpServer server;
+    localplatform::HostileHttpServer server;
     server.serveEndless("/api", R"({"result":0,"pad":")", kOneGigabyte);
     if (!server.start())
         return 1;
@@ -67,7 +66,7 @@ int reply()
 
 int download()
 {
-    pavo::test::HostileHttpServer server;
+    localplatform::HostileHttpServer server;
     server.serveEndless("/big.png", "\x89PNG", kOneGigabyte);
     if (!server.start())
         return 1;

@@ -2,6 +2,11 @@
 
 #include <QString>
 
+namespace ui {
+class Button;
+class Image;
+}
+
 // Small functions shared by several subsystems, computed from the settings store and the
 // packaged operator configuration at each call; no state of their own.
 class PavoCommonFun {
@@ -31,4 +36,11 @@ public:
     // The first IPv4 address of a host name through the system resolver, dotted; null when
     // the name does not resolve.
     static QString getIPWithHostName(const QString& hostName);
+
+    // A new bar button: with a normal image, as large as half the image, the images as its
+    // normal and highlighted backgrounds; without, (0, 10) by 60 x 20. White title,
+    // RGB (5, 55, 34) when highlighted, centred, "STHeitiSC-Light" 15. Built with the views
+    // (library pavo_core_views); the caller owns the button.
+    static ui::Button* createCustomButtonText(const QString& title, const ui::Image& normalImage,
+                                              const ui::Image& highlightedImage);
 };

@@ -8,6 +8,9 @@
 
 #include <memory>
 
+class QImage;
+class QWidget;
+
 // The client's settings store and small device helpers, as class-level operations.
 // A null key is ignored by every write and reads as null (text) or NO (boolean).
 class PublicFunction {
@@ -52,6 +55,10 @@ public:
     static void playBigResourceSound(const QString& name, const QString& ext, int repeatTimes, bool playOnLoudSpeaker,
                                      double volume);
     static void loudSpeaker(bool on);
+
+    // A picture of a view at its bounds' size. Built with the views (library
+    // pavo_core_views): only programs that have views call it.
+    static QImage transformViewToImage(QWidget* view);
 
     // Message boxes, through the installed alert presenter.
     static void ShowMessageBox(int tag, const QString& titleName, const QString& contentText,

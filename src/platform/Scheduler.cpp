@@ -38,6 +38,12 @@ struct QtScheduler::Impl {
     std::set<TimerId> live;                       // scheduled and not cancelled
     std::unordered_map<TimerId, QTimer*> timers;  // touched on the main thread only
 
+    ~Impl()
+    {
+        for (auto& [id, t] : timers)
+            delete t;
+    }
+
     void start(TimerId id, qint64 ms, bool repeat, std::function<void()> fn)
     {
         auto* timer = new QTimer;
@@ -68,16 +74,8 @@ struct QtScheduler::Impl {
             timers.erase(it);
         }
     }
-
-    ~Impl()
-    {
-        for (auto& [id, t] : timers)
-            delete t;
-    }
 };
 
-// Work posted to the main thread holds the scheduler's state weakly: a scheduler replaced
-// (tests install their own) while its work still waits in the queue leaves that work idle.
 QtScheduler::QtScheduler() : d(std::make_shared<Impl>()) {}
 QtScheduler::~QtScheduler() = default;
 
@@ -89,8 +87,8 @@ TimerId QtScheduler::after(qint64 ms, std::function<void()> fn)
         d->live.insert(id);
     }
     runOnMain([impl = std::weak_ptr<Impl>(d), id, ms, fn = std::move(fn)]() mutable {
-        if (auto live = impl.lock())
-            live->start(id, ms, false, std::move(fn));
+        if (auto alive = impl.lock())
+            alive->start(id, ms, false, std::move(fn));
     });
     return id;
 }
@@ -103,8 +101,8 @@ TimerId QtScheduler::every(qint64 ms, std::function<void()> fn)
         d->live.insert(id);
     }
     runOnMain([impl = std::weak_ptr<Impl>(d), id, ms, fn = std::move(fn)]() mutable {
-        if (auto live = impl.lock())
-            live->start(id, std::max<qint64>(1, ms), true, std::move(fn));
+        if (auto alive = impl.lock())
+            alive->start(id, std::max<qint64>(1, ms), true, std::move(fn));
     });
     return id;
 }
@@ -117,8 +115,8 @@ void QtScheduler::cancel(TimerId id)
             return;
     }
     runOnMain([impl = std::weak_ptr<Impl>(d), id] {
-        if (auto live = impl.lock())
-            live->drop(id);
+        if (auto alive = impl.lock())
+            alive->drop(id);
     });
 }
 

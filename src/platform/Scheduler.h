@@ -53,6 +53,8 @@ public:
 
 private:
     struct Impl;
+    // Shared with the work posted to the main thread, which holds it weakly: work still
+    // queued when a scheduler is replaced (Scheduler::install) finds it gone and does nothing.
     std::shared_ptr<Impl> d;
 };
 

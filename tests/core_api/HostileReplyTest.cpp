@@ -1,13 +1,13 @@
 // Peers that answer with more than the client should take: endless bodies, bodies that
 // trickle in forever, redirects of signed requests to somewhere else.
 #include "ApiTestSupport.h"
-#include "HostileHttpServer.h"
 
 #include "core/AdListInfoCenter.h"
 #include "core/HttpClient.h"
 #include "core/PavoImageEngine.h"
 #include "core/ServerSecurity.h"
 #include "core/WebServerController.h"
+#include "localplatform/api/HostileHttpServer.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 
@@ -40,7 +40,7 @@ protected:
     }
     WebServerController& api = WebServerController::sharedInstance();
     NotificationLog log{{"kNotificationSearchBalanceFinish"}};
-    HostileHttpServer hostile;
+    localplatform::HostileHttpServer hostile;
 };
 
 } // namespace

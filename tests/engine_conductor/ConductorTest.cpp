@@ -5,6 +5,7 @@
 #include "engine/conductor/mirn_engine.h"
 #include "engine/media/null_audio_device.h"
 #include "engine/quality/emodel.h"
+#include "localplatform/process/LoopbackPorts.h"
 #include "udp_peer.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,23 @@
 #include <vector>
 
 namespace {
+
+// A port table of the test's own: `n` ports that are free now, each with the next two
+// free too. The handset's table (15004, 20004...) is shared by every checkout on this
+// machine, so no test counts on any of its ports being free.
+std::vector<int> own_port_table(size_t n)
+{
+    std::vector<int> table;
+    while (table.size() < n) {
+        const int port = localplatform::free_media_port({});
+        bool fresh = port > 0;
+        for (int t : table)
+            fresh = fresh && (port < t - 2 || port > t + 2);
+        if (fresh)
+            table.push_back(port);
+    }
+    return table;
+}
 
 // A UDP socket holding a port on every address, as another program would.
 struct busy_port {
@@ -86,11 +104,11 @@ class ConductorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Conductor::options o;
-        o.device_factory = [] { return std::make_shared<null_audio_device>(); };
-        o.bind_ip = "";
-        o.run_threads = false; // the tick and the event timer are driven by hand
-        Conductor::SetOptions(o);
+        options.device_factory = [] { return std::make_shared<null_audio_device>(); };
+        options.bind_ip = "";
+        options.run_threads = false; // the tick and the event timer are driven by hand
+        options.port_table = own_port_table(3);
+        Conductor::SetOptions(options);
         Conductor::ResetAdaptation();
         ASSERT_EQ(engine.Init(), 0);
         c = engine.conductor();
@@ -98,13 +116,29 @@ protected:
     }
     void TearDown() override { engine.Uninit(); }
 
-    int start(int payload = 18)
+    // A call as the core starts it: the codec, and what the session negotiated beside it.
+    int start(int payload = 18, int telephone_events = 101, int comfort_noise = 13, const char* fmtp = "")
     {
         MediaStreamParams p;
         p.payload_type = payload;
         snprintf(p.remote_addr, sizeof p.remote_addr, "127.0.0.1");
         p.remote_port = peer.port();
+        snprintf(p.fmtp, sizeof p.fmtp, "%s", fmtp);
+        p.cn_payload_type = comfort_noise;
+        p.telephone_event_payload_type = telephone_events;
         return engine.StartAudio(&p);
+    }
+
+    // What the far end received for `ms` of real time.
+    std::vector<std::vector<uint8_t>> received_for(int ms)
+    {
+        std::vector<std::vector<uint8_t>> all;
+        for (int waited = 0; waited < ms; waited += 20) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            for (auto& pkt : peer.drain())
+                all.push_back(std::move(pkt));
+        }
+        return all;
     }
 
     // Every queued media event, oldest first.
@@ -132,6 +166,14 @@ protected:
         return false;
     }
 
+    // The voice channel binds from `table` from now on.
+    void use_ports(const std::vector<int>& table)
+    {
+        options.port_table = table;
+        Conductor::SetOptions(options);
+    }
+
+    Conductor::options options;
     media_test::udp_peer peer;
     MirnEngine engine;
     Conductor* c = nullptr;
@@ -141,30 +183,46 @@ protected:
 
 TEST_F(ConductorTest, BusyPortsAreSkippedInTableOrder)
 {
-    busy_port a(15004), b(20004);
+    const std::vector<int> table = own_port_table(3);
+    use_ports(table);
+    busy_port a(table[0]), b(table[1]);
     ASSERT_TRUE(a.ok && b.ok);
     ASSERT_EQ(start(), 0);
-    EXPECT_EQ(c->LocalPort(), 25004);
+    EXPECT_EQ(c->LocalPort(), table[2]);
 }
 
 TEST_F(ConductorTest, AllElevenTablePortsBusyBindsThePlusOnePort)
 {
+    const std::vector<int> table = own_port_table(11);
+    use_ports(table);
     std::vector<std::unique_ptr<busy_port>> held;
-    for (int port = 15004; port <= 65004; port += 5000) {
+    for (int port : table) {
         held.push_back(std::make_unique<busy_port>(port));
         ASSERT_TRUE(held.back()->ok) << port;
     }
     ASSERT_EQ(start(), 0);
-    EXPECT_EQ(c->LocalPort(), 15005);
+    EXPECT_EQ(c->LocalPort(), table[0] + 1);
+}
+
+TEST_F(ConductorTest, WithoutATableOfItsOwnTheChannelBindsFromTheHandsetTable)
+{
+    use_ports({});
+    ASSERT_EQ(start(), 0);
+    // 15004, 20004, ... 65004, or one of them + 1, + 2... where other programs hold them.
+    const int port = c->LocalPort();
+    EXPECT_GE(port, 15004);
+    EXPECT_LE((port - 15004) % 5000, 100) << port;
 }
 
 TEST_F(ConductorTest, TheAdvertisedPortIsTheReceivingPortWhenTheFirstIsBusy)
 {
-    busy_port a(15004);
+    const std::vector<int> table = own_port_table(2);
+    use_ports(table);
+    busy_port a(table[0]);
     ASSERT_TRUE(a.ok);
     // The core asks for the port before it writes its offer.
     const int advertised = engine.ReserveAudioPort();
-    EXPECT_EQ(advertised, 20004);
+    EXPECT_EQ(advertised, table[1]);
     EXPECT_EQ(engine.ReserveAudioPort(), advertised) << "a second ask keeps the bound port";
     MediaStreamParams p;
     p.payload_type = 18;
@@ -237,6 +295,71 @@ TEST_F(ConductorTest, DtmfKeysAsTelephoneEventsOnTheWire)
                 event = pkt[12];
     }
     EXPECT_EQ(event, 12);
+}
+
+TEST_F(ConductorTest, TelephoneEventsOnlyUnderTheirNegotiatedNumber)
+{
+    struct Row {
+        int negotiated; // -1: the far end took none
+        int dtmf_result;
+    } rows[] = {{-1, -1}, {101, 0}, {96, 0}};
+    for (const Row& r : rows) {
+        ASSERT_EQ(start(18, r.negotiated, -1), 0);
+        EXPECT_EQ(engine.SendDtmf('5'), r.dtmf_result) << r.negotiated;
+        std::vector<int> types;
+        for (const auto& pkt : received_for(400))
+            if (pkt.size() >= 16 && (pkt[1] & 0x7f) != 18)
+                types.push_back(pkt[1] & 0x7f);
+        if (r.negotiated < 0) {
+            EXPECT_TRUE(types.empty()) << "an event the far end did not take";
+        } else {
+            ASSERT_FALSE(types.empty()) << r.negotiated;
+            for (int t : types)
+                EXPECT_EQ(t, r.negotiated);
+        }
+        engine.StopAudio();
+        peer.drain();
+    }
+}
+
+TEST_F(ConductorTest, SilenceAndAmrGoOutAsTheSessionNegotiated)
+{
+    // The null device's microphone is silent: with comfort noise negotiated the silence
+    // goes out as descriptors under its number; without, as codec frames. AMR's payload
+    // form follows the far end's "octet-align".
+    struct Row {
+        const char* what;
+        int payload;
+        int comfort_noise;
+        const char* fmtp;
+        int expected_type;   // of every packet
+        size_t payload_size; // 0: not checked
+        int first_byte;      // -1: not checked
+    } rows[] = {
+        {"G.729 without CN", 18, -1, "annexb=no", 18, 20, -1},
+        {"G.729 with CN 13", 18, 13, "annexb=no", 13, 0, -1},
+        {"G.729 with CN 98", 18, 98, "", 98, 0, -1},
+        {"AMR bandwidth-efficient", 107, -1, "", 107, 32, 0xF3},
+        {"AMR octet-aligned", 107, -1, "octet-align=1", 107, 33, 0xF0},
+        {"AMR octet-align=0", 107, -1, "mode-change-capability=2; octet-align=0", 107, 32, 0xF3},
+    };
+    for (const Row& r : rows) {
+        ASSERT_EQ(start(r.payload, 101, r.comfort_noise, r.fmtp), 0) << r.what;
+        const auto packets = received_for(300);
+        ASSERT_GT(packets.size(), 1u) << r.what;
+        for (const auto& pkt : packets) {
+            ASSERT_GT(pkt.size(), 12u) << r.what;
+            EXPECT_EQ(pkt[1] & 0x7f, r.expected_type) << r.what;
+            if (r.payload_size != 0) {
+                EXPECT_EQ(pkt.size() - 12, r.payload_size) << r.what;
+            }
+            if (r.first_byte >= 0) {
+                EXPECT_EQ(pkt[12], r.first_byte) << r.what;
+            }
+        }
+        engine.StopAudio();
+        peer.drain();
+    }
 }
 
 TEST_F(ConductorTest, CodecQueriesAndRtpConfig)
@@ -501,8 +624,16 @@ TEST(ConductorKeepAlive, MicrophoneFailureSendsComfortNoiseAndNamesTheMicrophone
     snprintf(p.remote_addr, sizeof p.remote_addr, "127.0.0.1");
     p.remote_port = peer.port();
     ASSERT_EQ(engine.StartAudio(&p), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The ten are sent before StartAudio returns, and nothing else sends them here (no
+    // tick thread): once ten have arrived there is no later one to wait for.
     int keep_alive = 0;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         keep_alive < 10 && std::chrono::steady_clock::now() < until;) {
+        for (const auto& pkt : peer.drain())
+            if (pkt.size() == 21 && memcmp(pkt.data(), Conductor::kKeepAlivePacket, 21) == 0)
+                ++keep_alive;
+        std::this_thread::yield();
+    }
     for (const auto& pkt : peer.drain())
         if (pkt.size() == 21 && memcmp(pkt.data(), Conductor::kKeepAlivePacket, 21) == 0)
             ++keep_alive;

@@ -2,12 +2,12 @@
 // A core on loopback, ticked by the test, with a manual clock for refreshes and the
 // ring time-out, and a scripted peer playing registrar and proxy.
 
-#include "engine/api/recording_media_engine.h"
+#include "engine/mediaengine/recording_media_engine.h"
 #include "engine/core/linphone_core.h"
 
 #include "engine/sip/sip_log.h"
 
-#include "SipTestPeer.h"
+#include "localplatform/sip/SipTestPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ protected:
         o.sip_t1_ms = 20;
         o.local_ip_probe = "127.0.0.1";
         LinphoneCoreMediaHooks hooks;
-        hooks.start_audio = [](int, const char* addr, int port, int, int payload) {
+        hooks.start_audio = [](int, const char* addr, int port, int, int payload, const char*, int, int) {
             media_requests().push_back({"start", addr, port, payload});
             return 0;
         };

@@ -21,6 +21,7 @@ public:
         last.assign(s, s + n);
         play_delay = play;
         rec_delay = rec;
+        rec_delays.push_back(rec);
         ++recorded;
     }
     void NeedMorePlayData(int16_t* s, size_t n) override
@@ -31,6 +32,7 @@ public:
     }
     std::vector<int16_t> last;
     int play_delay = 0, rec_delay = 0;
+    std::vector<int> rec_delays;
     int recorded = 0, played = 0;
 };
 
@@ -57,9 +59,12 @@ TEST(FileAudioDevice, WavInIsWavOutPacedByTheClock)
     ASSERT_TRUE(run_for(*clock, {dev.get()}, 500));
     EXPECT_EQ(t.recorded, 50);
     EXPECT_EQ(t.played, 50);
-    // Fixed latency figures: 20 ms playout, 21 ms recording plus what waits behind.
+    // Fixed latency figures: 20 ms playout, 21 ms recording plus what waits behind the
+    // block (here the period's second block, 10 ms), taken at the first round and held:
+    // the echo control re-aligns at every change it is told of.
     EXPECT_EQ(t.play_delay, 20);
-    EXPECT_EQ(t.rec_delay, 21);
+    for (int rec : t.rec_delays)
+        EXPECT_EQ(rec, 31);
     dev->Terminate();
     wav_audio heard;
     ASSERT_TRUE(wav_read(out, heard));

@@ -454,3 +454,151 @@ TEST(ComfortNoise, DescriptorCarriesTheLevel)
     gen.generate(out.data(), out.size());
     EXPECT_NEAR(20 * std::log10(rms(out.data(), out.size()) / 32768.0), -69, 4.0);
 }
+
+TEST(ComfortNoise, NoDescriptorPlaysLouderThanItsLevel)
+{
+    // Whatever the spectrum a descriptor asks for, the noise stays at its level: sharply
+    // shaped ones (coefficients near +-1, as any stray 9-byte payload can carry) used to
+    // play near full scale from a -69 dBov descriptor.
+    struct descriptor_case {
+        const char* what;
+        std::vector<uint8_t> sid;
+        double tolerance_below;  // dB under the level still accepted
+    };
+    const descriptor_case cases[] = {
+        {"level only", {40}, 1.0},
+        {"flat", {55, 127, 127, 127, 127, 127, 127, 127, 127}, 1.0},
+        {"every coefficient high", {69, 254, 254, 254, 254, 254, 254, 254, 254}, 3.0},
+        {"reserved byte", {69, 255, 255, 255, 255, 255, 255, 255, 255}, 3.0},
+        {"alternating", {69, 254, 0, 254, 0, 254, 0, 254, 0}, 40.0},
+        {"every coefficient low", {69, 0, 0, 0, 0, 0, 0, 0, 0}, 40.0},
+        {"one strong pole", {30, 0, 127, 127, 127, 127, 127, 127, 127}, 3.0},
+    };
+    for (const auto& c : cases) {
+        cng_generator gen;
+        ASSERT_TRUE(gen.update(c.sid.data(), c.sid.size())) << c.what;
+        std::vector<int16_t> out(8000);
+        double loudest = -200;
+        for (int second = 0; second < 3; ++second) {
+            gen.generate(out.data(), out.size());
+            loudest = std::max(loudest, 20 * std::log10(std::max(rms(out.data(), out.size()), 1e-3) / 32768.0));
+        }
+        const double level = cng_level_dbov(c.sid.data(), c.sid.size());
+        EXPECT_LT(loudest, level + 1.5) << c.what;
+        EXPECT_GT(loudest, level - c.tolerance_below) << c.what;
+    }
+}
+
+namespace {
+
+// The bandwidth-efficient payload of single frames, written out bit by bit from the
+// storage format as RFC 4867 draws it: CMR (4 bits), F, FT (4), Q, then the speech bits.
+std::vector<uint8_t> bandwidth_efficient_by_hand(const std::vector<std::vector<uint8_t>>& frames, const int* bits)
+{
+    std::vector<int> stream = {1, 1, 1, 1};
+    for (size_t f = 0; f < frames.size(); ++f) {
+        const int type = (frames[f][0] >> 3) & 0x0F;
+        stream.push_back(f + 1 < frames.size() ? 1 : 0);
+        for (int b = 3; b >= 0; --b)
+            stream.push_back((type >> b) & 1);
+        stream.push_back((frames[f][0] >> 2) & 1);
+    }
+    for (const auto& frame : frames) {
+        const int type = (frame[0] >> 3) & 0x0F;
+        for (int b = 0; b < bits[type]; ++b)
+            stream.push_back((frame[1 + b / 8] >> (7 - b % 8)) & 1);
+    }
+    std::vector<uint8_t> out((stream.size() + 7) / 8, 0);
+    for (size_t i = 0; i < stream.size(); ++i)
+        out[i / 8] = static_cast<uint8_t>(out[i / 8] | (stream[i] << (7 - i % 8)));
+    return out;
+}
+
+}  // namespace
+
+TEST(AmrPayload, BothFormsCarryEveryModeAndTellThemselvesApart)
+{
+    const int bits[16] = {95, 103, 118, 134, 148, 159, 204, 244, 39, 0, 0, 0, 0, 0, 0, 0};
+    const auto tone = make_tone(1000.0, 8000.0, 8000);
+    const double sent = tone_rms(tone.data() + 4000, 4000, 1000.0);
+    for (int mode = 0; mode < 8; ++mode) {
+        for (const int frames : {1, 3}) {
+            for (const bool octet_aligned : {false, true}) {
+                const std::string what = "mode " + std::to_string(mode) + " frames " + std::to_string(frames)
+                                         + (octet_aligned ? " octet-aligned" : " bandwidth-efficient");
+                auto codec = make_codec("AMR", 8000, 1, 160 * frames, AmrCodecInterface::bitrate_of_mode(mode));
+                ASSERT_TRUE(codec);
+                codec->set_octet_aligned(octet_aligned);
+                // The payload's size and layout, against the storage frames coded alone.
+                AmrCodecInterface reference;
+                ASSERT_EQ(reference.create_encoder(), 0);
+                ASSERT_EQ(reference.init_encoder(false), 0);
+                std::vector<std::vector<uint8_t>> stored;
+                for (int f = 0; f < frames; ++f) {
+                    uint8_t frame[AmrCodecInterface::kMaxFrameBytes + 1];
+                    const int n = reference.encode(tone.data() + 160 * f, frame, mode);
+                    stored.emplace_back(frame, frame + n);
+                }
+                uint8_t payload[400];
+                const int n = codec->encode(tone.data(), 160 * size_t(frames), payload, sizeof payload);
+                ASSERT_GT(n, 0) << what;
+                if (octet_aligned) {
+                    size_t expected = 1 + size_t(frames);
+                    for (const auto& s : stored)
+                        expected += s.size() - 1;
+                    EXPECT_EQ(size_t(n), expected) << what;
+                    EXPECT_EQ(payload[0], 0xF0) << what;
+                } else {
+                    const auto by_hand = bandwidth_efficient_by_hand(stored, bits);
+                    EXPECT_EQ(std::vector<uint8_t>(payload, payload + n), by_hand) << what;
+                }
+                // A tone through the negotiated form survives; read in the other form it
+                // does not (the fault a peer of the other form heard).
+                for (const bool reader_form : {octet_aligned, !octet_aligned}) {
+                    auto sender = make_codec("AMR", 8000, 1, 160, AmrCodecInterface::bitrate_of_mode(mode));
+                    auto receiver = make_codec("AMR", 8000, 1, 160, AmrCodecInterface::bitrate_of_mode(mode));
+                    sender->set_octet_aligned(octet_aligned);
+                    receiver->set_octet_aligned(reader_form);
+                    std::vector<int16_t> out;
+                    for (size_t pos = 0; pos + 160 <= tone.size(); pos += 160) {
+                        uint8_t p[64];
+                        const int len = sender->encode(tone.data() + pos, 160, p, sizeof p);
+                        ASSERT_GT(len, 0);
+                        int16_t pcm[160] = {};
+                        const int got = receiver->decode(p, size_t(len), pcm, 160);
+                        out.insert(out.end(), pcm, pcm + (got > 0 ? got : 160));
+                    }
+                    const double level = tone_rms(out.data() + 4000, 4000, 1000.0);
+                    if (reader_form == octet_aligned) {
+                        EXPECT_GT(level, sent * 0.5) << what;
+                    } else if (frames == 1) {
+                        EXPECT_LT(level, sent * 0.3) << what << " read in the other form";
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(AmrPayload, PacketsNamingAnotherCodecsFrameTypeAreDropped)
+{
+    // Frame types 9-14 are not AMR-NB's (RFC 4867 drops the whole packet); 15 is a frame
+    // without data, 8 a silence descriptor.
+    for (const bool octet_aligned : {false, true}) {
+        auto codec = make_codec("AMR", 8000);
+        codec->set_octet_aligned(octet_aligned);
+        int16_t pcm[160];
+        for (int type = 8; type < 16; ++type) {
+            uint8_t payload[16] = {};
+            if (octet_aligned) {
+                payload[0] = 0xF0;
+                payload[1] = uint8_t((type << 3) | 0x04);
+            } else {
+                payload[0] = uint8_t(0xF0 | (type >> 1));
+                payload[1] = uint8_t(((type & 1) << 7) | 0x40);
+            }
+            const int n = codec->decode(payload, sizeof payload, pcm, 160);
+            EXPECT_EQ(n, type == 8 || type == 15 ? 160 : -1) << type << (octet_aligned ? " oa" : " be");
+        }
+    }
+}

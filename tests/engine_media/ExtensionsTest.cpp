@@ -50,13 +50,6 @@ struct traced_engine : ::testing::Test {
     trace_sink sink;
 };
 
-codec_inst codec_named(const char* name)
-{
-    codec_inst c;
-    ACMCodecDB::Codec(ACMCodecDB::CodecId(name, 8000, 1), &c);
-    return c;
-}
-
 // A stand-in SILK library: enough to register the codec and change its settings.
 class stub_silk final : public silk_backend {
 public:

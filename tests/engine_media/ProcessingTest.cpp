@@ -11,25 +11,6 @@ using namespace media_test;
 
 namespace {
 
-// The call set-up's processing: mobile echo control on the earpiece with comfort noise,
-// adaptive digital gain control (6 dBov, 9 dB, limiter), high noise suppression, and an
-// aggressive voice detector with silence sent as comfort noise.
-void handset_processing(voice_engine& e, int channel)
-{
-    ASSERT_EQ(e.SetEcStatus(true, kEcAecm), 0);
-    ASSERT_EQ(e.SetAecmMode(kAecmEarpiece, true), 0);
-    agc_config agc;
-    agc.targetLeveldBOv = 6;
-    agc.digitalCompressionGaindB = 9;
-    agc.limiterEnable = true;
-    ASSERT_EQ(e.SetAgcConfig(agc), 0);
-    ASSERT_EQ(e.SetAgcStatus(true, kAgcAdaptiveDigital), 0);
-    ASSERT_EQ(e.SetNsStatus(true, kNsHighSuppression), 0);
-    ASSERT_EQ(e.SetVADStatus(channel, true, kVadAggressiveHigh, false), 0);
-    ASSERT_EQ(e.SetRxNsStatus(channel, true, kNsHighSuppression), 0);
-    ASSERT_EQ(e.SetRxAgcStatus(channel, true, kAgcAdaptiveDigital), 0);
-}
-
 // Talk bursts: 400 ms of a tone, 600 ms of near silence, repeated.
 std::vector<int16_t> talk_bursts(int seconds)
 {

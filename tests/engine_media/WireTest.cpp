@@ -14,13 +14,6 @@ using namespace media_test;
 
 namespace {
 
-codec_inst codec_named(const char* name)
-{
-    codec_inst c;
-    ACMCodecDB::Codec(ACMCodecDB::CodecId(name, 8000, 1), &c);
-    return c;
-}
-
 class recording_observer : public voice_engine_observer {
 public:
     void CallbackOnError(int channel, int code) override

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/media/codec_db.h"
 #include "engine/media/file_audio_device.h"
 #include "engine/media/media_clock.h"
 #include "engine/media/voice_engine.h"
@@ -17,6 +18,34 @@ namespace media_test {
 inline std::string temp_path(const std::string& name)
 {
     return (pavo::test::testHome() + "/").toStdString() + name;
+}
+
+// The codec set's entry of that name at 8000 Hz, mono.
+inline codec_inst codec_named(const char* name)
+{
+    codec_inst c;
+    ACMCodecDB::Codec(ACMCodecDB::CodecId(name, 8000, 1), &c);
+    return c;
+}
+
+// The call set-up's processing, as the Conductor applies it: mobile echo control on the
+// earpiece with comfort noise, adaptive digital gain control (6 dBov, 9 dB, limiter),
+// high noise suppression, an aggressive voice detector with silence sent as comfort
+// noise, and noise suppression and gain control of the received audio.
+inline void handset_processing(voice_engine& e, int channel)
+{
+    ASSERT_EQ(e.SetEcStatus(true, kEcAecm), 0);
+    ASSERT_EQ(e.SetAecmMode(kAecmEarpiece, true), 0);
+    agc_config agc;
+    agc.targetLeveldBOv = 6;
+    agc.digitalCompressionGaindB = 9;
+    agc.limiterEnable = true;
+    ASSERT_EQ(e.SetAgcConfig(agc), 0);
+    ASSERT_EQ(e.SetAgcStatus(true, kAgcAdaptiveDigital), 0);
+    ASSERT_EQ(e.SetNsStatus(true, kNsHighSuppression), 0);
+    ASSERT_EQ(e.SetVADStatus(channel, true, kVadAggressiveHigh, false), 0);
+    ASSERT_EQ(e.SetRxNsStatus(channel, true, kNsHighSuppression), 0);
+    ASSERT_EQ(e.SetRxAgcStatus(channel, true, kAgcAdaptiveDigital), 0);
 }
 
 // Binds a channel to a free loopback port pair; returns the port.

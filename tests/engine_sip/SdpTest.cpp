@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <string>
+#include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -250,3 +252,65 @@ TEST(Sdp, FinalMediaOfAnAnswerPointsAtThePeer)
 }
 
 } // namespace
+
+TEST(Sdp, ComfortNoiseAndAmrFormAreNegotiatedBesideTheCodec)
+{
+    // Our offer with comfort noise (13); answers and offers of real peers.
+    Media local = local_offer();
+    SalPayloadList& payloads = local->streams[0].payloads;
+    payloads.clear();
+    payloads.append(sal_payload_new(107, "AMR", 8000, 1, nullptr));
+    payloads.append(sal_payload_new(18, "G729", 8000, 1, "annexb=no"));
+    payloads.append(sal_payload_new(13, "CN", 8000, 1, nullptr));
+    payloads.append(sal_payload_new(101, "telephone-event", 8000, 1, "0-11"));
+    EXPECT_TRUE(has_line(sdp_print_media(local.get()), "m=audio 15004 RTP/AVP 107 18 13 101"));
+
+    struct Row {
+        const char* what;
+        const char* offer_media;
+        const char* offer_attrs;
+        std::vector<std::string> answered;  // payload names in the answer, in order
+        const char* answer_line;            // a line the printed answer holds ("" none)
+        const char* absent_line;            // a line it must not hold ("" none)
+    } rows[] = {
+        {"comfort noise kept beside the one codec", "m=audio 30000 RTP/AVP 0 18 13 101",
+         "a=rtpmap:18 G729/8000\r\na=rtpmap:13 CN/8000\r\na=rtpmap:101 telephone-event/8000\r\n",
+         {"G729", "CN", "telephone-event"}, "m=audio 15004 RTP/AVP 18 13 101", ""},
+        {"no comfort noise offered, none answered", "m=audio 30000 RTP/AVP 18 101",
+         "a=rtpmap:18 G729/8000\r\na=rtpmap:101 telephone-event/8000\r\n", {"G729", "telephone-event"},
+         "m=audio 15004 RTP/AVP 18 101", ""},
+        {"octet-aligned AMR is answered octet-aligned", "m=audio 30000 RTP/AVP 96 101",
+         "a=rtpmap:96 AMR/8000\r\na=fmtp:96 octet-align=1\r\na=rtpmap:101 telephone-event/8000\r\n",
+         {"AMR", "telephone-event"}, "a=fmtp:96 octet-align=1", ""},
+        {"bandwidth-efficient AMR is answered without octet-align", "m=audio 30000 RTP/AVP 107",
+         "a=rtpmap:107 AMR/8000\r\n", {"AMR"}, "m=audio 15004 RTP/AVP 107", "a=fmtp:107"},
+    };
+    for (const Row& r : rows) {
+        Media remote = parse(answer_sdp(r.offer_media, r.offer_attrs));
+        ASSERT_TRUE(remote) << r.what;
+        Media result(sal_media_description_new());
+        offer_answer_initiate_incoming(local.get(), remote.get(), result.get(), true);
+        const SalStreamDescription& s = result->streams[0];
+        ASSERT_EQ(s.payloads.size(), r.answered.size()) << r.what;
+        for (size_t i = 0; i < r.answered.size(); ++i)
+            EXPECT_STREQ(s.payloads[i]->mime_type, r.answered[i].c_str()) << r.what;
+        const std::string sdp = sdp_print_media(result.get());
+        if (*r.answer_line) {
+            EXPECT_TRUE(has_line(sdp, r.answer_line)) << r.what << "\n" << sdp;
+        }
+        if (*r.absent_line) {
+            EXPECT_EQ(sdp.find(r.absent_line), std::string::npos) << r.what << "\n" << sdp;
+        }
+    }
+
+    // A peer that answers our offer without comfort noise: 13 stays receive-only, so it
+    // is not sent.
+    Media answer = parse(answer_sdp("m=audio 12000 RTP/AVP 18 101",
+                                    "a=rtpmap:18 G729/8000\r\na=rtpmap:101 telephone-event/8000\r\n"));
+    Media result(sal_media_description_new());
+    offer_answer_initiate_outgoing(local.get(), answer.get(), result.get());
+    for (PayloadType* p : result->streams[0].payloads)
+        if (strcasecmp(p->mime_type, "CN") == 0) {
+            EXPECT_EQ(p->flags & PAYLOAD_TYPE_FLAG_CAN_SEND, 0);
+        }
+}

@@ -2,15 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <QApplication>
 
-#ifdef PAVO_TEST_GUI
-#include <QGuiApplication>
-using TestApplication = QGuiApplication;
-#else
-#include <QCoreApplication>
-using TestApplication = QCoreApplication;
-#endif
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
@@ -19,6 +13,10 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("PAVO_RESOURCES", PAVO_TEST_RESOURCES, 0);
     pavo::test::testHome();
-    TestApplication app(argc, argv);
+    // A widget application for every test folder: screens and views need one, and the
+    // services run on it as on a core application. The web view wants shared GL contexts
+    // set before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

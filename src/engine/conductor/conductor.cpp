@@ -5,6 +5,7 @@
 #include "engine/media/timer_service.h"
 #include "engine/quality/emodel.h"
 
+#include <ortp/payloadtype.h>
 #include <strings.h>
 
 #include <cstdio>
@@ -26,6 +27,24 @@ int g_feed_wait = 0;
 
 constexpr unsigned kTraceDiagnostic = kTraceTerseInfo; // 8192
 
+// The bit-rate ladder: at a sampled smoothed loss of about 3 % or less a step up, at
+// about 10.5 % or more a step down. AMR moves among 6700, 7950 and 12200 (down always to
+// 6700); every other codec with a rate of its own (SILK) among 12000, 14000 and 16000,
+// telling the estimator its class on the way. `to` 0: no change, only the class.
+struct rate_step {
+    bool amr;
+    bool up;
+    int from, to;
+    int estimator_class; // -1: unchanged
+};
+constexpr rate_step kRateSteps[] = {
+    {true, true, 6700, 7950, -1},     {true, true, 7950, 12200, -1},
+    {false, true, 12000, 14000, 1},   {false, true, 14000, 16000, 0},
+    {true, false, 12200, 6700, -1},   {true, false, 7950, 6700, -1},
+    {false, false, 16000, 12000, 2},  {false, false, 14000, 12000, 2},
+    {false, false, 12000, 0, 2},
+};
+
 // The local receive ports, tried in this order, then each plus 1, plus 2 ... plus 100.
 constexpr int kPortTable[] = {15004, 20004, 25004, 30004, 35004, 40004, 45004, 50004, 55004, 60004, 65004};
 
@@ -46,6 +65,13 @@ public:
 private:
     Conductor* c_;
 };
+
+// Whether a format parameter is "1" (as RFC 4867's "octet-align=1").
+bool fmtp_flag(const std::string& fmtp, const char* name)
+{
+    char value[16] = {0};
+    return !fmtp.empty() && fmtp_get_value(fmtp.c_str(), name, value, sizeof value) && strcmp(value, "1") == 0;
+}
 
 } // namespace
 
@@ -261,8 +287,11 @@ int Conductor::bind_local_port(int channel)
     const char* ip = g_options.bind_ip.empty() ? nullptr : g_options.bind_ip.c_str();
     quiet_trace_ = true;
     int bound = -1;
+    const std::vector<int> table = g_options.port_table.empty()
+                                       ? std::vector<int>(std::begin(kPortTable), std::end(kPortTable))
+                                       : g_options.port_table;
     for (int plus = 0; plus <= 100 && bound < 0; ++plus)
-        for (int base : kPortTable) {
+        for (int base : table) {
             const int port = base + plus;
             if (port > 65534)
                 continue; // its RTCP port would not exist
@@ -296,7 +325,8 @@ int Conductor::ReserveAudioPort()
     return port;
 }
 
-int Conductor::StartSound(int payload_type, int local_port, const char* remote_addr, int remote_port)
+int Conductor::StartSound(int payload_type, int local_port, const char* remote_addr, int remote_port,
+                          const negotiated_media& negotiated)
 {
     std::lock_guard lk(mutex_);
     media_trace(kTraceStateInfo, "StartSound: iPayLoadType=%d, szRemoteAudioAddr[%s:%d]", payload_type,
@@ -364,6 +394,11 @@ int Conductor::StartSound(int payload_type, int local_port, const char* remote_a
     if (engine_->SetSendCodec(channel_, codec) != 0)
         media_trace(kTraceError, "webrtc SetSendCodec Failed!");
     engine_->SetVADStatus(channel_, true, kVadAggressiveHigh, false);
+    // Silence goes out as comfort noise only when the session has it; a peer that did not
+    // take payload 13 discards every such packet.
+    if (engine_->SetSendCNPayloadType(channel_, negotiated.cn_payload_type) != 0)
+        engine_->SetSendCNPayloadType(channel_, -1);
+    engine_->SetOctetAligned(channel_, fmtp_flag(negotiated.fmtp, "octet-align"));
 
     if (!bound) {
         local_port_ = bind_local_port(channel_);
@@ -384,8 +419,12 @@ int Conductor::StartSound(int payload_type, int local_port, const char* remote_a
         uplink_send_failed_ = true;
         media_trace(kTraceError, "webrtc StartSend Failed!");
     }
-    if (engine_->SetSendTelephoneEventPayloadType(channel_, 101) != 0)
+    dtmf_payload_type_ = negotiated.telephone_event_payload_type;
+    if (dtmf_payload_type_ >= 0
+        && engine_->SetSendTelephoneEventPayloadType(channel_, static_cast<unsigned char>(dtmf_payload_type_)) != 0) {
         media_trace(kTraceError, "SetSendTelephoneEventPayloadType Failed!");
+        dtmf_payload_type_ = -1;
+    }
     // Receive-side gain control and noise suppression help G.729 only.
     switches_[3] = switches_[4] = payload_type == 18 ? 1 : 0;
     apply_settings_locked(kChangedSwitches | kChangedTimeout | kChangedPacketMode);
@@ -478,8 +517,8 @@ void Conductor::ApplyRtpConfig()
 int Conductor::SendDtmf(char key)
 {
     std::lock_guard lk(mutex_);
-    if (channel_ < 0)
-        return -1;
+    if (channel_ < 0 || dtmf_payload_type_ < 0)
+        return -1; // no call, or a call whose far end takes no telephone events
     int event = -1;
     if (key >= '0' && key <= '9')
         event = key - '0';
@@ -874,70 +913,36 @@ void Conductor::AdaptBitrate()
         return;
     int rate = 0;
     const bool have_rate = p.codec_bitrate(&rate) == 0;
-    const bool g729 = strcasecmp(c.plname, "G729") == 0;
-    const bool amr = strcasecmp(c.plname, "AMR") == 0;
+    const bool up = m <= 8;
     auto set_class = [this](int cls) {
         std::lock_guard s(stats_mutex_);
         emodel_set_codec_class(cls);
     };
-    int next = 0;
-    const char* what = nullptr;
-    if (m <= 8) {
-        if (g729)
-            set_class(5);
-        if (!have_rate)
+    if (strcasecmp(c.plname, "G729") == 0) {
+        // G.729 has one rate: only the estimator learns its class (and a step down ends here).
+        set_class(5);
+        if (!up)
             return;
-        if (amr) {
-            if (rate == 6700) {
-                next = 7950;
-                what = "up bitrate change from 6700 to 7950";
-            } else if (rate == 7950) {
-                next = 12200;
-                what = "up bitrate change from 7950 to 12200";
-            }
-        } else if (rate == 12000) {
-            next = 14000;
-            what = "up bitrate change from 12000 to 14000";
-            set_class(1);
-        } else if (rate == 14000) {
-            next = 16000;
-            what = "up bitrate change from 14000 to 16000";
-            set_class(0);
-        }
-    } else {
-        if (g729) {
-            set_class(5);
-            return;
-        }
-        if (!have_rate)
-            return;
-        if (amr) {
-            if (rate == 12200) {
-                next = 6700;
-                what = "down bitrate change from 12200 to 6700";
-            } else if (rate == 7950) {
-                next = 6700;
-                what = "down bitrate change from 7950 to 6700";
-            }
-        } else if (rate == 16000) {
-            next = 12000;
-            what = "down bitrate change from 16000 to 12000";
-            set_class(2);
-        } else if (rate == 14000) {
-            next = 12000;
-            what = "down bitrate change from 14000 to 12000";
-            set_class(2);
-        } else if (rate == 12000) {
-            set_class(2);
-        }
     }
-    if (what == nullptr)
+    if (!have_rate)
         return;
-    media_trace(kTraceStateInfo, "%s", what);
-    p.set_codec_bitrate(next);
-    int now = 0;
-    p.codec_bitrate(&now);
-    media_trace(kTraceStateInfo, "current bitrate = %d", now);
+    const bool amr = strcasecmp(c.plname, "AMR") == 0;
+    for (const rate_step& step : kRateSteps) {
+        if (step.amr != amr || step.up != up || step.from != rate)
+            continue;
+        if (step.estimator_class >= 0)
+            set_class(step.estimator_class);
+        if (step.to == 0)
+            return;
+        char what[64];
+        snprintf(what, sizeof what, "%s bitrate change from %d to %d", up ? "up" : "down", step.from, step.to);
+        media_trace(kTraceStateInfo, "%s", what);
+        p.set_codec_bitrate(step.to);
+        int now = 0;
+        p.codec_bitrate(&now);
+        media_trace(kTraceStateInfo, "current bitrate = %d", now);
+        return;
+    }
 }
 
 void Conductor::start_thread()

@@ -6,7 +6,7 @@
 // every 3 s reads the call statistics (quality estimator, one-way-audio diagnosis, loss
 // and quality events, bit-rate steps). MirnEngine is its only user.
 
-#include "engine/api/media_engine_interface.h"
+#include "engine/mediaengine/media_engine_interface.h"
 #include "engine/media/audio_device.h"
 #include "engine/media/codec_inst.h"
 #include "engine/media/media_clock.h"
@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 // What the tick reads of the voice channel and how it steps its codec; the voice
 // engine's by default, a scripted one in tests of the tick.
@@ -35,6 +36,13 @@ public:
     virtual int codec_bitrate(int* rate) = 0;
     virtual int set_codec_bitrate(int rate) = 0;
     virtual int set_payload_len(int samples) = 0;
+};
+
+// What the session negotiated beside the codec; only that is sent.
+struct negotiated_media {
+    std::string fmtp;                      // the codec's format parameters from the far end
+    int cn_payload_type = -1;              // comfort noise; -1: none, silence is coded as speech
+    int telephone_event_payload_type = -1; // -1: none, keys are not sent
 };
 
 struct MediaEvent {
@@ -54,6 +62,9 @@ public:
         // Run the 3 s tick thread and the 100 ms event timer (tests drive both by hand).
         bool run_threads = true;
         int tick_ms = 3000;
+        // The local ports tried in order, each then + 1, + 2...; empty: the handset's table
+        // (15004, 20004, ... 65004). Tests give ports of their own, free on a shared machine.
+        std::vector<int> port_table;
     };
     static void SetOptions(options opts);
 
@@ -71,7 +82,8 @@ public:
     // Binds a voice channel's local port now, for the port to be advertised; the port
     // or -1. StartSound adopts the channel.
     int ReserveAudioPort();
-    int StartSound(int payload_type, int local_port, const char* remote_addr, int remote_port);
+    int StartSound(int payload_type, int local_port, const char* remote_addr, int remote_port,
+                   const negotiated_media& negotiated = {});
     int StopSound();
     bool HasChannel() const;
     int LocalPort() const;
@@ -158,6 +170,7 @@ private:
     bool uplink_stall_reported_ = false, downlink_stall_reported_ = false;
     int16_t last_uplink_loss_ = 0, last_downlink_loss_ = 0;
     bool low_payload_active_ = false, low_payload_done_ = false;
+    int dtmf_payload_type_ = -1; // the call's telephone events, -1 when not negotiated
     std::atomic<bool> quiet_trace_{false}; // the port search tries many ports; only its outcome reports
 
     mutable std::recursive_mutex mutex_; // channel and settings

@@ -15,6 +15,12 @@ Conductor* MirnEngine::conductor() const
     return conductor_;
 }
 
+int32_t MirnEngine::with_conductor(const std::function<int32_t(Conductor&)>& op) const
+{
+    Conductor* c = conductor();
+    return c != nullptr ? op(*c) : -1;
+}
+
 void MirnEngine::forward(int kind, int code, const char* text)
 {
     MediaEventCallback cb = nullptr;
@@ -76,8 +82,12 @@ int32_t MirnEngine::StartAudio(const MediaStreamParams* params)
     Conductor* c = conductor();
     if (c == nullptr)
         return 0; // the call goes on without sound
+    negotiated_media negotiated;
+    negotiated.fmtp.assign(params->fmtp, strnlen(params->fmtp, sizeof params->fmtp));
+    negotiated.cn_payload_type = params->cn_payload_type;
+    negotiated.telephone_event_payload_type = params->telephone_event_payload_type;
     return c->StartSound(params->payload_type, params->local_port == 0 ? 15004 : params->local_port,
-                         params->remote_addr, params->remote_port);
+                         params->remote_addr, params->remote_port, negotiated);
 }
 
 int32_t MirnEngine::StopAudio()
@@ -98,26 +108,22 @@ int32_t MirnEngine::IsAudioStarted()
 
 int32_t MirnEngine::SendDtmf(char key)
 {
-    Conductor* c = conductor();
-    return c != nullptr ? c->SendDtmf(key) : -1;
+    return with_conductor([&](Conductor& c) { return c.SendDtmf(key); });
 }
 
 int32_t MirnEngine::SetMute(bool mute)
 {
-    Conductor* c = conductor();
-    return c != nullptr ? c->SetMute(mute) : -1;
+    return with_conductor([&](Conductor& c) { return c.SetMute(mute); });
 }
 
 int32_t MirnEngine::SetLoudspeaker(bool on)
 {
-    Conductor* c = conductor();
-    return c != nullptr ? c->SetLoudspeaker(on) : -1;
+    return with_conductor([&](Conductor& c) { return c.SetLoudspeaker(on); });
 }
 
 int32_t MirnEngine::SetTraceLevel(uint32_t filter)
 {
-    Conductor* c = conductor();
-    return c != nullptr ? c->SetTraceLevel(filter) : -1;
+    return with_conductor([&](Conductor& c) { return c.SetTraceLevel(filter); });
 }
 
 int32_t MirnEngine::GetVersion(char* buffer)
@@ -141,57 +147,48 @@ void MirnEngine::SetState(int32_t state)
 
 int32_t MirnEngine::IsCodecSupported(const char* text, bool by_number)
 {
-    Conductor* c = conductor();
-    return c != nullptr ? c->IsCodecSupported(text, by_number) : -1;
+    return with_conductor([&](Conductor& c) { return c.IsCodecSupported(text, by_number); });
 }
 
 int32_t MirnEngine::GetCodecList(MediaCodecList* list)
 {
-    Conductor* c = conductor();
-    return c != nullptr && list != nullptr ? c->GetCodecList(list) : -1;
+    return list != nullptr ? with_conductor([&](Conductor& c) { return c.GetCodecList(list); }) : -1;
 }
 
 int32_t MirnEngine::SetTraceFile(const char* path)
 {
-    Conductor* c = conductor();
-    return c != nullptr ? c->SetTraceFile(path) : -1;
+    return with_conductor([&](Conductor& c) { return c.SetTraceFile(path); });
 }
 
 int32_t MirnEngine::GetStatistics(MediaStatistics* stats)
 {
-    Conductor* c = conductor();
-    return c != nullptr && stats != nullptr ? c->GetStatistics(stats) : -1;
+    return stats != nullptr ? with_conductor([&](Conductor& c) { return c.GetStatistics(stats); }) : -1;
 }
 
 int32_t MirnEngine::GetRtpConfig(int32_t* packet_mode, void*, uint8_t* switches, int32_t* timeouts)
 {
-    Conductor* c = conductor();
-    return c != nullptr ? c->GetRtpConfig(packet_mode, switches, timeouts) : -1;
+    return with_conductor([&](Conductor& c) { return c.GetRtpConfig(packet_mode, switches, timeouts); });
 }
 
 int32_t MirnEngine::SetRtpConfig(const int32_t* packet_mode, const void*, const uint8_t* switches,
                                  const int32_t* timeouts)
 {
-    Conductor* c = conductor();
-    return c != nullptr ? c->SetRtpConfig(packet_mode, switches, timeouts) : -1;
+    return with_conductor([&](Conductor& c) { return c.SetRtpConfig(packet_mode, switches, timeouts); });
 }
 
 int32_t MirnEngine::SetAudioDevices(int32_t recording_index, int32_t playout_index)
 {
-    Conductor* c = conductor();
-    return c != nullptr ? c->SetAudioDevices(recording_index, playout_index) : -1;
+    return with_conductor([&](Conductor& c) { return c.SetAudioDevices(recording_index, playout_index); });
 }
 
 int32_t MirnEngine::SetSpeakerVolume(uint32_t volume)
 {
-    Conductor* c = conductor();
-    return c != nullptr ? c->SetSpeakerVolume(volume) : -1;
+    return with_conductor([&](Conductor& c) { return c.SetSpeakerVolume(volume); });
 }
 
 int32_t MirnEngine::SetMicVolume(uint32_t volume)
 {
-    Conductor* c = conductor();
-    return c != nullptr ? c->SetMicVolume(volume) : -1;
+    return with_conductor([&](Conductor& c) { return c.SetMicVolume(volume); });
 }
 
 int32_t MirnEngine::Reserved() { return 0; }
@@ -200,6 +197,5 @@ int32_t MirnEngine::ReserveAudioPort()
 {
     if (GetState() == MEDIA_ENGINE_NOT_CREATED)
         Init();
-    Conductor* c = conductor();
-    return c != nullptr ? c->ReserveAudioPort() : -1;
+    return with_conductor([&](Conductor& c) { return c.ReserveAudioPort(); });
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "engine/api/media_engine_interface.h"
+#include "engine/mediaengine/media_engine_interface.h"
 
+#include <functional>
 #include <mutex>
 
 class Conductor;
@@ -43,6 +44,8 @@ public:
 
     // The conductor this engine holds a reference to (null before Init succeeded).
     Conductor* conductor() const;
+    // Runs `op` on the conductor; -1 without one.
+    int32_t with_conductor(const std::function<int32_t(Conductor&)>& op) const;
 
 private:
     void forward(int kind, int code, const char* text);

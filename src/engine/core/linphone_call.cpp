@@ -79,6 +79,11 @@ bool is_telephone_event(const PayloadType* pt)
     return pt->mime_type != nullptr && strcasecmp(pt->mime_type, "telephone-event") == 0;
 }
 
+bool is_comfort_noise(const PayloadType* pt)
+{
+    return pt->mime_type != nullptr && strcasecmp(pt->mime_type, "CN") == 0 && pt->clock_rate == 8000;
+}
+
 // A new local description; a renewal keeps the origin id and counts the version up.
 void make_local_media(LinphoneCore* lc, LinphoneCall* call, bool renew, SalStreamDir dir = SalStreamSendRecv)
 {
@@ -198,12 +203,21 @@ void linphone_call_start_media(LinphoneCall* call)
         return;
     const SalStreamDescription* s = sal_media_description_find_stream(md, SalProtoRtpAvp, SalAudio);
     if (s != nullptr && s->dir != SalStreamInactive && s->rtp_port > 0) {
-        int payload = -1;
+        int payload = -1, cn = -1, dtmf = -1;
+        const char* fmtp = nullptr;
         for (PayloadType* p : s->payloads) {
             const int both = PAYLOAD_TYPE_FLAG_CAN_SEND | PAYLOAD_TYPE_FLAG_CAN_RECV;
-            if ((p->flags & both) == both && !is_telephone_event(p)) {
+            if ((p->flags & both) != both)
+                continue;
+            if (is_telephone_event(p)) {
+                if (dtmf < 0)
+                    dtmf = payload_type_get_number(p);
+            } else if (is_comfort_noise(p)) {
+                if (cn < 0)
+                    cn = payload_type_get_number(p);
+            } else if (payload < 0) {
                 payload = payload_type_get_number(p);
-                break;
+                fmtp = p->send_fmtp;
             }
         }
         if (payload < 0) {
@@ -213,7 +227,8 @@ void linphone_call_start_media(LinphoneCall* call)
         const std::string& addr = s->rtp_addr.empty() ? md->addr : s->rtp_addr;
         call->payload_in_use = payload;
         if (lc->media.start_audio)
-            lc->media.start_audio(call->audio_port, addr.c_str(), s->rtp_port, s->rtp_port + 1, payload);
+            lc->media.start_audio(call->audio_port, addr.c_str(), s->rtp_port, s->rtp_port + 1, payload, fmtp, cn,
+                                  dtmf);
         call->media_started = true;
     }
     if (lc->video_enabled && lc->media.start_video) {
@@ -810,6 +825,21 @@ void linphone_core_on_dtmf_received(SalOp* op, char dtmf)
         lc->vtable.on_dtmf(lc, call, dtmf);
 }
 
+bool linphone_core_refer_acceptable(SalOp* op, const char* refer_to)
+{
+    LinphoneCore* lc = core_of(op);
+    if (call_of(op) == nullptr)
+        return false;
+    // The transfer is a second call placed while this one is held.
+    if (static_cast<int>(lc->calls.size()) >= lc->max_calls)
+        return false;
+    LinphoneAddress* dest = linphone_core_resolve_destination(lc, refer_to);
+    if (dest == nullptr)
+        return false;
+    linphone_address_destroy(dest);
+    return true;
+}
+
 void linphone_core_on_refer_received(Sal* sal, SalOp* op, const char* refer_to)
 {
     auto* lc = static_cast<LinphoneCore*>(sal_get_user_pointer(sal));
@@ -838,15 +868,3 @@ void linphone_core_on_refer_received(Sal* sal, SalOp* op, const char* refer_to)
     }
 }
 
-void linphone_core_on_notify_refer(SalOp* op, int status)
-{
-    LinphoneCore* lc = core_of(op);
-    LinphoneCall* call = call_of(op);
-    if (call == nullptr)
-        return;
-    call->transfer_state = status;
-    if (lc->vtable.on_transfer_state)
-        lc->vtable.on_transfer_state(lc, call, status);
-    if (status == 1)
-        linphone_core_hangup_call(lc, call);
-}

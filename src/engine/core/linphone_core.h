@@ -96,8 +96,10 @@ struct LinphoneCoreVTable {
 
 // Where the core's media start and stop go (the engine library's media functions).
 struct LinphoneCoreMediaHooks {
-    int (*start_audio)(int local_port, const char* remote_addr, int remote_port, int remote_rtcp_port,
-                       int payload) = nullptr;
+    // `fmtp` is the codec's format parameters from the far end; `cn_payload` and
+    // `telephone_event_payload` the numbers negotiated for them, -1 for none.
+    int (*start_audio)(int local_port, const char* remote_addr, int remote_port, int remote_rtcp_port, int payload,
+                       const char* fmtp, int cn_payload, int telephone_event_payload) = nullptr;
     int (*stop_audio)() = nullptr;
     int (*start_video)(const char* remote_addr, int remote_port, int remote_rtcp_port, int payload,
                        int enabled) = nullptr;
@@ -315,6 +317,7 @@ int linphone_core_engine_set_trace_level(unsigned level);
 int linphone_core_engine_set_trace_file(const char* path);
 int linphone_core_engine_get_state();
 int linphone_core_engine_is_codec_supported(const char* name);
+int linphone_core_engine_reserve_audio_port(); // the bound port, or -1
 
 // The core's internal glue (signalling callbacks, status texts), shared by its files.
 void linphone_core_display_status(LinphoneCore* lc, const char* text, int code);

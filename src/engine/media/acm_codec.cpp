@@ -70,6 +70,12 @@ int acm_codec::GetPayloadLenSafe(int* samples)
     return do_get_payload_len(samples);
 }
 
+void acm_codec::set_octet_aligned(bool on)
+{
+    std::lock_guard<std::mutex> lock(codec_lock_);
+    do_set_octet_aligned(on);
+}
+
 int acm_codec::frame_size() const
 {
     std::lock_guard<std::mutex> lock(codec_lock_);

@@ -35,6 +35,9 @@ public:
     const codec_inst& inst() const { return inst_; }
     // Silence of this codec goes out as comfort noise chosen by the engine's detector.
     virtual bool engine_dtx() const { return false; }
+    // The payload form the session negotiated, for codecs that have two (AMR's
+    // "octet-align"); the others have one and ignore it.
+    void set_octet_aligned(bool on);
 
 protected:
     virtual int do_init_encoder() = 0;
@@ -46,6 +49,7 @@ protected:
     virtual int do_get_bitrate(int* rate);
     virtual int do_set_payload_len(int) { return -1; }
     virtual int do_get_payload_len(int*) { return -1; }
+    virtual void do_set_octet_aligned(bool) {}
 
     codec_inst inst_;
     int frame_size_;

@@ -118,7 +118,11 @@ int32_t AudioDevice::stop_direction(std::atomic<bool>& running)
     return 0;
 }
 
-int32_t AudioDevice::StartRecording() { return start_direction(rec_initialized_, recording_); }
+int32_t AudioDevice::StartRecording()
+{
+    capture_rounds_ = 0;
+    return start_direction(rec_initialized_, recording_);
+}
 int32_t AudioDevice::StopRecording() { return stop_direction(recording_); }
 int32_t AudioDevice::StartPlayout() { return start_direction(play_initialized_, playing_); }
 int32_t AudioDevice::StopPlayout() { return stop_direction(playing_); }
@@ -213,9 +217,14 @@ void AudioDevice::deliver_recorded(const int16_t* block, int queued_blocks)
     if (!recording_)
         return;
     std::lock_guard<std::mutex> lock(transport_lock_);
+    // The figures are taken at the first round after a start and every 100 rounds, and
+    // held in between: the echo control moves its far-end buffer at every change of the
+    // delay it is told, and a figure that followed each block's place in the device's
+    // period (41, 51, 41 ... ms) kept it moving.
+    if (capture_rounds_++ % kDelayRefreshRounds == 0)
+        held_recording_delay_ms_ = kRecordingDelayMs + queued_blocks * 10;
     if (transport_)
-        transport_->RecordedDataIsAvailable(block, kBlockSamples, kPlayoutDelayMs,
-                                            kRecordingDelayMs + queued_blocks * 10);
+        transport_->RecordedDataIsAvailable(block, kBlockSamples, kPlayoutDelayMs, held_recording_delay_ms_);
 }
 
 void AudioDevice::fetch_playout(int16_t* block)

@@ -27,6 +27,7 @@ public:
     static constexpr size_t kBlockSamples = 80;
     static constexpr int kPlayoutDelayMs = 20;
     static constexpr int kRecordingDelayMs = 21;
+    static constexpr uint64_t kDelayRefreshRounds = 100;
 
     explicit AudioDevice(std::shared_ptr<audio_session> session);
     virtual ~AudioDevice();
@@ -99,4 +100,8 @@ private:
     bool loudspeaker_ = false;
     uint32_t speaker_volume_ = 255;
     uint32_t mic_volume_ = 255;
+    // Capture rounds since recording started, and the recording delay last taken
+    // (both on the audio thread only).
+    uint64_t capture_rounds_ = 0;
+    int held_recording_delay_ms_ = kRecordingDelayMs;
 };

@@ -71,12 +71,15 @@ bool cng_generator::update(const uint8_t* sid, size_t len)
     k_.clear();
     for (size_t i = 1; i < len; ++i)
         k_.push_back(std::clamp((static_cast<int>(sid[i]) - 127) / 128.0, -0.99, 0.99));
-    // The excitation's power is scaled so that the filtered noise has the given level.
+    // The lattice raises the excitation's power by 1 / prod(1 - k^2); the excitation is
+    // scaled down by exactly that, so that the noise has the descriptor's level whatever
+    // its spectrum. (A floor on the product here let a sharply shaped descriptor play
+    // thousands of times louder than its level: full-scale noise from a quiet one.)
     double prediction_gain = 1.0;
     for (double k : k_)
         prediction_gain *= 1.0 - k * k;
     const double rms = kFullScale * std::pow(10.0, dbov / 20.0);
-    gain_ = rms * std::sqrt(std::max(prediction_gain, 1e-6));
+    gain_ = rms * std::sqrt(prediction_gain);
     state_.assign(k_.size() + 1, 0.0);
     has_model_ = true;
     return true;

@@ -4,6 +4,7 @@
 #include "engine/media/compact_header.h"
 #include "engine/media/media_trace.h"
 #include "engine/media/rtcp_report.h"
+#include "engine/media/rtp_source_filter.h"
 #include "engine/media/voice_engine_errors.h"
 
 #include <ortp/ortp.h>
@@ -22,6 +23,7 @@ constexpr int kRate = 8000;
 constexpr size_t kBlock = 80;
 constexpr int kCnPayloadType = 13;
 constexpr int kFramesBetweenSids = 10;
+constexpr int kDtxHangoverBlocks = 10;    // 100 ms of speech after the last voiced block
 constexpr size_t kMaxDecoded = 8000;      // one second queued at most
 constexpr int kMaxErasedFrames = 10;      // then silence, not an ever-fading guess
 constexpr size_t kMaxEncodedBytes = 6000;
@@ -63,6 +65,56 @@ bool valid_ipv4(const char* ip)
     return ip && inet_pton(AF_INET, ip, &a) == 1;
 }
 
+// Runs each received RTP packet past the channel's source filter before the RTP stack
+// sees it. A refused packet gets RTP version 0, which the stack counts as bad and
+// drops while it goes on reading the socket.
+int filter_on_receive(RtpTransportModifier* t, mblk_t* msg)
+{
+    if (msg->b_cont)
+        msgpullup(msg, static_cast<size_t>(-1));
+    const size_t len = static_cast<size_t>(msg->b_wptr - msg->b_rptr);
+    auto* filter = static_cast<rtp_source_filter*>(t->data);
+    if (len > 0 && !filter->accept(reinterpret_cast<const sockaddr*>(&msg->net_addr), msg->net_addrlen, msg->b_rptr, len))
+        msg->b_rptr[0] = 0;
+    return static_cast<int>(len);
+}
+
+int filter_on_send(RtpTransportModifier*, mblk_t* msg)
+{
+    return static_cast<int>(msg->b_wptr - msg->b_rptr);
+}
+
+void filter_on_schedule(RtpTransportModifier*) {}
+
+void filter_on_destroy(RtpTransportModifier* t)
+{
+    delete t;
+}
+
+void attach_source_filter(RtpSession* session, rtp_source_filter* filter)
+{
+    RtpTransport* rtp = nullptr;
+    RtpTransport* rtcp = nullptr;
+    rtp_session_get_transports(session, &rtp, &rtcp);
+    if (!rtp)
+        return;
+    auto* t = new RtpTransportModifier{};
+    t->data = filter;
+    t->t_process_on_send = filter_on_send;
+    t->t_process_on_receive = filter_on_receive;
+    t->t_process_on_schedule = filter_on_schedule;
+    t->t_destroy = filter_on_destroy;
+    meta_rtp_transport_append_modifier(rtp, t);
+}
+
+// A stream that starts anew (another SSRC, or a timestamp leap) is played from its
+// own start: packets queued against the old timing would otherwise wait for it, or be
+// dropped as late, for as long as the gap.
+void resync_session(RtpSession* session, void*, void*, void*)
+{
+    rtp_session_resync(session);
+}
+
 // The middle 32 bits of the NTP time now, as RTCP's LSR and DLSR count.
 uint32_t ntp_middle_now()
 {
@@ -102,9 +154,14 @@ voice_channel::voice_channel(int id, voice_channel_listener* listener, std::shar
     rtp_session_enable_rtcp(session_, TRUE);
     rtp_session_set_rtcp_report_interval(session_, 5000);
     rtp_session_set_payload_type(session_, 0);
-    // The SSRC may change when the proxy restarts a stream; follow it at once.
+    // The SSRC may change when the proxy restarts a stream. The source filter lets a new
+    // one through only once it has proved itself; the stack then follows it at once.
     rtp_session_set_ssrc_changed_threshold(session_, 0);
+    rtp_session_signal_connect(session_, "ssrc_changed", resync_session, nullptr);
+    rtp_session_signal_connect(session_, "timestamp_jump", resync_session, nullptr);
     compact_header_attach(session_);
+    source_filter_ = std::make_unique<rtp_source_filter>();
+    attach_source_filter(session_, source_filter_.get());
     events_ = ortp_ev_queue_new();
     rtp_session_register_event_queue(session_, static_cast<OrtpEvQueue*>(events_));
     scratch_.resize(kMaxDecodedPerPacket);
@@ -172,6 +229,11 @@ int voice_channel::SetSendDestination(int port, const char* ip)
         media_trace(kTraceTerseInfo, "voice set send destination preparation fail:invalid socket");
         return -1;
     }
+    sockaddr_in far{};
+    far.sin_family = AF_INET;
+    far.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, ip, &far.sin_addr);
+    source_filter_->set_far_end(reinterpret_cast<const sockaddr*>(&far), sizeof(far));
     if (local_port_ < 0)
         local_port_ = rtp_session_get_local_port(session_);
     have_destination_ = true;
@@ -292,6 +354,7 @@ int voice_channel::SetSendCodec(const codec_inst& codec, const char** why)
         return -1;
     }
     std::lock_guard<std::mutex> lock(mutex_);
+    encoder->set_octet_aligned(octet_aligned_);
     encoder_ = std::move(encoder);
     send_codec_ = codec;
     have_send_codec_ = true;
@@ -327,42 +390,60 @@ int voice_channel::SetVADStatus(bool enable, int, bool disable_dtx)
     return 0;
 }
 
-int voice_channel::SetCodecBitrate(int rate)
+int voice_channel::SetSendCNPayloadType(int pltype)
+{
+    if (pltype != -1 && pltype != kCnPayloadType && (pltype < 96 || pltype > 127))
+        return -1;
+    std::lock_guard<std::mutex> lock(mutex_);
+    cn_pltype_ = pltype;
+    return 0;
+}
+
+int voice_channel::SetOctetAligned(bool on)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!encoder_)
-        return -2;
-    const int r = encoder_->SetBitRateSafe(rate);
-    if (r == 0)
-        send_codec_.rate = rate;
-    return r;
+    octet_aligned_ = on;
+    if (encoder_)
+        encoder_->set_octet_aligned(on);
+    for (auto& [pltype, decoder] : decoders_)
+        decoder->set_octet_aligned(on);
+    return 0;
+}
+
+int voice_channel::on_encoder(const std::function<int(acm_codec&)>& op)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return encoder_ ? op(*encoder_) : -2;
+}
+
+int voice_channel::SetCodecBitrate(int rate)
+{
+    return on_encoder([&](acm_codec& encoder) {
+        const int r = encoder.SetBitRateSafe(rate);
+        if (r == 0)
+            send_codec_.rate = rate;
+        return r;
+    });
 }
 
 int voice_channel::GetCodecBitrate(int* rate)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!encoder_)
-        return -2;
-    return encoder_->GetBitRateSafe(rate);
+    return on_encoder([&](acm_codec& encoder) { return encoder.GetBitRateSafe(rate); });
 }
 
 int voice_channel::setPayloadLen(int samples)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!encoder_)
-        return -2;
-    const int r = encoder_->SetPayloadLenSafe(samples);
-    if (r == 0)
-        send_codec_.pacsize = samples;
-    return r;
+    return on_encoder([&](acm_codec& encoder) {
+        const int r = encoder.SetPayloadLenSafe(samples);
+        if (r == 0)
+            send_codec_.pacsize = samples;
+        return r;
+    });
 }
 
 int voice_channel::getPayloadLen(int* samples)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!encoder_)
-        return -2;
-    return encoder_->GetPayloadLenSafe(samples);
+    return on_encoder([&](acm_codec& encoder) { return encoder.GetPayloadLenSafe(samples); });
 }
 
 int voice_channel::SendTelephoneEvent(int event, int duration_ms, int attenuation_db)
@@ -536,14 +617,23 @@ void voice_channel::encode_ready_frames()
         const uint32_t ts = send_timestamp_;
         send_timestamp_ += static_cast<uint32_t>(frame);
         const size_t blocks = static_cast<size_t>(frame) / kBlock;
-        const bool voiced = !vad_ || std::any_of(send_voice_.begin(), send_voice_.begin() + std::min(blocks, send_voice_.size()),
-                                                 [](bool v) { return v; });
+        // Speech holds on for a while after the detector last heard voice: a word's weak
+        // tail or a syllable the echo control dampened is still speech, and a frame of
+        // it sent as comfort noise is a frame of speech lost.
+        bool voiced = !vad_;
+        for (size_t b = 0; b < std::min(blocks, send_voice_.size()); ++b) {
+            if (send_voice_[b])
+                hangover_blocks_ = kDtxHangoverBlocks;
+            else if (hangover_blocks_ > 0)
+                --hangover_blocks_;
+            voiced = voiced || send_voice_[b] || hangover_blocks_ > 0;
+        }
         if (!send_dtmf_frame(ts, frame)) {
-            if (!voiced && dtx_ && encoder_->engine_dtx()) {
+            if (!voiced && dtx_ && encoder_->engine_dtx() && cn_pltype_ >= 0) {
                 // Silence goes out as a comfort-noise descriptor now and then.
                 if (!in_silence_ || ++frames_since_sid_ >= kFramesBetweenSids) {
                     const auto sid = cng_make_sid(send_buffer_.data(), static_cast<size_t>(frame));
-                    send_packet(kCnPayloadType, sid.data(), sid.size(), ts, false);
+                    send_packet(cn_pltype_, sid.data(), sid.size(), ts, false);
                     frames_since_sid_ = 0;
                 }
                 in_silence_ = true;
@@ -585,6 +675,7 @@ acm_codec* voice_channel::decoder_for(int pltype)
     auto codec = ACMCodecDB::CreateCodecInstance(c);
     if (!codec || codec->init_decoder() != 0)
         return nullptr;
+    codec->set_octet_aligned(octet_aligned_);
     acm_codec* raw = codec.get();
     decoders_[pltype] = std::move(codec);
     return raw;
@@ -610,7 +701,7 @@ size_t voice_channel::handle_packet(const uint8_t* payload, size_t len, int plty
             report(kFirstPacket);
         }
     }
-    if (pltype == kCnPayloadType) {
+    if (pltype == kCnPayloadType || pltype == cn_pltype_) {
         if (cng_.update(payload, len))
             cng_active_ = true;
         return 0;

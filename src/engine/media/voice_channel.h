@@ -9,11 +9,13 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+class rtp_source_filter;
 struct _RtpSession;
 struct _RtpProfile;
 // oRTP event queue, held as an opaque pointer.
@@ -87,6 +89,11 @@ public:
     int SetSendCodec(const codec_inst& codec, const char** why);
     int GetSendCodec(codec_inst* codec) const;
     int SetVADStatus(bool enable, int mode, bool disable_dtx);
+    // The payload number silence goes out under as comfort noise: 13, or 96-127; -1 when
+    // the session has none, and silence is then sent as codec frames like speech.
+    int SetSendCNPayloadType(int pltype);
+    // The payload form, both ways, of a codec that has two (AMR's "octet-align").
+    int SetOctetAligned(bool on);
     // The send codec's bit-rate and packet-length extension; -2 without a send codec.
     int SetCodecBitrate(int rate);
     int GetCodecBitrate(int* rate);
@@ -123,6 +130,8 @@ private:
         bool started = false;
     };
 
+    // Runs `op` on the send codec under the channel's lock; -2 without one.
+    int on_encoder(const std::function<int(acm_codec&)>& op);
     void send_packet(int pltype, const uint8_t* payload, size_t len, uint32_t timestamp, bool marker);
     void encode_ready_frames();
     bool send_dtmf_frame(uint32_t timestamp, int frame);
@@ -143,6 +152,7 @@ private:
     _RtpSession* session_ = nullptr;
     _RtpProfile* profile_ = nullptr;
     void* events_ = nullptr;  // OrtpEvQueue
+    std::unique_ptr<rtp_source_filter> source_filter_;  // used by the session's transport
     int local_port_ = -1;
     bool have_destination_ = false;
 
@@ -159,7 +169,10 @@ private:
     uint32_t send_timestamp_ = 0;
     bool in_silence_ = false;
     int frames_since_sid_ = 0;
+    int hangover_blocks_ = 0;
     int dtmf_pltype_ = 101;
+    int cn_pltype_ = 13;
+    bool octet_aligned_ = false;
     std::deque<dtmf_send> dtmf_queue_;
     std::vector<uint8_t> encoded_;
 

@@ -73,6 +73,20 @@ std::shared_ptr<const std::vector<std::shared_ptr<voice_channel>>> voice_engine:
     return snapshot_;
 }
 
+int voice_engine::on_channel(int id, const std::function<int(voice_channel&)>& op, const char* operation)
+{
+    auto ch = channel(id, operation);
+    return ch ? op(*ch) : -1;
+}
+
+int voice_engine::failing_with(int error, int result) const
+{
+    if (result == 0)
+        return 0;
+    set_error(error);
+    return -1;
+}
+
 int voice_engine::RegisterVoiceEngineObserver(voice_engine_observer& observer)
 {
     std::lock_guard<std::mutex> lock(observer_mutex_);
@@ -193,52 +207,28 @@ int voice_engine::DeleteChannel(int id)
 
 int voice_engine::SetLocalReceiver(int id, int port, const char* ip)
 {
-    auto ch = channel(id);
-    if (!ch)
-        return -1;
-    if (ch->SetLocalReceiver(port, ip) != 0) {
-        set_error(kVeSocketError);
-        return -1;
-    }
-    return 0;
+    return on_channel(id, [&](voice_channel& ch) { return failing_with(kVeSocketError, ch.SetLocalReceiver(port, ip)); });
 }
 
 int voice_engine::GetLocalReceiver(int id, int* port)
 {
-    auto ch = channel(id);
-    if (!ch)
-        return -1;
-    return ch->GetLocalReceiver(port);
+    return on_channel(id, [&](voice_channel& ch) { return ch.GetLocalReceiver(port); });
 }
 
 int voice_engine::SetSendDestination(int id, int port, const char* ip)
 {
-    auto ch = channel(id);
-    if (!ch)
-        return -1;
-    if (ch->SetSendDestination(port, ip) != 0) {
-        set_error(kVeInvalidIpAddress);
-        return -1;
-    }
-    return 0;
+    return on_channel(id,
+                      [&](voice_channel& ch) { return failing_with(kVeInvalidIpAddress, ch.SetSendDestination(port, ip)); });
 }
 
 int voice_engine::StartReceive(int id)
 {
-    auto ch = channel(id);
-    if (!ch)
-        return -1;
-    if (ch->StartReceive() != 0) {
-        set_error(kVeSocketError);
-        return -1;
-    }
-    return 0;
+    return on_channel(id, [&](voice_channel& ch) { return failing_with(kVeSocketError, ch.StartReceive()); });
 }
 
 int voice_engine::StopReceive(int id)
 {
-    auto ch = channel(id);
-    return ch ? ch->StopReceive() : -1;
+    return on_channel(id, [](voice_channel& ch) { return ch.StopReceive(); });
 }
 
 int voice_engine::StartPlayout(int id)
@@ -370,14 +360,17 @@ int voice_engine::SetSendCodec(int id, const codec_inst& codec)
 
 int voice_engine::GetSendCodec(int id, codec_inst* codec)
 {
-    auto ch = channel(id);
-    if (!ch)
-        return -1;
-    if (ch->GetSendCodec(codec) != 0) {
-        set_error(kVeCodecError);
-        return -1;
-    }
-    return 0;
+    return on_channel(id, [&](voice_channel& ch) { return failing_with(kVeCodecError, ch.GetSendCodec(codec)); });
+}
+
+int voice_engine::SetSendCNPayloadType(int id, int type)
+{
+    return on_channel(id, [&](voice_channel& ch) { return failing_with(kVeInvalidArgument, ch.SetSendCNPayloadType(type)); });
+}
+
+int voice_engine::SetOctetAligned(int id, bool on)
+{
+    return on_channel(id, [&](voice_channel& ch) { return ch.SetOctetAligned(on); });
 }
 
 int voice_engine::SetVADStatus(int id, bool enable, vad_modes mode, bool disable_dtx)
@@ -393,25 +386,25 @@ int voice_engine::SetVADStatus(int id, bool enable, vad_modes mode, bool disable
     return ch->SetVADStatus(enable, mode, disable_dtx);
 }
 
-namespace {
-// The channel answers -2 when it has no send codec.
-int extension_result(int r)
+int voice_engine::codec_extension(int id, const char* operation, const std::function<int(voice_channel&)>& op)
 {
-    if (r == -2)
-        media_trace(kTraceError, "setCodecRate() failed to retrieve send codec");
-    return r;
+    return on_channel(
+        id,
+        [&](voice_channel& ch) {
+            // The channel answers -2 when it has no send codec.
+            const int r = op(ch);
+            if (r == -2) {
+                media_trace(kTraceError, "setCodecRate() failed to retrieve send codec");
+                set_error(kVeCodecError);
+            }
+            return r < 0 ? -1 : r;
+        },
+        operation);
 }
-}  // namespace
 
 int voice_engine::SetCodecBitrate(int id, int rate)
 {
-    auto ch = channel(id, "SetCodecBitrate");
-    if (!ch)
-        return -1;
-    const int r = extension_result(ch->SetCodecBitrate(rate));
-    if (r == -2)
-        set_error(kVeCodecError);
-    return r < 0 ? -1 : r;
+    return codec_extension(id, "SetCodecBitrate", [&](voice_channel& ch) { return ch.SetCodecBitrate(rate); });
 }
 
 int voice_engine::GetCodecBitrate(int id, int* rate)
@@ -420,24 +413,12 @@ int voice_engine::GetCodecBitrate(int id, int* rate)
         set_error(kVeInvalidArgument);
         return -1;
     }
-    auto ch = channel(id, "GetCodecBitrate");
-    if (!ch)
-        return -1;
-    const int r = extension_result(ch->GetCodecBitrate(rate));
-    if (r == -2)
-        set_error(kVeCodecError);
-    return r < 0 ? -1 : 0;
+    return codec_extension(id, "GetCodecBitrate", [&](voice_channel& ch) { return ch.GetCodecBitrate(rate); });
 }
 
 int voice_engine::setPayloadLen(int id, int samples)
 {
-    auto ch = channel(id, "setPayloadLen");
-    if (!ch)
-        return -1;
-    const int r = extension_result(ch->setPayloadLen(samples));
-    if (r == -2)
-        set_error(kVeCodecError);
-    return r < 0 ? -1 : r;
+    return codec_extension(id, "setPayloadLen", [&](voice_channel& ch) { return ch.setPayloadLen(samples); });
 }
 
 int voice_engine::getPayloadLen(int id, int* samples)
@@ -446,13 +427,7 @@ int voice_engine::getPayloadLen(int id, int* samples)
         set_error(kVeInvalidArgument);
         return -1;
     }
-    auto ch = channel(id, "getPayloadLen");
-    if (!ch)
-        return -1;
-    const int r = extension_result(ch->getPayloadLen(samples));
-    if (r == -2)
-        set_error(kVeCodecError);
-    return r < 0 ? -1 : r;
+    return codec_extension(id, "getPayloadLen", [&](voice_channel& ch) { return ch.getPayloadLen(samples); });
 }
 
 int voice_engine::SetEcStatus(bool enable, ec_modes mode)
@@ -492,26 +467,19 @@ int voice_engine::SetNsStatus(bool enable, ns_modes mode)
 
 int voice_engine::SetRxAgcStatus(int id, bool enable, agc_modes mode)
 {
-    auto ch = channel(id);
-    return ch ? ch->SetRxAgcStatus(enable, mode) : -1;
+    return on_channel(id, [&](voice_channel& ch) { return ch.SetRxAgcStatus(enable, mode); });
 }
 
 int voice_engine::SetRxNsStatus(int id, bool enable, ns_modes mode)
 {
-    auto ch = channel(id);
-    return ch ? ch->SetRxNsStatus(enable, mode) : -1;
+    return on_channel(id, [&](voice_channel& ch) { return ch.SetRxNsStatus(enable, mode); });
 }
 
 int voice_engine::SendTelephoneEvent(int id, int event, bool out_of_band, int length_ms, int attenuation_db)
 {
-    auto ch = channel(id);
-    if (!ch)
-        return -1;
-    if (!out_of_band || ch->SendTelephoneEvent(event, length_ms, attenuation_db) != 0) {
-        set_error(kVeInvalidArgument);
-        return -1;
-    }
-    return 0;
+    return on_channel(id, [&](voice_channel& ch) {
+        return failing_with(kVeInvalidArgument, out_of_band ? ch.SendTelephoneEvent(event, length_ms, attenuation_db) : -1);
+    });
 }
 
 int voice_engine::SetSendTelephoneEventPayloadType(int id, unsigned char type)
@@ -530,17 +498,17 @@ int voice_engine::SetSendTelephoneEventPayloadType(int id, unsigned char type)
 
 int voice_engine::SetInputMute(int id, bool enable)
 {
-    auto ch = channel(id);
-    return ch ? ch->SetInputMute(enable) : -1;
+    return on_channel(id, [&](voice_channel& ch) { return ch.SetInputMute(enable); });
 }
 
 int voice_engine::GetInputMute(int id, bool* enabled)
 {
-    auto ch = channel(id);
-    if (!ch || !enabled)
-        return -1;
-    *enabled = ch->InputMute();
-    return 0;
+    return on_channel(id, [&](voice_channel& ch) {
+        if (!enabled)
+            return -1;
+        *enabled = ch.InputMute();
+        return 0;
+    });
 }
 
 int voice_engine::SetSpeakerVolume(unsigned int volume)
@@ -598,53 +566,44 @@ int voice_engine::SetPlayoutDevice(int index)
 
 int voice_engine::GetRemoteRTCPData(int id, remote_rtcp_data* data)
 {
-    auto ch = channel(id);
-    return ch ? ch->GetRemoteRTCPData(data) : -1;
+    return on_channel(id, [&](voice_channel& ch) { return ch.GetRemoteRTCPData(data); });
 }
 
 int voice_engine::GetRTCPStatistics(int id, call_statistics* stats)
 {
-    auto ch = channel(id);
-    return ch ? ch->GetRTCPStatistics(stats) : -1;
+    return on_channel(id, [&](voice_channel& ch) { return ch.GetRTCPStatistics(stats); });
 }
 
 int voice_engine::SetPacketTimeoutNotification(int id, bool enable, int timeout_s)
 {
-    auto ch = channel(id);
-    if (!ch)
-        return -1;
-    if (ch->SetPacketTimeoutNotification(enable, timeout_s) != 0) {
-        set_error(kVeInvalidArgument);
-        return -1;
-    }
-    return 0;
+    return on_channel(id, [&](voice_channel& ch) {
+        return failing_with(kVeInvalidArgument, ch.SetPacketTimeoutNotification(enable, timeout_s));
+    });
 }
 
 int voice_engine::SetPacketMode(int id, int mode)
 {
-    auto ch = channel(id);
-    return ch ? ch->SetPacketMode(mode) : -1;
+    return on_channel(id, [&](voice_channel& ch) { return ch.SetPacketMode(mode); });
 }
 
 int voice_engine::SendRawPacket(int id, const uint8_t* data, size_t len)
 {
-    auto ch = channel(id);
-    return ch ? ch->SendRaw(data, len) : -1;
+    return on_channel(id, [&](voice_channel& ch) { return ch.SendRaw(data, len); });
 }
 
 int voice_engine::GetSendSSRC(int id, unsigned int* ssrc)
 {
-    auto ch = channel(id);
-    if (!ch || !ssrc)
-        return -1;
-    *ssrc = ch->send_ssrc();
-    return 0;
+    return on_channel(id, [&](voice_channel& ch) {
+        if (!ssrc)
+            return -1;
+        *ssrc = ch.send_ssrc();
+        return 0;
+    });
 }
 
 int voice_engine::GetNetworkStatistics(int id, network_statistics* stats)
 {
-    auto ch = channel(id);
-    return ch ? ch->GetNetworkStatistics(stats) : -1;
+    return on_channel(id, [&](voice_channel& ch) { return ch.GetNetworkStatistics(stats); });
 }
 
 int voice_engine::MixPCMToWAV(const char* input1, const char* input2, const char* output)

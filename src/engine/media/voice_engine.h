@@ -8,6 +8,7 @@
 #include "engine/media/voice_channel.h"
 #include "engine/media/voice_engine_errors.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -68,6 +69,12 @@ public:
     int SetSendCodec(int channel, const codec_inst& codec);
     int GetSendCodec(int channel, codec_inst* codec);
     int SetVADStatus(int channel, bool enable, vad_modes mode = kVadConventional, bool disable_dtx = false);
+    // Comfort noise as the session negotiated it: its payload number (13, 96-127), or -1
+    // for none, when silence goes out as codec frames. 13 until set.
+    int SetSendCNPayloadType(int channel, int type);
+    // The payload form of codecs that have two (AMR: octet-aligned or, by default,
+    // bandwidth-efficient), both ways, as the session negotiated it.
+    int SetOctetAligned(int channel, bool on);
     int SetCodecBitrate(int channel, int rate);
     int GetCodecBitrate(int channel, int* rate);
     int setPayloadLen(int channel, int samples);
@@ -119,6 +126,11 @@ private:
     void channel_report(int channel, int code) override;
 
     std::shared_ptr<voice_channel> channel(int id, const char* operation = nullptr);
+    // Runs `op` on the channel: -1 (the engine's error set) when there is none.
+    int on_channel(int id, const std::function<int(voice_channel&)>& op, const char* operation = nullptr);
+    // 0 for a result of 0; otherwise -1 with `error` as the engine's error.
+    int failing_with(int error, int result) const;
+    int codec_extension(int id, const char* operation, const std::function<int(voice_channel&)>& op);
     bool check_init();
     void set_error(int code) const;
     void rebuild_snapshot();

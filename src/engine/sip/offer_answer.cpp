@@ -13,6 +13,14 @@ bool is_telephone_event(const PayloadType* pt)
     return pt != nullptr && pt->mime_type != nullptr && strcasecmp(pt->mime_type, "telephone-event") == 0;
 }
 
+// Telephone events and comfort noise go with whatever codec the call uses: they are
+// never the call's codec, and both are kept beside the one matching codec.
+bool is_companion(const PayloadType* pt)
+{
+    return is_telephone_event(pt)
+           || (pt != nullptr && pt->mime_type != nullptr && strcasecmp(pt->mime_type, "CN") == 0);
+}
+
 std::string fmtp_value(const char* fmtp, const char* name, const char* fallback)
 {
     char v[64];
@@ -50,6 +58,10 @@ PayloadType* negotiated_copy(const PayloadType* local, const PayloadType* remote
     payload_type_set_number(p, number);
     if (remote->recv_fmtp != nullptr)
         payload_type_set_send_fmtp(p, remote->recv_fmtp);
+    // AMR's payload form ("octet-align") is one for both directions (RFC 4867): an answer
+    // repeats the offer's parameters rather than stating our own.
+    if (local->mime_type != nullptr && strcasecmp(local->mime_type, "AMR") == 0)
+        payload_type_set_recv_fmtp(p, remote->recv_fmtp);
     payload_type_set_flag(p, PAYLOAD_TYPE_FLAG_CAN_SEND);
     payload_type_set_flag(p, PAYLOAD_TYPE_FLAG_CAN_RECV);
     return p;
@@ -101,7 +113,7 @@ SalStreamDir answerer_dir(SalStreamDir local, SalStreamDir remote)
 bool usable(const SalPayloadList& payloads)
 {
     return !payloads.empty() && (payloads[0]->flags & PAYLOAD_TYPE_FLAG_CAN_SEND) != 0
-           && !is_telephone_event(payloads[0]);
+           && !is_companion(payloads[0]);
 }
 
 const SalSrtpCryptoAlgo* local_suite(const SalStreamDescription& s, int algo)
@@ -140,7 +152,7 @@ SalPayloadList match_payloads(const SalPayloadList& local, const SalPayloadList&
             sip_log(SIP_LOG_MESSAGE, "No match for %s/%i", rp->mime_type, rp->clock_rate);
             continue;
         }
-        if (one_matching_codec && !is_telephone_event(matched)) {
+        if (one_matching_codec && !is_companion(matched)) {
             if (found_codec)
                 continue;
             found_codec = true;

@@ -2,7 +2,8 @@
 // through its real sockets, and runs the channel's receive side over them.
 //
 // Input: one byte of settings, then datagrams, each a byte of kind and a byte of
-// length followed by that many bytes. The same entry point serves libFuzzer (see
+// length followed by that many bytes. The kind's bit 4 sends the datagram from a
+// stranger's address rather than the far end's. The same entry point serves libFuzzer (see
 // CMakeLists.txt here) and the seeded driver that CI runs.
 
 #include "engine/media/codec_db.h"
@@ -51,13 +52,14 @@ struct fuzz_rig {
         ::close(sender);
         ::close(sink);
     }
-    void send(int to_port, const uint8_t* data, size_t len)
+    // From the call's far end (the sink, which the channel sends to), or from a stranger.
+    void send(bool from_far_end, int to_port, const uint8_t* data, size_t len)
     {
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         a.sin_port = htons(static_cast<uint16_t>(to_port));
-        ::sendto(sender, data, len, 0, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        ::sendto(from_far_end ? sink : sender, data, len, 0, reinterpret_cast<sockaddr*>(&a), sizeof(a));
     }
     void drain_sink()
     {
@@ -98,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const size_t len = data[pos + 1] + ((kind & 0x80) ? 256u : 0u);
         pos += 2;
         const size_t take = len < size - pos ? len : size - pos;
-        r.send((kind & 1) ? r.port + 1 : r.port, data + pos, take);
+        r.send((kind & 0x10) == 0, (kind & 1) ? r.port + 1 : r.port, data + pos, take);
         pos += take;
         // Let time pass now and then, so that the jitter buffer, concealment and the
         // receive time-out all run.

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <sys/socket.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// Which received packets a call takes. Media count only from the call's far end: the
+// address and port it was told to send to, or, while nothing has come from there, the
+// one source whose packets first prove themselves (RFC 3550's probation: a few in
+// sequence under one SSRC), for a far end that sends from elsewhere than it receives.
+// From an accepted source, a new SSRC takes over only after the same probation, so a
+// stray packet cannot switch the stream. Compact-header packets carry no SSRC: for
+// them the source alone decides. Without a far end everything is taken.
+class rtp_source_filter {
+public:
+    static constexpr int kProbation = 3;  // packets in sequence
+
+    void set_far_end(const sockaddr* addr, socklen_t len);
+    // Forgets the sources and SSRCs learnt (a new call on the channel).
+    void reset();
+    bool accept(const sockaddr* from, socklen_t from_len, const uint8_t* packet, size_t len);
+
+    // What was refused so far, for the channel's statistics and tests.
+    uint64_t refused() const { return refused_; }
+
+private:
+    struct endpoint {
+        bool set = false;
+        uint32_t ip = 0;  // network order
+        uint16_t port = 0;
+    };
+    struct probation {
+        bool active = false;
+        uint32_t ssrc = 0;
+        uint16_t last_seq = 0;
+        int count = 0;
+        // Counts one more packet; true once `kProbation` came in sequence.
+        bool step(uint32_t ssrc, uint16_t seq);
+    };
+    static endpoint endpoint_of(const sockaddr* addr, socklen_t len);
+    static bool same(const endpoint& a, const endpoint& b);
+    bool take_ssrc(uint32_t ssrc, uint16_t seq);
+    bool refuse();
+
+    endpoint far_end_;
+    endpoint latched_;     // a far end sending from another source
+    endpoint candidate_;   // the source on probation for the latch
+    probation latch_probation_;
+    bool heard_far_end_ = false;
+    bool have_ssrc_ = false;
+    uint32_t ssrc_ = 0;
+    probation ssrc_probation_;
+    uint64_t refused_ = 0;
+};

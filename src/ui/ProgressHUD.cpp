@@ -1,0 +1,222 @@
+#include "ui/ProgressHUD.h"
+
+#include "ui/ActivityIndicator.h"
+#include "ui/Animator.h"
+#include "ui/Font.h"
+
+#include <QMouseEvent>
+#include <QPainterPath>
+
+namespace ui {
+
+ProgressHUD::ProgressHUD(QWidget* coveredView) : covered_(coveredView)
+{
+    spinner_ = new ActivityIndicator(ActivityIndicatorStyle::WhiteLarge);
+    addSubview(spinner_);
+    spinner_->startAnimating();
+    if (AbstractView* v = viewOf(coveredView)) {
+        v->addSubview(this);
+        setFrame(v->bounds());
+    } else if (coveredView) {
+        setParent(coveredView);
+        setFrame(QRectF(QPointF(0, 0), QSizeF(coveredView->size())));
+        QWidget::show();
+    }
+    setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+    setBlocking(true);
+}
+
+ProgressHUD::~ProgressHUD()
+{
+    if (hideTimer_)
+        Scheduler::shared().cancel(hideTimer_);
+}
+
+ProgressHUD* ProgressHUD::showHUDAddedTo(QWidget* view, bool animated, const QString& text, bool blocking)
+{
+    auto* hud = new ProgressHUD(view);
+    hud->setLabelText(text);
+    hud->setBlocking(blocking);
+    hud->show(animated);
+    return hud;
+}
+
+ProgressHUD* ProgressHUD::HUDForView(QWidget* view)
+{
+    if (!view)
+        return nullptr;
+    const QWidget* box = viewOf(view) ? viewOf(view)->contentContainer() : view;
+    const QObjectList kids = box->children();
+    for (int i = int(kids.size()) - 1; i >= 0; --i)
+        if (auto* h = dynamic_cast<ProgressHUD*>(kids[i]); h && !h->hiding_)
+            return h;
+    return nullptr;
+}
+
+bool ProgressHUD::hideHUDForView(QWidget* view, bool animated)
+{
+    bool any = false;
+    while (ProgressHUD* h = HUDForView(view)) {
+        h->hide(animated);
+        any = true;
+    }
+    return any;
+}
+
+void ProgressHUD::setLabelText(const QString& text)
+{
+    text_ = text;
+    layoutSubviews();
+    update();
+}
+
+void ProgressHUD::setDetailsLabelText(const QString& text)
+{
+    details_ = text;
+    layoutSubviews();
+    update();
+}
+
+void ProgressHUD::setMode(HUDMode m)
+{
+    mode_ = m;
+    if (m == HUDMode::Indeterminate)
+        spinner_->startAnimating();
+    else
+        spinner_->stopAnimating();
+    layoutSubviews();
+    update();
+}
+
+void ProgressHUD::setBlocking(bool on)
+{
+    blocking_ = on;
+    setUserInteractionEnabled(on);
+}
+
+void ProgressHUD::layoutSubviews()
+{
+    if (!spinner_)
+        return;
+    const QRectF b = bounds();
+    const QFont f = Font::boldSystem(16);
+    const QFontMetricsF fm(f);
+    const double textW = text_.isEmpty() ? 0 : std::min(b.width() - 60, fm.horizontalAdvance(text_));
+    const QFont df = Font::boldSystem(12);
+    const QRectF details = QFontMetricsF(df).boundingRect(QRectF(0, 0, b.width() - 60, 200), Qt::TextWordWrap, details_);
+    const bool mark = mode_ != HUDMode::Text;
+    double w = std::max({textW, details.width(), mark ? 37.0 : 0.0}) + 40;
+    double h = 20 + (mark ? 37 : 0) + (text_.isEmpty() ? 0 : fm.height() + (mark ? 8 : 0)) +
+               (details_.isEmpty() ? 0 : details.height() + 4) + 20;
+    w = std::max(w, mark ? 100.0 : 0.0);
+    box_ = QRectF((b.width() - w) / 2, (b.height() - h) / 2, w, h);
+    if (spinner_)
+        Animator::performWithoutAnimation([&] { spinner_->setFrame(QRectF(box_.center().x() - 18.5, box_.top() + 20, 37, 37)); });
+}
+
+void ProgressHUD::paintEvent(QPaintEvent* e)
+{
+    ViewBase<QWidget>::paintEvent(e);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(box_, 10, 10);
+    p.fillPath(path, QColor(0, 0, 0, 204));
+    double y = box_.top() + 20;
+    if (mode_ == HUDMode::Success || mode_ == HUDMode::Error) {
+        const QRectF m(box_.center().x() - 18.5, y, 37, 37);
+        p.setPen(QPen(Qt::white, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        if (mode_ == HUDMode::Success) {
+            p.drawLine(QPointF(m.left() + 5, m.center().y()), QPointF(m.left() + 15, m.bottom() - 6));
+            p.drawLine(QPointF(m.left() + 15, m.bottom() - 6), QPointF(m.right() - 4, m.top() + 6));
+        } else {
+            p.drawLine(m.topLeft() + QPointF(8, 8), m.bottomRight() - QPointF(8, 8));
+            p.drawLine(m.topRight() + QPointF(-8, 8), m.bottomLeft() + QPointF(8, -8));
+        }
+    }
+    if (mode_ != HUDMode::Text)
+        y += 37 + 8;
+    p.setPen(Qt::white);
+    if (!text_.isEmpty()) {
+        const QFont f = Font::boldSystem(16);
+        p.setFont(f);
+        const QFontMetricsF fm(f);
+        const QString shown = fm.elidedText(text_, Qt::ElideRight, box_.width() - 40);
+        p.drawText(QRectF(box_.left() + 20, y, box_.width() - 40, fm.height()), Qt::AlignCenter, shown);
+        y += fm.height() + 4;
+    }
+    if (!details_.isEmpty()) {
+        p.setFont(Font::boldSystem(12));
+        p.drawText(QRectF(box_.left() + 20, y, box_.width() - 40, box_.bottom() - y - 16), Qt::AlignHCenter | Qt::TextWordWrap,
+                   details_);
+    }
+}
+
+void ProgressHUD::mousePressEvent(QMouseEvent* e)
+{
+    e->accept();  // blocking: the covered view gets nothing
+}
+
+void ProgressHUD::show(bool animated)
+{
+    setHidden(false);
+    raise();
+    if (!animated)
+        return;
+    Animator::performWithoutAnimation([&] { setAlpha(0); });
+    Animator::animate(QStringLiteral("hudShow"), 0.2, AnimationOptions{}, [&] { setAlpha(1); });
+}
+
+void ProgressHUD::hide(bool animated)
+{
+    if (hiding_)
+        return;
+    hiding_ = true;
+    if (hideTimer_)
+        Scheduler::shared().cancel(hideTimer_);
+    hideTimer_ = 0;
+    QPointer<ProgressHUD> self(this);
+    auto done = [self](bool) {
+        if (!self)
+            return;
+        auto fn = std::move(self->onHidden_);
+        self->spinner_->stopAnimating();
+        self->dispose();
+        if (fn)
+            fn();
+    };
+    if (!animated) {
+        done(true);
+        return;
+    }
+    Animator::animate(QStringLiteral("hudHide"), 0.2, AnimationOptions{}, [&] { setAlpha(0); }, done);
+}
+
+void ProgressHUD::hide(bool animated, double afterDelaySeconds)
+{
+    if (hideTimer_)
+        Scheduler::shared().cancel(hideTimer_);
+    QPointer<ProgressHUD> self(this);
+    hideTimer_ = Scheduler::shared().after(qint64(afterDelaySeconds * 1000), [self, animated] {
+        if (self) {
+            self->hideTimer_ = 0;
+            self->hide(animated);
+        }
+    });
+}
+
+void ProgressHUD::showSuccess(const QString& text, double delay)
+{
+    setMode(HUDMode::Success);
+    setLabelText(text);
+    hide(true, delay);
+}
+
+void ProgressHUD::showError(const QString& text, double delay)
+{
+    setMode(HUDMode::Error);
+    setLabelText(text);
+    hide(true, delay);
+}
+
+} // namespace ui

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/Scheduler.h"
+#include "ui/ViewBase.h"
+
+namespace ui {
+
+class ActivityIndicator;
+class Label;
+
+enum class HUDMode { Indeterminate, Text, Success, Error };
+
+// The progress box laid over a view: a dark rounded box with a spinner (or a success or
+// error mark) and a text. Blocking, it takes every tap on the covered view; not blocking,
+// taps go through. It can hide after a delay; hidden, it deletes itself.
+class ProgressHUD : public ViewBase<QWidget> {
+public:
+    explicit ProgressHUD(QWidget* coveredView);
+    ~ProgressHUD() override;
+
+    // A new box over `view`, shown.
+    static ProgressHUD* showHUDAddedTo(QWidget* view, bool animated, const QString& text = QString(), bool blocking = true);
+    // Hides the boxes over `view`; false when there was none.
+    static bool hideHUDForView(QWidget* view, bool animated);
+    static ProgressHUD* HUDForView(QWidget* view);
+
+    QString labelText() const { return text_; }
+    void setLabelText(const QString& text);
+    QString detailsLabelText() const { return details_; }
+    void setDetailsLabelText(const QString& text);
+    HUDMode mode() const { return mode_; }
+    void setMode(HUDMode m);
+    bool isBlocking() const { return blocking_; }
+    void setBlocking(bool on);
+    void setOnHidden(std::function<void()> fn) { onHidden_ = std::move(fn); }
+
+    void show(bool animated);
+    void hide(bool animated);
+    void hide(bool animated, double afterDelaySeconds);
+    // The box turns into a success or error notice with `text` and hides after `delay` s.
+    void showSuccess(const QString& text, double delay = 1.0);
+    void showError(const QString& text, double delay = 1.0);
+    bool isHiding() const { return hiding_; }
+    QRectF boxFrame() const { return box_; }
+
+    void layoutSubviews() override;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    QWidget* covered_;
+    QString text_, details_;
+    HUDMode mode_ = HUDMode::Indeterminate;
+    bool blocking_ = true;
+    bool hiding_ = false;
+    ActivityIndicator* spinner_ = nullptr;
+    QRectF box_;
+    TimerId hideTimer_ = 0;
+    std::function<void()> onHidden_;
+};
+
+} // namespace ui

@@ -1,0 +1,277 @@
+#include "ui/Window.h"
+
+#include "platform/HandsetServices.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace ui {
+
+namespace {
+QList<QPointer<Window>>& keyStack()
+{
+    static QList<QPointer<Window>> s;
+    return s;
+}
+QPointer<Window>& mainRef()
+{
+    static QPointer<Window> w;
+    return w;
+}
+} // namespace
+
+Window::Window(const QSizeF& size)
+{
+    setFrame(QRectF(QPointF(0, 0), size));
+    setFixedSize(size.toSize());
+    setBackgroundColor(Qt::black);
+    setFocusPolicy(Qt::StrongFocus);
+    if (!mainRef())
+        mainRef() = this;
+    updateTitle();
+    // The application badge has no icon to sit on here: the title shows it.
+    if (auto* desktop = dynamic_cast<DesktopHandsetServices*>(&HandsetServices::shared())) {
+        QPointer<Window> self(this);
+        desktop->setBadgeListener([self](int n) {
+            if (self && Window::mainWindow() == self)
+                self->setBadgeNumber(n);
+        });
+    }
+}
+
+Window::Window(Window* host, double level) : host_(host), level_(level)
+{
+    if (host)
+        setFrame(host->bounds());
+    setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+}
+
+Window::~Window()
+{
+    keyStack().removeAll(QPointer<Window>(this));
+    if (mainRef() == this)
+        mainRef() = nullptr;
+    // The root screen keeps its view; only the stacks it shows are let go with the window.
+    if (root_ && root_->isViewLoaded())
+        if (AbstractView* v = viewOf(root_->view()))
+            v->removeFromSuperview();
+}
+
+Window* Window::mainWindow() { return mainRef(); }
+
+Window* Window::keyWindow()
+{
+    auto& s = keyStack();
+    for (int i = int(s.size()) - 1; i >= 0; --i) {
+        Window* w = s[i];
+        if (w && (w->host_ ? w->isVisibleTo(w->host_) : true))
+            return w;
+    }
+    return mainRef();
+}
+
+Window* Window::of(const QWidget* view)
+{
+    for (const QWidget* w = view; w; w = w->parentWidget()) {
+        if (auto* win = dynamic_cast<Window*>(const_cast<QWidget*>(w)); win && !win->host_)
+            return win;
+    }
+    return nullptr;
+}
+
+void Window::setRootViewController(const std::shared_ptr<ViewController>& vc)
+{
+    if (root_ == vc)
+        return;
+    const bool onScreen = isVisible();
+    if (root_) {
+        if (onScreen)
+            root_->beginAppearanceTransition(false, false);
+        if (AbstractView* v = viewOf(root_->view()))
+            v->removeFromSuperview();
+        if (onScreen)
+            root_->endAppearanceTransition();
+        releaseLater(root_);
+    }
+    root_ = vc;
+    if (!vc)
+        return;
+    QWidget* v = vc->view();
+    addSubview(v);
+    if (AbstractView* av = viewOf(v)) {
+        av->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+        av->setFrame(bounds());
+    }
+    restack();
+    if (onScreen) {
+        vc->beginAppearanceTransition(true, false);
+        vc->endAppearanceTransition();
+    }
+}
+
+void Window::makeKeyAndVisible()
+{
+    if (host_) {
+        host_->addOverlay(this, level_);
+        setFrame(host_->bounds());
+    }
+    const bool wasVisible = isVisible();
+    setHidden(false);
+    show();
+    makeKeyWindow();
+    if (!wasVisible && root_) {
+        root_->beginAppearanceTransition(true, false);
+        root_->endAppearanceTransition();
+    }
+}
+
+void Window::makeKeyWindow()
+{
+    auto& s = keyStack();
+    s.removeAll(QPointer<Window>(this));
+    s.append(this);
+    if (host_)
+        setFocus(Qt::OtherFocusReason);
+    else
+        activateWindow();
+}
+
+void Window::resignKeyWindow()
+{
+    keyStack().removeAll(QPointer<Window>(this));
+    if (host_)
+        setHidden(true);
+}
+
+void Window::addOverlay(QWidget* view, double level)
+{
+    if (!view)
+        return;
+    for (int i = 0; i < overlays_.size(); ++i)
+        if (overlays_[i].first == view)
+            overlays_.removeAt(i--);
+    overlays_.append({view, level});
+    addSubview(view);
+    restack();
+}
+
+void Window::presentView(QWidget* view)
+{
+    if (!view)
+        return;
+    presented_.removeAll(QPointer<QWidget>(view));
+    presented_.append(view);
+    addSubview(view);
+    restack();
+}
+
+void Window::restack()
+{
+    if (root_ && root_->isViewLoaded())
+        root_->view()->lower();
+    for (auto& p : presented_)
+        if (p && p->parentWidget() == this)
+            p->raise();
+    // Overlays by level, equal levels in the order they came.
+    QList<std::pair<QPointer<QWidget>, double>> sorted = overlays_;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    for (auto& [w, level] : sorted)
+        if (w && w->parentWidget() == this)
+            w->raise();
+}
+
+QList<QWidget*> Window::overlays() const
+{
+    QList<QWidget*> out;
+    const QObjectList kids = children();
+    for (int i = int(kids.size()) - 1; i >= 0; --i) {
+        auto* w = qobject_cast<QWidget*>(kids[i]);
+        if (!w || !w->isVisible())
+            continue;
+        for (const auto& [o, level] : overlays_)
+            if (o == w)
+                out.append(w);
+    }
+    return out;
+}
+
+bool Window::handleBack()
+{
+    for (QWidget* w : overlays())
+        if (auto* h = dynamic_cast<OverlayKeyHandler*>(w); h && h->overlayBack())
+            return true;
+    return root_ && root_->handleBack();
+}
+
+bool Window::handleAccept()
+{
+    for (QWidget* w : overlays())
+        if (auto* h = dynamic_cast<OverlayKeyHandler*>(w); h && h->overlayAccept())
+            return true;
+    return false;
+}
+
+void Window::setTitleBase(const QString& title)
+{
+    titleBase_ = title;
+    updateTitle();
+}
+
+void Window::setBadgeNumber(int n)
+{
+    badge_ = n;
+    updateTitle();
+}
+
+void Window::updateTitle()
+{
+    if (host_)
+        return;
+    setWindowTitle(badge_ > 0 ? QStringLiteral("%1 (%2)").arg(titleBase_).arg(badge_) : titleBase_);
+}
+
+void Window::layoutSubviews()
+{
+    if (root_ && root_->isViewLoaded())
+        if (AbstractView* v = viewOf(root_->view()))
+            v->setFrame(bounds());
+}
+
+void Window::keyPressEvent(QKeyEvent* e)
+{
+    const bool back = e->key() == Qt::Key_Escape || (e->key() == Qt::Key_Left && (e->modifiers() & Qt::AltModifier)) ||
+                      e->key() == Qt::Key_Back;
+    if (back) {
+        handleBack();
+        e->accept();
+        return;
+    }
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && handleAccept()) {
+        e->accept();
+        return;
+    }
+    // Media keys stand in for the headset's remote-control buttons.
+    using RC = HandsetServices::RemoteControlEvent;
+    static const QHash<int, RC> media = {{Qt::Key_MediaPlay, RC::Play},        {Qt::Key_MediaPause, RC::Pause},
+                                         {Qt::Key_MediaTogglePlayPause, RC::TogglePlayPause},
+                                         {Qt::Key_MediaStop, RC::Stop},        {Qt::Key_MediaNext, RC::NextTrack},
+                                         {Qt::Key_MediaPrevious, RC::PreviousTrack}};
+    if (media.contains(e->key())) {
+        HandsetServices::shared().remoteControlReceived(media.value(e->key()));
+        e->accept();
+        return;
+    }
+    View::keyPressEvent(e);
+}
+
+void Window::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::BackButton) {
+        handleBack();
+        e->accept();
+        return;
+    }
+    View::mousePressEvent(e);
+}
+
+} // namespace ui

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "ui/ViewController.h"
+
+namespace ui {
+
+// A view laid over a window that answers the desktop's keys while it is on top: Esc
+// (back / cancel) and Enter (the default button).
+class OverlayKeyHandler {
+public:
+    virtual ~OverlayKeyHandler() = default;
+    virtual bool overlayBack() { return false; }
+    virtual bool overlayAccept() { return false; }
+};
+
+// The application window (320 points wide, 480 or 568 high), or a second window laid over
+// it at a higher level (a tip window that takes the keys while it is key). Its root
+// screen fills it; modal screens lie above the root; overlays (alerts, progress boxes,
+// menus, second windows) lie above everything, ordered by level.
+//
+// Esc, Alt+Left and the mouse's back button go back: the topmost overlay that answers keys
+// (an alert's cancel button), else the root screen's handleBack (a presented screen, a
+// stack's back button). Enter presses the topmost overlay's default button.
+class Window : public View, public OverlayKeyHandler {
+public:
+    enum Level : int { LevelNormal = 0, LevelStatusBar = 1000, LevelAlert = 2000 };
+
+    explicit Window(const QSizeF& size = QSizeF(320, 480));  // a top-level window
+    Window(Window* host, double level);                       // a window over `host`
+    ~Window() override;
+
+    static Window* mainWindow();
+    static Window* keyWindow();
+    static Window* of(const QWidget* view);  // the application window a view is in
+
+    void setRootViewController(const std::shared_ptr<ViewController>& vc);
+    ViewController* rootViewController() const { return root_.get(); }
+    // Shows the window and makes it key: a second window goes over its host.
+    void makeKeyAndVisible();
+    void makeKeyWindow();
+    // Gives the keys back to the window below; a second window also leaves the screen.
+    void resignKeyWindow();
+    bool isKeyWindow() const { return keyWindow() == this; }
+    double windowLevel() const { return level_; }
+
+    void addOverlay(QWidget* view, double level);
+    void presentView(QWidget* view);
+    // Overlays on screen, the topmost first.
+    QList<QWidget*> overlays() const;
+
+    bool handleBack();
+    bool handleAccept();
+    bool overlayBack() override { return handleBack(); }
+    bool overlayAccept() override { return handleAccept(); }
+
+    // The window title shows the application badge: "Pavo (3)".
+    void setTitleBase(const QString& title);
+    void setBadgeNumber(int n);
+    int badgeNumber() const { return badge_; }
+
+    void layoutSubviews() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    void restack();
+    void updateTitle();
+    std::shared_ptr<ViewController> root_;
+    Window* host_ = nullptr;
+    double level_ = LevelNormal;
+    QList<std::pair<QPointer<QWidget>, double>> overlays_;
+    QList<QPointer<QWidget>> presented_;
+    QString titleBase_ = QStringLiteral("Pavo");
+    int badge_ = 0;
+};
+
+} // namespace ui

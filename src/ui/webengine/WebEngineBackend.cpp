@@ -1,0 +1,84 @@
+#include "ui/webengine/WebEngineBackend.h"
+
+#include "ui/WebView.h"
+
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace ui {
+
+namespace {
+
+// The page asks the web view's delegate before it follows a link.
+class Page : public QWebEnginePage {
+public:
+    Page(WebView* web, QObject* parent) : QWebEnginePage(parent), web_(web) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    {
+        if (!isMainFrame)
+            return true;
+        ui::NavigationType t = ui::NavigationType::Other;
+        switch (type) {
+        case NavigationTypeLinkClicked: t = ui::NavigationType::LinkClicked; break;
+        case NavigationTypeFormSubmitted: t = ui::NavigationType::FormSubmitted; break;
+        case NavigationTypeBackForward: t = ui::NavigationType::BackForward; break;
+        case NavigationTypeReload: t = ui::NavigationType::Reload; break;
+        default: break;
+        }
+        return web_->notifyShouldStart(url, t);
+    }
+
+private:
+    WebView* web_;
+};
+
+class WebEngineBackend : public WebViewBackend {
+public:
+    explicit WebEngineBackend(WebView* web)
+    {
+        view_ = new QWebEngineView(web);
+        view_->setPage(new Page(web, view_));
+        view_->page()->setBackgroundColor(Qt::transparent);
+        QObject::connect(view_, &QWebEngineView::loadStarted, web, [web] { web->notifyStarted(); });
+        QObject::connect(view_, &QWebEngineView::loadFinished, web, [web](bool ok) {
+            if (ok)
+                web->notifyFinished();
+            else
+                web->notifyFailed(QStringLiteral("load failed"));
+        });
+        view_->show();
+    }
+    void load(const QUrl& url) override { view_->load(url); }
+    void loadHtml(const QString& html, const QUrl& baseUrl) override { view_->setHtml(html, baseUrl); }
+    void evaluateJavaScript(const QString& script, std::function<void(const QString&)> result) override
+    {
+        view_->page()->runJavaScript(script, [result](const QVariant& v) {
+            if (result)
+                result(v.toString());
+        });
+    }
+    void goBack() override { view_->back(); }
+    void goForward() override { view_->forward(); }
+    void reload() override { view_->reload(); }
+    void stop() override { view_->stop(); }
+    bool canGoBack() const override { return view_->history()->canGoBack(); }
+    bool canGoForward() const override { return view_->history()->canGoForward(); }
+    // Pages made for the handset's 320-point width fit as they are.
+    void setScalesPageToFit(bool) override {}
+    void setGeometry(const QRect& rect) override { view_->setGeometry(rect); }
+
+private:
+    QWebEngineView* view_;
+};
+
+} // namespace
+
+void installWebEngineBackend()
+{
+    WebView::setBackendFactory([](WebView* web) { return std::make_unique<WebEngineBackend>(web); });
+}
+
+} // namespace ui

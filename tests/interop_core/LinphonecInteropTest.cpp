@@ -1,0 +1,295 @@
+// linphonec (Debian's linphone-cli) as the called party of pavo-call, through the relay
+// and kamailio: two-way voice through G.729, several calls on one registration, and a
+// call ended from either side. linphonec sees the network as down on a machine whose
+// only addresses are on loopback unless a default route exists, and otherwise takes the
+// machine's outward address: each test runs in a network namespace of its own whose
+// default route is the loopback, so that every packet stays on 127.0.0.0/8.
+#include "engine/media/wav_file.h"
+#include "localplatform/LocalPlatform.h"
+#include "localplatform/process/LoopbackPorts.h"
+#include "localplatform/sip/RelayedRegistrar.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace localplatform;
+
+constexpr const char* kPlainPassword = "123456";
+constexpr const char* kMd5Password = "e10adc3949ba59abbe56e057f20f883e";
+
+// Moves this process (the calling thread, and whatever it starts later) into a network
+// namespace of its own: loopback up, and a default route over it. Empty on success.
+std::string enter_loopback_namespace()
+{
+    static std::string result = [] {
+        if (unshare(CLONE_NEWNET) != 0)
+            return std::string("no network namespace of our own (needs root): ") + strerror(errno);
+        for (const char* cmd : {"ip link set lo up", "ip route add default dev lo src 127.0.0.2"})
+            if (std::system(cmd) != 0)
+                return std::string("failed: ") + cmd;
+        return std::string();
+    }();
+    return result;
+}
+
+// What one side heard of what the other said: the recording's level, its delay behind
+// the source, and how closely its 20 ms loudness follows the source's at that delay.
+struct heard_voice {
+    double level_db = -200;  // RMS, dBFS
+    int delay_ms = -1;
+    double correlation = 0;
+};
+
+std::vector<double> envelope(const std::vector<int16_t>& pcm)
+{
+    std::vector<double> out;
+    for (size_t f = 0; (f + 1) * 160 <= pcm.size(); ++f) {
+        double e = 0;
+        for (size_t i = 0; i < 160; ++i)
+            e += double(pcm[f * 160 + i]) * pcm[f * 160 + i];
+        out.push_back(10 * std::log10(e / 160 + 1.0));
+    }
+    return out;
+}
+
+heard_voice compare(const std::vector<int16_t>& source, const std::vector<int16_t>& heard)
+{
+    heard_voice r;
+    double e = 0;
+    for (int16_t s : heard)
+        e += double(s) * s;
+    r.level_db = heard.empty() ? -200 : 10 * std::log10(e / heard.size() / (32768.0 * 32768.0) + 1e-20);
+    const auto a = envelope(source), b = envelope(heard);
+    for (int lag = 0; lag <= 50; ++lag) {  // 0 to 1 s, in 20 ms steps
+        const size_t n = std::min(a.size(), b.size() > size_t(lag) ? b.size() - lag : 0);
+        if (n < 100)
+            break;
+        double ma = 0, mb = 0;
+        for (size_t i = 0; i < n; ++i) {
+            ma += a[i];
+            mb += b[i + lag];
+        }
+        ma /= n;
+        mb /= n;
+        double sab = 0, saa = 0, sbb = 0;
+        for (size_t i = 0; i < n; ++i) {
+            sab += (a[i] - ma) * (b[i + lag] - mb);
+            saa += (a[i] - ma) * (a[i] - ma);
+            sbb += (b[i + lag] - mb) * (b[i + lag] - mb);
+        }
+        const double c = saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : 0;
+        if (c > r.correlation) {
+            r.correlation = c;
+            r.delay_ms = lag * 20;
+        }
+    }
+    return r;
+}
+
+class LinphonecInterop : public ::testing::Test, protected RelayedRegistrar {
+protected:
+    void SetUp() override
+    {
+        const std::string ns = enter_loopback_namespace();
+        if (!ns.empty())
+            GTEST_SKIP() << ns;
+        dir = make_run_dir("pavo-linphonec");
+        ASSERT_FALSE(dir.empty());
+        // INVITEs go to linphonec (on the port kept for the called party) without a
+        // challenge: the core answers the first challenge of a registration's calls but
+        // not later ones yet, and several calls on one registration are the point here.
+        const std::string why = start_registrar(
+            dir, kMd5Password, [](const std::string& cfg) {
+                return replace_all(cfg,
+                                   "        if (!pv_proxy_authorize(\"$fd\", \"" + std::string(kMd5Password)
+                                       + "\", \"0\")) {\n            auth_challenge(\"$fd\", \"1\");\n            exit;\n"
+                                         "        }\n        consume_credentials();\n",
+                                   "");
+            });
+        ASSERT_TRUE(why.empty()) << why;
+        ASSERT_EQ(read_file(dir + "/kamailio.cfg").find("pv_proxy_authorize"), std::string::npos);
+        start_linphonec();
+    }
+
+    void TearDown() override
+    {
+        if (commands >= 0) {
+            command("quit");
+            linphonec.wait_exit(3000);
+            ::close(commands);
+        }
+        pavo.stop();
+        linphonec.stop();
+        stop_registrar();
+        if (!HasFailure() && !dir.empty())
+            fs::remove_all(dir);
+        else if (!dir.empty())
+            std::cerr << "logs kept in " << dir << "\n";
+    }
+
+    // linphonec answering every call by itself, with files for sound card, reading its
+    // commands from a FIFO through a terminal of its own (it reads only from one).
+    void start_linphonec()
+    {
+        const std::string home = dir + "/home";
+        fs::create_directories(home + "/.local/share/linphone");
+        std::ofstream(home + "/.linphonerc") << "[sip]\nsip_port=" << sipp_port << "\nsip_udp_port=" << sipp_port
+                                             << "\nsip_tcp_port=0\nsip_tls_port=0\n[sound]\nechocancellation=0\n"
+                                             << "[rtp]\naudio_rtp_port=" << free_udp_port() << "\n";
+        const std::string fifo = dir + "/commands";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        // Read and write: opening never waits for the reader, and the reader never sees
+        // the end while the test holds it.
+        commands = ::open(fifo.c_str(), O_RDWR);
+        ASSERT_GE(commands, 0);
+        const std::string cmd = "HOME='" + home + "' exec script -qfec \"exec linphonec -a -c '" + home
+                                + "/.linphonerc'\" '" + dir + "/linphonec.log' < '" + fifo + "'";
+        ASSERT_TRUE(linphonec.start({"sh", "-c", cmd}, dir + "/script.log", dir));
+        ASSERT_TRUE(wait_for("linphonec>", 20000)) << "no linphonec prompt (is linphone-cli installed?)\n"
+                                                   << linphonec_log() << read_file(dir + "/script.log");
+        // linphonec runs in a session of its own (under script), so the port is waited for
+        // by whoever holds it: in this test's own network namespace, that is linphonec.
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+             !udp_port_taken(sipp_port) && linphonec.running() && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(udp_port_taken(sipp_port)) << linphonec_log();
+    }
+
+    void command(const std::string& line)
+    {
+        const std::string text = line + "\n";
+        ASSERT_EQ(::write(commands, text.data(), text.size()), ssize_t(text.size()));
+    }
+
+    std::string linphonec_log() const { return read_file(dir + "/linphonec.log"); }
+
+    size_t count_in_log(const std::string& what) const
+    {
+        const std::string log = linphonec_log();
+        size_t n = 0;
+        for (size_t p = log.find(what); p != std::string::npos; p = log.find(what, p + 1))
+            ++n;
+        return n;
+    }
+
+    bool wait_for(const std::string& what, int ms, size_t times = 1)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until) {
+            if (count_in_log(what) >= times)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // Starts pavo-call calling linphonec; `extra` adds options.
+    void start_pavo_call(const std::vector<std::string>& extra, const std::string& hangup_after)
+    {
+        std::vector<std::string> argv = {PAVO_CALL_PATH, "--proxy", "127.0.0.1:" + std::to_string(rport), "--user",
+                                         "1001", "--password", kPlainPassword, "--call", "13800138000",
+                                         "--hangup-after", hangup_after, "--local-ip", "127.0.0.1", "--timeout", "60"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        ASSERT_TRUE(pavo.start(argv, dir + "/pavo-call.log", dir));
+    }
+
+    int finish_pavo_call(int ms = 60000)
+    {
+        const int status = pavo.wait_exit(ms);
+        output = pavo.log();
+        return status;
+    }
+
+    std::vector<int16_t> read_wav(const std::string& path)
+    {
+        wav_audio w;
+        std::string why;
+        EXPECT_TRUE(wav_read(path, w, &why)) << path << ": " << why;
+        EXPECT_EQ(w.sample_rate, 8000) << path;
+        EXPECT_EQ(w.channels, 1) << path;
+        return w.samples;
+    }
+
+    std::string dir, output;
+    int commands = -1;
+    PeerProcess linphonec, pavo;
+};
+
+TEST_F(LinphonecInterop, TwoWayVoiceThroughG729)
+{
+    const std::string ours = std::string(MEDIA_DATA_DIR) + "/talker_a.wav";
+    const std::string theirs = std::string(MEDIA_DATA_DIR) + "/talker_b.wav";
+    command("soundcard use files");
+    command("play " + theirs);
+    command("record " + dir + "/linphonec_heard.wav");
+    start_pavo_call({"--audio-in", ours, "--audio-out", dir + "/pavo_heard.wav"}, "8");
+    ASSERT_EQ(finish_pavo_call(), 0) << output << linphonec_log();
+    EXPECT_NE(output.find("media StartAudio payload=18 remote=127.0.0.1:"), std::string::npos) << output;
+    ASSERT_TRUE(wait_for("ended", 5000)) << linphonec_log();
+
+    const auto sent_by_us = read_wav(ours), sent_by_them = read_wav(theirs);
+    const auto heard_by_them = read_wav(dir + "/linphonec_heard.wav");
+    const auto heard_by_us = read_wav(dir + "/pavo_heard.wav");
+    ASSERT_GT(heard_by_them.size(), 8000u * 6) << "about 8 s recorded";
+    ASSERT_GT(heard_by_us.size(), 8000u * 6);
+    const auto them = compare(sent_by_us, heard_by_them);
+    const auto us = compare(sent_by_them, heard_by_us);
+    std::printf("linphonec heard us: %.1f dBFS, %d ms behind, correlation %.2f\n", them.level_db, them.delay_ms,
+                them.correlation);
+    std::printf("we heard linphonec: %.1f dBFS, %d ms behind, correlation %.2f\n", us.level_db, us.delay_ms,
+                us.correlation);
+    for (const auto& [who, h] : {std::pair{"linphonec", them}, std::pair{"pavo-call", us}}) {
+        EXPECT_GT(h.level_db, -40.0) << who << " heard next to nothing";
+        EXPECT_GE(h.delay_ms, 0) << who;
+        EXPECT_LE(h.delay_ms, 600) << who;
+        EXPECT_GT(h.correlation, 0.6) << who << " heard something else than was said";
+    }
+}
+
+TEST_F(LinphonecInterop, SeveralCallsOnOneRegistrationEndedByUs)
+{
+    start_pavo_call({"--calls", "3"}, "1");
+    ASSERT_EQ(finish_pavo_call(), 0) << output << linphonec_log();
+    size_t connected = 0;
+    for (size_t p = output.find("code=200 text=Connected."); p != std::string::npos;
+         p = output.find("code=200 text=Connected.", p + 1))
+        ++connected;
+    EXPECT_EQ(connected, 3u) << output;
+    size_t registrations = 0;
+    for (size_t p = output.find("event type=1 state=1 code=200"); p != std::string::npos;
+         p = output.find("event type=1 state=1 code=200", p + 1))
+        ++registrations;
+    EXPECT_EQ(registrations, 1u) << output;
+    // linphonec saw each of the three end by our BYE.
+    EXPECT_TRUE(wait_for("ended (No error)", 5000, 3)) << linphonec_log();
+    EXPECT_EQ(count_in_log("connected."), 3u) << linphonec_log();
+}
+
+TEST_F(LinphonecInterop, CallEndedByLinphonec)
+{
+    start_pavo_call({}, "30");
+    ASSERT_TRUE(wait_for("connected.", 20000)) << linphonec_log() << pavo.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the call is up for a moment
+    command("terminate");
+    ASSERT_EQ(finish_pavo_call(10000), 0) << output << linphonec_log();
+    EXPECT_NE(output.find("event type=5 state=1 code=1 text=Call terminated.(other side hangup)"), std::string::npos)
+        << output;
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// The image registry over the package's images, a second key window, scrolling text.
+#include "platform/Resources.h"
+#include "support/UiHarness.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/TextView.h"
+#include "ui/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+using pavo::test::UiHarness;
+using namespace ui;
+
+namespace {
+struct Package {
+    QTemporaryDir dir;
+    Package()
+    {
+        QDir(dir.path()).mkpath("images");
+        QPixmap big(88, 60);
+        big.fill(Qt::red);
+        big.save(dir.path() + "/images/backNormal@2x.png");
+        QPixmap small(30, 20);
+        small.fill(Qt::blue);
+        small.save(dir.path() + "/images/notice_bg.png");
+        Resources::setRootPath(dir.path());
+        Image::clearCache();
+    }
+    ~Package()
+    {
+        Resources::setRootPath(QString());
+        Image::clearCache();
+    }
+};
+} // namespace
+
+TEST(Images, NamesWithOrWithoutPngAndTheDoubleScale)
+{
+    Package pkg;
+    for (const char* name : {"backNormal.png", "backNormal", "backNormal@2x.png"}) {
+        const Image img = Image::named(name);
+        ASSERT_FALSE(img.isNull()) << name;
+        EXPECT_EQ(img.size(), QSizeF(44, 30)) << name;  // points: half the pixels
+        EXPECT_EQ(img.scale(), 2.0) << name;
+    }
+    EXPECT_EQ(Image::named("notice_bg.png").size(), QSizeF(30, 20));
+    EXPECT_TRUE(Image::named("missing.png").isNull());
+    EXPECT_TRUE(Image::named("../secret").isNull());
+}
+
+TEST(Images, ImageViewDrawsAndStretchableCapsKeepTheirCorners)
+{
+    Package pkg;
+    UiHarness h;
+    auto* iv = new ImageView(Image::named("backNormal.png"));
+    h.window().addSubview(iv);
+    EXPECT_EQ(iv->frame(), QRectF(0, 0, 44, 30));
+    EXPECT_TRUE(UiHarness::near(UiHarness::pixel(h.grab(), {20, 15}), Qt::red));
+
+    // A stretched background keeps its 10-point caps.
+    QPixmap pm(40, 40);
+    pm.fill(Qt::green);
+    {
+        QPainter p(&pm);
+        p.fillRect(0, 0, 10, 10, Qt::yellow);
+    }
+    auto* stretched = new ImageView(QRectF(100, 100, 200, 200));
+    stretched->setImage(Image(pm).stretchable(10, 10));
+    h.window().addSubview(stretched);
+    const QImage img = h.grab();
+    EXPECT_TRUE(UiHarness::near(UiHarness::pixel(img, {105, 105}), Qt::yellow));
+    EXPECT_TRUE(UiHarness::near(UiHarness::pixel(img, {150, 103}), Qt::green));  // the top edge is stretched, not the corner
+}
+
+TEST(WindowLevels, ASecondKeyWindowTakesTheKeysUntilItResigns)
+{
+    UiHarness h;
+    struct Root : ViewController {
+        int backs = 0;
+        bool handleBack() override
+        {
+            ++backs;
+            return true;
+        }
+    };
+    auto mainRoot = std::make_shared<Root>();
+    h.window().setRootViewController(mainRoot);
+    auto tipRoot = std::make_shared<Root>();
+    Window tips(&h.window(), Window::LevelAlert);
+    tips.setRootViewController(tipRoot);
+    viewOf(tipRoot->view())->setBackgroundColor(rgb(0, 0, 0, 0.8));
+    tips.makeKeyAndVisible();
+    EXPECT_TRUE(tips.isKeyWindow());
+    EXPECT_EQ(Window::of(tipRoot->view()), &h.window());
+    EXPECT_TRUE(UiHarness::near(UiHarness::pixel(h.grab(), {160, 240}), QColor(0, 0, 0), 60));
+    h.key(Qt::Key_Escape);
+    EXPECT_EQ(tipRoot->backs, 1);
+    EXPECT_EQ(mainRoot->backs, 0);
+    tips.resignKeyWindow();
+    EXPECT_TRUE(h.window().isKeyWindow());
+    EXPECT_TRUE(tips.isHidden());
+    h.key(Qt::Key_Escape);
+    EXPECT_EQ(mainRoot->backs, 1);
+}
+
+TEST(WindowLevels, OverlaysStayAboveLowerLevelsWhateverTheOrder)
+{
+    UiHarness h;
+    auto* alertLevel = new View(QRectF(0, 0, 100, 100));
+    alertLevel->setBackgroundColor(Qt::red);
+    h.window().addOverlay(alertLevel, Window::LevelAlert);
+    auto* statusLevel = new View(QRectF(0, 0, 100, 100));
+    statusLevel->setBackgroundColor(Qt::blue);
+    h.window().addOverlay(statusLevel, Window::LevelStatusBar);
+    EXPECT_TRUE(UiHarness::near(UiHarness::pixel(h.grab(), {50, 50}), Qt::red));
+    EXPECT_EQ(h.window().overlays().first(), alertLevel);
+}
+
+TEST(TextView, ShowsLongTextReadOnlyAndScrolls)
+{
+    UiHarness h;
+    auto* tv = new TextView(QRectF(10, 10, 300, 100));
+    QString text;
+    for (int i = 0; i < 40; ++i)
+        text += QStringLiteral("第%1条 资费说明 rule line\n").arg(i);
+    tv->setText(text);
+    h.window().addSubview(tv);
+    EXPECT_FALSE(tv->isEditable());
+    h.tap(tv);
+    h.type("x");
+    EXPECT_EQ(tv->text(), text);
+    tv->setEditable(true);
+    tv->setText("");
+    h.tap(tv);
+    h.type("ok");
+    EXPECT_EQ(tv->text(), QStringLiteral("ok"));
+}

@@ -1,0 +1,211 @@
+// Tables: sections, the index, selection, reuse, and deleting in edit mode.
+#include "support/UiHarness.h"
+#include "ui/Button.h"
+#include "ui/TableView.h"
+
+#include <gtest/gtest.h>
+
+using pavo::test::UiHarness;
+using namespace ui;
+
+namespace {
+
+class Contacts : public TableViewDataSource, public TableViewDelegate {
+public:
+    QStringList keys{"A", "B", "C", "#"};
+    QMap<QString, QStringList> rows{{"A", {"Alice", "安娜", "Andy"}},
+                                    {"B", {"Bob", "白雪", "Bill", "波波", "Ben"}},
+                                    {"C", {"Carol", "陈晨"}},
+                                    {"#", {"10086"}}};
+    QList<IndexPath> selected;
+    int made = 0;
+
+    int numberOfSectionsInTableView(TableView*) override { return int(keys.size()); }
+    int numberOfRowsInSection(TableView*, int s) override { return int(rows.value(keys.value(s)).size()); }
+    TableViewCell* cellForRowAtIndexPath(TableView* t, const IndexPath& ip) override
+    {
+        TableViewCell* c = t->dequeueReusableCellWithIdentifier("ContactListCell");
+        if (!c) {
+            c = new TableViewCell(CellStyle::Default, "ContactListCell");
+            ++made;
+        }
+        c->textLabel()->setText(rows.value(keys[ip.section]).value(ip.row));
+        return c;
+    }
+    QString titleForHeaderInSection(TableView*, int s) override { return keys.value(s); }
+    QStringList sectionIndexTitlesForTableView(TableView*) override { return QStringList{TableView::kIndexSearch} + keys; }
+    int sectionForSectionIndexTitle(TableView*, const QString& title, int index) override
+    {
+        return title == TableView::kIndexSearch ? -1 : index - 1;
+    }
+    void commitEditingStyle(TableView* t, CellEditingStyle style, const IndexPath& ip) override
+    {
+        if (style != CellEditingStyle::Delete)
+            return;
+        rows[keys[ip.section]].removeAt(ip.row);
+        t->deleteRowsAtIndexPaths({ip}, RowAnimation::Fade);
+    }
+    double heightForRowAtIndexPath(TableView*, const IndexPath&) override { return 60; }
+    double heightForHeaderInSection(TableView*, int) override { return 23; }
+    void didSelectRowAtIndexPath(TableView* t, const IndexPath& ip) override
+    {
+        selected.append(ip);
+        t->deselectRowAtIndexPath(ip, true);
+    }
+};
+
+TableView* addTable(UiHarness& h, Contacts& data)
+{
+    auto* t = new TableView(QRectF(0, 0, 320, 480));
+    t->setDataSource(&data);
+    t->setDelegate(&data);
+    h.window().addSubview(t);
+    t->reloadData();
+    return t;
+}
+
+QStringList texts(TableView* t, int section)
+{
+    QStringList out;
+    for (int r = 0; r < t->numberOfRowsInSection(section); ++r)
+        if (TableViewCell* c = t->cellForRowAtIndexPath({section, r}))
+            out.append(c->textLabel()->text());
+    return out;
+}
+
+} // namespace
+
+TEST(TableView, SectionsHeadersAndRowsAreLaidOut)
+{
+    UiHarness h;
+    Contacts data;
+    TableView* t = addTable(h, data);
+    EXPECT_EQ(t->numberOfSections(), 4);
+    EXPECT_EQ(t->numberOfRowsInSection(1), 5);
+    EXPECT_EQ(t->rectForHeaderInSection(1), QRectF(0, 23 + 3 * 60, 320, 23));
+    EXPECT_EQ(t->rectForRowAtIndexPath({1, 0}), QRectF(0, 23 + 3 * 60 + 23, 320, 60));
+    EXPECT_EQ(t->contentSize().height(), 4 * 23 + 11 * 60);
+    EXPECT_EQ(texts(t, 0), (QStringList{"Alice", "安娜", "Andy"}));
+    EXPECT_EQ(t->indexPathForRowAtPoint({10, 23 + 60 + 5}), (IndexPath{0, 1}));
+    EXPECT_EQ(t->sectionIndexTitles().first(), TableView::kIndexSearch);
+}
+
+TEST(TableView, TappingARowSelectsItAndTheScreenDeselectsIt)
+{
+    UiHarness h;
+    Contacts data;
+    TableView* t = addTable(h, data);
+    h.tap(QPointF(100, 23 + 60 + 30));  // 安娜
+    EXPECT_EQ(data.selected, (QList<IndexPath>{{0, 1}}));
+    EXPECT_FALSE(t->indexPathForSelectedRow().isValid());
+}
+
+TEST(TableView, TheIndexJumpsToASectionAndTheSearchSymbolToNone)
+{
+    UiHarness h;
+    Contacts data;
+    TableView* t = addTable(h, data);
+    // The index spreads its five titles over the middle of the right edge.
+    const double step = 16, top = (480 - 5 * step) / 2;
+    h.tap(QPointF(320 - 8, top + 2 * step + 8));  // "B"
+    EXPECT_EQ(t->contentOffset().y(), t->rectForHeaderInSection(1).top());
+    EXPECT_EQ(texts(t, 1), (QStringList{"Bob", "白雪", "Bill", "波波", "Ben"}));
+    h.tap(QPointF(320 - 8, top + 8));  // the search symbol: the screen scrolls itself
+    EXPECT_EQ(t->contentOffset().y(), t->rectForHeaderInSection(1).top());
+    h.tap(QPointF(320 - 8, top + 4 * step + 8));  // "#": as far as the content goes
+    EXPECT_EQ(t->contentOffset().y(), t->maximumOffset().y());
+}
+
+TEST(TableView, DeleteInEditModeRemovesTheRightRowWithAFade)
+{
+    UiHarness h;
+    Contacts data;
+    TableView* t = addTable(h, data);
+    t->setEditing(true);
+    TableViewCell* bill = t->cellForRowAtIndexPath({1, 2});
+    ASSERT_NE(bill, nullptr);
+    ASSERT_EQ(bill->textLabel()->text(), QStringLiteral("Bill"));
+    h.tap(bill->editingControl());
+    ASSERT_TRUE(bill->showingDeleteConfirmation());
+    h.tap(bill->deleteConfirmationButton());
+    h.advance(100);
+    EXPECT_LT(bill->alpha(), 1.0);  // fading out
+    h.advance(400);
+    EXPECT_EQ(data.rows["B"], (QStringList{"Bob", "白雪", "波波", "Ben"}));
+    EXPECT_EQ(t->numberOfRowsInSection(1), 4);
+    EXPECT_EQ(texts(t, 1), (QStringList{"Bob", "白雪", "波波", "Ben"}));
+    EXPECT_EQ(t->rectForRowAtIndexPath({1, 2}).top(), t->cellForRowAtIndexPath({1, 2})->frame().top());
+    EXPECT_EQ(texts(t, 0), (QStringList{"Alice", "安娜", "Andy"}));  // other sections untouched
+}
+
+TEST(TableView, TappingElsewhereTakesTheDeleteButtonAway)
+{
+    UiHarness h;
+    Contacts data;
+    TableView* t = addTable(h, data);
+    t->setEditing(true);
+    TableViewCell* alice = t->cellForRowAtIndexPath({0, 0});
+    h.tap(alice->editingControl());
+    EXPECT_TRUE(alice->showingDeleteConfirmation());
+    h.tap(t->cellForRowAtIndexPath({0, 2}));
+    EXPECT_FALSE(alice->showingDeleteConfirmation());
+    EXPECT_EQ(data.rows["A"].size(), 3);
+}
+
+TEST(TableView, CellsAreReusedWhileScrolling)
+{
+    UiHarness h;
+    Contacts data;
+    data.keys = {"A"};
+    data.rows.clear();
+    for (int i = 0; i < 50000; ++i)
+        data.rows["A"].append(QString::number(i));
+    TableView* t = addTable(h, data);
+    for (int y = 0; y < 200000; y += 250)
+        t->setContentOffset(QPointF(0, y));
+    EXPECT_LE(data.made, 12);
+    EXPECT_LE(t->cellCount(), 12);
+    t->setContentOffset(QPointF(0, 60 * 40000 + 23));
+    EXPECT_EQ(t->cellForRowAtIndexPath({0, 40000})->textLabel()->text(), QStringLiteral("40000"));
+}
+
+TEST(TableView, ADragScrollsAndReportsDraggingAndDeceleration)
+{
+    UiHarness h;
+    struct Watcher : Contacts {
+        QStringList events;
+        void scrollViewWillBeginDragging(ScrollView*) override { events.append("willBeginDragging"); }
+        void scrollViewDidEndDragging(ScrollView*, bool decelerate) override
+        {
+            events.append(decelerate ? "didEndDragging(decelerate)" : "didEndDragging");
+        }
+        void scrollViewDidEndDecelerating(ScrollView*) override { events.append("didEndDecelerating"); }
+    } data;
+    for (int i = 0; i < 40; ++i)
+        data.rows["C"].append(QString::number(i));
+    TableView* t = addTable(h, data);
+    // A slow drag: no glide.
+    h.press({100, 300});
+    for (int y = 290; y >= 200; y -= 10) {
+        h.advance(50);
+        h.moveTo({100, double(y)});
+    }
+    h.advance(200);
+    h.release({100, 200});
+    EXPECT_EQ(data.events, (QStringList{"willBeginDragging", "didEndDragging"}));
+    EXPECT_NEAR(t->contentOffset().y(), 90, 11);
+    EXPECT_TRUE(data.selected.isEmpty());  // a drag is no tap
+
+    // A quick flick glides on and stops by itself.
+    data.events.clear();
+    h.press({100, 300});
+    for (int y = 280; y >= 160; y -= 40) {
+        h.advance(16);
+        h.moveTo({100, double(y)});
+    }
+    h.release({100, 160});
+    const double released = t->contentOffset().y();
+    h.advance(3000);
+    EXPECT_EQ(data.events, (QStringList{"willBeginDragging", "didEndDragging(decelerate)", "didEndDecelerating"}));
+    EXPECT_GT(t->contentOffset().y(), released + 100);
+}
