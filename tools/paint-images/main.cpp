@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "DialTabPictures.h"
+
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -340,6 +342,8 @@ std::vector<Picture> pictures()
                        p.fillRect(QRectF(24, 42, s.width() - 48, 1.5), QColor(255, 255, 255, 90));
                        phoneIcon(p, QPointF(s.width() - 34, 22), QColor(255, 255, 255, 160), 16);
                    }});
+    for (PaintedPicture& pic : dialTabPictures())
+        out.push_back({pic.name, pic.size, std::move(pic.paint)});
     return out;
 }
 
