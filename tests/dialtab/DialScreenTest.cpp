@@ -102,9 +102,14 @@ TEST_F(DialScreen, ResultCellsColourTheMatch)
     auto* cell = dynamic_cast<DialSearchContactCell*>(t.dial->contactSeacrchTable()->cellForRowAtIndexPath({0, 0}));
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->contactNameLab()->text(), QStringLiteral("AnnaSmith"));
-    ASSERT_EQ(cell->contactNameLab()->textRuns().size(), 1);
-    EXPECT_EQ(cell->contactNameLab()->textRuns()[0].length, 4);
-    EXPECT_EQ(cell->phoneNumberLab()->text(), QStringLiteral("13600002222"));
+    // A Latin name is its own pinyin, and the pinyin list comes before the name list: the
+    // second line shows the name's pinyin with the typed letters coloured.
+    EXPECT_EQ(t.dial->searchResult().at(0).searchGroup(), quint32(T9ContactRecord::GroupPinyin));
+    EXPECT_EQ(cell->phoneNumberLab()->text(), QStringLiteral("AnnaSmith"));
+    ASSERT_EQ(cell->phoneNumberLab()->textRuns().size(), 1);
+    EXPECT_EQ(cell->phoneNumberLab()->textRuns()[0].start, 0);
+    EXPECT_EQ(cell->phoneNumberLab()->textRuns()[0].length, 4);
+    EXPECT_EQ(cell->phoneNumberLab()->textRuns()[0].colour, rgb(248, 79, 33));
     EXPECT_EQ(cell->accessoryType(), CellAccessory::DetailDisclosureButton);
     EXPECT_EQ(t.dial->contactSeacrchTable()->rowHeight(), 38);
 }
@@ -158,7 +163,7 @@ TEST_F(DialScreen, ARowShowingANumberCallsThatNumberEvenForAContactWithSeveral)
     tapRow(*t.dial, row);
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls[0].calleePhone, QStringLiteral("01087654321"));
-    EXPECT_EQ(calls[0].calleeName, QStringLiteral("李四"));
+    EXPECT_EQ(calls[0].calleeName, fullName(QStringLiteral("李四")));
     EXPECT_EQ(calls[0].calleeRecordID, idOf(QStringLiteral("李四")));
     EXPECT_EQ(analytics->count(QStringLiteral("Dial_click_cellCall")), 1);
 
@@ -180,7 +185,7 @@ TEST_F(DialScreen, APinyinRowOfAContactWithThreeNumbersOffersThemInASheet)
     EXPECT_EQ(t.dial->searchResult().at(row).searchGroup(), quint32(T9ContactRecord::GroupPinyin));
     tapRow(*t.dial, row);
     EXPECT_TRUE(calls.isEmpty());
-    auto sheets = h.window().findChildren<ActionSheet*>();
+    auto sheets = viewsOf<ActionSheet>(&h.window());
     ASSERT_EQ(sheets.size(), 1);
     ActionSheet* sheet = sheets.first();
     EXPECT_EQ(sheet->tag(), DialViewController::kNumberSheetTag);
@@ -192,11 +197,11 @@ TEST_F(DialScreen, APinyinRowOfAContactWithThreeNumbersOffersThemInASheet)
     h.finishAnimations();
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls[0].calleePhone, second);
-    EXPECT_EQ(calls[0].calleeName, QStringLiteral("李四"));
+    EXPECT_EQ(calls[0].calleeName, fullName(QStringLiteral("李四")));
 
     // Cancel calls nothing; callWithContactID offers the same sheet.
     t.dial->callWithContactID(idOf(QStringLiteral("李四")));
-    sheets = h.window().findChildren<ActionSheet*>();
+    sheets = viewsOf<ActionSheet>(&h.window());
     ASSERT_FALSE(sheets.isEmpty());
     sheets.last()->clickButtonAtIndex(3);
     h.finishAnimations();
@@ -429,6 +434,7 @@ TEST_F(DialSystemMessage, ShowsTheNewestMessageOncePerDayOnTheDialTab)
 {
     storeMessage(QStringLiteral("505"), 0);
     DialTabs t(h);
+    t.dial->displaySystemMessageAlert();  // as the application delegate does once a message is stored
     EXPECT_EQ(shown, QStringList{QStringLiteral("通知|505|0")});
     ASSERT_TRUE(closed);
     closed(1);
@@ -465,6 +471,7 @@ TEST_F(DialSystemMessage, OnlyForALoggedInSubscriberWithTheSwitchOnAndOnTheDialT
     loggedIn = false;
     {
         DialTabs t(h);
+        t.dial->displaySystemMessageAlert();
         EXPECT_TRUE(shown.isEmpty());
         loggedIn = true;
         PublicFunction::setLocalDataBoolen(false, QStringLiteral("kShowHiddenFunction"));
@@ -507,7 +514,10 @@ TEST_F(DialScreen, TheNewContactRowSavesAPersonWithTheTypedNumber)
     const ContactNodePtr saved = contacts().contactInfoWithPhone(QStringLiteral("5550001"));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->getContactFullName(), QStringLiteral("Neu"));
-    EXPECT_EQ(resultNames(*t.dial), QStringList{QStringLiteral("Neu")});  // the search ran again
+    // The editor covered the dial screen, which keeps no number; typed again, it finds the new contact.
+    EXPECT_EQ(t.dial->t9pushKeyStr(), QStringLiteral(""));
+    t.type(h, QStringLiteral("5550001"));
+    EXPECT_EQ(resultNames(*t.dial), QStringList{QStringLiteral("Neu")});
 }
 
 TEST_F(DialScreen, CancellingTheNewContactSavesNothing)

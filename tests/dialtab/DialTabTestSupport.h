@@ -17,6 +17,7 @@
 #include "ui/Animator.h"
 
 #include <QDir>
+#include <QWidget>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -66,6 +67,13 @@ protected:
     void TearDown() override
     {
         ui::Animator::shared().finishAll();
+        // The engine's one-second load window runs on this test's clock: let it close, so
+        // that the next test in the same process starts with an engine at rest.
+        for (int i = 0; i < 5 && (i == 0 || contacts().isDataChanged()); ++i) {
+            h.advance(1100);
+            contacts().waitUntilIdle();
+            h.settle();
+        }
         CallingLinks::shared() = CallingLinks{};
         Analytics::install(nullptr);
         SoundPlayer::install(nullptr);
@@ -105,14 +113,17 @@ protected:
         loadContacts();
     }
 
+    // The record id of a contact by its name (spaces not counted: "李 四" is 李四).
     int idOf(const QString& name)
     {
         for (const auto& node : contacts().allContactDict())
-            if (node->getContactFullName() == name)
+            if (node->getContactFullName().remove(QLatin1Char(' ')) == QString(name).remove(QLatin1Char(' ')))
                 return node->contactID();
         ADD_FAILURE() << "no contact " << name.toStdString();
         return -1;
     }
+
+    QString fullName(const QString& name) { return contacts().getOneContactByID(idOf(name))->getContactFullName(); }
 
     QStringList alertMessages() const
     {
@@ -127,6 +138,17 @@ protected:
     std::shared_ptr<SilentSoundPlayer> sound = std::make_shared<SilentSoundPlayer>();
     QList<CallRequest> calls;
 };
+
+// Views of a class without its own meta-object, found by their C++ type.
+template <typename T>
+QList<T*> viewsOf(QWidget* root)
+{
+    QList<T*> out;
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (auto* t = dynamic_cast<T*>(w))
+            out << t;
+    return out;
+}
 
 // The dial screen as tab 0 of the tab bar in the root navigation stack.
 struct DialTabs {

@@ -132,7 +132,7 @@ void CallListViewController::callRecordDataChanged()
 
 void CallListViewController::reloadCallList()
 {
-    if (!callListTable_)
+    if (!isViewLoaded() || !callListTable_)
         return;
     callListData_ = ContactManager::shareInstance().megerContactRecord();
     if (!callListData_.isEmpty()) {

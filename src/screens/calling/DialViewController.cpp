@@ -152,7 +152,8 @@ void DialViewController::viewDidLoad()
     myDialPlateView_->setDelegate(this);
     contactSeacrchTable_->setHidden(true);
     myDialPlateView_->setHidden(false);
-    plateShown_ = true;
+    // Not yet presented: the first appearance slides it in and builds the ad strip.
+    plateShown_ = false;
 
     // The operator's call-back contact is only wanted while a call-back call rings.
     ABHelper::deleteContactPerson();
@@ -183,12 +184,6 @@ void DialViewController::viewWillAppear(bool animated)
     showEditStatus();
     if (auto* nav = dynamic_cast<CustomNavigationController*>(tabNavigation()))
         nav->setIsNeedPopActive(true);
-    if (dialPlateRect_.width() == 0) {
-        // The plate rests on the bottom of the screen's own area, which ends at the tab bar.
-        const QRectF b = viewProps()->bounds();
-        const QSizeF plate = myDialPlateView_->frame().size();
-        dialPlateRect_ = QRectF(b.width() - plate.width(), b.height() - plate.height(), plate.width(), plate.height());
-    }
     myDialPlateView_->setBackgroundPattern(Image::named(QStringLiteral("dial_number_big_bg.png")));
     changeViewShow();
     showDialPlate(true);
@@ -245,6 +240,17 @@ QString DialViewController::dialPlateNumberText() const
 {
     return myDialPlateView_ && myDialPlateView_->phoneNumberLab() ? myDialPlateView_->phoneNumberLab()->text()
                                                                    : QString();
+}
+
+QRectF DialViewController::dialPlateRect() const
+{
+    if (dialPlateRect_.width() > 0)
+        return dialPlateRect_;
+    // Unless the window set it, the plate rests on the bottom of the screen's own area (which
+    // ends at the tab bar), wherever that is now.
+    const QRectF b = const_cast<DialViewController*>(this)->viewProps()->bounds();
+    const QSizeF plate = myDialPlateView_ ? myDialPlateView_->frame().size() : QSizeF();
+    return QRectF(b.width() - plate.width(), b.height() - plate.height(), plate.width(), plate.height());
 }
 
 QRectF DialViewController::fullContentFrame() const { return myDialView_->bounds(); }
@@ -335,6 +341,8 @@ void DialViewController::pasteCopyActionWithString(const QString& pasted, int)
 
 void DialViewController::createSearchContact()
 {
+    if (!isViewLoaded())
+        return;
     searchResult_ = T9ContactRecordList();
     ContactManager& contacts = ContactManager::shareInstance();
     contacts.resetKey();
@@ -409,13 +417,13 @@ void DialViewController::showDialPlate(bool show)
     const double bottom = viewProps()->bounds().height();
     if (show && !plateShown_) {
         plateShown_ = true;
+        const QRectF resting = dialPlateRect();
         Animator::performWithoutAnimation([&] {
-            myDialPlateView_->setFrame(
-                QRectF(dialPlateRect_.x(), bottom, dialPlateRect_.width(), dialPlateRect_.height()));
+            myDialPlateView_->setFrame(QRectF(resting.x(), bottom, resting.width(), resting.height()));
         });
         Animator::beginAnimations(kPresentAnimation);
-        Animator::setAnimationDidStop([this](const QString& name, bool) { animationDidStop(name); });
-        myDialPlateView_->setFrame(dialPlateRect_);
+        Animator::setAnimationDidStop(slideDidStop());
+        myDialPlateView_->setFrame(resting);
         myDialPlateView_->setHidden(false);
         adType_ = kAdType;
         showAdStrip();
@@ -431,7 +439,7 @@ void DialViewController::showDialPlate(bool show)
     if (!show && plateShown_) {
         plateShown_ = false;
         Animator::beginAnimations(kRemoveAnimation);
-        Animator::setAnimationDidStop([this](const QString& name, bool) { animationDidStop(name); });
+        Animator::setAnimationDidStop(slideDidStop());
         const QRectF f = myDialPlateView_->frame();
         myDialPlateView_->setFrame(QRectF(f.x(), bottom, f.width(), f.height()));
         adView_->setHidden(true);
@@ -442,6 +450,16 @@ void DialViewController::showDialPlate(bool show)
         tabs->changeFirstButtonImage(!show);
 }
 
+std::function<void(const QString&, bool)> DialViewController::slideDidStop()
+{
+    // The slide may outlive the screen (a test's window closing): the call finds it gone.
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    return [weak](const QString& name, bool) {
+        if (auto self = weak.lock())
+            static_cast<DialViewController*>(self.get())->animationDidStop(name);
+    };
+}
+
 void DialViewController::animationDidStop(const QString& name)
 {
     // A slide the other way may have started meanwhile: the state asked for last wins.
@@ -450,7 +468,7 @@ void DialViewController::animationDidStop(const QString& name)
         if (PavoTabBarController* tabs = pavoTabs())
             tabs->hideDialAndContactButton();
     } else if (name == kPresentAnimation && plateShown_) {
-        myDialPlateView_->setFrame(dialPlateRect_);
+        myDialPlateView_->setFrame(dialPlateRect());
         myDialPlateView_->setHidden(false);
     }
 }
@@ -784,8 +802,9 @@ void DialViewController::contactListViewControllerChooseResult(ViewController*, 
     card->setEditing(true);
     card->setPersonViewDelegate(this);
     myExistPersonController_ = card;
-    nav->pushViewController(card, true);
+    // The bar first: laying the stack out again during the slide would cut the slide short.
     nav->setNavigationBarHidden(false);
+    nav->pushViewController(card, true);
     NavigationItem& item = card->navigationItem();
     item.setHidesBackButton(true);
     item.setRightBarButtonItem(makeBarButton(text("edit_contact_done"), [this] { addToExistContactFinished(); }));

@@ -58,7 +58,7 @@ public:
     void clearInputInfo();
     void displaySystemMessageAlert();
     void setDialPlateRect(const QRectF& rect) { dialPlateRect_ = rect; }
-    QRectF dialPlateRect() const { return dialPlateRect_; }
+    QRectF dialPlateRect() const;
 
     // ---- input ----
     void pushOneKey(int digit);
@@ -147,6 +147,7 @@ private:
     void placeTableBelowAd();
     void showAdStrip();
     void animationDidStop(const QString& name);
+    std::function<void(const QString&, bool)> slideDidStop();
     void callNumberOfContact(const ContactNodePtr& contact, const QString& shownNumber, bool fromRow);
     void showNumberSheet(const QStringList& numbers);
 
