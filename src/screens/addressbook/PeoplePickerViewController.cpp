@@ -8,6 +8,8 @@
 #include "ui/Font.h"
 #include "ui/Label.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <vector>
 
@@ -76,12 +78,17 @@ void PeoplePickerViewController::viewDidLoad()
 void PeoplePickerViewController::filter(const QString& text)
 {
     const QString t = text.trimmed();
+    // Numbers are compared by their digits: "1391" finds "+86 139-1234-5678".
+    static const QRegularExpression nonDigits(QStringLiteral("[^0-9]"));
+    QString digits = t;
+    digits.remove(nonDigits);
     shown_.clear();
     for (const AddressBookPerson& p : people_) {
         bool match = t.isEmpty() || PersonFormView::displayName(p).contains(t, Qt::CaseInsensitive) ||
                      sortKey(p).contains(t.toLower());
         for (const auto& phone : p.phones)
-            match = match || phone.value.contains(t);
+            match = match || phone.value.contains(t) ||
+                    (!digits.isEmpty() && QString(phone.value).remove(nonDigits).contains(digits));
         if (match)
             shown_.append(p);
     }

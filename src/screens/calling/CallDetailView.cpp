@@ -43,6 +43,7 @@ CallDetailView::CallDetailView(const QRectF& frame, const QList<ContactRecordNod
     table_->setDataSource(this);
     table_->setDelegate(this);
     addSubview(table_);
+    table_->reloadData();
 }
 
 void CallDetailView::layoutSubviews() { table_->setFrame(bounds()); }

@@ -100,6 +100,7 @@ void CallListViewController::viewWillAppear(bool animated)
     if (adFooter_ && !carouselCanShow()) {
         parking_->addSubview(adCarousel_.view);
         oparetorTable_->setTableFooterView(nullptr);
+        adFooter_ = nullptr;
     }
 }
 
