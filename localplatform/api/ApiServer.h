@@ -1,0 +1,110 @@
+#pragma once
+
+// A small stand-in for the platform's API server on loopback, for tests and the demo:
+// it checks request signatures with its own copy of the shared keys, answers each request
+// path from fixtures, serves plain files (ad images, the address list) and can drop,
+// stall or garble its answers on demand. It shares no code with the client, so what it
+// accepts is an independent check of what the client sends.
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace localplatform {
+
+struct ApiServerKeys {
+    std::vector<std::string> signKeys;  // 14
+    std::string getNumSignKey;
+};
+
+struct ReceivedRequest {
+    std::string method;
+    std::string prefix;  // what stands before "/1.0/<brand>"
+    std::string brand;
+    std::string path;    // the type path after the brand ("account/reg"), or the raw path
+    std::string body;
+    std::string contentType;
+    std::map<std::string, std::string> form;  // decoded once (data still caller-escaped)
+    std::map<std::string, std::string> query;
+    bool signatureOk = false;
+};
+
+class ApiServer {
+public:
+    enum class Mode {
+        Normal,
+        Drop,     // headers, then the connection closes before the body
+        Stall,    // holds the request until released (or the server stops)
+        Garbage,  // 200 with a body that is not JSON
+        Status500 // 500 with a JSON body that claims success
+    };
+
+    explicit ApiServer(ApiServerKeys keys);
+    ~ApiServer();
+    ApiServer(const ApiServer&) = delete;
+    ApiServer& operator=(const ApiServer&) = delete;
+
+    // Binds 127.0.0.1 (port 0: any free port) and serves on a thread of its own.
+    bool start(int port = 0);
+    // The same over TLS with a certificate and key in PEM files.
+    bool startTls(const std::string& certPath, const std::string& keyPath, int port = 0);
+    void stop();
+    int port() const { return port_; }
+    std::string baseUrl() const;  // "http://127.0.0.1:<port>"
+
+    // Signing parameters the server expects (the client's "kAGWAnType", "kAGWKnType",
+    // "kAGWTkType"), and the password of an account for account-mode signatures.
+    void setSigning(int mode, int keyIndex, const std::string& token);
+    void setPassword(const std::string& uid, const std::string& password);
+
+    // The JSON body answered for a type path ("account/reg"); "" restores the default
+    // {"result":0,"reason":"ok"}. "$DATA" in it stands for the request's data field.
+    void setReply(const std::string& path, const std::string& json);
+    // Loads every "<path>.json" below a folder as the reply of that path
+    // ("config/app.json" answers "config/app"); the number of fixtures loaded.
+    int loadFixtures(const std::string& folder);
+    // Mode for a path ("getnum" for the number fetch), or for every path with "*".
+    void setMode(const std::string& path, Mode mode);
+    void releaseStalled();
+    // A file served by GET at `path` ("/img/a.png"), optionally after `delayMs`.
+    void serveFile(const std::string& path, const std::string& bytes, int delayMs = 0);
+    // The number answered by "/getnum".
+    void setGetNumReply(const std::string& json);
+
+    std::vector<ReceivedRequest> requests() const;
+    int countFor(const std::string& path) const;
+    // The most downloads of served files that ran at the same time.
+    int maxConcurrentFiles() const { return maxConcurrentFiles_; }
+    int fileHits(const std::string& path) const;
+
+    // Helpers for fixtures, computed with this server's own code.
+    static std::string md5Hex(const std::string& bytes);
+    static std::string rc4(const std::string& bytes, const std::string& key);
+    static std::string hexUpper(const std::string& bytes);
+    static std::string urlDecode(const std::string& text);
+    // The signature of a field map as the server checks it.
+    std::string expectedSignature(const std::map<std::string, std::string>& fields) const;
+    // Default keys for tests (never the packaged ones).
+    static ApiServerKeys testKeys();
+
+private:
+    bool listen(int port);
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    std::thread thread_;
+    int port_ = 0;
+    bool tls_ = false;
+    std::atomic<int> activeFiles_{0};
+    std::atomic<int> maxConcurrentFiles_{0};
+};
+
+} // namespace localplatform

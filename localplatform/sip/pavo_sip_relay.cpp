@@ -1,0 +1,171 @@
+// A small unwrapping UDP relay standing in for the voice proxy's wrapper: every
+// datagram arriving on the listening port is unwrapped when it carries the header and
+// forwarded plain to the upstream SIP server from a socket of its own per sender;
+// what upstream sends back to that socket returns to the sender, wrapped again when the
+// sender spoke wrapped. Loopback only.
+//
+//   pavo-sip-relay LISTEN-PORT UPSTREAM-PORT
+// LISTEN-PORT 0 lets the OS choose; "READY <port>" is printed once the port is bound.
+
+#include "engine/sip/sip_packet.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+void on_signal(int) { g_stop = 1; }
+
+int bound_socket(int port)
+{
+    int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(port));
+    if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        fprintf(stderr, "pavo-sip-relay: cannot bind 127.0.0.1:%d: %s\n", port, strerror(errno));
+        exit(1);
+    }
+    return s;
+}
+
+int bound_port(int s)
+{
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    return ntohs(a.sin_port);
+}
+
+// A port number: digits only, 0 to 65535 (0 only where `zero_ok`); -1 otherwise.
+int port_argument(const char* text, bool zero_ok)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long v = strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || v < (zero_ok ? 0 : 1) || v > 65535)
+        return -1;
+    return int(v);
+}
+
+void usage(FILE* to)
+{
+    fprintf(to, "usage: pavo-sip-relay LISTEN-PORT UPSTREAM-PORT\n"
+                "  Relays SIP datagrams between 127.0.0.1:LISTEN-PORT (0: a free port) and the SIP server on\n"
+                "  127.0.0.1:UPSTREAM-PORT, unwrapping what clients send wrapped. Prints \"READY <port>\" when bound.\n");
+}
+
+sockaddr_in loopback(int port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(port));
+    return a;
+}
+
+struct Sender {
+    sockaddr_in addr{};
+    int sock = -1;
+    bool wrapped = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+        usage(stdout);
+        return 0;
+    }
+    if (argc != 3) {
+        usage(stderr);
+        return 64;
+    }
+    const int listen_port = port_argument(argv[1], true);
+    const int upstream_port = port_argument(argv[2], false);
+    if (listen_port < 0 || upstream_port < 0) {
+        fprintf(stderr, "pavo-sip-relay: not a port number: %s\n", listen_port < 0 ? argv[1] : argv[2]);
+        usage(stderr);
+        return 64;
+    }
+    signal(SIGTERM, on_signal);
+    signal(SIGINT, on_signal);
+    const sockaddr_in upstream = loopback(upstream_port);
+    const int front = bound_socket(listen_port);
+    printf("READY %d\n", bound_port(front));
+    fflush(stdout);
+
+    std::map<std::pair<uint32_t, uint16_t>, Sender> senders;
+    std::vector<unsigned char> buf(65536);
+    while (!g_stop) {
+        std::vector<pollfd> fds{{front, POLLIN, 0}};
+        std::vector<Sender*> owners{nullptr};
+        for (auto& [key, sender] : senders) {
+            fds.push_back({sender.sock, POLLIN, 0});
+            owners.push_back(&sender);
+        }
+        if (poll(fds.data(), fds.size(), 200) <= 0)
+            continue;
+        for (size_t i = 0; i < fds.size(); ++i) {
+            if (!(fds[i].revents & POLLIN))
+                continue;
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            ssize_t n = recvfrom(fds[i].fd, buf.data(), buf.size() - 1, 0,
+                                 reinterpret_cast<sockaddr*>(&from), &len);
+            if (n <= 0)
+                continue;
+            if (i == 0) {
+                auto key = std::make_pair(from.sin_addr.s_addr, from.sin_port);
+                Sender& s = senders[key];
+                if (s.sock < 0) {
+                    s.addr = from;
+                    s.sock = bound_socket(0);
+                }
+                int length = int(n), wrapped = 0;
+                if (n < 6)
+                    continue; // keep-alives end here
+                sip_packet_decode(buf.data(), &length, &wrapped, SIP_PACKET_MODE_HEADER);
+                if (wrapped && !s.wrapped) {
+                    s.wrapped = true;
+                    printf("wrapped sender %d\n", ntohs(from.sin_port));
+                    fflush(stdout);
+                }
+                sendto(s.sock, buf.data(), size_t(length), 0,
+                       reinterpret_cast<const sockaddr*>(&upstream), sizeof upstream);
+            } else {
+                Sender* s = owners[i];
+                if (s->wrapped) {
+                    std::vector<unsigned char> out(size_t(n) + 16);
+                    int out_len = 0;
+                    sip_packet_encode(reinterpret_cast<char*>(buf.data()), int(n), out.data(), &out_len,
+                                      SIP_PACKET_MODE_HEADER);
+                    sendto(front, out.data(), size_t(out_len), 0,
+                           reinterpret_cast<const sockaddr*>(&s->addr), sizeof s->addr);
+                } else {
+                    sendto(front, buf.data(), size_t(n), 0,
+                           reinterpret_cast<const sockaddr*>(&s->addr), sizeof s->addr);
+                }
+            }
+        }
+    }
+    for (auto& [key, sender] : senders)
+        close(sender.sock);
+    close(front);
+    return 0;
+}
