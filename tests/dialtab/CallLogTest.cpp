@@ -87,7 +87,7 @@ TEST_F(CallLog, RowsMergeTheCallsOfOneContactNewestFirst)
     ASSERT_EQ(log.callListData().size(), 2);
     CallListCell* first = cell(t, 0);
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->nameLabel()->text(), fullName(QStringLiteral("张三")) + QStringLiteral("(3)"));
+    EXPECT_EQ(first->nameLabel()->text(), QStringLiteral("张三(3)"));
     EXPECT_EQ(first->phoneLabel()->text(), QStringLiteral("13812345678"));
     EXPECT_EQ(first->timeLabel()->text(), QStringLiteral("09:05"));
     EXPECT_EQ(first->attributionLabel()->text(), QStringLiteral("未知归属地"));  // no region data here

@@ -53,12 +53,14 @@ bool isTallScreen(QWidget* view)
 
 std::shared_ptr<DialViewController> DialViewController::sharedPointer()
 {
+    // Lives for the process and is never destroyed: no widget outlives the application
+    // object at exit.
     static std::mutex lock;
-    static std::shared_ptr<DialViewController> instance;
+    static auto* instance = new std::shared_ptr<DialViewController>();
     std::lock_guard guard(lock);
-    if (!instance)
-        instance = std::make_shared<DialViewController>();
-    return instance;
+    if (!*instance)
+        *instance = std::make_shared<DialViewController>();
+    return *instance;
 }
 
 DialViewController& DialViewController::shareInstance() { return *sharedPointer(); }
