@@ -1,5 +1,6 @@
 #include "platform/SoundPlayer.h"
 
+#include "platform/PortAudioSoundPlayer.h"
 #include "platform/Resources.h"
 
 #include <QLoggingCategory>
@@ -27,8 +28,18 @@ SoundPlayer& SoundPlayer::shared()
     std::lock_guard lk(soundMutex());
     auto& p = installedPlayer();
     if (!p)
-        p = std::make_shared<SilentSoundPlayer>();
+        p = std::make_shared<PortAudioSoundPlayer>();
     return *p;
+}
+
+QString SoundPlayer::packagedSoundPath(const QString& name, const QString& ext)
+{
+    if (name.isEmpty())
+        return QString();
+    const QString path = Resources::pathForResource(name, ext);
+    if (!path.isNull() || ext.compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0)
+        return path;
+    return Resources::pathForResource(name, QStringLiteral("wav"));
 }
 
 void SoundPlayer::install(std::shared_ptr<SoundPlayer> player)
@@ -45,7 +56,7 @@ void SilentSoundPlayer::playSystemSound(int soundId)
 
 bool SilentSoundPlayer::playShortResource(const QString& name, const QString& ext)
 {
-    if (Resources::pathForResource(name, ext).isNull()) {
+    if (packagedSoundPath(name, ext).isNull()) {
         qCWarning(lcSound) << "no packaged sound" << name << ext;
         return false;
     }
@@ -58,7 +69,7 @@ bool SilentSoundPlayer::playLongResource(const QString& name, const QString& ext
     stop();
     if (name.isEmpty())
         return false;
-    if (Resources::pathForResource(name, ext).isNull()) {
+    if (packagedSoundPath(name, ext).isNull()) {
         qCWarning(lcSound) << "no packaged sound" << name << ext;
         return false;
     }

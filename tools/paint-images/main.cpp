@@ -3,7 +3,11 @@
 //
 //   pavo-paint-images <output folder>
 //   pavo-paint-images <sheet.png>      (every picture on one sheet, to look at)
+#include "DialTabPictures.h"
+#include "Picture.h"
+
 #include <cstring>
+
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
@@ -12,8 +16,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-
-#include "DialTabPictures.h"
 
 #include <cstdio>
 #include <functional>
@@ -51,11 +53,7 @@ QFont font(double px, bool bold = false)
     return f;
 }
 
-struct Picture {
-    QString name;
-    QSizeF size;  // points
-    std::function<void(QPainter&, QSizeF)> paint;
-};
+using paint::Picture;
 
 void roundRect(QPainter& p, const QRectF& r, double radius, const QBrush& fill, const QPen& pen = Qt::NoPen)
 {
@@ -343,8 +341,10 @@ std::vector<Picture> pictures()
                        p.fillRect(QRectF(24, 42, s.width() - 48, 1.5), QColor(255, 255, 255, 90));
                        phoneIcon(p, QPointF(s.width() - 34, 22), QColor(255, 255, 255, 160), 16);
                    }});
-    for (PaintedPicture& pic : dialTabPictures())
-        out.push_back({pic.name, pic.size, std::move(pic.paint)});
+    for (Picture& pic : paint::callingPictures())
+        out.push_back(std::move(pic));
+    for (Picture& pic : paint::dialTabPictures())
+        out.push_back(std::move(pic));
     return out;
 }
 
