@@ -3,7 +3,7 @@
 // the call-back view's own button, which only closes it.
 #include "CallingTestSupport.h"
 
-#include "TestApiServer.h"
+#include "localplatform/api/ApiServer.h"
 #include "contact/ContactRecordNode.h"
 #include "core/ServerSecurity.h"
 #include "ui/Button.h"
@@ -11,7 +11,7 @@
 #include "ui/ProgressHUD.h"
 
 using namespace calling_test;
-using pavo::test::TestApiServer;
+using localplatform::ApiServer;
 
 namespace {
 
@@ -20,10 +20,10 @@ protected:
     void SetUp() override
     {
         CallingTest::SetUp();
-        server = std::make_unique<TestApiServer>(TestApiServer::testKeys());
+        server = std::make_unique<ApiServer>(ApiServer::testKeys());
         ASSERT_TRUE(server->start());
         ServerSecurity security;
-        for (const auto& k : TestApiServer::testKeys().signKeys)
+        for (const auto& k : ApiServer::testKeys().signKeys)
             security.signKeys << QString::fromStdString(k);
         ServerSecurity::install(security);
         seed("kMainServerAddress", QString::fromStdString(server->baseUrl()));
@@ -59,7 +59,7 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<TestApiServer> server;
+    std::unique_ptr<ApiServer> server;
 };
 
 } // namespace
@@ -73,7 +73,7 @@ TEST_F(CallBackScreenTest, AnAcceptedCallBackWritesATypeZeroRecordAndClosesAfter
     ASSERT_EQ(server->countFor("call"), 1);
     const auto request = server->requests().back();
     EXPECT_TRUE(request.signatureOk);
-    EXPECT_EQ(TestApiServer::urlDecode(request.form.at("data")), "callee=13800138000");
+    EXPECT_EQ(ApiServer::urlDecode(request.form.at("data")), "callee=13800138000");
 
     EXPECT_FALSE(screen->callBackView()->isHidden());
     EXPECT_TRUE(screen->directCallView()->isHidden());

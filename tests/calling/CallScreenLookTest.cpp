@@ -33,7 +33,7 @@ TEST_F(CallScreenLookTest, DirectCallWithBoardsAndKeypad)
     auto screen = call("13800138000", QStringLiteral("张三"), 7);
     ASSERT_TRUE(screen);
     ASSERT_TRUE(until([&] { return screen->hasRunningTimers(); }));
-    CallManager::CallManagerEventCallback(3, 0, "Connected.", 200);
+    CallManager::CallManagerEventCallback(ENGINE_EVENT_CALL_PROGRESS, ENGINE_CALL_CONNECTED, "Connected.", 200);
     h.settle();
     h.advance(65000);
     QImage img = picture("direct-call");
@@ -58,7 +58,7 @@ TEST_F(CallScreenLookTest, DirectCallWithBoardsAndKeypad)
     EXPECT_GT(UiHarness::share(img, screen->smallHangUpBtn()->frame().adjusted(20, 10, -20, -10), QColor(226, 58, 54), 40),
               0.5);
 
-    CallManager::CallManagerEventCallback(3, 0, "Busy here", 486);
+    CallManager::CallManagerEventCallback(ENGINE_EVENT_CALL_PROGRESS, ENGINE_CALL_PROGRESS, "Busy here", 486);
     h.settle();
     picture("direct-call-failed");
 }

@@ -21,7 +21,7 @@ namespace {
 // The engine's events, as its event thread hands them to the bridge.
 void engineEvent(int type, int code, const char* text = "")
 {
-    CallManager::CallManagerEventCallback(type, 0, text, code);
+    CallManager::CallManagerEventCallback(engine_event_type(type), ENGINE_CALL_IDLE, text, code);
 }
 void connected() { engineEvent(3, 200, "Connected."); }
 

@@ -4,7 +4,7 @@
 // media, the hang-up's BYE, and a hang-up during the registration step.
 #include "CallingTestSupport.h"
 
-#include "SipTestPeer.h"
+#include "localplatform/sip/SipTestPeer.h"
 #include "call/CallManager.h"
 #include "engine/api/linphonec.h"
 #include "engine/api/recording_media_engine.h"

@@ -2,7 +2,10 @@
 // "call_state_calling" and a running clock once the far end answers, the voice echoed
 // back, a clean hang-up; and the far end's hang-up ending the screen with its text.
 #include "CallingTestSupport.h"
-#include "InteropSupport.h"
+#include "localplatform/LocalPlatform.h"
+#include "localplatform/process/LoopbackPorts.h"
+#include "localplatform/process/PeerProcess.h"
+#include "localplatform/sip/RelayedRegistrar.h"
 
 #include "call/CallManager.h"
 #include "engine/api/linphonec.h"
@@ -16,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <numbers>
 
 using namespace calling_test;
@@ -45,15 +49,15 @@ protected:
     void startPlatform(const std::string& scenario)
     {
         const QByteArray md5 = QCryptographicHash::hash("123456", QCryptographicHash::Md5).toHex();
-        const std::string why = platform.start_registrar(folder, INTEROP_DATA_DIR "/kamailio.cfg.in", SIP_RELAY_PATH,
-                                                         md5.toStdString());
+        const std::string why = platform.start_registrar(folder, md5.toStdString());
         ASSERT_TRUE(why.empty()) << why;
-        const int media = interop::free_media_port({platform.kport, platform.rport, platform.sipp_port});
-        ASSERT_TRUE(sipp.start({"sipp", "-sf", scenario, "-i", "127.0.0.1", "-p", std::to_string(platform.sipp_port),
-                                "-mp", std::to_string(media), "-rtp_echo", "-m", "1", "-nostdin", "-timeout", "60s",
-                                "-timeout_error"},
-                               folder + "/sipp.log", folder));
-        ASSERT_TRUE(interop::wait_port_taken(platform.sipp_port, sipp)) << sipp.log();
+        const int media = localplatform::free_media_port({platform.kport, platform.rport, platform.sipp_port});
+        const std::string called = platform.start_called_party(
+            sipp,
+            {"sipp", "-sf", scenario, "-i", "127.0.0.1", "-p", std::to_string(platform.sipp_port), "-mp",
+             std::to_string(media), "-rtp_echo", "-m", "1", "-nostdin", "-timeout", "60s", "-timeout_error"},
+            folder + "/sipp.log", folder);
+        ASSERT_TRUE(called.empty()) << called;
 
         std::vector<int16_t> pcm;
         for (int i = 0; i < 8000 * 4; ++i)
@@ -97,15 +101,15 @@ protected:
 
     QTemporaryDir work;
     std::string folder;
-    interop::RelayedRegistrar platform;
-    interop::PeerProcess sipp;
+    localplatform::RelayedRegistrar platform;
+    localplatform::PeerProcess sipp;
 };
 
 } // namespace
 
 TEST_F(CallScreenPlatformTest, ADirectCallConnectsCountsEchoesAndHangsUp)
 {
-    startPlatform(CALL_DATA_DIR "/uas_echo.xml");
+    startPlatform(localplatform::sip_scenario("uas_echo.xml"));
     auto screen = call("13800138000", QStringLiteral("回声测试"));
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->callStateLbl()->text(), QStringLiteral("正在呼叫..."));
@@ -139,8 +143,8 @@ TEST_F(CallScreenPlatformTest, ADirectCallConnectsCountsEchoesAndHangsUp)
 TEST_F(CallScreenPlatformTest, TheFarEndsHangUpEndsTheScreenWithItsText)
 {
     const std::string scenario = folder + "/uas_hangup.xml";
-    std::ofstream(scenario) << interop::replace_all(interop::read_file(CALL_DATA_DIR "/uas_hangup.xml.in"), "@HOLD_MS@",
-                                                    "1500");
+    std::ofstream(scenario) << localplatform::replace_all(
+        localplatform::read_file(localplatform::sip_scenario("uas_hangup.xml.in")), "@HOLD_MS@", "1500");
     startPlatform(scenario);
     auto screen = call("13800138000");
     ASSERT_TRUE(screen);

@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Makes the end tone the call screen plays when a call is over: three short falling
+"""usage: make_end_tone.py OUTPUT.wav
+
+Makes the end tone the call screen plays when a call is over: three short falling
 beeps, soft-edged, 8 kHz mono 16-bit like the package's ring-back tone.
 
     tools/sounds/make_end_tone.py resources/CallEnded.wav
@@ -29,14 +31,22 @@ def silence(ms):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.stderr.write(__doc__)
-        return 2
+    args = sys.argv[1:]
+    if args in (["--help"], ["-h"]):
+        sys.stdout.write(__doc__)
+        return 0
+    if len(args) != 1:
+        sys.stderr.write("make_end_tone.py: %s\n%s" % (
+            "too many arguments" if args else "the output file is missing", __doc__))
+        return 64
+    if args[0].startswith("-"):
+        sys.stderr.write("make_end_tone.py: %s is not an option\n%s" % (args[0], __doc__))
+        return 64
     samples = []
     for freq in (660, 550, 440):
         samples += beep(freq, 180) + silence(120)
     samples += silence(200)
-    with wave.open(sys.argv[1], "wb") as w:
+    with wave.open(args[0], "wb") as w:
         w.setnchannels(1)
         w.setsampwidth(2)
         w.setframerate(RATE)
