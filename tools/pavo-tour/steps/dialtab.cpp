@@ -90,12 +90,12 @@ void dialTabTourSteps(TourDriver& tour, const QString& vcardPath, const QString&
             *why = QStringLiteral("%1 results, %2 rows")
                        .arg(dial.searchResult().size())
                        .arg(dial.contactSeacrchTable()->numberOfRowsInSection(0));
-        dial.myDialPlateView()->clearAllInput();
-        return ok;
+        return ok;  // the picture shows the two rows
     });
 
     // After the tour's call to `calledNumber`.
     tour.step(QStringLiteral("dial-call-log"), [&](QString* why) {
+        dial.myDialPlateView()->clearAllInput();
         tour.tabs()->selectTabBarIndex(0);
         tour.finishAnimations();
         const auto log = dial.myCallListController();
