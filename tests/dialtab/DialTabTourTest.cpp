@@ -36,6 +36,19 @@ public:
     void settle() { h_.settle(); }
     void finishAnimations() { h_.finishAnimations(); }
     PavoTabBarController* tabs() { return tabs_; }
+    // The client's time is the test's virtual clock here: it runs in steps of 100 ms.
+    bool waitUntil(const std::function<bool()>& done, int ms)
+    {
+        for (int waited = 0;; waited += 100) {
+            ContactManager::shareInstance().waitUntilIdle();
+            h_.settle();
+            if (done())
+                return true;
+            if (waited >= ms)
+                return false;
+            h_.advance(100);
+        }
+    }
 
     QStringList steps, failures;
 
