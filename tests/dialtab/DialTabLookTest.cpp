@@ -87,6 +87,12 @@ TEST_F(DialTabLook, ResultsAndTheRowsWithNoHit)
 
     t.type(h, QStringLiteral("999"));
     picture(QStringLiteral("no-hits"));
+    // A long number stays on its line, left of the clear button.
+    t.type(h, QStringLiteral("0123456789012345"));
+    const QImage longNumber = picture(QStringLiteral("long-number"));
+    const QRectF label = t.plate()->phoneNumberLab()->convertRect(t.plate()->phoneNumberLab()->bounds(), nullptr);
+    const QRectF clear = t.plate()->clearBtn()->convertRect(t.plate()->clearBtn()->bounds(), nullptr);
+    EXPECT_LE(label.right(), clear.left() + 1);
     t.dial->showDialPlate(false);
     picture(QStringLiteral("no-hits-plate-away"));
 }
