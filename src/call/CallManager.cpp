@@ -15,14 +15,6 @@
 
 Q_LOGGING_CATEGORY(lcCall, "pavo.call")
 
-namespace {
-// Engine codes as the bridge reads them.
-constexpr int kRegistered = 11;
-constexpr int kEventRegistration = 1;
-constexpr int kEventProgress = 3;
-constexpr int kEventEnded = 5;
-} // namespace
-
 CallManager& CallManager::shareInstance()
 {
     // A function-local static is created once, under the runtime's own lock.
@@ -30,10 +22,7 @@ CallManager& CallManager::shareInstance()
     return *instance;
 }
 
-CallManager::CallManager()
-{
-    media_engine_instance = nullptr;
-}
+CallManager::CallManager() = default;
 
 CallManager::~CallManager() = default;
 
@@ -115,7 +104,6 @@ bool CallManager::sp_start()
     }
     qm_media_engine::MediaEngineInterface* engine = factory ? factory() : new MirnEngine();
     engine_ = engine;
-    media_engine_instance = engine;
     if (linphonec_set_media_engine(engine) != 0) {
         qCWarning(lcCall) << "媒体引擎加载失败，请检查！";
         return false;
@@ -153,7 +141,7 @@ bool CallManager::sp_register_login()
 
 bool CallManager::sp_is_registered()
 {
-    return linphonec_get_register_state() == kRegistered;
+    return linphonec_get_register_state() == ENGINE_REGISTER_OK;
 }
 
 bool CallManager::sp_call_phone(const QString& number)
@@ -217,7 +205,6 @@ bool CallManager::sp_destory()
     linphonec_clear_media_engine();
     delete engine_;
     engine_ = nullptr;
-    media_engine_instance = nullptr;
     return ok;
 }
 
@@ -319,6 +306,15 @@ void CallManager::afterCurrentCall(std::function<void()> fn)
     Scheduler::shared().runOnMain(std::move(fn));
 }
 
+// A failure ends the call, before or after it connected: it never looks like a call in
+// progress, and work that waited for the call's end runs.
+void CallManager::failedCall(int code, const QString& desc)
+{
+    setIsCalling(false);
+    tcpDirectCallErrorWithNotifyName(QStringLiteral("callFailed"), code, desc);
+    callEnded();
+}
+
 void CallManager::callEnded()
 {
     std::vector<std::function<void()>> pending;
@@ -330,23 +326,23 @@ void CallManager::callEnded()
         Scheduler::shared().runOnMain(std::move(fn));
 }
 
-void CallManager::CallManagerEventCallback(int type, int state, const char* text, int code)
+void CallManager::CallManagerEventCallback(engine_event_type type, engine_call_state state, const char* text, int code)
 {
     // A missing text stays null (the 405 case tells it from an empty one).
     shareInstance().onEvent(type, state, text != nullptr ? QString::fromUtf8(text, qsizetype(strlen(text))) : QString(),
                             code);
 }
 
-void CallManager::onEvent(int type, int state, const QString& text, int code)
+void CallManager::onEvent(engine_event_type type, engine_call_state state, const QString& text, int code)
 {
     qCInfo(lcCall).noquote() << QStringLiteral("event_type = %1, event_state = %2, strDescription = %3, reason = %4")
-                                    .arg(type)
-                                    .arg(state)
+                                    .arg(int(type))
+                                    .arg(int(state))
                                     .arg(text)
                                     .arg(code);
     const QString failed = QStringLiteral("callFailed");
-    if (type == kEventEnded) {
-        if (code == 1 || code == 2 || code == 3) {
+    if (type == ENGINE_EVENT_CALL_END) {
+        if (code == ENGINE_END_BY_PEER || code == ENGINE_END_MEDIA_TIMEOUT || code == ENGINE_END_DECLINED) {
             ringOnMain(false);
             setIsCalling(false);
             tcpDirectCallErrorWithNotifyName(failed, code, QString());
@@ -357,7 +353,7 @@ void CallManager::onEvent(int type, int state, const QString& text, int code)
             callEnded();
         return;
     }
-    if (type == kEventProgress) {
+    if (type == ENGINE_EVENT_CALL_PROGRESS) {
         switch (code) {
         case 183:
             return;
@@ -374,15 +370,15 @@ void CallManager::onEvent(int type, int state, const QString& text, int code)
             QString desc = text;
             if (desc.isNull() || desc.contains(QStringLiteral("Need to bind phone")))
                 desc = QStringLiteral("您超过体验拨打次数，请绑定手机再拨打");
-            tcpDirectCallErrorWithNotifyName(failed, 405, desc);
+            failedCall(405, desc);
             return;
         }
         default:
             ringOnMain(false);
-            tcpDirectCallErrorWithNotifyName(failed, code, QString());
+            failedCall(code, QString());
             return;
         }
     }
-    if (type == kEventRegistration && (code == 403 || code == 503 || code == 408))
+    if (type == ENGINE_EVENT_REGISTRATION && (code == 403 || code == 503 || code == 408))
         tcpDirectCallErrorWithNotifyName(QStringLiteral("callRegisterFailed"), code, QStringLiteral("注册失败"));
 }

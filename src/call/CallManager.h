@@ -1,6 +1,7 @@
 #pragma once
 
 #include "call/VoiceAccount.h"
+#include "engine/api/engine_event.h"
 
 #include <QString>
 
@@ -77,7 +78,7 @@ public:
     qm_media_engine::MediaEngineInterface* mediaEngine() const { return engine_; }
 
     // The engine's event callback (the engine calls it on its event thread).
-    static void CallManagerEventCallback(int type, int state, const char* text, int code);
+    static void CallManagerEventCallback(engine_event_type type, engine_call_state state, const char* text, int code);
 
 private:
     CallManager();
@@ -85,9 +86,10 @@ private:
     CallManager(const CallManager&) = delete;
     CallManager& operator=(const CallManager&) = delete;
 
-    void onEvent(int type, int state, const QString& text, int code);
+    void onEvent(engine_event_type type, engine_call_state state, const QString& text, int code);
     void ringOnMain(bool on);
     void callEnded();
+    void failedCall(int code, const QString& desc);
 
     mutable std::mutex mutex_;
     QString platform_, name_, version_, serverAddr_, userId_, userPwd_, userDisplay_, callNumber_;

@@ -1,44 +1,28 @@
 #include "core/rc4.h"
 
+// The cipher itself is OpenSSL's, as in the engine's datagram scrambler: one RC4 for the
+// whole client. The low-level call needs no legacy provider (EVP would), at the price of
+// a deprecation notice.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/rc4.h>
+
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
-
-int rc4_init_state(const unsigned char* key, size_t keylen, unsigned char state[256])
-{
-    if (!key || keylen == 0 || !state)
-        return -1;
-    for (int i = 0; i < 256; ++i)
-        state[i] = (unsigned char)i;
-    unsigned j = 0;
-    for (int i = 0; i < 256; ++i) {
-        j = (j + state[i] + key[(size_t)i % keylen]) & 0xFF;
-        unsigned char t = state[i];
-        state[i] = state[j];
-        state[j] = t;
-    }
-    return 0;
-}
 
 int rc4_crypt(const unsigned char* in, size_t inlen, const unsigned char* key, size_t keylen, unsigned char* out,
               size_t* outlen)
 {
-    unsigned char s[256];
-    if (rc4_init_state(key, keylen, s) != 0)
+    if (!key || keylen == 0 || keylen > INT_MAX)
         return -1;
     if (!in || !out) {
         if (outlen)
             *outlen = 0;
         return 0;
     }
-    unsigned i = 0, j = 0;
-    for (size_t n = 0; n < inlen; ++n) {
-        i = (i + 1) & 0xFF;
-        j = (j + s[i]) & 0xFF;
-        unsigned char t = s[i];
-        s[i] = s[j];
-        s[j] = t;
-        out[n] = in[n] ^ s[(s[i] + s[j]) & 0xFF];
-    }
+    RC4_KEY state;
+    RC4_set_key(&state, (int)keylen, key);
+    RC4(&state, inlen, in, out);
     if (outlen)
         *outlen = inlen;
     return 0;

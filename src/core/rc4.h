@@ -1,15 +1,14 @@
 #pragma once
 
-// RC4 over byte strings, with its upper- and lower-case hex texts. Every returned buffer
-// is a new allocation the caller releases with free(). Keys of length 0 are refused: the
-// key schedule would divide by the key length.
+// RC4 over byte strings (OpenSSL's cipher), with its upper- and lower-case hex texts.
+// Every returned buffer is a new allocation the caller releases with free(). Keys of
+// length 0 are refused: the key schedule would divide by the key length.
 #include <stddef.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-int rc4_init_state(const unsigned char* key, size_t keylen, unsigned char state[256]);
 int rc4_crypt(const unsigned char* in, size_t inlen, const unsigned char* key, size_t keylen, unsigned char* out,
               size_t* outlen);
 char* bytes_to_upper_hex(const unsigned char* bytes, size_t count);

@@ -3,7 +3,7 @@
 // unregistration that waits for the call, and the password kept out of the log.
 #include "call/CallManager.h"
 #include "engine/api/linphonec.h"
-#include "engine/api/recording_media_engine.h"
+#include "engine/mediaengine/recording_media_engine.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
@@ -112,36 +112,37 @@ TEST_F(CallManagerTest, EngineEventsBecomeTheFourNotifications)
     const QString fallback = QStringLiteral("您拨打的号码未能接通，请稍后重新拨打。");
     const QString bind = QStringLiteral("您超过体验拨打次数，请绑定手机再拨打");
     struct Row {
-        int type, code;
+        engine_event_type type;
+        int code;
         const char* text;
         const char* name; // null: nothing posted
         QString desc;
     } rows[] = {
-        {3, 180, "first", "callRing", QStringLiteral("连接中...")},
-        {3, 183, "Remote ringing...", nullptr, {}},
-        {3, 200, "Connected.", "callConnect", QStringLiteral("通话建立")},
-        {3, 486, "Busy here", "callFailed", QStringLiteral("您拨打的用户正忙，请稍后重新拨打。")},
-        {3, 404, "", "callFailed", QStringLiteral("请检查被叫号码，请稍后重新拨打。")},
-        {3, 405, "Forbidden: Need to bind phone", "callFailed", bind},
-        {3, 405, "Callee too short", "callFailed", QStringLiteral("Callee too short")},
-        {3, 405, nullptr, "callFailed", bind},
-        {3, 405, "", "callFailed", fallback},
-        {5, 0, "Call ended", nullptr, {}},
-        {5, 1, "Call terminated.", "callFailed", fallback},
-        {5, 2, "Call terminated.(Rtp timeout)", "callFailed", fallback},
-        {5, 3, "Call terminated.", "callFailed", fallback},
-        {1, 200, "Registration on sip:x successful.", nullptr, {}},
-        {1, 403, "Registration on sip:x failed", "callRegisterFailed", QStringLiteral("注册失败")},
-        {1, 503, "failed", "callRegisterFailed", QStringLiteral("注册失败")},
-        {1, 408, "failed", "callRegisterFailed", QStringLiteral("注册失败")},
-        {1, 407, "failed", nullptr, {}},
-        {7, 1, "quality", nullptr, {}},
-        {2, 200, "Unregistration on done.", nullptr, {}},
+        {ENGINE_EVENT_CALL_PROGRESS, 180, "first", "callRing", QStringLiteral("连接中...")},
+        {ENGINE_EVENT_CALL_PROGRESS, 183, "Remote ringing...", nullptr, {}},
+        {ENGINE_EVENT_CALL_PROGRESS, 200, "Connected.", "callConnect", QStringLiteral("通话建立")},
+        {ENGINE_EVENT_CALL_PROGRESS, 486, "Busy here", "callFailed", QStringLiteral("您拨打的用户正忙，请稍后重新拨打。")},
+        {ENGINE_EVENT_CALL_PROGRESS, 404, "", "callFailed", QStringLiteral("请检查被叫号码，请稍后重新拨打。")},
+        {ENGINE_EVENT_CALL_PROGRESS, 405, "Forbidden: Need to bind phone", "callFailed", bind},
+        {ENGINE_EVENT_CALL_PROGRESS, 405, "Callee too short", "callFailed", QStringLiteral("Callee too short")},
+        {ENGINE_EVENT_CALL_PROGRESS, 405, nullptr, "callFailed", bind},
+        {ENGINE_EVENT_CALL_PROGRESS, 405, "", "callFailed", fallback},
+        {ENGINE_EVENT_CALL_END, 0, "Call ended", nullptr, {}},
+        {ENGINE_EVENT_CALL_END, 1, "Call terminated.", "callFailed", fallback},
+        {ENGINE_EVENT_CALL_END, 2, "Call terminated.(Rtp timeout)", "callFailed", fallback},
+        {ENGINE_EVENT_CALL_END, 3, "Call terminated.", "callFailed", fallback},
+        {ENGINE_EVENT_REGISTRATION, 200, "Registration on sip:x successful.", nullptr, {}},
+        {ENGINE_EVENT_REGISTRATION, 403, "Registration on sip:x failed", "callRegisterFailed", QStringLiteral("注册失败")},
+        {ENGINE_EVENT_REGISTRATION, 503, "failed", "callRegisterFailed", QStringLiteral("注册失败")},
+        {ENGINE_EVENT_REGISTRATION, 408, "failed", "callRegisterFailed", QStringLiteral("注册失败")},
+        {ENGINE_EVENT_REGISTRATION, 407, "failed", nullptr, {}},
+        {ENGINE_EVENT_QUALITY, 1, "quality", nullptr, {}},
+        {ENGINE_EVENT_UNREGISTRATION, 200, "Unregistration on done.", nullptr, {}},
     };
     for (const Row& r : rows) {
         posted.clear();
-        CallManager::CallManagerEventCallback(r.type, 0, r.text, r.code);
-        SCOPED_TRACE(testing::Message() << r.type << "/" << r.code << " " << (r.text ? r.text : "(null)"));
+        CallManager::CallManagerEventCallback(r.type, ENGINE_CALL_IDLE, r.text, r.code);
+        SCOPED_TRACE(testing::Message() << int(r.type) << "/" << r.code << " " << (r.text ? r.text : "(null)"));
         if (r.name == nullptr) {
             EXPECT_TRUE(posted.empty());
             continue;
@@ -173,7 +174,7 @@ TEST_F(CallManagerTest, RingPlaysFromPlacingUntilTheFirstAnswerAndIsNeverRestart
     EXPECT_EQ(player->last, QStringLiteral("CallDailling.wav"));
     EXPECT_EQ(player->lastRepeats, -1);
     EXPECT_DOUBLE_EQ(player->lastVolume, 1.0);
-    CallManager::CallManagerEventCallback(3, 3, "first packet", 180);
+    CallManager::CallManagerEventCallback(ENGINE_EVENT_CALL_PROGRESS, ENGINE_CALL_PROGRESS, "first packet", 180);
     EXPECT_FALSE(cm.ringPlaying());
     EXPECT_EQ(player->stops, 1);
     // Without a player (no ring file) nothing plays.
@@ -197,7 +198,7 @@ TEST_F(CallManagerTest, UnregisterWhileNotRegisteredDoesNothing)
 {
     startEngine();
     EXPECT_TRUE(CallManager::shareInstance().sp_unregister());
-    EXPECT_EQ(linphonec_get_register_state(), 10);
+    EXPECT_EQ(linphonec_get_register_state(), ENGINE_REGISTER_NONE);
 }
 
 TEST_F(CallManagerTest, CallWhileNotRegisteredRegistersFirstAndPlacesNothing)
@@ -226,7 +227,7 @@ TEST_F(CallManagerTest, CallWhileNotRegisteredRegistersFirstAndPlacesNothing)
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     char buf[4096];
     EXPECT_GT(recv(s, buf, sizeof buf, 0), 0);
-    EXPECT_EQ(linphonec_get_register_state(), 13);
+    EXPECT_EQ(linphonec_get_register_state(), ENGINE_REGISTER_PROGRESS);
     EXPECT_TRUE(posted.empty());
     EXPECT_EQ(media->count("StartAudio"), 0);
     close(s);
@@ -274,10 +275,10 @@ TEST_F(CallManagerTest, UnregistrationAskedDuringACallWaitsForItsEnd)
     cm.afterCurrentCall([&] { ++ran; });
     scheduler->runPending();
     EXPECT_EQ(ran, 0);
-    CallManager::CallManagerEventCallback(3, 4, "Connected.", 200);
+    CallManager::CallManagerEventCallback(ENGINE_EVENT_CALL_PROGRESS, ENGINE_CALL_CONNECTED, "Connected.", 200);
     scheduler->runPending();
     EXPECT_EQ(ran, 0) << "still in the call";
-    CallManager::CallManagerEventCallback(5, 1, "Call terminated.", 1);
+    CallManager::CallManagerEventCallback(ENGINE_EVENT_CALL_END, ENGINE_CALL_ENDED, "Call terminated.", 1);
     scheduler->runPending();
     EXPECT_EQ(ran, 1);
     EXPECT_FALSE(cm.isCalling());
@@ -285,6 +286,34 @@ TEST_F(CallManagerTest, UnregistrationAskedDuringACallWaitsForItsEnd)
     cm.afterCurrentCall([&] { ++ran; });
     scheduler->runPending();
     EXPECT_EQ(ran, 2);
+}
+
+TEST_F(CallManagerTest, AFailureEndsTheCallBeforeAndAfterItConnected)
+{
+    // The engine aborting a connected call (an update it cannot use), and a call refused
+    // before it connected: either way the call is over for the application.
+    struct Row {
+        const char* name;
+        bool connect_first;
+        int code;
+    } rows[] = {{"aborted while connected", true, 420}, {"refused while ringing", false, 486}};
+    auto& cm = CallManager::shareInstance();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        posted.clear();
+        int ran = 0;
+        cm.setIsCalling(true);
+        cm.afterCurrentCall([&] { ++ran; });
+        if (r.connect_first)
+            CallManager::CallManagerEventCallback(ENGINE_EVENT_CALL_PROGRESS, ENGINE_CALL_CONNECTED, "Connected.", 200);
+        CallManager::CallManagerEventCallback(ENGINE_EVENT_CALL_PROGRESS, ENGINE_CALL_ENDED, "Call aborted", r.code);
+        scheduler->runPending();
+        EXPECT_FALSE(cm.isCalling());
+        EXPECT_FALSE(cm.isCallInProgress());
+        EXPECT_EQ(ran, 1) << "what waited for the call's end ran";
+        ASSERT_FALSE(posted.empty());
+        EXPECT_EQ(posted.back().name, QStringLiteral("callFailed"));
+    }
 }
 
 TEST_F(CallManagerTest, HangUpRunsWhatWaitedForTheCall)
@@ -338,7 +367,7 @@ TEST_F(CallManagerTest, AFasterVoiceProxyFoundDuringACallUnregistersOnlyAfterIt)
     EXPECT_FALSE(registrar.receive_starting("REGISTER", 300)) << "the call in progress keeps its registration";
     EXPECT_TRUE(cm.sp_is_registered());
 
-    CallManager::CallManagerEventCallback(5, 1, "Call terminated.", 1); // the far end hung up
+    CallManager::CallManagerEventCallback(ENGINE_EVENT_CALL_END, ENGINE_CALL_ENDED, "Call terminated.", 1); // the far end hung up
     scheduler->runPending();
     auto unreg = registrar.receive_starting("REGISTER", 3000);
     ASSERT_TRUE(unreg) << "unregistered once the call ended";

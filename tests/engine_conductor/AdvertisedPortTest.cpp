@@ -17,9 +17,9 @@
 namespace {
 
 std::atomic<int> g_first_packets{0};
-void on_event(int type, int, const char*, int code)
+void on_event(engine_event_type type, engine_call_state, const char*, int code)
 {
-    if (type == 3 && code == 180)
+    if (type == ENGINE_EVENT_CALL_PROGRESS && code == 180)
         ++g_first_packets;
 }
 
@@ -54,9 +54,9 @@ TEST(AdvertisedPort, TheOfferNamesTheBoundPortWhenTheFirstIsBusy)
     auto reg = proxy.receive_starting("REGISTER");
     ASSERT_TRUE(reg);
     proxy.reply(response_to(reg->text, 200, "OK"));
-    for (int i = 0; i < 300 && linphonec_get_register_state() != 11; ++i)
+    for (int i = 0; i < 300 && linphonec_get_register_state() != ENGINE_REGISTER_OK; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(linphonec_get_register_state(), 11);
+    ASSERT_EQ(linphonec_get_register_state(), ENGINE_REGISTER_OK);
 
     ASSERT_EQ(linphonec_call("13800138000"), 0);
     auto invite = proxy.receive_starting("INVITE");

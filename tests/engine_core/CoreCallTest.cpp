@@ -306,6 +306,36 @@ TEST_F(CoreCallAuth, ChallengeWithoutCredentialsEndsTheCallInsteadOfHanging)
     EXPECT_EQ(linphone_core_get_current_call(&lc), nullptr);
 }
 
+TEST_F(CoreCall, EveryInviteChallengedStillConnectsFiveCallsInARow)
+{
+    // A proxy that challenges every INVITE: the registration's and each call's accepted
+    // credentials mark the record as working, so the three-tries limit never trips.
+    register_ok();
+    for (int n = 1; n <= 5; ++n) {
+        SCOPED_TRACE(n);
+        statuses.clear();
+        call = linphone_core_place_call(&lc, "13800138000");
+        ASSERT_NE(call, nullptr);
+        auto invite = expect("INVITE");
+        ASSERT_TRUE(invite);
+        EXPECT_EQ(header(invite->text, "Proxy-Authorization"), "");
+        peer.reply(response_to(invite->text, 407, "Proxy Authentication Required", "pr" + std::to_string(n),
+                               "Proxy-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"c" + std::to_string(n) + "\"\r\n"));
+        auto again = expect("INVITE");
+        ASSERT_TRUE(again) << "call " << n << " was not re-sent with credentials";
+        EXPECT_NE(header(again->text, "Proxy-Authorization"), "");
+        answer(*again, answer_sdp(12000 + 2 * n, "18 101"));
+        ASSERT_TRUE(wait_status("Connected. By <sip:13800138000@" + server() + ">.", 200));
+        EXPECT_FALSE(has_status("Authentication failure", 403));
+        ASSERT_TRUE(expect("ACK"));
+        EXPECT_EQ(linphone_core_hangup_all(&lc), 0);
+        auto bye = expect("BYE");
+        ASSERT_TRUE(bye);
+        peer.reply(response_to(bye->text, 200, "OK"));
+        pump(20);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -346,6 +376,85 @@ TEST_F(CoreCallInDialog, RemoteHoldIsAnsweredAndDtmfInfoIsDelivered)
     EXPECT_NE(body(answer200->text).find("a=recvonly"), std::string::npos) << body(answer200->text);
     ASSERT_TRUE(wait_status("We are paused by other party.", 0));
     EXPECT_EQ(call->state, LinphoneCallPausedByRemote);
+}
+
+} // namespace
+
+namespace {
+
+using namespace core_test;
+
+class CoreForgedInDialog : public CoreCall {
+protected:
+    // A connected call; the client's SIP port.
+    int connect()
+    {
+        invite = dial();
+        EXPECT_TRUE(invite);
+        if (!invite)
+            return 0;
+        answer(*invite, answer_sdp(12030, "18 101"));
+        EXPECT_TRUE(expect("ACK"));
+        EXPECT_EQ(call->state, LinphoneCallStreamsRunning);
+        return port_of(header(invite->text, "Contact"));
+    }
+    // The status of the client's answer to `request` (0: none), ticking the core.
+    int answer_to(const std::string& request, int client_port)
+    {
+        peer.send_wrapped(request, client_port);
+        auto a = expect("SIP/2.0 ");
+        return a ? atoi(a->text.c_str() + 8) : 0;
+    }
+    // Nothing else goes out for a while (no re-INVITE putting the call on hold, no BYE).
+    bool quiet(int ms = 300)
+    {
+        auto d = expect("", ms);
+        return !d.has_value();
+    }
+    std::optional<Datagram> invite;
+};
+
+TEST_F(CoreForgedInDialog, ReferThatCannotBeCarriedOutIsRefusedAndTheCallStaysAsItWas)
+{
+    const int client_port = connect();
+    ASSERT_GT(client_port, 0);
+    statuses.clear();
+    EXPECT_EQ(answer_to(in_dialog(*invite, "REFER", "Refer-To: <sip:777@127.0.0.1>\r\n"), client_port), 603);
+    EXPECT_TRUE(quiet()) << "no hold, no second call";
+    EXPECT_EQ(call->state, LinphoneCallStreamsRunning);
+    EXPECT_FALSE(has_status("We are transferred to sip:777@127.0.0.1", 0));
+    // A REFER without a target is a bad request.
+    EXPECT_EQ(answer_to(in_dialog(*invite, "REFER"), client_port), 400);
+    EXPECT_EQ(call->state, LinphoneCallStreamsRunning);
+}
+
+TEST_F(CoreForgedInDialog, NotifyForATransferNeverStartedIsRefusedAndTheCallGoesOn)
+{
+    const int client_port = connect();
+    ASSERT_GT(client_port, 0);
+    std::string notify = in_dialog(*invite, "NOTIFY", "Event: refer\r\nSubscription-State: terminated\r\n"
+                                                      "Content-Type: message/sipfrag\r\n");
+    const std::string frag = "SIP/2.0 200 OK\r\n";
+    notify.replace(notify.find("Content-Length: 0"), 17, "Content-Length: " + std::to_string(frag.size()));
+    EXPECT_EQ(answer_to(notify + frag, client_port), 481);
+    EXPECT_TRUE(quiet()) << "no BYE";
+    EXPECT_EQ(call->state, LinphoneCallStreamsRunning);
+}
+
+TEST_F(CoreForgedInDialog, ByeMustMatchBothTagsOfTheDialog)
+{
+    const int client_port = connect();
+    ASSERT_GT(client_port, 0);
+    std::string forged = in_dialog(*invite, "BYE");
+    const std::string our_tag = header(invite->text, "From").substr(header(invite->text, "From").find("tag=") + 4);
+    const size_t at = forged.find("tag=" + our_tag);
+    ASSERT_NE(at, std::string::npos);
+    forged.replace(at + 4, our_tag.size(), "not" + our_tag);
+    EXPECT_EQ(answer_to(forged, client_port), 481) << "a BYE with a wrong To tag belongs to no dialog";
+    EXPECT_EQ(call->state, LinphoneCallStreamsRunning);
+
+    EXPECT_EQ(answer_to(in_dialog(*invite, "BYE"), client_port), 200);
+    EXPECT_TRUE(pump_until([&] { return linphone_core_get_current_call(&lc) == nullptr; })) << "the real BYE ends it";
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // A core on loopback, ticked by the test, with a manual clock for refreshes and the
 // ring time-out, and a scripted peer playing registrar and proxy.
 
-#include "engine/api/recording_media_engine.h"
+#include "engine/mediaengine/recording_media_engine.h"
 #include "engine/core/linphone_core.h"
 
 #include "engine/sip/sip_log.h"

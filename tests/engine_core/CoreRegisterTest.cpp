@@ -182,6 +182,19 @@ TEST_F(CoreKeepAlive, PlainKeepAliveGoesToTheRegistrarEveryTwentySeconds)
     EXPECT_TRUE(keepalive_within(1000));
 }
 
+// The value of `name` in a digest header: name="value" or name=value.
+std::string digest_param(const std::string& value, const std::string& name)
+{
+    size_t p = value.find(name + "=");
+    if (p == std::string::npos)
+        return {};
+    p += name.size() + 1;
+    const bool quoted = p < value.size() && value[p] == '"';
+    const size_t start = quoted ? p + 1 : p;
+    const size_t end = value.find_first_of(quoted ? "\"" : ", ", start);
+    return value.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 std::vector<std::string>& captured_log()
 {
     static std::vector<std::string> lines;
@@ -197,15 +210,28 @@ TEST_F(CoreKeepAlive, TheSipCredentialNeverReachesTheLog)
     auto invite = expect("INVITE");
     ASSERT_TRUE(invite);
     peer.reply(response_to(invite->text, 407, "Proxy Authentication Required", "pr",
-                           "Proxy-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"x\"\r\n"));
+                           "Proxy-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"n0nce7f3a91\", qop=\"auth\"\r\n"));
     auto again = expect("INVITE");
     ASSERT_TRUE(again);
-    EXPECT_NE(header(again->text, "Proxy-Authorization"), "");
+    const std::string authorization = header(again->text, "Proxy-Authorization");
+    ASSERT_NE(authorization, "");
+    // The digest response with its nonce and client nonce is enough for an offline guess.
+    const std::string response = digest_param(authorization, "response");
+    const std::string cnonce = digest_param(authorization, "cnonce");
+    ASSERT_FALSE(response.empty());
     sip_log_set_handler(nullptr, nullptr);
     sip_log_set_mask(SIP_LOG_DEFAULT_MASK);
     ASSERT_FALSE(captured_log().empty());
-    for (const std::string& line : captured_log())
+    bool shown = false;
+    for (const std::string& line : captured_log()) {
         EXPECT_EQ(line.find("e10adc3949ba59abbe56e057f20f883e"), std::string::npos) << line;
+        EXPECT_EQ(line.find(response), std::string::npos) << line;
+        if (!cnonce.empty()) {
+            EXPECT_EQ(line.find(cnonce), std::string::npos) << line;
+        }
+        shown = shown || line.find("Proxy-Authorization: Digest username=\"1001@127.0.0.1\", <hidden>") != std::string::npos;
+    }
+    EXPECT_TRUE(shown) << "the sent INVITE is logged, its credentials hidden";
 }
 
 } // namespace

@@ -1,9 +1,19 @@
 // The status-text parser, the media-event bridge and the dispatcher's call-state table.
 #include "engine/api/engine_event.h"
 
+#include "engine/mediaengine/media_engine_interface.h"
+
 #include <gtest/gtest.h>
 
 namespace {
+
+// Short names, so that the tables read as tables.
+constexpr auto READY = ENGINE_EVENT_READY, REG = ENGINE_EVENT_REGISTRATION, UNREG = ENGINE_EVENT_UNREGISTRATION,
+               PROG = ENGINE_EVENT_CALL_PROGRESS, INCOMING = ENGINE_EVENT_INCOMING_CALL, END = ENGINE_EVENT_CALL_END,
+               CONN = ENGINE_EVENT_CONNECTED, QUALITY = ENGINE_EVENT_QUALITY, UPLINK = ENGINE_EVENT_UPLINK_FAILURE,
+               MEDIA = ENGINE_EVENT_MEDIA, DIAG = ENGINE_EVENT_DIAGNOSTIC, UPDATED = ENGINE_EVENT_CALL_UPDATED;
+constexpr auto IDLE = ENGINE_CALL_IDLE, ENDED = ENGINE_CALL_ENDED, S_INCOMING = ENGINE_CALL_INCOMING,
+               S_PROGRESS = ENGINE_CALL_PROGRESS, S_CONNECTED = ENGINE_CALL_CONNECTED;
 
 TEST(EngineEventParser, StatusTextsBecomeTheirEvents)
 {
@@ -11,43 +21,44 @@ TEST(EngineEventParser, StatusTextsBecomeTheirEvents)
         const char* text;
         int code;
         bool posted;
-        int type;
+        engine_event_type type;
         int out;
     };
     const Case cases[] = {
-        {"Ready", 200, true, 0, 200},
-        {"Registration on sip:1.2.3.4:5060 successful.", 200, true, 1, 200},
-        {"Registration on sip:1.2.3.4:5060 failed: Server Down", 408, true, 1, 503},
-        {"Registration on sip:1.2.3.4:5060 failed: access database error", 500, true, 1, 503},
-        {"Registration on sip:1.2.3.4:5060 failed: no response timeout", 408, true, 1, 408},
-        {"Unregistration on done.", 200, true, 2, 200},
-        {"Unregistration on sip:1.2.3.4:5060 done.", 200, true, 2, 200},
-        {"sip:555@h is contacting you.", 101, true, 4, 101},
-        {"Connected. By sip:1@h.", 200, true, 3, 200},
-        {"call answered.", 0, true, 6, 0},
-        {"Call ended", 200, true, 5, 0},
-        {"Call terminated.(other side hangup)", 200, true, 5, 1},
-        {"Call terminated.(Rtp timeout)", 551, true, 5, 2},
-        {"Call terminated.(No balance)", 550, true, 5, 3},
-        {"Remote ringing...", 183, true, 3, 183},
-        {"Early media.", 180, true, 3, 183},
-        {"Call updated", 200, true, 11, 200},
-        {"Call declined.", 603, true, 3, 480},
-        {"Forbidden callee too short", 403, true, 3, 405},
-        {"Forbidden caller binding number", 403, true, 3, 403},
-        {"Proxy Auth failed", 403, true, 3, 407},
-        {"Account has frozen", 502, true, 3, 502},
-        {"callee unknown", 502, true, 3, 501},
-        {"Server unreachable", 530, true, 3, 530},
-        {"Field's balance is not enough", 402, true, 3, 402},
-        {"Contacting sip:1@h", 0, false, 0, 0},
-        {"Could not call", 500, true, 3, 500},
-        {"Call aborted", 420, true, 3, 420},
-        {"Decline 604", 604, true, 3, 604},
+        {"Ready", 200, true, READY, 200},
+        {"Registration on sip:1.2.3.4:5060 successful.", 200, true, REG, 200},
+        {"Registration on sip:1.2.3.4:5060 failed: Server Down", 408, true, REG, 503},
+        {"Registration on sip:1.2.3.4:5060 failed: access database error", 500, true, REG, 503},
+        {"Registration on sip:1.2.3.4:5060 failed: no response timeout", 408, true, REG, 408},
+        {"Unregistration on done.", 200, true, UNREG, 200},
+        {"Unregistration on sip:1.2.3.4:5060 done.", 200, true, UNREG, 200},
+        {"sip:555@h is contacting you.", 101, true, INCOMING, 101},
+        {"Connected. By sip:1@h.", 200, true, PROG, 200},
+        {"call answered.", 0, true, CONN, 0},
+        {"Call ended", 200, true, END, 0},
+        {"Call terminated.(other side hangup)", 200, true, END, 1},
+        {"Call terminated.(Rtp timeout)", 551, true, END, 2},
+        {"Call terminated.(No balance)", 550, true, END, 3},
+        {"Remote ringing...", 183, true, PROG, 183},
+        {"Early media.", 180, true, PROG, 183},
+        {"Call updated", 200, true, UPDATED, 200},
+        {"Call declined.", 603, true, PROG, 480},
+        {"Forbidden callee too short", 403, true, PROG, 405},
+        {"Forbidden caller binding number", 403, true, PROG, 403},
+        {"Proxy Auth failed", 403, true, PROG, 407},
+        {"Account has frozen", 502, true, PROG, 502},
+        {"callee unknown", 502, true, PROG, 501},
+        {"Server unreachable", 530, true, PROG, 530},
+        {"Field's balance is not enough", 402, true, PROG, 402},
+        {"Contacting sip:1@h", 0, false, READY, 0},
+        {"Could not call", 500, true, PROG, 500},
+        {"Call aborted", 420, true, PROG, 420},
+        {"Decline 604", 604, true, PROG, 604},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        int type = -1, out = -1;
+        engine_event_type type = ENGINE_EVENT_READY;
+        int out = -1;
         bool posted = engine_event_parse_status(c.text, c.code, &type, &out);
         ASSERT_EQ(posted, c.posted);
         if (c.posted) {
@@ -62,15 +73,17 @@ TEST(EngineEventParser, MediaEventsBecomeTheirEvents)
     struct Case {
         int kind, code;
         bool posted;
-        int type, out;
+        engine_event_type type;
+        int out;
     };
     const Case cases[] = {
-        {0, 9, true, 5, 2}, {1, 5, true, 8, 5}, {2, 7, true, 9, 7}, {3, 2, true, 7, 2},
-        {4, 0, true, 3, 180}, {6, 12, true, 10, 12}, {5, 1, false, 0, 0}, {99, 1, false, 0, 0},
+        {MEDIA_EVENT_RECEIVE_TIMEOUT, 9, true, END, 2}, {MEDIA_EVENT_UPLINK_FAILURE, 5, true, UPLINK, 5}, {MEDIA_EVENT_MEDIA, 7, true, MEDIA, 7}, {MEDIA_EVENT_QUALITY, 2, true, QUALITY, 2},
+        {MEDIA_EVENT_FIRST_VOICE, 0, true, PROG, 180}, {MEDIA_EVENT_DIAGNOSTIC, 12, true, DIAG, 12}, {5, 1, false, READY, 0}, {99, 1, false, READY, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        int type = -1, out = -1;
+        engine_event_type type = ENGINE_EVENT_READY;
+        int out = -1;
         ASSERT_EQ(engine_event_from_media(c.kind, c.code, &type, &out), c.posted);
         if (c.posted) {
             EXPECT_EQ(type, c.type);
@@ -80,15 +93,18 @@ TEST(EngineEventParser, MediaEventsBecomeTheirEvents)
 }
 
 struct Step {
-    int type, code;
+    engine_event_type type;
+    int code;
     bool deliver;
-    int state_arg, code_arg, next;
+    engine_call_state state_arg;
+    int code_arg;
+    engine_call_state next;
 };
 
-void run(const char* name, int start, std::initializer_list<Step> steps)
+void run(const char* name, engine_call_state start, std::initializer_list<Step> steps)
 {
     SCOPED_TRACE(name);
-    int S = start;
+    engine_call_state S = start;
     int i = 0;
     for (const Step& s : steps) {
         SCOPED_TRACE(i++);
@@ -104,43 +120,49 @@ void run(const char* name, int start, std::initializer_list<Step> steps)
 
 TEST(EngineEventDispatcher, CallStateTable)
 {
-    run("normal call", 0,
-        {{0, 200, true, 0, 200, 0}, {1, 200, true, 1, 200, 1}, {3, 183, true, 3, 183, 3},
-         {3, 180, true, 3, 180, 3}, {3, 200, true, 4, 200, 4}, {3, 180, false, 0, 0, 4},
-         {5, 0, true, 1, 0, 1}, {5, 1, false, 0, 0, 1}});
-    run("487 swallows the end", 3, {{3, 487, false, 0, 0, 1}, {5, 0, false, 0, 0, 1}});
-    run("failure", 3, {{3, 486, true, 1, 486, 1}, {5, 0, false, 0, 0, 1}});
-    run("incoming", 0, {{4, 0, true, 2, 101, 2}, {6, 0, true, 4, 0, 4}});
-    run("registration failure", 1, {{1, 403, true, 0, 403, 0}});
-    run("quality and media keep the state", 4,
-        {{7, 2, true, 4, 2, 4}, {8, 5, true, 4, 5, 4}, {9, 1, true, 4, 1, 4}, {11, 200, true, 4, 200, 4},
-         {10, 12, false, 0, 0, 4}});
-    run("types above 11 are never delivered", 0, {{12, 0, false, 0, 0, 0}, {42, 0, false, 0, 0, 0}});
-    run("unregistration resets", 4, {{2, 200, true, 0, 200, 0}});
+    run("normal call", IDLE,
+        {{READY, 200, true, IDLE, 200, IDLE}, {REG, 200, true, ENDED, 200, ENDED}, {PROG, 183, true, S_PROGRESS, 183, S_PROGRESS},
+         {PROG, 180, true, S_PROGRESS, 180, S_PROGRESS}, {PROG, 200, true, S_CONNECTED, 200, S_CONNECTED}, {PROG, 180, false, IDLE, 0, S_CONNECTED},
+         {END, 0, true, ENDED, 0, ENDED}, {END, 1, false, IDLE, 0, ENDED}});
+    run("487 swallows the end", S_PROGRESS, {{PROG, 487, false, IDLE, 0, ENDED}, {END, 0, false, IDLE, 0, ENDED}});
+    run("failure", S_PROGRESS, {{PROG, 486, true, ENDED, 486, ENDED}, {END, 0, false, IDLE, 0, ENDED}});
+    // The engine aborting a connected call (an update it cannot use) ends it for the
+    // application; the end that may follow is not a second one.
+    run("aborted while connected", S_CONNECTED,
+        {{PROG, 183, false, IDLE, 0, S_CONNECTED}, {PROG, 420, true, ENDED, 420, ENDED}, {END, 1, false, IDLE, 0, ENDED}});
+    run("incoming", IDLE, {{INCOMING, 0, true, S_INCOMING, 101, S_INCOMING}, {CONN, 0, true, S_CONNECTED, 0, S_CONNECTED}});
+    run("registration failure", ENDED, {{REG, 403, true, IDLE, 403, IDLE}});
+    run("quality and media keep the state", S_CONNECTED,
+        {{QUALITY, 2, true, S_CONNECTED, 2, S_CONNECTED}, {UPLINK, 5, true, S_CONNECTED, 5, S_CONNECTED}, {MEDIA, 1, true, S_CONNECTED, 1, S_CONNECTED}, {UPDATED, 200, true, S_CONNECTED, 200, S_CONNECTED},
+         {DIAG, 12, false, IDLE, 0, S_CONNECTED}});
+    run("types above 11 are never delivered", IDLE, {{engine_event_type(12), 0, false, IDLE, 0, IDLE}, {engine_event_type(42), 0, false, IDLE, 0, IDLE}});
+    run("unregistration resets", S_CONNECTED, {{UNREG, 200, true, IDLE, 200, IDLE}});
 }
 
 TEST(EngineEventDispatcher, RegistrationRefreshDuringACallKeepsTheCallState)
 {
     // A refresh answer in the middle of a call must not hide the call's end.
-    run("refresh while connected", 4, {{1, 200, true, 1, 200, 4}, {5, 1, true, 1, 1, 1}});
-    run("refresh failure while ringing", 3, {{1, 503, true, 0, 503, 3}, {3, 200, true, 4, 200, 4}});
+    run("refresh while connected", S_CONNECTED, {{REG, 200, true, ENDED, 200, S_CONNECTED}, {END, 1, true, ENDED, 1, ENDED}});
+    run("refresh failure while ringing", S_PROGRESS, {{REG, 503, true, IDLE, 503, S_PROGRESS}, {PROG, 200, true, S_CONNECTED, 200, S_CONNECTED}});
 }
 
 TEST(EngineEventDispatcher, ErrorReportSeverity)
 {
     struct Case {
-        int state, type, code;
+        engine_call_state state;
+        engine_event_type type;
+        int code;
         bool report;
         int severity;
     };
     const Case cases[] = {
-        {0, 1, 403, true, 1}, {0, 1, 408, true, 4}, {3, 3, 402, true, 1}, {3, 3, 486, true, 1},
-        {3, 3, 530, true, 4}, {4, 5, 2, true, 4}, {4, 5, 3, true, 1}, {0, 10, 13, true, 1},
-        {0, 10, 12, true, 4}, {3, 3, 183, false, 4},
+        {IDLE, REG, 403, true, 1}, {IDLE, REG, 408, true, 4}, {S_PROGRESS, PROG, 402, true, 1}, {S_PROGRESS, PROG, 486, true, 1},
+        {S_PROGRESS, PROG, 530, true, 4}, {S_CONNECTED, END, 2, true, 4}, {S_CONNECTED, END, 3, true, 1}, {IDLE, DIAG, 13, true, 1},
+        {IDLE, DIAG, 12, true, 4}, {S_PROGRESS, PROG, 183, false, 4},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.code));
-        int S = c.state;
+        SCOPED_TRACE(std::to_string(int(c.type)) + "/" + std::to_string(c.code));
+        engine_call_state S = c.state;
         engine_dispatch_result r = engine_event_dispatch_step(&S, c.type, c.code);
         EXPECT_EQ(r.error_report, c.report);
         if (c.report) {

@@ -1,7 +1,7 @@
 // The engine's function interface end to end: its threads, the events the application
 // callback gets, and what reaches the media engine, against a scripted proxy.
 #include "engine/api/linphonec.h"
-#include "engine/api/recording_media_engine.h"
+#include "engine/mediaengine/recording_media_engine.h"
 
 #include "SipTestPeer.h"
 
@@ -18,7 +18,8 @@ namespace {
 using namespace sip_test;
 
 struct Delivered {
-    int type, state;
+    engine_event_type type;
+    engine_call_state state;
     std::string text;
     int code;
 };
@@ -27,7 +28,7 @@ std::mutex g_lock;
 std::vector<Delivered> g_events;
 std::vector<std::string> g_errors;
 
-void on_event(int type, int state, const char* text, int code)
+void on_event(engine_event_type type, engine_call_state state, const char* text, int code)
 {
     std::lock_guard g(g_lock);
     g_events.push_back({type, state, text, code});
@@ -66,7 +67,7 @@ protected:
 
     }
 
-    bool wait_event(int type, int code, int ms = 3000, Delivered* out = nullptr)
+    bool wait_event(engine_event_type type, int code, int ms = 3000, Delivered* out = nullptr)
     {
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < until) {
@@ -103,8 +104,8 @@ protected:
         ASSERT_TRUE(reg);
         EXPECT_NE(header(reg->text, "From").find("\"\" <sip:1001@" + server() + ">"), std::string::npos);
         peer.reply(response_to(reg->text, 200, "OK"));
-        ASSERT_TRUE(wait_event(1, 200));
-        EXPECT_EQ(linphonec_get_register_state(), 11);
+        ASSERT_TRUE(wait_event(ENGINE_EVENT_REGISTRATION, 200));
+        EXPECT_EQ(linphonec_get_register_state(), ENGINE_REGISTER_OK);
     }
 
     RecordingMediaEngine engine;
@@ -114,12 +115,12 @@ protected:
 TEST_F(Linphonec, StartReportsReadyAndSetsUpTheMediaEngine)
 {
     Delivered d;
-    ASSERT_TRUE(wait_event(0, 200, 3000, &d));
+    ASSERT_TRUE(wait_event(ENGINE_EVENT_READY, 200, 3000, &d));
     EXPECT_EQ(d.text, "Ready");
     EXPECT_EQ(engine.count("SetEventCallback"), 1);
     EXPECT_EQ(engine.count("Init"), 1);
     EXPECT_EQ(linphone_core_get_user_agent(), "ios_k_v2.2.0_8_2.1");
-    EXPECT_EQ(linphonec_get_register_state(), 10);
+    EXPECT_EQ(linphonec_get_register_state(), ENGINE_REGISTER_NONE);
 }
 
 TEST_F(Linphonec, InvalidRegistrationArgumentsAreRefusedAndReported)
@@ -163,16 +164,16 @@ TEST_F(Linphonec, CallGetsRingingConnectAndEndEventsAndDrivesTheMediaEngine)
     ASSERT_TRUE(invite);
     peer.reply(response_to(invite->text, 180, "Ringing", "pr"));
     Delivered d;
-    ASSERT_TRUE(wait_event(3, 183, 3000, &d));
-    EXPECT_EQ(d.state, 3);
+    ASSERT_TRUE(wait_event(ENGINE_EVENT_CALL_PROGRESS, 183, 3000, &d));
+    EXPECT_EQ(d.state, ENGINE_CALL_PROGRESS);
     EXPECT_EQ(d.text, "Remote ringing...");
 
     std::string sdp = "v=0\r\no=p 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
                       "m=audio 12010 RTP/AVP 18 101\r\na=rtpmap:101 telephone-event/8000\r\n";
     peer.reply(response_to(invite->text, 200, "OK", "pr",
                            "Contact: <sip:1@" + server() + ">\r\nContent-Type: application/sdp\r\n", sdp));
-    ASSERT_TRUE(wait_event(3, 200, 3000, &d));
-    EXPECT_EQ(d.state, 4);
+    ASSERT_TRUE(wait_event(ENGINE_EVENT_CALL_PROGRESS, 200, 3000, &d));
+    EXPECT_EQ(d.state, ENGINE_CALL_CONNECTED);
     ASSERT_TRUE(expect("ACK"));
     bool started = false;
     for (const auto& c : engine.calls())
@@ -186,16 +187,51 @@ TEST_F(Linphonec, CallGetsRingingConnectAndEndEventsAndDrivesTheMediaEngine)
     EXPECT_TRUE(started);
 
     EXPECT_EQ(linphonec_send_dtmf('5'), 0);
-    engine.fire_event(4, 0, "first packet"); // late first voice packet: ignored once connected
+    engine.fire_event(MEDIA_EVENT_FIRST_VOICE, 0, "first packet"); // late first voice packet: ignored once connected
     EXPECT_EQ(linphonec_hangup(), 0);
     auto bye = expect("BYE");
     ASSERT_TRUE(bye);
     peer.reply(response_to(bye->text, 200, "OK"));
-    ASSERT_TRUE(wait_event(5, 0, 3000, &d));
-    EXPECT_EQ(d.state, 1);
+    ASSERT_TRUE(wait_event(ENGINE_EVENT_CALL_END, 0, 3000, &d));
+    EXPECT_EQ(d.state, ENGINE_CALL_ENDED);
     EXPECT_EQ(d.text, "Call ended");
-    EXPECT_FALSE(wait_event(3, 180, 50));
+    EXPECT_FALSE(wait_event(ENGINE_EVENT_CALL_PROGRESS, 180, 50));
     EXPECT_GE(engine.count("StopAudio"), 1);
+}
+
+TEST_F(Linphonec, CallTheEngineAbortsEndsForTheApplicationToo)
+{
+    register_ok();
+    ASSERT_EQ(linphonec_call("13800138000"), 0);
+    auto invite = expect("INVITE");
+    ASSERT_TRUE(invite);
+    const int client_port = invite->from_port;
+    std::string sdp = "v=0\r\no=p 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                      "m=audio 12014 RTP/AVP 18\r\n";
+    peer.reply(response_to(invite->text, 200, "OK", "pr",
+                           "Contact: <sip:1@" + server() + ">\r\nContent-Type: application/sdp\r\n", sdp));
+    ASSERT_TRUE(wait_event(ENGINE_EVENT_CALL_PROGRESS, 200));
+    ASSERT_TRUE(expect("ACK"));
+
+    // A re-INVITE whose offer is unusable, then an ACK without the answer to our offer:
+    // the engine hangs up (BYE), and the application must hear that the call ended.
+    auto in_dialog = [&](const std::string& method, const std::string& branch, const std::string& extra,
+                         const std::string& body_text) {
+        return method + " sip:1001@127.0.0.1:" + std::to_string(client_port) + " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:"
+            + std::to_string(peer.port()) + ";branch=z9hG4bK" + branch + "\r\nFrom: " + header(invite->text, "To")
+            + ";tag=pr\r\nTo: " + header(invite->text, "From") + "\r\nCall-ID: " + header(invite->text, "Call-ID")
+            + "\r\nCSeq: 7 " + method + "\r\nMax-Forwards: 70\r\nContact: <sip:1@" + server() + ">\r\n" + extra
+            + "Content-Length: " + std::to_string(body_text.size()) + "\r\n\r\n" + body_text;
+    };
+    peer.send_wrapped(in_dialog("INVITE", "reinv1", "Content-Type: application/sdp\r\n", "v=0\r\nm=garbage\r\n"),
+                      client_port);
+    auto ok = expect("SIP/2.0 200");
+    ASSERT_TRUE(ok);
+    peer.send_wrapped(in_dialog("ACK", "reack1", "", ""), client_port);
+    ASSERT_TRUE(expect("BYE")) << "the engine ends the call it cannot carry on";
+    Delivered d;
+    ASSERT_TRUE(wait_event(ENGINE_EVENT_CALL_PROGRESS, 420, 3000, &d)) << "the call's end was swallowed";
+    EXPECT_EQ(d.state, ENGINE_CALL_ENDED);
 }
 
 TEST_F(Linphonec, VoiceReceiveTimeoutEndsTheCall)
@@ -208,11 +244,11 @@ TEST_F(Linphonec, VoiceReceiveTimeoutEndsTheCall)
                       "m=audio 12012 RTP/AVP 18\r\n";
     peer.reply(response_to(invite->text, 200, "OK", "pr",
                            "Contact: <sip:1@" + server() + ">\r\nContent-Type: application/sdp\r\n", sdp));
-    ASSERT_TRUE(wait_event(3, 200));
-    engine.fire_event(0, 0, "rtp timeout");
+    ASSERT_TRUE(wait_event(ENGINE_EVENT_CALL_PROGRESS, 200));
+    engine.fire_event(MEDIA_EVENT_RECEIVE_TIMEOUT, 0, "rtp timeout");
     Delivered d;
-    ASSERT_TRUE(wait_event(5, 2, 3000, &d));
-    EXPECT_EQ(d.state, 1);
+    ASSERT_TRUE(wait_event(ENGINE_EVENT_CALL_END, ENGINE_END_MEDIA_TIMEOUT, 3000, &d));
+    EXPECT_EQ(d.state, ENGINE_CALL_ENDED);
     EXPECT_TRUE(expect("BYE")) << "the event thread hangs up";
 }
 
@@ -221,9 +257,9 @@ TEST_F(Linphonec, CallThatCannotBePlacedEndsWithAnEvent)
     // Not registered: no proxy gives the number a destination.
     EXPECT_EQ(linphonec_call("13800138000"), -1);
     Delivered d;
-    ASSERT_TRUE(wait_event(3, 500, 3000, &d));
+    ASSERT_TRUE(wait_event(ENGINE_EVENT_CALL_PROGRESS, 500, 3000, &d));
     EXPECT_EQ(d.text, "Could not call");
-    EXPECT_EQ(d.state, 1);
+    EXPECT_EQ(d.state, ENGINE_CALL_ENDED);
     EXPECT_EQ(linphonec_call(nullptr), -1);
 }
 
@@ -234,11 +270,11 @@ TEST_F(Linphonec, RefusedRegistrationGivesItsCodeAndUnregisterReportsAtOnce)
     ASSERT_TRUE(reg);
     peer.reply(response_to(reg->text, 403, "Forbidden"));
     Delivered d;
-    ASSERT_TRUE(wait_event(1, 403, 3000, &d));
-    EXPECT_EQ(d.state, 0);
+    ASSERT_TRUE(wait_event(ENGINE_EVENT_REGISTRATION, 403, 3000, &d));
+    EXPECT_EQ(d.state, ENGINE_CALL_IDLE);
     EXPECT_EQ(d.text, "Registration on sip:" + server() + " failed: Forbidden");
     EXPECT_EQ(linphonec_unregister(), 0);
-    ASSERT_TRUE(wait_event(2, 200, 3000, &d));
+    ASSERT_TRUE(wait_event(ENGINE_EVENT_UNREGISTRATION, 200, 3000, &d));
     EXPECT_EQ(d.text, "Unregistration on done.");
 }
 

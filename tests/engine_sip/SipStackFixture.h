@@ -33,6 +33,7 @@ protected:
         o.t1_ms = 20;
         o.keepalive_ms = 20000;
         o.clock = [this] { return now_ms.load(); };
+        tune(o);
         stack = sip_stack_new(o);
         ASSERT_NE(stack, nullptr);
         ASSERT_EQ(sip_stack_listen(stack, "0.0.0.0", 0), 0);
@@ -40,6 +41,8 @@ protected:
         ASSERT_GT(port, 0);
     }
     void TearDown() override { sip_stack_free(stack); }
+    // A test's own options before the stack is made.
+    virtual void tune(sip_stack_options&) {}
 
     void advance(int64_t ms)
     {

@@ -18,7 +18,7 @@
 // 4 call failed or could not be placed, 5 connected but ended abnormally (voice
 // time-out, no balance), 6 time-out, 64 usage.
 #include "engine/api/linphonec.h"
-#include "engine/api/recording_media_engine.h"
+#include "engine/mediaengine/recording_media_engine.h"
 #include "engine/conductor/conductor.h"
 #include "engine/conductor/mirn_engine.h"
 #include "engine/media/file_audio_device.h"
@@ -49,7 +49,9 @@ enum Exit {
 };
 
 struct Event {
-    int type, state, code;
+    engine_event_type type;
+    engine_call_state state;
+    int code;
     std::string text;
 };
 
@@ -57,9 +59,9 @@ std::mutex g_lock;
 std::condition_variable g_cv;
 std::deque<Event> g_events;
 
-void on_event(int type, int state, const char* text, int code)
+void on_event(engine_event_type type, engine_call_state state, const char* text, int code)
 {
-    printf("event type=%d state=%d code=%d text=%s\n", type, state, code, text != nullptr ? text : "");
+    printf("event type=%d state=%d code=%d text=%s\n", int(type), int(state), code, text != nullptr ? text : "");
     fflush(stdout);
     std::lock_guard g(g_lock);
     g_events.push_back({type, state, code, text != nullptr ? text : ""});
@@ -321,7 +323,7 @@ int main(int argc, char** argv)
                 break;
             }
         }
-        result = connected && (ev.code == 0 || ev.code == 1) ? kOk : connected ? kEndedAbnormally : kCallFailed;
+        result = connected && (ev.code == ENGINE_END_BY_USER || ev.code == ENGINE_END_BY_PEER) ? kOk : connected ? kEndedAbnormally : kCallFailed;
     }
     linphonec_unregister();
     // Give the registrar's answer to the unREGISTER a moment to arrive.

@@ -29,7 +29,7 @@ struct Library {
     std::atomic<bool> started{false};
     std::atomic<EngineEventCallback> callback{nullptr};
     std::atomic<linphonec_error_hook_t> error_hook{nullptr};
-    int dispatch_state = 0; // touched only on the event thread
+    engine_call_state dispatch_state = ENGINE_CALL_IDLE; // touched only on the event thread
 
     std::mutex events_lock;
     std::condition_variable events_cv; // an event queued, or the event thread asked to stop
@@ -94,7 +94,7 @@ void kick_idle()
     l.idle_cv.notify_one();
 }
 
-void linphonec_post_event(int type, const char* text, int code)
+void linphonec_post_event(engine_event_type type, const char* text, int code)
 {
     EngineEvent ev;
     ev.type = type;
@@ -114,21 +114,21 @@ void report_error(const char* text, const char* detail, int severity)
         hook(text, detail, severity);
 }
 
-void linphonec_dispatch_event(int type, const char* text, int code)
+void linphonec_dispatch_event(engine_event_type type, const char* text, int code)
 {
     Library& l = lib();
     EngineEventCallback cb = l.callback.load();
-    if (cb == nullptr || type > 11)
+    if (cb == nullptr || type > ENGINE_EVENT_CALL_UPDATED)
         return;
     engine_dispatch_result r = engine_event_dispatch_step(&l.dispatch_state, type, code);
     if (r.deliver)
-        cb(type, r.state, text, r.code);
+        cb(r.type, r.state, text, r.code);
     if (!r.error_report || l.error_hook.load() == nullptr)
         return;
     char line[400];
     std::string main_text = text != nullptr ? text : "";
     std::string detail;
-    if (type == 10) {
+    if (type == ENGINE_EVENT_DIAGNOSTIC) {
         size_t colon = main_text.find(':');
         if (colon != std::string::npos) {
             detail = main_text.substr(colon + 1);
@@ -137,7 +137,7 @@ void linphonec_dispatch_event(int type, const char* text, int code)
         report_error(main_text.c_str(), detail.c_str(), r.severity);
         return;
     }
-    if (type == 5)
+    if (type == ENGINE_EVENT_CALL_END)
         snprintf(line, sizeof line, "%s%s", "(E)", main_text.c_str());
     else
         snprintf(line, sizeof line, "%s%d %s", "(E)", code, main_text.c_str());
@@ -159,7 +159,7 @@ void linphonec_event_thread()
         l.events.pop_front();
         g.unlock();
         linphonec_dispatch_event(ev.type, ev.text, ev.code);
-        if (ev.type == ENGINE_EVENT_CALL_END && ev.code == 2 && l.core) {
+        if (ev.type == ENGINE_EVENT_CALL_END && ev.code == ENGINE_END_MEDIA_TIMEOUT && l.core) {
             linphone_core_hangup_all(l.core.get());
             kick_idle();
             sip_log(SIP_LOG_ERROR, "RTP recv timeout!!");
@@ -213,7 +213,7 @@ int init(const char* platform, const char* name, const char* version)
         std::lock_guard g(l.events_lock);
         l.events.clear();
     }
-    l.dispatch_state = 0;
+    l.dispatch_state = ENGINE_CALL_IDLE;
     sip_log(SIP_LOG_MESSAGE, "ms_init() done");
     sip_log(SIP_LOG_MESSAGE, "linphonec_init is beginning state = %d", linphone_core_engine_get_state());
     l.event_stop = false;
@@ -325,10 +325,15 @@ int linphonec_register(const char* server, const char* uid, const char* password
     return rc;
 }
 
-int linphonec_get_register_state()
+engine_register_state linphonec_get_register_state()
 {
     LinphoneCore* lc = core_or_null();
-    return lc != nullptr ? linphone_core_get_register_state(lc) : LinphoneRegistrationNone;
+    switch (lc != nullptr ? linphone_core_get_register_state(lc) : LinphoneRegistrationNone) {
+    case LinphoneRegistrationOk: return ENGINE_REGISTER_OK;
+    case LinphoneRegistrationFailed: return ENGINE_REGISTER_FAILED;
+    case LinphoneRegistrationProgress: return ENGINE_REGISTER_PROGRESS;
+    default: return ENGINE_REGISTER_NONE;
+    }
 }
 
 int linphonec_call(const char* number)
@@ -399,28 +404,26 @@ void linphonec_stop_idle() { lib().stop_idle_thread(); }
 
 void linphonec_display_status(const char* text, int code)
 {
-    int type = 0, out = 0;
+    engine_event_type type = ENGINE_EVENT_READY;
+    int out = 0;
     if (engine_event_parse_status(text, code, &type, &out))
         linphonec_post_event(type, text, out);
 }
 
 void linphonec_media_event_cb(int kind, int code, const char* text)
 {
-    int type = 0, out = 0;
+    engine_event_type type = ENGINE_EVENT_READY;
+    int out = 0;
     if (!engine_event_from_media(kind, code, &type, &out)) {
         sip_log(SIP_LOG_MESSAGE, "voe event [%s]!\n", text != nullptr ? text : "");
         return;
     }
-    if (kind >= 1 && kind <= 3)
+    if (kind == MEDIA_EVENT_UPLINK_FAILURE || kind == MEDIA_EVENT_MEDIA || kind == MEDIA_EVENT_QUALITY)
         sip_log(SIP_LOG_FLOW, "%s", text != nullptr ? text : "");
     linphonec_post_event(type, text, out);
 }
 
-int linphonec_reserve_media_audio_port()
-{
-    auto* e = media_engine_instance;
-    return e != nullptr ? e->ReserveAudioPort() : -1;
-}
+int linphonec_reserve_media_audio_port() { return linphone_core_engine_reserve_audio_port(); }
 
 int linphonec_start_media_audio(int local_port, const char* remote_addr, int remote_port, int, int payload,
                                 const char* fmtp, int cn_payload, int telephone_event_payload)

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "engine/api/engine_event.h"
-#include "engine/api/media_engine_interface.h"
+#include "engine/mediaengine/media_engine_interface.h"
 #include "engine/core/linphone_core.h"
 
 int linphonec_set_media_engine(qm_media_engine::MediaEngineInterface* engine);
@@ -27,7 +27,7 @@ int linphonec_start(void* handle, const char* platform, const char* name, const 
 // password) and a display name (null: the account id). Registers on the next tick.
 int linphonec_register(const char* server, const char* uid, const char* password, const char* display,
                        int register_flag);
-int linphonec_get_register_state(); // 10 none, 11 registered, 12 failed, 13 in progress
+engine_register_state linphonec_get_register_state();
 // Places a call to a dialled number. -1 when no call could be placed; the application
 // then also gets a call-failure event ("Could not call", 500).
 int linphonec_call(const char* number);

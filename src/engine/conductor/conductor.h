@@ -6,7 +6,7 @@
 // every 3 s reads the call statistics (quality estimator, one-way-audio diagnosis, loss
 // and quality events, bit-rate steps). MirnEngine is its only user.
 
-#include "engine/api/media_engine_interface.h"
+#include "engine/mediaengine/media_engine_interface.h"
 #include "engine/media/audio_device.h"
 #include "engine/media/codec_inst.h"
 #include "engine/media/media_clock.h"

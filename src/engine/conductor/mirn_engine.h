@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/api/media_engine_interface.h"
+#include "engine/mediaengine/media_engine_interface.h"
 
 #include <functional>
 #include <mutex>

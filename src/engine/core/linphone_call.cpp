@@ -825,6 +825,21 @@ void linphone_core_on_dtmf_received(SalOp* op, char dtmf)
         lc->vtable.on_dtmf(lc, call, dtmf);
 }
 
+bool linphone_core_refer_acceptable(SalOp* op, const char* refer_to)
+{
+    LinphoneCore* lc = core_of(op);
+    if (call_of(op) == nullptr)
+        return false;
+    // The transfer is a second call placed while this one is held.
+    if (static_cast<int>(lc->calls.size()) >= lc->max_calls)
+        return false;
+    LinphoneAddress* dest = linphone_core_resolve_destination(lc, refer_to);
+    if (dest == nullptr)
+        return false;
+    linphone_address_destroy(dest);
+    return true;
+}
+
 void linphone_core_on_refer_received(Sal* sal, SalOp* op, const char* refer_to)
 {
     auto* lc = static_cast<LinphoneCore*>(sal_get_user_pointer(sal));
@@ -853,15 +868,3 @@ void linphone_core_on_refer_received(Sal* sal, SalOp* op, const char* refer_to)
     }
 }
 
-void linphone_core_on_notify_refer(SalOp* op, int status)
-{
-    LinphoneCore* lc = core_of(op);
-    LinphoneCall* call = call_of(op);
-    if (call == nullptr)
-        return;
-    call->transfer_state = status;
-    if (lc->vtable.on_transfer_state)
-        lc->vtable.on_transfer_state(lc, call, status);
-    if (status == 1)
-        linphone_core_hangup_call(lc, call);
-}

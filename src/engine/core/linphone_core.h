@@ -317,6 +317,7 @@ int linphone_core_engine_set_trace_level(unsigned level);
 int linphone_core_engine_set_trace_file(const char* path);
 int linphone_core_engine_get_state();
 int linphone_core_engine_is_codec_supported(const char* name);
+int linphone_core_engine_reserve_audio_port(); // the bound port, or -1
 
 // The core's internal glue (signalling callbacks, status texts), shared by its files.
 void linphone_core_display_status(LinphoneCore* lc, const char* text, int code);

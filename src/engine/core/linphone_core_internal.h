@@ -33,8 +33,8 @@ void linphone_core_on_auth_success(SalOp* op, const char* realm, const char* use
 void linphone_core_on_register_success(SalOp* op, bool registered);
 void linphone_core_on_register_failure(SalOp* op, int error_class, int kind, const char* details, int code);
 void linphone_core_on_dtmf_received(SalOp* op, char dtmf);
+bool linphone_core_refer_acceptable(SalOp* op, const char* refer_to);
 void linphone_core_on_refer_received(Sal* sal, SalOp* op, const char* refer_to);
 void linphone_core_on_text_received(Sal* sal, const char* from, const char* text);
-void linphone_core_on_notify_refer(SalOp* op, int status);
 void linphone_core_on_subscribe_received(SalOp* op, const char* from);
 void linphone_core_on_subscribe_closed(SalOp* op, const char* from);

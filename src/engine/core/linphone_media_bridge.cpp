@@ -1,6 +1,6 @@
-// The core's way to the media engine: thin wrappers over the process-wide pointer,
-// each -1 when no media engine is set.
-#include "engine/api/media_engine_interface.h"
+// The core's way to the media engine: thin wrappers over the one engine set (it is
+// process-wide: the voice engine owns the sound device), each -1 when none is set.
+#include "engine/mediaengine/media_engine_interface.h"
 #include "engine/core/linphone_core.h"
 #include "engine/core/linphone_core_internal.h"
 
@@ -14,10 +14,16 @@ std::mutex& bridge_lock()
     return m;
 }
 
+qm_media_engine::MediaEngineInterface*& current()
+{
+    static qm_media_engine::MediaEngineInterface* e = nullptr;
+    return e;
+}
+
 qm_media_engine::MediaEngineInterface* engine()
 {
     std::lock_guard g(bridge_lock());
-    return media_engine_instance;
+    return current();
 }
 
 } // namespace
@@ -27,14 +33,14 @@ int linphone_core_set_engine(qm_media_engine::MediaEngineInterface* e)
     if (e == nullptr)
         return -1;
     std::lock_guard g(bridge_lock());
-    media_engine_instance = e;
+    current() = e;
     return 0;
 }
 
 void linphone_core_clear_engine()
 {
     std::lock_guard g(bridge_lock());
-    media_engine_instance = nullptr;
+    current() = nullptr;
 }
 
 int media_engine_get_version(char* buffer)
@@ -119,4 +125,10 @@ int linphone_core_engine_is_codec_supported(const char* name)
 {
     auto* e = engine();
     return e != nullptr ? e->IsCodecSupported(name, false) : -1;
+}
+
+int linphone_core_engine_reserve_audio_port()
+{
+    auto* e = engine();
+    return e != nullptr ? e->ReserveAudioPort() : -1;
 }

@@ -28,11 +28,11 @@ SalCallbacks make_callbacks()
     cb.on_register_failure = linphone_core_on_register_failure;
     cb.on_vfu_request = unimplemented_vfu;
     cb.on_dtmf_received = linphone_core_on_dtmf_received;
+    cb.refer_acceptable = linphone_core_refer_acceptable;
     cb.on_refer_received = linphone_core_on_refer_received;
     cb.on_text_received = linphone_core_on_text_received;
     cb.on_notify = unimplemented_notify;
     cb.on_notify_presence = unimplemented_presence;
-    cb.on_notify_refer = linphone_core_on_notify_refer;
     cb.on_subscribe_received = linphone_core_on_subscribe_received;
     cb.on_subscribe_closed = linphone_core_on_subscribe_closed;
     cb.on_ping_reply = ping_reply;

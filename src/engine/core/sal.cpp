@@ -507,6 +507,7 @@ int sal_authenticate(SalOp* op, const sip_credentials* creds)
         return -1;
     op->auth = *creds;
     int rc = sip_authenticate(op->sal->stack, op->pending_auth, creds);
+    op->auth_sent = rc == 0;
     sip_event_free(op->pending_auth);
     op->pending_auth = nullptr;
     remove_from(op->sal->pending_auths, op);

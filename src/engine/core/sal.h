@@ -35,11 +35,13 @@ struct SalCallbacks {
     void (*on_register_failure)(SalOp* op, int error_class, int kind, const char* details, int code) = nullptr;
     void (*on_vfu_request)(SalOp* op) = nullptr;
     void (*on_dtmf_received)(SalOp* op, char dtmf) = nullptr;
+    // Whether a REFER inside the call of `op` can be carried out (false: it is refused and
+    // the call stays as it was); asked before the REFER is answered.
+    bool (*refer_acceptable)(SalOp* op, const char* refer_to) = nullptr;
     void (*on_refer_received)(Sal* sal, SalOp* op, const char* refer_to) = nullptr;
     void (*on_text_received)(Sal* sal, const char* from, const char* text) = nullptr;
     void (*on_notify)(SalOp* op, const char* from, const char* event) = nullptr;
     void (*on_notify_presence)(SalOp* op, int subscription_state, int status, const char* text) = nullptr;
-    void (*on_notify_refer)(SalOp* op, int status) = nullptr;
     void (*on_subscribe_received)(SalOp* op, const char* from) = nullptr;
     void (*on_subscribe_closed)(SalOp* op, const char* from) = nullptr;
     void (*on_ping_reply)(SalOp* op) = nullptr;
@@ -60,6 +62,7 @@ struct SalOp {
     std::string call_id;             // out-of-dialogue transaction
     std::string replaces, referred_by;
     sip_credentials auth;            // credentials last used
+    bool auth_sent = false;          // credentials went out and no answer told yet whether they work
     std::string pending_refer_notify;
     bool sdp_offering = true;
     bool reinvite = false;

@@ -145,7 +145,7 @@ void on_2xx(sip_stack* s, sip_call* c, int tid, osip_message_t* resp)
 sip_call* find_call_by_dialog_request(sip_stack* s, const osip_message_t* req)
 {
     for (auto& c : s->calls)
-        if (c->dialog != nullptr && osip_dialog_match_as_uas(c->dialog, const_cast<osip_message_t*>(req)) == 0)
+        if (c->dialog != nullptr && sip_dialog_matches_request(c->dialog, req))
             return c.get();
     return nullptr;
 }
@@ -254,6 +254,15 @@ void call_on_invite_received(sip_stack* s, osip_transaction_t* tr, osip_message_
         push(s, c, SIP_EVENT_CALL_REINVITE, tr->transactionid, invite, nullptr);
         return;
     }
+    int unanswered = 0;
+    for (auto& other : s->calls)
+        unanswered += !other->outgoing && !other->closed && !other->confirmed ? 1 : 0;
+    if (unanswered >= SIP_STACK_MAX_UNANSWERED_CALLS) {
+        // More new calls than anyone answers: refused here, so that a flood of INVITEs
+        // neither queues events nor holds calls.
+        sip_answer_send(s, tr->transactionid, 486, nullptr);
+        return;
+    }
     auto c = std::make_unique<sip_call>();
     c->cid = s->next_id++;
     c->outgoing = false;
@@ -332,7 +341,7 @@ void call_release_idle(sip_stack* s)
     const int64_t linger = 64 * int64_t(s->options.t1_ms);
     for (size_t i = 0; i < s->calls.size();) {
         sip_call* c = s->calls[i].get();
-        if (c->closed && now - c->idle_since > linger) {
+        if (c->closed && (c->release_now || now - c->idle_since > linger)) {
             sip_event* ev = stack_new_event(SIP_EVENT_CALL_RELEASED, nullptr, nullptr);
             ev->cid = c->cid;
             ev->did = did_of(c);

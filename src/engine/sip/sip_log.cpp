@@ -1,5 +1,7 @@
 #include "engine/sip/sip_log.h"
 
+#include <cctype>
+
 #include <osipparser2/osip_port.h>
 
 #include <atomic>
@@ -79,4 +81,58 @@ void sip_log_bridge_osip()
         for (int l = OSIP_FATAL; l < END_TRACE_LEVEL; ++l)
             osip_trace_enable_level(static_cast<osip_trace_level_t>(l));
     });
+}
+
+namespace {
+
+bool starts_with_nocase(const std::string& text, size_t at, const char* word)
+{
+    for (size_t i = 0; word[i] != 0; ++i) {
+        if (at + i >= text.size() || tolower(static_cast<unsigned char>(text[at + i])) != word[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string sip_log_redact(const char* message_text)
+{
+    if (message_text == nullptr)
+        return {};
+    std::string text = message_text;
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const bool secret = starts_with_nocase(text, pos, "authorization:")
+                            || starts_with_nocase(text, pos, "proxy-authorization:");
+        if (!secret) {
+            out.append(text, pos, end - pos);
+            pos = end;
+            continue;
+        }
+        const std::string line = text.substr(pos, end - pos);
+        const size_t colon = line.find(':');
+        out += line.substr(0, colon + 1);
+        // The scheme word and the user name say whose credentials went out; the rest is secret.
+        const size_t scheme = line.find_first_not_of(" \t", colon + 1);
+        if (scheme != std::string::npos) {
+            const size_t scheme_end = line.find_first_of(" \t\r\n", scheme);
+            out += " " + line.substr(scheme, scheme_end == std::string::npos ? std::string::npos : scheme_end - scheme);
+        }
+        const size_t user = line.find("username=\"");
+        if (user != std::string::npos) {
+            const size_t close = line.find('"', user + 10);
+            if (close != std::string::npos)
+                out += " " + line.substr(user, close - user + 1) + ",";
+        }
+        out += " <hidden>";
+        if (!line.empty() && line.back() == '\n')
+            out += line.size() >= 2 && line[line.size() - 2] == '\r' ? "\r\n" : "\n";
+        pos = end;
+    }
+    return out;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <string>
 
 enum sip_log_level {
     SIP_LOG_DEBUG = 1,
@@ -30,3 +31,8 @@ void sip_logv(int level, const char* format, va_list ap);
 // Routes oSIP2's own trace into the sink (levels 0 fatal, 1-2 error, 3 warning,
 // 4-7 message); also stops oSIP2 from printing to stdout. Idempotent.
 void sip_log_bridge_osip();
+
+// A SIP message's text fit for the log: the values of Authorization and
+// Proxy-Authorization headers (nonce, response: enough for an offline guess of the
+// password) are replaced by "<hidden>"; the scheme and the user name stay.
+std::string sip_log_redact(const char* message_text);

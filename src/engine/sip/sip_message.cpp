@@ -38,6 +38,18 @@ void add_route(osip_message_t* msg, const char* route)
     osip_list_add(&msg->routes, r, -1);
 }
 
+// An empty request for `method` (null when out of memory), to be filled in.
+osip_message_t* new_request(const char* method)
+{
+    osip_message_t* msg = nullptr;
+    if (osip_message_init(&msg) != 0)
+        return nullptr;
+    osip_message_set_method(msg, osip_strdup(method));
+    osip_message_set_version(msg, osip_strdup("SIP/2.0"));
+    osip_message_set_status_code(msg, 0);
+    return msg;
+}
+
 } // namespace
 
 std::string sip_new_branch() { return "z9hG4bK" + sip_random_hex(24); }
@@ -171,13 +183,9 @@ int sip_message_build_request(sip_stack* s, const char* method, const char* to, 
 {
     if (method == nullptr || to == nullptr || from == nullptr || out == nullptr)
         return -1;
-    osip_message_t* msg = nullptr;
-    if (osip_message_init(&msg) != 0)
+    osip_message_t* msg = new_request(method);
+    if (msg == nullptr)
         return -1;
-    osip_message_set_method(msg, osip_strdup(method));
-    osip_message_set_version(msg, osip_strdup("SIP/2.0"));
-    osip_message_set_status_code(msg, 0);
-    osip_message_set_reason_phrase(msg, nullptr);
     if (osip_message_set_to(msg, to) != 0 || msg->to == nullptr || msg->to->url == nullptr
         || osip_message_set_from(msg, from) != 0 || msg->from == nullptr) {
         osip_message_free(msg);
@@ -212,12 +220,9 @@ int sip_message_build_in_dialog(sip_stack* s, osip_dialog_t* d, const char* meth
 {
     if (d == nullptr || method == nullptr || out == nullptr)
         return -1;
-    osip_message_t* msg = nullptr;
-    if (osip_message_init(&msg) != 0)
+    osip_message_t* msg = new_request(method);
+    if (msg == nullptr)
         return -1;
-    osip_message_set_method(msg, osip_strdup(method));
-    osip_message_set_version(msg, osip_strdup("SIP/2.0"));
-    osip_message_set_status_code(msg, 0);
     osip_uri_t* ruri = nullptr;
     if (d->remote_contact_uri != nullptr && d->remote_contact_uri->url != nullptr)
         osip_uri_clone(d->remote_contact_uri->url, &ruri);
@@ -279,4 +284,23 @@ int sip_message_build_answer(sip_stack* s, const osip_message_t* req, int status
         osip_message_set_user_agent(msg, s->options.user_agent.c_str());
     *out = msg;
     return 0;
+}
+
+bool sip_dialog_matches_request(const osip_dialog_t* d, const osip_message_t* req)
+{
+    if (d == nullptr || req == nullptr || req->call_id == nullptr || req->from == nullptr || req->to == nullptr
+        || d->call_id == nullptr || d->local_tag == nullptr || d->remote_tag == nullptr)
+        return false;
+    char* call_id = nullptr;
+    if (osip_call_id_to_str(req->call_id, &call_id) != 0 || call_id == nullptr)
+        return false;
+    const bool same_call = std::strcmp(call_id, d->call_id) == 0;
+    osip_free(call_id);
+    osip_generic_param_t* from_tag = nullptr;
+    osip_generic_param_t* to_tag = nullptr;
+    osip_from_get_tag(req->from, &from_tag);
+    osip_to_get_tag(req->to, &to_tag);
+    return same_call && from_tag != nullptr && from_tag->gvalue != nullptr && to_tag != nullptr
+           && to_tag->gvalue != nullptr && std::strcmp(from_tag->gvalue, d->remote_tag) == 0
+           && std::strcmp(to_tag->gvalue, d->local_tag) == 0;
 }

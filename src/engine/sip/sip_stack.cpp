@@ -66,6 +66,83 @@ void set_timers(sip_stack* s, osip_transaction_t* tr)
         tr->nist_context->timer_j_length = 64 * t1;
 }
 
+// The key that matches a message to its transaction: the topmost Via's branch with the
+// CSeq method (and, on the server side, the Via's sent-by; an ACK matches its INVITE).
+// Requests from RFC 2543 peers, without the magic cookie, are matched by Call-ID, CSeq
+// number, From tag and sent-by.
+std::string transaction_key(const osip_message_t* msg, bool server)
+{
+    auto* via = static_cast<osip_via_t*>(osip_list_get(&msg->vias, 0));
+    if (via == nullptr || msg->cseq == nullptr || msg->cseq->method == nullptr)
+        return {};
+    std::string method = msg->cseq->method;
+    if (server && method == "ACK")
+        method = "INVITE";
+    osip_generic_param_t* branch = nullptr;
+    osip_via_param_get_byname(via, const_cast<char*>("branch"), &branch);
+    std::string key = server ? "s|" : "c|";
+    key += method;
+    if (server) {
+        key += '|';
+        key += via->host != nullptr ? via->host : "";
+        key += ':';
+        key += via->port != nullptr ? via->port : "5060";
+    }
+    key += '|';
+    if (branch != nullptr && branch->gvalue != nullptr && std::strncmp(branch->gvalue, "z9hG4bK", 7) == 0) {
+        key += branch->gvalue;
+        return key;
+    }
+    osip_generic_param_t* tag = nullptr;
+    if (msg->from != nullptr)
+        osip_from_get_tag(msg->from, &tag);
+    key += "2543|";
+    key += msg->call_id != nullptr && msg->call_id->number != nullptr ? msg->call_id->number : "";
+    key += '@';
+    key += msg->call_id != nullptr && msg->call_id->host != nullptr ? msg->call_id->host : "";
+    key += '|';
+    key += msg->cseq->number != nullptr ? msg->cseq->number : "";
+    key += '|';
+    key += tag != nullptr && tag->gvalue != nullptr ? tag->gvalue : "";
+    return key;
+}
+
+void index_add(sip_stack* s, osip_transaction_t* tr, const osip_message_t* msg, bool server)
+{
+    s->by_tid[tr->transactionid] = tr;
+    std::string key = transaction_key(msg, server);
+    if (key.empty())
+        return;
+    s->by_key[key] = tr;
+    s->key_of[tr] = std::move(key);
+}
+
+void index_remove(sip_stack* s, osip_transaction_t* tr)
+{
+    s->by_tid.erase(tr->transactionid);
+    auto k = s->key_of.find(tr);
+    if (k == s->key_of.end())
+        return;
+    auto it = s->by_key.find(k->second);
+    if (it != s->by_key.end() && it->second == tr)
+        s->by_key.erase(it);
+    s->key_of.erase(k);
+}
+
+osip_transaction_t* index_find(sip_stack* s, const osip_message_t* msg, bool server)
+{
+    auto it = s->by_key.find(transaction_key(msg, server));
+    return it != s->by_key.end() ? it->second : nullptr;
+}
+
+// Takes a transaction out of oSIP and the index; freed at the next execution pass.
+void drop_transaction(sip_stack* s, osip_transaction_t* tr)
+{
+    index_remove(s, tr);
+    osip_remove_transaction(s->osip, tr);
+    s->garbage.push_back(tr);
+}
+
 int cb_send(osip_transaction_t* tr, osip_message_t* msg, char* host, int port, int)
 {
     sip_stack* s = stack_of(tr);
@@ -224,8 +301,7 @@ void cb_kill(int type, osip_transaction_t* tr)
         return;
     if (type == OSIP_ICT_KILL_TRANSACTION)
         call_on_ict_killed(s, tr);
-    osip_remove_transaction(s->osip, tr);
-    s->garbage.push_back(tr);
+    drop_transaction(s, tr);
 }
 
 void cb_transport_error(int type, osip_transaction_t* tr, int)
@@ -269,14 +345,18 @@ void on_datagram(void* user, char* text, int length, const char* host, int port)
     sip_trace_received(msg);
 
     if (MSG_IS_RESPONSE(msg)) {
-        if (osip_find_transaction_and_add_event(s->osip, evt) != 0) {
+        if (osip_transaction_t* tr = index_find(s, msg, false)) {
+            osip_transaction_add_event(tr, evt);
+        } else {
             call_on_stray_response(s, msg);
             osip_event_free(evt);
         }
         return;
     }
-    if (osip_find_transaction_and_add_event(s->osip, evt) == 0)
-        return; // a retransmission, or an ACK for a non-2xx final answer
+    if (osip_transaction_t* tr = index_find(s, msg, true)) {
+        osip_transaction_add_event(tr, evt); // a retransmission, or an ACK for a non-2xx final answer
+        return;
+    }
     if (MSG_IS_ACK(msg)) {
         call_on_ack(s, msg);
         osip_event_free(evt);
@@ -287,6 +367,7 @@ void on_datagram(void* user, char* text, int length, const char* host, int port)
         osip_event_free(evt);
         return;
     }
+    index_add(s, tr, msg, true);
     set_timers(s, tr);
     osip_transaction_add_event(tr, evt);
 }
@@ -411,6 +492,7 @@ int stack_send_request(sip_stack* s, osip_message_t* req, int cid, int rid, int 
         osip_message_free(req);
         return -1;
     }
+    index_add(s, tr, req, false);
     set_timers(s, tr);
     tr->reserved1 = reinterpret_cast<void*>(intptr_t(cid));
     tr->reserved2 = reinterpret_cast<void*>(intptr_t(rid));
@@ -419,6 +501,10 @@ int stack_send_request(sip_stack* s, osip_message_t* req, int cid, int rid, int 
     evt->transactionid = tr->transactionid;
     osip_transaction_add_event(tr, evt);
     s->pending_work = true;
+    // The stack's thread may be asleep on a wait computed before this transaction's
+    // timers existed (up to a second): it must look again, or the first retransmission
+    // comes late and, as oSIP doubles from the elapsed time, so do all the others.
+    sip_stack_wakeup(s);
     return tr->transactionid;
 }
 
@@ -433,16 +519,21 @@ int stack_send_direct(sip_stack* s, osip_message_t* msg)
 
 osip_transaction_t* stack_find_transaction(sip_stack* s, int tid)
 {
-    osip_list_t* lists[] = {&s->osip->osip_ict_transactions, &s->osip->osip_ist_transactions,
-                            &s->osip->osip_nict_transactions, &s->osip->osip_nist_transactions};
-    for (osip_list_t* l : lists) {
-        for (int i = 0; i < osip_list_size(l); ++i) {
-            auto* tr = static_cast<osip_transaction_t*>(osip_list_get(l, i));
-            if (tr != nullptr && tr->transactionid == tid)
-                return tr;
-        }
+    auto it = s->by_tid.find(tid);
+    return it != s->by_tid.end() ? it->second : nullptr;
+}
+
+void stack_note_declined(sip_stack* s, int tid)
+{
+    s->declined.push_back(tid);
+    while (s->declined.size() > SIP_STACK_MAX_DECLINED) {
+        osip_transaction_t* tr = stack_find_transaction(s, s->declined.front());
+        s->declined.pop_front();
+        // Still waiting for an ACK that a flooding sender never sends: its answer is not
+        // repeated any more; a repeated INVITE is refused again as a new one.
+        if (tr != nullptr && tr->state == IST_COMPLETED)
+            drop_transaction(s, tr);
     }
-    return nullptr;
 }
 
 sip_call* stack_find_call(sip_stack* s, int cid)
@@ -526,6 +617,9 @@ void sip_stack_free(sip_stack* s)
             subscription_free(n.get());
         s->subscriptions.clear();
         free_garbage(s);
+        s->by_tid.clear();
+        s->by_key.clear();
+        s->key_of.clear();
         osip_list_t* lists[] = {&s->osip->osip_ict_transactions, &s->osip->osip_ist_transactions,
                                 &s->osip->osip_nict_transactions, &s->osip->osip_nist_transactions};
         for (osip_list_t* l : lists) {
@@ -734,9 +828,15 @@ int sip_answer_send(sip_stack* s, int tid, int status, osip_message_t* answer)
             if (code >= 300) {
                 c->closed = true;
                 c->idle_since = stack_now(s);
+                // A call refused before any dialog was confirmed leaves nothing to wait for
+                // but the ACK, which its transaction takes.
+                if (!c->outgoing && !c->confirmed)
+                    c->release_now = true;
             }
             break;
         }
+        if (answer->status_code >= 300 && !has_to_tag(tr->orig_request))
+            stack_note_declined(s, tid);
     } else if (std::strcmp(tr->orig_request->sip_method, "SUBSCRIBE") == 0
                && answer->status_code >= 200 && answer->status_code < 300) {
         result = subscription_on_answer_sent(s, tr->orig_request, answer);

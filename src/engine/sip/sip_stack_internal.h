@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 struct sip_registration {
@@ -42,6 +43,7 @@ struct sip_call {
     bool cancel_pending = false;
     bool terminated = false;            // hung up locally
     bool closed = false;                // BYE sent or received, or the INVITE failed
+    bool release_now = false;           // refused before any dialog was confirmed: nothing to linger for
     int64_t idle_since = 0;             // when the last transaction of a closed call ended
     // Our 2xx to an incoming INVITE, repeated (T1 doubling up to T2) until the ACK comes
     // or 64 * T1 pass; real time, like the transaction timers.
@@ -77,6 +79,16 @@ struct sip_stack {
     std::vector<std::unique_ptr<sip_call>> calls;
     std::vector<std::unique_ptr<sip_subscription>> subscriptions;
     std::vector<osip_transaction_t*> garbage; // killed transactions, freed outside osip
+    // Transactions by id and by matching key (RFC 3261, 17.1.3 and 17.2.3), so that every
+    // datagram and every answer finds its transaction in constant time, however many
+    // there are (oSIP's own search walks its lists).
+    std::unordered_map<int, osip_transaction_t*> by_tid;
+    std::unordered_map<std::string, osip_transaction_t*> by_key;
+    std::unordered_map<osip_transaction_t*, std::string> key_of;
+    // Server INVITE transactions that refused a new call, oldest first: only the newest
+    // few wait out their timers for the caller's ACK; older ones are dropped, so that a
+    // flood of INVITEs holds a bounded amount of state.
+    std::deque<int> declined;
     int next_id = 1;
     int64_t next_keepalive = 0;
     bool pending_work = false;
@@ -122,6 +134,19 @@ int sip_message_build_answer(sip_stack* s, const osip_message_t* request, int st
                              const char* to_tag, osip_message_t** out);
 void sip_message_set_contact(sip_stack* s, osip_message_t* msg, const char* user);
 void sip_message_remove_headers(osip_message_t* msg, const char* name);
+
+// An incoming call refused with a final answer >= 300 on server transaction `tid`:
+// keeps the number of such transactions waiting for their ACK bounded.
+void stack_note_declined(sip_stack* s, int tid);
+// New incoming INVITEs still waiting for the application's answer; past a few more,
+// further INVITEs are refused at once without reaching it.
+constexpr int SIP_STACK_MAX_UNANSWERED_CALLS = 32;
+constexpr size_t SIP_STACK_MAX_DECLINED = 32;
+
+// A request from the far end belongs to `dialog` only when its Call-ID, its From tag
+// (the remote tag) and its To tag (our tag) all match: oSIP's own match forgives a wrong
+// To tag, which let a forged BYE end a call.
+bool sip_dialog_matches_request(const osip_dialog_t* dialog, const osip_message_t* req);
 
 // sip_digest.cpp
 // Adds the Authorization (401) or Proxy-Authorization (407) header that answers the

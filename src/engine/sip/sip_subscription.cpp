@@ -36,7 +36,7 @@ void subscription_on_subscribe(sip_stack* s, osip_transaction_t* tr, osip_messag
 {
     if (has_to_tag(req)) {
         for (auto& sub : s->subscriptions) {
-            if (sub->dialog != nullptr && osip_dialog_match_as_uas(sub->dialog, req) == 0) {
+            if (sub->dialog != nullptr && sip_dialog_matches_request(sub->dialog, req)) {
                 osip_dialog_update_osip_cseq_as_uas(sub->dialog, req);
                 sip_event* ev = stack_new_event(SIP_EVENT_IN_SUBSCRIPTION_REFRESH, req, nullptr);
                 ev->tid = tr->transactionid;

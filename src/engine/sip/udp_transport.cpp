@@ -173,7 +173,8 @@ int udp_transport_send(udp_transport* t, osip_message_t* msg, const char* host, 
         osip_free(text);
         return -1;
     }
-    sip_log(SIP_LOG_MESSAGE, "Message sent: (to dest=%s:%i)\n%s\n", host, port, text);
+    if (sip_log_enabled(SIP_LOG_MESSAGE))
+        sip_log(SIP_LOG_MESSAGE, "Message sent: (to dest=%s:%i)\n%s\n", host, port, sip_log_redact(text).c_str());
     unsigned char out[SIP_PACKET_SEND_BUFFER];
     std::memset(out, 0, sizeof out);
     int out_length = 0;

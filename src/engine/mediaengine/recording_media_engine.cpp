@@ -1,4 +1,4 @@
-#include "engine/api/recording_media_engine.h"
+#include "engine/mediaengine/recording_media_engine.h"
 
 #include <strings.h>
 

@@ -1,6 +1,6 @@
-// The media engine as the SIP core sees it: one abstract interface, reached through the
-// process-wide pointer media_engine_instance. The voice engine's facade implements it;
-// the core and the engine library only ever call through it.
+// The media engine as the SIP core sees it: one abstract interface. The voice engine's
+// facade implements it; the core holds the one in use (linphone_core_set_engine, set by
+// the engine's linphonec_set_media_engine) and only ever calls through it.
 #pragma once
 
 #include <cstdint>
@@ -52,8 +52,17 @@ struct MediaStatistics {
     MediaStatisticsGroup groups[5];
 };
 
-// Kinds: 0 voice receive timeout, 1 uplink failure, 3 quality, 4 first voice packet,
-// 6 diagnostic text. Called on the media engine's timer thread.
+// What a media engine reports through its event callback (the `kind` argument).
+enum media_event_kind {
+    MEDIA_EVENT_RECEIVE_TIMEOUT = 0, // no voice received for too long: the call is dead
+    MEDIA_EVENT_UPLINK_FAILURE = 1,
+    MEDIA_EVENT_MEDIA = 2,
+    MEDIA_EVENT_QUALITY = 3,
+    MEDIA_EVENT_FIRST_VOICE = 4,     // the first voice packet of the call arrived
+    MEDIA_EVENT_DIAGNOSTIC = 6       // a diagnostic text
+};
+
+// Kinds are media_event_kind values. Called on the media engine's timer thread.
 typedef void (*MediaEventCallback)(int kind, int code, const char* text);
 
 // Media engine states.
@@ -103,6 +112,3 @@ public:
 };
 
 } // namespace qm_media_engine
-
-// The process-wide media engine that the core's media wrappers use.
-extern qm_media_engine::MediaEngineInterface* media_engine_instance;

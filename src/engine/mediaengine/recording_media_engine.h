@@ -3,7 +3,7 @@
 // fired by hand to stand for the voice engine's timer thread.
 #pragma once
 
-#include "engine/api/media_engine_interface.h"
+#include "engine/mediaengine/media_engine_interface.h"
 
 #include <mutex>
 #include <string>

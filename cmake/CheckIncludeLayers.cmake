@@ -1,0 +1,103 @@
+# Holds the include edges between the folders under src/ to the allowed table, so that
+# the layering is a fact of the build. Run as
+#   cmake -DSRC_DIR=<src> -P CheckIncludeLayers.cmake
+# It reads every #include "..." line of the sources below SRC_DIR and fails, naming the
+# file, the line and the edge, for an include from one folder into another that the
+# table does not allow. Includes in angle brackets (system and library headers) are not
+# ours and are not checked.
+#
+# A folder is a top folder of src/, except the engine, whose folders are each a layer of
+# their own (engine/sip, engine/core...), and screens/<group>, which count as "screens".
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT SRC_DIR)
+  message(FATAL_ERROR "SRC_DIR is not set")
+endif()
+
+# Allowed edges: a folder may include itself and the folders listed after it. "ENGINE"
+# stands for every folder of the engine, "OURS_BUT_ENGINE" for every folder but those.
+set(allow_platform "")
+set(allow_core "platform")
+set(allow_contact "core;platform")
+set(allow_engine/sip "")
+set(allow_engine/media "")
+set(allow_engine/quality "")
+set(allow_engine/mediaengine "")
+set(allow_engine/core "engine/sip;engine/mediaengine")
+set(allow_engine/api "engine/core;engine/sip;engine/mediaengine")
+set(allow_engine/conductor "engine/media;engine/mediaengine;engine/quality")
+set(allow_call "ENGINE;core;platform")
+set(allow_ui "platform")
+set(allow_app "OURS_BUT_ENGINE")
+set(allow_screens "OURS_BUT_ENGINE")
+
+function(folder_of rel out)
+  string(REPLACE "/" ";" parts "${rel}")
+  list(LENGTH parts n)
+  list(GET parts 0 top)
+  if(top STREQUAL "engine" AND n GREATER 2)
+    list(GET parts 1 sub)
+    set(${out} "engine/${sub}" PARENT_SCOPE)
+  else()
+    set(${out} "${top}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+function(edge_allowed from to out)
+  set(ok FALSE)
+  if(from STREQUAL to)
+    set(ok TRUE)
+  else()
+    foreach(a IN LISTS allow_${from})
+      if(a STREQUAL to)
+        set(ok TRUE)
+      elseif(a STREQUAL "ENGINE" AND to MATCHES "^engine/")
+        set(ok TRUE)
+      elseif(a STREQUAL "OURS_BUT_ENGINE" AND NOT to MATCHES "^engine")
+        set(ok TRUE)
+      endif()
+    endforeach()
+  endif()
+  set(${out} ${ok} PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE sources RELATIVE "${SRC_DIR}" "${SRC_DIR}/*.h" "${SRC_DIR}/*.hpp" "${SRC_DIR}/*.c"
+     "${SRC_DIR}/*.cc" "${SRC_DIR}/*.cpp")
+list(SORT sources)
+set(failures 0)
+set(checked 0)
+foreach(rel IN LISTS sources)
+  folder_of("${rel}" from)
+  if(NOT DEFINED allow_${from})
+    message(NOTICE "${rel}: folder '${from}' has no line in the layering table")
+    math(EXPR failures "${failures} + 1")
+    continue()
+  endif()
+  file(STRINGS "${SRC_DIR}/${rel}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  get_filename_component(dir "${rel}" DIRECTORY)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" inc "${line}")
+    math(EXPR checked "${checked} + 1")
+    if(EXISTS "${SRC_DIR}/${inc}")
+      set(target_rel "${inc}")
+    elseif(EXISTS "${SRC_DIR}/${dir}/${inc}")
+      # Beside the including file (or relative to it).
+      get_filename_component(abs "${SRC_DIR}/${dir}/${inc}" ABSOLUTE)
+      file(RELATIVE_PATH target_rel "${SRC_DIR}" "${abs}")
+    else()
+      # Generated or library headers in quotes are outside src/: not a layer of ours.
+      continue()
+    endif()
+    folder_of("${target_rel}" to)
+    edge_allowed("${from}" "${to}" ok)
+    if(NOT ok)
+      message(NOTICE "${rel}: #include \"${inc}\" is an edge ${from} -> ${to} that the layering does not allow")
+      math(EXPR failures "${failures} + 1")
+    endif()
+  endforeach()
+endforeach()
+list(LENGTH sources nfiles)
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} include(s) break the layering (${nfiles} files, ${checked} includes read)")
+endif()
+message(STATUS "layering holds: ${nfiles} files, ${checked} includes read")

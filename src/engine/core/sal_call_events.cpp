@@ -1,0 +1,217 @@
+// The signalling layer's INVITE dialogs: incoming and outgoing calls, their answers,
+// re-INVITEs, ACKs, ends and release.
+#include "engine/core/sal.h"
+
+#include "engine/core/sal_internal.h"
+#include "engine/sip/sip_log.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Reports a failed INVITE; false for answers that report nothing here (401, 407, 422).
+bool report_call_failure(Sal* sal, SalOp* op, const osip_message_t* response)
+{
+    std::string reason = sal_message_header(response, "reason");
+    call_failure f = map_call_failure(response != nullptr ? response->status_code : 0,
+                                      response != nullptr ? response->reason_phrase : nullptr, reason.c_str());
+    if (f.action != CallFailureReport)
+        return false;
+    op->terminated = true;
+    if (sal->callbacks.on_call_failure)
+        sal->callbacks.on_call_failure(op, f.error, f.reason, f.text.c_str(), f.code);
+    return true;
+}
+
+void new_incoming_call(Sal* sal, sip_event* ev)
+{
+    sip_log(SIP_LOG_MESSAGE, "CALL_NEW");
+    SalOp* op = sal_op_new(sal);
+    const osip_message_t* inv = ev->request;
+    if (auto* via = static_cast<osip_via_t*>(osip_list_get(&inv->vias, 0))) {
+        osip_generic_param_t* rport = nullptr;
+        osip_generic_param_t* received = nullptr;
+        osip_via_param_get_byname(via, const_cast<char*>("rport"), &rport);
+        osip_via_param_get_byname(via, const_cast<char*>("received"), &received);
+        std::string host = received != nullptr && received->gvalue != nullptr ? received->gvalue
+                                                                             : (via->host ? via->host : "");
+        std::string port = rport != nullptr && rport->gvalue != nullptr ? rport->gvalue
+                                                                       : (via->port ? via->port : "5060");
+        op->origin = "sip:" + host + ":" + port;
+    }
+    op->remote_ua = sal_message_header(inv, "user-agent");
+    op->replaces = sal_message_header(inv, "replaces");
+    sal_set_remote_media(op, inv);
+    op->sdp_offering = op->remote_media == nullptr;
+    op->from = sal_uri_text(inv->from);
+    op->to = sal_uri_text(inv->to);
+    std::string call_info = sal_message_header(inv, "call-info");
+    if (call_info.find("answer-after=") != std::string::npos) {
+        op->auto_answer_asked = true;
+        sip_log(SIP_LOG_MESSAGE, "The caller asked to automatically answer the call(Emergency?)\n");
+    }
+    op->tid = ev->tid;
+    op->cid = ev->cid;
+    op->did = ev->did;
+    sal->calls.push_back(op);
+    if (sal->callbacks.on_incoming_call)
+        sal->callbacks.on_incoming_call(op);
+}
+
+} // namespace
+
+void sal_on_call_event(Sal* sal, sip_event* ev)
+{
+    switch (ev->type) {
+    case SIP_EVENT_CALL_INVITE:
+        new_incoming_call(sal, ev);
+        break;
+    case SIP_EVENT_CALL_REINVITE: {
+        SalOp* op = sal_find_call(sal, ev->cid);
+        if (op == nullptr) {
+            sip_log(SIP_LOG_WARNING, "Reinvite for non-existing operation !");
+            sip_answer_send(sal->stack, ev->tid, 481, nullptr);
+            break;
+        }
+        op->reinvite = true;
+        op->tid = ev->tid;
+        sal_set_remote_media(op, ev->request);
+        op->sdp_offering = op->remote_media == nullptr;
+        if (sal->callbacks.on_call_updating)
+            sal->callbacks.on_call_updating(op);
+        break;
+    }
+    case SIP_EVENT_CALL_NOANSWER: {
+        sip_log(SIP_LOG_MESSAGE, "CALL_TIMEOUT or NOANSWER");
+        if (SalOp* op = sal_find_call(sal, ev->cid))
+            report_call_failure(sal, op, nullptr);
+        break;
+    }
+    case SIP_EVENT_CALL_PROCEEDING:
+    case SIP_EVENT_CALL_RINGING: {
+        sip_log(SIP_LOG_MESSAGE, ev->type == SIP_EVENT_CALL_RINGING ? "CALL_RINGING" : "CALL_PROCEEDING");
+        SalOp* op = sal_find_call(sal, ev->cid);
+        if (op == nullptr)
+            break;
+        if (ev->did > 0)
+            op->did = ev->did;
+        op->tid = ev->tid;
+        sal_update_contact_from_via(op, ev->response);
+        if (op->terminated) {
+            sip_log(SIP_LOG_MESSAGE, "This call has been canceled.");
+            sip_call_terminate(sal->stack, op->cid, op->did > 0 ? op->did : 0);
+            break;
+        }
+        if (ev->type == SIP_EVENT_CALL_RINGING) {
+            if (!sal_message_body(ev->response).empty())
+                sal_set_remote_media(op, ev->response);
+            sal_auth_answered(sal, op);
+            if (sal->callbacks.on_remote_ringing)
+                sal->callbacks.on_remote_ringing(op);
+        }
+        break;
+    }
+    case SIP_EVENT_CALL_ANSWERED: {
+        sip_log(SIP_LOG_MESSAGE, "CALL_ANSWERED");
+        SalOp* op = sal_find_call(sal, ev->cid);
+        if (op == nullptr)
+            break;
+        if (op->terminated) {
+            // The stack ACKs a late 2xx and sends BYE after it by itself.
+            sip_log(SIP_LOG_MESSAGE, "This call has been already terminated.");
+            break;
+        }
+        if (ev->did > 0)
+            op->did = ev->did;
+        sal_set_remote_media(op, ev->response);
+        sip_stack_lock(sal->stack);
+        osip_message_t* ack = nullptr;
+        if (sip_call_build_ack(sal->stack, op->did, &ack) == 0 && ack != nullptr) {
+            sal_message_set_contact(ack, op->contact);
+            if (!op->sdp_answer.empty()) {
+                sal_message_set_body(ack, op->sdp_answer, "application/sdp");
+                op->sdp_answer.clear();
+            }
+            sip_call_send_ack(sal->stack, op->did, ack);
+        }
+        sip_stack_unlock(sal->stack);
+        sal_auth_answered(sal, op);
+        if (sal->callbacks.on_call_accepted)
+            sal->callbacks.on_call_accepted(op);
+        break;
+    }
+    case SIP_EVENT_CALL_REDIRECTED:
+    case SIP_EVENT_CALL_REQUESTFAILURE:
+    case SIP_EVENT_CALL_SERVERFAILURE:
+    case SIP_EVENT_CALL_GLOBALFAILURE: {
+        sip_log(SIP_LOG_MESSAGE, "CALL_REQUESTFAILURE or GLOBALFAILURE or SERVERFAILURE");
+        SalOp* op = sal_find_call(sal, ev->cid);
+        if (op == nullptr)
+            break;
+        int code = sal_event_status(ev);
+        // The stack neither follows redirections nor retries with a larger session
+        // timer, and a challenge of a hung-up call is not answered: each of these
+        // ends the call like a failure, so that the application hears of it.
+        if (!report_call_failure(sal, op, ev->response)) {
+            op->terminated = true;
+            if (sal->callbacks.on_call_failure)
+                sal->callbacks.on_call_failure(op, SalErrorFailure, SalReasonUnknown,
+                                               ev->response != nullptr ? ev->response->reason_phrase : "", code);
+        }
+        break;
+    }
+    case SIP_EVENT_CALL_ACK: {
+        sip_log(SIP_LOG_MESSAGE, "CALL_ACK");
+        SalOp* op = sal_find_call(sal, ev->cid);
+        if (op == nullptr) {
+            sip_log(SIP_LOG_WARNING, "ack for non-existing call !");
+            break;
+        }
+        if (op->terminated) {
+            sip_log(SIP_LOG_MESSAGE, "ack for terminated call, ignoring");
+            break;
+        }
+        if (op->sdp_offering && !sal_message_body(ev->request).empty())
+            sal_set_remote_media(op, ev->request);
+        op->reinvite = false;
+        if (sal->callbacks.on_call_ack)
+            sal->callbacks.on_call_ack(op);
+        break;
+    }
+    case SIP_EVENT_CALL_CANCELLED:
+    case SIP_EVENT_CALL_CLOSED: {
+        sip_log(SIP_LOG_MESSAGE, "CALL_CLOSED or CANCELLED");
+        SalOp* op = sal_find_call(sal, ev->cid);
+        if (op == nullptr) {
+            sip_log(SIP_LOG_WARNING, "Call terminated for already closed call ?");
+            break;
+        }
+        op->reason_header = sal_message_header(ev->request, "reason");
+        int cause = parse_reason_cause(op->reason_header.c_str());
+        if (cause < 0 && ev->response != nullptr)
+            cause = ev->response->status_code;
+        std::string from = sal_uri_text(ev->request != nullptr ? ev->request->from : nullptr);
+        if (sal->callbacks.call_terminated)
+            sal->callbacks.call_terminated(op, from.c_str(), cause);
+        op->terminated = true;
+        break;
+    }
+    case SIP_EVENT_CALL_RELEASED: {
+        sip_log(SIP_LOG_MESSAGE, "CALL_RELEASED");
+        SalOp* op = sal_find_call(sal, ev->cid);
+        if (op == nullptr)
+            break;
+        if (!op->terminated)
+            report_call_failure(sal, op, nullptr);
+        sal->calls.erase(std::remove(sal->calls.begin(), sal->calls.end(), op), sal->calls.end());
+        op->cid = -1;
+        if (sal->callbacks.call_released)
+            sal->callbacks.call_released(op);
+        break;
+    }
+    default:
+        break;
+    }
+}
