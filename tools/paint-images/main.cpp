@@ -3,6 +3,8 @@
 //
 //   pavo-paint-images <output folder>
 //   pavo-paint-images <sheet.png>      (every picture on one sheet, to look at)
+#include "ContactImages.h"
+
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
@@ -340,6 +342,8 @@ std::vector<Picture> pictures()
                        p.fillRect(QRectF(24, 42, s.width() - 48, 1.5), QColor(255, 255, 255, 90));
                        phoneIcon(p, QPointF(s.width() - 34, 22), QColor(255, 255, 255, 160), 16);
                    }});
+    for (ContactPicture& c : contactPictures([](double px, bool bold) { return font(px, bold); }))
+        out.push_back({c.name, c.size, std::move(c.paint)});
     return out;
 }
 
