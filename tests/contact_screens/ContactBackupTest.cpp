@@ -215,9 +215,11 @@ TEST_F(ContactBackup, ARestoreMergesTheServersCopyAndDeletesNothing)
     ASSERT_EQ(list.size(), 2);
 
     auto book = AddressBook::create();
-    for (const AddressBookPerson& p : book->copyArrayOfAllPeople())
-        if (p.firstName == "Bob")
+    for (const AddressBookPerson& p : book->copyArrayOfAllPeople()) {
+        if (p.firstName == "Bob") {
             ASSERT_TRUE(book->removeRecord(p.recordID));
+        }
+    }
     AddressBookPerson carl = person("Carl", "", {mobile("10000")});
     ASSERT_TRUE(book->addRecord(carl));
     ASSERT_TRUE(book->save());

@@ -12,6 +12,7 @@
 #include "platform/addressbook/AddressBookLabel.h"
 #include "support/UiHarness.h"
 #include "ui/Animator.h"
+#include "ui/Button.h"
 #include "ui/NavigationController.h"
 
 #include <QDir>

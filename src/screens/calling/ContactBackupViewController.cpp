@@ -15,7 +15,7 @@
 Q_LOGGING_CATEGORY(lcBackup, "pavo.screens.backup")
 
 namespace {
-QString tr(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
+QString localized(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
 
 // A restore that wrote nothing the subscriber asked for must not read as a success.
 const char kRecoveryWriteFailed[] = "通讯录恢复失败，请稍后重试";
@@ -66,14 +66,14 @@ void ContactBackupViewController::bindLayout(ui::LayoutBindings& bindings)
 void ContactBackupViewController::viewDidLoad()
 {
     ui::ViewController::viewDidLoad();
-    backupLable_->setText(tr("contact_backup_backuplable_title"));
-    backupInfoLable_->setText(tr("contact_backup_backupinfolable_title"));
-    restoreLable_->setText(tr("contact_backup_restorelable_title"));
-    restoreInfoLable_->setText(tr("contact_backup_restoreinfolable_title"));
-    lastBackupInfoLable_->setText(tr("contact_backup_lastbackupinfo_title"));
-    lastRestoreInfoLable_->setText(tr("contact_backup_lastrestoreinfo_title"));
-    lastBackupTimeLable_->setText(tr("contact_backup_lasttime_title"));
-    lastRestoreTimeLable_->setText(tr("contact_backup_lasttime_title"));
+    backupLable_->setText(localized("contact_backup_backuplable_title"));
+    backupInfoLable_->setText(localized("contact_backup_backupinfolable_title"));
+    restoreLable_->setText(localized("contact_backup_restorelable_title"));
+    restoreInfoLable_->setText(localized("contact_backup_restoreinfolable_title"));
+    lastBackupInfoLable_->setText(localized("contact_backup_lastbackupinfo_title"));
+    lastRestoreInfoLable_->setText(localized("contact_backup_lastrestoreinfo_title"));
+    lastBackupTimeLable_->setText(localized("contact_backup_lasttime_title"));
+    lastRestoreTimeLable_->setText(localized("contact_backup_lasttime_title"));
 
     addObservers();
     contactBackupInfo();
@@ -132,16 +132,16 @@ void ContactBackupViewController::removeObservers()
 
 void ContactBackupViewController::backupAction()
 {
-    auto* alert = new ui::AlertView(tr("contact_backup_backup_tip"), QString(), this, tr("contact_backup_cancle"),
-                                    {tr("contact_backup_sure")});
+    auto* alert = new ui::AlertView(localized("contact_backup_backup_tip"), QString(), this, localized("contact_backup_cancle"),
+                                    {localized("contact_backup_sure")});
     alert->setTag(kBackupAlertTag);
     alert->show();
 }
 
 void ContactBackupViewController::recoveryAction()
 {
-    auto* alert = new ui::AlertView(tr("contact_backup_recovery_tip"), QString(), this, tr("contact_backup_cancle"),
-                                    {tr("contact_backup_sure")});
+    auto* alert = new ui::AlertView(localized("contact_backup_recovery_tip"), QString(), this, localized("contact_backup_cancle"),
+                                    {localized("contact_backup_sure")});
     alert->setTag(kRecoveryAlertTag);
     alert->show();
 }
@@ -179,7 +179,7 @@ void ContactBackupViewController::contactBackupInfo()
 
 void ContactBackupViewController::showProgress()
 {
-    ui::ProgressHUD::showHUDAddedTo(view(), true, tr("data_input"), true);
+    ui::ProgressHUD::showHUDAddedTo(view(), true, localized("data_input"), true);
 }
 
 void ContactBackupViewController::endProgress(bool success, const QString& text, double delay)
@@ -231,7 +231,7 @@ void ContactBackupViewController::contactRecovery(const QVariantMap& reply)
         contactBackupInfo();
         endProgress(true, reason, 2.0);
     } else if (result == -3) {
-        endProgress(false, tr("contact_backup_error"), 2.0);
+        endProgress(false, localized("contact_backup_error"), 2.0);
     } else {
         endProgress(false, reason, 2.0);
     }

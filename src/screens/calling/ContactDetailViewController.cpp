@@ -31,7 +31,7 @@ Q_LOGGING_CATEGORY(lcDetail, "pavo.screens.contactdetail")
 
 namespace {
 
-QString tr(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
+QString localized(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
 QString countryCode() { return PublicFunction::getLocalStringDataValue(QStringLiteral("kCurrentCountryCode")); }
 
 ui::Image imageFromData(const QByteArray& data)
@@ -122,12 +122,12 @@ QString ContactDetailViewController::dateStringAfterDeal(const QString& dateText
 QString ContactDetailViewController::phoneAttributionForPhone(const QString& phone)
 {
     const QString region = ContactManager::shareInstance().phoneAttributionWithPhoneNumber(phone, countryCode());
-    return region.isEmpty() ? tr("contact_detail_unknow_att") : region;
+    return region.isEmpty() ? localized("contact_detail_unknow_att") : region;
 }
 
 QString ContactDetailViewController::callDurationText(int t)
 {
-    const QString h = tr("callDetail_time_hour"), m = tr("callDetail_time_minute"), s = tr("callDetail_time_second");
+    const QString h = localized("callDetail_time_hour"), m = localized("callDetail_time_minute"), s = localized("callDetail_time_second");
     if (t >= 3600)
         return QString::number(t / 3600) + h + QString::number(t % 3600 / 60) + m + QString::number(t % 60) + s;
     if (t >= 60)
@@ -140,9 +140,9 @@ QString ContactDetailViewController::callDurationText(int t)
 QString ContactDetailViewController::callTypeText(int recordType)
 {
     if (recordType == 0)
-        return tr("dial_assistant_call_type_back");
+        return localized("dial_assistant_call_type_back");
     if (recordType == 1)
-        return tr("dial_assistant_call_type_direct");
+        return localized("dial_assistant_call_type_direct");
     return QString("");
 }
 
@@ -322,9 +322,9 @@ void ContactDetailViewController::viewWillAppear(bool animated)
             ui::Image::named(QStringLiteral("navigaiton_Edit_Down.png")));
         edit->addTarget(ui::ControlEvent::TouchUpInside, [this](QWidget*) { editContact(); });
         navigationItem().setRightBarButtonItem(edit);
-        setTitle(tr("contact_detail_title"));
+        setTitle(localized("contact_detail_title"));
     } else {
-        setTitle(tr("callDetail_title"));
+        setTitle(localized("callDetail_title"));
         navigationItem().setRightBarButtonItem(nullptr);
     }
     const ui::Image normal = ui::Image::named(QStringLiteral("backNormal.png"));
@@ -401,7 +401,7 @@ ui::TableViewCell* ContactDetailViewController::cellForRowAtIndexPath(ui::TableV
     cell->setNetType(PublicFunction::getCurrentPhoneNetType());
     if (detailType_ == NumberCalls) {
         const QString number = callMegerRecord_ ? callMegerRecord_->phoneNumber() : QString();
-        cell->describeLab()->setText(tr("contact_phone"));
+        cell->describeLab()->setText(localized("contact_phone"));
         cell->phoneNumLab()->setText(phoneNumberAfterDeal(number));
         cell->attributionLab()->setText(phoneAttributionForPhone(number));
         return cell;
@@ -497,7 +497,7 @@ void ContactDetailViewController::makeCallForContact()
         for (int i = 0; i < phoneArray_.size(); ++i)
             numbers << normalisedPhoneAt(i);
         if (numbers.size() >= 2) {
-            auto* sheet = new ui::ActionSheet(QString(), this, tr("canner"), QString(), numbers);
+            auto* sheet = new ui::ActionSheet(QString(), this, localized("canner"), QString(), numbers);
             sheet->setTag(kChooseNumberSheetTag);
             sheet->showInView(navigationController() ? navigationController()->view() : view());
         } else if (numbers.size() == 1) {
@@ -564,7 +564,7 @@ void ContactDetailViewController::addToCommonContact()
         return;
     }
     ui::ProgressHUD* hud = ui::ProgressHUD::showHUDAddedTo(over, true, QString(), true);
-    hud->showError(tr("contact_detail_common_err"), 1.0);
+    hud->showError(localized("contact_detail_common_err"), 1.0);
     headView_->commonButton()->setEnabled(true);
     isAddingCommon_ = false;
 }
@@ -581,7 +581,7 @@ void ContactDetailViewController::commonContactDataChangedInMain()
     ui::ProgressHUD* hud = ui::ProgressHUD::HUDForView(over);
     if (!hud)
         hud = ui::ProgressHUD::showHUDAddedTo(over, false, QString(), true);
-    hud->showSuccess(isCommonContact_ ? tr("contact_detail_addCommon") : tr("contact_detail_removeCommon"), 1.0);
+    hud->showSuccess(isCommonContact_ ? localized("contact_detail_addCommon") : localized("contact_detail_removeCommon"), 1.0);
 }
 
 // ---- following the engine and the records ----
@@ -685,7 +685,7 @@ void ContactDetailViewController::showCallDetail()
     slideTransition(view(), true, kTransitionDuration);
     callDetailContainer_->setHidden(false);
     detailTable_->setHidden(true);
-    navigationItem().setRightBarButtonItem(ui::makeBarButton(tr("calllist_clear"), [this] { clearCallRecord(); }));
+    navigationItem().setRightBarButtonItem(ui::makeBarButton(localized("calllist_clear"), [this] { clearCallRecord(); }));
 }
 
 void ContactDetailViewController::hideCallDetail()
@@ -697,7 +697,7 @@ void ContactDetailViewController::hideCallDetail()
 
 void ContactDetailViewController::clearCallRecord()
 {
-    auto* sheet = new ui::ActionSheet(QString(), this, tr("canner"), tr("calllist_clear_record"));
+    auto* sheet = new ui::ActionSheet(QString(), this, localized("canner"), localized("calllist_clear_record"));
     sheet->setTag(kClearRecordSheetTag);
     sheet->showInView(navigationController() ? navigationController()->view() : view());
 }
@@ -765,7 +765,7 @@ void ContactDetailViewController::displayInviteView()
 {
     Analytics::event(analyticsEvent("click_invite"));
     if (!ui::MessageComposeViewController::canSendText()) {
-        showSendMessageError(tr("contact_send_message_err"));
+        showSendMessageError(localized("contact_send_message_err"));
         return;
     }
     showMessageSendViewWithPhoneList(contactPhoneNumbers());
@@ -774,7 +774,7 @@ void ContactDetailViewController::displayInviteView()
 void ContactDetailViewController::showMessageSendViewWithPhoneList(const QStringList& phones)
 {
     if (!ui::MessageComposeViewController::canSendText()) {
-        showSendMessageError(tr("contact_send_message_err"));
+        showSendMessageError(localized("contact_send_message_err"));
         return;
     }
     auto composer = std::make_shared<ui::MessageComposeViewController>();
@@ -789,7 +789,7 @@ void ContactDetailViewController::showMessageSendViewWithPhoneList(const QString
 
 void ContactDetailViewController::showSendMessageError(const QString& text)
 {
-    auto* alert = new ui::AlertView(QString(), text, nullptr, tr("contact_send_message_button"));
+    auto* alert = new ui::AlertView(QString(), text, nullptr, localized("contact_send_message_button"));
     alert->show();
 }
 
@@ -869,8 +869,8 @@ void ContactDetailViewController::editContact()
 
 void ContactDetailViewController::addContact()
 {
-    auto* sheet = new ui::ActionSheet(QString(), this, tr("canner"), QString(),
-                                      {tr("Create_new_contact"), tr("Add_contact_exist")});
+    auto* sheet = new ui::ActionSheet(QString(), this, localized("canner"), QString(),
+                                      {localized("Create_new_contact"), localized("Add_contact_exist")});
     sheet->setTag(kAddContactSheetTag);
     sheet->showInView(navigationController() ? navigationController()->view() : view());
 }

@@ -6,6 +6,7 @@
 #include "contact/RecordMegerNode.h"
 #include "platform/addressbook/AddressBookPerson.h"
 #include "screens/calling/CallDetailView.h"
+#include "screens/calling/ContactCallView.h"
 #include "screens/calling/ContactEditing.h"
 #include "screens/calling/ContactListViewController.h"
 #include "ui/AlertView.h"
@@ -14,7 +15,6 @@
 
 #include <QPointer>
 
-class ContactCallView;
 class ContactDetailCell;
 class ContactDetailFoortView;
 class ContactDetailHeadView;

@@ -24,7 +24,7 @@
 
 namespace {
 
-QString tr(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
+QString localized(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
 
 // The packaged configuration's entry of a section ("ios_software_info" / "ios_software_name").
 QString clientConfiguration(const QString& section, const QString& key)
@@ -84,7 +84,7 @@ void ContactListViewController::viewDidLoad()
     notReadTipsView_->setHidden(accessGranted_);
 
     searchBar_->setDelegate(this);
-    searchBar_->setPlaceholder(tr("contact_list_search_tips"));
+    searchBar_->setPlaceholder(localized("contact_list_search_tips"));
     searchBar_->setBarTintColor(ui::rgb(206, 213, 216));
 
     rebuildContactLists();
@@ -121,7 +121,7 @@ void ContactListViewController::createNotReadAddressBookTips()
     first->setNumberOfLines(1);
     first->setFont(ui::Font::system(14));
     first->setTextColor(ui::rgb(35, 35, 35));
-    first->setText(tr("not_read_addressBook_tips"));
+    first->setText(localized("not_read_addressBook_tips"));
 
     auto* second = new ui::Label(QRectF(10, 75, 320, 50), image);
     second->setTextAlignment(ui::TextAlignment::Left);
@@ -130,7 +130,7 @@ void ContactListViewController::createNotReadAddressBookTips()
     second->setFont(ui::Font::system(13));
     second->setTextColor(ui::rgb(21, 160, 155));
     second->setText(Resources::fillTemplate(
-        tr("open_addressBook_tips"),
+        localized("open_addressBook_tips"),
         {clientConfiguration(QStringLiteral("ios_software_info"), QStringLiteral("ios_software_name"))}));
 }
 
@@ -161,27 +161,27 @@ void ContactListViewController::viewWillAppear(bool animated)
         backup->setFrame(QRectF(0, 10, 40, 20));
         backup->addTarget(ui::ControlEvent::TouchUpInside, [this](QWidget*) { showContactBackupView(); });
         item.setLeftBarButtonItem(backup);
-        item.setTitleView(CustomNavigationController::createTitleView(tr("Tabbar_title_contact")));
+        item.setTitleView(CustomNavigationController::createTitleView(localized("Tabbar_title_contact")));
         break;
     }
     case BrowseDuringCall:
         navigationItem().setRightBarButtonItem(nullptr);
         navigationItem().setLeftBarButtonItem(backButton());
-        navigationItem().setTitleView(CustomNavigationController::createTitleView(tr("Tabbar_title_contact")));
+        navigationItem().setTitleView(CustomNavigationController::createTitleView(localized("Tabbar_title_contact")));
         break;
     case ChooseOne:
     case ChooseCommon:
     case ChooseSeveral:
         if (auto* nav = navigationController())
             nav->setNavigationBarHidden(false);
-        navigationItem().setLeftBarButtonItem(ui::makeBarButton(tr("canner"), [this] { backToExit(); }));
+        navigationItem().setLeftBarButtonItem(ui::makeBarButton(localized("canner"), [this] { backToExit(); }));
         if (myListType_ == ChooseSeveral)
             navigationItem().setRightBarButtonItem(
-                ui::makeBarButton(tr("contact_list_send"), [this] { mulityChosseDone(); }));
+                ui::makeBarButton(localized("contact_list_send"), [this] { mulityChosseDone(); }));
         else
             navigationItem().setRightBarButtonItem(nullptr);
-        setTitle(tr("contact_list_choose"));
-        navigationItem().setTitleView(CustomNavigationController::createTitleView(tr("contact_list_choose")));
+        setTitle(localized("contact_list_choose"));
+        navigationItem().setTitleView(CustomNavigationController::createTitleView(localized("contact_list_choose")));
         break;
     default:
         break;
@@ -439,9 +439,9 @@ QWidget* ContactListViewController::viewForHeaderInSection(ui::TableView* table,
     QString text;
     if (section == commonSection())
         text = Resources::fillTemplate(QStringLiteral("%@(%@)"),
-                                       {tr("contact_common_title"), QString::number(commonContactList_.size())});
+                                       {localized("contact_common_title"), QString::number(commonContactList_.size())});
     else if (section == chooseAllSection())
-        text = tr("contact_list_choose_all");
+        text = localized("contact_list_choose_all");
     else
         text = keyForSection(section);
     auto* header = new ui::View(QRectF(0, 0, 320, kHeaderHeight));
@@ -463,9 +463,9 @@ QStringList ContactListViewController::sectionIndexTitlesForTableView(ui::TableV
         return {};
     QStringList titles{ui::TableView::kIndexSearch};
     if (commonSection() == 0)
-        titles << tr("contact_common");
+        titles << localized("contact_common");
     else if (chooseAllSection() == 0)
-        titles << tr("contact_list_choose_all");
+        titles << localized("contact_list_choose_all");
     titles << contactSectionKeyList_;
     return titles;
 }
@@ -505,7 +505,7 @@ ui::TableViewCell* ContactListViewController::cellForRowAtIndexPath(ui::TableVie
     cell->setShowsChooseIcon(myListType_ == ChooseSeveral);
     if (indexPath.section == chooseAllSection()) {
         cell->chooseIcon()->setImage(ui::Image::named(chooseResultDict_.size() < allContactCount_ ? kUnChoose : kChoose));
-        cell->setName(tr("contact_list_choose_all"));
+        cell->setName(localized("contact_list_choose_all"));
         cell->setPersonId(kNoPerson);
         cell->setIsLastCell(true);
         return cell;
@@ -561,7 +561,7 @@ bool ContactListViewController::hasChoosedOneContact(const ContactNodePtr& conta
         return true;
     case ChooseSeveral: {
         const QString id = QString::number(contact->contactID());
-        if (chooseResultDict_.remove(id) > 0)
+        if (chooseResultDict_.remove(id))
             return false;
         chooseResultDict_.insert(id, contact);
         return true;
@@ -602,7 +602,7 @@ void ContactListViewController::createNewContact()
 void ContactListViewController::showContactBackupView()
 {
     auto backup = std::make_shared<ContactBackupViewController>();
-    backup->setTitle(tr("contact_backup_title"));
+    backup->setTitle(localized("contact_backup_title"));
     if (auto* nav = navigationController())
         nav->pushViewController(backup, true);
 }
