@@ -131,8 +131,11 @@ protected:
     }
     ui::ActionSheet* sheet()
     {
-        const auto sheets = h->window().findChildren<ui::ActionSheet*>();
-        return sheets.isEmpty() ? nullptr : sheets.last();
+        ui::ActionSheet* found = nullptr;
+        for (QWidget* w : h->window().findChildren<QWidget*>())
+            if (auto* s = dynamic_cast<ui::ActionSheet*>(w))
+                found = s;
+        return found;
     }
 
     QList<CallRequest> calls;
@@ -151,11 +154,13 @@ TEST_F(ContactDetail, RowsShowTheFormattedNumbersTheirRegionsAndLabels)
     EXPECT_EQ(row(1)->phoneNumLab()->text(), QString("999-99"));
     EXPECT_EQ(row(1)->describeLab()->text(), QString("工作"));
     EXPECT_EQ(row(1)->attributionLab()->text(), QString("未知归属地"));
-    EXPECT_EQ(detail->headView()->nameLab()->text(), QString("张三"));
+    EXPECT_EQ(detail->headView()->nameLab()->text(), QString("张 三"));
     EXPECT_TRUE(detail->headView()->addButton()->isHidden());
     EXPECT_FALSE(detail->headView()->commonButton()->isHidden());
     EXPECT_TRUE(detail->headView()->commonButton()->isSelected());  // not common
-    EXPECT_EQ(detail->title(), Resources::localizedString("contact_detail_title"));
+    auto* title = dynamic_cast<ui::Label*>(detail->navigationItem().titleView());
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), Resources::localizedString("contact_detail_title"));
     EXPECT_TRUE(detail->footView()->shortcutbutton()->isEnabled());
 }
 

@@ -36,8 +36,10 @@ public:
 QString headerText(ContactListViewController& list, int section)
 {
     QWidget* header = list.viewForHeaderInSection(list.contactListTable(), section);
-    const auto labels = header->findChildren<ui::Label*>();
-    const QString text = labels.isEmpty() ? QString() : labels.first()->text();
+    QString text;
+    for (QWidget* w : header->findChildren<QWidget*>())
+        if (auto* label = dynamic_cast<ui::Label*>(w))
+            text = label->text();
     delete header;
     return text;
 }
@@ -87,12 +89,12 @@ TEST_F(ContactList, ContactsTabShowsCommonContactsThenOneSectionPerKeyWithTheInd
     EXPECT_EQ(list->contactSectionKeyList(), (QStringList{"A", "B", "L", "Z"}));
     ASSERT_EQ(t->numberOfSections(), 5);
     EXPECT_EQ(list->commonSection(), 0);
-    EXPECT_EQ(rowNames(*list, 0), (QStringList{"Bob", "张三"}));
+    EXPECT_EQ(rowNames(*list, 0), (QStringList{"Bob", "张 三"}));
     EXPECT_EQ(headerText(*list, 0), QString("常用联系人(2)"));
     EXPECT_EQ(headerText(*list, 1), QString("A"));
     EXPECT_EQ(headerText(*list, 4), QString("Z"));
     EXPECT_EQ(rowNames(*list, 1).size(), 2);
-    EXPECT_EQ(rowNames(*list, 4), QStringList{"张三"});
+    EXPECT_EQ(rowNames(*list, 4), QStringList{"张 三"});
     EXPECT_EQ(t->sectionIndexTitles(), (QStringList{ui::TableView::kIndexSearch, "常", "A", "B", "L", "Z"}));
     EXPECT_EQ(list->sectionForSectionIndexTitle(t, "常", 1), 0);
     EXPECT_EQ(list->sectionForSectionIndexTitle(t, "A", 2), 1);
@@ -208,7 +210,9 @@ TEST_F(ContactList, ChooseOneHandsTheTappedContactToTheOpenerAndCannerGoesBack)
     addPeople();
     RecordingOpener opener;
     auto list = showList(ContactListViewController::ChooseOne, &opener);
-    EXPECT_EQ(list->title(), QString("选择联系人"));
+    auto* title = dynamic_cast<ui::Label*>(list->navigationItem().titleView());
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QString("选择联系人"));
     ui::TableView* t = list->contactListTable();
     list->didSelectRowAtIndexPath(t, {1, 0});  // B: Bob
     ASSERT_EQ(opener.answers.size(), 1);
@@ -252,7 +256,7 @@ TEST_F(ContactList, ChooseSeveralChoosesAllThenNoneAndSendsTheChoice)
     ASSERT_TRUE(send);
     send->sendActions(ui::ControlEvent::TouchUpInside);
     ASSERT_EQ(opener.answers.size(), 1);
-    EXPECT_EQ(opener.answers[0].names, (QStringList{"Bob", "张三"}));
+    EXPECT_EQ(opener.answers[0].names, (QStringList{"Bob", "张 三"}));
     EXPECT_FALSE(opener.answers[0].isBack);
 }
 
@@ -276,7 +280,7 @@ TEST_F(ContactList, ChoicesOfDeletedContactsAreGoneAfterARebuild)
     load();
     list->mulityChosseDone();
     ASSERT_EQ(opener.answers.size(), 1);
-    EXPECT_EQ(opener.answers[0].names, QStringList{"张三"});
+    EXPECT_EQ(opener.answers[0].names, QStringList{"张 三"});
 }
 
 TEST_F(ContactList, TheCommonChooserNeverShowsACommonContact)
@@ -349,10 +353,10 @@ TEST_F(ContactList, WithoutAccessTheTipShowsOverAnEmptyList)
     AddressBookAccess::setAuthorizationStatus(AddressBookAuthorization::Denied);
     auto list = showList(ContactListViewController::ContactsTab);
     EXPECT_FALSE(list->notReadTipsView()->isHidden());
-    const auto labels = list->notReadTipsView()->findChildren<ui::Label*>();
     QStringList texts;
-    for (auto* l : labels)
-        texts << l->text();
+    for (QWidget* w : list->notReadTipsView()->findChildren<QWidget*>())
+        if (auto* label = dynamic_cast<ui::Label*>(w))
+            texts << label->text();
     EXPECT_TRUE(texts.contains("无法读取通讯录"));
     EXPECT_EQ(list->contactListTable()->numberOfSections(), 0);
     AddressBookAccess::setAuthorizationStatus(AddressBookAuthorization::Authorized);

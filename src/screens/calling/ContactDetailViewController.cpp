@@ -296,6 +296,13 @@ void ContactDetailViewController::refreshHead()
         headView_->nameLab()->setText(callMegerRecord_->phoneNumber());
 }
 
+void ContactDetailViewController::showTitle(const QString& title)
+{
+    // The stack makes its title label from the title property when it pushes: keep both.
+    ui::ViewController::setTitle(title);
+    setTitle(title);
+}
+
 void ContactDetailViewController::showSomeFunctionInHeadWithCondition()
 {
     if (detailType_ == NumberCalls) {
@@ -322,9 +329,9 @@ void ContactDetailViewController::viewWillAppear(bool animated)
             ui::Image::named(QStringLiteral("navigaiton_Edit_Down.png")));
         edit->addTarget(ui::ControlEvent::TouchUpInside, [this](QWidget*) { editContact(); });
         navigationItem().setRightBarButtonItem(edit);
-        setTitle(localized("contact_detail_title"));
+        showTitle(localized("contact_detail_title"));
     } else {
-        setTitle(localized("callDetail_title"));
+        showTitle(localized("callDetail_title"));
         navigationItem().setRightBarButtonItem(nullptr);
     }
     const ui::Image normal = ui::Image::named(QStringLiteral("backNormal.png"));
@@ -606,6 +613,10 @@ void ContactDetailViewController::contactDataChangedInMain()
             contactInfo_ = nullptr;
         contactID_ = hasContact() ? contactInfo_->contactID() : kNoContact;
     }
+    // The id follows the contact found, also when a number's detail finds its new contact,
+    // so that the common mark is read for the right contact.
+    if (hasContact())
+        contactID_ = contactInfo_->contactID();
     readPhoneArray();
     if (detailType_ == ContactDetail && !hasContact()) {
         if (auto* nav = navigationController())

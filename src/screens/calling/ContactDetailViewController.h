@@ -144,6 +144,7 @@ private:
     bool hasContact() const { return contactInfo_ && contactInfo_->contactID() != kNoContact; }
     void readPhoneArray();
     void refreshHead();
+    void showTitle(const QString& title);
     void showSomeFunctionInHeadWithCondition();
     void createRecordListBreviary();
     QString analyticsEvent(const char* action) const;

@@ -180,7 +180,8 @@ void ContactListViewController::viewWillAppear(bool animated)
                 ui::makeBarButton(localized("contact_list_send"), [this] { mulityChosseDone(); }));
         else
             navigationItem().setRightBarButtonItem(nullptr);
-        setTitle(localized("contact_list_choose"));
+        // The stack makes its title label from the title property when it pushes: keep both.
+        ui::ViewController::setTitle(localized("contact_list_choose"));
         navigationItem().setTitleView(CustomNavigationController::createTitleView(localized("contact_list_choose")));
         break;
     default:
