@@ -9,6 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Resources.h"
 #include "platform/Scheduler.h"
+#include "screens/calling/CallingLinks.h"
 #include "screens/calling/ContactBackupViewController.h"
 #include "screens/calling/ContactDetailViewController.h"
 #include "screens/calling/ContactEditing.h"
@@ -44,6 +45,8 @@ ContactListViewController::ContactListViewController() : BaseViewController(QStr
 ContactListViewController::~ContactListViewController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    // The carousel belongs to the view; it must not call back into a screen that is gone.
+    adCarouselIsCanShowAd_ = nullptr;
     if (contactListTable_) {
         contactListTable_->setDataSource(nullptr);
         contactListTable_->setDelegate(nullptr);
@@ -98,6 +101,22 @@ void ContactListViewController::viewDidLoad()
 
     if (myListType_ == ContactsTab)
         contactListTable_->setSectionIndexBackgroundColor(ui::clearColor());
+
+    // The ad carousel, from the ad views of this build; without one the list takes its room.
+    if (const auto& make = CallingLinks::shared().makeAdCarousel) {
+        std::weak_ptr<ViewController> weak = weak_from_this();
+        CallingLinks::AdCarousel carousel =
+            make(QStringLiteral("100001"), QRectF(0, 0, 320, kAdHeight), 2, [weak] {
+                Scheduler::shared().runOnMain([weak] {
+                    if (auto self = std::static_pointer_cast<ContactListViewController>(weak.lock()))
+                        self->layoutViewAfterAdShow();
+                });
+            });
+        adCarouselView_ = carousel.view;
+        adCarouselIsCanShowAd_ = carousel.isCanShowAd;
+        if (adCarouselView_)
+            viewProps()->addSubview(adCarouselView_);
+    }
     layoutViewAfterAdShow();
 
     // The operator's call-back contact, so that its calls show a name.
@@ -191,6 +210,11 @@ void ContactListViewController::viewWillAppear(bool animated)
     BaseViewController::viewWillAppear(animated);
 }
 
+bool ContactListViewController::adCarouselCanShow() const
+{
+    return adCarouselView_ && adCarouselIsCanShowAd_ && adCarouselIsCanShowAd_();
+}
+
 void ContactListViewController::layoutViewAfterAdShow()
 {
     if (!isViewLoaded() || !contactListTable_)
@@ -198,6 +222,8 @@ void ContactListViewController::layoutViewAfterAdShow()
     // The window has no status bar: the list takes the view's height below the search bar.
     const double viewHeight = viewProps()->frame().height();
     const double tableHeight = viewHeight - 44;
+    if (adCarouselView_)
+        adCarouselView_->setVisible(adCarouselCanShow());
     if (adCarouselCanShow()) {
         searchBar_->setFrame(QRectF(0, kAdHeight, 320, 44));
         contactListTable_->setFrame(QRectF(0, 104, 320, tableHeight - kAdHeight));

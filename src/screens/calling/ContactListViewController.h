@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
+
 class ContactListViewController;
 
 // The opener of a contact chooser hears the choice, or the back action, here; it closes the
@@ -121,7 +123,7 @@ private:
     // Posts `work` to the main thread for this screen while it lives.
     void onMain(void (ContactListViewController::*work)());
     void createNotReadAddressBookTips();
-    bool adCarouselCanShow() const { return false; }
+    bool adCarouselCanShow() const;
     int keySectionOffset() const;
     bool isLastIndexSection(int section) const;
 
@@ -135,6 +137,10 @@ private:
     int allContactCount_ = 0;
     bool isSearching_ = false;
     bool accessGranted_ = false;
+
+    // The ad carousel of slot "100001", when this build has one (the program's links).
+    QPointer<QWidget> adCarouselView_;
+    std::function<bool()> adCarouselIsCanShowAd_;
 
     ui::TableView* contactListTable_ = nullptr;
     ui::View* notReadTipsView_ = nullptr;
