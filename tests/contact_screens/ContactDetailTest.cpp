@@ -97,6 +97,11 @@ protected:
     {
         ContactScreenTest::SetUp();
         CallingLinks::shared().initiatingCall = [this](const CallRequest& r) { calls.append(r); };
+        auto& regions = engine().myPhoneOwnerShipEngine();
+        if (!regions.bLoadDataFinished()) {
+            regions.loadDataWithFilePath(Resources::pathForResource("upbkAtt", "dat"));
+            regions.waitUntilLoaded();
+        }
     }
     void TearDown() override
     {
@@ -151,6 +156,8 @@ TEST_F(ContactDetail, RowsShowTheFormattedNumbersTheirRegionsAndLabels)
     ASSERT_EQ(detail->detailTable()->numberOfRowsInSection(0), 2);
     EXPECT_EQ(row(0)->phoneNumLab()->text(), QString("138-0013-8000"));
     EXPECT_EQ(row(0)->describeLab()->text(), QString("手机"));
+    EXPECT_FALSE(row(0)->attributionLab()->text().isEmpty());
+    EXPECT_NE(row(0)->attributionLab()->text(), QString("未知归属地"));
     EXPECT_EQ(row(1)->phoneNumLab()->text(), QString("999-99"));
     EXPECT_EQ(row(1)->describeLab()->text(), QString("工作"));
     EXPECT_EQ(row(1)->attributionLab()->text(), QString("未知归属地"));

@@ -4,7 +4,9 @@
 #include "app/CustomNavigationController.h"
 #include "screens/calling/ContactDetailViewController.h"
 #include "screens/calling/ContactListCell.h"
+#include "screens/calling/CallingLinks.h"
 #include "screens/calling/ContactListViewController.h"
+#include "screens/calling/ContactScreens.h"
 #include "ui/Label.h"
 
 #include <thread>
@@ -376,4 +378,39 @@ TEST_F(ContactList, TappingAContactOpensItsDetailAndDuringACallWithCallingOff)
         EXPECT_EQ(detail->contactInfo()->getContactFullName(), QString("Bob"));
         EXPECT_EQ(detail->isFromCalling(), type == ContactListViewController::BrowseDuringCall);
     }
+}
+
+TEST_F(ContactList, TheOtherGroupsGetTheChooserAndTheDetailThroughTheLinks)
+{
+    addPeople();
+    registerContactScreens();
+    QList<Choice> answers;
+    auto chooser = CallingLinks::shared().makeContactChooser(
+        ContactListViewController::ChooseOne, [&](ui::ViewController*, const QList<ContactNodePtr>& chosen, bool isBack) {
+            Choice c;
+            for (const auto& n : chosen)
+                c.names << n->getContactFullName();
+            c.isBack = isBack;
+            answers.append(c);
+        });
+    auto* list = dynamic_cast<ContactListViewController*>(chooser.get());
+    ASSERT_TRUE(list);
+    nav = showInStack<CustomNavigationController>(chooser);
+    list->didSelectRowAtIndexPath(list->contactListTable(), {1, 0});
+    list->backToExit();
+    ASSERT_EQ(answers.size(), 2);
+    EXPECT_EQ(answers[0].names, QStringList{"Bob"});
+    EXPECT_TRUE(answers[1].isBack);
+
+    ContactDetailRequest request;
+    request.contact = engine().getOneContactByID(list->contactAtIndexPath({1, 0})->contactID());
+    request.detailType = 1;
+    request.isFromDial = true;
+    auto detail = std::dynamic_pointer_cast<ContactDetailViewController>(CallingLinks::shared().makeContactDetail(request));
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->contactInfo(), request.contact);
+    EXPECT_EQ(detail->detailType(), 1);
+    EXPECT_TRUE(detail->isFromDial());
+    CallingLinks::shared().makeContactChooser = nullptr;
+    CallingLinks::shared().makeContactDetail = nullptr;
 }
