@@ -5,6 +5,7 @@
 #include "app/CustomNavigationController.h"
 #include "core/pavo_base64.h"
 #include "platform/Resources.h"
+#include "screens/addressbook/PersonViewController.h"
 #include "screens/calling/CallingLinks.h"
 #include "screens/calling/ContactCallItemView.h"
 #include "screens/calling/ContactCallView.h"
@@ -450,4 +451,51 @@ TEST_F(ContactDetail, TheShortcutIconCarriesTheBadgeInItsLowerLeftCorner)
     ASSERT_TRUE(decoded.loadFromData(png, "PNG"));
     EXPECT_EQ(decoded.size(), QSize(114, 114));
     EXPECT_EQ(decoded.convertToFormat(QImage::Format_ARGB32), icon.convertToFormat(QImage::Format_ARGB32));
+}
+
+TEST_F(ContactDetail, AddingTheNumberToAContactKeepsItsNumbersAndCancelChangesNothing)
+{
+    const int anna = add({person("Anna", "", {mobile("10086"), {AddressBookLabel::kWork, "10010"}})})[0];
+    const auto rec = merged("13700000000", -999, {record(1, "13700000000", "2014-05-06:09:00:00", 5)});
+    open(nullptr, ContactDetailViewController::NumberCalls, rec);
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save);
+        detail->addContact();
+        h->finishAnimations();
+        ui::ActionSheet* s = sheet();
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->tag(), ContactDetailViewController::kAddContactSheetTag);
+        EXPECT_EQ(s->buttonTitleAtIndex(1), QString("添加到已有联系人"));
+        s->clickButtonAtIndex(1);
+        h->finishAnimations();
+        auto* chooser = dynamic_cast<ContactListViewController*>(nav->topViewController());
+        ASSERT_TRUE(chooser);
+        EXPECT_EQ(chooser->myListType(), ContactListViewController::ChooseOne);
+        chooser->didSelectRowAtIndexPath(chooser->contactListTable(), {0, 0});
+        h->finishAnimations();
+        auto* edit = dynamic_cast<PersonViewController*>(nav->topViewController());
+        ASSERT_TRUE(edit);
+        EXPECT_TRUE(edit->isEditing());
+        const QList<AddressBookPerson::LabeledValue> shown = edit->displayedPerson().phones;
+        ASSERT_EQ(shown.size(), 3);
+        EXPECT_EQ(shown[0], (AddressBookPerson::LabeledValue{"手机", "10086"}));
+        EXPECT_EQ(shown[1], (AddressBookPerson::LabeledValue{"工作", "10010"}));
+        EXPECT_EQ(shown[2], (AddressBookPerson::LabeledValue{AddressBookLabel::kMobile, "13700000000"}));
+        auto* button = dynamic_cast<ui::Button*>(save ? edit->navigationItem().rightBarButtonItem()
+                                                      : edit->navigationItem().leftBarButtonItem());
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->titleForState(ui::StateNormal), save ? QString("完成") : QString("取消"));
+        button->sendActions(ui::ControlEvent::TouchUpInside);
+        h->finishAnimations();
+        load();
+        h->finishAnimations();
+        const auto stored = AddressBook::create()->personWithRecordID(anna);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->phones.size(), save ? 3 : 2);
+        EXPECT_TRUE(engine().canLoadData());
+    }
+    // The number now belongs to Anna: the number's detail became her call detail.
+    EXPECT_EQ(detail->detailType(), ContactDetailViewController::ContactCalls);
+    EXPECT_EQ(detail->contactID(), anna);
+    EXPECT_EQ(nav->topViewController(), detail.get());
 }

@@ -76,12 +76,14 @@ protected:
     // Loads the address book, waits until it is published and its notifications handled.
     void load()
     {
-        engine().waitUntilIdle();
-        h->advance(1100);
-        ASSERT_TRUE(engine().loadAllContact());
-        engine().waitUntilIdle();
-        h->settle();
-        h->advance(1100);
+        // Asked for inside the engine's one-second window, the load is made when the window
+        // closes (and opens one of its own): let two windows pass.
+        engine().loadAllContact();
+        for (int i = 0; i < 2; ++i) {
+            engine().waitUntilIdle();
+            h->settle();
+            h->advance(1100);
+        }
         engine().waitUntilIdle();
         h->settle();
     }
