@@ -1,4 +1,5 @@
-# Every library the project links, found once here. scripts/packages.txt installs them.
+# Every library the project links, found once here. scripts/bootstrap installs them (the
+# lists scripts/packages-*.txt).
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Network Gui Widgets)
@@ -7,8 +8,9 @@ find_package(Qt6 6.4 QUIET COMPONENTS WebEngineWidgets)
 find_package(SQLite3 REQUIRED)
 find_package(OpenSSL 3 REQUIRED)
 find_package(nlohmann_json REQUIRED)
-find_package(GTest REQUIRED)
-find_package(benchmark QUIET)
+if(PAVO_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
 
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 pkg_check_modules(LIBSECRET IMPORTED_TARGET libsecret-1)

@@ -48,8 +48,11 @@ function(pavo_test_folder name)
 endfunction()
 
 # pavo_sanitizer_test(NAME KIND thread|address TARGET test-target [ARGS ...]): a ctest test
-# that builds TARGET with the sanitizer in ${CMAKE_BINARY_DIR}/sanitizer-KIND and runs it
-# with ARGS (a --gtest_filter, say). The ordinary build stays unsanitised.
+# that runs TARGET built with the sanitizer in ${CMAKE_BINARY_DIR}/sanitizer-KIND, with ARGS
+# (a --gtest_filter, say). The ordinary build stays unsanitised. The sanitizer tree is built
+# by one set-up test per kind (pavo_sanitizer_builds), which counts as PAVO_SANITIZER_JOBS
+# of ctest's parallel slots and builds with that many jobs: ctest's parallelism and the
+# build's add up to ctest's -j, never multiply.
 function(pavo_sanitizer_test name)
   cmake_parse_arguments(ARG "" "KIND;TARGET;TIMEOUT" "ARGS" ${ARGN})
   if(SANITIZE OR SANITIZE_THREAD)
@@ -58,11 +61,38 @@ function(pavo_sanitizer_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 1200)
   endif()
+  set_property(GLOBAL APPEND PROPERTY PAVO_SANITIZER_TARGETS_${ARG_KIND} ${ARG_TARGET})
   add_test(NAME ${name}
            COMMAND "${CMAKE_SOURCE_DIR}/scripts/sanitizer-test" ${ARG_KIND}
                    "${CMAKE_BINARY_DIR}/sanitizer-${ARG_KIND}" ${ARG_TARGET} ${ARG_ARGS})
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${ARG_TIMEOUT}
     LABELS "sanitizer"
+    FIXTURES_REQUIRED sanitizer_tree_${ARG_KIND}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PAVO_RESOURCES=${PAVO_RESOURCE_DIR}")
+endfunction()
+
+# The set-up tests that build each sanitizer tree's test programs (called once, after every
+# folder has named its sanitizer tests).
+function(pavo_sanitizer_builds)
+  if(NOT PAVO_SANITIZER_JOBS)
+    cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+    math(EXPR jobs "(${cores} + 1) / 2")
+    set(PAVO_SANITIZER_JOBS ${jobs} CACHE STRING "Build jobs (and ctest slots) of each sanitizer tree's build")
+  endif()
+  foreach(kind thread address)
+    get_property(targets GLOBAL PROPERTY PAVO_SANITIZER_TARGETS_${kind})
+    if(NOT targets)
+      continue()
+    endif()
+    list(REMOVE_DUPLICATES targets)
+    add_test(NAME sanitizer_build_${kind}
+             COMMAND "${CMAKE_SOURCE_DIR}/scripts/sanitizer-test" --build ${kind}
+                     "${CMAKE_BINARY_DIR}/sanitizer-${kind}" ${PAVO_SANITIZER_JOBS} ${targets})
+    set_tests_properties(sanitizer_build_${kind} PROPERTIES
+      TIMEOUT 3600
+      LABELS "sanitizer"
+      PROCESSORS ${PAVO_SANITIZER_JOBS}
+      FIXTURES_SETUP sanitizer_tree_${kind})
+  endforeach()
 endfunction()

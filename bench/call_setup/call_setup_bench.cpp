@@ -4,13 +4,15 @@
 //  - from CallManager::sp_call_phone to the INVITE on the wire;
 //  - from the 200 (with its SDP) sent to the first RTP packet of ours that arrives.
 //
-//   call_setup_bench [CALLS]
-#include "SipTestPeer.h"
+//   call_setup_bench [CALLS]   (default 20)
 #include "call/CallManager.h"
+#include "cli/Arguments.h"
 #include "engine/api/linphonec.h"
 #include "engine/conductor/conductor.h"
 #include "engine/media/file_audio_device.h"
 #include "engine/media/wav_file.h"
+#include "localplatform/LocalPlatform.h"
+#include "localplatform/sip/SipTestPeer.h"
 
 #include <QCoreApplication>
 
@@ -19,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -64,14 +67,23 @@ void print(const char* name, std::vector<double> v)
 
 int main(int argc, char** argv)
 {
+    long calls = 20;
+    const int done = cli::read_numbers(argc, argv,
+                                       "usage: call_setup_bench [CALLS]\n"
+                                       "  Times CALLS calls (default 20, at most 10000) through CallManager against a\n"
+                                       "  scripted proxy on loopback: sp_call_phone to INVITE, and 200 to our first RTP.\n",
+                                       {{"CALLS", 1, 10000, &calls}});
+    if (done >= 0)
+        return done;
     QCoreApplication app(argc, argv);
-    const int calls = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
 
     // A looping tone as the microphone, so that packets flow from the first period.
-    char dir[] = "/tmp/pavo-call-setup-XXXXXX";
-    if (mkdtemp(dir) == nullptr)
+    const std::string dir = localplatform::make_run_dir("pavo-call-setup");
+    if (dir.empty()) {
+        fprintf(stderr, "call_setup_bench: cannot make a folder under $TMPDIR or /tmp\n");
         return 1;
-    const std::string tone = std::string(dir) + "/tone.wav";
+    }
+    const std::string tone = dir + "/tone.wav";
     std::vector<int16_t> pcm(8000);
     for (size_t i = 0; i < pcm.size(); ++i)
         pcm[i] = int16_t(8000 * std::sin(2 * M_PI * 440 * double(i) / 8000));
@@ -110,7 +122,7 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
 
     std::vector<double> to_invite, to_rtp;
-    for (int k = 0; k < calls; ++k) {
+    for (long k = 0; k < calls; ++k) {
         const double t0 = now_ms();
         cm.sp_call_phone(QStringLiteral("13800138000"));
         auto invite = await(proxy, "INVITE");
@@ -141,7 +153,7 @@ int main(int argc, char** argv)
             }
         }
         if (!got)
-            fprintf(stderr, "call %d: no RTP within 2 s\n", k);
+            fprintf(stderr, "call %ld: no RTP within 2 s\n", k);
         cm.sp_hangup_call();
         if (auto bye = await(proxy, "BYE"))
             proxy.reply(response_to(bye->text, 200, "OK"));
@@ -152,10 +164,10 @@ int main(int argc, char** argv)
     }
     cm.sp_destory();
     linphonec_stop_idle();
-    char cmd[128];
-    snprintf(cmd, sizeof cmd, "rm -rf %s", dir);
-    if (system(cmd) != 0)
-        fprintf(stderr, "could not remove %s\n", dir);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    if (ec)
+        fprintf(stderr, "could not remove %s: %s\n", dir.c_str(), ec.message().c_str());
     print("sp_call_phone -> INVITE on the wire:", to_invite);
     print("200 sent -> first RTP packet out:", to_rtp);
     return 0;

@@ -1,8 +1,9 @@
 // Times a full contact load over an address-book store of N persons (default 50,000):
 // reading the store, building the nodes, filing them under index keys in name order,
 // the number map and both search engines, up to the published snapshot.
-//   contact_load_bench [persons] [runs]
+//   contact_load_bench [PERSONS] [RUNS]   (default 50000 5)
 
+#include "cli/Arguments.h"
 #include "contact/ContactManager.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
@@ -54,9 +55,16 @@ AddressBookPerson randomPerson(QRandomGenerator& rng, int i)
 
 int main(int argc, char** argv)
 {
+    long personsArg = 50000, runsArg = 5;
+    const int done = cli::read_numbers(argc, argv,
+                                       "usage: contact_load_bench [PERSONS] [RUNS]\n"
+                                       "  Times RUNS (default 5, at most 1000) full contact loads of an address-book store\n"
+                                       "  of PERSONS persons (default 50000, at most 2000000).\n",
+                                       {{"PERSONS", 1, 2000000, &personsArg}, {"RUNS", 1, 1000, &runsArg}});
+    if (done >= 0)
+        return done;
+    const int persons = int(personsArg), runs = int(runsArg);
     QCoreApplication app(argc, argv);
-    const int persons = argc > 1 ? std::max(1, atoi(argv[1])) : 50000;
-    const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
 
     QTemporaryDir dir;
     AddressBook::setDefaultPath(dir.path() + "/AddressBook.sqlite");

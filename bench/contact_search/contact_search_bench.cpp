@@ -4,6 +4,7 @@
 //
 //   contact_search_bench [contacts...]        (default 10000 50000)
 //   PAVO_REGION_FILE=path contact_search_bench  also measures region lookups
+#include "cli/Arguments.h"
 #include "contact/ChineseToPinyin.h"
 #include "contact/PhoneOnwerShipEngine.h"
 #include "contact/T9SearchEngine.h"
@@ -237,10 +238,24 @@ void benchRegions(const QString& path)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    const char* usage = "usage: contact_search_bench [CONTACTS...]\n"
+                        "  Dial-pad search per keystroke over address books of CONTACTS contacts each (default\n"
+                        "  10000 50000; from 1 to 2000000), pinyin conversions, and region lookups in the packaged\n"
+                        "  region file (PAVO_REGION_FILE names another).\n";
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::atoi(argv[i]));
+    for (int i = 1; i < argc; ++i) {
+        if (cli::is_help(argv[i])) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        int n = 0;
+        if (!cli::read_int("contact_search_bench", "CONTACTS", argv[i], 1, 2000000, &n)) {
+            std::fputs(usage, stderr);
+            return 64;
+        }
+        sizes.push_back(n);
+    }
+    QCoreApplication app(argc, argv);
     if (sizes.empty())
         sizes = {10000, 50000};
     for (int n : sizes)

@@ -13,6 +13,7 @@
 // its minimum.
 //
 //   media_latency_bench [CLICKS] [DEVICE_PERIOD_MS]
+#include "cli/Arguments.h"
 #include "engine/media/paced_audio_device.h"
 #include "engine/media/voice_engine.h"
 
@@ -140,9 +141,20 @@ struct stats {
 
 int main(int argc, char** argv)
 {
-    const int clicks = argc > 1 ? std::max(1, atoi(argv[1])) : 25;
-    if (argc > 2)
-        kPeriodMs = atoi(argv[2]) == 10 ? 10 : 20;
+    long clicksArg = 25, periodArg = 20;
+    const char* usage = "usage: media_latency_bench [CLICKS] [DEVICE_PERIOD_MS]\n"
+                        "  Measures the added one-way latency of the media path in real time over CLICKS clicks\n"
+                        "  (default 25, at most 1000) with a device period of 10 or 20 ms (default 20).\n";
+    const int done = cli::read_numbers(argc, argv, usage,
+                                       {{"CLICKS", 1, 1000, &clicksArg}, {"DEVICE_PERIOD_MS", 10, 20, &periodArg}});
+    if (done >= 0)
+        return done;
+    if (periodArg != 10 && periodArg != 20) {
+        fprintf(stderr, "media_latency_bench: DEVICE_PERIOD_MS %ld: expected 10 or 20\n%s", periodArg, usage);
+        return 64;
+    }
+    const int clicks = int(clicksArg);
+    kPeriodMs = int(periodArg);
     auto device = std::make_shared<probe_device>();
     voice_engine engine(device);
     if (engine.Init() < 0) {

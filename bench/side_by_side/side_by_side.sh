@@ -23,8 +23,8 @@
 # echo canceller off unless --linphonec-ec is given; ours always runs the handset's audio
 # processing (echo control, noise suppression and gain control), as the product does.
 #
-# Needs root (for the namespaces), a build with the tests (pavo-call and sip_relay), and
-# linphone-cli, kamailio, sip-tester, sox and espeak-ng installed (scripts/packages.txt).
+# Needs root (for the namespaces), a build of pavo-call and pavo-sip-relay, and the
+# benchmark packages (scripts/bootstrap build run bench installs linphone-cli and the rest).
 # Goal: ours at most half of linphonec's CPU, and under 15 MB resident.
 set -euo pipefail
 
@@ -88,14 +88,14 @@ start_platform() { # dir build
   mpath=$(dirname "$(ls /usr/lib/*/kamailio/modules/tm.so /usr/lib/kamailio/modules/tm.so 2>/dev/null | head -1)")/
   sed -e "s|@KPORT@|$KPORT|g" -e "s|@RPORT@|$RPORT|g" -e "s|@SIPP_PORT@|$SIPP_PORT|g" \
       -e "s|@PASSWORD@|$MD5|g" -e "s|@MPATH@|$mpath|g" \
-      "$top/tests/interop/data/kamailio.cfg.in" > "$dir/kamailio.cfg"
+      "$top/localplatform/sip/kamailio.cfg.in" > "$dir/kamailio.cfg"
   kamailio -DD -E -f "$dir/kamailio.cfg" -Y "$dir" -m 32 -M 4 -n 1 > "$dir/kamailio.log" 2>&1 &
   pids+=($!)
   wait_bound $KPORT $! || { log "kamailio did not start"; cat "$dir/kamailio.log" >&2; return 1; }
-  "$build/tests/interop/sip_relay" $RPORT $KPORT > "$dir/relay.log" 2>&1 &
+  "$build/localplatform/pavo-sip-relay" $RPORT $KPORT > "$dir/relay.log" 2>&1 &
   pids+=($!)
   wait_bound $RPORT $! || { log "the relay did not start"; return 1; }
-  (cd "$dir" && exec sipp -sf "$top/tools/pavo-direct-call/data/uas_echo.xml" -i 127.0.0.1 -p $SIPP_PORT \
+  (cd "$dir" && exec sipp -sf "$top/localplatform/sip/scenarios/uas_echo.xml" -i 127.0.0.1 -p $SIPP_PORT \
      -mp $SIPP_MEDIA -rtp_echo -m 1 -nostdin -timeout 120s -timeout_error \
      -trace_err -error_file "$dir/sipp_err.log" -trace_msg -message_file "$dir/sipp_msg.log") > "$dir/sipp.log" 2>&1 &
   pids+=($!)
@@ -234,32 +234,40 @@ keep=""
 only=""
 parallel=""
 export LINPHONEC_EC=0
+usage="usage: $0 [--build DIR] [--seconds S] [--rounds N] [--keep DIR] [--only pavo|linphonec] [--linphonec-ec] [--parallel]"
+# A value for an option, or a clear refusal when it is missing.
+value() { [ $# -ge 2 ] || { log "$1 needs a value"; log "$usage"; exit 64; }; printf '%s' "$2"; }
+whole() { [[ $2 =~ ^[0-9]+$ ]] || { log "$1 $2: expected a whole number"; exit 64; }; }
 while [ $# -gt 0 ]; do
   case "$1" in
-    --build) build=$2; shift 2 ;;
-    --seconds) secs=$2; shift 2 ;;
-    --rounds) rounds=$2; shift 2 ;;
-    --keep) keep=$2; shift 2 ;;
-    --only) only=$2; shift 2 ;;
+    -h|--help)
+      printf '%s\n' "$usage"
+      sed -n '2,/^set -euo/p' "$0" | sed -e '/^set -euo/d' -e 's/^# \{0,1\}/  /'
+      exit 0 ;;
+    --build) build=$(value "$@"); shift 2 ;;
+    --seconds) secs=$(value "$@"); whole --seconds "$secs"; shift 2 ;;
+    --rounds) rounds=$(value "$@"); whole --rounds "$rounds"; shift 2 ;;
+    --keep) keep=$(value "$@"); shift 2 ;;
+    --only) only=$(value "$@"); shift 2
+            [ "$only" = pavo ] || [ "$only" = linphonec ] || { log "--only $only: expected pavo or linphonec"; exit 64; } ;;
     --linphonec-ec) LINPHONEC_EC=1; shift ;;
     --parallel) parallel=1; shift ;;
-    *) log "usage: $0 [--build DIR] [--seconds S] [--rounds N] [--keep DIR] [--only pavo|linphonec] [--linphonec-ec] [--parallel]"
-       exit 64 ;;
+    *) log "$1: not an option"; log "$usage"; exit 64 ;;
   esac
 done
 ((secs >= 8)) || { log "--seconds must be at least 8"; exit 64; }
 ((rounds >= 1)) || { log "--rounds must be at least 1"; exit 64; }
 for tool in unshare ip ss kamailio sipp sox espeak-ng bc script linphonec; do
-  command -v $tool > /dev/null || { log "missing: $tool (see scripts/packages.txt)"; exit 2; }
+  command -v $tool > /dev/null || { log "missing: $tool (scripts/bootstrap build run bench installs it)"; exit 2; }
 done
-[ -x "$build/tools/pavo-call/pavo-call" ] && [ -x "$build/tests/interop/sip_relay" ] \
-  || { log "build pavo-call and sip_relay first (BUILD_DIR=$build ./scripts/build)"; exit 2; }
+[ -x "$build/tools/pavo-call/pavo-call" ] && [ -x "$build/localplatform/pavo-sip-relay" ] \
+  || { log "build pavo-call and pavo-sip-relay first (BUILD_DIR=$build ./scripts/build --target pavo-call pavo-sip-relay)"; exit 2; }
 [ "$(id -u)" = 0 ] || { log "network namespaces need root"; exit 2; }
 
 if [ -n "$keep" ]; then
   mkdir -p "$keep"; work=$(cd "$keep" && pwd)
 else
-  work=$(mktemp -d /tmp/pavo-side-by-side-XXXXXX)
+  work=$(mktemp -d "${TMPDIR:-/tmp}/pavo-side-by-side-XXXXXX")
 fi
 # What both clients say: speech, long enough to last the whole call.
 espeak-ng -v en -s 150 -w "$work/speech.wav" \

@@ -3,22 +3,29 @@
 // memory it holds, and whether the call goes on.
 //
 //   sip_flood_bench [RATE SECONDS DRAIN]   (default: 2000 a second for 10 s, 5 s drain)
-#include "SipFlood.h"
+#include "cli/Arguments.h"
+#include "localplatform/sip/SipFlood.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char** argv)
 {
-    const int rate = argc > 1 ? atoi(argv[1]) : 2000;
-    const double seconds = argc > 2 ? atof(argv[2]) : 10;
-    const double drain = argc > 3 ? atof(argv[3]) : 5;
-    const sip_flood::Result r = sip_flood::run(rate, seconds, drain);
+    long rate = 2000, seconds = 10, drain = 5;
+    const int status = cli::read_numbers(argc, argv,
+                                         "usage: sip_flood_bench [RATE] [SECONDS] [DRAIN]\n"
+                                         "  an INVITE flood of RATE a second (default 2000) for SECONDS (10) during a\n"
+                                         "  call, then DRAIN seconds (5) of quiet; prints answer delays, CPU and memory\n",
+                                         {{"RATE", 1, 100000, &rate}, {"SECONDS", 1, 3600, &seconds},
+                                          {"DRAIN", 0, 3600, &drain}});
+    if (status >= 0)
+        return status;
+    const sip_flood::Result r = sip_flood::run(int(rate), double(seconds), double(drain));
     if (!r.set_up) {
         fprintf(stderr, "set-up failed: %s\n", r.failure.c_str());
         return 1;
     }
-    printf("flood %d INVITE/s for %.0f s, %.0f s drain (%.1f s wall)\n", rate, seconds, drain, r.wall_s);
+    printf("flood %ld INVITE/s for %ld s, %ld s drain (%.1f s wall)\n", rate, seconds, drain, r.wall_s);
     printf("  INVITEs sent %d, final answers %d (%.0f %%)\n", r.invites_sent, r.invites_final,
            r.invites_sent > 0 ? 100.0 * r.invites_final / r.invites_sent : 0.0);
     printf("  OPTIONS sent %d, answered %d, answer delay median %.1f ms, max %.1f ms\n", r.options_sent,

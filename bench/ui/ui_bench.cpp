@@ -4,6 +4,7 @@
 //  - one frame of scrolling a table of 50,000 rows and of one of 50 (cells are reused, so
 //    the two should cost the same).
 //   ui_bench [runs]
+#include "cli/Arguments.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "ui/Animator.h"
@@ -144,9 +145,16 @@ double scrollFrame(int rows, int runs, int* cells)
 
 int main(int argc, char** argv)
 {
+    long runs = 400;
+    const int status = cli::read_numbers(argc, argv,
+                                         "usage: ui_bench [RUNS]\n"
+                                         "  medians over RUNS (default 400) of drawing a 40-view screen, a frame of a\n"
+                                         "  scale animation, and scrolling tables of 50,000 and 50 rows\n",
+                                         {{"RUNS", 10, 1000000, &runs}});
+    if (status >= 0)
+        return status;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(10, atoi(argv[1])) : 400;
     auto clock = std::make_shared<ManualClock>();
     auto scheduler = std::make_shared<VirtualScheduler>(clock);
     Clock::install(clock);

@@ -7,6 +7,7 @@
 // real clock, all processing on, and reports the process's CPU time per call second as
 // a share of one core (each engine stands for one handset, so the figure is halved).
 
+#include "cli/Arguments.h"
 #include "engine/media/audio_processing.h"
 #include "engine/media/codec_db.h"
 #include "engine/media/file_audio_device.h"
@@ -120,6 +121,13 @@ double work_rtf(const codec_row& row, const std::vector<int16_t>& audio)
     return (cpu_seconds() - start) / (double(audio.size()) / 8000.0);
 }
 
+// Where the audio files of a run go: $TMPDIR when it is set.
+std::string scratch_dir()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+}
+
 int free_port(voice_engine& e, int ch, int base)
 {
     for (int p = base; p < base + 400; p += 2)
@@ -132,7 +140,7 @@ int free_port(voice_engine& e, int ch, int base)
 double call_cpu(const codec_row& row, const std::string& input, int seconds, bool processing = true)
 {
     auto clock = std::make_shared<steady_media_clock>();
-    const std::string out = "/tmp/voice_engine_bench_out_" + std::to_string(getpid()) + ".wav";
+    const std::string out = scratch_dir() + "/voice_engine_bench_out_" + std::to_string(getpid()) + ".wav";
     file_audio_device::options oa{input, "", true, 20};
     file_audio_device::options ob{input, out, true, 20};
     voice_engine a(std::make_shared<file_audio_device>(oa, nullptr, clock), clock);
@@ -194,9 +202,33 @@ double call_cpu(const codec_row& row, const std::string& input, int seconds, boo
 
 int main(int argc, char** argv)
 {
-    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const char* usage = "usage: voice_engine_bench [CALL_SECONDS] [work|calls|all] [CODEC]\n"
+                        "  The voice engine's CPU cost: the work per second of audio for each codec, and real\n"
+                        "  calls of CALL_SECONDS (default 10, from 1 to 600) between two engines on loopback.\n"
+                        "  CODEC (PCMU, PCMA, G729 or AMR) limits the calls to one codec.\n";
+    for (int i = 1; i < argc; ++i)
+        if (cli::is_help(argv[i])) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+    int seconds = 10;
+    if (argc > 4 || (argc > 1 && !cli::read_int("voice_engine_bench", "CALL_SECONDS", argv[1], 1, 600, &seconds))) {
+        if (argc > 4)
+            std::fprintf(stderr, "voice_engine_bench: too many arguments\n");
+        std::fputs(usage, stderr);
+        return 64;
+    }
     const std::string parts = argc > 2 ? argv[2] : "all";
     const std::string only = argc > 3 ? argv[3] : "";
+    bool known_codec = only.empty();
+    for (const auto& r : kRows)
+        known_codec = known_codec || only == r.name;
+    if ((parts != "work" && parts != "calls" && parts != "all") || !known_codec) {
+        std::fprintf(stderr, "voice_engine_bench: %s %s: expected work, calls or all, and PCMU, PCMA, G729 or AMR\n",
+                     parts.c_str(), only.c_str());
+        std::fputs(usage, stderr);
+        return 64;
+    }
     const auto audio = speechlike(8000 * 20);
     std::printf("Voice engine CPU cost (echo control for mobile, noise suppression, gain control, VAD on)\n\n");
     if (parts != "calls") {
@@ -209,7 +241,7 @@ int main(int argc, char** argv)
     }
     if (parts == "work")
         return 0;
-    const std::string input = "/tmp/voice_engine_bench_in_" + std::to_string(getpid()) + ".wav";
+    const std::string input = scratch_dir() + "/voice_engine_bench_in_" + std::to_string(getpid()) + ".wav";
     wav_write(input, 8000, 1, audio);
     std::printf("\n2. Real-time calls on loopback, %d s each: CPU per engine (one handset's share)\n", seconds);
     std::printf("   %-6s %6s  %12s\n", "codec", "rate", "% of a core");

@@ -47,6 +47,12 @@ struct QtScheduler::Impl {
     std::set<TimerId> live;                       // scheduled and not cancelled
     std::unordered_map<TimerId, QTimer*> timers;  // touched on the main thread only
 
+    ~Impl()
+    {
+        for (auto& [id, t] : timers)
+            delete t;
+    }
+
     void start(TimerId id, qint64 ms, bool repeat, std::function<void()> fn)
     {
         auto* timer = new QTimer;
@@ -79,12 +85,8 @@ struct QtScheduler::Impl {
     }
 };
 
-QtScheduler::QtScheduler() : d(std::make_unique<Impl>()) {}
-QtScheduler::~QtScheduler()
-{
-    for (auto& [id, t] : d->timers)
-        delete t;
-}
+QtScheduler::QtScheduler() : d(std::make_shared<Impl>()) {}
+QtScheduler::~QtScheduler() = default;
 
 TimerId QtScheduler::after(qint64 ms, std::function<void()> fn)
 {
@@ -93,7 +95,10 @@ TimerId QtScheduler::after(qint64 ms, std::function<void()> fn)
         std::lock_guard lk(d->mutex);
         d->live.insert(id);
     }
-    runOnMain([this, id, ms, fn = std::move(fn)]() mutable { d->start(id, ms, false, std::move(fn)); });
+    runOnMain([impl = std::weak_ptr<Impl>(d), id, ms, fn = std::move(fn)]() mutable {
+        if (auto alive = impl.lock())
+            alive->start(id, ms, false, std::move(fn));
+    });
     return id;
 }
 
@@ -104,7 +109,10 @@ TimerId QtScheduler::every(qint64 ms, std::function<void()> fn)
         std::lock_guard lk(d->mutex);
         d->live.insert(id);
     }
-    runOnMain([this, id, ms, fn = std::move(fn)]() mutable { d->start(id, std::max<qint64>(1, ms), true, std::move(fn)); });
+    runOnMain([impl = std::weak_ptr<Impl>(d), id, ms, fn = std::move(fn)]() mutable {
+        if (auto alive = impl.lock())
+            alive->start(id, std::max<qint64>(1, ms), true, std::move(fn));
+    });
     return id;
 }
 
@@ -115,7 +123,10 @@ void QtScheduler::cancel(TimerId id)
         if (!d->live.erase(id))
             return;
     }
-    runOnMain([this, id] { d->drop(id); });
+    runOnMain([impl = std::weak_ptr<Impl>(d), id] {
+        if (auto alive = impl.lock())
+            alive->drop(id);
+    });
 }
 
 void QtScheduler::runOnMain(std::function<void()> fn)

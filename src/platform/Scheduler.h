@@ -53,7 +53,9 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> d;
+    // Shared with the work posted to the main thread, which holds it weakly: work still
+    // queued when a scheduler is replaced (Scheduler::install) finds it gone and does nothing.
+    std::shared_ptr<Impl> d;
 };
 
 // Virtual time for tests. The thread that creates it is the main thread. Time moves only

@@ -339,7 +339,7 @@ TEST_F(CallManagerTest, HandsfreeOnlyRoutesTheSound)
     EXPECT_FALSE(player->loud);
 }
 
-#include "SipTestPeer.h"
+#include "localplatform/sip/SipTestPeer.h"
 #include "call/SelectVPSController.h"
 #include "core/PublicFunction.h"
 #include "platform/SettingsStore.h"

@@ -1,13 +1,13 @@
 // A real direct call through CallManager: registration, "callConnect", the tone we send
 // coming back from the echoing far end, hang-up and the end events; a refused
 // registration; the far end hanging up.
-#include "PeerProcess.h"
+#include "localplatform/LocalPlatform.h"
+#include "localplatform/process/PeerProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -21,11 +21,12 @@ struct CallRun {
 
 CallRun direct_call(const std::vector<std::string>& args)
 {
-    char tmpl[] = "/tmp/pavo-e2e-XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
+    const std::string dir = localplatform::make_run_dir("pavo-e2e");
+    if (dir.empty())
+        return {};
     std::vector<std::string> argv = {DIRECT_CALL_PATH, "--keep", dir + "/call", "--tick-ms", "200"};
     argv.insert(argv.end(), args.begin(), args.end());
-    interop::PeerProcess p;
+    localplatform::PeerProcess p;
     CallRun r;
     if (!p.start(argv, dir + "/out.log", dir))
         return r;
@@ -36,12 +37,16 @@ CallRun direct_call(const std::vector<std::string>& args)
     return r;
 }
 
-double number_after(const std::string& out, const std::string& pattern)
+// The number printed right after `label` ("correlation " in "correlation 0.93"), or -1000.
+double number_after(const std::string& out, const std::string& label)
 {
-    std::smatch m;
-    if (!std::regex_search(out, m, std::regex(pattern)))
+    const size_t at = out.find(label);
+    if (at == std::string::npos)
         return -1000;
-    return std::stod(m[1].str());
+    const char* from = out.c_str() + at + label.size();
+    char* end = nullptr;
+    const double v = std::strtod(from, &end);
+    return end == from ? -1000 : v;
 }
 
 } // namespace
@@ -60,14 +65,14 @@ TEST(DirectCall, RegistersConnectsCarriesAudioBothWaysAndHangsUp)
     EXPECT_EQ(r.out.find("callFailed"), std::string::npos) << r.out;
     // The 1 kHz tone bursts we sent come back through G.729 both ways, in their pattern
     // and at a usable level (noise suppression on both paths takes some of a steady tone).
-    EXPECT_NEAR(number_after(r.out, "dominant ([0-9]+) Hz"), 1000, 20) << r.out;
-    EXPECT_GT(number_after(r.out, "returned audio: (-?[0-9.]+) dBFS"), -35) << r.out;
-    EXPECT_GT(number_after(r.out, "correlation ([0-9.]+)"), 0.4) << r.out;
+    EXPECT_NEAR(number_after(r.out, "dominant "), 1000, 20) << r.out;
+    EXPECT_GT(number_after(r.out, "returned audio: "), -35) << r.out;
+    EXPECT_GT(number_after(r.out, "correlation "), 0.4) << r.out;
     // An echo was found; how long it took is a benchmark's business (bench/media_latency),
     // not a pass mark here: a cold first call can start its media late.
-    EXPECT_GE(number_after(r.out, "echo delay ([0-9]+) ms"), 0) << r.out;
+    EXPECT_GE(number_after(r.out, "echo delay "), 0) << r.out;
     // The quality estimator was fed during the call.
-    const double mos = number_after(r.out, "estimated MOS: ([0-9.]+)");
+    const double mos = number_after(r.out, "estimated MOS: ");
     EXPECT_GT(mos, 3.5) << r.out;
     EXPECT_LE(mos, 4.5) << r.out;
     EXPECT_NE(r.out.find("sipp: ended cleanly"), std::string::npos) << "our BYE reached the far end\n" << r.out;
@@ -87,5 +92,5 @@ TEST(DirectCall, FarEndHangUpGivesCallFailedWithReasonOne)
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("callConnect reason=200"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("callFailed reason=1 desc=您拨打的号码未能接通，请稍后重新拨打。"), std::string::npos) << r.out;
-    EXPECT_LT(number_after(r.out, "call duration: ([0-9.]+) s"), 4) << "ended by the far end\n" << r.out;
+    EXPECT_LT(number_after(r.out, "call duration: "), 4) << "ended by the far end\n" << r.out;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -237,26 +238,39 @@ TEST(T9SearchEngine, KeysDuringARebuildAreRefusedUntilReset)
     QList<T9SearchContact> big;
     for (int i = 0; i < 20000; ++i)
         big.append({i, QString("Name%1").arg(i), {QString("138%1").arg(i, 8, 10, QChar('0'))}});
-    T9SearchEngine engine;
-    engine.reloadDataSource(kBook);
-    std::thread builder([&] { engine.reloadDataSource(big); });
-    // Wait (bounded) until the rebuild is under way, then type.
-    for (int spin = 0; spin < 2000000 && engine.bInitSuccess(); ++spin)
-        std::this_thread::yield();
-    const bool sawRebuild = engine.bIniting() && !engine.bInitSuccess();
-    engine.pushOneKey(1);
-    const bool refusedDuringBuild = engine.bTryToUseButNoInitSuccess();
-    engine.reloadDataSource(kBook);   // a second rebuild meanwhile is skipped
-    builder.join();
-    if (!sawRebuild)
-        GTEST_SKIP() << "the rebuild ended before a key could be typed";
-    EXPECT_TRUE(refusedDuringBuild);
-    EXPECT_TRUE(engine.getSearchResult().isNull());
-    engine.pushOneKey(1);             // still blocked until the dial pad resets
-    EXPECT_TRUE(engine.getSearchResult().isNull());
-    engine.resetKey();
-    engine.pushOneKey(1);
-    engine.pushOneKey(3);
-    engine.pushOneKey(8);
-    EXPECT_EQ(engine.getSearchResult().size(), 20000);   // the big book was built, not kBook
+    // A key and a second rebuild that fall inside the big rebuild. Whether they did is
+    // known afterwards for certain: the big rebuild was still running once both had
+    // returned. A round where the scheduler let it finish first proves nothing and is
+    // played again (it is never counted as a pass).
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        T9SearchEngine engine;
+        engine.reloadDataSource(kBook);
+        std::atomic<bool> built{false};
+        std::thread builder([&] {
+            engine.reloadDataSource(big);
+            built = true;
+        });
+        // Until the rebuild has reset the engine (or already ended).
+        while (!(engine.bIniting() && !engine.bInitSuccess()) && !built)
+            std::this_thread::yield();
+        engine.pushOneKey(1);
+        const bool refusedDuringBuild = engine.bTryToUseButNoInitSuccess();
+        engine.reloadDataSource(kBook);   // a second rebuild meanwhile is skipped
+        const bool insideTheRebuild = engine.bIniting();
+        builder.join();
+        if (!insideTheRebuild)
+            continue;
+        EXPECT_TRUE(refusedDuringBuild);
+        EXPECT_TRUE(engine.getSearchResult().isNull());
+        engine.pushOneKey(1);             // still blocked until the dial pad resets
+        EXPECT_TRUE(engine.getSearchResult().isNull());
+        engine.resetKey();
+        engine.pushOneKey(1);
+        engine.pushOneKey(3);
+        engine.pushOneKey(8);
+        EXPECT_EQ(engine.getSearchResult().size(), 20000);   // the big book was built, not kBook
+        return;
+    }
+    FAIL() << "in 50 rounds the big rebuild never outlasted one key press";
 }

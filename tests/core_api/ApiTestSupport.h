@@ -1,6 +1,7 @@
 #pragma once
 
-#include "TestApiServer.h"
+#include "localplatform/LocalPlatform.h"
+#include "localplatform/api/ApiServer.h"
 #include "core/ServerSecurity.h"
 #include "platform/DeviceInfo.h"
 #include "platform/NotificationCenter.h"
@@ -18,6 +19,11 @@
 #include <vector>
 
 namespace pavo::test {
+
+// The local platform's API server, by the names these tests know it.
+using TestApiServer = localplatform::ApiServer;
+using localplatform::ApiServerKeys;
+using localplatform::ReceivedRequest;
 
 // Runs the Qt event loop (HTTP replies arrive there) until `done` or the real time-out.
 inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)

@@ -20,7 +20,7 @@ TEST(DemoServer, PackagedKeysAndFixturesAnswerTheStartUpRequests)
         keys.signKeys.push_back(k.toString().toStdString());
     keys.getNumSignKey = section.value("getnum_sign_key").toString().toStdString();
     TestApiServer server(keys);
-    ASSERT_GT(server.loadFixtures(PAVO_TEST_SERVER_FIXTURES), 5);
+    ASSERT_GT(server.loadFixtures(localplatform::api_fixtures()), 5);
     ASSERT_TRUE(server.start());
     for (const auto& [k, v] : std::map<QString, QString>{{"kMainServerAddress", QString::fromStdString(server.baseUrl())},
                                                          {"kBrandId", "pavo"}, {"kPhoneType", "iphone-app"},

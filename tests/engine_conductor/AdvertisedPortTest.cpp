@@ -1,11 +1,13 @@
 // The offer advertises the port the voice channel already listens on: with the first
 // port of the table taken by another program, the INVITE's SDP names the next one, and
-// voice sent there is heard (the first-packet report comes).
-#include "SipTestPeer.h"
+// voice sent there is heard (the first-packet report comes). The table is the test's
+// own, of ports free on this shared machine.
+#include "localplatform/sip/SipTestPeer.h"
 #include "engine/api/linphonec.h"
 #include "engine/conductor/conductor.h"
 #include "engine/conductor/mirn_engine.h"
 #include "engine/media/null_audio_device.h"
+#include "localplatform/process/LoopbackPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +30,21 @@ void on_event(engine_event_type type, engine_call_state, const char*, int code)
 TEST(AdvertisedPort, TheOfferNamesTheBoundPortWhenTheFirstIsBusy)
 {
     using namespace sip_test;
-    // Another program holds 15004.
+    const int first = localplatform::free_media_port({});
+    const int second = localplatform::free_media_port({first, first + 1, first + 2});
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    // Another program holds the first.
     int busy = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_ANY);
-    a.sin_port = htons(15004);
+    a.sin_port = htons(uint16_t(first));
     ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
 
     Conductor::options o;
     o.device_factory = [] { return std::make_shared<null_audio_device>(); };
+    o.port_table = {first, second};
     Conductor::SetOptions(o);
     MirnEngine engine;
     LinphoneCoreOptions lo;
@@ -61,7 +68,7 @@ TEST(AdvertisedPort, TheOfferNamesTheBoundPortWhenTheFirstIsBusy)
     ASSERT_EQ(linphonec_call("13800138000"), 0);
     auto invite = proxy.receive_starting("INVITE");
     ASSERT_TRUE(invite);
-    EXPECT_NE(body(invite->text).find("m=audio 20004 "), std::string::npos) << invite->text;
+    EXPECT_NE(body(invite->text).find("m=audio " + std::to_string(second) + " "), std::string::npos) << invite->text;
 
     // Answer; ringing is reported by the first voice packet, so answer with 183 first.
     Peer far_media;
@@ -72,13 +79,13 @@ TEST(AdvertisedPort, TheOfferNamesTheBoundPortWhenTheFirstIsBusy)
     for (int i = 0; i < 300 && engine.IsAudioStarted() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(engine.IsAudioStarted(), 1) << "early media starts the voice channel";
-    EXPECT_EQ(engine.conductor()->LocalPort(), 20004);
+    EXPECT_EQ(engine.conductor()->LocalPort(), second);
 
     // Voice to the advertised port is received.
     uint8_t rtp[22] = {0x80, 18, 0, 1, 0, 0, 0, 160, 1, 2, 3, 4};
     for (int i = 0; i < 100 && g_first_packets == 0; ++i) {
         rtp[3] = uint8_t(i + 1);
-        far_media.send_raw(rtp, sizeof rtp, 20004);
+        far_media.send_raw(rtp, sizeof rtp, second);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(g_first_packets, 1);

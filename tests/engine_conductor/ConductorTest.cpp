@@ -5,6 +5,7 @@
 #include "engine/conductor/mirn_engine.h"
 #include "engine/media/null_audio_device.h"
 #include "engine/quality/emodel.h"
+#include "localplatform/process/LoopbackPorts.h"
 #include "udp_peer.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,23 @@
 #include <vector>
 
 namespace {
+
+// A port table of the test's own: `n` ports that are free now, each with the next two
+// free too. The handset's table (15004, 20004...) is shared by every checkout on this
+// machine, so no test counts on any of its ports being free.
+std::vector<int> own_port_table(size_t n)
+{
+    std::vector<int> table;
+    while (table.size() < n) {
+        const int port = localplatform::free_media_port({});
+        bool fresh = port > 0;
+        for (int t : table)
+            fresh = fresh && (port < t - 2 || port > t + 2);
+        if (fresh)
+            table.push_back(port);
+    }
+    return table;
+}
 
 // A UDP socket holding a port on every address, as another program would.
 struct busy_port {
@@ -86,11 +104,11 @@ class ConductorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Conductor::options o;
-        o.device_factory = [] { return std::make_shared<null_audio_device>(); };
-        o.bind_ip = "";
-        o.run_threads = false; // the tick and the event timer are driven by hand
-        Conductor::SetOptions(o);
+        options.device_factory = [] { return std::make_shared<null_audio_device>(); };
+        options.bind_ip = "";
+        options.run_threads = false; // the tick and the event timer are driven by hand
+        options.port_table = own_port_table(3);
+        Conductor::SetOptions(options);
         Conductor::ResetAdaptation();
         ASSERT_EQ(engine.Init(), 0);
         c = engine.conductor();
@@ -148,6 +166,14 @@ protected:
         return false;
     }
 
+    // The voice channel binds from `table` from now on.
+    void use_ports(const std::vector<int>& table)
+    {
+        options.port_table = table;
+        Conductor::SetOptions(options);
+    }
+
+    Conductor::options options;
     media_test::udp_peer peer;
     MirnEngine engine;
     Conductor* c = nullptr;
@@ -157,30 +183,46 @@ protected:
 
 TEST_F(ConductorTest, BusyPortsAreSkippedInTableOrder)
 {
-    busy_port a(15004), b(20004);
+    const std::vector<int> table = own_port_table(3);
+    use_ports(table);
+    busy_port a(table[0]), b(table[1]);
     ASSERT_TRUE(a.ok && b.ok);
     ASSERT_EQ(start(), 0);
-    EXPECT_EQ(c->LocalPort(), 25004);
+    EXPECT_EQ(c->LocalPort(), table[2]);
 }
 
 TEST_F(ConductorTest, AllElevenTablePortsBusyBindsThePlusOnePort)
 {
+    const std::vector<int> table = own_port_table(11);
+    use_ports(table);
     std::vector<std::unique_ptr<busy_port>> held;
-    for (int port = 15004; port <= 65004; port += 5000) {
+    for (int port : table) {
         held.push_back(std::make_unique<busy_port>(port));
         ASSERT_TRUE(held.back()->ok) << port;
     }
     ASSERT_EQ(start(), 0);
-    EXPECT_EQ(c->LocalPort(), 15005);
+    EXPECT_EQ(c->LocalPort(), table[0] + 1);
+}
+
+TEST_F(ConductorTest, WithoutATableOfItsOwnTheChannelBindsFromTheHandsetTable)
+{
+    use_ports({});
+    ASSERT_EQ(start(), 0);
+    // 15004, 20004, ... 65004, or one of them + 1, + 2... where other programs hold them.
+    const int port = c->LocalPort();
+    EXPECT_GE(port, 15004);
+    EXPECT_LE((port - 15004) % 5000, 100) << port;
 }
 
 TEST_F(ConductorTest, TheAdvertisedPortIsTheReceivingPortWhenTheFirstIsBusy)
 {
-    busy_port a(15004);
+    const std::vector<int> table = own_port_table(2);
+    use_ports(table);
+    busy_port a(table[0]);
     ASSERT_TRUE(a.ok);
     // The core asks for the port before it writes its offer.
     const int advertised = engine.ReserveAudioPort();
-    EXPECT_EQ(advertised, 20004);
+    EXPECT_EQ(advertised, table[1]);
     EXPECT_EQ(engine.ReserveAudioPort(), advertised) << "a second ask keeps the bound port";
     MediaStreamParams p;
     p.payload_type = 18;
@@ -582,8 +624,16 @@ TEST(ConductorKeepAlive, MicrophoneFailureSendsComfortNoiseAndNamesTheMicrophone
     snprintf(p.remote_addr, sizeof p.remote_addr, "127.0.0.1");
     p.remote_port = peer.port();
     ASSERT_EQ(engine.StartAudio(&p), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The ten are sent before StartAudio returns, and nothing else sends them here (no
+    // tick thread): once ten have arrived there is no later one to wait for.
     int keep_alive = 0;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         keep_alive < 10 && std::chrono::steady_clock::now() < until;) {
+        for (const auto& pkt : peer.drain())
+            if (pkt.size() == 21 && memcmp(pkt.data(), Conductor::kKeepAlivePacket, 21) == 0)
+                ++keep_alive;
+        std::this_thread::yield();
+    }
     for (const auto& pkt : peer.drain())
         if (pkt.size() == 21 && memcmp(pkt.data(), Conductor::kKeepAlivePacket, 21) == 0)
             ++keep_alive;

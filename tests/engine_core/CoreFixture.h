@@ -7,7 +7,7 @@
 
 #include "engine/sip/sip_log.h"
 
-#include "SipTestPeer.h"
+#include "localplatform/sip/SipTestPeer.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "engine/api/linphonec.h"
 #include "engine/mediaengine/recording_media_engine.h"
 
-#include "SipTestPeer.h"
+#include "localplatform/sip/SipTestPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +175,10 @@ TEST_F(Linphonec, CallGetsRingingConnectAndEndEventsAndDrivesTheMediaEngine)
     ASSERT_TRUE(wait_event(ENGINE_EVENT_CALL_PROGRESS, 200, 3000, &d));
     EXPECT_EQ(d.state, ENGINE_CALL_CONNECTED);
     ASSERT_TRUE(expect("ACK"));
+    // The media starts on the core's thread, not necessarily before the event is delivered.
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+         engine.count("StartAudio") == 0 && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     bool started = false;
     for (const auto& c : engine.calls())
         if (c.op == "StartAudio") {
@@ -196,6 +200,9 @@ TEST_F(Linphonec, CallGetsRingingConnectAndEndEventsAndDrivesTheMediaEngine)
     EXPECT_EQ(d.state, ENGINE_CALL_ENDED);
     EXPECT_EQ(d.text, "Call ended");
     EXPECT_FALSE(wait_event(ENGINE_EVENT_CALL_PROGRESS, 180, 50));
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+         engine.count("StopAudio") == 0 && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_GE(engine.count("StopAudio"), 1);
 }
 

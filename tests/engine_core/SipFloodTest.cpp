@@ -1,7 +1,7 @@
 // An INVITE flood with new Call-IDs while a call is in progress: the engine keeps
 // answering (an OPTIONS in far less than a second), holds a bounded amount of memory, and
 // the call goes on. The figures themselves are the benchmark's (bench/sip_flood).
-#include "SipFlood.h"
+#include "localplatform/sip/SipFlood.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,19 @@ namespace {
 
 using namespace sip_test;
 
+// The next request starting with `prefix` that is not a retransmission of `earlier`: on a
+// slow machine (or a sanitizer build) the stack may resend a request before our answer
+// reached it, and the copy waits in the socket ahead of what the test looks for.
+std::optional<Datagram> next_new_request(Peer& peer, const std::string& prefix, const Datagram& earlier)
+{
+    for (int i = 0; i < 50; ++i) {
+        auto d = peer.receive_starting(prefix);
+        if (!d || d->text != earlier.text)
+            return d;
+    }
+    return std::nullopt;
+}
+
 std::string md5(const std::string& s)
 {
     unsigned char d[16];
@@ -64,7 +77,7 @@ TEST_F(Register, ChallengeIsAnsweredWithDigestNewBranchAndNextCSeq)
         EXPECT_EQ(ev->rid, rid);
         ASSERT_EQ(sip_authenticate(stack, ev.get(), &creds), 0);
 
-        auto second = peer.receive_starting("REGISTER");
+        auto second = next_new_request(peer, "REGISTER", *first);
         ASSERT_TRUE(second);
         EXPECT_EQ(cseq_number(second->text), cseq_number(first->text) + 1);
         EXPECT_EQ(header(second->text, "Call-ID"), header(first->text, "Call-ID"));
@@ -107,17 +120,21 @@ TEST_F(Register, RefreshesAtNinetyPercentAndSendsKeepAlives)
     ASSERT_TRUE(wait_event(SIP_EVENT_REGISTRATION_SUCCESS));
 
     advance(20000); // keep-alive period
+    // A retransmission of the first REGISTER sent before our answer reached the stack (a
+    // slow machine, a sanitizer build) may still wait in the socket ahead of the keep-alive.
     auto ka = peer.receive(2000);
+    while (ka && ka->text == first->text)
+        ka = peer.receive(2000);
     ASSERT_TRUE(ka);
     EXPECT_EQ(ka->bytes, (std::vector<unsigned char>{0x6A, 0x61, 0x4B, 0x00}));
 
     advance(69000); // 89 s after the answer: not yet (the keep-alives go on)
     auto early = peer.receive(300);
-    while (early && !early->text.empty() && early->bytes.size() == 4)
+    while (early && ((!early->text.empty() && early->bytes.size() == 4) || early->text == first->text))
         early = peer.receive(300);
     EXPECT_FALSE(early) << "refresh before 90 % of the expiry";
     advance(1000);
-    auto refresh = peer.receive_starting("REGISTER");
+    auto refresh = next_new_request(peer, "REGISTER", *first);
     ASSERT_TRUE(refresh);
     EXPECT_EQ(cseq_number(refresh->text), cseq_number(first->text) + 1);
     EXPECT_EQ(header(refresh->text, "Expires"), "100");
@@ -126,7 +143,7 @@ TEST_F(Register, RefreshesAtNinetyPercentAndSendsKeepAlives)
     osip_message_t* unreg = nullptr;
     ASSERT_EQ(sip_register_build(stack, rid, 0, &unreg), 0);
     ASSERT_EQ(sip_register_send(stack, rid, unreg), 0);
-    auto gone = peer.receive_starting("REGISTER");
+    auto gone = next_new_request(peer, "REGISTER", *refresh);
     ASSERT_TRUE(gone);
     EXPECT_EQ(header(gone->text, "Expires"), "0");
 }

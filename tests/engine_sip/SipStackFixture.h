@@ -4,7 +4,7 @@
 
 #include "engine/sip/sip_stack.h"
 
-#include "SipTestPeer.h"
+#include "localplatform/sip/SipTestPeer.h"
 
 #include <osipparser2/osip_parser.h>
 

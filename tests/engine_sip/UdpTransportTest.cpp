@@ -2,7 +2,7 @@
 #include "engine/sip/sip_packet.h"
 #include "engine/sip/udp_transport.h"
 
-#include "SipTestPeer.h"
+#include "localplatform/sip/SipTestPeer.h"
 
 #include <osipparser2/osip_parser.h>
 

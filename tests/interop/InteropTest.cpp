@@ -1,10 +1,9 @@
 // The stack against real peers: our relay unwraps the client's datagrams in front of
 // kamailio (registrar with digest authentication, in-memory location), and sipp plays
 // the called party. All on 127.0.0.1 with ports chosen at run time.
-#include "PeerProcess.h"
-#include "InteropSupport.h"
-
-#include "support/TestHome.h"
+#include "localplatform/LocalPlatform.h"
+#include "localplatform/process/LoopbackPorts.h"
+#include "localplatform/sip/RelayedRegistrar.h"
 
 #include "engine/sip/sip_log.h"
 #include "engine/sip/sip_stack.h"
@@ -22,36 +21,28 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <thread>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using namespace interop;
+using namespace localplatform;
 
 constexpr const char* kPassword = "e10adc3949ba59abbe56e057f20f883e";
-
-
-
-
-
 
 struct EventDeleter {
     void operator()(sip_event* e) const { sip_event_free(e); }
 };
 using Event = std::unique_ptr<sip_event, EventDeleter>;
 
-class Interop : public ::testing::Test, protected interop::RelayedRegistrar {
+class Interop : public ::testing::Test, protected RelayedRegistrar {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/pavo-interop-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        const std::string why = start_registrar(dir, std::string(INTEROP_DATA_DIR) + "/kamailio.cfg.in",
-                                                pavo::test::helperProgram("sip_relay").toStdString(), kPassword);
+        dir = make_run_dir("pavo-interop");
+        ASSERT_FALSE(dir.empty());
+        const std::string why = start_registrar(dir, kPassword);
         ASSERT_TRUE(why.empty()) << why;
 
         if (std::getenv("PAVO_SIP_LOG") != nullptr) {
@@ -79,13 +70,14 @@ protected:
 
     void start_sipp(const std::string& scenario)
     {
-        int media = free_udp_port();
-        ASSERT_TRUE(sipp.start({"sipp", "-sf", std::string(INTEROP_DATA_DIR) + "/" + scenario, "-i", "127.0.0.1",
-                                "-p", std::to_string(sipp_port), "-mp", std::to_string(media), "-m", "1",
-                                "-nostdin", "-timeout", "30s", "-timeout_error", "-trace_err",
-                                "-error_file", dir + "/sipp_err.log", "-trace_msg", "-message_file", dir + "/sipp_msg.log"},
-                               dir + "/sipp.log", dir));
-        ASSERT_TRUE(wait_port_taken(sipp_port, sipp)) << sipp.log();
+        const int media = free_media_port({kport, rport, sipp_port});
+        const std::string why = start_called_party(
+            sipp,
+            {"sipp", "-sf", sip_scenario(scenario), "-i", "127.0.0.1", "-p", std::to_string(sipp_port), "-mp",
+             std::to_string(media), "-m", "1", "-nostdin", "-timeout", "30s", "-timeout_error", "-trace_err",
+             "-error_file", dir + "/sipp_err.log", "-trace_msg", "-message_file", dir + "/sipp_msg.log"},
+            dir + "/sipp.log", dir);
+        ASSERT_TRUE(why.empty()) << why;
     }
 
     Event wait_event(sip_event_type type, int ms = 10000)
@@ -168,7 +160,7 @@ protected:
     }
 
     std::string dir;
-    interop::PeerProcess sipp;
+    PeerProcess sipp;
     sip_stack* stack = nullptr;
 };
 

@@ -2,8 +2,9 @@
 // (407) and every REGISTER (401), behind our unwrapping relay, with sipp answering the
 // calls. Many challenged requests in a row on one registration must all go through: the
 // credentials that the proxy took are marked as working.
-#include "PeerProcess.h"
-#include "InteropSupport.h"
+#include "localplatform/LocalPlatform.h"
+#include "localplatform/process/LoopbackPorts.h"
+#include "localplatform/sip/RelayedRegistrar.h"
 
 #include "engine/api/linphonec.h"
 #include "engine/mediaengine/recording_media_engine.h"
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using namespace interop;
+using namespace localplatform;
 
 constexpr const char* kMd5Password = "e10adc3949ba59abbe56e057f20f883e";
 
@@ -46,11 +47,9 @@ class ChallengedCalls : public ::testing::Test, protected RelayedRegistrar {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/pavo-challenged-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        const std::string why =
-            start_registrar(dir, std::string(INTEROP_DATA_DIR) + "/kamailio.cfg.in", SIP_RELAY_PATH, kMd5Password);
+        dir = make_run_dir("pavo-challenged");
+        ASSERT_FALSE(dir.empty());
+        const std::string why = start_registrar(dir, kMd5Password);
         ASSERT_TRUE(why.empty()) << why;
         if (std::getenv("PAVO_SIP_LOG") != nullptr) {
             sip_log_set_mask(0xFF);
@@ -118,12 +117,13 @@ protected:
 TEST_F(ChallengedCalls, FiveCallsInARowOnOneRegistrationAllConnect)
 {
     constexpr int kCalls = 5;
-    ASSERT_TRUE(sipp.start({"sipp", "-sf", std::string(INTEROP_DATA_DIR) + "/uas_answer.xml", "-i", "127.0.0.1", "-p",
-                            std::to_string(sipp_port), "-mp", std::to_string(free_udp_port()), "-m",
-                            std::to_string(kCalls), "-nostdin", "-timeout", "60s", "-timeout_error", "-trace_err",
-                            "-error_file", dir + "/sipp_err.log"},
-                           dir + "/sipp.log", dir));
-    ASSERT_TRUE(wait_port_taken(sipp_port, sipp)) << sipp.log();
+    const std::string why = start_called_party(
+        sipp,
+        {"sipp", "-sf", sip_scenario("uas_answer.xml"), "-i", "127.0.0.1", "-p", std::to_string(sipp_port), "-mp",
+         std::to_string(free_media_port({kport, rport, sipp_port})), "-m", std::to_string(kCalls), "-nostdin",
+         "-timeout", "60s", "-timeout_error", "-trace_err", "-error_file", dir + "/sipp_err.log"},
+        dir + "/sipp.log", dir);
+    ASSERT_TRUE(why.empty()) << why;
 
     const std::string server = "127.0.0.1:" + std::to_string(rport);
     ASSERT_EQ(linphonec_register(server.c_str(), "1001", kMd5Password, "", 1), 0);

@@ -4,9 +4,10 @@
 // only addresses are on loopback unless a default route exists, and otherwise takes the
 // machine's outward address: each test runs in a network namespace of its own whose
 // default route is the loopback, so that every packet stays on 127.0.0.0/8.
-#include "PeerProcess.h"
-#include "InteropSupport.h"
 #include "engine/media/wav_file.h"
+#include "localplatform/LocalPlatform.h"
+#include "localplatform/process/LoopbackPorts.h"
+#include "localplatform/sip/RelayedRegistrar.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using namespace interop;
+using namespace localplatform;
 
 constexpr const char* kPlainPassword = "123456";
 constexpr const char* kMd5Password = "e10adc3949ba59abbe56e057f20f883e";
@@ -101,22 +102,20 @@ heard_voice compare(const std::vector<int16_t>& source, const std::vector<int16_
     return r;
 }
 
-class LinphonecInterop : public ::testing::Test, protected interop::RelayedRegistrar {
+class LinphonecInterop : public ::testing::Test, protected RelayedRegistrar {
 protected:
     void SetUp() override
     {
         const std::string ns = enter_loopback_namespace();
         if (!ns.empty())
             GTEST_SKIP() << ns;
-        char tmpl[] = "/tmp/pavo-linphonec-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = make_run_dir("pavo-linphonec");
+        ASSERT_FALSE(dir.empty());
         // INVITEs go to linphonec (on the port kept for the called party) without a
         // challenge: the core answers the first challenge of a registration's calls but
         // not later ones yet, and several calls on one registration are the point here.
         const std::string why = start_registrar(
-            dir, std::string(INTEROP_DATA_DIR) + "/kamailio.cfg.in", SIP_RELAY_PATH, kMd5Password,
-            [](const std::string& cfg) {
+            dir, kMd5Password, [](const std::string& cfg) {
                 return replace_all(cfg,
                                    "        if (!pv_proxy_authorize(\"$fd\", \"" + std::string(kMd5Password)
                                        + "\", \"0\")) {\n            auth_challenge(\"$fd\", \"1\");\n            exit;\n"
@@ -164,7 +163,12 @@ protected:
         ASSERT_TRUE(linphonec.start({"sh", "-c", cmd}, dir + "/script.log", dir));
         ASSERT_TRUE(wait_for("linphonec>", 20000)) << "no linphonec prompt (is linphone-cli installed?)\n"
                                                    << linphonec_log() << read_file(dir + "/script.log");
-        ASSERT_TRUE(wait_port_taken(sipp_port, linphonec)) << linphonec_log();
+        // linphonec runs in a session of its own (under script), so the port is waited for
+        // by whoever holds it: in this test's own network namespace, that is linphonec.
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+             !udp_port_taken(sipp_port) && linphonec.running() && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(udp_port_taken(sipp_port)) << linphonec_log();
     }
 
     void command(const std::string& line)
@@ -224,7 +228,7 @@ protected:
 
     std::string dir, output;
     int commands = -1;
-    interop::PeerProcess linphonec, pavo;
+    PeerProcess linphonec, pavo;
 };
 
 TEST_F(LinphonecInterop, TwoWayVoiceThroughG729)

@@ -2,8 +2,9 @@
 // (registrar and proxy with digest authentication) and sipp as the called party, all on
 // 127.0.0.1 with ports chosen at run time. Each peer and pavo-call itself are stopped by
 // their own process ids.
-#include "PeerProcess.h"
-#include "InteropSupport.h"
+#include "localplatform/LocalPlatform.h"
+#include "localplatform/process/LoopbackPorts.h"
+#include "localplatform/sip/RelayedRegistrar.h"
 #include "engine/media/wav_file.h"
 
 #include <gtest/gtest.h>
@@ -24,30 +25,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using namespace interop;
+using namespace localplatform;
 
 // kamailio checks the MD5 of this password, which pavo-call sends as the credential.
 constexpr const char* kPlainPassword = "123456";
 constexpr const char* kMd5Password = "e10adc3949ba59abbe56e057f20f883e";
 
 
-
-
-
-
-
-class PavoCallInterop : public ::testing::Test, protected interop::RelayedRegistrar {
+class PavoCallInterop : public ::testing::Test, protected RelayedRegistrar {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/pavo-core-interop-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = make_run_dir("pavo-core-interop");
+        ASSERT_FALSE(dir.empty());
         // A proxy turns a downstream 503 into 500 (RFC 3261, 16.7), but the operator's
         // proxy answers 503 itself: calls to the number 503 get it from kamailio.
         const std::string why = start_registrar(
-            dir, std::string(INTEROP_DATA_DIR) + "/kamailio.cfg.in", SIP_RELAY_PATH, kMd5Password,
-            [](const std::string& cfg) {
+            dir, kMd5Password, [](const std::string& cfg) {
                 return replace_all(cfg, "        record_route();",
                                    "        if ($rU == \"503\") {\n            sl_send_reply(\"503\", \"Service Unavailable\");\n"
                                    "            exit;\n        }\n        record_route();");
@@ -69,7 +63,7 @@ protected:
     // `echo`: sipp sends every RTP packet back (on its media port and the port + 2).
     void start_sipp(const std::string& scenario_path, bool echo = false)
     {
-        const int media = echo ? free_media_port({kport, rport, sipp_port}) : free_udp_port();
+        const int media = free_media_port({kport, rport, sipp_port});
         std::vector<std::string> argv = {"sipp", "-sf", scenario_path, "-i", "127.0.0.1", "-p",
                                          std::to_string(sipp_port), "-mp", std::to_string(media), "-m", "1",
                                          "-nostdin", "-timeout", "30s", "-timeout_error", "-trace_err",
@@ -77,14 +71,14 @@ protected:
                                          dir + "/sipp_msg.log"};
         if (echo)
             argv.push_back("-rtp_echo");
-        ASSERT_TRUE(sipp.start(argv, dir + "/sipp.log", dir));
-        ASSERT_TRUE(wait_port_taken(sipp_port, sipp)) << sipp.log();
+        const std::string why = start_called_party(sipp, argv, dir + "/sipp.log", dir);
+        ASSERT_TRUE(why.empty()) << why;
     }
 
     // A refusing called party answering `status` (code and phrase) with `extra` headers.
     std::string fail_scenario(const std::string& status, const std::string& extra)
     {
-        std::string xml = read_file(std::string(CORE_DATA_DIR) + "/uas_fail.xml.in");
+        std::string xml = read_file(sip_scenario("uas_fail.xml.in"));
         xml = replace_all(xml, "@STATUS@", status);
         xml = replace_all(xml, "@EXTRA@", extra);
         std::string path = dir + "/uas_fail_" + std::to_string(++scenarios) + ".xml";
@@ -113,12 +107,12 @@ protected:
     std::string dir;
     int runs = 0, scenarios = 0;
     std::string output;
-    interop::PeerProcess sipp, pavo;
+    PeerProcess sipp, pavo;
 };
 
 TEST_F(PavoCallInterop, CallRegistersRingsConnectsAndIsHungUpWithBye)
 {
-    start_sipp(std::string(INTEROP_DATA_DIR) + "/uas_answer.xml");
+    start_sipp(sip_scenario("uas_answer.xml"));
     ASSERT_EQ(run_pavo_call(kPlainPassword), 0) << output << kamailio.log();
     EXPECT_TRUE(printed("event type=0 state=0 code=200 text=Ready")) << output;
     EXPECT_TRUE(printed("event type=1 state=1 code=200 text=Registration on " + server() + " successful.")) << output;
@@ -174,7 +168,7 @@ TEST_F(PavoCallInterop, FailureAnswersGiveTheEventsOfTheFailureMapping)
 
 TEST_F(PavoCallInterop, ByeWithCause550EndsTheCallForNoBalance)
 {
-    start_sipp(std::string(CORE_DATA_DIR) + "/uas_bye_reason.xml");
+    start_sipp(sip_scenario("uas_bye_reason.xml"));
     EXPECT_EQ(run_pavo_call(kPlainPassword), 5) << output;
     EXPECT_NE(output.find("event type=3 state=4 code=200 text=Connected."), std::string::npos) << output;
     EXPECT_TRUE(printed("event type=5 state=1 code=3 text=Call terminated.(No balance)")) << output;
@@ -202,7 +196,7 @@ TEST_F(PavoCallInterop, CallWithAudioFilesRecordsTheVoiceEchoedBackThroughG729)
         sent.push_back((i / 2400) % 2 == 0 ? int16_t(std::lround(12000 * std::sin(2 * M_PI * 1000 * i / 8000.0))) : 0);
     const std::string in = dir + "/sent.wav", out = dir + "/returned.wav";
     ASSERT_TRUE(wav_write(in, 8000, 1, sent));
-    start_sipp(std::string(CALL_DATA_DIR) + "/uas_echo.xml", true);
+    start_sipp(sip_scenario("uas_echo.xml"), true);
     ASSERT_EQ(run_pavo_call(kPlainPassword, "13800138000", {"--audio-in", in, "--audio-out", out}, "3"), 0)
         << output;
     EXPECT_NE(output.find("media StartAudio payload=18 remote=127.0.0.1:"), std::string::npos) << output;

@@ -96,3 +96,21 @@ TEST(QtScheduler, RunsTimersAndMainWorkOnTheEventLoop)
     worker.join();
     EXPECT_TRUE(waited);
 }
+
+TEST(QtScheduler, WorkQueuedForAReplacedSchedulerIsDropped)
+{
+    // Timers asked for and cancelled, then the scheduler replaced (as Scheduler::install
+    // does) before the event loop ran: the queued work finds the scheduler gone and does
+    // nothing (under AddressSanitizer: no use after free).
+    bool ran = false;
+    {
+        auto s = std::make_shared<QtScheduler>();
+        s->after(0, [&] { ran = true; });
+        s->cancel(s->after(0, [&] { ran = true; }));
+        s->every(1, [&] { ran = true; });
+    }
+    QtScheduler next;
+    next.after(20, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+    EXPECT_FALSE(ran);
+}

@@ -10,6 +10,7 @@ written apart.
     tools/emodel-table/gen_delay_table.py > src/engine/quality/emodel_delay_table.c
 """
 import math
+import sys
 
 SLR, RLR, TELR, WEPL, NC = 8, 2, 65, 110, -70
 PS, DS, PR, DR, STMR = 35, 3, 35, 3, 15
@@ -61,4 +62,10 @@ def main():
 
 
 if __name__ == "__main__":
+    if len(sys.argv) > 1:
+        if sys.argv[1] in ("--help", "-h"):
+            print(__doc__.strip())
+            sys.exit(0)
+        sys.stderr.write("gen_delay_table.py takes no arguments (see --help)\n")
+        sys.exit(64)
     main()

@@ -5,6 +5,7 @@
 //   pavo-paint-images <sheet.png>      (every picture on one sheet, to look at)
 #include "ContactImages.h"
 
+#include <cstring>
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
@@ -404,12 +405,19 @@ void contactSheet(const QString& path)
 
 int main(int argc, char** argv)
 {
+    const char* usage = "usage: pavo-paint-images FOLDER | SHEET.png\n"
+                        "  paints the shell's images at 1x and @2x into FOLDER (resources/images),\n"
+                        "  or all of them on one contact sheet SHEET.png\n";
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fprintf(stderr, "pavo-paint-images: %s\n%s", argc < 2 ? "no output folder" : argc > 2 ? "too many arguments" : "unknown option", usage);
+        return 64;
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: pavo-paint-images <output folder>\n");
-        return 2;
-    }
     const QString dir = QString::fromLocal8Bit(argv[1]);
     if (dir.endsWith(".png")) {  // a contact sheet instead of the files
         contactSheet(dir);

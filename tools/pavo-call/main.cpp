@@ -17,6 +17,7 @@
 // 0 connected and ended normally, 2 engine start failed, 3 registration failed,
 // 4 call failed or could not be placed, 5 connected but ended abnormally (voice
 // time-out, no balance), 6 time-out, 64 usage.
+#include "cli/Arguments.h"
 #include "engine/api/linphonec.h"
 #include "engine/mediaengine/recording_media_engine.h"
 #include "engine/conductor/conductor.h"
@@ -159,11 +160,11 @@ std::string md5_hex(const std::string& text)
     return hex;
 }
 
-void usage()
+void usage(FILE* to = stderr)
 {
-    fprintf(stderr, "usage: pavo-call --proxy HOST:PORT --user ID --password PLAIN --call NUMBER\n"
-                    "                 [--hangup-after SECONDS] [--local-ip ADDR] [--timeout SECONDS]\n"
-                    "                 [--audio-in WAV] [--audio-out WAV] [--calls N]\n");
+    fprintf(to, "usage: pavo-call --proxy HOST:PORT --user ID --password PLAIN --call NUMBER\n"
+                "                 [--hangup-after SECONDS] [--local-ip ADDR] [--timeout SECONDS]\n"
+                "                 [--audio-in WAV] [--audio-out WAV] [--calls N]\n");
 }
 
 int finish(int code)
@@ -188,6 +189,15 @@ int main(int argc, char** argv)
     std::string proxy, user, password, number, local_ip, audio_in, audio_out;
     double hangup_after = 5, timeout = 60;
     int calls = 1;
+    for (int i = 1; i < argc; ++i)
+        if (cli::is_help(argv[i])) {
+            usage(stdout);
+            printf("  Places calls (--calls, default 1) through the engine's function interface on one\n"
+                   "  registration and prints every engine event; exits 0 when they connected and ended\n"
+                   "  normally. --hangup-after (default 5) and --timeout (default 60) are seconds; the WAV\n"
+                   "  files are 8000 Hz mono 16-bit.\n");
+            return 0;
+        }
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string* out) {
@@ -208,17 +218,24 @@ int main(int argc, char** argv)
             ok = value(&number);
         else if (a == "--local-ip")
             ok = value(&local_ip);
-        else if (a == "--hangup-after" && (ok = value(&v)))
-            hangup_after = atof(v.c_str());
-        else if (a == "--timeout" && (ok = value(&v)))
-            timeout = atof(v.c_str());
+        else if (a == "--hangup-after" && (ok = value(&v))) {
+            if (!cli::read_double("pavo-call", a, v.c_str(), 0, 86400, &hangup_after))
+                return kUsage;
+        } else if (a == "--timeout" && (ok = value(&v))) {
+            if (!cli::read_double("pavo-call", a, v.c_str(), 0.1, 86400, &timeout))
+                return kUsage;
+        }
         else if (a == "--audio-in")
             ok = value(&audio_in) && !audio_in.empty();
         else if (a == "--audio-out")
             ok = value(&audio_out) && !audio_out.empty();
-        else if (a == "--calls" && (ok = value(&v)))
-            ok = (calls = atoi(v.c_str())) > 0;
+        else if (a == "--calls" && (ok = value(&v))) {
+            if (!cli::read_int("pavo-call", a, v.c_str(), 1, 10000, &calls))
+                return kUsage;
+        }
         else {
+            fprintf(stderr, "pavo-call: %s %s\n", a.c_str(),
+                    a == "--hangup-after" || a == "--timeout" || a == "--calls" ? "needs a value" : "is not an option");
             ok = false;
         }
         if (!ok) {

@@ -13,14 +13,16 @@
 // Exit status: 0 when the call connected, audio came back and the call ended cleanly;
 // 3 registration refused; 4 the call failed; 5 no audio came back; 2 the platform
 // could not start; 64 usage.
-#include "PeerProcess.h"
-#include "InteropSupport.h"
 #include "call/CallManager.h"
+#include "cli/Arguments.h"
 #include "engine/api/linphonec.h"
 #include "engine/conductor/conductor.h"
 #include "engine/conductor/mirn_engine.h"
 #include "engine/media/file_audio_device.h"
 #include "engine/media/wav_file.h"
+#include "localplatform/LocalPlatform.h"
+#include "localplatform/process/LoopbackPorts.h"
+#include "localplatform/sip/RelayedRegistrar.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 
@@ -54,48 +56,38 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using namespace interop;
+using namespace localplatform;
 
 constexpr const char* kAccountPassword = "123456"; // the local registrar's test account
 
 enum Exit { kOk = 0, kPlatform = 2, kRegisterFailed = 3, kCallFailed = 4, kNoAudio = 5, kUsage = 64 };
 
-
-
-
-
-
-
 // Runs a helper program to its end; true when it exited 0.
 bool run_helper(const std::vector<std::string>& argv, const std::string& dir, const std::string& log)
 {
-    interop::PeerProcess p;
+    PeerProcess p;
     return p.start(argv, log, dir) && p.wait_exit(30000) == 0;
 }
 
 // kamailio behind the unwrapping relay, and sipp as the called party echoing RTP.
-struct LocalPlatform : interop::RelayedRegistrar {
+struct LocalPlatform : RelayedRegistrar {
     std::string dir;
     int sipp_media = 0;
-    interop::PeerProcess sipp;
+    PeerProcess sipp;
 
     bool start(const std::string& scenario, std::string* why)
     {
         const QByteArray md5 = QCryptographicHash::hash(kAccountPassword, QCryptographicHash::Md5).toHex();
-        *why = start_registrar(dir, std::string(INTEROP_DATA_DIR) + "/kamailio.cfg.in", SIP_RELAY_PATH,
-                               md5.toStdString());
+        *why = start_registrar(dir, md5.toStdString());
         if (!why->empty())
             return false;
         sipp_media = free_media_port({kport, rport, sipp_port});
-        if (!sipp.start({"sipp", "-sf", scenario, "-i", "127.0.0.1", "-p", std::to_string(sipp_port), "-mp",
-                         std::to_string(sipp_media), "-rtp_echo", "-m", "1", "-nostdin", "-timeout", "120s",
-                         "-timeout_error", "-trace_err", "-error_file", dir + "/sipp_err.log"},
-                        dir + "/sipp.log", dir)
-            || !wait_port_taken(sipp_port, sipp)) {
-            *why = "sipp did not start:\n" + sipp.log();
-            return false;
-        }
-        return true;
+        *why = start_called_party(sipp,
+                                  {"sipp", "-sf", scenario, "-i", "127.0.0.1", "-p", std::to_string(sipp_port), "-mp",
+                                   std::to_string(sipp_media), "-rtp_echo", "-m", "1", "-nostdin", "-timeout", "120s",
+                                   "-timeout_error", "-trace_err", "-error_file", dir + "/sipp_err.log"},
+                                  dir + "/sipp.log", dir);
+        return why->empty();
     }
 
     void stop()
@@ -276,10 +268,22 @@ AudioReport analyse(const std::string& sent_path, const std::string& back_path)
     return r;
 }
 
-void usage()
+void usage(FILE* to)
 {
-    fprintf(stderr, "usage: pavo-direct-call [--input WAV | --tone HZ] [--text TEXT] [--seconds S] [--number N]\n"
-                    "                        [--password PLAIN] [--far-hangup-ms MS] [--tick-ms MS] [--keep DIR]\n");
+    fprintf(to, "usage: pavo-direct-call [--input WAV | --tone HZ] [--text TEXT] [--seconds S] [--number N]\n"
+                "                        [--password PLAIN] [--far-hangup-ms MS] [--tick-ms MS] [--keep DIR]\n"
+                "  Places a real direct call through the local platform on loopback (kamailio behind the\n"
+                "  relay, sipp echoing the voice) and reports the events, duration, MOS and returned audio.\n"
+                "  --input WAV        what to say (any format sox reads); default: speech made with espeak-ng\n"
+                "  --tone HZ          bursts of a tone (20 to 3900 Hz) instead\n"
+                "  --text TEXT        the sentence spoken by default\n"
+                "  --seconds S        how long to talk (default: the input's length plus 2 s)\n"
+                "  --number N         the number called (default 13800138000)\n"
+                "  --password PLAIN   the account's password (the local registrar knows 123456)\n"
+                "  --far-hangup-ms MS the far end hangs up MS after answering\n"
+                "  --tick-ms MS       the media statistics period (default 3000)\n"
+                "  --keep DIR         keep the recordings and logs in DIR\n"
+                "  Files go to a folder under $TMPDIR (or /tmp), removed after a good call.\n");
 }
 
 int run_call(const Options& opt, const std::string& dir)
@@ -335,11 +339,11 @@ int run_call(const Options& opt, const std::string& dir)
     // The platform.
     LocalPlatform platform;
     platform.dir = dir;
-    std::string scenario = std::string(CALL_DATA_DIR) + "/uas_echo.xml";
+    std::string scenario = sip_scenario("uas_echo.xml");
     if (opt.far_hangup_ms > 0) {
         scenario = dir + "/uas_hangup.xml";
-        std::ofstream(scenario) << replace_all(read_file(std::string(CALL_DATA_DIR) + "/uas_hangup.xml.in"),
-                                               "@HOLD_MS@", std::to_string(opt.far_hangup_ms));
+        std::ofstream(scenario) << replace_all(read_file(sip_scenario("uas_hangup.xml.in")), "@HOLD_MS@",
+                                               std::to_string(opt.far_hangup_ms));
     }
     {
         std::lock_guard g(g_platform_lock);
@@ -508,48 +512,75 @@ int main(int argc, char** argv)
 
     QCoreApplication app(argc, argv);
     Options opt;
+    const char* me = "pavo-direct-call";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        const char* v = nullptr;
-        if (a == "--input" && (v = next()))
-            opt.input = v;
-        else if (a == "--tone" && (v = next()))
-            opt.tone_hz = atof(v);
-        else if (a == "--text" && (v = next()))
-            opt.text = v;
-        else if (a == "--seconds" && (v = next()))
-            opt.seconds = atof(v);
-        else if (a == "--number" && (v = next()))
-            opt.number = v;
-        else if (a == "--password" && (v = next()))
-            opt.password = v;
-        else if (a == "--far-hangup-ms" && (v = next()))
-            opt.far_hangup_ms = atoi(v);
-        else if (a == "--tick-ms" && (v = next()))
-            opt.tick_ms = atoi(v);
-        else if (a == "--keep" && (v = next()))
-            opt.keep = v;
-        else {
-            usage();
+        if (cli::is_help(argv[i])) {
+            usage(stdout);
+            return kOk;
+        }
+        const bool takes_value = a == "--input" || a == "--tone" || a == "--text" || a == "--seconds"
+                                 || a == "--number" || a == "--password" || a == "--far-hangup-ms"
+                                 || a == "--tick-ms" || a == "--keep";
+        if (!takes_value) {
+            fprintf(stderr, "%s: unknown argument %s\n", me, a.c_str());
+            usage(stderr);
             return kUsage;
         }
+        if (i + 1 >= argc) {
+            fprintf(stderr, "%s: %s needs a value\n", me, a.c_str());
+            usage(stderr);
+            return kUsage;
+        }
+        const char* v = argv[++i];
+        bool ok = true;
+        if (a == "--input")
+            opt.input = v;
+        else if (a == "--tone")
+            ok = cli::read_double(me, a, v, 20, 3900, &opt.tone_hz);
+        else if (a == "--text")
+            opt.text = v;
+        else if (a == "--seconds")
+            ok = cli::read_double(me, a, v, 1, 3600, &opt.seconds);
+        else if (a == "--number")
+            opt.number = v;
+        else if (a == "--password")
+            opt.password = v;
+        else if (a == "--far-hangup-ms")
+            ok = cli::read_int(me, a, v, 1, 3600000, &opt.far_hangup_ms);
+        else if (a == "--tick-ms")
+            ok = cli::read_int(me, a, v, 10, 60000, &opt.tick_ms);
+        else if (a == "--keep")
+            opt.keep = v;
+        if (!ok)
+            return kUsage;
     }
-    if (opt.tick_ms < 10 || opt.number.empty()) {
-        usage();
+    if (opt.number.empty() || opt.number.find_first_not_of("0123456789*#+") != std::string::npos) {
+        fprintf(stderr, "%s: --number %s: expected digits (and * # +)\n", me, opt.number.c_str());
+        return kUsage;
+    }
+    if (!opt.input.empty() && opt.tone_hz > 0) {
+        fprintf(stderr, "%s: --input and --tone exclude each other\n", me);
         return kUsage;
     }
     qInstallMessageHandler(log_handler);
 
     std::string dir;
     if (!opt.keep.empty()) {
-        fs::create_directories(opt.keep);
+        std::error_code ec;
+        fs::create_directories(opt.keep, ec);
+        if (ec || !fs::is_directory(opt.keep)) {
+            fprintf(stderr, "%s: --keep %s: cannot make the folder (%s)\n", me, opt.keep.c_str(),
+                    ec ? ec.message().c_str() : "not a folder");
+            return kUsage;
+        }
         dir = fs::absolute(opt.keep).string();
     } else {
-        char tmpl[] = "/tmp/pavo-direct-call-XXXXXX";
-        if (mkdtemp(tmpl) == nullptr)
+        dir = make_run_dir("pavo-direct-call");
+        if (dir.empty()) {
+            fprintf(stderr, "%s: cannot make a folder for the call's files under $TMPDIR or /tmp\n", me);
             return kPlatform;
-        dir = tmpl;
+        }
     }
 
     // The call runs on a thread of its own; the main thread runs the event loop, where

@@ -15,7 +15,17 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() == 2 && args[0] == "get") {
+    const char* usage = "usage: pavo-info           what the client knows of this machine and its stored state\n"
+                        "       pavo-info get KEY   one stored setting (exit 1 when it is not set)\n";
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        out << usage;
+        return 0;
+    }
+    if (!args.isEmpty() && !(args.size() == 2 && args[0] == "get")) {
+        QTextStream(stderr) << "pavo-info: unexpected arguments: " << args.join(' ') << "\n" << usage;
+        return 64;
+    }
+    if (args.size() == 2) {
         const QVariant v = PublicFunction::getLocalIdDataValue(args[1]);
         out << (v.isValid() ? v.toString() : QString("(not set)")) << "\n";
         return v.isValid() ? 0 : 1;

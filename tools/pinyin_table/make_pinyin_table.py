@@ -11,6 +11,7 @@ for common polyphonic characters, and the few characters it leaves without a
 reading, override the list. The output is deterministic for a given input.
 """
 import bz2
+import os
 import re
 import sys
 import unicodedata
@@ -107,7 +108,16 @@ def reading_of(cp, fields):
 
 
 def main():
+    if any(a in ("--help", "-h") for a in sys.argv[1:]):
+        print(__doc__.strip())
+        return 0
+    if len(sys.argv) > 3:
+        sys.stderr.write("make_pinyin_table.py: too many arguments (see --help)\n")
+        return 64
     src = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/unicode/Unihan_Readings.txt.bz2"
+    if not os.path.isfile(src):
+        sys.stderr.write("make_pinyin_table.py: %s: no such file (Debian's unicode-data has it)\n" % src)
+        return 64
     out = sys.argv[2] if len(sys.argv) > 2 else None
     fields = load(src)
     index = {s: i + 1 for i, s in enumerate(SYLLABLES)}  # 0 = no reading
@@ -145,4 +155,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -108,11 +108,18 @@ std::string provinceOf(const std::string& city)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT [--report]\n", argv[0]);
-        return 2;
+    const char* usage = "usage: make_region_data OUTPUT [--report]\n"
+                        "  Writes the region file (upbkAtt.dat) from libphonenumber's Chinese-locale geocoder to\n"
+                        "  OUTPUT; --report also prints what it holds.\n";
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(usage, stdout);
+        return 0;
     }
-    const bool report = argc > 2 && std::string(argv[2]) == "--report";
+    if (argc < 2 || argc > 3 || (argc == 3 && std::string(argv[2]) != "--report") || argv[1][0] == '-') {
+        std::fputs(usage, stderr);
+        return 64;
+    }
+    const bool report = argc > 2;
     const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
     const PhoneNumberOfflineGeocoder geocoder;
 

@@ -287,8 +287,11 @@ int Conductor::bind_local_port(int channel)
     const char* ip = g_options.bind_ip.empty() ? nullptr : g_options.bind_ip.c_str();
     quiet_trace_ = true;
     int bound = -1;
+    const std::vector<int> table = g_options.port_table.empty()
+                                       ? std::vector<int>(std::begin(kPortTable), std::end(kPortTable))
+                                       : g_options.port_table;
     for (int plus = 0; plus <= 100 && bound < 0; ++plus)
-        for (int base : kPortTable) {
+        for (int base : table) {
             const int port = base + plus;
             if (port > 65534)
                 continue; // its RTCP port would not exist

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 // What the tick reads of the voice channel and how it steps its codec; the voice
 // engine's by default, a scripted one in tests of the tick.
@@ -61,6 +62,9 @@ public:
         // Run the 3 s tick thread and the 100 ms event timer (tests drive both by hand).
         bool run_threads = true;
         int tick_ms = 3000;
+        // The local ports tried in order, each then + 1, + 2...; empty: the handset's table
+        // (15004, 20004, ... 65004). Tests give ports of their own, free on a shared machine.
+        std::vector<int> port_table;
     };
     static void SetOptions(options opts);
 

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <mutex>
 
 namespace {
 
@@ -65,25 +67,60 @@ const PayloadSpec kPayloads[] = {
     {120, "VP8", 90000, PAYLOAD_VIDEO, 256000, nullptr},
 };
 
-// The oRTP A/V profile holds exactly the table above.
-void setup_payload_table()
+// While a core runs, the oRTP A/V profile holds exactly the table above. The first core to
+// start builds it; the last to end frees it and puts oRTP's own entries back, so that a
+// clean shutdown leaves nothing allocated behind.
+std::mutex g_payload_lock;
+int g_payload_users = 0;
+PayloadType* g_ortp_payloads[RTP_PROFILE_MAX_PAYLOADS] = {};
+PayloadType* g_our_payloads[std::size(kPayloads)] = {};
+
+void acquire_payload_table()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        rtp_profile_clear_all(&av_profile);
-        for (const PayloadSpec& s : kPayloads) {
-            PayloadType* pt = payload_type_new();
-            pt->type = s.type;
-            pt->clock_rate = s.clock;
-            pt->normal_bitrate = s.bitrate;
-            pt->mime_type = strdup(s.name);
-            pt->channels = 1;
-            if (s.fmtp != nullptr)
-                payload_type_set_recv_fmtp(pt, s.fmtp);
-            sip_log(SIP_LOG_MESSAGE, "assigning %s/%i payload type number %i", s.name, s.clock, s.number);
-            rtp_profile_set_payload(&av_profile, s.number, pt);
-        }
-    });
+    std::lock_guard g(g_payload_lock);
+    if (g_payload_users++ > 0)
+        return;
+    for (int i = 0; i < RTP_PROFILE_MAX_PAYLOADS; ++i)
+        g_ortp_payloads[i] = rtp_profile_get_payload(&av_profile, i);
+    rtp_profile_clear_all(&av_profile);
+    for (size_t i = 0; i < std::size(kPayloads); ++i) {
+        const PayloadSpec& s = kPayloads[i];
+        PayloadType* pt = payload_type_new();
+        pt->type = s.type;
+        pt->clock_rate = s.clock;
+        pt->normal_bitrate = s.bitrate;
+        pt->mime_type = strdup(s.name);
+        pt->channels = 1;
+        if (s.fmtp != nullptr)
+            payload_type_set_recv_fmtp(pt, s.fmtp);
+        sip_log(SIP_LOG_MESSAGE, "assigning %s/%i payload type number %i", s.name, s.clock, s.number);
+        rtp_profile_set_payload(&av_profile, s.number, pt);
+        g_our_payloads[i] = pt;
+    }
+}
+
+void release_payload_table()
+{
+    std::lock_guard g(g_payload_lock);
+    if (g_payload_users == 0 || --g_payload_users > 0)
+        return;
+    // oRTP's own initialisation (the voice engine's) may have refilled the profile with its
+    // static entries meanwhile: only slots still empty or holding ours get oRTP's back, and
+    // only what we made is freed.
+    auto ours = [](PayloadType* pt) {
+        return pt != nullptr && std::find(std::begin(g_our_payloads), std::end(g_our_payloads), pt)
+                                    != std::end(g_our_payloads);
+    };
+    for (int i = 0; i < RTP_PROFILE_MAX_PAYLOADS; ++i) {
+        PayloadType* current = rtp_profile_get_payload(&av_profile, i);
+        if (current == nullptr || ours(current))
+            rtp_profile_set_payload(&av_profile, i, g_ortp_payloads[i]);
+    }
+    for (PayloadType*& pt : g_our_payloads) {
+        if (pt != nullptr)
+            payload_type_destroy(pt);
+        pt = nullptr;
+    }
 }
 
 SalPayloadList linphone_core_engine_codec_list(bool video)
@@ -239,7 +276,7 @@ int linphone_core_init(LinphoneCore* lc, const LinphoneCoreVTable* vtable, void*
     lc->data = userdata;
     lc->dyn_pt = 96;
 
-    setup_payload_table();
+    acquire_payload_table();
 
     sip_log(SIP_LOG_MESSAGE, "sal_init is IN!!");
     sip_stack_options so;
@@ -249,8 +286,10 @@ int linphone_core_init(LinphoneCore* lc, const LinphoneCoreVTable* vtable, void*
     so.clock = lc->options.clock_ms;
     lc->sal = sal_init(so);
     sip_log(SIP_LOG_MESSAGE, "sal_init is OUT!!");
-    if (lc->sal == nullptr)
+    if (lc->sal == nullptr) {
+        release_payload_table();
         return -1;
+    }
     sal_set_user_pointer(lc->sal, lc);
     sal_set_callbacks(lc->sal, &linphone_sal_callbacks);
 
@@ -306,6 +345,7 @@ void linphone_core_uninit(LinphoneCore* lc)
     if (lc == nullptr)
         return;
     std::lock_guard g(lc->lock);
+    const bool was_started = lc->started;
     set_global_state(lc, LinphoneGlobalShutdown, "Shutting down");
     for (LinphoneCall* call : std::vector<LinphoneCall*>(lc->calls))
         linphone_core_hangup_call(lc, call);
@@ -325,6 +365,8 @@ void linphone_core_uninit(LinphoneCore* lc)
     linphone_core_free_presence(lc);
     sal_uninit(lc->sal);
     lc->sal = nullptr;
+    if (was_started)
+        release_payload_table();
     lc->started = false;
     set_global_state(lc, LinphoneGlobalOff, "Off");
 }

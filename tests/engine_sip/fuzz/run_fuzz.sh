@@ -9,7 +9,8 @@ gen=(); command -v ninja >/dev/null && gen=(-G Ninja)
 if [ ! -f "$bin/CMakeCache.txt" ]; then
   cmake -S "$here" -B "$bin" "${gen[@]}" -DCMAKE_CXX_COMPILER=clang++ -DPAVO_SRC="$src" >/dev/null
 fi
-cmake --build "$bin" >/dev/null
+# Two jobs, as many as the ctest slots this test holds (PROCESSORS).
+cmake --build "$bin" -j 2 >/dev/null
 corpus="$bin/corpus"
 mkdir -p "$corpus"
 cd "$bin"

@@ -4,7 +4,8 @@
 // what upstream sends back to that socket returns to the sender, wrapped again when the
 // sender spoke wrapped. Loopback only.
 //
-// usage: sip_relay <listen-port> <upstream-port>   (prints "READY <port>" when bound)
+//   pavo-sip-relay LISTEN-PORT UPSTREAM-PORT
+// LISTEN-PORT 0 lets the OS choose; "READY <port>" is printed once the port is bound.
 
 #include "engine/sip/sip_packet.h"
 
@@ -15,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,10 +37,36 @@ int bound_socket(int port)
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(uint16_t(port));
     if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        perror("bind");
+        fprintf(stderr, "pavo-sip-relay: cannot bind 127.0.0.1:%d: %s\n", port, strerror(errno));
         exit(1);
     }
     return s;
+}
+
+int bound_port(int s)
+{
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    return ntohs(a.sin_port);
+}
+
+// A port number: digits only, 0 to 65535 (0 only where `zero_ok`); -1 otherwise.
+int port_argument(const char* text, bool zero_ok)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long v = strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || v < (zero_ok ? 0 : 1) || v > 65535)
+        return -1;
+    return int(v);
+}
+
+void usage(FILE* to)
+{
+    fprintf(to, "usage: pavo-sip-relay LISTEN-PORT UPSTREAM-PORT\n"
+                "  Relays SIP datagrams between 127.0.0.1:LISTEN-PORT (0: a free port) and the SIP server on\n"
+                "  127.0.0.1:UPSTREAM-PORT, unwrapping what clients send wrapped. Prints \"READY <port>\" when bound.\n");
 }
 
 sockaddr_in loopback(int port)
@@ -60,16 +88,26 @@ struct Sender {
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+        usage(stdout);
+        return 0;
+    }
     if (argc != 3) {
-        fprintf(stderr, "usage: sip_relay <listen-port> <upstream-port>\n");
-        return 2;
+        usage(stderr);
+        return 64;
+    }
+    const int listen_port = port_argument(argv[1], true);
+    const int upstream_port = port_argument(argv[2], false);
+    if (listen_port < 0 || upstream_port < 0) {
+        fprintf(stderr, "pavo-sip-relay: not a port number: %s\n", listen_port < 0 ? argv[1] : argv[2]);
+        usage(stderr);
+        return 64;
     }
     signal(SIGTERM, on_signal);
     signal(SIGINT, on_signal);
-    const int listen_port = atoi(argv[1]);
-    const sockaddr_in upstream = loopback(atoi(argv[2]));
+    const sockaddr_in upstream = loopback(upstream_port);
     const int front = bound_socket(listen_port);
-    printf("READY %d\n", listen_port);
+    printf("READY %d\n", bound_port(front));
     fflush(stdout);
 
     std::map<std::pair<uint32_t, uint16_t>, Sender> senders;

@@ -9,7 +9,7 @@
 #include "engine/core/linphone_core.h"
 #include "engine/mediaengine/recording_media_engine.h"
 
-#include "SipTestPeer.h"
+#include "localplatform/sip/SipTestPeer.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

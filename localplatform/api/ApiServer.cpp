@@ -1,4 +1,4 @@
-#include "TestApiServer.h"
+#include "localplatform/api/ApiServer.h"
 
 #include <httplib.h>
 #include <openssl/evp.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace pavo::test {
+namespace localplatform {
 
 namespace {
 
@@ -26,9 +26,9 @@ std::map<std::string, std::string> parseForm(const std::string& text)
         const size_t eq = pair.find('=');
         if (!pair.empty()) {
             if (eq == std::string::npos)
-                out[TestApiServer::urlDecode(pair)] = "";
+                out[ApiServer::urlDecode(pair)] = "";
             else
-                out[TestApiServer::urlDecode(pair.substr(0, eq))] = TestApiServer::urlDecode(pair.substr(eq + 1));
+                out[ApiServer::urlDecode(pair.substr(0, eq))] = ApiServer::urlDecode(pair.substr(eq + 1));
         }
         pos = amp + 1;
     }
@@ -48,7 +48,7 @@ std::string jsonEscape(const std::string& s)
 
 } // namespace
 
-struct TestApiServer::Impl {
+struct ApiServer::Impl {
     explicit Impl(ApiServerKeys k) : keys(std::move(k)) {}
     ApiServerKeys keys;
     std::unique_ptr<httplib::Server> server;
@@ -81,7 +81,7 @@ struct TestApiServer::Impl {
     }
 };
 
-ApiServerKeys TestApiServer::testKeys()
+ApiServerKeys ApiServer::testKeys()
 {
     ApiServerKeys k;
     for (int i = 1; i <= 14; ++i) {
@@ -93,14 +93,14 @@ ApiServerKeys TestApiServer::testKeys()
     return k;
 }
 
-TestApiServer::TestApiServer(ApiServerKeys keys) : d(std::make_unique<Impl>(std::move(keys))) {}
+ApiServer::ApiServer(ApiServerKeys keys) : d(std::make_unique<Impl>(std::move(keys))) {}
 
-TestApiServer::~TestApiServer()
+ApiServer::~ApiServer()
 {
     stop();
 }
 
-std::string TestApiServer::md5Hex(const std::string& bytes)
+std::string ApiServer::md5Hex(const std::string& bytes)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
@@ -114,7 +114,7 @@ std::string TestApiServer::md5Hex(const std::string& bytes)
     return out;
 }
 
-std::string TestApiServer::rc4(const std::string& bytes, const std::string& key)
+std::string ApiServer::rc4(const std::string& bytes, const std::string& key)
 {
     unsigned char s[256];
     for (int i = 0; i < 256; ++i)
@@ -133,7 +133,7 @@ std::string TestApiServer::rc4(const std::string& bytes, const std::string& key)
     return out;
 }
 
-std::string TestApiServer::hexUpper(const std::string& bytes)
+std::string ApiServer::hexUpper(const std::string& bytes)
 {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
@@ -144,7 +144,7 @@ std::string TestApiServer::hexUpper(const std::string& bytes)
     return out;
 }
 
-std::string TestApiServer::urlDecode(const std::string& text)
+std::string ApiServer::urlDecode(const std::string& text)
 {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -159,7 +159,7 @@ std::string TestApiServer::urlDecode(const std::string& text)
     return out;
 }
 
-std::string TestApiServer::expectedSignature(const std::map<std::string, std::string>& form) const
+std::string ApiServer::expectedSignature(const std::map<std::string, std::string>& form) const
 {
     // The signed fields: the common ones that are not empty, auth_type always.
     static const char* names[] = {"pv", "v", "ts", "nonce", "invitedby", "invitedway", "data", "uid"};
@@ -192,13 +192,13 @@ std::string TestApiServer::expectedSignature(const std::map<std::string, std::st
     return "";
 }
 
-bool TestApiServer::start(int port)
+bool ApiServer::start(int port)
 {
     d->server = std::make_unique<httplib::Server>();
     return listen(port);
 }
 
-bool TestApiServer::startTls(const std::string& certPath, const std::string& keyPath, int port)
+bool ApiServer::startTls(const std::string& certPath, const std::string& keyPath, int port)
 {
     auto tls = std::make_unique<httplib::SSLServer>(certPath.c_str(), keyPath.c_str());
     if (!tls->is_valid())
@@ -208,7 +208,7 @@ bool TestApiServer::startTls(const std::string& certPath, const std::string& key
     return listen(port);
 }
 
-bool TestApiServer::listen(int port)
+bool ApiServer::listen(int port)
 {
     auto& svr = *d->server;
     // One request per connection, so that stopping never waits on an idle keep-alive.
@@ -330,7 +330,7 @@ bool TestApiServer::listen(int port)
     return d->server->is_running();
 }
 
-void TestApiServer::stop()
+void ApiServer::stop()
 {
     {
         std::lock_guard<std::mutex> g(d->lock);
@@ -343,12 +343,12 @@ void TestApiServer::stop()
         thread_.join();
 }
 
-std::string TestApiServer::baseUrl() const
+std::string ApiServer::baseUrl() const
 {
     return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_);
 }
 
-void TestApiServer::setSigning(int mode, int keyIndex, const std::string& token)
+void ApiServer::setSigning(int mode, int keyIndex, const std::string& token)
 {
     std::lock_guard<std::mutex> g(d->lock);
     d->signMode = mode;
@@ -356,13 +356,13 @@ void TestApiServer::setSigning(int mode, int keyIndex, const std::string& token)
     d->token = token;
 }
 
-void TestApiServer::setPassword(const std::string& uid, const std::string& password)
+void ApiServer::setPassword(const std::string& uid, const std::string& password)
 {
     std::lock_guard<std::mutex> g(d->lock);
     d->passwords[uid] = password;
 }
 
-void TestApiServer::setReply(const std::string& path, const std::string& json)
+void ApiServer::setReply(const std::string& path, const std::string& json)
 {
     std::lock_guard<std::mutex> g(d->lock);
     if (json.empty())
@@ -371,7 +371,7 @@ void TestApiServer::setReply(const std::string& path, const std::string& json)
         d->replies[path] = json;
 }
 
-int TestApiServer::loadFixtures(const std::string& folder)
+int ApiServer::loadFixtures(const std::string& folder)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -390,14 +390,14 @@ int TestApiServer::loadFixtures(const std::string& folder)
     return n;
 }
 
-void TestApiServer::setMode(const std::string& path, Mode mode)
+void ApiServer::setMode(const std::string& path, Mode mode)
 {
     std::lock_guard<std::mutex> g(d->lock);
     d->modes[path] = mode;
     d->stalledRelease = false;
 }
 
-void TestApiServer::releaseStalled()
+void ApiServer::releaseStalled()
 {
     {
         std::lock_guard<std::mutex> g(d->lock);
@@ -406,36 +406,36 @@ void TestApiServer::releaseStalled()
     d->released.notify_all();
 }
 
-void TestApiServer::serveFile(const std::string& path, const std::string& bytes, int delayMs)
+void ApiServer::serveFile(const std::string& path, const std::string& bytes, int delayMs)
 {
     std::lock_guard<std::mutex> g(d->lock);
     d->files[path] = Impl::File{bytes, delayMs};
 }
 
-void TestApiServer::setGetNumReply(const std::string& json)
+void ApiServer::setGetNumReply(const std::string& json)
 {
     std::lock_guard<std::mutex> g(d->lock);
     d->getNumReply = json;
 }
 
-std::vector<ReceivedRequest> TestApiServer::requests() const
+std::vector<ReceivedRequest> ApiServer::requests() const
 {
     std::lock_guard<std::mutex> g(d->lock);
     return d->received;
 }
 
-int TestApiServer::countFor(const std::string& path) const
+int ApiServer::countFor(const std::string& path) const
 {
     std::lock_guard<std::mutex> g(d->lock);
     return int(std::count_if(d->received.begin(), d->received.end(),
                              [&](const ReceivedRequest& r) { return r.path == path; }));
 }
 
-int TestApiServer::fileHits(const std::string& path) const
+int ApiServer::fileHits(const std::string& path) const
 {
     std::lock_guard<std::mutex> g(d->lock);
     auto it = d->fileHits.find(path);
     return it == d->fileHits.end() ? 0 : it->second;
 }
 
-} // namespace pavo::test
+} // namespace localplatform

@@ -19,7 +19,7 @@ namespace httplib {
 class Server;
 }
 
-namespace pavo::test {
+namespace localplatform {
 
 struct ApiServerKeys {
     std::vector<std::string> signKeys;  // 14
@@ -38,7 +38,7 @@ struct ReceivedRequest {
     bool signatureOk = false;
 };
 
-class TestApiServer {
+class ApiServer {
 public:
     enum class Mode {
         Normal,
@@ -48,10 +48,10 @@ public:
         Status500 // 500 with a JSON body that claims success
     };
 
-    explicit TestApiServer(ApiServerKeys keys);
-    ~TestApiServer();
-    TestApiServer(const TestApiServer&) = delete;
-    TestApiServer& operator=(const TestApiServer&) = delete;
+    explicit ApiServer(ApiServerKeys keys);
+    ~ApiServer();
+    ApiServer(const ApiServer&) = delete;
+    ApiServer& operator=(const ApiServer&) = delete;
 
     // Binds 127.0.0.1 (port 0: any free port) and serves on a thread of its own.
     bool start(int port = 0);
@@ -107,4 +107,4 @@ private:
     std::atomic<int> maxConcurrentFiles_{0};
 };
 
-} // namespace pavo::test
+} // namespace localplatform

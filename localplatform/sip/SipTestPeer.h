@@ -1,6 +1,6 @@
 #pragma once
-// A scripted UDP peer on loopback for the stack's tests: receives datagrams (wrapped
-// or plain), sends SIP text back wrapped or plain.
+// A scripted UDP peer on loopback for the stack's tests and the call set-up benchmark:
+// receives datagrams (wrapped or plain), sends SIP text back wrapped or plain.
 
 #include "engine/sip/sip_packet.h"
 

@@ -1,0 +1,61 @@
+#include "localplatform/LocalPlatform.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace localplatform {
+
+std::string kamailio_config_template()
+{
+    return std::string(PAVO_LOCALPLATFORM_DIR) + "/sip/kamailio.cfg.in";
+}
+
+std::string sip_scenario(const std::string& name)
+{
+    return std::string(PAVO_LOCALPLATFORM_DIR) + "/sip/scenarios/" + name;
+}
+
+std::string api_fixtures()
+{
+    return std::string(PAVO_LOCALPLATFORM_DIR) + "/api/fixtures";
+}
+
+std::string relay_program()
+{
+    return PAVO_LOCALPLATFORM_RELAY;
+}
+
+std::string make_run_dir(const std::string& prefix)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    std::string pattern = base + "/" + prefix + "-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data()) == nullptr)
+        return {};
+    return buf.data();
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to)
+{
+    if (from.empty())
+        return text;
+    for (size_t p = text.find(from); p != std::string::npos; p = text.find(from, p + to.size()))
+        text.replace(p, from.size(), to);
+    return text;
+}
+
+} // namespace localplatform

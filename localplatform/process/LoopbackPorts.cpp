@@ -1,0 +1,176 @@
+#include "localplatform/process/LoopbackPorts.h"
+
+#include "localplatform/process/PeerProcess.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace localplatform {
+
+namespace {
+
+sockaddr_in loopback(int port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(port));
+    return a;
+}
+
+// Socket inodes bound to the UDP `port` (IPv4 and IPv6), from the kernel's tables.
+std::set<unsigned long> socket_inodes(int port)
+{
+    std::set<unsigned long> inodes;
+    for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line); // the heading
+        while (std::getline(in, line)) {
+            // "  sl  local_address rem_address st tx_queue rx_queue tr tm->when retrnsmt uid timeout inode"
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
+            unsigned long inode = 0;
+            if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout
+                  >> inode))
+                continue;
+            const size_t colon = local.rfind(':');
+            if (colon == std::string::npos)
+                continue;
+            if (std::strtol(local.c_str() + colon + 1, nullptr, 16) == port && inode != 0)
+                inodes.insert(inode);
+        }
+    }
+    return inodes;
+}
+
+// The process group of a process, from /proc/<pid>/stat; -1 when it is gone.
+pid_t group_of(const std::string& pid)
+{
+    std::ifstream in("/proc/" + pid + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    // "pid (comm) state ppid pgrp ...": comm may hold spaces and parentheses.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    long ppid = 0, pgrp = -1;
+    rest >> state >> ppid >> pgrp;
+    return rest ? pid_t(pgrp) : -1;
+}
+
+bool process_holds_inode(const std::string& pid, const std::set<unsigned long>& inodes)
+{
+    const std::string fd_dir = "/proc/" + pid + "/fd";
+    DIR* dir = opendir(fd_dir.c_str());
+    if (dir == nullptr)
+        return false;
+    bool held = false;
+    while (dirent* e = readdir(dir)) {
+        char target[64] = {};
+        const std::string link = fd_dir + "/" + e->d_name;
+        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        unsigned long inode = 0;
+        if (n > 0 && std::sscanf(target, "socket:[%lu]", &inode) == 1 && inodes.count(inode) != 0) {
+            held = true;
+            break;
+        }
+    }
+    closedir(dir);
+    return held;
+}
+
+} // namespace
+
+int free_udp_port()
+{
+    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return -1;
+    sockaddr_in a = loopback(0);
+    socklen_t len = sizeof a;
+    int port = -1;
+    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0
+        && getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    close(s);
+    return port;
+}
+
+bool udp_port_taken(int port)
+{
+    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return true;
+    sockaddr_in a = loopback(port);
+    const bool taken = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
+    close(s);
+    return taken;
+}
+
+int free_media_port(std::initializer_list<int> taken)
+{
+    for (int tries = 0; tries < 200; ++tries) {
+        const int media = free_udp_port();
+        if (media <= 0 || media % 2 != 0 || media + 2 > 65535)
+            continue;
+        bool clear = !udp_port_taken(media + 1) && !udp_port_taken(media + 2);
+        for (int t : taken)
+            clear = clear && t != media && t != media + 1 && t != media + 2;
+        if (clear)
+            return media;
+    }
+    return -1;
+}
+
+bool udp_port_held_by_group(int port, pid_t group)
+{
+    const std::set<unsigned long> inodes = socket_inodes(port);
+    if (inodes.empty() || group <= 0)
+        return false;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr)
+        return false;
+    bool held = false;
+    while (dirent* e = readdir(proc)) {
+        const std::string pid = e->d_name;
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        if (group_of(pid) == group && process_holds_inode(pid, inodes)) {
+            held = true;
+            break;
+        }
+    }
+    closedir(proc);
+    return held;
+}
+
+bool wait_port_bound(int port, PeerProcess& peer, int timeout_ms)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < until) {
+        if (!peer.running())
+            return false;
+        if (udp_port_held_by_group(port, peer.pid()))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+} // namespace localplatform

@@ -1,0 +1,31 @@
+#pragma once
+// UDP ports on 127.0.0.1 for the peers of the local platform. Other checkouts run their
+// own platforms on this machine at the same time, so no port is ever fixed: a port is
+// asked of the operating system, and a peer counts as started only once a socket of its
+// own holds the port (not merely once somebody does).
+
+#include <initializer_list>
+#include <sys/types.h>
+
+namespace localplatform {
+
+class PeerProcess;
+
+// A UDP port on 127.0.0.1 that was free a moment ago (the OS's choice for port 0).
+int free_udp_port();
+
+// An even free port whose port + 1 and port + 2 are free too (RTP, RTCP, and sipp's echo
+// of both), clear of `taken`.
+int free_media_port(std::initializer_list<int> taken);
+
+// True when some process holds the UDP port on 127.0.0.1 or on every address.
+bool udp_port_taken(int port);
+
+// True when a process of the group `group` holds a UDP socket bound to `port`.
+bool udp_port_held_by_group(int port, pid_t group);
+
+// Waits until `peer` (or one of its workers) has bound the UDP `port`; false when it ended,
+// or did not bind within `timeout_ms` (another process holding the port does not count).
+bool wait_port_bound(int port, PeerProcess& peer, int timeout_ms = 8000);
+
+} // namespace localplatform

@@ -1,0 +1,95 @@
+#include "localplatform/sip/RelayedRegistrar.h"
+
+#include "localplatform/LocalPlatform.h"
+#include "localplatform/process/LoopbackPorts.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace localplatform {
+
+std::string kamailio_modules()
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/usr/lib", ec)) {
+        const fs::path candidate = entry.path() / "kamailio" / "modules";
+        if (fs::exists(candidate / "tm.so", ec))
+            return candidate.string() + "/";
+    }
+    return fs::exists("/usr/lib/kamailio/modules/tm.so", ec) ? "/usr/lib/kamailio/modules/" : "";
+}
+
+std::string RelayedRegistrar::start_registrar(const std::string& dir, const std::string& md5_password,
+                                              const std::function<std::string(std::string)>& edit)
+{
+    const std::string modules = kamailio_modules();
+    if (modules.empty())
+        return "kamailio's modules are not installed (scripts/bootstrap)";
+    const std::string cfg_template = read_file(kamailio_config_template());
+    if (cfg_template.empty())
+        return "cannot read " + kamailio_config_template();
+
+    // A port asked of the OS may be taken by someone else before kamailio binds it: then
+    // kamailio ends, and another pair of ports is tried.
+    std::string why;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        stop_registrar();
+        kport = free_udp_port();
+        do
+            sipp_port = free_udp_port();
+        while (sipp_port == kport);
+
+        // The relay binds a port of the OS's choice itself and names it.
+        if (!relay.start({relay_program(), "0", std::to_string(kport)}, dir + "/relay.log", dir))
+            return "cannot start " + relay_program();
+        const std::string ready = relay.wait_log_line("READY ", 8000);
+        rport = ready.empty() ? 0 : std::atoi(ready.c_str() + 6);
+        if (rport <= 0)
+            return "the relay did not start:\n" + relay.log();
+
+        std::string cfg = cfg_template;
+        cfg = replace_all(cfg, "@KPORT@", std::to_string(kport));
+        cfg = replace_all(cfg, "@RPORT@", std::to_string(rport));
+        cfg = replace_all(cfg, "@SIPP_PORT@", std::to_string(sipp_port));
+        cfg = replace_all(cfg, "@PASSWORD@", md5_password);
+        cfg = replace_all(cfg, "@MPATH@", modules);
+        if (edit)
+            cfg = edit(cfg);
+        std::ofstream(dir + "/kamailio.cfg") << cfg;
+        if (!kamailio.start({"kamailio", "-DD", "-E", "-f", dir + "/kamailio.cfg", "-Y", dir, "-m", "32", "-M", "4",
+                             "-n", "1"},
+                            dir + "/kamailio.log", dir))
+            return "cannot start kamailio";
+        if (wait_port_bound(kport, kamailio))
+            return {};
+        why = "kamailio did not start:\n" + kamailio.log();
+        if (!udp_port_taken(kport))
+            break; // not a lost port: trying again would fail the same way
+    }
+    stop_registrar();
+    return why;
+}
+
+void RelayedRegistrar::stop_registrar()
+{
+    relay.stop();
+    kamailio.stop();
+}
+
+std::string RelayedRegistrar::start_called_party(PeerProcess& peer, const std::vector<std::string>& argv,
+                                                 const std::string& log, const std::string& dir)
+{
+    if (!peer.start(argv, log, dir))
+        return "cannot start " + (argv.empty() ? std::string("the called party") : argv[0]);
+    if (!wait_port_bound(sipp_port, peer)) {
+        const std::string why = "the called party did not take port " + std::to_string(sipp_port) + ":\n" + peer.log();
+        peer.stop();
+        return why;
+    }
+    return {};
+}
+
+} // namespace localplatform

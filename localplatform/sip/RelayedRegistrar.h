@@ -1,0 +1,38 @@
+#pragma once
+// kamailio as registrar and proxy (digest authentication, in-memory location) behind our
+// unwrapping relay, on loopback ports chosen at run time: what the client uses as its
+// voice proxy. The called party (sipp, say) is started by the user on `sipp_port`, where
+// kamailio sends every authenticated INVITE.
+
+#include "localplatform/process/PeerProcess.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace localplatform {
+
+// kamailio's module folder (Debian puts it below the multiarch folder); empty when
+// kamailio is not installed.
+std::string kamailio_modules();
+
+struct RelayedRegistrar {
+    int kport = 0;     // kamailio
+    int rport = 0;     // the relay: the address clients register with
+    int sipp_port = 0; // kept for the called party
+    PeerProcess kamailio, relay;
+
+    // Writes `dir`/kamailio.cfg from the template (`edit` may change the text; the password
+    // is the MD5 of the account's password, as the client sends it) and starts the relay and
+    // kamailio. Empty on success, else what went wrong, with the peer's log.
+    std::string start_registrar(const std::string& dir, const std::string& md5_password,
+                                const std::function<std::string(std::string)>& edit = {});
+    void stop_registrar();
+
+    // Starts the called party: `argv` (sipp ... -p <sipp_port> ...) in `dir`, its output in
+    // `log`, and waits until it holds `sipp_port`. Empty on success, else why, with its log.
+    std::string start_called_party(PeerProcess& peer, const std::vector<std::string>& argv, const std::string& log,
+                                   const std::string& dir);
+};
+
+} // namespace localplatform

@@ -1,0 +1,142 @@
+// Every command-line program of the project answers --help with its usage (exit 0) and
+// refuses a bad argument with a message naming it (exit 64) before it starts any work;
+// none dies of what it was given.
+#include "localplatform/LocalPlatform.h"
+#include "localplatform/process/PeerProcess.h"
+#include "tool_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string output;
+};
+
+// A built program by target name, or a file of the source tree by its path there.
+std::string program(const std::string& name)
+{
+    const auto built = kBuiltPrograms.find(name);
+    return built != kBuiltPrograms.end() ? built->second : std::string(kSourceDir) + "/" + name;
+}
+
+Outcome run(const std::vector<std::string>& argv)
+{
+    const std::string dir = localplatform::make_run_dir("pavo-tool-args");
+    Outcome r;
+    if (dir.empty())
+        return r;
+    localplatform::PeerProcess p;
+    if (p.start(argv, dir + "/out.log", dir)) {
+        r.status = p.wait_exit(30000);
+        r.output = p.log();
+    }
+    std::filesystem::remove_all(dir);
+    return r;
+}
+
+struct Case {
+    std::string name;               // a target, or a path in the source tree
+    std::vector<std::string> args;
+    std::string says;               // what the output holds
+};
+
+bool available(const std::string& name)
+{
+    return kBuiltPrograms.count(name) != 0 || std::filesystem::exists(std::string(kSourceDir) + "/" + name);
+}
+
+std::vector<std::string> command(const Case& c)
+{
+    std::vector<std::string> argv;
+    if (c.name.size() > 3 && c.name.compare(c.name.size() - 3, 3, ".py") == 0)
+        argv.push_back("python3");
+    argv.push_back(program(c.name));
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    return argv;
+}
+
+} // namespace
+
+TEST(ToolArguments, HelpPrintsTheUsageAndExitsZero)
+{
+    const std::vector<Case> cases = {
+        {"pavo-call", {"--help"}, "usage: pavo-call"},
+        {"pavo-direct-call", {"--help"}, "usage: pavo-direct-call"},
+        {"pavo-info", {"--help"}, "usage: pavo-info"},
+        {"pavo-sip-relay", {"--help"}, "usage: pavo-sip-relay"},
+        {"pavo-api-server", {"--help"}, "usage: pavo-api-server"},
+        {"make_region_data", {"--help"}, "usage: make_region_data"},
+        {"call_setup_bench", {"--help"}, "usage: call_setup_bench"},
+        {"contact_load_bench", {"--help"}, "usage: contact_load_bench"},
+        {"contact_search_bench", {"--help"}, "usage: contact_search_bench"},
+        {"media_latency_bench", {"--help"}, "usage: media_latency_bench"},
+        {"voice_engine_bench", {"--help"}, "usage: voice_engine_bench"},
+        {"sip_flood_bench", {"--help"}, "usage: sip_flood_bench"},
+        {"ui_bench", {"--help"}, "usage: ui_bench"},
+        {"pavo-paint-images", {"--help"}, "usage: pavo-paint-images"},
+        {"bench/side_by_side/side_by_side.sh", {"--help"}, "usage: "},
+        {"tools/emodel-table/gen_delay_table.py", {"--help"}, "delay-impairment table"},
+        {"tools/pinyin_table/make_pinyin_table.py", {"--help"}, "Usage: make_pinyin_table.py"},
+        {"scripts/bootstrap", {"--help"}, "scripts/bootstrap [LIST...]"},
+        {"scripts/build", {"--help"}, "scripts/build [--target TARGET...]"},
+        {"run", {"--help"}, "./run info"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!available(c.name))
+            continue; // not built in this configuration (benchmarks off, no geocoder)
+        const Outcome r = run(command(c));
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    }
+}
+
+TEST(ToolArguments, ABadArgumentIsRefusedWithAMessageNamingIt)
+{
+    const std::vector<Case> cases = {
+        {"pavo-call", {"--timeout", "soon"}, "--timeout soon"},
+        {"pavo-call", {"--bogus"}, "--bogus is not an option"},
+        {"pavo-direct-call", {"--tone", "loud"}, "--tone loud"},
+        {"pavo-direct-call", {"--seconds", "0"}, "--seconds 0"},
+        {"pavo-direct-call", {"--bogus"}, "unknown argument --bogus"},
+        {"pavo-direct-call", {"--keep"}, "--keep needs a value"},
+        {"pavo-info", {"bogus"}, "unexpected arguments: bogus"},
+        {"pavo-sip-relay", {"0", "x"}, "not a port number: x"},
+        {"pavo-sip-relay", {"70000", "5060"}, "not a port number: 70000"},
+        {"pavo-api-server", {"--port", "-1"}, "--port -1"},
+        {"pavo-api-server", {"--fixtures", "/nonexistent-folder"}, "not a folder"},
+        {"make_region_data", {"out.dat", "--bogus"}, "usage: make_region_data"},
+        {"call_setup_bench", {"0"}, "CALLS 0"},
+        {"contact_load_bench", {"10", "x"}, "RUNS x"},
+        {"contact_search_bench", {"abc"}, "CONTACTS abc"},
+        {"contact_search_bench", {"0"}, "CONTACTS 0"},
+        {"media_latency_bench", {"5", "15"}, "DEVICE_PERIOD_MS 15"},
+        {"media_latency_bench", {"1", "2", "3"}, "too many arguments"},
+        {"voice_engine_bench", {"5", "everything"}, "everything"},
+        {"voice_engine_bench", {"ten"}, "CALL_SECONDS ten"},
+        {"sip_flood_bench", {"fast"}, "RATE fast"},
+        {"ui_bench", {"5"}, "RUNS 5"},
+        {"pavo-paint-images", {"a", "b"}, "too many arguments"},
+        {"bench/side_by_side/side_by_side.sh", {"--seconds", "x"}, "--seconds x"},
+        {"bench/side_by_side/side_by_side.sh", {"--only", "baresip"}, "--only baresip"},
+        {"tools/emodel-table/gen_delay_table.py", {"extra"}, "takes no arguments"},
+        {"scripts/bootstrap", {"nope"}, "nope: not a package list"},
+        {"scripts/build", {"stray"}, "stray: not an option"},
+        {"scripts/sanitizer-test", {"memory", "dir", "target"}, "unknown sanitizer memory"},
+        {"run", {"bogus"}, "bogus: not a command"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " " + c.args.front());
+        if (!available(c.name))
+            continue;
+        const Outcome r = run(command(c));
+        EXPECT_EQ(r.status, 64) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    }
+}
