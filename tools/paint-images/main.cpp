@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "DialTabPictures.h"
+
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -345,6 +347,8 @@ std::vector<Picture> pictures()
                    }});
     for (ContactPicture& c : contactPictures([](double px, bool bold) { return font(px, bold); }))
         out.push_back({c.name, c.size, std::move(c.paint)});
+    for (PaintedPicture& pic : dialTabPictures())
+        out.push_back({pic.name, pic.size, std::move(pic.paint)});
     return out;
 }
 

@@ -1,0 +1,7 @@
+#include "screens/calling/CallingLinks.h"
+
+CallingLinks& CallingLinks::shared()
+{
+    static CallingLinks links;
+    return links;
+}

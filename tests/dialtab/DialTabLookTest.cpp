@@ -1,0 +1,85 @@
+// What the dial tab looks like: the header, the plate, the results and the call log drawn
+// where they belong. With PAVO_DIALTAB_PICTURES set, each state is also written as a PNG
+// into the test artifacts folder for a person to look at.
+#include "DialTabTestSupport.h"
+
+#include "screens/calling/DialTipsView.h"
+#include "ui/Label.h"
+
+using namespace dialtest;
+using namespace ui;
+using pavo::test::UiHarness;
+
+namespace {
+
+class DialTabLook : public DialTabTest {
+protected:
+    void SetUp() override
+    {
+        DialTabTest::SetUp();
+        importVCard();
+        h.clock().setNow(QDateTime(QDate(2026, 3, 10), QTime(12, 0), QTimeZone::utc()));
+    }
+    QImage picture(const QString& name)
+    {
+        h.finishAnimations();
+        if (qEnvironmentVariableIsSet("PAVO_DIALTAB_PICTURES"))
+            h.savePng(QStringLiteral("dialtab-") + name);
+        return h.grab();
+    }
+    void addRecord(int contactID, const QString& number, const QString& date)
+    {
+        ContactRecordNode r;
+        r.setContactID(contactID);
+        r.setPhoneNum(number);
+        r.setRecordDateString(date);
+        r.setRecordTotalTime(61);
+        ASSERT_TRUE(contacts().myRecordEngine().insertOneRecord(&r));
+    }
+};
+
+} // namespace
+
+TEST_F(DialTabLook, HeaderPlateAndCallList)
+{
+    addRecord(idOf(QStringLiteral("张三")), QStringLiteral("13812345678"), QStringLiteral("2026-03-10:09:05:00"));
+    addRecord(idOf(QStringLiteral("张三")), QStringLiteral("13812345678"), QStringLiteral("2026-03-09:09:05:00"));
+    addRecord(idOf(QStringLiteral("Anna Smith")), QStringLiteral("13600002222"), QStringLiteral("2026-03-03:18:30:00"));
+    addRecord(-999, QStringLiteral("95555"), QStringLiteral("2013-05-05:10:00:00"));
+    DialTabs t(h);
+    const QImage shot = picture(QStringLiteral("call-list"));
+    EXPECT_TRUE(UiHarness::near(UiHarness::pixel(shot, {160, 3}), rgb(48, 119, 205)));  // the header
+    // The plate rests on the tab bar; its number row shows the placeholder.
+    const QRectF plate = t.plate()->convertRect(t.plate()->bounds(), nullptr);
+    EXPECT_EQ(plate.bottom(), 431);
+    EXPECT_GT(UiHarness::share(shot, QRectF(0, plate.top() + 60, 320, 150), Qt::white, 30), 0.5);
+    // Call-log rows above the plate: the first row's background is white.
+    EXPECT_TRUE(UiHarness::near(UiHarness::pixel(shot, {300, 47}), Qt::white, 20));
+}
+
+TEST_F(DialTabLook, ResultsAndTheRowsWithNoHit)
+{
+    DialTabs t(h);
+    t.type(h, QStringLiteral("54"));
+    QImage shot = picture(QStringLiteral("results"));
+    // The count banner at the top of the results.
+    const QRectF banner = t.dial->tipsView()->convertRect(t.dial->tipsView()->bounds(), nullptr);
+    EXPECT_TRUE(UiHarness::near(UiHarness::pixel(shot, banner.topLeft() + QPointF(3, 3)), rgb(48, 119, 205)));
+    // Matched text in the match colour somewhere in the first row.
+    const QRectF row0 = QRectF(banner.left(), banner.bottom(), 320, 38);
+    EXPECT_GT(UiHarness::share(shot, row0, rgb(248, 79, 33), 40), 0.002);
+
+    t.type(h, QStringLiteral("999"));
+    picture(QStringLiteral("no-hits"));
+    t.dial->showDialPlate(false);
+    picture(QStringLiteral("no-hits-plate-away"));
+}
+
+TEST_F(DialTabLook, EmptyCallList)
+{
+    DialTabs t(h);
+    const QImage shot = picture(QStringLiteral("empty-call-list"));
+    EXPECT_FALSE(t.dial->myCallListController()->tipsView()->isHidden());
+    t.dial->showDialPlate(false);
+    picture(QStringLiteral("empty-call-list-plate-away"));
+}
