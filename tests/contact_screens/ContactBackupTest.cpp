@@ -2,7 +2,7 @@
 // and their progress box, the restore's merge, the last-backup times.
 #include "ContactScreensTestSupport.h"
 
-#include "TestApiServer.h"
+#include "localplatform/api/ApiServer.h"
 #include "core/ServerSecurity.h"
 #include "platform/DeviceInfo.h"
 #include "platform/SettingsStore.h"
@@ -17,7 +17,7 @@
 #include <QTemporaryDir>
 
 using namespace cstest;
-using pavo::test::TestApiServer;
+using localplatform::ApiServer;
 
 class ContactBackup : public ContactScreenTest {
 protected:
@@ -26,12 +26,12 @@ protected:
         ContactScreenTest::SetUp();
         device = std::make_shared<FixedDeviceInfo>();
         DeviceInfo::install(device);
-        server = std::make_unique<TestApiServer>(TestApiServer::testKeys());
+        server = std::make_unique<ApiServer>(ApiServer::testKeys());
         ASSERT_TRUE(server->start());
         ServerSecurity security;
-        for (const auto& k : TestApiServer::testKeys().signKeys)
+        for (const auto& k : ApiServer::testKeys().signKeys)
             security.signKeys << QString::fromStdString(k);
-        security.getNumSignKey = QString::fromStdString(TestApiServer::testKeys().getNumSignKey);
+        security.getNumSignKey = QString::fromStdString(ApiServer::testKeys().getNumSignKey);
         security.getNumHost = "127.0.0.1";
         security.getNumPort = server->port();
         security.addressListKey = "list-key-of-test!";
@@ -92,7 +92,7 @@ protected:
     ui::ProgressHUD* hud() { return ui::ProgressHUD::HUDForView(screen->view()); }
 
     std::shared_ptr<FixedDeviceInfo> device;
-    std::unique_ptr<TestApiServer> server;
+    std::unique_ptr<ApiServer> server;
     std::shared_ptr<ContactBackupViewController> screen;
     std::shared_ptr<ui::NavigationController> nav;
 };
@@ -166,7 +166,7 @@ TEST_F(ContactBackup, ABackupReachesTheServerEscapedTwiceAndShowsTheTimes)
     const std::string data = it->form.at("data");
     const QString document = engine().getRecoveryJsonString();
     EXPECT_EQ(QString::fromStdString(data), "vcard_contacts=" + ContactBackupViewController::escapeBackupDocument(document));
-    EXPECT_EQ(QString::fromStdString(TestApiServer::urlDecode(data.substr(15))), document);
+    EXPECT_EQ(QString::fromStdString(ApiServer::urlDecode(data.substr(15))), document);
     EXPECT_NE(data.find("%3A"), std::string::npos);
     EXPECT_EQ(hud()->mode(), ui::HUDMode::Success);
     EXPECT_EQ(hud()->labelText(), QString("备份成功"));
@@ -210,7 +210,7 @@ TEST_F(ContactBackup, ARestoreMergesTheServersCopyAndDeletesNothing)
     std::string uploaded;
     for (const auto& r : server->requests())
         if (r.path == "contacts/backup")
-            uploaded = TestApiServer::urlDecode(r.form.at("data").substr(15));
+            uploaded = ApiServer::urlDecode(r.form.at("data").substr(15));
     const QJsonArray list = QJsonDocument::fromJson(QByteArray::fromStdString(uploaded)).array();
     ASSERT_EQ(list.size(), 2);
 
@@ -261,7 +261,7 @@ TEST_F(ContactBackup, AServerFailureShowsTheReasonAndChangesNothing)
 {
     add({person("Anna", "", {mobile("10086")})});
     open();
-    server->setMode("contacts/down", TestApiServer::Mode::Garbage);
+    server->setMode("contacts/down", ApiServer::Mode::Garbage);
     h->tap(screen->restoreButton());
     h->finishAnimations();
     confirm();

@@ -3,6 +3,7 @@
 #include "ContactScreensTestSupport.h"
 
 #include "app/CustomNavigationController.h"
+#include "contact/DeskContactEngine.h"
 #include "core/pavo_base64.h"
 #include "platform/Resources.h"
 #include "screens/addressbook/PersonViewController.h"
@@ -498,4 +499,29 @@ TEST_F(ContactDetail, AddingTheNumberToAContactKeepsItsNumbersAndCancelChangesNo
     EXPECT_EQ(detail->detailType(), ContactDetailViewController::ContactCalls);
     EXPECT_EQ(detail->contactID(), anna);
     EXPECT_EQ(nav->topViewController(), detail.get());
+}
+
+TEST_F(ContactDetail, TheShortcutServesTheContactWithItsIconAndScheme)
+{
+    QStringList opened;
+    DeskContactEngine::setUrlOpener([&](const QString& url) { opened << url; });
+    const int id = add({person("Anna", "", {mobile("10086")})})[0];
+    open(engine().getOneContactByID(id));
+    detail->addShortcutForContact();
+    DeskContactEngine& desk = engine().myDeskContactEngine();
+    EXPECT_EQ(desk.contactID(), id);
+    EXPECT_EQ(desk.mySchemName(), QString("pavossShortcut"));
+    EXPECT_TRUE(desk.htmlResourcePath().endsWith("shortcuts_contact.html"));
+    EXPECT_EQ(QString::fromUtf8(desk.headImageData()), detail->createContactDeskHeadData());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].startsWith("http://localhost:"));
+    EXPECT_EQ(analytics->events().last(), QString("ContactDetail_click_shortcut"));
+
+    // Without a contact nothing is served.
+    open(nullptr, ContactDetailViewController::NumberCalls, merged("95555", -999, {}));
+    detail->addShortcutForContact();
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_FALSE(detail->footView()->shortcutbutton()->isEnabled());
+    desk.stopServer();
+    DeskContactEngine::setUrlOpener(nullptr);
 }

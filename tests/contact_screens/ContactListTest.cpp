@@ -4,7 +4,9 @@
 #include "app/CustomNavigationController.h"
 #include "screens/calling/ContactDetailViewController.h"
 #include "screens/calling/ContactListCell.h"
+#include "screens/addressbook/NewPersonViewController.h"
 #include "screens/calling/CallingLinks.h"
+#include "screens/calling/ContactBackupViewController.h"
 #include "screens/calling/ContactListViewController.h"
 #include "screens/calling/ContactScreens.h"
 #include "ui/Label.h"
@@ -413,4 +415,27 @@ TEST_F(ContactList, TheOtherGroupsGetTheChooserAndTheDetailThroughTheLinks)
     EXPECT_TRUE(detail->isFromDial());
     CallingLinks::shared().makeContactChooser = nullptr;
     CallingLinks::shared().makeContactDetail = nullptr;
+}
+
+TEST_F(ContactList, TheAddButtonOpensTheNewContactScreenWhichLoadsAgainWhenItCloses)
+{
+    auto list = showList(ContactListViewController::ContactsTab);
+    auto* add = dynamic_cast<ui::Button*>(list->navigationItem().rightBarButtonItem());
+    ASSERT_TRUE(add);
+    add->sendActions(ui::ControlEvent::TouchUpInside);
+    h->finishAnimations();
+    auto* form = dynamic_cast<NewPersonViewController*>(nav->topViewController());
+    ASSERT_TRUE(form);
+    engine().setCanLoadData(false);
+    form->cancel();
+    h->finishAnimations();
+    EXPECT_TRUE(engine().canLoadData());
+    EXPECT_EQ(nav->viewControllers().size(), 1);
+
+    auto* backup = dynamic_cast<ui::Button*>(list->navigationItem().leftBarButtonItem());
+    ASSERT_TRUE(backup);
+    EXPECT_EQ(backup->titleForState(ui::StateNormal), QString("备份"));
+    backup->sendActions(ui::ControlEvent::TouchUpInside);
+    h->finishAnimations();
+    EXPECT_TRUE(dynamic_cast<ContactBackupViewController*>(nav->topViewController()));
 }
