@@ -19,7 +19,7 @@
 using namespace cstest;
 using localplatform::ApiServer;
 
-class ContactBackup : public ContactScreenTest {
+class ContactBackupScreen : public ContactScreenTest {
 protected:
     void SetUp() override
     {
@@ -115,7 +115,7 @@ TEST(ContactBackupEscaping, EscapesReservedCharactersAndTheRightQuoteButNotTheAp
     }
 }
 
-TEST_F(ContactBackup, LoadingShowsTheTextsAndAsksForTheLastTimes)
+TEST_F(ContactBackupScreen, LoadingShowsTheTextsAndAsksForTheLastTimes)
 {
     open();
     EXPECT_EQ(screen->backupLable()->text(), QString("备份通讯录"));
@@ -126,7 +126,7 @@ TEST_F(ContactBackup, LoadingShowsTheTextsAndAsksForTheLastTimes)
     EXPECT_EQ(screen->backupButton()->frame(), screen->backupView()->frame());
 }
 
-TEST_F(ContactBackup, CancellingEitherConfirmationSendsNothing)
+TEST_F(ContactBackupScreen, CancellingEitherConfirmationSendsNothing)
 {
     open();
     for (auto* button : {screen->backupButton(), screen->restoreButton()}) {
@@ -143,7 +143,7 @@ TEST_F(ContactBackup, CancellingEitherConfirmationSendsNothing)
     EXPECT_EQ(requestsTo("contacts/down"), 0);
 }
 
-TEST_F(ContactBackup, ABackupReachesTheServerEscapedTwiceAndShowsTheTimes)
+TEST_F(ContactBackupScreen, ABackupReachesTheServerEscapedTwiceAndShowsTheTimes)
 {
     add({person("A:b/c&d=e+f", "", {mobile("10086")})});
     open();
@@ -174,30 +174,28 @@ TEST_F(ContactBackup, ABackupReachesTheServerEscapedTwiceAndShowsTheTimes)
     EXPECT_FALSE(hud());
 }
 
-TEST_F(ContactBackup, AReplyWithoutResultEndsTheProgressBoxWithAnError)
+TEST_F(ContactBackupScreen, AReplyWithoutResultEndsTheProgressBoxWithAnError)
 {
+    // A reply with no numeric "result" is no answer: the request fails, the box turns into
+    // an error with the network text and then goes, for the backup and the restore alike;
+    // the next tap (the following round) opens its confirmation again.
     open();
-    for (const char* path : {"contacts/backup", "contacts/down"}) {
-        SCOPED_TRACE(path);
-        server->setReply(path, R"({"reason":"服务器忙"})");
-        h->tap(std::string(path) == "contacts/backup" ? screen->backupButton() : screen->restoreButton());
-        h->finishAnimations();
-        confirm();
-        ASSERT_TRUE(pumpUntil([&] { return hud() && hud()->mode() == ui::HUDMode::Error; }));
-        EXPECT_EQ(hud()->labelText(), QString("服务器忙"));
-        h->advance(2500);
-        EXPECT_FALSE(hud()) << "the box must not keep blocking the screen";
+    for (const char* reply : {R"({"reason":"服务器忙"})", R"({})", R"({"result":null,"reason":"x"})"}) {
+        for (const char* path : {"contacts/backup", "contacts/down"}) {
+            SCOPED_TRACE(std::string(path) + " " + reply);
+            server->setReply(path, reply);
+            h->tap(std::string(path) == "contacts/backup" ? screen->backupButton() : screen->restoreButton());
+            h->finishAnimations();
+            confirm();
+            ASSERT_TRUE(pumpUntil([&] { return hud() && hud()->mode() == ui::HUDMode::Error; }));
+            EXPECT_EQ(hud()->labelText(), QString("请检查您的网络后重试"));
+            h->advance(2500);
+            EXPECT_FALSE(hud()) << "the box must not keep blocking the screen";
+        }
     }
-    // Nothing to say at all: the facade's network text.
-    server->setReply("contacts/backup", R"({})");
-    h->tap(screen->backupButton());
-    h->finishAnimations();
-    confirm();
-    ASSERT_TRUE(pumpUntil([&] { return hud() && hud()->mode() == ui::HUDMode::Error; }));
-    EXPECT_EQ(hud()->labelText(), QString("请检查您的网络后重试"));
 }
 
-TEST_F(ContactBackup, ARestoreMergesTheServersCopyAndDeletesNothing)
+TEST_F(ContactBackupScreen, ARestoreMergesTheServersCopyAndDeletesNothing)
 {
     add({person("Anna", "", {mobile("10086")}), person("Bob", "", {mobile("10010")})});
     open();
@@ -244,7 +242,7 @@ TEST_F(ContactBackup, ARestoreMergesTheServersCopyAndDeletesNothing)
     EXPECT_FALSE(hud());
 }
 
-TEST_F(ContactBackup, RestoreAnsweredMinusThreeSaysThereIsNoBackup)
+TEST_F(ContactBackupScreen, RestoreAnsweredMinusThreeSaysThereIsNoBackup)
 {
     open();
     server->setReply("contacts/down", R"({"result":-3,"reason":"no data"})");
@@ -257,7 +255,7 @@ TEST_F(ContactBackup, RestoreAnsweredMinusThreeSaysThereIsNoBackup)
     EXPECT_EQ(requestsTo("contacts/info"), 1);
 }
 
-TEST_F(ContactBackup, AServerFailureShowsTheReasonAndChangesNothing)
+TEST_F(ContactBackupScreen, AServerFailureShowsTheReasonAndChangesNothing)
 {
     add({person("Anna", "", {mobile("10086")})});
     open();

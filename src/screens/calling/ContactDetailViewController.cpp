@@ -82,7 +82,9 @@ ContactDetailViewController::ContactDetailViewController() : BaseViewController(
 ContactDetailViewController::~ContactDetailViewController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
-    if (detailTable_) {
+    // A stack's view tree dies before the screens it holds: the table outlet may point at
+    // a view already gone.
+    if (detailTable_ && isViewLoaded()) {
         detailTable_->setDataSource(nullptr);
         detailTable_->setDelegate(nullptr);
     }
