@@ -2,6 +2,10 @@
 // and their progress box, the restore's merge, the last-backup times.
 #include "ContactScreensTestSupport.h"
 
+#include "app/CustomNavigationController.h"
+#include "app/PavoTabBarController.h"
+#include "tools/pavo-tour/steps/contacts.cpp"
+
 #include "localplatform/api/ApiServer.h"
 #include "core/ServerSecurity.h"
 #include "platform/DeviceInfo.h"
@@ -266,4 +270,70 @@ TEST_F(ContactBackupScreen, AServerFailureShowsTheReasonAndChangesNothing)
     ASSERT_TRUE(pumpUntil([&] { return hud() && hud()->mode() == ui::HUDMode::Error; }));
     EXPECT_FALSE(hud()->labelText().isEmpty());
     EXPECT_EQ(AddressBook::create()->personCount(), 1);
+}
+
+// The tour's contact steps, run over this harness in place of the tour's driver: the same
+// code the tour of ./run runs, against the loopback API server.
+namespace {
+
+struct HarnessTour {
+    pavo::test::UiHarness& h;
+    PavoTabBarController* tabBar;
+    QStringList lines;
+    QString folder;
+
+    bool step(const QString& name, const std::function<bool(QString* why)>& body)
+    {
+        QString why;
+        const bool ok = body(&why);
+        h.grab().save(folder + "/" + name + ".png");
+        lines << name + (ok ? ": ok " : ": FAILED ") + why;
+        return ok;
+    }
+    void tap(QWidget* view) { h.tap(view); }
+    void settle() { h.settle(); }
+    void finishAnimations() { h.finishAnimations(); }
+    // The client's time runs on: virtual time moves on with the real time waited.
+    bool waitUntil(const std::function<bool()>& done, int realMs)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > realMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            h.advance(100);
+        }
+        return true;
+    }
+    PavoTabBarController* tabs() { return tabBar; }
+};
+
+} // namespace
+
+TEST_F(ContactBackupScreen, TheTourStepsShowTheListADetailABackupAndItsRestore)
+{
+    auto list = std::make_shared<ContactListViewController>();
+    auto tabs = std::make_shared<PavoTabBarController>();
+    tabs->setViewControllers({std::make_shared<ui::ViewController>(), list, std::make_shared<ui::ViewController>(),
+                              std::make_shared<ui::ViewController>()});
+    auto root = std::make_shared<CustomNavigationController>(tabs);
+    h->window().setRootViewController(root);
+    tabs->customTabBar();
+    h->settle();
+    h->finishAnimations();
+
+    QString pictures = qEnvironmentVariable("PAVO_TEST_ARTIFACTS");
+    if (pictures.isEmpty())
+        pictures = QDir::tempPath();
+    pictures += "/pavo-contact-tour";
+    QDir().mkpath(pictures);
+    HarnessTour tour{*h, tabs.get(), {}, pictures};
+    const bool ok = contactsTourSteps(tour, server.get());
+    EXPECT_TRUE(ok) << tour.lines.join('\n').toStdString();
+    EXPECT_EQ(tour.lines.size(), 5);
+    EXPECT_EQ(requestsTo("contacts/backup"), 1);
+    EXPECT_EQ(requestsTo("contacts/down"), 1);
+    root->popToRootViewControllerAnimated(false);
+    h->finishAnimations();
 }
