@@ -153,12 +153,17 @@ TEST_F(ContactBackupScreen, ABackupReachesTheServerEscapedTwiceAndShowsTheTimes)
     open();
     server->setReply("contacts/backup", R"({"result":0,"reason":"备份成功"})");
     server->setReply("contacts/info", R"({"result":0,"reason":"ok","lastbackup":"2014-05-06 09:07","lastrenew":"2014-05-01 08:00"})");
+    // The server holds the backup until the waiting box has been seen.
+    server->setMode("contacts/backup", ApiServer::Mode::Stall);
     h->tap(screen->backupButton());
     h->finishAnimations();
     confirm();
     ASSERT_TRUE(hud());
     EXPECT_TRUE(hud()->isBlocking());
     EXPECT_EQ(hud()->labelText(), QString("正在处理，请稍候..."));
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo("contacts/backup") == 1; }));
+    server->setMode("contacts/backup", ApiServer::Mode::Normal);
+    server->releaseStalled();
     ASSERT_TRUE(pumpUntil([&] { return requestsTo("contacts/info") == 2; }));
     ASSERT_TRUE(pumpUntil([&] { return screen->lastBackupTimeLable()->text() == "2014-05-06 09:07"; }));
     EXPECT_EQ(screen->lastRestoreTimeLable()->text(), QString("2014-05-01 08:00"));
@@ -334,6 +339,10 @@ TEST_F(ContactBackupScreen, TheTourStepsShowTheListADetailABackupAndItsRestore)
     EXPECT_EQ(tour.lines.size(), 5);
     EXPECT_EQ(requestsTo("contacts/backup"), 1);
     EXPECT_EQ(requestsTo("contacts/down"), 1);
+    // The engine follows the restore's change of the address book; no load of it may be
+    // left for the next test.
+    EXPECT_TRUE(tour.waitUntil([&] { return engine().localContactCount() == 5; }, 5000));
+    load();
     root->popToRootViewControllerAnimated(false);
     h->finishAnimations();
 }
