@@ -313,7 +313,9 @@ TEST_F(ContactList, TheTableShowsTheEnginesPublishedListsTakenOnTheMainThread)
     EXPECT_EQ(list->contactSectionKeyList(), before->sortKeyList);
 
     // A new contact: the engine publishes on its loading thread; until the main thread takes
-    // the new lists, the table keeps showing the previous snapshot whole.
+    // the new lists, the table keeps showing the previous snapshot whole. (The address book's
+    // own change watch may have had the main thread take them already: then the new ones,
+    // whole as well.)
     auto book = AddressBook::create();
     AddressBookPerson p = person("Carl", "", {mobile("10000")});
     ASSERT_TRUE(book->addRecord(p));
@@ -322,8 +324,13 @@ TEST_F(ContactList, TheTableShowsTheEnginesPublishedListsTakenOnTheMainThread)
     h->advance(1100);
     ASSERT_TRUE(engine().loadAllContact());
     engine().waitUntilIdle();
-    EXPECT_EQ(list->contactSectionKeyList(), before->sortKeyList);
-    EXPECT_EQ(list->contactListTable()->numberOfSections(), 4);
+    const QStringList shown = list->contactSectionKeyList();
+    const QStringList after{"A", "B", "C", "L", "Z"};
+    EXPECT_TRUE(shown == before->sortKeyList || shown == after) << shown.join(' ').toStdString();
+    EXPECT_EQ(list->contactListTable()->numberOfSections(), shown.size());
+    if (shown == before->sortKeyList) {
+        EXPECT_EQ(list->contactDataDict(), before->sortContactDict);
+    }
     h->settle();
     EXPECT_EQ(list->contactSectionKeyList(), (QStringList{"A", "B", "C", "L", "Z"}));
     EXPECT_EQ(list->contactListTable()->numberOfSections(), 5);
