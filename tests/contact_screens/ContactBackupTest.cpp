@@ -298,16 +298,20 @@ struct HarnessTour {
     void tap(QWidget* view) { h.tap(view); }
     void settle() { h.settle(); }
     void finishAnimations() { h.finishAnimations(); }
-    // The client's time runs on: virtual time moves on with the real time waited.
+    // The client's time runs on: virtual time moves on as the real time waited, no faster
+    // (the requests' own deadlines run on it).
     bool waitUntil(const std::function<bool()>& done, int realMs)
     {
         QElapsedTimer t;
         t.start();
+        qint64 advanced = 0;
         while (!done()) {
             if (t.elapsed() > realMs)
                 return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            h.advance(100);
+            const qint64 now = t.elapsed();
+            h.advance(now - advanced);
+            advanced = now;
         }
         return true;
     }
