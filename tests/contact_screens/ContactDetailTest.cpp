@@ -19,6 +19,9 @@
 #include "ui/MessageComposeViewController.h"
 #include "ui/ProgressHUD.h"
 
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
 using namespace cstest;
 
 TEST(ContactDetailFormat, NumbersAreGroupedByDashes)
@@ -425,6 +428,54 @@ TEST_F(ContactDetail, WithoutTextMessagesBothButtonsSaySo)
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts[0]->message(), QString("您的设备不支持发送短信"));
     EXPECT_FALSE(detail->presentedViewController());
+}
+
+TEST_F(ContactDetail, WithTheInvitationSwitchedOffTheComposerOpensWithAnEmptyBody)
+{
+    // A package of its own: the packaged one but for the invitation's switch.
+    const QString packaged = Resources::rootPath();
+    QTemporaryDir package;
+    ASSERT_TRUE(package.isValid());
+    for (const QFileInfo& entry : QDir(packaged).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (entry.fileName() != "OEMConfigure.plist") {
+            ASSERT_TRUE(QFile::link(entry.absoluteFilePath(), package.filePath(entry.fileName())));
+        }
+    }
+    QFile in(packaged + "/OEMConfigure.plist");
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QString plist = QString::fromUtf8(in.readAll());
+    const QRegularExpression on(R"((<key>ios_reward_invite</key>\s*<dict>\s*<key>ios_function_open</key>\s*<string>)1(</string>))");
+    const QRegularExpressionMatch m = on.match(plist);
+    ASSERT_TRUE(m.hasMatch());
+    plist = plist.left(m.capturedEnd(1)) + "0" + plist.mid(m.capturedStart(2));
+    QFile out(package.filePath("OEMConfigure.plist"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(plist.toUtf8());
+    out.close();
+
+    PublicFunction::setLocalDataString("来用Pavo打电话", "share_text_sms");
+    const int id = add({person("Anna", "", {mobile("10086")})})[0];
+    Resources::setRootPath(package.path());
+    struct Restore {
+        ~Restore() { Resources::setRootPath(QString()); }
+    } restore;
+    open(engine().getOneContactByID(id));
+    for (int button = 0; button < 2; ++button) {
+        SCOPED_TRACE(button);
+        if (button == 0)
+            detail->sendMessageForContact();
+        else
+            detail->displayInviteView();
+        h->finishAnimations();
+        auto* composer = dynamic_cast<ui::MessageComposeViewController*>(detail->presentedViewController());
+        EXPECT_TRUE(composer);
+        if (!composer)
+            break;
+        EXPECT_EQ(composer->recipients(), QStringList{"10086"});
+        EXPECT_TRUE(composer->body().isEmpty()) << composer->body().toStdString();
+        composer->cancel();
+        h->finishAnimations();
+    }
 }
 
 TEST_F(ContactDetail, TheShortcutIconCarriesTheBadgeInItsLowerLeftCorner)
