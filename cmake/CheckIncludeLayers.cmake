@@ -7,7 +7,8 @@
 # ours and are not checked.
 #
 # A folder is a top folder of src/, except the engine, whose folders are each a layer of
-# their own (engine/sip, engine/core...), and screens/<group>, which count as "screens".
+# their own (engine/sip, engine/core...), ui/core_bridges (the toolkit's view functions
+# of the core), and screens/<group>, which count as "screens".
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT SRC_DIR)
@@ -28,8 +29,13 @@ set(allow_engine/api "engine/core;engine/sip;engine/mediaengine")
 set(allow_engine/conductor "engine/media;engine/mediaengine;engine/quality")
 set(allow_call "ENGINE;core;platform")
 set(allow_ui "platform")
-set(allow_app "OURS_BUT_ENGINE")
+# The foundation's view functions: a layer above both the toolkit and the core.
+set(allow_ui/core_bridges "ui;core;platform")
+# The shell never includes a screen nor the program: screens reach it through its registries.
+set(allow_app "platform;core;contact;call;ui")
 set(allow_screens "OURS_BUT_ENGINE")
+# The program: its start-up registers the screens with the shell.
+set(allow_client "OURS_BUT_ENGINE")
 
 function(folder_of rel out)
   string(REPLACE "/" ";" parts "${rel}")
@@ -38,6 +44,8 @@ function(folder_of rel out)
   if(top STREQUAL "engine" AND n GREATER 2)
     list(GET parts 1 sub)
     set(${out} "engine/${sub}" PARENT_SCOPE)
+  elseif(top STREQUAL "ui" AND n GREATER 2 AND rel MATCHES "^ui/core_bridges/")
+    set(${out} "ui/core_bridges" PARENT_SCOPE)
   else()
     set(${out} "${top}" PARENT_SCOPE)
   endif()
