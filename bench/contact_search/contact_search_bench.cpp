@@ -13,6 +13,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -108,6 +111,20 @@ std::vector<std::vector<int>> makeQueries(const QList<T9SearchContact>& book, in
     return out;
 }
 
+// Heap bytes in use (arena and mapped blocks), to tell what an engine holds once built.
+size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+double peakResidentMb()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
 double percentile(std::vector<double> v, double p)
 {
     if (v.empty())
@@ -133,10 +150,12 @@ void benchSearch(int contacts)
     for (const auto& c : book)
         records += int(c.phones.size());
 
+    size_t heapBefore = heapInUse();
     T9SearchEngine engine;
     auto t0 = Clock::now();
     engine.reloadDataSource(book);
     const double buildMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    const double keyHeld = double(heapInUse()) - double(heapBefore);
 
     const auto queries = makeQueries(book, 2000, rng);
     std::vector<double> push, pop, first;
@@ -166,10 +185,12 @@ void benchSearch(int contacts)
     std::printf("  pop+result   p50 %7.1f us  p99 %7.1f us  max %7.1f us\n", percentile(pop, 0.5),
                 percentile(pop, 0.99), percentile(pop, 1.0));
 
+    heapBefore = heapInUse();
     T9SearchEngine text;
     t0 = Clock::now();
     text.reloadDataSourceForSearchOnly(book);
     const double textBuildMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    const double textHeld = double(heapInUse()) - double(heapBefore);
     std::vector<double> textTimes;
     for (int i = 0; i < 200; ++i) {
         const QString name = book[int(rng() % unsigned(book.size()))].fullName.left(2);
@@ -179,6 +200,9 @@ void benchSearch(int contacts)
     }
     std::printf("  text search  build %.0f ms, p50 %7.1f us  p99 %7.1f us (two typed characters)\n", textBuildMs,
                 percentile(textTimes, 0.5), percentile(textTimes, 0.99));
+    std::printf("  memory       key engine %.1f MB, text engine %.1f MB (%.0f + %.0f bytes per contact); "
+                "peak resident %.1f MB\n",
+                keyHeld / 1e6, textHeld / 1e6, keyHeld / contacts, textHeld / contacts, peakResidentMb());
     if (sink == 42)
         std::printf(" ");
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "contact/CommonContactEngine.h"
+#include "contact/ContactBackup.h"
+#include "contact/ContactHeadCache.h"
+#include "contact/ContactLoader.h"
 #include "contact/PhoneOnwerShipEngine.h"
 #include "contact/ContactNode.h"
 #include "contact/ContactSnapshot.h"
@@ -17,19 +20,17 @@
 #include <QVariantList>
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 class AddressBook;
 class DeskContactEngine;
 
 // The client's contact engine: a copy of the address book as ContactNodes, filed under
 // index keys, with a number-to-contact map and the two search engines, reloaded on a
-// thread of its own whenever the address book changes.
+// thread of its own whenever the address book changes. The load itself, the head-image
+// cache and the backup document live in ContactLoader, ContactHeadCache and ContactBackup.
 //
 // A load builds a complete ContactSnapshot aside and publishes it in one swap, then
 // announces "allContactDataChanged" and "searchLoadFinished" (on the loading thread). Readers
@@ -59,13 +60,7 @@ public:
     // Blocks until no load is queued or running (for tools, tests and shutdown).
     void waitUntilIdle();
     // Where the last load spent its time, in milliseconds (diagnostics and the benchmark).
-    struct LoadTimings {
-        double readStore = 0;  // persons out of the address book
-        double index = 0;      // nodes, index keys and name order
-        double numberMap = 0;  // the number-to-contact map and common contacts
-        double search = 0;     // both search engines (beside the number map)
-        double total = 0;
-    };
+    using LoadTimings = ContactLoadTimings;
     LoadTimings lastLoadTimings() const;
 
     // The published state.
@@ -95,7 +90,7 @@ public:
     // read of the address book on the head-image queue and answers nothing; when an image
     // is found it is stored and "KNotifyContactHeadChanged" is posted with "ContactID" and
     // "Image". Every load forgets the states, so a changed photo is read again.
-    QString contactHeadPath() const { return contactHeadPath_; }
+    QString contactHeadPath() const { return heads_.folder(); }
     QByteArray contactHeadWithContactID(int contactID);
     void loadHeadInThread(const QString& contactIDText);
     static QString contactHeadKey(int contactID);
@@ -129,14 +124,7 @@ public:
 
     // Backup document: a JSON array of the contact objects; empty without persons or access.
     QString getRecoveryJsonString();
-    struct RecoveryReport {
-        bool ok = false;    // every contact was written
-        int added = 0;      // new persons
-        int updated = 0;    // existing persons that got missing numbers or e-mail addresses
-        int unchanged = 0;  // existing persons that already held everything
-        int failed = 0;     // objects that could not be read or written
-        QString error;
-    };
+    using RecoveryReport = ContactRecoveryReport;
     // Type 0 replaces the address book with the list; any other type merges: a contact of
     // the same display name gets what it lacks, everything else becomes a new person. All
     // changes are saved at once or not at all.
@@ -150,7 +138,6 @@ public:
     std::shared_ptr<AddressBook> myAddressBookHandle() const { return myAddressBookHandle_; }
 
 private:
-    void loaderMain();
     void loadOnce();
     void publish(ContactSnapshotPtr next);
     QList<int> commonIDsInIndexOrder(const ContactSnapshot& snap);
@@ -169,29 +156,14 @@ private:
     std::atomic<bool> reloadAfterWindow_{false};
     TimerId refreshTimer_ = 0;
 
-    std::mutex loaderMutex_;
-    std::condition_variable loaderWake_;
-    std::condition_variable loaderIdle_;
-    bool loadRequested_ = false;
-    bool loading_ = false;
-    bool stopping_ = false;
-    std::thread loader_;
-
     std::shared_ptr<AddressBook> myAddressBookHandle_;
-    QString contactHeadPath_;
-    void headQueueMain();
-
-    // States per record id text: 1 queued, 2 stored, 3 the person has no image.
-    std::mutex headMutex_;
-    QHash<QString, int> contactHeadFlagDict_;
-    std::deque<QString> headQueue_;
-    std::condition_variable headWake_;
-    bool headStopping_ = false;
-    std::thread headWorker_;
+    ContactHeadCache heads_;
 
     RecordEngine recordEngine_;
     CommonContactEngine commonContactEngine_;
     PhoneOnwerShipEngine phoneOwnerShipEngine_;
     std::mutex deskMutex_;
     std::shared_ptr<DeskContactEngine> deskContactEngine_;
+    // Last, so that its thread starts after everything a load touches exists.
+    ContactLoader loader_;
 };

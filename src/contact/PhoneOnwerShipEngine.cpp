@@ -5,6 +5,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -41,6 +42,12 @@ bool readAreas(Reader& r, QList<PhoneOnwerShipEngine::Area>* out, const char* ki
         *error = QString("region file truncated: no %1 area count at byte %2").arg(kind).arg(r.pos());
         return false;
     }
+    // Each area takes at least its code and its name length.
+    if (quint64(count) * 3 > quint64(r.size() - r.pos())) {
+        *error = QString("region file truncated: %1 %2 areas do not fit in the %3 bytes left")
+                     .arg(count).arg(kind).arg(r.size() - r.pos());
+        return false;
+    }
     out->reserve(count);
     for (quint16 i = 0; i < count; ++i) {
         PhoneOnwerShipEngine::Area area;
@@ -58,6 +65,30 @@ bool readAreas(Reader& r, QList<PhoneOnwerShipEngine::Area>* out, const char* ki
         QStringDecoder decode(QStringDecoder::Utf16);
         area.strCity = decode(QByteArrayView(name, length));
         out->append(area);
+    }
+    return true;
+}
+
+// Sections are separate runs of the file: one that shares bytes with another would make
+// the file stand for far more records than it holds (every header may name the same
+// block), and loading them would take memory the file size never suggested.
+bool disjoint(const QList<PhoneOnwerShipEngine::PhoneAreaSection>& sections, QString* error)
+{
+    QList<qsizetype> order;
+    for (qsizetype i = 0; i < sections.size(); ++i)
+        if (sections[i].lengthInt > 0)
+            order.append(i);
+    std::stable_sort(order.begin(), order.end(),
+              [&](qsizetype a, qsizetype b) { return sections[a].startInt < sections[b].startInt; });
+    for (qsizetype k = 1; k < order.size(); ++k) {
+        const auto& before = sections[order[k - 1]];
+        const auto& after = sections[order[k]];
+        if (quint64(before.startInt) + before.lengthInt > after.startInt) {
+            *error = QString("region file malformed: sections %1 (prefix %2) and %3 (prefix %4) overlap at byte %5")
+                         .arg(order[k - 1]).arg(before.phoneAreaInt).arg(order[k]).arg(after.phoneAreaInt)
+                         .arg(after.startInt);
+            return false;
+        }
     }
     return true;
 }
@@ -94,6 +125,10 @@ bool PhoneOnwerShipEngine::parse(const QByteArray& bytes, Data* out, QString* er
         *error = QString("region file truncated: %1 bytes, no section count").arg(bytes.size());
         return false;
     }
+    if (quint64(sections) * 10 > quint64(bytes.size()) - 2) {
+        *error = QString("region file truncated: %1 section headers do not fit in %2 bytes").arg(sections).arg(bytes.size());
+        return false;
+    }
     data.phoneAreaList.reserve(sections);
     for (quint16 i = 0; i < sections; ++i) {
         PhoneAreaSection s;
@@ -113,6 +148,8 @@ bool PhoneOnwerShipEngine::parse(const QByteArray& bytes, Data* out, QString* er
         }
         data.phoneAreaList.append(s);
     }
+    if (!disjoint(data.phoneAreaList, error))
+        return false;
     if (!readAreas(r, &data.chineseArealList, "Chinese", error) || !readAreas(r, &data.interArealList, "foreign", error))
         return false;
     const auto* raw = reinterpret_cast<const uchar*>(bytes.constData());
@@ -165,16 +202,23 @@ void PhoneOnwerShipEngine::loadThread(QString path)
     m_bLoadDataFinished = false;
     m_bLoadDataing = true;
     QString error;
-    auto data = std::make_shared<Data>();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QString("region file %1 cannot be read: %2").arg(path, file.errorString());
-    } else {
-        const QByteArray bytes = file.readAll();
-        if (bytes.isEmpty())
-            error = QString("region file %1 is empty").arg(path);
-        else if (!parse(bytes, data.get(), &error))
-            error = QString("%1 (%2)").arg(error, path);
+    std::shared_ptr<Data> data;
+    try {
+        data = std::make_shared<Data>();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            error = QString("region file %1 cannot be read: %2").arg(path, file.errorString());
+        } else {
+            const QByteArray bytes = file.readAll();
+            if (bytes.isEmpty())
+                error = QString("region file %1 is empty").arg(path);
+            else if (!parse(bytes, data.get(), &error))
+                error = QString("%1 (%2)").arg(error, path);
+        }
+    } catch (const std::bad_alloc&) {
+        // Nothing may leave this thread: an exception here would end the process.
+        data.reset();
+        error = QString("region file %1 needs more memory than there is").arg(path);
     }
     finishLoad(std::move(data), error);
 }
@@ -199,9 +243,15 @@ bool PhoneOnwerShipEngine::loadDataWithBytes(const QByteArray& bytes)
         m_loader.join();
     m_bLoadDataFinished = false;
     m_bLoadDataing = true;
-    auto data = std::make_shared<Data>();
+    std::shared_ptr<Data> data;
     QString error;
-    parse(bytes, data.get(), &error);
+    try {
+        data = std::make_shared<Data>();
+        parse(bytes, data.get(), &error);
+    } catch (const std::bad_alloc&) {
+        data.reset();
+        error = QString("region data of %1 bytes needs more memory than there is").arg(bytes.size());
+    }
     finishLoad(std::move(data), error);
     return error.isEmpty();
 }

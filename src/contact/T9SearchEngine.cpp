@@ -17,23 +17,48 @@ T9SearchEngine::~T9SearchEngine()
         t9_engine_free(m_instance);
 }
 
-QString T9SearchEngine::dealWithPhoneNumber(const QString& number)
+namespace {
+
+// The cleaned number as bytes: digits only, then the Chinese country prefix removed.
+std::string cleanedNumber(const QString& number)
 {
-    QString digits;
-    digits.reserve(number.size());
+    std::string digits;
+    digits.reserve(size_t(number.size()));
     for (const QChar c : number) {
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digits.append(c);
+            digits.push_back(char(c.unicode()));
     }
-    if (digits.startsWith(QLatin1String("01")) && !digits.startsWith(QLatin1String("010")) && digits.size() == 12)
-        digits.remove(0, 1);
-    if (digits.startsWith(QLatin1String("86")))
-        digits.remove(0, 2);
-    if (digits.startsWith(QLatin1String("+86")) || digits.startsWith(QLatin1String("086")))
-        digits.remove(0, 3);
-    if (digits.startsWith(QLatin1String("0086")))
-        digits.remove(0, 4);
+    const auto startsWith = [&](std::string_view prefix) { return std::string_view(digits).substr(0, prefix.size()) == prefix; };
+    if (startsWith("01") && !startsWith("010") && digits.size() == 12)
+        digits.erase(0, 1);
+    if (startsWith("86"))
+        digits.erase(0, 2);
+    if (startsWith("+86") || startsWith("086"))
+        digits.erase(0, 3);
+    if (startsWith("0086"))
+        digits.erase(0, 4);
     return digits;
+}
+
+// A QString read back from its UTF-8 form is the same text unless it holds a
+// surrogate without its partner.
+bool hasLoneSurrogate(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString T9SearchEngine::dealWithPhoneNumber(const QString& number)
+{
+    return QString::fromLatin1(cleanedNumber(number));
 }
 
 ContactDetailList T9SearchEngine::createListContainerWithDataSource(const QList<T9SearchContact>& contacts,
@@ -74,14 +99,49 @@ ContactDetailList T9SearchEngine::createListContainerWithDataSource(const QList<
     return list;
 }
 
+std::shared_ptr<const T9SearchTexts> T9SearchEngine::createSearchTexts(const QList<T9SearchContact>& contacts)
+{
+    auto texts = std::make_shared<T9SearchTexts>();
+    auto store = std::make_shared<T9RecordStore>();
+    qsizetype numbers = 0;
+    for (const T9SearchContact& contact : contacts)
+        numbers += contact.phones.size();
+    store->reserve(size_t(contacts.size()), size_t(numbers));
+    for (const T9SearchContact& contact : contacts) {
+        if (contact.phones.isEmpty())
+            continue;
+        QString name = contact.fullName;
+        name.remove(QLatin1Char(' '));
+        const std::string pinyin = ChineseToPinyin::pinyinUtf8(name);
+        const uint32_t person = store->addPerson(name.toStdString(), pinyin, ChineseToPinyin::acronymUtf8(pinyin));
+        if (hasLoneSurrogate(name))
+            texts->names.insert(person, name);
+        for (const QString& number : contact.phones)
+            store->addRecord(contact.abRecordID, person, cleanedNumber(number));
+    }
+    store->shrink();
+    texts->store = std::move(store);
+    return texts;
+}
+
 void T9SearchEngine::reloadDataSource(const QList<T9SearchContact>& contacts)
 {
-    reload(contacts, false);
+    reload(&contacts, nullptr, false);
 }
 
 void T9SearchEngine::reloadDataSourceForSearchOnly(const QList<T9SearchContact>& contacts)
 {
-    reload(contacts, true);
+    reload(&contacts, nullptr, true);
+}
+
+void T9SearchEngine::reloadDataSourceWithTexts(std::shared_ptr<const T9SearchTexts> texts)
+{
+    reload(nullptr, std::move(texts), false);
+}
+
+void T9SearchEngine::reloadDataSourceForSearchOnlyWithTexts(std::shared_ptr<const T9SearchTexts> texts)
+{
+    reload(nullptr, std::move(texts), true);
 }
 
 void T9SearchEngine::resetData()
@@ -91,15 +151,15 @@ void T9SearchEngine::resetData()
     m_bInitSuccess = false;
     m_bIniting = true;
     m_bTryToUseButNoInitSuccess = false;
-    m_arrayResult = T9ContactRecordList();
-    m_bHasResult = false;
+    forgetResultLocked();
     if (m_instance)
         t9_engine_free(m_instance);
     m_instance = t9_engine_new();
     m_texts.reset();
 }
 
-void T9SearchEngine::reload(const QList<T9SearchContact>& contacts, bool forText)
+void T9SearchEngine::reload(const QList<T9SearchContact>* contacts, std::shared_ptr<const T9SearchTexts> texts,
+                            bool forText)
 {
     bool idle = false;
     if (!m_bIniting.compare_exchange_strong(idle, true)) {
@@ -115,13 +175,13 @@ void T9SearchEngine::reload(const QList<T9SearchContact>& contacts, bool forText
         resetData();
         engine = m_instance;
     }
-    auto texts = std::make_shared<T9RecordTextTable>();
-    if (!contacts.isEmpty() && engine) {
-        ContactDetailList list = createListContainerWithDataSource(contacts, texts.get());
+    if (!texts)
+        texts = createSearchTexts(contacts ? *contacts : QList<T9SearchContact>());
+    if (texts->store && texts->store->recordCount() > 0 && engine) {
         if (forText)
-            t9_engine_build_text(engine, &list);
+            t9_engine_build_text_store(engine, texts->store);
         else
-            t9_engine_build(engine, &list);
+            t9_engine_build_store(engine, texts->store);
     }
     std::lock_guard<std::mutex> lock(m_lock);
     m_texts = std::move(texts);
@@ -129,36 +189,41 @@ void T9SearchEngine::reload(const QList<T9SearchContact>& contacts, bool forText
     m_bIniting = false;
 }
 
+// Key input is refused before a build has finished, and stays refused until
+// the dial pad resets its keys.
+bool T9SearchEngine::acceptsKeysLocked()
+{
+    if (!m_instance)
+        return false;
+    if (!m_bInitSuccess) {
+        m_bTryToUseButNoInitSuccess = true;
+        return false;
+    }
+    return !m_bTryToUseButNoInitSuccess;
+}
+
+void T9SearchEngine::forgetResultLocked()
+{
+    m_arrayResult = T9ContactRecordList();
+    m_bHasResult = false;
+}
+
 void T9SearchEngine::pushOneKey(int key)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (!m_instance)
-        return;
-    if (!m_bInitSuccess) {
-        m_bTryToUseButNoInitSuccess = true;
-        return;
-    }
-    if (m_bTryToUseButNoInitSuccess)
+    if (!acceptsKeysLocked())
         return;
     t9_engine_push_key(m_instance, key);
-    m_arrayResult = T9ContactRecordList();
-    m_bHasResult = false;
+    forgetResultLocked();
 }
 
 void T9SearchEngine::popOneKey()
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (!m_instance)
-        return;
-    if (!m_bInitSuccess) {
-        m_bTryToUseButNoInitSuccess = true;
-        return;
-    }
-    if (m_bTryToUseButNoInitSuccess)
+    if (!acceptsKeysLocked())
         return;
     t9_engine_pop_key(m_instance);
-    m_arrayResult = T9ContactRecordList();
-    m_bHasResult = false;
+    forgetResultLocked();
 }
 
 void T9SearchEngine::resetKey()
@@ -174,8 +239,7 @@ void T9SearchEngine::resetKeyLocked()
     m_bTryToUseButNoInitSuccess = false;
     if (m_bInitSuccess) {
         t9_engine_reset_keys(m_instance);
-        m_arrayResult = T9ContactRecordList();
-        m_bHasResult = false;
+        forgetResultLocked();
     }
 }
 

@@ -24,6 +24,9 @@ public:
 
     void reloadDataSource(const QList<T9SearchContact>& contacts);
     void reloadDataSourceForSearchOnly(const QList<T9SearchContact>& contacts);
+    // The same from records made once (createSearchTexts) and shared by both engines of a load.
+    void reloadDataSourceWithTexts(std::shared_ptr<const T9SearchTexts> texts);
+    void reloadDataSourceForSearchOnlyWithTexts(std::shared_ptr<const T9SearchTexts> texts);
 
     void pushOneKey(int key);
     void popOneKey();
@@ -40,6 +43,8 @@ public:
     // The record list handed to the core: the placeholder, then one record per number.
     static ContactDetailList createListContainerWithDataSource(const QList<T9SearchContact>& contacts,
                                                                T9RecordTextTable* texts = nullptr);
+    // The same records in the core's compact store, with what the hits read their texts from.
+    static std::shared_ptr<const T9SearchTexts> createSearchTexts(const QList<T9SearchContact>& contacts);
 
     T9ContactRecordList mySearchResult() const;
     void setMySearchResult(const T9ContactRecordList& result);
@@ -50,15 +55,18 @@ public:
     bool bHasResult() const { return m_bHasResult; }
 
 private:
-    void reload(const QList<T9SearchContact>& contacts, bool forText);
+    // Makes the records from the contacts when no texts are given (inside the rebuild).
+    void reload(const QList<T9SearchContact>* contacts, std::shared_ptr<const T9SearchTexts> texts, bool forText);
     void resetData();
     void resetKeyLocked();
+    bool acceptsKeysLocked();
+    void forgetResultLocked();
     T9ContactRecordList searchingWithLists(const T9MergedRef& merged);
 
     std::mutex m_buildLock;     // held for a whole rebuild
     mutable std::mutex m_lock;  // the engine pointer, texts and hit list; never held while building
     T9EngineState* m_instance = nullptr;
-    std::shared_ptr<const T9RecordTextTable> m_texts;
+    std::shared_ptr<const T9SearchTexts> m_texts;
     std::atomic<bool> m_bIniting{false};
     std::atomic<bool> m_bInitSuccess{false};
     std::atomic<bool> m_bTryToUseButNoInitSuccess{false};

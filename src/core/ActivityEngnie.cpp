@@ -213,19 +213,11 @@ bool ActivityEngnie::isExpired(const ActivityObj& activity)
 
 std::optional<ActivityList> ActivityEngnie::activitiesWithFinishFlag(int finishFlag, const QString& userID)
 {
-    if (userID.isEmpty())
+    // The lists by state are those of activitiesWithUserID; a flag outside 0 to 3 reads as 0.
+    const auto byState = activitiesWithUserID(userID);
+    if (!byState)
         return std::nullopt;
-    const auto all = allActivities();
-    if (!all)
-        return std::nullopt;
-    const QVariantMap recorded = states(userID);
-    const int wanted = finishFlag >= 0 && finishFlag <= 2 ? finishFlag : 0;
-    ActivityList out;
-    for (const auto& a : *all) {
-        if (finishFlag == 3 ? isExpired(*a) : stateOf(recorded, a->acID()) == wanted)
-            out.append(a);
-    }
-    return out;
+    return byState->value(QString::number(finishFlag >= 0 && finishFlag <= 3 ? finishFlag : 0));
 }
 
 std::optional<QMap<QString, ActivityList>> ActivityEngnie::activitiesWithUserID(const QString& userID)

@@ -65,42 +65,36 @@ QString FMDataBaseManager::userDatabasePathForAccount(const QString& accountId, 
     return folder + '/' + kUserDatabaseName;
 }
 
-bool FMDataBaseManager::createGloabDatabase(const QString& path)
+std::shared_ptr<FMDatabase> FMDataBaseManager::createDatabase(const QString& path, const QList<FMTableSchema>& schema,
+                                                              const char* badPathMessage, const char* failedMessage)
 {
     if (path.isEmpty()) {
-        qCWarning(lcDatabase) << "全局数据库路径错误!";
-        setGloabDatabasehandle(nullptr);
-        return false;
+        qCWarning(lcDatabase) << badPathMessage;
+        return nullptr;
     }
-    auto handle = FMDatabase::databaseWithPath(path, gloabSchema());
+    auto handle = FMDatabase::databaseWithPath(path, schema);
     std::lock_guard lock(handle->mutex());
+    // Opening creates the file and the tables it lacks.
     if (!handle->open()) {
-        qCWarning(lcDatabase).noquote() << "全局数据库创建失败" << handle->lastErrorMessage();
-        setGloabDatabasehandle(nullptr);
-        return false;
+        qCWarning(lcDatabase).noquote() << failedMessage << handle->lastErrorMessage();
+        return nullptr;
     }
     handle->close();
+    return handle;
+}
+
+bool FMDataBaseManager::createGloabDatabase(const QString& path)
+{
+    auto handle = createDatabase(path, gloabSchema(), "全局数据库路径错误!", "全局数据库创建失败");
     setGloabDatabasehandle(handle);
-    return true;
+    return handle != nullptr;
 }
 
 bool FMDataBaseManager::createUserDatabase(const QString& path)
 {
-    if (path.isEmpty()) {
-        qCWarning(lcDatabase) << "数据库路径错误!";
-        setUserDatabaseHandle(nullptr);
-        return false;
-    }
-    auto handle = FMDatabase::databaseWithPath(path, userSchema());
-    std::lock_guard lock(handle->mutex());
-    if (!handle->open()) {
-        qCWarning(lcDatabase).noquote() << "创建用户数据库失败" << handle->lastErrorMessage();
-        setUserDatabaseHandle(nullptr);
-        return false;
-    }
-    handle->close();
+    auto handle = createDatabase(path, userSchema(), "数据库路径错误!", "创建用户数据库失败");
     setUserDatabaseHandle(handle);
-    return true;
+    return handle != nullptr;
 }
 
 bool FMDataBaseManager::createUserDatabaseForAccount(const QString& accountId, QString* error)
@@ -227,12 +221,7 @@ std::shared_ptr<FMDatabase> FMDataBaseManager::userDatabaseHandle() const
 
 void FMDataBaseManager::setUserDatabaseHandle(std::shared_ptr<FMDatabase> handle)
 {
-    std::shared_ptr<FMDatabase> previous;
-    {
-        std::lock_guard lock(handlesMutex_);
-        previous = std::exchange(userDatabaseHandle_, std::move(handle));
-    }
-    // The previous handle closes when its last user lets it go, outside our lock.
+    replaceHandle(userDatabaseHandle_, std::move(handle));
 }
 
 std::shared_ptr<FMDatabase> FMDataBaseManager::gloabDatabasehandle() const
@@ -243,9 +232,15 @@ std::shared_ptr<FMDatabase> FMDataBaseManager::gloabDatabasehandle() const
 
 void FMDataBaseManager::setGloabDatabasehandle(std::shared_ptr<FMDatabase> handle)
 {
+    replaceHandle(gloabDatabasehandle_, std::move(handle));
+}
+
+void FMDataBaseManager::replaceHandle(std::shared_ptr<FMDatabase>& slot, std::shared_ptr<FMDatabase> handle)
+{
     std::shared_ptr<FMDatabase> previous;
     {
         std::lock_guard lock(handlesMutex_);
-        previous = std::exchange(gloabDatabasehandle_, std::move(handle));
+        previous = std::exchange(slot, std::move(handle));
     }
+    // The previous handle closes when its last user lets it go, outside our lock.
 }

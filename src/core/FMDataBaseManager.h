@@ -102,6 +102,11 @@ public:
 
 private:
     FMDataBaseManager() = default;
+    // A handle on `path` whose missing tables are created now; null (with the message
+    // logged) for an empty path or when the database cannot be opened.
+    static std::shared_ptr<FMDatabase> createDatabase(const QString& path, const QList<FMTableSchema>& schema,
+                                                      const char* badPathMessage, const char* failedMessage);
+    void replaceHandle(std::shared_ptr<FMDatabase>& slot, std::shared_ptr<FMDatabase> handle);
 
     mutable std::mutex handlesMutex_;  // guards the two pointers only, never held while using a database
     std::shared_ptr<FMDatabase> userDatabaseHandle_;

@@ -25,8 +25,9 @@ struct HttpResponse {
 
 // The client's HTTP layer over Qt Network. Requests are started and answered on the main
 // thread (the thread of the QCoreApplication); TLS peers are verified by the system's
-// trust store and never waved through. Time-outs run on the Scheduler, so tests move them
-// with virtual time.
+// trust store and never waved through. Time-outs and deadlines run on the Scheduler, so
+// tests move them with virtual time. A reply is read through a small buffer and dropped
+// the moment it passes its cap, so an endless body costs neither memory nor time.
 class HttpClient {
 public:
     using Id = quint64;
@@ -34,12 +35,21 @@ public:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
 
     static constexpr qint64 kMaxReplyBytes = 4 * 1024 * 1024;
+    // How much of a body may wait unread in Qt's buffers.
+    static constexpr qint64 kReadBufferBytes = 64 * 1024;
+
+    // Where a request may be redirected. A signed request goes nowhere but its own origin
+    // (scheme, host and port): elsewhere its form, password included, would go along.
+    enum class Redirects { WithinOrigin, NoDowngrade };
 
     static HttpClient& shared();
 
     // Starts a request; `done` runs once on the main thread, unless cancel() came first.
+    // `timeoutMs` bounds the whole exchange, however the peer paces it. Every POST carries
+    // a signed form and is redirected only within its origin.
     Id post(const QUrl& url, const QByteArray& body, const Headers& headers, int timeoutMs, Callback done);
-    Id get(const QUrl& url, int timeoutMs, bool persistentConnection, Callback done);
+    Id get(const QUrl& url, int timeoutMs, bool persistentConnection, Callback done,
+           Redirects redirects = Redirects::NoDowngrade);
     // Aborts a request; its callback never runs. Unknown or finished ids are ignored.
     void cancel(Id id);
     int outstanding() const { return int(live_.size()); }
@@ -48,8 +58,10 @@ public:
     static bool isAllowedScheme(const QUrl& url);
 
     // A blocking download for worker threads (never the main thread): http or https only,
-    // at most `maxBytes` of body, `timeoutMs` without progress ends it.
-    static HttpResponse fetch(const QUrl& url, int timeoutMs, qint64 maxBytes);
+    // at most `maxBytes` of body; `timeoutMs` without progress ends it, and so does
+    // `deadlineMs` from its start, so that a peer feeding a byte now and then cannot hold
+    // the thread for ever.
+    static HttpResponse fetch(const QUrl& url, int timeoutMs, int deadlineMs, qint64 maxBytes);
 
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
@@ -59,11 +71,13 @@ private:
     ~HttpClient();
     struct Live;
     Id refuse(const QUrl& url, Callback done);
-    Id start(QNetworkReply* reply, int timeoutMs, Callback done);
+    Id start(std::shared_ptr<QNetworkAccessManager> manager, QNetworkReply* reply, int timeoutMs,
+             Redirects redirects, Callback done);
     void finish(Id id, HttpResponse response);
-    QNetworkAccessManager* manager();
+    std::shared_ptr<QNetworkAccessManager> manager();
+    void retire(Live& live);
 
-    std::unique_ptr<QNetworkAccessManager> manager_;
+    std::shared_ptr<QNetworkAccessManager> manager_;
     std::map<Id, std::shared_ptr<Live>> live_;
     Id nextId_ = 1;
 };

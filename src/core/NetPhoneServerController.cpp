@@ -2,6 +2,7 @@
 
 #include "core/NetPhoneRequestType.h"
 #include "core/PublicFunction.h"
+#include "core/ReplyValue.h"
 #include "core/ServerSecurity.h"
 #include "core/make_request_sign.h"
 #include "platform/Clock.h"
@@ -198,7 +199,8 @@ void NetPhoneServerController::buildGetRequestWithDic(const QVariantMap& infoDic
 #ifndef NDEBUG
     qCDebug(lcApi).noquote() << "url =" << redactedForm(url.toString(QUrl::RemoveQuery)) << "(number fetch)";
 #endif
-    requestId_ = HttpClient::shared().get(url, kGetTimeoutMs, false, [this](const HttpResponse& r) { onResponse(r); });
+    requestId_ = HttpClient::shared().get(
+        url, kGetTimeoutMs, false, [this](const HttpResponse& r) { onResponse(r); }, HttpClient::Redirects::WithinOrigin);
 }
 
 void NetPhoneServerController::stopRequest()
@@ -293,11 +295,17 @@ void NetPhoneServerController::onResponse(const HttpResponse& response)
 void NetPhoneServerController::requestFinished(const HttpResponse& response)
 {
     returnDic_.clear();
-    // A body that is not a JSON object is no answer at all: it takes the failure path,
-    // so that nobody reads its missing "result" as success.
-    if (!parseReplyObject(response.body, &returnDic_)) {
+    // A body that is not a JSON object, or one whose "result" is not a number, is no
+    // answer at all: it takes the failure path, so that nobody reads it as a success.
+    QString notAnAnswer;
+    if (!parseReplyObject(response.body, &returnDic_))
+        notAnAnswer = QString("reply is not a JSON object (%1 bytes)").arg(response.body.size());
+    else if (!ReplyValue::resultCode(returnDic_, nullptr))
+        notAnAnswer = QString("reply has no numeric \"result\" (%1 bytes)").arg(response.body.size());
+    if (!notAnAnswer.isEmpty()) {
+        returnDic_.clear();
         HttpResponse failed = response;
-        failed.error = QString("reply is not a JSON object (%1 bytes)").arg(response.body.size());
+        failed.error = notAnAnswer;
         requestFailed(failed);
         return;
     }

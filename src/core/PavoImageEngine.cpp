@@ -84,7 +84,7 @@ void PavoImageEngine::handleDownload(const QVariantMap& info)
 {
     const QString url = info.value("url").toString();
     const QString key = info.value("urlkey").toString();
-    const HttpResponse r = HttpClient::fetch(QUrl(url), kTimeoutMs, kMaxImageBytes);
+    const HttpResponse r = HttpClient::fetch(QUrl(url), kTimeoutMs, kDeadlineMs, kMaxImageBytes);
     if (r.failed() || r.body.isEmpty()) {
         if (r.failed())
             qCInfo(lcAdImage) << "ad image download failed:" << key << r.error;

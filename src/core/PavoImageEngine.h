@@ -18,6 +18,7 @@
 class PavoImageEngine {
 public:
     static constexpr int kTimeoutMs = 30000;
+    static constexpr int kDeadlineMs = 60000;
     static constexpr qint64 kMaxImageBytes = 8 * 1024 * 1024;
 
     PavoImageEngine();

@@ -72,9 +72,39 @@ QVariantList ReplyValue::list(const QVariant& v)
     return v.typeId() == QMetaType::QVariantList ? v.toList() : QVariantList();
 }
 
+bool ReplyValue::resultCode(const QVariantMap& reply, qint64* code)
+{
+    const QVariant v = reply.value("result");
+    bool ok = false;
+    qint64 n = 0;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        n = v.toLongLong();
+        ok = true;
+        break;
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        ok = std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15;
+        n = ok ? qint64(d) : 0;
+        break;
+    }
+    case QMetaType::QString:
+        n = v.toString().trimmed().toLongLong(&ok, 10);
+        break;
+    default:
+        break;
+    }
+    if (ok && code)
+        *code = n;
+    return ok;
+}
+
 bool ReplyValue::resultIs(const QVariantMap& reply, qint64 code)
 {
-    return reply.contains("result") && integerValue(reply.value("result")) == code;
+    qint64 n = 0;
+    return resultCode(reply, &n) && n == code;
 }
 
 QVariant ReplyValue::propertyListSafe(const QVariant& v)

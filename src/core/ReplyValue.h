@@ -21,6 +21,9 @@ public:
     // The value without JSON nulls (a property list has none): they leave dictionaries
     // and lists; an invalid QVariant for a null or a value of another kind.
     static QVariant propertyListSafe(const QVariant& v);
-    // "result" present and its integer value equals `code`.
+    // The reply's "result" when it is a whole number, or a text of one ("0", "-1"); false
+    // for anything else, missing included, so that no such reply reads as a success.
+    static bool resultCode(const QVariantMap& reply, qint64* code);
+    // "result" is a whole number (as resultCode reads it) equal to `code`.
     static bool resultIs(const QVariantMap& reply, qint64 code);
 };

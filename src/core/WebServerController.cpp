@@ -135,7 +135,7 @@ void WebServerController::requestFinish(const QVariantMap& replyIn, int serverTy
             break;
         }
     }
-    if (reply.contains("result") && ReplyValue::integerValue(reply.value("result")) == 403)
+    if (ReplyValue::resultIs(reply, 403))
         post("kNotificationSignErrorEvent", reply);
 }
 

@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <initializer_list>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -42,6 +43,18 @@ void setIfNonEmpty(const QVariantMap& from, const char* member, const char* key)
     const QString v = ReplyValue::text(from.value(QString::fromLatin1(member)));
     if (!v.isEmpty())
         PublicFunction::setLocalDataString(v, QString::fromLatin1(key));
+}
+
+// A reply member and the setting it is stored under.
+struct Mapping {
+    const char* member;
+    const char* key;
+};
+
+void setEachIfNonEmpty(const QVariantMap& from, std::initializer_list<Mapping> mappings)
+{
+    for (const Mapping& m : mappings)
+        setIfNonEmpty(from, m.member, m.key);
 }
 
 // Written with whatever the reply holds: a missing member removes the key.
@@ -158,7 +171,7 @@ QString WebServerController::priceTextOfCents(const QVariant& cents)
 
 void WebServerController::saveDefaultConfig(const QVariantMap& reply)
 {
-    if (ReplyValue::integerValue(reply.value("result")) != 0)
+    if (!ReplyValue::resultIs(reply, 0))
         return;
     const QVariantMap config = ReplyValue::map(reply.value("defaultconfig"));
     if (config.isEmpty())
@@ -198,10 +211,12 @@ void WebServerController::saveDefaultConfig(const QVariantMap& reply)
     saveFastMakeCallInfo(ReplyValue::map(bootini.value("fastMakeCallConfig")));
     saveMakeTelePhoneFareInfo(ReplyValue::map(bootini.value("points_award_control")));
 
-    setIfNonEmpty(bootini, "service_phone", "kCustomerPhone");
-    setIfNonEmpty(bootini, "service_qq", "kCustomerQQ");
-    setIfNonEmpty(bootini, "service_time", "kCustomerTime");
-    setIfNonEmpty(bootini, "call_default_type", "kDefaultDialMode");
+    setEachIfNonEmpty(bootini, {
+        {"service_phone", "kCustomerPhone"},
+        {"service_qq", "kCustomerQQ"},
+        {"service_time", "kCustomerTime"},
+        {"call_default_type", "kDefaultDialMode"},
+    });
 
     if (PublicFunction::getLocalDataBoolen("kShowHiddenFunction"))
         post("kNotificationUpdateLoginView");
@@ -209,13 +224,15 @@ void WebServerController::saveDefaultConfig(const QVariantMap& reply)
 
 void WebServerController::saveEmbedWebURL(const QVariantMap& bootini)
 {
-    setIfNonEmpty(bootini, "url_help", "kHelpWebURL");
-    setIfNonEmpty(bootini, "url_tariff", "kTariffWebURl");
-    setIfNonEmpty(bootini, "url_tips", "kFavorableTipURL");
-    setIfNonEmpty(bootini, "url_fee", "kFeeURL");
-    setIfNonEmpty(bootini, "url_vip", "kVIPWebURL");
-    setIfNonEmpty(bootini, "url_account_details", "kAccountDetailWebURL");
-    setIfNonEmpty(bootini, "url_call_log", "kAccountPayListWebURL");
+    setEachIfNonEmpty(bootini, {
+        {"url_help", "kHelpWebURL"},
+        {"url_tariff", "kTariffWebURl"},
+        {"url_tips", "kFavorableTipURL"},
+        {"url_fee", "kFeeURL"},
+        {"url_vip", "kVIPWebURL"},
+        {"url_account_details", "kAccountDetailWebURL"},
+        {"url_call_log", "kAccountPayListWebURL"},
+    });
 }
 
 bool WebServerController::list(const QVariantList& list, const QVariantList& other)
@@ -282,27 +299,31 @@ void WebServerController::saveMoreViewTipTextInfo(const QVariantMap& tips)
 {
     setAlways(tips, "bind_social_web_tip", "more_page_bind_social_web_tip");
     setAlways(tips, "bind_phone_tip", "more_page_bind_phone_tip");
-    setIfNonEmpty(tips, "charge_top_tip", "kRechargeTipText");
-    setIfNonEmpty(tips, "charge_top_tip_time", "kRechargeTipShowTime");
-    setIfNonEmpty(tips, "invite_title", "kInviteTitle");
-    setIfNonEmpty(tips, "invite_money", "kInviteMoney");
-    setIfNonEmpty(tips, "invite_commission", "kInviteCommission");
-    setIfNonEmpty(tips, "invite_date", "kInviteDate");
-    setIfNonEmpty(tips, "invite_rule", "kInviteRule");
-    setIfNonEmpty(tips, "parise_num", "kAwardPariseNum");
-    setIfNonEmpty(tips, "parise_des", "kAwardPariseDes");
-    setIfNonEmpty(tips, "parise_date", "kAwardPariseDate");
+    setEachIfNonEmpty(tips, {
+        {"charge_top_tip", "kRechargeTipText"},
+        {"charge_top_tip_time", "kRechargeTipShowTime"},
+        {"invite_title", "kInviteTitle"},
+        {"invite_money", "kInviteMoney"},
+        {"invite_commission", "kInviteCommission"},
+        {"invite_date", "kInviteDate"},
+        {"invite_rule", "kInviteRule"},
+        {"parise_num", "kAwardPariseNum"},
+        {"parise_des", "kAwardPariseDes"},
+        {"parise_date", "kAwardPariseDate"},
+    });
 }
 
 void WebServerController::saveNewFunctionHideListInfo(const QVariantMap& functionControl)
 {
     if (functionControl.isEmpty())
         return;
-    setIfNonEmpty(functionControl, "appstore_recharge", "kAppstoreRechargeShow");
-    setIfNonEmpty(functionControl, "makeTelephone", "kShowMakeTelephone");
-    setIfNonEmpty(functionControl, "sendToFriends", "kSendToFriendsHide");
-    setIfNonEmpty(functionControl, "activity", "kShowActivityList");
-    setIfNonEmpty(functionControl, "mo_register", "kShowMoRegister");
+    setEachIfNonEmpty(functionControl, {
+        {"appstore_recharge", "kAppstoreRechargeShow"},
+        {"makeTelephone", "kShowMakeTelephone"},
+        {"sendToFriends", "kSendToFriendsHide"},
+        {"activity", "kShowActivityList"},
+        {"mo_register", "kShowMoRegister"},
+    });
 }
 
 void WebServerController::buildAppstoreRechargelist(const QVariantList& goods)
@@ -316,10 +337,12 @@ void WebServerController::buildAppstoreRechargelist(const QVariantList& goods)
 
 void WebServerController::saveUpdataVersionInfo(const QVariantMap& upgradeInfo)
 {
-    setIfNonEmpty(upgradeInfo, "mandatory", "kUpdateMandatory");
-    setIfNonEmpty(upgradeInfo, "new_version", "kUpdateVersion");
-    setIfNonEmpty(upgradeInfo, "update_addr", "kUpdateAddress");
-    setIfNonEmpty(upgradeInfo, "update_info", "kUpdateInfo");
+    setEachIfNonEmpty(upgradeInfo, {
+        {"mandatory", "kUpdateMandatory"},
+        {"new_version", "kUpdateVersion"},
+        {"update_addr", "kUpdateAddress"},
+        {"update_info", "kUpdateInfo"},
+    });
     const QString mandatory = PublicFunction::getLocalStringDataValue("kUpdateMandatory");
     if (!textOf(upgradeInfo, "new_version").isEmpty() && (mandatory == "force" || mandatory == "auto"))
         post("kNotificationUpdateVersion");
@@ -378,20 +401,22 @@ void WebServerController::saveMakeTelePhoneFareInfo(const QVariantMap& pointsAwa
 
 void WebServerController::saveTemplateConfig(const QVariantMap& reply)
 {
-    if (ReplyValue::integerValue(reply.value("result")) != 0)
+    if (!ReplyValue::resultIs(reply, 0))
         return;
     const QVariantMap share = ReplyValue::map(reply.value("recommend_url"));
     if (!share.isEmpty()) {
-        setIfNonEmpty(share, "weixin", "share_text_weixin");
-        setIfNonEmpty(share, "weixinquan", "share_text_weixin_quan");
-        setIfNonEmpty(share, "share_sms", "kShareMessageContent");
-        setIfNonEmpty(share, "renren", "share_text_renren");
-        setIfNonEmpty(share, "weibo", "share_text_sina_weibo");
-        setIfNonEmpty(share, "tqq", "share_text_tencent_weibo");
-        setIfNonEmpty(share, "sms", "share_text_sms");
-        setIfNonEmpty(share, "qzone", "share_text_qqzone");
-        setIfNonEmpty(share, "bindReward", "share_text_bind_reward");
-        setIfNonEmpty(share, "qq", "share_text_qq");
+        setEachIfNonEmpty(share, {
+            {"weixin", "share_text_weixin"},
+            {"weixinquan", "share_text_weixin_quan"},
+            {"share_sms", "kShareMessageContent"},
+            {"renren", "share_text_renren"},
+            {"weibo", "share_text_sina_weibo"},
+            {"tqq", "share_text_tencent_weibo"},
+            {"sms", "share_text_sms"},
+            {"qzone", "share_text_qqzone"},
+            {"bindReward", "share_text_bind_reward"},
+            {"qq", "share_text_qq"},
+        });
     }
     const QVariantMap wap = ReplyValue::map(reply.value("wap_target_url"));
     setIfNonEmpty(ReplyValue::map(wap.value("wap_vip_center")), "url", "kVIPWebURL");
@@ -412,7 +437,7 @@ void WebServerController::saveTemplateConfig(const QVariantMap& reply)
 
 void WebServerController::buildRechargeNode(const QVariantMap& reply)
 {
-    if (ReplyValue::integerValue(reply.value("result")) != 0)
+    if (!ReplyValue::resultIs(reply, 0))
         return;
     const QVariantList adverList = ReplyValue::list(reply.value("adver_list"));
     if (!adverList.isEmpty()) {
@@ -441,7 +466,8 @@ void WebServerController::downImageWithURL(const QString& url)
     state->reapFinished();
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::thread t([state, url, done] {
-        const HttpResponse r = HttpClient::fetch(QUrl(url), PavoImageEngine::kTimeoutMs, PavoImageEngine::kMaxImageBytes);
+        const HttpResponse r = HttpClient::fetch(QUrl(url), PavoImageEngine::kTimeoutMs, PavoImageEngine::kDeadlineMs,
+                                                 PavoImageEngine::kMaxImageBytes);
         if (r.failed())
             qCInfo(lcConfig) << "recharge ad image download failed:" << r.error;
         {

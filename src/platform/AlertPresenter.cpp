@@ -1,5 +1,7 @@
 #include "platform/AlertPresenter.h"
 
+#include "platform/Installed.h"
+
 #include <QLoggingCategory>
 
 #include <mutex>
@@ -7,15 +9,10 @@
 Q_LOGGING_CATEGORY(lcAlert, "pavo.alert")
 
 namespace {
-std::mutex& alertMutex()
+Installed<AlertPresenter>& installedPresenter()
 {
-    static std::mutex m;
-    return m;
-}
-std::shared_ptr<AlertPresenter>& installedPresenter()
-{
-    static std::shared_ptr<AlertPresenter> p;
-    return p;
+    static Installed<AlertPresenter> presenter([] { return std::make_shared<LogAlertPresenter>(); });
+    return presenter;
 }
 
 class LoggedProgress final : public ProgressAlert {
@@ -30,17 +27,12 @@ private:
 
 AlertPresenter& AlertPresenter::shared()
 {
-    std::lock_guard lk(alertMutex());
-    auto& p = installedPresenter();
-    if (!p)
-        p = std::make_shared<LogAlertPresenter>();
-    return *p;
+    return installedPresenter().get();
 }
 
 void AlertPresenter::install(std::shared_ptr<AlertPresenter> presenter)
 {
-    std::lock_guard lk(alertMutex());
-    installedPresenter() = std::move(presenter);
+    installedPresenter().install(std::move(presenter));
 }
 
 void LogAlertPresenter::showMessageBox(int tag, const QString& title, const QString& content,

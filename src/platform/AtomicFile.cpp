@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -62,6 +64,27 @@ bool write(const QString& path, const QByteArray& bytes, QString* error, int mod
         ::close(dfd);
     }
     return true;
+}
+
+void removeStaleTemporaries(const QString& path)
+{
+    const QFileInfo info(path);
+    const QDir dir = info.absoluteDir();
+    for (const QString& stale : dir.entryList({info.fileName() + ".??????"}, QDir::Files))
+        QFile::remove(dir.filePath(stale));
+}
+
+QString setAside(const QString& path, QString* error)
+{
+    const QString base = path + ".unreadable-" + QString::number(QDateTime::currentSecsSinceEpoch());
+    QString aside = base;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = base + "-" + QString::number(n);
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
+        fail(error, "cannot move " + path + " aside");
+        return QString();
+    }
+    return aside;
 }
 
 } // namespace AtomicFile

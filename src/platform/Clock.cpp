@@ -1,30 +1,25 @@
 #include "platform/Clock.h"
 
+#include "platform/Installed.h"
+
 #include <chrono>
 
 namespace {
-std::mutex& clockMutex()
+Installed<Clock>& installedClock()
 {
-    static std::mutex m;
-    return m;
-}
-std::shared_ptr<Clock>& installedClock()
-{
-    static std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
+    static Installed<Clock> clock([] { return std::make_shared<SystemClock>(); });
     return clock;
 }
 } // namespace
 
 Clock& Clock::shared()
 {
-    std::lock_guard lk(clockMutex());
-    return *installedClock();
+    return installedClock().get();
 }
 
 void Clock::install(std::shared_ptr<Clock> clock)
 {
-    std::lock_guard lk(clockMutex());
-    installedClock() = clock ? std::move(clock) : std::make_shared<SystemClock>();
+    installedClock().install(std::move(clock));
 }
 
 QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }

@@ -1,10 +1,8 @@
 #include "platform/CredentialStore.h"
 
-#include "platform/AtomicFile.h"
-#include "platform/PropertyList.h"
+#include "platform/DictionaryFile.h"
 
 #include <QLoggingCategory>
-#include <QFile>
 #include <QVariantMap>
 
 #include <mutex>
@@ -21,19 +19,19 @@ Q_LOGGING_CATEGORY(lcCredentials, "pavo.credentials")
 
 namespace {
 
-// An owner-only property-list file; every change replaces it atomically.
+// An owner-only property-list file; every change replaces it atomically. A file that
+// cannot be read is moved aside, never replaced: the password in it may still be saved.
 class FileCredentialStore final : public CredentialStore {
 public:
     explicit FileCredentialStore(QString path) : path_(std::move(path))
     {
-        QString error;
-        if (QFile::exists(path_)) {
-            const QVariant v = PropertyList::readFile(path_, &error);
-            if (v.typeId() == QMetaType::QVariantMap)
-                values_ = v.toMap();
-            else
-                qCWarning(lcCredentials) << "credential file unreadable, starting empty:" << error;
-        }
+        DictionaryFile::Opened opened = DictionaryFile::open(path_);
+        values_ = std::move(opened.values);
+        readOnlyBecause_ = opened.refusal;
+        if (!readOnlyBecause_.isEmpty())
+            qCWarning(lcCredentials).noquote() << "credentials will not be saved:" << readOnlyBecause_;
+        else if (!opened.setAsideTo.isEmpty())
+            qCWarning(lcCredentials) << "credential file unreadable, moved to" << opened.setAsideTo;
     }
 
     QString read(const QString& key) const override
@@ -46,13 +44,15 @@ public:
     bool write(const QString& key, const QString& value) override
     {
         std::lock_guard lk(mutex_);
+        if (!readOnlyBecause_.isEmpty())
+            return false;
         QVariantMap next = values_;
         if (value.isNull())
             next.remove(key);
         else
             next.insert(key, value);
         QString error;
-        if (!AtomicFile::write(path_, PropertyList::serialize(next), &error, 0600)) {
+        if (!DictionaryFile::write(path_, next, &error)) {
             qCWarning(lcCredentials) << "cannot keep a credential:" << error;
             return false;
         }
@@ -66,6 +66,7 @@ private:
     QString path_;
     mutable std::mutex mutex_;
     QVariantMap values_;
+    QString readOnlyBecause_;
 };
 
 #ifdef PAVO_HAVE_LIBSECRET

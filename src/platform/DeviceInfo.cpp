@@ -1,5 +1,7 @@
 #include "platform/DeviceInfo.h"
 
+#include "platform/Installed.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -13,14 +15,9 @@
 #include <sys/utsname.h>
 
 namespace {
-std::mutex& infoMutex()
+Installed<DeviceInfo>& installedInfo()
 {
-    static std::mutex m;
-    return m;
-}
-std::shared_ptr<DeviceInfo>& installedInfo()
-{
-    static std::shared_ptr<DeviceInfo> info;
+    static Installed<DeviceInfo> info([] { return std::make_shared<LinuxDeviceInfo>(); });
     return info;
 }
 
@@ -33,17 +30,12 @@ QByteArray readTrimmed(const QString& path)
 
 DeviceInfo& DeviceInfo::shared()
 {
-    std::lock_guard lk(infoMutex());
-    auto& info = installedInfo();
-    if (!info)
-        info = std::make_shared<LinuxDeviceInfo>();
-    return *info;
+    return installedInfo().get();
 }
 
 void DeviceInfo::install(std::shared_ptr<DeviceInfo> info)
 {
-    std::lock_guard lk(infoMutex());
-    installedInfo() = std::move(info);
+    installedInfo().install(std::move(info));
 }
 
 LinuxDeviceInfo::LinuxDeviceInfo(QString machineIdPath, QString netRoot)

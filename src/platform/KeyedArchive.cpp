@@ -2,6 +2,10 @@
 
 #include "platform/PropertyList.h"
 
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcArchive, "pavo.archive")
+
 namespace {
 const QString kClassKey = QStringLiteral("$class");
 const QString kVersionKey = QStringLiteral("$version");
@@ -14,7 +18,11 @@ QByteArray archive(const QString& className, const QVariantMap& fields)
     QVariantMap root = fields;
     root.insert(kClassKey, className);
     root.insert(kVersionKey, kVersion);
-    return PropertyList::serialize(root);
+    QString error;
+    const QByteArray bytes = PropertyList::serialize(root, PropertyList::Format::Binary, &error);
+    if (bytes.isEmpty())
+        qCWarning(lcArchive).noquote() << "a" << className << "record cannot be archived:" << error;
+    return bytes;
 }
 
 Unarchived unarchive(const QByteArray& bytes)

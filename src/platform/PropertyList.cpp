@@ -105,10 +105,16 @@ QVariant toVariant(plist_t node, int depth)
     }
 }
 
-plist_t fromVariant(const QVariant& v, int depth)
+// libplist takes texts as C strings: one holding a NUL would be cut there without a word,
+// so it is refused instead.
+constexpr char kNulText[] = "a text holding a NUL character cannot be stored";
+
+plist_t fromVariant(const QVariant& v, int depth, QString* why)
 {
-    if (depth > 64)
+    if (depth > 64) {
+        *why = "values nested more than 64 deep cannot be stored";
         return nullptr;
+    }
     switch (v.typeId()) {
     case QMetaType::Bool:
         return plist_new_bool(v.toBool());
@@ -128,8 +134,14 @@ plist_t fromVariant(const QVariant& v, int depth)
     case QMetaType::Double:
     case QMetaType::Float:
         return plist_new_real(v.toDouble());
-    case QMetaType::QString:
-        return plist_new_string(v.toString().toUtf8().constData());
+    case QMetaType::QString: {
+        const QString text = v.toString();
+        if (text.contains(QChar::Null)) {
+            *why = kNulText;
+            return nullptr;
+        }
+        return plist_new_string(text.toUtf8().constData());
+    }
     case QMetaType::QByteArray: {
         const QByteArray b = v.toByteArray();
         return plist_new_data(b.constData(), uint64_t(b.size()));
@@ -149,7 +161,7 @@ plist_t fromVariant(const QVariant& v, int depth)
         for (const QVariant& item : v.toList()) {
             plist_t child = item.isNull() && item.typeId() != QMetaType::QString && item.typeId() != QMetaType::QByteArray
                                 ? plist_new_string("")
-                                : fromVariant(item, depth + 1);
+                                : fromVariant(item, depth + 1, why);
             if (!child) {
                 plist_free(arr);
                 return nullptr;
@@ -166,7 +178,12 @@ plist_t fromVariant(const QVariant& v, int depth)
             const QVariant& item = it.value();
             if (!item.isValid() || item.typeId() == QMetaType::Nullptr)
                 continue;
-            plist_t child = fromVariant(item, depth + 1);
+            if (it.key().contains(QChar::Null)) {
+                *why = kNulText;
+                plist_free(dict);
+                return nullptr;
+            }
+            plist_t child = fromVariant(item, depth + 1, why);
             if (!child) {
                 plist_free(dict);
                 return nullptr;
@@ -176,6 +193,7 @@ plist_t fromVariant(const QVariant& v, int depth)
         return dict;
     }
     default:
+        *why = QString("a value of type %1 cannot be stored in a property list").arg(v.typeName());
         return nullptr;
     }
 }
@@ -198,10 +216,11 @@ QVariant parse(const QByteArray& bytes, QString* error)
 
 QByteArray serialize(const QVariant& value, Format format, QString* error)
 {
-    PlistPtr root(fromVariant(value, 0));
+    QString why;
+    PlistPtr root(fromVariant(value, 0, &why));
     if (!root) {
         if (error)
-            *error = QString("a value of type %1 cannot be stored in a property list").arg(value.typeName());
+            *error = why;
         return {};
     }
     char* out = nullptr;
@@ -229,9 +248,12 @@ QVariant readFile(const QString& path, QString* error)
     return v;
 }
 
-bool isPropertyListValue(const QVariant& value)
+bool isPropertyListValue(const QVariant& value, QString* why)
 {
-    PlistPtr root(fromVariant(value, 0));
+    QString reason;
+    PlistPtr root(fromVariant(value, 0, &reason));
+    if (!root && why)
+        *why = reason;
     return bool(root);
 }
 

@@ -17,12 +17,13 @@ enum class Format { Binary, Xml };
 QVariant parse(const QByteArray& bytes, QString* error = nullptr);
 
 // Serialises a value; empty bytes and an error text when the value holds a type that a
-// property list cannot carry.
+// property list cannot carry, or a text (or dictionary key) holding a NUL character.
 QByteArray serialize(const QVariant& value, Format format = Format::Binary, QString* error = nullptr);
 
 QVariant readFile(const QString& path, QString* error = nullptr);
 
-// True when a value (recursively) holds only types a property list can carry.
-bool isPropertyListValue(const QVariant& value);
+// True when a value (recursively) holds only what a property list can carry; else false
+// and, when `why` is given, the reason.
+bool isPropertyListValue(const QVariant& value, QString* why = nullptr);
 
 } // namespace PropertyList

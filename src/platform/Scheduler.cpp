@@ -1,6 +1,7 @@
 #include "platform/Scheduler.h"
 
 #include "platform/Clock.h"
+#include "platform/Installed.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -12,31 +13,21 @@
 #include <unordered_map>
 
 namespace {
-std::mutex& schedulerMutex()
+Installed<Scheduler>& installedScheduler()
 {
-    static std::mutex m;
-    return m;
-}
-std::shared_ptr<Scheduler>& installedScheduler()
-{
-    static std::shared_ptr<Scheduler> s;
-    return s;
+    static Installed<Scheduler> scheduler([] { return std::make_shared<QtScheduler>(); });
+    return scheduler;
 }
 } // namespace
 
 Scheduler& Scheduler::shared()
 {
-    std::lock_guard lk(schedulerMutex());
-    auto& s = installedScheduler();
-    if (!s)
-        s = std::make_shared<QtScheduler>();
-    return *s;
+    return installedScheduler().get();
 }
 
 void Scheduler::install(std::shared_ptr<Scheduler> scheduler)
 {
-    std::lock_guard lk(schedulerMutex());
-    installedScheduler() = std::move(scheduler);
+    installedScheduler().install(std::move(scheduler));
 }
 
 // ---- QtScheduler ---------------------------------------------------------------------

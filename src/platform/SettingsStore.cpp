@@ -1,69 +1,49 @@
 #include "platform/SettingsStore.h"
 
-#include "platform/AtomicFile.h"
+#include "platform/DictionaryFile.h"
+#include "platform/Installed.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcSettings, "pavo.settings")
 
 namespace {
-std::mutex& standardMutex()
+Installed<SettingsStore>& installedStore()
 {
-    static std::mutex m;
-    return m;
-}
-std::shared_ptr<SettingsStore>& standardStore()
-{
-    static std::shared_ptr<SettingsStore> store;
+    static Installed<SettingsStore> store([] {
+        const QString dir = Paths::configDir();
+        return std::make_shared<SettingsStore>(dir + "/settings.plist", CredentialStore::createDefault(dir));
+    });
     return store;
 }
 } // namespace
 
 SettingsStore& SettingsStore::standard()
 {
-    std::lock_guard lk(standardMutex());
-    auto& store = standardStore();
-    if (!store) {
-        const QString dir = Paths::configDir();
-        store = std::make_shared<SettingsStore>(dir + "/settings.plist", CredentialStore::createDefault(dir));
-    }
-    return *store;
+    return installedStore().get();
 }
 
 void SettingsStore::setStandard(std::shared_ptr<SettingsStore> store)
 {
-    std::lock_guard lk(standardMutex());
-    standardStore() = std::move(store);
+    installedStore().install(std::move(store));
 }
 
 SettingsStore::SettingsStore(const QString& filePath, std::shared_ptr<CredentialStore> credentials,
                              QSet<QString> secretKeys)
     : path_(filePath), credentials_(std::move(credentials)), secretKeys_(std::move(secretKeys))
 {
-    const QFileInfo info(path_);
-    Paths::ensurePrivateDir(info.absolutePath());
-    // Temporary files of a writer that was killed before its rename hold nothing we need.
-    const QString tempPattern = info.fileName() + ".??????";
-    for (const QString& stale : info.absoluteDir().entryList({tempPattern}, QDir::Files))
-        QFile::remove(info.absoluteDir().filePath(stale));
-    if (!QFile::exists(path_))
-        return;
-    QString error;
-    const QVariant v = PropertyList::readFile(path_, &error);
-    if (v.typeId() == QMetaType::QVariantMap) {
-        values_ = v.toMap();
-        return;
-    }
-    // Never overwrite what we cannot read: keep it aside for inspection and start empty.
-    recoveredFrom_ = path_ + ".unreadable-" + QString::number(QDateTime::currentSecsSinceEpoch());
-    QFile::rename(path_, recoveredFrom_);
-    qCWarning(lcSettings) << "settings store unreadable (" << error << "), moved to" << recoveredFrom_;
+    Paths::ensurePrivateDir(QFileInfo(path_).absolutePath());
+    DictionaryFile::Opened opened = DictionaryFile::open(path_);
+    values_ = std::move(opened.values);
+    recoveredFrom_ = opened.setAsideTo;
+    readOnlyBecause_ = opened.refusal;
+    if (!readOnlyBecause_.isEmpty())
+        qCWarning(lcSettings).noquote() << "settings will not be saved:" << readOnlyBecause_;
+    else if (!recoveredFrom_.isEmpty())
+        qCWarning(lcSettings) << "settings store unreadable, moved to" << recoveredFrom_;
 }
 
 QVariant SettingsStore::value(const QString& key) const
@@ -84,23 +64,34 @@ bool SettingsStore::setValue(const QString& key, const QVariant& value)
     if (secretKeys_.contains(key)) {
         if (!credentials_)
             return false;
-        if (!removing && value.typeId() != QMetaType::QString) {
+        QString why;
+        if (!removing && value.typeId() != QMetaType::QString)
+            why = "secret " + key + " must be text";
+        else if (!removing && value.toString().contains(QChar::Null))
+            why = "secret " + key + " must not hold a NUL character";
+        if (!why.isEmpty()) {
             std::lock_guard lk(mutex_);
-            lastError_ = "secret " + key + " must be text";
+            lastError_ = why;
+            qCWarning(lcSettings).noquote() << why;
             return false;
         }
         return credentials_->write(key, removing ? QString() : value.toString());
     }
     std::lock_guard lk(mutex_);
+    if (!readOnlyBecause_.isEmpty()) {
+        lastError_ = readOnlyBecause_;
+        return false;
+    }
     QVariantMap next = values_;
     if (removing) {
         if (!next.contains(key))
             return true;
         next.remove(key);
     } else {
-        if (!PropertyList::isPropertyListValue(value)) {
-            lastError_ = QString("%1: a %2 cannot be stored").arg(key, value.typeName());
-            qCWarning(lcSettings) << lastError_;
+        QString why;
+        if (!PropertyList::isPropertyListValue(value, &why)) {
+            lastError_ = QString("%1: %2").arg(key, why);
+            qCWarning(lcSettings).noquote() << lastError_;
             return false;
         }
         next.insert(key, value);
@@ -125,8 +116,7 @@ QString SettingsStore::lastError() const
 bool SettingsStore::persist(const QVariantMap& next)
 {
     QString error;
-    const QByteArray bytes = PropertyList::serialize(next, PropertyList::Format::Binary, &error);
-    if (bytes.isEmpty() || !AtomicFile::write(path_, bytes, &error, 0600)) {
+    if (!DictionaryFile::write(path_, next, &error)) {
         lastError_ = error;
         qCWarning(lcSettings) << "settings not saved:" << error;
         return false;

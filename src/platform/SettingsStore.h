@@ -29,7 +29,8 @@ public:
     QVariant value(const QString& key) const;
     bool contains(const QString& key) const;
     // A null or invalid value removes the key. False (and lastError()) when the value is
-    // not a property-list value or could not be made durable; the store is then unchanged.
+    // not a property-list value (a text holding a NUL character is none), or could not be
+    // made durable; the store is then unchanged.
     bool setValue(const QString& key, const QVariant& value);
     bool remove(const QString& key);
     QStringList keys() const;
@@ -49,4 +50,5 @@ private:
     QVariantMap values_;
     QString lastError_;
     QString recoveredFrom_;
+    QString readOnlyBecause_;  // an unreadable file that could not be moved aside is never replaced
 };

@@ -1,5 +1,6 @@
 #include "platform/SoundPlayer.h"
 
+#include "platform/Installed.h"
 #include "platform/Resources.h"
 
 #include <QLoggingCategory>
@@ -10,31 +11,21 @@
 Q_LOGGING_CATEGORY(lcSound, "pavo.sound")
 
 namespace {
-std::mutex& soundMutex()
+Installed<SoundPlayer>& installedPlayer()
 {
-    static std::mutex m;
-    return m;
-}
-std::shared_ptr<SoundPlayer>& installedPlayer()
-{
-    static std::shared_ptr<SoundPlayer> p;
-    return p;
+    static Installed<SoundPlayer> player([] { return std::make_shared<SilentSoundPlayer>(); });
+    return player;
 }
 } // namespace
 
 SoundPlayer& SoundPlayer::shared()
 {
-    std::lock_guard lk(soundMutex());
-    auto& p = installedPlayer();
-    if (!p)
-        p = std::make_shared<SilentSoundPlayer>();
-    return *p;
+    return installedPlayer().get();
 }
 
 void SoundPlayer::install(std::shared_ptr<SoundPlayer> player)
 {
-    std::lock_guard lk(soundMutex());
-    installedPlayer() = std::move(player);
+    installedPlayer().install(std::move(player));
 }
 
 void SilentSoundPlayer::playSystemSound(int soundId)

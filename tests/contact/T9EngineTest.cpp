@@ -103,13 +103,13 @@ TEST(T9Engine, OneRecordGivesAnEntryPerStart)
     pushKeys(e.get(), {8});
     T9KeyStep* step = t9_engine_current_keys(e.get());
     ASSERT_EQ(listCount(step, T9_LIST_PHONE), 2u);
-    EXPECT_EQ(step->lists[T9_LIST_PHONE]->entries[0].first, 3u);
-    EXPECT_EQ(step->lists[T9_LIST_PHONE]->entries[1].first, 8u);
+    EXPECT_EQ(step->lists[T9_LIST_PHONE]->at(0).first, 3u);
+    EXPECT_EQ(step->lists[T9_LIST_PHONE]->at(1).first, 8u);
     pushKeys(e.get(), {0});
     step = t9_engine_current_keys(e.get());
     ASSERT_EQ(listCount(step, T9_LIST_PHONE), 2u);
-    EXPECT_EQ(step->lists[T9_LIST_PHONE]->entries[1].matched, 2u);
-    EXPECT_EQ(t9_entry_position(step->lists[T9_LIST_PHONE]->entries[1], 1), 9u);
+    EXPECT_EQ(step->lists[T9_LIST_PHONE]->at(1).matched, 2u);
+    EXPECT_EQ(t9_entry_position(step->lists[T9_LIST_PHONE]->at(1), 1), 9u);
 }
 
 TEST(T9Engine, SixteenKeyLimit)
@@ -188,9 +188,12 @@ TEST(T9Engine, ListsAreOrderedByStartThenSortKeyThenText)
     T9KeyStep* step = t9_engine_current_keys(e.get());
     ASSERT_TRUE(step->lists[T9_LIST_NAME]);
     // Starts at byte 1 first (Abe, Bo, bob by name key and text), then later starts (Abe's b, bob's second b).
+    // (A first-key list is split by the key after each start as well; here those keys agree with the order.)
     std::vector<std::pair<int, uint32_t>> got;
-    for (const auto& x : step->lists[T9_LIST_NAME]->entries)
-        got.push_back({e->records[x.record].contactId, x.first});
+    for (uint32_t i = 0; i < step->lists[T9_LIST_NAME]->count(); ++i) {
+        const SortedContactDetailInfo x = step->lists[T9_LIST_NAME]->at(i);
+        got.push_back({e->store->contactId[x.record], x.first});
+    }
     const std::vector<std::pair<int, uint32_t>> want{{3, 1}, {2, 1}, {4, 1}, {3, 2}, {4, 3}};
     EXPECT_EQ(got, want);
     // Phone list: numbers in ascending order at equal starts.
@@ -198,5 +201,40 @@ TEST(T9Engine, ListsAreOrderedByStartThenSortKeyThenText)
     pushKeys(e.get(), {1, 3});
     step = t9_engine_current_keys(e.get());
     ASSERT_EQ(listCount(step, T9_LIST_PHONE), 2u);
-    EXPECT_EQ(e->records[step->lists[T9_LIST_PHONE]->entries[0].record].contactId, 2);
+    EXPECT_EQ(e->store->contactId[step->lists[T9_LIST_PHONE]->at(0).record], 2);
+}
+
+TEST(T9Engine, FirstKeyListsAreSplitByTheNextKeyButItsHitsAreInSortedOrder)
+{
+    // Key 5 stands at position 2 of both numbers; 159 sorts first, but 951 has the
+    // smaller key after the match.
+    Engine e = buildKeys({{7, "Ann", {"159"}}, {8, "Bob", {"951"}}});
+    pushKeys(e.get(), {5});
+    T9KeyStep* step = t9_engine_current_keys(e.get());
+    ASSERT_EQ(listCount(step, T9_LIST_PHONE), 2u);
+    EXPECT_TRUE(step->lists[T9_LIST_PHONE]->byNext);
+    EXPECT_EQ(e->store->contactId[step->lists[T9_LIST_PHONE]->at(0).record], 8);
+    const T9MergedRef hits = t9_engine_merge_keys(e.get(), step);
+    ASSERT_TRUE(hits);
+    ASSERT_EQ(hits->size(), 2u);
+    EXPECT_EQ(e->store->contactId[hits->record(0)], 7);
+    EXPECT_EQ(hits->at(1).indexInGroup, 1u);
+    EXPECT_EQ(hits->at(1).location, 1u);
+    // The second key's list is a slice of the same table, in sorted order.
+    pushKeys(e.get(), {9});
+    step = t9_engine_current_keys(e.get());
+    ASSERT_EQ(listCount(step, T9_LIST_PHONE), 1u);
+    EXPECT_FALSE(step->lists[T9_LIST_PHONE]->byNext);
+    EXPECT_EQ(e->store->contactId[step->lists[T9_LIST_PHONE]->at(0).record], 7);
+}
+
+TEST(T9Engine, ContactNumbersShareOnePersonInTheStore)
+{
+    Engine e = buildKeys({{7, "Anna", {"222", "2345"}}, {8, "Bo", {"9"}}});
+    ASSERT_EQ(e->store->recordCount(), 3u);
+    EXPECT_EQ(e->store->name.size(), 2u);
+    EXPECT_EQ(e->store->person[0], e->store->person[1]);
+    EXPECT_EQ(e->store->field(T9_LIST_PINYIN, 1), "Anna");
+    EXPECT_EQ(e->store->field(T9_LIST_PHONE, 1), "2345");
+    EXPECT_EQ(e->store->field(T9_LIST_INITIALS, 2), "B");
 }

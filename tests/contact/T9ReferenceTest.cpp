@@ -38,6 +38,15 @@ double keyOf(const ContactDetailInfo& r, int type)
 
 unsigned char fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 
+// The key a byte is printed on, or 10 (off the pad) for a byte of no key.
+int t9KeyOf(unsigned char c)
+{
+    for (int k = 0; k <= 9; ++k)
+        if (t9_key_matches(k, c))
+            return k;
+    return 10;
+}
+
 // The hits of a key sequence (or, for text, of typed bytes), straight from the rules.
 std::vector<RefHit> reference(const std::vector<ContactDetailInfo>& records, const std::vector<int>& keys, bool text = false)
 {
@@ -96,10 +105,36 @@ std::vector<RefHit> reference(const std::vector<ContactDetailInfo>& records, con
     return out;
 }
 
-QList<T9SearchContact> randomBook(std::mt19937& rng, int n)
+// How long the numbers and names of a random book get; with marks, names also
+// hold bytes that no key stands for.
+struct BookShape {
+    int extraDigits = 6;
+    int parts = 3;
+    bool marks = false;
+};
+
+std::vector<RefHit> hitsOf(const T9ContactRecordList& list)
+{
+    std::vector<RefHit> got;
+    for (const T9ContactRecord r : list)
+        got.push_back({r.abRecordID(), int(r.searchGroup()), r.strValue().toStdString(), r.rangeMatch().location,
+                       r.rangeMatch().length});
+    return got;
+}
+
+// The records the engine is built from, without the placeholder.
+std::vector<ContactDetailInfo> recordsOf(const QList<T9SearchContact>& book)
+{
+    ContactDetailList list = T9SearchEngine::createListContainerWithDataSource(book);
+    return std::vector<ContactDetailInfo>(list.records.begin() + 1, list.records.end());
+}
+
+QList<T9SearchContact> randomBook(std::mt19937& rng, int n, BookShape shape = {})
 {
     const char16_t hanzi[] = u"张王李赵刘陈杨黄周吴小明华强丽芳伟";
-    const char* latin[] = {"ann", "Bo", "cy", "Dee", "ed", "Fay", "gus", "Hal", "ivy", "Jo", "kim", "Lu"};
+    const char* latin[] = {"ann", "Bo", "cy", "Dee", "ed", "Fay", "gus", "Hal", "ivy", "Jo", "kim", "Lu",
+                           "o'k", "al-b", "x.y", "Q_r"};
+    const unsigned latinCount = shape.marks ? 16 : 12;
     std::set<QString> names;
     std::set<QString> numbers;
     QList<T9SearchContact> book;
@@ -108,12 +143,12 @@ QList<T9SearchContact> randomBook(std::mt19937& rng, int n)
         c.abRecordID = 100 + i;
         do {
             QString name;
-            const int parts = 1 + int(rng() % 3);
+            const int parts = 1 + int(rng() % unsigned(shape.parts));
             for (int p = 0; p < parts; ++p) {
                 if (rng() % 2)
                     name += QChar(hanzi[rng() % 17]);
                 else
-                    name += QString::fromLatin1(latin[rng() % 12]);
+                    name += QString::fromLatin1(latin[rng() % latinCount]);
             }
             c.fullName = name;
         } while (!names.insert(c.fullName).second);
@@ -122,7 +157,7 @@ QList<T9SearchContact> randomBook(std::mt19937& rng, int n)
             QString number;
             do {
                 number = QString::number(1 + rng() % 9);
-                for (int d = int(rng() % 6); d > 0; --d)
+                for (int d = int(rng() % unsigned(shape.extraDigits)); d > 0; --d)
                     number += QString::number(rng() % 10);
             } while (!numbers.insert(T9SearchEngine::dealWithPhoneNumber(number)).second ||
                      T9SearchEngine::dealWithPhoneNumber(number) != number);
@@ -141,8 +176,7 @@ TEST(T9Reference, EngineMatchesTheRulesOnRandomBooks)
     size_t hitsSeen = 0;
     for (int round = 0; round < 12; ++round) {
         const QList<T9SearchContact> book = randomBook(rng, 40 + round * 10);
-        ContactDetailList list = T9SearchEngine::createListContainerWithDataSource(book);
-        const std::vector<ContactDetailInfo> records(list.records.begin() + 1, list.records.end());
+        const std::vector<ContactDetailInfo> records = recordsOf(book);
         T9SearchEngine engine;
         engine.reloadDataSource(book);
         for (int q = 0; q < 60; ++q) {
@@ -152,10 +186,7 @@ TEST(T9Reference, EngineMatchesTheRulesOnRandomBooks)
             for (int k = 0; k < length; ++k) {
                 keys.push_back(int(rng() % 10));
                 engine.pushOneKey(keys.back());
-                std::vector<RefHit> got;
-                for (const T9ContactRecord r : engine.getSearchResult())
-                    got.push_back({r.abRecordID(), int(r.searchGroup()), r.strValue().toStdString(),
-                                   r.rangeMatch().location, r.rangeMatch().length});
+                const std::vector<RefHit> got = hitsOf(engine.getSearchResult());
                 ASSERT_EQ(got, reference(records, keys)) << "round " << round << " keys " << keys.size();
                 hitsSeen += got.size();
             }
@@ -163,11 +194,7 @@ TEST(T9Reference, EngineMatchesTheRulesOnRandomBooks)
             while (keys.size() > 1) {
                 keys.pop_back();
                 engine.popOneKey();
-                std::vector<RefHit> got;
-                for (const T9ContactRecord r : engine.getSearchResult())
-                    got.push_back({r.abRecordID(), int(r.searchGroup()), r.strValue().toStdString(),
-                                   r.rangeMatch().location, r.rangeMatch().length});
-                ASSERT_EQ(got, reference(records, keys)) << "after pop, round " << round;
+                ASSERT_EQ(hitsOf(engine.getSearchResult()), reference(records, keys)) << "after pop, round " << round;
             }
         }
     }
@@ -181,8 +208,7 @@ TEST(T9Reference, TextSearchMatchesTheRulesOnRandomBooks)
     const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789ZXYL";
     for (int round = 0; round < 6; ++round) {
         const QList<T9SearchContact> book = randomBook(rng, 60 + round * 20);
-        ContactDetailList list = T9SearchEngine::createListContainerWithDataSource(book);
-        const std::vector<ContactDetailInfo> records(list.records.begin() + 1, list.records.end());
+        const std::vector<ContactDetailInfo> records = recordsOf(book);
         T9SearchEngine engine;
         engine.reloadDataSourceForSearchOnly(book);
         for (int q = 0; q < 150; ++q) {
@@ -194,13 +220,95 @@ TEST(T9Reference, TextSearchMatchesTheRulesOnRandomBooks)
                 bytes.push_back(c);
             }
             bytes[0] = std::toupper(bytes[0]);  // the pinyin of a text starts upper-cased
-            std::vector<RefHit> got;
-            for (const T9ContactRecord r : engine.searchTextOnly(typed))
-                got.push_back({r.abRecordID(), int(r.searchGroup()), r.strValue().toStdString(),
-                               r.rangeMatch().location, r.rangeMatch().length});
+            const std::vector<RefHit> got = hitsOf(engine.searchTextOnly(typed));
             ASSERT_EQ(got, reference(records, bytes, true)) << typed.toStdString();
             hitsSeen += got.size();
         }
     }
     EXPECT_GT(hitsSeen, 500u);
+}
+
+// Long numbers and names, keys that run past the sixteen-key limit, keys off the
+// pad and pops in between: every answer as the rules give it. The keys follow
+// real numbers and pinyins, so that long runs of keys keep finding hits.
+TEST(T9Reference, LongRunsOfKeysKeysOffThePadAndPops)
+{
+    std::mt19937 rng(20261213);
+    size_t hitsSeen = 0;
+    size_t longHits = 0;
+    for (int round = 0; round < 4; ++round) {
+        const QList<T9SearchContact> book = randomBook(rng, 300, {20, 6, true});
+        const std::vector<ContactDetailInfo> records = recordsOf(book);
+        T9SearchEngine engine;
+        engine.reloadDataSource(book);
+        // The engine keeps sixteen keys; the sixteenth already answers nothing.
+        const auto expected = [&](const std::vector<int>& keys) {
+            return keys.size() >= 16 ? std::vector<RefHit>{} : reference(records, keys);
+        };
+        for (int q = 0; q < 40; ++q) {
+            engine.resetKey();
+            const ContactDetailInfo& source = records[rng() % records.size()];
+            const std::string& text = rng() % 2 ? source.phone : source.pinyin;
+            size_t from = text.empty() ? 0 : rng() % text.size();
+            std::vector<int> typed;
+            const int length = 1 + int(rng() % 19);
+            for (int k = 0; k < length; ++k) {
+                int key;
+                if (rng() % 20 == 0)
+                    key = rng() % 2 ? 10 + int(rng() % 5) : -1;
+                else if (from < text.size())
+                    key = t9KeyOf(static_cast<unsigned char>(text[from++]));
+                else
+                    key = int(rng() % 10);
+                engine.pushOneKey(key);
+                if (typed.size() < 16)
+                    typed.push_back(key);
+                const std::vector<RefHit> got = hitsOf(engine.getSearchResult());
+                ASSERT_EQ(got, expected(typed)) << "round " << round << " query " << q << " keys " << typed.size();
+                hitsSeen += got.size();
+                longHits += typed.size() >= 8 ? got.size() : 0;
+            }
+            for (int pops = int(rng() % 8); pops > 0 && !typed.empty(); --pops) {
+                engine.popOneKey();
+                typed.pop_back();
+                if (typed.empty())
+                    break;
+                ASSERT_EQ(hitsOf(engine.getSearchResult()), expected(typed)) << "after pop, round " << round << " query " << q;
+            }
+        }
+    }
+    EXPECT_GT(hitsSeen, 2000u);
+    EXPECT_GT(longHits, 50u);  // long runs were really searched
+}
+
+// Text search over the same kind of book, with typed texts taken from the
+// records (up to and past the fifteen-byte limit) and with marks no key has.
+TEST(T9Reference, TextSearchOfLongTextsAndMarks)
+{
+    std::mt19937 rng(31337);
+    size_t hitsSeen = 0;
+    for (int round = 0; round < 3; ++round) {
+        const QList<T9SearchContact> book = randomBook(rng, 300, {20, 6, true});
+        const std::vector<ContactDetailInfo> records = recordsOf(book);
+        T9SearchEngine engine;
+        engine.reloadDataSourceForSearchOnly(book);
+        for (int q = 0; q < 150; ++q) {
+            const ContactDetailInfo& source = records[rng() % records.size()];
+            const std::string& text = q % 3 == 0 ? source.phone : q % 3 == 1 ? source.pinyin : source.initials;
+            if (text.empty())
+                continue;
+            const size_t from = rng() % text.size();
+            std::string typed = text.substr(from, 1 + rng() % 17);
+            if (rng() % 10 == 0)
+                typed += "-'."[rng() % 3];
+            std::vector<int> bytes(typed.begin(), typed.end());
+            if (bytes[0] >= 'a' && bytes[0] <= 'z')
+                bytes[0] = std::toupper(bytes[0]);  // the pinyin of a text starts upper-cased
+            const std::vector<RefHit> got = hitsOf(engine.searchTextOnly(QString::fromStdString(typed)));
+            const std::vector<RefHit> want = bytes.size() >= 16 ? std::vector<RefHit>{} : reference(records, bytes, true);
+            ASSERT_EQ(got, want) << typed;
+            hitsSeen += got.size();
+        }
+    }
+    EXPECT_GT(hitsSeen, 300u);
 }

@@ -158,6 +158,46 @@ TEST(T9SearchEngine, TextSearchUsesThePinyin)
     EXPECT_TRUE(text.searchTextOnly("丶").isNull());   // no reading: empty pinyin
 }
 
+TEST(T9SearchEngine, OneKeyOrOneCharacterListsItsHitsInSortedOrder)
+{
+    // 5 stands at the same place in both numbers; the smaller number comes first.
+    const QList<T9SearchContact> book{{8, "Bob", {"951"}}, {7, "Ann", {"159"}}};
+    const std::vector<Hit> want{{7, 2, "159", 1, 1}, {8, 2, "951", 1, 1}};
+    T9SearchEngine keys;
+    keys.reloadDataSource(book);
+    EXPECT_EQ(typeKeys(keys, "5"), want);
+    T9SearchEngine text;
+    text.reloadDataSourceForSearchOnly(book);
+    EXPECT_EQ(hits(text.searchTextOnly("5")), want);
+}
+
+TEST(T9SearchEngine, ANameThatUtf8CannotCarryIsShownAsGiven)
+{
+    // A lone surrogate from a damaged address book has no UTF-8 form.
+    const QString name = QStringLiteral("An") + QChar(0xD800) + QStringLiteral("n");
+    T9SearchEngine engine;
+    engine.reloadDataSource({{3, name, {"123"}}, {4, "Bo", {"124"}}});
+    typeKeys(engine, "12");
+    const T9ContactRecordList list = engine.getSearchResult();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list.at(0).strName(), name);
+    EXPECT_EQ(list.at(1).strName(), QString("Bo"));
+}
+
+TEST(T9SearchEngine, BothEnginesCanShareTheRecordsOfALoad)
+{
+    const auto texts = T9SearchEngine::createSearchTexts(kBook);
+    T9SearchEngine keys;
+    T9SearchEngine text;
+    keys.reloadDataSourceWithTexts(texts);
+    text.reloadDataSourceForSearchOnlyWithTexts(texts);
+    T9SearchEngine alone;
+    alone.reloadDataSource(kBook);
+    EXPECT_EQ(typeKeys(keys, "94"), typeKeys(alone, "94"));
+    EXPECT_EQ(hits(text.searchTextOnly("zhang")), (std::vector<Hit>{{1, 3, "ZhangSan", 0, 5}}));
+    EXPECT_EQ(texts->store->recordCount(), 5u);
+}
+
 TEST(T9SearchEngine, TextOfFifteenBytesIsSearchedSixteenIsNot)
 {
     T9SearchEngine text;
@@ -209,6 +249,10 @@ TEST(T9SearchEngine, RemovingRecordIds)
     EXPECT_FALSE(none.isNull());              // an empty list, not nothing
     EXPECT_TRUE(none.isEmpty());
     EXPECT_TRUE(T9ContactRecordList().withoutRecordIDs({1}).isNull());
+    const T9ContactRecordList same = some.withoutRecordIDs({});
+    ASSERT_EQ(same.size(), some.size());
+    for (qsizetype i = 0; i < same.size(); ++i)
+        EXPECT_EQ(same.at(i).abRecordID(), some.at(i).abRecordID());
 }
 
 TEST(T9SearchEngine, RebuildWhileUsedFromAnotherThread)

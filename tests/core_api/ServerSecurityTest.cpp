@@ -71,11 +71,11 @@ TEST_F(HttpClientTest, OverLongRepliesAndDownloadsAreRefused)
 
     server->serveFile("/big.png", std::string(2000, 'b'));
     HttpResponse r;
-    std::thread([&] { r = HttpClient::fetch(QUrl(QString::fromStdString(server->baseUrl() + "/big.png")), 5000, 1000); })
+    std::thread([&] { r = HttpClient::fetch(QUrl(QString::fromStdString(server->baseUrl() + "/big.png")), 5000, 5000, 1000); })
         .join();
     EXPECT_TRUE(r.failed());
     EXPECT_TRUE(r.body.isEmpty());
-    std::thread([&] { r = HttpClient::fetch(QUrl(QString::fromStdString(server->baseUrl() + "/big.png")), 5000, 4000); })
+    std::thread([&] { r = HttpClient::fetch(QUrl(QString::fromStdString(server->baseUrl() + "/big.png")), 5000, 5000, 4000); })
         .join();
     EXPECT_FALSE(r.failed()) << r.error.toStdString();
     EXPECT_EQ(r.body.size(), 2000);

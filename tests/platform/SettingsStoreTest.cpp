@@ -155,3 +155,36 @@ TEST(SettingsStore, KilledWriterLeavesAReadableStore)
         EXPECT_TRUE(payload == expect1 || payload == expect2) << "round " << round;
     }
 }
+
+// A NUL inside a text would be cut there on the way to the file; such a value is refused
+// with the reason, and what was stored before stays, in memory and on disk.
+TEST(SettingsStore, TextsHoldingANulCharacterAreRefusedWhole)
+{
+    const QString nul = QString::fromUtf16(u"ab\0cd", 5);
+    const struct {
+        const char* name;
+        const char* key;
+        QVariant value;
+    } rows[] = {
+        {"a text", "kText", nul},
+        {"a text in a list", "kList", QVariantList{"x", nul}},
+        {"a text in a dictionary", "kDict", QVariantMap{{"k", nul}}},
+        {"a dictionary key", "kDict", QVariantMap{{nul, "v"}}},
+        {"the password", "xvpsw", nul},
+    };
+    StoreDir d;
+    auto store = d.open();
+    for (const auto& r : rows)
+        ASSERT_TRUE(store->setValue(r.key, QString("before")));
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_FALSE(store->setValue(r.key, r.value));
+        EXPECT_TRUE(store->lastError().contains("NUL")) << store->lastError().toStdString();
+        EXPECT_EQ(store->value(r.key).toString(), "before");
+        EXPECT_EQ(d.open()->value(r.key).toString(), "before");
+    }
+    // Every other character, control characters included, goes and comes back whole.
+    const QString awkward = QString::fromUtf16(u"\u0001\t\n\u001f\u00ff\uffff\U0001F600 end");
+    ASSERT_TRUE(store->setValue("kText", awkward));
+    EXPECT_EQ(d.open()->value("kText").toString(), awkward);
+}

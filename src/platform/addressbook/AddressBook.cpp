@@ -324,6 +324,13 @@ int AddressBook::reservePersonID()
     return reservedNext_++;
 }
 
+bool AddressBook::queue(Change change)
+{
+    std::lock_guard lock(mutex_);
+    pending_.push_back(std::move(change));
+    return true;
+}
+
 bool AddressBook::addRecord(AddressBookPerson& person)
 {
     const int id = reservePersonID();
@@ -332,64 +339,38 @@ bool AddressBook::addRecord(AddressBookPerson& person)
         return false;
     }
     person.recordID = id;
-    std::lock_guard lock(mutex_);
-    pending_.push_back({Change::Add, person, -1, -1, {}});
-    return true;
+    return queue({Change::Add, person, -1, -1, {}});
 }
 
 bool AddressBook::updateRecord(const AddressBookPerson& person)
 {
-    if (person.recordID < 0)
-        return false;
-    std::lock_guard lock(mutex_);
-    pending_.push_back({Change::Update, person, -1, -1, {}});
-    return true;
+    return person.recordID >= 0 && queue({Change::Update, person, -1, -1, {}});
 }
 
 bool AddressBook::removeRecord(int recordID)
 {
-    if (recordID < 0)
-        return false;
-    std::lock_guard lock(mutex_);
-    pending_.push_back({Change::Remove, {}, recordID, -1, {}});
-    return true;
+    return recordID >= 0 && queue({Change::Remove, {}, recordID, -1, {}});
 }
 
 int AddressBook::addGroup(const QString& name)
 {
     const int id = reserveID("next_group_id");
-    if (id < 0)
-        return -1;
-    std::lock_guard lock(mutex_);
-    pending_.push_back({Change::AddGroup, {}, id, -1, name});
-    return id;
+    return id >= 0 && queue({Change::AddGroup, {}, id, -1, name}) ? id : -1;
 }
 
 bool AddressBook::removeGroup(int groupID)
 {
-    if (groupID < 0)
-        return false;
-    std::lock_guard lock(mutex_);
-    pending_.push_back({Change::RemoveGroup, {}, groupID, -1, {}});
-    return true;
+    return groupID >= 0 && queue({Change::RemoveGroup, {}, groupID, -1, {}});
 }
 
 bool AddressBook::addGroupMember(int groupID, int personID)
 {
-    if (groupID < 0 || personID < 0)
-        return false;
-    std::lock_guard lock(mutex_);
-    pending_.push_back({Change::AddMember, {}, groupID, personID, {}});
-    return true;
+    return groupID >= 0 && personID >= 0 && queue({Change::AddMember, {}, groupID, personID, {}});
 }
 
 bool AddressBook::removeGroupMember(int groupID, int personID)
 {
-    if (groupID < 0 || personID < 0)
-        return false;
-    std::lock_guard lock(mutex_);
-    pending_.push_back({Change::RemoveMember, {}, groupID, personID, {}});
-    return true;
+    return groupID >= 0 && personID >= 0 && queue({Change::RemoveMember, {}, groupID, personID, {}});
 }
 
 bool AddressBook::hasUnsavedChanges() const

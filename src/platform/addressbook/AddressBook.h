@@ -78,6 +78,7 @@ private:
     int reserveID(const char* key);
     int reservePersonID();
     bool applyChange(const Change& change, QString* error);
+    bool queue(Change change);
     void setError(const QString& error) const;
     static void announceSave(const AddressBook* saver);
 

@@ -18,28 +18,58 @@ struct Property {
     QByteArray rawValue;
 };
 
-// Physical lines to logical lines: a line that starts with a space or a tab continues the
-// one before; a quoted-printable value ending in "=" continues on the next line.
-QList<QByteArray> unfold(const QByteArray& data)
-{
-    QList<QByteArray> lines;
-    const QList<QByteArray> physical = data.split('\n');
-    for (QByteArray line : physical) {
+// Physical lines to logical lines, one at a time: a line that starts with a space or a
+// tab continues the one before; a quoted-printable value ending in "=" continues on the
+// next line. Each byte is looked at a bounded number of times, however long the value.
+class LogicalLines {
+public:
+    explicit LogicalLines(const QByteArray& data) : data_(data) {}
+
+    bool next(QByteArray* line)
+    {
+        if (pos_ >= data_.size())
+            return false;
+        *line = physical().toByteArray();
+        const bool quotedPrintable = isQuotedPrintable(*line);
+        while (pos_ < data_.size()) {
+            const qsizetype mark = pos_;
+            const QByteArrayView more = physical();
+            if (!more.isEmpty() && (more[0] == ' ' || more[0] == '\t')) {
+                line->append(more.sliced(1));
+            } else if (quotedPrintable && line->endsWith('=')) {
+                line->chop(1);
+                line->append(more);
+            } else {
+                pos_ = mark;
+                break;
+            }
+        }
+        return true;
+    }
+
+private:
+    QByteArrayView physical()
+    {
+        qsizetype end = data_.indexOf('\n', pos_);
+        if (end < 0)
+            end = data_.size();
+        QByteArrayView line(data_.constData() + pos_, end - pos_);
+        pos_ = end + 1;
         if (line.endsWith('\r'))
             line.chop(1);
-        if (!lines.isEmpty() && !line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
-            lines.last().append(line.mid(1));
-            continue;
-        }
-        if (!lines.isEmpty() && lines.last().endsWith('=') && lines.last().toUpper().contains("QUOTED-PRINTABLE")) {
-            lines.last().chop(1);
-            lines.last().append(line);
-            continue;
-        }
-        lines.append(line);
+        return line;
     }
-    return lines;
-}
+    // Judged by the name and parameters, before the value.
+    static bool isQuotedPrintable(const QByteArray& line)
+    {
+        const qsizetype colon = line.indexOf(':');
+        const QByteArrayView head = colon < 0 ? QByteArrayView(line) : QByteArrayView(line).first(colon);
+        return head.toByteArray().toUpper().contains("QUOTED-PRINTABLE");
+    }
+
+    const QByteArray& data_;
+    qsizetype pos_ = 0;
+};
 
 bool parseLine(const QByteArray& line, Property& out)
 {
@@ -240,7 +270,7 @@ QByteArray photoBytes(const Property& p)
 VCardImporter::Result VCardImporter::parse(const QByteArray& data)
 {
     Result result;
-    const QList<QByteArray> lines = unfold(data);
+    LogicalLines lines(data);
     bool inCard = false;
     int depth = 0;
     int cardNumber = 0;
@@ -257,7 +287,7 @@ VCardImporter::Result VCardImporter::parse(const QByteArray& data)
                 card.person.phones[index].label = customLabels.value(group);
         result.cards.append(card);
     };
-    for (const QByteArray& line : lines) {
+    for (QByteArray line; lines.next(&line);) {
         if (line.trimmed().isEmpty())
             continue;
         Property p;
@@ -271,6 +301,11 @@ VCardImporter::Result VCardImporter::parse(const QByteArray& data)
             if (inCard) {
                 ++depth;  // an embedded card (AGENT) is skipped with its owner's line
                 continue;
+            }
+            if (cardNumber == kMaxCards) {
+                result.cards.clear();
+                result.error = QStringLiteral("more than %1 contacts").arg(kMaxCards);
+                return result;
             }
             inCard = true;
             ++cardNumber;
@@ -375,10 +410,12 @@ int VCardImporter::importFile(const QString& path, AddressBook& book, QString* e
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
     if (file.size() > kMaxFileSize)
-        return fail(QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(kMaxFileSize));
+        return fail(QStringLiteral("%1 is larger than %2 MB; nothing was imported").arg(path).arg(kMaxFileSize >> 20));
     Result parsed = parse(file.readAll());
     if (warnings)
         *warnings = parsed.warnings;
+    if (!parsed.error.isEmpty())
+        return fail(QStringLiteral("%1 holds %2; nothing was imported").arg(path, parsed.error));
     if (parsed.cards.isEmpty())
         return fail(QStringLiteral("%1 holds no vCard").arg(path));
 

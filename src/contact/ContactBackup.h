@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+
+class AddressBook;
+
+// What a restore did.
+struct ContactRecoveryReport {
+    bool ok = false;    // every contact was written
+    int added = 0;      // new persons
+    int updated = 0;    // existing persons that got missing numbers or e-mail addresses
+    int unchanged = 0;  // existing persons that already held everything
+    int failed = 0;     // objects that could not be read or written
+    QString error;
+};
+
+// The contact backup document: a JSON array of contact objects (ContactNode's backup
+// object, groups included), and its restore into an address book.
+class ContactBackup {
+public:
+    // The document of every person of the book; empty without persons.
+    static QString documentOfBook(const AddressBook& book);
+    // Opens the address book to restore into, or answers null and says why.
+    using BookOpener = std::function<std::shared_ptr<AddressBook>(QString* why)>;
+    // Type 0 replaces the address book with the list; any other type merges: a contact of
+    // the same display name gets what it lacks, everything else becomes a new person. All
+    // changes are saved at once or not at all. An empty list opens no address book.
+    static ContactRecoveryReport restore(const QVariantList& dataList, int recoveryType, const BookOpener& open);
+};

@@ -1,0 +1,107 @@
+// A reply counts as an answer only when its "result" is a number: one without it, or with
+// something else there, is a failed request and stores nothing.
+#include "ApiTestSupport.h"
+
+#include "core/PublicFunction.h"
+#include "core/WebServerController.h"
+
+using namespace pavo::test;
+
+namespace {
+
+// A default configuration that, taken as a success, stores an update and announces it.
+std::string defaultConfigWithResult(const std::string& result)
+{
+    return "{" + result + R"("flag":"cfg-x","defaultconfig":{"bootini":{"url_help":"http://h/help"},
+        "upgradeinfo":{"mandatory":"force","new_version":"9.9","update_addr":"http://h/app"}}})";
+}
+
+class ReplyResultTest : public ApiTest {
+protected:
+    WebServerController& api = WebServerController::sharedInstance();
+    NotificationLog log{{"kNotificationDefaultConfigFinish", "kNotificationTempateConfigFinish",
+                         "kNotificationGetGoodsCGFFininsh", "kNotificationUpdateVersion", "kNotificationSearchBalanceFinish"}};
+
+    static QString text(const char* key) { return PublicFunction::getLocalStringDataValue(key); }
+};
+
+} // namespace
+
+TEST_F(ReplyResultTest, AMissingOrNonNumericResultIsAFailure)
+{
+    const struct {
+        const char* name;
+        const char* member;  // the "result" member as it stands in the reply, or nothing
+    } cases[] = {
+        {"missing", ""},
+        {"null", R"("result":null,)"},
+        {"a word", R"("result":"ok",)"},
+        {"digits then a word", R"("result":"0k",)"},
+        {"empty text", R"("result":"",)"},
+        {"boolean", R"("result":true,)"},
+        {"list", R"("result":[0],)"},
+        {"dictionary", R"("result":{"code":0},)"},
+        {"fraction", R"("result":0.5,)"},
+    };
+    int failures = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seed("kDefaultSameFlag", "kept");
+        server->setReply("config/app", defaultConfigWithResult(c.member));
+        api.requestHttpServer(0, 23, {});
+        ASSERT_TRUE(pumpUntil([&] { return log.count("kNotificationDefaultConfigFinish") == failures + 1; }));
+        ++failures;
+        const QVariantMap reply = log.last("kNotificationDefaultConfigFinish");
+        EXPECT_EQ(reply.value("result").toString(), "9999");
+        EXPECT_EQ(log.count("kNotificationUpdateVersion"), 0);
+        EXPECT_EQ(text("kUpdateVersion"), "");
+        EXPECT_EQ(text("kHelpWebURL"), "");
+        EXPECT_NE(text("kDefaultSameFlag"), "cfg-x");
+
+        server->setReply("config/tpl", "{" + std::string(c.member) + R"("recommend_url":{"sms":"share me"}})");
+        api.requestHttpServer(0, 25, {});
+        ASSERT_TRUE(pumpUntil([&] { return log.count("kNotificationTempateConfigFinish") == failures; }));
+        EXPECT_EQ(text("share_text_sms"), "");
+
+        server->setReply("config/goods", "{" + std::string(c.member) + R"("goods_list":[{"name":"g","price":100}]})");
+        api.requestHttpServer(0, 28, {});
+        ASSERT_TRUE(pumpUntil([&] { return !api.hasLiveRequest(28); }));
+        EXPECT_FALSE(SettingsStore::standard().contains("kGoodsRechargeListArray"));
+        EXPECT_EQ(log.count("kNotificationGetGoodsCGFFininsh"), 0);
+
+        // Any other type gets the failure reply, never a reply that reads as success.
+        server->setReply("user/wallet", "{" + std::string(c.member) + R"("balance":"100.00"})");
+        api.requestHttpServer(0, 11, {});
+        ASSERT_TRUE(pumpUntil([&] { return log.count("kNotificationSearchBalanceFinish") == failures; }));
+        EXPECT_EQ(log.last("kNotificationSearchBalanceFinish").value("result").toString(), "9999");
+    }
+}
+
+TEST_F(ReplyResultTest, ANumericResultIsAnAnswerWhetherNumberOrText)
+{
+    const struct {
+        const char* name;
+        const char* member;
+    } cases[] = {
+        {"number", R"("result":0,)"},
+        {"text", R"("result":"0",)"},
+        {"real", R"("result":0.0,)"},
+    };
+    int answers = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PublicFunction::setLocalDataString(QString(), "kUpdateVersion");
+        server->setReply("config/app", defaultConfigWithResult(c.member));
+        api.requestHttpServer(0, 23, {});
+        ASSERT_TRUE(pumpUntil([&] { return log.count("kNotificationDefaultConfigFinish") == answers + 1; }));
+        ++answers;
+        EXPECT_EQ(text("kUpdateVersion"), "9.9");
+        EXPECT_EQ(text("kDefaultSameFlag"), "cfg-x");
+        EXPECT_EQ(log.count("kNotificationUpdateVersion"), answers);
+    }
+    // A failure the server names is delivered as it came.
+    server->setReply("user/wallet", R"({"result":"12","reason":"欠费"})");
+    api.requestHttpServer(0, 11, {});
+    ASSERT_TRUE(pumpUntil([&] { return log.count("kNotificationSearchBalanceFinish") == 1; }));
+    EXPECT_EQ(log.last("kNotificationSearchBalanceFinish").value("reason").toString(), QString::fromUtf8("欠费"));
+}

@@ -1,0 +1,65 @@
+// The credential file: a file it cannot read is moved aside, never replaced by the next
+// write, so that the password in it can still be recovered by hand.
+#include "platform/CredentialStore.h"
+#include "platform/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList asideFiles(const QTemporaryDir& dir)
+{
+    return QDir(dir.path()).entryList({"cred.plist.unreadable-*"}, QDir::Files);
+}
+
+} // namespace
+
+TEST(CredentialStore, AnUnreadableFileIsKeptAsideNotOverwritten)
+{
+    const QByteArray damaged[] = {
+        QByteArray("bplist00 torn in the middle of the password"),
+        QByteArray("<?xml version=\"1.0\"?><plist><dict><key>xvpsw</key><string>se"),
+        QByteArray(64, '\0'),
+        QByteArray("<?xml version=\"1.0\"?><plist><array/></plist>"),  // readable, but not a dictionary
+    };
+    for (const QByteArray& bytes : damaged) {
+        SCOPED_TRACE(bytes.left(20).toStdString());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("cred.plist");
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        SettingsStore store(dir.filePath("settings.plist"), CredentialStore::createFileStore(path));
+        EXPECT_FALSE(store.contains("xvpsw"));
+        ASSERT_TRUE(store.setValue("xvpsw", QString("new password")));
+
+        const QStringList aside = asideFiles(dir);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(fileBytes(dir.filePath(aside[0])), bytes);
+        EXPECT_EQ(CredentialStore::createFileStore(path)->read("xvpsw"), "new password");
+    }
+}
+
+TEST(CredentialStore, AReadableFileIsUsedAndNothingIsSetAside)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cred.plist");
+    ASSERT_TRUE(CredentialStore::createFileStore(path)->write("xvpsw", "kept"));
+    auto again = CredentialStore::createFileStore(path);
+    EXPECT_EQ(again->read("xvpsw"), "kept");
+    ASSERT_TRUE(again->write("other", "x"));
+    EXPECT_EQ(CredentialStore::createFileStore(path)->read("xvpsw"), "kept");
+    EXPECT_TRUE(asideFiles(dir).isEmpty());
+}
