@@ -2,13 +2,19 @@
 
 #include "app/PavoApplication.h"
 #include "app/PavoClientDelegate.h"
+#include "app/PavoTabBarController.h"
 #include "core/MutilPointDetectController.h"
 #include "core/PublicFunction.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+#include "platform/Scheduler.h"
 #include "screens/ScreenRegistry.h"
 #include "ui/WindowAlertPresenter.h"
 #include "ui/Window.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
@@ -77,6 +83,18 @@ int parseClientOptions(int argc, char** argv, ClientOptions* options)
 
 void applyClientOptions(const ClientOptions& options)
 {
+    if (!options.dataFolder.isEmpty()) {
+        const QString root = QDir(options.dataFolder).absolutePath();
+        const struct {
+            const char* variable;
+            const char* sub;
+        } folders[] = {{"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "cache"}};
+        for (const auto& f : folders) {
+            const QString path = root + QLatin1Char('/') + QLatin1String(f.sub);
+            Paths::ensurePrivateDir(path);
+            qputenv(f.variable, QFile::encodeName(path));
+        }
+    }
     if (!options.apiServer.isEmpty()) {
         PublicFunction::setLocalDataString(options.apiServer, "kMainServerAddress");
         MutilPointDetectController::shareInstance().setAddressListUrl(options.apiServer + QStringLiteral("/serverlist"));
@@ -97,7 +115,11 @@ void prepareClientProcess()
     // Only the backend's factory: the web engine itself starts with the first web page.
     ui::installWebEngineBackend();
 #endif
-    registerScreens();
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        registerScreens();
+    }
 }
 
 namespace {
@@ -149,4 +171,55 @@ int runClient(const ClientOptions& options)
     app.finish();
     app.setDelegate(nullptr);
     return app.isTerminating() ? app.terminationStatus() : status;
+}
+
+// ---- a driver's session ----
+
+ClientSession::ClientSession(const ClientOptions& options, std::shared_ptr<Scheduler> scheduler,
+                             std::shared_ptr<Clock> clock, const QVariantMap& launchOptions)
+{
+    applyClientOptions(options);
+    if (scheduler || clock) {
+        installedTime_ = true;
+        Clock::install(std::move(clock));
+        Scheduler::install(std::move(scheduler));
+    }
+    prepareClientProcess();
+    delegate_ = std::make_unique<PavoClientDelegate>();
+    PavoApplication& app = PavoApplication::shared();
+    app.reset();
+    // The driver's loop is not the client's to end: a termination is recorded, and the
+    // orderly shutdown follows when the session ends.
+    app.setTerminateHandler([](int) {});
+    app.setDelegate(delegate_.get());
+    launched_ = app.launch(launchOptions);
+    if (options.reportFirstFrame)
+        reportFirstFrame(delegate_->window());
+}
+
+ClientSession::~ClientSession()
+{
+    PavoApplication& app = PavoApplication::shared();
+    app.finish();
+    delegate_.reset();
+    app.reset();
+    if (installedTime_) {
+        Scheduler::install(nullptr);
+        Clock::install(nullptr);
+    }
+}
+
+LaunchedClient ClientSession::client() const
+{
+    LaunchedClient c;
+    c.window = delegate_->window();
+    c.tabBar = delegate_->pavoTabBarController();
+    c.delegate = delegate_.get();
+    return c;
+}
+
+int ClientSession::terminationStatus() const
+{
+    const PavoApplication& app = PavoApplication::shared();
+    return app.isTerminating() ? app.terminationStatus() : -1;
 }
