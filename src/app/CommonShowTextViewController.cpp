@@ -18,6 +18,8 @@ void CommonShowTextViewController::setTitle(const QString& title, const QString&
                                             const QString& btnTitle, const QString& btnJump, int type)
 {
     viewTitle_ = title;
+    // Also the screen's own title: the client's stack titles a screen it pushes by it.
+    ui::ViewController::setTitle(title);
     filePath_ = filePath;
     content_ = content;
     btnTitle_ = btnTitle;

@@ -31,6 +31,8 @@ void WebsiteViewController::setTitle(const QString& title, const QString& url)
 {
     pageTitle_ = title;
     url_ = url;
+    // Also the screen's own title: the client's stack titles a screen it pushes by it.
+    ui::ViewController::setTitle(title);
 }
 
 void WebsiteViewController::bindLayout(LayoutBindings& bindings)
