@@ -58,8 +58,9 @@ void prepareClientProcess();
 void reportFirstFrame(QWidget* window);
 
 // The whole client: options applied, process prepared, the delegate launched and the
-// main loop run until the window closes (or the client terminates itself); then the
-// orderly shutdown. Returns the process's exit status.
+// main loop run until the window closes, the client terminates itself, or SIGINT or
+// SIGTERM arrives; then the orderly shutdown. Returns the process's exit status (0 after
+// a signal too: the client ended as asked).
 int runClient(const ClientOptions& options);
 
 // What a driver gets of a launched client.
