@@ -21,6 +21,11 @@ class Window;
 //
 // One client per process: the client's services are process-wide singletons, created on
 // first use in the folders the options name.
+//
+// Qt WebEngine is not linked: the first web page loads it as the module pavo-webengine.so
+// (beside the program, else where the build put it), which takes the web view from the
+// program; linking pavo_client therefore exports the program's symbols (-rdynamic). Without
+// the module, web screens stay blank and say so in the log.
 struct ClientOptions {
     // The API server to use instead of the packaged configuration's address; its
     // "/serverlist" is the address list the server detection reads. Written to the
@@ -50,8 +55,8 @@ QString clientUsage();
 // then writes the server addresses of the options into the settings store.
 void applyClientOptions(const ClientOptions& options);
 
-// Process-wide set-up once the QApplication exists: the window's alerts, the web engine
-// (which starts with the first web page), and the screens' registration (once).
+// Process-wide set-up once the QApplication exists: the window's alerts, the web engine's
+// loader (the engine starts with the first web page), and the screens' registration (once).
 void prepareClientProcess();
 
 // Prints "first-frame" once `window` has drawn its first frame.
