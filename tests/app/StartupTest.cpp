@@ -270,6 +270,10 @@ TEST(Startup, ATabWithoutItsScreenShowsTheScreensTitleOnly)
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text(), titles[i]);
         EXPECT_TRUE(label->isVisible());
+        // Also in the bar, where the tab shows one.
+        auto* barTitle = dynamic_cast<Label*>(d.pavoTabBarController()->navigationItem().titleView());
+        ASSERT_NE(barTitle, nullptr);
+        EXPECT_EQ(barTitle->text(), titles[i]);
     }
     // Another index is ignored.
     d.selectTab(7);
