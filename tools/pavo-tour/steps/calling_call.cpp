@@ -1,5 +1,5 @@
 // The tour's steps for the call screen, run by the tour's driver (TourDriver: step, tap,
-// waitUntil) on the real client and the demo operator: kamailio behind the relay with the
+// waitUntil, finishAnimations, settle) on the real client and the demo operator: kamailio behind the relay with the
 // far end answering and echoing the voice, and the API server answering the call-back
 // request. The client is logged in with the demo account, and the stored voice proxy
 // ("kDirectCallVoip", "kDirectCallPort") is the demo operator's relay. For voice to flow
