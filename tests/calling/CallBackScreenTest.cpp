@@ -145,4 +145,5 @@ TEST_F(CallBackScreenTest, TheCallBackViewsButtonOnlyClosesIt)
     EXPECT_EQ(recordCount(), 1) << "no second record";
     EXPECT_EQ(sound->count("long CallEnded.mp3 repeats 0 volume 1"), 0) << "no end tone";
     EXPECT_FALSE(screen->hasRunningTimers());
+    CallViewController::setClearDialInput({});
 }

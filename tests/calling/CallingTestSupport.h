@@ -19,6 +19,7 @@
 #include "platform/addressbook/AddressBook.h"
 #include "platform/addressbook/AddressBookAccess.h"
 #include "screens/calling/CallViewController.h"
+#include "call/CallManager.h"
 #include "screens/calling/CallWrapper.h"
 #include "support/UiHarness.h"
 #include "ui/Window.h"
@@ -144,6 +145,8 @@ protected:
         // Today's tip was shown already, unless a test says otherwise.
         seed("kDirectCallDate", today());
         CallWrapper::shareCallWrapper().setIsCalling(false);
+        // The bridge outlives a test: no number dialled by an earlier one.
+        CallManager::shareInstance().setCallNumber(QString());
     }
 
     void TearDown() override

@@ -32,15 +32,20 @@ protected:
     {
         CallingTest::SetUp();
         CallManager& cm = CallManager::shareInstance();
-        if (!g_media) {
-            cm.setMediaEngineFactory([] { return g_media = new RecordingMediaEngine(); });
-            LinphoneCoreOptions o;
-            o.local_ip_probe = "127.0.0.1";
-            linphonec_set_core_options(o);
-            ASSERT_TRUE(cm.sp_start());
-        }
+        cm.setMediaEngineFactory([] { return g_media = new RecordingMediaEngine(); });
+        LinphoneCoreOptions o;
+        o.local_ip_probe = "127.0.0.1";
+        linphonec_set_core_options(o);
+        ASSERT_TRUE(cm.sp_start());
         seed("kDirectCallVoip", "127.0.0.1");
         seed("kDirectCallPort", QString::number(peer.port()));
+    }
+    void TearDown() override
+    {
+        CallingTest::TearDown();
+        // Each test registers with its own peer: the engine starts anew.
+        CallManager::shareInstance().sp_destory();
+        g_media = nullptr;
     }
 
     // The registrar takes the REGISTER; the bridge reports the registration.

@@ -12,6 +12,7 @@
 #include "engine/conductor/conductor.h"
 #include "engine/media/file_audio_device.h"
 #include "engine/media/wav_file.h"
+#include "platform/Resources.h"
 #include "ui/Label.h"
 
 #include <QCryptographicHash>
@@ -113,14 +114,16 @@ TEST_F(CallScreenPlatformTest, ADirectCallConnectsCountsEchoesAndHangsUp)
     auto screen = call("13800138000", QStringLiteral("回声测试"));
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->callStateLbl()->text(), QStringLiteral("正在呼叫..."));
-    ASSERT_TRUE(runUntil([&] { return screen->callStateLbl()->text() == QStringLiteral("通话中"); }))
+    const QString calling = Resources::localizedString(QStringLiteral("call_state_calling"));
+    ASSERT_EQ(calling, QStringLiteral("通话中"));
+    ASSERT_TRUE(runUntil([&] { return screen->callStateLbl()->text() == calling; }))
         << screen->callStateLbl()->text().toStdString() << " " << screen->callFailedDesLbl()->text().toStdString()
         << "\n" << platform.kamailio.log();
     // The clock runs from the answer, on the screen's time.
     const int start = screen->callTimeCount();
     h.advance(3000);
     EXPECT_EQ(screen->callTimeCount(), start + 3);
-    EXPECT_FALSE(screen->callTimeLbl()->text().isEmpty());
+    EXPECT_EQ(screen->callTimeLbl()->text(), CallViewController::durationText(start + 3));
     // Talk a while on real time: the tone goes out and comes back.
     h.scheduler().pumpUntil([] { return false; }, 2500);
     screen->clickHangupBtn();
