@@ -8,11 +8,13 @@
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Scheduler.h"
+#include "platform/UrlSchemeHandler.h"
 #include "screens/ScreenRegistry.h"
 #include "ui/WindowAlertPresenter.h"
 #include "ui/Window.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -94,6 +96,13 @@ int parseClientOptions(int argc, char** argv, ClientOptions* options)
                 options->voiceProxyHost = v.left(colon);
                 options->voiceProxyPort = port;
             }
+            continue;
+        }
+        if (!a.startsWith(QLatin1Char('-')) && options->openUrl.isEmpty()) {
+            const QUrl url(a, QUrl::StrictMode);
+            if (!url.isValid() || url.scheme().isEmpty())
+                return fail(QStringLiteral("%1: not a URL").arg(a));
+            options->openUrl = a;
             continue;
         }
         return fail(QStringLiteral("unknown argument %1").arg(a));
@@ -222,6 +231,18 @@ void releasePendingWork()
 
 } // namespace
 
+namespace {
+
+// The desktop's URL handler for the client's schemes runs this program with the URL.
+void registerUrlHandler()
+{
+    QString why;
+    if (!UrlSchemeHandler::install(QCoreApplication::applicationFilePath(), PavoClientDelegate::urlSchemes(), &why))
+        qWarning().noquote() << "the URL handler is not registered:" << why;
+}
+
+} // namespace
+
 int runClient(const ClientOptions& options)
 {
     const std::unique_ptr<QSocketNotifier> stopSignals = stopOnSignals();
@@ -233,6 +254,9 @@ int runClient(const ClientOptions& options)
         PavoClientDelegate delegate;
         app.setDelegate(&delegate);
         app.launch();
+        registerUrlHandler();
+        if (!options.openUrl.isEmpty())
+            delegate.openURL(QUrl(options.openUrl), QString());
         if (options.reportFirstFrame)
             reportFirstFrame(delegate.window());
         status = app.isTerminating() ? app.terminationStatus() : QCoreApplication::exec();

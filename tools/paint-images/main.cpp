@@ -3,6 +3,7 @@
 //
 //   pavo-paint-images <output folder>
 //   pavo-paint-images <sheet.png>      (every picture on one sheet, to look at)
+#include "AccountPictures.h"
 #include "FirstRunPictures.h"
 #include "Picture.h"
 
@@ -341,6 +342,8 @@ std::vector<Picture> pictures()
                        phoneIcon(p, QPointF(s.width() - 34, 22), QColor(255, 255, 255, 160), 16);
                    }});
     for (Picture& pic : paint::firstRunPictures())
+        out.push_back(std::move(pic));
+    for (Picture& pic : paint::accountPictures())
         out.push_back(std::move(pic));
     return out;
 }
