@@ -5,6 +5,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QHash>
 #include <QLoggingCategory>
@@ -101,12 +103,18 @@ bool FreedesktopNotifier::notify(const QString& title, const QString& body, std:
     QString plain = body.toHtmlEscaped();
     call << d->appName << uint(0) << QString() << title << plain
          << QStringList{QLatin1String(kDefaultAction), QStringLiteral("查看")} << QVariantMap() << kTimeoutMs;
-    const QDBusReply<uint> reply = bus.call(call, QDBus::Block, 2000);
-    if (!reply.isValid()) {
-        qCInfo(lcNotify) << "the notification service refused:" << reply.error().message();
-        return false;
-    }
-    d->pending.insert(reply.value(), std::move(activated));
+    // Asked without waiting: the window never stalls on the desktop's service.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), d->sink.get());
+    auto onClick = std::make_shared<std::function<void()>>(std::move(activated));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, d->sink.get(), [this, watcher, onClick] {
+        const QDBusPendingReply<uint> reply = *watcher;
+        watcher->deleteLater();
+        if (reply.isError()) {
+            qCInfo(lcNotify) << "the notification service refused:" << reply.error().message();
+            return;
+        }
+        d->pending.insert(reply.value(), std::move(*onClick));
+    });
     return true;
 }
 

@@ -87,6 +87,7 @@ protected:
 
 TEST_F(DelegateSignInTest, ALoggedOutStartShowsTheLoginScreenAndSigningInLandsOnTheDialTab)
 {
+    PublicFunction::setLocalDataBoolen(true, "kShowSlidScreenFlag");  // the first-run pages were seen
     PavoClientDelegate& d = s.launch();
     pointAtServer();
     s.h.advance(3000);  // the activation's requests

@@ -151,11 +151,16 @@ TEST_F(LoginScreenTest, TheScreenFollowsItsCountryAndConfiguration)
 TEST_F(LoginScreenTest, TheScreenAsDrawn)
 {
     auto login = presentLogin();
+    h.finishAnimations();
+    const QImage idle = h.grab();
+    h.savePng("login-screen");
+    EXPECT_GT(pavo::test::UiHarness::share(idle, QRectF(40, 282, 60, 10), QColor(48, 119, 205)), 0.9);
+    EXPECT_GT(pavo::test::UiHarness::share(idle, QRectF(0, 10, 60, 20), QColor(48, 119, 205), 40), 0.9) << "the band";
     typeInto(login->accountTextField(), "13800138000");
     h.finishAnimations();
     // Editing moved the form up by 50 points.
     const QImage picture = h.grab();
-    h.savePng("login-screen");
+    h.savePng("login-screen-editing");
     // The login button is the client's blue, the field box white.
     EXPECT_GT(pavo::test::UiHarness::share(picture, QRectF(40, 232, 60, 10), QColor(48, 119, 205)), 0.9);
     EXPECT_GT(pavo::test::UiHarness::share(picture, QRectF(200, 98, 80, 6), Qt::white), 0.8);

@@ -110,7 +110,8 @@ TEST(FreedesktopNotifier, NotificationsGoToTheServiceAndTheirClickComesBack)
     FreedesktopNotifier notifier(address, "Pavo");
     int clicks = 0;
     ASSERT_TRUE(notifier.notify(QStringLiteral("Pavo"), QStringLiteral("充值 <b>优惠</b>"), [&clicks] { ++clicks; }));
-    ASSERT_EQ(fake.shown.size(), 1u);
+    ASSERT_TRUE(pumpUntil([&] { return fake.shown.size() == 1; }));
+    pumpUntil([] { return false; }, 100);  // the service's answer (its id) comes back
     EXPECT_EQ(fake.shown[0].app, "Pavo");
     EXPECT_EQ(fake.shown[0].body, QStringLiteral("充值 &lt;b&gt;优惠&lt;/b&gt;")) << "a push's text is never markup";
     EXPECT_TRUE(fake.shown[0].actions.contains("default"));
