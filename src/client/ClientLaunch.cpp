@@ -40,14 +40,17 @@ QString clientUsage()
 {
     return QStringLiteral(
         "usage: pavo-client [--api-server URL] [--voice-proxy HOST:PORT] [--data-folder DIR]\n"
-        "                   [--report-first-frame]\n"
+        "                   [--report-first-frame] [URL]\n"
         "  The Pavo client's window.\n"
         "  --api-server URL        the platform API server to use (http or https), instead of the\n"
         "                          packaged configuration's; URL/serverlist is its address list\n"
         "  --voice-proxy HOST:PORT the voice proxy for direct calls until the server names another\n"
         "  --data-folder DIR       keep settings, databases and caches under DIR (created when\n"
         "                          missing) instead of the user's XDG folders\n"
-        "  --report-first-frame    print \"first-frame\" once the window's first frame is drawn\n");
+        "  --report-first-frame    print \"first-frame\" once the window's first frame is drawn\n"
+        "  URL                     a link for the client (an adspace: link, the wallet's return),\n"
+        "                          opened once the window is up; the desktop's URL handler\n"
+        "                          passes it so\n");
 }
 
 int parseClientOptions(int argc, char** argv, ClientOptions* options)

@@ -9,7 +9,11 @@
 //   4. "login-dial-tab": the dial tab shown under the root navigation stack.
 //
 // Included by TourSteps.cpp (the tour's one translation unit for steps), so it holds
-// templates only.
+// templates only. It takes the place of TourContext::logInDirectly: run it right after the
+// first-run pages, since the login stack covers the tab bar until it succeeds:
+//
+//   if (!loginTourSteps(tour, context.account, context.password)) return;
+#include "app/CustomNavigationController.h"
 #include "app/PavoClientDelegate.h"
 #include "app/PavoTabBarController.h"
 #include "screens/account/LoginViewController.h"
@@ -62,11 +66,12 @@ bool loginTourSteps(TourDriver& tour, const QString& account, const QString& pas
         return false;
 
     ok &= tour.step(QStringLiteral("login-typed"), [&](QString* why) {
+        // Editing glides the form up: each tap waits for the glide to end.
         tour.tap(login->accountTextField());
-        tour.settle();
+        tour.finishAnimations();
         tour.type(account);
         tour.tap(login->pwdTextField());
-        tour.settle();
+        tour.finishAnimations();
         tour.type(password);
         tour.settle();
         if (login->accountTextField()->text() != account || login->pwdTextField()->text() != password) {
@@ -87,6 +92,7 @@ bool loginTourSteps(TourDriver& tour, const QString& account, const QString& pas
 
     ok &= tour.step(QStringLiteral("login-signed-in"), [&](QString* why) {
         tour.tap(login->accountLoginButton());
+        tour.finishAnimations();
         PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
         // The server answers, the success text shows for 2 s, then the stack leaves.
         if (!tour.waitUntil([&] { return app && app->userIsLogined(); }, 10000)) {
