@@ -7,9 +7,22 @@
 #include "ui/Label.h"
 #include "ui/ProgressHUD.h"
 
+#include <QLoggingCategory>
+
+#include <mutex>
+
 using namespace account_test;
 
 namespace {
+
+std::mutex gLogLock;
+QStringList gLog;
+
+void capture(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    std::lock_guard<std::mutex> g(gLogLock);
+    gLog << message;
+}
 
 class LoginScreenTest : public AccountTest {
 protected:
@@ -164,4 +177,24 @@ TEST_F(LoginScreenTest, TheScreenAsDrawn)
     // The login button is the client's blue, the field box white.
     EXPECT_GT(pavo::test::UiHarness::share(picture, QRectF(40, 232, 60, 10), QColor(48, 119, 205)), 0.9);
     EXPECT_GT(pavo::test::UiHarness::share(picture, QRectF(200, 98, 80, 6), Qt::white), 0.8);
+}
+
+TEST_F(LoginScreenTest, TheTypedPasswordNeverReachesTheLog)
+{
+    QLoggingCategory::setFilterRules("pavo.*=true");
+    const QtMessageHandler previous = qInstallMessageHandler(capture);
+    server->setReply("account/nobind_login", R"({"result":0,"reason":"ok","uid":"5001","mobile":"13800138000"})");
+    auto login = presentLogin();
+    ASSERT_TRUE(loginWith(*login, "13800138000", "Typed-SeCrEt"));
+    h.advance(2000);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    const QString digest = pavo_md5::shareUtility().md5(QStringLiteral("Typed-SeCrEt"));
+    std::lock_guard<std::mutex> g(gLogLock);
+    ASSERT_FALSE(gLog.isEmpty()) << "the request was logged";
+    for (const QString& line : gLog) {
+        EXPECT_FALSE(line.contains("Typed-SeCrEt")) << line.toStdString();
+        EXPECT_FALSE(line.contains(digest)) << line.toStdString();
+    }
+    EXPECT_EQ(setting("xvpsw"), "Typed-SeCrEt") << "kept in the credential store";
 }

@@ -210,3 +210,46 @@ TEST(ServerVoice, APushOutsideTheWindowBecomesADesktopNotification)
     s.end();
     DesktopNotifier::install(nullptr);
 }
+
+TEST(ServerVoice, TheActivationRepliesLeaveTheirState)
+{
+    Startup s;
+    s.logIn("777", "pw1234");
+    s.launch();
+    auto flag = [](const char* key) { return PublicFunction::getLocalDataBoolen(key); };
+    auto text = [](const char* key) { return PublicFunction::getLocalStringDataValue(key); };
+
+    post("kNotificationTokenReportFininsh", {{"result", 1}});
+    EXPECT_FALSE(flag("kRemotePushTokenReportFlag"));
+    post("kNotificationTokenReportFininsh", {{"reason", "no result"}});
+    EXPECT_FALSE(flag("kRemotePushTokenReportFlag"));
+    post("kNotificationTokenReportFininsh", {{"result", 0}});
+    EXPECT_TRUE(flag("kRemotePushTokenReportFlag"));
+
+    post("kNotificationUserInfoFinish", {{"result", 0}, {"is_vip", "1"}});
+    EXPECT_TRUE(flag("kIsVipFlag"));
+    post("kNotificationUserInfoFinish", {{"result", 2}, {"is_vip", "0"}});
+    EXPECT_TRUE(flag("kIsVipFlag")) << "a failed reply changes nothing";
+    post("kNotificationUserInfoFinish", {{"result", 0}, {"is_vip", 0}});
+    EXPECT_FALSE(flag("kIsVipFlag"));
+
+    post("kNotificationRecordInstallNumberFinish", {{"result", -1}});
+    EXPECT_TRUE(flag("777_IsRecordInstall"));
+    post("kNotificationRecordInstallNumberFinish", {{"result", 9999}});
+    EXPECT_FALSE(flag("777_IsRecordInstall"));
+
+    post("kNotificationGetSysMessageFinish", {{"result", 0}, {"flag", "f7"}, {"syslist", QVariantList()}});
+    EXPECT_EQ(text("kGetSysMessageFlag"), "f7");
+    post("kNotificationGetSysMessageFinish", {{"result", 1}, {"flag", "f8"}});
+    EXPECT_EQ(text("kGetSysMessageFlag"), "f7");
+
+    set("kGetGoodsCgfFlag", "old");
+    const QVariantMap openFlag{{"checkin_fun_open", "1"}};
+    post("kNotificationDefaultConfigFinish",
+         {{"result", 0},
+          {"defaultconfig",
+           QVariantMap{{"bootini", QVariantMap{{"checkin_config", QVariantMap{{"checin_openFlag", openFlag}}}}}}}});
+    EXPECT_EQ(text("kGetGoodsCgfFlag"), "") << "the next goods request asks for the whole list";
+    EXPECT_EQ(text("kSignOpenTotalFlag"), "1");
+    EXPECT_EQ(text("kSignDialOpenFlag"), "0");
+}
