@@ -4,6 +4,7 @@
 
 #include "core/pavo_md5.h"
 #include "ui/Button.h"
+#include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/ProgressHUD.h"
 
@@ -197,4 +198,41 @@ TEST_F(LoginScreenTest, TheTypedPasswordNeverReachesTheLog)
         EXPECT_FALSE(line.contains(digest)) << line.toStdString();
     }
     EXPECT_EQ(setting("xvpsw"), "Typed-SeCrEt") << "kept in the credential store";
+}
+
+namespace {
+struct LinkTaps : UnderlineUILabelDelegate {
+    void myLabel(UnderlineUILabel* label, int tag) override { taps.push_back({label, tag}); }
+    std::vector<std::pair<UnderlineUILabel*, int>> taps;
+};
+} // namespace
+
+TEST_F(LoginScreenTest, TheUnderlinedLinkTakesItsColoursAndTellsItsDelegate)
+{
+    auto* link = new UnderlineUILabel(QRectF(100, 200, 80, 20));
+    link->setText(QStringLiteral("切换国家"));
+    link->setTextColor(Qt::white);
+    link->setNormalColor(Qt::white);
+    link->setSelectedColor(Qt::black);
+    link->setTag(7);
+    LinkTaps taps;
+    link->setDelegate(&taps);
+    h.window().addSubview(link);
+    h.settle();
+    ASSERT_TRUE(link->underline());
+    EXPECT_EQ(link->underline()->frame(), QRectF(0, 19, 80, 2));
+
+    const QPointF centre = h.centreOf(link);
+    h.press(centre);
+    EXPECT_EQ(link->textColor(), QColor(Qt::black));
+    h.release(centre);
+    EXPECT_EQ(link->textColor(), QColor(Qt::white));
+    ASSERT_EQ(taps.taps.size(), 1u);
+    EXPECT_EQ(taps.taps[0].first, link);
+    EXPECT_EQ(taps.taps[0].second, 7);
+    // One underline at a time.
+    int lines = 0;
+    for (QWidget* w : ui::viewOf(link)->subviews())
+        lines += dynamic_cast<ui::ImageView*>(w) != nullptr;
+    EXPECT_EQ(lines, 1);
 }

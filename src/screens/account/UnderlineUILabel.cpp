@@ -18,8 +18,7 @@ void UnderlineUILabel::setNormalColor(const QColor& c)
 
 void UnderlineUILabel::drawLine()
 {
-    if (underline_)
-        underline_->removeFromSuperview();
+    delete underline_.data();
     const QRectF f = frame();
     QImage line(qMax(1, int(f.width())), 2, QImage::Format_ARGB32_Premultiplied);
     line.fill(Qt::transparent);
