@@ -32,9 +32,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#ifdef PAVO_CLIENT_WEBENGINE
-#include "ui/webengine/WebEngineBackend.h"
-#endif
+#include "ui/WebView.h"
+
+#include <QLibrary>
+#include <QLoggingCategory>
 
 QString clientUsage()
 {
@@ -140,13 +141,45 @@ void applyClientOptions(const ClientOptions& options)
     }
 }
 
+namespace {
+
+Q_LOGGING_CATEGORY(lcClient, "pavo.client")
+
+using MakeWebBackend = ui::WebViewBackend* (*)(ui::WebView*);
+
+// The web engine's module, loaded once, with the first web page.
+MakeWebBackend loadWebEngine()
+{
+#ifdef PAVO_WEBENGINE_MODULE
+    // The engine's sandbox cannot start for root.
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    const QString name = QStringLiteral("pavo-webengine.so");
+    for (const QString& path : {QCoreApplication::applicationDirPath() + QLatin1Char('/') + name,
+                                QStringLiteral(PAVO_WEBENGINE_MODULE)}) {
+        if (!QFile::exists(path))
+            continue;
+        QLibrary module(path);
+        auto make = reinterpret_cast<MakeWebBackend>(module.resolve("pavo_make_web_engine_backend"));
+        if (make)
+            return make;
+        qCWarning(lcClient).noquote() << "the web engine module did not load:" << module.errorString();
+    }
+    qCWarning(lcClient) << "no web engine: web pages are not shown";
+#endif
+    return nullptr;
+}
+
+} // namespace
+
 void prepareClientProcess()
 {
     ui::installWindowAlertPresenter();
-#ifdef PAVO_CLIENT_WEBENGINE
-    // Only the backend's factory: the web engine itself starts with the first web page.
-    ui::installWebEngineBackend();
-#endif
+    // The web engine starts with the first web page, not before.
+    ui::WebView::setBackendFactory([](ui::WebView* web) -> std::unique_ptr<ui::WebViewBackend> {
+        static const MakeWebBackend make = loadWebEngine();
+        return make ? std::unique_ptr<ui::WebViewBackend>(make(web)) : nullptr;
+    });
     static bool registered = false;
     if (!registered) {
         registered = true;

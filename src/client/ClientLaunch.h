@@ -21,6 +21,11 @@ class Window;
 //
 // One client per process: the client's services are process-wide singletons, created on
 // first use in the folders the options name.
+//
+// Qt WebEngine is not linked: the first web page loads it as the module pavo-webengine.so
+// (beside the program, else where the build put it), which takes the web view from the
+// program; linking pavo_client therefore exports the program's symbols (-rdynamic). Without
+// the module, web screens stay blank and say so in the log.
 struct ClientOptions {
     // The API server to use instead of the packaged configuration's address; its
     // "/serverlist" is the address list the server detection reads. Written to the
@@ -54,8 +59,8 @@ QString clientUsage();
 // then writes the server addresses of the options into the settings store.
 void applyClientOptions(const ClientOptions& options);
 
-// Process-wide set-up once the QApplication exists: the window's alerts, the web engine
-// (which starts with the first web page), and the screens' registration (once).
+// Process-wide set-up once the QApplication exists: the window's alerts, the web engine's
+// loader (the engine starts with the first web page), and the screens' registration (once).
 void prepareClientProcess();
 
 // Prints "first-frame" once `window` has drawn its first frame.
@@ -92,7 +97,11 @@ struct LaunchedClient {
 //   // stores), and the application object back to its state before the launch.
 //
 // The launch is the program's: the same options, screens, settings seeding, window and
-// activation (the activation requests go out 3 s later on the scheduler).
+// activation (the activation requests go out 3 s later on the scheduler). Addresses the
+// client opens outside itself go to the desktop (xdg-open) unless the driver puts in its
+// own opener after the launch: PavoApplication::shared().setUrlOpener(...). The
+// application's state follows the window; a driver can also move it itself
+// (PavoApplication::shared().enterBackground(), becomeActive()).
 class ClientSession {
 public:
     // `scheduler` and `clock` (both or neither): installed as the process's shared ones
