@@ -96,6 +96,11 @@ TEST_F(DelegateSignInTest, ALoggedOutStartShowsTheLoginScreenAndSigningInLandsOn
     auto* login = dynamic_cast<LoginViewController*>(stack->topViewController());
     ASSERT_TRUE(login);
     EXPECT_TRUE(login->view()->isVisible());
+    s.h.finishAnimations();
+    const QImage over = s.h.grab();
+    s.h.savePng("login-over-tab-bar");
+    EXPECT_GT(pavo::test::UiHarness::share(over, QRectF(0, 440, 320, 40), QColor(245, 245, 245)), 0.9)
+        << "the login screen covers the tab bar";
     std::weak_ptr<ui::NavigationController> watched = stack;
     stack.reset();
 
@@ -131,6 +136,8 @@ TEST_F(DelegateSignInTest, ALoggedOutStartShowsTheLoginScreenAndSigningInLandsOn
     EXPECT_EQ(s.requests, QList<int>{15}) << "the system messages; no token stored, no report";
     ASSERT_TRUE(d.pavoTabBarController());
     EXPECT_EQ(d.pavoTabBarController()->selectedIndex(), 0) << "the dial tab";
+    s.h.finishAnimations();
+    s.h.savePng("signed-in-dial-tab");
 }
 
 TEST_F(DelegateSignInTest, AStoredAccountStartsWithoutTheLoginScreen)
