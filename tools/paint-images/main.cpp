@@ -345,6 +345,8 @@ std::vector<Picture> pictures()
         out.push_back(std::move(pic));
     for (Picture& pic : paint::accountPictures())
         out.push_back(std::move(pic));
+    for (Picture& pic : paint::callingPictures())
+        out.push_back(std::move(pic));
     return out;
 }
 
