@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/PavoApplication.h"
+#include "app/ReLoginGate.h"
 #include "core/MutilPointDetectControllerDelegate.h"
 #include "ui/AlertView.h"
 
@@ -124,6 +125,13 @@ public:
     void didReceiveRemoteNotification(const QVariantMap& payload);
     void didResponseNotifications(const QVariantMap& payloadOrLaunchOptions);
     void showPushAlertView(const QVariantMap& payload);
+    // A push handed over by a push channel on the desktop: in the foreground the push
+    // alert; otherwise a desktop notification whose click follows the push as a tapped
+    // one, or the push alert when no notification service answers.
+    void deliverRemoteNotification(const QVariantMap& payload);
+    // The URL schemes the client answers: "adspace" and the stored brand id (the wallet's
+    // return).
+    static QStringList urlSchemes();
 
     // ---- requests ----
     void getDefaultConfige();
@@ -220,6 +228,7 @@ private:
     QString mutilPointLblStr_;
     bool launched_ = false;
     QPointer<QObject> loginResident_;
+    ReLoginGate reLoginGate_;
     // Work scheduled by this delegate checks that it is still alive.
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

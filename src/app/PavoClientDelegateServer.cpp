@@ -5,6 +5,7 @@
 
 #include "app/PavoScreenRegistry.h"
 #include "app/PavoTabBarController.h"
+#include "core/AccountRecord.h"
 #include "core/ActivityEngnie.h"
 #include "core/ArchivedList.h"
 #include "core/PublicFunction.h"
@@ -101,6 +102,10 @@ void PavoClientDelegate::registerReplyObservers()
     on("kNotificationUpdateVPSArray", [this](const QVariantMap&) { handleUpdateVPS(); });
     on("kNotificationRecordInstallNumberFinish", [this](const QVariantMap& r) { receiveRecordInstallNumber(r); });
     on("kNotificationSignErrorEvent", [this](const QVariantMap& r) { handleSignError(r); });
+    // Not a handler of the login reply (the login screens are): it only ends the re-login.
+    on("kNotificationPhoneLoginFinish", [this](const QVariantMap& r) {
+        reLoginGate_.finished(ReplyValue::resultIs(r, 0), Clock::shared().now().toMSecsSinceEpoch());
+    });
 }
 
 // ---- requests ----
@@ -375,9 +380,9 @@ void PavoClientDelegate::handleSignError(const QVariantMap& reply)
     PublicFunction::setLocalDataString(ReplyValue::text(reply.value(QStringLiteral("tk"))), "kAGWTkType");
     if (!accountStored())
         return;
-    request(7, QStringLiteral("account=%1&passwd=%2&ptype=%3&netmode=%4")
-                   .arg(settingText("xvid"), md5(settingText("xvpsw")), PublicFunction::getPlatformInfo(),
-                        PublicFunction::getCurrentPhoneNetMode()));
+    if (!reLoginGate_.mayStart(Clock::shared().now().toMSecsSinceEpoch()))
+        return;  // one re-login at a time, and a pause after one that failed
+    request(7, AccountRecord::loginRequestData(settingText("xvid"), settingText("xvpsw")));
 }
 
 void PavoClientDelegate::handleUpdateVPS() { services_.selectOptimalVPS(); }

@@ -8,11 +8,13 @@
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Scheduler.h"
+#include "platform/UrlSchemeHandler.h"
 #include "screens/ScreenRegistry.h"
 #include "ui/WindowAlertPresenter.h"
 #include "ui/Window.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,14 +41,17 @@ QString clientUsage()
 {
     return QStringLiteral(
         "usage: pavo-client [--api-server URL] [--voice-proxy HOST:PORT] [--data-folder DIR]\n"
-        "                   [--report-first-frame]\n"
+        "                   [--report-first-frame] [URL]\n"
         "  The Pavo client's window.\n"
         "  --api-server URL        the platform API server to use (http or https), instead of the\n"
         "                          packaged configuration's; URL/serverlist is its address list\n"
         "  --voice-proxy HOST:PORT the voice proxy for direct calls until the server names another\n"
         "  --data-folder DIR       keep settings, databases and caches under DIR (created when\n"
         "                          missing) instead of the user's XDG folders\n"
-        "  --report-first-frame    print \"first-frame\" once the window's first frame is drawn\n");
+        "  --report-first-frame    print \"first-frame\" once the window's first frame is drawn\n"
+        "  URL                     a link for the client (an adspace: link, the wallet's return),\n"
+        "                          opened once the window is up; the desktop's URL handler\n"
+        "                          passes it so\n");
 }
 
 int parseClientOptions(int argc, char** argv, ClientOptions* options)
@@ -95,6 +100,13 @@ int parseClientOptions(int argc, char** argv, ClientOptions* options)
                 options->voiceProxyHost = v.left(colon);
                 options->voiceProxyPort = port;
             }
+            continue;
+        }
+        if (!a.startsWith(QLatin1Char('-')) && options->openUrl.isEmpty()) {
+            const QUrl url(a, QUrl::StrictMode);
+            if (!url.isValid() || url.scheme().isEmpty())
+                return fail(QStringLiteral("%1: not a URL").arg(a));
+            options->openUrl = a;
             continue;
         }
         return fail(QStringLiteral("unknown argument %1").arg(a));
@@ -255,6 +267,18 @@ void releasePendingWork()
 
 } // namespace
 
+namespace {
+
+// The desktop's URL handler for the client's schemes runs this program with the URL.
+void registerUrlHandler()
+{
+    QString why;
+    if (!UrlSchemeHandler::install(QCoreApplication::applicationFilePath(), PavoClientDelegate::urlSchemes(), &why))
+        qWarning().noquote() << "the URL handler is not registered:" << why;
+}
+
+} // namespace
+
 int runClient(const ClientOptions& options)
 {
     const std::unique_ptr<QSocketNotifier> stopSignals = stopOnSignals();
@@ -266,6 +290,9 @@ int runClient(const ClientOptions& options)
         PavoClientDelegate delegate;
         app.setDelegate(&delegate);
         app.launch();
+        registerUrlHandler();
+        if (!options.openUrl.isEmpty())
+            delegate.openURL(QUrl(options.openUrl), QString());
         if (options.reportFirstFrame)
             reportFirstFrame(delegate.window());
         status = app.isTerminating() ? app.terminationStatus() : QCoreApplication::exec();

@@ -44,6 +44,10 @@ struct ClientOptions {
     // Empty: the user's XDG folders. An absolute path; created when missing. It takes
     // effect only when nothing of the client has run yet in the process.
     QString dataFolder;
+    // A URL handed over on the command line (the desktop's URL handler runs
+    // "pavo-client URL"): opened by the delegate once the launch is done, as another
+    // program's URL would be.
+    QString openUrl;
 };
 
 // Reads the command line into `options`. -1 when the program goes on; otherwise its exit

@@ -132,6 +132,8 @@ TEST(ToolArguments, ABadArgumentIsRefusedWithAMessageNamingIt)
         {"pavo-client", {"--voice-proxy", "127.0.0.1"}, "--voice-proxy 127.0.0.1"},
         {"pavo-client", {"--data-folder", "/etc/hostname"}, "not a folder"},
         {"pavo-client", {"--bogus"}, "unknown argument --bogus"},
+        {"pavo-client", {"no link here"}, "no link here: not a URL"},
+        {"pavo-client", {"adspace://a", "adspace://b"}, "unknown argument adspace://b"},
         {"bench/side_by_side/side_by_side.sh", {"--seconds", "x"}, "--seconds x"},
         {"bench/side_by_side/side_by_side.sh", {"--only", "baresip"}, "--only baresip"},
         {"tools/emodel-table/gen_delay_table.py", {"extra"}, "takes no arguments"},

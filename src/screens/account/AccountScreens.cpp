@@ -1,9 +1,63 @@
+#include "app/PavoClientDelegate.h"
 #include "app/PavoScreenRegistry.h"
 #include "screens/ScreenRegistry.h"
+#include "screens/account/LoginViewController.h"
+#include "screens/account/SignInOutcome.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
 
 #include <memory>
+
+namespace {
+
+// What signing in asks of the application delegate, through the delegate of this process.
+class DelegateSignIn final : public SignInDelegate {
+public:
+    void getRecharegeListData() override { with([](PavoClientDelegate& d) { d.getRecharegeListData(); }); }
+    void getTempletConfigure() override { with([](PavoClientDelegate& d) { d.getTempletConfigure(); }); }
+    void getSysMessage() override { with([](PavoClientDelegate& d) { d.getSysMessage(); }); }
+    void checkRechargeState() override { with([](PavoClientDelegate& d) { d.checkRechargeState(); }); }
+    void clearLastAccountInfo() override { with([](PavoClientDelegate& d) { d.clearLastAccountInfo(); }); }
+    void getUserInfo() override { with([](PavoClientDelegate& d) { d.getUserInfo(); }); }
+    void getAdInfoList() override { with([](PavoClientDelegate& d) { d.getAdInfoList(); }); }
+    // The daily sign-in reminder comes with the promotion screens; none is scheduled yet.
+    void renewSignReminder() override {}
+    void removeLoginStack(ui::NavigationController* loginStack) override
+    {
+        // The delegate keeps the stack while its view is on the window: taking the view off
+        // lets the stack and its screens go.
+        if (loginStack && loginStack->isViewLoaded())
+            ui::viewOf(loginStack->view())->removeFromSuperview();
+    }
+    void makeMainWindowKeyAndVisible() override
+    {
+        with([](PavoClientDelegate& d) {
+            if (d.window())
+                d.window()->makeKeyAndVisible();
+        });
+    }
+    void handleTokenReport() override { with([](PavoClientDelegate& d) { d.handleTokenReport(); }); }
+    void setUserIsLogined(bool on) override { with([on](PavoClientDelegate& d) { d.setUserIsLogined(on); }); }
+    QVariantMap clientConfigurationWithKey(const QString& key) const override
+    {
+        return PavoClientDelegate::clientConfigurationWithKey(key);
+    }
+
+private:
+    template <typename F>
+    static void with(F f)
+    {
+        if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+            f(*d);
+    }
+};
+
+} // namespace
 
 // The screens of this group, by the class names the shell asks for (see ScreenRegistry.h).
 void registerAccountScreens()
 {
+    SignInOutcome::setDelegate(std::make_shared<DelegateSignIn>());
+    PavoScreenRegistry::registerScreen(QStringLiteral("LoginViewController"),
+                                       [] { return std::make_shared<LoginViewController>(); });
 }

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+// The signed-in account as the settings store keeps it, and the login request's data.
+// Every key here is read by other parts of the client under exactly this name.
+class AccountRecord {
+public:
+    AccountRecord() = delete;
+
+    static constexpr char kAccountId[] = "xvid";
+    // The password in plain text; the settings store keeps it in the credential store.
+    static constexpr char kPassword[] = "xvpsw";
+    static constexpr char kMobile[] = "mobile";
+    static constexpr char kEmail[] = "email";
+    static constexpr char kCountryCode[] = "kCurrentCountryCode";
+    static constexpr char kCountryName[] = "kCurrentCountryName";
+    static constexpr char kIsChinaAccount[] = "kIsChinaAcount";
+    static constexpr char kDialModeType[] = "kDialModeType";
+    static constexpr char kLoginBalance[] = "kLoginBalance";
+    static constexpr char kFirstLoginFlag[] = "kNewAccountFirstLoginFlag";
+    static constexpr char kQQLoginFlag[] = "qqLoginFlag";
+    static constexpr char kQQBindFlag[] = "qqBindFlag";
+    static constexpr char kQQNickName[] = "kQQNickName";
+
+    static constexpr char kChinaCode[] = "+86";
+    static constexpr char kChinaName[] = "中国";
+
+    // Activities marked when an account is signed in: a bound phone, a bound QQ account.
+    static constexpr int kActivityBoundPhone = 1001;
+    static constexpr int kActivityBoundQQ = 1002;
+    static constexpr int kActivityFinished = 2;
+
+    // Both the account id and the password are stored.
+    static bool isSignedIn();
+    // Forgets "mobile", "email", "xvid" and "xvpsw" (a login button pressed, logout).
+    static void removeSignInKeys();
+    // The country code and name, and whether the account is a Chinese one.
+    static void setCountry(const QString& code, const QString& name);
+    // "kLoginBalance" from "basicbalance" (else "balance"); "kNewAccountFirstLoginFlag"
+    // only when the reply has "first".
+    static void writeBalanceKeys(const QVariantMap& reply);
+
+    // The packaged dial mode from the operator's "ios_call_default_type": "back" 0,
+    // "direct" 1, "auto" 2, anything else (none included) 3.
+    static int packagedDialMode(const QString& configured);
+    // The server's default when it is a dial mode (0 to 3), else the packaged one.
+    static int serverFirstDialMode(int serverDefault, int packaged);
+
+    // The account as a login request carries it: as typed for "+86", otherwise
+    // percent-escaped UTF-8 with every reserved character escaped ("@" included).
+    static QString requestAccount(const QString& account, const QString& countryCode);
+    // Request type 7's data: "account=%@&passwd=%@&ptype=%@&netmode=%@" with the password's
+    // MD5, the platform info and the network mode.
+    static QString loginRequestData(const QString& account, const QString& password);
+};

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "app/BaseViewController.h"
+#include "screens/account/SignInOutcome.h"
+#include "screens/account/UnderlineUILabel.h"
+#include "ui/TableView.h"
+#include "ui/TextField.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+namespace ui {
+class Button;
+class ImageView;
+class Label;
+class ScrollView;
+} // namespace ui
+
+// The login screen, the root of the login stack laid over the tab bar: an account (a
+// number for China, an e-mail address elsewhere) and a password, request type 7, and on
+// success the sign-in outcome. The country link and the QQ login are built but not wired.
+class LoginViewController : public BaseViewController,
+                            public ui::TableViewDataSource,
+                            public ui::TableViewDelegate,
+                            public ui::TextFieldDelegate,
+                            public UnderlineUILabelDelegate {
+public:
+    static constexpr int kMessageBoxTag = 1;
+    static constexpr double kEditingOffset = 50;
+
+    explicit LoginViewController(const QString& layoutName = QStringLiteral("LoginViewController"));
+    ~LoginViewController() override;
+
+    // Opens the pushed screens that other account work supplies (registration, password
+    // recovery, country choice); none registered: the button only logs its event.
+    using ScreenFactory = std::function<std::shared_ptr<ui::ViewController>(LoginViewController& from)>;
+    static void setRegistScreenFactory(ScreenFactory f);
+    static void setFindPwdScreenFactory(ScreenFactory f);
+    static void setSelectCountryScreenFactory(ScreenFactory f);
+
+    // ---- outlets ----
+    ui::Button* registBuuton() const { return registBuuton_; }
+    ui::Button* findPwdButton() const { return findPwdButton_; }
+    ui::Button* accountLoginButton() const { return accountLoginButton_; }
+    ui::Button* qqLoginButton() const { return qqLoginButton_; }
+    ui::Label* bottomTipLabel() const { return bottomTipLabel_; }
+    ui::ScrollView* mainScrollView() const { return mainScrollView_; }
+    ui::TableView* listTableView() const { return listTableView_; }
+    ui::ImageView* bgImageView() const { return bgImageView_; }
+    ui::Label* countryTextLabel() const { return countryTextLabel_; }
+    ui::ImageView* countryTipImageView() const { return countryTipImageView_; }
+    ui::TextField* accountTextField() const { return accountTextField_; }
+    ui::TextField* pwdTextField() const { return pwdTextField_; }
+    UnderlineUILabel* chooseCountryUnderLineLable() const { return chooseCountryUnderLineLable_; }
+
+    QString chooseCountryCode() const { return chooseCountryCode_; }
+    QString chooseCountryName() const { return chooseCountryName_; }
+    void setChooseCountry(const QString& code, const QString& name);
+    bool isLogining() const { return isLogining_; }
+    QString nickName() const { return nickName_; }
+
+    // ---- actions ----
+    void uuLoginAction();
+    void findPwdAction();
+    void registButtonAction();
+    void qqLoginAction();
+    void chooseCountryAction();
+    void selectedCountry(const QString& name, const QString& areaCode);
+    void allResignFirstResponse();
+    void updateView();
+
+    // ---- replies ----
+    void receiveLoginData(const QVariantMap& reply);
+    void receiveThirdLoginData(const QVariantMap& reply);
+    void LoginSuccess(SignInEntry entry);
+
+    // ---- ViewController ----
+    void bindLayout(ui::LayoutBindings& b) override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    // ---- table ----
+    int numberOfRowsInSection(ui::TableView* table, int section) override;
+    ui::TableViewCell* cellForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
+    double heightForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
+    double heightForFooterInSection(ui::TableView* table, int section) override;
+    QWidget* viewForFooterInSection(ui::TableView* table, int section) override;
+    void didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
+
+    // ---- text fields ----
+    void textFieldDidBeginEditing(ui::TextField* field) override;
+    bool textFieldShouldReturn(ui::TextField* field) override;
+
+    // ---- change-country link ----
+    void myLabel(UnderlineUILabel* label, int tag) override;
+
+    // The operator's software name ("ios_software_info", "ios_software_name").
+    static QString softwareName();
+
+private:
+    void configureAccountField();
+    void hideQQViews();
+    void showMessage(const QString& text);
+    QWidget* hudHost();
+    bool isTopOfStack();
+    // The first failing input check's message; null when the input passes.
+    QString inputProblem(const QString& account, const QString& password) const;
+
+    ui::Button* registBuuton_ = nullptr;
+    ui::Button* findPwdButton_ = nullptr;
+    ui::Button* accountLoginButton_ = nullptr;
+    ui::Button* qqLoginButton_ = nullptr;
+    ui::Label* bottomTipLabel_ = nullptr;
+    ui::ScrollView* mainScrollView_ = nullptr;
+    ui::TableView* listTableView_ = nullptr;
+    ui::ImageView* bgImageView_ = nullptr;
+    ui::Label* countryTextLabel_ = nullptr;
+    ui::ImageView* countryTipImageView_ = nullptr;
+
+    QPointer<ui::TextField> accountTextField_;
+    QPointer<ui::TextField> pwdTextField_;
+    QPointer<UnderlineUILabel> chooseCountryUnderLineLable_;
+    QPointer<ui::ImageView> tempImageView_;
+    QPointer<ui::View> whiteBox_;
+    QString chooseCountryCode_, chooseCountryName_;
+    QString nickName_;
+    // What the pending request was sent with (the reply is read against it).
+    QString typedPassword_;
+    bool isLogining_ = false;
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
+};

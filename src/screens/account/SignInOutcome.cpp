@@ -1,0 +1,195 @@
+#include "screens/account/SignInOutcome.h"
+
+#include "contact/ContactManager.h"
+#include "core/AccountRecord.h"
+#include "core/ActivityEngnie.h"
+#include "core/PavoCommonFun.h"
+#include "core/PublicFunction.h"
+#include "core/ReplyValue.h"
+#include "platform/Resources.h"
+#include "platform/Scheduler.h"
+#include "ui/NavigationController.h"
+#include "ui/ProgressHUD.h"
+
+#include <QDebug>
+
+namespace {
+
+std::shared_ptr<SignInDelegate>& installed()
+{
+    static std::shared_ptr<SignInDelegate> d;
+    return d;
+}
+
+QString text(const QVariantMap& reply, const char* key) { return ReplyValue::text(reply.value(QLatin1String(key))); }
+
+void setText(const QString& value, const char* key) { PublicFunction::setLocalDataString(value, QLatin1String(key)); }
+
+void setDialMode(int mode) { PublicFunction::setLocalIdDataValue(mode, AccountRecord::kDialModeType); }
+
+// Step 4a: the keys each entry point writes.
+void writeAccountKeys(SignInEntry entry, const QVariantMap& reply, const SignInInput& input)
+{
+    const QString uid = text(reply, "uid");
+    const QString mobile = text(reply, "mobile");
+    switch (entry) {
+    case SignInEntry::AccountLogin:
+        AccountRecord::setCountry(input.countryCode, input.countryName);
+        setText(mobile, AccountRecord::kMobile);
+        setText(uid, AccountRecord::kAccountId);
+        setText(text(reply, "email"), AccountRecord::kEmail);
+        setText(input.password, AccountRecord::kPassword);
+        break;
+    case SignInEntry::LoginScreenQQ:
+    case SignInEntry::OtherLoginQQ:
+        PublicFunction::setLocalDataBoolen(true, AccountRecord::kQQLoginFlag);
+        PublicFunction::setLocalDataBoolen(true, AccountRecord::kQQBindFlag);
+        setText(input.qqNickName, AccountRecord::kQQNickName);
+        AccountRecord::setCountry(input.countryCode, input.countryName);
+        setText(mobile, AccountRecord::kMobile);
+        setText(uid, AccountRecord::kAccountId);
+        setText(text(reply, "pwd"), AccountRecord::kPassword);
+        setText(QString(), AccountRecord::kEmail);
+        break;
+    case SignInEntry::RegistrationSecondStep:
+        AccountRecord::setCountry(QString::fromUtf8(AccountRecord::kChinaCode), QString::fromUtf8(AccountRecord::kChinaName));
+        setText(mobile, AccountRecord::kMobile);
+        setText(uid, AccountRecord::kAccountId);
+        setText(input.password, AccountRecord::kPassword);
+        setText(QString(), AccountRecord::kEmail);
+        break;
+    case SignInEntry::EmailRegistration:
+        AccountRecord::setCountry(input.countryCode, input.countryName);
+        setText(uid, AccountRecord::kAccountId);
+        setText(input.email, AccountRecord::kEmail);
+        setText(input.password, AccountRecord::kPassword);
+        break;
+    case SignInEntry::SimRegistration:
+        AccountRecord::setCountry(input.countryCode, input.countryName);
+        setText(mobile, AccountRecord::kMobile);
+        setText(uid, AccountRecord::kAccountId);
+        setText(QString(), AccountRecord::kEmail);
+        setText(text(reply, "passwd"), AccountRecord::kPassword);
+        break;
+    }
+    setDialMode(SignInOutcome::dialModeFor(entry, input.countryCode));
+}
+
+QVariantMap packageConfiguration(const QString& key)
+{
+    return Resources::propertyList(QStringLiteral("OEMConfigure")).toMap().value(key).toMap();
+}
+
+} // namespace
+
+QVariantMap SignInDelegate::clientConfigurationWithKey(const QString& key) const { return packageConfiguration(key); }
+
+const SignInOutcome::Row& SignInOutcome::row(SignInEntry entry)
+{
+    static const Row rows[] = {
+        // notification, QQ, phone, balance, sys messages, reminder, success text, sys at completion
+        {"kNotificationPhoneLoginFinish", false, true, true, false, true, nullptr, true},
+        {"kNotificationThirdLoginFininsh", true, true, true, false, true, "login_successed", true},
+        {"kNotificationPhoneLoginFinish", false, true, true, false, true, nullptr, false},
+        {"kNotificationEmailRegisterFinish", false, false, false, true, false, "auto_login", false},
+        {"kNotificationThirdLoginFininsh", true, true, true, true, true, "login_successed", false},
+        {"kNotificationSimRegisterMoRegFinish", false, false, true, true, false, "auto_login", false},
+    };
+    return rows[static_cast<int>(entry)];
+}
+
+int SignInOutcome::packagedDialMode()
+{
+    SignInDelegate* d = delegate();
+    const QVariantMap section = d ? d->clientConfigurationWithKey(QStringLiteral("ios_function_call"))
+                                  : packageConfiguration(QStringLiteral("ios_function_call"));
+    return AccountRecord::packagedDialMode(ReplyValue::text(section.value(QStringLiteral("ios_call_default_type"))));
+}
+
+int SignInOutcome::dialModeFor(SignInEntry entry, const QString& countryCode)
+{
+    switch (entry) {
+    case SignInEntry::AccountLogin:
+        if (countryCode != QLatin1String(AccountRecord::kChinaCode))
+            return 1;
+        return AccountRecord::serverFirstDialMode(PavoCommonFun::getDefaultDialMode(), packagedDialMode());
+    case SignInEntry::RegistrationSecondStep:
+        return AccountRecord::serverFirstDialMode(PavoCommonFun::getDefaultDialMode(), packagedDialMode());
+    case SignInEntry::LoginScreenQQ:
+    case SignInEntry::OtherLoginQQ:
+        return 1;
+    case SignInEntry::EmailRegistration:
+        return 0;
+    case SignInEntry::SimRegistration:
+        return 2;
+    }
+    return 3;
+}
+
+SignInOutcome::Result SignInOutcome::handleReply(SignInEntry entry, const QVariantMap& reply, const SignInInput& input,
+                                                 ui::ProgressHUD* hud, std::function<void()> completion)
+{
+    if (!reply.contains(QStringLiteral("result")))
+        return Result::NoResult;
+    const Row& r = row(entry);
+    qint64 result = -1;
+    // A "result" that is not a whole number is no success.
+    if (!ReplyValue::resultCode(reply, &result) || result != 0) {
+        if (hud) {
+            QString reason = text(reply, "reason");
+            if (reason.isEmpty())
+                reason = Resources::localizedString(QString::fromLatin1(kFailureTextKey));
+            hud->showError(reason, kFailureSeconds);
+        }
+        return Result::Failed;
+    }
+
+    writeAccountKeys(entry, reply, input);
+    const QString uid = PublicFunction::getLocalStringDataValue(AccountRecord::kAccountId);
+    ContactManager::shareInstance().createUserDataBaseWithUserID(uid);
+    if (r.marksQQ)
+        ActivityEngnie::modifyActivityWithID(AccountRecord::kActivityBoundQQ, AccountRecord::kActivityFinished, uid);
+    if (r.marksPhone && !PublicFunction::getLocalStringDataValue(AccountRecord::kMobile).isEmpty())
+        ActivityEngnie::modifyActivityWithID(AccountRecord::kActivityBoundPhone, AccountRecord::kActivityFinished, uid);
+    if (r.balanceKeys)
+        AccountRecord::writeBalanceKeys(reply);
+
+    if (SignInDelegate* d = delegate()) {
+        d->getRecharegeListData();
+        d->getTempletConfigure();
+        if (r.refreshSysMessage)
+            d->getSysMessage();
+        d->checkRechargeState();
+        d->clearLastAccountInfo();
+        d->getUserInfo();
+        d->getAdInfoList();
+        if (r.renewsReminder)
+            d->renewSignReminder();
+    } else {
+        qWarning() << "signed in without an application delegate: nothing refreshed";
+    }
+
+    if (hud)
+        hud->showSuccess(r.successKey ? Resources::localizedString(QString::fromLatin1(r.successKey)) : text(reply, "reason"),
+                         kSuccessSeconds);
+    if (completion)
+        Scheduler::shared().after(kCompletionDelayMs, std::move(completion));
+    return Result::SignedIn;
+}
+
+void SignInOutcome::complete(SignInEntry entry, ui::NavigationController* loginStack)
+{
+    SignInDelegate* d = delegate();
+    if (!d)
+        return;
+    d->removeLoginStack(loginStack);
+    d->makeMainWindowKeyAndVisible();
+    d->handleTokenReport();
+    d->setUserIsLogined(true);
+    if (row(entry).sysMessageAtCompletion)
+        d->getSysMessage();
+}
+
+void SignInOutcome::setDelegate(std::shared_ptr<SignInDelegate> delegate) { installed() = std::move(delegate); }
+
+SignInDelegate* SignInOutcome::delegate() { return installed().get(); }

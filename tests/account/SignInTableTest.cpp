@@ -1,0 +1,236 @@
+// The sign-in outcome: the account-login row end to end (keys, per-user database, activity,
+// the delegate's refreshes, the login stack gone 2 s later), the balance keys, the dial
+// modes of every entry point, failures, and one reply reaching two login screens.
+#include "AccountTestSupport.h"
+
+#include "core/AccountRecord.h"
+#include "core/ActivityEngnie.h"
+#include "core/WebServerController.h"
+#include "ui/ProgressHUD.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace account_test;
+
+namespace {
+
+class SignInTableTest : public AccountTest {};
+
+const QStringList kFiveRefreshes{"getRecharegeListData", "getTempletConfigure", "checkRechargeState",
+                                 "clearLastAccountInfo", "getUserInfo",        "getAdInfoList",
+                                 "renewSignReminder"};
+
+} // namespace
+
+TEST_F(SignInTableTest, TheAccountLoginRowSignsTheClientIn)
+{
+    server->setReply("account/nobind_login",
+                     R"({"result":0,"reason":"欢迎回来","uid":"5001","mobile":"13800138000","email":"a@pavo.example",)"
+                     R"("basicbalance":"12.50","balance":"3","first":"1"})");
+    auto login = presentLogin();
+    std::weak_ptr<LoginViewController> watched = login;
+    ASSERT_TRUE(loginWith(*login, "13800138000", "secret-1"));
+
+    // Keys.
+    EXPECT_EQ(setting("xvid"), "5001");
+    EXPECT_EQ(setting("xvpsw"), "secret-1") << "the typed password, kept in plain text";
+    QFile settingsFile(dir.filePath("settings.plist"));
+    ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(settingsFile.readAll().contains("secret-1")) << "the password lives in the credential store";
+    EXPECT_EQ(setting("mobile"), "13800138000");
+    EXPECT_EQ(setting("email"), "a@pavo.example");
+    EXPECT_EQ(setting("kCurrentCountryCode"), "+86");
+    EXPECT_EQ(setting("kCurrentCountryName"), QStringLiteral("中国"));
+    EXPECT_TRUE(PublicFunction::getLocalDataBoolen("kIsChinaAcount"));
+    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kDialModeType").toInt(), 2) << "the packaged \"auto\"";
+    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kLoginBalance").toString(), "12.50");
+    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kNewAccountFirstLoginFlag").toString(), "1");
+    // The per-user database, the bound-phone activity.
+    EXPECT_TRUE(QFileInfo::exists(FMDataBaseManager::userDatabasePathForAccount("5001")));
+    EXPECT_EQ(ActivityEngnie::judgeActivityStateWithID(1001, "5001"), 2);
+    EXPECT_EQ(ActivityEngnie::judgeActivityStateWithID(1002, "5001"), 0);
+    // The delegate's five requests (goods, template, recharge state, user info, ads), in order.
+    EXPECT_EQ(delegate->calls, kFiveRefreshes);
+    ui::ProgressHUD* hud = ui::ProgressHUD::HUDForView(loginStack->view());
+    ASSERT_TRUE(hud);
+    EXPECT_EQ(hud->mode(), ui::HUDMode::Success);
+    EXPECT_EQ(hud->labelText(), QStringLiteral("欢迎回来"));
+
+    // The login stack stays up under the success text for 2 s of virtual time.
+    delegate->calls.clear();
+    h.advance(1999);
+    EXPECT_TRUE(delegate->calls.isEmpty());
+    ASSERT_FALSE(watched.expired());
+    h.advance(1);
+    EXPECT_EQ(delegate->calls, (QStringList{"removeLoginStack", "makeMainWindowKeyAndVisible", "handleTokenReport",
+                                            "setUserIsLogined YES", "getSysMessage"}));
+    login.reset();
+    h.settle();
+    h.settle();
+    EXPECT_TRUE(watched.expired()) << "the login screen went with its stack";
+    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kDialModeType").toInt(), 2) << "the completion leaves the dial mode";
+}
+
+TEST_F(SignInTableTest, AReplyWithoutBasicBalanceOrFirstKeepsTheOldFlag)
+{
+    PublicFunction::setLocalIdDataValue("0", "kNewAccountFirstLoginFlag");
+    const struct {
+        QVariantMap reply;
+        QVariant balance;
+    } cases[] = {
+        {{{"result", 0}, {"uid", "7"}, {"balance", "3.20"}}, "3.20"},
+        {{{"result", "0"}, {"uid", "7"}, {"balance", 5}, {"basicbalance", 8}}, 8},
+        {{{"result", 0}, {"uid", "7"}}, QVariant()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply.value("balance").toString().toStdString());
+        PublicFunction::setLocalIdDataValue("old", "kLoginBalance");
+        const auto result = SignInOutcome::handleReply(SignInEntry::AccountLogin, c.reply,
+                                                       {"+86", QStringLiteral("中国"), "pw1234", {}, {}}, nullptr, {});
+        EXPECT_EQ(result, SignInOutcome::Result::SignedIn);
+        EXPECT_EQ(PublicFunction::getLocalIdDataValue("kLoginBalance"), c.balance);
+        EXPECT_EQ(PublicFunction::getLocalIdDataValue("kNewAccountFirstLoginFlag").toString(), "0");
+    }
+    // An empty "mobile" marks no bound phone.
+    EXPECT_EQ(ActivityEngnie::judgeActivityStateWithID(1001, "7"), 0);
+}
+
+TEST_F(SignInTableTest, EachEntryPointStoresItsDialMode)
+{
+    const struct {
+        SignInEntry entry;
+        const char* code;
+        const char* serverDefault;  // "kDefaultDialMode"; null: none
+        const char* packaged;       // "ios_call_default_type"; null: none
+        int expected;
+    } cases[] = {
+        {SignInEntry::AccountLogin, "+86", "2", "back", 2},
+        {SignInEntry::AccountLogin, "+86", nullptr, "back", 0},
+        {SignInEntry::AccountLogin, "+86", "7", "direct", 1},
+        {SignInEntry::AccountLogin, "+86", nullptr, "auto", 2},
+        {SignInEntry::AccountLogin, "+86", nullptr, nullptr, 3},
+        {SignInEntry::AccountLogin, "+1", "2", "auto", 1},
+        {SignInEntry::RegistrationSecondStep, "+86", "0", "auto", 0},
+        {SignInEntry::EmailRegistration, "+86", "2", "auto", 0},
+        {SignInEntry::SimRegistration, "+86", "0", "back", 2},
+        {SignInEntry::LoginScreenQQ, "+86", "0", "back", 1},
+        {SignInEntry::OtherLoginQQ, "+86", "0", "back", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.entry) << " " << c.code << " " << (c.serverDefault ? c.serverDefault : "-")
+                                        << " " << (c.packaged ? c.packaged : "-"));
+        seed("kDefaultDialMode", c.serverDefault ? QString::fromLatin1(c.serverDefault) : QString());
+        QVariantMap section;
+        if (c.packaged)
+            section.insert("ios_call_default_type", QString::fromLatin1(c.packaged));
+        delegate->configuration.insert("ios_function_call", section);
+        ASSERT_EQ(SignInOutcome::handleReply(c.entry, {{"result", 0}, {"uid", "9"}, {"pwd", "qq-pw"}, {"passwd", "sim-pw"}},
+                                             {c.code, "X", "typed-pw", "e@x.example", "nick"}, nullptr, {}),
+                  SignInOutcome::Result::SignedIn);
+        EXPECT_EQ(PublicFunction::getLocalIdDataValue("kDialModeType").toInt(), c.expected);
+    }
+}
+
+TEST_F(SignInTableTest, EntryPointsWriteTheirOwnKeys)
+{
+    const QVariantMap reply{{"result", 0},        {"uid", "42"},         {"mobile", "13900139000"}, {"email", "r@x.example"},
+                            {"pwd", "from-qq"},   {"passwd", "from-sim"}, {"balance", "1"}};
+    const SignInInput input{"+44", QStringLiteral("英国"), "typed-pw", "typed@x.example", QStringLiteral("小企鹅")};
+    const struct {
+        SignInEntry entry;
+        const char* password;
+        const char* email;  // null: removed
+        const char* mobile;
+        bool china;
+        int qqActivity;
+        int phoneActivity;
+    } cases[] = {
+        {SignInEntry::AccountLogin, "typed-pw", "r@x.example", "13900139000", false, 0, 2},
+        {SignInEntry::LoginScreenQQ, "from-qq", nullptr, "13900139000", false, 2, 2},
+        {SignInEntry::RegistrationSecondStep, "typed-pw", nullptr, "13900139000", true, 0, 2},
+        {SignInEntry::EmailRegistration, "typed-pw", "typed@x.example", "kept", false, 0, 0},
+        {SignInEntry::SimRegistration, "from-sim", nullptr, "13900139000", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.entry));
+        seed("mobile", "kept");
+        seed("email", "old@x.example");
+        PublicFunction::setLocalDataBoolen(false, "qqLoginFlag");
+        ActivityEngnie::modifyActivityWithID(1001, 0, "42");
+        ActivityEngnie::modifyActivityWithID(1002, 0, "42");
+        ASSERT_EQ(SignInOutcome::handleReply(c.entry, reply, input, nullptr, {}), SignInOutcome::Result::SignedIn);
+        EXPECT_EQ(setting("xvid"), "42");
+        EXPECT_EQ(setting("xvpsw"), c.password);
+        EXPECT_EQ(setting("email"), c.email ? QString::fromLatin1(c.email) : QString(""));
+        EXPECT_EQ(setting("mobile"), c.mobile);
+        EXPECT_EQ(PublicFunction::getLocalDataBoolen("kIsChinaAcount"), c.china);
+        EXPECT_EQ(ActivityEngnie::judgeActivityStateWithID(1002, "42"), c.qqActivity);
+        EXPECT_EQ(ActivityEngnie::judgeActivityStateWithID(1001, "42"), c.phoneActivity);
+        EXPECT_EQ(PublicFunction::getLocalDataBoolen("qqLoginFlag"), c.entry == SignInEntry::LoginScreenQQ);
+    }
+    EXPECT_EQ(setting("kQQNickName"), QStringLiteral("小企鹅"));
+}
+
+TEST_F(SignInTableTest, AFailedReplyShowsItsTextForOneSecondAndWritesNothing)
+{
+    const struct {
+        const char* reply;
+        QString text;
+    } cases[] = {
+        {R"({"result":3,"reason":"密码错误"})", QStringLiteral("密码错误")},
+        {R"({"result":"x","reason":"怪答复"})", QString::fromUtf8(WebServerController::kFailureReason)},
+        {R"({"result":5})", QStringLiteral("登录失败，请稍后重试")},
+    };
+    auto login = presentLogin();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        server->setReply("account/nobind_login", c.reply);
+        delegate->calls.clear();
+        ASSERT_TRUE(loginWith(*login, "13800138000", "secret-1"));
+        ui::ProgressHUD* hud = ui::ProgressHUD::HUDForView(loginStack->view());
+        ASSERT_TRUE(hud);
+        EXPECT_EQ(hud->mode(), ui::HUDMode::Error);
+        EXPECT_EQ(hud->labelText(), c.text);
+        EXPECT_TRUE(delegate->calls.isEmpty());
+        EXPECT_TRUE(setting("xvid").isEmpty());
+        EXPECT_TRUE(setting("xvpsw").isEmpty());
+        EXPECT_EQ(login->accountTextField()->text(), "13800138000") << "the screen keeps its input";
+        h.advance(1000);
+        h.settle();
+        EXPECT_FALSE(ui::ProgressHUD::HUDForView(loginStack->view()));
+        EXPECT_FALSE(login->isLogining());
+    }
+}
+
+TEST_F(SignInTableTest, ATransportFailureShowsTheNetworkText)
+{
+    server->setMode("account/nobind_login", ApiServer::Mode::Drop);
+    auto login = presentLogin();
+    ASSERT_TRUE(loginWith(*login, "13800138000", "secret-1"));
+    ui::ProgressHUD* hud = ui::ProgressHUD::HUDForView(loginStack->view());
+    ASSERT_TRUE(hud);
+    EXPECT_EQ(hud->labelText(), QString::fromUtf8(WebServerController::kFailureReason));
+    EXPECT_TRUE(delegate->calls.isEmpty());
+}
+
+TEST_F(SignInTableTest, OneReplyReachingTwoLoginScreensActsOnce)
+{
+    server->setReply("account/nobind_login", R"({"result":0,"reason":"ok","uid":"77","mobile":"13800138000"})");
+    auto below = presentLogin();
+    auto above = std::make_shared<LoginViewController>();
+    loginStack->pushViewController(above, false);
+    h.finishAnimations();
+    ASSERT_TRUE(loginWith(*above, "13800138000", "secret-1"));
+    EXPECT_EQ(delegate->calls, kFiveRefreshes) << "the refreshes were asked for once";
+    EXPECT_EQ(server->countFor("account/nobind_login"), 1);
+
+    // A login reply nobody asked for (the delegate's re-login) moves no screen.
+    delegate->calls.clear();
+    NotificationCenter::defaultCenter().post("kNotificationPhoneLoginFinish", nullptr,
+                                             {{"result", 0}, {"uid", "88"}, {"mobile", "1"}});
+    EXPECT_TRUE(delegate->calls.isEmpty());
+    EXPECT_EQ(setting("xvid"), "77");
+    h.advance(2000);
+    EXPECT_EQ(delegate->calls.count("removeLoginStack"), 1);
+}

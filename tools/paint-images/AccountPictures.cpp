@@ -1,0 +1,81 @@
+// The login screen's pictures: a light page under a band of the client's blue with the
+// name and a handset sign, where the form starts below; and the round QQ button.
+#include "AccountPictures.h"
+
+#include <QFontDatabase>
+#include <QLinearGradient>
+#include <QPainterPath>
+
+namespace paint {
+namespace {
+
+const QColor kBlue(48, 119, 205);
+const QColor kBlueLight(72, 146, 228);
+
+QFont accountFont(double px, bool bold)
+{
+    QString family = QStringLiteral("DejaVu Sans");
+    for (const QString& f : QFontDatabase::families())
+        if (f.contains(QStringLiteral("WenQuanYi Micro Hei"), Qt::CaseInsensitive))
+            family = f;
+    QFont font(family);
+    font.setPixelSize(qRound(px));
+    font.setBold(bold);
+    return font;
+}
+
+void background(QPainter& p, QSizeF s)
+{
+    p.fillRect(QRectF(QPointF(0, 0), s), QColor(245, 245, 245));
+    const QRectF band(0, 0, s.width(), 100);
+    QLinearGradient g(band.topLeft(), band.bottomLeft());
+    g.setColorAt(0, kBlueLight);
+    g.setColorAt(1, kBlue);
+    QPainterPath path;
+    path.moveTo(0, 0);
+    path.lineTo(s.width(), 0);
+    path.lineTo(s.width(), 86);
+    path.quadTo(s.width() / 2, 108, 0, 86);
+    path.closeSubpath();
+    p.fillPath(path, g);
+    // The handset sign in a ring, then the name.
+    const QPointF c(104, 46);
+    p.setPen(QPen(QColor(255, 255, 255, 220), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(c, 20, 20);
+    QPainterPath handset;
+    handset.moveTo(c + QPointF(-9, -8));
+    handset.cubicTo(c + QPointF(-12, -2), c + QPointF(-4, 10), c + QPointF(6, 11));
+    handset.lineTo(c + QPointF(9, 7));
+    handset.lineTo(c + QPointF(3, 3));
+    handset.lineTo(c + QPointF(0, 5));
+    handset.cubicTo(c + QPointF(-4, 3), c + QPointF(-6, 0), c + QPointF(-6, -3));
+    handset.lineTo(c + QPointF(-4, -6));
+    handset.lineTo(c + QPointF(-7, -11));
+    handset.closeSubpath();
+    p.fillPath(handset, Qt::white);
+    p.setPen(Qt::white);
+    p.setFont(accountFont(26, true));
+    p.drawText(QRectF(132, 26, 140, 40), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Pavo"));
+}
+
+} // namespace
+
+std::vector<Picture> accountPictures()
+{
+    std::vector<Picture> out;
+    out.push_back({QStringLiteral("reg_bg"), {320, 480}, background});
+    out.push_back({QStringLiteral("reg_bg_os5"), {320, 568}, background});
+    out.push_back({QStringLiteral("regist_qqReg_btn_down"), {100, 100}, [](QPainter& p, QSizeF s) {
+                       const QRectF r(4, 4, s.width() - 8, s.height() - 8);
+                       p.setPen(Qt::NoPen);
+                       p.setBrush(QColor(18, 150, 219));
+                       p.drawEllipse(r);
+                       p.setPen(Qt::white);
+                       p.setFont(accountFont(36, true));
+                       p.drawText(r, Qt::AlignCenter, QStringLiteral("QQ"));
+                   }});
+    return out;
+}
+
+} // namespace paint
