@@ -1,9 +1,36 @@
+#include "app/PavoClientDelegate.h"
 #include "app/PavoScreenRegistry.h"
 #include "screens/ScreenRegistry.h"
+#include "screens/calling/CallViewController.h"
+#include "screens/calling/CallingLinks.h"
+#include "screens/calling/DialViewController.h"
 
 #include <memory>
 
-// The screens of this group, by the class names the shell asks for (see ScreenRegistry.h).
+// The screens of this group, by the class names the shell asks for (see ScreenRegistry.h),
+// and the links of the dial tab and the call screen to the shell.
 void registerCallingScreens()
 {
+    PavoScreenRegistry::registerScreen(QStringLiteral("DialViewController"),
+                                       [] { return DialViewController::sharedPointer(); });
+
+    // After a call the dial pad forgets the number it dialled.
+    CallViewController::setClearDialInput([] { DialViewController::shareInstance().clearInputInfo(); });
+
+    CallingLinks& links = CallingLinks::shared();
+    links.userIsLogined = [] {
+        const PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
+        return d && d->userIsLogined();
+    };
+    links.handleCommonJumpProtocol = [](const QString& target) {
+        if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+            d->handleCommonJumpProtocol(target);
+    };
+    links.localPageJumpWithUrl = [](const QString& url, int jumpType, const QString& title) {
+        if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+            d->localPageJumpWithUrl(url, jumpType, title);
+    };
+    // Screens of other groups, once they are registered.
+    links.makeQueryBalance = [] { return PavoScreenRegistry::makeScreen(QStringLiteral("QueryBalanceViewController")); };
+    links.makeDialSettings = [] { return PavoScreenRegistry::makeScreen(QStringLiteral("DialSetViewController")); };
 }
