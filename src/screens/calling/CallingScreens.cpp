@@ -3,6 +3,8 @@
 #include "screens/ScreenRegistry.h"
 #include "screens/calling/CallViewController.h"
 #include "screens/calling/CallingLinks.h"
+#include "screens/calling/ContactListViewController.h"
+#include "screens/calling/ContactScreens.h"
 #include "screens/calling/DialViewController.h"
 
 #include <memory>
@@ -13,6 +15,22 @@ void registerCallingScreens()
 {
     PavoScreenRegistry::registerScreen(QStringLiteral("DialViewController"),
                                        [] { return DialViewController::sharedPointer(); });
+    // The contacts tab: a new list of its own.
+    PavoScreenRegistry::registerScreen(QStringLiteral("ContactListViewController"),
+                                       [] { return std::make_shared<ContactListViewController>(); });
+    // The contact detail and chooser the dial tab opens.
+    registerContactScreens();
+    // The call screen's contacts button: the address book to browse during the call.
+    CallViewController::setContactChooserFactory([](std::function<void()> reportBack) {
+        const auto& make = CallingLinks::shared().makeContactChooser;
+        if (!make)
+            return std::shared_ptr<ui::ViewController>();
+        return make(ContactListViewController::BrowseDuringCall,
+                    [reportBack](ui::ViewController*, const QList<ContactNodePtr>&, bool) {
+                        if (reportBack)
+                            reportBack();
+                    });
+    });
 
     // After a call the dial pad forgets the number it dialled.
     CallViewController::setClearDialInput([] { DialViewController::shareInstance().clearInputInfo(); });
