@@ -13,6 +13,9 @@
 // and the links of the dial tab and the call screen to the shell.
 void registerCallingScreens()
 {
+    // The dial screen places its plate at the bottom of its own area (the shell's plate
+    // rectangle is measured for a handset's screen, not this window), so it takes none of
+    // the shell's dial hooks.
     PavoScreenRegistry::registerScreen(QStringLiteral("DialViewController"),
                                        [] { return DialViewController::sharedPointer(); });
     // The contacts tab: a new list of its own.
