@@ -21,6 +21,9 @@ public:
 // points. One empty page follows the last, so that a subscriber can swipe past it; the
 // indicator hides as the drag heads there.
 class PageScrollView : public ui::View, public ui::ScrollViewDelegate {
+    // Found by type among the window's views (findChild<PageScrollView*>).
+    Q_OBJECT
+
 public:
     explicit PageScrollView(const QRectF& frame, QWidget* parent = nullptr);
 

@@ -150,3 +150,15 @@ TEST(FirstRunPages, TheFirstLaunchShowsThemOnceOverEverything)
     s.launch();
     EXPECT_EQ(pagesOn(s.h.window()), shown);  // the first launch's pages, no new ones
 }
+
+TEST(FirstRunPages, AreFoundByTypeAmongTheWindowsViews)
+{
+    UiHarness h;
+    auto pages = PageControlViewController::showOn(&h.window(), 3);
+    h.settle();
+    // Only the pages: no other view passes for them.
+    const QList<PageScrollView*> found = h.window().findChildren<PageScrollView*>();
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found.first(), pages->pageScrollView());
+    EXPECT_EQ(found.first()->getPages().size(), 3);
+}

@@ -5,6 +5,9 @@
 #include "core/PublicFunction.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
+#include "screens/calling/CallingLinks.h"
+#include "screens/calling/ContactListViewController.h"
+#include "screens/calling/DialViewController.h"
 #include "ui/Label.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
@@ -41,6 +44,11 @@ TEST(ClientSession, LaunchesIntoItsDataFolderOnVirtualTime)
         EXPECT_EQ(client.window->frame().size(), QSizeF(320, 480));
         EXPECT_TRUE(client.window->isVisible());
         ASSERT_EQ(client.tabBar->viewControllers().size(), 4);
+        // The program registered the screens its groups have: the dial and contacts tabs.
+        EXPECT_NE(dynamic_cast<DialViewController*>(client.delegate->tabScreen(0).get()), nullptr);
+        EXPECT_NE(dynamic_cast<ContactListViewController*>(client.delegate->tabScreen(1).get()), nullptr);
+        EXPECT_TRUE(CallingLinks::shared().makeContactChooser);
+        EXPECT_TRUE(CallingLinks::shared().localPageJumpWithUrl);
         EXPECT_EQ(client.tabBar->currentSelectedIndex(), 0);
         EXPECT_EQ(PavoApplication::shared().applicationState(), ApplicationState::Active);
 

@@ -1,9 +1,57 @@
+#include "app/PavoClientDelegate.h"
 #include "app/PavoScreenRegistry.h"
 #include "screens/ScreenRegistry.h"
+#include "screens/calling/CallViewController.h"
+#include "screens/calling/CallingLinks.h"
+#include "screens/calling/ContactListViewController.h"
+#include "screens/calling/ContactScreens.h"
+#include "screens/calling/DialViewController.h"
 
 #include <memory>
 
-// The screens of this group, by the class names the shell asks for (see ScreenRegistry.h).
+// The screens of this group, by the class names the shell asks for (see ScreenRegistry.h),
+// and the links of the dial tab and the call screen to the shell.
 void registerCallingScreens()
 {
+    // The dial screen places its plate at the bottom of its own area (the shell's plate
+    // rectangle is measured for a handset's screen, not this window), so it takes none of
+    // the shell's dial hooks.
+    PavoScreenRegistry::registerScreen(QStringLiteral("DialViewController"),
+                                       [] { return DialViewController::sharedPointer(); });
+    // The contacts tab: a new list of its own.
+    PavoScreenRegistry::registerScreen(QStringLiteral("ContactListViewController"),
+                                       [] { return std::make_shared<ContactListViewController>(); });
+    // The contact detail and chooser the dial tab opens.
+    registerContactScreens();
+    // The call screen's contacts button: the address book to browse during the call.
+    CallViewController::setContactChooserFactory([](std::function<void()> reportBack) {
+        const auto& make = CallingLinks::shared().makeContactChooser;
+        if (!make)
+            return std::shared_ptr<ui::ViewController>();
+        return make(ContactListViewController::BrowseDuringCall,
+                    [reportBack](ui::ViewController*, const QList<ContactNodePtr>&, bool) {
+                        if (reportBack)
+                            reportBack();
+                    });
+    });
+
+    // After a call the dial pad forgets the number it dialled.
+    CallViewController::setClearDialInput([] { DialViewController::shareInstance().clearInputInfo(); });
+
+    CallingLinks& links = CallingLinks::shared();
+    links.userIsLogined = [] {
+        const PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
+        return d && d->userIsLogined();
+    };
+    links.handleCommonJumpProtocol = [](const QString& target) {
+        if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+            d->handleCommonJumpProtocol(target);
+    };
+    links.localPageJumpWithUrl = [](const QString& url, int jumpType, const QString& title) {
+        if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+            d->localPageJumpWithUrl(url, jumpType, title);
+    };
+    // Screens of other groups, once they are registered.
+    links.makeQueryBalance = [] { return PavoScreenRegistry::makeScreen(QStringLiteral("QueryBalanceViewController")); };
+    links.makeDialSettings = [] { return PavoScreenRegistry::makeScreen(QStringLiteral("DialSetViewController")); };
 }
