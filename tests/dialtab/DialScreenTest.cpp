@@ -4,7 +4,10 @@
 #include "DialTabTestSupport.h"
 
 #include "core/AdListInfoCenter.h"
+#include "app/SystemAlertView.h"
 #include "core/SysMessageConnection.h"
+#include "platform/DeviceInfo.h"
+#include "screens/calling/CallWrapper.h"
 #include "screens/addressbook/NewPersonViewController.h"
 #include "screens/addressbook/PeoplePickerViewController.h"
 #include "screens/addressbook/PersonViewController.h"
@@ -154,6 +157,59 @@ TEST_F(DialScreen, TooShortNumbersAreRefusedAndOthersGoToTheCallStarter)
     EXPECT_EQ(calls.size(), 2);
 }
 
+TEST_F(DialScreen, WithoutARecorderTheRequestReachesTheCallStarter)
+{
+    // The program's own path: no recording entry, so the request goes to the call starter,
+    // which names the number from the address book and, in the asking dial mode, asks.
+    CallingLinks::shared().initiatingCall = nullptr;
+    auto device = std::make_shared<FixedDeviceInfo>();
+    device->network_ = NetworkKind::LocalWifi;
+    DeviceInfo::install(device);
+    PublicFunction::setLocalIdDataValue(5, QStringLiteral("kDialModeType"));
+    DialTabs t(h);
+    t.type(h, QStringLiteral("13812345678"));
+    h.tap(t.tabs->dialButton());
+    const CallInfoNodePtr request = CallWrapper::shareCallWrapper().myCallInfoNode();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->calleePhone(), QStringLiteral("13812345678"));
+    EXPECT_EQ(request->calleeName(), fullName(QStringLiteral("张三")));
+    EXPECT_EQ(request->calleeRecordID(), idOf(QStringLiteral("张三")));
+    EXPECT_EQ(request->calltype(), int(CallInfoNode::AskCallType));
+    const auto sheets = viewsOf<ActionSheet>(&h.window());
+    ASSERT_EQ(sheets.size(), 1);
+    sheets.first()->clickButtonAtIndex(sheets.first()->cancelButtonIndex());
+    h.finishAnimations();
+    EXPECT_FALSE(CallWrapper::shareCallWrapper().isCalling());
+    CallWrapper::shareCallWrapper().setMyCallInfoNode(nullptr);
+    PublicFunction::setLocalIdDataValue(QVariant(), QStringLiteral("kDialModeType"));
+    DeviceInfo::install(nullptr);
+}
+
+TEST_F(DialScreen, TheAssistantKeyOpensTheDialSettingsAndTheNumberIsGoneBehindThem)
+{
+    std::shared_ptr<ViewController> settings;
+    CallingLinks::shared().makeDialSettings = [&] { return settings = std::make_shared<ViewController>(); };
+    DialTabs t(h);
+    t.type(h, QStringLiteral("13"));
+    t.key(h, DialPlateView::kAssistantKey);
+    h.finishAnimations();
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(t.nav->topViewController(), settings.get());
+    EXPECT_EQ(analytics->count(QStringLiteral("Dial_click_dialAssistant")), 1);
+    // The settings screen covered the dial screen: back on it, nothing is typed.
+    t.nav->popViewControllerAnimated(false);
+    h.finishAnimations();
+    EXPECT_EQ(t.dial->t9pushKeyStr(), QString());
+    EXPECT_TRUE(t.dial->contactSeacrchTable()->isHidden());
+
+    // Without a settings screen in the build the key does nothing else.
+    CallingLinks::shared().makeDialSettings = nullptr;
+    t.key(h, DialPlateView::kAssistantKey);
+    h.finishAnimations();
+    EXPECT_EQ(t.nav->topViewController(), t.tabs.get());
+    EXPECT_EQ(analytics->count(QStringLiteral("Dial_click_dialAssistant")), 2);
+}
+
 TEST_F(DialScreen, ARowShowingANumberCallsThatNumberEvenForAContactWithSeveral)
 {
     DialTabs t(h);
@@ -244,6 +300,22 @@ TEST_F(DialScreen, APastedNumberGoesIntoTheSearchAsBareDigits)
     // And the search goes on from there.
     t.key(h, DialPlateView::kDeleteKey);
     EXPECT_EQ(resultNames(*t.dial), QStringList{QStringLiteral("张三")});
+}
+
+TEST_F(DialScreen, AVeryLongPasteStaysOneNumberTheSearchAndThePlateAgreeOn)
+{
+    // Clipboard text of any length: the plate, the screen and the search hold the same
+    // digits, nothing matches past the search's limit, and a delete takes one digit back.
+    DialTabs t(h);
+    Pasteboard::setString(QString(50000, QLatin1Char('7')));
+    t.plate()->pasteNumber();
+    h.settle();
+    EXPECT_EQ(t.dial->t9pushKeyStr(), QString(50000, QLatin1Char('7')));
+    EXPECT_EQ(t.plate()->phoneNumberLab()->text(), t.dial->t9pushKeyStr());
+    EXPECT_TRUE(t.dial->searchResult().isEmpty());
+    t.key(h, DialPlateView::kDeleteKey);
+    EXPECT_EQ(t.dial->t9pushKeyStr().size(), 49999);
+    EXPECT_EQ(t.plate()->phoneNumberLab()->text(), t.dial->t9pushKeyStr());
 }
 
 TEST_F(DialScreen, AnotherTabClearsTheNumberAndTheCallListIsBackOnReturn)
@@ -414,20 +486,25 @@ protected:
         PublicFunction::setLocalDataBoolen(true, QStringLiteral("kShowHiddenFunction"));
         CallingLinks& links = CallingLinks::shared();
         links.userIsLogined = [this] { return loggedIn; };
-        links.showSystemMessage = [this](const SystemMessageContent& c, bool refill, std::function<void(int)> closed) {
-            shown << QStringLiteral("%1|%2|%3").arg(c.title, c.goPage).arg(refill);
-            this->closed = closed;
-            // The pop-up notes the day it showed.
-            PublicFunction::setLocalIdDataValue(Clock::shared().now(), QStringLiteral("kSystemAlertShowDate"));
-        };
         links.localPageJumpWithUrl = [this](const QString& url, int type, const QString&) {
             jumps << QStringLiteral("page:%1:%2").arg(url).arg(type);
         };
         links.handleCommonJumpProtocol = [this](const QString& target) { jumps << QStringLiteral("common:%1").arg(target); };
     }
+    // The pop-ups on the window.
+    QList<SystemAlertView*> popups() { return viewsOf<SystemAlertView>(&h.window()); }
+    // Answers the pop-up as the subscriber does; it reports a second after it starts going.
+    void answer(SystemAlertView* popup, bool go)
+    {
+        if (go)
+            popup->goNext();
+        else
+            popup->cancelView();
+        h.advance(SystemAlertView::kReportDelayMs + 50);
+        h.finishAnimations();
+    }
     bool loggedIn = true;
-    QStringList shown, jumps;
-    std::function<void(int)> closed;
+    QStringList jumps;
 };
 
 TEST_F(DialSystemMessage, ShowsTheNewestMessageOncePerDayOnTheDialTab)
@@ -435,22 +512,35 @@ TEST_F(DialSystemMessage, ShowsTheNewestMessageOncePerDayOnTheDialTab)
     storeMessage(QStringLiteral("505"), 0);
     DialTabs t(h);
     t.dial->displaySystemMessageAlert();  // as the application delegate does once a message is stored
-    EXPECT_EQ(shown, QStringList{QStringLiteral("通知|505|0")});
-    ASSERT_TRUE(closed);
-    closed(1);
+    h.finishAnimations();
+    ASSERT_EQ(popups().size(), 1);
+    SystemAlertView* popup = popups().first();
+    EXPECT_EQ(popup, t.dial->messageAlertView());
+    EXPECT_EQ(popup->noticeTitle(), QStringLiteral("通知"));
+    EXPECT_EQ(popup->goPageIndex(), QStringLiteral("505"));
+    EXPECT_EQ(popup->redirectType(), 0);
+    // Shown again while it is up: refilled, not stacked.
+    t.dial->showSystemMessage();
+    EXPECT_EQ(popups().size(), 1);
+    answer(popup, true);
+    EXPECT_TRUE(popups().isEmpty());
+    EXPECT_FALSE(t.dial->messageAlertView());
     EXPECT_EQ(jumps, QStringList{QStringLiteral("page:505:0")});
 
     // The same day: no second pop-up.
     t.tabs->selectTabBarIndex(1);
     t.tabs->selectTabBarIndex(0);
     h.finishAnimations();
-    EXPECT_EQ(shown.size(), 1);
-    // The next day it shows again.
+    t.dial->displaySystemMessageAlert();
+    EXPECT_TRUE(popups().isEmpty());
+    // The next day it shows again; closed without going, it goes nowhere.
     h.clock().advance(24 * 3600 * 1000LL);
     t.dial->displaySystemMessageAlert();
-    EXPECT_EQ(shown.size(), 2);
-    closed(0);
-    EXPECT_EQ(jumps.size(), 1);  // closed without going
+    h.finishAnimations();
+    ASSERT_EQ(popups().size(), 1);
+    answer(popups().first(), false);
+    EXPECT_EQ(jumps.size(), 1);
+    EXPECT_TRUE(popups().isEmpty());
 }
 
 TEST_F(DialSystemMessage, NeverWithoutATargetOrWithTargetZero)
@@ -460,34 +550,46 @@ TEST_F(DialSystemMessage, NeverWithoutATargetOrWithTargetZero)
         storeMessage(target, 0);
         DialTabs t(h);
         t.dial->displaySystemMessageAlert();
-        EXPECT_TRUE(shown.isEmpty()) << target.toStdString();
-        EXPECT_FALSE(t.dial->isShowingSystemMessage());
+        EXPECT_TRUE(popups().isEmpty()) << target.toStdString();
+        EXPECT_FALSE(t.dial->messageAlertView());
     }
+    SysMessageConnection::deleteAllSysMessages();
+    DialTabs t(h);
+    t.dial->displaySystemMessageAlert();  // no message at all
+    EXPECT_TRUE(popups().isEmpty());
 }
 
 TEST_F(DialSystemMessage, OnlyForALoggedInSubscriberWithTheSwitchOnAndOnTheDialTab)
 {
     storeMessage(QStringLiteral("adspace://7"), 0);
     loggedIn = false;
-    {
-        DialTabs t(h);
-        t.dial->displaySystemMessageAlert();
-        EXPECT_TRUE(shown.isEmpty());
-        loggedIn = true;
-        PublicFunction::setLocalDataBoolen(false, QStringLiteral("kShowHiddenFunction"));
-        t.dial->displaySystemMessageAlert();
-        EXPECT_TRUE(shown.isEmpty());
-        PublicFunction::setLocalDataBoolen(true, QStringLiteral("kShowHiddenFunction"));
-        t.tabs->selectTabBarIndex(2);
-        h.finishAnimations();
-        t.dial->displaySystemMessageAlert();
-        EXPECT_TRUE(shown.isEmpty());
-        t.tabs->selectTabBarIndex(0);
-        h.finishAnimations();
-        ASSERT_EQ(shown.size(), 1);
-        closed(1);  // an ad-space target of kind 0 goes through the common jump
-        EXPECT_EQ(jumps, QStringList{QStringLiteral("common:adspace://7")});
-    }
+    DialTabs t(h);
+    t.dial->displaySystemMessageAlert();
+    EXPECT_TRUE(popups().isEmpty());
+    loggedIn = true;
+    PublicFunction::setLocalDataBoolen(false, QStringLiteral("kShowHiddenFunction"));
+    t.dial->displaySystemMessageAlert();
+    EXPECT_TRUE(popups().isEmpty());
+    PublicFunction::setLocalDataBoolen(true, QStringLiteral("kShowHiddenFunction"));
+    t.tabs->selectTabBarIndex(2);
+    h.finishAnimations();
+    t.dial->displaySystemMessageAlert();
+    EXPECT_TRUE(popups().isEmpty());
+    // A screen pushed over the tabs.
+    SysMessageConnection::deleteAllSysMessages();  // nothing on the way back to the tab
+    t.tabs->selectTabBarIndex(0);
+    h.finishAnimations();
+    EXPECT_TRUE(popups().isEmpty());
+    storeMessage(QStringLiteral("adspace://7"), 0);
+    PublicFunction::setLocalIdDataValue(QVariant(), QStringLiteral("kSystemAlertShowDate"));
+    t.nav->pushViewController(std::make_shared<ViewController>(), false);
+    t.dial->displaySystemMessageAlert();
+    EXPECT_TRUE(popups().isEmpty());
+    t.nav->popViewControllerAnimated(false);
+    h.finishAnimations();
+    ASSERT_EQ(popups().size(), 1);  // coming back into view on the dial tab shows it
+    answer(popups().first(), true);  // an ad-space target of kind 0 goes through the common jump
+    EXPECT_EQ(jumps, QStringList{QStringLiteral("common:adspace://7")});
 }
 
 // ---- adding the typed number to the address book ----

@@ -73,7 +73,7 @@ void gear(QPainter& p, QPointF c, double r, const QColor& colour)
     p.restore();
 }
 
-PaintedPicture key(int code, bool down)
+paint::Picture key(int code, bool down)
 {
     const QString name = QStringLiteral("dialplate_key_%1%2").arg(code).arg(down ? "_select" : "");
     return {name, {107, 50}, [code, down](QPainter& p, QSizeF s) {
@@ -98,9 +98,9 @@ PaintedPicture key(int code, bool down)
 
 } // namespace
 
-std::vector<PaintedPicture> dialTabPictures()
+std::vector<paint::Picture> paint::dialTabPictures()
 {
-    std::vector<PaintedPicture> out;
+    std::vector<Picture> out;
     for (int code : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}) {
         out.push_back(key(code, false));
         out.push_back(key(code, true));

@@ -4,9 +4,11 @@
 //   pavo-paint-images <output folder>
 //   pavo-paint-images <sheet.png>      (every picture on one sheet, to look at)
 #include "ContactImages.h"
+#include "DialTabPictures.h"
 #include "Picture.h"
 
 #include <cstring>
+
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
@@ -15,8 +17,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-
-#include "DialTabPictures.h"
 
 #include <cstdio>
 #include <functional>
@@ -346,8 +346,8 @@ std::vector<Picture> pictures()
         out.push_back(std::move(pic));
     for (ContactPicture& c : contactPictures([](double px, bool bold) { return font(px, bold); }))
         out.push_back({c.name, c.size, std::move(c.paint)});
-    for (PaintedPicture& pic : dialTabPictures())
-        out.push_back({pic.name, pic.size, std::move(pic.paint)});
+    for (Picture& pic : paint::dialTabPictures())
+        out.push_back(std::move(pic));
     return out;
 }
 

@@ -301,11 +301,7 @@ void CallListViewController::didSelectRowAtIndexPath(TableView* table, const Ind
         PublicFunction::getLocalStringDataValue(QStringLiteral("mobile")).isEmpty() &&
         PublicFunction::getLocalDataBoolen(QStringLiteral("kQQbindTipNeedShow")))
         return;
-    const CallRequest request{row->phoneNumber(), row->contactName(), row->contactID(), 1};
-    if (CallingLinks::shared().initiatingCall)
-        CallingLinks::shared().initiatingCall(request);
-    else
-        qWarning("call log: no call starter to call %s", qPrintable(request.calleePhone));
+    CallingLinks::startCall({row->phoneNumber(), row->contactName(), row->contactID(), 1});
 }
 
 void CallListViewController::accessoryButtonTappedForRowWithIndexPath(TableView* table, const IndexPath& indexPath)

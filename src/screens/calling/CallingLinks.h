@@ -33,21 +33,16 @@ struct ContactDetailRequest {
     bool isFromDial = false;
 };
 
-// What the system-message pop-up shows.
-struct SystemMessageContent {
-    QString title, message, okButton, goPage;
-    int redirectType = 0;
-};
-
-// The screens and services of other groups that the dial tab opens or asks: the call
-// starter, the contact screens, the settings and balance screens, the page router, the ad
-// views and the system-message pop-up. The program fills these at start-up; an entry left
-// empty means the thing is not in this build, and the dial tab then does without it (and
-// logs what it could not open).
+// The screens and services of other groups that the dial tab opens or asks: the contact
+// screens, the settings and balance screens, the application delegate's page router, and
+// the ad views. The program fills these at start-up; an entry left empty means the thing is
+// not in this build, and the dial tab then does without it (and logs what it could not open).
 struct CallingLinks {
     static CallingLinks& shared();
 
-    // The call starter (`CallWrapper::initiatingCall`).
+    // Hands a request to the call starter (`CallWrapper::initiatingCall`), or to the
+    // `initiatingCall` entry when one is set (a tool or a test that records the calls).
+    static void startCall(const CallRequest& request);
     std::function<void(const CallRequest&)> initiatingCall;
 
     // The contact detail screen, filled from the request.
@@ -66,11 +61,6 @@ struct CallingLinks {
     std::function<bool()> userIsLogined;
     std::function<void(const QString& target)> handleCommonJumpProtocol;
     std::function<void(const QString& url, int jumpType, const QString& title)> localPageJumpWithUrl;
-
-    // The system-message pop-up: shows it, or refills it when `refill` (it is showing);
-    // `closed` gets the index of the button that closed it (0: closed without going).
-    std::function<void(const SystemMessageContent& content, bool refill, std::function<void(int index)> closed)>
-        showSystemMessage;
 
     // The table-style ad strip of an ad slot (`PavoAdView`); the caller owns the view.
     std::function<QWidget*(const QRectF& frame, const QString& adType)> makeAdStrip;

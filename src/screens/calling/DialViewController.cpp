@@ -1,6 +1,7 @@
 #include "screens/calling/DialViewController.h"
 
 #include "app/CustomNavigationController.h"
+#include "app/SystemAlertView.h"
 #include "contact/ABHelper.h"
 #include "contact/ContactManager.h"
 #include "core/AdListInfoCenter.h"
@@ -53,12 +54,14 @@ bool isTallScreen(QWidget* view)
 
 std::shared_ptr<DialViewController> DialViewController::sharedPointer()
 {
+    // Lives for the process and is never destroyed: no widget outlives the application
+    // object at exit.
     static std::mutex lock;
-    static std::shared_ptr<DialViewController> instance;
+    static auto* instance = new std::shared_ptr<DialViewController>();
     std::lock_guard guard(lock);
-    if (!instance)
-        instance = std::make_shared<DialViewController>();
-    return instance;
+    if (!*instance)
+        *instance = std::make_shared<DialViewController>();
+    return *instance;
 }
 
 DialViewController& DialViewController::shareInstance() { return *sharedPointer(); }
@@ -76,6 +79,8 @@ DialViewController::~DialViewController()
     }
     if (myCallListController_)
         myCallListController_->setCallListDelegate(nullptr);
+    if (messageAlertView_)
+        messageAlertView_->setDelegate(nullptr);
 }
 
 void DialViewController::bindLayout(LayoutBindings& b)
@@ -696,11 +701,7 @@ void DialViewController::startCallWithPhoneNumber(const QString& number, const Q
         showCallErrorrTips(text("dial_call_low_number"));
         return;
     }
-    const CallRequest request{number, name, contactId, 1};
-    if (CallingLinks::shared().initiatingCall)
-        CallingLinks::shared().initiatingCall(request);
-    else
-        qWarning("dial: no call starter to call %s", qPrintable(number));
+    CallingLinks::startCall({number, name, contactId, 1});
 }
 
 void DialViewController::showCallErrorrTips(const QString& message)
@@ -907,47 +908,52 @@ bool DialViewController::canShowSystemMessage() const
 
 void DialViewController::showSystemMessage()
 {
-    SystemMessageContent content;
-    content.title = content.message = content.goPage = content.okButton = QStringLiteral("");
-    int kind = 0;
+    QString title(""), message(""), goPage(""), okButton(""), kind = QStringLiteral("0");
     if (const auto messages = SysMessageConnection::allSysMessage(); messages && !messages->isEmpty()) {
         const auto& newest = messages->first();
-        content.title = newest->msg_title();
-        content.message = newest->msg_text();
-        content.goPage = newest->msg_redirectPage();
-        content.okButton = newest->msg_buttonTitle();
-        kind = newest->msg_redirectType();
+        title = newest->msg_title();
+        message = newest->msg_text();
+        goPage = newest->msg_redirectPage();
+        kind = QString::number(newest->msg_redirectType());
+        okButton = newest->msg_buttonTitle();
     }
-    if (content.goPage.isEmpty() || content.goPage == QLatin1String("0"))
+    if (goPage.isEmpty() || goPage == QLatin1String("0"))
         return;
-    content.redirectType = kind;
-    const auto& show = CallingLinks::shared().showSystemMessage;
-    if (!show) {
-        qWarning("dial: no system-message pop-up");
-        return;
+    if (messageAlertView_) {
+        messageAlertView_->refreshWithTitle(title, message, okButton, goPage);
+    } else {
+        Window* window = Window::mainWindow();
+        if (!window)
+            return;
+        messageAlertView_ = new SystemAlertView(title, message, okButton, goPage, this);
+        window->addSubview(messageAlertView_);
+        window->bringSubviewToFront(messageAlertView_);
+        messageAlertView_->show();
     }
-    const bool refill = messageAlertShowing_;
-    messageContent_ = content;
-    messageAlertShowing_ = true;
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    show(content, refill, [weak](int index) {
-        if (auto self = weak.lock())
-            static_cast<DialViewController*>(self.get())->systemAlerViewDismissWithButtonIndex(index);
-    });
+    messageAlertView_->setRedirectType(kind.toInt());
 }
 
-void DialViewController::systemAlerViewDismissWithButtonIndex(int index)
+void DialViewController::systemAlerViewDismissWithButtonIndex(SystemAlertView* alert, int index)
 {
-    const int kind = messageContent_.redirectType;
-    const QString target = messageContent_.goPage;
-    messageAlertShowing_ = false;
+    if (!alert)
+        return;
+    const int kind = alert->redirectType();
+    const QString target = alert->goPageIndex();
+    alert->setDelegate(nullptr);
+    alert->dispose();
+    if (alert == messageAlertView_)
+        messageAlertView_ = nullptr;
     if (index == 0)
         return;
     const CallingLinks& links = CallingLinks::shared();
     if (kind == 0 && target.contains(QLatin1String("adspace"))) {
         if (links.handleCommonJumpProtocol)
             links.handleCommonJumpProtocol(target);
+        else
+            qWarning("dial: no page router for %s", qPrintable(target));
     } else if (links.localPageJumpWithUrl) {
         links.localPageJumpWithUrl(target, kind, QString());
+    } else {
+        qWarning("dial: no page router for %s", qPrintable(target));
     }
 }

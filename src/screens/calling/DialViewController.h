@@ -2,6 +2,7 @@
 
 #include "app/BaseViewController.h"
 #include "app/PavoTabBarController.h"
+#include "app/SystemAlertView.h"
 #include "contact/T9ContactRecordList.h"
 #include "screens/addressbook/NewPersonViewController.h"
 #include "screens/addressbook/PersonViewController.h"
@@ -35,6 +36,7 @@ class DialViewController : public BaseViewController,
                            public ui::TableViewDataSource,
                            public ui::TableViewDelegate,
                            public ui::ActionSheetDelegate,
+                           public SystemAlerViewDelegate,
                            public NewPersonViewControllerDelegate,
                            public PersonViewControllerDelegate {
 public:
@@ -85,7 +87,6 @@ public:
     void showCallErrorrTips(const QString& message);
     bool canShowSystemMessage() const;
     void showSystemMessage();
-    void systemAlerViewDismissWithButtonIndex(int index);
 
     // ---- parts, for the tab bar and tests ----
     const T9ContactRecordList& searchResult() const { return searchResult_; }
@@ -101,7 +102,7 @@ public:
     bool bHaveAdvertise() const { return bHaveAdvertise_; }
     bool isDialPlateShown() const { return plateShown_; }
     std::shared_ptr<CallListViewController> myCallListController() const { return myCallListController_; }
-    bool isShowingSystemMessage() const { return messageAlertShowing_; }
+    SystemAlertView* messageAlertView() const { return messageAlertView_; }
     std::shared_ptr<PersonViewController> existPersonController() const { return myExistPersonController_.lock(); }
 
     // ---- ViewController ----
@@ -127,6 +128,9 @@ public:
     void didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
     void accessoryButtonTappedForRowWithIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
     void scrollViewDidEndDragging(ui::ScrollView* sv, bool willDecelerate) override;
+
+    // ---- the system-message pop-up ----
+    void systemAlerViewDismissWithButtonIndex(SystemAlertView* alert, int buttonIndex) override;
 
     // ---- the number sheet, the chooser, the address-book screens ----
     void actionSheetClickedButtonAtIndex(ui::ActionSheet* sheet, int buttonIndex) override;
@@ -172,8 +176,7 @@ private:
     QString callPhoneNumber_;
     QString callContactName_;
     int callContactID_ = -1;
-    bool messageAlertShowing_ = false;
-    SystemMessageContent messageContent_;
+    QPointer<SystemAlertView> messageAlertView_;
     std::weak_ptr<ui::ViewController> myNewPersonController_;
     std::weak_ptr<PersonViewController> myExistPersonController_;
 };
