@@ -2,6 +2,8 @@
 #include "ContactScreensTestSupport.h"
 
 #include "app/CustomNavigationController.h"
+#include "app/PavoScreenRegistry.h"
+#include "screens/ScreenRegistry.h"
 #include "screens/calling/ContactDetailViewController.h"
 #include "screens/calling/ContactListCell.h"
 #include "screens/addressbook/NewPersonViewController.h"
@@ -387,6 +389,20 @@ TEST_F(ContactList, TappingAContactOpensItsDetailAndDuringACallWithCallingOff)
         EXPECT_EQ(detail->contactInfo()->getContactFullName(), QString("Bob"));
         EXPECT_EQ(detail->isFromCalling(), type == ContactListViewController::BrowseDuringCall);
     }
+}
+
+TEST_F(ContactList, TheShellGetsTheContactsTabAndTheOtherGroupsTheLinksFromTheRegistration)
+{
+    PavoScreenRegistry::clear();
+    CallingLinks::shared().makeContactDetail = nullptr;
+    CallingLinks::shared().makeContactChooser = nullptr;
+    registerCallingScreens();
+    EXPECT_TRUE(CallingLinks::shared().makeContactDetail);
+    EXPECT_TRUE(CallingLinks::shared().makeContactChooser);
+    auto tab = PavoScreenRegistry::makeScreen("ContactListViewController");
+    ASSERT_TRUE(std::dynamic_pointer_cast<ContactListViewController>(tab));
+    EXPECT_EQ(PavoScreenRegistry::makeScreen("ContactListViewController"), tab) << "one tab while it is held";
+    PavoScreenRegistry::clear();
 }
 
 TEST_F(ContactList, TheOtherGroupsGetTheChooserAndTheDetailThroughTheLinks)

@@ -18,9 +18,17 @@ void registerCallingScreens()
     // the shell's dial hooks.
     PavoScreenRegistry::registerScreen(QStringLiteral("DialViewController"),
                                        [] { return DialViewController::sharedPointer(); });
-    // The contacts tab: a new list of its own.
+    // The contacts tab (tab 1): one instance while the tab bar holds it.
     PavoScreenRegistry::registerScreen(QStringLiteral("ContactListViewController"),
-                                       [] { return std::make_shared<ContactListViewController>(); });
+                                       []() -> std::shared_ptr<ui::ViewController> {
+                                           static std::weak_ptr<ContactListViewController> tab;
+                                           auto screen = tab.lock();
+                                           if (!screen) {
+                                               screen = std::make_shared<ContactListViewController>();
+                                               tab = screen;
+                                           }
+                                           return screen;
+                                       });
     // The contact detail and chooser the dial tab opens.
     registerContactScreens();
     // The call screen's contacts button: the address book to browse during the call.
