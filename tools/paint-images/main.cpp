@@ -4,6 +4,7 @@
 //   pavo-paint-images <output folder>
 //   pavo-paint-images <sheet.png>      (every picture on one sheet, to look at)
 #include "DialTabPictures.h"
+#include "StripPictures.h"
 #include "Picture.h"
 
 #include <cstring>
@@ -342,6 +343,8 @@ std::vector<Picture> pictures()
                        phoneIcon(p, QPointF(s.width() - 34, 22), QColor(255, 255, 255, 160), 16);
                    }});
     for (Picture& pic : paint::callingPictures())
+        out.push_back(std::move(pic));
+    for (Picture& pic : paint::stripPictures())
         out.push_back(std::move(pic));
     for (Picture& pic : paint::dialTabPictures())
         out.push_back(std::move(pic));

@@ -1,0 +1,91 @@
+#include "screens/calling/DialNotices.h"
+
+#include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
+#include "screens/calling/CallListViewController.h"
+#include "screens/calling/DialCommonContactView.h"
+#include "screens/calling/DialViewController.h"
+#include "screens/calling/NoticeViewController.h"
+#include "ui/NavigationController.h"
+
+using namespace ui;
+
+DialNotices::DialNotices(DialViewController& dial) : dial_(dial)
+{
+    // After the call log has reloaded (it does so on the main thread): a first call record
+    // puts the notices away.
+    NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("CallRecordRefresh"), [this](const Notification&) {
+        std::weak_ptr<ViewController> weak = dial_.weak_from_this();
+        Scheduler::shared().runOnMain([weak, this] {
+            if (weak.lock())
+                refresh();
+        });
+    });
+}
+
+DialNotices::~DialNotices()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+    if (explainView_) {
+        explainView_->setDelegate(nullptr);
+        explainView_->showWithStyle(0, {}, nullptr);
+    }
+}
+
+bool DialNotices::wanted(const QList<DialExplainObjPtr>& notices) const
+{
+    const auto log = dial_.myCallListController();
+    return !notices.isEmpty() && dial_.t9pushKeyStr().isEmpty() && log && log->callListData().isEmpty();
+}
+
+bool DialNotices::isShown() const { return explainView_ && !explainView_->isHidden(); }
+
+void DialNotices::refresh()
+{
+    if (!dial_.isViewLoaded() || !dial_.myDialView())
+        return;
+    const QList<DialExplainObjPtr> notices = DialExplainObj::assistantNotices();
+    if (!wanted(notices)) {
+        if (explainView_)
+            explainView_->setHidden(true);
+        return;
+    }
+    if (!explainView_) {
+        View* area = dial_.myDialView();
+        explainView_ = new DialExplainView(area->bounds());
+        explainView_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+        explainView_->setBackgroundColor(rgb(235, 235, 236));
+        explainView_->setDelegate(this);
+        const auto log = dial_.myCallListController();
+        if (log && log->isViewLoaded())
+            area->insertSubviewAbove(explainView_, log->view());
+        else
+            area->insertSubviewBelow(explainView_, dial_.contactSeacrchTable());
+    }
+    QList<QByteArray> archives;
+    for (const auto& n : notices)
+        archives << n->archived();
+    const bool wasHidden = explainView_->isHidden();
+    explainView_->setHidden(false);
+    if (wasHidden || archives != shown_ || explainView_->cards().isEmpty()) {
+        shown_ = archives;
+        explainView_->showWithStyle(0, notices, this);
+        explainView_->dialCommonView()->setModelViewControler(&dial_);
+    }
+}
+
+void DialNotices::clickedAtIndex(int, const DialExplainObjPtr&)
+{
+    NavigationController* nav = dial_.navigationController();
+    if (!nav)
+        return;
+    auto list = std::make_shared<NoticeViewController>();
+    list->setNoticeDataList(explainView_ ? explainView_->explainDataList() : QList<DialExplainObjPtr>{});
+    nav->pushViewController(list, true);
+}
+
+void DialNotices::scrollViewWillBeginDragging(ScrollView*)
+{
+    if (dial_.isDialPlateShown())
+        dial_.showDialPlate(false);
+}
