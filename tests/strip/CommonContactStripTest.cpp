@@ -134,6 +134,26 @@ TEST_F(CommonContactStrip, RebuildsWhenTheCommonListChanges)
     EXPECT_EQ(tipText(strip), QStringLiteral("常用联系人，点击即可快速呼叫"));
 }
 
+TEST_F(CommonContactStrip, AContactGoneFromTheAddressBookShowsTheCommonTitle)
+{
+    markCommon({QStringLiteral("王小明")});
+    DialCommonContactView* strip = makeStrip();
+    const int id = idOf(QStringLiteral("王小明"));
+    ASSERT_EQ(strip->commonList(), QList<int>{id});
+    // The engine drops the contact; the strip has not yet heard of it (its handler waits for
+    // the main thread) when it is laid out again.
+    ASSERT_TRUE(contacts().deleteOneContactByID(id));
+    contacts().waitUntilIdle();
+    contacts().loadAllContact();
+    contacts().waitUntilIdle();
+    ASSERT_FALSE(contacts().getOneContactByID(id) && contacts().getOneContactByID(id)->contactID() == id);
+    ASSERT_EQ(strip->commonList(), QList<int>{id});
+    strip->show();
+    EXPECT_EQ(part(strip, 100)->titleForState(StateNormal), QStringLiteral("常用"));
+    loadContacts();
+    EXPECT_TRUE(strip->commonList().isEmpty());
+}
+
 TEST_F(CommonContactStrip, AContactButtonCallsThroughTheDialScreen)
 {
     markCommon({QStringLiteral("张三"), QStringLiteral("李四")});

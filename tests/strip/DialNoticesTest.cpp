@@ -177,6 +177,30 @@ TEST_F(DialNoticeTest, WithTheBannerTheCardsMoveBelowIt)
     EXPECT_EQ(cards[1]->frame().y(), 4 + bh + 5 + 193 + 38);
 }
 
+TEST_F(DialNoticeTest, TheOlderLayoutStacksCardsWithTheirButtons)
+{
+    QList<DialExplainObjPtr> notices = two();
+    notices[0]->explainNextTitle = QStringLiteral("去看看");
+    notices[1]->explainCancelTitle = QStringLiteral("稍后");
+    DialExplainView* popup = makePopup(notices);
+    popup->createView();
+    h.settle();
+    const auto cards = popup->cards();
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_EQ(cards[0]->frame(), QRectF(12, 0, 296, 175));
+    EXPECT_EQ(cards[1]->frame(), QRectF(12, 185, 296, 175));
+    EXPECT_TRUE(cards[0]->viewWithTag(DialExplainItemView::kNextButtonTag));
+    EXPECT_FALSE(cards[0]->viewWithTag(DialExplainItemView::kSecondButtonTag));
+    EXPECT_FALSE(cards[1]->viewWithTag(DialExplainItemView::kNextButtonTag));
+    EXPECT_TRUE(cards[1]->viewWithTag(DialExplainItemView::kSecondButtonTag));
+    EXPECT_EQ(popup->contentSize(), QSizeF(320, 386 + 175));
+
+    // A tap on a card's button still names the card's notice.
+    h.tap(cards[0]->viewWithTag(DialExplainItemView::kNextButtonTag));
+    ASSERT_EQ(clicked.size(), 1);
+    EXPECT_EQ(clicked[0].second, notices[0]);
+}
+
 TEST_F(DialNoticeTest, ATappedCardNamesItsNotice)
 {
     const auto notices = two();
