@@ -7,7 +7,7 @@
 #include "localplatform/sip/SipTestPeer.h"
 #include "call/CallManager.h"
 #include "engine/api/linphonec.h"
-#include "engine/api/recording_media_engine.h"
+#include "engine/mediaengine/recording_media_engine.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 

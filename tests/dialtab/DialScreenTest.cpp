@@ -505,9 +505,10 @@ TEST_F(DialSystemMessage, OnlyForALoggedInSubscriberWithTheSwitchOnAndOnTheDialT
     t.dial->displaySystemMessageAlert();
     EXPECT_TRUE(popups().isEmpty());
     // A screen pushed over the tabs.
+    SysMessageConnection::deleteAllSysMessages();  // nothing on the way back to the tab
     t.tabs->selectTabBarIndex(0);
     h.finishAnimations();
-    SysMessageConnection::deleteAllSysMessages();  // nothing on the way back to the tab
+    EXPECT_TRUE(popups().isEmpty());
     storeMessage(QStringLiteral("adspace://7"), 0);
     PublicFunction::setLocalIdDataValue(QVariant(), QStringLiteral("kSystemAlertShowDate"));
     t.nav->pushViewController(std::make_shared<ViewController>(), false);

@@ -1,5 +1,6 @@
-// The dial tab's steps of the tour of the real client (not built yet: the tour's driver
-// hooks them up). They run on the client as started by the tour, on its virtual clock:
+// The dial tab's steps of the tour of the real client, run by the tour's driver
+// (TourDriver: step, tap, key, type, settle, finishAnimations, tabs) on the client as the
+// tour started it, after the call screen's steps:
 //
 //   1. "dial-import":   an address book imported from a vCard of Chinese and Latin names
 //                       (tests/dialtab/contacts.vcf), loaded by the contact engine;
@@ -8,16 +9,8 @@
 //                       checked against the engine's own answer: "54" finds 李四 by pinyin,
 //                       "2662" Anna Smith, "87654321" 李四's Beijing number;
 //   4. "dial-no-hit":   digits that match nothing: the count 0 and the two add rows;
-//   5. "dial-call-log": after the tour's call (the call screen's step writes its record),
-//                       the call log shows the call as the newest row with its count.
-//
-// The driver offers (names as the screen-test harness has them):
-//   struct TourDriver {
-//       void step(const QString& name, std::function<bool(QString* why)> body); // PNG after each
-//       void tap(QWidget* view); void key(Qt::Key key, Qt::KeyboardModifiers m = {});
-//       void type(const QString& text); void settle(); void finishAnimations();
-//       PavoTabBarController* tabs();  // the client's tab bar
-//   };
+//   5. "dial-call-log": after the tour's call (the call screen writes its record), the call
+//                       log shows the call as the newest row with its count.
 #include "contact/ContactManager.h"
 #include "screens/calling/CallListCell.h"
 #include "screens/calling/CallListViewController.h"
