@@ -3,6 +3,7 @@
 #include "StripTestSupport.h"
 
 #include "core/ArchivedList.h"
+#include "platform/NotificationCenter.h"
 #include "screens/calling/DialCommonContactView.h"
 #include "screens/calling/DialExplainView.h"
 #include "screens/calling/DialNotices.h"
@@ -333,6 +334,10 @@ TEST_F(DialNoticeTest, NoNoticesOverACallLogOrWithoutStoredNotices)
         EXPECT_FALSE(t.dial->notices()->isShown()) << "nothing stored";
     }
     DialExplainObj::storeNotices(two(), QStringLiteral("kDialNewUserTipsInfo"));
+    DialTabs t(h);
+    ASSERT_TRUE(t.dial->notices()->isShown());
+
+    // A first call record puts the notices away.
     ContactRecordNode record;
     record.setContactID(idOf(QStringLiteral("张三")));
     record.setPhoneNum(QStringLiteral("13812345678"));
@@ -340,10 +345,20 @@ TEST_F(DialNoticeTest, NoNoticesOverACallLogOrWithoutStoredNotices)
     record.setRecordTotalTime(30);
     record.setRecordType(1);
     ASSERT_TRUE(contacts().myRecordEngine().insertOneRecord(&record));
-    DialTabs t(h);
-    t.dial->myCallListController()->callRecordDataChanged();
+    NotificationCenter::defaultCenter().post(QStringLiteral("CallRecordRefresh"));
     h.settle();
     ASSERT_FALSE(t.dial->myCallListController()->callListData().isEmpty());
-    t.dial->changeViewShow();
     EXPECT_FALSE(t.dial->notices()->isShown());
+
+    // The log emptied through the edit and clear buttons brings them back.
+    h.tap(t.dial->editBtn());
+    h.finishAnimations();
+    h.tap(t.dial->emptyBtn());
+    h.finishAnimations();
+    const auto sheets = viewsOf<ActionSheet>(&h.window());
+    ASSERT_EQ(sheets.size(), 1);
+    sheets.first()->clickButtonAtIndex(0);
+    h.finishAnimations();
+    EXPECT_TRUE(t.dial->myCallListController()->callListData().isEmpty());
+    EXPECT_TRUE(t.dial->notices()->isShown());
 }

@@ -1,31 +1,32 @@
 #include "screens/calling/DialNotices.h"
 
-#include "platform/NotificationCenter.h"
-#include "platform/Scheduler.h"
 #include "screens/calling/CallListViewController.h"
 #include "screens/calling/DialCommonContactView.h"
 #include "screens/calling/DialViewController.h"
 #include "screens/calling/NoticeViewController.h"
+#include "ui/ImageView.h"
 #include "ui/NavigationController.h"
+
+#include <QEvent>
 
 using namespace ui;
 
 DialNotices::DialNotices(DialViewController& dial) : dial_(dial)
 {
-    // After the call log has reloaded (it does so on the main thread): a first call record
-    // puts the notices away.
-    NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("CallRecordRefresh"), [this](const Notification&) {
-        std::weak_ptr<ViewController> weak = dial_.weak_from_this();
-        Scheduler::shared().runOnMain([weak, this] {
-            if (weak.lock())
-                refresh();
-        });
-    });
+    const auto log = dial_.myCallListController();
+    if (log && log->isViewLoaded() && log->tipsView())
+        log->tipsView()->installEventFilter(this);
+}
+
+bool DialNotices::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+        refresh();
+    return QObject::eventFilter(watched, event);
 }
 
 DialNotices::~DialNotices()
 {
-    NotificationCenter::defaultCenter().removeObserver(this);
     if (explainView_) {
         explainView_->setDelegate(nullptr);
         explainView_->showWithStyle(0, {}, nullptr);

@@ -1,21 +1,14 @@
-// The dial tab's notices and common-contact strip in the tour of the real client (not built
-// yet: the tour's driver hooks them up). They run on the client as started by the tour, on
-// its virtual clock, after the dial tab's "dial-import" step and before the tour's call (the
-// notices take the place of an empty call log):
+// The dial tab's notices and common-contact strip in the tour of the real client, run by
+// the tour's driver (TourDriver: step, tap, key, type, settle, finishAnimations, tabs) on the
+// client as the tour started it, after the dial tab's steps (its address book imported, and
+// the tour's call in the call log). The notices take the place of an empty call log:
 //
 //   1. "strip-notice": a notice stored for a new account and 张三 marked as a common
-//                      contact; the dial tab, plate away, shows the notice card with the strip
-//                      under it (张三's button, the add button and the short tip);
+//                      contact; the call log emptied with the tab's edit and clear buttons;
+//                      the dial tab, plate away, shows the notice card with the strip under
+//                      it (张三's button, the add button and the short tip);
 //   2. "strip-list":   the card tapped: the notice list with the notice's row;
 //   3. "strip-back":   back from the list to the dial tab.
-//
-// The driver offers (names as the screen-test harness has them):
-//   struct TourDriver {
-//       void step(const QString& name, std::function<bool(QString* why)> body); // PNG after each
-//       void tap(QWidget* view); void key(Qt::Key key, Qt::KeyboardModifiers m = {});
-//       void type(const QString& text); void settle(); void finishAnimations();
-//       PavoTabBarController* tabs();  // the client's tab bar
-//   };
 #include "contact/ContactManager.h"
 #include "core/PublicFunction.h"
 #include "screens/calling/CallListViewController.h"
@@ -25,6 +18,7 @@
 #include "screens/calling/DialNotices.h"
 #include "screens/calling/DialViewController.h"
 #include "screens/calling/NoticeViewController.h"
+#include "ui/AlertView.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
 #include "ui/TableView.h"
@@ -60,10 +54,24 @@ void stripTourSteps(TourDriver& tour)
         tour.tabs()->selectTabBarIndex(0);
         tour.finishAnimations();
         dial.changeViewShow();
+        if (!dial.myCallListController()->callListData().isEmpty()) {
+            // Edit, clear, and the sheet's clear button (its first).
+            tour.tap(dial.editBtn());
+            tour.finishAnimations();
+            tour.tap(dial.emptyBtn());
+            tour.finishAnimations();
+            for (QWidget* w : dial.view()->window()->findChildren<QWidget*>())
+                if (auto* sheet = dynamic_cast<ui::ActionSheet*>(w); sheet && sheet->isVisible())
+                    sheet->clickButtonAtIndex(0);
+            tour.finishAnimations();
+            if (dial.editStatus() == 1)
+                tour.tap(dial.editBtn());  // leave editing
+            tour.finishAnimations();
+        }
         dial.showDialPlate(false);  // the whole card and strip in the picture
         tour.finishAnimations();
         if (!dial.myCallListController()->callListData().isEmpty()) {
-            *why = QStringLiteral("the call log is not empty: the notices only take an empty log's place");
+            *why = QStringLiteral("the call log could not be emptied: the notices take an empty log's place");
             return false;
         }
         DialNotices* notices = dial.notices();
