@@ -6,6 +6,8 @@
 #include "core/AdListInfoCenter.h"
 #include "app/SystemAlertView.h"
 #include "core/SysMessageConnection.h"
+#include "platform/DeviceInfo.h"
+#include "screens/calling/CallWrapper.h"
 #include "screens/addressbook/NewPersonViewController.h"
 #include "screens/addressbook/PeoplePickerViewController.h"
 #include "screens/addressbook/PersonViewController.h"
@@ -153,6 +155,34 @@ TEST_F(DialScreen, TooShortNumbersAreRefusedAndOthersGoToTheCallStarter)
     t.plate()->setFocus();
     h.key(Qt::Key_Return);
     EXPECT_EQ(calls.size(), 2);
+}
+
+TEST_F(DialScreen, WithoutARecorderTheRequestReachesTheCallStarter)
+{
+    // The program's own path: no recording entry, so the request goes to the call starter,
+    // which names the number from the address book and, in the asking dial mode, asks.
+    CallingLinks::shared().initiatingCall = nullptr;
+    auto device = std::make_shared<FixedDeviceInfo>();
+    device->network_ = NetworkKind::LocalWifi;
+    DeviceInfo::install(device);
+    PublicFunction::setLocalIdDataValue(5, QStringLiteral("kDialModeType"));
+    DialTabs t(h);
+    t.type(h, QStringLiteral("13812345678"));
+    h.tap(t.tabs->dialButton());
+    const CallInfoNodePtr request = CallWrapper::shareCallWrapper().myCallInfoNode();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->calleePhone(), QStringLiteral("13812345678"));
+    EXPECT_EQ(request->calleeName(), fullName(QStringLiteral("张三")));
+    EXPECT_EQ(request->calleeRecordID(), idOf(QStringLiteral("张三")));
+    EXPECT_EQ(request->calltype(), int(CallInfoNode::AskCallType));
+    const auto sheets = viewsOf<ActionSheet>(&h.window());
+    ASSERT_EQ(sheets.size(), 1);
+    sheets.first()->clickButtonAtIndex(sheets.first()->cancelButtonIndex());
+    h.finishAnimations();
+    EXPECT_FALSE(CallWrapper::shareCallWrapper().isCalling());
+    CallWrapper::shareCallWrapper().setMyCallInfoNode(nullptr);
+    PublicFunction::setLocalIdDataValue(QVariant(), QStringLiteral("kDialModeType"));
+    DeviceInfo::install(nullptr);
 }
 
 TEST_F(DialScreen, ARowShowingANumberCallsThatNumberEvenForAContactWithSeveral)
