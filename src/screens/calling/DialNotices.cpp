@@ -33,10 +33,10 @@ DialNotices::~DialNotices()
     }
 }
 
-bool DialNotices::wanted(const QList<DialExplainObjPtr>& notices) const
+bool DialNotices::wanted() const
 {
     const auto log = dial_.myCallListController();
-    return !notices.isEmpty() && dial_.t9pushKeyStr().isEmpty() && log && log->callListData().isEmpty();
+    return dial_.t9pushKeyStr().isEmpty() && log && log->callListData().isEmpty();
 }
 
 bool DialNotices::isShown() const { return explainView_ && !explainView_->isHidden(); }
@@ -45,8 +45,9 @@ void DialNotices::refresh()
 {
     if (!dial_.isViewLoaded() || !dial_.myDialView())
         return;
-    const QList<DialExplainObjPtr> notices = DialExplainObj::assistantNotices();
-    if (!wanted(notices)) {
+    // The stored notices are read only when they may show (not on every key typed).
+    const QList<DialExplainObjPtr> notices = wanted() ? DialExplainObj::assistantNotices() : QList<DialExplainObjPtr>{};
+    if (notices.isEmpty()) {
         if (explainView_)
             explainView_->setHidden(true);
         return;

@@ -38,7 +38,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool wanted(const QList<DialExplainObjPtr>& notices) const;
+    bool wanted() const;
 
     DialViewController& dial_;
     QPointer<DialExplainView> explainView_;

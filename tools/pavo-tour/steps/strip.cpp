@@ -37,7 +37,9 @@ void stripTourSteps(TourDriver& tour)
         notice->explainTitle = QStringLiteral("新用户福利");
         notice->explainContent = QStringLiteral("首次充值送30分钟通话时长。把常用联系人放在下面，一点就能拨出。");
         notice->msgTimeStr = QStringLiteral("今天 09:30");
+        // Under both lists: which one is read depends on the account's recharged flag.
         DialExplainObj::storeNotices({notice}, QString::fromLatin1(DialExplainObj::kDialNewUserTipsInfo));
+        DialExplainObj::storeNotices({notice}, QString::fromLatin1(DialExplainObj::kDialTipsInfo));
 
         ContactManager& contacts = ContactManager::shareInstance();
         int zhang = -1;
