@@ -43,7 +43,8 @@ std::vector<Picture> stripPictures()
     std::vector<Picture> out;
     out.push_back({QStringLiteral("dial_common_call"), {9, 14}, callMark});
     out.push_back({QStringLiteral("dial_common_btn_nor"), {94, 34}, [](QPainter& p, QSizeF s) {
-                       rounded(p, QRectF(0.75, 0.75, s.width() - 1.5, s.height() - 1.5), 5, Qt::white, QPen(kLine, 1.2));
+                       const QRectF r(0.75, 0.75, s.width() - 1.5, s.height() - 1.5);
+                       rounded(p, r, 5, Qt::white, QPen(kLine, 1.2));
                    }});
     out.push_back({QStringLiteral("dial_common_btn_down"), {94, 34}, [](QPainter& p, QSizeF s) {
                        rounded(p, QRectF(0.75, 0.75, s.width() - 1.5, s.height() - 1.5), 5, QColor(214, 230, 250),

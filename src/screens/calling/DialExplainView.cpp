@@ -102,7 +102,8 @@ void DialExplainView::createViewForIos7()
     const Image background = Image::named(QString::fromLatin1(kCardBackground));
     for (int i = 0; i < explainDataList_.size(); ++i) {
         const DialExplainObjPtr& notice = explainDataList_.at(i);
-        auto* card = new DialExplainItemView(QRectF(6, y, 308, 187), notice ? notice->explainContent : QString(""), this);
+        const QString text = notice ? notice->explainContent : QString("");
+        auto* card = new DialExplainItemView(QRectF(6, y, 308, 187), text, this);
         card->setTag(kFirstCardTag + i);
         card->transferControl()->setHidden(false);
         card->explanBgView()->setImage(background);

@@ -85,7 +85,8 @@ int NoticeViewController::numberOfRowsInSection(TableView*, int) { return int(no
 
 TableViewCell* NoticeViewController::cellForRowAtIndexPath(TableView* table, const IndexPath& indexPath)
 {
-    auto* cell = dynamic_cast<NoticeCell*>(table->dequeueReusableCellWithIdentifier(QString::fromLatin1(NoticeCell::kIdentifier)));
+    const QString identifier = QString::fromLatin1(NoticeCell::kIdentifier);
+    auto* cell = dynamic_cast<NoticeCell*>(table->dequeueReusableCellWithIdentifier(identifier));
     if (!cell) {
         cell = new NoticeCell();
         cell->setAccessoryType(CellAccessory::DisclosureIndicator);

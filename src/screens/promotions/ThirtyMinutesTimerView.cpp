@@ -47,7 +47,8 @@ ThirtyMinutesTimerView* ThirtyMinutesTimerView::loadFromLayout(LayoutOwner* owne
     LayoutLoader::Result r = LayoutLoader::load(QString::fromLatin1(kLayoutName), owner);
     auto* banner = r.ok() && !r.objects.isEmpty() ? dynamic_cast<ThirtyMinutesTimerView*>(r.objects.last()) : nullptr;
     if (!banner) {
-        qWarning().noquote() << "ThirtyMinutesTimer:" << (r.ok() ? QStringLiteral("the last view is no banner") : r.error);
+        const QString why = r.ok() ? QStringLiteral("the last view is no banner") : r.error;
+        qWarning().noquote() << "ThirtyMinutesTimer:" << why;
         for (QWidget* w : r.objects)
             delete w;
         return nullptr;
@@ -115,7 +116,8 @@ void ThirtyMinutesTimerView::startTimerWithSeconds(qint64 seconds)
         }
         if (Button* b = functionBtn())
             b->setHidden(true);
-        scheduler.runOnMainAndWait([this, &scheduler] { stopTimer_ = scheduler.every(1000, [this] { changedTimer(); }); });
+        scheduler.runOnMainAndWait(
+            [this, &scheduler] { stopTimer_ = scheduler.every(1000, [this] { changedTimer(); }); });
     }
     setTipsFontAndColor();
     attachActions();

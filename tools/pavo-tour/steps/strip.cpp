@@ -35,7 +35,8 @@ void stripTourSteps(TourDriver& tour)
     tour.step(QStringLiteral("strip-notice"), [&](QString* why) {
         auto notice = std::make_shared<DialExplainObj>();
         notice->explainTitle = QStringLiteral("新用户福利");
-        notice->explainContent = QStringLiteral("首次充值送30分钟通话时长。把常用联系人放在下面，一点就能拨出。");
+        notice->explainContent =
+            QStringLiteral("首次充值送30分钟通话时长。把常用联系人放在下面，一点就能拨出。");
         notice->msgTimeStr = QStringLiteral("今天 09:30");
         // Under both lists: which one is read depends on the account's recharged flag.
         DialExplainObj::storeNotices({notice}, QString::fromLatin1(DialExplainObj::kDialNewUserTipsInfo));
@@ -82,7 +83,8 @@ void stripTourSteps(TourDriver& tour)
             return false;
         }
         DialCommonContactView* strip = notices->explainView()->dialCommonView();
-        auto* first = strip ? dynamic_cast<ui::Button*>(strip->viewWithTag(DialCommonContactView::kFirstContactTag)) : nullptr;
+        QWidget* firstView = strip ? strip->viewWithTag(DialCommonContactView::kFirstContactTag) : nullptr;
+        auto* first = dynamic_cast<ui::Button*>(firstView);
         if (!first || first->titleForState(ui::StateNormal).remove(QLatin1Char(' ')) != QStringLiteral("张三") ||
             !strip->viewWithTag(DialCommonContactView::kAddButtonTag)) {
             *why = QStringLiteral("the strip does not show 张三 and the add button");
