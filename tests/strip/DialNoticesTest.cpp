@@ -234,6 +234,14 @@ TEST_F(DialNoticeTest, TheBannerOpensTheBindPageOnlyOnceItsCountdownIsOver)
     h.advance(1140 * 1000);
     ASSERT_TRUE(popup->banner());
     EXPECT_FALSE(popup->banner()->isShow30Tips());
+    // Logged out meanwhile: nothing is stored or opened.
+    PublicFunction::setLocalDataString(QString(""), QStringLiteral("xvid"));
+    h.tap(popup->banner()->functionBtn());
+    h.settle();
+    EXPECT_TRUE(pages.isEmpty());
+    ASSERT_TRUE(popup->banner());
+    PublicFunction::setLocalDataString(kAccount, QStringLiteral("xvid"));
+
     h.tap(popup->banner()->functionBtn());
     h.settle();
     EXPECT_EQ(pages, QStringList{QStringLiteral("504/0/null")});
