@@ -24,9 +24,12 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <vector>
 
@@ -77,8 +80,18 @@ double percentile(std::vector<double> v, double p)
 struct Sample {
     double input;  // the click's handling: search and table reload
     double frame;  // drawing the window
+    double cpu;    // the main thread's processor time for both (what waiting for a core adds is not in it)
     double total() const { return input + frame; }
 };
+
+// The calling thread's processor time in ms: on a shared machine the wall time of a key
+// also holds the time spent waiting for a core, which this leaves out.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 // What the subscriber types: a mobile prefix, pinyin of common surnames, initials, a
 // Latin name, a fixed-line area code, and the one key that matches the most.
@@ -170,12 +183,13 @@ int main(int argc, char** argv)
         for (const char* sequence : kSequences) {
             int position = 0;
             for (const char* c = sequence; *c; ++c) {
+                const double cpu0 = threadCpuMs();
                 t.restart();
                 click(*c - '0');
                 const double input = double(t.nsecsElapsed()) / 1e6;
                 t.restart();
                 const QPixmap frame = window.grab();
-                const Sample s{input, double(t.nsecsElapsed()) / 1e6};
+                const Sample s{input, double(t.nsecsElapsed()) / 1e6, threadCpuMs() - cpu0};
                 checksum += frame.width() + dial->searchResult().size();
                 byPosition[++position].push_back(s);
                 bySequence[sequence].push_back(s);
@@ -183,12 +197,13 @@ int main(int argc, char** argv)
             }
             // Taken back one key at a time, as a subscriber corrects a typo.
             for (const char* c = sequence; *c; ++c) {
+                const double cpu0 = threadCpuMs();
                 t.restart();
                 click(DialPlateView::kDeleteKey);
                 const double input = double(t.nsecsElapsed()) / 1e6;
                 t.restart();
                 window.grab();
-                deletes.push_back({input, double(t.nsecsElapsed()) / 1e6});
+                deletes.push_back({input, double(t.nsecsElapsed()) / 1e6, threadCpuMs() - cpu0});
             }
         }
     }
@@ -198,15 +213,18 @@ int main(int argc, char** argv)
     }
 
     auto line = [](const char* what, const std::vector<Sample>& v) {
-        std::vector<double> total, input, frame;
+        std::vector<double> total, input, frame, cpu;
         for (const Sample& s : v) {
             total.push_back(s.total());
             input.push_back(s.input);
             frame.push_back(s.frame);
+            cpu.push_back(s.cpu);
         }
-        std::printf("  %-16s p50 %6.2f ms  p99 %6.2f ms  max %6.2f ms  (search+reload p50 %5.2f, frame p50 %5.2f)  n=%zu\n",
+        std::printf("  %-16s p50 %6.2f ms  p99 %6.2f ms  max %6.2f ms  (search+reload p50 %5.2f, frame p50 %5.2f; "
+                    "thread cpu p50 %5.2f p99 %5.2f)  n=%zu\n",
                     what, percentile(total, 0.5), percentile(total, 0.99), percentile(total, 1.0),
-                    percentile(input, 0.5), percentile(frame, 0.5), v.size());
+                    percentile(input, 0.5), percentile(frame, 0.5), percentile(cpu, 0.5), percentile(cpu, 0.99),
+                    v.size());
     };
     std::printf("dialtab_bench: %d contacts (loaded in %.0f ms), %d rounds; a key clicked in the dial screen -> "
                 "search -> result table reload -> drawn 320x480 frame\n",
@@ -226,5 +244,9 @@ int main(int argc, char** argv)
     for (const Sample& s : all)
         over += s.total() > 16.0 ? 1 : 0;
     std::printf("keys over one 16 ms frame: %zu of %zu (checksum %lld)\n", over, all.size(), (long long)checksum);
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) > 0)
+        std::printf("machine load average %.1f (%d cores): wall times include waiting for a core\n", load[0],
+                    QThread::idealThreadCount());
     return 0;
 }

@@ -51,6 +51,10 @@ TEST(PersonNames, AsTheAddressBookShowsThem)
     p.firstName = QStringLiteral("Anna");
     p.lastName = QStringLiteral("Smith");
     EXPECT_EQ(PersonFormView::displayName(p), QStringLiteral("Anna Smith"));
+    // Letters with accents are no Chinese name.
+    p.firstName = QStringLiteral("Zoë");
+    p.lastName = QStringLiteral("Müller");
+    EXPECT_EQ(PersonFormView::displayName(p), QStringLiteral("Zoë Müller"));
     p = AddressBookPerson();
     p.organization = QStringLiteral("中国移动");
     EXPECT_EQ(PersonFormView::displayName(p), QStringLiteral("中国移动"));

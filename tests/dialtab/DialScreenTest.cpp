@@ -185,6 +185,31 @@ TEST_F(DialScreen, WithoutARecorderTheRequestReachesTheCallStarter)
     DeviceInfo::install(nullptr);
 }
 
+TEST_F(DialScreen, TheAssistantKeyOpensTheDialSettingsAndTheNumberIsGoneBehindThem)
+{
+    std::shared_ptr<ViewController> settings;
+    CallingLinks::shared().makeDialSettings = [&] { return settings = std::make_shared<ViewController>(); };
+    DialTabs t(h);
+    t.type(h, QStringLiteral("13"));
+    t.key(h, DialPlateView::kAssistantKey);
+    h.finishAnimations();
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(t.nav->topViewController(), settings.get());
+    EXPECT_EQ(analytics->count(QStringLiteral("Dial_click_dialAssistant")), 1);
+    // The settings screen covered the dial screen: back on it, nothing is typed.
+    t.nav->popViewControllerAnimated(false);
+    h.finishAnimations();
+    EXPECT_EQ(t.dial->t9pushKeyStr(), QString());
+    EXPECT_TRUE(t.dial->contactSeacrchTable()->isHidden());
+
+    // Without a settings screen in the build the key does nothing else.
+    CallingLinks::shared().makeDialSettings = nullptr;
+    t.key(h, DialPlateView::kAssistantKey);
+    h.finishAnimations();
+    EXPECT_EQ(t.nav->topViewController(), t.tabs.get());
+    EXPECT_EQ(analytics->count(QStringLiteral("Dial_click_dialAssistant")), 2);
+}
+
 TEST_F(DialScreen, ARowShowingANumberCallsThatNumberEvenForAContactWithSeveral)
 {
     DialTabs t(h);

@@ -3,8 +3,16 @@
 // into the test artifacts folder for a person to look at.
 #include "DialTabTestSupport.h"
 
+#include "screens/addressbook/NewPersonViewController.h"
+#include "screens/addressbook/PeoplePickerViewController.h"
+#include "screens/addressbook/PersonViewController.h"
+#include "screens/calling/CallDetailView.h"
+#include "screens/calling/ContactCallView.h"
 #include "screens/calling/DialTipsView.h"
 #include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/SearchBar.h"
+#include "ui/TextField.h"
 
 using namespace dialtest;
 using namespace ui;
@@ -82,4 +90,64 @@ TEST_F(DialTabLook, EmptyCallList)
     EXPECT_FALSE(t.dial->myCallListController()->tipsView()->isHidden());
     t.dial->showDialPlate(false);
     picture(QStringLiteral("empty-call-list-plate-away"));
+}
+
+TEST_F(DialTabLook, TheAddressBookScreensTheRowsWithNoHitOpen)
+{
+    DialTabs t(h);
+    t.type(h, QStringLiteral("5550001"));
+    t.dial->didSelectRowAtIndexPath(t.dial->contactSeacrchTable(), {0, 0});
+    h.finishAnimations();
+    auto* nav = dynamic_cast<NavigationController*>(t.dial->presentedViewController());
+    ASSERT_TRUE(nav);
+    QImage shot = picture(QStringLiteral("new-contact"));
+    // The form's bar in the dial tab's blue, over a white form.
+    EXPECT_TRUE(UiHarness::near(UiHarness::pixel(shot, {160, 3}), rgb(48, 119, 205), 30));
+    EXPECT_GT(UiHarness::share(shot, QRectF(0, 100, 320, 300), Qt::white, 30), 0.4);
+    dynamic_cast<NewPersonViewController*>(nav->topViewController())->cancel();
+    h.finishAnimations();
+
+    t.type(h, QStringLiteral("5550003"));
+    t.dial->didSelectRowAtIndexPath(t.dial->contactSeacrchTable(), {0, 1});
+    h.finishAnimations();
+    auto* picker = dynamic_cast<PeoplePickerViewController*>(t.nav->topViewController());
+    ASSERT_TRUE(picker);
+    picture(QStringLiteral("chooser"));
+    EXPECT_EQ(picker->shownPeople().size(), 6);
+    h.tap(picker->searchBar()->textField());
+    h.type(QStringLiteral("Anna"));
+    ASSERT_EQ(picker->shownPeople().size(), 1);
+    h.tap(picker->table()->cellForRowAtIndexPath({0, 0}));
+    h.finishAnimations();
+    ASSERT_TRUE(t.dial->existPersonController());
+    picture(QStringLiteral("add-to-contact"));
+}
+
+TEST_F(DialTabLook, CallHistoryViews)
+{
+    auto record = [](const QString& number, int seconds, int type, const QString& date) {
+        auto r = std::make_shared<ContactRecordNode>();
+        r->setPhoneNum(number);
+        r->setRecordTotalTime(seconds);
+        r->setRecordType(type);
+        r->setRecordDateString(date);
+        r->setContactID(4);
+        return r;
+    };
+    auto* summary = new ContactCallView();
+    summary->phoneLabel()->setText(QStringLiteral("13812345678"));
+    summary->dateLabel()->setText(QStringLiteral("2014年05月06日"));
+    summary->holdingTime(QStringLiteral("2014-05-06:09:07:30"), QStringLiteral("1分2秒"), QStringLiteral("直拨"), 0);
+    summary->holdingTime(QStringLiteral("2014-05-06:11:30:00"), QStringLiteral("59秒"), QStringLiteral("回拨"), 1);
+    h.window().addSubview(summary);
+    auto* detail = new CallDetailView(QRectF(0, 120, 320, 300),
+                                      {record("13812345678", 3725, 1, "2014-05-06:09:07:30"),
+                                       record("13812345678", 59, 0, "2014-05-05:21:15:00"),
+                                       record("010-87654321", 0, 1, "2013-12-31:23:59:59")});
+    h.window().addSubview(detail);
+    h.settle();
+    const QImage shot = picture(QStringLiteral("call-history"));
+    // The summary's section picture behind its texts, the detail rows on white.
+    EXPECT_FALSE(UiHarness::near(UiHarness::pixel(shot, {5, 90}), Qt::white, 5));
+    EXPECT_GT(UiHarness::share(shot, QRectF(0, 120, 320, 165), Qt::white, 30), 0.6);
 }

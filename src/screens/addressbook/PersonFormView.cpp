@@ -1,12 +1,13 @@
 #include "screens/addressbook/PersonFormView.h"
 
-#include "contact/ChineseToPinyin.h"
 #include "platform/addressbook/AddressBookLabel.h"
 #include "platform/Resources.h"
 #include "ui/Button.h"
 #include "ui/Font.h"
 #include "ui/Label.h"
 #include "ui/TextField.h"
+
+#include <algorithm>
 
 using namespace ui;
 using Property = PersonFormView::Property;
@@ -80,7 +81,10 @@ QString PersonFormView::displayName(const AddressBookPerson& p)
 {
     const QString first = p.firstName.trimmed(), last = p.lastName.trimmed();
     QString name;
-    if (ChineseToPinyin::hasChineseCharacter(first + last))
+    // Han names read family name first with no space; any other script, given name first.
+    const QString whole = first + last;
+    const bool han = std::any_of(whole.begin(), whole.end(), [](QChar c) { return c.script() == QChar::Script_Han; });
+    if (han)
         name = last + first;
     else
         name = QStringList{first, last}.join(QLatin1Char(' ')).trimmed();
