@@ -14,6 +14,7 @@ Q_LOGGING_CATEGORY(lcSound, "pavo.sound")
 namespace {
 Installed<SoundPlayer>& installedPlayer()
 {
+    // The desktop's audio output; with no device it logs once and plays nothing.
     static Installed<SoundPlayer> player([] { return std::make_shared<PortAudioSoundPlayer>(); });
     return player;
 }

@@ -3,7 +3,9 @@
 // history.
 #include "DialTabTestSupport.h"
 
+#include "contact/PhoneOnwerShipEngine.h"
 #include "platform/Clock.h"
+#include "platform/Resources.h"
 #include "platform/NotificationCenter.h"
 #include "screens/calling/CallDetailView.h"
 #include "screens/calling/CallListCell.h"
@@ -100,6 +102,26 @@ TEST_F(CallLog, RowsMergeTheCallsOfOneContactNewestFirst)
     EXPECT_EQ(second->timeLabel()->text(), QStringLiteral("2013"));
     EXPECT_TRUE(log.tipsView()->isHidden());
     EXPECT_FALSE(log.callListTable()->isHidden());
+}
+
+TEST_F(CallLog, RowsShowTheRegionOfTheirNumberFromThePackagedRegionFile)
+{
+    PhoneOnwerShipEngine& regions = contacts().myPhoneOwnerShipEngine();
+    regions.loadDataWithFilePath(Resources::pathForResource(QStringLiteral("upbkAtt"), QStringLiteral("dat")));
+    regions.waitUntilLoaded();
+    ASSERT_TRUE(regions.bLoadDataFinished()) << regions.lastError().toStdString();
+    PublicFunction::setLocalDataString(QStringLiteral("+86"), QStringLiteral("kCurrentCountryCode"));
+    addRecord(idOf(QStringLiteral("李四")), QStringLiteral("010-87654321"), QStringLiteral("2026-03-10:09:00:00"));
+    addRecord(-999, QStringLiteral("02155556666"), QStringLiteral("2026-03-10:08:00:00"));
+    addRecord(-999, QStringLiteral("95555"), QStringLiteral("2026-03-10:07:00:00"));
+    DialTabs t(h);
+    ASSERT_EQ(t.dial->myCallListController()->callListData().size(), 3);
+    QStringList shown;
+    for (int row = 0; row < 3; ++row)
+        shown << cell(t, row)->attributionLabel()->text();
+    // Beijing and Shanghai by their area codes; a service number has no region.
+    EXPECT_EQ(shown, (QStringList{"北京市", "上海市", "未知归属地"}));
+    regions.loadDataWithBytes(QByteArray());  // the next tests run without region data again
 }
 
 TEST_F(CallLog, AnEmptyLogShowsItsPicture)

@@ -302,6 +302,22 @@ TEST_F(DialScreen, APastedNumberGoesIntoTheSearchAsBareDigits)
     EXPECT_EQ(resultNames(*t.dial), QStringList{QStringLiteral("张三")});
 }
 
+TEST_F(DialScreen, AVeryLongPasteStaysOneNumberTheSearchAndThePlateAgreeOn)
+{
+    // Clipboard text of any length: the plate, the screen and the search hold the same
+    // digits, nothing matches past the search's limit, and a delete takes one digit back.
+    DialTabs t(h);
+    Pasteboard::setString(QString(50000, QLatin1Char('7')));
+    t.plate()->pasteNumber();
+    h.settle();
+    EXPECT_EQ(t.dial->t9pushKeyStr(), QString(50000, QLatin1Char('7')));
+    EXPECT_EQ(t.plate()->phoneNumberLab()->text(), t.dial->t9pushKeyStr());
+    EXPECT_TRUE(t.dial->searchResult().isEmpty());
+    t.key(h, DialPlateView::kDeleteKey);
+    EXPECT_EQ(t.dial->t9pushKeyStr().size(), 49999);
+    EXPECT_EQ(t.plate()->phoneNumberLab()->text(), t.dial->t9pushKeyStr());
+}
+
 TEST_F(DialScreen, AnotherTabClearsTheNumberAndTheCallListIsBackOnReturn)
 {
     DialTabs t(h);

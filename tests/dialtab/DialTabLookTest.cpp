@@ -63,6 +63,14 @@ TEST_F(DialTabLook, HeaderPlateAndCallList)
     EXPECT_GT(UiHarness::share(shot, QRectF(0, plate.top() + 60, 320, 150), Qt::white, 30), 0.5);
     // Call-log rows above the plate: the first row's background is white.
     EXPECT_TRUE(UiHarness::near(UiHarness::pixel(shot, {300, 47}), Qt::white, 20));
+
+    // Editing, with the plate away: the header's clear button beside "完成".
+    t.dial->showDialPlate(false);
+    h.tap(t.dial->editBtn());
+    const QImage editing = picture(QStringLiteral("call-list-editing"));
+    EXPECT_FALSE(t.dial->emptyBtn()->isHidden());
+    const QRectF empty = t.dial->emptyBtn()->convertRect(t.dial->emptyBtn()->bounds(), nullptr);
+    EXPECT_LT(UiHarness::share(editing, empty, rgb(48, 119, 205), 10), 0.9);  // a drawn button, not bare header
 }
 
 TEST_F(DialTabLook, ResultsAndTheRowsWithNoHit)
@@ -79,6 +87,12 @@ TEST_F(DialTabLook, ResultsAndTheRowsWithNoHit)
 
     t.type(h, QStringLiteral("999"));
     picture(QStringLiteral("no-hits"));
+    // A long number stays on its line, left of the clear button.
+    t.type(h, QStringLiteral("0123456789012345"));
+    const QImage longNumber = picture(QStringLiteral("long-number"));
+    const QRectF label = t.plate()->phoneNumberLab()->convertRect(t.plate()->phoneNumberLab()->bounds(), nullptr);
+    const QRectF clear = t.plate()->clearBtn()->convertRect(t.plate()->clearBtn()->bounds(), nullptr);
+    EXPECT_LE(label.right(), clear.left() + 1);
     t.dial->showDialPlate(false);
     picture(QStringLiteral("no-hits-plate-away"));
 }

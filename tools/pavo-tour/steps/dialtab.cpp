@@ -1,5 +1,5 @@
 // The dial tab's steps of the tour of the real client, run by the tour's driver
-// (TourDriver: step, tap, key, type, settle, finishAnimations, tabs) on the client as the
+// (TourDriver: step, type, settle, finishAnimations, waitUntil, tabs) on the client as the
 // tour started it, after the call screen's steps:
 //
 //   1. "dial-import":   an address book imported from a vCard of Chinese and Latin names
@@ -37,7 +37,14 @@ void dialTabTourSteps(TourDriver& tour, const QString& vcardPath, const QString&
             *why = QStringLiteral("vCard import added %1 persons (%2)").arg(added).arg(error);
             return false;
         }
-        if (ContactManager::shareInstance().localContactCount() < 6) {
+        // The engine loads and rebuilds its search on its own threads, on the client's time.
+        const bool loaded = tour.waitUntil(
+            [] {
+                ContactManager& contacts = ContactManager::shareInstance();
+                return contacts.localContactCount() >= 6 && !contacts.isDataChanged();
+            },
+            5000);
+        if (!loaded) {
             *why = QStringLiteral("the contact engine did not load the imported persons");
             return false;
         }
@@ -67,9 +74,15 @@ void dialTabTourSteps(TourDriver& tour, const QString& vcardPath, const QString&
                 *why = QStringLiteral("the plate holds \"%1\"").arg(dial.t9pushKeyStr());
                 return false;
             }
-            QStringList names;
-            for (const T9ContactRecord& r : dial.searchResult())
-                names << r.strName();
+            auto resultNames = [&] {
+                QStringList names;
+                for (const T9ContactRecord& r : dial.searchResult())
+                    names << r.strName();
+                return names;
+            };
+            // A search engine still being rebuilt answers once it is done ("searchLoadFinished").
+            tour.waitUntil([&] { return resultNames().contains(expected); }, 3000);
+            const QStringList names = resultNames();
             const QString banner = dial.tipsView()->tipsLab()->text();
             if (!names.contains(expected) || !banner.contains(QString::number(names.size()))) {
                 *why = QStringLiteral("results [%1], banner \"%2\"").arg(names.join(", "), banner);
@@ -90,12 +103,12 @@ void dialTabTourSteps(TourDriver& tour, const QString& vcardPath, const QString&
             *why = QStringLiteral("%1 results, %2 rows")
                        .arg(dial.searchResult().size())
                        .arg(dial.contactSeacrchTable()->numberOfRowsInSection(0));
-        dial.myDialPlateView()->clearAllInput();
-        return ok;
+        return ok;  // the picture shows the two rows
     });
 
     // After the tour's call to `calledNumber`.
     tour.step(QStringLiteral("dial-call-log"), [&](QString* why) {
+        dial.myDialPlateView()->clearAllInput();
         tour.tabs()->selectTabBarIndex(0);
         tour.finishAnimations();
         const auto log = dial.myCallListController();
