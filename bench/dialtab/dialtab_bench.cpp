@@ -2,6 +2,8 @@
 // window, through the contact engine's dial-pad search and the result table's reload, to a
 // drawn frame of the window, over an address book of N contacts (default 50,000) of
 // Chinese and Latin names with one to three numbers each. The goal is one 16 ms frame.
+// Prints p50/p99/max by position in the typed sequence, by plate key and by sequence, as
+// wall time and as the main thread's processor time.
 //
 //   dialtab_bench [CONTACTS] [ROUNDS]   (default 50000 10)
 #include "app/CustomNavigationController.h"
@@ -177,6 +179,7 @@ int main(int argc, char** argv)
 
     std::map<int, std::vector<Sample>> byPosition;  // key 1, 2, ... of a sequence
     std::map<std::string, std::vector<Sample>> bySequence;
+    std::map<char, std::vector<Sample>> byDigit;  // which plate key
     std::vector<Sample> all, deletes;
     qint64 checksum = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -192,6 +195,7 @@ int main(int argc, char** argv)
                 const Sample s{input, double(t.nsecsElapsed()) / 1e6, threadCpuMs() - cpu0};
                 checksum += frame.width() + dial->searchResult().size();
                 byPosition[++position].push_back(s);
+                byDigit[*c].push_back(s);
                 bySequence[sequence].push_back(s);
                 all.push_back(s);
             }
@@ -221,17 +225,20 @@ int main(int argc, char** argv)
             cpu.push_back(s.cpu);
         }
         std::printf("  %-16s p50 %6.2f ms  p99 %6.2f ms  max %6.2f ms  (search+reload p50 %5.2f, frame p50 %5.2f; "
-                    "thread cpu p50 %5.2f p99 %5.2f)  n=%zu\n",
+                    "thread cpu p50 %5.2f p99 %5.2f max %5.2f)  n=%zu\n",
                     what, percentile(total, 0.5), percentile(total, 0.99), percentile(total, 1.0),
                     percentile(input, 0.5), percentile(frame, 0.5), percentile(cpu, 0.5), percentile(cpu, 0.99),
-                    v.size());
+                    percentile(cpu, 1.0), v.size());
     };
     std::printf("dialtab_bench: %d contacts (loaded in %.0f ms), %d rounds; a key clicked in the dial screen -> "
                 "search -> result table reload -> drawn 320x480 frame\n",
                 contacts, loadMs, rounds);
-    std::printf("per key of a sequence:\n");
+    std::printf("per position in a sequence:\n");
     for (const auto& [position, v] : byPosition)
-        line(QStringLiteral("key %1").arg(position).toUtf8().constData(), v);
+        line(QStringLiteral("%1. key").arg(position).toUtf8().constData(), v);
+    std::printf("per plate key:\n");
+    for (const auto& [digit, v] : byDigit)
+        line(QStringLiteral("key \"%1\"").arg(QChar::fromLatin1(digit)).toUtf8().constData(), v);
     std::printf("per sequence typed:\n");
     for (const char* sequence : kSequences) {
         const auto& v = bySequence[sequence];

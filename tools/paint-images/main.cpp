@@ -7,6 +7,7 @@
 #include "ContactImages.h"
 #include "DialTabPictures.h"
 #include "FirstRunPictures.h"
+#include "StripPictures.h"
 #include "Picture.h"
 
 #include <cstring>
@@ -345,6 +346,8 @@ std::vector<Picture> pictures()
                        phoneIcon(p, QPointF(s.width() - 34, 22), QColor(255, 255, 255, 160), 16);
                    }});
     for (Picture& pic : paint::callingPictures())
+        out.push_back(std::move(pic));
+    for (Picture& pic : paint::stripPictures())
         out.push_back(std::move(pic));
     for (Picture& pic : paint::dialTabPictures())
         out.push_back(std::move(pic));

@@ -15,6 +15,7 @@
 #include "platform/addressbook/AddressBook.h"
 #include "platform/addressbook/AddressBookLabel.h"
 #include "screens/addressbook/PeoplePickerViewController.h"
+#include "screens/calling/DialNotices.h"
 #include "screens/calling/DialSearchContactCell.h"
 #include "screens/calling/DialTipsView.h"
 #include "ui/Animator.h"
@@ -165,6 +166,8 @@ void DialViewController::viewDidLoad()
 
     NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("searchLoadFinished"),
                                                     [this](const Notification&) { contactDataChanged(); });
+
+    notices_ = std::make_unique<DialNotices>(*this);
 }
 
 void DialViewController::displayCalllist()
@@ -391,6 +394,8 @@ void DialViewController::reloadSearch()
 
 void DialViewController::changeViewShow()
 {
+    if (notices_)
+        notices_->refresh();
     PavoTabBarController* tabs = pavoTabs();
     QWidget* list = myCallListController_ ? myCallListController_->view() : nullptr;
     if (!t9pushKeyStr_.isEmpty()) {

@@ -20,6 +20,7 @@ class ImageView;
 class Label;
 } // namespace ui
 
+class DialNotices;
 class DialTipsView;
 
 // The dial tab (tab 0): a header with the call list's edit buttons, one content area that
@@ -104,6 +105,8 @@ public:
     std::shared_ptr<CallListViewController> myCallListController() const { return myCallListController_; }
     SystemAlertView* messageAlertView() const { return messageAlertView_; }
     std::shared_ptr<PersonViewController> existPersonController() const { return myExistPersonController_.lock(); }
+    // The notices that take the empty call log's place (DialNotices.h).
+    DialNotices* notices() const { return notices_.get(); }
 
     // ---- ViewController ----
     void bindLayout(ui::LayoutBindings& bindings) override;
@@ -179,4 +182,5 @@ private:
     QPointer<SystemAlertView> messageAlertView_;
     std::weak_ptr<ui::ViewController> myNewPersonController_;
     std::weak_ptr<PersonViewController> myExistPersonController_;
+    std::unique_ptr<DialNotices> notices_;
 };
