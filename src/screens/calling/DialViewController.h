@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/BaseViewController.h"
+#include "app/PavoScreenRegistry.h"
 #include "app/PavoTabBarController.h"
 #include "app/SystemAlertView.h"
 #include "contact/T9ContactRecordList.h"
@@ -32,6 +33,7 @@ class DialTipsView;
 // into view, the screen shows the newest system message at most once a day.
 class DialViewController : public BaseViewController,
                            public PavoDialTabScreen,
+                           public DialScreenHooks,
                            public DialPlateViewDelegate,
                            public CallListDelegate,
                            public ui::TableViewDataSource,
@@ -58,9 +60,9 @@ public:
     QString dialPlateNumberText() const override;
     void startCallWithPhoneNumber(const QString& number, const QString& name, int contactId) override;
     void callWithContactID(int contactID);
-    void clearInputInfo();
-    void displaySystemMessageAlert();
-    void setDialPlateRect(const QRectF& rect) { dialPlateRect_ = rect; }
+    void clearInputInfo() override;
+    void displaySystemMessageAlert() override;
+    void setDialPlateRect(const QRectF& rect) override { dialPlateRect_ = rect; }
     QRectF dialPlateRect() const;
 
     // ---- input ----
