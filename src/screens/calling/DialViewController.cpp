@@ -252,12 +252,14 @@ QString DialViewController::dialPlateNumberText() const
 
 QRectF DialViewController::dialPlateRect() const
 {
-    if (dialPlateRect_.width() > 0)
-        return dialPlateRect_;
-    // Unless the window set it, the plate rests on the bottom of the screen's own area (which
-    // ends at the tab bar), wherever that is now.
+    // The plate rests on the bottom of the screen's own area (which ends at the tab bar),
+    // wherever that is now. A rectangle the window sets is measured for a handset's shorter
+    // plate and its bars: the plate takes its place across, but keeps its own height on the
+    // bottom, so that no row of keys is cut off.
     const QRectF b = const_cast<DialViewController*>(this)->viewProps()->bounds();
     const QSizeF plate = myDialPlateView_ ? myDialPlateView_->frame().size() : QSizeF();
+    if (dialPlateRect_.width() > 0)
+        return QRectF(dialPlateRect_.x(), b.height() - plate.height(), dialPlateRect_.width(), plate.height());
     return QRectF(b.width() - plate.width(), b.height() - plate.height(), plate.width(), plate.height());
 }
 
