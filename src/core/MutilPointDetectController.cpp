@@ -39,8 +39,16 @@ MutilPointDetectController::~MutilPointDetectController()
     NotificationCenter::defaultCenter().removeObserver(this);
 }
 
+void MutilPointDetectController::setAddressListUrl(const QString& url)
+{
+    listUrlOverride_ = url;
+    reloadConfiguration();
+}
+
 QString MutilPointDetectController::configuredListUrl() const
 {
+    if (!listUrlOverride_.isNull())
+        return listUrlOverride_;
     const QVariant config = Resources::propertyList("OEMConfigure");
     if (!config.isValid())
         return QString();

@@ -52,6 +52,9 @@ public:
 
     // Reads the address-list URL and network-test hosts of the configuration again.
     void reloadConfiguration();
+    // An address list given at start (the client pointed at another platform) instead of
+    // the configured one; null: the configuration's.
+    void setAddressListUrl(const QString& url);
     QStringList addressMuArray() const { return addressMuArray_; }
     QStringList mutilPointAddress() const { return mutilPointAddress_; }
     QString mainHttpServer() const { return mainHttpServer_; }
@@ -84,4 +87,5 @@ private:
     HttpClient::Id listRequest_ = 0;
     TimerId searchTimer_ = 0;
     std::function<int(int)> pick_;
+    QString listUrlOverride_;
 };

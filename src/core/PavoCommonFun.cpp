@@ -5,6 +5,7 @@
 #include "platform/Resources.h"
 
 #include <QLoggingCategory>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <arpa/inet.h>
@@ -26,8 +27,10 @@ QString pageUrl(const char* templateKey)
     const QString templ = PublicFunction::getLocalStringDataValue(QString::fromLatin1(templateKey));
     if (templ.isEmpty())
         return QString("");
-    // The template is the server's text: only its literal "%@" are filled, never read as a format.
-    return Resources::fillTemplate(templ, {PublicFunction::getLocalStringDataValue("xvid"), PavoCommonFun::getRc4Pwd()});
+    // The template is the server's text: only its literal "%@" are filled, never read as a
+    // format; the values are escaped, so an account id cannot add fields to the address.
+    const QString uid = QString::fromLatin1(QUrl::toPercentEncoding(PublicFunction::getLocalStringDataValue("xvid")));
+    return Resources::fillTemplate(templ, {uid, PavoCommonFun::getRc4Pwd()});
 }
 } // namespace
 

@@ -11,7 +11,7 @@
 #include <QLoggingCategory>
 #include <QUrl>
 
-Q_LOGGING_CATEGORY(lcImage, "pavo.ad.image")
+Q_LOGGING_CATEGORY(lcAdImage, "pavo.ad.image")
 
 PavoImageEngine::PavoImageEngine()
 {
@@ -35,11 +35,11 @@ bool PavoImageEngine::downloadWithUrl(const QString& url, const QString& key)
     if (url.isEmpty() || key.isEmpty() || key.contains("null"))
         return false;
     if (!SafeName::isSafe(key)) {
-        qCWarning(lcImage) << "ad image key refused as a file name:" << key;
+        qCWarning(lcAdImage) << "ad image key refused as a file name:" << key;
         return false;
     }
     if (!HttpClient::isAllowedScheme(QUrl(url))) {
-        qCWarning(lcImage) << "ad image address refused:" << url;
+        qCWarning(lcAdImage) << "ad image address refused:" << url;
         return false;
     }
     {
@@ -87,7 +87,7 @@ void PavoImageEngine::handleDownload(const QVariantMap& info)
     const HttpResponse r = HttpClient::fetch(QUrl(url), kTimeoutMs, kDeadlineMs, kMaxImageBytes);
     if (r.failed() || r.body.isEmpty()) {
         if (r.failed())
-            qCInfo(lcImage) << "ad image download failed:" << key << r.error;
+            qCInfo(lcAdImage) << "ad image download failed:" << key << r.error;
         return;
     }
     bool saved = false;
@@ -100,11 +100,11 @@ void PavoImageEngine::handleDownload(const QVariantMap& info)
         saved = saveDownloadWithKey(key, r.body);
     }
     if (saved) {
-        qCInfo(lcImage).noquote() << QString("---%1 的图片保存成功").arg(key);
+        qCInfo(lcAdImage).noquote() << QString("---%1 的图片保存成功").arg(key);
         NotificationCenter::defaultCenter().post("kNotificationAdImageFinish", nullptr,
                                                  QVariantMap{{"imageData", r.body}, {"imageKey", key}});
     } else {
-        qCWarning(lcImage).noquote() << QString("---%1 的图片保存失败").arg(key);
+        qCWarning(lcAdImage).noquote() << QString("---%1 的图片保存失败").arg(key);
     }
 }
 

@@ -129,6 +129,15 @@ TEST_F(CommonFunTest, AccountPageTemplatesFillOnlyTheirLiteralPlaceholders)
     }
 }
 
+TEST_F(CommonFunTest, AccountPagesEscapeTheAccountIdTheyCarry)
+{
+    // An account id with address characters stays one value of the address.
+    set("xvid", "a&b=c d/é");
+    set("xvpsw", "abc123");
+    set("kAccountDetailWebURL", "http://127.0.0.1/d?uid=%@&pwd=%@");
+    EXPECT_EQ(PavoCommonFun::getAccountDetailUrl(), "http://127.0.0.1/d?uid=a%26b%3Dc%20d%2F%C3%A9&pwd=7166322a896a");
+}
+
 TEST_F(CommonFunTest, HostNamesResolveToTheirFirstIpv4Address)
 {
     EXPECT_EQ(PavoCommonFun::getIPWithHostName("127.0.0.1"), "127.0.0.1");

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace ui {
+class ViewController;
+}
+class WebsiteViewController;
+
+// The page router's screen factory: a new screen for a page code, or none. Screens of
+// the account, recharge, promotions and More groups come from the screen registry
+// (PavoScreenRegistry) by class name; until a group registers its screens, their codes
+// give none. The web pages the codes name are built here. Screens marked "switch" exist
+// only while the feature switch "kShowHiddenFunction" is on.
+class PageJumpManger {
+public:
+    PageJumpManger() = delete;
+
+    using Screen = std::shared_ptr<ui::ViewController>;
+
+    static Screen jumpPageControllerWithJumpIndex(int code);
+
+    static Screen getAssitantViewController();         // 101
+    static Screen getSendLoveViewController();         // 309
+    static Screen getRechargeDetailViewController();   // 401
+    static Screen getSellPhoneViewController();        // 402
+    static Screen getSystemNoticeViewController();     // 501 switch
+    static Screen getSendFeeViewController();          // 502
+    static Screen getBackUpContactViewController();    // 503
+    static Screen getQueryBalanceViewController();     // 504
+    static Screen getQueryHuadanViewController();      // 505
+    static Screen getDialModelViewController();        // 506
+    static Screen getBindPhoneViewController();        // 507
+    static Screen getChangeAccountViewController();    // 508
+    static Screen getModifyPwdViewController();        // 509
+    static Screen getFindPwdViewController();          // 510
+    static Screen getDisplayPhoneViewController();     // 511 switch
+    static Screen getFeeDetailViewController();        // 512 switch
+    static Screen getHelpCenterViewController();       // 513
+    static Screen getEvaluateViewController();         // 514
+    static Screen getFavoriableViewController();       // 515 switch
+    static Screen getVipViewController();              // 516
+    static Screen getInviteFriendViewController();     // 517
+    static Screen getShareViewController();            // 518
+    static Screen getDownloadAppViewController();      // 519 switch
+    static Screen getQQSpecialViewController();        // 520 switch
+    static Screen getSignViewController();             // 521
+    static Screen getBindRewardViewController();       // 522
+    static Screen getDianruWallViewController();       // 523
+    static Screen getAccountDetailViewController();    // 524
+    static Screen getPersonCenterViewController();     // 525
+    static Screen getSetUpViewController();            // 527
+    static Screen getAppWebViewController();           // 528
+    static Screen getServiceLineViewController();      // 529
+    static Screen getAboutUsViewController();          // 530
+    static Screen getGameViewController();             // 531
+    static Screen getUpgradeOnlineViewController();    // 532
+    static Screen getKeySoundViewController();         // 533
+    static Screen getFastMakeTelePhoneViewController(); // 534
+    static Screen getLittleKnowViewController();       // 536
+    static Screen getFeedBackViewController();         // 537
+    static Screen getAwardViewController();            // 538
+
+    // A new web screen with its title and address.
+    static std::shared_ptr<WebsiteViewController> webScreen(const QString& title, const QString& address);
+};

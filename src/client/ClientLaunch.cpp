@@ -1,0 +1,225 @@
+#include "client/ClientLaunch.h"
+
+#include "app/PavoApplication.h"
+#include "app/PavoClientDelegate.h"
+#include "app/PavoTabBarController.h"
+#include "core/MutilPointDetectController.h"
+#include "core/PublicFunction.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+#include "platform/Scheduler.h"
+#include "screens/ScreenRegistry.h"
+#include "ui/WindowAlertPresenter.h"
+#include "ui/Window.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+#include <cstring>
+
+#ifdef PAVO_CLIENT_WEBENGINE
+#include "ui/webengine/WebEngineBackend.h"
+#endif
+
+QString clientUsage()
+{
+    return QStringLiteral(
+        "usage: pavo-client [--api-server URL] [--voice-proxy HOST:PORT] [--report-first-frame]\n"
+        "  The Pavo client's window.\n"
+        "  --api-server URL        the platform API server to use (http or https), instead of the\n"
+        "                          packaged configuration's; URL/serverlist is its address list\n"
+        "  --voice-proxy HOST:PORT the voice proxy for direct calls until the server names another\n"
+        "  --report-first-frame    print \"first-frame\" once the window's first frame is drawn\n");
+}
+
+int parseClientOptions(int argc, char** argv, ClientOptions* options)
+{
+    auto fail = [](const QString& why) {
+        std::fprintf(stderr, "pavo-client: %s\n%s", qPrintable(why), qPrintable(clientUsage()));
+        return 64;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            std::fputs(qPrintable(clientUsage()), stdout);
+            return 0;
+        }
+        if (a == QLatin1String("--report-first-frame")) {
+            options->reportFirstFrame = true;
+            continue;
+        }
+        if (a == QLatin1String("--api-server") || a == QLatin1String("--voice-proxy")) {
+            if (i + 1 >= argc)
+                return fail(a + QStringLiteral(" needs a value"));
+            const QString v = QString::fromLocal8Bit(argv[++i]);
+            if (a == QLatin1String("--api-server")) {
+                const QUrl url(v, QUrl::StrictMode);
+                const QString scheme = url.scheme();
+                if (!url.isValid() || url.host().isEmpty() ||
+                    (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+                    return fail(QStringLiteral("--api-server %1: not an http or https address").arg(v));
+                options->apiServer = v.endsWith(QLatin1Char('/')) ? v.chopped(1) : v;
+            } else {
+                const qsizetype colon = v.lastIndexOf(QLatin1Char(':'));
+                bool ok = false;
+                const int port = colon > 0 ? v.mid(colon + 1).toInt(&ok) : 0;
+                if (colon <= 0 || !ok || port < 1 || port > 65535)
+                    return fail(QStringLiteral("--voice-proxy %1: expected HOST:PORT (port 1 to 65535)").arg(v));
+                options->voiceProxyHost = v.left(colon);
+                options->voiceProxyPort = port;
+            }
+            continue;
+        }
+        return fail(QStringLiteral("unknown argument %1").arg(a));
+    }
+    return -1;
+}
+
+void applyClientOptions(const ClientOptions& options)
+{
+    if (!options.dataFolder.isEmpty()) {
+        const QString root = QDir(options.dataFolder).absolutePath();
+        const struct {
+            const char* variable;
+            const char* sub;
+        } folders[] = {{"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "cache"}};
+        for (const auto& f : folders) {
+            const QString path = root + QLatin1Char('/') + QLatin1String(f.sub);
+            Paths::ensurePrivateDir(path);
+            qputenv(f.variable, QFile::encodeName(path));
+        }
+    }
+    if (!options.apiServer.isEmpty()) {
+        PublicFunction::setLocalDataString(options.apiServer, "kMainServerAddress");
+        MutilPointDetectController::shareInstance().setAddressListUrl(options.apiServer + QStringLiteral("/serverlist"));
+    }
+    if (!options.voiceProxyHost.isEmpty()) {
+        const QString port = QString::number(options.voiceProxyPort);
+        PublicFunction::setLocalIdDataValue(QVariantList{options.voiceProxyHost}, "kVPSHostArray");
+        PublicFunction::setLocalIdDataValue(QVariantList{port}, "kVPSPortArray");
+        PublicFunction::setLocalDataString(options.voiceProxyHost, "kDirectCallVoip");
+        PublicFunction::setLocalDataString(port, "kDirectCallPort");
+    }
+}
+
+void prepareClientProcess()
+{
+    ui::installWindowAlertPresenter();
+#ifdef PAVO_CLIENT_WEBENGINE
+    // Only the backend's factory: the web engine itself starts with the first web page.
+    ui::installWebEngineBackend();
+#endif
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        registerScreens();
+    }
+}
+
+namespace {
+
+// Waits for the window's first paint, then for the turn of the loop that flushes it.
+class FirstFrameReporter : public QObject {
+public:
+    explicit FirstFrameReporter(QWidget* window) : window_(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && event->type() == QEvent::Paint && !reported_) {
+            reported_ = true;
+            window_->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                std::printf("first-frame\n");
+                std::fflush(stdout);
+                deleteLater();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> window_;
+    bool reported_ = false;
+};
+
+} // namespace
+
+void reportFirstFrame(QWidget* window)
+{
+    if (window)
+        new FirstFrameReporter(window);
+}
+
+int runClient(const ClientOptions& options)
+{
+    applyClientOptions(options);
+    prepareClientProcess();
+    PavoClientDelegate delegate;
+    PavoApplication& app = PavoApplication::shared();
+    app.setDelegate(&delegate);
+    app.launch();
+    if (options.reportFirstFrame)
+        reportFirstFrame(delegate.window());
+    const int status = app.isTerminating() ? app.terminationStatus() : QCoreApplication::exec();
+    app.finish();
+    app.setDelegate(nullptr);
+    return app.isTerminating() ? app.terminationStatus() : status;
+}
+
+// ---- a driver's session ----
+
+ClientSession::ClientSession(const ClientOptions& options, std::shared_ptr<Scheduler> scheduler,
+                             std::shared_ptr<Clock> clock, const QVariantMap& launchOptions)
+{
+    applyClientOptions(options);
+    if (scheduler || clock) {
+        installedTime_ = true;
+        Clock::install(std::move(clock));
+        Scheduler::install(std::move(scheduler));
+    }
+    prepareClientProcess();
+    delegate_ = std::make_unique<PavoClientDelegate>();
+    PavoApplication& app = PavoApplication::shared();
+    app.reset();
+    // The driver's loop is not the client's to end: a termination is recorded, and the
+    // orderly shutdown follows when the session ends.
+    app.setTerminateHandler([](int) {});
+    app.setDelegate(delegate_.get());
+    launched_ = app.launch(launchOptions);
+    if (options.reportFirstFrame)
+        reportFirstFrame(delegate_->window());
+}
+
+ClientSession::~ClientSession()
+{
+    PavoApplication& app = PavoApplication::shared();
+    app.finish();
+    delegate_.reset();
+    app.reset();
+    if (installedTime_) {
+        Scheduler::install(nullptr);
+        Clock::install(nullptr);
+    }
+}
+
+LaunchedClient ClientSession::client() const
+{
+    LaunchedClient c;
+    c.window = delegate_->window();
+    c.tabBar = delegate_->pavoTabBarController();
+    c.delegate = delegate_.get();
+    return c;
+}
+
+int ClientSession::terminationStatus() const
+{
+    const PavoApplication& app = PavoApplication::shared();
+    return app.isTerminating() ? app.terminationStatus() : -1;
+}

@@ -1,0 +1,17 @@
+// pavo-client: the Pavo client's window.
+#include "client/ClientLaunch.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    ClientOptions options;
+    if (const int status = parseClientOptions(argc, argv, &options); status >= 0)
+        return status;
+    // The web view wants shared GL contexts set before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("pavo"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Pavo"));
+    return runClient(options);
+}

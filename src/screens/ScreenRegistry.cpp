@@ -1,0 +1,10 @@
+#include "screens/ScreenRegistry.h"
+
+void registerScreens()
+{
+    registerCallingScreens();
+    registerAccountScreens();
+    registerRechargeScreens();
+    registerPromotionScreens();
+    registerMoreScreens();
+}

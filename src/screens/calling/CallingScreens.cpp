@@ -1,0 +1,9 @@
+#include "app/PavoScreenRegistry.h"
+#include "screens/ScreenRegistry.h"
+
+#include <memory>
+
+// The screens of this group, by the class names the shell asks for (see ScreenRegistry.h).
+void registerCallingScreens()
+{
+}
