@@ -254,7 +254,8 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string listKey;
-    localplatform::DemoOperator demo(localplatform::packaged_api_keys(&listKey), listKey);
+    const localplatform::ApiServerKeys keys = localplatform::packaged_api_keys(&listKey);
+    localplatform::DemoOperator demo(keys, listKey);
     localplatform::DemoOperator::Options options;
     options.sip = false;
     if (const std::string why = demo.start(options); !why.empty()) {

@@ -4,10 +4,13 @@
 #include "ApiTestSupport.h"
 
 #include "core/AdListInfoCenter.h"
+#include "core/MutilPointDetectController.h"
 #include "core/PublicFunction.h"
 #include "core/WebServerController.h"
 #include "localplatform/demo/DemoOperator.h"
 #include "localplatform/demo/PackagedKeys.h"
+
+#include <httplib.h>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -27,7 +30,8 @@ protected:
             dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("cred.plist"))));
         ServerSecurity::install(std::nullopt);  // the packaged keys, as the client runs
         std::string listKey;
-        demo = std::make_unique<DemoOperator>(localplatform::packaged_api_keys(&listKey), listKey);
+        const localplatform::ApiServerKeys keys = localplatform::packaged_api_keys(&listKey);
+        demo = std::make_unique<DemoOperator>(keys, listKey);
         DemoOperator::Options options;
         options.sip = false;
         const std::string why = demo->start(options);
@@ -139,4 +143,23 @@ TEST_F(DemoOperatorTest, LoggedInTheAccountsBalanceGoodsAdsAndMessagesArrive)
               QVariantList{QString::number(demo->voicePort())});
     for (const auto& r : demo->api().requests())
         EXPECT_TRUE(r.signatureOk) << r.path;
+}
+
+TEST_F(DemoOperatorTest, TheAddressListNamesThisServerAndItsPagesAreServed)
+{
+    httplib::Client http("127.0.0.1", demo->api().port());
+    // The client's server detection deciphers the list with the packaged key.
+    const auto list = http.Get("/serverlist");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(MutilPointDetectController::candidatesOfList(QByteArray::fromStdString(list->body),
+                                                           ServerSecurity::current().addressListKey),
+              QStringList{QString::fromStdString(demo->apiUrl())});
+    const auto help = http.Get("/pages/help.html");
+    ASSERT_TRUE(help);
+    EXPECT_EQ(help->status, 200);
+    EXPECT_EQ(help->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_NE(help->body.find("<title>help</title>"), std::string::npos);
+    const auto missing = http.Get("/pages/none.html");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
 }

@@ -9,7 +9,6 @@
 #include "TourDriver.h"
 #include "TourSteps.h"
 
-#include "app/PavoApplication.h"
 #include "app/PavoClientDelegate.h"
 #include "cli/Arguments.h"
 #include "client/ClientLaunch.h"
@@ -25,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -72,8 +72,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "pavo-tour: cannot make a folder under $TMPDIR\n");
         return 2;
     }
-    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        setenv(var, (run + "/home/" + var).c_str(), 1);
     setenv("PAVO_CREDENTIALS_FILE_ONLY", "1", 1);
     if (!getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -81,7 +79,8 @@ int main(int argc, char** argv)
         out = run + "/pictures";
 
     std::string listKey;
-    localplatform::DemoOperator demo(localplatform::packaged_api_keys(&listKey), listKey);
+    const localplatform::ApiServerKeys keys = localplatform::packaged_api_keys(&listKey);
+    localplatform::DemoOperator demo(keys, listKey);
     localplatform::DemoOperator::Options options;
     options.sip = sip;
     options.dir = run + "/platform";
@@ -102,17 +101,18 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("pavo"));
 
     ClientOptions client;
+    client.dataFolder = QString::fromStdString(run + "/client");
     client.apiServer = QString::fromStdString(demo.apiUrl());
     if (sip) {
         client.voiceProxyHost = QString::fromStdString(demo.voiceHost());
         client.voiceProxyPort = demo.voicePort();
     }
-    PavoClientDelegate delegate;
-    PavoApplication& app = PavoApplication::shared();
+    std::unique_ptr<ClientSession> session;
+    LaunchedClient launched;
 
     TourDriver::Client where;
-    where.window = [&] { return delegate.window(); };
-    where.tabs = [&] { return delegate.pavoTabBarController().get(); };
+    where.window = [&] { return launched.window; };
+    where.tabs = [&] { return launched.tabBar.get(); };
     TourDriver tour(where, QString::fromStdString(out));
 
     const auto& account = localplatform::demo_account();
@@ -120,33 +120,35 @@ int main(int argc, char** argv)
     context.account = QString::fromStdString(account.mobile);
     context.password = QString::fromStdString(account.password);
     context.launch = [&](QString* why) {
-        applyClientOptions(client);
-        prepareClientProcess();
-        app.setDelegate(&delegate);
-        if (!app.launch() || !delegate.window()) {
+        session = std::make_unique<ClientSession>(client);
+        launched = session->client();
+        if (!session->launched() || !launched.window) {
             *why = QStringLiteral("the client did not launch");
             return false;
         }
         return true;
     };
     context.logInDirectly = [&] {
-        if (delegate.userIsLogined())
+        if (!launched.delegate || launched.delegate->userIsLogined())
             return;
         PublicFunction::setLocalDataString(QString::fromStdString(account.uid), "xvid");
         PublicFunction::setLocalDataString(QString::fromStdString(account.password), "xvpsw");
         PublicFunction::setLocalDataString(QString::fromStdString(account.mobile), "mobile");
-        delegate.setUserIsLogined(true);
+        launched.delegate->setUserIsLogined(true);
     };
     runTourSteps(tour, context);
 
-    app.finish();
-    app.setDelegate(nullptr);
+    launched = LaunchedClient{};
+    session.reset();  // the client's orderly shutdown
+    // What the shutdown posted to the main thread (screens released later) runs now: left
+    // for the application object's destructor, it would deadlock there.
+    tour.settle();
     demo.stop();
     tour.summary();
     if (keep)
         std::printf("client home and platform logs kept in %s\n", run.c_str());
     else if (out.rfind(run, 0) == 0)
-        std::filesystem::remove_all(run + "/home"), std::filesystem::remove_all(run + "/platform");
+        std::filesystem::remove_all(run + "/client"), std::filesystem::remove_all(run + "/platform");
     else
         std::filesystem::remove_all(run);
     return tour.exitStatus();

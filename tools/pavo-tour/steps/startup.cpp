@@ -15,6 +15,7 @@
 
 #include <QString>
 
+#include <cmath>
 #include <functional>
 
 template <typename TourDriver>
@@ -45,7 +46,11 @@ bool startupTourSteps(TourDriver& tour, const std::function<bool(QString* why)>&
         return false;  // nothing further can be seen
 
     ok &= tour.step(QStringLiteral("first-run-pages"), [&](QString* why) {
-        PageScrollView* pages = tour.window().template findChild<PageScrollView*>();
+        // By its C++ type: the view has no meta-object of its own, so findChild cannot tell it.
+        PageScrollView* pages = nullptr;
+        for (QWidget* w : tour.window().template findChildren<QWidget*>())
+            if ((pages = dynamic_cast<PageScrollView*>(w)))
+                break;
         if (!pages) {
             *why = QStringLiteral("no first-run pages over the window");
             return false;
@@ -57,10 +62,23 @@ bool startupTourSteps(TourDriver& tour, const std::function<bool(QString* why)>&
         while (alive && swipes <= count + 1) {
             const int before = alive->getCurrentPage();
             tour.swipe(QPointF(280, 240), QPointF(30, 240));
+            // The page settles on the client's own timers.
+            tour.waitUntil(
+                [&] {
+                    if (!alive)
+                        return true;
+                    const double x = alive->scrollView()->contentOffset().x(), w = alive->pageRegion().width();
+                    return w > 0 && std::fmod(x, w) == 0;
+                },
+                2000);
             tour.finishAnimations();
             ++swipes;
             if (alive && alive->getCurrentPage() != before + 1 && alive->getCurrentPage() < count) {
-                *why = QStringLiteral("swipe %1 left the pages at page %2").arg(swipes).arg(alive->getCurrentPage());
+                *why = QStringLiteral("swipe %1 left the pages at page %2 (offset %3 of %4)")
+                           .arg(swipes)
+                           .arg(alive->getCurrentPage())
+                           .arg(alive->scrollView()->contentOffset().x())
+                           .arg(alive->pageRegion().width());
                 return false;
             }
         }
