@@ -7,8 +7,10 @@
 // timed alike: from the fork to their first window mapped and viewable (xdotool asks the X
 // server every 10 ms). Without Xvfb our client runs on the offscreen platform and the
 // time is to its "first-frame" line (its first paint flushed); Linphone is then not run.
+// On X each program runs in a D-Bus session of its own (Linphone desktop ends without one).
 // Resident memory is VmRSS 4 s after the window appeared: past the client's activation
-// requests (3 s after the launch). The web engine must not be loaded by then.
+// requests (3 s after the launch). No web engine process may run by then (the library
+// being mapped is reported apart: it is linked, not started).
 //
 //   startup_bench [RUNS] [--client PATH] [--linphone PATH | --no-linphone]
 #include "cli/Arguments.h"
@@ -20,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -90,16 +93,59 @@ bool mapsHold(pid_t pid, const std::string& text)
     return localplatform::read_file("/proc/" + std::to_string(pid) + "/maps").find(text) != std::string::npos;
 }
 
+// Resident kB of the mappings whose path holds `text` (smaps).
+long residentOfMappings(pid_t pid, const std::string& text)
+{
+    std::istringstream smaps(localplatform::read_file("/proc/" + std::to_string(pid) + "/smaps"));
+    long kb = 0;
+    bool counting = false;
+    for (std::string line; std::getline(smaps, line);) {
+        if (line.rfind("Rss:", 0) == 0) {
+            if (counting)
+                kb += std::atol(line.c_str() + 4);
+        } else if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 17) {
+            counting = line.find(text) != std::string::npos;  // a mapping's header line
+        }
+    }
+    return kb;
+}
+
+// The processes of a process group, with their command names.
+std::vector<std::pair<pid_t, std::string>> groupProcesses(pid_t group)
+{
+    std::vector<std::pair<pid_t, std::string>> out;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // "pid (comm) state ppid pgrp ...": the command may hold spaces, so read after its ')'.
+        const std::string stat = localplatform::read_file(entry.path().string() + "/stat");
+        const size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(close + 2));
+        std::string state;
+        long ppid = 0, pgrp = 0;
+        rest >> state >> ppid >> pgrp;
+        if (pgrp == group)
+            out.emplace_back(pid_t(std::atol(name.c_str())), stat.substr(open + 1, close - open - 1));
+    }
+    return out;
+}
+
 struct Sample {
     double seconds = -1;  // to the first window (or first frame); -1: never
     long rssKb = -1;
-    bool webEngine = false;
+    bool webEngine = false;      // a web engine process runs
+    bool webEngineLinked = false; // the web engine's library is mapped
+    long webEngineRssKb = 0;      // resident pages of the web engine's libraries
 };
 
 struct Subject {
     std::string name;
+    std::string process;  // its process's command name (it runs under a D-Bus session)
     std::vector<std::string> argv;
-    bool reportsFirstFrame = false;  // our client: time to its "first-frame" line offscreen
 };
 
 class Bench {
@@ -120,21 +166,36 @@ public:
             argv.push_back("DISPLAY=" + display);
             argv.push_back("QT_QPA_PLATFORM=xcb");
         }
+        // Linphone desktop ends at once without a D-Bus session: both get one of their own.
+        if (!display.empty()) {
+            argv.push_back("dbus-run-session");
+            argv.push_back("--");
+        }
         argv.insert(argv.end(), s.argv.begin(), s.argv.end());
         Sample out;
         localplatform::PeerProcess p;
         const auto start = Clock::now();
         if (!p.start(argv, home + "/output.log", home))
             return out;
+        pid_t subject = -1;  // the program itself, once it is found in the group
         const auto deadline = start + std::chrono::seconds(20);
         while (Clock::now() < deadline && p.running()) {
             bool shown = false;
             if (display.empty()) {
                 shown = localplatform::read_file(home + "/output.log").find("first-frame\n") != std::string::npos;
+                if (!shown)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
             } else {
-                const auto found = capture({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(p.pid())},
-                                           home);
-                shown = found && !found->empty();
+                if (subject < 0)
+                    for (const auto& [pid, comm] : groupProcesses(p.pid()))
+                        if (comm == s.process)
+                            subject = pid;
+                if (subject > 0) {
+                    const auto found = capture({"env", "DISPLAY=" + display, "xdotool", "search", "--onlyvisible",
+                                                "--pid", std::to_string(subject)},
+                                               home);
+                    shown = found && !found->empty();
+                }
                 if (!shown)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
@@ -142,16 +203,19 @@ public:
                 out.seconds = std::chrono::duration<double>(Clock::now() - start).count();
                 break;
             }
-            if (display.empty())
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        if (out.seconds >= 0) {
+        if (subject < 0)
+            for (const auto& [pid, comm] : groupProcesses(p.pid()))
+                if (comm == s.process)
+                    subject = pid;
+        if (out.seconds >= 0 && subject > 0) {
             std::this_thread::sleep_for(std::chrono::seconds(4));
-            if (p.running()) {
-                out.rssKb = vmRssKb(p.pid());
-                out.webEngine = mapsHold(p.pid(), "libQt6WebEngineCore") || mapsHold(p.pid(), "libQt5WebEngineCore");
-            }
-        } else {
+            out.rssKb = vmRssKb(subject);
+            out.webEngineLinked = mapsHold(subject, "libQt6WebEngineCore") || mapsHold(subject, "libQt5WebEngineCore");
+            out.webEngineRssKb = residentOfMappings(subject, "WebEngine");
+            for (const auto& [pid, comm] : groupProcesses(p.pid()))
+                out.webEngine |= comm.rfind("QtWebEngineProc", 0) == 0;
+        } else if (out.seconds < 0) {
             std::fprintf(stderr, "  %s run %d: no window within 20 s; its output:\n%s\n", s.name.c_str(), index,
                          localplatform::read_file(home + "/output.log").c_str());
         }
@@ -170,7 +234,7 @@ double median(std::vector<double> v)
 
 struct Summary {
     double startMedian = -1, startMin = -1, rssMedianMb = -1;
-    int webEngineRuns = 0, failed = 0;
+    int webEngineRuns = 0, webEngineLinkedRuns = 0, failed = 0;
 };
 
 Summary measure(Bench& bench, const Subject& s, int runs)
@@ -179,10 +243,13 @@ Summary measure(Bench& bench, const Subject& s, int runs)
     Summary sum;
     for (int i = 0; i < runs; ++i) {
         const Sample x = bench.runOnce(s, i);
-        std::printf("  %-10s run %d: start %s, resident %s%s\n", s.name.c_str(), i + 1,
+        std::printf("  %-10s run %d: start %s, resident %s%s%s\n", s.name.c_str(), i + 1,
                     x.seconds < 0 ? "-" : (std::to_string(int(x.seconds * 1000)) + " ms").c_str(),
                     x.rssKb < 0 ? "-" : (std::to_string(x.rssKb / 1024) + " MB").c_str(),
-                    x.webEngine ? ", web engine loaded" : "");
+                    x.webEngineLinked
+                        ? (", web engine libraries mapped (" + std::to_string(x.webEngineRssKb / 1024) + " MB of it)").c_str()
+                        : "",
+                    x.webEngine ? ", web engine process running" : "");
         std::fflush(stdout);
         if (x.seconds < 0) {
             ++sum.failed;
@@ -192,6 +259,7 @@ Summary measure(Bench& bench, const Subject& s, int runs)
         if (x.rssKb >= 0)
             rss.push_back(x.rssKb / 1024.0);
         sum.webEngineRuns += x.webEngine;
+        sum.webEngineLinkedRuns += x.webEngineLinked;
     }
     if (!starts.empty()) {
         sum.startMedian = median(starts);
@@ -265,7 +333,7 @@ int main(int argc, char** argv)
 
     // An X server of our own when one can be had: the only way to time both programs alike.
     localplatform::PeerProcess xvfb;
-    if (!which("Xvfb").empty() && !which("xdotool").empty()) {
+    if (!which("Xvfb").empty() && !which("xdotool").empty() && !which("dbus-run-session").empty()) {
         if (xvfb.start({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
                        bench.dir + "/xvfb.log", bench.dir)) {
             for (int i = 0; i < 200 && bench.display.empty() && xvfb.running(); ++i) {
@@ -284,11 +352,13 @@ int main(int argc, char** argv)
                 onX ? ("on Xvfb " + bench.display + ", to the first window mapped").c_str()
                     : "offscreen, to the first frame drawn");
 
-    Subject ours{"pavo", {client, "--api-server", demo.apiUrl(), "--report-first-frame"}, true};
+    Subject ours{"pavo", fs::path(client).filename().string().substr(0, 15),
+                 {client, "--api-server", demo.apiUrl(), "--report-first-frame"}};
     const Summary mine = measure(bench, ours, int(runs));
     std::optional<Summary> theirs;
     if (withLinphone && onX && executable(linphone))
-        theirs = measure(bench, Subject{"linphone", {linphone}, false}, int(runs));
+        theirs = measure(bench, Subject{"linphone", fs::path(linphone).filename().string().substr(0, 15), {linphone}},
+                         int(runs));
 
     auto line = [](const char* name, const Summary& s) {
         std::printf("%-16s start median %4.0f ms (best %4.0f ms)   resident median %5.1f MB   failed runs %d\n",
@@ -306,9 +376,10 @@ int main(int argc, char** argv)
         std::printf("linphone-desktop: not installed (%s; scripts/bootstrap bench)\n", linphone.c_str());
     const bool startOk = mine.startMedian >= 0 && mine.startMedian < 0.8;
     const bool rssOk = mine.rssMedianMb >= 0 && mine.rssMedianMb < 64;
-    std::printf("goals: start under 0.8 s %s; resident under 64 MB %s; web engine loaded in %d runs%s\n",
-                startOk ? "met" : "MISSED", rssOk ? "met" : "MISSED", mine.webEngineRuns,
-                mine.webEngineRuns ? " (it must start only with the first web page)" : "");
+    std::printf("goals: start under 0.8 s %s; resident under 64 MB %s; web engine started in %d of %d runs "
+                "(library mapped in %d)\n",
+                startOk ? "met" : "MISSED", rssOk ? "met" : "MISSED", mine.webEngineRuns, int(runs),
+                mine.webEngineLinkedRuns);
 
     demo.stop();
     xvfb.stop();
