@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <thread>
 
 namespace localplatform {
 
@@ -162,9 +163,14 @@ std::string DemoOperator::startSip(const std::string& dir)
 void DemoOperator::stop()
 {
     api_.stop();
-    farEnd_.stop();
-    if (sip_)
-        sip_->stop_registrar();
+    // Each peer may take its few seconds to go after SIGTERM: side by side, not in turn.
+    std::thread farEnd([this] { farEnd_.stop(); });
+    if (sip_) {
+        std::thread relay([this] { sip_->relay.stop(); });
+        sip_->kamailio.stop();
+        relay.join();
+    }
+    farEnd.join();
 }
 
 } // namespace localplatform
