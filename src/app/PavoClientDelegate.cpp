@@ -20,6 +20,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Resources.h"
 #include "platform/Scheduler.h"
+#include "platform/SettingsStore.h"
 #include "ui/Font.h"
 #include "ui/Label.h"
 #include "ui/Window.h"
@@ -246,6 +247,8 @@ void PavoClientDelegate::selectTab(int index)
 bool PavoClientDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions)
 {
     (void)launchOptions;
+    // The launch writes dozens of settings: one replacement of the settings file, at its end.
+    SettingsStore::WriteBatch batch(SettingsStore::standard());
     // 1. Screens created during the launch reach the delegate from the start.
     gShared = this;
     launched_ = true;

@@ -15,26 +15,37 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QEvent>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
-#ifdef PAVO_CLIENT_WEBENGINE
-#include "ui/webengine/WebEngineBackend.h"
-#endif
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "ui/WebView.h"
+
+#include <QLibrary>
+#include <QLoggingCategory>
 
 QString clientUsage()
 {
     return QStringLiteral(
-        "usage: pavo-client [--api-server URL] [--voice-proxy HOST:PORT] [--report-first-frame]\n"
+        "usage: pavo-client [--api-server URL] [--voice-proxy HOST:PORT] [--data-folder DIR]\n"
+        "                   [--report-first-frame]\n"
         "  The Pavo client's window.\n"
         "  --api-server URL        the platform API server to use (http or https), instead of the\n"
         "                          packaged configuration's; URL/serverlist is its address list\n"
         "  --voice-proxy HOST:PORT the voice proxy for direct calls until the server names another\n"
+        "  --data-folder DIR       keep settings, databases and caches under DIR (created when\n"
+        "                          missing) instead of the user's XDG folders\n"
         "  --report-first-frame    print \"first-frame\" once the window's first frame is drawn\n");
 }
 
@@ -52,6 +63,16 @@ int parseClientOptions(int argc, char** argv, ClientOptions* options)
         }
         if (a == QLatin1String("--report-first-frame")) {
             options->reportFirstFrame = true;
+            continue;
+        }
+        if (a == QLatin1String("--data-folder")) {
+            if (i + 1 >= argc || !*argv[i + 1])
+                return fail(a + QStringLiteral(" needs a folder"));
+            const QString dir = QString::fromLocal8Bit(argv[++i]);
+            const QFileInfo info(dir);
+            if (info.exists() && !info.isDir())
+                return fail(QStringLiteral("--data-folder %1: not a folder").arg(dir));
+            options->dataFolder = info.absoluteFilePath();
             continue;
         }
         if (a == QLatin1String("--api-server") || a == QLatin1String("--voice-proxy")) {
@@ -108,13 +129,45 @@ void applyClientOptions(const ClientOptions& options)
     }
 }
 
+namespace {
+
+Q_LOGGING_CATEGORY(lcClient, "pavo.client")
+
+using MakeWebBackend = ui::WebViewBackend* (*)(ui::WebView*);
+
+// The web engine's module, loaded once, with the first web page.
+MakeWebBackend loadWebEngine()
+{
+#ifdef PAVO_WEBENGINE_MODULE
+    // The engine's sandbox cannot start for root.
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    const QString name = QStringLiteral("pavo-webengine.so");
+    for (const QString& path : {QCoreApplication::applicationDirPath() + QLatin1Char('/') + name,
+                                QStringLiteral(PAVO_WEBENGINE_MODULE)}) {
+        if (!QFile::exists(path))
+            continue;
+        QLibrary module(path);
+        auto make = reinterpret_cast<MakeWebBackend>(module.resolve("pavo_make_web_engine_backend"));
+        if (make)
+            return make;
+        qCWarning(lcClient).noquote() << "the web engine module did not load:" << module.errorString();
+    }
+    qCWarning(lcClient) << "no web engine: web pages are not shown";
+#endif
+    return nullptr;
+}
+
+} // namespace
+
 void prepareClientProcess()
 {
     ui::installWindowAlertPresenter();
-#ifdef PAVO_CLIENT_WEBENGINE
-    // Only the backend's factory: the web engine itself starts with the first web page.
-    ui::installWebEngineBackend();
-#endif
+    // The web engine starts with the first web page, not before.
+    ui::WebView::setBackendFactory([](ui::WebView* web) -> std::unique_ptr<ui::WebViewBackend> {
+        static const MakeWebBackend make = loadWebEngine();
+        return make ? std::unique_ptr<ui::WebViewBackend>(make(web)) : nullptr;
+    });
     static bool registered = false;
     if (!registered) {
         registered = true;
@@ -157,19 +210,69 @@ void reportFirstFrame(QWidget* window)
         new FirstFrameReporter(window);
 }
 
+namespace {
+
+// SIGINT and SIGTERM end the main loop like a quit, so that the shutdown still runs: the
+// handler only writes a byte, which the loop reads.
+int gSignalPipe[2] = {-1, -1};
+
+void onStopSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[1], &byte, 1);
+}
+
+std::unique_ptr<QSocketNotifier> stopOnSignals()
+{
+    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return nullptr;
+    auto notifier = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [] {
+        char byte;
+        while (::read(gSignalPipe[0], &byte, 1) > 0) {
+        }
+        PavoApplication::shared().terminate(0);
+    });
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    return notifier;
+}
+
+// Screens let go after the loop (the window's, the tabs') are released by posted work;
+// it must run while the application still exists: Qt's own clean-up cannot delete a
+// widget from inside its posted-event list.
+void releasePendingWork()
+{
+    for (int round = 0; round < 8; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+} // namespace
+
 int runClient(const ClientOptions& options)
 {
+    const std::unique_ptr<QSocketNotifier> stopSignals = stopOnSignals();
     applyClientOptions(options);
     prepareClientProcess();
-    PavoClientDelegate delegate;
     PavoApplication& app = PavoApplication::shared();
-    app.setDelegate(&delegate);
-    app.launch();
-    if (options.reportFirstFrame)
-        reportFirstFrame(delegate.window());
-    const int status = app.isTerminating() ? app.terminationStatus() : QCoreApplication::exec();
-    app.finish();
-    app.setDelegate(nullptr);
+    int status = 0;
+    {
+        PavoClientDelegate delegate;
+        app.setDelegate(&delegate);
+        app.launch();
+        if (options.reportFirstFrame)
+            reportFirstFrame(delegate.window());
+        status = app.isTerminating() ? app.terminationStatus() : QCoreApplication::exec();
+        app.finish();
+        app.setDelegate(nullptr);
+    }
+    releasePendingWork();
     return app.isTerminating() ? app.terminationStatus() : status;
 }
 
@@ -203,6 +306,7 @@ ClientSession::~ClientSession()
     app.finish();
     delegate_.reset();
     app.reset();
+    releasePendingWork();
     if (installedTime_) {
         Scheduler::install(nullptr);
         Clock::install(nullptr);

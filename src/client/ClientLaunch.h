@@ -21,6 +21,11 @@ class Window;
 //
 // One client per process: the client's services are process-wide singletons, created on
 // first use in the folders the options name.
+//
+// Qt WebEngine is not linked: the first web page loads it as the module pavo-webengine.so
+// (beside the program, else where the build put it), which takes the web view from the
+// program; linking pavo_client therefore exports the program's symbols (-rdynamic). Without
+// the module, web screens stay blank and say so in the log.
 struct ClientOptions {
     // The API server to use instead of the packaged configuration's address; its
     // "/serverlist" is the address list the server detection reads. Written to the
@@ -50,16 +55,17 @@ QString clientUsage();
 // then writes the server addresses of the options into the settings store.
 void applyClientOptions(const ClientOptions& options);
 
-// Process-wide set-up once the QApplication exists: the window's alerts, the web engine
-// (which starts with the first web page), and the screens' registration (once).
+// Process-wide set-up once the QApplication exists: the window's alerts, the web engine's
+// loader (the engine starts with the first web page), and the screens' registration (once).
 void prepareClientProcess();
 
 // Prints "first-frame" once `window` has drawn its first frame.
 void reportFirstFrame(QWidget* window);
 
 // The whole client: options applied, process prepared, the delegate launched and the
-// main loop run until the window closes (or the client terminates itself); then the
-// orderly shutdown. Returns the process's exit status.
+// main loop run until the window closes, the client terminates itself, or SIGINT or
+// SIGTERM arrives; then the orderly shutdown. Returns the process's exit status (0 after
+// a signal too: the client ended as asked).
 int runClient(const ClientOptions& options);
 
 // What a driver gets of a launched client.

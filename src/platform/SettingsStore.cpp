@@ -94,9 +94,39 @@ bool SettingsStore::setValue(const QString& key, const QVariant& value)
             qCWarning(lcSettings).noquote() << lastError_;
             return false;
         }
+        const auto held = values_.constFind(key);
+        if (held != values_.constEnd() && held->typeId() == value.typeId() && *held == value)
+            return true;
         next.insert(key, value);
     }
+    if (batchDepth_ > 0) {
+        values_ = std::move(next);
+        unsaved_ = true;
+        return true;
+    }
     return persist(next);
+}
+
+SettingsStore::WriteBatch::WriteBatch(SettingsStore& store) : store_(store)
+{
+    std::lock_guard lk(store_.mutex_);
+    ++store_.batchDepth_;
+}
+
+SettingsStore::WriteBatch::~WriteBatch()
+{
+    std::lock_guard lk(store_.mutex_);
+    if (--store_.batchDepth_ > 0 || !store_.unsaved_)
+        return;
+    store_.unsaved_ = false;
+    const QVariantMap values = store_.values_;
+    store_.persist(values);
+}
+
+int SettingsStore::writeCount() const
+{
+    std::lock_guard lk(mutex_);
+    return writes_;
 }
 
 bool SettingsStore::remove(const QString& key) { return setValue(key, QVariant()); }
@@ -122,5 +152,6 @@ bool SettingsStore::persist(const QVariantMap& next)
         return false;
     }
     values_ = next;
+    ++writes_;
     return true;
 }

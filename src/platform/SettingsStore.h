@@ -12,7 +12,9 @@
 
 // The client's user-defaults store: typed property-list values under text keys.
 // Every write is durable when it returns (the whole store is replaced atomically), so a
-// crash or kill leaves the old or the new store, never a torn one. Values read back with
+// crash or kill leaves the old or the new store, never a torn one; inside a WriteBatch,
+// the batch's writes become durable together when it ends. A write of the value a key
+// already holds touches nothing. Values read back with
 // the type they were written with, across restarts. Keys named secret (the account
 // password) live in the credential store instead and never touch the settings file.
 class SettingsStore {
@@ -35,6 +37,23 @@ public:
     bool remove(const QString& key);
     QStringList keys() const;
 
+    // Groups the writes made while it lives into one replacement of the file, when the
+    // last batch ends (a launch's seeding writes dozens of keys: one file write, not
+    // dozens). Readers see each write at once; a crash inside the batch keeps the store as
+    // it was before it.
+    class WriteBatch {
+    public:
+        explicit WriteBatch(SettingsStore& store);
+        ~WriteBatch();
+        WriteBatch(const WriteBatch&) = delete;
+        WriteBatch& operator=(const WriteBatch&) = delete;
+
+    private:
+        SettingsStore& store_;
+    };
+    // How many times the file was replaced (tests).
+    int writeCount() const;
+
     QString filePath() const { return path_; }
     QString lastError() const;
     // Set when the file on disk was unreadable at start: it was moved aside to this path.
@@ -51,4 +70,7 @@ private:
     QString lastError_;
     QString recoveredFrom_;
     QString readOnlyBecause_;  // an unreadable file that could not be moved aside is never replaced
+    int batchDepth_ = 0;
+    bool unsaved_ = false;  // a batch changed the values since the file was written
+    int writes_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "core/ArchivedList.h"
 #include "core/MakeTelePhoneCellDataNode.h"
 #include "core/PublicFunction.h"
+#include "platform/DeviceInfo.h"
 #include "platform/NotificationCenter.h"
 #include "ui/AlertView.h"
 #include "ui/Label.h"
@@ -181,6 +182,20 @@ TEST(Startup, TheInstallationIsReportedOncePerAccount)
     s.h.advance(PavoClientDelegate::kActivationDelayMs);
     EXPECT_FALSE(s.requests.contains(16));
     EXPECT_EQ(PavoClientDelegate::installationKey(), QStringLiteral("777_IsRecordInstall"));
+}
+
+TEST(Startup, ASimulatorNeverReportsItsInstallation)
+{
+    auto device = std::make_shared<FixedDeviceInfo>();
+    device->platform_ = QStringLiteral("iPhone Simulator");
+    DeviceInfo::install(device);
+    {
+        Startup s;
+        s.launch();
+        s.h.advance(PavoClientDelegate::kActivationDelayMs);
+        EXPECT_EQ(s.requests, QList<int>{23});
+    }
+    DeviceInfo::install(nullptr);
 }
 
 TEST(Startup, LoginDecisionNeedsTheAccountAndItsPassword)

@@ -9,6 +9,7 @@
 #include "app/WebsiteViewController.h"
 #include "core/PublicFunction.h"
 #include "platform/Analytics.h"
+#include "platform/DeviceInfo.h"
 #include "platform/Resources.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
@@ -241,4 +242,21 @@ TEST(TextScreen, TheButtonGoesBackOrRoutesItsPageKey)
         EXPECT_EQ(nav->viewControllers().size(), 1);
         EXPECT_EQ(d.pavoTabBarController()->currentSelectedIndex(), back ? 0 : 2);
     }
+}
+
+TEST(WebScreen, WithoutANetworkTheIndicatorTurnsIntoTheErrorOnceShown)
+{
+    auto device = std::make_shared<FixedDeviceInfo>();
+    device->network_ = NetworkKind::None;
+    DeviceInfo::install(device);
+    {
+        WebScreen w;
+        ProgressHUD* hud = w.web->loadingIndicator();
+        ASSERT_NE(hud, nullptr);
+        EXPECT_FALSE(w.web->isLoadTimerRunning());
+        EXPECT_EQ(hud->labelText(), tr("net_error"));
+        w.h.advance(1500);
+        EXPECT_EQ(w.web->loadingIndicator(), nullptr);
+    }
+    DeviceInfo::install(nullptr);
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -48,6 +49,12 @@ TEST(ClientSession, LaunchesIntoItsDataFolderOnVirtualTime)
         EXPECT_EQ(PublicFunction::getLocalStringDataValue("kMainServerAddress"), options.apiServer);
         EXPECT_EQ(PublicFunction::getLocalStringDataValue("kPhoneType"), QStringLiteral("iphone-app"));
 
+        // A first launch: the first of the first-run pictures covers the window.
+        const QImage shown = client.window->grab().toImage();
+        for (const QPoint at : {QPoint(10, 10), QPoint(300, 300)}) {
+            const QColor c = shown.pixelColor(at);
+            EXPECT_GT(c.blue(), c.red() + 60) << at.x() << "," << at.y();
+        }
         // The driver's scheduler is the client's.
         EXPECT_EQ(&Scheduler::shared(), scheduler.get());
         client.tabBar->selectTabBarIndex(3);

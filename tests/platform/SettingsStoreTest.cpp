@@ -188,3 +188,48 @@ TEST(SettingsStore, TextsHoldingANulCharacterAreRefusedWhole)
     ASSERT_TRUE(store->setValue("kText", awkward));
     EXPECT_EQ(d.open()->value("kText").toString(), awkward);
 }
+
+TEST(SettingsStore, ABatchWritesTheFileOnceWhenItEnds)
+{
+    StoreDir d;
+    auto store = d.open();
+    ASSERT_TRUE(store->setValue("kept", "before"));
+    const int before = store->writeCount();
+    {
+        SettingsStore::WriteBatch batch(*store);
+        for (int i = 0; i < 30; ++i)
+            ASSERT_TRUE(store->setValue(QStringLiteral("k%1").arg(i), i));
+        {
+            SettingsStore::WriteBatch inner(*store);  // batches nest: the outer one writes
+            ASSERT_TRUE(store->setValue("kept", "after"));
+        }
+        ASSERT_TRUE(store->remove("k0"));
+        // Readers see the writes at once; the file still holds the store before the batch.
+        EXPECT_EQ(store->value("k5").toInt(), 5);
+        EXPECT_EQ(store->writeCount(), before);
+        EXPECT_EQ(d.open()->value("kept").toString(), QStringLiteral("before"));
+        EXPECT_FALSE(d.open()->contains("k5"));
+    }
+    EXPECT_EQ(store->writeCount(), before + 1);
+    auto reopened = d.open();
+    EXPECT_EQ(reopened->value("kept").toString(), QStringLiteral("after"));
+    EXPECT_EQ(reopened->value("k29").toInt(), 29);
+    EXPECT_FALSE(reopened->contains("k0"));
+}
+
+TEST(SettingsStore, WritingTheHeldValueTouchesNothingButAnotherTypeIsWritten)
+{
+    StoreDir d;
+    auto store = d.open();
+    ASSERT_TRUE(store->setValue("flag", true));
+    ASSERT_TRUE(store->setValue("text", "1"));
+    const int before = store->writeCount();
+    EXPECT_TRUE(store->setValue("flag", true));
+    EXPECT_TRUE(store->setValue("text", "1"));
+    { SettingsStore::WriteBatch batch(*store); }  // an empty batch writes nothing
+    EXPECT_EQ(store->writeCount(), before);
+    // "1" and YES differ in type: the new type is stored.
+    EXPECT_TRUE(store->setValue("text", true));
+    EXPECT_EQ(store->writeCount(), before + 1);
+    EXPECT_EQ(d.open()->value("text").typeId(), QMetaType::Bool);
+}

@@ -3,6 +3,9 @@
 //
 //   pavo-paint-images <output folder>
 //   pavo-paint-images <sheet.png>      (every picture on one sheet, to look at)
+#include "FirstRunPictures.h"
+#include "Picture.h"
+
 #include <cstring>
 #include <QDir>
 #include <QFont>
@@ -49,11 +52,7 @@ QFont font(double px, bool bold = false)
     return f;
 }
 
-struct Picture {
-    QString name;
-    QSizeF size;  // points
-    std::function<void(QPainter&, QSizeF)> paint;
-};
+using paint::Picture;
 
 void roundRect(QPainter& p, const QRectF& r, double radius, const QBrush& fill, const QPen& pen = Qt::NoPen)
 {
@@ -341,6 +340,8 @@ std::vector<Picture> pictures()
                        p.fillRect(QRectF(24, 42, s.width() - 48, 1.5), QColor(255, 255, 255, 90));
                        phoneIcon(p, QPointF(s.width() - 34, 22), QColor(255, 255, 255, 160), 16);
                    }});
+    for (Picture& pic : paint::firstRunPictures())
+        out.push_back(std::move(pic));
     return out;
 }
 

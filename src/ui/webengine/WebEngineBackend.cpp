@@ -76,9 +76,11 @@ private:
 
 } // namespace
 
+std::unique_ptr<WebViewBackend> makeWebEngineBackend(WebView* web) { return std::make_unique<WebEngineBackend>(web); }
+
 void installWebEngineBackend()
 {
-    WebView::setBackendFactory([](WebView* web) { return std::make_unique<WebEngineBackend>(web); });
+    WebView::setBackendFactory([](WebView* web) { return makeWebEngineBackend(web); });
 }
 
 } // namespace ui

@@ -1,0 +1,44 @@
+// The program: started in a folder of its own, it draws its window; asked to stop (SIGTERM,
+// SIGINT), it shuts down in order and exits 0 with its settings on disk.
+#include "localplatform/LocalPlatform.h"
+#include "localplatform/process/PeerProcess.h"
+#include "platform/CredentialStore.h"
+#include "platform/SettingsStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <csignal>
+#include <filesystem>
+
+namespace {
+
+TEST(ClientProgram, AStopSignalEndsItInOrderWithItsSettingsKept)
+{
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const std::string dir = localplatform::make_run_dir("pavo-client-program");
+        ASSERT_FALSE(dir.empty());
+        const QString data = QString::fromStdString(dir) + QStringLiteral("/data");
+        localplatform::PeerProcess client;
+        // Nothing listens on the discard port: the requests fail at once.
+        ASSERT_TRUE(client.start({PAVO_CLIENT_PROGRAM, "--data-folder", data.toStdString(), "--api-server",
+                                  "http://127.0.0.1:9", "--report-first-frame"},
+                                 dir + "/client.log", dir));
+        EXPECT_EQ(client.wait_log_line("first-frame", 30000), "first-frame") << client.log();
+        ASSERT_EQ(::kill(client.pid(), signal), 0);
+        EXPECT_EQ(client.wait_exit(20000), 0) << client.log();
+
+        const QString settings = data + QStringLiteral("/config/pavo/settings.plist");
+        ASSERT_TRUE(QFile::exists(settings));
+        SettingsStore store(settings, CredentialStore::createFileStore(data + QStringLiteral("/unused.plist")));
+        EXPECT_EQ(store.value(QStringLiteral("kPhoneType")).toString(), QStringLiteral("iphone-app"));
+        EXPECT_EQ(store.value(QStringLiteral("kMainServerAddress")).toString(), QStringLiteral("http://127.0.0.1:9"));
+        EXPECT_TRUE(QFile::exists(data + QStringLiteral("/data/pavo/gloab.db")));
+        std::filesystem::remove_all(dir);
+    }
+}
+
+} // namespace
