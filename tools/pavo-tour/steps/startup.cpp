@@ -2,8 +2,9 @@
 //
 //   1. "launch":          the client launched on the demo operator: its window is up at
 //                         320 x 480 with its four tabs under the root navigation stack;
-//   2. "first-run-pages": the introduction pages over the window, swiped through one by
-//                         one with a finger until swiping past the last removes them;
+//   2. "first-run-page-N", "first-run-pages-gone": the introduction pages over the
+//                         window, swiped through one by one with a finger until swiping
+//                         past the last removes them;
 //   3. "tab-*":           each of the four tabs tapped in the drawn tab bar, then back to
 //                         the dial tab.
 //
@@ -45,50 +46,57 @@ bool startupTourSteps(TourDriver& tour, const std::function<bool(QString* why)>&
     if (!ok)
         return false;  // nothing further can be seen
 
-    ok &= tour.step(QStringLiteral("first-run-pages"), [&](QString* why) {
-        // By its C++ type: the view has no meta-object of its own, so findChild cannot tell it.
-        PageScrollView* pages = nullptr;
-        for (QWidget* w : tour.window().template findChildren<QWidget*>())
-            if ((pages = dynamic_cast<PageScrollView*>(w)))
-                break;
-        if (!pages) {
+    // The first-run pages, one step (and picture) per page: a finger swipes right to left
+    // across each, and past the last one the pages go.
+    PageScrollView* found = nullptr;
+    // By its C++ type: the view has no meta-object of its own, so findChild cannot tell it.
+    for (QWidget* w : tour.window().template findChildren<QWidget*>())
+        if ((found = dynamic_cast<PageScrollView*>(w)))
+            break;
+    QPointer<PageScrollView> pages(found);
+    const int count = found ? int(found->getPages().size()) : 0;
+    ok &= tour.step(QStringLiteral("first-run-page-1"), [&](QString* why) {
+        if (!pages || count == 0 || pages->getCurrentPage() != 0) {
             *why = QStringLiteral("no first-run pages over the window");
             return false;
         }
-        const int count = pages->getPages().size();
-        QPointer<PageScrollView> alive(pages);
-        int swipes = 0;
-        // Right to left across the page, as a finger would, until the pages are gone.
-        while (alive && swipes <= count + 1) {
-            const int before = alive->getCurrentPage();
-            tour.swipe(QPointF(280, 240), QPointF(30, 240));
-            // The page settles on the client's own timers.
-            tour.waitUntil(
-                [&] {
-                    if (!alive)
-                        return true;
-                    const double x = alive->scrollView()->contentOffset().x(), w = alive->pageRegion().width();
-                    return w > 0 && std::fmod(x, w) == 0;
-                },
-                2000);
-            tour.finishAnimations();
-            ++swipes;
-            if (alive && alive->getCurrentPage() != before + 1 && alive->getCurrentPage() < count) {
-                *why = QStringLiteral("swipe %1 left the pages at page %2 (offset %3 of %4)")
-                           .arg(swipes)
-                           .arg(alive->getCurrentPage())
-                           .arg(alive->scrollView()->contentOffset().x())
-                           .arg(alive->pageRegion().width());
-                return false;
-            }
-        }
-        if (alive) {
-            *why = QStringLiteral("the pages are still up after %1 swipes").arg(swipes);
-            return false;
-        }
-        *why = QStringLiteral("%1 pages, gone after %2 swipes").arg(count).arg(swipes);
+        *why = QStringLiteral("page 1 of %1").arg(count);
         return true;
     });
+    for (int page = 2; pages && page <= count + 1; ++page) {
+        const bool last = page == count + 1;
+        ok &= tour.step(last ? QStringLiteral("first-run-pages-gone") : QStringLiteral("first-run-page-%1").arg(page),
+                        [&](QString* why) {
+                            tour.swipe(QPointF(280, 240), QPointF(30, 240));
+                            // The page settles on the client's own timers.
+                            tour.waitUntil(
+                                [&] {
+                                    if (!pages)
+                                        return true;
+                                    const double x = pages->scrollView()->contentOffset().x();
+                                    const double w = pages->pageRegion().width();
+                                    return w > 0 && std::fmod(x, w) == 0;
+                                },
+                                2000);
+                            tour.finishAnimations();
+                            if (last) {
+                                if (pages) {
+                                    *why = QStringLiteral("the pages are still up at page %1")
+                                               .arg(pages->getCurrentPage() + 1);
+                                    return false;
+                                }
+                                *why = QStringLiteral("swiping past the last page removed them");
+                                return true;
+                            }
+                            if (!pages || pages->getCurrentPage() != page - 1) {
+                                *why = pages ? QStringLiteral("at page %1").arg(pages->getCurrentPage() + 1)
+                                             : QStringLiteral("the pages went early");
+                                return false;
+                            }
+                            *why = QStringLiteral("page %1 of %2").arg(page).arg(count);
+                            return true;
+                        });
+    }
 
     static const char* const kTabNames[] = {"tab-dial", "tab-contacts", "tab-recharge", "tab-more"};
     for (int index : {1, 2, 3, 0}) {
