@@ -3,6 +3,9 @@
 #include "TourDriver.h"
 
 #include "steps/startup.cpp"
+#ifdef PAVO_TOUR_LOGIN
+#include "steps/login.cpp"
+#endif
 #ifdef PAVO_TOUR_CALLING_CALL
 #include "steps/calling_call.cpp"
 #endif
@@ -12,8 +15,12 @@
 
 void runTourSteps(TourDriver& tour, const TourContext& context)
 {
-    if (!startupTourSteps(tour, context.launch))
+    if (!launchTourSteps(tour, context.launch))
         return;
+#ifdef PAVO_TOUR_LOGIN
+    loginTourSteps(tour, context.account, context.password);
+#endif
+    tabBarTourSteps(tour);
 #if defined(PAVO_TOUR_CALLING_CALL) || defined(PAVO_TOUR_DIALTAB)
     if (context.logInDirectly)
         context.logInDirectly();

@@ -9,6 +9,7 @@
 //                         the dial tab.
 //
 // `launch` starts the client (the tour's main knows how); it says why when it cannot.
+// Included by TourSteps.cpp (the tour's one translation unit for steps): templates only.
 #include "app/PageControlViewController.h"
 #include "app/PageScrollView.h"
 #include "app/PavoTabBarController.h"
@@ -20,7 +21,7 @@
 #include <functional>
 
 template <typename TourDriver>
-bool startupTourSteps(TourDriver& tour, const std::function<bool(QString* why)>& launch)
+bool launchTourSteps(TourDriver& tour, const std::function<bool(QString* why)>& launch)
 {
     bool ok = tour.step(QStringLiteral("launch"), [&](QString* why) {
         if (!launch(why))
@@ -98,6 +99,14 @@ bool startupTourSteps(TourDriver& tour, const std::function<bool(QString* why)>&
                         });
     }
 
+    return ok;
+}
+
+// After the launch (and the login, where the login screen lies over the tab bar).
+template <typename TourDriver>
+bool tabBarTourSteps(TourDriver& tour)
+{
+    bool ok = true;
     static const char* const kTabNames[] = {"tab-dial", "tab-contacts", "tab-recharge", "tab-more"};
     for (int index : {1, 2, 3, 0}) {
         ok &= tour.step(QString::fromLatin1(kTabNames[index]), [&, index](QString* why) {
