@@ -12,7 +12,7 @@
 // requests (3 s after the launch). No web engine process may run by then (the library
 // being mapped is reported apart: it is linked, not started).
 //
-//   startup_bench [RUNS] [--client PATH] [--linphone PATH | --no-linphone]
+//   startup_bench [RUNS] [--client PATH] [--linphone PATH | --no-linphone] [--offscreen]
 #include "cli/Arguments.h"
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/demo/DemoOperator.h"
@@ -40,7 +40,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 const char* const kUsage =
-    "usage: startup_bench [RUNS] [--client PATH] [--linphone PATH | --no-linphone]\n"
+    "usage: startup_bench [RUNS] [--client PATH] [--linphone PATH | --no-linphone] [--offscreen]\n"
     "  Cold start to the first window drawn and resident memory with no web page open, of\n"
     "  the client (goals: under 0.8 s and under 64 MB) and of Linphone desktop, RUNS times\n"
     "  each (1 to 50, default 5), each run a first run in a home of its own. On Xvfb (when\n"
@@ -48,7 +48,8 @@ const char* const kUsage =
     "  to its first frame on the offscreen platform.\n"
     "  --client PATH    the client program (default: the one built here)\n"
     "  --linphone PATH  Linphone desktop (default: /usr/bin/linphone when installed)\n"
-    "  --no-linphone    the client only\n";
+    "  --no-linphone    the client only\n"
+    "  --offscreen      the client alone on the offscreen platform, even with Xvfb installed\n";
 
 bool executable(const std::string& path)
 {
@@ -277,6 +278,7 @@ int main(int argc, char** argv)
     std::string client = PAVO_CLIENT_PROGRAM;
     std::string linphone = "/usr/bin/linphone";
     bool withLinphone = true;
+    bool offscreen = false;
     for (int i = 1; i < argc; ++i) {
         if (cli::is_help(argv[i])) {
             std::fputs(kUsage, stdout);
@@ -298,6 +300,8 @@ int main(int argc, char** argv)
             }
         } else if (a == "--no-linphone") {
             withLinphone = false;
+        } else if (a == "--offscreen") {
+            offscreen = true;
         } else if (!haveRuns && !a.empty() && a[0] != '-') {
             if (!cli::read_int("startup_bench", "RUNS", argv[i], 1, 50, &runs)) {
                 std::fputs(kUsage, stderr);
@@ -333,7 +337,7 @@ int main(int argc, char** argv)
 
     // An X server of our own when one can be had: the only way to time both programs alike.
     localplatform::PeerProcess xvfb;
-    if (!which("Xvfb").empty() && !which("xdotool").empty() && !which("dbus-run-session").empty()) {
+    if (!offscreen && !which("Xvfb").empty() && !which("xdotool").empty() && !which("dbus-run-session").empty()) {
         if (xvfb.start({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
                        bench.dir + "/xvfb.log", bench.dir)) {
             for (int i = 0; i < 200 && bench.display.empty() && xvfb.running(); ++i) {
@@ -371,7 +375,7 @@ int main(int argc, char** argv)
     else if (!withLinphone)
         std::printf("linphone-desktop: not run (--no-linphone)\n");
     else if (!onX)
-        std::printf("linphone-desktop: not run (no Xvfb/xdotool: it cannot be timed alike offscreen)\n");
+        std::printf("linphone-desktop: not run (offscreen: it cannot be timed alike there)\n");
     else
         std::printf("linphone-desktop: not installed (%s; scripts/bootstrap bench)\n", linphone.c_str());
     const bool startOk = mine.startMedian >= 0 && mine.startMedian < 0.8;

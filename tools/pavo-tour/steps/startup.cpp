@@ -121,6 +121,11 @@ bool tabBarTourSteps(TourDriver& tour)
                 *why = QStringLiteral("tab %1 is selected").arg(tabs->selectedIndex());
                 return false;
             }
+            ui::ViewController* screen = tabs->selectedViewController();
+            if (!screen || !screen->isViewLoaded() || !screen->view()->isVisible()) {
+                *why = QStringLiteral("the tab's screen is not shown");
+                return false;
+            }
             return true;
         });
     }
