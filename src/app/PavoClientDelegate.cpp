@@ -70,6 +70,13 @@ public:
         label->setAutoresizingMask(FlexibleWidth | FlexibleTopMargin | FlexibleBottomMargin);
         setView(v);
     }
+    void viewWillAppear(bool animated) override
+    {
+        ViewController::viewWillAppear(animated);
+        // The tabs whose bar shows (contacts, More) name themselves in it.
+        if (ViewController* tabs = tabBarController())
+            tabs->navigationItem().setTitleView(CustomNavigationController::createTitleView(title()));
+    }
 };
 
 // Keeps a controller whose view lies on the window (the login stack) for as long as the

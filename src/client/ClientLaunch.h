@@ -93,7 +93,11 @@ struct LaunchedClient {
 //   // stores), and the application object back to its state before the launch.
 //
 // The launch is the program's: the same options, screens, settings seeding, window and
-// activation (the activation requests go out 3 s later on the scheduler).
+// activation (the activation requests go out 3 s later on the scheduler). Addresses the
+// client opens outside itself go to the desktop (xdg-open) unless the driver puts in its
+// own opener after the launch: PavoApplication::shared().setUrlOpener(...). The
+// application's state follows the window; a driver can also move it itself
+// (PavoApplication::shared().enterBackground(), becomeActive()).
 class ClientSession {
 public:
     // `scheduler` and `clock` (both or neither): installed as the process's shared ones

@@ -457,3 +457,34 @@ TEST_F(Router, AdspaceLinksRouteTheirPage)
     d->handleCommonJumpProtocol(QStringLiteral("adspace://inline?param=not json"));
     EXPECT_EQ(d->pavoTabBarController()->currentSelectedIndex(), 0);  // page 0: an unknown key
 }
+
+namespace {
+
+class DialScreen : public ViewController, public PavoDialTabScreen, public DialScreenHooks {
+public:
+    QList<bool> plates;
+    QRectF plateRect;
+    void showDialPlate(bool show) override { plates << show; }
+    QString t9pushKeyStr() const override { return QString(); }
+    QString dialPlateNumberText() const override { return QString(); }
+    void startCallWithPhoneNumber(const QString&, const QString&, int) override {}
+    void setDialPlateRect(const QRectF& rect) override { plateRect = rect; }
+};
+
+} // namespace
+
+TEST_F(Router, TheDialCodeOpensAHiddenDialPlate)
+{
+    auto dial = std::make_shared<DialScreen>();
+    PavoScreenRegistry::registerScreen(QStringLiteral("DialViewController"), [dial] { return dial; });
+    launch();
+    EXPECT_EQ(d->tabScreen(0), dial);
+    EXPECT_EQ(dial->plateRect, QRectF(0, 480 - 225 - 69 - 44, 320, 225));
+    // The plate shown: the code only returns to the tab bar.
+    route(QStringLiteral("100"));
+    EXPECT_TRUE(dial->plates.isEmpty());
+    // The plate hidden: the code opens it.
+    d->pavoTabBarController()->changeFirstButtonImage(true);
+    route(QStringLiteral("100"));
+    EXPECT_EQ(dial->plates, QList<bool>{true});
+}

@@ -4,18 +4,21 @@
 #include "StartupFixture.h"
 
 #include "app/CustomNavigationController.h"
+#include "app/PageScrollView.h"
 #include "app/PavoTabBarController.h"
 #include "core/ArchivedList.h"
 #include "core/MakeTelePhoneCellDataNode.h"
 #include "core/PublicFunction.h"
 #include "platform/DeviceInfo.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Resources.h"
 #include "ui/AlertView.h"
 #include "ui/Label.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QRegularExpression>
 
 using pavo::test::Startup;
@@ -267,6 +270,10 @@ TEST(Startup, ATabWithoutItsScreenShowsTheScreensTitleOnly)
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text(), titles[i]);
         EXPECT_TRUE(label->isVisible());
+        // Also in the bar, where the tab shows one.
+        auto* barTitle = dynamic_cast<Label*>(d.pavoTabBarController()->navigationItem().titleView());
+        ASSERT_NE(barTitle, nullptr);
+        EXPECT_EQ(barTitle->text(), titles[i]);
     }
     // Another index is ignored.
     d.selectTab(7);
@@ -393,4 +400,88 @@ TEST(Startup, AForcedUpdateEndsTheClientThroughTheOrderlyShutdown)
     EXPECT_EQ(s.calls, (QStringList{QStringLiteral("detectorDelegate:none"), QStringLiteral("stopTestHttpServer"),
                                     QStringLiteral("stopCallEngine"), QStringLiteral("stopContacts"),
                                     QStringLiteral("closeDatabases")}));
+}
+
+namespace {
+
+// A package of its own: the packaged files, with an operator configuration changed by
+// `edit` (or none at all).
+class OwnPackage {
+public:
+    explicit OwnPackage(const std::function<void(QString&)>& edit, bool withConfiguration = true)
+    {
+        const QString from = Resources::rootPath();
+        for (const char* name : {"Info.plist", "LocalPageInfo.plist", "Localizable.plist"})
+            QFile::copy(from + QLatin1Char('/') + QLatin1String(name), dir_.filePath(QLatin1String(name)));
+        if (withConfiguration) {
+            QFile in(from + QStringLiteral("/OEMConfigure.plist"));
+            EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+            QString text = QString::fromUtf8(in.readAll());
+            edit(text);
+            QFile out(dir_.filePath(QStringLiteral("OEMConfigure.plist")));
+            EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(text.toUtf8());
+        }
+        previous_ = Resources::rootPath();
+        Resources::setRootPath(dir_.path());
+    }
+    ~OwnPackage() { Resources::setRootPath(previous_); }
+
+private:
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+void setStartPages(QString& config, const char* open, const char* count)
+{
+    const qsizetype at = config.indexOf(QStringLiteral("<key>ios_function_start</key>"));
+    ASSERT_GE(at, 0);
+    static const QRegularExpression value(QStringLiteral("<string>[^<]*</string>"));
+    QRegularExpressionMatch first = value.match(config, at);
+    config.replace(first.capturedStart(), first.capturedLength(), QStringLiteral("<string>%1</string>").arg(open));
+    QRegularExpressionMatch second = value.match(config, first.capturedStart() + 10);
+    config.replace(second.capturedStart(), second.capturedLength(), QStringLiteral("<string>%1</string>").arg(count));
+}
+
+int pagesShown(QWidget& window)
+{
+    int n = 0;
+    for (QObject* child : window.children())
+        n += dynamic_cast<PageScrollView*>(child) != nullptr;
+    return n;
+}
+
+} // namespace
+
+TEST(Startup, FirstRunPagesOnlyWhenSwitchedOnWithPages)
+{
+    const struct {
+        const char* open;
+        const char* count;
+        int shown;
+    } cases[] = {{"1", "3", 1}, {"1", "2", 1}, {"0", "3", 0}, {"yes", "3", 0}, {"1", "0", 0}, {"1", "", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.open) + "/" + c.count);
+        OwnPackage package([&](QString& text) { setStartPages(text, c.open, c.count); });
+        Startup s;
+        s.launch();
+        EXPECT_EQ(pagesShown(s.h.window()), c.shown);
+        EXPECT_EQ(PublicFunction::getLocalDataBoolen("kShowSlidScreenFlag"), c.shown == 1);
+    }
+}
+
+TEST(Startup, WithoutAnOperatorConfigurationTheRestOfTheLaunchRuns)
+{
+    OwnPackage package([](QString&) {}, false);
+    Startup s;
+    PavoClientDelegate& d = s.launch();
+    EXPECT_FALSE(d.hasAppConfiguration());
+    EXPECT_TRUE(d.getClientConfigurationWithKey(QStringLiteral("ios_software_info")).isEmpty());
+    EXPECT_TRUE(text("kPhoneType").isEmpty());
+    EXPECT_TRUE(text("kMainServerAddress").isEmpty());
+    EXPECT_TRUE(flag("kFirstLoadApp"));
+    EXPECT_EQ(pagesShown(s.h.window()), 0);
+    ASSERT_TRUE(d.pavoTabBarController());
+    s.h.advance(PavoClientDelegate::kActivationDelayMs);
+    EXPECT_EQ(s.requests, (QList<int>{23, 16}));
 }

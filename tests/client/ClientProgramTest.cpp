@@ -1,14 +1,19 @@
 // The program: started in a folder of its own, it draws its window; asked to stop (SIGTERM,
 // SIGINT), it shuts down in order and exits 0 with its settings on disk.
+#include "app/PavoClientDelegate.h"
+#include "client/ClientLaunch.h"
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/process/PeerProcess.h"
 #include "platform/CredentialStore.h"
 #include "platform/SettingsStore.h"
+#include "ui/Window.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <csignal>
 #include <filesystem>
@@ -39,6 +44,30 @@ TEST(ClientProgram, AStopSignalEndsItInOrderWithItsSettingsKept)
         EXPECT_TRUE(QFile::exists(data + QStringLiteral("/data/pavo/gloab.db")));
         std::filesystem::remove_all(dir);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ClientProgram, ClosingTheWindowEndsTheRun)
+{
+    QTemporaryDir dir;
+    ClientOptions options;
+    options.dataFolder = dir.path();
+    options.apiServer = QStringLiteral("http://127.0.0.1:9");
+    bool closed = false;
+    // Once the loop runs: the user closes the window.
+    QTimer::singleShot(300, [&closed] {
+        if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate()) {
+            closed = d->window()->close();
+        }
+    });
+    // A run that does not end would hang here: the test's time limit catches it.
+    EXPECT_EQ(runClient(options), 0);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(PavoClientDelegate::sharePavoClientDelegate(), nullptr);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("config/pavo/settings.plist"))));
 }
 
 } // namespace
