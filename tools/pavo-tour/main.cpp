@@ -9,6 +9,7 @@
 #include "TourDriver.h"
 #include "TourSteps.h"
 
+#include "app/PavoApplication.h"
 #include "app/PavoClientDelegate.h"
 #include "cli/Arguments.h"
 #include "client/ClientLaunch.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QUrl>
 
 #include <cstdio>
 #include <cstdlib>
@@ -121,6 +123,13 @@ int main(int argc, char** argv)
     context.password = QString::fromStdString(account.password);
     context.launch = [&](QString* why) {
         session = std::make_unique<ClientSession>(client);
+        // A tour opens nothing on the desktop: addresses meant for a browser or a dialler
+        // are only named.
+        PavoApplication::shared().setUrlOpener([](const QUrl& url) {
+            std::fprintf(stderr, "pavo-tour: outside address, not opened: %s\n",
+                         qPrintable(url.toDisplayString(QUrl::RemoveQuery)));
+            return true;
+        });
         launched = session->client();
         if (!session->launched() || !launched.window) {
             *why = QStringLiteral("the client did not launch");
