@@ -12,6 +12,7 @@
 #include "app/PavoApplication.h"
 #include "app/PavoClientDelegate.h"
 #include "cli/Arguments.h"
+#include "contact/ContactManager.h"
 #include "client/ClientLaunch.h"
 #include "core/PublicFunction.h"
 #include "localplatform/LocalPlatform.h"
@@ -143,6 +144,8 @@ int main(int argc, char** argv)
         PublicFunction::setLocalDataString(QString::fromStdString(account.uid), "xvid");
         PublicFunction::setLocalDataString(QString::fromStdString(account.password), "xvpsw");
         PublicFunction::setLocalDataString(QString::fromStdString(account.mobile), "mobile");
+        // The account's own database, as a login opens it (call records go there).
+        ContactManager::shareInstance().createUserDataBaseWithUserID(QString::fromStdString(account.uid));
         launched.delegate->setUserIsLogined(true);
     };
     runTourSteps(tour, context);
