@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QMetaType>
 #include <QString>
 
 #include <memory>
@@ -36,3 +37,6 @@ private:
 };
 
 using ContactRecordNodePtr = std::shared_ptr<ContactRecordNode>;
+
+// Carried in notifications ("CallRecordRefresh" {"Record": the newest record}).
+Q_DECLARE_METATYPE(ContactRecordNodePtr)

@@ -1,6 +1,7 @@
 #include "platform/SoundPlayer.h"
 
 #include "platform/Installed.h"
+#include "platform/PortAudioSoundPlayer.h"
 #include "platform/Resources.h"
 
 #include <QLoggingCategory>
@@ -13,7 +14,8 @@ Q_LOGGING_CATEGORY(lcSound, "pavo.sound")
 namespace {
 Installed<SoundPlayer>& installedPlayer()
 {
-    static Installed<SoundPlayer> player([] { return std::make_shared<SilentSoundPlayer>(); });
+    // The desktop's audio output; with no device it logs once and plays nothing.
+    static Installed<SoundPlayer> player([] { return std::make_shared<PortAudioSoundPlayer>(); });
     return player;
 }
 } // namespace
@@ -21,6 +23,16 @@ Installed<SoundPlayer>& installedPlayer()
 SoundPlayer& SoundPlayer::shared()
 {
     return installedPlayer().get();
+}
+
+QString SoundPlayer::packagedSoundPath(const QString& name, const QString& ext)
+{
+    if (name.isEmpty())
+        return QString();
+    const QString path = Resources::pathForResource(name, ext);
+    if (!path.isNull() || ext.compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0)
+        return path;
+    return Resources::pathForResource(name, QStringLiteral("wav"));
 }
 
 void SoundPlayer::install(std::shared_ptr<SoundPlayer> player)
@@ -36,7 +48,7 @@ void SilentSoundPlayer::playSystemSound(int soundId)
 
 bool SilentSoundPlayer::playShortResource(const QString& name, const QString& ext)
 {
-    if (Resources::pathForResource(name, ext).isNull()) {
+    if (packagedSoundPath(name, ext).isNull()) {
         qCWarning(lcSound) << "no packaged sound" << name << ext;
         return false;
     }
@@ -49,7 +61,7 @@ bool SilentSoundPlayer::playLongResource(const QString& name, const QString& ext
     stop();
     if (name.isEmpty())
         return false;
-    if (Resources::pathForResource(name, ext).isNull()) {
+    if (packagedSoundPath(name, ext).isNull()) {
         qCWarning(lcSound) << "no packaged sound" << name << ext;
         return false;
     }

@@ -16,13 +16,18 @@ public:
     virtual void stop() = 0;
     virtual void setLoudSpeaker(bool on) = 0;
 
+    // The packaged file of a sound: "name.ext", else "name.wav" (the package carries its
+    // sounds as wave files where the handset had MP3 ones); null when there is neither.
+    static QString packagedSoundPath(const QString& name, const QString& ext);
+
+    // The installed player; the desktop's sound output (PortAudioSoundPlayer) unless
+    // another was installed.
     static SoundPlayer& shared();
     static void install(std::shared_ptr<SoundPlayer> player);
 };
 
-// For machines without a sound device (this desktop's default until the audio device
-// backend lands): sounds are checked and logged, nothing is heard. It keeps what it was
-// asked so that tests can see it.
+// A stand-in for tests: sounds are checked and logged, nothing is heard, and what it was
+// asked is kept so that tests can see it.
 class SilentSoundPlayer final : public SoundPlayer {
 public:
     void playSystemSound(int soundId) override;

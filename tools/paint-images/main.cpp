@@ -340,6 +340,8 @@ std::vector<Picture> pictures()
                        p.fillRect(QRectF(24, 42, s.width() - 48, 1.5), QColor(255, 255, 255, 90));
                        phoneIcon(p, QPointF(s.width() - 34, 22), QColor(255, 255, 255, 160), 16);
                    }});
+    for (Picture& pic : paint::callingPictures())
+        out.push_back(std::move(pic));
     for (Picture& pic : paint::firstRunPictures())
         out.push_back(std::move(pic));
     return out;

@@ -1,0 +1,374 @@
+// The call screen on virtual time, its engine events given as the engine gives them to the
+// bridge (CallManager's event callback): the state texts and the duration clock, the end
+// sequence that runs once, the registration wait's bound, late events, the keypad's flip,
+// the boards, the handset requests, the contact chooser and the head image.
+#include "CallingTestSupport.h"
+
+#include "call/CallManager.h"
+#include "contact/ContactRecordNode.h"
+#include "ui/Animator.h"
+#include "ui/Button.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+
+#include <QBuffer>
+#include <QImage>
+
+using namespace calling_test;
+
+namespace {
+
+// The engine's events, as its event thread hands them to the bridge.
+void engineEvent(int type, int code, const char* text = "")
+{
+    CallManager::CallManagerEventCallback(engine_event_type(type), ENGINE_CALL_IDLE, text, code);
+}
+void connected() { engineEvent(3, 200, "Connected."); }
+
+const QString kEndTone = QStringLiteral("long CallEnded.mp3 repeats 0 volume 1");
+
+class CallScreenTest : public CallingTest {
+protected:
+    std::shared_ptr<CallViewController> direct(const QString& number = QStringLiteral("13800138000"))
+    {
+        auto screen = call(number, QStringLiteral("张三"), 7);
+        EXPECT_TRUE(screen);
+        // The registration step hands over to the main thread; the wait begins.
+        EXPECT_TRUE(until([&] { return screen->hasRunningTimers(); }));
+        return screen;
+    }
+    ui::Button* boardButton(CallViewController& s, int tag)
+    {
+        for (QWidget* w : s.functionBoardView()->subviews())
+            if (auto* b = dynamic_cast<ui::Button*>(w); b && b->tag() == tag)
+                return b;
+        return nullptr;
+    }
+    ui::Button* key(CallViewController& s, int tag)
+    {
+        for (QWidget* w : s.numberBoardView()->subviews())
+            if (auto* b = dynamic_cast<ui::Button*>(w); b && b->tag() == tag)
+                return b;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(CallScreenTest, ADirectCallShowsItsStatesAndTheDuration)
+{
+    auto screen = direct();
+    EXPECT_EQ(screen->callNameLbl()->text(), QStringLiteral("张三"));
+    EXPECT_EQ(screen->callStateLbl()->text(), QStringLiteral("正在呼叫..."));
+    EXPECT_EQ(screen->callTimeLbl()->text(), QStringLiteral(""));
+    EXPECT_FALSE(screen->functionBoardView()->isHidden());
+    EXPECT_TRUE(screen->numberBoardView()->isHidden());
+    EXPECT_FALSE(screen->bigHangUpBtn()->isHidden());
+    EXPECT_TRUE(screen->smallHangUpBtn()->isHidden());
+    EXPECT_TRUE(screen->hideKeyBoardBtn()->isHidden());
+
+    engineEvent(3, 180, "first packet");
+    h.settle();
+    EXPECT_EQ(screen->callStateLbl()->text(), QStringLiteral("正在呼叫...")) << "ringing changes nothing";
+    connected();
+    h.settle();
+    EXPECT_EQ(screen->callStateLbl()->text(), QStringLiteral("通话中"));
+
+    struct Step {
+        qint64 at;
+        const char* shown;
+    } steps[] = {{59, "00:59"}, {60, "01:00"}, {61, "01:01"}, {3599, "59:59"},
+                 {3600, "01:00:00"}, {35999, "09:59:59"}, {36000, "10:00:00"}};
+    qint64 now = 0;
+    for (const Step& s : steps) {
+        h.advance((s.at - now) * 1000);
+        now = s.at;
+        EXPECT_EQ(screen->callTimeLbl()->text(), QString::fromLatin1(s.shown)) << s.at;
+    }
+    EXPECT_EQ(screen->callTimeCount(), 36000);
+
+    Posted refresh("CallRecordRefresh");
+    const QDateTime end = h.clock().now();
+    screen->clickHangupBtn();
+    h.settle();
+    ASSERT_EQ(refresh.count(), 1);
+    const auto record = refresh.last().value("Record").value<ContactRecordNodePtr>();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->recordTotalTime(), 36000);
+    EXPECT_EQ(record->recordType(), 1);
+    EXPECT_EQ(record->contactID(), 7);
+    EXPECT_EQ(record->phoneNum(), QStringLiteral("13800138000"));
+    EXPECT_EQ(record->recordDateString(), end.addSecs(-36000).toString(ContactRecordNode::kDateFormat));
+}
+
+TEST_F(CallScreenTest, DurationTexts)
+{
+    struct Row {
+        int seconds;
+        const char* text;
+    } rows[] = {{0, "00:00"}, {9, "00:09"}, {59, "00:59"}, {60, "01:00"}, {600, "10:00"}, {3599, "59:59"},
+                {3600, "01:00:00"}, {3661, "01:01:01"}, {35999, "09:59:59"}, {36000, "10:00:00"}, {360000, "100:00:00"}};
+    for (const Row& r : rows)
+        EXPECT_EQ(CallViewController::durationText(r.seconds), QString::fromLatin1(r.text)) << r.seconds;
+}
+
+TEST_F(CallScreenTest, AnElevenDigitMobileGetsAZeroInFront)
+{
+    struct Row {
+        const char* in;
+        const char* out;
+    } rows[] = {{"13800138000", "013800138000"}, {"1380013800", "1380013800"}, {"23800138000", "23800138000"},
+                {"075583456789", "075583456789"}, {"", ""}};
+    for (const Row& r : rows)
+        EXPECT_EQ(CallViewController::checkNumber(QString::fromLatin1(r.in)), QString::fromLatin1(r.out)) << r.in;
+}
+
+TEST_F(CallScreenTest, TwoFailuresAndAHangUpWriteOneRecordAndPlayOneTone)
+{
+    Posted refresh("CallRecordRefresh");
+    bool cleared = false;
+    int clears = 0;
+    CallViewController::setClearDialInput([&] {
+        cleared = true;
+        ++clears;
+    });
+    auto screen = direct();
+    engineEvent(3, 486, "Busy here");
+    engineEvent(3, 480, "Temporarily unavailable");
+    h.settle();
+    EXPECT_EQ(screen->callStateLbl()->text(), QStringLiteral("呼叫失败"));
+    EXPECT_EQ(screen->callFailedDesLbl()->text(), QStringLiteral("您拨的号码暂时未能接通，请稍后重新拨打。"));
+    EXPECT_TRUE(screen->beginEndCall());
+    EXPECT_FALSE(screen->isEndingCall()) << "the end waits one second";
+    EXPECT_EQ(screen->functionBoardView()->delegate(), nullptr) << "the boards are let go";
+    screen->clickHangupBtn();
+    h.advance(2000);
+    EXPECT_TRUE(screen->isClosed());
+    EXPECT_EQ(refresh.count(), 1);
+    EXPECT_EQ(recordCount(), 1);
+    EXPECT_EQ(sound->count(kEndTone), 1);
+    EXPECT_TRUE(cleared);
+    EXPECT_EQ(clears, 1);
+    EXPECT_FALSE(CallWrapper::shareCallWrapper().isCalling());
+    EXPECT_EQ(screen->view()->parentWidget(), nullptr) << "off the window";
+}
+
+TEST_F(CallScreenTest, AFailureEndsTheCallAfterOneSecond)
+{
+    auto screen = direct();
+    engineEvent(1, 403, "Registration failed");
+    h.settle();
+    EXPECT_EQ(screen->callStateLbl()->text(), QStringLiteral("呼叫失败"));
+    EXPECT_EQ(screen->callFailedDesLbl()->text(), QStringLiteral("注册失败"));
+    h.advance(999);
+    EXPECT_FALSE(screen->isClosed());
+    h.advance(1);
+    EXPECT_TRUE(screen->isClosed());
+    EXPECT_EQ(recordCount(), 1);
+    EXPECT_EQ(sound->count(kEndTone), 1);
+}
+
+TEST_F(CallScreenTest, TheFarEndsHangUpEndsTheScreenWithItsText)
+{
+    auto screen = direct();
+    connected();
+    h.advance(5000);
+    engineEvent(5, 1, "Call terminated.");
+    h.settle();
+    EXPECT_EQ(screen->callStateLbl()->text(), QStringLiteral("通话结束"));
+    EXPECT_EQ(screen->callFailedDesLbl()->text(), QStringLiteral("您拨打的用户已关断！"));
+    h.advance(1000);
+    EXPECT_TRUE(screen->isClosed());
+    EXPECT_EQ(screen->callTimeCount(), 5) << "the clock stopped with the end";
+    const auto records = ContactManager::shareInstance().myRecordEngine().allRecord();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records.first()->recordTotalTime(), 5);
+}
+
+TEST_F(CallScreenTest, EventsAfterTheHangUpKeepNothingAlive)
+{
+    auto screen = direct();
+    screen->clickHangupBtn();
+    // The engine's answer and a failure that crossed the hang-up.
+    connected();
+    engineEvent(3, 486, "Busy here");
+    h.settle();
+    EXPECT_TRUE(screen->isClosed());
+    EXPECT_FALSE(screen->hasRunningTimers()) << "no clock after the hang-up";
+    h.advance(5000);
+    EXPECT_EQ(screen->callTimeCount(), 0);
+    EXPECT_EQ(screen->callTimeLbl()->text(), QStringLiteral(""));
+    EXPECT_EQ(recordCount(), 1);
+    EXPECT_EQ(sound->count(kEndTone), 1);
+}
+
+TEST_F(CallScreenTest, ClosingStopsEveryTimer)
+{
+    auto screen = direct();
+    connected();
+    h.advance(3000);
+    EXPECT_TRUE(screen->hasRunningTimers());
+    engineEvent(5, 2, "Call terminated.(Rtp timeout)");
+    h.advance(1000);
+    EXPECT_TRUE(screen->isClosed());
+    EXPECT_FALSE(screen->hasRunningTimers());
+    const int seconds = screen->callTimeCount();
+    h.advance(10000);
+    EXPECT_EQ(screen->callTimeCount(), seconds);
+    std::weak_ptr<CallViewController> gone = screen;
+    screen.reset();
+    h.settle();
+    EXPECT_TRUE(gone.expired()) << "the starter let the screen go";
+}
+
+TEST_F(CallScreenTest, TheRegistrationWaitGivesUpAfterThirtySeconds)
+{
+    // No registrar answers (the engine is not even started here): the wait is bounded.
+    auto screen = direct();
+    h.advance(29800);
+    EXPECT_EQ(screen->callStateLbl()->text(), QStringLiteral("正在呼叫..."));
+    h.advance(200);
+    EXPECT_EQ(screen->callStateLbl()->text(), QStringLiteral("呼叫失败"));
+    EXPECT_EQ(screen->callFailedDesLbl()->text(), QStringLiteral("注册失败"));
+    h.advance(1000);
+    EXPECT_TRUE(screen->isClosed());
+    EXPECT_EQ(recordCount(), 1);
+    EXPECT_EQ(sound->count(kEndTone), 1);
+    EXPECT_TRUE(CallManager::shareInstance().callNumber().isEmpty()) << "no call was placed";
+}
+
+TEST_F(CallScreenTest, HangingUpBeforeTheRegistrationStepHandsOverPlacesNoCall)
+{
+    auto screen = call("13800138000");
+    ASSERT_TRUE(screen);
+    screen->clickHangupBtn();  // the registration thread has not handed over yet
+    h.scheduler().pumpUntil([] { return false; }, 300);
+    h.advance(1000);
+    EXPECT_FALSE(screen->hasRunningTimers());
+    EXPECT_TRUE(CallManager::shareInstance().callNumber().isEmpty());
+    EXPECT_EQ(recordCount(), 1);
+}
+
+TEST_F(CallScreenTest, TheHandsetIsAskedForProximityAndNoIdleDuringADirectCall)
+{
+    auto screen = direct();
+    EXPECT_TRUE(handset->isProximityMonitoringEnabled());
+    EXPECT_TRUE(handset->isIdleTimerDisabled());
+    EXPECT_TRUE(handset->isReceivingRemoteControlEvents());
+    screen->clickHangupBtn();
+    h.settle();
+    EXPECT_FALSE(handset->isProximityMonitoringEnabled());
+    EXPECT_FALSE(handset->isIdleTimerDisabled());
+    EXPECT_FALSE(handset->isReceivingRemoteControlEvents());
+    EXPECT_EQ(handset->calls.count("proximity on"), 1);
+    EXPECT_EQ(handset->calls.count("idleTimer off"), 1);
+}
+
+TEST_F(CallScreenTest, TheKeypadFlipsInAndTypesIntoTheNameLabel)
+{
+    auto screen = direct();
+    connected();
+    h.settle();
+    h.tap(boardButton(*screen, 3));
+    EXPECT_TRUE(ui::Animator::shared().runningNames().contains(QStringLiteral("View Flip")));
+    h.finishAnimations();
+    EXPECT_TRUE(screen->functionBoardView()->isHidden());
+    EXPECT_FALSE(screen->numberBoardView()->isHidden());
+    EXPECT_TRUE(screen->bigHangUpBtn()->isHidden());
+    EXPECT_FALSE(screen->smallHangUpBtn()->isHidden());
+    EXPECT_FALSE(screen->hideKeyBoardBtn()->isHidden());
+    for (int tag : {1, 2, 12})
+        h.tap(key(*screen, tag));
+    EXPECT_EQ(screen->callNameLbl()->text(), QStringLiteral("12#"));
+    h.tap(screen->hideKeyBoardBtn());
+    h.finishAnimations();
+    EXPECT_EQ(screen->callNameLbl()->text(), QStringLiteral("张三"));
+    EXPECT_FALSE(screen->functionBoardView()->isHidden());
+    EXPECT_TRUE(screen->numberBoardView()->isHidden());
+    // Opened again, the first key clears the name once more.
+    h.tap(boardButton(*screen, 3));
+    h.finishAnimations();
+    h.tap(key(*screen, 11));
+    h.tap(key(*screen, 10));
+    EXPECT_EQ(screen->callNameLbl()->text(), QStringLiteral("0*"));
+    // The small hang-up button ends the call too.
+    h.tap(screen->smallHangUpBtn());
+    EXPECT_TRUE(screen->isClosed());
+}
+
+TEST_F(CallScreenTest, MuteAndLoudspeakerToggleAndShowTheirState)
+{
+    auto screen = direct();
+    ui::Button* mute = boardButton(*screen, 1);
+    ui::Button* speaker = boardButton(*screen, 2);
+    EXPECT_EQ(mute->imageForState(ui::StateNormal).name(), QStringLiteral("Call_Function_1_Normal"));
+    h.tap(mute);
+    EXPECT_TRUE(screen->functionBoardView()->bSilented());
+    EXPECT_EQ(mute->imageForState(ui::StateNormal).name(), QStringLiteral("Call_Function_1_Down"));
+    h.tap(mute);
+    EXPECT_FALSE(screen->functionBoardView()->bSilented());
+    EXPECT_EQ(mute->imageForState(ui::StateNormal).name(), QStringLiteral("Call_Function_1_Normal"));
+    const int before = sound->count("loudspeaker on");
+    h.tap(speaker);
+    EXPECT_TRUE(screen->functionBoardView()->bLoudSpeaker());
+    EXPECT_EQ(speaker->imageForState(ui::StateNormal).name(), QStringLiteral("Call_Function_2_Down"));
+    EXPECT_EQ(sound->count("loudspeaker on"), before + 1);
+    EXPECT_TRUE(CallManager::shareInstance().isLoudSpeak());
+    h.tap(speaker);
+    EXPECT_FALSE(CallManager::shareInstance().isLoudSpeak());
+}
+
+TEST_F(CallScreenTest, TheContactChooserOpensAndClosesWithoutUsingTheChoice)
+{
+    std::function<void()> reportBack;
+    std::weak_ptr<ui::ViewController> chooser;
+    CallViewController::setContactChooserFactory([&](std::function<void()> back) {
+        reportBack = std::move(back);
+        auto vc = std::make_shared<ui::ViewController>();
+        chooser = vc;
+        return vc;
+    });
+    auto screen = direct();
+    h.tap(boardButton(*screen, 4));
+    h.finishAnimations();
+    ASSERT_TRUE(screen->showContactNav());
+    EXPECT_EQ(screen->presentedViewController(), screen->showContactNav());
+    ASSERT_TRUE(reportBack);
+    reportBack();
+    h.finishAnimations();
+    h.settle();
+    EXPECT_FALSE(screen->showContactNav());
+    EXPECT_FALSE(screen->presentedViewController());
+    EXPECT_FALSE(screen->isClosed()) << "the call goes on";
+
+    // Still shown at the hang-up: it goes with the call screen.
+    h.tap(boardButton(*screen, 4));
+    h.finishAnimations();
+    ASSERT_TRUE(screen->showContactNav());
+    screen->clickHangupBtn();
+    h.settle();
+    EXPECT_FALSE(screen->showContactNav());
+    EXPECT_FALSE(screen->presentedViewController());
+    // And no chooser once the call is ending.
+    screen->functionBoradViewClickFunctionAtIndex(4);
+    EXPECT_FALSE(screen->showContactNav());
+}
+
+TEST_F(CallScreenTest, TheHeadImageFollowsTheContactEngine)
+{
+    auto screen = direct();
+    QImage face(40, 40, QImage::Format_ARGB32);
+    face.fill(QColor(200, 30, 30));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    face.save(&buffer, "PNG");
+    const QString before = screen->headImage()->image().name();
+    NotificationCenter::defaultCenter().post("KNotifyContactHeadChanged", nullptr, {{"ContactID", "8"}, {"Image", png}});
+    h.settle();
+    EXPECT_EQ(screen->headImage()->image().name(), before) << "another contact's image";
+    NotificationCenter::defaultCenter().post("KNotifyContactHeadChanged", nullptr, {{"ContactID", "7"}, {"Image", png}});
+    h.settle();
+    EXPECT_FALSE(screen->headImage()->image().isNull());
+    EXPECT_EQ(screen->headImage()->image().pixmap().toImage().pixelColor(20, 20), QColor(200, 30, 30));
+}

@@ -1,0 +1,168 @@
+// The call screen over the real bridge and engine, against a scripted registrar and proxy
+// on loopback (a recording media engine stands for the voice engine): the registration
+// step, the 0.2 s wait, the number as dialled, the keypad's DTMF and the mute reaching the
+// media, the hang-up's BYE, and a hang-up during the registration step.
+#include "CallingTestSupport.h"
+
+#include "localplatform/sip/SipTestPeer.h"
+#include "call/CallManager.h"
+#include "engine/api/linphonec.h"
+#include "engine/mediaengine/recording_media_engine.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
+
+using namespace calling_test;
+using sip_test::header;
+using sip_test::response_to;
+
+namespace {
+
+RecordingMediaEngine* g_media = nullptr;
+
+std::string answerSdp(int port)
+{
+    return "v=0\r\no=peer 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+           "m=audio " + std::to_string(port) + " RTP/AVP 18 101\r\na=rtpmap:18 G729/8000\r\na=fmtp:18 annexb=no\r\n"
+           "a=rtpmap:101 telephone-event/8000\r\n";
+}
+
+class DirectCallScreenTest : public CallingTest {
+protected:
+    void SetUp() override
+    {
+        CallingTest::SetUp();
+        CallManager& cm = CallManager::shareInstance();
+        if (!g_media) {
+            cm.setMediaEngineFactory([] { return g_media = new RecordingMediaEngine(); });
+            LinphoneCoreOptions o;
+            o.local_ip_probe = "127.0.0.1";
+            linphonec_set_core_options(o);
+            ASSERT_TRUE(cm.sp_start());
+        }
+        seed("kDirectCallVoip", "127.0.0.1");
+        seed("kDirectCallPort", QString::number(peer.port()));
+    }
+
+    // The registrar takes the REGISTER; the bridge reports the registration.
+    void acceptRegistration()
+    {
+        auto reg = peer.receive_starting("REGISTER");
+        ASSERT_TRUE(reg);
+        EXPECT_NE(reg->text.find("sip:1001@"), std::string::npos) << reg->text;
+        peer.reply(response_to(reg->text, 200, "OK", "", "Contact: " + header(reg->text, "Contact") + ";expires=3600\r\n"));
+        ASSERT_TRUE(until([] { return CallManager::shareInstance().sp_is_registered(); }));
+    }
+
+    // The next 0.2 s tick places the call: the proxy's INVITE.
+    std::optional<sip_test::Datagram> placed()
+    {
+        h.advance(CallViewController::kDetectRegIntervalMs);
+        auto invite = peer.receive_starting("INVITE");
+        if (invite)
+            peer.reply(response_to(invite->text, 100, "Trying"));
+        return invite;
+    }
+
+    void answer(const sip_test::Datagram& invite)
+    {
+        const std::string contact = "Contact: <sip:callee@127.0.0.1:" + std::to_string(peer.port()) + ">\r\n";
+        peer.reply(response_to(invite.text, 200, "OK", "pr", contact + "Content-Type: application/sdp\r\n",
+                               answerSdp(peer.port() + 2)));
+    }
+
+    ui::Button* button(QWidget* board, int tag)
+    {
+        for (QWidget* w : ui::viewOf(board)->subviews())
+            if (auto* b = dynamic_cast<ui::Button*>(w); b && b->tag() == tag)
+                return b;
+        return nullptr;
+    }
+
+    sip_test::Peer peer;
+};
+
+} // namespace
+
+TEST_F(DirectCallScreenTest, RegistersWaitsPlacesTheCallAndHangsUp)
+{
+    auto screen = call("13800138000", QStringLiteral("张三"), 7);
+    ASSERT_TRUE(screen);
+    acceptRegistration();
+    // The account as stored: the id and the MD5 of the password.
+    EXPECT_EQ(CallManager::shareInstance().userId(), QStringLiteral("1001"));
+    EXPECT_EQ(CallManager::shareInstance().userPwd(), QStringLiteral("e10adc3949ba59abbe56e057f20f883e"));
+    EXPECT_EQ(CallManager::shareInstance().server_addr(), QStringLiteral("127.0.0.1:%1").arg(peer.port()));
+    ASSERT_TRUE(until([&] { return screen->hasRunningTimers(); }));
+
+    auto invite = placed();
+    ASSERT_TRUE(invite);
+    // An 11-digit mobile number is dialled with "0" in front.
+    EXPECT_EQ(invite->text.rfind("INVITE sip:013800138000@", 0), 0u) << invite->text;
+    EXPECT_EQ(CallManager::shareInstance().callNumber(), QStringLiteral("013800138000"));
+    EXPECT_EQ(screen->callStateLbl()->text(), QStringLiteral("正在呼叫..."));
+
+    answer(*invite);
+    ASSERT_TRUE(until([&] { return screen->callStateLbl()->text() == QStringLiteral("通话中"); }));
+    h.advance(2000);
+    EXPECT_EQ(screen->callTimeLbl()->text(), QStringLiteral("00:02"));
+
+    // The keypad: 1, 2 and # reach the name label and the call as DTMF.
+    h.tap(button(screen->functionBoardView(), 3));
+    h.finishAnimations();
+    for (int tag : {1, 2, 12})
+        h.tap(button(screen->numberBoardView(), tag));
+    EXPECT_EQ(screen->callNameLbl()->text(), QStringLiteral("12#"));
+    ASSERT_TRUE(until([] { return g_media->count("SendDtmf") == 3; }));
+    std::string keys;
+    for (const auto& c : g_media->calls())
+        if (c.op == "SendDtmf")
+            keys += char(c.value);
+    EXPECT_EQ(keys, "12#");
+    h.tap(screen->hideKeyBoardBtn());
+    h.finishAnimations();
+
+    // Mute reaches the media.
+    const int mutes = g_media->count("SetMute");
+    h.tap(button(screen->functionBoardView(), 1));
+    ASSERT_TRUE(until([&] { return g_media->count("SetMute") > mutes; }));
+    EXPECT_EQ(g_media->calls().back().value, 1);
+
+    h.tap(screen->bigHangUpBtn());
+    EXPECT_TRUE(screen->isClosed());
+    auto bye = peer.receive_starting("BYE");
+    ASSERT_TRUE(bye);
+    peer.reply(response_to(bye->text, 200, "OK"));
+    EXPECT_EQ(recordCount(), 1);
+    EXPECT_EQ(ContactManager::shareInstance().myRecordEngine().allRecord().first()->recordTotalTime(), 2);
+}
+
+TEST_F(DirectCallScreenTest, HangingUpDuringTheRegistrationStepPlacesNoCall)
+{
+    auto screen = call("13800138000");
+    ASSERT_TRUE(screen);
+    auto reg = peer.receive_starting("REGISTER");
+    ASSERT_TRUE(reg);
+    // The subscriber gives up while the registrar has not answered.
+    h.tap(screen->bigHangUpBtn());
+    EXPECT_TRUE(screen->isClosed());
+    peer.reply(response_to(reg->text, 200, "OK", "", "Contact: " + header(reg->text, "Contact") + ";expires=3600\r\n"));
+    ASSERT_TRUE(until([] { return CallManager::shareInstance().sp_is_registered(); }));
+    h.advance(2000);
+    EXPECT_TRUE(CallManager::shareInstance().callNumber().isEmpty());
+    EXPECT_FALSE(peer.receive_starting("INVITE", 500)) << "no INVITE after the hang-up";
+}
+
+TEST_F(DirectCallScreenTest, AnEmptyNumberFailsAsTheBridgeReportsIt)
+{
+    PublicFunction::setLocalDataBoolen(false, "kIsChinaAcount");
+    auto screen = call("--", QStringLiteral("nobody"));
+    ASSERT_TRUE(screen);
+    acceptRegistration();
+    ASSERT_TRUE(until([&] { return screen->hasRunningTimers(); }));
+    h.advance(CallViewController::kDetectRegIntervalMs);
+    h.settle();
+    EXPECT_EQ(screen->callStateLbl()->text(), QStringLiteral("呼叫失败"));
+    EXPECT_EQ(screen->callFailedDesLbl()->text(), QStringLiteral("号码格式错误"));
+    h.advance(1000);
+    EXPECT_TRUE(screen->isClosed());
+}

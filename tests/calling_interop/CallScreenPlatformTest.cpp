@@ -1,0 +1,160 @@
+// The call screen places a direct call through CallManager to the local SIP platform:
+// "call_state_calling" and a running clock once the far end answers, the voice echoed
+// back, a clean hang-up; and the far end's hang-up ending the screen with its text.
+#include "CallingTestSupport.h"
+#include "localplatform/LocalPlatform.h"
+#include "localplatform/process/LoopbackPorts.h"
+#include "localplatform/process/PeerProcess.h"
+#include "localplatform/sip/RelayedRegistrar.h"
+
+#include "call/CallManager.h"
+#include "engine/api/linphonec.h"
+#include "engine/conductor/conductor.h"
+#include "engine/media/file_audio_device.h"
+#include "engine/media/wav_file.h"
+#include "ui/Label.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <numbers>
+
+using namespace calling_test;
+
+namespace {
+
+class CallScreenPlatformTest : public CallingTest {
+protected:
+    void SetUp() override
+    {
+        CallingTest::SetUp();
+        ASSERT_TRUE(work.isValid());
+        folder = work.path().toStdString();
+    }
+    void TearDown() override
+    {
+        CallingTest::TearDown();
+        CallManager::shareInstance().sp_unregister();
+        CallManager::shareInstance().sp_destory();
+        linphonec_stop_idle();
+        sipp.stop();
+        platform.stop_registrar();
+    }
+
+    // kamailio behind the relay, sipp as the called party with `scenario`; then our engine
+    // on the file device, speaking a tone and keeping what comes back.
+    void startPlatform(const std::string& scenario)
+    {
+        const QByteArray md5 = QCryptographicHash::hash("123456", QCryptographicHash::Md5).toHex();
+        const std::string why = platform.start_registrar(folder, md5.toStdString());
+        ASSERT_TRUE(why.empty()) << why;
+        const int media = localplatform::free_media_port({platform.kport, platform.rport, platform.sipp_port});
+        const std::string called = platform.start_called_party(
+            sipp,
+            {"sipp", "-sf", scenario, "-i", "127.0.0.1", "-p", std::to_string(platform.sipp_port), "-mp",
+             std::to_string(media), "-rtp_echo", "-m", "1", "-nostdin", "-timeout", "60s", "-timeout_error"},
+            folder + "/sipp.log", folder);
+        ASSERT_TRUE(called.empty()) << called;
+
+        std::vector<int16_t> pcm;
+        for (int i = 0; i < 8000 * 4; ++i)
+            pcm.push_back(int16_t(std::lround(9000 * std::sin(2 * std::numbers::pi * 800 * i / 8000.0))));
+        wav_write(folder + "/sent.wav", 8000, 1, pcm);
+        Conductor::options co;
+        co.device_factory = [this] {
+            file_audio_device::options o;
+            o.input_path = folder + "/sent.wav";
+            o.output_path = folder + "/returned.wav";
+            o.loop_input = true;
+            return std::make_shared<file_audio_device>(o);
+        };
+        co.bind_ip = "127.0.0.1";
+        Conductor::SetOptions(co);
+        LinphoneCoreOptions lo;
+        lo.local_ip_probe = "127.0.0.1";
+        linphonec_set_core_options(lo);
+        CallManager& cm = CallManager::shareInstance();
+        cm.setPlatform(QStringLiteral("linux"));
+        cm.setName(QStringLiteral("pavo"));
+        cm.setVersion(QStringLiteral("1.0"));
+        cm.sp_start();
+        seed("kDirectCallVoip", "127.0.0.1");
+        seed("kDirectCallPort", QString::number(platform.rport));
+    }
+
+    // Virtual time moves in the screen's 0.2 s steps while the call runs on real time.
+    bool runUntil(const std::function<bool()>& done, int realMs = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > realMs)
+                return false;
+            h.scheduler().pumpUntil([] { return false; }, 20);
+            h.advance(CallViewController::kDetectRegIntervalMs);
+        }
+        return true;
+    }
+
+    QTemporaryDir work;
+    std::string folder;
+    localplatform::RelayedRegistrar platform;
+    localplatform::PeerProcess sipp;
+};
+
+} // namespace
+
+TEST_F(CallScreenPlatformTest, ADirectCallConnectsCountsEchoesAndHangsUp)
+{
+    startPlatform(localplatform::sip_scenario("uas_echo.xml"));
+    auto screen = call("13800138000", QStringLiteral("回声测试"));
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->callStateLbl()->text(), QStringLiteral("正在呼叫..."));
+    ASSERT_TRUE(runUntil([&] { return screen->callStateLbl()->text() == QStringLiteral("通话中"); }))
+        << screen->callStateLbl()->text().toStdString() << " " << screen->callFailedDesLbl()->text().toStdString()
+        << "\n" << platform.kamailio.log();
+    // The clock runs from the answer, on the screen's time.
+    const int start = screen->callTimeCount();
+    h.advance(3000);
+    EXPECT_EQ(screen->callTimeCount(), start + 3);
+    EXPECT_FALSE(screen->callTimeLbl()->text().isEmpty());
+    // Talk a while on real time: the tone goes out and comes back.
+    h.scheduler().pumpUntil([] { return false; }, 2500);
+    screen->clickHangupBtn();
+    EXPECT_TRUE(screen->isClosed());
+    EXPECT_EQ(recordCount(), 1);
+    EXPECT_EQ(sipp.wait_exit(10000), 0) << "the BYE reached the far end cleanly\n" << sipp.log();
+
+    CallManager::shareInstance().sp_unregister();
+    CallManager::shareInstance().sp_destory();  // finishes the recording
+    wav_audio back;
+    ASSERT_TRUE(wav_read(folder + "/returned.wav", back));
+    double energy = 0;
+    for (int16_t s : back.samples)
+        energy += double(s) * s;
+    const double rms = back.samples.empty() ? 0 : std::sqrt(energy / double(back.samples.size()));
+    std::printf("returned audio: %.0f rms over %.1f s\n", rms, double(back.samples.size()) / 8000.0);
+    EXPECT_GT(rms, 300) << "the echoed voice came back";
+}
+
+TEST_F(CallScreenPlatformTest, TheFarEndsHangUpEndsTheScreenWithItsText)
+{
+    const std::string scenario = folder + "/uas_hangup.xml";
+    std::ofstream(scenario) << localplatform::replace_all(
+        localplatform::read_file(localplatform::sip_scenario("uas_hangup.xml.in")), "@HOLD_MS@", "1500");
+    startPlatform(scenario);
+    auto screen = call("13800138000");
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(runUntil([&] { return screen->callStateLbl()->text() == QStringLiteral("通话中"); }))
+        << screen->callFailedDesLbl()->text().toStdString();
+    ASSERT_TRUE(runUntil([&] { return screen->callStateLbl()->text() == QStringLiteral("通话结束"); }));
+    EXPECT_EQ(screen->callFailedDesLbl()->text(), QStringLiteral("您拨打的用户已关断！"));
+    EXPECT_FALSE(screen->isClosed()) << "the text stays a second";
+    h.advance(1000);
+    EXPECT_TRUE(screen->isClosed());
+    EXPECT_EQ(recordCount(), 1);
+    EXPECT_FALSE(CallWrapper::shareCallWrapper().isCalling());
+}
