@@ -3,10 +3,12 @@
 //
 //   pavo-paint-images <output folder>
 //   pavo-paint-images <sheet.png>      (every picture on one sheet, to look at)
+#include "DialTabPictures.h"
 #include "FirstRunPictures.h"
 #include "Picture.h"
 
 #include <cstring>
+
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
@@ -343,6 +345,8 @@ std::vector<Picture> pictures()
     for (Picture& pic : paint::callingPictures())
         out.push_back(std::move(pic));
     for (Picture& pic : paint::firstRunPictures())
+        out.push_back(std::move(pic));
+    for (Picture& pic : paint::dialTabPictures())
         out.push_back(std::move(pic));
     return out;
 }
