@@ -54,6 +54,18 @@ public:
     void setCustomDelegate(CustomNavigaionBarDelegate* d) { customDelegate_ = d; }
     // One picture per screen below the top one (the last is the screen under the top).
     QList<QImage> screenShotsList() const { return screenShotsList_; }
+    // A screen that turns to a second face of its own (a contact's call history) adds a
+    // picture of its first face, so that a drag-back shows it, and drops it on turning back.
+    void addScreenShot(const QImage& shot)
+    {
+        if (!shot.isNull())
+            screenShotsList_.append(shot);
+    }
+    void removeLastScreenShot()
+    {
+        if (!screenShotsList_.isEmpty())
+            screenShotsList_.removeLast();
+    }
 
     // ---- stack ----
     void pushViewController(const std::shared_ptr<ui::ViewController>& vc, bool animated) override;

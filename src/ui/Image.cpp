@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QSet>
 
-Q_LOGGING_CATEGORY(lcImage, "pavo.ui.image")
+Q_LOGGING_CATEGORY(lcUiImage, "pavo.ui.image")
 
 namespace ui {
 
@@ -64,7 +64,7 @@ Image Image::named(const QString& name)
     }
     if (img.isNull() && !c.warned.contains(base)) {
         c.warned.insert(base);
-        qCWarning(lcImage) << "no packaged image" << name;
+        qCWarning(lcUiImage) << "no packaged image" << name;
     }
     c.images.insert(base, img);
     return img;

@@ -3,6 +3,7 @@
 //
 //   pavo-paint-images <output folder>
 //   pavo-paint-images <sheet.png>      (every picture on one sheet, to look at)
+#include "ContactImages.h"
 #include "DialTabPictures.h"
 #include "FirstRunPictures.h"
 #include "Picture.h"
@@ -344,9 +345,11 @@ std::vector<Picture> pictures()
                    }});
     for (Picture& pic : paint::callingPictures())
         out.push_back(std::move(pic));
-    for (Picture& pic : paint::firstRunPictures())
-        out.push_back(std::move(pic));
     for (Picture& pic : paint::dialTabPictures())
+        out.push_back(std::move(pic));
+    for (ContactPicture& c : contactPictures([](double px, bool bold) { return font(px, bold); }))
+        out.push_back({c.name, c.size, std::move(c.paint)});
+    for (Picture& pic : paint::firstRunPictures())
         out.push_back(std::move(pic));
     return out;
 }

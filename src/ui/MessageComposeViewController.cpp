@@ -1,0 +1,182 @@
+#include "ui/MessageComposeViewController.h"
+
+#include "ui/Button.h"
+#include "ui/EditMenu.h"
+#include "ui/Font.h"
+#include "ui/Label.h"
+#include "ui/TextView.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcComposer, "pavo.ui.composer")
+
+namespace ui {
+
+namespace {
+Button* panelButton(const QString& title, const QRectF& frame, QWidget* parent)
+{
+    auto* b = new Button(frame, ButtonType::Custom, parent);
+    b->setTitle(title);
+    b->setTitleFont(Font::boldSystem(15));
+    b->setTitleColor(Qt::white);
+    b->setTitleColor(rgb(220, 228, 240), StateHighlighted);
+    b->setTitleColor(rgb(200, 200, 200), StateDisabled);
+    b->setBackgroundColor(rgb(48, 119, 205));
+    b->setCornerRadius(6);
+    return b;
+}
+} // namespace
+
+MessageComposeViewController::MessageComposeViewController() = default;
+
+void MessageComposeViewController::setRecipients(const QStringList& recipients)
+{
+    message_.recipients = recipients;
+    if (recipientsLabel_)
+        recipientsLabel_->setText(recipients.join(QStringLiteral(", ")));
+}
+
+QString MessageComposeViewController::body() const
+{
+    return bodyView_ ? bodyView_->text() : message_.body;
+}
+
+void MessageComposeViewController::setBody(const QString& body)
+{
+    message_.body = body;
+    if (bodyView_)
+        bodyView_->setText(body);
+}
+
+void MessageComposeViewController::setBarTintColor(const QColor& c)
+{
+    barTint_ = c;
+    if (bar_)
+        bar_->setBackgroundColor(c);
+}
+
+void MessageComposeViewController::loadView()
+{
+    auto* root = new View(QRectF(0, 0, 320, 480));
+    root->setBackgroundColor(rgb(244, 244, 246));
+    root->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+
+    bar_ = new View(QRectF(0, 0, 320, 44), root);
+    bar_->setBackgroundColor(barTint_);
+    bar_->setAutoresizingMask(FlexibleWidth);
+    auto* title = new Label(QRectF(80, 0, 160, 44), bar_);
+    title->setText(QStringLiteral("新信息"));
+    title->setFont(Font::boldSystem(18));
+    title->setTextColor(Qt::white);
+    title->setTextAlignment(TextAlignment::Center);
+    cancel_ = makeBarButton(QStringLiteral("取消"), [this] { cancel(); });
+    bar_->addSubview(cancel_);
+    cancel_->setFrame(QRectF(8, 7, cancel_->frame().width(), 30));
+    send_ = makeBarButton(QStringLiteral("发送"), [this] { sendMessage(); });
+    bar_->addSubview(send_);
+    send_->setFrame(QRectF(312 - send_->frame().width(), 7, send_->frame().width(), 30));
+
+    auto* to = new Label(QRectF(10, 52, 60, 24), root);
+    to->setText(QStringLiteral("收件人:"));
+    to->setFont(Font::system(15));
+    to->setTextColor(rgb(108, 108, 108));
+    recipientsLabel_ = new Label(QRectF(70, 52, 240, 24), root);
+    recipientsLabel_->setFont(Font::system(15));
+    recipientsLabel_->setText(message_.recipients.join(QStringLiteral(", ")));
+    auto* line = new View(QRectF(0, 82, 320, 0.5), root);
+    line->setBackgroundColor(rgb(200, 200, 200));
+
+    bodyView_ = new TextView(QRectF(10, 90, 300, 160), root);
+    bodyView_->setBackgroundColor(Qt::white);
+    bodyView_->setEditable(true);
+    bodyView_->setCornerRadius(6);
+    bodyView_->setFont(Font::system(15));
+    bodyView_->setText(message_.body);
+
+    note_ = new Label(QRectF(10, 258, 300, 54), root);
+    note_->setFont(Font::system(13));
+    note_->setTextColor(rgb(108, 108, 108));
+    note_->setNumberOfLines(3);
+    note_->setLineBreakMode(LineBreakMode::CharWrap);
+
+    copyNumbers_ = panelButton(QStringLiteral("复制号码"), QRectF(10, 320, 145, 40), root);
+    copyNumbers_->addTarget(ControlEvent::TouchUpInside, [this](QWidget*) { copyNumbers(); });
+    copyText_ = panelButton(QStringLiteral("复制内容"), QRectF(165, 320, 145, 40), root);
+    copyText_->addTarget(ControlEvent::TouchUpInside, [this](QWidget*) { copyText(); });
+    setView(root);
+}
+
+void MessageComposeViewController::viewDidLoad()
+{
+    handler_ = MessageComposer::shared().messageHandler();
+    if (handler_.isEmpty()) {
+        send_->setHidden(true);
+        showCopyPanel(QStringLiteral("本机没有可发送短信的程序。请复制号码和内容，用手机发送。"));
+    } else {
+        copyNumbers_->setHidden(true);
+        copyText_->setHidden(true);
+        note_->setText(QStringLiteral("点“发送”后，由 %1 发送这条短信。").arg(handler_));
+    }
+    copyNumbers_->setEnabled(!message_.recipients.isEmpty());
+}
+
+void MessageComposeViewController::showCopyPanel(const QString& note)
+{
+    note_->setText(note);
+    copyNumbers_->setHidden(false);
+    copyText_->setHidden(false);
+}
+
+void MessageComposeViewController::cancel()
+{
+    finish(copied_ ? MessageComposeResult::Copied : MessageComposeResult::Cancelled);
+}
+
+void MessageComposeViewController::sendMessage()
+{
+    TextMessage m = message_;
+    m.body = body();
+    QString error;
+    if (MessageComposer::shared().handOff(m, &error)) {
+        finish(MessageComposeResult::HandedOff);
+        return;
+    }
+    // The program did not take it: the subscriber can still copy it.
+    qCWarning(lcComposer).noquote() << "hand-off failed:" << error;
+    send_->setHidden(true);
+    showCopyPanel(QStringLiteral("短信程序没有打开。请复制号码和内容，用手机发送。"));
+}
+
+void MessageComposeViewController::copyNumbers()
+{
+    Pasteboard::setString(message_.recipients.join(QStringLiteral(", ")));
+    copied_ = true;
+    note_->setText(QStringLiteral("号码已复制。"));
+}
+
+void MessageComposeViewController::copyText()
+{
+    Pasteboard::setString(body());
+    copied_ = true;
+    note_->setText(QStringLiteral("内容已复制。"));
+}
+
+bool MessageComposeViewController::handleBack()
+{
+    cancel();
+    return true;
+}
+
+void MessageComposeViewController::finish(MessageComposeResult result)
+{
+    // The delegate dismisses the composer; a second tap while it leaves must not report again.
+    if (finished_)
+        return;
+    finished_ = true;
+    if (delegate_)
+        delegate_->messageComposeViewControllerDidFinishWithResult(this, result);
+    else
+        dismissViewController(true);
+}
+
+} // namespace ui

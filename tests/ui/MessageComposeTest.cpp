@@ -1,0 +1,90 @@
+// The SMS composer screen: handed to the desktop's program when there is one, shown for
+// copying otherwise; it reports how it closed and never a sent message.
+#include "platform/MessageComposer.h"
+#include "support/UiHarness.h"
+#include "ui/Button.h"
+#include "ui/EditMenu.h"
+#include "ui/Label.h"
+#include "ui/MessageComposeViewController.h"
+#include "ui/TextView.h"
+
+#include <gtest/gtest.h>
+
+using pavo::test::UiHarness;
+using namespace ui;
+
+namespace {
+
+class Presenter : public ViewController, public MessageComposeViewControllerDelegate {
+public:
+    void messageComposeViewControllerDidFinishWithResult(MessageComposeViewController*, MessageComposeResult r) override
+    {
+        results.append(r);
+        dismissViewController(false);
+    }
+    QList<MessageComposeResult> results;
+};
+
+struct World {
+    UiHarness h;
+    std::shared_ptr<RecordingMessageComposer> sms = std::make_shared<RecordingMessageComposer>();
+    std::shared_ptr<Presenter> presenter = std::make_shared<Presenter>();
+    std::shared_ptr<MessageComposeViewController> composer = std::make_shared<MessageComposeViewController>();
+
+    explicit World(const QString& handler)
+    {
+        MessageComposer::install(sms);
+        sms->setMessageHandler(handler);
+        h.window().setRootViewController(presenter);
+        composer->setMessageComposeDelegate(presenter.get());
+        composer->setRecipients({"13812345678", "10086"});
+        composer->setBody("来试试这个电话");
+        presenter->presentViewController(composer, false);
+        h.settle();
+    }
+    ~World() { MessageComposer::install(nullptr); }
+};
+
+} // namespace
+
+TEST(MessageCompose, WithAProgramForSmsTheEditedMessageIsHandedToIt)
+{
+    World w("phone-link.desktop");
+    EXPECT_FALSE(w.composer->sendButton()->isHidden());
+    EXPECT_TRUE(w.composer->copyTextButton()->isHidden());
+    EXPECT_EQ(w.composer->recipientsLabel()->text(), QString("13812345678, 10086"));
+    EXPECT_TRUE(w.composer->noteLabel()->text().contains("phone-link.desktop"));
+    w.composer->bodyView()->setText("改过的内容");
+    w.h.tap(w.composer->sendButton());
+    ASSERT_EQ(w.sms->handedOff().size(), 1);
+    EXPECT_EQ(w.sms->handedOff()[0], (TextMessage{{"13812345678", "10086"}, "改过的内容"}));
+    EXPECT_EQ(w.presenter->results, QList<MessageComposeResult>{MessageComposeResult::HandedOff});
+    EXPECT_FALSE(w.presenter->presentedViewController());
+}
+
+TEST(MessageCompose, WithoutOneTheNumbersAndTextAreShownForCopying)
+{
+    World w("");
+    EXPECT_TRUE(w.composer->sendButton()->isHidden());
+    EXPECT_FALSE(w.composer->copyNumbersButton()->isHidden());
+    w.h.tap(w.composer->copyNumbersButton());
+    EXPECT_EQ(Pasteboard::string(), QString("13812345678, 10086"));
+    w.h.tap(w.composer->copyTextButton());
+    EXPECT_EQ(Pasteboard::string(), QString("来试试这个电话"));
+    EXPECT_TRUE(w.presenter->results.isEmpty());
+    w.h.tap(w.composer->cancelButton());
+    EXPECT_EQ(w.presenter->results, QList<MessageComposeResult>{MessageComposeResult::Copied});
+    EXPECT_TRUE(w.sms->handedOff().isEmpty());
+}
+
+TEST(MessageCompose, AProgramThatFailsLeavesTheMessageForCopying)
+{
+    World w("broken.desktop");
+    w.sms->setHandOffFails(true);
+    w.h.tap(w.composer->sendButton());
+    EXPECT_TRUE(w.presenter->results.isEmpty());
+    EXPECT_TRUE(w.composer->sendButton()->isHidden());
+    EXPECT_FALSE(w.composer->copyTextButton()->isHidden());
+    w.h.backButton();
+    EXPECT_EQ(w.presenter->results, QList<MessageComposeResult>{MessageComposeResult::Cancelled});
+}
