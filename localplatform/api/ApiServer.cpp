@@ -61,6 +61,7 @@ struct ApiServer::Impl {
     std::string token;
     std::map<std::string, std::string> passwords;
     std::map<std::string, std::string> replies;
+    std::map<std::string, Handler> handlers;
     std::map<std::string, Mode> modes;
     struct File {
         std::string bytes;
@@ -239,6 +240,8 @@ bool ApiServer::listen(int port)
             mode = d->modeFor(r.path);
             auto it = d->replies.find(r.path);
             reply = it != d->replies.end() ? it->second : R"({"result":0,"reason":"ok"})";
+            if (auto h = d->handlers.find(r.path); h != d->handlers.end())
+                reply = h->second(r);
             // "$DATA" in a fixture echoes the request's data field, to tell replies apart.
             for (size_t at; (at = reply.find("$DATA")) != std::string::npos;)
                 reply.replace(at, 5, jsonEscape(r.form["data"]));
@@ -316,7 +319,13 @@ bool ApiServer::listen(int port)
         if (file.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(file.delayMs));
         --activeFiles_;
-        res.set_content(file.bytes, "application/octet-stream");
+        auto endsWith = [&](const char* suffix) {
+            const std::string s(suffix);
+            return req.path.size() >= s.size() && req.path.compare(req.path.size() - s.size(), s.size(), s) == 0;
+        };
+        res.set_content(file.bytes, endsWith(".html") ? "text/html; charset=utf-8"
+                                    : endsWith(".png") ? "image/png"
+                                                       : "application/octet-stream");
     });
     if (port == 0)
         port_ = svr.bind_to_any_port("127.0.0.1");
@@ -369,6 +378,15 @@ void ApiServer::setReply(const std::string& path, const std::string& json)
         d->replies.erase(path);
     else
         d->replies[path] = json;
+}
+
+void ApiServer::setHandler(const std::string& path, Handler handler)
+{
+    std::lock_guard<std::mutex> g(d->lock);
+    if (handler)
+        d->handlers[path] = std::move(handler);
+    else
+        d->handlers.erase(path);
 }
 
 int ApiServer::loadFixtures(const std::string& folder)

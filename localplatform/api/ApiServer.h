@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -69,6 +70,11 @@ public:
     // The JSON body answered for a type path ("account/reg"); "" restores the default
     // {"result":0,"reason":"ok"}. "$DATA" in it stands for the request's data field.
     void setReply(const std::string& path, const std::string& json);
+    // A reply computed from the request for a type path (a login that checks the account,
+    // say); it takes the place of the path's fixed reply. An empty function removes it. It
+    // runs on the server's thread under the server's lock: it must not call the server.
+    using Handler = std::function<std::string(const ReceivedRequest&)>;
+    void setHandler(const std::string& path, Handler handler);
     // Loads every "<path>.json" below a folder as the reply of that path
     // ("config/app.json" answers "config/app"); the number of fixtures loaded.
     int loadFixtures(const std::string& folder);

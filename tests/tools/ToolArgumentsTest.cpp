@@ -89,6 +89,9 @@ TEST(ToolArguments, HelpPrintsTheUsageAndExitsZero)
         {"scripts/bootstrap", {"--help"}, "scripts/bootstrap [LIST...]"},
         {"scripts/build", {"--help"}, "scripts/build [--target TARGET...]"},
         {"run", {"--help"}, "./run info"},
+        {"pavo-demo-platform", {"--help"}, "usage: pavo-demo-platform"},
+        {"pavo-tour", {"--help"}, "usage: pavo-tour"},
+        {"startup_bench", {"--help"}, "usage: startup_bench"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,6 +146,12 @@ TEST(ToolArguments, ABadArgumentIsRefusedWithAMessageNamingIt)
         {"scripts/build", {"stray"}, "stray: not an option"},
         {"scripts/sanitizer-test", {"memory", "dir", "target"}, "unknown sanitizer memory"},
         {"run", {"bogus"}, "bogus: not a command"},
+        {"pavo-demo-platform", {"--bogus"}, "unknown argument --bogus"},
+        {"pavo-demo-platform", {"--keep"}, "--keep needs a folder"},
+        {"pavo-tour", {"--out"}, "--out needs a folder"},
+        {"pavo-tour", {"--bogus"}, "unknown argument --bogus"},
+        {"startup_bench", {"0"}, "RUNS 0"},
+        {"startup_bench", {"5", "--client", "/nonexistent-program"}, "/nonexistent-program"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + " " + c.args.front());

@@ -1,0 +1,393 @@
+// startup_bench: the client's cold start to its first window drawn, and its resident memory
+// once started with no web page open, set beside Linphone desktop's on this machine.
+//
+// Each run starts the program anew with a home of its own (a first run: no settings, no
+// databases, no caches of its own), the client on the demo operator's API server on
+// loopback. On an X server (Xvfb, started here when it is installed) both programs are
+// timed alike: from the fork to their first window mapped and viewable (xdotool asks the X
+// server every 10 ms). Without Xvfb our client runs on the offscreen platform and the
+// time is to its "first-frame" line (its first paint flushed); Linphone is then not run.
+// On X each program runs in a D-Bus session of its own (Linphone desktop ends without one).
+// Resident memory is VmRSS 4 s after the window appeared: past the client's activation
+// requests (3 s after the launch). No web engine process may run by then (the library
+// being mapped is reported apart: it is linked, not started).
+//
+//   startup_bench [RUNS] [--client PATH] [--linphone PATH | --no-linphone] [--offscreen]
+#include "cli/Arguments.h"
+#include "localplatform/LocalPlatform.h"
+#include "localplatform/demo/DemoOperator.h"
+#include "localplatform/demo/PackagedKeys.h"
+#include "localplatform/process/PeerProcess.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const char* const kUsage =
+    "usage: startup_bench [RUNS] [--client PATH] [--linphone PATH | --no-linphone] [--offscreen]\n"
+    "  Cold start to the first window drawn and resident memory with no web page open, of\n"
+    "  the client (goals: under 0.8 s and under 64 MB) and of Linphone desktop, RUNS times\n"
+    "  each (1 to 50, default 5), each run a first run in a home of its own. On Xvfb (when\n"
+    "  installed) both are timed to their first window mapped; otherwise the client alone\n"
+    "  to its first frame on the offscreen platform.\n"
+    "  --client PATH    the client program (default: the one built here)\n"
+    "  --linphone PATH  Linphone desktop (default: /usr/bin/linphone when installed)\n"
+    "  --no-linphone    the client only\n"
+    "  --offscreen      the client alone on the offscreen platform, even with Xvfb installed\n";
+
+bool executable(const std::string& path)
+{
+    return !path.empty() && access(path.c_str(), X_OK) == 0;
+}
+
+std::string which(const std::string& name)
+{
+    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
+        const std::string p = std::string(dir) + "/" + name;
+        if (executable(p))
+            return p;
+    }
+    return {};
+}
+
+// Runs a short helper to its end; its output, or nothing when it failed.
+std::optional<std::string> capture(const std::vector<std::string>& argv, const std::string& dir)
+{
+    localplatform::PeerProcess p;
+    const std::string log = dir + "/capture.log";
+    if (!p.start(argv, log, dir))
+        return std::nullopt;
+    const int status = p.wait_exit(5000);
+    if (status != 0)
+        return std::nullopt;
+    return localplatform::read_file(log);
+}
+
+long vmRssKb(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+bool mapsHold(pid_t pid, const std::string& text)
+{
+    return localplatform::read_file("/proc/" + std::to_string(pid) + "/maps").find(text) != std::string::npos;
+}
+
+// Resident kB of the mappings whose path holds `text` (smaps).
+long residentOfMappings(pid_t pid, const std::string& text)
+{
+    std::istringstream smaps(localplatform::read_file("/proc/" + std::to_string(pid) + "/smaps"));
+    long kb = 0;
+    bool counting = false;
+    for (std::string line; std::getline(smaps, line);) {
+        if (line.rfind("Rss:", 0) == 0) {
+            if (counting)
+                kb += std::atol(line.c_str() + 4);
+        } else if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 17) {
+            counting = line.find(text) != std::string::npos;  // a mapping's header line
+        }
+    }
+    return kb;
+}
+
+// The processes of a process group, with their command names.
+std::vector<std::pair<pid_t, std::string>> groupProcesses(pid_t group)
+{
+    std::vector<std::pair<pid_t, std::string>> out;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // "pid (comm) state ppid pgrp ...": the command may hold spaces, so read after its ')'.
+        const std::string stat = localplatform::read_file(entry.path().string() + "/stat");
+        const size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(close + 2));
+        std::string state;
+        long ppid = 0, pgrp = 0;
+        rest >> state >> ppid >> pgrp;
+        if (pgrp == group)
+            out.emplace_back(pid_t(std::atol(name.c_str())), stat.substr(open + 1, close - open - 1));
+    }
+    return out;
+}
+
+struct Sample {
+    double seconds = -1;  // to the first window (or first frame); -1: never
+    long rssKb = -1;
+    bool webEngine = false;      // a web engine process runs
+    bool webEngineLinked = false; // the web engine's library is mapped
+    long webEngineRssKb = 0;      // resident pages of the web engine's libraries
+};
+
+struct Subject {
+    std::string name;
+    std::string process;  // its process's command name (it runs under a D-Bus session)
+    std::vector<std::string> argv;
+};
+
+class Bench {
+public:
+    std::string dir;
+    std::string display;  // ":N" on Xvfb; empty: offscreen
+
+    Sample runOnce(const Subject& s, int index)
+    {
+        const std::string home = dir + "/" + s.name + "-home-" + std::to_string(index);
+        fs::create_directories(home);
+        std::vector<std::string> argv = {"env", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
+                                         "XDG_DATA_HOME=" + home + "/.local/share",
+                                         "XDG_CACHE_HOME=" + home + "/.cache", "PAVO_CREDENTIALS_FILE_ONLY=1"};
+        if (display.empty()) {
+            argv.push_back("QT_QPA_PLATFORM=offscreen");
+        } else {
+            argv.push_back("DISPLAY=" + display);
+            argv.push_back("QT_QPA_PLATFORM=xcb");
+        }
+        // Linphone desktop ends at once without a D-Bus session: both get one of their own.
+        if (!display.empty()) {
+            argv.push_back("dbus-run-session");
+            argv.push_back("--");
+        }
+        argv.insert(argv.end(), s.argv.begin(), s.argv.end());
+        Sample out;
+        localplatform::PeerProcess p;
+        const auto start = Clock::now();
+        if (!p.start(argv, home + "/output.log", home))
+            return out;
+        pid_t subject = -1;  // the program itself, once it is found in the group
+        const auto deadline = start + std::chrono::seconds(20);
+        while (Clock::now() < deadline && p.running()) {
+            bool shown = false;
+            if (display.empty()) {
+                shown = localplatform::read_file(home + "/output.log").find("first-frame\n") != std::string::npos;
+                if (!shown)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            } else {
+                if (subject < 0)
+                    for (const auto& [pid, comm] : groupProcesses(p.pid()))
+                        if (comm == s.process)
+                            subject = pid;
+                if (subject > 0) {
+                    const auto found = capture({"env", "DISPLAY=" + display, "xdotool", "search", "--onlyvisible",
+                                                "--pid", std::to_string(subject)},
+                                               home);
+                    shown = found && !found->empty();
+                }
+                if (!shown)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (shown) {
+                out.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+                break;
+            }
+        }
+        if (subject < 0)
+            for (const auto& [pid, comm] : groupProcesses(p.pid()))
+                if (comm == s.process)
+                    subject = pid;
+        if (out.seconds >= 0 && subject > 0) {
+            std::this_thread::sleep_for(std::chrono::seconds(4));
+            out.rssKb = vmRssKb(subject);
+            out.webEngineLinked = mapsHold(subject, "libQt6WebEngineCore") || mapsHold(subject, "libQt5WebEngineCore");
+            out.webEngineRssKb = residentOfMappings(subject, "WebEngine");
+            for (const auto& [pid, comm] : groupProcesses(p.pid()))
+                out.webEngine |= comm.rfind("QtWebEngineProc", 0) == 0;
+        } else if (out.seconds < 0) {
+            std::fprintf(stderr, "  %s run %d: no window within 20 s; its output:\n%s\n", s.name.c_str(), index,
+                         localplatform::read_file(home + "/output.log").c_str());
+        }
+        p.stop();
+        return out;
+    }
+};
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+struct Summary {
+    double startMedian = -1, startMin = -1, rssMedianMb = -1;
+    int webEngineRuns = 0, webEngineLinkedRuns = 0, failed = 0;
+};
+
+Summary measure(Bench& bench, const Subject& s, int runs)
+{
+    std::vector<double> starts, rss;
+    Summary sum;
+    for (int i = 0; i < runs; ++i) {
+        const Sample x = bench.runOnce(s, i);
+        std::printf("  %-10s run %d: start %s, resident %s%s%s\n", s.name.c_str(), i + 1,
+                    x.seconds < 0 ? "-" : (std::to_string(int(x.seconds * 1000)) + " ms").c_str(),
+                    x.rssKb < 0 ? "-" : (std::to_string(x.rssKb / 1024) + " MB").c_str(),
+                    x.webEngineLinked
+                        ? (", web engine libraries mapped (" + std::to_string(x.webEngineRssKb / 1024) + " MB of it)").c_str()
+                        : "",
+                    x.webEngine ? ", web engine process running" : "");
+        std::fflush(stdout);
+        if (x.seconds < 0) {
+            ++sum.failed;
+            continue;
+        }
+        starts.push_back(x.seconds);
+        if (x.rssKb >= 0)
+            rss.push_back(x.rssKb / 1024.0);
+        sum.webEngineRuns += x.webEngine;
+        sum.webEngineLinkedRuns += x.webEngineLinked;
+    }
+    if (!starts.empty()) {
+        sum.startMedian = median(starts);
+        sum.startMin = *std::min_element(starts.begin(), starts.end());
+    }
+    sum.rssMedianMb = median(rss);
+    return sum;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    long runs = 5;
+    std::string client = PAVO_CLIENT_PROGRAM;
+    std::string linphone = "/usr/bin/linphone";
+    bool withLinphone = true;
+    bool offscreen = false;
+    for (int i = 1; i < argc; ++i) {
+        if (cli::is_help(argv[i])) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
+    bool haveRuns = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--client" || a == "--linphone") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "startup_bench: %s needs a program\n%s", a.c_str(), kUsage);
+                return 64;
+            }
+            (a == "--client" ? client : linphone) = argv[++i];
+            if (!executable(a == "--client" ? client : linphone)) {
+                std::fprintf(stderr, "startup_bench: %s %s: not an executable program\n", a.c_str(), argv[i]);
+                return 64;
+            }
+        } else if (a == "--no-linphone") {
+            withLinphone = false;
+        } else if (a == "--offscreen") {
+            offscreen = true;
+        } else if (!haveRuns && !a.empty() && a[0] != '-') {
+            if (!cli::read_int("startup_bench", "RUNS", argv[i], 1, 50, &runs)) {
+                std::fputs(kUsage, stderr);
+                return 64;
+            }
+            haveRuns = true;
+        } else {
+            std::fprintf(stderr, "startup_bench: unknown argument %s\n%s", a.c_str(), kUsage);
+            return 64;
+        }
+    }
+    if (!executable(client)) {
+        std::fprintf(stderr, "startup_bench: the client %s is not built (scripts/build --target pavo-client)\n",
+                     client.c_str());
+        return 2;
+    }
+
+    Bench bench;
+    bench.dir = localplatform::make_run_dir("pavo-startup-bench");
+    if (bench.dir.empty()) {
+        std::fprintf(stderr, "startup_bench: cannot make a folder under $TMPDIR\n");
+        return 2;
+    }
+    std::string listKey;
+    const localplatform::ApiServerKeys keys = localplatform::packaged_api_keys(&listKey);
+    localplatform::DemoOperator demo(keys, listKey);
+    localplatform::DemoOperator::Options options;
+    options.sip = false;
+    if (const std::string why = demo.start(options); !why.empty()) {
+        std::fprintf(stderr, "startup_bench: the demo operator did not start: %s\n", why.c_str());
+        return 2;
+    }
+
+    // An X server of our own when one can be had: the only way to time both programs alike.
+    localplatform::PeerProcess xvfb;
+    if (!offscreen && !which("Xvfb").empty() && !which("xdotool").empty() && !which("dbus-run-session").empty()) {
+        if (xvfb.start({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                       bench.dir + "/xvfb.log", bench.dir)) {
+            for (int i = 0; i < 200 && bench.display.empty() && xvfb.running(); ++i) {
+                std::istringstream log(localplatform::read_file(bench.dir + "/xvfb.log"));
+                for (std::string line; std::getline(log, line);)
+                    if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+                        bench.display = ":" + line;
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
+        }
+        if (bench.display.empty())
+            std::fprintf(stderr, "startup_bench: Xvfb did not start; offscreen instead\n");
+    }
+    const bool onX = !bench.display.empty();
+    std::printf("startup_bench: %ld runs each, %s\n", runs,
+                onX ? ("on Xvfb " + bench.display + ", to the first window mapped").c_str()
+                    : "offscreen, to the first frame drawn");
+
+    Subject ours{"pavo", fs::path(client).filename().string().substr(0, 15),
+                 {client, "--api-server", demo.apiUrl(), "--report-first-frame"}};
+    const Summary mine = measure(bench, ours, int(runs));
+    std::optional<Summary> theirs;
+    if (withLinphone && onX && executable(linphone))
+        theirs = measure(bench, Subject{"linphone", fs::path(linphone).filename().string().substr(0, 15), {linphone}},
+                         int(runs));
+
+    auto line = [](const char* name, const Summary& s) {
+        std::printf("%-16s start median %4.0f ms (best %4.0f ms)   resident median %5.1f MB   failed runs %d\n",
+                    name, s.startMedian * 1000, s.startMin * 1000, s.rssMedianMb, s.failed);
+    };
+    std::printf("\n");
+    line("pavo-client", mine);
+    if (theirs)
+        line("linphone-desktop", *theirs);
+    else if (!withLinphone)
+        std::printf("linphone-desktop: not run (--no-linphone)\n");
+    else if (!onX)
+        std::printf("linphone-desktop: not run (offscreen: it cannot be timed alike there)\n");
+    else
+        std::printf("linphone-desktop: not installed (%s; scripts/bootstrap bench)\n", linphone.c_str());
+    const bool startOk = mine.startMedian >= 0 && mine.startMedian < 0.8;
+    const bool rssOk = mine.rssMedianMb >= 0 && mine.rssMedianMb < 64;
+    std::printf("goals: start under 0.8 s %s; resident under 64 MB %s; web engine started in %d of %d runs "
+                "(library mapped in %d)\n",
+                startOk ? "met" : "MISSED", rssOk ? "met" : "MISSED", mine.webEngineRuns, int(runs),
+                mine.webEngineLinkedRuns);
+
+    demo.stop();
+    xvfb.stop();
+    std::error_code ec;
+    fs::remove_all(bench.dir, ec);
+    return mine.failed == 0 ? 0 : 1;
+}

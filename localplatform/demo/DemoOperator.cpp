@@ -1,0 +1,176 @@
+#include "localplatform/demo/DemoOperator.h"
+
+#include "localplatform/LocalPlatform.h"
+#include "localplatform/process/LoopbackPorts.h"
+
+#include <filesystem>
+#include <map>
+#include <thread>
+
+namespace localplatform {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// name=value pairs joined by "&", each part decoded once.
+std::map<std::string, std::string> fieldsOf(const std::string& text)
+{
+    std::map<std::string, std::string> out;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t amp = text.find('&', pos);
+        if (amp == std::string::npos)
+            amp = text.size();
+        const std::string pair = text.substr(pos, amp - pos);
+        const size_t eq = pair.find('=');
+        if (eq != std::string::npos)
+            out[ApiServer::urlDecode(pair.substr(0, eq))] = ApiServer::urlDecode(pair.substr(eq + 1));
+        pos = amp + 1;
+    }
+    return out;
+}
+
+// Registration and calls only for the demo account: kamailio's template checks the
+// password alone.
+std::string onlyTheDemoAccount(std::string cfg)
+{
+    const std::string check = "        if ($fU != \"" + demo_account().uid +
+                              "\") {\n            sl_send_reply(\"403\", \"Forbidden\");\n            exit;\n        }\n";
+    for (const char* method : {"    if (is_method(\"REGISTER\")) {\n", "    if (is_method(\"INVITE\")) {\n"}) {
+        const size_t at = cfg.find(method);
+        if (at != std::string::npos)
+            cfg.insert(at + std::string(method).size(), check);
+    }
+    return cfg;
+}
+
+} // namespace
+
+const DemoAccount& demo_account()
+{
+    static const DemoAccount account;
+    return account;
+}
+
+std::string demo_fixtures()
+{
+    return std::string(PAVO_LOCALPLATFORM_DIR) + "/demo/fixtures";
+}
+
+std::string demo_login_reply(const std::string& data, const std::string& success)
+{
+    const auto fields = fieldsOf(data);
+    auto field = [&](const char* name) {
+        const auto it = fields.find(name);
+        return it == fields.end() ? std::string() : it->second;
+    };
+    const DemoAccount& demo = demo_account();
+    const std::string account = field("account");
+    if (account.empty() || (account != demo.mobile && account != demo.uid))
+        return R"({"result":2,"reason":"账号不存在"})";
+    if (field("passwd") != ApiServer::md5Hex(demo.password))
+        return R"({"result":3,"reason":"密码错误"})";
+    return success;
+}
+
+DemoOperator::DemoOperator(ApiServerKeys keys, std::string addressListKey)
+    : api_(std::move(keys)), listKey_(std::move(addressListKey))
+{
+}
+
+DemoOperator::~DemoOperator()
+{
+    stop();
+}
+
+int DemoOperator::loadFixtures()
+{
+    const fs::path top = demo_fixtures();
+    const std::string proxyPort = std::to_string(voicePort());
+    std::error_code ec;
+    int n = 0;
+    for (fs::recursive_directory_iterator it(top, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file())
+            continue;
+        fs::path rel = fs::relative(it->path(), top, ec);
+        const std::string bytes = read_file(it->path().string());
+        if (*rel.begin() == "files") {
+            api_.serveFile("/" + fs::relative(it->path(), top / "files", ec).generic_string(), bytes);
+            continue;
+        }
+        if (rel.extension() != ".json")
+            continue;
+        std::string reply = replace_all(bytes, "@API@", api_.baseUrl());
+        reply = replace_all(reply, "@VOICE_HOST@", voiceHost());
+        reply = replace_all(reply, "@VOICE_PORT@", proxyPort);
+        rel.replace_extension();
+        api_.setReply(rel.generic_string(), reply);
+        ++n;
+    }
+    return n;
+}
+
+std::string DemoOperator::start(const Options& options)
+{
+    if (options.sip) {
+        if (options.dir.empty())
+            return "the demo operator's SIP side needs a folder for its peers";
+        if (std::string why = startSip(options.dir); !why.empty()) {
+            stop();
+            return why;
+        }
+    }
+    if (!api_.start()) {
+        stop();
+        return "the API server cannot listen on 127.0.0.1";
+    }
+    fixtures_ = loadFixtures();
+    if (fixtures_ == 0) {
+        stop();
+        return "no fixtures in " + demo_fixtures();
+    }
+    const DemoAccount& demo = demo_account();
+    // Account-signed requests are checked with the account's password.
+    api_.setPassword(demo.uid, demo.password);
+    api_.setHandler("account/nobind_login",
+                    [success = read_file(demo_fixtures() + "/account/nobind_login.json")](const ReceivedRequest& r) {
+                        const auto data = r.form.find("data");
+                        return demo_login_reply(data == r.form.end() ? std::string() : data->second, success);
+                    });
+    if (!listKey_.empty()) {
+        const std::string list = "{\"urls\":[\"" + api_.baseUrl() + "\"]}";
+        api_.serveFile("/serverlist", ApiServer::hexUpper(ApiServer::rc4(list, listKey_)));
+    }
+    return {};
+}
+
+std::string DemoOperator::startSip(const std::string& dir)
+{
+    sip_ = std::make_unique<RelayedRegistrar>();
+    if (std::string why = sip_->start_registrar(dir, ApiServer::md5Hex(demo_account().password), onlyTheDemoAccount);
+        !why.empty())
+        return why;
+    const int media = free_media_port({sip_->kport, sip_->rport, sip_->sipp_port});
+    // Without a call limit: the far end answers every call until it is stopped.
+    return sip_->start_called_party(farEnd_,
+                                    {"sipp", "-sf", sip_scenario("uas_echo.xml"), "-i", "127.0.0.1", "-p",
+                                     std::to_string(sip_->sipp_port), "-mp", std::to_string(media), "-rtp_echo",
+                                     "-nostdin", "-trace_err", "-error_file", dir + "/sipp_err.log"},
+                                    dir + "/sipp.log", dir);
+}
+
+void DemoOperator::stop()
+{
+    api_.stop();
+    // Each peer may take its few seconds to go after SIGTERM: side by side, not in turn.
+    std::thread farEnd([this] { farEnd_.stop(); });
+    if (sip_) {
+        std::thread relay([this] { sip_->relay.stop(); });
+        sip_->kamailio.stop();
+        relay.join();
+    }
+    farEnd.join();
+}
+
+} // namespace localplatform

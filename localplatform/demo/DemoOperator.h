@@ -1,0 +1,78 @@
+#pragma once
+// The demo operator: what the client meets on this machine in place of an operator's
+// platform. One account that can log in, with its balance, goods, ads and messages,
+// answered by the loopback API server from the fixtures beside this file; and the SIP
+// side of a direct call: kamailio behind the relay, where the same account registers,
+// and a far end (sipp) that answers every call and echoes the voice.
+//
+// Every port is the operating system's choice; the fixtures name the server and the
+// voice proxy with placeholders filled in at start: "@API@" (the server's base URL),
+// "@VOICE_HOST@" and "@VOICE_PORT@" (the relay).
+
+#include "localplatform/api/ApiServer.h"
+#include "localplatform/process/PeerProcess.h"
+#include "localplatform/sip/RelayedRegistrar.h"
+
+#include <memory>
+#include <string>
+
+namespace localplatform {
+
+// The demo account, as the login screen takes it and the platform knows it.
+struct DemoAccount {
+    std::string uid = "10001";          // the account id, also the SIP user
+    std::string mobile = "13800138000"; // the bound number: what the user types to log in
+    std::string password = "123456";    // typed; requests carry only its MD5
+};
+const DemoAccount& demo_account();
+
+// The demo operator's fixtures: "<type path>.json" per reply, and files/ served by GET at
+// their path below it ("files/img/ad.png" at "/img/ad.png").
+std::string demo_fixtures();
+
+// The reply to a login request (type path "account/nobind_login") whose data field is
+// `data` ("account=..&passwd=<md5>&ptype=..&netmode=.."): the fixture `success` when the
+// account (its number or id) and the password's MD5 match the demo account, else a
+// failure with a reason to show.
+std::string demo_login_reply(const std::string& data, const std::string& success);
+
+class DemoOperator {
+public:
+    struct Options {
+        bool sip = true;    // false: the API server only (no kamailio, relay or sipp)
+        std::string dir;    // where the SIP peers' configuration and logs go (required with sip)
+    };
+
+    // `keys`: the signing keys the client uses (the packaged ones for the real client).
+    // `addressListKey`: the key of the enciphered address list served at "/serverlist"
+    // (empty: none served).
+    DemoOperator(ApiServerKeys keys, std::string addressListKey = {});
+    ~DemoOperator();
+    DemoOperator(const DemoOperator&) = delete;
+    DemoOperator& operator=(const DemoOperator&) = delete;
+
+    // Empty on success; else what went wrong (with a peer's log). Everything it started is
+    // stopped again when it fails.
+    std::string start(const Options& options);
+    void stop();
+
+    ApiServer& api() { return api_; }
+    std::string apiUrl() const { return api_.baseUrl(); }
+    // The voice proxy the client registers with ("127.0.0.1", the relay's port); 0 without SIP.
+    std::string voiceHost() const { return "127.0.0.1"; }
+    int voicePort() const { return sip_ ? sip_->rport : 0; }
+    // The number of fixtures answered by the API server.
+    int fixtures() const { return fixtures_; }
+
+private:
+    std::string startSip(const std::string& dir);
+    int loadFixtures();
+
+    ApiServer api_;
+    std::string listKey_;
+    std::unique_ptr<RelayedRegistrar> sip_;
+    PeerProcess farEnd_;
+    int fixtures_ = 0;
+};
+
+} // namespace localplatform

@@ -1,0 +1,22 @@
+#include "localplatform/demo/PackagedKeys.h"
+
+#include "platform/Resources.h"
+
+#include <QVariantMap>
+
+namespace localplatform {
+
+ApiServerKeys packaged_api_keys(std::string* addressListKey)
+{
+    const QVariantMap security =
+        Resources::propertyList("OEMConfigure").toMap().value("ios_server_security").toMap();
+    ApiServerKeys keys;
+    for (const QVariant& k : security.value("sign_keys").toList())
+        keys.signKeys.push_back(k.toString().toStdString());
+    keys.getNumSignKey = security.value("getnum_sign_key").toString().toStdString();
+    if (addressListKey)
+        *addressListKey = security.value("address_list_key").toString().toStdString();
+    return keys;
+}
+
+} // namespace localplatform

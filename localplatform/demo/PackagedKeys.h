@@ -1,0 +1,15 @@
+#pragma once
+// The signing keys of the packaged operator configuration, as the real client signs with
+// them: what the demo operator checks when the client itself talks to it.
+
+#include "localplatform/api/ApiServer.h"
+
+#include <string>
+
+namespace localplatform {
+
+// The 14 signing keys and the number-fetch key; `addressListKey` (when given) gets the key of
+// the enciphered address list. Fewer than 14 keys when the configuration holds no table.
+ApiServerKeys packaged_api_keys(std::string* addressListKey = nullptr);
+
+} // namespace localplatform

@@ -1,0 +1,98 @@
+// pavo-demo-platform: the demo operator on loopback, for the client's window (./run): the
+// API server with the demo account's fixtures and, unless --no-sip, kamailio behind the
+// relay with the demo account and a far end that answers and echoes. It prints where
+// everything is, then "READY", and runs until interrupted; every peer it started, it stops.
+#include "cli/Arguments.h"
+#include "localplatform/LocalPlatform.h"
+#include "localplatform/demo/DemoOperator.h"
+#include "localplatform/demo/PackagedKeys.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+const char* const kUsage =
+    "usage: pavo-demo-platform [--no-sip] [--keep DIR]\n"
+    "  Runs the demo operator on 127.0.0.1 (ports of the system's choice) until interrupted,\n"
+    "  and prints:\n"
+    "    api-server URL        the platform API server (the client's --api-server)\n"
+    "    voice-proxy HOST:PORT the relay in front of kamailio (the client's --voice-proxy)\n"
+    "    account NUMBER PASSWORD\n"
+    "    READY\n"
+    "  --no-sip    the API server only\n"
+    "  --keep DIR  the SIP peers' configuration and logs go to DIR and stay there\n";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool sip = true;
+    std::string keep;
+    for (int i = 1; i < argc; ++i) {
+        if (cli::is_help(argv[i])) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--no-sip") == 0) {
+            sip = false;
+        } else if (std::strcmp(argv[i], "--keep") == 0) {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                std::fprintf(stderr, "pavo-demo-platform: --keep needs a folder\n%s", kUsage);
+                return 64;
+            }
+            keep = argv[++i];
+        } else {
+            std::fprintf(stderr, "pavo-demo-platform: unknown argument %s\n%s", argv[i], kUsage);
+            return 64;
+        }
+    }
+    // Interrupts are taken synchronously below, once the platform runs.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    std::string listKey;
+    const localplatform::ApiServerKeys keys = localplatform::packaged_api_keys(&listKey);
+    if (keys.signKeys.size() != 14) {
+        std::fprintf(stderr, "pavo-demo-platform: the operator configuration holds no complete signing key table\n");
+        return 1;
+    }
+    std::error_code ec;
+    const std::string dir = keep.empty() ? localplatform::make_run_dir("pavo-demo") : keep;
+    if (dir.empty() || (!keep.empty() && !std::filesystem::create_directories(dir, ec) && ec)) {
+        std::fprintf(stderr, "pavo-demo-platform: cannot make a folder for the SIP peers\n");
+        return 1;
+    }
+    localplatform::DemoOperator demo(keys, listKey);
+    localplatform::DemoOperator::Options options;
+    options.sip = sip;
+    options.dir = dir;
+    if (const std::string why = demo.start(options); !why.empty()) {
+        std::fprintf(stderr, "pavo-demo-platform: %s\n", why.c_str());
+        if (keep.empty())
+            std::filesystem::remove_all(dir, ec);
+        return 2;
+    }
+    const auto& account = localplatform::demo_account();
+    std::printf("api-server %s\n", demo.apiUrl().c_str());
+    if (sip)
+        std::printf("voice-proxy %s:%d\n", demo.voiceHost().c_str(), demo.voicePort());
+    std::printf("account %s %s\n", account.mobile.c_str(), account.password.c_str());
+    std::printf("READY\n");
+    std::fflush(stdout);
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    demo.stop();
+    if (keep.empty())
+        std::filesystem::remove_all(dir, ec);
+    return 0;
+}

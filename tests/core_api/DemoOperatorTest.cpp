@@ -1,0 +1,165 @@
+// The demo operator answers the real client's requests over loopback HTTP, signed with
+// the packaged keys as the client signs them: only the demo account logs in, and, logged
+// in, its balance, goods, ads and messages arrive with the placeholders filled in.
+#include "ApiTestSupport.h"
+
+#include "core/AdListInfoCenter.h"
+#include "core/MutilPointDetectController.h"
+#include "core/PublicFunction.h"
+#include "core/WebServerController.h"
+#include "localplatform/demo/DemoOperator.h"
+#include "localplatform/demo/PackagedKeys.h"
+
+#include <httplib.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+using namespace pavo::test;
+using localplatform::DemoOperator;
+
+namespace {
+
+class DemoOperatorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SettingsStore::setStandard(std::make_shared<SettingsStore>(
+            dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("cred.plist"))));
+        ServerSecurity::install(std::nullopt);  // the packaged keys, as the client runs
+        std::string listKey;
+        const localplatform::ApiServerKeys keys = localplatform::packaged_api_keys(&listKey);
+        demo = std::make_unique<DemoOperator>(keys, listKey);
+        DemoOperator::Options options;
+        options.sip = false;
+        const std::string why = demo->start(options);
+        ASSERT_TRUE(why.empty()) << why;
+        for (const auto& [k, v] : std::map<QString, QString>{{"kMainServerAddress", QString::fromStdString(demo->apiUrl())},
+                                                             {"kBrandId", "pavo"}, {"kPhoneType", "iphone-app"},
+                                                             {"kVersion", "1"}, {"kAGWAnType", "1"}, {"kAGWKnType", "1"}})
+            PublicFunction::setLocalDataString(v, k);
+        QDir(AdListInfoCenter::adInfoFolder()).removeRecursively();
+    }
+    void TearDown() override
+    {
+        demo->stop();
+        SettingsStore::setStandard(nullptr);
+    }
+    // Sends one request and waits for its notification; its reply.
+    QVariantMap ask(int type, const QString& data, const QString& notification)
+    {
+        NotificationLog log{{notification}};
+        api.requestHttpServer(0, type, {{"data", data}});
+        EXPECT_TRUE(pumpUntil([&] { return log.count(notification) == 1; })) << type;
+        return log.last(notification);
+    }
+    static QString md5(const QString& text)
+    {
+        return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<DemoOperator> demo;
+    WebServerController& api = WebServerController::sharedInstance();
+};
+
+} // namespace
+
+TEST_F(DemoOperatorTest, OnlyTheDemoAccountWithItsPasswordLogsIn)
+{
+    const auto& account = localplatform::demo_account();
+    const QString mobile = QString::fromStdString(account.mobile), uid = QString::fromStdString(account.uid),
+                  password = QString::fromStdString(account.password);
+    struct Case {
+        QString account, password;
+        int result;
+        QString reason;
+    };
+    const std::vector<Case> cases = {
+        {mobile, password, 0, "登录成功"},
+        {uid, password, 0, "登录成功"},
+        {mobile, "654321", 3, "密码错误"},
+        {mobile, password.toUpper() + " ", 3, "密码错误"},
+        {"13900139000", password, 2, "账号不存在"},
+        {"", password, 2, "账号不存在"},
+    };
+    for (const Case& c : cases) {
+        const QVariantMap reply =
+            ask(7, QString("account=%1&passwd=%2&ptype=linux&netmode=wifi").arg(c.account, md5(c.password)),
+                "kNotificationPhoneLoginFinish");
+        EXPECT_EQ(reply.value("result").toInt(), c.result) << c.account.toStdString() << " " << c.password.toStdString();
+        EXPECT_EQ(reply.value("reason").toString(), c.reason) << c.account.toStdString();
+        if (c.result == 0) {
+            EXPECT_EQ(reply.value("uid").toString(), uid);
+            EXPECT_EQ(reply.value("mobile").toString(), mobile);
+            EXPECT_EQ(reply.value("basicbalance").toString(), "25.80");
+        }
+    }
+    // The password travels only as its MD5.
+    for (const auto& r : demo->api().requests()) {
+        EXPECT_TRUE(r.signatureOk) << r.path;
+        EXPECT_EQ(r.body.find(account.password + "&"), std::string::npos);
+    }
+}
+
+TEST_F(DemoOperatorTest, LoggedInTheAccountsBalanceGoodsAdsAndMessagesArrive)
+{
+    const auto& account = localplatform::demo_account();
+    PublicFunction::setLocalDataString(QString::fromStdString(account.uid), "xvid");
+    PublicFunction::setLocalDataString(QString::fromStdString(account.password), "xvpsw");
+
+    const QVariantMap wallet = ask(11, "", "kNotificationSearchBalanceFinish");
+    EXPECT_EQ(wallet.value("result").toInt(), 0);
+    EXPECT_EQ(wallet.value("balance").toString(), "25.80");
+    EXPECT_EQ(wallet.value("packagelist").toList().size(), 1);
+
+    const QVariantMap messages = ask(15, "", "kNotificationGetSysMessageFinish");
+    ASSERT_EQ(messages.value("syslist").toList().size(), 1);
+    EXPECT_FALSE(messages.value("syslist").toList().first().toMap().value("content").toString().isEmpty());
+
+    NotificationLog adLog{{"kNotificationAdListInfoFinish", "kNotificationAdImageFinish"}};
+    api.requestHttpServer(0, 28, {});
+    api.requestHttpServer(0, 41, {});
+    api.requestHttpServer(0, 23, {});
+    ASSERT_TRUE(pumpUntil([&] {
+        return adLog.count("kNotificationAdImageFinish") == 1 &&
+               PublicFunction::getLocalIdDataValue("kGoodsRechargeListArray").toList().size() == 3 &&
+               !PublicFunction::getLocalIdDataValue("kVPSHostArray").toList().isEmpty();
+    }));
+
+    // The ad of the dial screen's slot, and its picture fetched from the demo server.
+    const auto ads = AdListInfoCenter::adInfoListWithType("000001");
+    ASSERT_TRUE(ads);
+    ASSERT_EQ(ads->data.size(), 1);
+    EXPECT_EQ(ads->data.first()->adImgUrl, QString::fromStdString(demo->apiUrl()) + "/img/ad_dial.png");
+    const QImage picture(AdListInfoCenter::adImagePathWithKey("000001_1"));
+    EXPECT_EQ(picture.size(), QSize(320, 143));
+
+    // The default configuration names this server's pages and the demo's voice proxy.
+    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kVPSHostArray").toList(), QVariantList{"127.0.0.1"});
+    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kVPSPortArray").toList(),
+              QVariantList{QString::number(demo->voicePort())});
+    for (const auto& r : demo->api().requests())
+        EXPECT_TRUE(r.signatureOk) << r.path;
+}
+
+TEST_F(DemoOperatorTest, TheAddressListNamesThisServerAndItsPagesAreServed)
+{
+    httplib::Client http("127.0.0.1", demo->api().port());
+    // The client's server detection deciphers the list with the packaged key.
+    const auto list = http.Get("/serverlist");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(MutilPointDetectController::candidatesOfList(QByteArray::fromStdString(list->body),
+                                                           ServerSecurity::current().addressListKey),
+              QStringList{QString::fromStdString(demo->apiUrl())});
+    const auto help = http.Get("/pages/help.html");
+    ASSERT_TRUE(help);
+    EXPECT_EQ(help->status, 200);
+    EXPECT_EQ(help->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_NE(help->body.find("<title>help</title>"), std::string::npos);
+    const auto missing = http.Get("/pages/none.html");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
+}

@@ -1,0 +1,171 @@
+#include "TourDriver.h"
+
+#include "ui/Animator.h"
+#include "ui/Window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QTest>
+#include <QWindow>
+
+#include <exception>
+#include <stdexcept>
+
+TourDriver::TourDriver(Client client, QString folder, std::FILE* out)
+    : client_(std::move(client)), folder_(std::move(folder)), out_(out)
+{
+    QDir().mkpath(folder_);
+}
+
+TourDriver::~TourDriver() = default;
+
+bool TourDriver::step(const QString& name, const std::function<bool(QString* why)>& body)
+{
+    QString why;
+    bool ok = false;
+    try {
+        ok = body(&why);
+    } catch (const std::exception& e) {
+        ok = false;
+        why = QString::fromLocal8Bit(e.what());
+    }
+    return step(name, ok, why);
+}
+
+bool TourDriver::step(const QString& name, bool ok, const QString& outcome)
+{
+    ++steps_;
+    if (!ok)
+        ++failures_;
+    settle();
+    const QString picture = savePicture(name);
+    QString line = QStringLiteral("step %1 %2: %3").arg(steps_, 2, 10, QLatin1Char('0')).arg(name, ok ? "ok" : "FAILED");
+    if (!outcome.isEmpty())
+        line += QStringLiteral(" (%1)").arg(outcome);
+    if (picture.isEmpty())
+        line += QStringLiteral(" [no picture: no window]");
+    std::fprintf(out_, "%s\n", qPrintable(line));
+    std::fflush(out_);
+    return ok;
+}
+
+QString TourDriver::savePicture(const QString& name)
+{
+    ui::Window* w = client_.window ? client_.window() : nullptr;
+    if (!w)
+        return {};
+    QString safe = name;
+    for (QChar& c : safe)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_'))
+            c = QLatin1Char('_');
+    const QString path = QStringLiteral("%1/%2-%3.png").arg(folder_).arg(steps_, 2, 10, QLatin1Char('0')).arg(safe);
+    QImage image = w->grab().toImage();
+    return image.save(path, "PNG") ? path : QString();
+}
+
+ui::Window& TourDriver::window()
+{
+    ui::Window* w = client_.window ? client_.window() : nullptr;
+    if (!w)
+        throw std::runtime_error("the client has no window");
+    return *w;
+}
+
+PavoTabBarController* TourDriver::tabs()
+{
+    return client_.tabs ? client_.tabs() : nullptr;
+}
+
+void TourDriver::settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+void TourDriver::finishAnimations()
+{
+    settle();
+    ui::Animator::shared().finishAll();
+    settle();
+}
+
+bool TourDriver::waitUntil(const std::function<bool()>& done, int realMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() >= realMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+    return true;
+}
+
+void TourDriver::wait(int ms)
+{
+    waitUntil([] { return false; }, ms);
+}
+
+void TourDriver::tap(const QPointF& p)
+{
+    QWindow* handle = window().windowHandle();
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, p.toPoint());
+    settle();
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, p.toPoint());
+    settle();
+}
+
+void TourDriver::tap(QWidget* view)
+{
+    if (!view)
+        throw std::runtime_error("tap on a view that does not exist");
+    ui::Window& w = window();
+    tap(QPointF(view->mapTo(&w, view->rect().center())));
+}
+
+void TourDriver::swipe(const QPointF& from, const QPointF& to, int steps)
+{
+    QWindow* handle = window().windowHandle();
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, from.toPoint());
+    for (int i = 1; i <= steps; ++i) {
+        const QPointF p = from + (to - from) * (double(i) / steps);
+        QTest::mouseMove(handle, p.toPoint(), 16);
+        settle();
+    }
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, to.toPoint());
+    settle();
+}
+
+void TourDriver::key(Qt::Key k, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(window().windowHandle(), k, modifiers);
+    settle();
+}
+
+void TourDriver::type(const QString& text)
+{
+    QWindow* handle = window().windowHandle();
+    for (const QChar c : text) {
+        if (c.unicode() < 128 && c.isPrint()) {
+            QTest::keyClick(handle, c.toLatin1());
+        } else if (QObject* target = QGuiApplication::focusObject()) {
+            QInputMethodEvent e;
+            e.setCommitString(QString(c));
+            QCoreApplication::sendEvent(target, &e);
+        }
+        settle();
+    }
+}
+
+void TourDriver::summary()
+{
+    std::fprintf(out_, "tour: %d steps, %d failed; pictures in %s\n", steps_, failures_, qPrintable(folder_));
+    std::fflush(out_);
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The driver of the client's scripted tour: steps run one after the other on the real
+// client's window, each followed by a picture of the window (a PNG in the tour's folder)
+// and a line with its outcome. Input goes through the window's QWindow as a user's would
+// come; time is the real time of the running client (its timers, HTTP replies and call
+// engine run while the driver waits).
+//
+// Steps files use it as `template <typename TourDriver> ...(TourDriver& tour)`: step(),
+// tap(), key(), type(), settle(), finishAnimations(), waitUntil(), wait(), window() and
+// tabs() are what they may count on.
+
+#include <QRectF>
+#include <QString>
+#include <Qt>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+class PavoTabBarController;
+class QWidget;
+namespace ui {
+class Window;
+}
+
+class TourDriver {
+public:
+    // Where the client's window and tab bar are: asked anew at each use, since the client
+    // may build them after the driver exists. `out` receives one line per step.
+    struct Client {
+        std::function<ui::Window*()> window;
+        std::function<PavoTabBarController*()> tabs;
+    };
+
+    TourDriver(Client client, QString folder, std::FILE* out = stdout);
+    ~TourDriver();
+    TourDriver(const TourDriver&) = delete;
+    TourDriver& operator=(const TourDriver&) = delete;
+
+    // Runs `body`; it returns whether the step did what it should, and when not, says why
+    // in `*why`. An exception thrown by the body fails the step with its text. Then the
+    // picture "NN-name.png" and the line "step NN name: ok|FAILED (why)". False when the
+    // step failed.
+    bool step(const QString& name, const std::function<bool(QString* why)>& body);
+    // For steps that decided already: the outcome is the line's text either way.
+    bool step(const QString& name, bool ok, const QString& outcome);
+
+    // Input, in window points.
+    void tap(QWidget* view);
+    void tap(const QPointF& windowPoint);
+    // A finger drawn from `from` to `to` in `steps` moves (a swipe).
+    void swipe(const QPointF& from, const QPointF& to, int steps = 8);
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Key clicks for Latin text, input-method commits for the rest.
+    void type(const QString& text);
+
+    // Delivers the client's posted events and main-thread work without waiting for time.
+    void settle();
+    // Ends every running animation at once, then settles.
+    void finishAnimations();
+    // Runs the client until `done` holds or `realMs` of real time passed; whether it held.
+    bool waitUntil(const std::function<bool()>& done, int realMs);
+    // Runs the client for `ms` of real time.
+    void wait(int ms);
+
+    // The client's window (the driver fails the step when there is none yet).
+    ui::Window& window();
+    PavoTabBarController* tabs();
+
+    QString folder() const { return folder_; }
+    int steps() const { return steps_; }
+    int failures() const { return failures_; }
+    // The tour's exit status: 0 when every step did what it should, else 1.
+    int exitStatus() const { return failures_ == 0 && steps_ > 0 ? 0 : 1; }
+    // The final line: "tour: N steps, M failed; pictures in FOLDER".
+    void summary();
+
+private:
+    QString savePicture(const QString& name);
+
+    Client client_;
+    QString folder_;
+    std::FILE* out_;
+    int steps_ = 0;
+    int failures_ = 0;
+};

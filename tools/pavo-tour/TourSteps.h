@@ -1,0 +1,24 @@
+#pragma once
+// Every step of the tour, in the order a subscriber would meet them: the start-up steps,
+// then the steps of each screen group built on this branch.
+
+#include <QString>
+
+#include <functional>
+
+class TourDriver;
+
+struct TourContext {
+    // Launches the client; false (with why) when it cannot.
+    std::function<bool(QString* why)> launch;
+    // The demo account, as the login screen takes it.
+    QString account, password;
+    // The number the tour calls (the far end answers and echoes).
+    QString calledNumber = QStringLiteral("13800138000");
+    // Marks the client logged in with the demo account, as a login would leave it (for
+    // the steps that need an account while the login screen's own steps are not built).
+    std::function<void()> logInDirectly;
+};
+
+// Runs every step; the driver counts what failed.
+void runTourSteps(TourDriver& tour, const TourContext& context);

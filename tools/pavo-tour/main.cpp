@@ -1,0 +1,167 @@
+// pavo-tour: a scripted tour of the real client on the demo operator, on Qt's offscreen
+// platform. It starts the demo operator (API server, kamailio behind the relay, the
+// echoing far end) on loopback, launches the client on it in a home of its own (a first
+// run), and runs the tour's steps: a PNG of the window after each in the pictures folder
+// and one line per step. Exit status 0 only when every step did what it should; 1 when a
+// step failed; 2 when the demo operator could not start; 64 usage.
+//
+//   pavo-tour [--out DIR] [--no-sip] [--keep]
+#include "TourDriver.h"
+#include "TourSteps.h"
+
+#include "app/PavoApplication.h"
+#include "app/PavoClientDelegate.h"
+#include "cli/Arguments.h"
+#include "contact/ContactManager.h"
+#include "client/ClientLaunch.h"
+#include "core/PublicFunction.h"
+#include "localplatform/LocalPlatform.h"
+#include "localplatform/demo/DemoOperator.h"
+#include "localplatform/demo/PackagedKeys.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QUrl>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+const char* const kUsage =
+    "usage: pavo-tour [--out DIR] [--no-sip] [--keep]\n"
+    "  Runs the client on the demo operator (loopback only) on Qt's offscreen platform and\n"
+    "  tours it step by step: a PNG of the window after each step and one line with the\n"
+    "  step's outcome. Exit status 0 only when every step did what it should.\n"
+    "  --out DIR  the pictures' folder (default: a new folder under $TMPDIR, named at the end)\n"
+    "  --no-sip   the demo operator without its SIP side (no calls)\n"
+    "  --keep     keep the client's home and the platform's logs (named at the end)\n";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string out;
+    bool sip = true, keep = false;
+    for (int i = 1; i < argc; ++i) {
+        if (cli::is_help(argv[i])) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--out") == 0) {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                std::fprintf(stderr, "pavo-tour: --out needs a folder\n%s", kUsage);
+                return 64;
+            }
+            out = argv[++i];
+        } else if (std::strcmp(argv[i], "--no-sip") == 0) {
+            sip = false;
+        } else if (std::strcmp(argv[i], "--keep") == 0) {
+            keep = true;
+        } else {
+            std::fprintf(stderr, "pavo-tour: unknown argument %s\n%s", argv[i], kUsage);
+            return 64;
+        }
+    }
+
+    // A home of its own: the tour is always the client's first run, and leaves the user's
+    // own settings, databases and keyring alone.
+    const std::string run = localplatform::make_run_dir("pavo-tour");
+    if (run.empty()) {
+        std::fprintf(stderr, "pavo-tour: cannot make a folder under $TMPDIR\n");
+        return 2;
+    }
+    setenv("PAVO_CREDENTIALS_FILE_ONLY", "1", 1);
+    if (!getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (out.empty())
+        out = run + "/pictures";
+
+    std::string listKey;
+    const localplatform::ApiServerKeys keys = localplatform::packaged_api_keys(&listKey);
+    localplatform::DemoOperator demo(keys, listKey);
+    localplatform::DemoOperator::Options options;
+    options.sip = sip;
+    options.dir = run + "/platform";
+    std::filesystem::create_directories(options.dir);
+    if (const std::string why = demo.start(options); !why.empty()) {
+        std::fprintf(stderr, "pavo-tour: the demo operator did not start: %s\n", why.c_str());
+        if (!keep)
+            std::filesystem::remove_all(run);
+        return 2;
+    }
+    std::printf("demo operator: api-server %s", demo.apiUrl().c_str());
+    if (sip)
+        std::printf(", voice-proxy %s:%d", demo.voiceHost().c_str(), demo.voicePort());
+    std::printf("\n");
+
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("pavo"));
+
+    ClientOptions client;
+    client.dataFolder = QString::fromStdString(run + "/client");
+    client.apiServer = QString::fromStdString(demo.apiUrl());
+    if (sip) {
+        client.voiceProxyHost = QString::fromStdString(demo.voiceHost());
+        client.voiceProxyPort = demo.voicePort();
+    }
+    std::unique_ptr<ClientSession> session;
+    LaunchedClient launched;
+
+    TourDriver::Client where;
+    where.window = [&] { return launched.window; };
+    where.tabs = [&] { return launched.tabBar.get(); };
+    TourDriver tour(where, QString::fromStdString(out));
+
+    const auto& account = localplatform::demo_account();
+    TourContext context;
+    context.account = QString::fromStdString(account.mobile);
+    context.password = QString::fromStdString(account.password);
+    context.launch = [&](QString* why) {
+        session = std::make_unique<ClientSession>(client);
+        // A tour opens nothing on the desktop: addresses meant for a browser or a dialler
+        // are only named.
+        PavoApplication::shared().setUrlOpener([](const QUrl& url) {
+            std::fprintf(stderr, "pavo-tour: outside address, not opened: %s\n",
+                         qPrintable(url.toDisplayString(QUrl::RemoveQuery)));
+            return true;
+        });
+        launched = session->client();
+        if (!session->launched() || !launched.window) {
+            *why = QStringLiteral("the client did not launch");
+            return false;
+        }
+        return true;
+    };
+    context.logInDirectly = [&] {
+        if (!launched.delegate || launched.delegate->userIsLogined())
+            return;
+        PublicFunction::setLocalDataString(QString::fromStdString(account.uid), "xvid");
+        PublicFunction::setLocalDataString(QString::fromStdString(account.password), "xvpsw");
+        PublicFunction::setLocalDataString(QString::fromStdString(account.mobile), "mobile");
+        // The account's own database, as a login opens it (call records go there).
+        ContactManager::shareInstance().createUserDataBaseWithUserID(QString::fromStdString(account.uid));
+        launched.delegate->setUserIsLogined(true);
+    };
+    runTourSteps(tour, context);
+
+    launched = LaunchedClient{};
+    session.reset();  // the client's orderly shutdown
+    // What the shutdown posted to the main thread (screens released later) runs now: left
+    // for the application object's destructor, it would deadlock there.
+    tour.settle();
+    demo.stop();
+    tour.summary();
+    if (keep)
+        std::printf("client home and platform logs kept in %s\n", run.c_str());
+    else if (out.rfind(run, 0) == 0)
+        std::filesystem::remove_all(run + "/client"), std::filesystem::remove_all(run + "/platform");
+    else
+        std::filesystem::remove_all(run);
+    return tour.exitStatus();
+}
