@@ -2,6 +2,8 @@
 
 #include "TourDriver.h"
 
+#include "app/SystemAlertView.h"
+
 #include "steps/startup.cpp"
 #ifdef PAVO_TOUR_LOGIN
 #include "steps/login.cpp"
@@ -12,6 +14,12 @@
 #ifdef PAVO_TOUR_DIALTAB
 #include "steps/dialtab.cpp"
 #endif
+#ifdef PAVO_TOUR_STRIP
+#include "steps/strip.cpp"
+#endif
+#ifdef PAVO_TOUR_CONTACTS
+#include "steps/contacts.cpp"
+#endif
 
 void runTourSteps(TourDriver& tour, const TourContext& context)
 {
@@ -19,6 +27,26 @@ void runTourSteps(TourDriver& tour, const TourContext& context)
         return;
 #ifdef PAVO_TOUR_LOGIN
     loginTourSteps(tour, context.account, context.password);
+#endif
+#if defined(PAVO_TOUR_LOGIN) && defined(PAVO_TOUR_DIALTAB)
+    // Signed in, the dial tab shows the day's system message over the window; the user
+    // reads it and closes it before going on.
+    tour.step(QStringLiteral("system-message"), [&](QString* why) {
+        DialViewController& dial = DialViewController::shareInstance();
+        if (!tour.waitUntil([&] { return dial.messageAlertView() != nullptr; }, 5000)) {
+            *why = QStringLiteral("no system message popped up after the sign-in");
+            return false;
+        }
+        tour.finishAnimations();
+        tour.tap(dial.messageAlertView()->closeArea());
+        tour.finishAnimations();
+        if (!tour.waitUntil([&] { return dial.messageAlertView() == nullptr; }, 3000)) {
+            *why = QStringLiteral("the system message did not close");
+            return false;
+        }
+        *why = QStringLiteral("the day's system message shown and closed");
+        return true;
+    });
 #endif
     tabBarTourSteps(tour);
 #if defined(PAVO_TOUR_CALLING_CALL) || defined(PAVO_TOUR_DIALTAB)
@@ -30,5 +58,11 @@ void runTourSteps(TourDriver& tour, const TourContext& context)
 #endif
 #ifdef PAVO_TOUR_DIALTAB
     dialTabTourSteps(tour, QStringLiteral(PAVO_SOURCE_DIR "/tests/dialtab/contacts.vcf"), context.calledNumber);
+#endif
+#ifdef PAVO_TOUR_STRIP
+    stripTourSteps(tour);
+#endif
+#ifdef PAVO_TOUR_CONTACTS
+    contactsTourSteps(tour, context.platform);
 #endif
 }

@@ -8,6 +8,10 @@
 
 class TourDriver;
 
+namespace localplatform {
+class ApiServer;
+}
+
 struct TourContext {
     // Launches the client; false (with why) when it cannot.
     std::function<bool(QString* why)> launch;
@@ -18,6 +22,8 @@ struct TourContext {
     // Marks the client logged in with the demo account, as a login would leave it (for
     // the steps that need an account while the login screen's own steps are not built).
     std::function<void()> logInDirectly;
+    // The demo operator's API server (the contact backup's steps read what it received).
+    localplatform::ApiServer* platform = nullptr;
 };
 
 // Runs every step; the driver counts what failed.

@@ -15,6 +15,9 @@
 #include "contact/ContactManager.h"
 #include "client/ClientLaunch.h"
 #include "core/PublicFunction.h"
+#include "engine/conductor/conductor.h"
+#include "engine/media/file_audio_device.h"
+#include "engine/media/wav_file.h"
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/demo/DemoOperator.h"
 #include "localplatform/demo/PackagedKeys.h"
@@ -25,7 +28,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
+#include <numbers>
+#include <vector>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -99,7 +105,25 @@ int main(int argc, char** argv)
         std::printf(", voice-proxy %s:%d", demo.voiceHost().c_str(), demo.voicePort());
     std::printf("\n");
 
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // A tour has no sound card: the call's voice is a tone read from a file, and what comes
+    // back is written beside it, so that the echoing far end can be heard in the steps.
+    {
+        std::vector<int16_t> tone;
+        for (int i = 0; i < 8000 * 4; ++i)
+            tone.push_back(int16_t(std::lround(9000 * std::sin(2 * std::numbers::pi * 800 * i / 8000.0))));
+        wav_write(run + "/sent.wav", 8000, 1, tone);
+        Conductor::options co;
+        co.device_factory = [run] {
+            file_audio_device::options o;
+            o.input_path = run + "/sent.wav";
+            o.output_path = run + "/returned.wav";
+            o.loop_input = true;
+            return std::make_shared<file_audio_device>(o);
+        };
+        co.bind_ip = "127.0.0.1";
+        Conductor::SetOptions(co);
+    }
+
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pavo"));
 
@@ -122,6 +146,7 @@ int main(int argc, char** argv)
     TourContext context;
     context.account = QString::fromStdString(account.mobile);
     context.password = QString::fromStdString(account.password);
+    context.platform = &demo.api();
     context.launch = [&](QString* why) {
         session = std::make_unique<ClientSession>(client);
         // A tour opens nothing on the desktop: addresses meant for a browser or a dialler

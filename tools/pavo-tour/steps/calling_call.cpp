@@ -13,7 +13,9 @@
 #include "engine/api/linphonec.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
+#include "app/SystemAlertView.h"
 #include "screens/calling/CallViewController.h"
+#include "screens/calling/DialViewController.h"
 #include "screens/calling/CallWrapper.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
@@ -114,6 +116,12 @@ bool callingSteps(Harness& t)
         VoiceWatch::remove();
     }
 
+    // The day's system message may have dropped over the call screen meanwhile (the sign-in
+    // fetched it): the user closes it first.
+    if (SystemAlertView* pop = DialViewController::shareInstance().messageAlertView()) {
+        t.tap(pop->closeArea());
+        t.waitUntil([] { return !DialViewController::shareInstance().messageAlertView(); }, 3000);
+    }
     if (!screen->isClosed())
         t.tap(screen->bigHangUpBtn());
     const bool closed = t.waitUntil([&] { return screen->isClosed(); }, 5000);

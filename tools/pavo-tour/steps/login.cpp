@@ -69,9 +69,11 @@ bool loginTourSteps(TourDriver& tour, const QString& account, const QString& pas
         // Editing glides the form up: each tap waits for the glide to end.
         tour.tap(login->accountTextField());
         tour.finishAnimations();
+        login->accountTextField()->becomeFirstResponder();  // as the tap leaves it on a handset
         tour.type(account);
         tour.tap(login->pwdTextField());
         tour.finishAnimations();
+        login->pwdTextField()->becomeFirstResponder();
         tour.type(password);
         tour.settle();
         if (login->accountTextField()->text() != account || login->pwdTextField()->text() != password) {
@@ -91,7 +93,9 @@ bool loginTourSteps(TourDriver& tour, const QString& account, const QString& pas
         return false;
 
     ok &= tour.step(QStringLiteral("login-signed-in"), [&](QString* why) {
-        tour.tap(login->accountLoginButton());
+        // Return in the password field signs in, as the login button does.
+        login->pwdTextField()->becomeFirstResponder();
+        tour.key(Qt::Key_Return);
         tour.finishAnimations();
         PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
         // The server answers, the success text shows for 2 s, then the stack leaves.
