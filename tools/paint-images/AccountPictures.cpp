@@ -2,6 +2,8 @@
 // name and a handset sign, where the form starts below; and the round QQ button.
 #include "AccountPictures.h"
 
+#include "Picture.h"
+
 #include <QFontDatabase>
 #include <QLinearGradient>
 #include <QPainterPath>
@@ -12,17 +14,7 @@ namespace {
 const QColor kBlue(48, 119, 205);
 const QColor kBlueLight(72, 146, 228);
 
-QFont accountFont(double px, bool bold)
-{
-    QString family = QStringLiteral("DejaVu Sans");
-    for (const QString& f : QFontDatabase::families())
-        if (f.contains(QStringLiteral("WenQuanYi Micro Hei"), Qt::CaseInsensitive))
-            family = f;
-    QFont font(family);
-    font.setPixelSize(qRound(px));
-    font.setBold(bold);
-    return font;
-}
+QFont accountFont(double px, bool bold) { return paint::pictureFont(px, bold); }
 
 void background(QPainter& p, QSizeF s)
 {

@@ -1,5 +1,7 @@
 #include "DialTabPictures.h"
 
+#include "Picture.h"
+
 #include <QFontDatabase>
 #include <QLinearGradient>
 #include <QPainterPath>
@@ -12,21 +14,7 @@ const QColor kLetters(130, 136, 146);
 const QColor kKeyLine(222, 224, 228);
 const QColor kKeyDown(214, 230, 250);
 
-QFont font(double px, bool bold = false)
-{
-    static QString family;
-    if (family.isEmpty()) {
-        for (const QString& f : QFontDatabase::families())
-            if (f.contains("WenQuanYi Micro Hei", Qt::CaseInsensitive))
-                family = f;
-        if (family.isEmpty())
-            family = QStringLiteral("DejaVu Sans");
-    }
-    QFont f(family);
-    f.setPixelSize(qRound(px));
-    f.setBold(bold);
-    return f;
-}
+QFont font(double px, bool bold = false) { return paint::pictureFont(px, bold); }
 
 const char* const kKeyLetters[] = {"+", "", "ABC", "DEF", "GHI", "JKL", "MNO", "PQRS", "TUV", "WXYZ"};
 

@@ -2,6 +2,8 @@
 // a line of text, and room at the bottom for the page indicator.
 #include "FirstRunPictures.h"
 
+#include "Picture.h"
+
 #include <QFontDatabase>
 #include <QLinearGradient>
 #include <QPainterPath>
@@ -9,17 +11,7 @@
 namespace paint {
 namespace {
 
-QFont pageFont(double px, bool bold)
-{
-    QString family = QStringLiteral("DejaVu Sans");
-    for (const QString& f : QFontDatabase::families())
-        if (f.contains(QStringLiteral("WenQuanYi Micro Hei"), Qt::CaseInsensitive))
-            family = f;
-    QFont font(family);
-    font.setPixelSize(qRound(px));
-    font.setBold(bold);
-    return font;
-}
+QFont pageFont(double px, bool bold) { return paint::pictureFont(px, bold); }
 
 // The signs, drawn white in a box of 100 x 100 centred on `c`.
 void handset(QPainter& p, QPointF c)

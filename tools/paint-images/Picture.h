@@ -3,6 +3,7 @@
 // The generator paints each at 1x and @2x; the pictures of a group of screens may live in
 // a file of their own.
 
+#include <QFont>
 #include <QPainter>
 #include <QSizeF>
 #include <QString>
@@ -11,6 +12,9 @@
 #include <vector>
 
 namespace paint {
+
+// The pictures' type face: the CJK face the client's texts use, DejaVu Sans without it.
+QFont pictureFont(double px, bool bold = false);
 
 struct Picture {
     QString name;

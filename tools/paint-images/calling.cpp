@@ -20,21 +20,7 @@ const QColor kRed(226, 58, 54);
 const QColor kRedDark(178, 36, 34);
 const QColor kNotice(241, 58, 76);
 
-QFont uiFont(double px, bool bold = false)
-{
-    static QString family;
-    if (family.isEmpty()) {
-        for (const QString& f : QFontDatabase::families())
-            if (f.contains("WenQuanYi Micro Hei", Qt::CaseInsensitive))
-                family = f;
-        if (family.isEmpty())
-            family = QStringLiteral("DejaVu Sans");
-    }
-    QFont f(family);
-    f.setPixelSize(qRound(px));
-    f.setBold(bold);
-    return f;
-}
+QFont uiFont(double px, bool bold = false) { return paint::pictureFont(px, bold); }
 
 QLinearGradient vertical(const QRectF& r, const QColor& top, const QColor& bottom)
 {

@@ -36,26 +36,7 @@ const QColor kGreenDark(32, 136, 68);
 const QColor kRed(232, 62, 58);
 const QColor kPanel(38, 46, 62);
 
-QString fontFamily()
-{
-    static QString family;
-    if (family.isEmpty()) {
-        for (const QString& f : QFontDatabase::families())
-            if (f.contains("WenQuanYi Micro Hei", Qt::CaseInsensitive))
-                family = f;
-        if (family.isEmpty())
-            family = QStringLiteral("DejaVu Sans");
-    }
-    return family;
-}
-
-QFont font(double px, bool bold = false)
-{
-    QFont f(fontFamily());
-    f.setPixelSize(qRound(px));
-    f.setBold(bold);
-    return f;
-}
+QFont font(double px, bool bold = false) { return paint::pictureFont(px, bold); }
 
 using paint::Picture;
 
