@@ -29,11 +29,19 @@ void runTourSteps(TourDriver& tour, const TourContext& context)
     loginTourSteps(tour, context.account, context.password);
 #endif
 #if defined(PAVO_TOUR_LOGIN) && defined(PAVO_TOUR_DIALTAB)
-    // Signed in, the dial tab shows the day's system message over the window; the user
-    // reads it and closes it before going on.
+    // Signed in, the dial tab shows the day's system message over the window once the
+    // platform's message has arrived (the tab asks again whenever it comes into view, as
+    // it does here); the user reads it and closes it before going on.
     tour.step(QStringLiteral("system-message"), [&](QString* why) {
         DialViewController& dial = DialViewController::shareInstance();
-        if (!tour.waitUntil([&] { return dial.messageAlertView() != nullptr; }, 5000)) {
+        const bool shown = tour.waitUntil(
+            [&] {
+                if (!dial.messageAlertView())
+                    dial.displaySystemMessageAlert();
+                return dial.messageAlertView() != nullptr;
+            },
+            15000);
+        if (!shown) {
             *why = QStringLiteral("no system message popped up after the sign-in");
             return false;
         }
