@@ -206,23 +206,7 @@ void PortAudioSoundPlayer::playSystemSound(int soundId)
 
 bool PortAudioSoundPlayer::playShortResource(const QString& name, const QString& ext)
 {
-    const QString path = packagedSoundPath(name, ext);
-    if (path.isNull()) {
-        qCWarning(lcSound) << "no packaged sound" << name << ext;
-        return false;
-    }
-    std::lock_guard lk(control_);
-    if (!openLocked()) {
-        qCInfo(lcSound) << "sound" << QFileInfo(path).fileName() << "not played: no sound output";
-        return false;
-    }
-    QString error;
-    auto samples = samplesFor(path, &error);
-    if (!samples) {
-        qCWarning(lcSound).noquote() << QFileInfo(path).fileName() << "cannot be played:" << error;
-        return false;
-    }
-    return play(Voice{samples, 0, 0, 1.0f, false});
+    return playResource(name, ext, 0, 1.0f, false);
 }
 
 bool PortAudioSoundPlayer::playLongResource(const QString& name, const QString& ext, int repeats, double volume)
@@ -230,6 +214,12 @@ bool PortAudioSoundPlayer::playLongResource(const QString& name, const QString& 
     stop();
     if (name.isEmpty())
         return false;
+    return playResource(name, ext, repeats < 0 ? -1 : repeats, float(std::clamp(volume, 0.0, 1.0)), true);
+}
+
+bool PortAudioSoundPlayer::playResource(const QString& name, const QString& ext, int repeats, float volume,
+                                        bool isLong)
+{
     const QString path = packagedSoundPath(name, ext);
     if (path.isNull()) {
         qCWarning(lcSound) << "no packaged sound" << name << ext;
@@ -246,8 +236,7 @@ bool PortAudioSoundPlayer::playLongResource(const QString& name, const QString& 
         qCWarning(lcSound).noquote() << QFileInfo(path).fileName() << "cannot be played:" << error;
         return false;
     }
-    const float v = float(std::clamp(volume, 0.0, 1.0));
-    return play(Voice{samples, 0, repeats < 0 ? -1 : repeats, v, true});
+    return play(Voice{samples, 0, repeats, volume, isLong});
 }
 
 void PortAudioSoundPlayer::stop()

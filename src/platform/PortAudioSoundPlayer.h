@@ -51,6 +51,8 @@ private:
 
     bool openLocked();
     bool play(Voice voice);
+    // A packaged sound, once or repeated, over the open output.
+    bool playResource(const QString& name, const QString& ext, int repeats, float volume, bool isLong);
     std::shared_ptr<const std::vector<float>> samplesFor(const QString& path, QString* error);
     // The stream's callback: mixes what sounds; false when nothing is left.
     bool render(float* out, unsigned long frames);
