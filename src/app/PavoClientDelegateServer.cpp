@@ -220,6 +220,16 @@ void PavoClientDelegate::saveDefaultServerInfo(const QVariantMap& reply)
         else
             PublicFunction::setLocalDataString(QString::fromUtf8(missing), QString::fromLatin1(key));
     };
+    // A reply section's fields by their settings keys, each with its text when missing.
+    struct Field {
+        const char* field;
+        const char* key;
+        const char* missing;
+    };
+    auto storeFields = [&storeOr](const QVariantMap& from, std::initializer_list<Field> fields) {
+        for (const Field& f : fields)
+            storeOr(from, f.field, f.key, f.missing);
+    };
 
     const QVariant numbers = boot.value(QStringLiteral("display_num_list"));
     const QString numbersText = ReplyValue::text(numbers);
@@ -236,36 +246,36 @@ void PavoClientDelegate::saveDefaultServerInfo(const QVariantMap& reply)
     const QVariantMap checkin = ReplyValue::map(boot.value(QStringLiteral("checkin_config")));
     if (checkin.contains(QStringLiteral("checin_openFlag"))) {
         const QVariantMap f = ReplyValue::map(checkin.value(QStringLiteral("checin_openFlag")));
-        storeOr(f, "checkin_fun_open", "kSignOpenTotalFlag", "0");
-        storeOr(f, "checkin_dial_open", "kSignDialOpenFlag", "0");
-        storeOr(f, "checkin_activity_open", "kSignActivityOpenFlag", "0");
-        storeOr(f, "checkin_more_open", "kSignMoreOpenFlag", "0");
-        storeOr(f, "checkin_more_open_after1", "kSignMoreNotExpOpenDays", "0");
-        storeOr(f, "checkin_more_open_after2", "kSignMoreOpenDays", "0");
-        storeOr(f, "checkin_dial_open_after1", "kSignDialNotExpOpenDays", "0");
-        storeOr(f, "checkin_dial_open_after2", "kSignDialOpenDays", "0");
-        storeOr(f, "checkin_activity_open_after1", "kSignActivityNotExpOpenDays", "0");
-        storeOr(f, "checkin_activity_open_after2", "kSignActivityOpenDays", "0");
+        storeFields(f, {{"checkin_fun_open", "kSignOpenTotalFlag", "0"},
+                        {"checkin_dial_open", "kSignDialOpenFlag", "0"},
+                        {"checkin_activity_open", "kSignActivityOpenFlag", "0"},
+                        {"checkin_more_open", "kSignMoreOpenFlag", "0"},
+                        {"checkin_more_open_after1", "kSignMoreNotExpOpenDays", "0"},
+                        {"checkin_more_open_after2", "kSignMoreOpenDays", "0"},
+                        {"checkin_dial_open_after1", "kSignDialNotExpOpenDays", "0"},
+                        {"checkin_dial_open_after2", "kSignDialOpenDays", "0"},
+                        {"checkin_activity_open_after1", "kSignActivityNotExpOpenDays", "0"},
+                        {"checkin_activity_open_after2", "kSignActivityOpenDays", "0"}});
     }
     if (checkin.contains(QStringLiteral("checkin_info"))) {
         const QVariantMap i = ReplyValue::map(checkin.value(QStringLiteral("checkin_info")));
-        storeOr(i, "checkin_button_title", "kSignHeartTitle", "");
-        storeOr(i, "checkin_jump_target", "kSignHeartTarget", "");
-        storeOr(i, "failed_desc", "kSignFailedDesc", "");
-        storeOr(i, "failed_title", "kSignFailedTitle", "");
-        storeOr(i, "firstIn_leftTime", "kSignFirstInLeftTime", "0");
-        storeOr(i, "secondIn_leftTime", "kSignSecondInLeftTime", "0");
-        storeOr(i, "success_rewardTime", "kSignSuccessDescReward", "0");
-        storeOr(i, "success_reward_leftTime", "kSignSuccessDescLeft", "0");
-        storeOr(i, "success_title", "kSignSuccessTitle", "");
+        storeFields(i, {{"checkin_button_title", "kSignHeartTitle", ""},
+                        {"checkin_jump_target", "kSignHeartTarget", ""},
+                        {"failed_desc", "kSignFailedDesc", ""},
+                        {"failed_title", "kSignFailedTitle", ""},
+                        {"firstIn_leftTime", "kSignFirstInLeftTime", "0"},
+                        {"secondIn_leftTime", "kSignSecondInLeftTime", "0"},
+                        {"success_rewardTime", "kSignSuccessDescReward", "0"},
+                        {"success_reward_leftTime", "kSignSuccessDescLeft", "0"},
+                        {"success_title", "kSignSuccessTitle", ""}});
     }
     if (boot.contains(QStringLiteral("dialModel"))) {
         const QVariantMap d = ReplyValue::map(boot.value(QStringLiteral("dialModel")));
-        storeOr(d, "direct_fee", "kDialModelDirectFee", "");
-        storeOr(d, "callBack_fee", "kDialModelCallBackFee", "");
-        storeOr(d, "direct_rate", "kDialModelDirectRate", "");
-        storeOr(d, "callBack_rate", "kDialModelCallBackRate", "");
-        storeOr(d, "tips", "kDialModelTips", "");
+        storeFields(d, {{"direct_fee", "kDialModelDirectFee", ""},
+                        {"callBack_fee", "kDialModelCallBackFee", ""},
+                        {"direct_rate", "kDialModelDirectRate", ""},
+                        {"callBack_rate", "kDialModelCallBackRate", ""},
+                        {"tips", "kDialModelTips", ""}});
     }
     const QVariant jump = boot.value(QStringLiteral("dila_recommend_jump"));
     store(jump, QStringLiteral("kDialRecommendJumpUrl"));  // an absent value clears it
