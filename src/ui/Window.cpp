@@ -205,8 +205,13 @@ void Window::watchLayer(QWidget* view)
 bool Window::eventFilter(QObject* watched, QEvent* event)
 {
     // A layer that shows or hides hands the keyboard on.
-    if (watched != this && (event->type() == QEvent::Hide || event->type() == QEvent::Show))
+    if (watched != this && (event->type() == QEvent::Hide || event->type() == QEvent::Show)) {
+        auto* layer = qobject_cast<QWidget*>(watched);
+        QWidget* focus = QApplication::focusWidget();
+        if (event->type() == QEvent::Hide && layer && focus && (focus == layer || layer->isAncestorOf(focus)))
+            focusLayer(keyLayer());  // at once: the next key must not reach the hidden layer
         refocusSoon();
+    }
     return View::eventFilter(watched, event);
 }
 
@@ -270,8 +275,12 @@ bool Window::focusNextPrevChild(bool next)
     for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
         if (layer->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
             chain.append(w);
-    if (chain.isEmpty())
+    if (chain.isEmpty()) {
+        // Nothing to tab to: the keys stay with the layer (Esc and Enter reach the window).
+        if (QWidget* focus = QApplication::focusWidget(); !focus || (focus != layer && !layer->isAncestorOf(focus)))
+            focusLayer(layer);
         return true;
+    }
     const int at = int(chain.indexOf(QApplication::focusWidget()));
     const int n = int(chain.size());
     const int to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;

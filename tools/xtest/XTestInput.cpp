@@ -102,6 +102,11 @@ std::unique_ptr<XTestInput> XTestInput::open(QString* why)
         *why = QStringLiteral("the X server has no XTest extension");
         return nullptr;
     }
+    // A stroke is held for tens of milliseconds, but a loaded machine can stall the client
+    // past the server's repeat delay between the press and the release: the server would
+    // then repeat the key. The server is the tour's or the test's own, so repeat is off.
+    XAutoRepeatOff(impl->dpy);
+    XSync(impl->dpy, False);
     int minCode = 0, maxCode = 0, perCode = 0;
     XDisplayKeycodes(impl->dpy, &minCode, &maxCode);
     if (KeySym* map = XGetKeyboardMapping(impl->dpy, KeyCode(minCode), maxCode - minCode + 1, &perCode)) {

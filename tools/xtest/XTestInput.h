@@ -7,7 +7,9 @@
 // would deliver a person's input to; the call returns once the application has taken it
 // (bounded: false when it never arrived).
 //
-// Times are real: while a button or key is held the application runs.
+// Times are real: while a button or key is held the application runs. The server's key
+// repeat is switched off (the server is the tour's or the test's own): a stalled client
+// must not turn one stroke into several.
 
 #include <QObject>
 #include <QPointF>
