@@ -1,5 +1,5 @@
-#include "app/PavoClientDelegate.h"
-#include "app/PavoScreenRegistry.h"
+#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/PavoScreenRegistry.h"
 #include "screens/ScreenRegistry.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/account/SignInOutcome.h"
