@@ -31,6 +31,9 @@ function(pavo_test_folder name)
   endforeach()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE pavo_test_support ${ARG_LINK})
+  # Where the tests find their data files: __FILE__ may be relative to the build folder (the
+  # compiler cache rewrites paths below its base folder), never to where the test runs.
+  target_compile_definitions(${name} PRIVATE PAVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()

@@ -2,12 +2,10 @@
 
 #include "platform/addressbook/VCardImporter.h"
 
-#include <QFileInfo>
-
 using namespace cetest;
 
 namespace {
-QString fixture(const QString& name) { return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + "/data/" + name; }
+QString fixture(const QString& name) { return QStringLiteral(PAVO_SOURCE_DIR "/tests/contact_engine/data/") + name; }
 } // namespace
 
 class VCardImport : public ContactEngineTest {};

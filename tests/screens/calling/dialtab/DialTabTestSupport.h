@@ -18,14 +18,13 @@
 
 #include <QDir>
 #include <QWidget>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 namespace dialtest {
 
 // The packaged test address book: Chinese and Latin names, one to three numbers each.
-inline QString vcardPath() { return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("contacts.vcf")); }
+inline QString vcardPath() { return QStringLiteral(PAVO_SOURCE_DIR "/tests/screens/calling/dialtab/contacts.vcf"); }
 
 inline QString folder()
 {
