@@ -5,7 +5,7 @@
 using namespace cetest;
 
 namespace {
-QString fixture(const QString& name) { return QStringLiteral(PAVO_SOURCE_DIR "/tests/contact_engine/data/") + name; }
+QString fixture(const QString& name) { return QStringLiteral(PAVO_TEST_DIR "/data/") + name; }
 } // namespace
 
 class VCardImport : public ContactEngineTest {};

@@ -24,7 +24,7 @@
 namespace dialtest {
 
 // The packaged test address book: Chinese and Latin names, one to three numbers each.
-inline QString vcardPath() { return QStringLiteral(PAVO_SOURCE_DIR "/tests/screens/calling/dialtab/contacts.vcf"); }
+inline QString vcardPath() { return QStringLiteral(PAVO_TESTS_ROOT "/screens/calling/dialtab/contacts.vcf"); }
 
 inline QString folder()
 {
