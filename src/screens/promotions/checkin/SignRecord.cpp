@@ -1,6 +1,6 @@
 #include "screens/promotions/checkin/SignRecord.h"
 
-#include "app/PavoClientDelegate.h"
+#include "app/shell/PavoClientDelegate.h"
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
 #include "core/SafeName.h"

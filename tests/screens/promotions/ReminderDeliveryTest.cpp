@@ -3,9 +3,9 @@
 // private session bus with a notification service of the test's own); the subscriber's
 // click brings the client to the front on the check-in page (521). In front, a reminder
 // that falls due is not shown and opens nothing.
-#include "app/StartupFixture.h"
+#include "app/shell/StartupFixture.h"
 
-#include "app/CustomNavigationController.h"
+#include "app/navigation/CustomNavigationController.h"
 #include "core/PublicFunction.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/LocalNotifications.h"
