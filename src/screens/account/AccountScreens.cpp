@@ -3,7 +3,7 @@
 #include "screens/ScreenRegistry.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/account/SignInOutcome.h"
-#include "screens/promotions/checkin/SignRecord.h"
+#include "screens/common/SignRecord.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
 

@@ -10,7 +10,7 @@
 #include "platform/DesktopNotifier.h"
 #include "platform/LocalNotifications.h"
 #include "platform/Resources.h"
-#include "screens/promotions/checkin/SignRecord.h"
+#include "screens/common/SignRecord.h"
 #include "support/PrivateSessionBus.h"
 
 #include <QTemporaryDir>

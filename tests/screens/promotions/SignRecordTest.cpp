@@ -9,7 +9,7 @@
 #include "platform/Resources.h"
 #include "screens/ScreenRegistry.h"
 #include "screens/account/SignInOutcome.h"
-#include "screens/promotions/checkin/SignRecord.h"
+#include "screens/common/SignRecord.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "screens/promotions/checkin/SignRecord.h"
+#include "screens/common/SignRecord.h"
 
 #include "app/shell/PavoClientDelegate.h"
 #include "core/PublicFunction.h"
