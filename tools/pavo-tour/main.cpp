@@ -11,8 +11,8 @@
 #include "TourSteps.h"
 #include "XvfbServer.h"
 
-#include "app/PavoApplication.h"
-#include "app/PavoClientDelegate.h"
+#include "app/shell/PavoApplication.h"
+#include "app/shell/PavoClientDelegate.h"
 #include "cli/Arguments.h"
 #include "contact/ContactManager.h"
 #include "client/ClientLaunch.h"
