@@ -3,9 +3,9 @@
 // up while the stack pops to its root (as an ad's link does), then tapped.
 #include "support/UiHarness.h"
 
-#include "screens/calling/CallListViewController.h"
-#include "screens/calling/ContactBackupViewController.h"
-#include "screens/calling/NoticeViewController.h"
+#include "screens/calling/dialtab/CallListViewController.h"
+#include "screens/calling/contacts/ContactBackupViewController.h"
+#include "screens/calling/dialtab/NoticeViewController.h"
 #include "ui/AlertView.h"
 #include "ui/Animator.h"
 #include "ui/Button.h"

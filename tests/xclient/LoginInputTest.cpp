@@ -4,10 +4,10 @@
 // signs in by clicking the button.
 #include "XClient.h"
 
-#include "app/PavoClientDelegate.h"
+#include "app/shell/PavoClientDelegate.h"
 #include "screens/account/LoginViewController.h"
-#include "screens/calling/DialPlateView.h"
-#include "screens/calling/DialViewController.h"
+#include "screens/calling/dialtab/DialPlateView.h"
+#include "screens/calling/dialtab/DialViewController.h"
 #include "localplatform/api/ApiServer.h"
 #include "ui/Button.h"
 #include "ui/Label.h"

@@ -2,11 +2,11 @@
 
 #include "XvfbServer.h"
 
-#include "app/PageScrollView.h"
-#include "app/PavoApplication.h"
-#include "app/PavoClientDelegate.h"
-#include "app/CustomNavigationController.h"
-#include "app/PavoTabBarController.h"
+#include "app/shell/PageScrollView.h"
+#include "app/shell/PavoApplication.h"
+#include "app/shell/PavoClientDelegate.h"
+#include "app/navigation/CustomNavigationController.h"
+#include "app/navigation/PavoTabBarController.h"
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/demo/PackagedKeys.h"
 #include "screens/account/LoginViewController.h"
