@@ -7,6 +7,7 @@
 #include "ContactImages.h"
 #include "DialTabPictures.h"
 #include "FirstRunPictures.h"
+#include "PromotionPictures.h"
 #include "StripPictures.h"
 #include "Picture.h"
 
@@ -337,6 +338,8 @@ std::vector<Picture> pictures()
     for (Picture& pic : paint::firstRunPictures())
         out.push_back(std::move(pic));
     for (Picture& pic : paint::accountPictures())
+        out.push_back(std::move(pic));
+    for (Picture& pic : paint::promotionPictures())
         out.push_back(std::move(pic));
     return out;
 }

@@ -1,6 +1,7 @@
 #include "screens/calling/DialViewController.h"
 
 #include "app/CustomNavigationController.h"
+#include "app/MarkupParser.h"
 #include "app/SystemAlertView.h"
 #include "contact/ABHelper.h"
 #include "contact/ContactManager.h"
@@ -919,7 +920,8 @@ void DialViewController::showSystemMessage()
     if (const auto messages = SysMessageConnection::allSysMessage(); messages && !messages->isEmpty()) {
         const auto& newest = messages->first();
         title = newest->msg_title();
-        message = newest->msg_text();
+        // The pop-up shows the words of a marked-up message, not its tags.
+        message = MarkupParser::plainText(newest->msg_text());
         goPage = newest->msg_redirectPage();
         kind = QString::number(newest->msg_redirectType());
         okButton = newest->msg_buttonTitle();

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Picture.h"
+
+namespace paint {
+
+// The ads and messages screens (PromotionPictures.cpp): the ad page's placeholder
+// "play_top", the picture layer's stand-by "test", the message bubble
+// "more_message_bubble" (stretched below 14 and right of 20 points) with its title strip
+// "more_message_bubble_title", and the wide blue button "regist_reg_btn_normal" /
+// "regist_reg_btn_down" under messages and on the offers page.
+std::vector<Picture> promotionPictures();
+
+} // namespace paint
