@@ -1,7 +1,8 @@
 #pragma once
 // The demo operator: what the client meets on this machine in place of an operator's
 // platform. One account that can log in, with its balance, goods, ads and messages,
-// answered by the loopback API server from the fixtures beside this file; and the SIP
+// answered by the loopback API server from the fixtures beside this file; new subscribers
+// who register by phone, e-mail or prepaid card and then log in (DemoSubscribers); and the SIP
 // side of a direct call: kamailio behind the relay, where the same account registers,
 // and a far end (sipp) that answers every call and echoes the voice.
 //
@@ -10,6 +11,7 @@
 // "@VOICE_HOST@" and "@VOICE_PORT@" (the relay).
 
 #include "localplatform/api/ApiServer.h"
+#include "localplatform/demo/DemoSubscribers.h"
 #include "localplatform/process/PeerProcess.h"
 #include "localplatform/sip/RelayedRegistrar.h"
 
@@ -45,8 +47,9 @@ public:
 
     // `keys`: the signing keys the client uses (the packaged ones for the real client).
     // `addressListKey`: the key of the enciphered address list served at "/serverlist"
-    // (empty: none served).
-    DemoOperator(ApiServerKeys keys, std::string addressListKey = {});
+    // (empty: none served). `passwordKey`: the server key under which an e-mail
+    // registration enciphers its password (empty: no e-mail registration succeeds).
+    DemoOperator(ApiServerKeys keys, std::string addressListKey = {}, std::string passwordKey = {});
     ~DemoOperator();
     DemoOperator(const DemoOperator&) = delete;
     DemoOperator& operator=(const DemoOperator&) = delete;
@@ -63,6 +66,8 @@ public:
     int voicePort() const { return sip_ ? sip_->rport : 0; }
     // The number of fixtures answered by the API server.
     int fixtures() const { return fixtures_; }
+    // The subscribers who registered while the operator ran, and the SMS sent to them.
+    DemoSubscribers& subscribers() { return subscribers_; }
 
 private:
     std::string startSip(const std::string& dir);
@@ -70,6 +75,7 @@ private:
 
     ApiServer api_;
     std::string listKey_;
+    DemoSubscribers subscribers_;
     std::unique_ptr<RelayedRegistrar> sip_;
     PeerProcess farEnd_;
     int fixtures_ = 0;

@@ -9,11 +9,13 @@
 #include "call/CallManager.h"
 #include "call/SelectVPSController.h"
 #include "contact/ContactManager.h"
+#include "core/AccountRecord.h"
 #include "core/ArchivedList.h"
 #include "core/FMDataBaseManager.h"
 #include "core/MakeTelePhoneCellDataNode.h"
 #include "core/MutilPointDetectController.h"
 #include "core/PublicFunction.h"
+#include "core/ReplyValue.h"
 #include "core/WebServerController.h"
 #include "platform/Clock.h"
 #include "platform/HandsetServices.h"
@@ -424,6 +426,8 @@ void PavoClientDelegate::buildMainWindow()
         services_.createUserDatabase(settingText("xvid"));
     } else {
         userIsLogined_ = false;
+        if (AccountRecord::dropUnfinishedSignIn())
+            qCInfo(lcDelegate) << "an account opened without its second step: the login screen, no account id";
         presentLoginScreen();
     }
     // W9. The first-run pages, once.
@@ -546,11 +550,14 @@ void PavoClientDelegate::applicationDidEnterBackground()
 
 void PavoClientDelegate::didReceiveLocalNotification(const QVariantMap& userInfo)
 {
-    (void)userInfo;
     if (PavoApplication::shared().applicationState() != ApplicationState::Inactive)
         return;
     HandsetServices::shared().setApplicationIconBadgeNumber(1);
     HandsetServices::shared().setApplicationIconBadgeNumber(0);
+    // Opened by the subscriber: the page it names (the daily sign-in reminder's check-in).
+    const int page = int(ReplyValue::integerValue(userInfo.value(QLatin1String(kLocalNotificationJumpPage))));
+    if (page > 0 && accountStored())
+        routePageCode(page);
 }
 
 void PavoClientDelegate::shutdown()

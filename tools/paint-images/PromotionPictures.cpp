@@ -5,8 +5,6 @@
 
 namespace {
 
-const QColor kBlue(48, 119, 205);
-const QColor kBlueDark(33, 92, 166);
 const QColor kBubbleLine(214, 218, 224);
 
 // A framed picture sign (a sun over two hills) in `r`.
@@ -26,17 +24,6 @@ void pictureSign(QPainter& p, const QRectF& r, const QColor& ink)
     hills.lineTo(r.right() - r.width() * 0.1, r.bottom() - r.height() * 0.12);
     hills.closeSubpath();
     p.drawPath(hills);
-}
-
-void button(QPainter& p, QSizeF s, const QColor& top, const QColor& bottom)
-{
-    const QRectF r(0.5, 0.5, s.width() - 1, s.height() - 1);
-    QLinearGradient g(r.topLeft(), r.bottomLeft());
-    g.setColorAt(0, top);
-    g.setColorAt(1, bottom);
-    p.setPen(QPen(bottom.darker(115), 1));
-    p.setBrush(g);
-    p.drawRoundedRect(r, 5, 5);
 }
 
 } // namespace
@@ -83,10 +70,6 @@ std::vector<Picture> promotionPictures()
                        p.fillPath(strip, g);
                        p.fillRect(QRectF(12, s.height() - 1, s.width() - 24, 1), QColor(246, 200, 170));
                    }});
-    out.push_back({QStringLiteral("regist_reg_btn_normal"), {290, 40},
-                   [](QPainter& p, QSizeF s) { button(p, s, kBlue.lighter(112), kBlue); }});
-    out.push_back({QStringLiteral("regist_reg_btn_down"), {290, 40},
-                   [](QPainter& p, QSizeF s) { button(p, s, kBlue, kBlueDark); }});
     return out;
 }
 
