@@ -139,10 +139,7 @@ AdCarouselView::AdCarouselView(const QString& adType, const QRectF& frame, int s
     pageControl_->setHidenForSinglePage(true);
     pageControl_->addTarget(ControlEvent::TouchDown, [this](QWidget*) { adPageValueChanged(); });
 
-    adCarouselList_.reserve(2);
-    adCarouselList_.append(createCarouselData());
-    createCarouselView();
-
+    // Observing first: a picture whose download the list below starts may come at once.
     NotificationCenter& center = NotificationCenter::defaultCenter();
     center.addObserver(this, kListFinish, [this](const Notification&) {
         if (Scheduler::shared().isMainThread())
@@ -154,6 +151,11 @@ AdCarouselView::AdCarouselView(const QString& adType, const QRectF& frame, int s
         const QString key = n.userInfo.value(QStringLiteral("imageKey")).toString();
         onMainWhileAlive(life_, [this, key] { newAddJioned(key); });
     });
+
+    adCarouselList_.reserve(2);
+    adCarouselList_.append(createCarouselData());
+    createCarouselView();
+
 }
 
 AdCarouselView::~AdCarouselView()
