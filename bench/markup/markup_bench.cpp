@@ -5,7 +5,7 @@
 //  - tags: 10,000 tags (font, closing font and img in turn) around short words.
 // Each figure is the median of RUNS parses (default 9), in milliseconds.
 //   markup_bench [RUNS]
-#include "app/MarkupParser.h"
+#include "app/views/MarkupParser.h"
 #include "cli/Arguments.h"
 
 #include <QCoreApplication>

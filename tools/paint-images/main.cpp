@@ -4,10 +4,11 @@
 //   pavo-paint-images <output folder>
 //   pavo-paint-images <sheet.png>      (every picture on one sheet, to look at)
 #include "AccountPictures.h"
+#include "CheckInPictures.h"
 #include "ContactImages.h"
 #include "DialTabPictures.h"
 #include "FirstRunPictures.h"
-#include "PromotionPictures.h"
+#include "MessagePictures.h"
 #include "StripPictures.h"
 #include "Picture.h"
 
@@ -339,7 +340,9 @@ std::vector<Picture> pictures()
         out.push_back(std::move(pic));
     for (Picture& pic : paint::accountPictures())
         out.push_back(std::move(pic));
-    for (Picture& pic : paint::promotionPictures())
+    for (Picture& pic : paint::checkInPictures())
+        out.push_back(std::move(pic));
+    for (Picture& pic : paint::messagePictures())
         out.push_back(std::move(pic));
     return out;
 }

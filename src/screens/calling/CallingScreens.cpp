@@ -1,13 +1,13 @@
-#include "app/AdCarouselView.h"
-#include "app/PavoAdView.h"
-#include "app/PavoClientDelegate.h"
-#include "app/PavoScreenRegistry.h"
+#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/PavoScreenRegistry.h"
+#include "app/views/AdCarouselView.h"
+#include "app/views/PavoAdView.h"
 #include "screens/ScreenRegistry.h"
-#include "screens/calling/CallViewController.h"
+#include "screens/calling/call/CallViewController.h"
 #include "screens/calling/CallingLinks.h"
-#include "screens/calling/ContactListViewController.h"
-#include "screens/calling/ContactScreens.h"
-#include "screens/calling/DialViewController.h"
+#include "screens/calling/contacts/ContactListViewController.h"
+#include "screens/calling/contacts/ContactScreens.h"
+#include "screens/calling/dialtab/DialViewController.h"
 
 #include <QPointer>
 

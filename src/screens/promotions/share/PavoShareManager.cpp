@@ -1,7 +1,7 @@
 #include "screens/promotions/share/PavoShareManager.h"
 
-#include "app/PavoApplication.h"
-#include "app/PavoClientDelegate.h"
+#include "app/shell/PavoApplication.h"
+#include "app/shell/PavoClientDelegate.h"
 #include "core/PublicFunction.h"
 #include "platform/Resources.h"
 #include "ui/AlertView.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PavoScreenRegistry.h"
+#include "app/shell/PavoScreenRegistry.h"
 #include "platform/SocialShare.h"
 #include "ui/AlertView.h"
 #include "ui/MessageComposeViewController.h"
