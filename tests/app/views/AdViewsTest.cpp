@@ -330,8 +330,9 @@ TEST_F(AdViews, PagePicturesStoredBrokenAndDownloaded)
     store("301001", {{1, "in", "x", "a"}, {2, "in", "y", "b", false}, {3, "in", "z", "c", false}}, base);
     storePicture("301001_2", QByteArray("no picture"));
     AdCarouselView* c = carousel("301001");
-    // 1 has its picture; 2's file is no picture: the placeholder; 3 is fetched and joins.
-    ASSERT_EQ(c->adCarouselList().size(), 2);
+    // 1 has its picture; 2's file is no picture: the placeholder; 3 is fetched and joins
+    // (perhaps already: the download may be quicker than the test).
+    ASSERT_GE(c->adCarouselList().size(), 2);
     EXPECT_FALSE(c->pageAt(0)->adImageView()->image().isNull());
     EXPECT_EQ(c->pageAt(1)->adImageView()->image().name(), QStringLiteral("play_top"));
     ASSERT_TRUE(pumpUntil([&] { return c->adCarouselList().size() == 3; }));
