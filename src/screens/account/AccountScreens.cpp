@@ -1,9 +1,9 @@
-#include "app/PavoClientDelegate.h"
-#include "app/PavoScreenRegistry.h"
+#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/PavoScreenRegistry.h"
 #include "screens/ScreenRegistry.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/account/SignInOutcome.h"
-#include "screens/promotions/checkin/SignRecord.h"
+#include "screens/common/SignRecord.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
 
