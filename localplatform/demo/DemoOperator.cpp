@@ -13,8 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// name=value pairs joined by "&", each part decoded once.
-std::map<std::string, std::string> fieldsOf(const std::string& text)
+} // namespace
+
+std::map<std::string, std::string> demo_data_fields(const std::string& text)
 {
     std::map<std::string, std::string> out;
     size_t pos = 0;
@@ -30,6 +31,8 @@ std::map<std::string, std::string> fieldsOf(const std::string& text)
     }
     return out;
 }
+
+namespace {
 
 // Registration and calls only for the demo account: kamailio's template checks the
 // password alone.
@@ -60,7 +63,7 @@ std::string demo_fixtures()
 
 std::string demo_login_reply(const std::string& data, const std::string& success)
 {
-    const auto fields = fieldsOf(data);
+    const auto fields = demo_data_fields(data);
     auto field = [&](const char* name) {
         const auto it = fields.find(name);
         return it == fields.end() ? std::string() : it->second;
@@ -75,7 +78,7 @@ std::string demo_login_reply(const std::string& data, const std::string& success
 }
 
 DemoOperator::DemoOperator(ApiServerKeys keys, std::string addressListKey)
-    : api_(std::move(keys)), listKey_(std::move(addressListKey))
+    : api_(std::move(keys)), payments_(demo_fixtures(), demo_account().uid), listKey_(std::move(addressListKey))
 {
 }
 
@@ -138,6 +141,7 @@ std::string DemoOperator::start(const Options& options)
                         const auto data = r.form.find("data");
                         return demo_login_reply(data == r.form.end() ? std::string() : data->second, success);
                     });
+    payments_.install(api_);
     if (!listKey_.empty()) {
         const std::string list = "{\"urls\":[\"" + api_.baseUrl() + "\"]}";
         api_.serveFile("/serverlist", ApiServer::hexUpper(ApiServer::rc4(list, listKey_)));

@@ -10,9 +10,11 @@
 // "@VOICE_HOST@" and "@VOICE_PORT@" (the relay).
 
 #include "localplatform/api/ApiServer.h"
+#include "localplatform/demo/DemoPayments.h"
 #include "localplatform/process/PeerProcess.h"
 #include "localplatform/sip/RelayedRegistrar.h"
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -29,6 +31,10 @@ const DemoAccount& demo_account();
 // The demo operator's fixtures: "<type path>.json" per reply, and files/ served by GET at
 // their path below it ("files/img/ad.png" at "/img/ad.png").
 std::string demo_fixtures();
+
+// The fields of a request's data field: name=value pairs joined by "&", each part decoded
+// once (the client escapes the values it puts there).
+std::map<std::string, std::string> demo_data_fields(const std::string& data);
 
 // The reply to a login request (type path "account/nobind_login") whose data field is
 // `data` ("account=..&passwd=<md5>&ptype=..&netmode=.."): the fixture `success` when the
@@ -57,6 +63,8 @@ public:
     void stop();
 
     ApiServer& api() { return api_; }
+    // The demo account's balance, orders and payment pages (see DemoPayments.h).
+    DemoPayments& payments() { return payments_; }
     std::string apiUrl() const { return api_.baseUrl(); }
     // The voice proxy the client registers with ("127.0.0.1", the relay's port); 0 without SIP.
     std::string voiceHost() const { return "127.0.0.1"; }
@@ -69,6 +77,7 @@ private:
     int loadFixtures();
 
     ApiServer api_;
+    DemoPayments payments_;
     std::string listKey_;
     std::unique_ptr<RelayedRegistrar> sip_;
     PeerProcess farEnd_;
