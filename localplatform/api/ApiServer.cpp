@@ -14,27 +14,6 @@ namespace localplatform {
 
 namespace {
 
-std::map<std::string, std::string> parseForm(const std::string& text)
-{
-    std::map<std::string, std::string> out;
-    size_t pos = 0;
-    while (pos <= text.size()) {
-        size_t amp = text.find('&', pos);
-        if (amp == std::string::npos)
-            amp = text.size();
-        const std::string pair = text.substr(pos, amp - pos);
-        const size_t eq = pair.find('=');
-        if (!pair.empty()) {
-            if (eq == std::string::npos)
-                out[ApiServer::urlDecode(pair)] = "";
-            else
-                out[ApiServer::urlDecode(pair.substr(0, eq))] = ApiServer::urlDecode(pair.substr(eq + 1));
-        }
-        pos = amp + 1;
-    }
-    return out;
-}
-
 std::string jsonEscape(const std::string& s)
 {
     std::string out;
@@ -60,6 +39,7 @@ struct ApiServer::Impl {
     int keyIndex = 1;
     std::string token;
     std::map<std::string, std::string> passwords;
+    std::function<std::string(const std::string&)> passwordSource;
     std::map<std::string, std::string> replies;
     std::map<std::string, Handler> handlers;
     std::map<std::string, PageHandler> pages;
@@ -146,6 +126,27 @@ std::string ApiServer::hexUpper(const std::string& bytes)
     return out;
 }
 
+std::map<std::string, std::string> ApiServer::formFields(const std::string& text)
+{
+    std::map<std::string, std::string> out;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t amp = text.find('&', pos);
+        if (amp == std::string::npos)
+            amp = text.size();
+        const std::string pair = text.substr(pos, amp - pos);
+        const size_t eq = pair.find('=');
+        if (!pair.empty()) {
+            if (eq == std::string::npos)
+                out[ApiServer::urlDecode(pair)] = "";
+            else
+                out[ApiServer::urlDecode(pair.substr(0, eq))] = ApiServer::urlDecode(pair.substr(eq + 1));
+        }
+        pos = amp + 1;
+    }
+    return out;
+}
+
 std::string ApiServer::urlDecode(const std::string& text)
 {
     std::string out;
@@ -179,8 +180,14 @@ std::string ApiServer::expectedSignature(const std::map<std::string, std::string
     std::lock_guard<std::mutex> g(d->lock);
     if (fields["auth_type"] == "uid") {
         auto uid = form.find("uid");
-        auto pw = uid == form.end() ? d->passwords.end() : d->passwords.find(uid->second);
-        text += md5Hex(pw == d->passwords.end() ? std::string() : pw->second);
+        std::string password;
+        if (uid != form.end()) {
+            if (auto pw = d->passwords.find(uid->second); pw != d->passwords.end())
+                password = pw->second;
+            else if (d->passwordSource)
+                password = d->passwordSource(uid->second);
+        }
+        text += md5Hex(password);
     }
     const auto& keys = d->keys.signKeys;
     if (keys.size() != 14)
@@ -230,7 +237,7 @@ bool ApiServer::listen(int port)
         } else {
             r.path = req.path;
         }
-        r.form = parseForm(req.body);
+        r.form = formFields(req.body);
         const std::string expected = expectedSignature(r.form);
         r.signatureOk = !expected.empty() && r.form["sign"] == expected;
         Mode mode;
@@ -396,6 +403,12 @@ void ApiServer::setPassword(const std::string& uid, const std::string& password)
 {
     std::lock_guard<std::mutex> g(d->lock);
     d->passwords[uid] = password;
+}
+
+void ApiServer::setPasswordSource(std::function<std::string(const std::string& uid)> source)
+{
+    std::lock_guard<std::mutex> g(d->lock);
+    d->passwordSource = std::move(source);
 }
 
 void ApiServer::setReply(const std::string& path, const std::string& json)

@@ -66,6 +66,9 @@ public:
     // "kAGWTkType"), and the password of an account for account-mode signatures.
     void setSigning(int mode, int keyIndex, const std::string& token);
     void setPassword(const std::string& uid, const std::string& password);
+    // Where the passwords of accounts not set above come from (accounts opened while the
+    // server runs); it runs under the server's lock: it must not call the server.
+    void setPasswordSource(std::function<std::string(const std::string& uid)> source);
 
     // The JSON body answered for a type path ("account/reg"); "" restores the default
     // {"result":0,"reason":"ok"}. "$DATA" in it stands for the request's data field.
@@ -108,6 +111,8 @@ public:
     static std::string rc4(const std::string& bytes, const std::string& key);
     static std::string hexUpper(const std::string& bytes);
     static std::string urlDecode(const std::string& text);
+    // name=value pairs joined by "&", each name and value decoded once.
+    static std::map<std::string, std::string> formFields(const std::string& text);
     // The signature of a field map as the server checks it.
     std::string expectedSignature(const std::map<std::string, std::string>& fields) const;
     // Default keys for tests (never the packaged ones).

@@ -4,7 +4,6 @@
 #include "localplatform/process/LoopbackPorts.h"
 
 #include <filesystem>
-#include <map>
 #include <thread>
 
 namespace localplatform {
@@ -13,26 +12,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-} // namespace
-
-std::map<std::string, std::string> demo_data_fields(const std::string& text)
+std::string dataOf(const ReceivedRequest& r)
 {
-    std::map<std::string, std::string> out;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t amp = text.find('&', pos);
-        if (amp == std::string::npos)
-            amp = text.size();
-        const std::string pair = text.substr(pos, amp - pos);
-        const size_t eq = pair.find('=');
-        if (eq != std::string::npos)
-            out[ApiServer::urlDecode(pair.substr(0, eq))] = ApiServer::urlDecode(pair.substr(eq + 1));
-        pos = amp + 1;
-    }
-    return out;
+    const auto data = r.form.find("data");
+    return data == r.form.end() ? std::string() : data->second;
 }
-
-namespace {
 
 // Registration and calls only for the demo account: kamailio's template checks the
 // password alone.
@@ -63,7 +47,7 @@ std::string demo_fixtures()
 
 std::string demo_login_reply(const std::string& data, const std::string& success)
 {
-    const auto fields = demo_data_fields(data);
+    const auto fields = ApiServer::formFields(data);
     auto field = [&](const char* name) {
         const auto it = fields.find(name);
         return it == fields.end() ? std::string() : it->second;
@@ -77,8 +61,9 @@ std::string demo_login_reply(const std::string& data, const std::string& success
     return success;
 }
 
-DemoOperator::DemoOperator(ApiServerKeys keys, std::string addressListKey)
-    : api_(std::move(keys)), payments_(demo_fixtures(), demo_account().uid), listKey_(std::move(addressListKey))
+DemoOperator::DemoOperator(ApiServerKeys keys, std::string addressListKey, std::string passwordKey)
+    : api_(std::move(keys)), listKey_(std::move(addressListKey)),
+      subscribers_(std::move(passwordKey), {demo_account().mobile}), payments_(demo_fixtures(), demo_account().uid)
 {
 }
 
@@ -136,11 +121,17 @@ std::string DemoOperator::start(const Options& options)
     const DemoAccount& demo = demo_account();
     // Account-signed requests are checked with the account's password.
     api_.setPassword(demo.uid, demo.password);
+    api_.setPasswordSource([this](const std::string& uid) { return subscribers_.passwordOf(uid); });
     api_.setHandler("account/nobind_login",
-                    [success = read_file(demo_fixtures() + "/account/nobind_login.json")](const ReceivedRequest& r) {
-                        const auto data = r.form.find("data");
-                        return demo_login_reply(data == r.form.end() ? std::string() : data->second, success);
+                    [this, success = read_file(demo_fixtures() + "/account/nobind_login.json")](const ReceivedRequest& r) {
+                        const std::string data = dataOf(r);
+                        if (std::string subscriber = subscribers_.login(data); !subscriber.empty())
+                            return subscriber;
+                        return demo_login_reply(data, success);
                     });
+    api_.setHandler("account/reg", [this](const ReceivedRequest& r) { return subscribers_.phoneRegister(dataOf(r)); });
+    api_.setHandler("account/email_reg", [this](const ReceivedRequest& r) { return subscribers_.emailRegister(dataOf(r)); });
+    api_.setHandler("account/paycard_reg", [this](const ReceivedRequest& r) { return subscribers_.cardRegister(dataOf(r)); });
     payments_.install(api_);
     if (!listKey_.empty()) {
         const std::string list = "{\"urls\":[\"" + api_.baseUrl() + "\"]}";

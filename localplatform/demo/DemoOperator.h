@@ -1,7 +1,8 @@
 #pragma once
 // The demo operator: what the client meets on this machine in place of an operator's
 // platform. One account that can log in, with its balance, goods, ads and messages,
-// answered by the loopback API server from the fixtures beside this file; and the SIP
+// answered by the loopback API server from the fixtures beside this file; new subscribers
+// who register by phone, e-mail or prepaid card and then log in (DemoSubscribers); and the SIP
 // side of a direct call: kamailio behind the relay, where the same account registers,
 // and a far end (sipp) that answers every call and echoes the voice.
 //
@@ -11,10 +12,10 @@
 
 #include "localplatform/api/ApiServer.h"
 #include "localplatform/demo/DemoPayments.h"
+#include "localplatform/demo/DemoSubscribers.h"
 #include "localplatform/process/PeerProcess.h"
 #include "localplatform/sip/RelayedRegistrar.h"
 
-#include <map>
 #include <memory>
 #include <string>
 
@@ -32,10 +33,6 @@ const DemoAccount& demo_account();
 // their path below it ("files/img/ad.png" at "/img/ad.png").
 std::string demo_fixtures();
 
-// The fields of a request's data field: name=value pairs joined by "&", each part decoded
-// once (the client escapes the values it puts there).
-std::map<std::string, std::string> demo_data_fields(const std::string& data);
-
 // The reply to a login request (type path "account/nobind_login") whose data field is
 // `data` ("account=..&passwd=<md5>&ptype=..&netmode=.."): the fixture `success` when the
 // account (its number or id) and the password's MD5 match the demo account, else a
@@ -51,8 +48,9 @@ public:
 
     // `keys`: the signing keys the client uses (the packaged ones for the real client).
     // `addressListKey`: the key of the enciphered address list served at "/serverlist"
-    // (empty: none served).
-    DemoOperator(ApiServerKeys keys, std::string addressListKey = {});
+    // (empty: none served). `passwordKey`: the server key under which an e-mail
+    // registration enciphers its password (empty: no e-mail registration succeeds).
+    DemoOperator(ApiServerKeys keys, std::string addressListKey = {}, std::string passwordKey = {});
     ~DemoOperator();
     DemoOperator(const DemoOperator&) = delete;
     DemoOperator& operator=(const DemoOperator&) = delete;
@@ -63,22 +61,25 @@ public:
     void stop();
 
     ApiServer& api() { return api_; }
-    // The demo account's balance, orders and payment pages (see DemoPayments.h).
-    DemoPayments& payments() { return payments_; }
     std::string apiUrl() const { return api_.baseUrl(); }
     // The voice proxy the client registers with ("127.0.0.1", the relay's port); 0 without SIP.
     std::string voiceHost() const { return "127.0.0.1"; }
     int voicePort() const { return sip_ ? sip_->rport : 0; }
     // The number of fixtures answered by the API server.
     int fixtures() const { return fixtures_; }
+    // The subscribers who registered while the operator ran, and the SMS sent to them.
+    DemoSubscribers& subscribers() { return subscribers_; }
+    // The demo account's balance, orders and payment pages (see DemoPayments.h).
+    DemoPayments& payments() { return payments_; }
 
 private:
     std::string startSip(const std::string& dir);
     int loadFixtures();
 
     ApiServer api_;
-    DemoPayments payments_;
     std::string listKey_;
+    DemoSubscribers subscribers_;
+    DemoPayments payments_;
     std::unique_ptr<RelayedRegistrar> sip_;
     PeerProcess farEnd_;
     int fixtures_ = 0;

@@ -1,7 +1,6 @@
 #include "localplatform/demo/DemoPayments.h"
 
 #include "localplatform/LocalPlatform.h"
-#include "localplatform/demo/DemoOperator.h"
 
 #include <nlohmann/json.hpp>
 
@@ -151,7 +150,7 @@ std::string DemoPayments::newOrderId(const std::string& prefix)
 std::string DemoPayments::orderReply(const ReceivedRequest& r)
 {
     const auto data = r.form.find("data");
-    const auto f = demo_data_fields(data == r.form.end() ? std::string() : data->second);
+    const auto f = ApiServer::formFields(data == r.form.end() ? std::string() : data->second);
     auto field = [&](const char* name) {
         const auto it = f.find(name);
         return it == f.end() ? std::string() : it->second;

@@ -19,4 +19,10 @@ ApiServerKeys packaged_api_keys(std::string* addressListKey)
     return keys;
 }
 
+std::string packaged_password_key()
+{
+    const QVariantMap info = Resources::propertyList("OEMConfigure").toMap().value("ios_software_info").toMap();
+    return info.value("ios_software_server_key").toString().toStdString();
+}
+
 } // namespace localplatform

@@ -11,5 +11,7 @@ namespace localplatform {
 // The 14 signing keys and the number-fetch key; `addressListKey` (when given) gets the key of
 // the enciphered address list. Fewer than 14 keys when the configuration holds no table.
 ApiServerKeys packaged_api_keys(std::string* addressListKey = nullptr);
+// The server key under which the client enciphers passwords (an e-mail registration's).
+std::string packaged_password_key();
 
 } // namespace localplatform

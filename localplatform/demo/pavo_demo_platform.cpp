@@ -2,10 +2,16 @@
 // API server with the demo account's fixtures and, unless --no-sip, kamailio behind the
 // relay with the demo account and a far end that answers and echoes. It prints where
 // everything is, then "READY", and runs until interrupted; every peer it started, it stops.
+// The SMS it sends to new subscribers (their passwords) go to its log (standard error) and,
+// where the desktop has a notification service, show as desktop notifications.
 #include "cli/Arguments.h"
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/demo/DemoOperator.h"
 #include "localplatform/demo/PackagedKeys.h"
+#include "platform/DesktopNotifier.h"
+
+#include <QCoreApplication>
+#include <QString>
 
 #include <pthread.h>
 #include <signal.h>
@@ -14,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -25,6 +32,7 @@ const char* const kUsage =
     "    voice-proxy HOST:PORT the relay in front of kamailio (the client's --voice-proxy)\n"
     "    account NUMBER PASSWORD\n"
     "    READY\n"
+    "  and then, on standard error, each SMS it sends (a new subscriber's password).\n"
     "  --no-sip    the API server only\n"
     "  --keep DIR  the SIP peers' configuration and logs go to DIR and stay there\n";
 
@@ -72,7 +80,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "pavo-demo-platform: cannot make a folder for the SIP peers\n");
         return 1;
     }
-    localplatform::DemoOperator demo(keys, listKey);
+    localplatform::DemoOperator demo(keys, listKey, localplatform::packaged_password_key());
     localplatform::DemoOperator::Options options;
     options.sip = sip;
     options.dir = dir;
@@ -89,8 +97,27 @@ int main(int argc, char** argv)
     std::printf("account %s %s\n", account.mobile.c_str(), account.password.c_str());
     std::printf("READY\n");
     std::fflush(stdout);
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+
+    // The main thread runs the event loop of the desktop notifications; a thread of its own
+    // takes the interrupt and ends the loop.
+    QCoreApplication app(argc, argv);
+    demo.subscribers().setSmsSink([](const localplatform::DemoSms& sms) {
+        std::fprintf(stderr, "sms to %s: %s\n", sms.phone.c_str(), sms.text.c_str());
+        std::fflush(stderr);
+        const QString title = QStringLiteral("短信 %1").arg(QString::fromStdString(sms.phone));
+        const QString text = QString::fromStdString(sms.text);
+        QMetaObject::invokeMethod(QCoreApplication::instance(),
+                                  [title, text] { DesktopNotifier::shared().notify(title, text, {}); },
+                                  Qt::QueuedConnection);
+    });
+    std::thread interrupt([&stopSignals] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    });
+    app.exec();
+    interrupt.join();
+    demo.subscribers().setSmsSink({});
     demo.stop();
     if (keep.empty())
         std::filesystem::remove_all(dir, ec);

@@ -9,6 +9,7 @@
 #include "call/CallManager.h"
 #include "call/SelectVPSController.h"
 #include "contact/ContactManager.h"
+#include "core/AccountRecord.h"
 #include "core/ArchivedList.h"
 #include "core/FMDataBaseManager.h"
 #include "core/MakeTelePhoneCellDataNode.h"
@@ -453,6 +454,8 @@ void PavoClientDelegate::buildMainWindow()
         services_.createUserDatabase(settingText("xvid"));
     } else {
         userIsLogined_ = false;
+        if (AccountRecord::dropUnfinishedSignIn())
+            qCInfo(lcDelegate) << "an account opened without its second step: the login screen, no account id";
         presentLoginScreen();
     }
     // W9. The first-run pages, once.

@@ -1,9 +1,9 @@
 #include "core/AccountRecord.h"
 
 #include "core/PublicFunction.h"
+#include "core/RequestForm.h"
 #include "core/pavo_md5.h"
 
-#include <QUrl>
 
 bool AccountRecord::isSignedIn()
 {
@@ -15,6 +15,15 @@ void AccountRecord::removeSignInKeys()
 {
     for (const char* key : {kMobile, kEmail, kAccountId, kPassword})
         PublicFunction::setLocalDataString(QString(), key);
+}
+
+bool AccountRecord::dropUnfinishedSignIn()
+{
+    if (PublicFunction::getLocalStringDataValue(kAccountId).isEmpty() ||
+        !PublicFunction::getLocalStringDataValue(kPassword).isEmpty())
+        return false;
+    PublicFunction::setLocalDataString(QString(), kAccountId);
+    return true;
 }
 
 void AccountRecord::setCountry(const QString& code, const QString& name)
@@ -49,17 +58,10 @@ int AccountRecord::serverFirstDialMode(int serverDefault, int packaged)
     return serverDefault >= 0 && serverDefault <= 3 ? serverDefault : packaged;
 }
 
-QString AccountRecord::requestAccount(const QString& account, const QString& countryCode)
-{
-    if (countryCode == QLatin1String(kChinaCode))
-        return account;
-    // Only the unreserved characters stay as they are.
-    return QString::fromLatin1(QUrl::toPercentEncoding(account));
-}
-
 QString AccountRecord::loginRequestData(const QString& account, const QString& password)
 {
-    return QStringLiteral("account=%1&passwd=%2&ptype=%3&netmode=%4")
-        .arg(account, pavo_md5::shareUtility().md5(password), PublicFunction::getPlatformInfo(),
-             PublicFunction::getCurrentPhoneNetMode());
+    return RequestForm::join({{"account", account},
+                              {"passwd", pavo_md5::shareUtility().md5(password)},
+                              {"ptype", PublicFunction::getPlatformInfo()},
+                              {"netmode", PublicFunction::getCurrentPhoneNetMode()}});
 }

@@ -36,6 +36,11 @@ public:
     static bool isSignedIn();
     // Forgets "mobile", "email", "xvid" and "xvpsw" (a login button pressed, logout).
     static void removeSignInKeys();
+    // An account id stored without its password (a card opened the account and the process
+    // ended before the second step logged in) signs nobody in: the id goes, so that nothing
+    // reads the client as half signed in; "mobile" stays for the second step. True when an
+    // id was dropped.
+    static bool dropUnfinishedSignIn();
     // The country code and name, and whether the account is a Chinese one.
     static void setCountry(const QString& code, const QString& name);
     // "kLoginBalance" from "basicbalance" (else "balance"); "kNewAccountFirstLoginFlag"
@@ -48,10 +53,8 @@ public:
     // The server's default when it is a dial mode (0 to 3), else the packaged one.
     static int serverFirstDialMode(int serverDefault, int packaged);
 
-    // The account as a login request carries it: as typed for "+86", otherwise
-    // percent-escaped UTF-8 with every reserved character escaped ("@" included).
-    static QString requestAccount(const QString& account, const QString& countryCode);
     // Request type 7's data: "account=%@&passwd=%@&ptype=%@&netmode=%@" with the password's
-    // MD5, the platform info and the network mode.
+    // MD5, the platform info and the network mode, each value escaped on its own (an e-mail
+    // address's "@" and "+", a typed "&" or "=" stay inside the account).
     static QString loginRequestData(const QString& account, const QString& password);
 };

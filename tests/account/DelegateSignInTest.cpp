@@ -146,3 +146,19 @@ TEST_F(DelegateSignInTest, AStoredAccountStartsWithoutTheLoginScreen)
     PavoClientDelegate& d = s.launch();
     EXPECT_FALSE(d.loginNavigation());
 }
+
+TEST_F(DelegateSignInTest, ACardOpenedAccountWithoutItsSecondStepStartsOnTheLoginStack)
+{
+    // The card opening stored the account id and the number; the process ended before the
+    // second step's login stored a password.
+    PublicFunction::setLocalDataBoolen(true, "kShowSlidScreenFlag");
+    PublicFunction::setLocalDataString("10002", "xvid");
+    PublicFunction::setLocalDataString("13912345678", "mobile");
+    PavoClientDelegate& d = s.launch();
+    EXPECT_FALSE(d.userIsLogined());
+    auto stack = d.loginNavigation();
+    ASSERT_TRUE(stack) << "no login stack over the tab bar";
+    EXPECT_TRUE(dynamic_cast<LoginViewController*>(stack->topViewController()));
+    EXPECT_TRUE(PublicFunction::getLocalStringDataValue("xvid").isEmpty()) << "no half-signed-in account id";
+    EXPECT_EQ(PublicFunction::getLocalStringDataValue("mobile"), "13912345678") << "kept for the second step";
+}

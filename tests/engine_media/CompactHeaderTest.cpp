@@ -166,3 +166,21 @@ TEST(CompactHeader, ReceiverExtendsSequenceAndTimestampAcrossTheirWrap)
     EXPECT_EQ((gc[2] << 8) | gc[3], 1024);
     EXPECT_EQ((gb[2] << 8) | gb[3], 1023);
 }
+
+TEST(CompactHeader, SenderUnitsRunOnAcrossTheRtpTimestampWrap)
+{
+    // The stream starts at a random timestamp: one that wraps within the call must not
+    // restart the units (a receiver would take the packets as repeats).
+    compact_sender_state st;
+    const uint32_t start = 0xFFFFFFFFu - 160 * 3 + 1;
+    uint32_t last_units = 0;
+    for (int i = 0; i < 8; ++i) {
+        auto p = compress(st, rtp(18, uint16_t(i), start + 160u * uint32_t(i), 1, 20));
+        const uint32_t units = (uint32_t(p[2] & 0x3F) << 8) | p[3];
+        if (i > 0) {
+            EXPECT_EQ(units, last_units + 2) << i;
+        }
+        last_units = units;
+    }
+    EXPECT_EQ(last_units, 14u);
+}

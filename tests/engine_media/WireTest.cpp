@@ -257,3 +257,27 @@ TEST(LoopbackCall, PacketModeCallLongerThanTheSequenceWrapKeepsItsAudio)
         EXPECT_GT(ratio, 0.8) << "second " << second;
     }
 }
+
+TEST(Wire, SequenceAndTimestampStartAtRandomValuesAndRunOnFromThere)
+{
+    // Four calls' first packets: a party off the path cannot know where a stream starts.
+    std::vector<uint16_t> first_seq;
+    std::vector<uint32_t> first_ts;
+    for (int call = 0; call < 4; ++call) {
+        sender_fixture f("G729");
+        ASSERT_TRUE(f.run(200));
+        const auto packets = f.peer.drain();
+        ASSERT_GE(packets.size(), 8u);
+        first_seq.push_back(rtp_view(packets[0]).seq());
+        first_ts.push_back(rtp_view(packets[0]).ts());
+        for (size_t i = 1; i < packets.size(); ++i) {
+            rtp_view prev(packets[i - 1]), cur(packets[i]);
+            EXPECT_EQ(cur.seq(), uint16_t(prev.seq() + 1)) << i;
+            EXPECT_EQ(cur.ts(), prev.ts() + 160u) << i;
+        }
+    }
+    const auto all_same = [](const auto& v) { return std::all_of(v.begin(), v.end(), [&](auto x) { return x == v[0]; }); };
+    EXPECT_FALSE(all_same(first_seq)) << first_seq[0];
+    EXPECT_FALSE(all_same(first_ts)) << first_ts[0];
+    EXPECT_TRUE(std::any_of(first_ts.begin(), first_ts.end(), [](uint32_t t) { return t != 0; }));
+}

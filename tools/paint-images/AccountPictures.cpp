@@ -1,5 +1,7 @@
-// The login screen's pictures: a light page under a band of the client's blue with the
-// name and a handset sign, where the form starts below; and the round QQ button.
+// The account screens' pictures: a light page under a band of the client's blue with the
+// name and a handset sign, where the form starts below; the round QQ button; and the
+// registration screens' buttons (a blue one for white titles, a lighter blue one for the
+// login, a white one with a grey rim for the way back), each with its pressed form.
 #include "AccountPictures.h"
 
 #include "Picture.h"
@@ -51,6 +53,17 @@ void background(QPainter& p, QSizeF s)
     p.drawText(QRectF(132, 26, 140, 40), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Pavo"));
 }
 
+// A rounded button face; pressed, a shade darker.
+std::function<void(QPainter&, QSizeF)> buttonFace(QColor fill, QColor rim, bool pressed)
+{
+    return [=](QPainter& p, QSizeF s) {
+        const QRectF r(0.5, 0.5, s.width() - 1, s.height() - 1);
+        p.setPen(QPen(rim, 1));
+        p.setBrush(pressed ? fill.darker(118) : fill);
+        p.drawRoundedRect(r, 5, 5);
+    };
+}
+
 } // namespace
 
 std::vector<Picture> accountPictures()
@@ -67,6 +80,19 @@ std::vector<Picture> accountPictures()
                        p.setFont(accountFont(36, true));
                        p.drawText(r, Qt::AlignCenter, QStringLiteral("QQ"));
                    }});
+    const QSizeF button(286, 43);
+    const struct {
+        const char* name;
+        QColor fill, rim;
+    } buttons[] = {
+        {"regist_reg_btn", kBlue, kBlue.darker(115)},
+        {"regist_login_btn", kBlueLight, kBlue},
+        {"regist_common_btn", Qt::white, QColor(185, 185, 185)},
+    };
+    for (const auto& b : buttons) {
+        out.push_back({QStringLiteral("%1_normal").arg(QLatin1String(b.name)), button, buttonFace(b.fill, b.rim, false)});
+        out.push_back({QStringLiteral("%1_down").arg(QLatin1String(b.name)), button, buttonFace(b.fill, b.rim, true)});
+    }
     return out;
 }
 

@@ -89,7 +89,7 @@ int main(int argc, char** argv)
 
     std::string listKey;
     const localplatform::ApiServerKeys keys = localplatform::packaged_api_keys(&listKey);
-    localplatform::DemoOperator demo(keys, listKey);
+    localplatform::DemoOperator demo(keys, listKey, localplatform::packaged_password_key());
     localplatform::DemoOperator::Options options;
     options.sip = sip;
     options.dir = run + "/platform";

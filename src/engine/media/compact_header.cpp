@@ -61,7 +61,8 @@ size_t compact_compress(compact_sender_state& state, uint8_t* packet, size_t len
     if (!state.started) {
         state.started = true;
         state.base_timestamp = timestamp;
-    } else if (timestamp > state.base_timestamp) {
+    } else if (static_cast<int32_t>(timestamp - state.base_timestamp) > 0) {
+        // Compared modulo 2^32: the stream starts at a random timestamp and may wrap.
         units = (timestamp - state.base_timestamp) / kCompactTimestampUnit;
     } else {
         state.base_timestamp = timestamp;

@@ -2,6 +2,7 @@
 
 #include "engine/media/codec_db.h"
 #include "engine/media/compact_header.h"
+#include "engine/media/media_random.h"
 #include "engine/media/media_trace.h"
 #include "engine/media/rtcp_report.h"
 #include "engine/media/rtp_source_filter.h"
@@ -154,6 +155,10 @@ voice_channel::voice_channel(int id, voice_channel_listener* listener, std::shar
     rtp_session_enable_rtcp(session_, TRUE);
     rtp_session_set_rtcp_report_interval(session_, 5000);
     rtp_session_set_payload_type(session_, 0);
+    // The first sequence number and timestamp are drawn at random (RFC 3550), so that
+    // only a party that sees the stream can make packets that fit into it.
+    rtp_session_set_seq_number(session_, static_cast<uint16_t>(media_random_u32()));
+    send_timestamp_ = media_random_u32();
     // The SSRC may change when the proxy restarts a stream. The source filter lets a new
     // one through only once it has proved itself; the stack then follows it at once.
     rtp_session_set_ssrc_changed_threshold(session_, 0);

@@ -383,8 +383,7 @@ void LoginViewController::uuLoginAction()
     isLogining_ = true;
     WebServerController::sharedInstance().requestHttpServer(
         0, 7,
-        {{QStringLiteral("data"),
-          AccountRecord::loginRequestData(AccountRecord::requestAccount(account, chooseCountryCode_), password)}});
+        {{QStringLiteral("data"), AccountRecord::loginRequestData(account, password)}});
 }
 
 void LoginViewController::receiveLoginData(const QVariantMap& reply)

@@ -1,0 +1,258 @@
+#include "localplatform/demo/DemoSubscribers.h"
+
+#include "localplatform/api/ApiServer.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+
+namespace localplatform {
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr char kSoftwareName[] = "Pavo电话";
+
+std::string reply(const json& body)
+{
+    // Whatever bytes a request carried, the reply stays valid JSON.
+    return body.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string failure(int result, const std::string& reason) { return reply({{"result", result}, {"reason", reason}}); }
+
+std::string field(const std::map<std::string, std::string>& fields, const char* name)
+{
+    const auto it = fields.find(name);
+    return it == fields.end() ? std::string() : it->second;
+}
+
+bool isMobileNumber(const std::string& s)
+{
+    return s.size() == 11 && s[0] == '1' && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+// Upper- or lower-case hex to bytes; false for anything else.
+bool fromHex(const std::string& hex, std::string* out)
+{
+    if (hex.empty() || hex.size() % 2)
+        return false;
+    auto nibble = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    out->clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int hi = nibble(hex[i]), lo = nibble(hex[i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        out->push_back(static_cast<char>(hi * 16 + lo));
+    }
+    return true;
+}
+
+size_t characters(const std::string& utf8)
+{
+    return size_t(std::count_if(utf8.begin(), utf8.end(), [](unsigned char c) { return (c & 0xC0) != 0x80; }));
+}
+
+} // namespace
+
+const std::vector<DemoCard>& demo_cards()
+{
+    static const std::vector<DemoCard> cards = {
+        {"880000000000000001", "10.00"},
+        {"880000000000000002", "10.00"},
+        {"880000000000000003", "30.00"},
+    };
+    return cards;
+}
+
+DemoSubscribers::DemoSubscribers(std::string passwordKey, std::vector<std::string> takenNumbers, std::string firstUid)
+    : passwordKey_(std::move(passwordKey)),
+      taken_(std::move(takenNumbers)),
+      nextUid_(std::stol(firstUid)),
+      random_(std::random_device{}())
+{
+}
+
+void DemoSubscribers::setSmsSink(SmsSink sink)
+{
+    std::lock_guard g(lock_);
+    sink_ = std::move(sink);
+}
+
+std::string DemoSubscribers::makePassword()
+{
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::string p;
+    for (int i = 0; i < 6; ++i)
+        p += char('0' + digit(random_));
+    return p;
+}
+
+DemoSubscribers::Account* DemoSubscribers::findByMobile(const std::string& mobile)
+{
+    for (auto& [uid, a] : accounts_)
+        if (!mobile.empty() && a.mobile == mobile)
+            return &a;
+    return nullptr;
+}
+
+DemoSubscribers::Account* DemoSubscribers::findByLogin(const std::string& account)
+{
+    if (account.empty())
+        return nullptr;
+    if (auto it = accounts_.find(account); it != accounts_.end())
+        return &it->second;
+    for (auto& [uid, a] : accounts_)
+        if (a.mobile == account || a.email == account)
+            return &a;
+    return nullptr;
+}
+
+std::string DemoSubscribers::open(Account account)
+{
+    account.uid = std::to_string(nextUid_++);
+    const std::string uid = account.uid;
+    accounts_[uid] = std::move(account);
+    return uid;
+}
+
+void DemoSubscribers::sendPassword(const std::string& phone, const std::string& password)
+{
+    DemoSms sms{phone,
+                std::string("【") + kSoftwareName + "】您的账号已开通，登录密码：" + password +
+                    "。请在客户端输入此密码登录，并妥善保管。",
+                password};
+    sent_.push_back(std::move(sms));
+}
+
+std::string DemoSubscribers::phoneRegister(const std::string& data)
+{
+    const auto fields = ApiServer::formFields(data);
+    const std::string phone = field(fields, "phone");
+    SmsSink sink;
+    DemoSms sms;
+    {
+        std::lock_guard g(lock_);
+        if (!isMobileNumber(phone))
+            return failure(2, "手机号码格式不正确");
+        if (std::find(taken_.begin(), taken_.end(), phone) != taken_.end() || findByMobile(phone))
+            return failure(3, "该手机号码已注册，请直接登录");
+        const std::string password = makePassword();
+        open({{}, phone, {}, password, "0.00"});
+        sendPassword(phone, password);
+        sms = sent_.back();
+        sink = sink_;
+    }
+    if (sink)
+        sink(sms);
+    return reply({{"result", 0}, {"reason", "注册成功，密码已通过短信发送到您的手机，请查收"}});
+}
+
+std::string DemoSubscribers::cardRegister(const std::string& data)
+{
+    const auto fields = ApiServer::formFields(data);
+    const std::string phone = field(fields, "phone");
+    const std::string key = field(fields, "cardkey");
+    SmsSink sink;
+    DemoSms sms;
+    std::string uid, value;
+    {
+        std::lock_guard g(lock_);
+        if (!isMobileNumber(phone))
+            return failure(2, "手机号码格式不正确");
+        const auto& cards = demo_cards();
+        const auto card = std::find_if(cards.begin(), cards.end(), [&](const DemoCard& c) { return c.key == key; });
+        if (card == cards.end())
+            return failure(4, "卡密码错误，请核对后重试");
+        if (std::find(usedCards_.begin(), usedCards_.end(), key) != usedCards_.end())
+            return failure(5, "该卡已被使用");
+        if (std::find(taken_.begin(), taken_.end(), phone) != taken_.end() || findByMobile(phone))
+            return failure(3, "该手机号码已注册，请登录后充值");
+        usedCards_.push_back(key);
+        const std::string password = makePassword();
+        value = card->value;
+        uid = open({{}, phone, {}, password, value});
+        sendPassword(phone, password);
+        sms = sent_.back();
+        sink = sink_;
+    }
+    if (sink)
+        sink(sms);
+    return reply({{"result", 0},
+                  {"reason", "开户成功！账号已充值" + value + "元，登录密码已通过短信发送到" + phone + "，请查收后登录。"},
+                  {"uid", uid}});
+}
+
+std::string DemoSubscribers::emailRegister(const std::string& data)
+{
+    const auto fields = ApiServer::formFields(data);
+    const std::string email = field(fields, "account");
+    std::string cipher, password;
+    if (passwordKey_.empty() || !fromHex(field(fields, "passwd"), &cipher))
+        return failure(6, "参数错误");
+    password = ApiServer::rc4(cipher, passwordKey_);
+    const size_t at = email.find('@');
+    if (at == std::string::npos || at == 0 || at + 1 == email.size())
+        return failure(2, "邮箱地址格式不正确");
+    if (characters(password) < 6 || characters(password) > 16)
+        return failure(4, "密码长度应为6到16位");
+    std::string uid;
+    {
+        std::lock_guard g(lock_);
+        if (findByLogin(email))
+            return failure(3, "该邮箱已注册，请直接登录");
+        uid = open({{}, {}, email, password, "0.00"});
+        accounts_[uid].loggedIn = true;  // the registration signs the subscriber in
+    }
+    return reply({{"result", 0}, {"reason", "注册成功"}, {"uid", uid}, {"email", email}, {"mobile", ""},
+                  {"basicbalance", "0.00"}, {"first", "1"}});
+}
+
+std::string DemoSubscribers::login(const std::string& data)
+{
+    const auto fields = ApiServer::formFields(data);
+    std::lock_guard g(lock_);
+    Account* a = findByLogin(field(fields, "account"));
+    if (!a)
+        return {};
+    if (field(fields, "passwd") != ApiServer::md5Hex(a->password))
+        return failure(3, "密码错误");
+    const bool first = !a->loggedIn;
+    a->loggedIn = true;
+    return reply({{"result", 0}, {"reason", "登录成功"}, {"uid", a->uid}, {"mobile", a->mobile}, {"email", a->email},
+                  {"basicbalance", a->balance}, {"first", first ? "1" : "0"}});
+}
+
+std::string DemoSubscribers::passwordOf(const std::string& uid) const
+{
+    std::lock_guard g(lock_);
+    const auto it = accounts_.find(uid);
+    return it == accounts_.end() ? std::string() : it->second.password;
+}
+
+std::vector<DemoSms> DemoSubscribers::messages() const
+{
+    std::lock_guard g(lock_);
+    return sent_;
+}
+
+std::string DemoSubscribers::lastPasswordSentTo(const std::string& phone) const
+{
+    std::lock_guard g(lock_);
+    for (auto it = sent_.rbegin(); it != sent_.rend(); ++it)
+        if (it->phone == phone)
+            return it->password;
+    return {};
+}
+
+} // namespace localplatform

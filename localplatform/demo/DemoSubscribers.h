@@ -1,0 +1,82 @@
+#pragma once
+// The demo operator's new subscribers: what the platform does with a registration by phone
+// (request type 2), by e-mail (type 3) or with a prepaid card (type 6), and the logins of
+// the accounts so opened (type 7). A phone or card registration makes the password itself
+// and "sends" it by SMS (to the sink, and into the list of messages sent); the subscriber
+// then logs in with it. An e-mail registration takes the subscriber's own password,
+// enciphered with the operator's server key, and signs in at once. Replies carry Chinese
+// reasons, as the real platform's do.
+//
+// Every entry point takes the request's data field ("phone=..&device_id=.."), each value
+// escaped on its own, and answers the reply's JSON. Thread-safe: the API server calls it
+// from its own threads.
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace localplatform {
+
+// A text message the platform sent to a subscriber's phone.
+struct DemoSms {
+    std::string phone;
+    std::string text;
+    std::string password;  // the password the text carries
+};
+
+// The prepaid cards the demo operator accepts for opening an account, each good once.
+struct DemoCard {
+    std::string key;
+    std::string value;  // the balance it brings, in yuan ("10.00")
+};
+const std::vector<DemoCard>& demo_cards();
+
+class DemoSubscribers {
+public:
+    using SmsSink = std::function<void(const DemoSms&)>;
+
+    // `passwordKey`: the RC4 key of the e-mail registration's password (the operator's
+    // server key); `takenNumbers`: numbers that have an account already (the demo account's).
+    DemoSubscribers(std::string passwordKey, std::vector<std::string> takenNumbers, std::string firstUid = "10002");
+
+    // Called on the API server's thread for every SMS, after it is listed.
+    void setSmsSink(SmsSink sink);
+
+    std::string phoneRegister(const std::string& data);  // type 2, "account/reg"
+    std::string emailRegister(const std::string& data);  // type 3, "account/email_reg"
+    std::string cardRegister(const std::string& data);   // type 6, "account/paycard_reg"
+    // Type 7 for an account opened here; empty when the account is none of these.
+    std::string login(const std::string& data);
+
+    // The password of an account opened here ("" for none), for account signatures.
+    std::string passwordOf(const std::string& uid) const;
+    std::vector<DemoSms> messages() const;
+    // The password in the last SMS to a number; "" when none was sent.
+    std::string lastPasswordSentTo(const std::string& phone) const;
+
+private:
+    struct Account {
+        std::string uid, mobile, email, password, balance;
+        bool loggedIn = false;
+    };
+    std::string open(Account account);  // the new uid; under lock_
+    void sendPassword(const std::string& phone, const std::string& password);  // under lock_
+    Account* findByMobile(const std::string& mobile);
+    Account* findByLogin(const std::string& account);
+    std::string makePassword();
+
+    mutable std::mutex lock_;
+    std::string passwordKey_;
+    std::vector<std::string> taken_;
+    long nextUid_;
+    std::map<std::string, Account> accounts_;  // by uid
+    std::vector<std::string> usedCards_;
+    std::vector<DemoSms> sent_;
+    SmsSink sink_;
+    std::mt19937 random_;
+};
+
+} // namespace localplatform
