@@ -1,8 +1,9 @@
-#include "app/PavoClientDelegate.h"
-#include "app/PavoScreenRegistry.h"
+#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/PavoScreenRegistry.h"
 #include "screens/ScreenRegistry.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/account/SignInOutcome.h"
+#include "screens/common/SignRecord.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
 
@@ -20,8 +21,7 @@ public:
     void clearLastAccountInfo() override { with([](PavoClientDelegate& d) { d.clearLastAccountInfo(); }); }
     void getUserInfo() override { with([](PavoClientDelegate& d) { d.getUserInfo(); }); }
     void getAdInfoList() override { with([](PavoClientDelegate& d) { d.getAdInfoList(); }); }
-    // The daily sign-in reminder comes with the promotion screens; none is scheduled yet.
-    void renewSignReminder() override {}
+    void renewSignReminder() override { SignRecord::reNotice(); }
     void removeLoginStack(ui::NavigationController* loginStack) override
     {
         // The delegate keeps the stack while its view is on the window: taking the view off

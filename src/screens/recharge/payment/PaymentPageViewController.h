@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/WebsiteViewController.h"
+#include "app/views/WebsiteViewController.h"
 
 #include <functional>
 #include <optional>
