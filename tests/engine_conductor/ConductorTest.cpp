@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -212,6 +213,30 @@ TEST_F(ConductorTest, WithoutATableOfItsOwnTheChannelBindsFromTheHandsetTable)
     const int port = c->LocalPort();
     EXPECT_GE(port, 15004);
     EXPECT_LE((port - 15004) % 5000, 100) << port;
+}
+
+TEST_F(ConductorTest, TheHandsetTablesPortCannotBeForeseen)
+{
+    // Call after call, the voice port is somewhere else in the table: a stranger cannot
+    // aim at it before the offer names it.
+    use_ports({});
+    std::set<int> ports;
+    for (int call = 0; call < 8; ++call) {
+        const int port = engine.ReserveAudioPort();
+        ASSERT_GT(port, 0);
+        EXPECT_GE(port, 15004);
+        EXPECT_LE((port - 15004) % 5000, 100) << port;
+        ports.insert(port);
+        MediaStreamParams p;
+        p.payload_type = 18;
+        snprintf(p.remote_addr, sizeof p.remote_addr, "127.0.0.1");
+        p.remote_port = peer.port();
+        p.local_port = port;
+        ASSERT_EQ(engine.StartAudio(&p), 0);
+        EXPECT_EQ(c->LocalPort(), port);
+        engine.StopAudio();
+    }
+    EXPECT_GE(ports.size(), 4u);
 }
 
 TEST_F(ConductorTest, TheAdvertisedPortIsTheReceivingPortWhenTheFirstIsBusy)

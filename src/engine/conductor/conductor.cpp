@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -47,6 +48,17 @@ constexpr rate_step kRateSteps[] = {
 
 // The local receive ports, tried in this order, then each plus 1, plus 2 ... plus 100.
 constexpr int kPortTable[] = {15004, 20004, 25004, 30004, 35004, 40004, 45004, 50004, 55004, 60004, 65004};
+constexpr int kPortSteps = 101;
+
+// Where the search of the handset's table starts: anywhere among its ports, so that no
+// one outside the call knows which port its voice arrives on before the offer says it.
+size_t random_start(size_t candidates)
+{
+    static std::mutex m;
+    static std::mt19937_64 gen{std::random_device{}()};
+    std::lock_guard lk(m);
+    return std::uniform_int_distribution<size_t>(0, candidates - 1)(gen);
+}
 
 class engine_probe final : public conductor_channel_probe {
 public:
@@ -287,19 +299,21 @@ int Conductor::bind_local_port(int channel)
     const char* ip = g_options.bind_ip.empty() ? nullptr : g_options.bind_ip.c_str();
     quiet_trace_ = true;
     int bound = -1;
-    const std::vector<int> table = g_options.port_table.empty()
-                                       ? std::vector<int>(std::begin(kPortTable), std::end(kPortTable))
-                                       : g_options.port_table;
-    for (int plus = 0; plus <= 100 && bound < 0; ++plus)
-        for (int base : table) {
-            const int port = base + plus;
-            if (port > 65534)
-                continue; // its RTCP port would not exist
-            if (engine_->SetLocalReceiver(channel, port, ip) == 0) {
-                bound = port;
-                break;
-            }
-        }
+    const bool own_table = !g_options.port_table.empty();
+    const std::vector<int> table = own_table ? g_options.port_table
+                                             : std::vector<int>(std::begin(kPortTable), std::end(kPortTable));
+    // The ports in order: each of the table, then each plus 1, plus 2...; a table of the
+    // caller's own is searched from its first port.
+    const size_t count = table.size() * kPortSteps;
+    const size_t start = own_table ? 0 : random_start(count);
+    for (size_t i = 0; i < count && bound < 0; ++i) {
+        const size_t k = (start + i) % count;
+        const int port = table[k % table.size()] + static_cast<int>(k / table.size());
+        if (port > 65534)
+            continue; // its RTCP port would not exist
+        if (engine_->SetLocalReceiver(channel, port, ip) == 0)
+            bound = port;
+    }
     quiet_trace_ = false;
     return bound;
 }

@@ -63,7 +63,8 @@ public:
         bool run_threads = true;
         int tick_ms = 3000;
         // The local ports tried in order, each then + 1, + 2...; empty: the handset's table
-        // (15004, 20004, ... 65004). Tests give ports of their own, free on a shared machine.
+        // (15004, 20004, ... 65004), searched from a random place in it. Tests give ports of
+        // their own, free on a shared machine, searched from the first.
         std::vector<int> port_table;
     };
     static void SetOptions(options opts);
