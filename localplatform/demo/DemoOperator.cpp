@@ -138,12 +138,9 @@ std::string DemoOperator::start(const Options& options)
     api_.setHandler("account/reg", [this](const ReceivedRequest& r) { return subscribers_.phoneRegister(dataOf(r)); });
     api_.setHandler("account/email_reg", [this](const ReceivedRequest& r) { return subscribers_.emailRegister(dataOf(r)); });
     api_.setHandler("account/paycard_reg", [this](const ReceivedRequest& r) { return subscribers_.cardRegister(dataOf(r)); });
-<<<<<<< HEAD
     payments_.install(api_);
-=======
     api_.setHandler("check_in", [this](const ReceivedRequest& r) { return promotions_.checkIn(uidOf(r)); });
     api_.setHandler("bounty/award_money", [this](const ReceivedRequest& r) { return promotions_.awardMoney(uidOf(r)); });
->>>>>>> main
     if (!listKey_.empty()) {
         const std::string list = "{\"urls\":[\"" + api_.baseUrl() + "\"]}";
         api_.serveFile("/serverlist", ApiServer::hexUpper(ApiServer::rc4(list, listKey_)));

@@ -11,11 +11,8 @@
 // "@VOICE_HOST@" and "@VOICE_PORT@" (the relay).
 
 #include "localplatform/api/ApiServer.h"
-<<<<<<< HEAD
 #include "localplatform/demo/DemoPayments.h"
-=======
 #include "localplatform/demo/DemoPromotions.h"
->>>>>>> main
 #include "localplatform/demo/DemoSubscribers.h"
 #include "localplatform/process/PeerProcess.h"
 #include "localplatform/sip/RelayedRegistrar.h"
@@ -73,13 +70,10 @@ public:
     int fixtures() const { return fixtures_; }
     // The subscribers who registered while the operator ran, and the SMS sent to them.
     DemoSubscribers& subscribers() { return subscribers_; }
-<<<<<<< HEAD
     // The demo account's balance, orders and payment pages (see DemoPayments.h).
     DemoPayments& payments() { return payments_; }
-=======
     // The daily check-ins and the invitations' award money.
     DemoPromotions& promotions() { return promotions_; }
->>>>>>> main
 
 private:
     std::string startSip(const std::string& dir);
@@ -88,11 +82,8 @@ private:
     ApiServer api_;
     std::string listKey_;
     DemoSubscribers subscribers_;
-<<<<<<< HEAD
     DemoPayments payments_;
-=======
     DemoPromotions promotions_{demo_account().uid};
->>>>>>> main
     std::unique_ptr<RelayedRegistrar> sip_;
     PeerProcess farEnd_;
     int fixtures_ = 0;
