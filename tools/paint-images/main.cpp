@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -430,6 +431,13 @@ int main(int argc, char** argv)
             ++count;
         }
     }
+    // The check-in's animation, a GIF beside the images.
+    QFile gif(QDir(dir).filePath(QStringLiteral("checkin_top.gif")));
+    if (!gif.open(QIODevice::WriteOnly) || gif.write(paint::writeGif(paint::checkInAnimation())) <= 0) {
+        std::fprintf(stderr, "cannot write checkin_top.gif\n");
+        return 1;
+    }
+    ++count;
     std::printf("%d images in %s\n", count, qPrintable(dir));
     return 0;
 }
