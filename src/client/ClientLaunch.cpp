@@ -177,6 +177,9 @@ void prepareClientProcess()
     ui::installWindowAlertPresenter();
     // The web engine starts with the first web page, not before.
     ui::WebView::setBackendFactory([](ui::WebView* web) -> std::unique_ptr<ui::WebViewBackend> {
+        // The brand's scheme is known once the launch has read the configuration.
+        static const bool schemes = (ui::WebView::setClientSchemes(PavoClientDelegate::urlSchemes()), true);
+        (void)schemes;
         static const MakeWebBackend make = loadWebEngine();
         return make ? std::unique_ptr<ui::WebViewBackend>(make(web)) : nullptr;
     });
