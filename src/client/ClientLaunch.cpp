@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Scheduler.h"
+#include "platform/UrlForwarder.h"
 #include "platform/UrlSchemeHandler.h"
 #include "screens/ScreenRegistry.h"
 #include "ui/WindowAlertPresenter.h"
@@ -286,6 +287,9 @@ int runClient(const ClientOptions& options)
 {
     const std::unique_ptr<QSocketNotifier> stopSignals = stopOnSignals();
     applyClientOptions(options);
+    // A URL for the client that runs already (the wallet's return) goes to that one.
+    if (!options.openUrl.isEmpty() && UrlForwarder::forward(options.openUrl))
+        return 0;
     prepareClientProcess();
     PavoApplication& app = PavoApplication::shared();
     int status = 0;
@@ -294,6 +298,8 @@ int runClient(const ClientOptions& options)
         app.setDelegate(&delegate);
         app.launch();
         registerUrlHandler();
+        UrlForwarder forwarder;
+        forwarder.listen([&delegate](const QUrl& url) { delegate.openURL(url, QString()); });
         if (!options.openUrl.isEmpty())
             delegate.openURL(QUrl(options.openUrl), QString());
         if (options.reportFirstFrame)
