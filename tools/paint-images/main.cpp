@@ -8,6 +8,7 @@
 #include "ContactImages.h"
 #include "DialTabPictures.h"
 #include "FirstRunPictures.h"
+#include "MessagePictures.h"
 #include "StripPictures.h"
 #include "Picture.h"
 
@@ -341,6 +342,8 @@ std::vector<Picture> pictures()
     for (Picture& pic : paint::accountPictures())
         out.push_back(std::move(pic));
     for (Picture& pic : paint::checkInPictures())
+        out.push_back(std::move(pic));
+    for (Picture& pic : paint::messagePictures())
         out.push_back(std::move(pic));
     return out;
 }
