@@ -3,6 +3,8 @@
 #include "screens/ScreenRegistry.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/account/SignInOutcome.h"
+#include "screens/account/country/SelectCountryViewController.h"
+#include "screens/account/regist/RegistViewController.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
 
@@ -60,4 +62,11 @@ void registerAccountScreens()
     SignInOutcome::setDelegate(std::make_shared<DelegateSignIn>());
     PavoScreenRegistry::registerScreen(QStringLiteral("LoginViewController"),
                                        [] { return std::make_shared<LoginViewController>(); });
+    LoginViewController::setRegistScreenFactory([](LoginViewController&) { return std::make_shared<RegistViewController>(); });
+    LoginViewController::setSelectCountryScreenFactory([](LoginViewController& login) {
+        auto list = std::make_shared<SelectCountryViewController>();
+        list->setChoosedCountryCode(login.chooseCountryCode());
+        list->setDelegate(&login);
+        return list;
+    });
 }

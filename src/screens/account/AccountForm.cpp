@@ -1,0 +1,43 @@
+#include "screens/account/AccountForm.h"
+
+#include "platform/Resources.h"
+#include "ui/Font.h"
+#include "ui/Label.h"
+#include "ui/TextField.h"
+
+namespace AccountForm {
+
+ui::TextField* field(const QRectF& frame, const FieldStyle& style, ui::TextFieldDelegate* delegate)
+{
+    auto* f = new ui::TextField;
+    f->setFrame(frame);
+    f->setFont(ui::Font::system(15));
+    f->setTextColor(kFieldGrey);
+    f->setClearButtonMode(ui::ClearButtonMode::WhileEditing);
+    f->setPlaceholder(style.placeholder);
+    f->setKeyboardType(style.keyboard);
+    f->setReturnKeyType(style.returnKey);
+    f->setSecureTextEntry(style.secure);
+    f->setDelegate(delegate);
+    return f;
+}
+
+ui::Label* title(const QRectF& frame, const char* key)
+{
+    auto* l = new ui::Label(frame);
+    l->setFont(ui::Font::system(15));
+    l->setTextColor(kFieldGrey);
+    l->setBackgroundColor(Qt::transparent);
+    l->setText(Resources::localizedString(QString::fromLatin1(key)));
+    return l;
+}
+
+ui::View* box(const QRectF& frame, const QColor& colour)
+{
+    auto* v = new ui::View;
+    v->setFrame(frame);
+    v->setBackgroundColor(colour);
+    return v;
+}
+
+} // namespace AccountForm
