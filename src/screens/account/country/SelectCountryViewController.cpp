@@ -36,7 +36,11 @@ public:
 
 } // namespace
 
-SelectCountryViewController::SelectCountryViewController(const QString& layoutName) : BaseViewController(layoutName) {}
+SelectCountryViewController::SelectCountryViewController(const QString& layoutName) : BaseViewController(layoutName)
+{
+    // The client's stack makes the bar's title from the title a screen has when pushed.
+    ViewController::setTitle(RegistFlow::text("choose_country_title"));
+}
 
 void SelectCountryViewController::setDelegate(SelectCountryViewDelegate* delegate)
 {
@@ -67,7 +71,6 @@ void SelectCountryViewController::viewDidLoad()
     listView_->setSectionIndexColor(kIndexColour);
     listView_->setDataSource(this);
     listView_->setDelegate(this);
-    setTitle(RegistFlow::text("choose_country_title"));
     listView_->reloadData();
 }
 

@@ -45,7 +45,11 @@ Button* footerButton(const QRectF& frame, const QColor& titleColour, const char*
 
 } // namespace
 
-RegistViewController::RegistViewController(const QString& layoutName) : BaseViewController(layoutName) {}
+RegistViewController::RegistViewController(const QString& layoutName) : BaseViewController(layoutName)
+{
+    // The client's stack makes the bar's title from the title a screen has when pushed.
+    ViewController::setTitle(localized("regist"));
+}
 
 RegistViewController::~RegistViewController() { NotificationCenter::defaultCenter().removeObserver(this); }
 
@@ -85,7 +89,6 @@ void RegistViewController::viewDidLoad()
     if (NavigationController* nav = navigationController())
         nav->setNavigationBarHidden(false, false);
     viewProps()->setBackgroundColor(Qt::white);
-    setTitle(localized("regist"));
 
     accountLoginButton_->setTitle(localized("old_account_login"));
     accountLoginButton_->setTitleColor(Qt::white);

@@ -46,6 +46,8 @@ void RegistSecondStepViewController::bindLayout(LayoutBindings& b)
 void RegistSecondStepViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
+    if (NavigationController* nav = navigationController())
+        nav->setNavigationBarHidden(true, false);
     viewProps()->setBackgroundColor(Qt::white);
     const Window* window = Window::of(view());
     const bool tall = window && window->height() >= 568;
