@@ -20,6 +20,9 @@
 #ifdef PAVO_TOUR_CONTACTS
 #include "steps/contacts.cpp"
 #endif
+#ifdef PAVO_TOUR_REGISTER
+#include "steps/register.cpp"
+#endif
 
 void runTourSteps(TourDriver& tour, const TourContext& context)
 {
@@ -72,5 +75,9 @@ void runTourSteps(TourDriver& tour, const TourContext& context)
 #endif
 #ifdef PAVO_TOUR_CONTACTS
     contactsTourSteps(tour, context.platform);
+#endif
+#ifdef PAVO_TOUR_REGISTER
+    // Last: it starts the client anew, logged out, on a data folder of its own.
+    registerTourSteps(tour, context);
 #endif
 }
