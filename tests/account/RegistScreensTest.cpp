@@ -131,6 +131,44 @@ TEST_F(RegistScreensTest, APhoneRegistrationLeadsToTheSecondStepWhichSignsIn)
     EXPECT_TRUE(delegate->calls.contains("setUserIsLogined YES"));
 }
 
+TEST_F(RegistScreensTest, AnotherCountryRegistersByEmailAndSignsInAtOnce)
+{
+    seed("kPublicKey", "server-key");
+    server->setReply("account/email_reg",
+                     R"({"result":0,"reason":"注册成功","uid":"10005","email":"li@pavo.example","mobile":""})");
+    RegistViewController* regist = openRegistration();
+    ASSERT_TRUE(regist);
+    regist->selectedCountry(QStringLiteral("英国"), "+44");
+    h.finishAnimations();
+    EXPECT_EQ(analytics->count("RegPage_Show_EmailRegView"), 1);
+    ASSERT_TRUE(regist->emailRegistButton()->isVisible());
+    EXPECT_FALSE(regist->phoneRegistButton()->isVisible());
+    ASSERT_TRUE(regist->pwdTextField());
+
+    typeInto(regist->accountTextField(), "li@pavo.example");
+    typeInto(regist->pwdTextField(), "12345678901234567");
+    h.tap(regist->emailRegistButton());
+    h.settle();
+    EXPECT_EQ(messages(), QStringList{text("input_right_pwd")}) << "17 characters";
+    EXPECT_EQ(server->countFor("account/email_reg"), 0);
+
+    typeInto(regist->pwdTextField(), "ab&=+%12");
+    ASSERT_TRUE(tapAndWait(regist->emailRegistButton(), "kNotificationEmailRegisterFinish"));
+    const auto f = ApiServer::formFields(lastData("account/email_reg"));
+    EXPECT_EQ(f.at("account"), "li@pavo.example");
+    EXPECT_EQ(f.at("passwd"), ApiServer::hexUpper(ApiServer::rc4("ab&=+%12", "server-key")));
+    EXPECT_EQ(hudText(), text("auto_login"));
+    EXPECT_EQ(setting("xvid"), "10005");
+    EXPECT_EQ(setting("xvpsw"), "ab&=+%12");
+    EXPECT_EQ(setting("email"), "li@pavo.example");
+    EXPECT_EQ(setting("kCurrentCountryCode"), "+44");
+    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kDialModeType").toInt(), 0);
+    EXPECT_TRUE(delegate->calls.contains("getSysMessage"));
+    h.advance(2000);
+    h.settle();
+    EXPECT_TRUE(delegate->calls.contains("setUserIsLogined YES"));
+}
+
 TEST_F(RegistScreensTest, TheInputChecksShowTheirMessagesAndSendNothing)
 {
     RegistViewController* regist = openRegistration();
