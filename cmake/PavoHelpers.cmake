@@ -27,6 +27,8 @@ function(pavo_test_folder name)
   endforeach()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE pavo_test_support ${ARG_LINK})
+  # The test folder by an absolute path: __FILE__ may be relative (compiler caches rewrite it).
+  target_compile_definitions(${name} PRIVATE PAVO_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}" PAVO_TESTS_ROOT="${CMAKE_SOURCE_DIR}/tests")
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()

@@ -36,9 +36,33 @@ public:
         getsockname(sock_, reinterpret_cast<sockaddr*>(&a), &len);
         port_ = ntohs(a.sin_port);
     }
-    ~Peer() { close(sock_); }
+    ~Peer() { stop(); }
     Peer(const Peer&) = delete;
     Peer& operator=(const Peer&) = delete;
+
+    // A registrar that goes down: the port is closed (datagrams to it are refused) until
+    // start() binds the same port again. start() is false when the port was taken meanwhile.
+    void stop()
+    {
+        if (sock_ >= 0)
+            close(sock_);
+        sock_ = -1;
+    }
+    bool start()
+    {
+        if (sock_ >= 0)
+            return true;
+        sock_ = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port_));
+        if (bind(sock_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            stop();
+            return false;
+        }
+        return true;
+    }
 
     int port() const { return port_; }
     int fd() const { return sock_; }

@@ -1,9 +1,11 @@
 #include "app/PavoApplication.h"
 
+#include "platform/LocalNotifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QLoggingCategory>
@@ -22,6 +24,8 @@ bool PavoApplication::launch(const QVariantMap& launchOptions)
     if (launched_ || !delegate_)
         return false;
     launched_ = true;
+    const QString title = QGuiApplication::applicationDisplayName();
+    LocalNotificationService::shared().start(this, title.isEmpty() ? QStringLiteral("Pavo") : title);
     const bool ok = delegate_->didFinishLaunchingWithOptions(launchOptions);
     NotificationCenter::defaultCenter().post(kDidFinishLaunchingNotification, this, launchOptions);
     // The client starts in the foreground: the first activation follows the launch.
@@ -44,6 +48,7 @@ void PavoApplication::finish()
     if (finished_)
         return;
     finished_ = true;
+    LocalNotificationService::shared().stop();
     if (delegate_) {
         delegate_->applicationWillTerminate();
         delegate_->shutdown();
@@ -152,6 +157,29 @@ void PavoApplication::deliverLocalNotification(const QVariantMap& userInfo)
         delegate_->didReceiveLocalNotification(userInfo);
 }
 
+void PavoApplication::didReceiveLocalNotification(const LocalNotification& notification, bool opened)
+{
+    if (!delegate_ || finished_)
+        return;
+    if (!opened) {
+        delegate_->didReceiveLocalNotification(notification.userInfo);
+        return;
+    }
+    if (state_ == ApplicationState::Background)
+        enterForeground();
+    else
+        resignActive();
+    delegate_->didReceiveLocalNotification(notification.userInfo);
+    if (window_) {
+        if (window_->isMinimized())
+            window_->showNormal();
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+    }
+    becomeActive();
+}
+
 bool PavoApplication::openURL(const QUrl& url)
 {
     if (!url.isValid() || url.scheme().isEmpty())
@@ -212,6 +240,8 @@ void PavoApplication::terminate(int status)
 
 void PavoApplication::reset()
 {
+    if (launched_)
+        LocalNotificationService::shared().stop();
     for (auto& [id, task] : tasks_)
         Scheduler::shared().cancel(task.timer);
     tasks_.clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LocalNotifications.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -40,7 +42,7 @@ enum class ApplicationState { Active, Inactive, Background };
 // in the background while it is minimised (or hidden); quitting is termination. The
 // notifications of the framework are posted by name ("UIApplicationDidBecomeActiveNotification"
 // after each activation, "UIApplicationDidFinishLaunchingNotification" after the launch).
-class PavoApplication : public QObject {
+class PavoApplication : public QObject, public LocalNotificationReceiver {
 public:
     static constexpr const char* kDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
     static constexpr const char* kDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
@@ -80,6 +82,14 @@ public:
     // Another program hands an address to the client.
     bool handleOpenURL(const QUrl& url, const QString& sourceApplication = QString());
     void deliverLocalNotification(const QVariantMap& userInfo);
+
+    // The client's own notifications (LocalNotificationService, armed from the launch to
+    // the end): one that falls due while the client is in front goes to the delegate as
+    // it is; one the subscriber opens from the desktop reaches the delegate while the
+    // application is inactive, as a handset's launch from a notification does, and then
+    // the window comes to the front and becomes active.
+    bool isInForeground() const override { return state_ == ApplicationState::Active; }
+    void didReceiveLocalNotification(const LocalNotification& notification, bool opened) override;
 
     // Opens an address outside the client (the desktop's browser, dialler or mail
     // program). Tests put in their own opener.

@@ -15,6 +15,7 @@
 #include "core/MakeTelePhoneCellDataNode.h"
 #include "core/MutilPointDetectController.h"
 #include "core/PublicFunction.h"
+#include "core/ReplyValue.h"
 #include "core/WebServerController.h"
 #include "platform/Clock.h"
 #include "platform/HandsetServices.h"
@@ -549,11 +550,14 @@ void PavoClientDelegate::applicationDidEnterBackground()
 
 void PavoClientDelegate::didReceiveLocalNotification(const QVariantMap& userInfo)
 {
-    (void)userInfo;
     if (PavoApplication::shared().applicationState() != ApplicationState::Inactive)
         return;
     HandsetServices::shared().setApplicationIconBadgeNumber(1);
     HandsetServices::shared().setApplicationIconBadgeNumber(0);
+    // Opened by the subscriber: the page it names (the daily sign-in reminder's check-in).
+    const int page = int(ReplyValue::integerValue(userInfo.value(QLatin1String(kLocalNotificationJumpPage))));
+    if (page > 0 && accountStored())
+        routePageCode(page);
 }
 
 void PavoClientDelegate::shutdown()

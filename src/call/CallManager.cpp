@@ -113,6 +113,13 @@ bool CallManager::sp_start()
     SelectVPSController::shareInstance().setVoiceAccount(this);
     const int started = linphonec_start(nullptr, platform().toUtf8().constData(), name().toUtf8().constData(),
                                         version().toUtf8().constData());
+    // A registration lost with the network comes back as soon as there is one again.
+    networkWatch_ = std::make_unique<NetworkWatch>([] { return DeviceInfo::shared().network(); },
+                                                   [](NetworkKind kind) {
+                                                       qCInfo(lcCall) << "network changed:" << int(kind);
+                                                       linphonec_network_changed(kind != NetworkKind::None);
+                                                   });
+    networkWatch_->start(Scheduler::shared());
     // The packaged ring-back tone; a wave file where the package has no MP3 one.
     QString ring = Resources::pathForResource(QStringLiteral("CallDailling"), QStringLiteral("mp3"));
     if (ring.isEmpty())

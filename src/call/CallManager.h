@@ -1,11 +1,13 @@
 #pragma once
 
+#include "call/NetworkWatch.h"
 #include "call/VoiceAccount.h"
 #include "engine/api/engine_event.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -102,4 +104,5 @@ private:
     std::vector<std::function<void()>> afterCall_;
     MediaEngineFactory factory_;
     qm_media_engine::MediaEngineInterface* engine_ = nullptr;
+    std::unique_ptr<NetworkWatch> networkWatch_;
 };

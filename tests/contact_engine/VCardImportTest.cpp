@@ -7,7 +7,7 @@
 using namespace cetest;
 
 namespace {
-QString fixture(const QString& name) { return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + "/data/" + name; }
+QString fixture(const QString& name) { return QStringLiteral(PAVO_TEST_DIR "/data/") + name; }
 } // namespace
 
 class VCardImport : public ContactEngineTest {};

@@ -25,7 +25,7 @@
 namespace dialtest {
 
 // The packaged test address book: Chinese and Latin names, one to three numbers each.
-inline QString vcardPath() { return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("contacts.vcf")); }
+inline QString vcardPath() { return QStringLiteral(PAVO_TESTS_ROOT "/dialtab/contacts.vcf"); }
 
 inline QString folder()
 {

@@ -4,6 +4,7 @@
 
 #include "engine/core/linphone_core_internal.h"
 #include "engine/sip/sip_log.h"
+#include "engine/sip/sip_random.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +15,11 @@ namespace {
 constexpr int kMaxAuthAttempts = 3;
 constexpr int64_t kAuthRetryAfterMs = 31000;
 constexpr int64_t kRemovedProxyLingerMs = 5000;
+// A registration that failed or was lost is tried again after 30 s, then after twice the
+// previous wait, up to 10 minutes; up to a fifth of each wait is drawn off at random, so
+// that the clients of a registrar that comes back do not all return in one burst.
+constexpr int kFirstRetryWaitMs = 30000;
+constexpr int kLongestRetryWaitMs = 600000;
 
 std::string unquote(const std::string& realm)
 {
@@ -85,6 +91,43 @@ void proxy_update(LinphoneProxyConfig* cfg)
             linphone_proxy_config_set_state(cfg, LinphoneRegistrationFailed, "Registration failed");
     }
     cfg->commit = false;
+}
+
+void schedule_retry(LinphoneProxyConfig* cfg)
+{
+    cfg->retry_wait_ms = cfg->retry_wait_ms == 0 ? kFirstRetryWaitMs
+                                                 : std::min(cfg->retry_wait_ms * 2, kLongestRetryWaitMs);
+    const int jitter = static_cast<int>(sip_random_u32() % static_cast<uint32_t>(cfg->retry_wait_ms / 5 + 1));
+    cfg->retry_at = linphone_core_now(cfg->lc) + cfg->retry_wait_ms - jitter;
+    sip_log(SIP_LOG_MESSAGE, "Registration on %s retried in %d ms", cfg->reg_proxy.c_str(),
+            cfg->retry_wait_ms - jitter);
+}
+
+void clear_retry(LinphoneProxyConfig* cfg)
+{
+    cfg->retry_at = 0;
+    cfg->retry_wait_ms = 0;
+}
+
+// The retry of a failed or lost registration: the same binding refreshed (same Call-ID,
+// next CSeq), or a new one when there is none.
+void proxy_retry(LinphoneProxyConfig* cfg)
+{
+    LinphoneCore* lc = cfg->lc;
+    cfg->retry_at = 0;
+    if (!cfg->reg_sendregister || (!lc->network_reachable && lc->register_only_when_reachable))
+        return;
+    if (cfg->op == nullptr || cfg->op->rid <= 0) {
+        cfg->commit = true;
+        return;
+    }
+    const int expires = cfg->op->expires > 0 ? cfg->op->expires : cfg->expires;
+    if (sal_register_refresh(cfg->op, expires) == 0) {
+        linphone_proxy_config_set_state(cfg, LinphoneRegistrationProgress, "Registration in progress");
+    } else {
+        // The old binding cannot be rebuilt: start a new one.
+        cfg->commit = true;
+    }
 }
 
 // Ends a request whose credentials were refused too often, or that has none at all, so
@@ -162,9 +205,12 @@ void linphone_proxy_config_set_state(LinphoneProxyConfig* cfg, int state, const 
 
 void linphone_core_update_proxies(LinphoneCore* lc, int64_t now)
 {
-    for (LinphoneProxyConfig* cfg : std::vector<LinphoneProxyConfig*>(lc->proxies))
+    for (LinphoneProxyConfig* cfg : std::vector<LinphoneProxyConfig*>(lc->proxies)) {
+        if (cfg->retry_at > 0 && now >= cfg->retry_at)
+            proxy_retry(cfg);
         if (cfg->commit)
             proxy_update(cfg);
+    }
     for (auto it = lc->removed_proxies.begin(); it != lc->removed_proxies.end();) {
         if (now - (*it)->deletion_date > kRemovedProxyLingerMs) {
             sip_log(SIP_LOG_MESSAGE, "clearing proxy config for [%s]", (*it)->reg_proxy.c_str());
@@ -284,6 +330,28 @@ int linphone_core_register_account(LinphoneCore* lc, const char* server, const c
     return 0;
 }
 
+void linphone_core_network_changed(LinphoneCore* lc, bool reachable)
+{
+    if (lc == nullptr)
+        return;
+    std::lock_guard g(lc->lock);
+    if (!reachable || !lc->network_reachable) {
+        // Down: registrations read "none" and wait; back up: each goes again at once.
+        if (reachable != lc->network_reachable)
+            linphone_core_set_network_reachable(lc, reachable);
+        for (LinphoneProxyConfig* cfg : lc->proxies)
+            clear_retry(cfg);
+        return;
+    }
+    // Another network: the address the registrar knows may be gone with the old one.
+    sip_log(SIP_LOG_MESSAGE, "Network changed: registering again");
+    for (LinphoneProxyConfig* cfg : lc->proxies) {
+        clear_retry(cfg);
+        if (cfg->reg_sendregister)
+            cfg->commit = true;
+    }
+}
+
 int linphone_core_get_register_state(LinphoneCore* lc)
 {
     if (lc == nullptr)
@@ -304,8 +372,10 @@ int linphone_core_unregister_all(LinphoneCore* lc)
     std::lock_guard g(lc->lock);
     if (lc->vtable.on_global_state)
         lc->vtable.on_global_state(lc, LinphoneGlobalShutdown, "Shutting down");
-    for (LinphoneProxyConfig* cfg : lc->proxies)
+    for (LinphoneProxyConfig* cfg : lc->proxies) {
+        clear_retry(cfg);
         proxy_unregister(cfg);
+    }
     linphone_core_display_status(lc, "Unregistration on done.", 200);
     return 0;
 }
@@ -354,6 +424,7 @@ void linphone_core_on_register_success(SalOp* op, bool registered)
         return;
     }
     char text[300];
+    clear_retry(cfg);
     if (registered) {
         cfg->error = 0;
         linphone_proxy_config_set_state(cfg, LinphoneRegistrationOk, "Registration sucessful");
@@ -378,11 +449,18 @@ void linphone_core_on_register_failure(SalOp* op, int error_class, int kind, con
     char text[400];
     snprintf(text, sizeof text, "Registration on %s failed: %s", op->route.c_str(), details);
     linphone_core_display_status(lc, text, code);
-    if (error_class == SalErrorFailure && kind == SalReasonForbidden)
+    const bool refused = error_class == SalErrorFailure && kind == SalReasonForbidden;
+    if (refused)
         cfg->error = 2;
     else if (error_class == SalErrorNoResponse)
         cfg->error = 1;
     linphone_proxy_config_set_state(cfg, LinphoneRegistrationFailed, details);
+    // Refused credentials stay refused until the account is set up again; anything else
+    // (no answer, a registrar in trouble) is tried again, and each outcome reported.
+    if (cfg->reg_sendregister && !refused && op->expires != 0)
+        schedule_retry(cfg);
+    else
+        clear_retry(cfg);
     if (code == 403 && lc->vtable.on_auth_info_needed)
         lc->vtable.on_auth_info_needed(lc, cfg->realm.c_str(), "");
 }

@@ -5,6 +5,7 @@
 #include "screens/account/SignInOutcome.h"
 #include "screens/account/country/SelectCountryViewController.h"
 #include "screens/account/regist/RegistViewController.h"
+#include "screens/promotions/checkin/SignRecord.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
 
@@ -22,8 +23,7 @@ public:
     void clearLastAccountInfo() override { with([](PavoClientDelegate& d) { d.clearLastAccountInfo(); }); }
     void getUserInfo() override { with([](PavoClientDelegate& d) { d.getUserInfo(); }); }
     void getAdInfoList() override { with([](PavoClientDelegate& d) { d.getAdInfoList(); }); }
-    // The daily sign-in reminder comes with the promotion screens; none is scheduled yet.
-    void renewSignReminder() override {}
+    void renewSignReminder() override { SignRecord::reNotice(); }
     void removeLoginStack(ui::NavigationController* loginStack) override
     {
         // The delegate keeps the stack while its view is on the window: taking the view off

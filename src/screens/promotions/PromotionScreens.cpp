@@ -1,9 +1,11 @@
 #include "app/PavoScreenRegistry.h"
 #include "screens/ScreenRegistry.h"
+#include "screens/promotions/share/PavoShareManager.h"
 
 #include <memory>
 
 // The screens of this group, by the class names the shell asks for (see ScreenRegistry.h).
 void registerPromotionScreens()
 {
+    PavoShareManager::installAsShareService();
 }
