@@ -1,7 +1,9 @@
 #include "screens/account/AccountForm.h"
 
 #include "platform/Resources.h"
+#include "ui/Button.h"
 #include "ui/Font.h"
+#include "ui/Gesture.h"
 #include "ui/Label.h"
 #include "ui/TextField.h"
 
@@ -38,6 +40,18 @@ ui::View* box(const QRectF& frame, const QColor& colour)
     v->setFrame(frame);
     v->setBackgroundColor(colour);
     return v;
+}
+
+void endEditingOnTap(QWidget* view, QWidget* table, std::function<void()> end)
+{
+    new ui::TapGestureRecognizer(view, [view, table, end = std::move(end)](ui::GestureRecognizer& g) {
+        if (g.state() != ui::GestureRecognizer::State::Ended)
+            return;
+        for (QWidget* w = view->childAt(g.locationInView(view).toPoint()); w && w != view; w = w->parentWidget())
+            if (w == table || dynamic_cast<ui::Button*>(w))
+                return;
+        end();
+    });
 }
 
 } // namespace AccountForm

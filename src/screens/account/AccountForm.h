@@ -4,6 +4,10 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
+
+class QWidget;
+
 namespace ui {
 class Label;
 class TextField;
@@ -34,5 +38,8 @@ ui::TextField* field(const QRectF& frame, const FieldStyle& style, ui::TextField
 ui::Label* title(const QRectF& frame, const char* key);
 // A filled rectangle (the rows' line, a white strip behind a row).
 ui::View* box(const QRectF& frame, const QColor& colour);
+// A tap on `view` ends editing (`end`), except on `table` and on buttons, which keep
+// their own meaning; the recogniser cancels no touches.
+void endEditingOnTap(QWidget* view, QWidget* table, std::function<void()> end);
 
 } // namespace AccountForm

@@ -12,7 +12,6 @@
 #include "screens/account/regist/RegistViewController.h"
 #include "screens/account/secondstep/RegistSecondStepViewController.h"
 #include "ui/Button.h"
-#include "ui/Gesture.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
@@ -92,14 +91,7 @@ void ActivatingViewController::viewDidLoad()
     listTable_->setScrollEnabled(false);
     listTable_->reloadData();
 
-    new TapGestureRecognizer(view(), [this](GestureRecognizer& g) {
-        if (g.state() != GestureRecognizer::State::Ended)
-            return;
-        for (QWidget* w = view()->childAt(g.locationInView(view()).toPoint()); w && w != view(); w = w->parentWidget())
-            if (w == listTable_ || dynamic_cast<Button*>(w))
-                return;
-        textViewResignFirstResponse();
-    });
+    AccountForm::endEditingOnTap(view(), listTable_, [this] { textViewResignFirstResponse(); });
 
     const Window* window = Window::of(view());
     const bool tall = window && window->height() >= 568;

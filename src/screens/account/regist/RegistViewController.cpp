@@ -15,7 +15,6 @@
 #include "screens/account/secondstep/RegistSecondStepViewController.h"
 #include "ui/Button.h"
 #include "ui/Font.h"
-#include "ui/Gesture.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
@@ -120,14 +119,7 @@ void RegistViewController::viewDidLoad()
     chooseCountryButton_->setParent(view());
     chooseCountryButton_->hide();
 
-    new TapGestureRecognizer(view(), [this](GestureRecognizer& g) {
-        if (g.state() != GestureRecognizer::State::Ended)
-            return;
-        for (QWidget* w = view()->childAt(g.locationInView(view()).toPoint()); w && w != view(); w = w->parentWidget())
-            if (w == listTableView_ || dynamic_cast<Button*>(w))
-                return;
-        textViewResignFirstResponse();
-    });
+    AccountForm::endEditingOnTap(view(), listTableView_, [this] { textViewResignFirstResponse(); });
 
     auto& center = NotificationCenter::defaultCenter();
     center.addObserver(this, QLatin1String(RegistFlow::kPhoneRegisterFinish),

@@ -10,7 +10,6 @@
 #include "screens/account/regist/RegistFlow.h"
 #include "ui/Button.h"
 #include "ui/Font.h"
-#include "ui/Gesture.h"
 #include "ui/ImageView.h"
 #include "ui/NavigationController.h"
 #include "ui/ProgressHUD.h"
@@ -82,14 +81,7 @@ void RegistSecondStepViewController::viewDidLoad()
     NotificationCenter::defaultCenter().addObserver(this, QLatin1String(RegistFlow::kPhoneLoginFinish),
                                                     [this](const Notification& n) { receiveLoginData(n.userInfo); });
 
-    new TapGestureRecognizer(view(), [this](GestureRecognizer& g) {
-        if (g.state() != GestureRecognizer::State::Ended)
-            return;
-        for (QWidget* w = view()->childAt(g.locationInView(view()).toPoint()); w && w != view(); w = w->parentWidget())
-            if (w == listTableView_ || dynamic_cast<Button*>(w))
-                return;
-        allResignFirstResponse();
-    });
+    AccountForm::endEditingOnTap(view(), listTableView_, [this] { allResignFirstResponse(); });
 }
 
 void RegistSecondStepViewController::viewWillAppear(bool animated)
