@@ -8,7 +8,10 @@
 #
 # A folder is a top folder of src/, except the engine, whose folders are each a layer of
 # their own (engine/sip, engine/core...), ui/core_bridges (the toolkit's view functions
-# of the core), and screens/<group>, which count as "screens".
+# of the core), and the screens: each screens/<group> is a folder of its own (with all its
+# feature folders), and so are screens/common (what several groups show) and
+# screens/addressbookui (the handset's own address-book screens); the files directly in
+# screens/ (what every group registers with) are "screens".
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT SRC_DIR)
@@ -33,7 +36,14 @@ set(allow_ui "platform")
 set(allow_ui/core_bridges "ui;core;platform")
 # The shell never includes a screen nor the program: screens reach it through its registries.
 set(allow_app "platform;core;contact;call;ui")
-set(allow_screens "OURS_BUT_ENGINE")
+# The screens stand on everything below them. A group includes only itself, the common
+# folders and what every group registers with, never another group (groups reach each other
+# through the registries); the common folders include no group.
+set(screens_base "platform;core;contact;call;ui;ui/core_bridges;app")
+set(allow_screens "${screens_base}")
+set(allow_screens/common "${screens_base};screens")
+set(allow_screens/addressbookui "${screens_base};screens;screens/common")
+set(allow_SCREEN_GROUP "${screens_base};screens;screens/common;screens/addressbookui")
 # The program: its start-up registers the screens with the shell.
 set(allow_client "OURS_BUT_ENGINE")
 
@@ -46,17 +56,32 @@ function(folder_of rel out)
     set(${out} "engine/${sub}" PARENT_SCOPE)
   elseif(top STREQUAL "ui" AND n GREATER 2 AND rel MATCHES "^ui/core_bridges/")
     set(${out} "ui/core_bridges" PARENT_SCOPE)
+  elseif(top STREQUAL "screens" AND n GREATER 2)
+    list(GET parts 1 sub)
+    set(${out} "screens/${sub}" PARENT_SCOPE)
   else()
     set(${out} "${top}" PARENT_SCOPE)
   endif()
 endfunction()
 
+# The allowed list of a folder; a screen group without a line of its own has the groups' line.
+function(allowed_of from out)
+  if(DEFINED allow_${from})
+    set(${out} "${allow_${from}}" PARENT_SCOPE)
+  elseif(from MATCHES "^screens/")
+    set(${out} "${allow_SCREEN_GROUP}" PARENT_SCOPE)
+  else()
+    set(${out} "UNDEFINED" PARENT_SCOPE)
+  endif()
+endfunction()
+
 function(edge_allowed from to out)
   set(ok FALSE)
+  allowed_of("${from}" allowed)
   if(from STREQUAL to)
     set(ok TRUE)
   else()
-    foreach(a IN LISTS allow_${from})
+    foreach(a IN LISTS allowed)
       if(a STREQUAL to)
         set(ok TRUE)
       elseif(a STREQUAL "ENGINE" AND to MATCHES "^engine/")
@@ -76,7 +101,8 @@ set(failures 0)
 set(checked 0)
 foreach(rel IN LISTS sources)
   folder_of("${rel}" from)
-  if(NOT DEFINED allow_${from})
+  allowed_of("${from}" allowed)
+  if(allowed STREQUAL "UNDEFINED")
     message(NOTICE "${rel}: folder '${from}' has no line in the layering table")
     math(EXPR failures "${failures} + 1")
     continue()

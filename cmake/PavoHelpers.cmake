@@ -17,11 +17,15 @@ function(pavo_library name)
 endfunction()
 
 # pavo_test_folder(NAME LINK libs...): one gtest executable from the *.cpp files of
-# the calling folder; each test case becomes a ctest test (the shared main runs it offscreen,
-# with its own home).
+# the calling folder (and of its subfolders with RECURSE); each test case becomes a ctest test
+# (the shared main runs it offscreen, with its own home).
 function(pavo_test_folder name)
-  cmake_parse_arguments(ARG "RUN_SERIAL" "TIMEOUT;RESOURCE_LOCK" "LINK;EXCLUDE;LABELS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  cmake_parse_arguments(ARG "RUN_SERIAL;RECURSE" "TIMEOUT;RESOURCE_LOCK" "LINK;EXCLUDE;LABELS" ${ARGN})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  endif()
   foreach(ex ${ARG_EXCLUDE})
     list(FILTER srcs EXCLUDE REGEX "${ex}")
   endforeach()
@@ -48,6 +52,20 @@ function(pavo_test_folder name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
+
+# pavo_test_subfolders([EXCEPT names...]): adds every child folder of the calling folder that
+# has a CMakeLists.txt (the tests mirror the folders of src/, so a new group's folder joins by
+# being there).
+macro(pavo_test_subfolders)
+  cmake_parse_arguments(PTS "" "" "EXCEPT" ${ARGN})
+  file(GLOB _pts_children RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  list(SORT _pts_children)
+  foreach(_pts_child ${_pts_children})
+    if(NOT _pts_child IN_LIST PTS_EXCEPT AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${_pts_child}/CMakeLists.txt")
+      add_subdirectory(${_pts_child})
+    endif()
+  endforeach()
+endmacro()
 
 # pavo_sanitizer_test(NAME KIND thread|address TARGET test-target [ARGS ...]): a ctest test
 # that runs TARGET built with the sanitizer in ${CMAKE_BINARY_DIR}/sanitizer-KIND, with ARGS

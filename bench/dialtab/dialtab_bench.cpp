@@ -6,8 +6,8 @@
 // wall time and as the main thread's processor time.
 //
 //   dialtab_bench [CONTACTS] [ROUNDS]   (default 50000 10)
-#include "app/CustomNavigationController.h"
-#include "app/PavoTabBarController.h"
+#include "app/navigation/CustomNavigationController.h"
+#include "app/navigation/PavoTabBarController.h"
 #include "cli/Arguments.h"
 #include "contact/ContactManager.h"
 #include "core/FMDataBaseManager.h"
@@ -16,7 +16,7 @@
 #include "platform/addressbook/AddressBook.h"
 #include "platform/addressbook/AddressBookAccess.h"
 #include "platform/addressbook/AddressBookLabel.h"
-#include "screens/calling/DialViewController.h"
+#include "screens/calling/dialtab/DialViewController.h"
 #include "ui/Animator.h"
 #include "ui/Button.h"
 #include "ui/Window.h"

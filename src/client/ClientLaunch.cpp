@@ -1,8 +1,8 @@
 #include "client/ClientLaunch.h"
 
-#include "app/PavoApplication.h"
-#include "app/PavoClientDelegate.h"
-#include "app/PavoTabBarController.h"
+#include "app/shell/PavoApplication.h"
+#include "app/shell/PavoClientDelegate.h"
+#include "app/navigation/PavoTabBarController.h"
 #include "core/MutilPointDetectController.h"
 #include "core/PublicFunction.h"
 #include "platform/Clock.h"

@@ -1,6 +1,6 @@
 // The program: started in a folder of its own, it draws its window; asked to stop (SIGTERM,
 // SIGINT), it shuts down in order and exits 0 with its settings on disk.
-#include "app/PavoClientDelegate.h"
+#include "app/shell/PavoClientDelegate.h"
 #include "client/ClientLaunch.h"
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/process/PeerProcess.h"

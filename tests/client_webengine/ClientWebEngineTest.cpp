@@ -1,8 +1,8 @@
 // The web engine starts with the first web page, not before: the client launches without it
 // in memory, and the first web screen loads it and shows its page.
-#include "app/PavoClientDelegate.h"
-#include "app/WebsiteViewController.h"
-#include "app/CustomNavigationController.h"
+#include "app/shell/PavoClientDelegate.h"
+#include "app/views/WebsiteViewController.h"
+#include "app/navigation/CustomNavigationController.h"
 #include "client/ClientLaunch.h"
 #include "core/PublicFunction.h"
 #include "ui/WebView.h"

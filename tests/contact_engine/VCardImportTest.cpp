@@ -2,8 +2,6 @@
 
 #include "platform/addressbook/VCardImporter.h"
 
-#include <QFileInfo>
-
 using namespace cetest;
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "TourDriver.h"
 
-#include "app/SystemAlertView.h"
+#include "app/dialogs/SystemAlertView.h"
 
 #include "steps/startup.cpp"
 #ifdef PAVO_TOUR_LOGIN
@@ -68,7 +68,7 @@ void runTourSteps(TourDriver& tour, const TourContext& context)
     tour::callingSteps(tour);
 #endif
 #ifdef PAVO_TOUR_DIALTAB
-    dialTabTourSteps(tour, QStringLiteral(PAVO_SOURCE_DIR "/tests/dialtab/contacts.vcf"), context.calledNumber);
+    dialTabTourSteps(tour, QStringLiteral(PAVO_SOURCE_DIR "/tests/screens/calling/dialtab/contacts.vcf"), context.calledNumber);
 #endif
 #ifdef PAVO_TOUR_STRIP
     stripTourSteps(tour);

@@ -9,8 +9,8 @@
 #include "TourDriver.h"
 #include "TourSteps.h"
 
-#include "app/PavoApplication.h"
-#include "app/PavoClientDelegate.h"
+#include "app/shell/PavoApplication.h"
+#include "app/shell/PavoClientDelegate.h"
 #include "cli/Arguments.h"
 #include "contact/ContactManager.h"
 #include "client/ClientLaunch.h"

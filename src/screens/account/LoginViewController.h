@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/BaseViewController.h"
+#include "app/navigation/BaseViewController.h"
 #include "screens/account/SignInOutcome.h"
 #include "screens/account/UnderlineUILabel.h"
 #include "screens/account/country/SelectCountryViewDelegate.h"

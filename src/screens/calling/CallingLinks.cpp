@@ -1,6 +1,6 @@
 #include "screens/calling/CallingLinks.h"
 
-#include "screens/calling/CallWrapper.h"
+#include "screens/calling/call/CallWrapper.h"
 
 CallingLinks& CallingLinks::shared()
 {

@@ -1,11 +1,11 @@
-#include "app/PavoClientDelegate.h"
-#include "app/PavoScreenRegistry.h"
+#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/PavoScreenRegistry.h"
 #include "screens/ScreenRegistry.h"
-#include "screens/calling/CallViewController.h"
+#include "screens/calling/call/CallViewController.h"
 #include "screens/calling/CallingLinks.h"
-#include "screens/calling/ContactListViewController.h"
-#include "screens/calling/ContactScreens.h"
-#include "screens/calling/DialViewController.h"
+#include "screens/calling/contacts/ContactListViewController.h"
+#include "screens/calling/contacts/ContactScreens.h"
+#include "screens/calling/dialtab/DialViewController.h"
 
 #include <memory>
 

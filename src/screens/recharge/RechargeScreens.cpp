@@ -1,4 +1,4 @@
-#include "app/PavoScreenRegistry.h"
+#include "app/shell/PavoScreenRegistry.h"
 #include "screens/ScreenRegistry.h"
 
 #include <memory>

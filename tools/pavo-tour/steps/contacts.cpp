@@ -21,14 +21,14 @@
 // takes whatever the server answers).
 //
 // The driver offers step(), tap(), settle(), finishAnimations(), waitUntil() and tabs().
-#include "app/PavoTabBarController.h"
+#include "app/navigation/PavoTabBarController.h"
 #include "contact/ContactManager.h"
 #include "localplatform/api/ApiServer.h"
 #include "platform/addressbook/AddressBook.h"
-#include "screens/calling/ContactBackupViewController.h"
-#include "screens/calling/ContactDetailHeadView.h"
-#include "screens/calling/ContactDetailViewController.h"
-#include "screens/calling/ContactListViewController.h"
+#include "screens/calling/contacts/ContactBackupViewController.h"
+#include "screens/calling/contacts/ContactDetailHeadView.h"
+#include "screens/calling/contacts/ContactDetailViewController.h"
+#include "screens/calling/contacts/ContactListViewController.h"
 #include "ui/AlertView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"

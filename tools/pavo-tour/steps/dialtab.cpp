@@ -3,7 +3,7 @@
 // tour started it, after the call screen's steps:
 //
 //   1. "dial-import":   an address book imported from a vCard of Chinese and Latin names
-//                       (tests/dialtab/contacts.vcf), loaded by the contact engine;
+//                       (tests/screens/calling/dialtab/contacts.vcf), loaded by the contact engine;
 //   2. "dial-plate":    the dial tab with its plate up (the call list, or its empty picture);
 //   3. "dial-search":   digits typed on the plate with the desktop keyboard, each step
 //                       checked against the engine's own answer: "54" finds 李四 by pinyin,
@@ -12,10 +12,10 @@
 //   5. "dial-call-log": after the tour's call (the call screen writes its record), the call
 //                       log shows the call as the newest row with its count.
 #include "contact/ContactManager.h"
-#include "screens/calling/CallListCell.h"
-#include "screens/calling/CallListViewController.h"
-#include "screens/calling/DialTipsView.h"
-#include "screens/calling/DialViewController.h"
+#include "screens/calling/dialtab/CallListCell.h"
+#include "screens/calling/dialtab/CallListViewController.h"
+#include "screens/calling/dialtab/DialTipsView.h"
+#include "screens/calling/dialtab/DialViewController.h"
 #include "ui/Label.h"
 
 #include <QString>

@@ -13,9 +13,9 @@
 // first-run pages, since the login stack covers the tab bar until it succeeds:
 //
 //   if (!loginTourSteps(tour, context.account, context.password)) return;
-#include "app/CustomNavigationController.h"
-#include "app/PavoClientDelegate.h"
-#include "app/PavoTabBarController.h"
+#include "app/navigation/CustomNavigationController.h"
+#include "app/shell/PavoClientDelegate.h"
+#include "app/navigation/PavoTabBarController.h"
 #include "screens/account/LoginViewController.h"
 #include "ui/Button.h"
 #include "ui/Label.h"

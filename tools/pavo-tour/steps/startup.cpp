@@ -10,9 +10,9 @@
 //
 // `launch` starts the client (the tour's main knows how); it says why when it cannot.
 // Included by TourSteps.cpp (the tour's one translation unit for steps): templates only.
-#include "app/PageControlViewController.h"
-#include "app/PageScrollView.h"
-#include "app/PavoTabBarController.h"
+#include "app/shell/PageControlViewController.h"
+#include "app/shell/PageScrollView.h"
+#include "app/navigation/PavoTabBarController.h"
 #include "ui/Window.h"
 
 #include <QString>

@@ -1,0 +1,23 @@
+#include "app/navigation/BaseViewController.h"
+
+#include "app/navigation/CustomNavigationController.h"
+#include "ui/Label.h"
+
+BaseViewController::BaseViewController(const QString& layoutName) : ui::ViewController(layoutName) {}
+
+QColor BaseViewController::backgroundColor() { return ui::rgb(235, 235, 236); }
+
+void BaseViewController::viewDidLoad()
+{
+    if (ui::AbstractView* v = viewProps())
+        v->setBackgroundColor(backgroundColor());
+}
+
+void BaseViewController::setTitle(const QString& title)
+{
+    if (dynamic_cast<CustomNavigationController*>(navigationController())) {
+        navigationItem().setTitleView(CustomNavigationController::createTitleView(title));
+        return;
+    }
+    ui::ViewController::setTitle(title);
+}

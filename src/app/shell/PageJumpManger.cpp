@@ -1,0 +1,226 @@
+#include "app/shell/PageJumpManger.h"
+
+#include "app/shell/PavoApplication.h"
+#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/PavoScreenRegistry.h"
+#include "app/views/WebsiteViewController.h"
+#include "core/ArchivedList.h"
+#include "core/PavoCommonFun.h"
+#include "core/PublicFunction.h"
+#include "core/RechargeCellNode.h"
+#include "platform/Resources.h"
+
+#include <QUrl>
+
+namespace {
+
+using Screen = PageJumpManger::Screen;
+
+bool featureSwitch() { return PublicFunction::getLocalDataBoolen("kShowHiddenFunction"); }
+QString setting(const char* key) { return PublicFunction::getLocalStringDataValue(QString::fromLatin1(key)); }
+Screen registered(const char* className) { return PavoScreenRegistry::makeScreen(QString::fromLatin1(className)); }
+QString tr(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
+QString escaped(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
+QString softwareName()
+{
+    PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
+    if (d)
+        return d->softwareName();
+    return PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_software_info"))
+        .value(QStringLiteral("ios_software_name"))
+        .toString();
+}
+
+} // namespace
+
+std::shared_ptr<WebsiteViewController> PageJumpManger::webScreen(const QString& title, const QString& address)
+{
+    auto web = std::make_shared<WebsiteViewController>();
+    web->setTitle(title, address);
+    return web;
+}
+
+Screen PageJumpManger::jumpPageControllerWithJumpIndex(int code)
+{
+    switch (code) {
+    case 101: return getAssitantViewController();
+    case 309: return getSendLoveViewController();
+    case 401: return getRechargeDetailViewController();
+    case 402: return getSellPhoneViewController();
+    case 501: return getSystemNoticeViewController();
+    case 502: return getSendFeeViewController();
+    case 503: return getBackUpContactViewController();
+    case 504: return getQueryBalanceViewController();
+    case 505: return getQueryHuadanViewController();
+    case 506: return getDialModelViewController();
+    case 507: return getBindPhoneViewController();
+    case 508: return getChangeAccountViewController();
+    case 509: return getModifyPwdViewController();
+    case 510: return getFindPwdViewController();
+    case 511: return getDisplayPhoneViewController();
+    case 512: return getFeeDetailViewController();
+    case 513: return getHelpCenterViewController();
+    case 514: return getEvaluateViewController();
+    case 515: return getFavoriableViewController();
+    case 516: return getVipViewController();
+    case 517: return getInviteFriendViewController();
+    case 518: return getShareViewController();
+    case 519: return getDownloadAppViewController();
+    case 520: return getQQSpecialViewController();
+    case 521: return getSignViewController();
+    case 522: return getBindRewardViewController();
+    case 523: return getDianruWallViewController();
+    case 524: return getAccountDetailViewController();
+    case 525: return getPersonCenterViewController();
+    case 527: return getSetUpViewController();
+    case 528: return getAppWebViewController();
+    case 529: return getServiceLineViewController();
+    case 530: return getAboutUsViewController();
+    case 531: return getGameViewController();
+    case 532: return getUpgradeOnlineViewController();
+    case 533: return getKeySoundViewController();
+    case 534: return getFastMakeTelePhoneViewController();
+    case 536: return getLittleKnowViewController();
+    case 537: return getFeedBackViewController();
+    case 538: return getAwardViewController();
+    default: return nullptr;
+    }
+}
+
+// The dial-assistant hub decides which explain items it shows (the registered screen
+// reads them); the router hands it nothing.
+Screen PageJumpManger::getAssitantViewController() { return registered("AssistantViewController"); }
+Screen PageJumpManger::getSendLoveViewController() { return nullptr; }
+Screen PageJumpManger::getRechargeDetailViewController() { return nullptr; }
+
+Screen PageJumpManger::getSellPhoneViewController()
+{
+    const QVariant stored = PublicFunction::getLocalIdDataValue("kRechargeAdViewInfo");
+    const auto ad = ArchivedList::unarchive<RechargeCellNode>(stored.toByteArray());
+    if (!ad || ad->jumpFlag != QLatin1String("y"))
+        return nullptr;
+    // The ad's address is the server's; the values added to it are escaped.
+    const QString address = QStringLiteral("%1?uid=%2&phone=%3&pv=%4")
+                                .arg(ad->jumpURL, escaped(setting("xvid")), escaped(setting("mobile")),
+                                     escaped(setting("kPhoneType")));
+    return webScreen(tr("send_phone_withMoney"), address);
+}
+
+Screen PageJumpManger::getSystemNoticeViewController()
+{
+    return featureSwitch() ? registered("MessageViewController") : nullptr;
+}
+
+Screen PageJumpManger::getSendFeeViewController() { return nullptr; }
+Screen PageJumpManger::getBackUpContactViewController() { return nullptr; }
+Screen PageJumpManger::getQueryBalanceViewController() { return registered("QueryBalanceViewController"); }
+
+Screen PageJumpManger::getQueryHuadanViewController()
+{
+    return webScreen(tr("check_cost"), PavoCommonFun::getCallLogUrl());
+}
+
+Screen PageJumpManger::getDialModelViewController()
+{
+    return PublicFunction::getLocalDataBoolen("kIsChinaAcount") ? registered("DialModeTypeViewController") : nullptr;
+}
+
+Screen PageJumpManger::getBindPhoneViewController()
+{
+    if (PublicFunction::getLocalDataBoolen("kIsRechargedAccount"))
+        return registered("BindPhoneStepOneViewController");
+    if (PublicFunction::getLocalDataBoolen("qqLoginFlag") && setting("mobile").isEmpty())
+        return registered("QQbindNumberViewController");
+    return nullptr;
+}
+
+Screen PageJumpManger::getChangeAccountViewController() { return nullptr; }
+Screen PageJumpManger::getModifyPwdViewController() { return registered("ModifyPWDViewController"); }
+Screen PageJumpManger::getFindPwdViewController() { return registered("FindPwdViewController"); }
+
+Screen PageJumpManger::getDisplayPhoneViewController()
+{
+    return featureSwitch() ? registered("DisplayPhoneViewController") : nullptr;
+}
+
+Screen PageJumpManger::getFeeDetailViewController()
+{
+    if (!featureSwitch())
+        return nullptr;
+    const QString tariff = setting("kTariffWebURl");
+    if (!tariff.isEmpty())
+        return webScreen(tr("tariff_info"), tariff);
+    return registered("TariffInfoViewController");
+}
+
+Screen PageJumpManger::getHelpCenterViewController()
+{
+    if (featureSwitch())
+        return webScreen(tr("HelpCenter"), setting("kHelpWebURL"));
+    return registered("HelpCenterViewController");
+}
+
+Screen PageJumpManger::getEvaluateViewController()
+{
+    const QUrl review(QString::fromLatin1(PavoClientDelegate::kAppStoreReviewUrl)
+                          .arg(QString::fromLatin1(PavoClientDelegate::kAppStoreId)));
+    if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+        d->openOutside(review);
+    else
+        PavoApplication::shared().openURL(review);
+    return nullptr;
+}
+
+Screen PageJumpManger::getFavoriableViewController()
+{
+    if (!featureSwitch())
+        return nullptr;
+    PublicFunction::setLocalDataBoolen(true, "kNewBeforeFavourableTouch");
+    return registered("FavoriableViewController");
+}
+
+Screen PageJumpManger::getVipViewController() { return nullptr; }
+Screen PageJumpManger::getInviteFriendViewController() { return registered("InviteFriendViewController"); }
+Screen PageJumpManger::getShareViewController() { return nullptr; }
+
+Screen PageJumpManger::getDownloadAppViewController()
+{
+    return featureSwitch() ? registered("MakeTelePhoneFareViewController") : nullptr;
+}
+
+Screen PageJumpManger::getQQSpecialViewController()
+{
+    return featureSwitch() ? registered("BindSocialWebViewController") : nullptr;
+}
+
+Screen PageJumpManger::getSignViewController() { return registered("SignViewController"); }
+Screen PageJumpManger::getBindRewardViewController() { return nullptr; }
+Screen PageJumpManger::getDianruWallViewController() { return nullptr; }
+
+Screen PageJumpManger::getAccountDetailViewController()
+{
+    return webScreen(tr("account_detail"), PavoCommonFun::getAccountDetailUrl());
+}
+
+Screen PageJumpManger::getPersonCenterViewController() { return registered("PersonalCenterViewController"); }
+Screen PageJumpManger::getSetUpViewController() { return registered("SetupViewController"); }
+
+Screen PageJumpManger::getAppWebViewController()
+{
+    return webScreen(Resources::fillTemplate(QStringLiteral("%@官网"), {softwareName()}), setting("kWebSiteURL"));
+}
+
+Screen PageJumpManger::getServiceLineViewController() { return nullptr; }
+Screen PageJumpManger::getAboutUsViewController() { return registered("AboutUSViewController"); }
+Screen PageJumpManger::getGameViewController() { return nullptr; }
+Screen PageJumpManger::getUpgradeOnlineViewController() { return nullptr; }
+Screen PageJumpManger::getKeySoundViewController() { return nullptr; }
+Screen PageJumpManger::getFastMakeTelePhoneViewController() { return nullptr; }
+
+Screen PageJumpManger::getLittleKnowViewController()
+{
+    return webScreen(Resources::fillTemplate(QStringLiteral("%@小常识"), {softwareName()}), setting("kFavorableTipURL"));
+}
+
+Screen PageJumpManger::getFeedBackViewController() { return registered("FeedbackViewController"); }
+Screen PageJumpManger::getAwardViewController() { return nullptr; }

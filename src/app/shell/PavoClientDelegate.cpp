@@ -1,0 +1,609 @@
+// The application delegate: launch sequence, window and tabs, lifecycle. The requests and
+// replies are in PavoClientDelegateServer.cpp, the page router in PavoClientDelegateRouter.cpp.
+#include "app/shell/PavoClientDelegate.h"
+
+#include "app/navigation/CustomNavigationController.h"
+#include "app/shell/PageControlViewController.h"
+#include "app/shell/PavoScreenRegistry.h"
+#include "app/navigation/PavoTabBarController.h"
+#include "call/CallManager.h"
+#include "call/SelectVPSController.h"
+#include "contact/ContactManager.h"
+#include "core/AccountRecord.h"
+#include "core/ArchivedList.h"
+#include "core/FMDataBaseManager.h"
+#include "core/MakeTelePhoneCellDataNode.h"
+#include "core/MutilPointDetectController.h"
+#include "core/PublicFunction.h"
+#include "core/ReplyValue.h"
+#include "core/WebServerController.h"
+#include "platform/Clock.h"
+#include "platform/HandsetServices.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Resources.h"
+#include "platform/Scheduler.h"
+#include "platform/SettingsStore.h"
+#include "ui/Font.h"
+#include "ui/Label.h"
+#include "ui/Window.h"
+
+#include <QEvent>
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+
+Q_LOGGING_CATEGORY(lcDelegate, "pavo.delegate")
+
+using namespace ui;
+
+namespace {
+
+PavoClientDelegate* gShared = nullptr;
+
+// The titles a missing tab screen shows in its place.
+struct TabScreenName {
+    const char* className;
+    const char* title;
+};
+constexpr TabScreenName kTabScreens[] = {
+    {"DialViewController", "拨号"},
+    {"ContactListViewController", "联系人"},
+    {"RechargeListViewController", "充值"},
+    {"MoreViewController", "更多"},
+};
+
+// A tab whose screen this build does not have: its title, nothing else.
+class MissingTabScreen : public ViewController {
+public:
+    explicit MissingTabScreen(const QString& title)
+    {
+        setTitle(title);
+        tabBarItem().title = title;
+    }
+    void loadView() override
+    {
+        auto* v = new View(QRectF(0, 0, 320, 480));
+        v->setBackgroundColor(rgb(235, 235, 236));
+        auto* label = new Label(QRectF(0, 180, 320, 40), v);
+        label->setObjectName(QStringLiteral("missingTabTitle"));
+        label->setText(title());
+        label->setFont(Font::named(QStringLiteral("STHeitiSC-Medium"), 22));
+        label->setTextColor(rgb(120, 120, 120));
+        label->setTextAlignment(TextAlignment::Center);
+        label->setAutoresizingMask(FlexibleWidth | FlexibleTopMargin | FlexibleBottomMargin);
+        setView(v);
+    }
+    void viewWillAppear(bool animated) override
+    {
+        ViewController::viewWillAppear(animated);
+        // The tabs whose bar shows (contacts, More) name themselves in it.
+        if (ViewController* tabs = tabBarController())
+            tabs->navigationItem().setTitleView(CustomNavigationController::createTitleView(title()));
+    }
+};
+
+// Keeps a controller whose view lies on the window (the login stack) for as long as the
+// view stays there, and lets it go when the view leaves the window or is deleted.
+class WindowResident : public QObject {
+public:
+    WindowResident(std::shared_ptr<ViewController> vc, QWidget* window)
+        : vc_(std::move(vc)), window_(window), view_(vc_->view())
+    {
+        view_->installEventFilter(this);
+        connect(view_, &QObject::destroyed, this, [this] { release(); });
+    }
+    std::shared_ptr<ViewController> controller() const { return vc_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == view_ && event->type() == QEvent::ParentChange && view_->parentWidget() != window_)
+            release();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void release()
+    {
+        if (!vc_)
+            return;
+        if (view_)
+            view_->removeEventFilter(this);
+        if (vc_->isVisible()) {
+            vc_->beginAppearanceTransition(false, false);
+            vc_->endAppearanceTransition();
+        }
+        releaseLater(std::move(vc_));
+        vc_.reset();
+        deleteLater();
+    }
+    std::shared_ptr<ViewController> vc_;
+    QPointer<QWidget> window_;
+    QPointer<QWidget> view_;
+};
+
+QString settingText(const QString& key) { return PublicFunction::getLocalStringDataValue(key); }
+
+} // namespace
+
+// ---- services ----
+
+PavoClientServices PavoClientServices::inert()
+{
+    PavoClientServices s;
+    s.request = [](int, int, const QVariantMap&) {};
+    s.startCallEngine = [](const QString&, const QString&, const QString&) {};
+    s.stopCallEngine = [] {};
+    s.isCalling = [] { return false; };
+    s.selectOptimalVPS = [] {};
+    s.loadRegionData = [](const QString&) {};
+    s.createUserDatabase = [](const QString&) {};
+    s.loadAllContact = [] {};
+    s.stopContacts = [] {};
+    s.createGloabDatabase = [](const QString&) {};
+    s.closeDatabases = [] {};
+    s.setDetectorDelegate = [](MutilPointDetectControllerDelegate*) {};
+    s.findValidHttpServer = [] {};
+    s.stopTestHttpServer = [] {};
+    s.registerForRemoteNotifications = [] {};
+    s.shortVersion = s.bundleVersion = QStringLiteral("1.0.0");
+    return s;
+}
+
+PavoClientServices PavoClientServices::real()
+{
+    PavoClientServices s;
+    s.request = [](int method, int type, const QVariantMap& info) {
+        WebServerController::sharedInstance().requestHttpServer(method, type, info);
+    };
+    auto started = std::make_shared<bool>(false);
+    s.startCallEngine = [started](const QString& platform, const QString& name, const QString& version) {
+        CallManager& cm = CallManager::shareInstance();
+        cm.setPlatform(platform);
+        cm.setName(name);
+        cm.setVersion(version);
+        if (!cm.sp_start())
+            qCWarning(lcDelegate) << "the call engine did not start";
+        *started = true;
+    };
+    s.stopCallEngine = [started] {
+        if (!*started)
+            return;
+        *started = false;
+        CallManager& cm = CallManager::shareInstance();
+        if (cm.isCalling())
+            cm.sp_hangup_call();
+        cm.openOrCloseRing(false);
+        cm.sp_destory();
+    };
+    s.isCalling = [] { return CallManager::shareInstance().isCalling(); };
+    s.selectOptimalVPS = [] { SelectVPSController::shareInstance().selectOptimalVPS(); };
+    s.loadRegionData = [](const QString& path) {
+        ContactManager::shareInstance().myPhoneOwnerShipEngine().loadDataWithFilePath(path);
+    };
+    s.createUserDatabase = [](const QString& uid) { ContactManager::shareInstance().createUserDataBaseWithUserID(uid); };
+    s.loadAllContact = [] { ContactManager::shareInstance().loadAllContact(); };
+    s.stopContacts = [] {
+        ContactManager::shareInstance().setCanLoadData(false);
+        ContactManager::shareInstance().waitUntilIdle();
+        ContactManager::shareInstance().myPhoneOwnerShipEngine().waitUntilLoaded();
+    };
+    s.createGloabDatabase = [](const QString& path) { FMDataBaseManager::shareInstance().createGloabDatabase(path); };
+    s.closeDatabases = [] {
+        WebServerController::sharedInstance().waitForAdImageDownload();
+        FMDataBaseManager::shareInstance().closeUserDatabase();
+    };
+    s.setDetectorDelegate = [](MutilPointDetectControllerDelegate* d) {
+        MutilPointDetectController::shareInstance().setDelegate(d);
+    };
+    s.findValidHttpServer = [] { MutilPointDetectController::shareInstance().findValidHttpServer(); };
+    s.stopTestHttpServer = [] { MutilPointDetectController::shareInstance().stopTestHttpServer(); };
+    s.registerForRemoteNotifications = [] {
+        qCInfo(lcDelegate) << "no push service on this desktop: remote notifications are not registered";
+    };
+    const QVariantMap info = Resources::propertyList(QStringLiteral("Info")).toMap();
+    s.shortVersion = info.value(QStringLiteral("CFBundleShortVersionString")).toString();
+    s.bundleVersion = info.value(QStringLiteral("CFBundleVersion")).toString();
+    return s;
+}
+
+// ---- the delegate ----
+
+PavoClientDelegate::PavoClientDelegate(PavoClientServices services) : services_(std::move(services)) {}
+
+PavoClientDelegate::~PavoClientDelegate()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+    if (services_.setDetectorDelegate && launched_)
+        services_.setDetectorDelegate(nullptr);
+    if (auto login = loginNavigation())
+        if (AbstractView* v = login->viewProps())
+            v->removeFromSuperview();
+    if (window_)
+        window_->setRootViewController(nullptr);
+    if (gShared == this)
+        gShared = nullptr;
+}
+
+PavoClientDelegate* PavoClientDelegate::sharePavoClientDelegate() { return gShared; }
+
+QVariantMap PavoClientDelegate::getClientConfigurationWithKey(const QString& key) const
+{
+    if (key.isEmpty() || !hasConfiguration_)
+        return {};
+    return appConfiguration_.value(key).toMap();
+}
+
+QVariantMap PavoClientDelegate::clientConfigurationWithKey(const QString& key)
+{
+    if (gShared)
+        return gShared->getClientConfigurationWithKey(key);
+    if (key.isEmpty())
+        return {};
+    return Resources::propertyList(QStringLiteral("OEMConfigure")).toMap().value(key).toMap();
+}
+
+bool PavoClientDelegate::accountStored() const
+{
+    return !settingText("xvid").isEmpty() && !settingText("xvpsw").isEmpty();
+}
+
+void PavoClientDelegate::selectTab(int index)
+{
+    if (pavoTabBarController_)
+        pavoTabBarController_->selectTabBarIndex(index);
+}
+
+bool PavoClientDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions)
+{
+    (void)launchOptions;
+    // The launch writes dozens of settings: one replacement of the settings file, at its end.
+    SettingsStore::WriteBatch batch(SettingsStore::standard());
+    // 1. Screens created during the launch reach the delegate from the start.
+    gShared = this;
+    launched_ = true;
+    // 2.
+    PublicFunction::setLocalDataBoolen(true, "kNeedReloadRechargeData");
+    bShowUpdateView_ = false;
+    mutilPointLblStr_ = QString("");
+    // 3.
+    HandsetServices::shared().setStatusBarStyle(HandsetServices::StatusBarStyleLightContent);
+    // 4.
+    seedSettings();
+    // 5. Contact services: the region file loads on a thread of its own.
+    const QString region = Resources::pathForResource(QStringLiteral("upbkAtt"), QStringLiteral("dat"));
+    if (!region.isEmpty())
+        services_.loadRegionData(region);
+    else
+        qCWarning(lcDelegate) << "the package has no region data file";
+    const QString gloab = FMDataBaseManager::gloabDatabasePath();
+    if (!gloab.isEmpty())
+        services_.createGloabDatabase(gloab);
+    // 6.
+    buildMainWindow();
+    // 7.
+    services_.startCallEngine(QStringLiteral("ios"), settingText("kBrandId"), settingText("kVersion"));
+    // 8.
+    if (PavoShareService* share = PavoShareService::shared())
+        share->initShare();
+    // 9.
+    services_.registerForRemoteNotifications();
+    // 10. A push that launched the client is acted on once launching has finished.
+    NotificationCenter::defaultCenter().addObserver(this, PavoApplication::kDidFinishLaunchingNotification,
+                                                    [this](const Notification& n) {
+                                                        didResponseNotifications(n.userInfo);
+                                                    });
+    // 11.
+    services_.selectOptimalVPS();
+    // 12.
+    services_.setDetectorDelegate(this);
+    return true;
+}
+
+void PavoClientDelegate::seedSettings()
+{
+    // S1. The package changed since the last run: ask for the whole default configuration.
+    const QString storedVersion = settingText("kVersion");
+    if (storedVersion != services_.shortVersion)
+        PublicFunction::setLocalDataString(QString(), "kDefaultSameFlag");
+
+    // S2. First launch.
+    if (!PublicFunction::getLocalDataBoolen("kFirstLoadApp")) {
+        PublicFunction::setLocalDataBoolen(true, "kFirstLoadApp");
+        PublicFunction::setLocalDataBoolen(true, "kAutoRegist");
+        PublicFunction::setLocalDataString(QStringLiteral("hide"), "kSendToFriendsHide");
+        PublicFunction::setLocalDataString(Resources::localizedString(QStringLiteral("tip_Scroll_Text")), "kRechargeTipText");
+        PublicFunction::setLocalDataString(QStringLiteral("10"), "kRechargeTipShowTime");
+        PublicFunction::setLocalDataBoolen(true, "kNeedShowRewardRulesInMakeTelephoneFare");
+        MakeTelePhoneCellDataNode node;
+        node.name = QString("");
+        node.title = QStringLiteral("小智推荐");
+        node.subtitle = QStringLiteral("最快赚花费");
+        node.isshow = QStringLiteral("y");
+        node.isRecommondCell = QStringLiteral("y");
+        PublicFunction::setLocalIdDataValue(QVariantList{ArchivedList::archive(node)}, "kMakeTelephoneList");
+        HandsetServices::shared().setApplicationIconBadgeNumber(0);
+    }
+
+    // S3. The operator configuration.
+    const QVariant config = Resources::propertyList(QStringLiteral("OEMConfigure"));
+    hasConfiguration_ = config.isValid() && config.typeId() == QMetaType::QVariantMap;
+    appConfiguration_ = hasConfiguration_ ? config.toMap() : QVariantMap();
+    if (hasConfiguration_ && appConfiguration_.contains(QStringLiteral("ios_software_info"))) {
+        const QVariantMap info = appConfiguration_.value(QStringLiteral("ios_software_info")).toMap();
+        auto text = [&info](const char* key) { return info.value(QString::fromLatin1(key)).toString(); };
+        const QString numbers = text("ios_software_app_contact_numlist");
+        if (!numbers.isEmpty() && settingText("ios_software_app_contact_numlist").isEmpty()) {
+            PublicFunction::setLocalDataString(numbers, "ios_software_app_contact_numlist");
+            PublicFunction::setLocalDataString(text("ios_software_app_contact_name"), "ios_software_app_contact_name");
+        }
+        PublicFunction::setLocalDataString(QString::fromLatin1(kAppStoreId), "kAppStoreId");
+        // A value missing from the section clears the setting.
+        PublicFunction::setLocalDataString(text("ios_software_website"), "kWebSiteURL");
+        PublicFunction::setLocalDataString(text("ios_software_brandid"), "kBrandId");
+        PublicFunction::setLocalDataString(text("ios_software_server_key"), "kPublicKey");
+        PublicFunction::setLocalDataString(text("ios_software_invite_id"), "kInviteNumber");
+        PublicFunction::setLocalDataString(text("ios_software_service_phone"), "kCustomerServicePhone");
+        PublicFunction::setLocalDataString(text("ios_software_service_qq"), "kCustomerServiceQQ");
+        PublicFunction::setLocalDataString(text("ios_appstore_paysource"), "kPaySource");
+        PublicFunction::setLocalDataString(QStringLiteral("iphone-app"), "kPhoneType");
+        // A server address the client already uses (found by detection, or given at
+        // start) stays.
+        if (settingText("kMainServerAddress").isEmpty())
+            PublicFunction::setLocalDataString(text("ios_software_server_address"), "kMainServerAddress");
+        if (settingText("kAGWAnType").isEmpty())
+            PublicFunction::setLocalDataString(QStringLiteral("1"), "kAGWAnType");
+        if (settingText("kAGWKnType").isEmpty())
+            PublicFunction::setLocalDataString(QStringLiteral("1"), "kAGWKnType");
+        if (settingText("invited_way").isEmpty())
+            PublicFunction::setLocalDataString(QStringLiteral("ad"), "invited_way");
+        if (settingText("kCurrentCountryCode").isEmpty()) {
+            PublicFunction::setLocalDataString(QStringLiteral("+86"), "kCurrentCountryCode");
+            PublicFunction::setLocalDataString(QStringLiteral("中国"), "kCurrentCountryName");
+            PublicFunction::setLocalDataBoolen(true, "kIsChinaAcount");
+        }
+        softwareName_ = text("ios_software_name");
+    }
+    // S4, S5.
+    PublicFunction::setLocalDataString(QStringLiteral("0"), "kNewAccountFirstLoginFlag");
+    PublicFunction::setLocalDataString(services_.bundleVersion, "kVersion");
+    // S6.
+    if (settingText("kMoPhoneSid").isEmpty()) {
+        const qint64 seconds = Clock::shared().now().toSecsSinceEpoch();
+        QRandomGenerator random{quint32(seconds)};
+        const quint32 r = random.generate();
+        PublicFunction::setLocalDataString(QStringLiteral("S%1%2").arg(seconds).arg(r % 1000 + 1000), "kMoPhoneSid");
+    }
+    // S7.
+    registerReplyObservers();
+}
+
+QRectF PavoClientDelegate::dialPlateRect(const QSizeF& navigationViewSize, bool tallScreen)
+{
+    // The handset's screen of 640 x 1136 pixels on system 7 and later; 86 for every other.
+    const double g = tallScreen ? 72 : 86;
+    return QRectF(navigationViewSize.width() - 320, navigationViewSize.height() - 225 - 69 - 44 - 86 + g, 320, 225);
+}
+
+void PavoClientDelegate::buildMainWindow()
+{
+    // W1.
+    window_ = services_.window;
+    if (!window_) {
+        ownWindow_ = std::make_unique<Window>(QSizeF(320, 480));
+        window_ = ownWindow_.get();
+    }
+    // W2. The four tab screens; a tab whose screen is missing shows its title.
+    tabScreens_.clear();
+    for (const TabScreenName& tab : kTabScreens) {
+        std::shared_ptr<ViewController> screen = PavoScreenRegistry::makeScreen(QString::fromLatin1(tab.className));
+        if (!screen)
+            screen = std::make_shared<MissingTabScreen>(QString::fromUtf8(tab.title));
+        tabScreens_.append(screen);
+    }
+    // W3.
+    pavoTabBarController_ = std::make_shared<PavoTabBarController>();
+    pavoTabBarController_->setViewControllers(tabScreens_);
+    // W4. The tab bar is built once its view lies in the navigation stack.
+    tabBarNavigation_ = std::make_shared<CustomNavigationController>(pavoTabBarController_);
+    tabBarNavigation_->setNavigationBarHidden(true);
+    pavoTabBarController_->customTabBar();
+    // W5.
+    const bool tall = window_->frame().height() >= 568;
+    if (auto* dial = dynamic_cast<DialScreenHooks*>(tabScreens_.first().get()))
+        dial->setDialPlateRect(dialPlateRect(tabBarNavigation_->viewProps()->frame().size().isEmpty()
+                                                 ? window_->frame().size()
+                                                 : tabBarNavigation_->viewProps()->frame().size(),
+                                             tall));
+    // W6.
+    CustomNavigationController::applyTheme(tabBarNavigation_->navigationBar());
+    // W7.
+    window_->setRootViewController(tabBarNavigation_);
+    window_->makeKeyAndVisible();
+    PavoApplication::shared().followWindow(window_);
+    // W8. The login decision.
+    if (accountStored()) {
+        userIsLogined_ = true;
+        services_.createUserDatabase(settingText("xvid"));
+    } else {
+        userIsLogined_ = false;
+        if (AccountRecord::dropUnfinishedSignIn())
+            qCInfo(lcDelegate) << "an account opened without its second step: the login screen, no account id";
+        presentLoginScreen();
+    }
+    // W9. The first-run pages, once.
+    const QVariantMap start = getClientConfigurationWithKey(QStringLiteral("ios_function_start"));
+    if (start.value(QStringLiteral("ios_function_open")).toString() == QLatin1String("1") &&
+        !PublicFunction::getLocalDataBoolen("kShowSlidScreenFlag")) {
+        // Without a page to show there is nothing to swipe past: the pages stay unshown.
+        if (PageControlViewController::configuredPageCount() >= 1) {
+            PublicFunction::setLocalDataBoolen(true, "kShowSlidScreenFlag");
+            PageControlViewController::showOn(window_);
+        } else {
+            qCWarning(lcDelegate) << "first-run pages switched on without pages";
+        }
+    }
+    // W10.
+    showUpdateReminder();
+    // W11.
+    services_.loadAllContact();
+}
+
+bool PavoClientDelegate::presentLoginScreen()
+{
+    std::shared_ptr<ViewController> login = PavoScreenRegistry::makeScreen(QStringLiteral("LoginViewController"));
+    if (!login || !window_)
+        return false;
+    if (AbstractView* v = login->viewProps())
+        v->setFrame(window_->bounds());
+    auto nav = std::make_shared<CustomNavigationController>(login);
+    nav->setIsNeedPopActive(true);
+    QWidget* navView = nav->view();
+    if (AbstractView* v = viewOf(navView))
+        v->setFrame(window_->bounds());
+    window_->presentView(navView);
+    nav->beginAppearanceTransition(true, false);
+    nav->endAppearanceTransition();
+    loginResident_ = new WindowResident(nav, window_);
+    return true;
+}
+
+std::shared_ptr<CustomNavigationController> PavoClientDelegate::loginNavigation() const
+{
+    auto* resident = dynamic_cast<WindowResident*>(loginResident_.data());
+    return resident ? std::dynamic_pointer_cast<CustomNavigationController>(resident->controller()) : nullptr;
+}
+
+std::shared_ptr<ViewController> PavoClientDelegate::tabScreen(int index) const { return tabScreens_.value(index); }
+
+bool PavoClientDelegate::expiryReminderDue(const QString& expirationDate, const QDateTime& now, const QString& lastTipDay)
+{
+    if (expirationDate.isEmpty())
+        return false;
+    const QStringList parts = expirationDate.split(QLatin1Char('-'));
+    const QDate date = QDate::fromString(expirationDate, QStringLiteral("yyyy-MM-dd"));
+    // A stored date of another form cannot be announced: no reminder.
+    if (parts.size() != 3 || !date.isValid())
+        return false;
+    const QDateTime at(date, QTime(0, 0), now.timeZone());
+    if (now.secsTo(at) >= kExpiryNoticeSeconds)
+        return false;
+    return lastTipDay != now.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+void PavoClientDelegate::showUpdateReminder()
+{
+    const QString expiry = settingText("kCerExpirationDate");
+    const QDateTime now = Clock::shared().now();
+    if (!expiryReminderDue(expiry, now, settingText("kExpirationDateTip"))) {
+        if (!expiry.isEmpty() && !QDate::fromString(expiry, QStringLiteral("yyyy-MM-dd")).isValid())
+            qCWarning(lcDelegate).noquote() << "kCerExpirationDate is not a date:" << expiry;
+        return;
+    }
+    PublicFunction::setLocalDataString(now.toString(QStringLiteral("yyyy-MM-dd")), "kExpirationDateTip");
+    const QStringList parts = expiry.split(QLatin1Char('-'));
+    const QString day = QStringLiteral("%1年%2月%3日").arg(parts[0].toInt()).arg(parts[1].toInt()).arg(parts[2].toInt());
+    const QString message = Resources::fillTemplate(
+        QStringLiteral("你当前使用的企业版%@电话%@就要过期了，赶紧更新最新的版本，谢谢支持"), {softwareName_, day});
+    // No cancel button: Esc must not open the download page.
+    showAlert(kExpiryAlertTag, Resources::localizedString(QStringLiteral("directCall_tip_title")), message, QString(),
+              {Resources::localizedString(QStringLiteral("downtip")), Resources::localizedString(QStringLiteral("canner"))});
+}
+
+// ---- lifecycle ----
+
+void PavoClientDelegate::applicationDidBecomeActive()
+{
+    if (PavoShareService* share = PavoShareService::shared())
+        share->becomeActive();
+    Scheduler::shared().runOnMain([this, life = std::weak_ptr<int>(life_)] {
+        if (life.lock())
+            services_.findValidHttpServer();
+    });
+    // Each activation schedules its own run.
+    Scheduler::shared().after(kActivationDelayMs, [this, life = std::weak_ptr<int>(life_)] {
+        if (life.lock())
+            runActivationRequests();
+    });
+}
+
+void PavoClientDelegate::applicationWillResignActive() { services_.stopTestHttpServer(); }
+
+void PavoClientDelegate::applicationDidEnterBackground()
+{
+    // One short background task. Its wait is a timer: the main thread never blocks.
+    auto task = std::make_shared<PavoApplication::TaskId>(PavoApplication::kInvalidTask);
+    *task = PavoApplication::shared().beginBackgroundTask([task] {
+        PavoApplication::shared().endBackgroundTask(*task);
+        *task = PavoApplication::kInvalidTask;
+    });
+    if (*task == PavoApplication::kInvalidTask)
+        return;
+    Scheduler::shared().after(kBackgroundDelayMs, [task] {
+        if (*task == PavoApplication::kInvalidTask)
+            return;
+        Scheduler::shared().after(kBackgroundHoldMs, [task] {
+            PavoApplication::shared().endBackgroundTask(*task);
+            *task = PavoApplication::kInvalidTask;
+        });
+    });
+}
+
+void PavoClientDelegate::didReceiveLocalNotification(const QVariantMap& userInfo)
+{
+    if (PavoApplication::shared().applicationState() != ApplicationState::Inactive)
+        return;
+    HandsetServices::shared().setApplicationIconBadgeNumber(1);
+    HandsetServices::shared().setApplicationIconBadgeNumber(0);
+    // Opened by the subscriber: the page it names (the daily sign-in reminder's check-in).
+    const int page = int(ReplyValue::integerValue(userInfo.value(QLatin1String(kLocalNotificationJumpPage))));
+    if (page > 0 && accountStored())
+        routePageCode(page);
+}
+
+void PavoClientDelegate::shutdown()
+{
+    // Nothing may still run when the process ends: the call engine with its audio threads,
+    // the contact threads, the downloads, and the databases.
+    NotificationCenter::defaultCenter().removeObserver(this);
+    services_.setDetectorDelegate(nullptr);
+    services_.stopTestHttpServer();
+    services_.stopCallEngine();
+    services_.stopContacts();
+    services_.closeDatabases();
+}
+
+// ---- server detection ----
+
+void PavoClientDelegate::startDetectPoint(int index)
+{
+    Scheduler::shared().runOnMain([index] { qCDebug(lcDelegate) << "detecting server" << index; });
+}
+
+void PavoClientDelegate::endDetectPoint(int index, int state)
+{
+    Scheduler::shared().runOnMain([index, state] { qCDebug(lcDelegate) << "server" << index << "state" << state; });
+}
+
+void PavoClientDelegate::failedDetectPoint()
+{
+    Scheduler::shared().runOnMain([] { qCInfo(lcDelegate) << "no server answered"; });
+}
+
+void PavoClientDelegate::netDidNormal()
+{
+    Scheduler::shared().runOnMainAndWait([this, life = std::weak_ptr<int>(life_)] {
+        if (life.lock())
+            services_.findValidHttpServer();
+    });
+}
+
+void PavoClientDelegate::appDidCloseWeb()
+{
+    Scheduler::shared().runOnMain([this, life = std::weak_ptr<int>(life_)] {
+        if (!life.lock())
+            return;
+        showAlert(0, Resources::localizedString(QStringLiteral("directCall_tip_title")),
+                  Resources::localizedString(QStringLiteral("net_not_contact")),
+                  Resources::localizedString(QStringLiteral("me_know")), {});
+    });
+}

@@ -1,0 +1,237 @@
+#pragma once
+
+#include "app/shell/PavoApplication.h"
+#include "app/shell/ReLoginGate.h"
+#include "core/MutilPointDetectControllerDelegate.h"
+#include "ui/AlertView.h"
+
+#include <QDate>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+class CustomNavigationController;
+class PavoTabBarController;
+
+namespace ui {
+class ViewController;
+class Window;
+} // namespace ui
+
+// The services the application delegate drives at start-up and on activation, as calls
+// that tests can replace. real() binds them to the client's singletons.
+struct PavoClientServices {
+    // The request road (WebServerController): method, request type, info dictionary.
+    std::function<void(int method, int type, const QVariantMap& info)> request;
+    // CallManager: platform, brand and version, then the engine's start; and its stop.
+    std::function<void(const QString& platform, const QString& name, const QString& version)> startCallEngine;
+    std::function<void()> stopCallEngine;
+    // A call is in progress.
+    std::function<bool()> isCalling;
+    std::function<void()> selectOptimalVPS;
+    // The contact engine: the region file, the per-user database, the address book.
+    std::function<void(const QString& path)> loadRegionData;
+    std::function<void(const QString& userId)> createUserDatabase;
+    std::function<void()> loadAllContact;
+    std::function<void()> stopContacts;
+    // The global database "gloab.db" in the documents folder (null: none can be found).
+    std::function<void(const QString& path)> createGloabDatabase;
+    std::function<void()> closeDatabases;
+    // API-server detection (MutilPointDetectController).
+    std::function<void(MutilPointDetectControllerDelegate* delegate)> setDetectorDelegate;
+    std::function<void()> findValidHttpServer;
+    std::function<void()> stopTestHttpServer;
+    // Push registration (nothing on the desktop, where no push service exists).
+    std::function<void()> registerForRemoteNotifications;
+    // The package's "CFBundleShortVersionString" and "CFBundleVersion".
+    QString shortVersion;
+    QString bundleVersion;
+    // The window to build in (tests give theirs); null: a new 320 x 480 window.
+    ui::Window* window = nullptr;
+
+    static PavoClientServices real();
+    // Every call does nothing (tests fill in what they watch).
+    static PavoClientServices inert();
+};
+
+// The application delegate: the launch sequence, the application's lifecycle, the
+// requests sent on activation and their replies, the alerts of the delegate, and the
+// page router. One per process, reachable through sharePavoClientDelegate() once its
+// launch has begun. Main thread only.
+class PavoClientDelegate : public PavoApplicationDelegate,
+                           public MutilPointDetectControllerDelegate,
+                           public ui::AlertViewDelegate {
+public:
+    static constexpr int kUpdateAlertTag = 10000;
+    static constexpr int kPushAlertTag = 10003;
+    static constexpr int kBindPhoneAlertTag = 10007;
+    static constexpr int kActivateAlertTag = 10008;
+    static constexpr int kExpiryAlertTag = 10009;
+    static constexpr qint64 kActivationDelayMs = 3000;
+    static constexpr qint64 kBackgroundDelayMs = 2500;
+    static constexpr qint64 kBackgroundHoldMs = 4000;
+    static constexpr qint64 kExpiryNoticeSeconds = 1296000;  // 15 days
+    // The client's application-store id and its review page (per-build values).
+    static constexpr const char* kAppStoreId = "1000000001";
+    static constexpr const char* kAppStoreReviewUrl = "https://store.pavo.example/app/%1/review";
+
+    explicit PavoClientDelegate(PavoClientServices services = PavoClientServices::real());
+    ~PavoClientDelegate() override;
+    PavoClientDelegate(const PavoClientDelegate&) = delete;
+    PavoClientDelegate& operator=(const PavoClientDelegate&) = delete;
+
+    // The delegate whose launch has begun; null before.
+    static PavoClientDelegate* sharePavoClientDelegate();
+
+    // ---- properties ----
+    ui::Window* window() const { return window_; }
+    std::shared_ptr<CustomNavigationController> tabBarNavigation() const { return tabBarNavigation_; }
+    std::shared_ptr<PavoTabBarController> pavoTabBarController() const { return pavoTabBarController_; }
+    const QVariantMap& appConfiguration() const { return appConfiguration_; }
+    bool hasAppConfiguration() const { return hasConfiguration_; }
+    QString softwareName() const { return softwareName_; }
+    bool userIsLogined() const { return userIsLogined_; }
+    void setUserIsLogined(bool on) { userIsLogined_ = on; }
+    bool bShowUpdateView() const { return bShowUpdateView_; }
+    QString pushType() const { return pushType_; }
+    QString pushTarget() const { return pushTarget_; }
+    QString mutilPointLblStr() const { return mutilPointLblStr_; }
+
+    // A section of "OEMConfigure"; empty for an empty key or without a configuration.
+    QVariantMap getClientConfigurationWithKey(const QString& key) const;
+    // The same through the launched delegate, or read from the package when none is.
+    static QVariantMap clientConfigurationWithKey(const QString& key);
+    // 0 dial, 1 contacts, 2 recharge, 3 more; another index is ignored.
+    void selectTab(int index);
+
+    // ---- the application's calls ----
+    bool didFinishLaunchingWithOptions(const QVariantMap& launchOptions) override;
+    void applicationDidBecomeActive() override;
+    void applicationWillResignActive() override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override {}
+    void applicationWillTerminate() override {}
+    // Opened from a notification (the application inactive): clears the badge and opens
+    // the page code of its "kLocalNotificationJumpPage" for a signed-in subscriber.
+    void didReceiveLocalNotification(const QVariantMap& userInfo) override;
+    static constexpr char kLocalNotificationJumpPage[] = "kLocalNotificationJumpPage";
+    bool openURL(const QUrl& url, const QString& sourceApplication) override;
+    void shutdown() override;
+
+    // ---- push (the desktop has no push service; these act on what is handed in) ----
+    void didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& token, bool alertsEnabled);
+    void didReceiveRemoteNotification(const QVariantMap& payload);
+    void didResponseNotifications(const QVariantMap& payloadOrLaunchOptions);
+    void showPushAlertView(const QVariantMap& payload);
+    // A push handed over by a push channel on the desktop: in the foreground the push
+    // alert; otherwise a desktop notification whose click follows the push as a tapped
+    // one, or the push alert when no notification service answers.
+    void deliverRemoteNotification(const QVariantMap& payload);
+    // The URL schemes the client answers: "adspace" and the stored brand id (the wallet's
+    // return).
+    static QStringList urlSchemes();
+
+    // ---- requests ----
+    void getDefaultConfige();
+    void getTempletConfigure();
+    void getRecharegeListData();
+    void checkRechargeState();
+    void getSysMessage();
+    void getUserInfo();
+    void getAdInfoList();
+    void handleTokenReport();
+    void recordInstall();
+    void displayUpdateView();
+    void clearLastAccountInfo();
+    // The installation flag's key for the stored account.
+    static QString installationKey();
+
+    // ---- reply handlers ----
+    void saveDefaultServerInfo(const QVariantMap& reply);
+    void saveMessageInfo(const QVariantMap& reply);
+    void saveCheckRechargeInfo(const QVariantMap& reply);
+    void saveRechargeList();
+    void receiveTokenReportData(const QVariantMap& reply);
+    void receiveUserInfoData(const QVariantMap& reply);
+    void receiveRecordInstallNumber(const QVariantMap& reply);
+    void handleSignError(const QVariantMap& reply);
+    void handleUpdateVPS();
+
+    // ---- page router ----
+    // Jump type 0: a page key of "LocalPageInfo"; 1: an address opened outside the client
+    // (http, https and tel only); any other: an address shown in the web screen.
+    void localPageJumpWithUrl(const QString& target, int jumpType, const QString& title = QString());
+    // Follows an "adspace" link ("adspace://ad?param=..." or "adspace://inline?param=...").
+    void handleCommonJumpProtocol(const QString& link);
+    // The page code of a page key; -1 for a key missing from the table (or an empty entry).
+    static int pageCodeForKey(const QString& key);
+    // Opens an address outside the client when its scheme is http, https or tel.
+    bool openOutside(const QUrl& url);
+
+    // ---- MutilPointDetectControllerDelegate ----
+    void startDetectPoint(int index) override;
+    void endDetectPoint(int index, int state) override;
+    void failedDetectPoint() override;
+    void netDidNormal() override;
+    void appDidCloseWeb() override;
+
+    // ---- AlertViewDelegate ----
+    void alertViewClickedButtonAtIndex(ui::AlertView* alert, int buttonIndex) override;
+    // The alert with the tag the delegate shows now (null: none).
+    ui::AlertView* visibleAlert(int tag) const;
+
+    // The dial plate's rectangle in a navigation view of this size.
+    static QRectF dialPlateRect(const QSizeF& navigationViewSize, bool tallScreen);
+    // Whether "kCerExpirationDate" asks for the update reminder today.
+    static bool expiryReminderDue(const QString& expirationDate, const QDateTime& now, const QString& lastTipDay);
+
+    // The screens the shell made for the four tabs (placeholders where a screen is missing).
+    std::shared_ptr<ui::ViewController> tabScreen(int index) const;
+    // The login stack laid over the tab bar at launch, while it is on the window.
+    std::shared_ptr<CustomNavigationController> loginNavigation() const;
+    // Lays a new login screen in its own stack over the tab bar (launch and logout);
+    // false when the build has no login screen.
+    bool presentLoginScreen();
+
+    const PavoClientServices& services() const { return services_; }
+
+private:
+    void seedSettings();
+    void buildMainWindow();
+    void showUpdateReminder();
+    void registerReplyObservers();
+    void runActivationRequests();
+    void request(int type, const QString& data);
+    void request(int type, const QVariantMap& info);
+    void showAlert(int tag, const QString& title, const QString& message, const QString& cancel,
+                   const QStringList& others);
+    void followInlinePage(const QString& code);
+    void routePageCode(int code);
+    void openWebScreen(const QString& title, const QString& address);
+    void pushScreen(const std::shared_ptr<ui::ViewController>& screen);
+    bool accountStored() const;
+
+    PavoClientServices services_;
+    ui::Window* window_ = nullptr;
+    std::unique_ptr<ui::Window> ownWindow_;
+    std::shared_ptr<CustomNavigationController> tabBarNavigation_;
+    std::shared_ptr<PavoTabBarController> pavoTabBarController_;
+    QList<std::shared_ptr<ui::ViewController>> tabScreens_;
+    QVariantMap appConfiguration_;
+    bool hasConfiguration_ = false;
+    QString softwareName_;
+    bool userIsLogined_ = false;
+    bool bShowUpdateView_ = false;
+    QString pushType_, pushTarget_;
+    QString mutilPointLblStr_;
+    bool launched_ = false;
+    QPointer<QObject> loginResident_;
+    ReLoginGate reLoginGate_;
+    // Work scheduled by this delegate checks that it is still alive.
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
+};

@@ -1,0 +1,116 @@
+// The application delegate's push handling (token, payloads by application state) and the
+// URL callbacks other programs hand to the client (the client's own "adspace" links, the
+// wallet's return). The desktop has no push service: these act on what is handed in.
+#include "app/shell/PavoClientDelegate.h"
+
+#include "core/PublicFunction.h"
+#include "core/ReplyValue.h"
+#include "platform/HandsetServices.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Resources.h"
+
+namespace {
+
+QString settingText(const QString& key) { return PublicFunction::getLocalStringDataValue(key); }
+QString tr(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
+
+} // namespace
+
+// ---- push ----
+
+void PavoClientDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& token, bool alertsEnabled)
+{
+    QString text = QString::fromLatin1(token.toHex());
+    text.remove(QLatin1Char(' ')).remove(QLatin1Char('<')).remove(QLatin1Char('>'));
+    if (!text.isEmpty())
+        PublicFunction::setLocalDataString(text, "kRemotePushDeviceToken");
+    const bool reported = PublicFunction::getLocalDataBoolen("kRemotePushTokenReportFlag");
+    if (!reported || PublicFunction::getLocalDataBoolen("kRemotePushTokenState") != alertsEnabled) {
+        PublicFunction::setLocalDataBoolen(alertsEnabled, "kRemotePushTokenState");
+        handleTokenReport();
+    }
+}
+
+void PavoClientDelegate::didReceiveRemoteNotification(const QVariantMap& payload)
+{
+    switch (PavoApplication::shared().applicationState()) {
+    case ApplicationState::Active:
+        if (services_.isCalling && services_.isCalling())
+            return;  // nothing interrupts a call
+        showPushAlertView(payload);
+        break;
+    case ApplicationState::Inactive:
+        didResponseNotifications(payload);
+        break;
+    case ApplicationState::Background:
+        break;
+    }
+}
+
+void PavoClientDelegate::didResponseNotifications(const QVariantMap& payloadOrLaunchOptions)
+{
+    if (payloadOrLaunchOptions.isEmpty())
+        return;
+    const QVariant launched = payloadOrLaunchOptions.value(QStringLiteral("UIApplicationLaunchOptionsRemoteNotificationKey"));
+    const QVariantMap payload = launched.isValid() ? ReplyValue::map(launched) : payloadOrLaunchOptions;
+    const QVariantMap redirect = ReplyValue::map(payload.value(QStringLiteral("redirect")));
+    if (redirect.isEmpty() && !launched.isValid() && !payload.contains(QStringLiteral("aps")))
+        return;  // launch options without a push
+    HandsetServices::shared().setApplicationIconBadgeNumber(1);
+    HandsetServices::shared().setApplicationIconBadgeNumber(0);
+    const QString id = ReplyValue::text(redirect.value(QStringLiteral("id")));
+    if (!id.isEmpty())
+        request(18, QStringLiteral("push_id=%1&msg_id=%2&ext_flag=%3").arg(id, QString(""), QString("")));
+    const QString type = ReplyValue::text(redirect.value(QStringLiteral("type")));
+    const QString target = ReplyValue::text(redirect.value(QStringLiteral("target")));
+    if (type == QLatin1String("ui") || type == QLatin1String("in")) {
+        if (!accountStored())
+            return;
+        const QString url = ReplyValue::text(redirect.value(QStringLiteral("url")));
+        const QString link = url.isEmpty() ? target : url;
+        if (link.isEmpty())
+            return;
+        if (link.contains(QLatin1String("adspace")))
+            handleCommonJumpProtocol(link);
+        else
+            localPageJumpWithUrl(link, 0, QString());
+        return;
+    }
+    localPageJumpWithUrl(target, 1, QString());
+}
+
+void PavoClientDelegate::showPushAlertView(const QVariantMap& payload)
+{
+    HandsetServices::shared().setApplicationIconBadgeNumber(1);
+    HandsetServices::shared().setApplicationIconBadgeNumber(0);
+    const QVariantMap redirect = ReplyValue::map(payload.value(QStringLiteral("redirect")));
+    pushType_ = ReplyValue::text(redirect.value(QStringLiteral("type")));
+    pushTarget_ = ReplyValue::text(redirect.value(QStringLiteral("target")));
+    const QString url = ReplyValue::text(redirect.value(QStringLiteral("url")));
+    if ((pushType_ == QLatin1String("ui") || pushType_ == QLatin1String("in")) && !url.isEmpty())
+        pushTarget_ = url;
+    const QString id = ReplyValue::text(redirect.value(QStringLiteral("id")));
+    if (!id.isEmpty())
+        request(18, QStringLiteral("push_id=%1&msg_id=%2&ext_flag=%3").arg(id, QString(""), QString("")));
+    const QString alert = ReplyValue::text(ReplyValue::map(payload.value(QStringLiteral("aps"))).value(QStringLiteral("alert")));
+    showAlert(kPushAlertTag, tr("tip"), alert, tr("canner"), {tr("look")});
+}
+
+// ---- URL callbacks ----
+
+bool PavoClientDelegate::openURL(const QUrl& url, const QString& sourceApplication)
+{
+    (void)sourceApplication;
+    const QString scheme = url.scheme();
+    if (scheme.compare(QLatin1String("adspace"), Qt::CaseInsensitive) == 0) {
+        handleCommonJumpProtocol(url.toString(QUrl::FullyEncoded));
+        return true;
+    }
+    const QString brand = settingText("kBrandId");
+    if (!brand.isEmpty() && scheme.compare(brand, Qt::CaseInsensitive) == 0) {
+        NotificationCenter::defaultCenter().post(QStringLiteral("kNotificationAlixPayRechargeFininsh"), nullptr,
+                                                 {{QStringLiteral("alixpayURL"), url.toString(QUrl::FullyEncoded)}});
+        return true;
+    }
+    return true;
+}

@@ -1,0 +1,167 @@
+// The page router: page keys of the packaged table "LocalPageInfo", addresses opened
+// outside the client or in the web screen, and the client's own "adspace" links.
+#include "app/shell/PavoClientDelegate.h"
+
+#include "app/navigation/CustomNavigationController.h"
+#include "app/shell/PageJumpManger.h"
+#include "app/shell/PavoScreenRegistry.h"
+#include "app/navigation/PavoTabBarController.h"
+#include "app/views/WebsiteViewController.h"
+#include "core/PublicFunction.h"
+#include "core/ReplyValue.h"
+#include "platform/Resources.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcDelegate)
+
+using namespace ui;
+
+namespace {
+
+constexpr const char* kAdPrefix = "adspace://ad?param=";
+constexpr const char* kInlinePrefix = "adspace://inline?param=";
+
+QString setting(const char* key) { return PublicFunction::getLocalStringDataValue(QString::fromLatin1(key)); }
+QString tr(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
+
+QVariantMap jsonAfter(const QString& text, qsizetype at)
+{
+    return QJsonDocument::fromJson(text.mid(at).toUtf8()).object().toVariantMap();
+}
+
+} // namespace
+
+int PavoClientDelegate::pageCodeForKey(const QString& key)
+{
+    // Read for each routing: the table is package data.
+    const QVariantMap table = Resources::propertyList(QStringLiteral("LocalPageInfo")).toMap();
+    const QVariant entry = table.value(key);
+    if (!entry.isValid() || entry.typeId() != QMetaType::QVariantList || entry.toList().isEmpty())
+        return -1;
+    return int(ReplyValue::integerValue(entry.toList().first()));
+}
+
+bool PavoClientDelegate::openOutside(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    // Other programs get web pages and telephone numbers only, never files or scripts.
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("tel")) {
+        qCWarning(lcDelegate).noquote() << "not opened outside the client: an address of scheme"
+                                        << (scheme.isEmpty() ? QStringLiteral("(none)") : scheme);
+        return false;
+    }
+    qCInfo(lcDelegate).noquote() << "opening outside the client:" << scheme << url.host();
+    return PavoApplication::shared().openURL(url);
+}
+
+void PavoClientDelegate::localPageJumpWithUrl(const QString& target, int jumpType, const QString& title)
+{
+    if (target.isEmpty())
+        return;
+    if (jumpType == 1) {
+        openOutside(QUrl(target));
+        return;
+    }
+    if (jumpType != 0) {
+        openWebScreen(title, target);
+        return;
+    }
+    const int code = pageCodeForKey(target);
+    if (code < 0) {
+        selectTab(0);
+        return;
+    }
+    routePageCode(code);
+}
+
+void PavoClientDelegate::openWebScreen(const QString& title, const QString& address)
+{
+    if (!tabBarNavigation_)
+        return;
+    tabBarNavigation_->pushViewController(PageJumpManger::webScreen(title, address), true);
+}
+
+void PavoClientDelegate::pushScreen(const std::shared_ptr<ViewController>& screen)
+{
+    if (!tabBarNavigation_ || !screen)
+        return;
+    tabBarNavigation_->setNavigationBarHidden(false);
+    tabBarNavigation_->pushViewController(screen, true);
+}
+
+void PavoClientDelegate::routePageCode(int code)
+{
+    if (code / 100 == 6)
+        return;
+    if (code == 100 || code == 200 || code == 300 || code == 400 || code == 500) {
+        if (!accountStored() || !tabBarNavigation_ || !pavoTabBarController_)
+            return;
+        tabBarNavigation_->popToRootViewControllerAnimated(false);
+        const int index = code / 100 - 1;
+        if (index != pavoTabBarController_->currentSelectedIndex())
+            selectTab(index);
+        else if (code == 100 && pavoTabBarController_->firstBtnFlag())
+            selectTab(0);  // the dial plate is hidden: the tap opens it
+        return;
+    }
+    if (code == 534 || code == 535)
+        return;
+    if (code == 521 && setting("mobile").isEmpty()) {
+        showAlert(kBindPhoneAlertTag, QStringLiteral("提示"), QStringLiteral("绑定手机后才能签到，请先绑定手机"),
+                  QStringLiteral("取消"), {QStringLiteral("立刻绑定")});
+        return;
+    }
+    if (code == 518) {
+        if (PavoShareService* share = PavoShareService::shared()) {
+            share->shareWithShowType(0, tabBarNavigation_.get());
+            share->setSmsShareText(setting("share_text_sms"));
+        } else {
+            qCInfo(lcDelegate) << "page 518: this build has no share service";
+        }
+        return;
+    }
+    const std::shared_ptr<ViewController> screen = PageJumpManger::jumpPageControllerWithJumpIndex(code);
+    if (!screen) {
+        qCInfo(lcDelegate) << "page" << code << "opens no screen";
+        if (code == 507)
+            showAlert(kActivateAlertTag, tr("tip"), tr("un_charge_account_bindNumber"), tr("canner"), {tr("active_now")});
+        return;
+    }
+    if (screen->layoutClassName() == QLatin1String("QQbindNumberViewController")) {
+        if (tabBarNavigation_)
+            tabBarNavigation_->presentViewController(screen, true);
+        return;
+    }
+    pushScreen(screen);
+}
+
+void PavoClientDelegate::handleCommonJumpProtocol(const QString& link)
+{
+    if (link.isEmpty())
+        return;
+    const QString text = QUrl::fromPercentEncoding(link.toUtf8());
+    const QString ad = QString::fromLatin1(kAdPrefix);
+    const QString inlinePrefix = QString::fromLatin1(kInlinePrefix);
+    const qsizetype adAt = text.indexOf(ad);
+    if (adAt >= 0) {
+        if (tabBarNavigation_)
+            tabBarNavigation_->popToRootViewControllerAnimated(false);
+        const QVariantMap json = jsonAfter(text, adAt + ad.size());
+        if (ReplyValue::text(json.value(QStringLiteral("type"))) == QLatin1String("1"))
+            if (auto* recharge = dynamic_cast<RechargeScreenHooks*>(tabScreen(2).get()))
+                recharge->buildAndRunAdViewRecharge(json);
+        return;
+    }
+    const qsizetype inlineAt = text.indexOf(inlinePrefix);
+    if (inlineAt < 0)
+        return;
+    const QVariantMap json = jsonAfter(text, inlineAt + inlinePrefix.size());
+    const QString code = QString::number(ReplyValue::integerValue(json.value(QStringLiteral("page"))));
+    if (code == QLatin1String("2000"))
+        selectTab(2);
+    else
+        localPageJumpWithUrl(code, 0, QString(""));
+}

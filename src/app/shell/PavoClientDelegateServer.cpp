@@ -1,0 +1,464 @@
+// The application delegate's side of the request road: the requests sent on activation
+// and at other moments, their reply handlers and the delegate's alerts. Push handling and
+// URL callbacks are in PavoClientDelegatePush.cpp.
+#include "app/shell/PavoClientDelegate.h"
+
+#include "app/shell/PavoScreenRegistry.h"
+#include "app/navigation/PavoTabBarController.h"
+#include "core/AccountRecord.h"
+#include "core/ActivityEngnie.h"
+#include "core/ArchivedList.h"
+#include "core/PublicFunction.h"
+#include "core/RechargeCellNode.h"
+#include "core/ReplyValue.h"
+#include "core/SysMessageConnection.h"
+#include "core/SysMessageObj.h"
+#include "core/WebServerController.h"
+#include "core/pavo_md5.h"
+#include "platform/Clock.h"
+#include "platform/HandsetServices.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Resources.h"
+#include "platform/Scheduler.h"
+#include "ui/AlertView.h"
+#include "ui/Window.h"
+
+#include <QLoggingCategory>
+#include <QRegularExpression>
+
+Q_DECLARE_LOGGING_CATEGORY(lcDelegate)
+
+using namespace ui;
+
+namespace {
+
+QString settingText(const QString& key) { return PublicFunction::getLocalStringDataValue(key); }
+QString md5(const QString& text) { return pavo_md5::shareUtility().md5(text); }
+QString tr(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
+
+// "flag=<stored flag>" when a flag is stored, else the empty text.
+QString flagData(const char* key)
+{
+    const QString flag = settingText(QString::fromLatin1(key));
+    return flag.isEmpty() ? QString("") : QStringLiteral("flag=%1").arg(flag);
+}
+
+// Version texts compared by their runs of digits as numbers: "2.10" is newer than "2.9".
+int compareVersions(const QString& a, const QString& b)
+{
+    static const QRegularExpression digits(QStringLiteral("\\d+"));
+    QList<qulonglong> x, y;
+    for (auto it = digits.globalMatch(a); it.hasNext();)
+        x << it.next().captured().toULongLong();
+    for (auto it = digits.globalMatch(b); it.hasNext();)
+        y << it.next().captured().toULongLong();
+    for (qsizetype i = 0; i < std::max(x.size(), y.size()); ++i) {
+        const qulonglong u = x.value(i, 0), v = y.value(i, 0);
+        if (u != v)
+            return u < v ? -1 : 1;
+    }
+    return 0;
+}
+
+// Trailing white space and line ends.
+QString trimEnd(QString text)
+{
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+void PavoClientDelegate::request(int type, const QString& data)
+{
+    request(type, QVariantMap{{QStringLiteral("data"), data}});
+}
+
+void PavoClientDelegate::request(int type, const QVariantMap& info)
+{
+    if (services_.request)
+        services_.request(0, type, info);
+}
+
+void PavoClientDelegate::registerReplyObservers()
+{
+    auto& center = NotificationCenter::defaultCenter();
+    center.removeObserver(this);
+    auto on = [this, &center](const char* name, std::function<void(const QVariantMap&)> handler) {
+        center.addObserver(this, QString::fromLatin1(name),
+                           [handler = std::move(handler)](const Notification& n) { handler(n.userInfo); });
+    };
+    on("kNotificationDefaultConfigFinish", [this](const QVariantMap& r) { saveDefaultServerInfo(r); });
+    // The template configuration was stored by the request road already.
+    on("kNotificationTempateConfigFinish", [](const QVariantMap&) {});
+    on("kNotificationGetSysMessageFinish", [this](const QVariantMap& r) { saveMessageInfo(r); });
+    on("kNotificationCheckRechargeFininsh", [this](const QVariantMap& r) { saveCheckRechargeInfo(r); });
+    on("kNotificationGetGoodsCGFFininsh", [this](const QVariantMap&) { saveRechargeList(); });
+    on("kNotificationUpdateVersion", [this](const QVariantMap&) { displayUpdateView(); });
+    on("kNotificationTokenReportFininsh", [this](const QVariantMap& r) { receiveTokenReportData(r); });
+    on("kNotificationPushFeedbackFinish", [](const QVariantMap&) {});
+    on("kNotificationUserInfoFinish", [this](const QVariantMap& r) { receiveUserInfoData(r); });
+    on("kNotificationUpdateVPSArray", [this](const QVariantMap&) { handleUpdateVPS(); });
+    on("kNotificationRecordInstallNumberFinish", [this](const QVariantMap& r) { receiveRecordInstallNumber(r); });
+    on("kNotificationSignErrorEvent", [this](const QVariantMap& r) { handleSignError(r); });
+    // Not a handler of the login reply (the login screens are): it only ends the re-login.
+    on("kNotificationPhoneLoginFinish", [this](const QVariantMap& r) {
+        reLoginGate_.finished(ReplyValue::resultIs(r, 0), Clock::shared().now().toMSecsSinceEpoch());
+    });
+}
+
+// ---- requests ----
+
+void PavoClientDelegate::runActivationRequests()
+{
+    getDefaultConfige();
+    if (accountStored()) {
+        getTempletConfigure();
+        getRecharegeListData();
+        checkRechargeState();
+        getSysMessage();
+        getUserInfo();
+        getAdInfoList();
+    }
+    recordInstall();
+}
+
+void PavoClientDelegate::getDefaultConfige() { request(23, flagData("kDefaultSameFlag")); }
+
+void PavoClientDelegate::getTempletConfigure()
+{
+    const QString password = settingText("xvpsw");
+    request(25, QStringLiteral("pwd=%1&flag=%2")
+                    .arg(password.isEmpty() ? QString("") : md5(password), settingText("kTemeplateConfigSameFlag")));
+}
+
+void PavoClientDelegate::getRecharegeListData() { request(28, flagData("kGetGoodsCgfFlag")); }
+
+void PavoClientDelegate::checkRechargeState()
+{
+    request(27, QStringLiteral("phone=%1&sign=%2").arg(QString(""), md5(settingText("xvid"))));
+}
+
+void PavoClientDelegate::getSysMessage()
+{
+    // The flag field goes out even when no flag is stored.
+    request(15, QStringLiteral("flag=%1").arg(settingText("kGetSysMessageFlag")));
+}
+
+void PavoClientDelegate::getUserInfo() { request(35, QVariantMap()); }
+
+void PavoClientDelegate::getAdInfoList() { request(41, flagData("kGetAdInfoListFlag")); }
+
+QString PavoClientDelegate::installationKey()
+{
+    const QString uid = settingText("xvid");
+    return uid.isEmpty() ? QStringLiteral("IsRecordInstall") : PublicFunction::userKey(uid, QStringLiteral("IsRecordInstall"));
+}
+
+void PavoClientDelegate::recordInstall()
+{
+    if (PublicFunction::getLocalDataBoolen(installationKey()))
+        return;
+    if (PublicFunction::getPlatformInfo().endsWith(QLatin1String("Simulator")))
+        return;
+    request(16, QStringLiteral("device_id=%1&ptype=%2").arg(PublicFunction::getDeviceID(), PublicFunction::getPlatformInfo()));
+}
+
+void PavoClientDelegate::handleTokenReport()
+{
+    const QString token = settingText("kRemotePushDeviceToken");
+    if (token.isEmpty())
+        return;
+    request(33, QStringLiteral("token=%1&mac=%2&flag=%3")
+                    .arg(token, PublicFunction::getDeviceID())
+                    .arg(PublicFunction::getLocalDataBoolen("kRemotePushTokenState") ? 1 : 0));
+}
+
+void PavoClientDelegate::clearLastAccountInfo()
+{
+    if (auto* dial = dynamic_cast<DialScreenHooks*>(tabScreen(0).get()))
+        dial->clearInputInfo();
+}
+
+void PavoClientDelegate::displayUpdateView()
+{
+    const QString update = settingText("kUpdateVersion");
+    if (update.isEmpty() || compareVersions(update, settingText("kVersion")) <= 0)
+        return;
+    const bool forced = settingText("kUpdateMandatory") == QLatin1String("force");
+    if (!forced && bShowUpdateView_)
+        return;
+    // A forced update is asked again each time; the open alert is not stacked twice.
+    if (visibleAlert(kUpdateAlertTag))
+        return;
+    const QString message = Resources::fillTemplate(tr(forced ? "forceUpdata_Message" : "unforceUndata_Message"),
+                                                    {update, settingText("kUpdateInfo")});
+    showAlert(kUpdateAlertTag, tr(forced ? "forceUpdata_title" : "unForeceUpdata_title"), message, tr("updata_wait"),
+              {tr("updata_now")});
+}
+
+// ---- replies ----
+
+void PavoClientDelegate::saveDefaultServerInfo(const QVariantMap& reply)
+{
+    const QVariantMap config = ReplyValue::map(reply.value(QStringLiteral("defaultconfig")));
+    if (reply.isEmpty() || config.isEmpty())
+        return;
+    PublicFunction::setLocalDataString(QString(""), "kGetGoodsCgfFlag");
+    if (!config.contains(QStringLiteral("bootini")))
+        return;
+    const QVariantMap boot = ReplyValue::map(config.value(QStringLiteral("bootini")));
+    auto store = [](const QVariant& value, const QString& key) {
+        PublicFunction::setLocalIdDataValue(ReplyValue::propertyListSafe(value), key);
+    };
+    // A value the reply lacks: the text or number the table gives, as a text.
+    auto storeOr = [&store](const QVariantMap& from, const char* field, const char* key, const char* missing) {
+        const QVariant v = from.value(QString::fromLatin1(field));
+        if (v.isValid() && !v.isNull())
+            store(v, QString::fromLatin1(key));
+        else
+            PublicFunction::setLocalDataString(QString::fromUtf8(missing), QString::fromLatin1(key));
+    };
+    // A reply section's fields by their settings keys, each with its text when missing.
+    struct Field {
+        const char* field;
+        const char* key;
+        const char* missing;
+    };
+    auto storeFields = [&storeOr](const QVariantMap& from, std::initializer_list<Field> fields) {
+        for (const Field& f : fields)
+            storeOr(from, f.field, f.key, f.missing);
+    };
+
+    const QVariant numbers = boot.value(QStringLiteral("display_num_list"));
+    const QString numbersText = ReplyValue::text(numbers);
+    if (numbers.isValid() && !numbersText.isEmpty() && numbersText != QLatin1String("(null)"))
+        store(numbers, QStringLiteral("ios_software_app_contact_numlist"));
+
+    const QVariantMap tips = ReplyValue::map(boot.value(QStringLiteral("more_page_tips")));
+    const QVariant hours = tips.value(QStringLiteral("dail_dismiss_hour"));
+    bool isNumber = false;
+    const double h = hours.toDouble(&isNumber);
+    if (hours.isValid() && isNumber)
+        PublicFunction::setLocalIdDataValue(h * 3600, "kThirtyEndTipsInfoEndTime");
+
+    const QVariantMap checkin = ReplyValue::map(boot.value(QStringLiteral("checkin_config")));
+    if (checkin.contains(QStringLiteral("checin_openFlag"))) {
+        const QVariantMap f = ReplyValue::map(checkin.value(QStringLiteral("checin_openFlag")));
+        storeFields(f, {{"checkin_fun_open", "kSignOpenTotalFlag", "0"},
+                        {"checkin_dial_open", "kSignDialOpenFlag", "0"},
+                        {"checkin_activity_open", "kSignActivityOpenFlag", "0"},
+                        {"checkin_more_open", "kSignMoreOpenFlag", "0"},
+                        {"checkin_more_open_after1", "kSignMoreNotExpOpenDays", "0"},
+                        {"checkin_more_open_after2", "kSignMoreOpenDays", "0"},
+                        {"checkin_dial_open_after1", "kSignDialNotExpOpenDays", "0"},
+                        {"checkin_dial_open_after2", "kSignDialOpenDays", "0"},
+                        {"checkin_activity_open_after1", "kSignActivityNotExpOpenDays", "0"},
+                        {"checkin_activity_open_after2", "kSignActivityOpenDays", "0"}});
+    }
+    if (checkin.contains(QStringLiteral("checkin_info"))) {
+        const QVariantMap i = ReplyValue::map(checkin.value(QStringLiteral("checkin_info")));
+        storeFields(i, {{"checkin_button_title", "kSignHeartTitle", ""},
+                        {"checkin_jump_target", "kSignHeartTarget", ""},
+                        {"failed_desc", "kSignFailedDesc", ""},
+                        {"failed_title", "kSignFailedTitle", ""},
+                        {"firstIn_leftTime", "kSignFirstInLeftTime", "0"},
+                        {"secondIn_leftTime", "kSignSecondInLeftTime", "0"},
+                        {"success_rewardTime", "kSignSuccessDescReward", "0"},
+                        {"success_reward_leftTime", "kSignSuccessDescLeft", "0"},
+                        {"success_title", "kSignSuccessTitle", ""}});
+    }
+    if (boot.contains(QStringLiteral("dialModel"))) {
+        const QVariantMap d = ReplyValue::map(boot.value(QStringLiteral("dialModel")));
+        storeFields(d, {{"direct_fee", "kDialModelDirectFee", ""},
+                        {"callBack_fee", "kDialModelCallBackFee", ""},
+                        {"direct_rate", "kDialModelDirectRate", ""},
+                        {"callBack_rate", "kDialModelCallBackRate", ""},
+                        {"tips", "kDialModelTips", ""}});
+    }
+    const QVariant jump = boot.value(QStringLiteral("dila_recommend_jump"));
+    store(jump, QStringLiteral("kDialRecommendJumpUrl"));  // an absent value clears it
+}
+
+void PavoClientDelegate::saveMessageInfo(const QVariantMap& reply)
+{
+    if (!ReplyValue::resultIs(reply, 0))
+        return;
+    PublicFunction::setLocalDataString(ReplyValue::text(reply.value(QStringLiteral("flag"))), "kGetSysMessageFlag");
+    const QString pay = ReplyValue::text(reply.value(QStringLiteral("pay_info")));
+    if (!pay.isEmpty())
+        PublicFunction::setLocalDataString(pay, "kPayInfo");
+    const QString favourable = ReplyValue::text(reply.value(QStringLiteral("favourable_info")));
+    if (!favourable.isEmpty())
+        PublicFunction::setLocalDataString(favourable, "kFavourableInfo");
+    const QVariant list = reply.value(QStringLiteral("syslist"));
+    if (list.typeId() != QMetaType::QVariantList)
+        return;
+    const QVariantList entries = list.toList();
+    if (entries.isEmpty()) {
+        SysMessageConnection::deleteAllSysMessages();
+        return;
+    }
+    for (const QVariant& e : entries) {
+        const QVariantMap m = ReplyValue::map(e);
+        const QString content = trimEnd(ReplyValue::text(m.value(QStringLiteral("content"))));
+        const QString title = trimEnd(ReplyValue::text(m.value(QStringLiteral("title"))));
+        const int id = int(ReplyValue::integerValue(m.value(QStringLiteral("id"))));
+        const QString type = ReplyValue::text(m.value(QStringLiteral("redirect_type")));
+        const QString url = ReplyValue::text(m.value(QStringLiteral("url")));
+        const QString target = ReplyValue::text(m.value(QStringLiteral("redirect_target")));
+        const bool inside = type == QLatin1String("in");
+        if (SysMessageConnection::sysMessageWithMsgID(id) || content.isEmpty())
+            continue;
+        SysMessageConnection::deleteAllSysMessages();
+        auto message = std::make_shared<SysMessageObj>();
+        message->setMsg_text(content);
+        message->setMsg_time(SysMessageObj::timeTextFromDate(Clock::shared().now()));
+        message->setMsg_IsRead(false);
+        message->setMsg_Type(0);
+        message->setMsg_title(title);
+        message->setMsg_msgId(id);
+        message->setMsg_redirectType(inside ? 0 : 1);
+        message->setMsg_redirectPage(inside && !url.isEmpty() ? url : target);
+        message->setMsg_buttonTitle(ReplyValue::text(m.value(QStringLiteral("redirect_btn_text"))));
+        SysMessageConnection::updateOneSysMessage(message);
+        if (auto* dial = dynamic_cast<DialScreenHooks*>(tabScreen(0).get()))
+            dial->displaySystemMessageAlert();
+    }
+}
+
+void PavoClientDelegate::saveCheckRechargeInfo(const QVariantMap& reply)
+{
+    if (ReplyValue::resultIs(reply, 1)) {
+        PublicFunction::setLocalDataBoolen(true, "kIsRechargedAccount");
+        ActivityEngnie::modifyActivityWithID(1003, 2, settingText("xvid"));
+    } else {
+        PublicFunction::setLocalDataBoolen(false, "kIsRechargedAccount");
+    }
+}
+
+void PavoClientDelegate::saveRechargeList()
+{
+    QList<std::shared_ptr<RechargeCellNode>> list =
+        ArchivedList::unarchiveAll<RechargeCellNode>(PublicFunction::getLocalIdDataValue("kGoodsRechargeListArray"));
+    list.removeIf([](const std::shared_ptr<RechargeCellNode>& n) { return !n->appleIdStr.isEmpty(); });
+    PublicFunction::setLocalDataBoolen(false, "kRechargeNeedXvCard");
+    if (!PublicFunction::getLocalDataBoolen("kShowHiddenFunction"))
+        list.removeIf([](const std::shared_ptr<RechargeCellNode>& n) { return n->appleIdStr.isEmpty(); });
+    if (!list.isEmpty() && list.first()->recommendFlag == QLatin1String("y"))
+        PublicFunction::setLocalDataString(list.first()->nameStr, "kRecommandMoneyName");
+    QVariantList stored = ArchivedList::archiveAll(list);
+    if (settingText("kAppstoreRechargeShow") == QLatin1String("appear"))
+        stored += PublicFunction::getLocalIdDataValue("kAppstoreRechargeListArray").toList();
+    PublicFunction::setLocalIdDataValue(stored, "kRechargeListNodeArray");
+    Scheduler::shared().runOnMainAndWait([this] {
+        if (auto* recharge = dynamic_cast<RechargeScreenHooks*>(tabScreen(2).get()))
+            recharge->ReloadView();
+    });
+}
+
+void PavoClientDelegate::receiveTokenReportData(const QVariantMap& reply)
+{
+    if (ReplyValue::resultIs(reply, 0))
+        PublicFunction::setLocalDataBoolen(true, "kRemotePushTokenReportFlag");
+}
+
+void PavoClientDelegate::receiveUserInfoData(const QVariantMap& reply)
+{
+    if (!ReplyValue::resultIs(reply, 0))
+        return;
+    const QVariant vip = reply.value(QStringLiteral("is_vip"));
+    PublicFunction::setLocalDataBoolen(vip.typeId() == QMetaType::Bool ? vip.toBool() : ReplyValue::integerValue(vip) != 0,
+                                       "kIsVipFlag");
+}
+
+void PavoClientDelegate::receiveRecordInstallNumber(const QVariantMap& reply)
+{
+    const bool done = ReplyValue::resultIs(reply, 0) || ReplyValue::resultIs(reply, -1);
+    PublicFunction::setLocalDataBoolen(done, installationKey());
+}
+
+void PavoClientDelegate::handleSignError(const QVariantMap& reply)
+{
+    if (!ReplyValue::resultIs(reply, 403))
+        return;
+    PublicFunction::setLocalDataString(QString::number(ReplyValue::integerValue(reply.value(QStringLiteral("an")))),
+                                       "kAGWAnType");
+    PublicFunction::setLocalDataString(QString::number(ReplyValue::integerValue(reply.value(QStringLiteral("kn")))),
+                                       "kAGWKnType");
+    PublicFunction::setLocalDataString(ReplyValue::text(reply.value(QStringLiteral("tk"))), "kAGWTkType");
+    if (!accountStored())
+        return;
+    if (!reLoginGate_.mayStart(Clock::shared().now().toMSecsSinceEpoch()))
+        return;  // one re-login at a time, and a pause after one that failed
+    request(7, AccountRecord::loginRequestData(settingText("xvid"), settingText("xvpsw")));
+}
+
+void PavoClientDelegate::handleUpdateVPS() { services_.selectOptimalVPS(); }
+
+// ---- alerts ----
+
+void PavoClientDelegate::showAlert(int tag, const QString& title, const QString& message, const QString& cancel,
+                                   const QStringList& others)
+{
+    auto* alert = new AlertView(title, message, this, cancel, others);
+    alert->setTag(tag);
+    alert->show();
+}
+
+AlertView* PavoClientDelegate::visibleAlert(int tag) const
+{
+    for (AlertView* a : AlertView::visibleAlerts())
+        if (a->tag() == tag)
+            return a;
+    return nullptr;
+}
+
+void PavoClientDelegate::alertViewClickedButtonAtIndex(AlertView* alert, int buttonIndex)
+{
+    const bool cancel = buttonIndex == alert->cancelButtonIndex();
+    switch (alert->tag()) {
+    case kUpdateAlertTag: {
+        bShowUpdateView_ = true;
+        if (buttonIndex == 1)
+            openOutside(QUrl(settingText("kUpdateAddress")));
+        // A forced update ends the client, in order: the loop ends and the shutdown stops
+        // the call engine and closes the stores before the process exits.
+        if ((buttonIndex == 0 || buttonIndex == 1) && settingText("kUpdateMandatory") == QLatin1String("force"))
+            PavoApplication::shared().terminate(0);
+        break;
+    }
+    case kPushAlertTag:
+        if (buttonIndex != 1)
+            break;
+        if (pushType_ == QLatin1String("ui") || pushType_ == QLatin1String("in")) {
+            if (!accountStored() || pushTarget_.isEmpty())
+                break;
+            if (pushTarget_.contains(QLatin1String("adspace")))
+                handleCommonJumpProtocol(pushTarget_);
+            else
+                localPageJumpWithUrl(pushTarget_, 0, QString());
+        } else if (pushType_ == QLatin1String("url")) {
+            localPageJumpWithUrl(pushTarget_, 1, QString());
+        }
+        break;
+    case kBindPhoneAlertTag:
+        if (!cancel)
+            localPageJumpWithUrl(QStringLiteral("507"), 0, QString());
+        break;
+    case kActivateAlertTag:
+        if (!cancel)
+            localPageJumpWithUrl(QStringLiteral("400"), 0, QString());
+        break;
+    case kExpiryAlertTag:
+        if (buttonIndex == 0) {
+            const QUrl url(settingText("kVersionUpdateUrl"));
+            if (!url.isEmpty() && PavoApplication::shared().canOpenURL(url))
+                openOutside(url);
+        }
+        break;
+    default:
+        break;
+    }
+}

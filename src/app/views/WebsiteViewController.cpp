@@ -1,0 +1,170 @@
+#include "app/views/WebsiteViewController.h"
+
+#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/PavoScreenRegistry.h"
+#include "app/navigation/PavoTabBarController.h"
+#include "core/PublicFunction.h"
+#include "platform/Analytics.h"
+#include "platform/Resources.h"
+#include "ui/Button.h"
+#include "ui/NavigationController.h"
+#include "ui/ProgressHUD.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcWebScreen, "pavo.web")
+
+using namespace ui;
+
+WebsiteViewController::WebsiteViewController() : BaseViewController(QStringLiteral("WebsiteViewController")) {}
+
+WebsiteViewController::~WebsiteViewController()
+{
+    stopLoadTimer();
+    if (mainWebView_)
+        mainWebView_->setDelegate(nullptr);
+    if (hud_)
+        hud_->hide(false);
+}
+
+void WebsiteViewController::setTitle(const QString& title, const QString& url)
+{
+    pageTitle_ = title;
+    url_ = url;
+    // Also the screen's own title: the client's stack titles a screen it pushes by it.
+    ui::ViewController::setTitle(title);
+}
+
+void WebsiteViewController::bindLayout(LayoutBindings& bindings)
+{
+    bindings.outlet("mainWebView", mainWebView_);
+    bindings.outlet("bottomButton", bottomButton_);
+    bindings.action("bottomButtonAction", [this](QWidget*) { bottomButtonAction(); });
+}
+
+void WebsiteViewController::viewDidLoad()
+{
+    BaseViewController::viewDidLoad();
+    if (mainWebView_) {
+        mainWebView_->setOpaque(false);
+        mainWebView_->setBackgroundColor(clearColor());
+        mainWebView_->setDelegate(this);
+        mainWebView_->setScalesPageToFit(true);
+        // Addresses of the account's pages carry its enciphered password: the log names
+        // the host only.
+        const QUrl url(url_);
+        qCInfo(lcWebScreen).noquote() << "web page on" << url.host();
+        mainWebView_->loadRequest(url);
+    }
+    firstAppearance_ = true;
+    addSwapFunction();
+    BaseViewController::setTitle(pageTitle_);
+}
+
+void WebsiteViewController::viewWillAppear(bool animated)
+{
+    BaseViewController::viewWillAppear(animated);
+    NavigationController* nav = navigationController();
+    if (nav)
+        nav->setNavigationBarHidden(false);
+    const QRectF bounds = viewProps()->bounds();
+    if (isNeedBottomButton_) {
+        if (mainWebView_)
+            mainWebView_->setFrame(bounds.adjusted(0, 0, 0, -kBottomButtonHeight));
+        if (bottomButton_) {
+            const QRectF f = bottomButton_->frame();
+            bottomButton_->setFrame(QRectF(f.x(), bounds.height() - kBottomButtonHeight, f.width(), f.height()));
+            bottomButton_->setTitle(bottomButtontextStr_, StateNormal);
+            bottomButton_->setTitle(bottomButtontextStr_, StateHighlighted);
+            bottomButton_->setHidden(false);
+        }
+    } else {
+        if (mainWebView_)
+            mainWebView_->setFrame(bounds);
+        if (bottomButton_)
+            bottomButton_->setHidden(true);
+    }
+    if (firstAppearance_) {
+        firstAppearance_ = false;
+        QWidget* cover = nav ? nav->view() : view();
+        hud_ = ProgressHUD::showHUDAddedTo(cover, true, Resources::localizedString(QStringLiteral("waiting")), true);
+        QPointer<ProgressHUD> hud = hud_;
+        loadTimer_ = Scheduler::shared().after(kLoadLimitMs, [this, hud] {
+            loadTimer_ = 0;
+            if (hud)
+                hud->hide(true);
+        });
+    }
+}
+
+void WebsiteViewController::viewDidAppear(bool animated)
+{
+    BaseViewController::viewDidAppear(animated);
+    if (PublicFunction::getCurrentPhoneNetType() == 0 && loadTimer_)
+        showLoadError();
+}
+
+void WebsiteViewController::viewDidDisappear(bool animated)
+{
+    BaseViewController::viewDidDisappear(animated);
+    if (NavigationController* nav = navigationController())
+        nav->setNavigationBarHidden(true);
+}
+
+ProgressHUD* WebsiteViewController::loadingIndicator() const
+{
+    return hud_ && !hud_->isHiding() ? hud_.data() : nullptr;
+}
+
+void WebsiteViewController::stopLoadTimer()
+{
+    if (loadTimer_)
+        Scheduler::shared().cancel(loadTimer_);
+    loadTimer_ = 0;
+}
+
+void WebsiteViewController::showLoadError()
+{
+    stopLoadTimer();
+    if (hud_ && !hud_->isHiding())
+        hud_->showError(Resources::localizedString(QStringLiteral("net_error")), kNoticeSeconds);
+}
+
+void WebsiteViewController::webViewDidFinishLoad(WebView* web)
+{
+    (void)web;
+    stopLoadTimer();
+    if (hud_)
+        hud_->hide(true);
+}
+
+void WebsiteViewController::didFailLoadWithError(WebView* web, const QString& error)
+{
+    (void)web;
+    qCInfo(lcWebScreen).noquote() << "web page failed:" << error;
+    // A failed page frees the screen at once instead of after the time limit.
+    if (loadTimer_)
+        showLoadError();
+}
+
+void WebsiteViewController::bottomButtonAction()
+{
+    if (pageTitle_ != Resources::localizedString(QStringLiteral("vip_member")))
+        return;
+    NavigationController* nav = navigationController();
+    PavoClientDelegate* delegate = PavoClientDelegate::sharePavoClientDelegate();
+    if (PublicFunction::getLocalDataBoolen("kIsVipFlag")) {
+        Analytics::event(QStringLiteral("VipWebView_QuaryValidTime_clickBtn"));
+        if (nav)
+            nav->popToRootViewControllerAnimated(false);
+        if (delegate)
+            if (auto* more = dynamic_cast<MoreScreenHooks*>(delegate->tabScreen(3).get()))
+                more->displayQueryBalanceViewController();
+    } else {
+        Analytics::event(QStringLiteral("VipWebView_BecomeVip_clickBtn"));
+        if (nav)
+            nav->popToRootViewControllerAnimated(false);
+        if (delegate)
+            delegate->selectTab(3);
+    }
+}

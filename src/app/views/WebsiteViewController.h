@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/navigation/BaseViewController.h"
+#include "platform/Scheduler.h"
+#include "ui/WebView.h"
+
+#include <QPointer>
+
+namespace ui {
+class Button;
+class ProgressHUD;
+} // namespace ui
+
+// A web page inside the client: server-given pages, the account's pages and any address
+// the page router shows. A blocking progress box covers the stack while the page loads,
+// for 30 s at most; a failed load, or no network, turns it into the "net_error" notice.
+// An optional bottom button serves the VIP page.
+class WebsiteViewController : public BaseViewController, public ui::WebViewDelegate {
+public:
+    static constexpr qint64 kLoadLimitMs = 30000;
+    static constexpr double kBottomButtonHeight = 45;
+    static constexpr double kNoticeSeconds = 1.0;
+
+    WebsiteViewController();
+    ~WebsiteViewController() override;
+
+    using BaseViewController::setTitle;
+    // The title and the address; given before the screen is shown.
+    void setTitle(const QString& title, const QString& url);
+    QString pageTitle() const { return pageTitle_; }
+    QString url() const { return url_; }
+    bool isNeedBottomButton() const { return isNeedBottomButton_; }
+    void setIsNeedBottomButton(bool on) { isNeedBottomButton_ = on; }
+    QString bottomButtontextStr() const { return bottomButtontextStr_; }
+    void setBottomButtontextStr(const QString& text) { bottomButtontextStr_ = text; }
+    void bottomButtonAction();
+
+    ui::WebView* mainWebView() const { return mainWebView_; }
+    ui::Button* bottomButton() const { return bottomButton_; }
+    // The progress box over the stack while the page loads (null when none).
+    ui::ProgressHUD* loadingIndicator() const;
+    bool isLoadTimerRunning() const { return loadTimer_ != 0; }
+
+    void bindLayout(ui::LayoutBindings& bindings) override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+
+    // WebViewDelegate
+    void webViewDidFinishLoad(ui::WebView* web) override;
+    void didFailLoadWithError(ui::WebView* web, const QString& error) override;
+
+private:
+    void stopLoadTimer();
+    void showLoadError();
+    QString pageTitle_, url_;
+    bool isNeedBottomButton_ = false;
+    QString bottomButtontextStr_;
+    ui::WebView* mainWebView_ = nullptr;
+    ui::Button* bottomButton_ = nullptr;
+    TimerId loadTimer_ = 0;
+    bool firstAppearance_ = false;
+    QPointer<ui::ProgressHUD> hud_;
+};

@@ -1,0 +1,244 @@
+#include "screens/calling/call/CallWrapper.h"
+
+#include "contact/ContactManager.h"
+#include "core/PavoCommonFun.h"
+#include "core/PublicFunction.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Resources.h"
+#include "platform/Scheduler.h"
+#include "screens/calling/call/CallViewController.h"
+#include "ui/Button.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/Window.h"
+
+#include <QLoggingCategory>
+#include <QRegularExpression>
+
+Q_LOGGING_CATEGORY(lcCallWrapper, "pavo.callwrapper")
+
+namespace {
+
+QString text(const char* key)
+{
+    return Resources::localizedString(QString::fromLatin1(key));
+}
+
+QString storedText(const char* key)
+{
+    return PublicFunction::getLocalStringDataValue(QString::fromLatin1(key));
+}
+
+bool storedFlag(const char* key)
+{
+    return PublicFunction::getLocalDataBoolen(QString::fromLatin1(key));
+}
+
+QString perUserKey(const char* baseKey)
+{
+    return PublicFunction::userKey(storedText("xvid"), QString::fromLatin1(baseKey));
+}
+
+// The client's name, as the packaged operator configuration gives it.
+QString clientName()
+{
+    return Resources::propertyList(QStringLiteral("OEMConfigure"))
+        .toMap()
+        .value(QStringLiteral("ios_software_info"))
+        .toMap()
+        .value(QStringLiteral("ios_software_name"))
+        .toString();
+}
+
+bool isChineseCountryCode(const QString& code)
+{
+    return code == QLatin1String("+86") || code == QLatin1String("0086");
+}
+
+} // namespace
+
+CallWrapper& CallWrapper::shareCallWrapper()
+{
+    static CallWrapper* instance = new CallWrapper();
+    return *instance;
+}
+
+ui::Window* CallWrapper::window()
+{
+    return ui::Window::mainWindow();
+}
+
+void CallWrapper::initiatingCall(const CallInfoNodePtr& node)
+{
+    if (!node)
+        return;
+    if (PublicFunction::getCurrentPhoneNetType() == 0) {
+        const QString message = Resources::fillTemplate(text("call_net_error"), {clientName()});
+        PublicFunction::ShowMessageBox(0, QStringLiteral(""), message, text("sure"), this);
+        return;
+    }
+    // A QQ subscriber who still has to bind a mobile number gets the binding tip elsewhere.
+    if (storedFlag("qqLoginFlag") && storedText("mobile").isEmpty() && storedFlag("kShowHiddenFunction")
+        && storedFlag("kQQbindTipNeedShow"))
+        return;
+
+    myCallInfoNode_ = node;
+
+    const QString countryCode = storedText("kCurrentCountryCode");
+    QString number = ContactManager::deleteCountryCodeFromPhoneNumber(node->calleePhone(), countryCode);
+    if (!isChineseCountryCode(countryCode) && number != PavoCommonFun::getCustomerPhone())
+        number = ContactManager::addCountryCodeForPhoneNumber(node->calleePhone(), countryCode);
+
+    if (node->calleeName().isEmpty() || node->calleeRecordID() == CallInfoNode::kNoContactID) {
+        const ContactNodePtr contact = ContactManager::shareInstance().contactInfoWithPhone(number);
+        if (contact && contact->contactID() != CallInfoNode::kNoContactID) {
+            node->setCalleeName(contact->getContactFullName());
+            node->setCalleeRecordID(contact->contactID());
+        } else {
+            node->setCalleeName(dealZoneWithPhoneNumbe(number));
+            node->setCalleeRecordID(CallInfoNode::kNoContactID);
+        }
+    }
+    node->setCalleePhone(number);
+
+    // A missing dial mode reads as 0, call-back.
+    switch (PublicFunction::getLocalIdDataValue(QStringLiteral("kDialModeType")).toInt()) {
+    case 0:
+        node->setCalltype(CallInfoNode::CallBack);
+        break;
+    case 1:
+        node->setCalltype(CallInfoNode::DirectCall);
+        break;
+    case 2:
+        node->setCalltype(PublicFunction::getCurrentPhoneNetType() == 1 ? CallInfoNode::DirectCall
+                                                                          : CallInfoNode::CallBack);
+        break;
+    default:
+        node->setCalltype(CallInfoNode::AskCallType);
+        break;
+    }
+
+    if (node->calltype() != CallInfoNode::AskCallType)
+        showCallView();
+    else
+        Scheduler::shared().runOnMainAndWait([this] { showSetUpCallModel(); });
+}
+
+QString CallWrapper::dealZoneWithPhoneNumbe(const QString& number)
+{
+    static const QRegularExpression nonDigits(QStringLiteral("[^0-9]+"));
+    QString t = number;
+    t.remove(nonDigits);
+    // A mobile number written with a leading 0.
+    if (t.startsWith(QLatin1String("01")) && !t.startsWith(QLatin1String("010")) && t.size() == 12)
+        t.remove(0, 1);
+    if ((t.startsWith(QLatin1String("86")) || t.startsWith(QLatin1String("086")) || t.startsWith(QLatin1String("0086")))
+        && t.size() > 11) {
+        if (t.startsWith(QLatin1String("86")))
+            t.remove(0, 2);
+        if (t.startsWith(QLatin1String("086")))
+            t.remove(0, 3);
+        if (t.startsWith(QLatin1String("0086")))
+            t.remove(0, 4);
+    }
+    // A local fixed-line number of a Chinese account gets the default area code in front.
+    // A text without digits stays empty, so that dialling it fails as an empty number.
+    if (!t.isEmpty() && storedFlag("kIsChinaAcount") && !PublicFunction::isMobileNumber(t) && !t.startsWith('0')) {
+        const QString zone = PublicFunction::getLocalStringDataValue(perUserKey("kUserDefaultZone"));
+        if (!zone.isEmpty())
+            return zone + t;
+    }
+    return t;
+}
+
+void CallWrapper::showCallView()
+{
+    const CallInfoNodePtr node = myCallInfoNode_;
+    if (!node)
+        return;
+    const QString today = Clock::shared().now().toString(QStringLiteral("yyyy-MM-dd"));
+    if (node->calltype() == CallInfoNode::DirectCall && today != storedText("kDirectCallDate")) {
+        // The first direct call of the day shows the tip; its button brings us back here.
+        showCallTipView();
+        PublicFunction::setLocalDataString(today, QStringLiteral("kDirectCallDate"));
+        return;
+    }
+    ui::Window* win = window();
+    if (!win) {
+        qCWarning(lcCallWrapper) << "no application window for the call screen";
+        return;
+    }
+
+    isCalling_ = true;
+    auto screen = std::make_shared<CallViewController>();
+    QWidget* view = screen->view();
+    if (ui::AbstractView* v = ui::viewOf(view))
+        v->setFrame(win->bounds());
+    win->presentView(view);
+    callViewController_ = screen;
+    shown_.append(screen);
+    screen->startCall(node);
+
+    const QString experienceKey = perUserKey("kUserCallExperienceValue");
+    const qint64 experience = PublicFunction::getLocalIdDataValue(experienceKey).toLongLong();
+    PublicFunction::setLocalIdDataValue(QVariant::fromValue<qlonglong>(experience + 1), experienceKey);
+
+    NotificationCenter::defaultCenter().post(QStringLiteral("DialTipsInfoChanged"));
+}
+
+void CallWrapper::showCallTipView()
+{
+    ui::Window* win = window();
+    if (!win)
+        return;
+    auto* tip = new CustomPointView(win->bounds());
+    tip->setTag(kCallTipViewTag);
+    tip->setDelegate(this);
+    tip->setBackgroundColor(QColor(0, 0, 0, qRound(0.8 * 255)));
+    tip->tipLable()->setText(text("directCall_tip_lableinfo"));
+    tip->tipLable()->sizeToFit();
+    tip->tipTitle()->setText(text("directCall_tip_title"));
+    tip->tipBackgroundImageView()->setImage(ui::Image::named(QStringLiteral("calldirect_tip_backview")));
+    tip->backButton()->setTitle(text("directCall_tip_btntitle"), ui::StateNormal);
+    tip->backButton()->setBackgroundColor(QColor(250, 108, 70));
+    win->addOverlay(tip, ui::Window::LevelNormal);
+}
+
+void CallWrapper::dismissCustomPointView()
+{
+    if (ui::Window* win = window()) {
+        for (QWidget* w : win->subviews())
+            if (ui::AbstractView* v = ui::viewOf(w); v && v->tag() == kCallTipViewTag)
+                v->dispose();
+    }
+    showCallView();
+}
+
+void CallWrapper::showSetUpCallModel()
+{
+    auto* sheet = new ui::ActionSheet(QString(), this, text("canner"), QString(),
+                                      {text("dial_assistant_call_type_back"), text("dial_assistant_call_type_direct")});
+    sheet->showInView(window());
+}
+
+void CallWrapper::actionSheetDidDismissWithButtonIndex(ui::ActionSheet* sheet, int buttonIndex)
+{
+    if (!myCallInfoNode_ || (sheet && buttonIndex == sheet->cancelButtonIndex()))
+        return;
+    myCallInfoNode_->setCalltype(buttonIndex == 0 ? CallInfoNode::CallBack : CallInfoNode::DirectCall);
+    Scheduler::shared().runOnMainAndWait([this] { showCallView(); });
+}
+
+void CallWrapper::alertClickedButtonAtIndex(int, int) {}
+
+void CallWrapper::callViewDidClose(CallViewController* screen)
+{
+    for (int i = 0; i < shown_.size(); ++i) {
+        if (shown_[i].get() == screen) {
+            // Let go at the next turn: the screen is still on its way out of its own call.
+            ui::releaseLater(shown_.takeAt(i));
+            return;
+        }
+    }
+}

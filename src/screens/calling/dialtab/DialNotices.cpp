@@ -1,0 +1,93 @@
+#include "screens/calling/dialtab/DialNotices.h"
+
+#include "screens/calling/dialtab/CallListViewController.h"
+#include "screens/calling/dialtab/DialCommonContactView.h"
+#include "screens/calling/dialtab/DialViewController.h"
+#include "screens/calling/dialtab/NoticeViewController.h"
+#include "ui/ImageView.h"
+#include "ui/NavigationController.h"
+
+#include <QEvent>
+
+using namespace ui;
+
+DialNotices::DialNotices(DialViewController& dial) : dial_(dial)
+{
+    const auto log = dial_.myCallListController();
+    if (log && log->isViewLoaded() && log->tipsView())
+        log->tipsView()->installEventFilter(this);
+}
+
+bool DialNotices::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+        refresh();
+    return QObject::eventFilter(watched, event);
+}
+
+DialNotices::~DialNotices()
+{
+    if (explainView_) {
+        explainView_->setDelegate(nullptr);
+        explainView_->showWithStyle(0, {}, nullptr);
+    }
+}
+
+bool DialNotices::wanted() const
+{
+    const auto log = dial_.myCallListController();
+    return dial_.t9pushKeyStr().isEmpty() && log && log->callListData().isEmpty();
+}
+
+bool DialNotices::isShown() const { return explainView_ && !explainView_->isHidden(); }
+
+void DialNotices::refresh()
+{
+    if (!dial_.isViewLoaded() || !dial_.myDialView())
+        return;
+    // The stored notices are read only when they may show (not on every key typed).
+    const QList<DialExplainObjPtr> notices = wanted() ? DialExplainObj::assistantNotices() : QList<DialExplainObjPtr>{};
+    if (notices.isEmpty()) {
+        if (explainView_)
+            explainView_->setHidden(true);
+        return;
+    }
+    if (!explainView_) {
+        View* area = dial_.myDialView();
+        explainView_ = new DialExplainView(area->bounds());
+        explainView_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+        explainView_->setBackgroundColor(rgb(235, 235, 236));
+        explainView_->setDelegate(this);
+        const auto log = dial_.myCallListController();
+        if (log && log->isViewLoaded())
+            area->insertSubviewAbove(explainView_, log->view());
+        else
+            area->insertSubviewBelow(explainView_, dial_.contactSeacrchTable());
+    }
+    QList<QByteArray> archives;
+    for (const auto& n : notices)
+        archives << n->archived();
+    const bool wasHidden = explainView_->isHidden();
+    explainView_->setHidden(false);
+    if (wasHidden || archives != shown_ || explainView_->cards().isEmpty()) {
+        shown_ = archives;
+        explainView_->showWithStyle(0, notices, this);
+        explainView_->dialCommonView()->setModelViewControler(&dial_);
+    }
+}
+
+void DialNotices::clickedAtIndex(int, const DialExplainObjPtr&)
+{
+    NavigationController* nav = dial_.navigationController();
+    if (!nav)
+        return;
+    auto list = std::make_shared<NoticeViewController>();
+    list->setNoticeDataList(explainView_ ? explainView_->explainDataList() : QList<DialExplainObjPtr>{});
+    nav->pushViewController(list, true);
+}
+
+void DialNotices::scrollViewWillBeginDragging(ScrollView*)
+{
+    if (dial_.isDialPlateShown())
+        dial_.showDialPlate(false);
+}

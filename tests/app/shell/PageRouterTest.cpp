@@ -1,0 +1,490 @@
+// The page router over the packaged page table: tabs, web pages, the share panel, screens
+// from the registry, unknown keys, the logged-out case, the alerts 10007 and 10008, and the
+// addresses it opens outside the client.
+#include "StartupFixture.h"
+
+#include "app/navigation/CustomNavigationController.h"
+#include "app/shell/PageJumpManger.h"
+#include "app/navigation/PavoTabBarController.h"
+#include "app/views/WebsiteViewController.h"
+#include "core/ArchivedList.h"
+#include "core/PavoCommonFun.h"
+#include "core/PublicFunction.h"
+#include "core/RechargeCellNode.h"
+#include "platform/Resources.h"
+#include "ui/AlertView.h"
+
+#include <gtest/gtest.h>
+
+#include <QUrlQuery>
+
+#include <mutex>
+
+using pavo::test::Startup;
+using namespace ui;
+
+namespace {
+
+// A registered screen: knows the class name it was registered under.
+class NamedScreen : public ViewController {
+public:
+    explicit NamedScreen(QString name) : name_(std::move(name)) {}
+    QString name() const { return name_; }
+
+private:
+    QString name_;
+};
+// Presented, not pushed: the router knows it by its class name.
+class QQbindNumberViewController : public NamedScreen {
+public:
+    QQbindNumberViewController() : NamedScreen(QStringLiteral("QQbindNumberViewController")) {}
+};
+
+const QStringList kScreenClasses{
+    "AssistantViewController",   "MessageViewController",        "QueryBalanceViewController",
+    "DialModeTypeViewController", "BindPhoneStepOneViewController", "ModifyPWDViewController",
+    "FindPwdViewController",     "DisplayPhoneViewController",   "TariffInfoViewController",
+    "HelpCenterViewController",  "FavoriableViewController",     "InviteFriendViewController",
+    "MakeTelePhoneFareViewController", "BindSocialWebViewController", "SignViewController",
+    "PersonalCenterViewController", "SetupViewController",        "AboutUSViewController",
+    "FeedbackViewController",
+};
+
+void registerEveryScreen()
+{
+    for (const QString& name : kScreenClasses)
+        PavoScreenRegistry::registerScreen(name, [name] { return std::make_shared<NamedScreen>(name); });
+    PavoScreenRegistry::registerScreen(QStringLiteral("QQbindNumberViewController"),
+                                       [] { return std::make_shared<QQbindNumberViewController>(); });
+}
+
+class RecordingShare : public PavoShareService {
+public:
+    QStringList calls;
+    void shareWithShowType(int showType, ViewController* vc) override
+    {
+        calls << QStringLiteral("share:%1:%2").arg(showType).arg(vc != nullptr);
+    }
+    void setSmsShareText(const QString& text) override { calls << QStringLiteral("sms:") + text; }
+};
+
+// Log lines of the process while it lives.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        std::lock_guard g(mutex());
+        lines() = {};
+        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+            std::lock_guard g(mutex());
+            lines() << m;
+        });
+    }
+    ~LogCapture() { qInstallMessageHandler(previous_); }
+    QStringList all() const
+    {
+        std::lock_guard g(mutex());
+        return lines();
+    }
+
+private:
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static QStringList& lines()
+    {
+        static QStringList l;
+        return l;
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+class Router : public ::testing::Test {
+protected:
+    Startup s;
+    PavoClientDelegate* d = nullptr;
+
+    void launch(bool loggedIn = true)
+    {
+        if (loggedIn)
+            s.logIn();
+        d = &s.launch();
+        s.h.finishAnimations();
+    }
+    std::shared_ptr<CustomNavigationController> nav() const { return d->tabBarNavigation(); }
+    ViewController* top() const { return nav()->topViewController(); }
+    int depth() const { return int(nav()->viewControllers().size()); }
+    void route(const QString& key, int type = 0, const QString& title = QString())
+    {
+        d->localPageJumpWithUrl(key, type, title);
+        s.h.finishAnimations();
+    }
+    void back()
+    {
+        nav()->popToRootViewControllerAnimated(false);
+        if (nav()->presentedViewController())
+            nav()->dismissViewController(false);
+        s.h.finishAnimations();
+    }
+};
+
+} // namespace
+
+TEST_F(Router, TheTableNamesEveryPageCode)
+{
+    const QVariantMap table = Resources::propertyList(QStringLiteral("LocalPageInfo")).toMap();
+    QList<int> codes{100, 200, 300, 400, 500, 101, 309, 600, 650};
+    for (int c = 401; c <= 402; ++c)
+        codes << c;
+    for (int c = 501; c <= 538; ++c)
+        codes << c;
+    for (int c : codes) {
+        EXPECT_EQ(PavoClientDelegate::pageCodeForKey(QString::number(c)), c) << c;
+        EXPECT_TRUE(table.contains(QString::number(c))) << c;
+    }
+    // The keys of the tips' buttons: the recharge tab and the settings screen.
+    EXPECT_EQ(PavoClientDelegate::pageCodeForKey(QStringLiteral("2000")), 300);
+    EXPECT_EQ(PavoClientDelegate::pageCodeForKey(QStringLiteral("3029")), 527);
+    EXPECT_EQ(PavoClientDelegate::pageCodeForKey(QStringLiteral("no-such-page")), -1);
+}
+
+TEST_F(Router, EveryScreenCodeOpensItsScreenWithTheSwitchOn)
+{
+    registerEveryScreen();
+    PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
+    PublicFunction::setLocalDataBoolen(true, "kIsChinaAcount");
+    PublicFunction::setLocalDataBoolen(true, "kIsRechargedAccount");
+    PublicFunction::setLocalDataString(QStringLiteral("13800138000"), "mobile");
+    launch();
+    const struct {
+        int code;
+        const char* screen;
+    } cases[] = {
+        {101, "AssistantViewController"},     {501, "MessageViewController"},
+        {504, "QueryBalanceViewController"},  {506, "DialModeTypeViewController"},
+        {507, "BindPhoneStepOneViewController"}, {509, "ModifyPWDViewController"},
+        {510, "FindPwdViewController"},       {511, "DisplayPhoneViewController"},
+        {512, "TariffInfoViewController"},    {515, "FavoriableViewController"},
+        {517, "InviteFriendViewController"},  {519, "MakeTelePhoneFareViewController"},
+        {520, "BindSocialWebViewController"}, {521, "SignViewController"},
+        {525, "PersonalCenterViewController"}, {527, "SetupViewController"},
+        {530, "AboutUSViewController"},       {537, "FeedbackViewController"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        route(QString::number(c.code));
+        auto* screen = dynamic_cast<NamedScreen*>(top());
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->name(), QString::fromLatin1(c.screen));
+        EXPECT_EQ(depth(), 2);
+        EXPECT_FALSE(nav()->isNavigationBarHidden());
+        back();
+    }
+    EXPECT_TRUE(PublicFunction::getLocalDataBoolen("kNewBeforeFavourableTouch"));
+}
+
+TEST_F(Router, CodesWithoutAScreenOpenNothingAndAreLogged)
+{
+    PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
+    launch();
+    LogCapture log;
+    // Screens of groups this build has not registered, and codes that have none at all.
+    for (int code : {101, 504, 509, 521, 527, 537, 309, 401, 502, 503, 508, 516, 522, 523, 526, 529, 531, 532, 533, 538}) {
+        SCOPED_TRACE(code);
+        PublicFunction::setLocalDataString(QStringLiteral("13800138000"), "mobile");
+        route(QString::number(code));
+        EXPECT_EQ(depth(), 1);
+        EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
+        EXPECT_TRUE(log.all().contains(QStringLiteral("page %1 opens no screen").arg(code))) << log.all().join('\n').toStdString();
+    }
+    // Codes the router passes by: nothing, not even a line.
+    for (int code : {534, 535, 600, 650}) {
+        route(QString::number(code));
+        EXPECT_EQ(depth(), 1);
+        EXPECT_FALSE(log.all().contains(QStringLiteral("page %1 opens no screen").arg(code)));
+    }
+    EXPECT_EQ(d->pavoTabBarController()->currentSelectedIndex(), 0);
+}
+
+TEST_F(Router, SwitchedOffScreensAreNone)
+{
+    registerEveryScreen();
+    PublicFunction::setLocalDataBoolen(false, "kShowHiddenFunction");
+    launch();
+    for (int code : {501, 511, 512, 515, 519, 520}) {
+        SCOPED_TRACE(code);
+        route(QString::number(code));
+        EXPECT_EQ(depth(), 1);
+    }
+    // The help centre is a native screen with the switch off, a web page with it on.
+    route(QStringLiteral("513"));
+    ASSERT_TRUE(dynamic_cast<NamedScreen*>(top()));
+    EXPECT_EQ(dynamic_cast<NamedScreen*>(top())->name(), QStringLiteral("HelpCenterViewController"));
+    back();
+    PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
+    PublicFunction::setLocalDataString(QStringLiteral("https://help.pavo.example/"), "kHelpWebURL");
+    route(QStringLiteral("513"));
+    auto* web = dynamic_cast<WebsiteViewController*>(top());
+    ASSERT_NE(web, nullptr);
+    EXPECT_EQ(web->url(), QStringLiteral("https://help.pavo.example/"));
+    EXPECT_EQ(web->pageTitle(), Resources::localizedString(QStringLiteral("HelpCenter")));
+}
+
+TEST_F(Router, TabCodesSelectTheirTabWhileLoggedIn)
+{
+    launch();
+    PavoTabBarController& tabs = *d->pavoTabBarController();
+    const struct {
+        int code;
+        int tab;
+    } cases[] = {{200, 1}, {300, 2}, {400, 3}, {100, 0}, {500, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        // From a screen pushed over the tab bar: back to the tab bar first.
+        nav()->pushViewController(std::make_shared<ViewController>(), false);
+        route(QString::number(c.code));
+        EXPECT_EQ(depth(), 1);
+        EXPECT_EQ(tabs.currentSelectedIndex(), c.tab);
+    }
+}
+
+TEST_F(Router, TabCodesDoNothingWhileLoggedOut)
+{
+    launch(false);
+    nav()->pushViewController(std::make_shared<ViewController>(), false);
+    for (int code : {200, 300, 400, 500, 650}) {
+        route(QString::number(code));
+        EXPECT_EQ(depth(), 2);
+        EXPECT_EQ(d->pavoTabBarController()->currentSelectedIndex(), 0);
+    }
+}
+
+TEST_F(Router, UnknownKeysSelectTheDialTab)
+{
+    launch(false);
+    d->selectTab(3);
+    route(QStringLiteral("no-such-page"));
+    EXPECT_EQ(d->pavoTabBarController()->currentSelectedIndex(), 0);
+    d->selectTab(2);
+    route(QString());  // an empty target does nothing
+    EXPECT_EQ(d->pavoTabBarController()->currentSelectedIndex(), 2);
+}
+
+TEST_F(Router, SignInWithoutABoundPhoneAsksToBindThenToActivate)
+{
+    launch();
+    route(QStringLiteral("521"));
+    AlertView* bind = Startup::alert(PavoClientDelegate::kBindPhoneAlertTag);
+    ASSERT_NE(bind, nullptr);
+    EXPECT_EQ(bind->title(), QStringLiteral("提示"));
+    EXPECT_EQ(bind->message(), QStringLiteral("绑定手机后才能签到，请先绑定手机"));
+    EXPECT_EQ(bind->buttonTitleAtIndex(0), QStringLiteral("取消"));
+    EXPECT_EQ(bind->buttonTitleAtIndex(1), QStringLiteral("立刻绑定"));
+    EXPECT_EQ(depth(), 1);
+
+    // "Bind now" routes page 507: no bind screen for an account that never recharged.
+    bind->clickButtonAtIndex(1);
+    s.h.finishAnimations();
+    AlertView* activate = Startup::alert(PavoClientDelegate::kActivateAlertTag);
+    ASSERT_NE(activate, nullptr);
+    EXPECT_EQ(activate->title(), Resources::localizedString(QStringLiteral("tip")));
+    EXPECT_EQ(activate->message(), Resources::localizedString(QStringLiteral("un_charge_account_bindNumber")));
+    EXPECT_EQ(activate->buttonTitleAtIndex(0), Resources::localizedString(QStringLiteral("canner")));
+    EXPECT_EQ(activate->buttonTitleAtIndex(1), Resources::localizedString(QStringLiteral("active_now")));
+
+    // "Activate now" routes page 400: the More tab.
+    activate->clickButtonAtIndex(1);
+    s.h.finishAnimations();
+    EXPECT_EQ(d->pavoTabBarController()->currentSelectedIndex(), 3);
+
+    // The cancel buttons route nothing.
+    route(QStringLiteral("521"));
+    Startup::alert(PavoClientDelegate::kBindPhoneAlertTag)->clickButtonAtIndex(0);
+    s.h.finishAnimations();
+    EXPECT_EQ(Startup::alert(PavoClientDelegate::kActivateAlertTag), nullptr);
+}
+
+TEST_F(Router, BindingAfterASocialLoginIsPresented)
+{
+    registerEveryScreen();
+    PublicFunction::setLocalDataBoolen(true, "qqLoginFlag");
+    launch();
+    route(QStringLiteral("507"));
+    EXPECT_EQ(depth(), 1);
+    EXPECT_TRUE(dynamic_cast<QQbindNumberViewController*>(nav()->presentedViewController()));
+}
+
+TEST_F(Router, ShareOpensThePanelWithTheStoredText)
+{
+    auto share = std::make_shared<RecordingShare>();
+    PavoShareService::install(share);
+    PublicFunction::setLocalDataString(QStringLiteral("来试试"), "share_text_sms");
+    launch(false);
+    route(QStringLiteral("518"));
+    EXPECT_EQ(share->calls, (QStringList{QStringLiteral("share:0:1"), QStringLiteral("sms:来试试")}));
+    PavoShareService::install(nullptr);
+    route(QStringLiteral("518"));  // no share service in this build: nothing
+    EXPECT_EQ(depth(), 1);
+}
+
+TEST_F(Router, WebPagesCarryTheAccountEscapedAndAreNeverLogged)
+{
+    PublicFunction::setLocalDataString(QStringLiteral("http://pages.pavo.example/detail?uid=%@&pwd=%@"),
+                                       "kAccountDetailWebURL");
+    PublicFunction::setLocalDataString(QStringLiteral("http://pages.pavo.example/bills?uid=%@&pwd=%@"),
+                                       "kAccountPayListWebURL");
+    PublicFunction::setLocalDataString(QStringLiteral("https://www.pavo.example/tips"), "kFavorableTipURL");
+    s.logIn(QStringLiteral("a&b=c d"), QStringLiteral("hunter2"));
+    LogCapture log;
+    launch(false);
+    // Seeded from the configuration at launch; the server's later value is used.
+    PublicFunction::setLocalDataString(QStringLiteral("https://www.pavo.example/"), "kWebSiteURL");
+    const QString cipher = PavoCommonFun::getRc4Pwd();
+    ASSERT_FALSE(cipher.isEmpty());
+
+    const struct {
+        int code;
+        QString title;
+        QString path;
+    } cases[] = {
+        {524, Resources::localizedString(QStringLiteral("account_detail")), QStringLiteral("/detail")},
+        {505, Resources::localizedString(QStringLiteral("check_cost")), QStringLiteral("/bills")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        route(QString::number(c.code));
+        auto* web = dynamic_cast<WebsiteViewController*>(top());
+        ASSERT_NE(web, nullptr);
+        EXPECT_EQ(web->pageTitle(), c.title);
+        const QUrl url(web->url());
+        EXPECT_EQ(url.path(), c.path);
+        const QUrlQuery query(url);
+        // One uid field holding the whole account id: it cannot add fields of its own.
+        EXPECT_EQ(query.queryItems().size(), 2);
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("uid"), QUrl::FullyDecoded), QStringLiteral("a&b=c d"));
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("pwd")), cipher);
+        back();
+    }
+    route(QStringLiteral("528"));
+    auto* site = dynamic_cast<WebsiteViewController*>(top());
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(site->pageTitle(), QStringLiteral("Pavo电话官网"));
+    EXPECT_EQ(site->url(), QStringLiteral("https://www.pavo.example/"));
+    back();
+    route(QStringLiteral("536"));
+    site = dynamic_cast<WebsiteViewController*>(top());
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(site->pageTitle(), QStringLiteral("Pavo电话小常识"));
+    EXPECT_EQ(site->url(), QStringLiteral("https://www.pavo.example/tips"));
+
+    for (const QString& line : log.all()) {
+        EXPECT_FALSE(line.contains(cipher)) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("uid="))) << line.toStdString();
+    }
+}
+
+TEST_F(Router, TheRechargeAdsPhonePageCarriesEscapedValues)
+{
+    RechargeCellNode ad;
+    ad.jumpFlag = QStringLiteral("y");
+    ad.jumpURL = QStringLiteral("https://shop.pavo.example/phone");
+    PublicFunction::setLocalIdDataValue(ArchivedList::archive(ad), "kRechargeAdViewInfo");
+    PublicFunction::setLocalDataString(QStringLiteral("+86 138&x=1"), "mobile");
+    launch();
+    route(QStringLiteral("402"));
+    auto* web = dynamic_cast<WebsiteViewController*>(top());
+    ASSERT_NE(web, nullptr);
+    EXPECT_EQ(web->pageTitle(), Resources::localizedString(QStringLiteral("send_phone_withMoney")));
+    const QUrlQuery query{QUrl(web->url())};
+    EXPECT_EQ(query.queryItems().size(), 3);
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("uid")), QStringLiteral("10086001"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("phone"), QUrl::FullyDecoded), QStringLiteral("+86 138&x=1"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("pv")), QStringLiteral("iphone-app"));
+    back();
+    // An ad that leads nowhere: nothing.
+    ad.jumpFlag = QStringLiteral("n");
+    PublicFunction::setLocalIdDataValue(ArchivedList::archive(ad), "kRechargeAdViewInfo");
+    route(QStringLiteral("402"));
+    EXPECT_EQ(depth(), 1);
+}
+
+TEST_F(Router, OutsideTheClientOnlyWebPagesAndTelephoneNumbers)
+{
+    launch();
+    const struct {
+        const char* target;
+        bool opened;
+    } cases[] = {
+        {"https://www.pavo.example/a", true}, {"http://www.pavo.example/b", true}, {"tel:10086", true},
+        {"file:///etc/passwd", false},        {"javascript:alert(1)", false},     {"smb://host/share", false},
+        {"/usr/bin/xterm", false},            {"mailto:a@pavo.example", false},
+    };
+    for (const auto& c : cases) {
+        s.opened.clear();
+        route(QString::fromLatin1(c.target), 1);
+        EXPECT_EQ(s.opened.size(), c.opened ? 1 : 0) << c.target;
+        EXPECT_EQ(depth(), 1);
+    }
+    // The store's review page (page 514) opens outside; nothing is pushed.
+    s.opened.clear();
+    route(QStringLiteral("514"));
+    ASSERT_EQ(s.opened.size(), 1);
+    EXPECT_TRUE(s.opened.first().toString().contains(QString::fromLatin1(PavoClientDelegate::kAppStoreId)));
+    EXPECT_EQ(depth(), 1);
+}
+
+TEST_F(Router, OtherJumpTypesShowTheAddressInTheWebScreen)
+{
+    launch(false);
+    route(QStringLiteral("https://news.pavo.example/1"), 2, QStringLiteral("新闻"));
+    auto* web = dynamic_cast<WebsiteViewController*>(top());
+    ASSERT_NE(web, nullptr);
+    EXPECT_EQ(web->pageTitle(), QStringLiteral("新闻"));
+    EXPECT_EQ(web->url(), QStringLiteral("https://news.pavo.example/1"));
+}
+
+TEST_F(Router, AdspaceLinksRouteTheirPage)
+{
+    launch();
+    d->handleCommonJumpProtocol(QStringLiteral("adspace://inline?param=") +
+                                QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("{\"page\":400}"))));
+    s.h.finishAnimations();
+    EXPECT_EQ(d->pavoTabBarController()->currentSelectedIndex(), 3);
+    d->handleCommonJumpProtocol(QStringLiteral("adspace://inline?param={\"page\":\"2000\"}"));
+    EXPECT_EQ(d->pavoTabBarController()->currentSelectedIndex(), 2);
+    d->handleCommonJumpProtocol(QStringLiteral("adspace://inline?param=not json"));
+    EXPECT_EQ(d->pavoTabBarController()->currentSelectedIndex(), 0);  // page 0: an unknown key
+}
+
+namespace {
+
+class DialScreen : public ViewController, public PavoDialTabScreen, public DialScreenHooks {
+public:
+    QList<bool> plates;
+    QRectF plateRect;
+    void showDialPlate(bool show) override { plates << show; }
+    QString t9pushKeyStr() const override { return QString(); }
+    QString dialPlateNumberText() const override { return QString(); }
+    void startCallWithPhoneNumber(const QString&, const QString&, int) override {}
+    void setDialPlateRect(const QRectF& rect) override { plateRect = rect; }
+};
+
+} // namespace
+
+TEST_F(Router, TheDialCodeOpensAHiddenDialPlate)
+{
+    auto dial = std::make_shared<DialScreen>();
+    PavoScreenRegistry::registerScreen(QStringLiteral("DialViewController"), [dial] { return dial; });
+    launch();
+    EXPECT_EQ(d->tabScreen(0), dial);
+    EXPECT_EQ(dial->plateRect, QRectF(0, 480 - 225 - 69 - 44, 320, 225));
+    // The plate shown: the code only returns to the tab bar.
+    route(QStringLiteral("100"));
+    EXPECT_TRUE(dial->plates.isEmpty());
+    // The plate hidden: the code opens it.
+    d->pavoTabBarController()->changeFirstButtonImage(true);
+    route(QStringLiteral("100"));
+    EXPECT_EQ(dial->plates, QList<bool>{true});
+}

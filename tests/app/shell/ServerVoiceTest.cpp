@@ -1,0 +1,255 @@
+// The server's voice in the application delegate: the activation requests' data, push
+// feedback, "adspace" links as URL callbacks, the update alert, the recharge state, the
+// re-login after a rejected signature (one at a time, with a pause after a failure), pushes
+// outside the window through the desktop's notifications, and what may leave the client.
+#include "StartupFixture.h"
+
+#include "app/navigation/PavoTabBarController.h"
+#include "core/AccountRecord.h"
+#include "core/PublicFunction.h"
+#include "platform/DesktopNotifier.h"
+#include "platform/NotificationCenter.h"
+#include "ui/AlertView.h"
+
+#include <gtest/gtest.h>
+
+using namespace pavo::test;
+
+namespace {
+
+// Takes every notification, or none when `answers` is off (no service on the bus).
+class RecordingNotifier final : public DesktopNotifier {
+public:
+    bool notify(const QString& title, const QString& body, std::function<void()> activated) override
+    {
+        if (!answers)
+            return false;
+        shown << title + ": " + body;
+        activations.push_back(std::move(activated));
+        return true;
+    }
+    bool answers = true;
+    QStringList shown;
+    std::vector<std::function<void()>> activations;
+};
+
+QString dataOf(const Startup& s, int type)
+{
+    const int i = int(s.requests.lastIndexOf(type));
+    return i < 0 ? QString() : s.requestInfos.value(i).value("data").toString();
+}
+
+void post(const char* name, const QVariantMap& info) { NotificationCenter::defaultCenter().post(name, nullptr, info); }
+
+void set(const char* key, const QString& value) { PublicFunction::setLocalDataString(value, key); }
+
+} // namespace
+
+TEST(ServerVoice, TheTemplateRequestCarriesTheStoredPasswordsMd5)
+{
+    Startup s;
+    s.logIn("10001", "123456");
+    PavoClientDelegate& d = s.launch();
+    s.clearRequests();
+    d.getTempletConfigure();
+    EXPECT_EQ(dataOf(s, 25), "pwd=e10adc3949ba59abbe56e057f20f883e&flag=");
+}
+
+TEST(ServerVoice, ATappedPushIsReportedWithItsId)
+{
+    Startup s;
+    s.logIn();
+    PavoClientDelegate& d = s.launch();
+    s.clearRequests();
+    d.didResponseNotifications({{"aps", QVariantMap{{"alert", "hi"}}},
+                                {"redirect", QVariantMap{{"id", "55"}, {"type", "url"}, {"target", "https://pavo.example/n"}}}});
+    EXPECT_EQ(s.requests, QList<int>{18});
+    EXPECT_EQ(dataOf(s, 18), "push_id=55&msg_id=&ext_flag=");
+    EXPECT_EQ(s.opened, QList<QUrl>{QUrl("https://pavo.example/n")});
+}
+
+TEST(ServerVoice, AnInlineLinkAsAUrlCallbackSelectsTheRechargeTab)
+{
+    Startup s;
+    s.logIn();
+    PavoClientDelegate& d = s.launch();
+    ASSERT_EQ(d.pavoTabBarController()->selectedIndex(), 0);
+    EXPECT_TRUE(PavoApplication::shared().handleOpenURL(QUrl("adspace://inline?param=%7B%22page%22%3A2000%7D"), "other"));
+    s.h.settle();
+    EXPECT_EQ(d.pavoTabBarController()->selectedIndex(), 2);
+}
+
+TEST(ServerVoice, TheUpdateAlertComparesVersionsByTheirNumbers)
+{
+    const struct {
+        const char* update;
+        const char* current;
+        bool shown;
+    } cases[] = {{"2.10", "2.9", true}, {"2.9", "2.9", false}, {"2.9", "2.10", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.update) + " against " + c.current);
+        Startup s;
+        PavoClientDelegate& d = s.launch();
+        for (ui::AlertView* a : ui::AlertView::visibleAlerts())
+            a->dismissWithClickedButtonIndex(0, false);
+        set("kUpdateVersion", c.update);
+        set("kVersion", c.current);
+        set("kUpdateMandatory", "");
+        d.displayUpdateView();
+        EXPECT_EQ(Startup::alertCount(PavoClientDelegate::kUpdateAlertTag), c.shown ? 1 : 0);
+    }
+}
+
+TEST(ServerVoice, AFailedRechargeStateReplyMeansNotRecharged)
+{
+    Startup s;
+    s.logIn();
+    s.launch();
+    PublicFunction::setLocalDataBoolen(true, "kIsRechargedAccount");
+    post("kNotificationCheckRechargeFininsh", {{"result", 9999}, {"reason", "请检查您的网络后重试"}});
+    EXPECT_FALSE(PublicFunction::getLocalDataBoolen("kIsRechargedAccount"));
+    post("kNotificationCheckRechargeFininsh", {{"result", 1}});
+    EXPECT_TRUE(PublicFunction::getLocalDataBoolen("kIsRechargedAccount"));
+}
+
+TEST(ServerVoice, ARejectedSignatureSendsOneReLoginAtATimeWithAPauseAfterAFailure)
+{
+    Startup s;
+    s.logIn("10001", "123456");
+    s.launch();
+    s.clearRequests();
+    const QVariantMap rejected{{"result", 403}, {"an", 2}, {"kn", 5}, {"tk", "tok"}};
+    post("kNotificationSignErrorEvent", rejected);
+    ASSERT_EQ(s.requests, QList<int>{7});
+    EXPECT_EQ(dataOf(s, 7), AccountRecord::loginRequestData("10001", "123456"));
+    EXPECT_TRUE(dataOf(s, 7).contains("passwd=e10adc3949ba59abbe56e057f20f883e&"));
+    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kAGWAnType"), "2");
+    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kAGWKnType"), "5");
+    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kAGWTkType"), "tok");
+
+    // Other requests rejected while the re-login is out: still one.
+    post("kNotificationSignErrorEvent", rejected);
+    EXPECT_EQ(s.requests.count(7), 1);
+
+    // The re-login itself is rejected: its reply, then its own 403, start nothing.
+    post("kNotificationPhoneLoginFinish", rejected);
+    post("kNotificationSignErrorEvent", rejected);
+    EXPECT_EQ(s.requests.count(7), 1);
+    s.h.advance(4999);
+    post("kNotificationSignErrorEvent", rejected);
+    EXPECT_EQ(s.requests.count(7), 1) << "within the first pause";
+    s.h.advance(1);
+    post("kNotificationSignErrorEvent", rejected);
+    EXPECT_EQ(s.requests.count(7), 2) << "after 5 s";
+    // A second failure doubles the pause; a success ends it.
+    post("kNotificationPhoneLoginFinish", rejected);
+    s.h.advance(9999);
+    post("kNotificationSignErrorEvent", rejected);
+    EXPECT_EQ(s.requests.count(7), 2);
+    s.h.advance(1);
+    post("kNotificationSignErrorEvent", rejected);
+    EXPECT_EQ(s.requests.count(7), 3);
+    post("kNotificationPhoneLoginFinish", {{"result", 0}, {"uid", "10001"}});
+    post("kNotificationSignErrorEvent", rejected);
+    EXPECT_EQ(s.requests.count(7), 4) << "no pause after a re-login that signed in";
+}
+
+TEST(ServerVoice, WithoutAnAccountNoReLogin)
+{
+    Startup s;
+    s.launch();
+    s.clearRequests();
+    post("kNotificationSignErrorEvent", {{"result", 403}, {"an", 1}, {"kn", 1}, {"tk", "t"}});
+    EXPECT_TRUE(s.requests.isEmpty());
+}
+
+TEST(ServerVoice, PushTargetsLeaveTheClientOnlyAsWebOrTelephoneAddresses)
+{
+    Startup s;
+    s.logIn();
+    PavoClientDelegate& d = s.launch();
+    for (const char* target : {"javascript:alert(1)", "file:///etc/passwd", "sms:10086", "tel:10086",
+                               "https://pavo.example/a", "http://pavo.example/b", "pavo://pay"}) {
+        d.didResponseNotifications({{"redirect", QVariantMap{{"type", "url"}, {"target", target}}}});
+    }
+    EXPECT_EQ(s.opened, (QList<QUrl>{QUrl("tel:10086"), QUrl("https://pavo.example/a"), QUrl("http://pavo.example/b")}));
+}
+
+TEST(ServerVoice, APushOutsideTheWindowBecomesADesktopNotification)
+{
+    auto notifier = std::make_shared<RecordingNotifier>();
+    DesktopNotifier::install(notifier);
+    Startup s;
+    s.logIn();
+    PavoClientDelegate& d = s.launch();
+    s.clearRequests();
+    const QVariantMap push{{"aps", QVariantMap{{"alert", QStringLiteral("充值优惠")}}},
+                           {"redirect", QVariantMap{{"id", "55"}, {"type", "url"}, {"target", "https://pavo.example/p"}}}};
+
+    PavoApplication::shared().enterBackground();
+    d.deliverRemoteNotification(push);
+    ASSERT_EQ(notifier->shown.size(), 1);
+    EXPECT_TRUE(notifier->shown[0].endsWith(QStringLiteral(": 充值优惠")));
+    EXPECT_TRUE(s.requests.isEmpty()) << "nothing reported before the click";
+    EXPECT_EQ(Startup::alertCount(PavoClientDelegate::kPushAlertTag), 0);
+    notifier->activations[0]();
+    s.h.settle();
+    EXPECT_EQ(s.requests, QList<int>{18});
+    EXPECT_EQ(s.opened, QList<QUrl>{QUrl("https://pavo.example/p")});
+
+    // No notification service: the window shows the push alert.
+    notifier->answers = false;
+    d.deliverRemoteNotification(push);
+    EXPECT_EQ(Startup::alertCount(PavoClientDelegate::kPushAlertTag), 1);
+
+    // In front: the push alert, as always.
+    PavoApplication::shared().becomeActive();
+    notifier->answers = true;
+    d.deliverRemoteNotification(push);
+    EXPECT_EQ(notifier->shown.size(), 1);
+    s.end();
+    DesktopNotifier::install(nullptr);
+}
+
+TEST(ServerVoice, TheActivationRepliesLeaveTheirState)
+{
+    Startup s;
+    s.logIn("777", "pw1234");
+    s.launch();
+    auto flag = [](const char* key) { return PublicFunction::getLocalDataBoolen(key); };
+    auto text = [](const char* key) { return PublicFunction::getLocalStringDataValue(key); };
+
+    post("kNotificationTokenReportFininsh", {{"result", 1}});
+    EXPECT_FALSE(flag("kRemotePushTokenReportFlag"));
+    post("kNotificationTokenReportFininsh", {{"reason", "no result"}});
+    EXPECT_FALSE(flag("kRemotePushTokenReportFlag"));
+    post("kNotificationTokenReportFininsh", {{"result", 0}});
+    EXPECT_TRUE(flag("kRemotePushTokenReportFlag"));
+
+    post("kNotificationUserInfoFinish", {{"result", 0}, {"is_vip", "1"}});
+    EXPECT_TRUE(flag("kIsVipFlag"));
+    post("kNotificationUserInfoFinish", {{"result", 2}, {"is_vip", "0"}});
+    EXPECT_TRUE(flag("kIsVipFlag")) << "a failed reply changes nothing";
+    post("kNotificationUserInfoFinish", {{"result", 0}, {"is_vip", 0}});
+    EXPECT_FALSE(flag("kIsVipFlag"));
+
+    post("kNotificationRecordInstallNumberFinish", {{"result", -1}});
+    EXPECT_TRUE(flag("777_IsRecordInstall"));
+    post("kNotificationRecordInstallNumberFinish", {{"result", 9999}});
+    EXPECT_FALSE(flag("777_IsRecordInstall"));
+
+    post("kNotificationGetSysMessageFinish", {{"result", 0}, {"flag", "f7"}, {"syslist", QVariantList()}});
+    EXPECT_EQ(text("kGetSysMessageFlag"), "f7");
+    post("kNotificationGetSysMessageFinish", {{"result", 1}, {"flag", "f8"}});
+    EXPECT_EQ(text("kGetSysMessageFlag"), "f7");
+
+    set("kGetGoodsCgfFlag", "old");
+    const QVariantMap openFlag{{"checkin_fun_open", "1"}};
+    post("kNotificationDefaultConfigFinish",
+         {{"result", 0},
+          {"defaultconfig",
+           QVariantMap{{"bootini", QVariantMap{{"checkin_config", QVariantMap{{"checin_openFlag", openFlag}}}}}}}});
+    EXPECT_EQ(text("kGetGoodsCgfFlag"), "") << "the next goods request asks for the whole list";
+    EXPECT_EQ(text("kSignOpenTotalFlag"), "1");
+    EXPECT_EQ(text("kSignDialOpenFlag"), "0");
+}

@@ -1,0 +1,487 @@
+// The application's start-up on virtual time: the settings the launch seeds, the window it
+// builds, the login decision, the requests each activation sends 3 s later, the expiry
+// reminder, and the lifecycle on the desktop's events.
+#include "StartupFixture.h"
+
+#include "app/navigation/CustomNavigationController.h"
+#include "app/shell/PageScrollView.h"
+#include "app/navigation/PavoTabBarController.h"
+#include "core/ArchivedList.h"
+#include "core/MakeTelePhoneCellDataNode.h"
+#include "core/PublicFunction.h"
+#include "platform/DeviceInfo.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Resources.h"
+#include "ui/AlertView.h"
+#include "ui/Label.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+
+using pavo::test::Startup;
+using namespace ui;
+
+namespace {
+
+QString text(const char* key) { return PublicFunction::getLocalStringDataValue(QString::fromLatin1(key)); }
+bool flag(const char* key) { return PublicFunction::getLocalDataBoolen(QString::fromLatin1(key)); }
+
+class LoginScreen : public ViewController {};
+
+} // namespace
+
+TEST(Startup, FirstLaunchSeedsTheSettings)
+{
+    Startup s;
+    s.services.shortVersion = QStringLiteral("2.1");
+    s.services.bundleVersion = QStringLiteral("2.1.7");
+    s.launch();
+
+    const struct {
+        const char* key;
+        const char* value;
+    } texts[] = {
+        {"kPhoneType", "iphone-app"},       {"kCurrentCountryCode", "+86"},  {"kCurrentCountryName", "中国"},
+        {"invited_way", "ad"},              {"kAGWAnType", "1"},             {"kAGWKnType", "1"},
+        {"kSendToFriendsHide", "hide"},     {"kRechargeTipShowTime", "10"},  {"kNewAccountFirstLoginFlag", "0"},
+        {"kVersion", "2.1.7"},              {"kBrandId", "pavo"},            {"kAppStoreId", PavoClientDelegate::kAppStoreId},
+        {"kMainServerAddress", "http://127.0.0.1:8060"},
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ(text(t.key), QString::fromUtf8(t.value)) << t.key;
+    for (const char* key : {"kIsChinaAcount", "kFirstLoadApp", "kAutoRegist", "kNeedShowRewardRulesInMakeTelephoneFare",
+                            "kNeedReloadRechargeData", "kShowSlidScreenFlag"})
+        EXPECT_TRUE(flag(key)) << key;
+    EXPECT_FALSE(text("kRechargeTipText").isEmpty());
+    EXPECT_FALSE(text("kPublicKey").isEmpty());
+    EXPECT_EQ(s.delegate->softwareName(), QStringLiteral("Pavo电话"));
+
+    // "S", the seconds of the launch, and a number of 1000 to 1999.
+    const QString seconds = QString::number(s.h.clock().now().toSecsSinceEpoch());
+    const QRegularExpression sid(QStringLiteral("^S%1(1\\d\\d\\d)$").arg(seconds));
+    EXPECT_TRUE(sid.match(text("kMoPhoneSid")).hasMatch()) << text("kMoPhoneSid").toStdString();
+
+    const QVariantList list = PublicFunction::getLocalIdDataValue("kMakeTelephoneList").toList();
+    ASSERT_EQ(list.size(), 1);
+    const auto node = ArchivedList::unarchive<MakeTelePhoneCellDataNode>(list.first().toByteArray());
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->title, QStringLiteral("小智推荐"));
+    EXPECT_EQ(node->subtitle, QStringLiteral("最快赚花费"));
+    EXPECT_EQ(node->isshow, QStringLiteral("y"));
+    EXPECT_EQ(node->isRecommondCell, QStringLiteral("y"));
+    EXPECT_TRUE(node->name.isEmpty());
+
+    // The launch's steps in their order; the services the window needs come after it.
+    const QStringList expected{QStringLiteral("loadRegionData"),
+                               QStringLiteral("createGloabDatabase"),
+                               QStringLiteral("loadAllContact"),
+                               QStringLiteral("startCallEngine:ios:pavo:2.1.7"),
+                               QStringLiteral("registerForRemoteNotifications"),
+                               QStringLiteral("selectOptimalVPS"),
+                               QStringLiteral("detectorDelegate"),
+                               QStringLiteral("findValidHttpServer")};
+    EXPECT_EQ(s.calls, expected);
+}
+
+TEST(Startup, LaterLaunchesKeepWhatTheUserAndTheServerChanged)
+{
+    Startup s;
+    s.launch();
+    const QString sid = text("kMoPhoneSid");
+    s.end();
+
+    PublicFunction::setLocalDataString(QStringLiteral("show"), "kSendToFriendsHide");
+    PublicFunction::setLocalDataString(QStringLiteral("http://10.1.2.3:9000"), "kMainServerAddress");
+    PublicFunction::setLocalDataString(QStringLiteral("+852"), "kCurrentCountryCode");
+    PublicFunction::setLocalDataBoolen(false, "kIsChinaAcount");
+    PublicFunction::setLocalDataString(QStringLiteral("qr"), "invited_way");
+    PublicFunction::setLocalDataString(QStringLiteral("7"), "kNewAccountFirstLoginFlag");
+    PublicFunction::setLocalDataString(QStringLiteral("abc"), "kDefaultSameFlag");
+    s.h.advance(5000);
+    s.launch();
+
+    EXPECT_EQ(text("kSendToFriendsHide"), QStringLiteral("show"));
+    EXPECT_EQ(text("kMainServerAddress"), QStringLiteral("http://10.1.2.3:9000"));
+    EXPECT_EQ(text("kCurrentCountryCode"), QStringLiteral("+852"));
+    EXPECT_FALSE(flag("kIsChinaAcount"));
+    EXPECT_EQ(text("invited_way"), QStringLiteral("qr"));
+    EXPECT_EQ(text("kMoPhoneSid"), sid);
+    EXPECT_EQ(text("kNewAccountFirstLoginFlag"), QStringLiteral("0"));
+    // Same package version: the default configuration's flag stays.
+    EXPECT_EQ(text("kDefaultSameFlag"), QStringLiteral("abc"));
+}
+
+TEST(Startup, ANewPackageVersionDropsTheDefaultConfigurationFlag)
+{
+    Startup s;
+    s.services.shortVersion = s.services.bundleVersion = QStringLiteral("1.0");
+    s.launch();
+    s.end();
+    PublicFunction::setLocalDataString(QStringLiteral("abc"), "kDefaultSameFlag");
+    s.services.shortVersion = s.services.bundleVersion = QStringLiteral("1.1");
+    s.launch();
+    EXPECT_FALSE(SettingsStore::standard().contains(QStringLiteral("kDefaultSameFlag")));
+    EXPECT_EQ(text("kVersion"), QStringLiteral("1.1"));
+
+    // The first request then carries no flag.
+    s.h.advance(PavoClientDelegate::kActivationDelayMs);
+    ASSERT_FALSE(s.requests.isEmpty());
+    EXPECT_EQ(s.requests.first(), 23);
+    EXPECT_EQ(s.requestInfos.first().value(QStringLiteral("data")).toString(), QString());
+}
+
+TEST(Startup, ActivationRequestsGoOutThreeSecondsLaterByLoginState)
+{
+    const struct {
+        bool loggedIn;
+        QList<int> types;
+    } cases[] = {
+        {true, {23, 25, 28, 27, 15, 35, 41, 16}},
+        {false, {23, 16}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loggedIn);
+        Startup s;
+        if (c.loggedIn)
+            s.logIn();
+        s.launch();
+        const qint64 activated = s.h.clock().now().toMSecsSinceEpoch();
+        s.h.advance(PavoClientDelegate::kActivationDelayMs - 1);
+        EXPECT_TRUE(s.requests.isEmpty());
+        s.h.advance(1);
+        EXPECT_EQ(s.requests, c.types);
+        for (qint64 at : s.requestTimes)
+            EXPECT_EQ(at - activated, PavoClientDelegate::kActivationDelayMs);
+        // Nothing more until the next activation.
+        s.h.advance(60000);
+        EXPECT_EQ(s.requests.size(), c.types.size());
+    }
+}
+
+TEST(Startup, EachActivationSchedulesItsOwnRequests)
+{
+    Startup s;
+    s.launch();
+    s.h.advance(1000);
+    PavoApplication::shared().resignActive();
+    PavoApplication::shared().becomeActive();
+    s.h.advance(2000);
+    EXPECT_EQ(s.requests, (QList<int>{23, 16}));
+    s.h.advance(1000);
+    EXPECT_EQ(s.requests, (QList<int>{23, 16, 23, 16}));
+    EXPECT_EQ(s.calls.count(QStringLiteral("stopTestHttpServer")), 1);
+    EXPECT_EQ(s.calls.count(QStringLiteral("findValidHttpServer")), 2);
+}
+
+TEST(Startup, TheInstallationIsReportedOncePerAccount)
+{
+    Startup s;
+    s.logIn(QStringLiteral("777"));
+    PublicFunction::setLocalDataBoolen(true, "777_IsRecordInstall");
+    s.launch();
+    s.h.advance(PavoClientDelegate::kActivationDelayMs);
+    EXPECT_FALSE(s.requests.contains(16));
+    EXPECT_EQ(PavoClientDelegate::installationKey(), QStringLiteral("777_IsRecordInstall"));
+}
+
+TEST(Startup, ASimulatorNeverReportsItsInstallation)
+{
+    auto device = std::make_shared<FixedDeviceInfo>();
+    device->platform_ = QStringLiteral("iPhone Simulator");
+    DeviceInfo::install(device);
+    {
+        Startup s;
+        s.launch();
+        s.h.advance(PavoClientDelegate::kActivationDelayMs);
+        EXPECT_EQ(s.requests, QList<int>{23});
+    }
+    DeviceInfo::install(nullptr);
+}
+
+TEST(Startup, LoginDecisionNeedsTheAccountAndItsPassword)
+{
+    const struct {
+        const char* id;
+        const char* password;
+        bool loggedIn;
+    } cases[] = {
+        {"10086001", "secret", true},
+        {"10086001", "", false},
+        {"", "secret", false},
+        {"", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + "/" + c.password);
+        Startup s;
+        PavoScreenRegistry::registerScreen(QStringLiteral("LoginViewController"),
+                                           [] { return std::make_shared<LoginScreen>(); });
+        if (*c.id)
+            PublicFunction::setLocalDataString(QString::fromLatin1(c.id), "xvid");
+        if (*c.password)
+            PublicFunction::setLocalDataString(QString::fromLatin1(c.password), "xvpsw");
+        PavoClientDelegate& d = s.launch();
+        EXPECT_EQ(d.userIsLogined(), c.loggedIn);
+        EXPECT_EQ(d.loginNavigation() != nullptr, !c.loggedIn);
+        EXPECT_EQ(s.calls.contains(QStringLiteral("createUserDatabase:10086001")), c.loggedIn);
+        if (auto login = d.loginNavigation()) {
+            // Over the tab bar, as large as the window.
+            EXPECT_TRUE(dynamic_cast<LoginScreen*>(login->topViewController()));
+            EXPECT_EQ(login->view()->parentWidget(), &s.h.window());
+            EXPECT_EQ(login->view()->geometry(), QRect(0, 0, 320, 480));
+        }
+    }
+}
+
+TEST(Startup, TheWindowHoldsTheTabBarInItsRootStackOnTabZero)
+{
+    Startup s;
+    PavoClientDelegate& d = s.launch();
+    ASSERT_TRUE(d.tabBarNavigation());
+    ASSERT_TRUE(d.pavoTabBarController());
+    EXPECT_EQ(d.window(), &s.h.window());
+    EXPECT_EQ(s.h.window().rootViewController(), d.tabBarNavigation().get());
+    EXPECT_EQ(d.tabBarNavigation()->viewControllers().value(0), d.pavoTabBarController());
+    EXPECT_TRUE(d.tabBarNavigation()->isNavigationBarHidden());
+    EXPECT_EQ(d.pavoTabBarController()->currentSelectedIndex(), 0);
+    EXPECT_EQ(PavoClientDelegate::sharePavoClientDelegate(), &d);
+    // Without a configured login screen nothing covers the tab bar.
+    EXPECT_FALSE(d.loginNavigation());
+}
+
+TEST(Startup, ATabWithoutItsScreenShowsTheScreensTitleOnly)
+{
+    Startup s;
+    auto contacts = std::make_shared<ViewController>();
+    PavoScreenRegistry::registerScreen(QStringLiteral("ContactListViewController"), [contacts] { return contacts; });
+    PavoClientDelegate& d = s.launch();
+    const QStringList titles{QStringLiteral("拨号"), QString(), QStringLiteral("充值"), QStringLiteral("更多")};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        d.selectTab(i);
+        s.h.settle();
+        if (i == 1) {
+            EXPECT_EQ(d.tabScreen(1), contacts);
+            continue;
+        }
+        auto* label = d.tabScreen(i)->view()->findChild<Label*>(QStringLiteral("missingTabTitle"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), titles[i]);
+        EXPECT_TRUE(label->isVisible());
+        // Also in the bar, where the tab shows one.
+        auto* barTitle = dynamic_cast<Label*>(d.pavoTabBarController()->navigationItem().titleView());
+        ASSERT_NE(barTitle, nullptr);
+        EXPECT_EQ(barTitle->text(), titles[i]);
+    }
+    // Another index is ignored.
+    d.selectTab(7);
+    EXPECT_EQ(d.pavoTabBarController()->currentSelectedIndex(), 3);
+}
+
+TEST(Startup, DialPlateRectangleFollowsTheScreen)
+{
+    EXPECT_EQ(PavoClientDelegate::dialPlateRect(QSizeF(320, 480), false), QRectF(0, 480 - 225 - 69 - 44, 320, 225));
+    EXPECT_EQ(PavoClientDelegate::dialPlateRect(QSizeF(320, 568), true), QRectF(0, 568 - 225 - 69 - 44 - 14, 320, 225));
+}
+
+TEST(Startup, ExpiryReminderIsDueOncePerDayWithinFifteenDays)
+{
+    const QDateTime now(QDate(2026, 5, 10), QTime(9, 30), QTimeZone::utc());
+    const struct {
+        const char* expiry;
+        const char* lastTip;
+        bool due;
+    } cases[] = {
+        {"2026-05-20", "", true},             // 10 days ahead
+        {"2026-05-30", "", false},            // 20 days ahead
+        {"2026-05-25", "", true},             // under 15 days from now
+        {"2026-05-26", "", false},            // 15 days and more
+        {"2026-04-01", "", true},             // already past
+        {"2026-05-20", "2026-05-10", false},  // shown today
+        {"2026-05-20", "2026-05-09", true},   // shown yesterday
+        {"", "", false},
+        {"2026/05/20", "", false},            // not of the stored form
+        {"2026-02-30", "", false},
+        {"soon", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PavoClientDelegate::expiryReminderDue(QString::fromLatin1(c.expiry), now, QString::fromLatin1(c.lastTip)),
+                  c.due)
+            << c.expiry << " " << c.lastTip;
+}
+
+TEST(Startup, ExpiryReminderShowsAtLaunchOnceADay)
+{
+    Startup s;
+    const QDate today = s.h.clock().now().date();
+    PublicFunction::setLocalDataString(today.addDays(10).toString(QStringLiteral("yyyy-MM-dd")), "kCerExpirationDate");
+    PublicFunction::setLocalDataString(QStringLiteral("https://pavo.example/download"), "kVersionUpdateUrl");
+    s.launch();
+    AlertView* reminder = Startup::alert(PavoClientDelegate::kExpiryAlertTag);
+    ASSERT_NE(reminder, nullptr);
+    EXPECT_EQ(text("kExpirationDateTip"), today.toString(QStringLiteral("yyyy-MM-dd")));
+    const QDate day = today.addDays(10);
+    EXPECT_TRUE(reminder->message().contains(
+        QStringLiteral("Pavo电话电话%1年%2月%3日").arg(day.year()).arg(day.month()).arg(day.day())))
+        << reminder->message().toStdString();
+    // The first button opens the download page outside the client.
+    reminder->clickButtonAtIndex(0);
+    s.h.settle();
+    EXPECT_EQ(s.opened, (QList<QUrl>{QUrl(QStringLiteral("https://pavo.example/download"))}));
+
+    s.launch();  // same day
+    EXPECT_EQ(Startup::alertCount(PavoClientDelegate::kExpiryAlertTag), 0);
+    s.end();
+    s.h.advance(24LL * 3600 * 1000);
+    s.launch();  // next day
+    EXPECT_EQ(Startup::alertCount(PavoClientDelegate::kExpiryAlertTag), 1);
+}
+
+TEST(Startup, BackgroundHoldIsATimerNotAWait)
+{
+    Startup s;
+    s.launch();
+    PavoApplication& app = PavoApplication::shared();
+    app.enterBackground();
+    EXPECT_EQ(app.applicationState(), ApplicationState::Background);
+    EXPECT_EQ(app.backgroundTaskCount(), 1);
+    // The main thread keeps running its work through the whole hold.
+    bool ran = false;
+    Scheduler::shared().after(3000, [&] { ran = true; });
+    s.h.advance(PavoClientDelegate::kBackgroundDelayMs + 1000);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(app.backgroundTaskCount(), 1);
+    s.h.advance(PavoClientDelegate::kBackgroundHoldMs);
+    EXPECT_EQ(app.backgroundTaskCount(), 0);
+}
+
+TEST(Startup, WindowEventsDriveTheApplicationState)
+{
+    Startup s;
+    s.launch();
+    PavoApplication& app = PavoApplication::shared();
+    EXPECT_EQ(app.applicationState(), ApplicationState::Active);
+    s.h.window().showMinimized();
+    s.h.settle();
+    EXPECT_EQ(app.applicationState(), ApplicationState::Background);
+    EXPECT_EQ(s.calls.count(QStringLiteral("stopTestHttpServer")), 1);
+    s.h.window().showNormal();
+    s.h.window().activateWindow();
+    s.h.settle();
+    QCoreApplication::processEvents();
+    app.becomeActive();  // the offscreen platform gives no focus back by itself
+    EXPECT_EQ(app.applicationState(), ApplicationState::Active);
+    EXPECT_EQ(s.calls.count(QStringLiteral("findValidHttpServer")), 2);
+}
+
+TEST(Startup, AForcedUpdateEndsTheClientThroughTheOrderlyShutdown)
+{
+    Startup s;
+    s.launch();
+    PublicFunction::setLocalDataString(QStringLiteral("9.0"), "kUpdateVersion");
+    PublicFunction::setLocalDataString(QStringLiteral("force"), "kUpdateMandatory");
+    PublicFunction::setLocalDataString(QStringLiteral("https://pavo.example/get"), "kUpdateAddress");
+    NotificationCenter::defaultCenter().post("kNotificationUpdateVersion", nullptr);
+    s.h.settle();
+    AlertView* update = Startup::alert(PavoClientDelegate::kUpdateAlertTag);
+    ASSERT_NE(update, nullptr);
+    s.calls.clear();
+    update->clickButtonAtIndex(1);
+    s.h.settle();
+    EXPECT_EQ(s.opened, (QList<QUrl>{QUrl(QStringLiteral("https://pavo.example/get"))}));
+    // The loop is asked to end; nothing is stopped while work still runs.
+    EXPECT_EQ(s.terminations, QList<int>{0});
+    EXPECT_TRUE(PavoApplication::shared().isTerminating());
+    EXPECT_TRUE(s.calls.isEmpty());
+    // After the loop: the call engine, the contact threads, then the stores.
+    PavoApplication::shared().finish();
+    EXPECT_EQ(s.calls, (QStringList{QStringLiteral("detectorDelegate:none"), QStringLiteral("stopTestHttpServer"),
+                                    QStringLiteral("stopCallEngine"), QStringLiteral("stopContacts"),
+                                    QStringLiteral("closeDatabases")}));
+}
+
+namespace {
+
+// A package of its own: the packaged files, with an operator configuration changed by
+// `edit` (or none at all).
+class OwnPackage {
+public:
+    explicit OwnPackage(const std::function<void(QString&)>& edit, bool withConfiguration = true)
+    {
+        const QString from = Resources::rootPath();
+        for (const char* name : {"Info.plist", "LocalPageInfo.plist", "Localizable.plist"})
+            QFile::copy(from + QLatin1Char('/') + QLatin1String(name), dir_.filePath(QLatin1String(name)));
+        if (withConfiguration) {
+            QFile in(from + QStringLiteral("/OEMConfigure.plist"));
+            EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+            QString text = QString::fromUtf8(in.readAll());
+            edit(text);
+            QFile out(dir_.filePath(QStringLiteral("OEMConfigure.plist")));
+            EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(text.toUtf8());
+        }
+        previous_ = Resources::rootPath();
+        Resources::setRootPath(dir_.path());
+    }
+    ~OwnPackage() { Resources::setRootPath(previous_); }
+
+private:
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+void setStartPages(QString& config, const char* open, const char* count)
+{
+    const qsizetype at = config.indexOf(QStringLiteral("<key>ios_function_start</key>"));
+    ASSERT_GE(at, 0);
+    static const QRegularExpression value(QStringLiteral("<string>[^<]*</string>"));
+    QRegularExpressionMatch first = value.match(config, at);
+    config.replace(first.capturedStart(), first.capturedLength(), QStringLiteral("<string>%1</string>").arg(open));
+    QRegularExpressionMatch second = value.match(config, first.capturedStart() + 10);
+    config.replace(second.capturedStart(), second.capturedLength(), QStringLiteral("<string>%1</string>").arg(count));
+}
+
+int pagesShown(QWidget& window)
+{
+    int n = 0;
+    for (QObject* child : window.children())
+        n += dynamic_cast<PageScrollView*>(child) != nullptr;
+    return n;
+}
+
+} // namespace
+
+TEST(Startup, FirstRunPagesOnlyWhenSwitchedOnWithPages)
+{
+    const struct {
+        const char* open;
+        const char* count;
+        int shown;
+    } cases[] = {{"1", "3", 1}, {"1", "2", 1}, {"0", "3", 0}, {"yes", "3", 0}, {"1", "0", 0}, {"1", "", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.open) + "/" + c.count);
+        OwnPackage package([&](QString& text) { setStartPages(text, c.open, c.count); });
+        Startup s;
+        s.launch();
+        EXPECT_EQ(pagesShown(s.h.window()), c.shown);
+        EXPECT_EQ(PublicFunction::getLocalDataBoolen("kShowSlidScreenFlag"), c.shown == 1);
+    }
+}
+
+TEST(Startup, WithoutAnOperatorConfigurationTheRestOfTheLaunchRuns)
+{
+    OwnPackage package([](QString&) {}, false);
+    Startup s;
+    PavoClientDelegate& d = s.launch();
+    EXPECT_FALSE(d.hasAppConfiguration());
+    EXPECT_TRUE(d.getClientConfigurationWithKey(QStringLiteral("ios_software_info")).isEmpty());
+    EXPECT_TRUE(text("kPhoneType").isEmpty());
+    EXPECT_TRUE(text("kMainServerAddress").isEmpty());
+    EXPECT_TRUE(flag("kFirstLoadApp"));
+    EXPECT_EQ(pagesShown(s.h.window()), 0);
+    ASSERT_TRUE(d.pavoTabBarController());
+    s.h.advance(PavoClientDelegate::kActivationDelayMs);
+    EXPECT_EQ(s.requests, (QList<int>{23, 16}));
+}

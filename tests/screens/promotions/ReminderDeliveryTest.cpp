@@ -1,0 +1,75 @@
+// The daily sign-in reminder in the running client: chosen for 12:30, it falls due while
+// the client is in the background and goes to the desktop's notification service (a
+// private session bus with a notification service of the test's own); the subscriber's
+// click brings the client to the front on the check-in page (521). In front, a reminder
+// that falls due is not shown and opens nothing.
+#include "app/shell/StartupFixture.h"
+
+#include "app/navigation/CustomNavigationController.h"
+#include "core/PublicFunction.h"
+#include "platform/DesktopNotifier.h"
+#include "platform/LocalNotifications.h"
+#include "platform/Resources.h"
+#include "screens/common/SignRecord.h"
+#include "support/PrivateSessionBus.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pavo::test;
+
+TEST(SignReminder, TheReminderReachesTheDesktopAndItsClickOpensTheCheckInPage)
+{
+    PrivateSessionBus bus;
+    if (bus.address().isEmpty())
+        GTEST_SKIP() << "no dbus-daemon on this machine";
+    FakeNotificationService desktop(bus.address());
+    ASSERT_TRUE(desktop.registered());
+    DesktopNotifier::install(std::make_shared<FreedesktopNotifier>(bus.address(), "Pavo"));
+    QTemporaryDir scheduleDir;
+    LocalNotificationService::install(
+        std::make_shared<DesktopLocalNotifications>(scheduleDir.filePath("LocalNotifications.plist")));
+
+    Startup s;
+    s.logIn(QStringLiteral("10001"));
+    PublicFunction::setLocalDataString(QStringLiteral("13800138000"), "mobile");
+    std::vector<std::weak_ptr<ui::ViewController>> opened;
+    PavoScreenRegistry::registerScreen(QStringLiteral("SignViewController"), [&opened] {
+        auto screen = std::make_shared<ui::ViewController>();
+        opened.push_back(screen);
+        return screen;
+    });
+    PavoClientDelegate& d = s.launch();
+    auto pump = [&s] { s.h.settle(); };
+
+    // The subscriber chose 12:30 on the record screen.
+    const QDateTime halfPast = s.h.clock().now().addSecs(30 * 60);
+    ASSERT_TRUE(SignRecord::settingLastSignNotice(halfPast));
+    SignRecord::arrangeSignNoticeWithDate(halfPast);
+
+    PavoApplication::shared().enterBackground();
+    s.h.advance(30 * 60 * 1000);
+    ASSERT_TRUE(pumpEventsUntil([&] { return desktop.shown.size() == 1; }, pump));
+    EXPECT_EQ(desktop.shown[0].body, Resources::localizedString("signNotice_notify"));
+    EXPECT_TRUE(opened.empty()) << "nothing opens before the click";
+    pumpEventsUntil([] { return false; }, pump, 100);  // the service's id comes back
+
+    ASSERT_TRUE(desktop.click(desktop.shown[0].id));
+    ASSERT_TRUE(pumpEventsUntil([&] { return !opened.empty(); }, pump));
+    s.h.finishAnimations();
+    ASSERT_EQ(opened.size(), 1u);
+    ASSERT_TRUE(d.tabBarNavigation());
+    EXPECT_EQ(d.tabBarNavigation()->topViewController(), opened[0].lock().get()) << "the check-in page";
+    EXPECT_EQ(PavoApplication::shared().applicationState(), ApplicationState::Active);
+
+    // The next day, in front: the reminder is not shown and opens nothing.
+    s.h.advance(24 * 3600 * 1000);
+    pumpEventsUntil([] { return false; }, pump, 200);
+    EXPECT_EQ(desktop.shown.size(), 1u);
+    EXPECT_EQ(opened.size(), 1u);
+
+    s.end();
+    LocalNotificationService::install(nullptr);
+    DesktopNotifier::install(nullptr);
+}
