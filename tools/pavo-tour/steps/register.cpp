@@ -19,10 +19,10 @@
 //  10. "register-card-left":     Esc leaves it again.
 //
 // Included by TourSteps.cpp (the tour's one translation unit for steps): templates only.
-#include "app/CustomNavigationController.h"
-#include "app/PageScrollView.h"
-#include "app/PavoClientDelegate.h"
-#include "app/PavoTabBarController.h"
+#include "app/navigation/CustomNavigationController.h"
+#include "app/shell/PageScrollView.h"
+#include "app/shell/PavoClientDelegate.h"
+#include "app/navigation/PavoTabBarController.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/account/activating/ActivatingViewController.h"
 #include "screens/account/country/SelectCountryViewController.h"

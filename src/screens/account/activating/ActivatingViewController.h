@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CustomPointView.h"
+#include "app/dialogs/CustomPointView.h"
 #include "ui/TableView.h"
 #include "ui/TextField.h"
 #include "ui/ViewController.h"

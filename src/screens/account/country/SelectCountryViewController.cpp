@@ -1,6 +1,6 @@
 #include "screens/account/country/SelectCountryViewController.h"
 
-#include "app/CustomNavigationController.h"
+#include "app/navigation/CustomNavigationController.h"
 #include "screens/account/regist/RegistFlow.h"
 #include "ui/Font.h"
 #include "ui/Label.h"

@@ -1,6 +1,6 @@
 #include "screens/account/regist/RegistViewController.h"
 
-#include "app/PavoScreenRegistry.h"
+#include "app/shell/PavoScreenRegistry.h"
 #include "core/AccountRecord.h"
 #include "core/PublicFunction.h"
 #include "core/WebServerController.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/BaseViewController.h"
+#include "app/navigation/BaseViewController.h"
 #include "screens/account/country/SelectCountryViewDelegate.h"
 #include "ui/Button.h"
 #include "ui/TableView.h"

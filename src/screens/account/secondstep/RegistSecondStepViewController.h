@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/BaseViewController.h"
+#include "app/navigation/BaseViewController.h"
 #include "screens/account/SignInOutcome.h"
 #include "ui/TableView.h"
 #include "ui/TextField.h"
