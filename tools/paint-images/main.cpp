@@ -9,6 +9,7 @@
 #include "FirstRunPictures.h"
 #include "StripPictures.h"
 #include "Picture.h"
+#include "ui/StyleSheet.h"
 
 #include <cstring>
 
@@ -28,7 +29,7 @@
 namespace {
 
 // The palette of the shell.
-const QColor kBlue(48, 119, 205);
+const QColor kBlue = style::brandBlue.color();
 const QColor kBlueDark(33, 92, 166);
 const QColor kGreyIcon(140, 140, 140);
 const QColor kGreen(46, 170, 88);
