@@ -2,6 +2,7 @@
 
 #include "contact/ContactNode.h"
 #include "contact/RecordMegerNode.h"
+#include "screens/common/AdSlotLinks.h"
 
 #include <QList>
 #include <QRectF>
@@ -33,10 +34,11 @@ struct ContactDetailRequest {
     bool isFromDial = false;
 };
 
-// The screens and services of other groups that the dial tab opens or asks: the contact
-// screens, the settings and balance screens, the application delegate's page router, and
-// the ad views. The program fills these at start-up; an entry left empty means the thing is
-// not in this build, and the dial tab then does without it (and logs what it could not open).
+// The screens and services that the dial tab opens or asks: the contact screens, the
+// settings and balance screens, the application delegate's page router, and the ad views.
+// registerCallingScreens fills them at start-up, those of other groups through the screen
+// catalogue's links; an entry left empty means the thing is not in this build, and the dial
+// tab then does without it (and logs what it could not open).
 struct CallingLinks {
     static CallingLinks& shared();
 
@@ -62,14 +64,8 @@ struct CallingLinks {
     std::function<void(const QString& target)> handleCommonJumpProtocol;
     std::function<void(const QString& url, int jumpType, const QString& title)> localPageJumpWithUrl;
 
-    // The table-style ad strip of an ad slot (`PavoAdView`); the caller owns the view.
-    std::function<QWidget*(const QRectF& frame, const QString& adType)> makeAdStrip;
-    // The paging ad carousel of an ad slot (`AdCarouselView`): its view (owned by the caller),
-    // whether it can show ads now, and `changed` called whenever it refilled itself.
-    struct AdCarousel {
-        QWidget* view = nullptr;
-        std::function<bool()> isCanShowAd;
-    };
-    std::function<AdCarousel(const QString& adType, const QRectF& frame, int showType, std::function<void()> changed)>
-        makeAdCarousel;
+    // The ad slots' views of the promotions group (screens/common/AdSlotLinks.h).
+    std::function<MakeAdStrip> makeAdStrip;
+    using AdCarousel = AdCarouselSlot;
+    std::function<MakeAdCarousel> makeAdCarousel;
 };
