@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Scheduler.h"
+#include "platform/UrlForwarder.h"
 #include "platform/UrlSchemeHandler.h"
 #include "screens/ScreenRegistry.h"
 #include "ui/WindowAlertPresenter.h"
@@ -177,6 +178,9 @@ void prepareClientProcess()
     ui::installWindowAlertPresenter();
     // The web engine starts with the first web page, not before.
     ui::WebView::setBackendFactory([](ui::WebView* web) -> std::unique_ptr<ui::WebViewBackend> {
+        // The brand's scheme is known once the launch has read the configuration.
+        static const bool schemes = (ui::WebView::setClientSchemes(PavoClientDelegate::urlSchemes()), true);
+        (void)schemes;
         static const MakeWebBackend make = loadWebEngine();
         return make ? std::unique_ptr<ui::WebViewBackend>(make(web)) : nullptr;
     });
@@ -283,6 +287,9 @@ int runClient(const ClientOptions& options)
 {
     const std::unique_ptr<QSocketNotifier> stopSignals = stopOnSignals();
     applyClientOptions(options);
+    // A URL for the client that runs already (the wallet's return) goes to that one.
+    if (!options.openUrl.isEmpty() && UrlForwarder::forward(options.openUrl))
+        return 0;
     prepareClientProcess();
     PavoApplication& app = PavoApplication::shared();
     int status = 0;
@@ -291,6 +298,8 @@ int runClient(const ClientOptions& options)
         app.setDelegate(&delegate);
         app.launch();
         registerUrlHandler();
+        UrlForwarder forwarder;
+        forwarder.listen([&delegate](const QUrl& url) { delegate.openURL(url, QString()); });
         if (!options.openUrl.isEmpty())
             delegate.openURL(QUrl(options.openUrl), QString());
         if (options.reportFirstFrame)

@@ -8,6 +8,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QThread>
+#include <QTimer>
 
 #include <mutex>
 
@@ -65,6 +67,27 @@ bool redirectHandled(QNetworkReply* reply, const QUrl& target, QString* error)
     return false;
 }
 
+// Holds Qt's own network thread to `bytes` of unread body from the start of a reply. Qt
+// hands a request over to that thread in a later turn of the reply's thread (a POST's body
+// is buffered first), and a read-buffer size set before the hand-over never gets there:
+// until the headers were seen here, the body would be read unbounded. The reply's
+// startHttpRequest() signal marks the hand-over; the size set on the next turn of this
+// thread reaches Qt's thread right behind the request, before any answer can. Where a Qt
+// has no such signal, the size set when the headers arrive bounds the rest.
+void limitUnreadBody(QNetworkReply* reply, qint64 bytes)
+{
+    reply->setReadBufferSize(bytes);
+    auto again = [reply, bytes] { reply->setReadBufferSize(bytes); };
+    if (reply->metaObject()->indexOfSignal("startHttpRequest()") >= 0) {
+        auto* marker = new QTimer(reply);
+        marker->setSingleShot(true);
+        marker->setInterval(0);
+        QObject::connect(marker, &QTimer::timeout, reply, again);
+        QObject::connect(reply, SIGNAL(startHttpRequest()), marker, SLOT(start()), Qt::DirectConnection);
+    }
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, again);
+}
+
 // Moves what the reply holds into `body`; false, leaving the rest unread, as soon as the
 // body would pass `cap`. The declared length, when there is one, is judged first.
 bool takeAvailable(QNetworkReply* reply, QByteArray& body, qint64 cap)
@@ -85,15 +108,166 @@ bool takeAvailable(QNetworkReply* reply, QByteArray& body, qint64 cap)
 
 } // namespace
 
+// What the main thread keeps of a request: its callback and its time-out.
 struct HttpClient::Live {
-    QPointer<QNetworkReply> reply;
-    // The manager that carries the reply; it lives at least as long as the request.
-    std::shared_ptr<QNetworkAccessManager> manager;
     Callback done;
     TimerId timer = 0;
-    QByteArray body;
-    bool tooLong = false;
-    QString refusal;  // why we ended the request ourselves
+};
+
+// The network thread. Every QNetworkReply of the client is created, read and ended here,
+// and nothing else runs here, so that each body is taken as it arrives and a reply past
+// its cap is aborted at once, whatever the main thread is doing. Outcomes go back through
+// `deliver`; requests come in through start() and abort(), which only post work here.
+class HttpClient::Network {
+public:
+    using Deliver = std::function<void(Id, HttpResponse)>;
+
+    explicit Network(Deliver deliver) : deliver_(std::move(deliver))
+    {
+        thread_.setObjectName(QStringLiteral("pavo-http"));
+        context_ = new QObject;
+        context_->moveToThread(&thread_);
+        QObject::connect(&thread_, &QThread::finished, context_, &QObject::deleteLater);
+        thread_.start();
+    }
+    ~Network()
+    {
+        // Ends every transfer and the managers on their own thread, then the thread.
+        QMetaObject::invokeMethod(
+            context_,
+            [this] {
+                for (auto& [id, t] : transfers_)
+                    drop(t);
+                transfers_.clear();
+                manager_.reset();
+            },
+            Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+
+    void start(Id id, QNetworkRequest request, QByteArray method, QByteArray body, Redirects redirects,
+               qint64 maxBytes)
+    {
+        post([=, this]() mutable { begin(id, std::move(request), method, body, redirects, maxBytes); });
+    }
+    // Ends a transfer without an outcome; `closeConnection` also closes its connection.
+    void abort(Id id, bool closeConnection)
+    {
+        post([=, this] {
+            auto it = transfers_.find(id);
+            if (it == transfers_.end())
+                return;
+            if (closeConnection)
+                retire(it->second);
+            drop(it->second);
+            transfers_.erase(it);
+        });
+    }
+
+private:
+    struct Transfer {
+        QPointer<QNetworkReply> reply;
+        // The manager that carries the reply; it lives at least as long as the request.
+        std::shared_ptr<QNetworkAccessManager> manager;
+        QByteArray body;
+        qint64 maxBytes = 0;
+        bool tooLong = false;
+        QString refusal;  // why we ended the request ourselves
+    };
+
+    void post(std::function<void()> work)
+    {
+        QMetaObject::invokeMethod(context_, std::move(work), Qt::QueuedConnection);
+    }
+
+    std::shared_ptr<QNetworkAccessManager> manager()
+    {
+        if (!manager_)
+            manager_ = std::shared_ptr<QNetworkAccessManager>(new QNetworkAccessManager,
+                                                              [](QNetworkAccessManager* m) { m->deleteLater(); });
+        return manager_;
+    }
+
+    void retire(Transfer& t)
+    {
+        // Qt keeps the connection of an aborted reply open, unread, for as long as the peer
+        // keeps it: a peer that never stops sending would hold it for good. Only ending the
+        // manager closes it, so later requests get a fresh one, and this one goes when the
+        // last request it still carries has finished.
+        if (t.manager && t.manager == manager_)
+            manager_.reset();
+    }
+
+    static void drop(Transfer& t)
+    {
+        if (QNetworkReply* reply = t.reply) {
+            QObject::disconnect(reply, nullptr, nullptr, nullptr);
+            reply->abort();
+            reply->deleteLater();
+        }
+    }
+
+    void begin(Id id, QNetworkRequest request, const QByteArray& method, const QByteArray& body,
+               Redirects redirects, qint64 maxBytes)
+    {
+        Transfer& t = transfers_[id];
+        t.manager = manager();
+        t.maxBytes = maxBytes;
+        QNetworkReply* reply = method == "POST" ? t.manager->post(request, body) : t.manager->get(request);
+        t.reply = reply;
+        // Each arrival of data is taken at once; past the cap the request ends (the abort
+        // finishes it, so nothing of the request is touched after it).
+        auto take = [this, id, reply] {
+            auto it = transfers_.find(id);
+            if (it == transfers_.end())
+                return;
+            Transfer& l = it->second;
+            if (!takeAvailable(reply, l.body, l.maxBytes)) {
+                l.tooLong = true;
+                l.body.clear();
+                retire(l);
+                reply->abort();
+            }
+        };
+        limitUnreadBody(reply, kReadBufferBytes);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, take);
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+        if (redirects == Redirects::WithinOrigin) {
+            QObject::connect(reply, &QNetworkReply::redirected, reply, [this, id, reply](const QUrl& target) {
+                auto it = transfers_.find(id);
+                if (it == transfers_.end() || redirectHandled(reply, target, &it->second.refusal))
+                    return;
+                retire(it->second);
+                reply->abort();
+            });
+        }
+        QObject::connect(reply, &QNetworkReply::finished, reply, [this, id, reply] {
+            auto it = transfers_.find(id);
+            if (it == transfers_.end())
+                return;
+            Transfer& l = it->second;
+            if (!l.tooLong && !takeAvailable(reply, l.body, l.maxBytes))
+                l.tooLong = true;
+            HttpResponse r = responseOf(reply, l.tooLong ? QByteArray() : std::move(l.body));
+            if (l.tooLong) {
+                r.error = QString("reply longer than %1 bytes").arg(l.maxBytes);
+                r.tooLong = true;
+            } else if (!l.refusal.isEmpty()) {
+                r.error = l.refusal;
+            }
+            drop(l);
+            transfers_.erase(it);
+            deliver_(id, std::move(r));
+        });
+    }
+
+    Deliver deliver_;
+    QThread thread_;
+    QObject* context_ = nullptr;  // lives on thread_
+    // Only ever touched on thread_.
+    std::shared_ptr<QNetworkAccessManager> manager_;
+    std::map<Id, Transfer> transfers_;
 };
 
 HttpClient& HttpClient::shared()
@@ -102,25 +276,31 @@ HttpClient& HttpClient::shared()
     return *client;
 }
 
-HttpClient::HttpClient() = default;
-HttpClient::~HttpClient() = default;
-
-std::shared_ptr<QNetworkAccessManager> HttpClient::manager()
+HttpClient::HttpClient()
 {
-    if (!manager_)
-        manager_ = std::shared_ptr<QNetworkAccessManager>(new QNetworkAccessManager,
-                                                          [](QNetworkAccessManager* m) { m->deleteLater(); });
-    return manager_;
+    mainContext_ = new QObject;
+    if (QCoreApplication* app = QCoreApplication::instance())
+        mainContext_->moveToThread(app->thread());
 }
 
-void HttpClient::retire(Live& live)
+HttpClient::~HttpClient() = default;
+
+HttpClient::Network& HttpClient::network()
 {
-    // Qt keeps the connection of an aborted reply open, unread, for as long as the peer
-    // keeps it: a peer that never stops sending would hold it for good. Only ending the
-    // manager closes it, so later requests get a fresh one, and this one goes when the
-    // last request it still carries has finished.
-    if (live.manager && live.manager == manager_)
-        manager_.reset();
+    if (!network_) {
+        network_ = std::make_unique<Network>([this](Id id, HttpResponse r) {
+            QMetaObject::invokeMethod(
+                mainContext_, [this, id, r = std::move(r)]() mutable { finish(id, std::move(r)); },
+                Qt::QueuedConnection);
+        });
+        qAddPostRoutine(&HttpClient::stopNetwork);
+    }
+    return *network_;
+}
+
+void HttpClient::stopNetwork()
+{
+    shared().network_.reset();
 }
 
 bool HttpClient::isAllowedScheme(const QUrl& url)
@@ -142,91 +322,42 @@ HttpClient::Id HttpClient::refuse(const QUrl& url, Callback done)
 }
 
 HttpClient::Id HttpClient::post(const QUrl& url, const QByteArray& body, const Headers& headers, int timeoutMs,
-                                Callback done)
+                                Callback done, qint64 maxBytes)
 {
     if (!isAllowedScheme(url))
         return refuse(url, std::move(done));
     QNetworkRequest req = baseRequest(url, Redirects::WithinOrigin);
     for (const auto& h : headers)
         req.setRawHeader(h.first, h.second);
-    auto m = manager();
-    return start(m, m->post(req, body), timeoutMs, Redirects::WithinOrigin, std::move(done));
+    return start(req, "POST", body, timeoutMs, Redirects::WithinOrigin, maxBytes, std::move(done));
 }
 
 HttpClient::Id HttpClient::get(const QUrl& url, int timeoutMs, bool persistentConnection, Callback done,
-                               Redirects redirects)
+                               Redirects redirects, qint64 maxBytes)
 {
     if (!isAllowedScheme(url))
         return refuse(url, std::move(done));
     QNetworkRequest req = baseRequest(url, redirects);
     if (!persistentConnection)
         req.setRawHeader("Connection", "close");
-    auto m = manager();
-    return start(m, m->get(req), timeoutMs, redirects, std::move(done));
+    return start(req, "GET", {}, timeoutMs, redirects, maxBytes, std::move(done));
 }
 
-HttpClient::Id HttpClient::start(std::shared_ptr<QNetworkAccessManager> manager, QNetworkReply* reply,
-                                 int timeoutMs, Redirects redirects, Callback done)
+HttpClient::Id HttpClient::start(QNetworkRequest request, QByteArray method, QByteArray body, int timeoutMs,
+                                 Redirects redirects, qint64 maxBytes, Callback done)
 {
     const Id id = nextId_++;
     auto live = std::make_shared<Live>();
-    live->reply = reply;
-    live->manager = std::move(manager);
     live->done = std::move(done);
     live_[id] = live;
-
-    // Each arrival of data is taken at once; past the cap the request ends (the abort
-    // finishes it, so nothing of the request is touched after it).
-    auto take = [this, id, reply] {
-        auto it = live_.find(id);
-        if (it == live_.end())
-            return;
-        Live& l = *it->second;
-        if (!takeAvailable(reply, l.body, kMaxReplyBytes)) {
-            l.tooLong = true;
-            l.body.clear();
-            retire(l);
-            reply->abort();
-        }
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, take] {
-        // Set again now that the request has reached Qt's network thread: a size set
-        // before that never gets there, and the body would arrive unbounded.
-        reply->setReadBufferSize(kReadBufferBytes);
-        take();
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
-    if (redirects == Redirects::WithinOrigin) {
-        QObject::connect(reply, &QNetworkReply::redirected, reply, [this, id, reply](const QUrl& target) {
-            auto it = live_.find(id);
-            if (it == live_.end() || redirectHandled(reply, target, &it->second->refusal))
-                return;
-            retire(*it->second);
-            reply->abort();
-        });
-    }
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this, id, reply] {
-        auto it = live_.find(id);
-        if (it == live_.end())
-            return;
-        Live& l = *it->second;
-        if (!l.tooLong && !takeAvailable(reply, l.body, kMaxReplyBytes))
-            l.tooLong = true;
-        HttpResponse r = responseOf(reply, l.tooLong ? QByteArray() : std::move(l.body));
-        if (l.tooLong)
-            r.error = QString("reply longer than %1 bytes").arg(kMaxReplyBytes);
-        else if (!l.refusal.isEmpty())
-            r.error = l.refusal;
-        finish(id, std::move(r));
-    });
-    reply->setReadBufferSize(kReadBufferBytes);
+    network().start(id, std::move(request), std::move(method), std::move(body), redirects, maxBytes);
     if (timeoutMs > 0) {
         live->timer = Scheduler::shared().after(timeoutMs, [this, id] {
             auto it = live_.find(id);
             if (it == live_.end())
                 return;
             it->second->timer = 0;
-            retire(*it->second);
+            network().abort(id, true);
             finish(id, HttpResponse{0, {}, QString("The request timed out")});
         });
     }
@@ -237,18 +368,11 @@ void HttpClient::finish(Id id, HttpResponse response)
 {
     auto it = live_.find(id);
     if (it == live_.end())
-        return;
+        return;  // cancelled, or timed out before its outcome came
     std::shared_ptr<Live> live = it->second;
     live_.erase(it);  // before the callback, which may start or cancel requests
     if (live->timer)
         Scheduler::shared().cancel(live->timer);
-    if (live->reply) {
-        QNetworkReply* reply = live->reply;
-        QObject::disconnect(reply, nullptr, nullptr, nullptr);
-        if (reply->isRunning())
-            reply->abort();
-        reply->deleteLater();
-    }
     if (live->done)
         live->done(response);
 }
@@ -262,12 +386,8 @@ void HttpClient::cancel(Id id)
     live_.erase(it);
     if (live->timer)
         Scheduler::shared().cancel(live->timer);
-    if (live->reply) {
-        QNetworkReply* reply = live->reply;
-        QObject::disconnect(reply, nullptr, nullptr, nullptr);
-        reply->abort();
-        reply->deleteLater();
-    }
+    if (network_)
+        network_->abort(id, false);
 }
 
 HttpResponse HttpClient::fetch(const QUrl& url, int timeoutMs, int deadlineMs, qint64 maxBytes)
@@ -279,7 +399,7 @@ HttpResponse HttpClient::fetch(const QUrl& url, int timeoutMs, int deadlineMs, q
     if (timeoutMs > 0)
         req.setTransferTimeout(timeoutMs);
     QNetworkReply* reply = manager.get(req);
-    reply->setReadBufferSize(kReadBufferBytes);
+    limitUnreadBody(reply, kReadBufferBytes);
     QByteArray body;
     bool tooLong = false;
     QEventLoop loop;
@@ -290,10 +410,7 @@ HttpResponse HttpClient::fetch(const QUrl& url, int timeoutMs, int deadlineMs, q
             reply->abort();
         }
     };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
-        reply->setReadBufferSize(kReadBufferBytes);  // see start()
-        take();
-    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, take);
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, take);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
 
@@ -335,10 +452,12 @@ HttpResponse HttpClient::fetch(const QUrl& url, int timeoutMs, int deadlineMs, q
     if (!tooLong && !takeAvailable(reply, body, maxBytes))
         tooLong = true;
     HttpResponse r = responseOf(reply, tooLong ? QByteArray() : std::move(body));
-    if (tooLong)
+    if (tooLong) {
         r.error = QString("download longer than %1 bytes").arg(maxBytes);
-    else if (expired && r.failed())
+        r.tooLong = true;
+    } else if (expired && r.failed()) {
         r.error = QString("download not finished within %1 ms").arg(deadlineMs);
+    }
     delete reply;
     return r;
 }

@@ -24,6 +24,9 @@ constexpr long long kOneGigabyte = 1024LL * 1024 * 1024;
 // What may pass the cap before the client stops: its read buffer and the kernel's
 // socket buffers on both ends, with room to spare; an unbounded reader takes the lot.
 constexpr long long kSlack = 32LL * 1024 * 1024;
+// The same with the main thread busy: the reader no longer waits for it, so the margin
+// is the kernel's buffers alone.
+constexpr long long kBusySlack = 16LL * 1024 * 1024;
 
 class HostileReplyTest : public ApiTest {
 protected:
@@ -57,6 +60,26 @@ TEST_F(HostileReplyTest, AnEndlessApiReplyIsCutSoonAfterItsCap)
     EXPECT_LT(taken, HttpClient::kMaxReplyBytes + kSlack) << taken << " bytes read for a refused reply";
     // The connection is closed, not left open with the rest unread.
     EXPECT_TRUE(pumpUntil([&] { return hostile.streaming() == 0; }));
+}
+
+TEST_F(HostileReplyTest, AnEndlessApiReplyIsCutAtOnceWhileTheMainThreadIsBusy)
+{
+    // The main thread turns its event loop once every 500 ms (a long start-up, a large
+    // address book being sorted): the body must not pile up meanwhile, and the first turns
+    // that see it past the cap end the request.
+    hostile.serveEndless("/1.0/pavo/user/wallet", R"({"result":0,"pad":")", kOneGigabyte);
+    seed("kMainServerAddress", QString::fromStdString(hostile.baseUrl()));
+    api.requestHttpServer(0, 11, {});
+    int turns = 0;
+    for (; turns < 12 && log.count("kNotificationSearchBalanceFinish") == 0; ++turns) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    ASSERT_EQ(log.count("kNotificationSearchBalanceFinish"), 1) << "not refused after " << turns << " turns";
+    EXPECT_LE(turns, 6);
+    EXPECT_EQ(log.last("kNotificationSearchBalanceFinish").value("result").toString(), "9999");
+    const long long taken = hostile.bytesTaken("/1.0/pavo/user/wallet");
+    EXPECT_LT(taken, HttpClient::kMaxReplyBytes + kBusySlack) << taken << " bytes read while the main thread was busy";
 }
 
 TEST_F(HostileReplyTest, AnEndlessDownloadIsCutSoonAfterItsCap)

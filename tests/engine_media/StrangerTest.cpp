@@ -313,3 +313,53 @@ TEST(StrangerMedia, FarEndSendingFromAnotherPortIsFollowedStrangersAreNot)
     EXPECT_GT(w.tone, 5300.0);
     EXPECT_LT(w.stranger, 50.0);
 }
+
+TEST(StrangerMedia, StrangerSprayingFromTheStartLosesTheCallWhenTheFarEndIsHeard)
+{
+    // A stranger sends 1,000 packets a second from the moment the call is set up, in
+    // sequence under one SSRC, so it proves itself before the far end says anything;
+    // the far end's first packet comes 30 to 100 ms later. From then on only the far
+    // end is heard.
+    for (const int delay_ms : {40, 60, 100}) {
+        scripted_call call;
+        udp_peer stranger;
+        tone_stream own{800.0, 0x66666666, 1, 0};
+        tone_stream other{2000.0, 0x77777777, 1, 0};
+        ASSERT_TRUE(call.run(3000, [&](int ms) {
+            for (int i = 0; i < 20; ++i) {
+                const auto q = other.next();
+                stranger.send_to(call.b->port, q.data(), q.size());
+            }
+            if (ms >= delay_ms) {
+                const auto p = own.next();
+                call.far_end.send_to(call.b->port, p.data(), p.size());
+            }
+        }));
+        const auto& pcm = call.heard();
+        const auto w = levels(pcm, delay_ms + 400, 3000);
+        EXPECT_GT(w.tone, 5300.0) << "far end after " << delay_ms << " ms";
+        EXPECT_LT(w.stranger, 50.0) << "far end after " << delay_ms << " ms";
+    }
+}
+
+TEST(StrangerMedia, TheRunningStreamCannotHoldOffItsSuccessor)
+{
+    // The far end's new stream starts while packets of the old one still come in between
+    // (a proxy handing over): the new one plays once it proved itself.
+    scripted_call call;
+    tone_stream first{800.0, 0x11111111, 100, 5000};
+    tone_stream second{1000.0, 0x22222222, 40000, 900000};
+    ASSERT_TRUE(call.run(1000, [&](int) {
+        const auto p = first.next();
+        call.far_end.send_to(call.b->port, p.data(), p.size());
+    }));
+    ASSERT_TRUE(call.run(2000, [&](int) {
+        const auto p = second.next();
+        call.far_end.send_to(call.b->port, p.data(), p.size());
+        const auto q = first.next();
+        call.far_end.send_to(call.b->port, q.data(), q.size());
+    }));
+    const auto& pcm = call.heard();
+    const size_t from = 1400 * 8, to = 3000 * 8;
+    EXPECT_GT(tone_rms(pcm.data() + from, to - from, 1000.0), 3000.0);
+}

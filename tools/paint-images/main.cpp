@@ -4,9 +4,11 @@
 //   pavo-paint-images <output folder>
 //   pavo-paint-images <sheet.png>      (every picture on one sheet, to look at)
 #include "AccountPictures.h"
+#include "CheckInPictures.h"
 #include "ContactImages.h"
 #include "DialTabPictures.h"
 #include "FirstRunPictures.h"
+#include "MessagePictures.h"
 #include "StripPictures.h"
 #include "Picture.h"
 #include "ui/StyleSheet.h"
@@ -14,6 +16,7 @@
 #include <cstring>
 
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -339,6 +342,10 @@ std::vector<Picture> pictures()
         out.push_back(std::move(pic));
     for (Picture& pic : paint::accountPictures())
         out.push_back(std::move(pic));
+    for (Picture& pic : paint::checkInPictures())
+        out.push_back(std::move(pic));
+    for (Picture& pic : paint::messagePictures())
+        out.push_back(std::move(pic));
     return out;
 }
 
@@ -428,6 +435,13 @@ int main(int argc, char** argv)
             ++count;
         }
     }
+    // The check-in's animation, a GIF beside the images.
+    QFile gif(QDir(dir).filePath(QStringLiteral("checkin_top.gif")));
+    if (!gif.open(QIODevice::WriteOnly) || gif.write(paint::writeGif(paint::checkInAnimation())) <= 0) {
+        std::fprintf(stderr, "cannot write checkin_top.gif\n");
+        return 1;
+    }
+    ++count;
     std::printf("%d images in %s\n", count, qPrintable(dir));
     return 0;
 }

@@ -257,10 +257,7 @@ const QList<ScreenEntry>& ScreenCatalogue::notBuiltYet()
 
 const QStringList& ScreenCatalogue::linksNotBuiltYet()
 {
-    static const QStringList names{
-        QStringLiteral("PavoAdView"),      // an ad slot's table-style strip (promotions)
-        QStringLiteral("AdCarouselView"),  // an ad slot's paging carousel (promotions)
-    };
+    static const QStringList names{};
     return names;
 }
 

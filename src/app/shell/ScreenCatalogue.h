@@ -127,7 +127,7 @@ public:
 
     // ---- links between groups ----
     // A group offers a view or service of its own under a name, typed by its signature:
-    //   ScreenCatalogue::offer<QWidget*(const QRectF&, const QString&)>("PavoAdView", makeAdStrip);
+    //   ScreenCatalogue::offer<void(const QString&)>("ShareText", [](const QString& text) { ... });
     template <typename Signature>
     static void offer(const QString& name, std::function<Signature> fn)
     {

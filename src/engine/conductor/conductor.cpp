@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -47,6 +48,17 @@ constexpr rate_step kRateSteps[] = {
 
 // The local receive ports, tried in this order, then each plus 1, plus 2 ... plus 100.
 constexpr int kPortTable[] = {15004, 20004, 25004, 30004, 35004, 40004, 45004, 50004, 55004, 60004, 65004};
+constexpr int kPortSteps = 101;
+
+// Where the search of the handset's table starts: anywhere among its ports, so that no
+// one outside the call knows which port its voice arrives on before the offer says it.
+size_t random_start(size_t candidates)
+{
+    static std::mutex m;
+    static std::mt19937_64 gen{std::random_device{}()};
+    std::lock_guard lk(m);
+    return std::uniform_int_distribution<size_t>(0, candidates - 1)(gen);
+}
 
 class engine_probe final : public conductor_channel_probe {
 public:
@@ -287,19 +299,21 @@ int Conductor::bind_local_port(int channel)
     const char* ip = g_options.bind_ip.empty() ? nullptr : g_options.bind_ip.c_str();
     quiet_trace_ = true;
     int bound = -1;
-    const std::vector<int> table = g_options.port_table.empty()
-                                       ? std::vector<int>(std::begin(kPortTable), std::end(kPortTable))
-                                       : g_options.port_table;
-    for (int plus = 0; plus <= 100 && bound < 0; ++plus)
-        for (int base : table) {
-            const int port = base + plus;
-            if (port > 65534)
-                continue; // its RTCP port would not exist
-            if (engine_->SetLocalReceiver(channel, port, ip) == 0) {
-                bound = port;
-                break;
-            }
-        }
+    const bool own_table = !g_options.port_table.empty();
+    const std::vector<int> table = own_table ? g_options.port_table
+                                             : std::vector<int>(std::begin(kPortTable), std::end(kPortTable));
+    // The ports in order: each of the table, then each plus 1, plus 2...; a table of the
+    // caller's own is searched from its first port.
+    const size_t count = table.size() * kPortSteps;
+    const size_t start = own_table ? 0 : random_start(count);
+    for (size_t i = 0; i < count && bound < 0; ++i) {
+        const size_t k = (start + i) % count;
+        const int port = table[k % table.size()] + static_cast<int>(k / table.size());
+        if (port > 65534)
+            continue; // its RTCP port would not exist
+        if (engine_->SetLocalReceiver(channel, port, ip) == 0)
+            bound = port;
+    }
     quiet_trace_ = false;
     return bound;
 }
@@ -338,11 +352,14 @@ int Conductor::StartSound(int payload_type, int local_port, const char* remote_a
     }
     uplink_device_failed_ = uplink_send_failed_ = false;
     downlink_receiver_failed_ = downlink_receive_failed_ = false;
+    const std::string& name = negotiated.codec_name;
+    const bool amr = name.empty() ? payload_type == 107 : strcasecmp(name.c_str(), "AMR") == 0;
+    const bool g729 = name.empty() ? payload_type == 18 : strcasecmp(name.c_str(), "G729") == 0;
     {
         std::lock_guard s(stats_mutex_);
         send_codec_ = codec_inst{};
         send_codec_.pltype = payload_type;
-        emodel_set_payload_type(payload_type == 107 ? 18 : payload_type);
+        emodel_set_payload_type(amr ? 18 : payload_type);
         std::lock_guard a(g_adapt_mutex);
         g_first_feed_done = false;
         g_feed_wait = 0;
@@ -378,6 +395,20 @@ int Conductor::StartSound(int payload_type, int local_port, const char* remote_a
         if (engine_->GetCodec(i, &c) == 0 && c.pltype == payload_type) {
             found = i;
             codec = c;
+        }
+    }
+    // A codec the session carries under a payload number of its own (AMR's second,
+    // octet-aligned form): the codec set's entry of that name, sent and received under
+    // the session's number.
+    if (!name.empty() && (found < 0 || strcasecmp(codec.plname, name.c_str()) != 0)) {
+        found = -1;
+        for (int i = 0; i < engine_->NumOfCodecs() && found < 0; ++i) {
+            codec_inst c;
+            if (engine_->GetCodec(i, &c) == 0 && strcasecmp(c.plname, name.c_str()) == 0 && c.channels == 1) {
+                found = i;
+                codec = c;
+                codec.pltype = payload_type;
+            }
         }
     }
     if (found < 0) {
@@ -426,7 +457,7 @@ int Conductor::StartSound(int payload_type, int local_port, const char* remote_a
         dtmf_payload_type_ = -1;
     }
     // Receive-side gain control and noise suppression help G.729 only.
-    switches_[3] = switches_[4] = payload_type == 18 ? 1 : 0;
+    switches_[3] = switches_[4] = g729 ? 1 : 0;
     apply_settings_locked(kChangedSwitches | kChangedTimeout | kChangedPacketMode);
     engine_->SetEcStatus(false, kEcAecm);
     engine_->SetEcStatus(switches_[0] != 0, kEcAecm);

@@ -43,6 +43,7 @@ struct negotiated_media {
     std::string fmtp;                      // the codec's format parameters from the far end
     int cn_payload_type = -1;              // comfort noise; -1: none, silence is coded as speech
     int telephone_event_payload_type = -1; // -1: none, keys are not sent
+    std::string codec_name;                // empty: the payload number names the codec
 };
 
 struct MediaEvent {
@@ -63,7 +64,8 @@ public:
         bool run_threads = true;
         int tick_ms = 3000;
         // The local ports tried in order, each then + 1, + 2...; empty: the handset's table
-        // (15004, 20004, ... 65004). Tests give ports of their own, free on a shared machine.
+        // (15004, 20004, ... 65004), searched from a random place in it. Tests give ports of
+        // their own, free on a shared machine, searched from the first.
         std::vector<int> port_table;
     };
     static void SetOptions(options opts);

@@ -82,47 +82,84 @@ bool rtp_source_filter::take_ssrc(uint32_t ssrc, uint16_t seq)
         // The first stream of the far end plays at once.
         have_ssrc_ = true;
         ssrc_ = ssrc;
+        ssrc_probation_ = probation{};
         return true;
     }
-    if (ssrc == ssrc_) {
-        ssrc_probation_.active = false;
-        return true;
-    }
+    if (ssrc == ssrc_)
+        return true;  // the running stream goes on; a challenger's count stands
+    if (have_retired_ && ssrc == retired_ssrc_)
+        return refuse();  // the late packets of a stream that was replaced
     if (!ssrc_probation_.step(ssrc, seq))
         return refuse();
+    have_retired_ = true;
+    retired_ssrc_ = ssrc_;
     ssrc_ = ssrc;
-    ssrc_probation_.active = false;
+    ssrc_probation_ = probation{};
     return true;
+}
+
+bool rtp_source_filter::try_latch(const endpoint& source, const uint8_t* packet)
+{
+    // Each source proves itself on its own count, so that sources taking turns cannot
+    // keep one another from it; the one heard longest ago gives its place up.
+    candidate* slot = nullptr;
+    for (candidate& c : candidates_)
+        if (same(c.source, source))
+            slot = &c;
+    if (!slot) {
+        slot = &candidates_[0];
+        for (candidate& c : candidates_)
+            if (c.last_seen < slot->last_seen)
+                slot = &c;
+        *slot = candidate{};
+        slot->source = source;
+    }
+    slot->last_seen = packets_;
+    if (!slot->proof.step(ssrc_of(packet), seq_of(packet)))
+        return refuse();
+    latched_ = source;
+    have_ssrc_ = true;
+    ssrc_ = ssrc_of(packet);
+    ssrc_probation_ = probation{};
+    for (candidate& c : candidates_)
+        c = candidate{};
+    return true;
+}
+
+void rtp_source_filter::hear_far_end()
+{
+    if (heard_far_end_)
+        return;
+    heard_far_end_ = true;
+    if (latched_.set) {
+        // What was taken for the far end was not it: its stream ends here, and the real
+        // one plays from its first packet.
+        latched_ = endpoint{};
+        have_ssrc_ = false;
+        ssrc_probation_ = probation{};
+    }
 }
 
 bool rtp_source_filter::accept(const sockaddr* from, socklen_t from_len, const uint8_t* packet, size_t len)
 {
     if (!far_end_.set)
-        return true;
+        return refuse();
     if (!packet || len == 0)
         return refuse();
+    ++packets_;
     const endpoint source = endpoint_of(from, from_len);
     const bool is_compact = compact(packet, len);
     if (!is_compact && !rtp_v2(packet, len))
         return true;  // not media: the RTP stack refuses it on its own
     if (same(source, far_end_)) {
-        heard_far_end_ = true;
+        hear_far_end();
     } else if (!same(source, latched_)) {
         // Another source: while the far end has not been heard, the first one that proves
         // itself is taken for it; compact packets, without SSRC or sequence of their own
         // to prove anything, never are.
         if (heard_far_end_ || latched_.set || is_compact || !source.set)
             return refuse();
-        if (!same(source, candidate_)) {
-            candidate_ = source;
-            latch_probation_ = probation{};
-        }
-        if (!latch_probation_.step(ssrc_of(packet), seq_of(packet)))
-            return refuse();
-        latched_ = source;
-        have_ssrc_ = true;
-        ssrc_ = ssrc_of(packet);
-        return true;
+        return try_latch(source, packet);
     }
     if (is_compact)
         return true;

@@ -2,7 +2,6 @@
 
 #include "contact/ContactNode.h"
 #include "contact/RecordMegerNode.h"
-#include "screens/common/AdSlotLinks.h"
 
 #include <QList>
 #include <QRectF>
@@ -64,8 +63,14 @@ struct CallingLinks {
     std::function<void(const QString& target)> handleCommonJumpProtocol;
     std::function<void(const QString& url, int jumpType, const QString& title)> localPageJumpWithUrl;
 
-    // The ad slots' views of the promotions group (screens/common/AdSlotLinks.h).
-    std::function<MakeAdStrip> makeAdStrip;
-    using AdCarousel = AdCarouselSlot;
-    std::function<MakeAdCarousel> makeAdCarousel;
+    // The table-style ad strip of an ad slot (`PavoAdView`); the caller owns the view.
+    std::function<QWidget*(const QRectF& frame, const QString& adType)> makeAdStrip;
+    // The paging ad carousel of an ad slot (`AdCarouselView`): its view (owned by the caller),
+    // whether it can show ads now, and `changed` called whenever it refilled itself.
+    struct AdCarousel {
+        QWidget* view = nullptr;
+        std::function<bool()> isCanShowAd;
+    };
+    std::function<AdCarousel(const QString& adType, const QRectF& frame, int showType, std::function<void()> changed)>
+        makeAdCarousel;
 };

@@ -1,5 +1,7 @@
 #include "app/shell/PavoClientDelegate.h"
 #include "app/shell/ScreenCatalogue.h"
+#include "app/views/AdCarouselView.h"
+#include "app/views/PavoAdView.h"
 #include "screens/ScreenRegistry.h"
 #include "screens/calling/CallingLinks.h"
 #include "screens/calling/call/CallViewController.h"
@@ -9,7 +11,8 @@
 #include "screens/calling/contacts/ContactScreens.h"
 #include "screens/calling/dialtab/DialViewController.h"
 #include "screens/calling/dialtab/NoticeViewController.h"
-#include "screens/common/AdSlotLinks.h"
+
+#include <QPointer>
 
 #include <memory>
 
@@ -20,6 +23,25 @@ std::shared_ptr<ui::ViewController> makeNew()
 {
     return std::make_shared<Screen>();
 }
+
+// A carousel that tells a function of its changes (the dial tab's screens take one).
+class CallbackCarousel : public AdCarouselView, private AdCarouselViewDelegate {
+public:
+    CallbackCarousel(const QString& adType, const QRectF& frame, int showType, std::function<void()> changed)
+        : AdCarouselView(adType, frame, showType, nullptr), changed_(std::move(changed))
+    {
+        setDelegate(this);
+    }
+    ~CallbackCarousel() override { setDelegate(nullptr); }
+
+private:
+    void AdCarouselViewDataChanged(AdCarouselView*) override
+    {
+        if (changed_)
+            changed_();
+    }
+    std::function<void()> changed_;
+};
 
 } // namespace
 
@@ -86,9 +108,16 @@ void registerCallingScreens()
         if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
             d->localPageJumpWithUrl(url, jumpType, title);
     };
-    // Screens and views of other groups, once they are built.
+    // Screens of other groups, once they are built.
     links.makeQueryBalance = ScreenCatalogue::screenLink(QStringLiteral("QueryBalanceViewController"));
     links.makeDialSettings = ScreenCatalogue::screenLink(QStringLiteral("DialSetViewController"));
-    ScreenCatalogue::link(QString::fromLatin1(kAdStripLink), links.makeAdStrip);
-    ScreenCatalogue::link(QString::fromLatin1(kAdCarouselLink), links.makeAdCarousel);
+    // The ad views of the dial pad, the call log and the contacts tab.
+    links.makeAdStrip = [](const QRectF& frame, const QString& adType) -> QWidget* {
+        return new PavoAdView(frame, adType);
+    };
+    links.makeAdCarousel = [](const QString& adType, const QRectF& frame, int showType, std::function<void()> changed) {
+        auto* carousel = new CallbackCarousel(adType, frame, showType, std::move(changed));
+        QPointer<AdCarouselView> guard(carousel);
+        return CallingLinks::AdCarousel{carousel, [guard] { return guard && guard->isCanShowAd(); }};
+    };
 }

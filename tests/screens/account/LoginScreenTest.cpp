@@ -99,6 +99,9 @@ TEST_F(LoginScreenTest, TheInputChecksStopTheLoginWithTheirTexts)
         const int before = server->countFor("account/nobind_login");
         typeInto(login->accountTextField(), c.account);
         typeInto(login->pwdTextField(), c.password);
+        // The server holds its answer until the screen was seen logging in: the client reads
+        // replies on a thread of its own, and one may be back within the tap's settling.
+        server->setMode("account/nobind_login", ApiServer::Mode::Stall);
         h.tap(login->accountLoginButton());
         h.settle();
         EXPECT_TRUE(setting("xvid").isEmpty()) << "removed before the checks";
@@ -106,6 +109,8 @@ TEST_F(LoginScreenTest, TheInputChecksStopTheLoginWithTheirTexts)
         if (c.message.isNull()) {
             EXPECT_TRUE(alerts->shown.empty());
             EXPECT_TRUE(login->isLogining());
+            server->setMode("account/nobind_login", ApiServer::Mode::Normal);
+            server->releaseStalled();
             EXPECT_TRUE(until([&] { return !login->isLogining(); }));
             EXPECT_EQ(server->countFor("account/nobind_login"), before + 1);
             h.advance(1000);

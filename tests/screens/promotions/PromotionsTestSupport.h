@@ -3,6 +3,8 @@
 // The world of a promotions test: virtual time from a fixed moment in Shanghai, a settings
 // store and a notification schedule of the test's own, an account signed in.
 #include "core/PublicFunction.h"
+#include "core/ServerSecurity.h"
+#include "localplatform/api/ApiServer.h"
 #include "platform/Clock.h"
 #include "platform/CredentialStore.h"
 #include "platform/DesktopNotifier.h"
@@ -85,6 +87,44 @@ public:
     std::shared_ptr<RecordingNotifier> notifier;
     std::shared_ptr<ManualClock> clock;
     std::shared_ptr<VirtualScheduler> scheduler;
+};
+
+// The loopback API server with the client's security set to its test keys and the
+// settings pointing at it (a settings store must be in place).
+class PromotionsServer {
+public:
+    PromotionsServer() : server(localplatform::ApiServer::testKeys())
+    {
+        started = server.start();
+        ServerSecurity security;
+        for (const auto& k : localplatform::ApiServer::testKeys().signKeys)
+            security.signKeys << QString::fromStdString(k);
+        ServerSecurity::install(security);
+        PublicFunction::setLocalDataString(QString::fromStdString(server.baseUrl()), "kMainServerAddress");
+        PublicFunction::setLocalDataString(QStringLiteral("pavo"), "kBrandId");
+        PublicFunction::setLocalDataString(QStringLiteral("1"), "kAGWAnType");
+        PublicFunction::setLocalDataString(QStringLiteral("1"), "kAGWKnType");
+    }
+    ~PromotionsServer()
+    {
+        server.stop();
+        ServerSecurity::install(std::nullopt);
+    }
+    PromotionsServer(const PromotionsServer&) = delete;
+    PromotionsServer& operator=(const PromotionsServer&) = delete;
+
+    // The requests of a type path ("check_in") received so far.
+    std::vector<localplatform::ReceivedRequest> requestsFor(const std::string& path) const
+    {
+        std::vector<localplatform::ReceivedRequest> out;
+        for (const auto& r : server.requests())
+            if (r.path == path)
+                out.push_back(r);
+        return out;
+    }
+
+    localplatform::ApiServer server;
+    bool started = false;
 };
 
 } // namespace promotions_test

@@ -1,0 +1,56 @@
+#include "localplatform/demo/DemoPromotions.h"
+
+#include <nlohmann/json.hpp>
+
+#include <ctime>
+
+namespace localplatform {
+
+namespace {
+
+constexpr long kChinaOffsetSeconds = 8 * 3600;
+
+long chinaDay() { return long((std::time(nullptr) + kChinaOffsetSeconds) / 86400); }
+
+} // namespace
+
+DemoPromotions::DemoPromotions(std::string demoUid, Today today)
+    : demoUid_(std::move(demoUid)), today_(today ? std::move(today) : Today(chinaDay))
+{
+}
+
+std::string DemoPromotions::checkIn(const std::string& uid)
+{
+    if (uid.empty())
+        return nlohmann::json{{"result", 11}, {"reason", "请先登录再签到"}}.dump();
+    std::lock_guard g(lock_);
+    const long today = today_();
+    CheckIns& c = checkIns_[uid];
+    if (c.lastDay == today)
+        return nlohmann::json{{"result", 1}, {"reason", "今天已经签过到了"}, {"sign_result", {{"present_minute", 0}}}}
+            .dump();
+    c.streak = c.lastDay == today - 1 ? c.streak + 1 : 1;
+    c.lastDay = today;
+    const int minutes = c.streak % 7 == 0 ? kSeventhDayMinutes : kDailyMinutes;
+    c.minutes += minutes;
+    return nlohmann::json{{"result", 0},
+                          {"reason", "签到成功"},
+                          {"sign_result", {{"present_minute", minutes}, {"continuous_days", c.streak}}}}
+        .dump();
+}
+
+std::string DemoPromotions::awardMoney(const std::string& uid)
+{
+    if (uid.empty())
+        return nlohmann::json{{"result", 11}, {"reason", "请先登录"}}.dump();
+    return nlohmann::json{{"result", 0}, {"reason", "查询成功"}, {"money", uid == demoUid_ ? kDemoAwardCents : 0}}.dump();
+}
+
+int DemoPromotions::minutesOf(const std::string& uid) const
+{
+    std::lock_guard g(lock_);
+    const auto it = checkIns_.find(uid);
+    return it == checkIns_.end() ? 0 : it->second.minutes;
+}
+
+} // namespace localplatform

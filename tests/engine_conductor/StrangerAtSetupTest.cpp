@@ -1,0 +1,215 @@
+// A stranger who learns the voice port sprays RTP at it from the moment the INVITE goes
+// out, 1,000 packets a second in sequence, long before the far end says anything; the
+// far end's voice starts 30 to 100 ms after the answer. A real call through the engine's
+// function interface, the voice channel recording what it plays: once the far end is
+// heard, only the far end is.
+#include "localplatform/sip/SipTestPeer.h"
+#include "engine/api/linphonec.h"
+#include "engine/conductor/conductor.h"
+#include "engine/conductor/mirn_engine.h"
+#include "engine/media/file_audio_device.h"
+#include "engine/media/g729_adapter.h"
+#include "engine/media/wav_file.h"
+#include "engine_harness.h"
+#include "localplatform/process/LoopbackPorts.h"
+#include "tone_analysis.h"
+#include "udp_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <thread>
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+// G.729 packets of one tone, 20 ms each, paced in real time on a thread of their own.
+class rtp_sender {
+public:
+    rtp_sender(double freq, uint32_t ssrc, int packets_per_second, int to_port)
+        : freq_(freq), ssrc_(ssrc), period_(std::chrono::microseconds(1000000 / packets_per_second)),
+          port_(to_port)
+    {
+        codec_.open_encoder();
+    }
+    ~rtp_sender() { stop(); }
+    int port() const { return socket_.port(); }
+    void start()
+    {
+        thread_ = std::thread([this] {
+            auto next = clock_type::now();
+            while (!stop_) {
+                send_one();
+                next += period_;
+                std::this_thread::sleep_until(next);
+            }
+        });
+    }
+    void stop()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    media_test::udp_peer& socket() { return socket_; }
+
+private:
+    void send_one()
+    {
+        std::vector<uint8_t> p(12 + 2 * G729Adapter::kFrameBytes);
+        p[0] = 0x80;
+        p[1] = 18;
+        p[2] = uint8_t(seq_ >> 8);
+        p[3] = uint8_t(seq_);
+        for (int i = 0; i < 4; ++i) {
+            p[4 + i] = uint8_t(ts_ >> (24 - 8 * i));
+            p[8 + i] = uint8_t(ssrc_ >> (24 - 8 * i));
+        }
+        int16_t pcm[160];
+        for (int i = 0; i < 160; ++i)
+            pcm[i] = int16_t(std::lround(8000.0 * std::sin(2.0 * std::numbers::pi * freq_ * double(ts_ + i) / 8000.0)));
+        for (size_t half = 0; half < 2; ++half)
+            if (codec_.encode(pcm + half * G729Adapter::kFrameSamples, G729Adapter::kFrameSamples,
+                              p.data() + 12 + half * G729Adapter::kFrameBytes)
+                != int(G729Adapter::kFrameBytes))
+                return;
+        socket_.send_to(port_, p.data(), p.size());
+        ++seq_;
+        ts_ += 160;
+    }
+
+    media_test::udp_peer socket_;
+    G729Adapter codec_;
+    double freq_;
+    uint32_t ssrc_;
+    clock_type::duration period_;
+    int port_;
+    uint16_t seq_ = 1;
+    uint32_t ts_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+int offered_port(const std::string& invite)
+{
+    const std::string sdp = sip_test::body(invite);
+    const size_t at = sdp.find("m=audio ");
+    return at == std::string::npos ? -1 : std::atoi(sdp.c_str() + at + 8);
+}
+
+struct heard_levels {
+    double far_end = 0, stranger = 0, total = 0;
+};
+
+heard_levels heard_after(const std::string& wav, int from_ms, int to_ms)
+{
+    wav_audio a;
+    heard_levels h;
+    if (!wav_read(wav, a))
+        return h;
+    const size_t from = size_t(from_ms) * 8, to = std::min(a.samples.size(), size_t(to_ms) * 8);
+    if (to <= from)
+        return h;
+    h.far_end = media_test::tone_rms(a.samples.data() + from, to - from, 800.0);
+    h.stranger = media_test::tone_rms(a.samples.data() + from, to - from, 2000.0);
+    h.total = media_test::rms(a.samples.data() + from, to - from);
+    return h;
+}
+
+// One call: INVITE, the stranger starts, 200 OK with the far end's address, the far end's
+// voice after `far_end_delay_ms`, 2 s of it, hang-up. The levels of what was played from
+// 500 ms after the far end began to the end.
+heard_levels call_with_stranger(int far_end_delay_ms, const std::string& wav)
+{
+    using namespace sip_test;
+    heard_levels none;
+    Conductor::options o;
+    o.device_factory = [wav] {
+        file_audio_device::options d;
+        d.output_path = wav;
+        return std::make_shared<file_audio_device>(d);
+    };
+    o.port_table = {localplatform::free_media_port({})};
+    Conductor::SetOptions(o);
+    MirnEngine engine;
+    LinphoneCoreOptions lo;
+    lo.sip_t1_ms = 20;
+    lo.local_ip_probe = "127.0.0.1";
+    linphonec_set_core_options(lo);
+    EXPECT_EQ(linphonec_set_media_engine(&engine), 0);
+    EXPECT_EQ(linphonec_start(nullptr, "linux", "pavo", "1.0"), 0);
+    auto finish = [&] {
+        linphonec_hangup();
+        linphonec_destroy();
+        linphonec_stop_idle();
+        linphonec_clear_media_engine();
+        engine.Uninit();
+    };
+
+    Peer proxy;
+    const std::string server = "127.0.0.1:" + std::to_string(proxy.port());
+    EXPECT_EQ(linphonec_register(server.c_str(), "1001", "e10adc3949ba59abbe56e057f20f883e", "", 1), 0);
+    auto reg = proxy.receive_starting("REGISTER");
+    if (!reg) {
+        ADD_FAILURE() << "no REGISTER";
+        finish();
+        return none;
+    }
+    proxy.reply(response_to(reg->text, 200, "OK"));
+    for (int i = 0; i < 300 && linphonec_get_register_state() != ENGINE_REGISTER_OK; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    EXPECT_EQ(linphonec_call("13800138000"), 0);
+    auto invite = proxy.receive_starting("INVITE");
+    const int voice_port = invite ? offered_port(invite->text) : -1;
+    if (voice_port <= 0) {
+        ADD_FAILURE() << "no offer";
+        finish();
+        return none;
+    }
+    rtp_sender stranger(2000.0, 0x5157A7E5, 1000, voice_port);
+    stranger.start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the far end rings
+
+    rtp_sender far_end(800.0, 0x0FA2E4D0, 50, voice_port);
+    const std::string sdp = "v=0\r\no=p 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio "
+                            + std::to_string(far_end.port()) + " RTP/AVP 18\r\na=rtpmap:18 G729/8000\r\na=fmtp:18 annexb=no\r\n";
+    proxy.reply(response_to(invite->text, 200, "OK", "t1",
+                            "Contact: <sip:1@127.0.0.1:" + std::to_string(proxy.port()) + ">\r\n"
+                                "Content-Type: application/sdp\r\n",
+                            sdp));
+    const auto answered = clock_type::now();
+    for (int i = 0; i < 300 && engine.IsAudioStarted() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(engine.IsAudioStarted(), 1) << "the answer starts the voice channel";
+    std::this_thread::sleep_until(answered + std::chrono::milliseconds(far_end_delay_ms));
+    // Where the far end's voice begins in the recording: the device records from the
+    // voice channel's start, which is about when the answer came.
+    const int far_end_from_ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - answered).count());
+    far_end.start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    far_end.stop();
+    stranger.stop();
+    finish();
+    return heard_after(wav, far_end_from_ms + 500, far_end_from_ms + 2400);
+}
+
+TEST(StrangerAtSetup, TheFarEndsVoiceWinsOverAStrangerSprayingFromTheInvite)
+{
+    for (const int delay_ms : {30, 100}) {
+        const std::string wav = media_test::temp_path("stranger_at_setup_" + std::to_string(delay_ms) + ".wav");
+        const heard_levels h = call_with_stranger(delay_ms, wav);
+        // The receive side's noise suppression lowers a steady tone to about 1,000 within
+        // a second; what is left is the far end's.
+        EXPECT_GT(h.far_end, 500.0) << "far end after " << delay_ms << " ms";
+        EXPECT_GT(h.far_end, 0.9 * h.total) << "far end after " << delay_ms << " ms";
+        EXPECT_LT(h.stranger, 20.0) << "far end after " << delay_ms << " ms";
+    }
+}
+
+} // namespace
