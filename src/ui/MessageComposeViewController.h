@@ -3,6 +3,7 @@
 #include "platform/MessageComposer.h"
 #include "ui/StyleSheet.h"
 #include "ui/ViewController.h"
+#include "ui/Weak.h"
 
 namespace ui {
 
@@ -15,7 +16,7 @@ class MessageComposeViewController;
 // message was given to the desktop's SMS program, copied by the subscriber, or dropped.
 enum class MessageComposeResult { Cancelled, Failed, HandedOff, Copied };
 
-class MessageComposeViewControllerDelegate {
+class MessageComposeViewControllerDelegate : public Referent {
 public:
     virtual ~MessageComposeViewControllerDelegate() = default;
     virtual void messageComposeViewControllerDidFinishWithResult(MessageComposeViewController* controller,
@@ -67,7 +68,7 @@ private:
     void finish(MessageComposeResult result);
     void showCopyPanel(const QString& note);
     TextMessage message_;
-    MessageComposeViewControllerDelegate* delegate_ = nullptr;
+    Weak<MessageComposeViewControllerDelegate> delegate_;
     QColor barTint_ = style::brandBlue.color();
     QString handler_;
     bool copied_ = false;

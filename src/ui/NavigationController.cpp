@@ -3,6 +3,7 @@
 #include "ui/Animator.h"
 #include "ui/Button.h"
 #include "ui/Font.h"
+#include "ui/MainThread.h"
 #include "ui/StyleSheet.h"
 
 namespace ui {
@@ -230,6 +231,7 @@ QList<ViewController*> NavigationController::appearanceChildren() const
 
 void NavigationController::pushViewController(const std::shared_ptr<ViewController>& vc, bool animated)
 {
+    assertMainThread("NavigationController::pushViewController");
     if (!vc || stack_.contains(vc))
         return;
     view();
@@ -246,6 +248,7 @@ std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(
 
 std::shared_ptr<ViewController> NavigationController::popViewController(bool animated, double duration)
 {
+    assertMainThread("NavigationController::popViewController");
     if (stack_.size() < 2)
         return nullptr;
     view();

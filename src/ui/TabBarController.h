@@ -2,6 +2,7 @@
 
 #include "ui/ViewController.h"
 #include "ui/StyleSheet.h"
+#include "ui/Weak.h"
 
 namespace ui {
 
@@ -34,7 +35,7 @@ private:
 
 class TabBarController;
 
-class TabBarControllerDelegate {
+class TabBarControllerDelegate : public Referent {
 public:
     virtual ~TabBarControllerDelegate() = default;
     virtual bool shouldSelectViewController(TabBarController* tabs, ViewController* vc)
@@ -75,7 +76,7 @@ private:
     TabBar* bar_ = nullptr;
     View* content_ = nullptr;
     bool barHidden_ = false;
-    TabBarControllerDelegate* delegate_ = nullptr;
+    Weak<TabBarControllerDelegate> delegate_;
 };
 
 } // namespace ui
