@@ -17,6 +17,11 @@ public:
     static constexpr int kPostTimeoutMs = 10000;
     static constexpr int kGetTimeoutMs = 40000;
     static constexpr char kBusyText[] = "系统繁忙，请稍后再试";
+    // A reply refused for its size: "%1" is the type's cap in MB.
+    static constexpr char kTooLargeText[] = "服务器返回的数据超过%1MB，未能接收";
+    // A restore carries the whole backup: an address book at the import limit of 50,000
+    // contacts, each with a few numbers and addresses.
+    static constexpr qint64 kMaxRestoreReplyBytes = 32 * 1024 * 1024;
 
     NetPhoneServerController() = default;
     ~NetPhoneServerController();
@@ -29,6 +34,9 @@ public:
     int signType() const { return signType_; }
     const QString& feedbackString() const { return feedbackString_; }
     const QVariantMap& returnDic() const { return returnDic_; }
+    // What the user should be told of the last failure beyond the network text; empty
+    // for a failure of the network itself.
+    const QString& failureText() const { return failureText_; }
 
     // method 0 POST, 1 GET (type 4 only); any other method does nothing.
     void requestHttpServer(int method, int serverType, const QVariantMap& infoDic);
@@ -46,6 +54,8 @@ public:
     QString getURLUidSign(const QVariantMap& fields) const;
     QUrl getNumAddress() const;
 
+    // The largest reply a request type may carry.
+    static qint64 replyCapFor(int serverType);
     // Signing type of a request type under the stored account: 1 account, 0 key.
     static int signTypeFor(int serverType);
     // The signed text of a field dictionary: key=value in ascending key order, no separator.
@@ -75,5 +85,6 @@ private:
     int type_ = 0;
     int signType_ = 0;
     QString feedbackString_;
+    QString failureText_;
     QVariantMap returnDic_;
 };
