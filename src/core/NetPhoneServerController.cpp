@@ -238,6 +238,14 @@ QString NetPhoneServerController::escapeFormValue(const QString& text)
     return out;
 }
 
+QString NetPhoneServerController::requestData(std::initializer_list<std::pair<const char*, QString>> fields)
+{
+    QStringList parts;
+    for (const auto& [name, value] : fields)
+        parts << QString::fromLatin1(name) + QLatin1Char('=') + escapeFormValue(value);
+    return parts.join(QLatin1Char('&'));
+}
+
 QString NetPhoneServerController::redactedForm(const QString& form)
 {
     QStringList parts = form.split('&');

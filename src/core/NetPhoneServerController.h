@@ -9,6 +9,9 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <initializer_list>
+#include <utility>
+
 // One request to the platform's API server: builds the address and the signed form body
 // (or the number-fetch GET), sends it, and hands the parsed reply or the failure to its
 // delegate, at most once. Stopping or destroying it detaches it from the HTTP request.
@@ -62,6 +65,9 @@ public:
     static QString signedTextOf(const QVariantMap& fields);
     // Percent-escapes UTF-8: only ASCII letters, digits, "-_.~" and the apostrophe stay.
     static QString escapeFormValue(const QString& text);
+    // A request's "data" of name=value fields joined by "&" in the order given, each value
+    // escaped on its own: whatever a value holds ("&", "="), it stays one field.
+    static QString requestData(std::initializer_list<std::pair<const char*, QString>> fields);
     // A form text with the values of secret fields replaced, for the log.
     static QString redactedForm(const QString& form);
     // A reply with the values of secret members replaced, for the log.

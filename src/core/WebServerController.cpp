@@ -64,7 +64,7 @@ QString WebServerController::configurationFlagData(int serverType)
     if (!key)
         return QString("");
     const QString flag = PublicFunction::getLocalStringDataValue(QString::fromLatin1(key));
-    return flag.isEmpty() ? QString("") : "flag=" + NetPhoneServerController::escapeFormValue(flag);
+    return flag.isEmpty() ? QString("") : NetPhoneServerController::requestData({{"flag", flag}});
 }
 
 void WebServerController::requestHttpServer(int method, int serverType, const QVariantMap& infoDic)
