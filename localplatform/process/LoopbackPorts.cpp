@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -171,6 +172,19 @@ bool wait_port_bound(int port, PeerProcess& peer, int timeout_ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+}
+
+std::string enter_loopback_namespace()
+{
+    static const std::string result = [] {
+        if (unshare(CLONE_NEWNET) != 0)
+            return std::string("no network namespace of our own (needs root): ") + strerror(errno);
+        for (const char* cmd : {"ip link set lo up", "ip route add default dev lo src 127.0.0.2"})
+            if (std::system(cmd) != 0)
+                return std::string("failed: ") + cmd;
+        return std::string();
+    }();
+    return result;
 }
 
 } // namespace localplatform

@@ -5,6 +5,7 @@
 // own holds the port (not merely once somebody does).
 
 #include <initializer_list>
+#include <string>
 #include <sys/types.h>
 
 namespace localplatform {
@@ -27,5 +28,11 @@ bool udp_port_held_by_group(int port, pid_t group);
 // Waits until `peer` (or one of its workers) has bound the UDP `port`; false when it ended,
 // or did not bind within `timeout_ms` (another process holding the port does not count).
 bool wait_port_bound(int port, PeerProcess& peer, int timeout_ms = 8000);
+
+// Moves this process (the calling thread, and whatever it starts later) into a network
+// namespace of its own: loopback up, and a default route over it, so that a peer client
+// that wants a network (linphonec, baresip) finds one and every packet stays on
+// 127.0.0.0/8. Done once per process; empty on success, else why (it needs root).
+std::string enter_loopback_namespace();
 
 } // namespace localplatform

@@ -188,6 +188,9 @@ void prepareClientProcess()
     ui::installWindowAlertPresenter();
     // The web engine starts with the first web page, not before.
     ui::WebView::setBackendFactory([](ui::WebView* web) -> std::unique_ptr<ui::WebViewBackend> {
+        // The brand's scheme is known once the launch has read the configuration.
+        static const bool schemes = (ui::WebView::setClientSchemes(PavoClientDelegate::urlSchemes()), true);
+        (void)schemes;
         static const MakeWebBackend make = loadWebEngine();
         return make ? std::unique_ptr<ui::WebViewBackend>(make(web)) : nullptr;
     });
@@ -285,8 +288,8 @@ constexpr int kHandOverTimeoutMs = 10000;
 // The exit status of a start that found a client it could not reach (EX_UNAVAILABLE).
 constexpr int kOtherClientStatus = 69;
 
-// A URL another start of the program handed over: opened as one from another program, and
-// the window comes forward.
+// A URL another start of the program handed over (the wallet's return, a link of the
+// client's own): opened as one from another program, and the window comes forward.
 void takeHandedOverUrl(PavoClientDelegate& delegate, const QString& text)
 {
     const QUrl url(text, QUrl::StrictMode);

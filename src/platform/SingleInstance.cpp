@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QUrl>
 
 #include <thread>
 
@@ -23,11 +24,13 @@ constexpr int kSilentCallerMs = 5000;
 // Longest socket path the system takes (sun_path holds 108 bytes with its end).
 constexpr qsizetype kMaxSocketPath = 100;
 
-QByteArray lineOf(const QString& message)
+// What may be handed over: nothing, or a URL with a scheme.
+bool acceptable(const QString& message)
 {
-    QByteArray line = message.toUtf8();
-    line.replace('\n', ' ').replace('\r', ' ');
-    return line + '\n';
+    if (message.isEmpty())
+        return true;
+    const QUrl url(message, QUrl::StrictMode);
+    return url.isValid() && !url.scheme().isEmpty();
 }
 
 } // namespace
@@ -52,6 +55,11 @@ QString SingleInstance::socketPath(const QString& folder)
 SingleInstance::Role SingleInstance::claim(const QString& message, int timeoutMs)
 {
     error_.clear();
+    const QByteArray line = message.toUtf8();
+    if (line.size() > kMaxMessageBytes || line.contains('\n') || line.contains('\r') || !acceptable(message)) {
+        error_ = QStringLiteral("not a URL that can be handed over");
+        return Role::Failed;
+    }
     if (!Paths::ensurePrivateDir(folder_)) {
         error_ = QStringLiteral("cannot make the folder %1").arg(folder_);
         return Role::Failed;
@@ -72,15 +80,17 @@ SingleInstance::Role SingleInstance::claim(const QString& message, int timeoutMs
         QLocalSocket socket;
         socket.connectToServer(socketPath(folder_));
         if (socket.waitForConnected(kRetryMs)) {
-            socket.write(lineOf(message));
+            socket.write(line + '\n');
             const int left = std::max(1, timeoutMs - int(waited.elapsed()));
             if (socket.waitForBytesWritten(left)) {
                 while (!socket.canReadLine() && socket.waitForReadyRead(std::max(1, timeoutMs - int(waited.elapsed())))) {
                 }
             }
-            if (socket.readLine().trimmed() == "ok")
+            const QByteArray answer = socket.readLine().trimmed();
+            if (answer == "ok")
                 return Role::HandedOver;
-            error_ = QStringLiteral("the running client did not answer");
+            error_ = answer == "no" ? QStringLiteral("the running client refused the URL")
+                                    : QStringLiteral("the running client did not answer");
             return Role::Failed;
         }
         if (waited.elapsed() >= timeoutMs) {
@@ -119,10 +129,12 @@ bool SingleInstance::listen()
                         socket->abort();  // not a URL: nothing of it is taken
                     return;
                 }
-                const QString message = QString::fromUtf8(socket->readLine(kMaxMessageBytes + 1)).trimmed();
-                socket->write("ok\n");
+                const QString message = QString::fromUtf8(socket->readLine(kMaxMessageBytes + 2)).trimmed();
+                const bool ok = acceptable(message);
+                socket->write(ok ? "ok\n" : "no\n");
                 socket->disconnectFromServer();
-                deliver(message);
+                if (ok)
+                    deliver(message);
             });
         }
     });

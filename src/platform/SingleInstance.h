@@ -10,20 +10,22 @@ class QLocalServer;
 class QLockFile;
 
 // One client per folder of its own: the first program to start there holds the folder's
-// lock and listens on a local socket beside it; a program started later hands its URL (or
-// nothing, to bring the running client forward) to the first and exits, so that one store
-// never has two writers and one account never two SIP sockets.
+// lock and listens on a local socket beside it; a program started later hands its URL (the
+// wallet's return, a link of the client's own) or nothing (to bring the running client
+// forward) to the first and exits, so that one store never has two writers and one
+// account never two SIP sockets.
 //
-// The socket lives in the folder, which only its owner may enter; a message is one line
-// of UTF-8, at most kMaxMessageBytes, answered "ok".
+// The socket lives in the folder, which only its owner may enter. A message is one line
+// of at most kMaxMessageBytes: a URL with a scheme, or empty; the first program answers
+// "ok" and takes it, or "no" to anything else.
 class SingleInstance {
 public:
-    static constexpr qint64 kMaxMessageBytes = 64 * 1024;
+    static constexpr qint64 kMaxMessageBytes = 16 * 1024;
 
     enum class Role {
         First,       // this program is the client: it holds the lock and listens
         HandedOver,  // a running client took the message; this program should exit
-        Failed,      // a client holds the folder but did not answer; see error()
+        Failed,      // a client holds the folder but did not take the message; see error()
     };
 
     explicit SingleInstance(QString folder);
@@ -36,8 +38,8 @@ public:
     Role claim(const QString& message, int timeoutMs);
     const QString& error() const { return error_; }
 
-    // First only: `receiver` runs on this thread with each message handed over (needs the
-    // event loop). Messages that come before a receiver is set wait for it.
+    // First only: `receiver` runs on this thread with each message handed over, a URL or
+    // empty (needs the event loop). Messages that come before a receiver is set wait for it.
     void setReceiver(std::function<void(const QString&)> receiver);
 
     // Where the socket of a folder is.

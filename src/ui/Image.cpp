@@ -26,7 +26,8 @@ Cache& cache()
 
 QString baseName(QString name)
 {
-    if (name.endsWith(".png", Qt::CaseInsensitive))
+    // The package's pictures are PNGs: a photograph named "x.jpg" is found as "x" too.
+    if (name.endsWith(".png", Qt::CaseInsensitive) || name.endsWith(".jpg", Qt::CaseInsensitive))
         name.chop(4);
     if (name.endsWith("@2x"))
         name.chop(3);

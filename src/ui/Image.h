@@ -12,7 +12,7 @@ namespace ui {
 
 // An image of the package by name, as the screens name them: "backNormal.png", "backNormal"
 // or "backNormal@2x.png" all find resources/images/backNormal@2x.png (preferred) or
-// backNormal.png. Sizes are in points: a "@2x" file of 88 x 60 pixels is 44 x 30 points.
+// backNormal.png; "photo.jpg" finds photo@2x.png or photo.png. Sizes are in points: a "@2x" file of 88 x 60 pixels is 44 x 30 points.
 // A stretchable image keeps its caps and stretches the one pixel row/column after them.
 class Image {
 public:

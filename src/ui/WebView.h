@@ -84,6 +84,11 @@ class WebView : public ViewBase<QWidget> {
 public:
     using BackendFactory = std::function<std::unique_ptr<WebViewBackend>(WebView*)>;
     static void setBackendFactory(BackendFactory factory);
+    // The URL schemes that are the client's own ("pavo", "adspace"): a page's way to one,
+    // by a link, a script or a redirect, is put to the delegate like any other and never
+    // loaded. Given before the first web view (the engine takes them when it starts).
+    static void setClientSchemes(const QStringList& schemes);
+    static QStringList clientSchemes();
 
     explicit WebView(QWidget* parent = nullptr);
     explicit WebView(const QRectF& frame, QWidget* parent = nullptr);

@@ -94,3 +94,27 @@ TEST(DirectCall, FarEndHangUpGivesCallFailedWithReasonOne)
     EXPECT_NE(r.out.find("callFailed reason=1 desc=您拨打的号码未能接通，请稍后重新拨打。"), std::string::npos) << r.out;
     EXPECT_LT(number_after(r.out, "call duration: "), 4) << "ended by the far end\n" << r.out;
 }
+
+TEST(DirectCall, AmrInEachPayloadFormCarriesAudioBothWays)
+{
+    // Our offer holds AMR bandwidth-efficient (107) and octet-aligned (108); the far end
+    // answers with one of them, and the call sends and receives in that form (sipp echoes
+    // our packets: they come back in the form we sent, and must decode).
+    struct Row {
+        const char* far_codec;
+        const char* codec_line;
+    } rows[] = {
+        {"amr", "call codec: AMR/107"},
+        {"amr-octet-aligned", "call codec: AMR/108"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.far_codec);
+        const CallRun r = direct_call({"--tone", "1000", "--seconds", "4", "--far-codec", row.far_codec});
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(row.codec_line), std::string::npos) << r.out;
+        EXPECT_NEAR(number_after(r.out, "dominant "), 1000, 20) << r.out;
+        EXPECT_GT(number_after(r.out, "returned audio: "), -35) << r.out;
+        EXPECT_GT(number_after(r.out, "correlation "), 0.4) << r.out;
+        EXPECT_NE(r.out.find("sipp: ended cleanly"), std::string::npos) << r.out;
+    }
+}

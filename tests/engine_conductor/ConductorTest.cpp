@@ -118,9 +118,11 @@ protected:
     void TearDown() override { engine.Uninit(); }
 
     // A call as the core starts it: the codec, and what the session negotiated beside it.
-    int start(int payload = 18, int telephone_events = 101, int comfort_noise = 13, const char* fmtp = "")
+    int start(int payload = 18, int telephone_events = 101, int comfort_noise = 13, const char* fmtp = "",
+              const char* codec = "")
     {
         MediaStreamParams p;
+        snprintf(p.codec_name, sizeof p.codec_name, "%s", codec);
         p.payload_type = payload;
         snprintf(p.remote_addr, sizeof p.remote_addr, "127.0.0.1");
         p.remote_port = peer.port();
@@ -290,6 +292,10 @@ TEST_F(ConductorTest, PayloadTypeTellsTheEstimatorItsCodec)
     engine.StopAudio();
     start(18);
     EXPECT_EQ(emodel_codec_impairment(), ie107);
+    engine.StopAudio();
+    // AMR under the session's own number is AMR all the same.
+    start(108, 101, 13, "octet-align=1", "AMR");
+    EXPECT_EQ(emodel_codec_impairment(), ie107);
 }
 
 TEST_F(ConductorTest, SecondStartKeepsTheChannelAndUnknownCodecHasNoSound)
@@ -360,6 +366,7 @@ TEST_F(ConductorTest, SilenceAndAmrGoOutAsTheSessionNegotiated)
         int expected_type;   // of every packet
         size_t payload_size; // 0: not checked
         int first_byte;      // -1: not checked
+        const char* codec = "";  // the codec's name, for a payload number of the session's own
     } rows[] = {
         {"G.729 without CN", 18, -1, "annexb=no", 18, 20, -1},
         {"G.729 with CN 13", 18, 13, "annexb=no", 13, 0, -1},
@@ -367,12 +374,22 @@ TEST_F(ConductorTest, SilenceAndAmrGoOutAsTheSessionNegotiated)
         {"AMR bandwidth-efficient", 107, -1, "", 107, 32, 0xF3},
         {"AMR octet-aligned", 107, -1, "octet-align=1", 107, 33, 0xF0},
         {"AMR octet-align=0", 107, -1, "mode-change-capability=2; octet-align=0", 107, 32, 0xF3},
+        // AMR's second, octet-aligned payload of our offer, and a peer's own number.
+        {"AMR octet-aligned under 108", 108, -1, "octet-align=1", 108, 33, 0xF0, "AMR"},
+        {"AMR bandwidth-efficient under 96", 96, -1, "", 96, 32, 0xF3, "AMR"},
+        {"107 named AMR", 107, -1, "octet-align=1", 107, 33, 0xF0, "AMR"},
     };
     for (const Row& r : rows) {
-        ASSERT_EQ(start(r.payload, 101, r.comfort_noise, r.fmtp), 0) << r.what;
+        ASSERT_EQ(start(r.payload, 101, r.comfort_noise, r.fmtp, r.codec), 0) << r.what;
         const auto packets = received_for(300);
         ASSERT_GT(packets.size(), 1u) << r.what;
+        // A late packet of the row before (another channel, another SSRC) is not this row's.
+        const auto ssrc = [](const std::vector<uint8_t>& p) {
+            return p.size() >= 12 ? (uint32_t(p[8]) << 24) | (uint32_t(p[9]) << 16) | (uint32_t(p[10]) << 8) | p[11] : 0u;
+        };
         for (const auto& pkt : packets) {
+            if (ssrc(pkt) != ssrc(packets.back()))
+                continue;
             ASSERT_GT(pkt.size(), 12u) << r.what;
             EXPECT_EQ(pkt[1] & 0x7f, r.expected_type) << r.what;
             if (r.payload_size != 0) {

@@ -24,10 +24,12 @@ std::string answer_sdp(int port, const std::string& payloads, const std::string&
 
 class CoreCall : public CoreFixture {
 protected:
-    // Registers, dials and returns the INVITE the proxy received (answered 100).
+    // Registers (unless already registered), dials and returns the INVITE the proxy
+    // received (answered 100).
     std::optional<Datagram> dial(const char* number = "13800138000")
     {
-        register_ok();
+        if (linphone_core_get_register_state(&lc) != LinphoneRegistrationOk)
+            register_ok();
         statuses.clear();
         call = linphone_core_place_call(&lc, number);
         EXPECT_NE(call, nullptr);
@@ -67,8 +69,12 @@ TEST_F(CoreCall, DialledNumberGoesToTheProxyWithTheOfferAndConnects)
     EXPECT_EQ(invite->text.rfind("INVITE sip:13800138000@" + server() + " SIP/2.0", 0), 0u);
     EXPECT_EQ(header(invite->text, "Subject"), "Phone call");
     std::string sdp = body(invite->text);
-    EXPECT_NE(sdp.find("m=audio 15004 RTP/AVP 107 18 101"), std::string::npos) << sdp;
+    // AMR in both payload forms: bandwidth-efficient (107) and octet-aligned (108).
+    EXPECT_NE(sdp.find("m=audio 15004 RTP/AVP 107 108 18 101"), std::string::npos) << sdp;
     EXPECT_NE(sdp.find("a=rtpmap:107 AMR/8000"), std::string::npos);
+    EXPECT_EQ(sdp.find("a=fmtp:107"), std::string::npos) << sdp;
+    EXPECT_NE(sdp.find("a=rtpmap:108 AMR/8000"), std::string::npos);
+    EXPECT_NE(sdp.find("a=fmtp:108 octet-align=1"), std::string::npos);
     EXPECT_NE(sdp.find("a=fmtp:18 annexb=no"), std::string::npos);
     EXPECT_NE(sdp.find("a=fmtp:101 0-11"), std::string::npos);
     EXPECT_TRUE(has_status("Contacting <sip:13800138000@" + server() + ">", 0));
@@ -103,6 +109,36 @@ TEST_F(CoreCall, DialledNumberGoesToTheProxyWithTheOfferAndConnects)
     ASSERT_TRUE(bye);
     peer.reply(response_to(bye->text, 200, "OK"));
     EXPECT_EQ(media_requests().back().op, "stop");
+}
+
+TEST_F(CoreCall, AnAmrAnswerStartsTheMediaInTheFormAndUnderTheNumberItChose)
+{
+    struct Row {
+        const char* payloads;
+        const char* attrs;
+        int payload;
+        const char* fmtp;
+    } rows[] = {
+        {"108 101", "a=rtpmap:108 AMR/8000\r\na=fmtp:108 octet-align=1\r\n", 108, "octet-align=1"},
+        {"107 101", "a=rtpmap:107 AMR/8000\r\n", 107, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.payloads);
+        media_requests().clear();
+        auto invite = dial();
+        ASSERT_TRUE(invite);
+        answer(*invite, answer_sdp(12000, r.payloads, r.attrs));
+        ASSERT_TRUE(pump_until([&] { return !media_requests().empty(); }));
+        const MediaRequest& m = media_requests().back();
+        EXPECT_EQ(m.op, "start");
+        EXPECT_EQ(m.payload, r.payload);
+        EXPECT_EQ(m.codec, "AMR");
+        EXPECT_EQ(m.fmtp, r.fmtp);
+        EXPECT_EQ(linphone_core_hangup_all(&lc), 0);
+        auto bye = expect("BYE");
+        ASSERT_TRUE(bye);
+        peer.reply(response_to(bye->text, 200, "OK"));
+    }
 }
 
 TEST_F(CoreCall, FailureAnswersAreMappedToTheirTextsAndCodes)

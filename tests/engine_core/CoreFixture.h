@@ -32,6 +32,8 @@ struct MediaRequest {
     std::string addr;
     int port = 0;
     int payload = -1;
+    std::string fmtp;
+    std::string codec;
 };
 
 inline std::vector<MediaRequest>& media_requests()
@@ -64,12 +66,14 @@ protected:
         o.sip_t1_ms = 20;
         o.local_ip_probe = "127.0.0.1";
         LinphoneCoreMediaHooks hooks;
-        hooks.start_audio = [](int, const char* addr, int port, int, int payload, const char*, int, int) {
-            media_requests().push_back({"start", addr, port, payload});
+        hooks.start_audio = [](int, const char* addr, int port, int, int payload, const char* fmtp, int, int,
+                               const char* codec) {
+            media_requests().push_back({"start", addr, port, payload, fmtp != nullptr ? fmtp : "",
+                                        codec != nullptr ? codec : ""});
             return 0;
         };
         hooks.stop_audio = [] {
-            media_requests().push_back({"stop", "", 0, -1});
+            media_requests().push_back({"stop", "", 0, -1, "", ""});
             return 0;
         };
         // The codec lists ask the media engine, so it is set before the core starts.

@@ -3,6 +3,7 @@
 // waits between retries on a clock the test moves.
 #include "engine/api/linphonec.h"
 #include "engine/core/sal.h"
+#include "engine/sip/sip_log.h"
 #include "engine/sip/sip_stack.h"
 #include "engine/mediaengine/recording_media_engine.h"
 
@@ -44,6 +45,11 @@ protected:
         {
             std::lock_guard g(g_lock);
             g_events.clear();
+        }
+        if (getenv("PAVO_SIP_LOG") != nullptr) {
+            sip_log_set_mask(0xFF);
+            sip_log_set_handler([](int level, const char* line, void*) { fprintf(stderr, "[%d] %s\n", level, line); },
+                                nullptr);
         }
         LinphoneCoreOptions o;
         o.sip_t1_ms = 20;  // an unanswered REGISTER fails after 64 x T1 = 1.3 s

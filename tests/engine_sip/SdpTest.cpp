@@ -314,3 +314,57 @@ TEST(Sdp, ComfortNoiseAndAmrFormAreNegotiatedBesideTheCodec)
             EXPECT_EQ(p->flags & PAYLOAD_TYPE_FLAG_CAN_SEND, 0);
         }
 }
+
+TEST(Sdp, AmrOfferedInBothFormsTakesTheFormTheAnswerChose)
+{
+    // Our offer: AMR bandwidth-efficient (107) and octet-aligned (108), G.729, events.
+    Media local = local_offer();
+    SalPayloadList& payloads = local->streams[0].payloads;
+    payloads.clear();
+    payloads.append(sal_payload_new(107, "AMR", 8000, 1, nullptr));
+    payloads.append(sal_payload_new(108, "AMR", 8000, 1, "octet-align=1"));
+    payloads.append(sal_payload_new(18, "G729", 8000, 1, "annexb=no"));
+    payloads.append(sal_payload_new(101, "telephone-event", 8000, 1, "0-11"));
+    const std::string offer = sdp_print_media(local.get());
+    EXPECT_TRUE(has_line(offer, "m=audio 15004 RTP/AVP 107 108 18 101")) << offer;
+    EXPECT_TRUE(has_line(offer, "a=fmtp:108 octet-align=1")) << offer;
+
+    struct Row {
+        const char* what;
+        const char* media;
+        const char* attrs;
+        int number;         // the payload the call sends and receives
+        bool octet_aligned; // the form it sends
+        std::vector<int> numbers;  // every payload of the result, in order
+    } rows[] = {
+        {"an octet-aligned peer takes 108", "m=audio 30000 RTP/AVP 108 101",
+         "a=rtpmap:108 AMR/8000\r\na=fmtp:108 octet-align=1\r\na=rtpmap:101 telephone-event/8000\r\n", 108, true,
+         {108, 101, 107, 18}},
+        {"a bandwidth-efficient peer takes 107", "m=audio 30000 RTP/AVP 107 101",
+         "a=rtpmap:107 AMR/8000\r\na=rtpmap:101 telephone-event/8000\r\n", 107, false, {107, 101, 108, 18}},
+        {"octet-align=0 is the bandwidth-efficient form", "m=audio 30000 RTP/AVP 107",
+         "a=rtpmap:107 AMR/8000\r\na=fmtp:107 octet-align=0; mode-change-capability=2\r\n", 107, false,
+         {107, 108, 18, 101}},
+        {"an octet-aligned answer under a number of its own", "m=audio 30000 RTP/AVP 97",
+         "a=rtpmap:97 AMR/8000\r\na=fmtp:97 octet-align=1\r\n", 97, true, {97, 108, 107, 18, 101}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Media remote = parse(answer_sdp(r.media, r.attrs));
+        ASSERT_TRUE(remote);
+        Media result(sal_media_description_new());
+        offer_answer_initiate_outgoing(local.get(), remote.get(), result.get());
+        const SalStreamDescription& s = result->streams[0];
+        EXPECT_EQ(s.rtp_port, 30000);
+        ASSERT_EQ(s.payloads.size(), r.numbers.size());
+        for (size_t i = 0; i < r.numbers.size(); ++i)
+            EXPECT_EQ(payload_type_get_number(s.payloads[i]), r.numbers[i]) << i;
+        const PayloadType* first = s.payloads[0];
+        EXPECT_STREQ(first->mime_type, "AMR");
+        EXPECT_TRUE(first->flags & PAYLOAD_TYPE_FLAG_CAN_SEND);
+        char v[8] = {0};
+        const bool octet = first->send_fmtp != nullptr && fmtp_get_value(first->send_fmtp, "octet-align", v, sizeof v)
+                           && std::string(v) == "1";
+        EXPECT_EQ(octet, r.octet_aligned);
+    }
+}

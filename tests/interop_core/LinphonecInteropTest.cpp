@@ -4,6 +4,8 @@
 // only addresses are on loopback unless a default route exists, and otherwise takes the
 // machine's outward address: each test runs in a network namespace of its own whose
 // default route is the loopback, so that every packet stays on 127.0.0.0/8.
+#include "heard_voice.h"
+
 #include "engine/media/wav_file.h"
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/process/LoopbackPorts.h"
@@ -12,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,78 +30,10 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace localplatform;
+using namespace interop_test;
 
 constexpr const char* kPlainPassword = "123456";
 constexpr const char* kMd5Password = "e10adc3949ba59abbe56e057f20f883e";
-
-// Moves this process (the calling thread, and whatever it starts later) into a network
-// namespace of its own: loopback up, and a default route over it. Empty on success.
-std::string enter_loopback_namespace()
-{
-    static std::string result = [] {
-        if (unshare(CLONE_NEWNET) != 0)
-            return std::string("no network namespace of our own (needs root): ") + strerror(errno);
-        for (const char* cmd : {"ip link set lo up", "ip route add default dev lo src 127.0.0.2"})
-            if (std::system(cmd) != 0)
-                return std::string("failed: ") + cmd;
-        return std::string();
-    }();
-    return result;
-}
-
-// What one side heard of what the other said: the recording's level, its delay behind
-// the source, and how closely its 20 ms loudness follows the source's at that delay.
-struct heard_voice {
-    double level_db = -200;  // RMS, dBFS
-    int delay_ms = -1;
-    double correlation = 0;
-};
-
-std::vector<double> envelope(const std::vector<int16_t>& pcm)
-{
-    std::vector<double> out;
-    for (size_t f = 0; (f + 1) * 160 <= pcm.size(); ++f) {
-        double e = 0;
-        for (size_t i = 0; i < 160; ++i)
-            e += double(pcm[f * 160 + i]) * pcm[f * 160 + i];
-        out.push_back(10 * std::log10(e / 160 + 1.0));
-    }
-    return out;
-}
-
-heard_voice compare(const std::vector<int16_t>& source, const std::vector<int16_t>& heard)
-{
-    heard_voice r;
-    double e = 0;
-    for (int16_t s : heard)
-        e += double(s) * s;
-    r.level_db = heard.empty() ? -200 : 10 * std::log10(e / heard.size() / (32768.0 * 32768.0) + 1e-20);
-    const auto a = envelope(source), b = envelope(heard);
-    for (int lag = 0; lag <= 50; ++lag) {  // 0 to 1 s, in 20 ms steps
-        const size_t n = std::min(a.size(), b.size() > size_t(lag) ? b.size() - lag : 0);
-        if (n < 100)
-            break;
-        double ma = 0, mb = 0;
-        for (size_t i = 0; i < n; ++i) {
-            ma += a[i];
-            mb += b[i + lag];
-        }
-        ma /= n;
-        mb /= n;
-        double sab = 0, saa = 0, sbb = 0;
-        for (size_t i = 0; i < n; ++i) {
-            sab += (a[i] - ma) * (b[i + lag] - mb);
-            saa += (a[i] - ma) * (a[i] - ma);
-            sbb += (b[i + lag] - mb) * (b[i + lag] - mb);
-        }
-        const double c = saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : 0;
-        if (c > r.correlation) {
-            r.correlation = c;
-            r.delay_ms = lag * 20;
-        }
-    }
-    return r;
-}
 
 class LinphonecInterop : public ::testing::Test, protected RelayedRegistrar {
 protected:

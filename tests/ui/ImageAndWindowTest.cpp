@@ -47,6 +47,7 @@ TEST(Images, NamesWithOrWithoutPngAndTheDoubleScale)
         EXPECT_EQ(img.scale(), 2.0) << name;
     }
     EXPECT_EQ(Image::named("notice_bg.png").size(), QSizeF(30, 20));
+    EXPECT_EQ(Image::named("notice_bg.jpg").size(), QSizeF(30, 20)) << "a photograph's name finds its picture";
     EXPECT_TRUE(Image::named("missing.png").isNull());
     EXPECT_TRUE(Image::named("../secret").isNull());
 }

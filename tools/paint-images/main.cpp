@@ -8,12 +8,14 @@
 #include "ContactImages.h"
 #include "DialTabPictures.h"
 #include "FirstRunPictures.h"
+#include "MessagePictures.h"
 #include "StripPictures.h"
 #include "Picture.h"
 
 #include <cstring>
 
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -341,6 +343,8 @@ std::vector<Picture> pictures()
         out.push_back(std::move(pic));
     for (Picture& pic : paint::checkInPictures())
         out.push_back(std::move(pic));
+    for (Picture& pic : paint::messagePictures())
+        out.push_back(std::move(pic));
     return out;
 }
 
@@ -430,6 +434,13 @@ int main(int argc, char** argv)
             ++count;
         }
     }
+    // The check-in's animation, a GIF beside the images.
+    QFile gif(QDir(dir).filePath(QStringLiteral("checkin_top.gif")));
+    if (!gif.open(QIODevice::WriteOnly) || gif.write(paint::writeGif(paint::checkInAnimation())) <= 0) {
+        std::fprintf(stderr, "cannot write checkin_top.gif\n");
+        return 1;
+    }
+    ++count;
     std::printf("%d images in %s\n", count, qPrintable(dir));
     return 0;
 }

@@ -92,7 +92,8 @@ public:
     int32_t StartAudio(const MediaStreamParams* p) override
     {
         if (p != nullptr)
-            printf("media StartAudio payload=%d remote=%s:%d\n", p->payload_type, p->remote_addr, p->remote_port);
+            printf("media StartAudio payload=%d remote=%s:%d codec=%s fmtp=%s\n", p->payload_type, p->remote_addr,
+                   p->remote_port, p->codec_name, p->fmtp);
         fflush(stdout);
         return inner_->StartAudio(p);
     }

@@ -112,7 +112,29 @@ struct Options {
     int far_hangup_ms = 0;
     int tick_ms = 3000;
     std::string keep;
+    std::string far_codec = "g729";
 };
+
+// What the echoing far end answers with: G.729, or AMR in either payload form under the
+// number our offer gave that form.
+struct FarCodec {
+    const char* name;
+    const char* payload;
+    const char* attributes;
+};
+constexpr FarCodec kFarCodecs[] = {
+    {"g729", "18", "a=rtpmap:18 G729/8000\na=fmtp:18 annexb=no"},
+    {"amr", "107", "a=rtpmap:107 AMR/8000"},
+    {"amr-octet-aligned", "108", "a=rtpmap:108 AMR/8000\na=fmtp:108 octet-align=1"},
+};
+
+const FarCodec* far_codec_named(const std::string& name)
+{
+    for (const FarCodec& c : kFarCodecs)
+        if (name == c.name)
+            return &c;
+    return nullptr;
+}
 
 // What the call screen would see: the four notifications, in order, with their time.
 struct EventLog {
@@ -283,6 +305,8 @@ void usage(FILE* to)
                 "  --far-hangup-ms MS the far end hangs up MS after answering\n"
                 "  --tick-ms MS       the media statistics period (default 3000)\n"
                 "  --keep DIR         keep the recordings and logs in DIR\n"
+                "  --far-codec C      what the far end answers with: g729 (default), amr (bandwidth-\n"
+                "                     efficient) or amr-octet-aligned\n"
                 "  Files go to a folder under $TMPDIR (or /tmp), removed after a good call.\n");
 }
 
@@ -340,6 +364,12 @@ int run_call(const Options& opt, const std::string& dir)
     LocalPlatform platform;
     platform.dir = dir;
     std::string scenario = sip_scenario("uas_echo.xml");
+    if (const FarCodec* far = far_codec_named(opt.far_codec); far != nullptr && opt.far_codec != "g729") {
+        scenario = dir + "/uas_echo_codec.xml";
+        std::ofstream(scenario) << replace_all(
+            replace_all(read_file(sip_scenario("uas_echo_codec.xml.in")), "@PAYLOAD@", far->payload), "@ATTRIBUTES@",
+            far->attributes);
+    }
     if (opt.far_hangup_ms > 0) {
         scenario = dir + "/uas_hangup.xml";
         std::ofstream(scenario) << replace_all(read_file(sip_scenario("uas_hangup.xml.in")), "@HOLD_MS@",
@@ -409,6 +439,10 @@ int run_call(const Options& opt, const std::string& dir)
         if (got != "callConnect") {
             status = kCallFailed;
         } else {
+            if (Conductor* c = Conductor::Instance()) {
+                const codec_inst codec = c->current_send_codec();
+                printf("call codec: %s/%d\n", codec.plname, codec.pltype);
+            }
             QElapsedTimer talk;
             talk.start();
             rusage before{};
@@ -521,7 +555,7 @@ int main(int argc, char** argv)
         }
         const bool takes_value = a == "--input" || a == "--tone" || a == "--text" || a == "--seconds"
                                  || a == "--number" || a == "--password" || a == "--far-hangup-ms"
-                                 || a == "--tick-ms" || a == "--keep";
+                                 || a == "--tick-ms" || a == "--keep" || a == "--far-codec";
         if (!takes_value) {
             fprintf(stderr, "%s: unknown argument %s\n", me, a.c_str());
             usage(stderr);
@@ -552,6 +586,13 @@ int main(int argc, char** argv)
             ok = cli::read_int(me, a, v, 10, 60000, &opt.tick_ms);
         else if (a == "--keep")
             opt.keep = v;
+        else if (a == "--far-codec") {
+            opt.far_codec = v;
+            if (far_codec_named(opt.far_codec) == nullptr) {
+                fprintf(stderr, "%s: --far-codec %s: expected g729, amr or amr-octet-aligned\n", me, v);
+                ok = false;
+            }
+        }
         if (!ok)
             return kUsage;
     }

@@ -436,7 +436,7 @@ void linphonec_media_event_cb(int kind, int code, const char* text)
 int linphonec_reserve_media_audio_port() { return linphone_core_engine_reserve_audio_port(); }
 
 int linphonec_start_media_audio(int local_port, const char* remote_addr, int remote_port, int, int payload,
-                                const char* fmtp, int cn_payload, int telephone_event_payload)
+                                const char* fmtp, int cn_payload, int telephone_event_payload, const char* codec)
 {
     if (remote_addr == nullptr || strlen(remote_addr) >= sizeof(MediaStreamParams{}.remote_addr))
         return -1;
@@ -450,6 +450,8 @@ int linphonec_start_media_audio(int local_port, const char* remote_addr, int rem
         snprintf(p.fmtp, sizeof p.fmtp, "%s", fmtp);
     p.cn_payload_type = cn_payload;
     p.telephone_event_payload_type = telephone_event_payload;
+    if (codec != nullptr)
+        snprintf(p.codec_name, sizeof p.codec_name, "%s", codec);
     return linphone_core_engine_start_audio(&p);
 }
 

@@ -56,7 +56,7 @@ void linphonec_display_status(const char* text, int code);
 void linphonec_media_event_cb(int kind, int code, const char* text);
 int linphonec_start_media_audio(int local_port, const char* remote_addr, int remote_port, int rtcp_port,
                                 int payload, const char* fmtp = nullptr, int cn_payload = -1,
-                                int telephone_event_payload = -1);
+                                int telephone_event_payload = -1, const char* codec = nullptr);
 int linphonec_stop_media_audio();
 int linphonec_reserve_media_audio_port();
 int linphonec_start_media_video(const char* remote_addr, int remote_port, int ignored, int payload, int enabled);

@@ -352,11 +352,14 @@ int Conductor::StartSound(int payload_type, int local_port, const char* remote_a
     }
     uplink_device_failed_ = uplink_send_failed_ = false;
     downlink_receiver_failed_ = downlink_receive_failed_ = false;
+    const std::string& name = negotiated.codec_name;
+    const bool amr = name.empty() ? payload_type == 107 : strcasecmp(name.c_str(), "AMR") == 0;
+    const bool g729 = name.empty() ? payload_type == 18 : strcasecmp(name.c_str(), "G729") == 0;
     {
         std::lock_guard s(stats_mutex_);
         send_codec_ = codec_inst{};
         send_codec_.pltype = payload_type;
-        emodel_set_payload_type(payload_type == 107 ? 18 : payload_type);
+        emodel_set_payload_type(amr ? 18 : payload_type);
         std::lock_guard a(g_adapt_mutex);
         g_first_feed_done = false;
         g_feed_wait = 0;
@@ -392,6 +395,20 @@ int Conductor::StartSound(int payload_type, int local_port, const char* remote_a
         if (engine_->GetCodec(i, &c) == 0 && c.pltype == payload_type) {
             found = i;
             codec = c;
+        }
+    }
+    // A codec the session carries under a payload number of its own (AMR's second,
+    // octet-aligned form): the codec set's entry of that name, sent and received under
+    // the session's number.
+    if (!name.empty() && (found < 0 || strcasecmp(codec.plname, name.c_str()) != 0)) {
+        found = -1;
+        for (int i = 0; i < engine_->NumOfCodecs() && found < 0; ++i) {
+            codec_inst c;
+            if (engine_->GetCodec(i, &c) == 0 && strcasecmp(c.plname, name.c_str()) == 0 && c.channels == 1) {
+                found = i;
+                codec = c;
+                codec.pltype = payload_type;
+            }
         }
     }
     if (found < 0) {
@@ -440,7 +457,7 @@ int Conductor::StartSound(int payload_type, int local_port, const char* remote_a
         dtmf_payload_type_ = -1;
     }
     // Receive-side gain control and noise suppression help G.729 only.
-    switches_[3] = switches_[4] = payload_type == 18 ? 1 : 0;
+    switches_[3] = switches_[4] = g729 ? 1 : 0;
     apply_settings_locked(kChangedSwitches | kChangedTimeout | kChangedPacketMode);
     engine_->SetEcStatus(false, kEcAecm);
     engine_->SetEcStatus(switches_[0] != 0, kEcAecm);

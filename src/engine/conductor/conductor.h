@@ -43,6 +43,7 @@ struct negotiated_media {
     std::string fmtp;                      // the codec's format parameters from the far end
     int cn_payload_type = -1;              // comfort noise; -1: none, silence is coded as speech
     int telephone_event_payload_type = -1; // -1: none, keys are not sent
+    std::string codec_name;                // empty: the payload number names the codec
 };
 
 struct MediaEvent {

@@ -86,6 +86,7 @@ int32_t MirnEngine::StartAudio(const MediaStreamParams* params)
     negotiated.fmtp.assign(params->fmtp, strnlen(params->fmtp, sizeof params->fmtp));
     negotiated.cn_payload_type = params->cn_payload_type;
     negotiated.telephone_event_payload_type = params->telephone_event_payload_type;
+    negotiated.codec_name.assign(params->codec_name, strnlen(params->codec_name, sizeof params->codec_name));
     return c->StartSound(params->payload_type, params->local_port == 0 ? 15004 : params->local_port,
                          params->remote_addr, params->remote_port, negotiated);
 }

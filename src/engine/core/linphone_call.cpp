@@ -205,6 +205,7 @@ void linphone_call_start_media(LinphoneCall* call)
     if (s != nullptr && s->dir != SalStreamInactive && s->rtp_port > 0) {
         int payload = -1, cn = -1, dtmf = -1;
         const char* fmtp = nullptr;
+        const char* codec = nullptr;
         for (PayloadType* p : s->payloads) {
             const int both = PAYLOAD_TYPE_FLAG_CAN_SEND | PAYLOAD_TYPE_FLAG_CAN_RECV;
             if ((p->flags & both) != both)
@@ -218,6 +219,7 @@ void linphone_call_start_media(LinphoneCall* call)
             } else if (payload < 0) {
                 payload = payload_type_get_number(p);
                 fmtp = p->send_fmtp;
+                codec = p->mime_type;
             }
         }
         if (payload < 0) {
@@ -228,7 +230,7 @@ void linphone_call_start_media(LinphoneCall* call)
         call->payload_in_use = payload;
         if (lc->media.start_audio)
             lc->media.start_audio(call->audio_port, addr.c_str(), s->rtp_port, s->rtp_port + 1, payload, fmtp, cn,
-                                  dtmf);
+                                  dtmf, codec);
         call->media_started = true;
     }
     if (lc->video_enabled && lc->media.start_video) {

@@ -60,6 +60,9 @@ struct PayloadSpec {
 
 const PayloadSpec kPayloads[] = {
     {107, "AMR", 8000, PAYLOAD_AUDIO_PACKETIZED, 12200, nullptr},
+    // AMR once more in its octet-aligned form, for peers that speak only that one; the
+    // session sends the form the answer took.
+    {108, "AMR", 8000, PAYLOAD_AUDIO_PACKETIZED, 12200, "octet-align=1"},
     {18, "G729", 8000, PAYLOAD_AUDIO_PACKETIZED, 8000, "annexb=no"},
     // Offered so that a peer can take it: silence goes out as comfort noise only then.
     {13, "CN", 8000, PAYLOAD_AUDIO_PACKETIZED, 0, nullptr},
@@ -390,10 +393,17 @@ void linphone_core_set_network_reachable(LinphoneCore* lc, bool reachable)
     for (LinphoneProxyConfig* cfg : lc->proxies) {
         if (!cfg->reg_sendregister)
             continue;
-        if (reachable)
+        if (reachable) {
             cfg->commit = true;
-        else
+        } else {
             linphone_proxy_config_set_state(cfg, LinphoneRegistrationNone, "Registration impossible (network down)");
+            // The binding went with the network: its refresh must not go out on the next
+            // one beside the new registration.
+            if (cfg->op != nullptr) {
+                sal_op_release(cfg->op);
+                cfg->op = nullptr;
+            }
+        }
     }
     lc->netup_time = linphone_core_now(lc);
     lc->network_reachable = reachable;

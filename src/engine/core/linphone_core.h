@@ -97,9 +97,10 @@ struct LinphoneCoreVTable {
 // Where the core's media start and stop go (the engine library's media functions).
 struct LinphoneCoreMediaHooks {
     // `fmtp` is the codec's format parameters from the far end; `cn_payload` and
-    // `telephone_event_payload` the numbers negotiated for them, -1 for none.
+    // `telephone_event_payload` the numbers negotiated for them, -1 for none; `codec` the
+    // codec's encoding name.
     int (*start_audio)(int local_port, const char* remote_addr, int remote_port, int remote_rtcp_port, int payload,
-                       const char* fmtp, int cn_payload, int telephone_event_payload) = nullptr;
+                       const char* fmtp, int cn_payload, int telephone_event_payload, const char* codec) = nullptr;
     int (*stop_audio)() = nullptr;
     int (*start_video)(const char* remote_addr, int remote_port, int remote_rtcp_port, int payload,
                        int enabled) = nullptr;

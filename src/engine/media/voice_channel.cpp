@@ -44,18 +44,23 @@ void init_ortp_once()
 }
 
 // Every payload type of the codec set, so that oRTP's jitter buffer knows its clock.
+void add_to_profile(RtpProfile* profile, const codec_inst& c)
+{
+    PayloadType* pt = payload_type_clone(&payload_type_pcmu8000);
+    ortp_free(pt->mime_type);
+    pt->mime_type = ortp_strdup(strcasecmp(c.plname, "telephone-event") == 0 ? "x-pavo-event" : c.plname);
+    pt->clock_rate = c.plfreq;
+    pt->channels = c.channels;
+    rtp_profile_set_payload(profile, c.pltype, pt);
+}
+
 RtpProfile* make_profile()
 {
     RtpProfile* profile = rtp_profile_new("pavo");
     for (int i = 0; i < ACMCodecDB::kNumCodecs; ++i) {
         codec_inst c;
         ACMCodecDB::Codec(i, &c);
-        PayloadType* pt = payload_type_clone(&payload_type_pcmu8000);
-        ortp_free(pt->mime_type);
-        pt->mime_type = ortp_strdup(strcasecmp(c.plname, "telephone-event") == 0 ? "x-pavo-event" : c.plname);
-        pt->clock_rate = c.plfreq;
-        pt->channels = c.channels;
-        rtp_profile_set_payload(profile, c.pltype, pt);
+        add_to_profile(profile, c);
     }
     return profile;
 }
@@ -361,6 +366,17 @@ int voice_channel::SetSendCodec(const codec_inst& codec, const char** why)
     std::lock_guard<std::mutex> lock(mutex_);
     encoder->set_octet_aligned(octet_aligned_);
     encoder_ = std::move(encoder);
+    if (ACMCodecDB::IndexOfPayloadType(codec.pltype) < 0) {
+        // A payload number of the session's own: the stream carries this codec both ways.
+        if (profile_ != nullptr && rtp_profile_get_payload(profile_, codec.pltype) == nullptr)
+            add_to_profile(profile_, codec);
+        auto it = decoders_.find(codec.pltype);
+        if (it != decoders_.end()) {
+            if (last_decoder_ == it->second.get())
+                last_decoder_ = nullptr;
+            decoders_.erase(it);
+        }
+    }
     send_codec_ = codec;
     have_send_codec_ = true;
     send_buffer_.clear();
@@ -675,7 +691,9 @@ acm_codec* voice_channel::decoder_for(int pltype)
         return it->second.get();
     const int index = ACMCodecDB::IndexOfPayloadType(pltype);
     codec_inst c;
-    if (index < 0 || ACMCodecDB::Codec(index, &c) != 0)
+    if (index < 0 && have_send_codec_ && pltype == send_codec_.pltype)
+        c = send_codec_;  // a payload number the session gave the codec
+    else if (index < 0 || ACMCodecDB::Codec(index, &c) != 0)
         return nullptr;
     auto codec = ACMCodecDB::CreateCodecInstance(c);
     if (!codec || codec->init_decoder() != 0)

@@ -17,6 +17,10 @@ struct MediaStreamParams {
     char fmtp[64] = {0};
     int32_t cn_payload_type = -1;
     int32_t telephone_event_payload_type = -1;
+    // The codec's name (SDP encoding name): the payload number is the session's, which
+    // for a codec offered in two forms (AMR) is not the codec set's own. Empty: the
+    // payload number names the codec.
+    char codec_name[32] = {0};
 };
 
 constexpr int MEDIA_CODEC_LIST_MAX = 20;

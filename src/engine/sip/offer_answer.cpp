@@ -40,6 +40,14 @@ PayloadType* find_payload_type(const SalPayloadList& local, const PayloadType* r
         const bool g729a = strcasecmp(pt->mime_type, "G729") == 0 && strcasecmp(refpt->mime_type, "G729A") == 0;
         if (!same && !g729a)
             continue;
+        if (strcasecmp(pt->mime_type, "AMR") == 0) {
+            // Offered in both payload forms: the one the peer speaks, else the first.
+            if (fmtp_value(pt->recv_fmtp, "octet-align", "0") == fmtp_value(refpt->recv_fmtp, "octet-align", "0"))
+                return pt;
+            if (candidate == nullptr)
+                candidate = pt;
+            continue;
+        }
         if (strcasecmp(pt->mime_type, "H264") == 0) {
             if (fmtp_value(pt->recv_fmtp, "packetization-mode", "0")
                 == fmtp_value(refpt->recv_fmtp, "packetization-mode", "0"))

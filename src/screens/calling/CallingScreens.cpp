@@ -1,5 +1,7 @@
 #include "app/shell/PavoClientDelegate.h"
 #include "app/shell/PavoScreenRegistry.h"
+#include "app/views/AdCarouselView.h"
+#include "app/views/PavoAdView.h"
 #include "screens/ScreenRegistry.h"
 #include "screens/calling/call/CallViewController.h"
 #include "screens/calling/CallingLinks.h"
@@ -7,7 +9,30 @@
 #include "screens/calling/contacts/ContactScreens.h"
 #include "screens/calling/dialtab/DialViewController.h"
 
+#include <QPointer>
+
 #include <memory>
+
+namespace {
+// A carousel that tells a function of its changes (the dial tab's screens take one).
+class CallbackCarousel : public AdCarouselView, private AdCarouselViewDelegate {
+public:
+    CallbackCarousel(const QString& adType, const QRectF& frame, int showType, std::function<void()> changed)
+        : AdCarouselView(adType, frame, showType, nullptr), changed_(std::move(changed))
+    {
+        setDelegate(this);
+    }
+    ~CallbackCarousel() override { setDelegate(nullptr); }
+
+private:
+    void AdCarouselViewDataChanged(AdCarouselView*) override
+    {
+        if (changed_)
+            changed_();
+    }
+    std::function<void()> changed_;
+};
+} // namespace
 
 // The screens of this group, by the class names the shell asks for (see ScreenRegistry.h),
 // and the links of the dial tab and the call screen to the shell.
@@ -62,4 +87,13 @@ void registerCallingScreens()
     // Screens of other groups, once they are registered.
     links.makeQueryBalance = [] { return PavoScreenRegistry::makeScreen(QStringLiteral("QueryBalanceViewController")); };
     links.makeDialSettings = [] { return PavoScreenRegistry::makeScreen(QStringLiteral("DialSetViewController")); };
+    // The ad views of the dial pad, the call log and the contacts tab.
+    links.makeAdStrip = [](const QRectF& frame, const QString& adType) -> QWidget* {
+        return new PavoAdView(frame, adType);
+    };
+    links.makeAdCarousel = [](const QString& adType, const QRectF& frame, int showType, std::function<void()> changed) {
+        auto* carousel = new CallbackCarousel(adType, frame, showType, std::move(changed));
+        QPointer<AdCarouselView> guard(carousel);
+        return CallingLinks::AdCarousel{carousel, [guard] { return guard && guard->isCanShowAd(); }};
+    };
 }

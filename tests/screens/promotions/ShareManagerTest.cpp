@@ -10,7 +10,6 @@
 #include "platform/SocialShare.h"
 #include "screens/ScreenRegistry.h"
 #include "screens/promotions/share/PavoShareManager.h"
-#include "ui/AlertView.h"
 #include "ui/Button.h"
 #include "ui/MessageComposeViewController.h"
 #include "ui/ProgressHUD.h"
@@ -27,20 +26,12 @@ using namespace pavo::test;
 
 namespace {
 
-ui::ActionSheet* visibleSheet()
+SharePanelView* visibleSheet()
 {
     for (QWidget* w : QApplication::allWidgets())
-        if (auto* sheet = dynamic_cast<ui::ActionSheet*>(w); sheet && sheet->isVisible())
+        if (auto* sheet = dynamic_cast<SharePanelView*>(w); sheet && sheet->isVisible() && !sheet->isDismissing())
             return sheet;
     return nullptr;
-}
-
-QStringList titlesOf(ui::ActionSheet* sheet)
-{
-    QStringList out;
-    for (int i = 0; i < sheet->numberOfButtons(); ++i)
-        out << sheet->buttonTitleAtIndex(i);
-    return out;
 }
 
 // The client launched with the promotion screens, signed in, the share service's accounts
@@ -98,12 +89,14 @@ TEST_F(ShareManagerTest, Page518OffersSmsMailAndCopyAndSmsCarriesItsOwnText)
     PublicFunction::setLocalDataString(QStringLiteral("好友邀请你用Pavo打电话"), "share_text_sms");
     d.localPageJumpWithUrl("518", 0);
     s.h.finishAnimations();
-    ui::ActionSheet* sheet = visibleSheet();
+    SharePanelView* sheet = visibleSheet();
     ASSERT_TRUE(sheet) << "the share panel";
-    EXPECT_EQ(titlesOf(sheet), (QStringList{"短信", "邮件", "复制邀请文字和链接", "取消"}));
+    EXPECT_EQ(sheet->titles(), (QStringList{"短信", "邮件", "复制文字和链接"}));
+    EXPECT_EQ(sheet->itemButtons().size(), 3);
+    EXPECT_EQ(sheet->cancelButton()->currentTitle(), "取消");
     EXPECT_EQ(manager().smsShareText(), QStringLiteral("好友邀请你用Pavo打电话"));
 
-    s.h.tap(sheet->buttonAtIndex(0));
+    s.h.tap(sheet->itemButtons()[0]);
     s.h.finishAnimations();
     EXPECT_EQ(manager().shareType(), "sms");
     auto* shown = dynamic_cast<ui::MessageComposeViewController*>(d.tabBarNavigation()->presentedViewController());
@@ -133,7 +126,7 @@ TEST_F(ShareManagerTest, MailAndCopyCarryTheTextWithItsLinkAndSayOnlyWhatTheyDid
     s.h.finishAnimations();
     ASSERT_TRUE(visibleSheet());
     s.opened.clear();
-    s.h.tap(visibleSheet()->buttonAtIndex(1));
+    s.h.tap(visibleSheet()->itemButtons()[1]);
     s.h.finishAnimations();
     ASSERT_EQ(s.opened.size(), 1);
     const QUrl mail = s.opened[0];
@@ -144,7 +137,7 @@ TEST_F(ShareManagerTest, MailAndCopyCarryTheTextWithItsLinkAndSayOnlyWhatTheyDid
 
     d.localPageJumpWithUrl("518", 0);
     s.h.finishAnimations();
-    s.h.tap(visibleSheet()->buttonAtIndex(2));
+    s.h.tap(visibleSheet()->itemButtons()[2]);
     s.h.settle();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), text + "\n" + link);
     ui::ProgressHUD* hud = ui::ProgressHUD::HUDForView(d.tabBarNavigation()->view());
@@ -159,7 +152,9 @@ TEST_F(ShareManagerTest, TheSmsInvitationUsesTheServersTextEvenRightAfterPage518
     PublicFunction::setLocalDataString(QStringLiteral("page 518's text"), "share_text_sms");
     d.localPageJumpWithUrl("518", 0);
     s.h.finishAnimations();
-    visibleSheet()->dismissWithClickedButtonIndex(visibleSheet()->cancelButtonIndex(), false);
+    s.h.tap(visibleSheet()->cancelButton());
+    s.h.finishAnimations();
+    EXPECT_FALSE(visibleSheet());
     ASSERT_EQ(manager().smsShareText(), "page 518's text");
 
     manager().shareSMS(d.tabBarNavigation().get(), QString(""));
@@ -204,4 +199,39 @@ TEST(SocialShare, TheMailAddressEscapesEveryReservedCharacterOfTheText)
     EXPECT_EQ(fields.queryItems().size(), 2);
     EXPECT_EQ(fields.queryItemValue("body", QUrl::FullyDecoded), body);
     EXPECT_EQ(fields.queryItemValue("subject", QUrl::FullyDecoded), QStringLiteral("邀请好友"));
+}
+
+TEST_F(ShareManagerTest, ThePanelShowsItsIconsAndClosesByEscOrATapBesideIt)
+{
+    PavoClientDelegate& d = s.launch();
+    d.localPageJumpWithUrl("518", 0);
+    s.h.finishAnimations();
+    SharePanelView* sheet = visibleSheet();
+    ASSERT_TRUE(sheet);
+    const QImage img = s.h.grab();
+    s.h.savePng("share-panel");
+    auto windowRect = [](QWidget* v) { return ui::viewOf(v)->convertRect(ui::viewOf(v)->bounds(), nullptr); };
+    const QRectF panel = windowRect(sheet->panel());
+    EXPECT_NEAR(panel.bottom(), 480, 0.5) << "at the window's bottom";
+    const QColor icons[] = {QColor(60, 170, 90), QColor(48, 119, 205), QColor(242, 120, 99)};
+    for (int i = 0; i < 3; ++i) {
+        const QRectF icon = windowRect(sheet->itemButtons()[i]);
+        EXPECT_GT(UiHarness::share(img, QRectF(icon.center().x() - 20, icon.top() + 4, 40, 40), icons[i], 12), 0.4) << i;
+        EXPECT_GT(UiHarness::share(img, QRectF(icon.left(), icon.top() + 56, icon.width(), 24), QColor(54, 54, 54), 90), 0.02)
+            << "the caption under icon " << i;
+    }
+    EXPECT_GT(UiHarness::share(img, QRectF(0, 0, 320, panel.top() - 1), QColor(0, 0, 0), 150), 0.9) << "the dimmed screen";
+
+    s.h.key(Qt::Key_Escape);
+    s.h.finishAnimations();
+    EXPECT_FALSE(visibleSheet()) << "Esc closes it";
+    EXPECT_EQ(d.tabBarNavigation()->viewControllers().size(), 1u) << "and leaves the screen";
+
+    d.localPageJumpWithUrl("518", 0);
+    s.h.finishAnimations();
+    ASSERT_TRUE(visibleSheet());
+    s.h.tap(QPointF(160, 100));
+    s.h.finishAnimations();
+    EXPECT_FALSE(visibleSheet()) << "a tap beside the panel closes it";
+    EXPECT_FALSE(d.tabBarNavigation()->presentedViewController()) << "nothing picked";
 }

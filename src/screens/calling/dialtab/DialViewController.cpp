@@ -1,7 +1,8 @@
 #include "screens/calling/dialtab/DialViewController.h"
 
-#include "app/navigation/CustomNavigationController.h"
 #include "app/dialogs/SystemAlertView.h"
+#include "app/navigation/CustomNavigationController.h"
+#include "app/views/MarkupParser.h"
 #include "contact/ABHelper.h"
 #include "contact/ContactManager.h"
 #include "core/AdListInfoCenter.h"
@@ -919,7 +920,8 @@ void DialViewController::showSystemMessage()
     if (const auto messages = SysMessageConnection::allSysMessage(); messages && !messages->isEmpty()) {
         const auto& newest = messages->first();
         title = newest->msg_title();
-        message = newest->msg_text();
+        // The pop-up shows the words of a marked-up message, not its tags.
+        message = MarkupParser::plainText(newest->msg_text());
         goPage = newest->msg_redirectPage();
         kind = QString::number(newest->msg_redirectType());
         okButton = newest->msg_buttonTitle();

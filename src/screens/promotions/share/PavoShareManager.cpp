@@ -4,7 +4,6 @@
 #include "app/shell/PavoClientDelegate.h"
 #include "core/PublicFunction.h"
 #include "platform/Resources.h"
-#include "ui/AlertView.h"
 #include "ui/ProgressHUD.h"
 #include "ui/ViewController.h"
 
@@ -99,31 +98,35 @@ QString PavoShareManager::titleOfPlatform(const QString& platform)
     if (platform == QLatin1String(SocialShareService::kPlatformEmail))
         return QStringLiteral("邮件");
     if (platform == QLatin1String(SocialShareService::kPlatformCopy))
-        return QStringLiteral("复制邀请文字和链接");
+        return QStringLiteral("复制文字和链接");
     return platform;
+}
+
+QString PavoShareManager::imageOfPlatform(const QString& platform)
+{
+    return QStringLiteral("share_") + (platform == QLatin1String(SocialShareService::kPlatformEmail) ? QStringLiteral("mail")
+                                                                                                       : platform);
 }
 
 void PavoShareManager::shareWithShowType(int showType, ui::ViewController* viewController)
 {
+    (void)showType;
     shareController_ = viewController;
     const QStringList platforms = panelPlatforms();
     if (!initialized_ || platforms.isEmpty() || !viewController)
         return;
     if (panel_)
-        panel_->dismissWithClickedButtonIndex(panel_->cancelButtonIndex(), false);
-    QStringList titles;
+        panel_->dismiss(false);
+    QList<SharePanelView::Item> items;
     for (const QString& p : platforms)
-        titles << titleOfPlatform(p);
-    auto* sheet = new ui::ActionSheet(QStringLiteral("分享给好友"), nullptr, QStringLiteral("取消"), QString(), titles);
-    sheet->setCancelButtonIndex(int(titles.size()));
+        items << SharePanelView::Item{p, titleOfPlatform(p), imageOfPlatform(p)};
     QPointer<ui::ViewController> on = viewController;
-    sheet->setOnClick([this, platforms, on](int index) {
-        if (index >= 0 && index < platforms.size() && on)
-            sharePlatform(platforms[index], on);
+    auto* panel = new SharePanelView(items, [this, on](const QString& platform) {
+        if (on)
+            sharePlatform(platform, on);
     });
-    panel_ = sheet;
-    // Show type 0 covers the window the screen is in; the icon sheet lies in the screen.
-    sheet->showInView(showType == 0 ? viewController->view()->window() : viewController->view());
+    panel_ = panel;
+    panel->showInView(viewController->view());
 }
 
 void PavoShareManager::sharePlatform(const QString& platform, ui::ViewController* viewController)

@@ -2,7 +2,7 @@
 
 #include "app/shell/PavoScreenRegistry.h"
 #include "platform/SocialShare.h"
-#include "ui/AlertView.h"
+#include "screens/promotions/share/SharePanelView.h"
 #include "ui/MessageComposeViewController.h"
 
 #include <QImage>
@@ -36,8 +36,9 @@ public:
 
     void initShare() override;
     void becomeActive() override;
-    // Show type 0: the panel over the whole of `viewController`'s window; any other: the
-    // icon sheet in `viewController`. Nothing before initShare.
+    // Show type 0 (the service's share screen over `viewController`) and any other (its
+    // icon sheet in `viewController`) are one panel on the desktop: the icon sheet over the
+    // window. Nothing before initShare.
     void shareWithShowType(int showType, ui::ViewController* viewController) override;
     // The SMS invitation with `message` (empty: the server's invitation text) on the
     // handset's composer, presented by `viewController`. SMS carries no picture: `image`
@@ -63,11 +64,12 @@ public:
     // The platforms the panel offers, in order, and their titles.
     QStringList panelPlatforms() const;
     static QString titleOfPlatform(const QString& platform);
+    static QString imageOfPlatform(const QString& platform);
     // A platform picked in the panel: the SMS composer, the mail program with the text
     // and its link, or both copied; each says only what it did.
     void sharePlatform(const QString& platform, ui::ViewController* viewController);
     // The panel now open, or null.
-    ui::ActionSheet* openPanel() const { return panel_; }
+    SharePanelView* openPanel() const { return panel_; }
 
     void messageComposeViewControllerDidFinishWithResult(ui::MessageComposeViewController* controller,
                                                          ui::MessageComposeResult result) override;
@@ -85,5 +87,5 @@ private:
     QPointer<ui::ViewController> shareController_;
     QPointer<ui::ViewController> composerPresenter_;
     std::shared_ptr<ui::MessageComposeViewController> composer_;
-    QPointer<ui::ActionSheet> panel_;
+    QPointer<SharePanelView> panel_;
 };

@@ -1,0 +1,121 @@
+// baresip (Debian's baresip-core) as the called party of pavo-call, through the relay and
+// kamailio. baresip speaks AMR only octet-aligned: it answers our offer's octet-aligned
+// AMR payload, and the call carries voice both ways in that form. baresip plays what it
+// receives into its own microphone (its audio bridge), so what we hear back has been
+// through its AMR decoder and encoder. Like linphonec, baresip wants a network beside
+// loopback: the test runs in a network namespace of its own whose default route is the
+// loopback.
+#include "heard_voice.h"
+
+#include "engine/media/wav_file.h"
+#include "localplatform/LocalPlatform.h"
+#include "localplatform/process/LoopbackPorts.h"
+#include "localplatform/sip/RelayedRegistrar.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace localplatform;
+using namespace interop_test;
+
+constexpr const char* kPlainPassword = "123456";
+constexpr const char* kMd5Password = "e10adc3949ba59abbe56e057f20f883e";
+constexpr const char* kBaresip = "/usr/bin/baresip";
+constexpr const char* kModules = "/usr/lib/baresip/modules";
+
+class BaresipInterop : public ::testing::Test, protected RelayedRegistrar {
+protected:
+    void SetUp() override
+    {
+        if (!fs::exists(kBaresip) || !fs::exists(std::string(kModules) + "/amr.so"))
+            GTEST_SKIP() << "baresip is not installed (Debian's baresip-core, in scripts/packages-test.txt)";
+        const std::string ns = enter_loopback_namespace();
+        if (!ns.empty())
+            GTEST_SKIP() << ns;
+        dir = make_run_dir("pavo-baresip");
+        ASSERT_FALSE(dir.empty());
+        const std::string why = start_registrar(dir, kMd5Password);
+        ASSERT_TRUE(why.empty()) << why;
+        start_baresip();
+    }
+
+    void TearDown() override
+    {
+        pavo.stop();
+        baresip.stop();
+        stop_registrar();
+        if (!HasFailure() && !dir.empty())
+            fs::remove_all(dir);
+        else if (!dir.empty())
+            std::cerr << "logs kept in " << dir << "\n";
+    }
+
+    // baresip on the port kept for the called party: answers every call at once, with
+    // AMR only, and plays what it hears back into the call.
+    void start_baresip()
+    {
+        const std::string conf = dir + "/baresip";
+        fs::create_directories(conf);
+        const int rtp = free_media_port({kport, rport, sipp_port});
+        std::ofstream(conf + "/config") << "poll_method\t\tepoll\n"
+                                        << "sip_listen\t\t127.0.0.1:" << sipp_port << "\n"
+                                        << "audio_player\t\taubridge,loop\n"
+                                        << "audio_source\t\taubridge,loop\n"
+                                        << "audio_alert\t\taubridge,alert\n"
+                                        << "rtp_ports\t\t" << rtp << "-" << rtp + 1 << "\n"
+                                        << "module_path\t\t" << kModules << "\n"
+                                        << "module\t\t\tamr.so\n"
+                                        << "module\t\t\taubridge.so\n"
+                                        << "module_app\t\taccount.so\n"
+                                        << "module_app\t\tmenu.so\n";
+        // The number pavo-call dials; no registration, answered at once, AMR only.
+        std::ofstream(conf + "/accounts") << "<sip:13800138000@127.0.0.1>;regint=0;answermode=auto;audio_codecs=AMR\n";
+        const std::string why = start_called_party(baresip, {kBaresip, "-f", conf, "-v"}, dir + "/baresip.log", dir);
+        ASSERT_TRUE(why.empty()) << why;
+    }
+
+    std::vector<int16_t> read_wav(const std::string& path)
+    {
+        wav_audio w;
+        std::string why;
+        EXPECT_TRUE(wav_read(path, w, &why)) << path << ": " << why;
+        return w.samples;
+    }
+
+    std::string dir;
+    PeerProcess baresip, pavo;
+};
+
+TEST_F(BaresipInterop, BaresipAnswersOurAmrOfferOctetAlignedAndTheVoiceComesBack)
+{
+    const std::string ours = std::string(MEDIA_DATA_DIR) + "/talker_a.wav";
+    const std::string heard = dir + "/pavo_heard.wav";
+    ASSERT_TRUE(pavo.start({PAVO_CALL_PATH, "--proxy", "127.0.0.1:" + std::to_string(rport), "--user", "1001",
+                            "--password", kPlainPassword, "--call", "13800138000", "--hangup-after", "8",
+                            "--local-ip", "127.0.0.1", "--timeout", "60", "--audio-in", ours, "--audio-out", heard},
+                           dir + "/pavo-call.log", dir));
+    const int status = pavo.wait_exit(60000);
+    const std::string output = pavo.log();
+    ASSERT_EQ(status, 0) << output << read_file(dir + "/baresip.log");
+    EXPECT_NE(output.find("media StartAudio payload=108 remote=127.0.0.1:"), std::string::npos) << output;
+    EXPECT_NE(output.find("codec=AMR fmtp=octet-align=1"), std::string::npos) << output;
+
+    const auto said = read_wav(ours), back = read_wav(heard);
+    ASSERT_GT(back.size(), 8000u * 6) << "about 8 s recorded";
+    const heard_voice h = compare(said, back);
+    std::printf("we heard our voice back through baresip's AMR: %.1f dBFS, %d ms behind, correlation %.2f\n",
+                h.level_db, h.delay_ms, h.correlation);
+    EXPECT_GT(h.level_db, -40.0) << "next to nothing came back";
+    EXPECT_GE(h.delay_ms, 0);
+    EXPECT_LE(h.delay_ms, 800);
+    EXPECT_GT(h.correlation, 0.6) << "what came back is not what we said";
+}
+
+}  // namespace
