@@ -19,6 +19,15 @@
 
 namespace ui {
 
+LayoutOwner::~LayoutOwner() { releaseOutlets(); }
+
+void LayoutOwner::releaseOutlets()
+{
+    for (const QMetaObject::Connection& c : outletWatches_)
+        QObject::disconnect(c);
+    outletWatches_.clear();
+}
+
 void registerBuiltinViewClasses();  // BuiltinClasses.cpp
 
 namespace {
@@ -549,10 +558,12 @@ LayoutLoader::Result LayoutLoader::loadJson(const QByteArray& json, const QStrin
     }
     // Bind; a view of the wrong class undoes every binding.
     QList<LayoutBindings::Outlet> bound;
+    QList<std::pair<LayoutOwner*, std::pair<QWidget*, std::function<void()>>>> watches;
     for (Scope& s : loader.scopes) {
         for (auto it = s.found.begin(); it != s.found.end(); ++it) {
             const LayoutBindings::Outlet out = s.bindings.outlets().value(it.key());
-            if (!out.set(it.value())) {
+            std::function<void()> forget = out.set(it.value());
+            if (!forget) {
                 for (const auto& b : bound)
                     b.clear();
                 const QString viewClass = QString::fromLatin1(it.value()->metaObject()->className());
@@ -562,8 +573,12 @@ LayoutLoader::Result LayoutLoader::loadJson(const QByteArray& json, const QStrin
                 return result;
             }
             bound.append(out);
+            if (s.owner)
+                watches.append({s.owner, {it.value(), std::move(forget)}});
         }
     }
+    for (auto& [watcher, watch] : watches)
+        watcher->outletWatches_.append(QObject::connect(watch.first, &QObject::destroyed, std::move(watch.second)));
     result.objects = built;
     result.view = built.isEmpty() ? nullptr : built.last();
     return result;

@@ -2,6 +2,7 @@
 
 #include "platform/MessageComposer.h"
 #include "ui/ViewController.h"
+#include "ui/Weak.h"
 
 namespace ui {
 
@@ -14,7 +15,7 @@ class MessageComposeViewController;
 // message was given to the desktop's SMS program, copied by the subscriber, or dropped.
 enum class MessageComposeResult { Cancelled, Failed, HandedOff, Copied };
 
-class MessageComposeViewControllerDelegate {
+class MessageComposeViewControllerDelegate : public Referent {
 public:
     virtual ~MessageComposeViewControllerDelegate() = default;
     virtual void messageComposeViewControllerDidFinishWithResult(MessageComposeViewController* controller,
@@ -66,7 +67,7 @@ private:
     void finish(MessageComposeResult result);
     void showCopyPanel(const QString& note);
     TextMessage message_;
-    MessageComposeViewControllerDelegate* delegate_ = nullptr;
+    Weak<MessageComposeViewControllerDelegate> delegate_;
     QColor barTint_ = rgb(48, 119, 205);
     QString handler_;
     bool copied_ = false;

@@ -3,6 +3,7 @@
 #include "ui/Animator.h"
 #include "ui/Button.h"
 #include "ui/Font.h"
+#include "ui/MainThread.h"
 
 namespace ui {
 
@@ -229,6 +230,7 @@ QList<ViewController*> NavigationController::appearanceChildren() const
 
 void NavigationController::pushViewController(const std::shared_ptr<ViewController>& vc, bool animated)
 {
+    assertMainThread("NavigationController::pushViewController");
     if (!vc || stack_.contains(vc))
         return;
     view();
@@ -245,6 +247,7 @@ std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(
 
 std::shared_ptr<ViewController> NavigationController::popViewController(bool animated, double duration)
 {
+    assertMainThread("NavigationController::popViewController");
     if (stack_.size() < 2)
         return nullptr;
     view();

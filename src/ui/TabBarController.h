@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/ViewController.h"
+#include "ui/Weak.h"
 
 namespace ui {
 
@@ -33,7 +34,7 @@ private:
 
 class TabBarController;
 
-class TabBarControllerDelegate {
+class TabBarControllerDelegate : public Referent {
 public:
     virtual ~TabBarControllerDelegate() = default;
     virtual bool shouldSelectViewController(TabBarController* tabs, ViewController* vc)
@@ -74,7 +75,7 @@ private:
     TabBar* bar_ = nullptr;
     View* content_ = nullptr;
     bool barHidden_ = false;
-    TabBarControllerDelegate* delegate_ = nullptr;
+    Weak<TabBarControllerDelegate> delegate_;
 };
 
 } // namespace ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/ViewBase.h"
+#include "ui/Weak.h"
 
 #include <QUrl>
 
@@ -13,7 +14,7 @@ class WebView;
 
 enum class NavigationType { LinkClicked, FormSubmitted, BackForward, Reload, Other };
 
-class WebViewDelegate {
+class WebViewDelegate : public Referent {
 public:
     virtual ~WebViewDelegate() = default;
     // May the page go to `url`? (Pages asking for the client's own links answer false.)
@@ -122,7 +123,7 @@ public:
 
 private:
     std::unique_ptr<WebViewBackend> backend_;
-    WebViewDelegate* delegate_ = nullptr;
+    Weak<WebViewDelegate> delegate_;
     QUrl url_;
     bool loading_ = false;
     bool scales_ = false;

@@ -2,6 +2,7 @@
 
 #include "platform/Scheduler.h"
 #include "ui/ViewBase.h"
+#include "ui/Weak.h"
 
 #include <QString>
 
@@ -15,7 +16,7 @@ class SystemAlertView;
 
 // Told when the pop-up has gone (1 s after the answer): 1 the message's button or text, 0
 // the close control.
-class SystemAlerViewDelegate {
+class SystemAlerViewDelegate : public ui::Referent {
 public:
     virtual ~SystemAlerViewDelegate() = default;
     virtual void systemAlerViewDismissWithButtonIndex(SystemAlertView* view, int buttonIndex) = 0;
@@ -70,7 +71,7 @@ public:
     static double messageBlockHeight(double measured);
 
 private:
-    SystemAlerViewDelegate* delegate_ = nullptr;
+    ui::Weak<SystemAlerViewDelegate> delegate_;
     ui::View* contentView_ = nullptr;
     ui::ImageView* background_ = nullptr;
     ui::Label* titleLabel_ = nullptr;
