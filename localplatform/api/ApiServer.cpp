@@ -350,6 +350,7 @@ bool ApiServer::listen(int port)
         };
         res.set_content(file.bytes, endsWith(".html") ? "text/html; charset=utf-8"
                                     : endsWith(".png") ? "image/png"
+                                    : endsWith(".jpg") ? "image/jpeg"
                                                        : "application/octet-stream");
     });
     if (port == 0)
