@@ -52,9 +52,10 @@ WebServerController& WebServerController::sharedInstance()
 }
 
 
-QVariantMap WebServerController::failureReply()
+QVariantMap WebServerController::failureReply(const QString& reason)
 {
-    return QVariantMap{{"reason", QString::fromUtf8(kFailureReason)}, {"result", QString::fromLatin1(kFailureResult)}};
+    return QVariantMap{{"reason", reason.isEmpty() ? QString::fromUtf8(kFailureReason) : reason},
+                       {"result", QString::fromLatin1(kFailureResult)}};
 }
 
 QString WebServerController::configurationFlagData(int serverType)
@@ -63,7 +64,7 @@ QString WebServerController::configurationFlagData(int serverType)
     if (!key)
         return QString("");
     const QString flag = PublicFunction::getLocalStringDataValue(QString::fromLatin1(key));
-    return flag.isEmpty() ? QString("") : "flag=" + NetPhoneServerController::escapeFormValue(flag);
+    return flag.isEmpty() ? QString("") : NetPhoneServerController::requestData({{"flag", flag}});
 }
 
 void WebServerController::requestHttpServer(int method, int serverType, const QVariantMap& infoDic)
@@ -120,7 +121,9 @@ void WebServerController::requestNetPhoneServerFinish(const QVariantMap& reply, 
 
 void WebServerController::requestNetPhoneServerFailed(int serverType)
 {
-    requestFinish(failureReply(), serverType);
+    auto it = requestDictionary_.find(serverType);
+    const QString reason = it != requestDictionary_.end() ? it->second->failureText() : QString();
+    requestFinish(failureReply(reason), serverType);
 }
 
 void WebServerController::requestFinish(const QVariantMap& replyIn, int serverType)

@@ -39,7 +39,8 @@ public:
     // "flag=<stored unchanged-flag>" for the configuration types 23, 28 and 41 when a flag
     // is stored, else "" (the caller adds its own fields for 25).
     static QString configurationFlagData(int serverType);
-    static QVariantMap failureReply();
+    // The fixed failure reply; `reason`, when given, says why in place of the network text.
+    static QVariantMap failureReply(const QString& reason = QString());
 
     void requestNetPhoneServerFinish(const QVariantMap& reply, const QString& feedback, int serverType) override;
     void requestNetPhoneServerFailed(int serverType) override;

@@ -4,6 +4,7 @@
 #include "call/CallManager.h"
 #include "contact/ContactManager.h"
 #include "contact/ContactRecordNode.h"
+#include "core/NetPhoneServerController.h"
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
 #include "core/WebServerController.h"
@@ -254,7 +255,8 @@ void CallViewController::startCallBack()
         showHeadImage(ContactManager::shareInstance().contactHeadWithContactID(callInfo_->calleeRecordID()));
 
     WebServerController::sharedInstance().requestHttpServer(
-        0, 8, {{QStringLiteral("data"), QStringLiteral("callee=%1").arg(dealPhoneNumbe(callInfo_->calleePhone()))}});
+        0, 8,
+        {{QStringLiteral("data"), NetPhoneServerController::requestData({{"callee", dealPhoneNumbe(callInfo_->calleePhone())}})}});
 }
 
 void CallViewController::receiveCallBackData(const QVariantMap& info)

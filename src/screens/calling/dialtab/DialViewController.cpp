@@ -936,8 +936,8 @@ void DialViewController::showSystemMessage()
         if (!window)
             return;
         messageAlertView_ = new SystemAlertView(title, message, okButton, goPage, this);
-        window->addSubview(messageAlertView_);
-        window->bringSubviewToFront(messageAlertView_);
+        // Over everything, and the keyboard's while it is up (Esc closes it).
+        window->addOverlay(messageAlertView_, Window::LevelAlert);
         messageAlertView_->show();
     }
     messageAlertView_->setRedirectType(kind.toInt());
