@@ -42,6 +42,7 @@ struct ApiServer::Impl {
     std::function<std::string(const std::string&)> passwordSource;
     std::map<std::string, std::string> replies;
     std::map<std::string, Handler> handlers;
+    std::map<std::string, PageHandler> pages;
     std::map<std::string, Mode> modes;
     struct File {
         std::string bytes;
@@ -304,6 +305,23 @@ bool ApiServer::listen(int port)
             res.set_content(reply, "application/json");
             return;
         }
+        {
+            ReceivedRequest r;
+            r.method = "GET";
+            r.path = req.path;
+            for (const auto& [k, v] : req.params)
+                r.query[k] = v;
+            std::lock_guard<std::mutex> g(d->lock);
+            if (auto page = d->pages.find(req.path); page != d->pages.end()) {
+                d->received.push_back(r);
+                const Page p = page->second(r);
+                res.status = p.status;
+                if (!p.location.empty())
+                    res.set_header("Location", p.location);
+                res.set_content(p.body, p.contentType);
+                return;
+            }
+        }
         Impl::File file;
         bool found = false;
         {
@@ -332,6 +350,7 @@ bool ApiServer::listen(int port)
         };
         res.set_content(file.bytes, endsWith(".html") ? "text/html; charset=utf-8"
                                     : endsWith(".png") ? "image/png"
+                                    : endsWith(".jpg") ? "image/jpeg"
                                                        : "application/octet-stream");
     });
     if (port == 0)
@@ -370,6 +389,15 @@ void ApiServer::setSigning(int mode, int keyIndex, const std::string& token)
     d->signMode = mode;
     d->keyIndex = keyIndex;
     d->token = token;
+}
+
+void ApiServer::setPageHandler(const std::string& path, PageHandler handler)
+{
+    std::lock_guard<std::mutex> g(d->lock);
+    if (handler)
+        d->pages[path] = std::move(handler);
+    else
+        d->pages.erase(path);
 }
 
 void ApiServer::setPassword(const std::string& uid, const std::string& password)

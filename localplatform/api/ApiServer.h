@@ -78,6 +78,17 @@ public:
     // runs on the server's thread under the server's lock: it must not call the server.
     using Handler = std::function<std::string(const ReceivedRequest&)>;
     void setHandler(const std::string& path, Handler handler);
+    // A page answered to GET at a raw path ("/gateway/pay"): the request (with its query)
+    // in, the page out. It runs on the server's thread under the server's lock, like a
+    // handler. An empty function removes it.
+    struct Page {
+        int status = 200;
+        std::string contentType = "text/html; charset=utf-8";
+        std::string body;
+        std::string location;  // a redirect's target (with status 302)
+    };
+    using PageHandler = std::function<Page(const ReceivedRequest&)>;
+    void setPageHandler(const std::string& path, PageHandler handler);
     // Loads every "<path>.json" below a folder as the reply of that path
     // ("config/app.json" answers "config/app"); the number of fixtures loaded.
     int loadFixtures(const std::string& folder);

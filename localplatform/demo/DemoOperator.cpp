@@ -69,7 +69,7 @@ std::string demo_login_reply(const std::string& data, const std::string& success
 
 DemoOperator::DemoOperator(ApiServerKeys keys, std::string addressListKey, std::string passwordKey)
     : api_(std::move(keys)), listKey_(std::move(addressListKey)),
-      subscribers_(std::move(passwordKey), {demo_account().mobile})
+      subscribers_(std::move(passwordKey), {demo_account().mobile}), payments_(demo_fixtures(), demo_account().uid)
 {
 }
 
@@ -138,6 +138,7 @@ std::string DemoOperator::start(const Options& options)
     api_.setHandler("account/reg", [this](const ReceivedRequest& r) { return subscribers_.phoneRegister(dataOf(r)); });
     api_.setHandler("account/email_reg", [this](const ReceivedRequest& r) { return subscribers_.emailRegister(dataOf(r)); });
     api_.setHandler("account/paycard_reg", [this](const ReceivedRequest& r) { return subscribers_.cardRegister(dataOf(r)); });
+    payments_.install(api_);
     api_.setHandler("check_in", [this](const ReceivedRequest& r) { return promotions_.checkIn(uidOf(r)); });
     api_.setHandler("bounty/award_money", [this](const ReceivedRequest& r) { return promotions_.awardMoney(uidOf(r)); });
     if (!listKey_.empty()) {

@@ -11,6 +11,7 @@
 // "@VOICE_HOST@" and "@VOICE_PORT@" (the relay).
 
 #include "localplatform/api/ApiServer.h"
+#include "localplatform/demo/DemoPayments.h"
 #include "localplatform/demo/DemoPromotions.h"
 #include "localplatform/demo/DemoSubscribers.h"
 #include "localplatform/process/PeerProcess.h"
@@ -69,6 +70,8 @@ public:
     int fixtures() const { return fixtures_; }
     // The subscribers who registered while the operator ran, and the SMS sent to them.
     DemoSubscribers& subscribers() { return subscribers_; }
+    // The demo account's balance, orders and payment pages (see DemoPayments.h).
+    DemoPayments& payments() { return payments_; }
     // The daily check-ins and the invitations' award money.
     DemoPromotions& promotions() { return promotions_; }
 
@@ -79,6 +82,7 @@ private:
     ApiServer api_;
     std::string listKey_;
     DemoSubscribers subscribers_;
+    DemoPayments payments_;
     DemoPromotions promotions_{demo_account().uid};
     std::unique_ptr<RelayedRegistrar> sip_;
     PeerProcess farEnd_;

@@ -111,6 +111,18 @@ bool SysMessageConnection::updateOneSysMessage(int msgId, bool readFlag)
     return update(gloab(), kUpdateReadFlag, {readFlag ? 1 : 0, msgId});
 }
 
+bool SysMessageConnection::updateSysMessages(const QList<int>& msgIds, bool readFlag)
+{
+    if (msgIds.isEmpty())
+        return true;
+    QList<FMStatement> statements;
+    statements.reserve(msgIds.size());
+    for (int id : msgIds)
+        statements.append(FMStatement{kUpdateReadFlag, {readFlag ? 1 : 0, id}});
+    const auto db = gloab();
+    return db && FMDataBaseManager::shareInstance().transactionUpdataDatabase(db, statements);
+}
+
 bool SysMessageConnection::deleteOneSysMessage(int msgId)
 {
     return update(gloab(), kDeleteOne, {msgId});

@@ -26,6 +26,8 @@ public:
     // Updates the row with the message's server id, or inserts one when there is none.
     static bool updateOneSysMessage(const std::shared_ptr<SysMessageObj>& message);
     static bool updateOneSysMessage(int msgId, bool readFlag);
+    // The read flag of several messages in one transaction (all or none); YES for none.
+    static bool updateSysMessages(const QList<int>& msgIds, bool readFlag);
     static bool deleteOneSysMessage(int msgId);
     static bool deleteOneTypeSysMessages(int type);
     static bool deleteAllSysMessages();

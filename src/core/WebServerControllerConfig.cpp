@@ -189,6 +189,8 @@ void WebServerController::saveDefaultConfig(const QVariantMap& reply)
 
     setAlways(bootini, "cer_expiration_date", "kCerExpirationDate");
     setAlways(bootini, "version_update_url", "kVersionUpdateUrl");
+    // The card network's web gateway on a desktop (none: its plug-in is missing).
+    setAlways(bootini, "unionpay_gateway", "kUnionPayGateway");
     buildRechargeTypeList(ReplyValue::list(bootini.value("paytypes")));
 
     const QVariantMap content = ReplyValue::map(ReplyValue::map(bootini.value("recommend_award")).value("content"));

@@ -4,6 +4,7 @@
 #include "ui/Button.h"
 #include "ui/Font.h"
 #include "ui/Label.h"
+#include "ui/MainThread.h"
 #include "ui/TextField.h"
 
 namespace ui {
@@ -179,6 +180,7 @@ void AlertView::setFixedBoxFrame(const QRectF& frame)
 
 void AlertView::show()
 {
+    assertMainThread("AlertView::show");
     if (shown_)
         return;
     Window* w = Window::keyWindow() ? Window::keyWindow() : Window::mainWindow();
@@ -346,6 +348,7 @@ void ActionSheet::build()
 
 void ActionSheet::showInView(QWidget* view)
 {
+    assertMainThread("ActionSheet::showInView");
     Window* host = Window::of(view);
     if (!host)
         host = Window::mainWindow();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/Weak.h"
 #include "ui/Window.h"
 
 #include <QStringList>
@@ -11,7 +12,7 @@ class Button;
 class Label;
 class TextField;
 
-class AlertViewDelegate {
+class AlertViewDelegate : public Referent {
 public:
     virtual ~AlertViewDelegate() = default;
     virtual void alertViewClickedButtonAtIndex(AlertView* alert, int buttonIndex) { (void)alert, (void)buttonIndex; }
@@ -76,7 +77,7 @@ public:
 private:
     void rebuild();
     QString title_, message_;
-    AlertViewDelegate* delegate_;
+    Weak<AlertViewDelegate> delegate_;
     std::function<void(int)> onClick_;
     QStringList titles_;
     int cancelIndex_ = -1;
@@ -92,7 +93,7 @@ private:
 
 class ActionSheet;
 
-class ActionSheetDelegate {
+class ActionSheetDelegate : public Referent {
 public:
     virtual ~ActionSheetDelegate() = default;
     virtual void actionSheetClickedButtonAtIndex(ActionSheet* sheet, int buttonIndex) { (void)sheet, (void)buttonIndex; }
@@ -124,7 +125,7 @@ public:
 private:
     void build();
     QString title_;
-    ActionSheetDelegate* delegate_;
+    Weak<ActionSheetDelegate> delegate_;
     std::function<void(int)> onClick_;
     QStringList titles_;
     int cancelIndex_ = -1, destructiveIndex_ = -1;

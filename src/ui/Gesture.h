@@ -31,6 +31,9 @@ public:
     void setEnabled(bool on);
     // Where the touch is, in `inView`'s points (null: the recogniser's view).
     QPointF locationInView(const QWidget* inView = nullptr) const;
+    // The view the touch began on (what was under it then, even if the content has moved
+    // under a still mouse since).
+    QWidget* pressTarget() const { return pressTarget_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

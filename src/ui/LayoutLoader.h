@@ -23,15 +23,21 @@ public:
     using Action = std::function<void(QWidget* sender)>;
     using GestureAction = std::function<void(GestureRecognizer& gesture)>;
 
-    // `slot` receives the view named `name` in the file; the view must be a T.
+    // `slot` receives the view named `name` in the file; the view must be a T. The slot
+    // reads null again once that view is destroyed (while its owner lives), so an owner
+    // whose views went first never reaches a deleted one through its outlets.
     template <typename T>
     void outlet(const QString& name, T*& slot)
     {
-        outlets_.insert(name, Outlet{[&slot](QWidget* w) {
+        outlets_.insert(name, Outlet{[&slot](QWidget* w) -> std::function<void()> {
                                          T* t = dynamic_cast<T*>(w);
-                                         if (t)
-                                             slot = t;
-                                         return t != nullptr;
+                                         if (!t)
+                                             return {};
+                                         slot = t;
+                                         return [&slot, t] {
+                                             if (slot == t)
+                                                 slot = nullptr;
+                                         };
                                      },
                                      [&slot] { slot = nullptr; }});
     }
@@ -40,7 +46,9 @@ public:
 
     // For the loader.
     struct Outlet {
-        std::function<bool(QWidget*)> set;
+        // Fills the slot; returns what empties it when that view goes, or nothing when the
+        // view is not of the slot's class.
+        std::function<std::function<void()>(QWidget*)> set;
         std::function<void()> clear;
     };
     const QHash<QString, Outlet>& outlets() const { return outlets_; }
@@ -55,11 +63,23 @@ private:
 
 class LayoutOwner {
 public:
-    virtual ~LayoutOwner() = default;
+    LayoutOwner() = default;
+    LayoutOwner(const LayoutOwner&) = delete;
+    LayoutOwner& operator=(const LayoutOwner&) = delete;
+    virtual ~LayoutOwner();
     // Declares the owner's outlets and actions.
     virtual void bindLayout(LayoutBindings& bindings) { (void)bindings; }
     // The class a layout file names for this owner (the file's "class").
     virtual QString layoutClassName() const = 0;
+
+protected:
+    // Stops watching the outlets' views: for an owner about to delete them itself, whose
+    // outlet members are already gone.
+    void releaseOutlets();
+
+private:
+    friend class LayoutLoader;
+    QList<QMetaObject::Connection> outletWatches_;
 };
 
 // Reading property values of a layout file: a setter gets the converted value, or the call

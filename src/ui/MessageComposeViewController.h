@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/MessageComposer.h"
+#include "ui/StyleSheet.h"
 #include "ui/ViewController.h"
+#include "ui/Weak.h"
 
 namespace ui {
 
@@ -14,7 +16,7 @@ class MessageComposeViewController;
 // message was given to the desktop's SMS program, copied by the subscriber, or dropped.
 enum class MessageComposeResult { Cancelled, Failed, HandedOff, Copied };
 
-class MessageComposeViewControllerDelegate {
+class MessageComposeViewControllerDelegate : public Referent {
 public:
     virtual ~MessageComposeViewControllerDelegate() = default;
     virtual void messageComposeViewControllerDidFinishWithResult(MessageComposeViewController* controller,
@@ -66,8 +68,8 @@ private:
     void finish(MessageComposeResult result);
     void showCopyPanel(const QString& note);
     TextMessage message_;
-    MessageComposeViewControllerDelegate* delegate_ = nullptr;
-    QColor barTint_ = rgb(48, 119, 205);
+    Weak<MessageComposeViewControllerDelegate> delegate_;
+    QColor barTint_ = style::brandBlue.color();
     QString handler_;
     bool copied_ = false;
     bool finished_ = false;

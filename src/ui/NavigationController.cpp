@@ -3,6 +3,8 @@
 #include "ui/Animator.h"
 #include "ui/Button.h"
 #include "ui/Font.h"
+#include "ui/MainThread.h"
+#include "ui/StyleSheet.h"
 
 namespace ui {
 
@@ -11,7 +13,7 @@ namespace ui {
 NavigationBar::NavigationBar(QWidget* parent) : View(parent)
 {
     setFrame(QRectF(0, 0, 320, kHeight));
-    setBackgroundColor(rgb(48, 119, 205));
+    setBackgroundColor(style::brandBlue.color());
     setAutoresizingMask(FlexibleWidth | FlexibleBottomMargin);
     titleLabel_ = new Label;
     titleLabel_->setFont(Font::boldSystem(20));
@@ -229,6 +231,7 @@ QList<ViewController*> NavigationController::appearanceChildren() const
 
 void NavigationController::pushViewController(const std::shared_ptr<ViewController>& vc, bool animated)
 {
+    assertMainThread("NavigationController::pushViewController");
     if (!vc || stack_.contains(vc))
         return;
     view();
@@ -245,6 +248,7 @@ std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(
 
 std::shared_ptr<ViewController> NavigationController::popViewController(bool animated, double duration)
 {
+    assertMainThread("NavigationController::popViewController");
     if (stack_.size() < 2)
         return nullptr;
     view();

@@ -2,6 +2,7 @@
 
 #include "ui/Label.h"
 #include "ui/ViewController.h"
+#include "ui/Weak.h"
 
 namespace ui {
 
@@ -42,7 +43,7 @@ private:
 
 class NavigationController;
 
-class NavigationControllerDelegate {
+class NavigationControllerDelegate : public Referent {
 public:
     virtual ~NavigationControllerDelegate() = default;
     virtual void willShowViewController(NavigationController* nav, ViewController* vc, bool animated)
@@ -108,7 +109,7 @@ private:
     View* content_ = nullptr;
     bool barHidden_ = false;
     bool transitioning_ = false;
-    NavigationControllerDelegate* delegate_ = nullptr;
+    Weak<NavigationControllerDelegate> delegate_;
 };
 
 } // namespace ui

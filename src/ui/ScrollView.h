@@ -2,6 +2,7 @@
 
 #include "platform/Scheduler.h"
 #include "ui/ViewBase.h"
+#include "ui/Weak.h"
 
 namespace ui {
 
@@ -9,7 +10,7 @@ class ScrollView;
 
 // What a scroll view tells as it moves. Dragging is the user's drag; decelerating the
 // glide (or the page settling) after a drag lets go.
-class ScrollViewDelegate {
+class ScrollViewDelegate : public Referent {
 public:
     virtual ~ScrollViewDelegate() = default;
     virtual void scrollViewDidScroll(ScrollView* sv) { (void)sv; }
@@ -98,7 +99,7 @@ private:
     bool paging_ = false, scrollEnabled_ = true, bounces_ = true;
     bool alwaysBounceV_ = false, alwaysBounceH_ = false;
     bool showV_ = true, showH_ = true;
-    ScrollViewDelegate* delegate_ = nullptr;
+    Weak<ScrollViewDelegate> delegate_;
 
     // The touch.
     bool tracking_ = false, dragging_ = false, decelerating_ = false;

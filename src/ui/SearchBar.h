@@ -1,13 +1,14 @@
 #pragma once
 
 #include "ui/TextField.h"
+#include "ui/Weak.h"
 
 namespace ui {
 
 class Button;
 class SearchBar;
 
-class SearchBarDelegate {
+class SearchBarDelegate : public Referent {
 public:
     virtual ~SearchBarDelegate() = default;
     virtual void searchBarTextDidBeginEditing(SearchBar* bar) { (void)bar; }
@@ -46,7 +47,7 @@ private:
     TextField* field_ = nullptr;
     Button* cancel_ = nullptr;
     bool showsCancel_ = false;
-    SearchBarDelegate* delegate_ = nullptr;
+    Weak<SearchBarDelegate> delegate_;
 };
 
 // A bar of items (44 points): views, fixed spaces and flexible spaces, laid out left to

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ui/ViewController.h"
+#include "ui/StyleSheet.h"
+#include "ui/Weak.h"
 
 namespace ui {
 
@@ -27,13 +29,13 @@ private:
     QList<TabBarItem*> items_;
     QList<Button*> buttons_;
     int selected_ = -1;
-    QColor tint_ = rgb(48, 119, 205);
+    QColor tint_ = style::brandBlue.color();
     std::function<void(int)> onTap_;
 };
 
 class TabBarController;
 
-class TabBarControllerDelegate {
+class TabBarControllerDelegate : public Referent {
 public:
     virtual ~TabBarControllerDelegate() = default;
     virtual bool shouldSelectViewController(TabBarController* tabs, ViewController* vc)
@@ -74,7 +76,7 @@ private:
     TabBar* bar_ = nullptr;
     View* content_ = nullptr;
     bool barHidden_ = false;
-    TabBarControllerDelegate* delegate_ = nullptr;
+    Weak<TabBarControllerDelegate> delegate_;
 };
 
 } // namespace ui

@@ -2,6 +2,7 @@
 
 #include "ui/Animator.h"
 #include "ui/Font.h"
+#include "ui/MainThread.h"
 
 #include <QLoggingCategory>
 #include <QMouseEvent>
@@ -472,6 +473,7 @@ void TableView::layoutSubviews()
 
 void TableView::reloadData()
 {
+    assertMainThread("TableView::reloadData");
     for (TableViewCell* c : visible_)
         recycle(c);
     visible_.clear();

@@ -2,6 +2,7 @@
 
 #include "ui/ScrollView.h"
 #include "ui/TableViewCell.h"
+#include "ui/Weak.h"
 
 #include <QHash>
 #include <QStringList>
@@ -13,7 +14,7 @@ namespace ui {
 class TableView;
 
 // Where the rows come from. Section and row numbers start at 0.
-class TableViewDataSource {
+class TableViewDataSource : public Referent {
 public:
     virtual ~TableViewDataSource() = default;
     virtual int numberOfSectionsInTableView(TableView* table) { (void)table; return 1; }
@@ -182,8 +183,8 @@ private:
     void hideDeleteConfirmation();
 
     TableStyle style_;
-    TableViewDataSource* dataSource_ = nullptr;
-    TableViewDelegate* delegate_ = nullptr;
+    Weak<TableViewDataSource> dataSource_;
+    Weak<TableViewDelegate> delegate_;
     double rowHeight_ = 44, headerHeight_ = 22, footerHeight_ = 0;
     SeparatorStyle separatorStyle_ = SeparatorStyle::SingleLine;
     QColor separatorColour_ = QColor(224, 224, 224);

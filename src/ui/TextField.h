@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/ViewBase.h"
+#include "ui/Weak.h"
 
 #include <QLineEdit>
 
@@ -14,7 +15,7 @@ class TextField;
 // Told of a field's editing. shouldChangeCharactersInRange sees every user edit — typed,
 // pasted, cut, deleted or committed by an input method — as a range of the old text and
 // its replacement, and may refuse it (the text then stays as it was).
-class TextFieldDelegate {
+class TextFieldDelegate : public Referent {
 public:
     virtual ~TextFieldDelegate() = default;
     virtual bool textFieldShouldBeginEditing(TextField* field) { (void)field; return true; }
@@ -91,7 +92,7 @@ protected:
 private:
     void send(ControlEvent e);
     void applyPalette();
-    TextFieldDelegate* delegate_ = nullptr;
+    Weak<TextFieldDelegate> delegate_;
     QColor textColour_ = Qt::black;
     TextAlignment alignment_ = TextAlignment::Left;
     BorderStyle border_ = BorderStyle::None;

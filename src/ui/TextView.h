@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/ViewBase.h"
+#include "ui/Weak.h"
 
 #include <QPlainTextEdit>
 
@@ -8,7 +9,7 @@ namespace ui {
 
 class TextView;
 
-class TextViewDelegate {
+class TextViewDelegate : public Referent {
 public:
     virtual ~TextViewDelegate() = default;
     virtual void textViewDidBeginEditing(TextView* view) { (void)view; }
@@ -45,7 +46,7 @@ protected:
 private:
     QColor textColour_ = Qt::black;
     bool scrollEnabled_ = true;
-    TextViewDelegate* delegate_ = nullptr;
+    Weak<TextViewDelegate> delegate_;
 };
 
 } // namespace ui

@@ -4,6 +4,7 @@
 #include "ui/Animator.h"
 #include "ui/Button.h"
 #include "ui/Font.h"
+#include "ui/MainThread.h"
 #include "ui/NavigationController.h"
 #include "ui/TabBarController.h"
 #include "ui/Window.h"
@@ -80,6 +81,9 @@ ViewController::ViewController(const QString& layoutName) : layoutName_(layoutNa
 
 ViewController::~ViewController()
 {
+    *alive_ = false;
+    NotificationCenter::defaultCenter().removeObserver(this);
+    releaseOutlets();
     for (auto& c : children_)
         c->parent_ = nullptr;
     if (presented_)
@@ -102,8 +106,35 @@ QString ViewController::layoutClassName() const
     return colons >= 0 ? name.mid(colons + 2) : name;
 }
 
+void ViewController::observe(const QString& name, NotificationCenter::Handler handler, const void* object)
+{
+    assertMainThread("ViewController::observe");
+    auto shared = std::make_shared<NotificationCenter::Handler>(std::move(handler));
+    NotificationCenter::defaultCenter().addObserver(
+        this, name,
+        [alive = alive_, shared](const Notification& n) {
+            Scheduler& scheduler = Scheduler::shared();
+            if (scheduler.isMainThread()) {
+                if (*alive)
+                    (*shared)(n);
+                return;
+            }
+            scheduler.runOnMain([alive, shared, n] {
+                if (*alive)
+                    (*shared)(n);
+            });
+        },
+        object);
+}
+
+void ViewController::stopObserving(const QString& name)
+{
+    NotificationCenter::defaultCenter().removeObserver(this, name);
+}
+
 QWidget* ViewController::view()
 {
+    assertMainThread("ViewController::view");
     if (!view_ && !loading_) {
         loading_ = true;
         loadView();
@@ -235,6 +266,7 @@ bool ViewController::handleBack()
 void ViewController::presentViewController(const std::shared_ptr<ViewController>& vc, bool animated,
                                            std::function<void()> completion)
 {
+    assertMainThread("ViewController::presentViewController");
     if (!vc)
         return;
     if (presented_) {  // present from the top of the chain, as the handset does
@@ -282,6 +314,7 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
 
 void ViewController::dismissViewController(bool animated, std::function<void()> completion)
 {
+    assertMainThread("ViewController::dismissViewController");
     if (!presented_) {
         if (presenting_)
             presenting_->dismissViewController(animated, std::move(completion));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/NotificationCenter.h"
 #include "ui/LayoutLoader.h"
 #include "ui/ViewBase.h"
 
@@ -126,6 +127,14 @@ public:
     // LayoutOwner
     QString layoutClassName() const override;
 
+    // Observes the notification `name` (from `object`; any poster when null) for as long as
+    // this screen lives. The handler runs on the main thread: at once when the notification
+    // is posted there, at the next turn of the main loop when it comes from another thread
+    // (and then only if the screen still lives). The base class removes the observer; a
+    // screen may stop earlier with stopObserving.
+    void observe(const QString& name, NotificationCenter::Handler handler, const void* object = nullptr);
+    void stopObserving(const QString& name);
+
     static constexpr double kModalDuration = 0.35;
 
 protected:
@@ -149,6 +158,9 @@ private:
     ViewController* presenting_ = nullptr;
     Appearance appearance_ = Appearance::Disappeared;
     bool appearanceAnimated_ = false;
+    // False from the moment the screen is being destroyed (read on the main thread by the
+    // notifications observe() posted there).
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Keeps `vc` alive until the next turn of the main loop: the one place where a screen that

@@ -12,6 +12,18 @@ WebView::BackendFactory& factory()
 
 void WebView::setBackendFactory(BackendFactory f) { factory() = std::move(f); }
 
+namespace {
+QStringList& schemeList()
+{
+    static QStringList schemes;
+    return schemes;
+}
+} // namespace
+
+void WebView::setClientSchemes(const QStringList& schemes) { schemeList() = schemes; }
+
+QStringList WebView::clientSchemes() { return schemeList(); }
+
 WebView::WebView(QWidget* parent) : ViewBase<QWidget>(parent)
 {
     backend_ = factory() ? factory()(this) : nullptr;

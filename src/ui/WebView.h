@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/ViewBase.h"
+#include "ui/Weak.h"
 
 #include <QUrl>
 
@@ -13,7 +14,7 @@ class WebView;
 
 enum class NavigationType { LinkClicked, FormSubmitted, BackForward, Reload, Other };
 
-class WebViewDelegate {
+class WebViewDelegate : public Referent {
 public:
     virtual ~WebViewDelegate() = default;
     // May the page go to `url`? (Pages asking for the client's own links answer false.)
@@ -84,6 +85,11 @@ class WebView : public ViewBase<QWidget> {
 public:
     using BackendFactory = std::function<std::unique_ptr<WebViewBackend>(WebView*)>;
     static void setBackendFactory(BackendFactory factory);
+    // The URL schemes that are the client's own ("pavo", "adspace"): a page's way to one,
+    // by a link, a script or a redirect, is put to the delegate like any other and never
+    // loaded. Given before the first web view (the engine takes them when it starts).
+    static void setClientSchemes(const QStringList& schemes);
+    static QStringList clientSchemes();
 
     explicit WebView(QWidget* parent = nullptr);
     explicit WebView(const QRectF& frame, QWidget* parent = nullptr);
@@ -117,7 +123,7 @@ public:
 
 private:
     std::unique_ptr<WebViewBackend> backend_;
-    WebViewDelegate* delegate_ = nullptr;
+    Weak<WebViewDelegate> delegate_;
     QUrl url_;
     bool loading_ = false;
     bool scales_ = false;

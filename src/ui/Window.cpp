@@ -2,6 +2,7 @@
 
 #include "platform/HandsetServices.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -29,6 +30,7 @@ Window::Window(const QSizeF& size)
     if (!mainRef())
         mainRef() = this;
     updateTitle();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keepFocusInLayer(now); });
     // The application badge has no icon to sit on here: the title shows it.
     if (auto* desktop = dynamic_cast<DesktopHandsetServices*>(&HandsetServices::shared())) {
         QPointer<Window> self(this);
@@ -153,6 +155,8 @@ void Window::addOverlay(QWidget* view, double level)
     overlays_.append({view, level});
     addSubview(view);
     restack();
+    if (dynamic_cast<OverlayKeyHandler*>(view))
+        watchLayer(view);
 }
 
 void Window::presentView(QWidget* view)
@@ -163,6 +167,134 @@ void Window::presentView(QWidget* view)
     presented_.append(view);
     addSubview(view);
     restack();
+    watchLayer(view);
+}
+
+// ---- the keyboard's layer ----
+
+QWidget* Window::keyLayer() const
+{
+    for (QWidget* w : overlays())
+        if (dynamic_cast<OverlayKeyHandler*>(w))
+            return w;
+    for (int i = int(presented_.size()) - 1; i >= 0; --i)
+        if (QWidget* p = presented_[i]; p && p->parentWidget() == this && p->isVisible())
+            return p;
+    if (root_ && root_->isViewLoaded())
+        return root_->view();
+    return nullptr;
+}
+
+QWidget* Window::layerOf(QWidget* view) const
+{
+    QWidget* w = view;
+    while (w && w->parentWidget() != this)
+        w = w->parentWidget();
+    return w;
+}
+
+void Window::watchLayer(QWidget* view)
+{
+    view->removeEventFilter(this);
+    view->installEventFilter(this);
+    connect(view, &QObject::destroyed, this, [this] { refocusSoon(); }, Qt::UniqueConnection);
+    if (isVisible() && view->isVisible())
+        focusLayer(view);
+}
+
+bool Window::eventFilter(QObject* watched, QEvent* event)
+{
+    // A layer that shows or hides hands the keyboard on.
+    if (watched != this && (event->type() == QEvent::Hide || event->type() == QEvent::Show)) {
+        auto* layer = qobject_cast<QWidget*>(watched);
+        QWidget* focus = QApplication::focusWidget();
+        if (event->type() == QEvent::Hide && layer && focus && (focus == layer || layer->isAncestorOf(focus)))
+            focusLayer(keyLayer());  // at once: the next key must not reach the hidden layer
+        refocusSoon();
+    }
+    return View::eventFilter(watched, event);
+}
+
+void Window::refocusSoon()
+{
+    if (refocusPosted_)
+        return;
+    refocusPosted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            refocusPosted_ = false;
+            QWidget* layer = keyLayer();
+            QWidget* focus = QApplication::focusWidget();
+            if (layer && (!focus || Window::of(focus) != this || (focus != this && layerOf(focus) != layer)))
+                focusLayer(layer);
+        },
+        Qt::QueuedConnection);
+}
+
+void Window::focusLayer(QWidget* layer)
+{
+    if (!layer || host_)
+        return;
+    // The layer's own last focus (a view may take it while the window is not yet active,
+    // when no focus change is told), unless one was noted since.
+    QWidget* target = layer;
+    if (QWidget* last = layer->focusWidget(); last && last != layer && layer->isAncestorOf(last) &&
+                                              last->isVisibleTo(this) && last->isEnabled())
+        target = last;
+    for (const auto& [l, f] : layerFocus_)
+        if (l == layer && f && f->isVisibleTo(this) && f->isEnabled() && (f == layer || layer->isAncestorOf(f)))
+            target = f;
+    refocusing_ = true;
+    target->setFocus(Qt::OtherFocusReason);
+    refocusing_ = false;
+}
+
+void Window::keepFocusInLayer(QWidget* now)
+{
+    if (host_ || refocusing_ || !now || now == this || Window::of(now) != this)
+        return;
+    QWidget* owner = layerOf(now);
+    if (!owner)
+        return;
+    // The layer itself holds the keys only for want of a field: what a field of the layer
+    // had stays noted.
+    if (now != owner) {
+        bool noted = false;
+        for (auto& [l, f] : layerFocus_)
+            if (l == owner)
+                f = now, noted = true;
+        layerFocus_.removeIf([](const auto& e) { return e.first.isNull(); });
+        if (!noted)
+            layerFocus_.append(std::make_pair(QPointer<QWidget>(owner), QPointer<QWidget>(now)));
+    }
+    QWidget* layer = keyLayer();
+    if (!layer || owner == layer)
+        return;
+    // A covered view took the focus: it gets it back when its layer is on top again.
+    focusLayer(layer);
+}
+
+bool Window::focusNextPrevChild(bool next)
+{
+    QWidget* layer = host_ ? nullptr : keyLayer();
+    if (!layer)
+        return View::focusNextPrevChild(next);
+    QList<QWidget*> chain;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (layer->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            chain.append(w);
+    if (chain.isEmpty()) {
+        // Nothing to tab to: the keys stay with the layer (Esc and Enter reach the window).
+        if (QWidget* focus = QApplication::focusWidget(); !focus || (focus != layer && !layer->isAncestorOf(focus)))
+            focusLayer(layer);
+        return true;
+    }
+    const int at = int(chain.indexOf(QApplication::focusWidget()));
+    const int n = int(chain.size());
+    const int to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void Window::restack()

@@ -21,6 +21,13 @@ public:
 // Esc, Alt+Left and the mouse's back button go back: the topmost overlay that answers keys
 // (an alert's cancel button), else the root screen's handleBack (a presented screen, a
 // stack's back button). Enter presses the topmost overlay's default button.
+//
+// The keyboard belongs to the top layer: the topmost overlay that answers keys (an alert,
+// a sheet, a tip window), else the last presented view (the login stack), else the root
+// screen. Nothing under it gets a key: focus given to a covered view (a screen appearing
+// under the login stack focuses its dial plate) is noted for that layer and kept on the top
+// layer; Tab and Shift-Tab go round the top layer's fields only; when a layer goes, the
+// focus the layer under it had comes back to it.
 class Window : public View, public OverlayKeyHandler {
 public:
     enum Level : int { LevelNormal = 0, LevelStatusBar = 1000, LevelAlert = 2000 };
@@ -50,6 +57,8 @@ public:
 
     bool handleBack();
     bool handleAccept();
+    // The view that has the keyboard's layer now (see above).
+    QWidget* keyLayer() const;
     bool overlayBack() override { return handleBack(); }
     bool overlayAccept() override { return handleAccept(); }
 
@@ -63,9 +72,16 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void restack();
+    void watchLayer(QWidget* view);
+    void keepFocusInLayer(QWidget* now);
+    void focusLayer(QWidget* layer);
+    void refocusSoon();
+    QWidget* layerOf(QWidget* view) const;
     void updateTitle();
     std::shared_ptr<ViewController> root_;
     Window* host_ = nullptr;
@@ -74,6 +90,10 @@ private:
     QList<QPointer<QWidget>> presented_;
     QString titleBase_ = QStringLiteral("Pavo");
     int badge_ = 0;
+    // The focus each layer had last, for when it is the top layer again.
+    QList<std::pair<QPointer<QWidget>, QPointer<QWidget>>> layerFocus_;
+    bool refocusing_ = false;
+    bool refocusPosted_ = false;
 };
 
 } // namespace ui

@@ -24,6 +24,7 @@ const char* kDefaultConfig = R"({
       "url_vip": "http://h/vip", "url_account_details": "http://h/acct?u=%@&p=%@", "url_call_log": "http://h/log",
       "driect_call": {"sip_addr": ["10.0.0.1", "10.0.0.2"], "sip_port": [5060, "5070"]},
       "hidefunction": "appear", "cer_expiration_date": "2027-01-01", "version_update_url": "http://h/up",
+      "unionpay_gateway": "http://h/union",
       "paytypes": [{"desc": "支付宝", "paytype": "4", "paykind": "704"}, {"desc": "其他", "paytype": "9", "paykind": 706}],
       "recommend_award": {"content": {"headline": "来打电话", "detail": ""}},
       "bind_reward_info": {"tips": "绑定送分钟"},
@@ -75,7 +76,7 @@ TEST_F(ConfigurationStoreTest, DefaultConfigurationLandsInTheSettingsWithItsType
     } texts[] = {
         {"kDefaultSameFlag", "cfg-7"}, {"kHelpWebURL", "http://h/help"}, {"kTariffWebURl", "http://h/tariff"},
         {"kFavorableTipURL", ""}, {"kAccountDetailWebURL", "http://h/acct?u=%@&p=%@"},
-        {"kCerExpirationDate", "2027-01-01"}, {"kSMSHeadTitle", "来打电话"}, {"kSMSDetailText", ""},
+        {"kCerExpirationDate", "2027-01-01"}, {"kUnionPayGateway", "http://h/union"}, {"kSMSHeadTitle", "来打电话"}, {"kSMSDetailText", ""},
         {"kBindRewardTips", "绑定送分钟"}, {"more_page_bind_phone_tip", "绑定手机"},
         {"more_page_bind_social_web_tip", ""}, {"kRechargeTipShowTime", "8"}, {"kAwardPariseNum", "3"},
         {"kAppstoreRechargeShow", "appear"}, {"kShowMakeTelephone", ""}, {"kSendToFriendsHide", "show"},

@@ -116,26 +116,38 @@ TEST_F(DemoOperatorTest, LoggedInTheAccountsBalanceGoodsAdsAndMessagesArrive)
     EXPECT_EQ(wallet.value("packagelist").toList().size(), 1);
 
     const QVariantMap messages = ask(15, "", "kNotificationGetSysMessageFinish");
-    ASSERT_EQ(messages.value("syslist").toList().size(), 1);
-    EXPECT_FALSE(messages.value("syslist").toList().first().toMap().value("content").toString().isEmpty());
+    // Several messages, the last with markup: colours, a picture of this server and a link.
+    const QVariantList syslist = messages.value("syslist").toList();
+    ASSERT_EQ(syslist.size(), 3);
+    const QString marked = syslist.last().toMap().value("content").toString();
+    EXPECT_TRUE(marked.contains("<font color='red'>")) << marked.toStdString();
+    EXPECT_TRUE(marked.contains("<img src='" + QString::fromStdString(demo->apiUrl()) + "/img/message_gift.png'"));
+    EXPECT_TRUE(marked.contains(QString::fromStdString(demo->apiUrl()) + "/pages/help.html"));
+    EXPECT_TRUE(messages.value("favourable_info").toString().contains("<font color='red'>"));
 
     NotificationLog adLog{{"kNotificationAdListInfoFinish", "kNotificationAdImageFinish"}};
     api.requestHttpServer(0, 28, {});
     api.requestHttpServer(0, 41, {});
     api.requestHttpServer(0, 23, {});
     ASSERT_TRUE(pumpUntil([&] {
-        return adLog.count("kNotificationAdImageFinish") == 1 &&
+        return adLog.count("kNotificationAdImageFinish") == 19 &&
                PublicFunction::getLocalIdDataValue("kGoodsRechargeListArray").toList().size() == 3 &&
                !PublicFunction::getLocalIdDataValue("kVPSHostArray").toList().isEmpty();
     }));
 
-    // The ad of the dial screen's slot, and its picture fetched from the demo server.
+    // Several ads per slot, each with its picture fetched from the demo server.
+    for (const auto& [slot, count] : std::initializer_list<std::pair<const char*, int>>{
+             {"000001", 3}, {"301001", 3}, {"200001", 3}, {"300001", 2}, {"100001", 2}, {"000201", 2}, {"000301", 2}, {"400001", 2}}) {
+        SCOPED_TRACE(slot);
+        const auto ads = AdListInfoCenter::adInfoListWithType(slot);
+        ASSERT_TRUE(ads);
+        EXPECT_EQ(ads->data.size(), count);
+        EXPECT_EQ(ads->imgPath.size(), count);
+    }
     const auto ads = AdListInfoCenter::adInfoListWithType("000001");
-    ASSERT_TRUE(ads);
-    ASSERT_EQ(ads->data.size(), 1);
-    EXPECT_EQ(ads->data.first()->adImgUrl, QString::fromStdString(demo->apiUrl()) + "/img/ad_dial.png");
+    EXPECT_EQ(ads->data.first()->adImgUrl, QString::fromStdString(demo->apiUrl()) + "/img/ads/000001_1.jpg");
     const QImage picture(AdListInfoCenter::adImagePathWithKey("000001_1"));
-    EXPECT_EQ(picture.size(), QSize(320, 143));
+    EXPECT_EQ(picture.size(), QSize(640, 286));
 
     // The default configuration names this server's pages and the demo's voice proxy.
     EXPECT_EQ(PublicFunction::getLocalIdDataValue("kVPSHostArray").toList(), QVariantList{"127.0.0.1"});

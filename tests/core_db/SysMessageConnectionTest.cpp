@@ -155,3 +155,18 @@ TEST_F(SysMessageTest, WithoutAGlobalDatabaseQueriesAnswerNothingAndChangesNo)
     EXPECT_FALSE(SysMessageConnection::deleteOneTypeSysMessages(0));
     EXPECT_FALSE(SysMessageConnection::deleteAllSysMessages());
 }
+
+TEST_F(SysMessageTest, ManyReadFlagsChangeInOneTransaction)
+{
+    for (int id = 1; id <= 300; ++id)
+        ASSERT_TRUE(SysMessageConnection::updateOneSysMessage(message(id, "2015-03-01 10:00:00")));
+    QList<int> ids;
+    for (int id = 1; id <= 300; id += 2)
+        ids << id;
+    ids << 9999;  // no such message: nothing to change
+    ASSERT_TRUE(SysMessageConnection::updateSysMessages(ids, true));
+    EXPECT_EQ(scalar(gloabPath(), "select count(*) from SysMessage where msg_IsRead = 1"), 150);
+    EXPECT_TRUE(SysMessageConnection::sysMessageWithMsgID(299)->msg_IsRead());
+    EXPECT_FALSE(SysMessageConnection::sysMessageWithMsgID(300)->msg_IsRead());
+    EXPECT_TRUE(SysMessageConnection::updateSysMessages({}, true));
+}

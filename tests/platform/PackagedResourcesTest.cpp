@@ -62,10 +62,12 @@ TEST(PackagedResources, ConfigurationHoldsTheEntriesTheClientReads)
         {"ios_function_register", "ios_function_open", false},
         {"ios_alipay_info", "ios_alipay_partner", false},
         {"ios_alipay_info", "ios_alipay_seller", false},
-        {"ios_alipay_info", "ios_alipay_private_key", false},
         {"ios_alipay_info", "ios_alipay_public_key", false},
     };
     ASSERT_FALSE(configuration().isEmpty());
+    // The wallet signer's private key is the operator's secret: it comes with the
+    // operator's own configuration file, never in the package.
+    EXPECT_FALSE(section("ios_alipay_info").contains("ios_alipay_private_key"));
     for (const Entry& e : entries) {
         const QVariant v = section(e.section).value(e.key);
         // The sections hold texts: readers compare with "1" or take the text as is.

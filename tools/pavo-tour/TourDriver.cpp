@@ -1,5 +1,7 @@
 #include "TourDriver.h"
 
+#include "XTestInput.h"
+
 #include "ui/Animator.h"
 #include "ui/Window.h"
 
@@ -23,6 +25,26 @@ TourDriver::TourDriver(Client client, QString folder, std::FILE* out)
 }
 
 TourDriver::~TourDriver() = default;
+
+XTestInput* TourDriver::x()
+{
+    if (!xTried_) {
+        xTried_ = true;
+        QString why;
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            x_ = XTestInput::open(&why);
+        else
+            why = QStringLiteral("platform %1").arg(QGuiApplication::platformName());
+        inputPath_ = x_ ? QStringLiteral("the X server's test extension (XTest)")
+                        : QStringLiteral("the window's QWindow (%1)").arg(why);
+    }
+    return x_.get();
+}
+
+bool TourDriver::throughX()
+{
+    return x() != nullptr;
+}
 
 bool TourDriver::step(const QString& name, const std::function<bool(QString* why)>& body)
 {
@@ -116,6 +138,12 @@ void TourDriver::wait(int ms)
 void TourDriver::tap(const QPointF& p)
 {
     QWindow* handle = window().windowHandle();
+    if (XTestInput* input = x()) {
+        if (!input->click(handle, p))
+            throw std::runtime_error("a click did not reach the client through the X server");
+        settle();
+        return;
+    }
     QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, p.toPoint());
     settle();
     QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, p.toPoint());
@@ -133,6 +161,12 @@ void TourDriver::tap(QWidget* view)
 void TourDriver::swipe(const QPointF& from, const QPointF& to, int steps)
 {
     QWindow* handle = window().windowHandle();
+    if (XTestInput* input = x()) {
+        if (!input->drag(handle, from, to, steps, steps * 16))
+            throw std::runtime_error("a drag did not reach the client through the X server");
+        settle();
+        return;
+    }
     QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, from.toPoint());
     for (int i = 1; i <= steps; ++i) {
         const QPointF p = from + (to - from) * (double(i) / steps);
@@ -145,6 +179,13 @@ void TourDriver::swipe(const QPointF& from, const QPointF& to, int steps)
 
 void TourDriver::key(Qt::Key k, Qt::KeyboardModifiers modifiers)
 {
+    window();
+    if (XTestInput* input = x()) {
+        if (!input->key(k, modifiers))
+            throw std::runtime_error("a key did not reach the client through the X server");
+        settle();
+        return;
+    }
     QTest::keyClick(window().windowHandle(), k, modifiers);
     settle();
 }
@@ -152,6 +193,12 @@ void TourDriver::key(Qt::Key k, Qt::KeyboardModifiers modifiers)
 void TourDriver::type(const QString& text)
 {
     QWindow* handle = window().windowHandle();
+    if (XTestInput* input = x()) {
+        if (!input->type(text))
+            throw std::runtime_error("typed text did not reach the client through the X server");
+        settle();
+        return;
+    }
     for (const QChar c : text) {
         if (c.unicode() < 128 && c.isPrint()) {
             QTest::keyClick(handle, c.toLatin1());

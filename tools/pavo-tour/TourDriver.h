@@ -1,9 +1,11 @@
 #pragma once
 // The driver of the client's scripted tour: steps run one after the other on the real
 // client's window, each followed by a picture of the window (a PNG in the tour's folder)
-// and a line with its outcome. Input goes through the window's QWindow as a user's would
-// come; time is the real time of the running client (its timers, HTTP replies and call
-// engine run while the driver waits).
+// and a line with its outcome. On an X server (the client on Qt's xcb platform) input is a
+// person's: it goes to the X server through its test extension, with clicks and key
+// strokes of ordinary length, and reaches the client as the server delivers it; elsewhere
+// (the offscreen platform) it goes through the window's QWindow. Time is the real time of
+// the running client (its timers, HTTP replies and call engine run while the driver waits).
 //
 // Steps files use it as `template <typename TourDriver> ...(TourDriver& tour)`: step(),
 // tap(), key(), type(), settle(), finishAnimations(), waitUntil(), wait(), window() and
@@ -19,6 +21,7 @@
 
 class PavoTabBarController;
 class QWidget;
+class XTestInput;
 namespace ui {
 class Window;
 }
@@ -63,6 +66,10 @@ public:
     // Runs the client for `ms` of real time.
     void wait(int ms);
 
+    // Whether input goes through the X server (XTest); the reason when not.
+    bool throughX();
+    QString inputPath() const { return inputPath_; }
+
     // The client's window (the driver fails the step when there is none yet).
     ui::Window& window();
     PavoTabBarController* tabs();
@@ -77,8 +84,13 @@ public:
 
 private:
     QString savePicture(const QString& name);
+    // The X server's input once the client's window is on it, else null.
+    XTestInput* x();
 
     Client client_;
+    std::unique_ptr<XTestInput> x_;
+    bool xTried_ = false;
+    QString inputPath_;
     QString folder_;
     std::FILE* out_;
     int steps_ = 0;

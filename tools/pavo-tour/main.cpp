@@ -1,13 +1,15 @@
-// pavo-tour: a scripted tour of the real client on the demo operator, on Qt's offscreen
-// platform. It starts the demo operator (API server, kamailio behind the relay, the
+// pavo-tour: a scripted tour of the real client on the demo operator, on an X server of its
+// own (Xvfb, when installed) with a person's clicks and keys through the server's test
+// extension, else on Qt's offscreen platform. It starts the demo operator (API server, kamailio behind the relay, the
 // echoing far end) on loopback, launches the client on it in a home of its own (a first
 // run), and runs the tour's steps: a PNG of the window after each in the pictures folder
 // and one line per step. Exit status 0 only when every step did what it should; 1 when a
 // step failed; 2 when the demo operator could not start; 64 usage.
 //
-//   pavo-tour [--out DIR] [--no-sip] [--keep]
+//   pavo-tour [--out DIR] [--no-sip] [--keep] [--offscreen]
 #include "TourDriver.h"
 #include "TourSteps.h"
+#include "XvfbServer.h"
 
 #include "app/shell/PavoApplication.h"
 #include "app/shell/PavoClientDelegate.h"
@@ -40,20 +42,24 @@
 namespace {
 
 const char* const kUsage =
-    "usage: pavo-tour [--out DIR] [--no-sip] [--keep]\n"
-    "  Runs the client on the demo operator (loopback only) on Qt's offscreen platform and\n"
-    "  tours it step by step: a PNG of the window after each step and one line with the\n"
-    "  step's outcome. Exit status 0 only when every step did what it should.\n"
-    "  --out DIR  the pictures' folder (default: a new folder under $TMPDIR, named at the end)\n"
-    "  --no-sip   the demo operator without its SIP side (no calls)\n"
-    "  --keep     keep the client's home and the platform's logs (named at the end)\n";
+    "usage: pavo-tour [--out DIR] [--no-sip] [--keep] [--offscreen]\n"
+    "  Runs the client on the demo operator (loopback only) and tours it step by step: a\n"
+    "  PNG of the window after each step and one line with the step's outcome. The client\n"
+    "  runs on an X server of the tour's own (Xvfb, when installed) and every click, drag\n"
+    "  and key goes through the server's test extension as a person's would; without Xvfb\n"
+    "  it runs on Qt's offscreen platform. Exit status 0 only when every step did what it\n"
+    "  should.\n"
+    "  --out DIR    the pictures' folder (default: a new folder under $TMPDIR, named at the end)\n"
+    "  --no-sip     the demo operator without its SIP side (no calls)\n"
+    "  --keep       keep the client's home and the platform's logs (named at the end)\n"
+    "  --offscreen  Qt's offscreen platform even when Xvfb is installed\n";
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::string out;
-    bool sip = true, keep = false;
+    bool sip = true, keep = false, offscreen = false;
     for (int i = 1; i < argc; ++i) {
         if (cli::is_help(argv[i])) {
             std::fputs(kUsage, stdout);
@@ -69,6 +75,8 @@ int main(int argc, char** argv)
             sip = false;
         } else if (std::strcmp(argv[i], "--keep") == 0) {
             keep = true;
+        } else if (std::strcmp(argv[i], "--offscreen") == 0) {
+            offscreen = true;
         } else {
             std::fprintf(stderr, "pavo-tour: unknown argument %s\n%s", argv[i], kUsage);
             return 64;
@@ -83,8 +91,22 @@ int main(int argc, char** argv)
         return 2;
     }
     setenv("PAVO_CREDENTIALS_FILE_ONLY", "1", 1);
-    if (!getenv("QT_QPA_PLATFORM"))
+    // The tour's own X server (never the user's display): the client's window on it, input
+    // through it.
+    XvfbServer xserver;
+    std::string onX = offscreen ? "not asked for" : "";
+    if (!offscreen) {
+        std::filesystem::create_directories(run + "/x");
+        onX = xserver.start(run + "/x", 1024, 768);
+    }
+    if (onX.empty()) {
+        setenv("DISPLAY", xserver.display().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        std::printf("X server: Xvfb %s\n", xserver.display().c_str());
+    } else {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        std::printf("X server: none (%s): Qt's offscreen platform\n", onX.c_str());
+    }
     if (out.empty())
         out = run + "/pictures";
 
@@ -198,6 +220,8 @@ int main(int argc, char** argv)
     // for the application object's destructor, it would deadlock there.
     tour.settle();
     demo.stop();
+    tour.throughX();
+    std::printf("input: through %s\n", qPrintable(tour.inputPath()));
     tour.summary();
     if (keep)
         std::printf("client home and platform logs kept in %s\n", run.c_str());

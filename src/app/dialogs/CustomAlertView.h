@@ -2,6 +2,7 @@
 
 #include "ui/TextField.h"
 #include "ui/ViewBase.h"
+#include "ui/Weak.h"
 #include "ui/Window.h"
 
 #include <QPointer>
@@ -17,7 +18,7 @@ class CustomAlertView;
 // Button presses of a CustomAlertView. Each default closes the dialog, as when the
 // delegate does not answer the press; a delegate that answers closes it itself
 // (hideAlertView) when it wants.
-class CustomAlertViewDelegate {
+class CustomAlertViewDelegate : public ui::Referent {
 public:
     virtual ~CustomAlertViewDelegate() = default;
     virtual void leftBtnPressedWithinalertView(CustomAlertView* alertView);
@@ -120,7 +121,7 @@ private:
     void startAppearing();
 
     int type_;
-    CustomAlertViewDelegate* customDelegate_;
+    ui::Weak<CustomAlertViewDelegate> customDelegate_;
     ui::View* backgroundView_ = nullptr;
     ui::View* alertView_ = nullptr;
     ui::Label* titleLabel_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "ui/LayoutLoader.h"
 #include "ui/ViewBase.h"
+#include "ui/Weak.h"
 
 namespace ui {
 class Button;
@@ -10,7 +11,7 @@ class Label;
 } // namespace ui
 
 // Told when the overlay's button closed it (after it left its superview).
-class CustomPointViewDelegate {
+class CustomPointViewDelegate : public ui::Referent {
 public:
     virtual ~CustomPointViewDelegate() = default;
     virtual void dismissCustomPointView() = 0;
@@ -41,7 +42,7 @@ public:
 
 private:
     void commonInit();
-    CustomPointViewDelegate* delegate_ = nullptr;
+    ui::Weak<CustomPointViewDelegate> delegate_;
     ui::View* tipView_ = nullptr;
     ui::ImageView* tipBackgroundImageView_ = nullptr;
     ui::Label* tipTitle_ = nullptr;

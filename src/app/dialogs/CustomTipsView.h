@@ -2,6 +2,7 @@
 
 #include "app/dialogs/CustomAlertAnimation.h"
 #include "ui/ViewBase.h"
+#include "ui/Weak.h"
 
 #include <memory>
 
@@ -11,7 +12,7 @@ class Label;
 
 class CustomTipsView;
 
-class CustomTipsViewDelegate {
+class CustomTipsViewDelegate : public ui::Referent {
 public:
     virtual ~CustomTipsViewDelegate() = default;
     virtual void tipsViewDidShow(CustomTipsView* view) { (void)view; }
@@ -48,5 +49,5 @@ private:
     ui::Label* tipsLab_ = nullptr;
     QString tipsText_;
     std::unique_ptr<CustomAlertAnimation> tipsAnimation_;
-    CustomTipsViewDelegate* delegate_ = nullptr;
+    ui::Weak<CustomTipsViewDelegate> delegate_;
 };

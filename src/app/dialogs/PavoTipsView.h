@@ -2,6 +2,7 @@
 
 #include "app/dialogs/CustomAlertAnimation.h"
 #include "ui/Button.h"
+#include "ui/Weak.h"
 #include "ui/Window.h"
 
 #include <QFont>
@@ -31,7 +32,7 @@ struct PavoTipsButton {
 
 class PavoTipsView;
 
-class PavoTipsViewDelegate {
+class PavoTipsViewDelegate : public ui::Referent {
 public:
     virtual ~PavoTipsViewDelegate() = default;
     // After a button closed the window: 0 the close button, 1 on the described buttons.
@@ -76,7 +77,7 @@ private:
     void addTipsButton(const PavoTipsButton& description);
     void buttonClicked(int tag);
     int tipstype_;
-    PavoTipsViewDelegate* delegate_;
+    ui::Weak<PavoTipsViewDelegate> delegate_;
     ui::View* tipsView_ = nullptr;
     double height_ = 0;
     int index_ = 0;

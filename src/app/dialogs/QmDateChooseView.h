@@ -2,6 +2,7 @@
 
 #include "ui/DatePicker.h"
 #include "ui/ViewBase.h"
+#include "ui/Weak.h"
 
 #include <QDateTime>
 
@@ -11,7 +12,7 @@ class Button;
 
 class QmDateChooseView;
 
-class QmDateChooseDelegate {
+class QmDateChooseDelegate : public ui::Referent {
 public:
     virtual ~QmDateChooseDelegate() = default;
     // Sent on done with the picker's date and the format text of the chooser's type.
@@ -54,6 +55,6 @@ private:
     ui::Button* doneButton_ = nullptr;
     int chooseType_;
     QRectF chooserViewFrame_;
-    QmDateChooseDelegate* delegate_;
+    ui::Weak<QmDateChooseDelegate> delegate_;
     bool dismissing_ = false;
 };

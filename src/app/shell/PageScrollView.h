@@ -2,13 +2,14 @@
 
 #include "ui/PageControl.h"
 #include "ui/ScrollView.h"
+#include "ui/Weak.h"
 
 #include <QList>
 #include <QPointer>
 
 class PageScrollView;
 
-class PageScrollViewDelegate {
+class PageScrollViewDelegate : public ui::Referent {
 public:
     virtual ~PageScrollViewDelegate() = default;
     virtual void pageScrollViewDidChangeCurrentPage(PageScrollView* view, int currentPage)
@@ -55,5 +56,5 @@ private:
     ui::ScrollView* scrollView_ = nullptr;
     ui::PageControl* pageControl_ = nullptr;
     QList<QPointer<QWidget>> pages_;
-    PageScrollViewDelegate* delegate_ = nullptr;
+    ui::Weak<PageScrollViewDelegate> delegate_;
 };

@@ -20,6 +20,8 @@
 #include "platform/Clock.h"
 #include "platform/HandsetServices.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
 #include "platform/Resources.h"
 #include "platform/Scheduler.h"
 #include "platform/SettingsStore.h"
@@ -28,6 +30,7 @@
 #include "ui/Window.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 
@@ -226,6 +229,32 @@ PavoClientDelegate::~PavoClientDelegate()
 
 PavoClientDelegate* PavoClientDelegate::sharePavoClientDelegate() { return gShared; }
 
+QString PavoClientDelegate::operatorFilePath() { return Paths::configDir() + QStringLiteral("/operator.plist"); }
+
+QVariantMap PavoClientDelegate::withOperatorFile(QVariantMap packaged)
+{
+    if (!QFileInfo::exists(operatorFilePath()))
+        return packaged;
+    QString why;
+    const QVariant delivered = PropertyList::readFile(operatorFilePath(), &why);
+    if (delivered.typeId() != QMetaType::QVariantMap) {
+        // The file may hold secrets: its path is named, never its text.
+        qCWarning(lcDelegate).noquote() << "the operator's configuration file is not read:" << why;
+        return packaged;
+    }
+    const QVariantMap sections = delivered.toMap();
+    for (auto it = sections.begin(); it != sections.end(); ++it) {
+        if (it.value().typeId() != QMetaType::QVariantMap)
+            continue;
+        QVariantMap section = packaged.value(it.key()).toMap();
+        const QVariantMap entries = it.value().toMap();
+        for (auto e = entries.begin(); e != entries.end(); ++e)
+            section.insert(e.key(), e.value());
+        packaged.insert(it.key(), section);
+    }
+    return packaged;
+}
+
 QVariantMap PavoClientDelegate::getClientConfigurationWithKey(const QString& key) const
 {
     if (key.isEmpty() || !hasConfiguration_)
@@ -239,7 +268,7 @@ QVariantMap PavoClientDelegate::clientConfigurationWithKey(const QString& key)
         return gShared->getClientConfigurationWithKey(key);
     if (key.isEmpty())
         return {};
-    return Resources::propertyList(QStringLiteral("OEMConfigure")).toMap().value(key).toMap();
+    return withOperatorFile(Resources::propertyList(QStringLiteral("OEMConfigure")).toMap()).value(key).toMap();
 }
 
 bool PavoClientDelegate::accountStored() const
@@ -327,7 +356,7 @@ void PavoClientDelegate::seedSettings()
     // S3. The operator configuration.
     const QVariant config = Resources::propertyList(QStringLiteral("OEMConfigure"));
     hasConfiguration_ = config.isValid() && config.typeId() == QMetaType::QVariantMap;
-    appConfiguration_ = hasConfiguration_ ? config.toMap() : QVariantMap();
+    appConfiguration_ = hasConfiguration_ ? withOperatorFile(config.toMap()) : QVariantMap();
     if (hasConfiguration_ && appConfiguration_.contains(QStringLiteral("ios_software_info"))) {
         const QVariantMap info = appConfiguration_.value(QStringLiteral("ios_software_info")).toMap();
         auto text = [&info](const char* key) { return info.value(QString::fromLatin1(key)).toString(); };

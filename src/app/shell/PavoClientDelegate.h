@@ -102,6 +102,12 @@ public:
     QString pushTarget() const { return pushTarget_; }
     QString mutilPointLblStr() const { return mutilPointLblStr_; }
 
+    // The operator's own configuration file ("operator.plist" beside the settings): sections
+    // of "OEMConfigure" whose entries replace or add to the packaged ones. Values that must
+    // not travel in the package (the wallet signer's private key "ios_alipay_private_key"
+    // in "ios_alipay_info") come from there.
+    static QString operatorFilePath();
+    static QVariantMap withOperatorFile(QVariantMap packaged);
     // A section of "OEMConfigure"; empty for an empty key or without a configuration.
     QVariantMap getClientConfigurationWithKey(const QString& key) const;
     // The same through the launched delegate, or read from the package when none is.
@@ -208,6 +214,8 @@ private:
     void runActivationRequests();
     void request(int type, const QString& data);
     void request(int type, const QVariantMap& info);
+    // Tells the server which push was opened.
+    void reportPush(const QString& id);
     void showAlert(int tag, const QString& title, const QString& message, const QString& cancel,
                    const QStringList& others);
     void followInlinePage(const QString& code);

@@ -2,6 +2,7 @@
 
 #include "ui/Image.h"
 #include "ui/ViewBase.h"
+#include "ui/Weak.h"
 
 namespace ui {
 class Button;
@@ -13,7 +14,7 @@ class DialExplainItemView;
 class PavoAttributedLabel;
 
 // Taps on a notice card: 0 the card itself, 1 the next button, 2 the second button.
-class DialExplanItemDelegate {
+class DialExplanItemDelegate : public ui::Referent {
 public:
     virtual ~DialExplanItemDelegate() = default;
     virtual void dialExplanItem(DialExplainItemView* item, int index) = 0;
@@ -58,7 +59,7 @@ private:
     explicit DialExplainItemView(const QRectF& frame);
     ui::Button* makeControl(const QRectF& frame);
     ui::Button* makeCardButton(const QRectF& frame, int tag, const QString& title, void (DialExplainItemView::*action)());
-    DialExplanItemDelegate* delegate_ = nullptr;
+    ui::Weak<DialExplanItemDelegate> delegate_;
     ui::ImageView* explanBgView_ = nullptr;
     ui::Label* explanTitleLab_ = nullptr;
     ui::Label* explanContentLab_ = nullptr;

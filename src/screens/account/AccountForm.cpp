@@ -13,7 +13,7 @@ ui::TextField* field(const QRectF& frame, const FieldStyle& style, ui::TextField
 {
     auto* f = new ui::TextField;
     f->setFrame(frame);
-    f->setFont(ui::Font::system(15));
+    f->setFont(ui::Font::system(style::typeBody));
     f->setTextColor(kFieldGrey);
     f->setClearButtonMode(ui::ClearButtonMode::WhileEditing);
     f->setPlaceholder(style.placeholder);
@@ -27,10 +27,10 @@ ui::TextField* field(const QRectF& frame, const FieldStyle& style, ui::TextField
 ui::Label* title(const QRectF& frame, const char* key)
 {
     auto* l = new ui::Label(frame);
-    l->setFont(ui::Font::system(15));
+    l->setFont(ui::Font::system(style::typeBody));
     l->setTextColor(kFieldGrey);
     l->setBackgroundColor(Qt::transparent);
-    l->setText(Resources::localizedString(QString::fromLatin1(key)));
+    l->setText(Resources::localized(key));
     return l;
 }
 

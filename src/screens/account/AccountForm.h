@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/StyleSheet.h"
+
 #include <QColor>
 #include <QRectF>
 #include <QString>
@@ -21,7 +23,7 @@ enum class ReturnKeyType;
 // line between rows, in the grey and type of the login forms.
 namespace AccountForm {
 
-inline const QColor kFieldGrey(98, 98, 98);
+inline const QColor kFieldGrey = style::textMid.color();
 inline const QColor kLineGrey(185, 185, 185);
 constexpr double kRowHeight = 45;
 

@@ -35,7 +35,7 @@ constexpr double kFooterHeight = 30;
 const QColor kFieldGrey(98, 98, 98);
 const QColor kLineGrey(185, 185, 185);
 
-QString localized(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
+using Resources::localized;
 
 LoginViewController::ScreenFactory& registFactory()
 {
@@ -185,9 +185,13 @@ void LoginViewController::viewDidLoad()
     auto* tap = new TapGestureRecognizer(view(), [this](GestureRecognizer& g) {
         if (g.state() != GestureRecognizer::State::Ended)
             return;
-        // Taps on the table, the link and any button keep their own meaning.
-        for (QWidget* w = view()->childAt(g.locationInView(view()).toPoint()); w && w != view(); w = w->parentWidget())
-            if (w == listTableView_ || w == chooseCountryUnderLineLable_ || dynamic_cast<Button*>(w))
+        // Taps on the table, the link, a field and any button keep their own meaning. What
+        // counts is where the touch began: a field's editing glides the form up under a
+        // mouse that has not moved, and the release lands elsewhere.
+        QWidget* began = g.pressTarget() ? g.pressTarget() : view()->childAt(g.locationInView(view()).toPoint());
+        for (QWidget* w = began; w && w != view(); w = w->parentWidget())
+            if (w == listTableView_ || w == chooseCountryUnderLineLable_ || dynamic_cast<Button*>(w) ||
+                dynamic_cast<TextField*>(w))
                 return;
         allResignFirstResponse();
     });

@@ -30,15 +30,9 @@ PeoplePickerViewController::PeoplePickerViewController(std::shared_ptr<AddressBo
         book_ = AddressBook::create();
 }
 
-PeoplePickerViewController::~PeoplePickerViewController()
-{
-    if (table_) {
-        table_->setDataSource(nullptr);
-        table_->setDelegate(nullptr);
-    }
-    if (searchBar_)
-        searchBar_->setDelegate(nullptr);
-}
+// The table and the search bar keep this screen weakly: nothing to detach, and their views
+// may already be gone with the window.
+PeoplePickerViewController::~PeoplePickerViewController() = default;
 
 void PeoplePickerViewController::loadView()
 {

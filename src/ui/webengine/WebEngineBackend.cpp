@@ -4,6 +4,10 @@
 
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
 namespace ui {
@@ -35,10 +39,39 @@ private:
     WebView* web_;
 };
 
+// The client's own addresses are never loaded: a navigation the delegate let through
+// ends here, refused.
+class RefuseClientScheme : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob* job) override { job->fail(QWebEngineUrlRequestJob::RequestDenied); }
+};
+
+// The engine knows a scheme only when it is registered before it starts; an unknown one
+// fails to load without asking the page first. So the client's schemes are registered with
+// the first web view, and their navigations reach acceptNavigationRequest.
+void registerClientSchemes()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const QStringList schemes = WebView::clientSchemes();
+    for (const QString& name : schemes) {
+        QWebEngineUrlScheme scheme(name.toLower().toLatin1());
+        scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+        QWebEngineUrlScheme::registerScheme(scheme);
+    }
+    auto* refuse = new RefuseClientScheme(QWebEngineProfile::defaultProfile());
+    for (const QString& name : schemes)
+        QWebEngineProfile::defaultProfile()->installUrlSchemeHandler(name.toLower().toLatin1(), refuse);
+}
+
 class WebEngineBackend : public WebViewBackend {
 public:
     explicit WebEngineBackend(WebView* web)
     {
+        registerClientSchemes();
         view_ = new QWebEngineView(web);
         view_->setPage(new Page(web, view_));
         view_->page()->setBackgroundColor(Qt::transparent);

@@ -354,8 +354,9 @@ TEST_F(RegistScreensTest, ACardOpensTheAccountAndTheTipLeadsToTheSecondStep)
     EXPECT_EQ(lastData("account/paycard_reg"), "phone=13912345678&cardkey=8800%2B01%262%3D3");
     EXPECT_EQ(setting("xvid"), "10002");
     EXPECT_EQ(setting("mobile"), "13912345678");
-    EXPECT_FALSE(hudUp());
+    h.advance(1);
     h.finishAnimations();
+    EXPECT_FALSE(hudUp()) << "the box goes at once: the tip carries the text";
 
     CustomPointView* tip = nullptr;
     for (QWidget* w : h.window().overlays())

@@ -4,7 +4,7 @@
 //                        the country "+86" shown, the register and find-password buttons;
 //   2. "login-typed":    the demo account and password typed into the two fields as a
 //                        subscriber would, the password shown masked;
-//   3. "login-signed-in": the login button tapped: the server's success text, and after
+//   3. "login-signed-in": the login button clicked: the server's success text, and after
 //                        the 2 s completion the login stack gone, the user logged in;
 //   4. "login-dial-tab": the dial tab shown under the root navigation stack.
 //
@@ -66,14 +66,10 @@ bool loginTourSteps(TourDriver& tour, const QString& account, const QString& pas
         return false;
 
     ok &= tour.step(QStringLiteral("login-typed"), [&](QString* why) {
-        // Editing glides the form up: each tap waits for the glide to end.
+        // A click on each field, then its text typed.
         tour.tap(login->accountTextField());
-        tour.finishAnimations();
-        login->accountTextField()->becomeFirstResponder();  // as the tap leaves it on a handset
         tour.type(account);
         tour.tap(login->pwdTextField());
-        tour.finishAnimations();
-        login->pwdTextField()->becomeFirstResponder();
         tour.type(password);
         tour.settle();
         if (login->accountTextField()->text() != account || login->pwdTextField()->text() != password) {
@@ -93,9 +89,9 @@ bool loginTourSteps(TourDriver& tour, const QString& account, const QString& pas
         return false;
 
     ok &= tour.step(QStringLiteral("login-signed-in"), [&](QString* why) {
-        // Return in the password field signs in, as the login button does.
-        login->pwdTextField()->becomeFirstResponder();
-        tour.key(Qt::Key_Return);
+        // A click on the login button signs in.
+        tour.finishAnimations();
+        tour.tap(login->accountLoginButton());
         tour.finishAnimations();
         PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
         // The server answers, the success text shows for 2 s, then the stack leaves.

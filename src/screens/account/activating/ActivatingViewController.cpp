@@ -1,10 +1,9 @@
 #include "screens/account/activating/ActivatingViewController.h"
 
-#include "core/AccountRecord.h"
 #include "core/PublicFunction.h"
-#include "core/WebServerController.h"
+#include "core/SettingKeys.h"
 #include "platform/Analytics.h"
-#include "platform/NotificationCenter.h"
+#include "platform/Resources.h"
 #include "screens/account/AccountForm.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/account/activating/ActivatingFlow.h"
@@ -15,7 +14,6 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
-#include "ui/ProgressHUD.h"
 #include "ui/ScrollView.h"
 #include "ui/Window.h"
 
@@ -23,7 +21,7 @@ using namespace ui;
 
 namespace {
 
-QString localized(const char* key) { return RegistFlow::text(key); }
+using Resources::localized;
 
 // The tip outlives nothing it points at: it tells the screen that showed it, while that
 // screen is still there, and lives and dies with the tip.
@@ -43,17 +41,13 @@ private:
 
 } // namespace
 
-ActivatingViewController::ActivatingViewController(const QString& layoutName) : ViewController(layoutName) {}
-
-ActivatingViewController::~ActivatingViewController() { removeobservers(); }
-
-void ActivatingViewController::addobservers()
+ActivatingViewController::ActivatingViewController(const QString& layoutName)
+    : ViewController(layoutName), activating_(RegistFlow::kCardRegisterType)
 {
-    NotificationCenter::defaultCenter().addObserver(this, QLatin1String(RegistFlow::kCardRegisterFinish),
-                                                    [this](const Notification& n) { recieveActivatingData(n.userInfo); });
 }
 
-void ActivatingViewController::removeobservers() { NotificationCenter::defaultCenter().removeObserver(this); }
+// The reply ends with the screen: its request's wait goes with it.
+ActivatingViewController::~ActivatingViewController() = default;
 
 void ActivatingViewController::bindLayout(LayoutBindings& b)
 {
@@ -98,7 +92,6 @@ void ActivatingViewController::viewDidLoad()
     bgImageView_->setFrame(0, 0, 320, tall ? 568 : 480);
     bgImageView_->setImage(Image::named(tall ? QStringLiteral("reg_bg_os5.png") : QStringLiteral("reg_bg.png")));
 
-    addobservers();
     if (NavigationController* nav = navigationController())
         nav->setNavigationBarHidden(true, false);
 }
@@ -127,7 +120,7 @@ TableViewCell* ActivatingViewController::cellForRowAtIndexPath(TableView*, const
         if (!phoneTextField_) {
             phoneTextField_ = AccountForm::field(
                 frame, {localized("china_regist_place"), KeyboardType::NumberPad, ReturnKeyType::Done}, nullptr);
-            const QString mobile = PublicFunction::getLocalStringDataValue(AccountRecord::kMobile);
+            const QString mobile = settings::mobile.value();
             if (!mobile.isEmpty())
                 phoneTextField_->setText(mobile);
         }
@@ -204,27 +197,21 @@ void ActivatingViewController::registAction()
 
 void ActivatingViewController::activatingRegister()
 {
-    isActivating_ = true;
-    WebServerController::sharedInstance().requestHttpServer(
-        0, RegistFlow::kCardRegisterType,
-        {{QStringLiteral("data"), ActivatingFlow::cardRegisterData(phoneTextField_->text(), pwdTextField_->text())}});
-    ProgressHUD::showHUDAddedTo(hudHost(), true, localized("data_input"), true);
+    activating_.send(
+        hudHost(),
+        {{QStringLiteral("data"), ActivatingFlow::cardRegisterData(phoneTextField_->text(), pwdTextField_->text())}},
+        [this](const ScreenRequest::Reply& reply, ScreenRequest::Ending& ending) { recieveActivatingData(reply.map, ending); });
 }
 
-void ActivatingViewController::recieveActivatingData(const QVariantMap& reply)
+void ActivatingViewController::recieveActivatingData(const QVariantMap& reply, ScreenRequest::Ending& ending)
 {
-    if (!isActivating_)
-        return;
-    isActivating_ = false;
     const ActivatingFlow::Reply r = ActivatingFlow::reply(reply);
-    ProgressHUD* hud = ProgressHUD::HUDForView(hudHost());
     if (r.kind != ActivatingFlow::Reply::Kind::Opened) {
-        if (hud)
-            hud->showError(r.text, ActivatingFlow::kFailureSeconds);
+        ending = {false, r.text, ActivatingFlow::kFailureSeconds};
         return;
     }
-    if (hud)
-        hud->hide(false);
+    // The box goes at once: the tip carries the server's text.
+    ending = {true, QString(), 0};
     showTipview(r.text);
     ActivatingFlow::storeOpenedAccount(reply, phoneTextField_ ? phoneTextField_->text() : QString());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/dialogs/CustomPointView.h"
+#include "app/kit/ScreenRequest.h"
 #include "ui/TableView.h"
 #include "ui/TextField.h"
 #include "ui/ViewController.h"
@@ -31,6 +32,7 @@ public:
 
     explicit ActivatingViewController(const QString& layoutName = QStringLiteral("ActivatingViewController"));
     ~ActivatingViewController() override;
+    bool isActivating() const { return activating_.isWaiting(); }
 
     // ---- outlets ----
     ui::ScrollView* mainScrollView() const { return mainScrollView_; }
@@ -55,7 +57,7 @@ public:
     void showRegistSecondStepView();
 
     // ---- replies ----
-    void recieveActivatingData(const QVariantMap& reply);
+    void recieveActivatingData(const QVariantMap& reply, ScreenRequest::Ending& ending);
 
     // ---- ViewController ----
     void bindLayout(ui::LayoutBindings& b) override;
@@ -71,8 +73,6 @@ public:
     bool textFieldShouldReturn(ui::TextField* field) override;
 
 private:
-    void addobservers();
-    void removeobservers();
     QWidget* hudHost();
     void resignFields();
     void push(const std::shared_ptr<ui::ViewController>& screen);
@@ -86,5 +86,5 @@ private:
     ui::ImageView* bgImageView_ = nullptr;
     QPointer<ui::TextField> phoneTextField_;
     QPointer<ui::TextField> pwdTextField_;
-    bool isActivating_ = false;
+    ScreenRequest activating_;
 };

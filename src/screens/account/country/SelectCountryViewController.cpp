@@ -1,7 +1,7 @@
 #include "screens/account/country/SelectCountryViewController.h"
 
 #include "app/navigation/CustomNavigationController.h"
-#include "screens/account/regist/RegistFlow.h"
+#include "platform/Resources.h"
 #include "ui/Font.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
@@ -39,7 +39,7 @@ public:
 SelectCountryViewController::SelectCountryViewController(const QString& layoutName) : BaseViewController(layoutName)
 {
     // The client's stack makes the bar's title from the title a screen has when pushed.
-    ViewController::setTitle(RegistFlow::text("choose_country_title"));
+    ViewController::setTitle(Resources::localized("choose_country_title"));
 }
 
 void SelectCountryViewController::setDelegate(SelectCountryViewDelegate* delegate)

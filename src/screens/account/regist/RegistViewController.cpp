@@ -3,9 +3,11 @@
 #include "app/shell/PavoScreenRegistry.h"
 #include "core/AccountRecord.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 #include "platform/Analytics.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Resources.h"
 #include "platform/Scheduler.h"
 #include "screens/account/AccountForm.h"
 #include "screens/account/LoginViewController.h"
@@ -29,7 +31,7 @@ constexpr char kUpdateLoginView[] = "kNotificationUpdateLoginView";
 constexpr double kFooterHeight = 310;
 constexpr double kHeaderHeight = 20;
 
-QString localized(const char* key) { return RegistFlow::text(key); }
+using Resources::localized;
 
 Button* footerButton(const QRectF& frame, const QColor& titleColour, const char* image)
 {
@@ -121,12 +123,7 @@ void RegistViewController::viewDidLoad()
 
     AccountForm::endEditingOnTap(view(), listTableView_, [this] { textViewResignFirstResponse(); });
 
-    auto& center = NotificationCenter::defaultCenter();
-    center.addObserver(this, QLatin1String(RegistFlow::kPhoneRegisterFinish),
-                       [this](const Notification& n) { recieveRegistData(n.userInfo); });
-    center.addObserver(this, QLatin1String(RegistFlow::kEmailRegisterFinish),
-                       [this](const Notification& n) { recieveEmailRegistData(n.userInfo); });
-    center.addObserver(this, kUpdateLoginView, [this](const Notification&) { updateView(); });
+    NotificationCenter::defaultCenter().addObserver(this, kUpdateLoginView, [this](const Notification&) { updateView(); });
 }
 
 void RegistViewController::viewWillAppear(bool animated)
@@ -238,7 +235,6 @@ void RegistViewController::phoneRegisterAction()
         return;
     }
     textViewResignFirstResponse();
-    ProgressHUD::showHUDAddedTo(hudHost(), true, localized("data_input"), true);
     handleRegister();
 }
 
@@ -252,7 +248,6 @@ void RegistViewController::emailRegisterAction()
         return;
     }
     textViewResignFirstResponse();
-    ProgressHUD::showHUDAddedTo(hudHost(), true, localized("data_input"), true);
     handleRegister();
 }
 
@@ -261,39 +256,34 @@ void RegistViewController::handleRegister()
     typedAccount_ = accountTextField_ ? accountTextField_->text() : QString();
     typedPassword_ = pwdTextField_ ? pwdTextField_->text() : QString();
     if (isPhoneMode()) {
-        isRegisting_ = true;
-        WebServerController::sharedInstance().requestHttpServer(
-            0, RegistFlow::kPhoneRegisterType, {{QStringLiteral("data"), RegistFlow::phoneRegisterData(typedAccount_)}});
+        phoneRegist_.send(hudHost(), {{QStringLiteral("data"), RegistFlow::phoneRegisterData(typedAccount_)}},
+                          [this](const ScreenRequest::Reply& reply, ScreenRequest::Ending& ending) {
+                              recieveRegistData(reply.map, ending);
+                          });
         return;
     }
-    const QString data = RegistFlow::emailRegisterData(
-        typedAccount_, typedPassword_, PublicFunction::getLocalStringDataValue(QLatin1String(RegistFlow::kPublicKey)));
+    const QString data = RegistFlow::emailRegisterData(typedAccount_, typedPassword_, settings::publicKey.value());
     if (data.isNull()) {
         // Without the server key the password cannot travel enciphered: nothing is sent.
-        if (ProgressHUD* hud = ProgressHUD::HUDForView(hudHost()))
-            hud->showError(localized("regist_fail"), RegistFlow::kFailureSeconds);
+        ProgressHUD::showHUDAddedTo(hudHost(), false, QString(), true)->showError(localized("regist_fail"),
+                                                                                   RegistFlow::kFailureSeconds);
         return;
     }
-    isRegisting_ = true;
-    WebServerController::sharedInstance().requestHttpServer(0, RegistFlow::kEmailRegisterType,
-                                                            {{QStringLiteral("data"), data}});
+    emailRegist_.send(hudHost(), {{QStringLiteral("data"), data}},
+                      [this](const ScreenRequest::Reply& reply, ScreenRequest::Ending& ending) {
+                          recieveEmailRegistData(reply.map, ending);
+                      });
 }
 
-void RegistViewController::recieveRegistData(const QVariantMap& reply)
+void RegistViewController::recieveRegistData(const QVariantMap& reply, ScreenRequest::Ending& ending)
 {
-    if (!isRegisting_)
-        return;
-    isRegisting_ = false;
     const RegistFlow::Reply r = RegistFlow::phoneRegisterReply(reply);
-    ProgressHUD* hud = ProgressHUD::HUDForView(hudHost());
-    if (r.kind != RegistFlow::Reply::Kind::Succeeded) {
-        if (hud)
-            hud->showError(r.text, r.seconds);
+    ending.success = r.kind == RegistFlow::Reply::Kind::Succeeded;
+    ending.text = r.text;
+    ending.seconds = r.seconds;
+    if (!ending.success)
         return;
-    }
     RegistFlow::storePhoneRegistration(registCountryCode_, registCountryName_, typedAccount_);
-    if (hud)
-        hud->showSuccess(r.text, r.seconds);
     std::weak_ptr<int> alive = life_;
     Scheduler::shared().after(RegistFlow::kSecondStepDelayMs, [this, alive] {
         if (alive.lock())
@@ -303,21 +293,19 @@ void RegistViewController::recieveRegistData(const QVariantMap& reply)
 
 void RegistViewController::onRegisterSuccess() { push(std::make_shared<RegistSecondStepViewController>()); }
 
-void RegistViewController::recieveEmailRegistData(const QVariantMap& reply)
+void RegistViewController::recieveEmailRegistData(const QVariantMap& reply, ScreenRequest::Ending& ending)
 {
-    if (!isRegisting_)
-        return;
-    isRegisting_ = false;
     const SignInInput input{registCountryCode_, registCountryName_, typedPassword_, typedAccount_, QString()};
     typedPassword_.clear();
     std::weak_ptr<int> alive = life_;
-    ProgressHUD* hud = ProgressHUD::HUDForView(hudHost());
-    const auto result = SignInOutcome::handleReply(SignInEntry::EmailRegistration, reply, input, hud, [this, alive] {
+    const auto result = SignInOutcome::handleReply(SignInEntry::EmailRegistration, reply, input, nullptr, [this, alive] {
         if (alive.lock())
             OnLoginSuccess();
     });
-    if (result == SignInOutcome::Result::NoResult && hud)
-        hud->showError(localized("regist_fail"), RegistFlow::kFailureSeconds);
+    const SignInOutcome::Notice notice = SignInOutcome::notice(SignInEntry::EmailRegistration, reply, result);
+    ending.success = notice.success;
+    ending.text = result == SignInOutcome::Result::NoResult ? localized("regist_fail") : notice.text;
+    ending.seconds = notice.seconds;
 }
 
 void RegistViewController::OnLoginSuccess()

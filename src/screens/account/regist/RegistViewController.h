@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/kit/ScreenRequest.h"
 #include "app/navigation/BaseViewController.h"
 #include "screens/account/country/SelectCountryViewDelegate.h"
+#include "screens/account/regist/RegistFlow.h"
 #include "ui/Button.h"
 #include "ui/TableView.h"
 #include "ui/TextField.h"
@@ -47,7 +49,7 @@ public:
     ui::Button* chooseCountryButton() const { return chooseCountryButton_; }
     QString registCountryCode() const { return registCountryCode_; }
     QString registCountryName() const { return registCountryName_; }
-    bool isRegisting() const { return isRegisting_; }
+    bool isRegisting() const { return phoneRegist_.isWaiting() || emailRegist_.isWaiting(); }
     bool isPhoneMode() const;
 
     // ---- actions ----
@@ -63,10 +65,10 @@ public:
     void otherLoginAction();
     void textViewResignFirstResponse();
 
-    // ---- replies ----
-    void recieveRegistData(const QVariantMap& reply);
+    // ---- replies (each request's own, through its progress box) ----
+    void recieveRegistData(const QVariantMap& reply, ScreenRequest::Ending& ending);
     void onRegisterSuccess();
-    void recieveEmailRegistData(const QVariantMap& reply);
+    void recieveEmailRegistData(const QVariantMap& reply, ScreenRequest::Ending& ending);
     void OnLoginSuccess();
 
     // ---- ViewController ----
@@ -100,6 +102,7 @@ private:
     QString registCountryCode_, registCountryName_;
     // What the pending request was sent with.
     QString typedAccount_, typedPassword_;
-    bool isRegisting_ = false;
+    ScreenRequest phoneRegist_{RegistFlow::kPhoneRegisterType};
+    ScreenRequest emailRegist_{RegistFlow::kEmailRegisterType};
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

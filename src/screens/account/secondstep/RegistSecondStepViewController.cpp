@@ -2,9 +2,9 @@
 
 #include "core/AccountRecord.h"
 #include "core/PublicFunction.h"
-#include "core/WebServerController.h"
+#include "core/SettingKeys.h"
 #include "platform/Analytics.h"
-#include "platform/NotificationCenter.h"
+#include "platform/Resources.h"
 #include "screens/account/AccountForm.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/account/regist/RegistFlow.h"
@@ -12,7 +12,6 @@
 #include "ui/Font.h"
 #include "ui/ImageView.h"
 #include "ui/NavigationController.h"
-#include "ui/ProgressHUD.h"
 #include "ui/ScrollView.h"
 #include "ui/Window.h"
 
@@ -23,13 +22,17 @@ namespace {
 constexpr double kBoxX = 18;
 constexpr double kBoxWidth = 287;
 
-QString localized(const char* key) { return RegistFlow::text(key); }
+using Resources::localized;
 
 } // namespace
 
-RegistSecondStepViewController::RegistSecondStepViewController(const QString& layoutName) : BaseViewController(layoutName) {}
+RegistSecondStepViewController::RegistSecondStepViewController(const QString& layoutName)
+    : BaseViewController(layoutName), login_(RegistFlow::kLoginType)
+{
+    login_.setProgressText(localized("logining"));
+}
 
-RegistSecondStepViewController::~RegistSecondStepViewController() { NotificationCenter::defaultCenter().removeObserver(this); }
+RegistSecondStepViewController::~RegistSecondStepViewController() = default;
 
 void RegistSecondStepViewController::bindLayout(LayoutBindings& b)
 {
@@ -78,9 +81,6 @@ void RegistSecondStepViewController::viewDidLoad()
     listTableView_->setDelegate(this);
     listTableView_->reloadData();
 
-    NotificationCenter::defaultCenter().addObserver(this, QLatin1String(RegistFlow::kPhoneLoginFinish),
-                                                    [this](const Notification& n) { receiveLoginData(n.userInfo); });
-
     AccountForm::endEditingOnTap(view(), listTableView_, [this] { allResignFirstResponse(); });
 }
 
@@ -111,7 +111,7 @@ TableViewCell* RegistSecondStepViewController::cellForRowAtIndexPath(TableView*,
         if (account) {
             slot = AccountForm::field(QRectF(68, 12, 230, 25),
                                       {localized("china_regist_place"), KeyboardType::NumberPad, ReturnKeyType::Done}, this);
-            const QString mobile = PublicFunction::getLocalStringDataValue(AccountRecord::kMobile);
+            const QString mobile = settings::mobile.value();
             if (!mobile.isEmpty())
                 slot->setText(mobile);
         } else {
@@ -163,30 +163,25 @@ void RegistSecondStepViewController::uuLoginAction()
         return;
     }
     allResignFirstResponse();
-    isLogining_ = true;
     typedPassword_ = password;
-    ProgressHUD::showHUDAddedTo(hudHost(), true, localized("logining"), true);
-    WebServerController::sharedInstance().requestHttpServer(
-        0, RegistFlow::kLoginType, {{QStringLiteral("data"), AccountRecord::loginRequestData(account, password)}});
+    login_.send(hudHost(), {{QStringLiteral("data"), AccountRecord::loginRequestData(account, password)}},
+                [this](const ScreenRequest::Reply& reply, ScreenRequest::Ending& ending) { receiveLoginData(reply.map, ending); });
 }
 
-void RegistSecondStepViewController::receiveLoginData(const QVariantMap& reply)
+void RegistSecondStepViewController::receiveLoginData(const QVariantMap& reply, ScreenRequest::Ending& ending)
 {
-    if (!isLogining_)
-        return;  // the login screen's request, or the delegate's re-login
-    isLogining_ = false;
     const SignInInput input{QString::fromUtf8(AccountRecord::kChinaCode), QString::fromUtf8(AccountRecord::kChinaName),
                             typedPassword_, QString(), QString()};
     typedPassword_.clear();
     std::weak_ptr<int> alive = life_;
-    ProgressHUD* hud = ProgressHUD::HUDForView(hudHost());
-    const auto result = SignInOutcome::handleReply(SignInEntry::RegistrationSecondStep, reply, input, hud, [this, alive] {
+    const auto result = SignInOutcome::handleReply(SignInEntry::RegistrationSecondStep, reply, input, nullptr, [this, alive] {
         if (alive.lock())
             LoginSuccess();
     });
-    // An unreadable reply must not leave the blocking indicator up.
-    if (result == SignInOutcome::Result::NoResult && hud)
-        hud->showError(localized(SignInOutcome::kFailureTextKey), SignInOutcome::kFailureSeconds);
+    const SignInOutcome::Notice notice = SignInOutcome::notice(SignInEntry::RegistrationSecondStep, reply, result);
+    ending.success = notice.success;
+    ending.text = notice.text;
+    ending.seconds = notice.seconds;
 }
 
 void RegistSecondStepViewController::LoginSuccess()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/ScreenRequest.h"
 #include "app/navigation/BaseViewController.h"
 #include "screens/account/SignInOutcome.h"
 #include "ui/TableView.h"
@@ -36,7 +37,7 @@ public:
     ui::ImageView* bgImageView() const { return bgImageView_; }
     ui::TextField* accountTextField() const { return accountTextField_; }
     ui::TextField* pwdTextField() const { return pwdTextField_; }
-    bool isLogining() const { return isLogining_; }
+    bool isLogining() const { return login_.isWaiting(); }
 
     // ---- actions ----
     void uuLoginAction();
@@ -44,7 +45,7 @@ public:
     void allResignFirstResponse();
 
     // ---- replies ----
-    void receiveLoginData(const QVariantMap& reply);
+    void receiveLoginData(const QVariantMap& reply, ScreenRequest::Ending& ending);
     void LoginSuccess();
 
     // ---- ViewController ----
@@ -72,6 +73,6 @@ private:
     QPointer<ui::TextField> pwdTextField_;
     // The password the pending request was sent with (stored when the reply signs in).
     QString typedPassword_;
-    bool isLogining_ = false;
+    ScreenRequest login_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

@@ -543,6 +543,21 @@ TEST_F(DialSystemMessage, ShowsTheNewestMessageOncePerDayOnTheDialTab)
     EXPECT_TRUE(popups().isEmpty());
 }
 
+TEST_F(DialSystemMessage, AMarkedUpMessageShowsItsWordsWithoutTheTags)
+{
+    auto m = std::make_shared<SysMessageObj>();
+    m->setMsg_msgId(43);
+    m->setMsg_text(QStringLiteral("<font color='red'>充值</font>送话费&lt限时&gt<img src='a.png' width='9' height='9'>"));
+    m->setMsg_time(QStringLiteral("2026-01-01 10:00:00"));
+    m->setMsg_redirectPage(QStringLiteral("515"));
+    ASSERT_TRUE(SysMessageConnection::updateOneSysMessage(m));
+    DialTabs t(h);
+    t.dial->displaySystemMessageAlert();
+    h.finishAnimations();
+    ASSERT_EQ(popups().size(), 1);
+    EXPECT_EQ(popups().first()->noticeMsg(), QStringLiteral("充值送话费<限时> "));
+}
+
 TEST_F(DialSystemMessage, NeverWithoutATargetOrWithTargetZero)
 {
     for (const QString& target : {QStringLiteral("0"), QStringLiteral("")}) {

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/HttpClient.h"
+#include "ui/Image.h"
+#include "ui/ViewBase.h"
+
+#include <QVariantList>
+
+#include <vector>
+
+// The picture layer of a rich-text label: it draws the markup's pictures into the boxes
+// the label reserved. Made with the label's bounds, given the label's image layout
+// (RichTextLabel::imageInfoArr) once, it fills one slot per entry: a packaged picture at
+// once, or for an entry of type "url" the stand-by picture "test.png" until the download
+// arrives. A download is bounded in time and size, and one that is still running when the
+// layer goes is cancelled: its answer never reaches a layer that is gone.
+class CSImageView : public ui::View {
+public:
+    static constexpr int kDownloadTimeoutMs = 60000;
+    static constexpr qint64 kMaxPictureBytes = 2 * 1024 * 1024;
+    static constexpr int kMaxPictureSide = 2048;
+    static constexpr const char* kStandByPicture = "test.png";
+
+    // One slot of the picture list.
+    struct Slot {
+        ui::Image image;  // null: nothing drawn
+        QString rect;     // the entry's frame text
+    };
+
+    explicit CSImageView(const QRectF& frame, QWidget* parent = nullptr);
+    ~CSImageView() override;
+
+    QVariantList imageInfoArr() const { return imageInfoArr_; }
+    void setImageInfoArr(const QVariantList& list) { imageInfoArr_ = list; }
+    const std::vector<Slot>& imageArr() const { return imageArr_; }
+    // Builds the picture list from the image layout and starts the downloads.
+    void initImageArr();
+    // Downloads not answered yet.
+    int pendingDownloads() const { return int(downloads_.size()); }
+
+    // A picture from downloaded bytes: null when they are no picture, or one larger than
+    // the bounds allow.
+    static ui::Image pictureFromBytes(const QByteArray& bytes);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void downloadDone(int index, HttpClient::Id id, const HttpResponse& response);
+
+    QVariantList imageInfoArr_;
+    std::vector<Slot> imageArr_;
+    std::vector<HttpClient::Id> downloads_;
+};

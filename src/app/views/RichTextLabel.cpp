@@ -1,0 +1,411 @@
+#include "app/views/RichTextLabel.h"
+
+#include "app/views/MarkupParser.h"
+#include "app/shell/PavoApplication.h"
+#include "ui/Font.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <set>
+
+using namespace ui;
+
+namespace {
+
+// The schemes a web address of the text may begin with; several may stand in a row.
+constexpr const char16_t* kLinkSchemes[] = {u"http", u"https", u"ftp", u"file"};
+
+// Whether text[from, to) is made of link schemes only.
+bool isSchemeRun(QStringView text, qsizetype from, qsizetype to)
+{
+    // ok[i]: text[i, to) splits into schemes.
+    std::vector<char> ok(size_t(to - from + 1), 0);
+    ok[size_t(to - from)] = 1;
+    for (qsizetype i = to - 1; i >= from; --i)
+        for (const char16_t* scheme : kLinkSchemes) {
+            const QStringView s(scheme);
+            if (i + s.size() <= to && ok[size_t(i + s.size() - from)] && text.sliced(i, s.size()) == s) {
+                ok[size_t(i - from)] = 1;
+                break;
+            }
+        }
+    return ok[0];
+}
+
+bool isOpenableOutside(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+} // namespace
+
+RichTextLabel::RichTextLabel(QWidget* parent) : RichTextLabel(QRectF(), parent) {}
+
+RichTextLabel::RichTextLabel(const QRectF& frame, QWidget* parent) : View(parent), font_(Font::system(17))
+{
+    setFrame(frame);
+    setMouseTracking(true);
+}
+
+RichTextLabel::~RichTextLabel() = default;
+
+QList<RichTextLink> RichTextLabel::webLinks(QStringView text)
+{
+    QList<RichTextLink> links;
+    const QLatin1StringView separator("://");
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(separator, from);
+        if (at < 0)
+            break;
+        qsizetype letters = at;
+        while (letters > from && text[letters - 1] >= u'a' && text[letters - 1] <= u'z')
+            --letters;
+        // The leftmost start whose letters up to "://" are schemes.
+        qsizetype start = -1;
+        for (qsizetype s = letters; s < at && start < 0; ++s)
+            if (isSchemeRun(text, s, at))
+                start = s;
+        if (start < 0) {
+            from = at + 1;
+            continue;
+        }
+        qsizetype end = at + separator.size();
+        while (end < text.size() && !text[end].isSpace())
+            ++end;
+        links.append(RichTextLink{QUrl(text.sliced(start, end - start).toString()), int(start), int(end - start)});
+        from = end;
+    }
+    return links;
+}
+
+// ---- text ----
+
+void RichTextLabel::setAttributedText(const AttributedText& text)
+{
+    text_ = text;
+    customLinks_.clear();
+    textChanged();
+}
+
+void RichTextLabel::setAttString(const AttributedText& text, const QVariantList& images)
+{
+    images_ = images;
+    setAttributedText(text);
+}
+
+void RichTextLabel::setFont(const QFont& font)
+{
+    font_ = font;
+    invalidateLayout();
+}
+
+void RichTextLabel::setTextColor(const QColor& c)
+{
+    textColor_ = c;
+    update();
+}
+
+void RichTextLabel::setNumberOfLines(int n)
+{
+    numberOfLines_ = std::max(0, n);
+    invalidateLayout();
+}
+
+void RichTextLabel::textChanged()
+{
+    detected_.clear();
+    if (detectLinks_)
+        for (const RichTextLink& l : webLinks(text_.string()))
+            if (isOpenableOutside(l.url))
+                detected_.append(l);
+    invalidateLayout();
+}
+
+void RichTextLabel::invalidateLayout()
+{
+    layout_.reset();
+    update();
+}
+
+// ---- links ----
+
+void RichTextLabel::addCustomLink(const QUrl& url, int location, int length)
+{
+    if (location < 0 || length <= 0 || location + length > text_.length())
+        return;
+    customLinks_.append(RichTextLink{url, location, length});
+    update();
+}
+
+void RichTextLabel::setAutomaticallyAddsLinks(bool on)
+{
+    detectLinks_ = on;
+    textChanged();
+}
+
+void RichTextLabel::setUnderlineLinks(bool on)
+{
+    underlineLinks_ = on;
+    update();
+}
+
+void RichTextLabel::setLinkColor(const QColor& c)
+{
+    linkColor_ = c;
+    update();
+}
+
+std::optional<RichTextLink> RichTextLabel::linkAt(int index) const
+{
+    if (index < 0)
+        return std::nullopt;
+    for (const RichTextLink& l : customLinks_)
+        if (l.contains(index))
+            return l;
+    for (const RichTextLink& l : detected_)
+        if (l.contains(index))
+            return l;
+    return std::nullopt;
+}
+
+std::optional<RichTextLink> RichTextLabel::linkAtPoint(const QPointF& point)
+{
+    return linkAt(textLayout().indexAt(point));
+}
+
+QColor RichTextLabel::colourOfLink(const RichTextLink& link)
+{
+    if (delegate_)
+        if (const QColor c = delegate_->colorForLink(this, link); c.isValid())
+            return c;
+    return linkColor_;
+}
+
+void RichTextLabel::followLink(const RichTextLink& link)
+{
+    if (delegate_ && !delegate_->attributedLabelShouldFollowLink(this, link))
+        return;
+    if (isOpenableOutside(link.url))
+        PavoApplication::shared().openURL(link.url);
+}
+
+// ---- layout ----
+
+const RichTextLayout& RichTextLabel::textLayout()
+{
+    if (!layout_) {
+        const double maxHeight = frame().height() > 0 ? frame().height() : 0;
+        layout_ = RichTextLayout::layout(text_, frame().width(), maxHeight, font_);
+        if (numberOfLines_ > 0 && int(layout_->lines().size()) > numberOfLines_) {
+            const RichTextLayout::Line& last = layout_->lines()[size_t(numberOfLines_ - 1)];
+            layout_ = RichTextLayout::layout(text_, frame().width(), last.top + last.height(), font_);
+        }
+        imageInfoArr_.clear();
+        rects_.clear();
+        if (!images_.isEmpty())
+            attachImagesWithFrame(*layout_, images_);
+    }
+    return *layout_;
+}
+
+double RichTextLabel::heightForText(const AttributedText& text, double width, const QFont& font)
+{
+    return RichTextLayout::heightFor(text, width, font);
+}
+
+QSizeF RichTextLabel::sizeThatFits(const QSizeF& size) const
+{
+    const double width = size.width() > 0 ? size.width() : frame().width();
+    const RichTextLayout l = RichTextLayout::layout(text_, width, 0, font_);
+    double w = 0;
+    for (const RichTextLayout::Line& line : l.lines())
+        w = std::max(w, line.width);
+    return QSizeF(std::ceil(w), std::ceil(l.height()));
+}
+
+void RichTextLabel::layoutSubviews()
+{
+    invalidateLayout();
+}
+
+QString RichTextLabel::frameText(const QRectF& f)
+{
+    return QStringLiteral("{{%1, %2}, {%3, %4}}")
+        .arg(QString::number(f.x(), 'g', 12), QString::number(f.y(), 'g', 12), QString::number(f.width(), 'g', 12),
+             QString::number(f.height(), 'g', 12));
+}
+
+QRectF RichTextLabel::frameFromText(const QString& text)
+{
+    // "{{x, y}, {w, h}}": the four numbers between the braces and commas.
+    QList<double> v;
+    for (QStringView part : QStringView(text).tokenize(u',')) {
+        bool ok = false;
+        while (!part.isEmpty() && (part.front() == u'{' || part.front().isSpace()))
+            part = part.sliced(1);
+        while (!part.isEmpty() && (part.back() == u'}' || part.back().isSpace()))
+            part.chop(1);
+        const double d = part.toDouble(&ok);
+        if (!ok)
+            return QRectF();
+        v.append(d);
+    }
+    return v.size() == 4 ? QRectF(v[0], v[1], v[2], v[3]) : QRectF();
+}
+
+void RichTextLabel::attachImagesWithFrame(const RichTextLayout& layout, const QVariantList& images)
+{
+    imageInfoArr_.clear();
+    rects_.clear();
+    if (images.isEmpty() || layout.lines().empty())
+        return;
+    const double labelHeight = frame().height();
+    const auto& runs = text_.runs();
+    qsizetype k = 0;
+    auto locationOf = [&](qsizetype i) { return images[i].toMap().value(QLatin1String(MarkupParser::kLocation)).toInt(); };
+    // Each shown run in order, cut at the lines; a record whose location falls inside one
+    // gets that stretch's box.
+    for (const RichTextLayout::Line& line : layout.lines()) {
+        const int lineEnd = line.start + line.length;
+        for (int r = std::max(0, text_.runIndexAt(line.start)); r < runs.size() && k < images.size(); ++r) {
+            const AttributedText::Run& run = runs[r];
+            if (run.location >= lineEnd)
+                break;
+            const int a = std::max(run.location, line.start), b = std::min(run.location + run.length, lineEnd);
+            const int location = locationOf(k);
+            if (location < a || location >= b)
+                continue;
+            double ascent = 0, descent = 0, width = 0;
+            if (run.style.isBox) {
+                ascent = std::max(0.0, run.style.boxHeight);
+            } else {
+                const QFontMetricsF m(RichTextLayout::fontFor(run.style, font_));
+                ascent = m.ascent();
+                descent = m.descent();
+            }
+            for (int i = a; i < b; ++i)
+                width += layout.advanceOf(i);
+            const QRectF view(layout.xOf(a), line.baseline() - ascent, width, ascent + descent);
+            const QRectF engine(view.x(), labelHeight - view.bottom(), view.width(), view.height());
+            const QVariantMap record = images[k].toMap();
+            imageInfoArr_.append(QVariant(QVariantList{record.value(QLatin1String(MarkupParser::kFileName)),
+                                                       frameText(engine),
+                                                       record.value(QLatin1String(MarkupParser::kType))}));
+            ++k;
+        }
+    }
+    for (const QVariant& entry : std::as_const(imageInfoArr_)) {
+        const QRectF f = frameFromText(entry.toList().value(1).toString());
+        rects_.append(QRectF(f.x(), labelHeight - f.y() - f.height(), f.width(), f.height()));
+    }
+}
+
+// ---- drawing ----
+
+void RichTextLabel::paintEvent(QPaintEvent* e)
+{
+    View::paintEvent(e);
+    const RichTextLayout& layout = textLayout();
+    if (layout.lines().empty())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QString& s = text_.string();
+    const auto& runs = text_.runs();
+    QList<RichTextLink> links = customLinks_;
+    links.append(detected_);
+    for (const RichTextLayout::Line& line : layout.lines()) {
+        int end = line.start + line.length;
+        while (end > line.start && (s[end - 1] == u'\n' || s[end - 1] == u'\r' || s[end - 1] == QChar(0x2028) ||
+                                    s[end - 1] == QChar(0x2029)))
+            --end;
+        // Cut the line where a run or a link begins or ends.
+        std::set<int> cuts{line.start, end};
+        for (int r = std::max(0, text_.runIndexAt(line.start)); r < runs.size() && runs[r].location < end; ++r)
+            cuts.insert(std::max(runs[r].location, line.start));
+        for (const RichTextLink& l : std::as_const(links))
+            for (int c : {l.location, l.location + l.length})
+                if (c > line.start && c < end)
+                    cuts.insert(c);
+        for (auto it = cuts.begin(); it != cuts.end() && std::next(it) != cuts.end(); ++it) {
+            const int a = *it, b = *std::next(it);
+            const TextStyle& st = runs[text_.runIndexAt(a)].style;
+            if (st.isBox)
+                continue;
+            const std::optional<RichTextLink> link = linkAt(a);
+            const QFont f = RichTextLayout::fontFor(st, font_);
+            QColor colour = link ? colourOfLink(*link) : (st.color.isValid() ? st.color : textColor_);
+            const QPointF at(layout.xOf(a), line.baseline());
+            const QString piece = s.mid(a, b - a);
+            if (st.strokeWidth != 0) {
+                QPainterPath path;
+                path.addText(at, f, piece);
+                if (st.strokeWidth < 0)
+                    p.fillPath(path, colour);
+                const double outline = std::abs(st.strokeWidth) / 100.0 * f.pixelSize();
+                p.strokePath(path, QPen(st.strokeColor, outline));
+            } else {
+                p.setFont(f);
+                p.setPen(colour);
+                p.drawText(at, piece);
+            }
+            if (link && underlineLinks_) {
+                double width = 0;
+                for (int i = a; i < b; ++i)
+                    width += layout.advanceOf(i);
+                // On a pixel row of its own, so that it is drawn crisp.
+                const double y = std::floor(line.baseline() + std::max(1.0, QFontMetricsF(f).underlinePos())) + 0.5;
+                p.setPen(QPen(colour, 1));
+                p.drawLine(QPointF(at.x(), y), QPointF(at.x() + width, y));
+            }
+        }
+    }
+}
+
+// ---- touches ----
+
+void RichTextLabel::mousePressEvent(QMouseEvent* e)
+{
+    const QPointF point = e->position();
+    pressed_ = linkAtPoint(point);
+    if (pressed_) {
+        e->accept();
+        return;
+    }
+    const QVariantList entries = imageInfoArr_;
+    const QList<QRectF> rects = rects_;
+    for (const QRectF& r : rects) {
+        if (!r.contains(point))
+            continue;
+        const qsizetype i = rects.indexOf(r);
+        if (delegate_ && i < entries.size())
+            delegate_->imageTouched(entries[i].toList());
+    }
+    e->ignore();
+}
+
+void RichTextLabel::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (!pressed_) {
+        e->ignore();
+        return;
+    }
+    const RichTextLink link = *pressed_;
+    pressed_.reset();
+    const std::optional<RichTextLink> under = linkAtPoint(e->position());
+    if (under && *under == link)
+        followLink(link);
+}
+
+void RichTextLabel::mouseMoveEvent(QMouseEvent* e)
+{
+    setCursor(linkAtPoint(e->position()) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    e->ignore();
+}

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "app/views/AttributedText.h"
+#include "app/views/RichTextLayout.h"
+#include "ui/ViewBase.h"
+
+#include <QList>
+#include <QUrl>
+#include <QVariantList>
+
+#include <optional>
+
+class RichTextLabel;
+
+// A link of a rich-text label: an address over a range of its text.
+struct RichTextLink {
+    QUrl url;
+    int location = 0;
+    int length = 0;
+    bool contains(int index) const { return index >= location && index < location + length; }
+    bool operator==(const RichTextLink&) const = default;
+};
+
+// What a label asks its delegate; every operation is optional.
+class RichTextLabelDelegate {
+public:
+    virtual ~RichTextLabelDelegate() = default;
+    // A link was tapped: answer false when the delegate follows it itself (the label then
+    // does nothing more); true lets the label open http and https addresses outside.
+    virtual bool attributedLabelShouldFollowLink(RichTextLabel* label, const RichTextLink& link)
+    {
+        (void)label, (void)link;
+        return true;
+    }
+    // The colour of a link (invalid: the label's link colour).
+    virtual QColor colorForLink(RichTextLabel* label, const RichTextLink& link)
+    {
+        (void)label, (void)link;
+        return QColor();
+    }
+    // A picture box was touched: its image layout entry [file name, frame text, type].
+    virtual void imageTouched(const QVariantList& entry) { (void)entry; }
+};
+
+// Draws an attributed text from its top-left corner with word wrapping (RichTextLayout),
+// with links (added ones and the web addresses it finds itself) in the link colour and
+// underlined, and the empty boxes that the markup's pictures reserve. Only links take
+// touches; a touch elsewhere goes on to the views below (a touch on a picture box is
+// reported to the delegate first).
+//
+// After every layout the label knows where the pictures' boxes landed: `imageInfoArr` (one
+// entry per shown box: [file name, frame text, type], the frame in text-engine coordinates,
+// origin at the bottom left, y upwards) and `rects` (the same frames in the label's own
+// coordinates). A picture layer (CSImageView) reads them.
+class RichTextLabel : public ui::View {
+public:
+    explicit RichTextLabel(QWidget* parent = nullptr);
+    explicit RichTextLabel(const QRectF& frame, QWidget* parent = nullptr);
+    ~RichTextLabel() override;
+
+    // ---- text ----
+    const AttributedText& attributedText() const { return text_; }
+    // Replaces the text; the added links go, and the label is drawn anew.
+    void setAttributedText(const AttributedText& text);
+    // The markup parser's records first, then the text (one call per text, after parsing).
+    void setAttString(const AttributedText& text, const QVariantList& images);
+    QString plainText() const { return text_.string(); }
+    // The font and colour of text that has none of its own.
+    QFont font() const { return font_; }
+    void setFont(const QFont& font);
+    QColor textColor() const { return textColor_; }
+    void setTextColor(const QColor& c);
+    // 0: as many lines as the height takes.
+    int numberOfLines() const { return numberOfLines_; }
+    void setNumberOfLines(int n);
+
+    // ---- links ----
+    void addCustomLink(const QUrl& url, int location, int length);
+    QList<RichTextLink> customLinks() const { return customLinks_; }
+    // The links found in the text itself (web addresses), when detection is on.
+    QList<RichTextLink> detectedLinks() const { return detected_; }
+    bool automaticallyAddsLinks() const { return detectLinks_; }
+    void setAutomaticallyAddsLinks(bool on);
+    bool underlineLinks() const { return underlineLinks_; }
+    void setUnderlineLinks(bool on);
+    QColor linkColor() const { return linkColor_; }
+    void setLinkColor(const QColor& c);
+    // The link under a point of the label, added links first.
+    std::optional<RichTextLink> linkAtPoint(const QPointF& point);
+    // The web addresses of a text ("http://...", "https://...", "ftp://..." and "file://..."
+    // up to the next white space), each with its range.
+    static QList<RichTextLink> webLinks(QStringView text);
+
+    // Not owned; the delegate clears itself (or outlives the label).
+    void setDelegate(RichTextLabelDelegate* delegate) { delegate_ = delegate; }
+    RichTextLabelDelegate* delegate() const { return delegate_; }
+
+    // ---- pictures ----
+    QVariantList images() const { return images_; }
+    void setImages(const QVariantList& images) { images_ = images; }
+    QVariantList imageInfoArr() const { return imageInfoArr_; }
+    void setImageInfoArr(const QVariantList& list) { imageInfoArr_ = list; }
+    QList<QRectF> rects() const { return rects_; }
+    void setRects(const QList<QRectF>& rects) { rects_ = rects; }
+    // Fills the image layout and `rects` for a layout just made (the label does it itself).
+    void attachImagesWithFrame(const RichTextLayout& layout, const QVariantList& images);
+    // The text form of a frame in the image layout, and back.
+    static QString frameText(const QRectF& frame);
+    static QRectF frameFromText(const QString& text);
+
+    // ---- layout ----
+    // The lines as drawn in the current bounds (made now when something changed).
+    const RichTextLayout& textLayout();
+    // Makes the layout now (the image layout with it) instead of at the next drawing.
+    void layoutTextNow() { textLayout(); }
+    QSizeF sizeThatFits(const QSizeF& size) const override;
+    // The height a text needs at a width with this label's font.
+    static double heightForText(const AttributedText& text, double width, const QFont& font);
+
+    void layoutSubviews() override;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+
+private:
+    void textChanged();
+    void invalidateLayout();
+    void followLink(const RichTextLink& link);
+    std::optional<RichTextLink> linkAt(int index) const;
+    QColor colourOfLink(const RichTextLink& link);
+
+    AttributedText text_;
+    QFont font_;
+    QColor textColor_ = Qt::black;
+    int numberOfLines_ = 0;
+    QList<RichTextLink> customLinks_, detected_;
+    bool detectLinks_ = true;
+    bool underlineLinks_ = true;
+    QColor linkColor_ = QColor(0, 0, 255);
+    RichTextLabelDelegate* delegate_ = nullptr;
+    QVariantList images_, imageInfoArr_;
+    QList<QRectF> rects_;
+    std::optional<RichTextLayout> layout_;
+    std::optional<RichTextLink> pressed_;
+};

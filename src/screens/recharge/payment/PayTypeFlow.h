@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <optional>
+
+// What the pay-type screen does apart from showing itself: what each pay kind leads to,
+// the order request's data, and what an order reply asks for. No view here.
+namespace PayTypeFlow {
+
+inline constexpr int kOrderRequestType = 30;
+inline constexpr char kOrderSource[] = "35";
+inline constexpr char kPluginPayType[] = "19";
+inline constexpr char kFillerCardNo[] = "012345678901234";
+inline constexpr char kFillerCardPwd[] = "0123456789012345678";
+inline constexpr char kPluginMode[] = "00";
+inline constexpr char kWebPayTitle[] = "支付宝网页支付";
+
+enum class KindAction { Nothing, OperatorCard, WalletOrder, PluginOrder };
+
+// "701" to "703" operator cards, "704" and "707" wallet orders, "705" the plug-in.
+KindAction actionOfKind(const QString& payKind);
+// The event logged for a kind ("" for none).
+QString analyticsEventOfKind(const QString& payKind);
+
+// The type-30 data string. Every value is percent-escaped, so that a "&" or "=" in a card
+// number or password stays inside its field.
+QString orderData(const QString& account, const QString& payType, const QString& goodsId, const QString& src,
+                  const QString& cardNo, const QString& cardPwd);
+// The order of a wallet (704, 707) or plug-in (705) payment.
+QString walletOrderData(const QString& account, const QString& payKind, const QString& payType,
+                        const QString& goodsId);
+
+// The amount a wallet order carries: the price without its fraction ("0.5" is "0").
+QString walletAmount(const QString& moneyStr);
+
+// A server text with "\uXXXX" escapes and "\r\n" pairs made readable.
+QString replaceUnicode(const QString& text);
+// The query of the wallet web page: "name=value" of each tag joined by "&", the value
+// percent-escaped (reserved characters too).
+QString webPayQuery(const QVariantList& tags);
+// The wallet web page of a 707 reply's "epayresult"; nullopt unless its "method" is "get".
+std::optional<QString> webPayURL(const QVariant& epayresult);
+
+// A type-30 reply, read for the pay kind that is waiting for it.
+struct OrderReply {
+    enum Action {
+        Ignore,        // nobody waits, or the kind sends no order
+        ShowError,     // the progress box shows `text` as an error for 2 s
+        StartPlugin,   // the plug-in, with `value` the transaction number
+        StartWallet,   // the wallet order, with `value` the notify URL and `orderId`
+        OpenWebPage,   // the wallet web page, with `value` its address ("" for none)
+    } action = Ignore;
+    QString value, orderId, text;
+};
+
+// The pay kind that waits for an order reply. It is emptied when a reply is taken and when
+// the request is stopped, so that a later type-30 reply (another screen's) starts nothing.
+class PendingOrder {
+public:
+    void sent(const QString& payKind) { kind_ = payKind; }
+    void stopped() { kind_.clear(); }
+    bool isWaiting() const { return !kind_.isEmpty(); }
+    QString kind() const { return kind_; }
+    // A reply with no whole-number "result" is a failure with its reason, or the fixed
+    // failure text.
+    OrderReply take(const QVariantMap& reply);
+
+private:
+    QString kind_;
+};
+
+} // namespace PayTypeFlow

@@ -1,0 +1,96 @@
+// The recharge tab's logic: rows and height, the daily tip's rule, the goods of a choice
+// or an ad link, the product ids by price, the ad page's address, and a new goods list
+// that waits for a payment to end.
+#include "screens/recharge/list/RechargeListFlow.h"
+
+#include <gtest/gtest.h>
+
+using namespace RechargeListFlow;
+
+namespace {
+std::shared_ptr<RechargeCellNode> goods(const QString& price, const QString& appleId = {}, int id = 1)
+{
+    auto g = std::make_shared<RechargeCellNode>();
+    g->priceNumStr = price;
+    g->appleIdStr = appleId;
+    g->goodsID = id;
+    g->nameStr = price + QString::fromUtf8("元套餐");
+    return g;
+}
+} // namespace
+
+TEST(RechargeListFlow, ThreeGoodsMakeFourRowsAndATable460PointsHigh)
+{
+    EXPECT_EQ(rowCount(3), 4);
+    EXPECT_EQ(tableHeight(3), 460);
+    EXPECT_EQ(rowCount(0), 1);
+    EXPECT_EQ(tableHeight(0), 280);
+}
+
+TEST(RechargeListFlow, TheTipIsDueOnceADay)
+{
+    struct Case {
+        QDate last, today;
+        bool due;
+    } cases[] = {
+        {QDate(), QDate(2026, 3, 5), true},
+        {QDate(2026, 3, 5), QDate(2026, 3, 5), false},
+        {QDate(2026, 3, 4), QDate(2026, 3, 5), true},
+        {QDate(2026, 1, 31), QDate(2026, 2, 1), true},
+        {QDate(2025, 12, 31), QDate(2026, 1, 1), true},
+        {QDate(2025, 3, 20), QDate(2026, 2, 10), true},
+        {QDate(2026, 3, 6), QDate(2026, 3, 5), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isTipDue(c.last, c.today), c.due) << c.last.toString().toStdString();
+}
+
+TEST(RechargeListFlow, ProductIdsByPriceKeepTheLaterGoods)
+{
+    const auto ids = productIdsByPrice({goods("6", "p.six.a"), goods("30"), goods("6", "p.six.b"), goods("12", "p.12")});
+    EXPECT_EQ(ids.size(), 2);
+    EXPECT_EQ(ids.value("6"), "p.six.b");
+    EXPECT_EQ(ids.value("12"), "p.12");
+}
+
+TEST(RechargeListFlow, AnAdLinksGoodsHasNoTypeAndLeadsToThePayTypes)
+{
+    const auto g = goodsOfAdLink({{"goodsDes", "d"}, {"goodsId", "42"}, {"goodsName", "n"}, {"goodsValue", "0.5"}});
+    EXPECT_EQ(g->goodsID, 42);
+    EXPECT_EQ(g->priceNumStr, "0.5");
+    EXPECT_FALSE(isStoreGoods(*g));
+    const MoneyInfoNode m = moneyInfoOf(*g);
+    EXPECT_EQ(m.moneyStr, "0.5");
+    EXPECT_EQ(m.goodIDStr, "42");
+    EXPECT_EQ(m.moneyNameStr, "n");
+    EXPECT_EQ(m.moneyDescriptStr, "d");
+    EXPECT_TRUE(m.payKindStr.isEmpty());
+    // A malformed link still makes a goods, never a crash.
+    EXPECT_EQ(goodsOfAdLink({{"goodsId", QVariantList{1}}})->goodsID, 0);
+}
+
+TEST(RechargeListFlow, TheAdPageAddressEscapesItsValues)
+{
+    EXPECT_EQ(adPageLink("http://ad.example/r", "10001", "", "iphone-app", "2.4"),
+              "http://ad.example/r?uid=10001&phone=&pv=iphone-app&v=2.4");
+    EXPECT_EQ(adPageLink("http://ad.example/r", "1&x=2", "138 0013", "a/b", "1#2"),
+              "http://ad.example/r?uid=1%26x%3D2&phone=138%200013&pv=a%2Fb&v=1%232");
+}
+
+TEST(RechargeListFlow, ANewListWaitsForThePaymentSoATapIndexesTheDrawnList)
+{
+    DrawnGoods d;
+    EXPECT_TRUE(d.offer({goods("30", {}, 1), goods("50", {}, 2)}, false));
+    EXPECT_EQ(d.goodsOfRow(0), nullptr);
+    EXPECT_EQ(d.goodsOfRow(2)->goodsID, 2);
+    EXPECT_EQ(d.goodsOfRow(3), nullptr);
+
+    EXPECT_FALSE(d.offer({goods("100", {}, 3)}, true));
+    EXPECT_TRUE(d.isWaiting());
+    EXPECT_EQ(d.goods().size(), 2);
+    EXPECT_EQ(d.goodsOfRow(2)->goodsID, 2);
+    EXPECT_TRUE(d.paymentEnded());
+    EXPECT_EQ(d.goods().size(), 1);
+    EXPECT_EQ(d.goodsOfRow(1)->goodsID, 3);
+    EXPECT_FALSE(d.paymentEnded());
+}

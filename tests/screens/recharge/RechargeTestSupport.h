@@ -1,0 +1,101 @@
+#pragma once
+
+// Shared by the recharge tests: RSA key pairs made for the test, the desktop's XDG folders
+// made private to the test, small programs written as scripts, and waiting for a file
+// another program writes.
+#include "support/TestHome.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QString>
+#include <QThread>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+
+#include <cstdlib>
+
+namespace recharge_test {
+
+struct KeyPair {
+    QString privatePem, publicPem;
+    // The bodies alone: the form an operator's configuration often carries.
+    QString privateBase64() const { return body(privatePem); }
+    QString publicBase64() const { return body(publicPem); }
+
+    static QString body(const QString& pem)
+    {
+        QString out;
+        for (const QString& l : pem.split('\n'))
+            if (!l.startsWith("-----"))
+                out += l.trimmed();
+        return out;
+    }
+};
+
+inline KeyPair makeKeyPair()
+{
+    KeyPair k;
+    EVP_PKEY* key = EVP_RSA_gen(1024);
+    if (!key)
+        return k;
+    auto pem = [](auto write) {
+        BIO* bio = BIO_new(BIO_s_mem());
+        write(bio);
+        char* data = nullptr;
+        const long n = BIO_get_mem_data(bio, &data);
+        QString out = QString::fromLatin1(data, n);
+        BIO_free(bio);
+        return out;
+    };
+    k.privatePem = pem([&](BIO* b) { PEM_write_bio_PrivateKey(b, key, nullptr, nullptr, 0, nullptr, nullptr); });
+    k.publicPem = pem([&](BIO* b) { PEM_write_bio_PUBKEY(b, key); });
+    EVP_PKEY_free(key);
+    return k;
+}
+
+// The system's XDG folders replaced by empty ones of the test, so that only what the test
+// registers is found (the user's folders are the test's own already).
+inline void privateDesktop()
+{
+    const QString home = pavo::test::testHome();
+    QDir(home).mkpath("system-data");
+    QDir(home).mkpath("system-config");
+    setenv("XDG_DATA_DIRS", qPrintable(home + "/system-data"), 1);
+    setenv("XDG_CONFIG_DIRS", qPrintable(home + "/system-config"), 1);
+}
+
+inline QString writeFile(const QString& path, const QByteArray& bytes, bool executable = false)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    f.close();
+    if (executable)
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+// Waits (5 s at most, real time: another program writes it) for a file that ends with a
+// line feed.
+inline QByteArray waitForLine(const QString& path, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray all = f.readAll();
+            if (all.endsWith('\n'))
+                return all;
+        }
+        QThread::msleep(5);
+    }
+    return {};
+}
+
+} // namespace recharge_test

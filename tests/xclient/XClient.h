@@ -1,0 +1,80 @@
+#pragma once
+// The fixture of the tests of the real client through X: an Xvfb of the test process's own
+// (started before the application object, so that Qt runs on it), the demo operator's API
+// server on loopback, the client launched in a home of its own (a first run), and a person's
+// mouse and keyboard through XTest. Helpers find the screens a person sees and wait (bounded,
+// in real time) for what the client does.
+
+#include "XTestInput.h"
+
+#include "client/ClientLaunch.h"
+#include "localplatform/demo/DemoOperator.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+class LoginViewController;
+class PavoClientDelegate;
+class PavoTabBarController;
+class QWidget;
+namespace ui {
+class Window;
+}
+
+namespace xclient {
+
+// Whether the process runs on its own Xvfb (else why not).
+bool onOwnX(std::string* why = nullptr);
+
+class XClientTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Launches the client (a first run, logged out).
+    void launch();
+    // Swipes the first-run pages away with the mouse, as a person does.
+    void swipeFirstRunPagesAway();
+    // The login screen on the window (after the first-run pages), or null.
+    LoginViewController* loginScreen();
+    // Signs the demo account in through the login screen, by mouse and keyboard.
+    void logInByMouse();
+    // Waits for the day's system message on the dial tab and closes it by its close area.
+    void closeTheDaysMessage();
+
+    ui::Window& window() { return *client.window; }
+    PavoTabBarController& tabs() { return *client.tabBar; }
+    QWindow* handle();
+
+    // A person's input, at a view's centre (or a point of it) in the window.
+    bool click(QWidget* view, int holdMs = XTestInput::kClickMs);
+    bool clickAt(const QPointF& windowPoint, int holdMs = XTestInput::kClickMs);
+    bool key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { return input->key(key, modifiers); }
+    bool type(const QString& text) { return input->type(text); }
+    bool drag(const QPointF& from, const QPointF& to, int ms = 250) { return input->drag(handle(), from, to, 10, ms); }
+    QPointF centreOf(QWidget* view) const;
+
+    // Runs the client until `done` holds (true) or `ms` of real time passed (false).
+    static bool waitUntil(const std::function<bool()>& done, int ms = 3000);
+    // Runs the client for `ms` of real time.
+    static void run(int ms) { XTestInput::hold(ms); }
+    // Ends the client's running animations (their end states are what a person sees next).
+    static void settle();
+    // The widget that has the keyboard.
+    static QWidget* focus();
+    // Writes the window's picture when the test failed (the path is printed).
+    void pictureOnFailure();
+
+    std::unique_ptr<localplatform::DemoOperator> demo;
+    std::unique_ptr<ClientSession> session;
+    LaunchedClient client;
+    std::unique_ptr<XTestInput> input;
+    std::string home;
+};
+
+} // namespace xclient

@@ -1,0 +1,296 @@
+// Paints the demo operator's ad pictures and the picture of its system message, as
+// JPEG (banners) and PNG files: one banner per ad of each slot, at twice the points the
+// client shows it at. Run by hand after changing a drawing; the output is committed under
+// localplatform/demo/fixtures/files/img.
+//
+//   pavo-paint-demo-ads FOLDER
+#include "Picture.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainterPath>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+enum class Sign { Gift, Handset, Globe, Calendar, People, Cloud, Coin, Star, Headset };
+
+struct Banner {
+    const char* file;  // without extension
+    QSizeF size;       // points
+    QColor from, to;   // the background's gradient, left to right
+    Sign sign;
+    const char* title;
+    const char* line;
+    const char* action;  // the pill's text, or "" for none
+    // Shown both as a strip of this height and as a 60-point carousel page (slot "000001"):
+    // everything that counts stays in the middle band that the page shows.
+    bool band = false;
+};
+
+void drawSign(QPainter& p, Sign sign, QPointF c, double r, const QColor& ink)
+{
+    p.save();
+    p.translate(c);
+    p.scale(r / 20.0, r / 20.0);
+    p.setPen(QPen(ink, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    switch (sign) {
+    case Sign::Gift:
+        p.drawRect(QRectF(-11, -3, 22, 14));
+        p.drawRect(QRectF(-13, -8, 26, 5));
+        p.drawLine(QPointF(0, -8), QPointF(0, 11));
+        p.drawEllipse(QRectF(-9, -15, 8, 7));
+        p.drawEllipse(QRectF(1, -15, 8, 7));
+        break;
+    case Sign::Handset: {
+        QPainterPath h;
+        h.moveTo(-10, -12);
+        h.cubicTo(-15, -2, -4, 12, 8, 13);
+        h.lineTo(12, 7);
+        h.lineTo(5, 2);
+        h.lineTo(1, 5);
+        h.cubicTo(-3, 2, -6, -2, -6, -5);
+        h.lineTo(-3, -9);
+        h.lineTo(-7, -15);
+        h.closeSubpath();
+        p.setBrush(ink);
+        p.drawPath(h);
+        break;
+    }
+    case Sign::Globe:
+        p.drawEllipse(QPointF(0, 0), 13, 13);
+        p.drawEllipse(QPointF(0, 0), 6, 13);
+        p.drawLine(QPointF(-13, 0), QPointF(13, 0));
+        p.drawLine(QPointF(-11, -6), QPointF(11, -6));
+        p.drawLine(QPointF(-11, 6), QPointF(11, 6));
+        break;
+    case Sign::Calendar:
+        p.drawRoundedRect(QRectF(-12, -10, 24, 22), 3, 3);
+        p.drawLine(QPointF(-12, -3), QPointF(12, -3));
+        p.drawLine(QPointF(-6, -14), QPointF(-6, -7));
+        p.drawLine(QPointF(6, -14), QPointF(6, -7));
+        p.drawPolyline(QPolygonF{QPointF(-6, 4), QPointF(-1, 8), QPointF(7, 0)});
+        break;
+    case Sign::People:
+        p.drawEllipse(QPointF(-4, -6), 5, 5);
+        p.drawArc(QRectF(-13, 1, 18, 16), 0, 180 * 16);
+        p.drawEllipse(QPointF(8, -4), 4, 4);
+        p.drawArc(QRectF(3, 3, 12, 12), 0, 180 * 16);
+        break;
+    case Sign::Cloud: {
+        QPainterPath cl;
+        cl.moveTo(-10, 8);
+        cl.arcTo(QRectF(-16, -2, 12, 10), 270, -180);
+        cl.arcTo(QRectF(-9, -11, 16, 16), 180, -150);
+        cl.arcTo(QRectF(3, -4, 12, 12), 100, -190);
+        cl.closeSubpath();
+        p.drawPath(cl);
+        p.drawLine(QPointF(0, 12), QPointF(0, 2));
+        p.drawPolyline(QPolygonF{QPointF(-4, 6), QPointF(0, 2), QPointF(4, 6)});
+        break;
+    }
+    case Sign::Coin:
+        p.drawEllipse(QPointF(0, 0), 13, 13);
+        p.drawPolyline(QPolygonF{QPointF(-6, -8), QPointF(0, -1), QPointF(6, -8)});
+        p.drawLine(QPointF(0, -1), QPointF(0, 9));
+        p.drawLine(QPointF(-6, 1), QPointF(6, 1));
+        p.drawLine(QPointF(-6, 5), QPointF(6, 5));
+        break;
+    case Sign::Star: {
+        QPolygonF star;
+        for (int i = 0; i < 10; ++i) {
+            const double a = -M_PI / 2 + i * M_PI / 5;
+            const double rr = i % 2 ? 6 : 14;
+            star << QPointF(std::cos(a) * rr, std::sin(a) * rr);
+        }
+        p.setBrush(ink);
+        p.drawPolygon(star);
+        break;
+    }
+    case Sign::Headset:
+        p.drawArc(QRectF(-12, -13, 24, 24), 0, 180 * 16);
+        p.drawRoundedRect(QRectF(-14, -2, 6, 11), 2, 2);
+        p.drawRoundedRect(QRectF(8, -2, 6, 11), 2, 2);
+        p.drawArc(QRectF(-4, 2, 16, 12), 270 * 16, 90 * 16);
+        break;
+    }
+    p.restore();
+}
+
+void paintBanner(QPainter& p, const Banner& b)
+{
+    const QSizeF s = b.size;
+    const double h = s.height();
+    QLinearGradient g(0, 0, s.width(), h);
+    g.setColorAt(0, b.from);
+    g.setColorAt(1, b.to);
+    p.fillRect(QRectF(QPointF(0, 0), s), g);
+    // Soft rings for depth.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 28));
+    p.drawEllipse(QPointF(s.width() * 0.82, -h * 0.2), h * 0.9, h * 0.9);
+    p.setBrush(QColor(255, 255, 255, 20));
+    p.drawEllipse(QPointF(s.width() * 0.62, h * 1.15), h * 0.7, h * 0.7);
+    p.setBrush(QColor(0, 0, 0, 18));
+    p.drawEllipse(QPointF(-h * 0.1, h * 0.9), h * 0.5, h * 0.5);
+
+    // The content: the whole height, or the middle band a carousel page shows.
+    const double ch = b.band ? 60 : h;
+    const double ct = (h - ch) / 2;
+    if (b.band) {
+        // A light rule above and below the band, so that the strip reads as one design.
+        p.setBrush(QColor(255, 255, 255, 40));
+        p.drawRect(QRectF(0, ct - 10, s.width(), 2));
+        p.drawRect(QRectF(0, ct + ch + 8, s.width(), 2));
+    }
+    // The sign in a white disc on the left.
+    const double disc = std::min(ch * 0.62, 46.0);
+    const QPointF centre(14 + disc / 2, ct + ch / 2);
+    p.setBrush(QColor(255, 255, 255, 235));
+    p.drawEllipse(centre, disc / 2, disc / 2);
+    drawSign(p, b.sign, centre, disc * 0.36, b.to.darker(115));
+
+    // Title and line.
+    const double left = centre.x() + disc / 2 + 12;
+    const double titlePx = ch >= 120 ? 26 : ch >= 80 ? 21 : 17;
+    const double linePx = ch >= 120 ? 15 : ch >= 80 ? 13 : 11.5;
+    p.setPen(Qt::white);
+    p.setFont(paint::pictureFont(titlePx, true));
+    const double block = titlePx + 8 + linePx;
+    const double top = ct + (ch - block) / 2;
+    p.drawText(QRectF(left, top - 2, s.width() - left - 10, titlePx + 6), Qt::AlignLeft | Qt::AlignVCenter,
+               QString::fromUtf8(b.title));
+    p.setPen(QColor(255, 255, 255, 225));
+    p.setFont(paint::pictureFont(linePx));
+    p.drawText(QRectF(left, top + titlePx + 6, s.width() - left - 10, linePx + 6), Qt::AlignLeft | Qt::AlignVCenter,
+               QString::fromUtf8(b.line));
+
+    // The pill, clear of the page dots at the bottom right.
+    if (std::strlen(b.action) > 0) {
+        p.setFont(paint::pictureFont(linePx, true));
+        const QString text = QString::fromUtf8(b.action);
+        const double w = QFontMetricsF(p.font()).horizontalAdvance(text) + 18;
+        const double ph = linePx + 9;
+        const QRectF pill(s.width() - w - 12, b.band ? ct + (ch - ph) / 2 - 6 : ch >= 80 ? 14 : 8, w, ph);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(pill, ph / 2, ph / 2);
+        p.setPen(b.to.darker(125));
+        p.drawText(pill, Qt::AlignCenter, text);
+    }
+}
+
+// The picture inside the demo's marked-up system message: a small gift card.
+void paintMessagePicture(QPainter& p, QSizeF s)
+{
+    QLinearGradient g(0, 0, s.width(), s.height());
+    g.setColorAt(0, QColor(255, 120, 80));
+    g.setColorAt(1, QColor(236, 64, 90));
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawRoundedRect(QRectF(QPointF(0, 0), s), 8, 8);
+    drawSign(p, Sign::Gift, QPointF(s.width() / 2, s.height() / 2), s.width() * 0.34, Qt::white);
+}
+
+const QColor kOrange1(255, 146, 60), kOrange2(238, 86, 48);
+const QColor kGreen1(72, 196, 120), kGreen2(28, 150, 96);
+const QColor kBlue1(74, 150, 236), kBlue2(40, 96, 196);
+const QColor kPurple1(150, 112, 232), kPurple2(96, 70, 196);
+const QColor kTeal1(58, 190, 200), kTeal2(24, 132, 160);
+const QColor kRose1(246, 106, 140), kRose2(208, 58, 102);
+
+const std::vector<Banner>& banners()
+{
+    static const std::vector<Banner> list = {
+        // The message centre.
+        {"301001_1", {320, 60}, kOrange1, kOrange2, Sign::Gift, "新用户专享", "首次充值100元 送100分钟通话", "看优惠"},
+        {"301001_2", {320, 60}, kGreen1, kGreen2, Sign::People, "邀请好友", "每邀请一位好友 双方各得10分钟", "去邀请"},
+        {"301001_3", {320, 60}, kBlue1, kBlue2, Sign::Globe, "国际长途", "低至0.12元/分钟 清晰稳定", "看资费"},
+        // The dial pad's strip and the call log.
+        {"000001_1", {320, 143}, kOrange1, kOrange2, Sign::Coin, "充值有礼", "充50送50分钟 充100送120分钟", "去充值", true},
+        {"000001_2", {320, 143}, kTeal1, kTeal2, Sign::Handset, "回拨更省钱", "回拨通话 每分钟低至0.09元", "看回拨", true},
+        {"000001_3", {320, 143}, kPurple1, kPurple2, Sign::Calendar, "每日签到", "连续签到7天 额外送30分钟", "去签到", true},
+        // The contacts tab.
+        {"100001_1", {320, 60}, kBlue1, kBlue2, Sign::Cloud, "通讯录备份", "换机不丢联系人 一键恢复", "去备份"},
+        {"100001_2", {320, 60}, kRose1, kRose2, Sign::Star, "常用联系人", "拨号盘上一键呼叫常用联系人", ""},
+        // The call screen.
+        {"000301_1", {320, 60}, kGreen1, kGreen2, Sign::Handset, "直拨通话", "通话清晰 按分钟计费", ""},
+        {"000301_2", {320, 60}, kOrange1, kOrange2, Sign::Gift, "通话送分钟", "本月通话满100分钟 再送20分钟", ""},
+        // The dial assistant.
+        {"000201_1", {320, 60}, kTeal1, kTeal2, Sign::Headset, "拨号助手", "自动加拨区号 来电显示号码", "去设置"},
+        {"000201_2", {320, 60}, kPurple1, kPurple2, Sign::Star, "拨号小技巧", "按拼音首字母快速找到联系人", ""},
+        // The guides.
+        {"400001_1", {320, 60}, kBlue1, kBlue2, Sign::Calendar, "新手攻略", "三步学会省钱打电话", "看攻略"},
+        {"400001_2", {320, 60}, kRose1, kRose2, Sign::Coin, "省钱秘笈", "签到 邀请 充值 三种方式赚分钟", ""},
+        // The recharge tab.
+        {"200001_1", {320, 150}, kOrange1, kOrange2, Sign::Coin, "充100送100", "首次充值 通话分钟翻倍", "立即充值"},
+        {"200001_2", {320, 150}, kRose1, kRose2, Sign::Gift, "月卡特惠", "每月30元 国内通话300分钟", "了解详情"},
+        {"200001_3", {320, 150}, kBlue1, kBlue2, Sign::Globe, "国际套餐", "美国 加拿大 0.12元/分钟", "看资费"},
+        // The More tab.
+        {"300001_1", {320, 80}, kGreen1, kGreen2, Sign::People, "邀请有奖", "好友注册即送10分钟", "去邀请"},
+        {"300001_2", {320, 80}, kPurple1, kPurple2, Sign::Calendar, "签到领分钟", "每天签到 天天有奖励", "去签到"},
+    };
+    return list;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* usage = "usage: pavo-paint-demo-ads FOLDER\n"
+                        "  paints the demo operator's ad banners (JPEG) and its message picture (PNG) into\n"
+                        "  FOLDER (localplatform/demo/fixtures/files/img)\n";
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fprintf(stderr, "pavo-paint-demo-ads: %s\n%s",
+                     argc < 2 ? "no output folder" : argc > 2 ? "too many arguments" : "unknown option", usage);
+        return 64;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    if (!QDir().mkpath(dir.path())) {
+        std::fprintf(stderr, "pavo-paint-demo-ads: cannot make %s\n", argv[1]);
+        return 1;
+    }
+    int count = 0;
+    for (const Banner& b : banners()) {
+        QImage img((b.size * 2).toSize(), QImage::Format_RGB32);
+        {
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.scale(2, 2);
+            paintBanner(p, b);
+        }
+        if (!img.save(dir.filePath(QString::fromLatin1(b.file) + ".jpg"), "JPG", 88)) {
+            std::fprintf(stderr, "pavo-paint-demo-ads: cannot write %s\n", b.file);
+            return 1;
+        }
+        ++count;
+    }
+    QImage gift(QSize(96, 96), QImage::Format_ARGB32_Premultiplied);
+    gift.fill(Qt::transparent);
+    {
+        QPainter p(&gift);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(2, 2);
+        paintMessagePicture(p, QSizeF(48, 48));
+    }
+    if (!gift.save(dir.filePath(QStringLiteral("message_gift.png")), "PNG")) {
+        std::fprintf(stderr, "pavo-paint-demo-ads: cannot write message_gift.png\n");
+        return 1;
+    }
+    std::printf("%d pictures in %s\n", count + 1, qPrintable(dir.path()));
+    return 0;
+}
