@@ -18,7 +18,8 @@
 //                                the client opens it either), the stored number filled in;
 //  10. "register-card-left":     Esc leaves it again.
 //
-// Included by TourSteps.cpp (the tour's one translation unit for steps): templates only.
+// The tour's list (TourGroups.def) runs them last, through registerTour below: they start
+// the client anew. `context` is the tour's TourContext (relaunchFresh, smsPasswordTo).
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PageScrollView.h"
 #include "app/shell/PavoClientDelegate.h"
@@ -67,8 +68,8 @@ void typeInto(TourDriver& tour, ui::TextField* field, const QString& text)
 
 } // namespace tour_register
 
-template <typename TourDriver>
-bool registerTourSteps(TourDriver& tour, const TourContext& context)
+template <typename TourDriver, typename Context>
+bool registerTourSteps(TourDriver& tour, const Context& context)
 {
     using namespace tour_register;
     const QString number = QStringLiteral("13911112222");
@@ -262,3 +263,15 @@ bool registerTourSteps(TourDriver& tour, const TourContext& context)
     });
     return ok;
 }
+
+#ifdef PAVO_TOUR_PROGRAM
+// The tour's entry (TourGroups.def).
+#include "TourDriver.h"
+#include "TourSteps.h"
+
+bool registerTour(TourDriver& tour, const TourContext& context)
+{
+    registerTourSteps(tour, context);
+    return true;
+}
+#endif
