@@ -8,8 +8,6 @@
 #include "core/ReplyValue.h"
 #include "platform/Resources.h"
 #include "platform/Scheduler.h"
-#include "ui/NavigationController.h"
-#include "ui/ProgressHUD.h"
 
 #include <QDebug>
 
@@ -136,7 +134,7 @@ SignInOutcome::Result SignInOutcome::handleReply(SignInEntry entry, const QVaria
     // A "result" that is not a whole number is no success.
     if (!ReplyValue::resultCode(reply, &result) || result != 0) {
         if (hud)
-            hud->showError(notice(entry, reply, Result::Failed).text, kFailureSeconds);
+            endProgress(hud, false, notice(entry, reply, Result::Failed).text, kFailureSeconds);
         return Result::Failed;
     }
 
@@ -166,7 +164,7 @@ SignInOutcome::Result SignInOutcome::handleReply(SignInEntry entry, const QVaria
     }
 
     if (hud)
-        hud->showSuccess(notice(entry, reply, Result::SignedIn).text, kSuccessSeconds);
+        endProgress(hud, true, notice(entry, reply, Result::SignedIn).text, kSuccessSeconds);
     if (completion)
         Scheduler::shared().after(kCompletionDelayMs, std::move(completion));
     return Result::SignedIn;
