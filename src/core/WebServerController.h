@@ -27,6 +27,8 @@ public:
     // method 0 POST, 1 GET; info: "data" (form text), optional "mainHttpServer".
     void requestHttpServer(int method, int serverType, const QVariantMap& infoDic);
     void stopRequestWithType(int serverType);
+    // Stops every outstanding request (an account that leaves takes its requests along).
+    void stopAllRequests();
     bool hasLiveRequest(int serverType) const;
 
     // "flag=<stored unchanged-flag>" for the configuration types 23, 28 and 41 when a flag
