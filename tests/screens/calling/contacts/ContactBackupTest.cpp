@@ -7,6 +7,8 @@
 #include "tools/pavo-tour/steps/contacts.cpp"
 
 #include "localplatform/api/ApiServer.h"
+#include "core/HttpClient.h"
+#include "core/NetPhoneServerController.h"
 #include "core/ServerSecurity.h"
 #include "platform/DeviceInfo.h"
 #include "platform/SettingsStore.h"
@@ -18,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QTemporaryDir>
 
 using namespace cstest;
@@ -249,6 +252,55 @@ TEST_F(ContactBackupScreen, ARestoreMergesTheServersCopyAndDeletesNothing)
     EXPECT_EQ(names, (QStringList{"Anna", "Bob", "Carl"}));
     h->advance(2500);
     EXPECT_FALSE(hud());
+}
+
+TEST_F(ContactBackupScreen, FiftyThousandContactsComeBackWithNamesakesKeptApart)
+{
+    // A backup at the import limit, 50,000 contacts in a reply of about 4.5 MB; every name
+    // is worn by ten people, each with a number of their own.
+    constexpr int kContacts = 50000;
+    QByteArray list = "[";
+    for (int i = 0; i < kContacts; ++i) {
+        const int name = i % (kContacts / 10);
+        list += (i ? "," : "") + QStringLiteral("{\"contactid\":%1,\"gid\":[0],\"firstname\":\"名%2\",\"lastname\":\"张\","
+                                                "\"mobileGeneral\":[\"1380%3\"]}")
+                                     .arg(i + 1)
+                                     .arg(name)
+                                     .arg(i, 7, 10, QLatin1Char('0'))
+                                     .toUtf8();
+    }
+    list += "]";
+    const QByteArray reply = "{\"result\":0,\"reason\":\"恢复成功\",\"contactlist\":" + list + "}";
+    ASSERT_GT(reply.size(), HttpClient::kMaxReplyBytes) << "larger than any other reply may be";
+    server->setReply("contacts/down", reply.toStdString());
+    open();
+    h->tap(screen->restoreButton());
+    h->finishAnimations();
+    confirm();
+    ASSERT_TRUE(pumpUntil([&] { return hud() && hud()->mode() != ui::HUDMode::Indeterminate; }, 60000));
+    EXPECT_EQ(hud()->mode(), ui::HUDMode::Success) << hud()->labelText().toStdString();
+    EXPECT_EQ(hud()->labelText(), QString("恢复成功"));
+    const QList<AddressBookPerson> people = AddressBook::create()->copyArrayOfAllPeople();
+    ASSERT_EQ(people.size(), kContacts);
+    QSet<QString> numbers;
+    for (const AddressBookPerson& p : people)
+        if (p.firstName == QStringLiteral("名7"))
+            numbers.insert(p.phones.value(0).value);
+    EXPECT_EQ(numbers.size(), 10) << "the ten people called 张名7 are ten people";
+}
+
+TEST_F(ContactBackupScreen, ARestoreTooLargeToTakeSaysSoAndChangesNothing)
+{
+    add({person("Anna", "", {mobile("10086")})});
+    const std::string pad(size_t(NetPhoneServerController::kMaxRestoreReplyBytes) + 1, 'x');
+    server->setReply("contacts/down", R"({"result":0,"reason":"ok","pad":")" + pad + R"(","contactlist":[]})");
+    open();
+    h->tap(screen->restoreButton());
+    h->finishAnimations();
+    confirm();
+    ASSERT_TRUE(pumpUntil([&] { return hud() && hud()->mode() == ui::HUDMode::Error; }, 20000));
+    EXPECT_EQ(hud()->labelText(), QString("服务器返回的数据超过32MB，未能接收"));
+    EXPECT_EQ(AddressBook::create()->personCount(), 1);
 }
 
 TEST_F(ContactBackupScreen, RestoreAnsweredMinusThreeSaysThereIsNoBackup)
