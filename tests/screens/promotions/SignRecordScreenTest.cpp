@@ -21,14 +21,6 @@ namespace {
 
 const QTimeZone kShanghai("Asia/Shanghai");
 
-QList<LocalNotification> signNotices()
-{
-    QList<LocalNotification> out;
-    for (const LocalNotification& n : LocalNotificationService::shared().scheduledLocalNotifications())
-        if (SignRecord::isSignNotice(n))
-            out << n;
-    return out;
-}
 
 class SignRecordScreen : public PromotionScreenTest {
 protected:
@@ -115,7 +107,7 @@ TEST_F(SignRecordScreen, ChoosingHalfPastEightSchedulesOneDailyReminderAndChoosi
     ASSERT_TRUE(choose(screen, 8, 30));
     EXPECT_FALSE(chooser(screen)) << "the chooser went";
     EXPECT_EQ(screen->signTipsDescLab()->text(), Resources::fillTemplate(Resources::localized("signNotice_set_desc"), {"08:30"}));
-    QList<LocalNotification> sign = signNotices();
+    QList<LocalNotification> sign = SignRecord::scheduledSignNotices();
     ASSERT_EQ(sign.size(), 1);
     EXPECT_EQ(sign[0].fireDate.toTimeZone(kShanghai).time(), QTime(8, 30));
     EXPECT_EQ(sign[0].repeatInterval, LocalNotification::Repeat::Day);
@@ -124,7 +116,7 @@ TEST_F(SignRecordScreen, ChoosingHalfPastEightSchedulesOneDailyReminderAndChoosi
     EXPECT_EQ(file.value("RecordNoticeDate").toDateTime().toTimeZone(kShanghai).time(), QTime(8, 30));
 
     ASSERT_TRUE(choose(screen, 21, 15));
-    sign = signNotices();
+    sign = SignRecord::scheduledSignNotices();
     ASSERT_EQ(sign.size(), 1) << "replaced, never a second one";
     EXPECT_EQ(sign[0].fireDate.toTimeZone(kShanghai).time(), QTime(21, 15));
     EXPECT_EQ(screen->signTipsDescLab()->text(), Resources::fillTemplate(Resources::localized("signNotice_set_desc"), {"21:15"}));
@@ -156,7 +148,7 @@ TEST_F(SignRecordScreen, NothingIsStoredOrScheduledWhenTheTimeCannotBeWritten)
     PublicFunction::setLocalDataString(QStringLiteral("../10001"), "xvid");
     ASSERT_TRUE(choose(screen, 8, 30));
     EXPECT_EQ(screen->signTipsDescLab()->text(), before) << "the tip stays";
-    EXPECT_TRUE(signNotices().isEmpty()) << "nothing scheduled";
+    EXPECT_TRUE(SignRecord::scheduledSignNotices().isEmpty()) << "nothing scheduled";
     EXPECT_FALSE(screen->signLastNoticeDate().isValid());
 }
 

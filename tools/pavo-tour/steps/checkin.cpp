@@ -22,7 +22,6 @@
 #include "app/navigation/CustomNavigationController.h"
 #include "localplatform/api/ApiServer.h"
 #include "platform/Clock.h"
-#include "platform/LocalNotifications.h"
 #include "screens/common/SignRecord.h"
 #include "screens/promotions/calendar/QmCalendarView.h"
 #include "screens/promotions/checkin/GifMovieView.h"
@@ -156,8 +155,8 @@ bool checkInTourSteps(TourDriver& tour, localplatform::ApiServer* platform)
         tour.tap(chooser->doneButton());
         tour.finishAnimations();
         int reminders = 0;
-        for (const LocalNotification& n : LocalNotificationService::shared().scheduledLocalNotifications())
-            reminders += SignRecord::isSignNotice(n) && n.fireDate.toTimeZone(Clock::shared().timeZone()).time() == QTime(8, 30);
+        for (const LocalNotification& n : SignRecord::scheduledSignNotices())
+            reminders += n.fireDate.toTimeZone(Clock::shared().timeZone()).time() == QTime(8, 30);
         if (reminders != 1)
             return fail(why, QStringLiteral("%1 reminders at 08:30").arg(reminders));
         if (!records->signTipsDescLab()->text().contains(QStringLiteral("08:30")))

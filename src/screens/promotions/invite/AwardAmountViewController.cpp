@@ -1,6 +1,7 @@
 #include "screens/promotions/invite/AwardAmountViewController.h"
 
 #include "platform/Resources.h"
+#include "screens/promotions/invite/InviteStyle.h"
 #include "ui/Button.h"
 #include "ui/Font.h"
 #include "ui/Label.h"
@@ -10,11 +11,7 @@ namespace {
 
 using Resources::localized;
 
-const QColor kScreenGrey(246, 246, 246);
-const QColor kHighlight(242, 120, 99);
-const QColor kDarkText(54, 54, 54);
-const QColor kLightText(108, 108, 108);
-const QColor kMoneyRed(241, 30, 30);
+using namespace invite_style;
 constexpr double kMoneyNumberSize = 30;
 constexpr double kMoneySize = 14;
 
@@ -23,15 +20,7 @@ void showMarked(ui::Label* label, const InviteFlow::Marked& marked, const QColor
     label->setText(marked.text);
     label->setFont(ui::Font::system(13));
     label->setTextColor(colour);
-    QList<ui::TextRun> runs;
-    for (const auto& [start, length] : marked.highlights) {
-        ui::TextRun run;
-        run.start = start;
-        run.length = length;
-        run.colour = kHighlight;
-        runs << run;
-    }
-    label->setTextRuns(runs);
+    label->setTextRuns(highlightRuns(marked));
 }
 
 } // namespace
@@ -58,24 +47,24 @@ void AwardAmountViewController::bindLayout(ui::LayoutBindings& bindings)
 void AwardAmountViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(kScreenGrey);
+    viewProps()->setBackgroundColor(screenGrey);
     setTitle(localized("award_title"));
     topLbl_->setFont(ui::Font::system(14));
-    topLbl_->setTextColor(kDarkText);
+    topLbl_->setTextColor(darkText);
     moneyLbl_->setFont(ui::Font::system(kMoneySize));
-    moneyLbl_->setTextColor(kMoneyRed);
+    moneyLbl_->setTextColor(moneyRed);
     moneyLbl_->setText(QString::fromUtf8(InviteFlow::kQuerying));
     praiseTipLbl_->setFont(ui::Font::system(13));
-    praiseTipLbl_->setTextColor(kLightText);
+    praiseTipLbl_->setTextColor(lightText);
     praiseTitleLbl_->setFont(ui::Font::system(24));
-    praiseTitleLbl_->setTextColor(kHighlight);
+    praiseTitleLbl_->setTextColor(highlight);
     showMarked(praiseTopLbl_, InviteFlow::praiseText(QStringLiteral("award_top_text"), QStringLiteral("kAwardPariseNum")),
-               kDarkText);
+               darkText);
     showMarked(praiseMidLbl_, InviteFlow::praiseText(QStringLiteral("award_mid_text"), QStringLiteral("kAwardPariseDate")),
-               kLightText);
+               lightText);
     praiseBottomLbl_->setText(localized("award_bottom_text"));
     praiseBottomLbl_->setFont(ui::Font::system(13));
-    praiseBottomLbl_->setTextColor(kLightText);
+    praiseBottomLbl_->setTextColor(lightText);
     awardBtn_->setTitle(localized("award_btn_title"));
     awardBtn_->setTitleColor(Qt::white);
     awardBtn_->setTitleFont(ui::Font::system(17));
@@ -101,7 +90,7 @@ void AwardAmountViewController::refreshView(const QVariantMap& reply)
     if (!award)
         return;
     moneyLbl_->setFont(ui::Font::system(kMoneySize));
-    moneyLbl_->setTextColor(kMoneyRed);
+    moneyLbl_->setTextColor(moneyRed);
     moneyLbl_->setText(award->text);
     QList<ui::TextRun> runs;
     if (award->numberLength > 0) {

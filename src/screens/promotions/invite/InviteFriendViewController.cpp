@@ -7,6 +7,7 @@
 #include "screens/promotions/invite/AwardAmountViewController.h"
 #include "screens/promotions/invite/InviteCellView.h"
 #include "screens/promotions/invite/InviteFlow.h"
+#include "screens/promotions/invite/InviteStyle.h"
 #include "screens/promotions/share/PavoShareManager.h"
 #include "ui/Button.h"
 #include "ui/Font.h"
@@ -17,30 +18,12 @@ namespace {
 
 using Resources::localized;
 
-const QColor kScreenGrey(246, 246, 246);
-const QColor kHighlight(242, 120, 99);
-const QColor kDarkText(54, 54, 54);
-const QColor kLightText(108, 108, 108);
-const QColor kBand(89, 186, 252);
+using namespace invite_style;
 constexpr double kHeaderHeight = 100;
 constexpr double kFooterHeight = 56;
 constexpr double kSectionHeaderHeight = 30;
 constexpr double kSmsRowHeight = 40;
 constexpr double kDescriptionRowHeight = 90;
-
-// The highlights of a marked text as the label's coloured runs.
-QList<ui::TextRun> runsOf(const InviteFlow::Marked& marked)
-{
-    QList<ui::TextRun> runs;
-    for (const auto& [start, length] : marked.highlights) {
-        ui::TextRun run;
-        run.start = start;
-        run.length = length;
-        run.colour = kHighlight;
-        runs << run;
-    }
-    return runs;
-}
 
 std::shared_ptr<MoreRowNode> row(int tag, const QString& image, const QString& title)
 {
@@ -75,8 +58,8 @@ void InviteFriendViewController::buildDataModel()
 void InviteFriendViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(kScreenGrey);
-    tableView_->setBackgroundColor(kScreenGrey);
+    viewProps()->setBackgroundColor(screenGrey);
+    tableView_->setBackgroundColor(screenGrey);
     tableView_->setSeparatorStyle(ui::SeparatorStyle::None);
     buildDataModel();
     tableView_->setDataSource(this);
@@ -90,26 +73,26 @@ void InviteFriendViewController::viewDidLoad()
 QWidget* InviteFriendViewController::makeTableHeader()
 {
     auto* header = new ui::View(QRectF(0, 0, 320, kHeaderHeight));
-    header->setBackgroundColor(kScreenGrey);
+    header->setBackgroundColor(screenGrey);
     headlineLabel_ = new ui::Label(QRectF(15, 10, 300, 20), header);
     headlineLabel_->setNumberOfLines(0);
     headlineLabel_->setText(PublicFunction::getLocalStringDataValue(QStringLiteral("kInviteTitle")));
     headlineLabel_->setFont(ui::Font::system(15));
-    headlineLabel_->setTextColor(kHighlight);
+    headlineLabel_->setTextColor(highlight);
     offerLabel_ = new ui::Label(QRectF(15, 30, 300, 60), header);
     offerLabel_->setNumberOfLines(0);
     const InviteFlow::Marked offer = InviteFlow::offerText();
     offerLabel_->setText(offer.text);
     offerLabel_->setFont(ui::Font::system(13));
-    offerLabel_->setTextColor(kLightText);
-    offerLabel_->setTextRuns(runsOf(offer));
+    offerLabel_->setTextColor(lightText);
+    offerLabel_->setTextRuns(highlightRuns(offer));
     return header;
 }
 
 QWidget* InviteFriendViewController::makeTableFooter()
 {
     auto* footer = new ui::View(QRectF(0, 0, 320, kFooterHeight));
-    footer->setBackgroundColor(kScreenGrey);
+    footer->setBackgroundColor(screenGrey);
     queryButton_ = new ui::Button(QRectF(20, 10, 280, 44), ui::ButtonType::Custom, footer);
     queryButton_->setTitle(localized("invite_btn_title"));
     queryButton_->setTitleColor(Qt::white);
@@ -180,11 +163,11 @@ ui::TableViewCell* InviteFriendViewController::cellForRowAtIndexPath(ui::TableVi
             text->setObjectName(QStringLiteral("inviteDescription"));
             text->setNumberOfLines(0);
             text->setFont(ui::Font::system(14));
-            text->setTextColor(kDarkText);
+            text->setTextColor(darkText);
         }
         const InviteFlow::Marked marked = InviteFlow::descriptionText(node->mainTitle());
         text->setText(marked.text);
-        text->setTextRuns(runsOf(marked));
+        text->setTextRuns(highlightRuns(marked));
         return cell;
     }
     auto* cell = dynamic_cast<InviteCellView*>(table->dequeueReusableCellWithIdentifier(QString::fromLatin1(InviteCellView::kReuseIdentifier)));
@@ -211,19 +194,19 @@ double InviteFriendViewController::heightForFooterInSection(ui::TableView*, int 
 
 QWidget* InviteFriendViewController::viewForHeaderInSection(ui::TableView*, int section)
 {
-    auto* band = new ui::View(QRectF(0, 0, 320, kSectionHeaderHeight));
-    band->setBackgroundColor(kBand);
-    auto* title = new ui::Label(QRectF(15, 5, 300, 20), band);
+    auto* header = new ui::View(QRectF(0, 0, 320, kSectionHeaderHeight));
+    header->setBackgroundColor(band);
+    auto* title = new ui::Label(QRectF(15, 5, 300, 20), header);
     title->setText(section >= 0 && section < dataModelArray_.size() ? dataModelArray_[section]->title() : QString());
     title->setFont(ui::Font::system(14));
     title->setTextColor(Qt::white);
-    return band;
+    return header;
 }
 
 QWidget* InviteFriendViewController::viewForFooterInSection(ui::TableView*, int section)
 {
     auto* gap = new ui::View(QRectF(0, 0, 320, section == 0 ? 20 : 1));
-    gap->setBackgroundColor(kScreenGrey);
+    gap->setBackgroundColor(screenGrey);
     return gap;
 }
 
