@@ -69,12 +69,32 @@ QString WebServerController::configurationFlagData(int serverType)
 
 void WebServerController::requestHttpServer(int method, int serverType, const QVariantMap& infoDic)
 {
+    requestHttpServer(method, serverType, infoDic, nullptr);
+}
+
+void WebServerController::requestHttpServer(int method, int serverType, const QVariantMap& infoDic, RequestDone done)
+{
+    // The request it replaces ends for its waiter: nothing will come back to it.
+    endWaiter(serverType, std::nullopt);
     auto controller = std::make_unique<NetPhoneServerController>();
     controller->setDelegate(this);
     NetPhoneServerController* raw = controller.get();
     // Replacing the outstanding controller destroys it, which cancels its request.
     requestDictionary_[serverType] = std::move(controller);
+    if (done)
+        waiters_[serverType] = std::move(done);
     raw->requestHttpServer(method, serverType, infoDic);
+}
+
+void WebServerController::endWaiter(int serverType, const std::optional<QVariantMap>& reply)
+{
+    auto it = waiters_.find(serverType);
+    if (it == waiters_.end())
+        return;
+    RequestDone done = std::move(it->second);
+    waiters_.erase(it);
+    if (done)
+        done(reply);
 }
 
 void WebServerController::stopRequestWithType(int serverType)
@@ -84,6 +104,7 @@ void WebServerController::stopRequestWithType(int serverType)
         return;
     it->second->stopRequest();
     requestDictionary_.erase(it);
+    endWaiter(serverType, std::nullopt);
 }
 
 bool WebServerController::hasLiveRequest(int serverType) const
@@ -109,6 +130,12 @@ void WebServerController::requestFinish(const QVariantMap& replyIn, int serverTy
 {
     const QVariantMap reply = replyIn;  // the controller that owns replyIn dies next
     requestDictionary_.erase(serverType);
+    // Taken now: an observer of the notification below may start the next request of the type.
+    RequestDone done;
+    if (auto it = waiters_.find(serverType); it != waiters_.end()) {
+        done = std::move(it->second);
+        waiters_.erase(it);
+    }
 
     if (const NetPhoneRequestType* t = NetPhoneRequestType::find(serverType)) {
         switch (serverType) {
@@ -140,6 +167,8 @@ void WebServerController::requestFinish(const QVariantMap& replyIn, int serverTy
     }
     if (ReplyValue::resultIs(reply, 403))
         post("kNotificationSignErrorEvent", reply);
+    if (done)
+        done(reply);
 }
 
 bool WebServerController::saveAdInfo(const QVariantMap& data)

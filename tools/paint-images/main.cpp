@@ -12,6 +12,7 @@
 #include "MessagePictures.h"
 #include "StripPictures.h"
 #include "Picture.h"
+#include "ui/StyleSheet.h"
 
 #include <cstring>
 
@@ -32,7 +33,7 @@
 namespace {
 
 // The palette of the shell.
-const QColor kBlue(48, 119, 205);
+const QColor kBlue = style::brandBlue.color();
 const QColor kBlueDark(33, 92, 166);
 const QColor kGreyIcon(140, 140, 140);
 const QColor kGreen(46, 170, 88);

@@ -1,6 +1,6 @@
 #pragma once
-// Every step of the tour, in the order a subscriber would meet them: the start-up steps,
-// then the steps of each screen group built on this branch.
+// Every step of the tour, in the order a subscriber would meet them: the steps files of the
+// screen groups (steps/), run in the order of the tour's list (TourGroups.def).
 
 #include <QString>
 

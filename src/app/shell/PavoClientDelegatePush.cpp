@@ -13,7 +13,7 @@
 namespace {
 
 QString settingText(const QString& key) { return PublicFunction::getLocalStringDataValue(key); }
-QString tr(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
+using Resources::localized;
 
 } // namespace
 
@@ -100,7 +100,7 @@ void PavoClientDelegate::showPushAlertView(const QVariantMap& payload)
     if (!id.isEmpty())
         reportPush(id);
     const QString alert = ReplyValue::text(ReplyValue::map(payload.value(QStringLiteral("aps"))).value(QStringLiteral("alert")));
-    showAlert(kPushAlertTag, tr("tip"), alert, tr("canner"), {tr("look")});
+    showAlert(kPushAlertTag, localized("tip"), alert, localized("canner"), {localized("look")});
 }
 
 // ---- URL callbacks ----

@@ -35,7 +35,7 @@ namespace {
 
 QString settingText(const QString& key) { return PublicFunction::getLocalStringDataValue(key); }
 QString md5(const QString& text) { return pavo_md5::shareUtility().md5(text); }
-QString tr(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
+using Resources::localized;
 
 // "flag=<stored flag>" when a flag is stored, else the empty text.
 QString flagData(const char* key)
@@ -195,10 +195,10 @@ void PavoClientDelegate::displayUpdateView()
     // A forced update is asked again each time; the open alert is not stacked twice.
     if (visibleAlert(kUpdateAlertTag))
         return;
-    const QString message = Resources::fillTemplate(tr(forced ? "forceUpdata_Message" : "unforceUndata_Message"),
+    const QString message = Resources::fillTemplate(localized(forced ? "forceUpdata_Message" : "unforceUndata_Message"),
                                                     {update, settingText("kUpdateInfo")});
-    showAlert(kUpdateAlertTag, tr(forced ? "forceUpdata_title" : "unForeceUpdata_title"), message, tr("updata_wait"),
-              {tr("updata_now")});
+    showAlert(kUpdateAlertTag, localized(forced ? "forceUpdata_title" : "unForeceUpdata_title"), message, localized("updata_wait"),
+              {localized("updata_now")});
 }
 
 // ---- replies ----

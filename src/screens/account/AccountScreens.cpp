@@ -1,5 +1,5 @@
 #include "app/shell/PavoClientDelegate.h"
-#include "app/shell/PavoScreenRegistry.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "screens/ScreenRegistry.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/account/SignInOutcome.h"
@@ -54,10 +54,13 @@ private:
 
 } // namespace
 
-// The screens of this group, by the class names the shell asks for (see ScreenRegistry.h).
+// The screens of this group in the screen catalogue (see ScreenCatalogue.h).
 void registerAccountScreens()
 {
     SignInOutcome::setDelegate(std::make_shared<DelegateSignIn>());
-    PavoScreenRegistry::registerScreen(QStringLiteral("LoginViewController"),
-                                       [] { return std::make_shared<LoginViewController>(); });
+    ScreenCatalogue::add({
+        // The login stack's screen, over the tab bar while no account is signed in.
+        {.className = QStringLiteral("LoginViewController"),
+         .factory = [] { return std::shared_ptr<ui::ViewController>(std::make_shared<LoginViewController>()); }},
+    });
 }

@@ -20,10 +20,7 @@ Q_LOGGING_CATEGORY(lcCallWrapper, "pavo.callwrapper")
 
 namespace {
 
-QString text(const char* key)
-{
-    return Resources::localizedString(QString::fromLatin1(key));
-}
+using Resources::localized;
 
 QString storedText(const char* key)
 {
@@ -74,8 +71,8 @@ void CallWrapper::initiatingCall(const CallInfoNodePtr& node)
     if (!node)
         return;
     if (PublicFunction::getCurrentPhoneNetType() == 0) {
-        const QString message = Resources::fillTemplate(text("call_net_error"), {clientName()});
-        PublicFunction::ShowMessageBox(0, QStringLiteral(""), message, text("sure"), this);
+        const QString message = Resources::fillTemplate(localized("call_net_error"), {clientName()});
+        PublicFunction::ShowMessageBox(0, QStringLiteral(""), message, localized("sure"), this);
         return;
     }
     // A QQ subscriber who still has to bind a mobile number gets the binding tip elsewhere.
@@ -196,11 +193,11 @@ void CallWrapper::showCallTipView()
     tip->setTag(kCallTipViewTag);
     tip->setDelegate(this);
     tip->setBackgroundColor(QColor(0, 0, 0, qRound(0.8 * 255)));
-    tip->tipLable()->setText(text("directCall_tip_lableinfo"));
+    tip->tipLable()->setText(localized("directCall_tip_lableinfo"));
     tip->tipLable()->sizeToFit();
-    tip->tipTitle()->setText(text("directCall_tip_title"));
+    tip->tipTitle()->setText(localized("directCall_tip_title"));
     tip->tipBackgroundImageView()->setImage(ui::Image::named(QStringLiteral("calldirect_tip_backview")));
-    tip->backButton()->setTitle(text("directCall_tip_btntitle"), ui::StateNormal);
+    tip->backButton()->setTitle(localized("directCall_tip_btntitle"), ui::StateNormal);
     tip->backButton()->setBackgroundColor(QColor(250, 108, 70));
     win->addOverlay(tip, ui::Window::LevelNormal);
 }
@@ -217,8 +214,8 @@ void CallWrapper::dismissCustomPointView()
 
 void CallWrapper::showSetUpCallModel()
 {
-    auto* sheet = new ui::ActionSheet(QString(), this, text("canner"), QString(),
-                                      {text("dial_assistant_call_type_back"), text("dial_assistant_call_type_direct")});
+    auto* sheet = new ui::ActionSheet(QString(), this, localized("canner"), QString(),
+                                      {localized("dial_assistant_call_type_back"), localized("dial_assistant_call_type_direct")});
     sheet->showInView(window());
 }
 
