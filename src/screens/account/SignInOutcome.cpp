@@ -8,8 +8,6 @@
 #include "core/ReplyValue.h"
 #include "platform/Resources.h"
 #include "platform/Scheduler.h"
-#include "ui/NavigationController.h"
-#include "ui/ProgressHUD.h"
 
 #include <QDebug>
 
@@ -139,7 +137,7 @@ SignInOutcome::Result SignInOutcome::handleReply(SignInEntry entry, const QVaria
             QString reason = text(reply, "reason");
             if (reason.isEmpty())
                 reason = Resources::localizedString(QString::fromLatin1(kFailureTextKey));
-            hud->showError(reason, kFailureSeconds);
+            endProgress(hud, false, reason, kFailureSeconds);
         }
         return Result::Failed;
     }
@@ -170,8 +168,9 @@ SignInOutcome::Result SignInOutcome::handleReply(SignInEntry entry, const QVaria
     }
 
     if (hud)
-        hud->showSuccess(r.successKey ? Resources::localizedString(QString::fromLatin1(r.successKey)) : text(reply, "reason"),
-                         kSuccessSeconds);
+        endProgress(hud, true,
+                    r.successKey ? Resources::localizedString(QString::fromLatin1(r.successKey)) : text(reply, "reason"),
+                    kSuccessSeconds);
     if (completion)
         Scheduler::shared().after(kCompletionDelayMs, std::move(completion));
     return Result::SignedIn;

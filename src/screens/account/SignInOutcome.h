@@ -103,4 +103,9 @@ public:
 
     // The string-table key shown when a failed reply carries no reason of its own.
     static constexpr char kFailureTextKey[] = "login_failed";
+
+private:
+    // Ends the indicator with a success or an error text (SignInOutcomeViews.cpp: this file
+    // and SignInOutcome.cpp include no view).
+    static void endProgress(ui::ProgressHUD* hud, bool success, const QString& text, double seconds);
 };
