@@ -285,6 +285,12 @@ TEST_F(AdViews, AnArrivingAdBecomesTheLastPageAndStartsThePaging)
     c->setDelegate(nullptr);
     c->refresh();
     EXPECT_EQ(d.changes, 1);
+    // A delegate that went first is not called either.
+    auto gone = std::make_unique<CountingDelegate>();
+    c->setDelegate(gone.get());
+    gone.reset();
+    c->refresh();
+    EXPECT_EQ(c->delegate(), nullptr);
 }
 
 TEST_F(AdViews, ANewAdListRebuildsTheCarousel)
