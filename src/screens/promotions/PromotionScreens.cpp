@@ -1,5 +1,6 @@
 #include "app/shell/PavoScreenRegistry.h"
 #include "screens/ScreenRegistry.h"
+#include "screens/promotions/messages/MessageViewController.h"
 #include "screens/promotions/share/PavoShareManager.h"
 
 #include <memory>
@@ -8,4 +9,6 @@
 void registerPromotionScreens()
 {
     PavoShareManager::installAsShareService();
+    PavoScreenRegistry::registerScreen(QStringLiteral("MessageViewController"),
+                                       [] { return std::make_shared<MessageViewController>(); });
 }
