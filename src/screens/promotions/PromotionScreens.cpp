@@ -1,6 +1,7 @@
 #include "app/shell/PavoScreenRegistry.h"
 #include "screens/ScreenRegistry.h"
 #include "screens/promotions/messages/MessageViewController.h"
+#include "screens/promotions/offers/FavoriableViewController.h"
 #include "screens/promotions/share/PavoShareManager.h"
 
 #include <memory>
@@ -11,4 +12,6 @@ void registerPromotionScreens()
     PavoShareManager::installAsShareService();
     PavoScreenRegistry::registerScreen(QStringLiteral("MessageViewController"),
                                        [] { return std::make_shared<MessageViewController>(); });
+    PavoScreenRegistry::registerScreen(QStringLiteral("FavoriableViewController"),
+                                       [] { return std::make_shared<FavoriableViewController>(); });
 }
