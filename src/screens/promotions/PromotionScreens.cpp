@@ -1,5 +1,6 @@
 #include "app/shell/PavoScreenRegistry.h"
 #include "screens/ScreenRegistry.h"
+#include "screens/promotions/activities/LastedActivityViewController.h"
 #include "screens/promotions/messages/MessageViewController.h"
 #include "screens/promotions/offers/FavoriableViewController.h"
 #include "screens/promotions/share/PavoShareManager.h"
@@ -14,4 +15,7 @@ void registerPromotionScreens()
                                        [] { return std::make_shared<MessageViewController>(); });
     PavoScreenRegistry::registerScreen(QStringLiteral("FavoriableViewController"),
                                        [] { return std::make_shared<FavoriableViewController>(); });
+    // No page code or menu opens the latest activities; the screen stands ready by its name.
+    PavoScreenRegistry::registerScreen(QStringLiteral("LastedActivityViewController"),
+                                       [] { return std::make_shared<LastedActivityViewController>(); });
 }
