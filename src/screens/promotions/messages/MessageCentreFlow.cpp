@@ -41,7 +41,8 @@ QString MessageCentreFlow::dateRowText(const QDate& date)
     return date.toString(QStringLiteral("yy-MM-dd ")) ;
 }
 
-MessageCentreFlow::Bubble MessageCentreFlow::bubbleOf(const std::shared_ptr<SysMessageObj>& message) const
+MessageCentreFlow::Bubble MessageCentreFlow::bubbleOf(const std::shared_ptr<SysMessageObj>& message,
+                                                      QHash<QString, double>& titleHeights) const
 {
     Bubble b;
     b.message = message;
@@ -53,12 +54,15 @@ MessageCentreFlow::Bubble MessageCentreFlow::bubbleOf(const std::shared_ptr<SysM
         b.contentHeight = kEmptyContentHeight;
         return b;
     }
-    const QFont title = titleFont();
-    b.titleHeight = (b.title.isEmpty() ? 0
-                                       : RichTextLayout::layout(AttributedText(b.title), kContentWidth, kTitleMaxHeight,
-                                                                title)
-                                             .height()) +
-                    15;
+    auto known = titleHeights.constFind(b.title);
+    if (known == titleHeights.constEnd()) {
+        const double lines = b.title.isEmpty() ? 0
+                                               : RichTextLayout::layout(AttributedText(b.title), kContentWidth,
+                                                                        kTitleMaxHeight, titleFont())
+                                                     .height();
+        known = titleHeights.insert(b.title, lines + 15);
+    }
+    b.titleHeight = *known;
     MarkupParser parser;
     b.body = parser.attrStringFromMarkup(body);
     b.body.setFont(QString(), kBodyFontSize);
@@ -75,6 +79,7 @@ void MessageCentreFlow::load(const QList<std::shared_ptr<SysMessageObj>>& messag
     messageDic_.clear();
     unread_.clear();
     rows_.reserve(size_t(messages.size()) * 2);
+    QHash<QString, double> titleHeights;
     bubbles_.reserve(size_t(messages.size()));
     for (const auto& m : messages) {
         if (!m)
@@ -84,7 +89,7 @@ void MessageCentreFlow::load(const QList<std::shared_ptr<SysMessageObj>>& messag
             rows_.push_back(Row{true, date, -1, kDateRowHeight});
         if (!m->msg_IsRead())
             unread_.append(m->msg_msgId());
-        bubbles_.push_back(bubbleOf(m));
+        bubbles_.push_back(bubbleOf(m, titleHeights));
         rows_.push_back(Row{false, QDate(), int(bubbles_.size()) - 1, bubbles_.back().rowHeight()});
     }
 }

@@ -76,7 +76,8 @@ public:
     static Target buttonTarget(const SysMessageObj& message);
 
 private:
-    Bubble bubbleOf(const std::shared_ptr<SysMessageObj>& message) const;
+    // `titleHeights` keeps the heights of the titles met so far (they repeat).
+    Bubble bubbleOf(const std::shared_ptr<SysMessageObj>& message, QHash<QString, double>& titleHeights) const;
 
     std::vector<Row> rows_;
     std::vector<Bubble> bubbles_;

@@ -9,6 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "screens/promotions/messages/ChatCustomCell.h"
 #include "screens/promotions/messages/MessageViewController.h"
+#include "screens/promotions/offers/FavoriableViewController.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -265,9 +266,7 @@ TEST_F(MessageCentre, TheButtonFollowsTheMessage)
     EXPECT_EQ(analytics->count(MessageViewController::kButtonEvent), 2);
 
     tapButtonOf(3);
-    auto* offers = dynamic_cast<NamedScreen*>(top());
-    ASSERT_NE(offers, nullptr);
-    EXPECT_EQ(offers->name(), QStringLiteral("FavoriableViewController"));
+    EXPECT_NE(dynamic_cast<FavoriableViewController*>(top()), nullptr);
     nav()->popViewControllerAnimated(false);
     h.finishAnimations();
 

@@ -91,7 +91,7 @@ protected:
     // The client launched, with this group's screens and stand-ins for the others'.
     void launch()
     {
-        for (const char* name : {"FavoriableViewController", "QueryBalanceViewController", "InviteFriendViewController"})
+        for (const char* name : {"QueryBalanceViewController", "InviteFriendViewController"})
             PavoScreenRegistry::registerScreen(QString::fromLatin1(name),
                                                [name] { return std::make_shared<NamedScreen>(QString::fromLatin1(name)); });
         registerPromotionScreens();
