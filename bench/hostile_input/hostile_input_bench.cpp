@@ -1,5 +1,6 @@
 // Time and peak memory of the client facing input made to hurt it.
 //   hostile_input_bench reply      a 1 GB chunked API reply (cap 4 MB)
+//   hostile_input_bench reply-busy the same while the main thread turns its loop twice a second
 //   hostile_input_bench download   a 1 GB chunked image download (cap 8 MB)
 //   hostile_input_bench vcard-fold a quoted-printable value folded over 1 MB and 4 MB
 //   hostile_input_bench vcard-many a 60 MB vCard of minimal cards into an address book
@@ -41,7 +42,8 @@ void report(const char* mode, const QElapsedTimer& t, const QString& outcome)
                 qPrintable(outcome));
 }
 
-int reply()
+// `busyMs` > 0: the main thread is busy for that long between turns of its event loop.
+int reply(int busyMs)
 {
     localplatform::HostileHttpServer server;
     server.serveEndless("/api", R"({"result":0,"pad":")", kOneGigabyte);
@@ -57,10 +59,20 @@ int reply()
                                   got = r;
                                   done = true;
                               });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    report("reply", t, QString("%1; server sent %2 MB").arg(got.failed() ? got.error : QString("accepted"))
-                           .arg(server.bytesTaken("/api") >> 20));
+    int turns = 0;
+    for (; !done; ++turns) {
+        if (busyMs > 0) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(busyMs));
+        } else {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+    }
+    QString outcome = QString("%1; server sent %2 MB").arg(got.failed() ? got.error : QString("accepted"))
+                          .arg(server.bytesTaken("/api") >> 20);
+    if (busyMs > 0)
+        outcome += QString("; refused at the main thread's turn %1 (one turn per %2 ms)").arg(turns).arg(busyMs);
+    report(busyMs > 0 ? "reply-busy" : "reply", t, outcome);
     return 0;
 }
 
@@ -172,7 +184,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (mode == "reply")
-        return reply();
+        return reply(0);
+    if (mode == "reply-busy")
+        return reply(500);
     if (mode == "download")
         return download();
     if (mode == "vcard-fold")
@@ -181,6 +195,6 @@ int main(int argc, char** argv)
         return vcardMany();
     if (mode == "region")
         return region();
-    std::fprintf(stderr, "usage: hostile_input_bench reply|download|vcard-fold|vcard-many|region\n");
+    std::fprintf(stderr, "usage: hostile_input_bench reply|reply-busy|download|vcard-fold|vcard-many|region\n");
     return 2;
 }

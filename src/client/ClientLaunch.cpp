@@ -8,7 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Scheduler.h"
-#include "platform/UrlForwarder.h"
+#include "platform/SingleInstance.h"
 #include "platform/UrlSchemeHandler.h"
 #include "screens/ScreenRegistry.h"
 #include "ui/WindowAlertPresenter.h"
@@ -115,7 +115,10 @@ int parseClientOptions(int argc, char** argv, ClientOptions* options)
     return -1;
 }
 
-void applyClientOptions(const ClientOptions& options)
+namespace {
+
+// Points the process's folders at the options' data folder.
+void applyDataFolder(const ClientOptions& options)
 {
     if (!options.dataFolder.isEmpty()) {
         const QString root = QDir(options.dataFolder).absolutePath();
@@ -129,6 +132,13 @@ void applyClientOptions(const ClientOptions& options)
             qputenv(f.variable, QFile::encodeName(path));
         }
     }
+}
+
+} // namespace
+
+void applyClientOptions(const ClientOptions& options)
+{
+    applyDataFolder(options);
     if (!options.apiServer.isEmpty()) {
         PublicFunction::setLocalDataString(options.apiServer, "kMainServerAddress");
         MutilPointDetectController::shareInstance().setAddressListUrl(options.apiServer + QStringLiteral("/serverlist"));
@@ -273,6 +283,26 @@ void releasePendingWork()
 
 namespace {
 
+// How long a second start waits for the running client to take its URL.
+constexpr int kHandOverTimeoutMs = 10000;
+// The exit status of a start that found a client it could not reach (EX_UNAVAILABLE).
+constexpr int kOtherClientStatus = 69;
+
+// A URL another start of the program handed over (the wallet's return, a link of the
+// client's own): opened as one from another program, and the window comes forward.
+void takeHandedOverUrl(PavoClientDelegate& delegate, const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    qCInfo(lcClient).noquote() << "handed over by another start:" << (text.isEmpty() ? QStringLiteral("(no URL)") : text);
+    if (!text.isEmpty() && url.isValid() && !url.scheme().isEmpty())
+        delegate.openURL(url, QString());
+    if (QWidget* window = delegate.window()) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+}
+
 // The desktop's URL handler for the client's schemes runs this program with the URL.
 void registerUrlHandler()
 {
@@ -286,10 +316,22 @@ void registerUrlHandler()
 int runClient(const ClientOptions& options)
 {
     const std::unique_ptr<QSocketNotifier> stopSignals = stopOnSignals();
-    applyClientOptions(options);
-    // A URL for the client that runs already (the wallet's return) goes to that one.
-    if (!options.openUrl.isEmpty() && UrlForwarder::forward(options.openUrl))
+    // Before anything of the client is written: a client already running in this folder
+    // takes the URL, and this program goes.
+    applyDataFolder(options);
+    SingleInstance instance(Paths::configDir());
+    switch (instance.claim(options.openUrl, kHandOverTimeoutMs)) {
+    case SingleInstance::Role::HandedOver:
+        qCInfo(lcClient).noquote() << "the client already running here took over"
+                                   << (options.openUrl.isEmpty() ? QStringLiteral("(no URL)") : options.openUrl);
         return 0;
+    case SingleInstance::Role::Failed:
+        std::fprintf(stderr, "pavo-client: %s\n", qPrintable(instance.error()));
+        return kOtherClientStatus;
+    case SingleInstance::Role::First:
+        break;
+    }
+    applyClientOptions(options);
     prepareClientProcess();
     PavoApplication& app = PavoApplication::shared();
     int status = 0;
@@ -298,10 +340,9 @@ int runClient(const ClientOptions& options)
         app.setDelegate(&delegate);
         app.launch();
         registerUrlHandler();
-        UrlForwarder forwarder;
-        forwarder.listen([&delegate](const QUrl& url) { delegate.openURL(url, QString()); });
         if (!options.openUrl.isEmpty())
             delegate.openURL(QUrl(options.openUrl), QString());
+        instance.setReceiver([&delegate](const QString& url) { takeHandedOverUrl(delegate, url); });
         if (options.reportFirstFrame)
             reportFirstFrame(delegate.window());
         status = app.isTerminating() ? app.terminationStatus() : QCoreApplication::exec();

@@ -69,7 +69,9 @@ void reportFirstFrame(QWidget* window);
 // The whole client: options applied, process prepared, the delegate launched and the
 // main loop run until the window closes, the client terminates itself, or SIGINT or
 // SIGTERM arrives; then the orderly shutdown. Returns the process's exit status (0 after
-// a signal too: the client ended as asked).
+// a signal too: the client ended as asked). One client per data folder: when one runs
+// there already, the options' URL is handed to it (SingleInstance) and this returns 0
+// at once, or 69 when that client does not answer.
 int runClient(const ClientOptions& options);
 
 // What a driver gets of a launched client.

@@ -33,6 +33,33 @@ QString ContactBackup::documentOfBook(const AddressBook& book)
     return QLatin1Char('[') + objects.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 
+namespace {
+
+bool holdsMail(const AddressBookPerson& person, const QString& mail)
+{
+    return std::any_of(person.emails.cbegin(), person.emails.cend(),
+                       [&](const auto& m) { return m.value.compare(mail, Qt::CaseInsensitive) == 0; });
+}
+
+// Whether a person of the book (as node and record) holds every number and address of a
+// backup contact.
+bool holdsEverythingOf(const ContactNode& node, const AddressBookPerson& person, const ContactNode& backup)
+{
+    const ContactNode::LabelDict phones = backup.phoneDict();
+    for (const QStringList& numbers : phones)
+        for (const QString& number : numbers)
+            if (!node.containsPhoneNumber(number))
+                return false;
+    const ContactNode::LabelDict mails = backup.emailDict();
+    for (const QStringList& list : mails)
+        for (const QString& mail : list)
+            if (!holdsMail(person, mail))
+                return false;
+    return true;
+}
+
+} // namespace
+
 ContactRecoveryReport ContactBackup::restore(const QVariantList& dataList, int recoveryType, const BookOpener& open)
 {
     ContactRecoveryReport report;
@@ -75,39 +102,40 @@ ContactRecoveryReport ContactBackup::restore(const QVariantList& dataList, int r
                 ++report.failed;
         }
     } else {
-        // Existing persons by display name; what the restore adds joins them, so a name
-        // that occurs twice in the backup is merged, not added twice.
+        // The persons the book held before, by display name. A backup contact that one of
+        // them already holds entirely is there; otherwise it completes the first of them
+        // that no other backup contact has claimed, or becomes a person of its own. Two
+        // people of one name stay two, in the backup and in the book.
         struct Existing {
             AddressBookPerson person;
             ContactNode node;
             bool touched = false;
-            bool isNew = false;
+            bool claimed = false;
         };
         QList<Existing> existing;
-        QHash<QString, qsizetype> byName;
-        auto remember = [&](Existing e) {
-            const QString name = e.node.getContactFullName();
-            existing.append(std::move(e));
-            if (!byName.contains(name))
-                byName.insert(name, existing.size() - 1);
-        };
+        QHash<QString, QList<qsizetype>> byName;
         for (const AddressBookPerson& p : people) {
             Existing e;
             e.person = p;
             e.node.createContactDataWithPerson(&p);
-            remember(std::move(e));
+            byName[e.node.getContactFullName()].append(existing.size());
+            existing.append(std::move(e));
         }
+        QList<AddressBookPerson> fresh;
         for (const ContactNode& b : backup) {
-            const auto found = byName.constFind(b.getContactFullName());
-            if (found == byName.constEnd()) {
-                Existing e;
-                b.insertDataIntoPerson(&e.person);
-                e.node = b;
-                e.isNew = true;
-                remember(std::move(e));
+            const QList<qsizetype> namesake = byName.value(b.getContactFullName());
+            const auto holdsAll = [&](qsizetype i) { return holdsEverythingOf(existing[i].node, existing[i].person, b); };
+            auto found = std::find_if(namesake.cbegin(), namesake.cend(), holdsAll);
+            if (found == namesake.cend())
+                found = std::find_if(namesake.cbegin(), namesake.cend(), [&](qsizetype i) { return !existing[i].claimed; });
+            if (found == namesake.cend()) {
+                AddressBookPerson person;
+                b.insertDataIntoPerson(&person);
+                fresh.append(person);
                 continue;
             }
             Existing& e = existing[*found];
+            e.claimed = true;
             // Only what the person lacks is added; its own values and labels stay as they are.
             bool changed = false;
             const ContactNode::LabelDict phones = b.phoneDict();
@@ -125,10 +153,7 @@ ContactRecoveryReport ContactBackup::restore(const QVariantList& dataList, int r
             const ContactNode::LabelDict mails = b.emailDict();
             for (auto it = mails.cbegin(); it != mails.cend(); ++it) {
                 for (const QString& mail : it.value()) {
-                    const bool held = std::any_of(e.person.emails.cbegin(), e.person.emails.cend(), [&](const auto& m) {
-                        return m.value.compare(mail, Qt::CaseInsensitive) == 0;
-                    });
-                    if (held)
+                    if (holdsMail(e.person, mail))
                         continue;
                     const QString label = it.key() == QStringLiteral("0")   ? AddressBookLabel::kHome
                                           : it.key() == QStringLiteral("1") ? AddressBookLabel::kWork
@@ -139,16 +164,17 @@ ContactRecoveryReport ContactBackup::restore(const QVariantList& dataList, int r
             }
             if (changed)
                 e.touched = true;
-            else if (!e.isNew)
+            else
                 ++report.unchanged;
         }
+        for (AddressBookPerson& person : fresh) {
+            if (book.addRecord(person))
+                ++report.added;
+            else
+                ++report.failed;
+        }
         for (Existing& e : existing) {
-            if (e.isNew) {
-                if (book.addRecord(e.person))
-                    ++report.added;
-                else
-                    ++report.failed;
-            } else if (e.touched) {
+            if (e.touched) {
                 // The stored person with its image, plus what was added.
                 if (auto stored = book.personWithRecordID(e.person.recordID)) {
                     e.person.imageData = stored->imageData;

@@ -26,8 +26,10 @@ public:
     static QString documentOfBook(const AddressBook& book);
     // Opens the address book to restore into, or answers null and says why.
     using BookOpener = std::function<std::shared_ptr<AddressBook>(QString* why)>;
-    // Type 0 replaces the address book with the list; any other type merges: a contact of
-    // the same display name gets what it lacks, everything else becomes a new person. All
-    // changes are saved at once or not at all. An empty list opens no address book.
+    // Type 0 replaces the address book with the list; any other type merges: a backup
+    // contact that a person of the same display name already holds changes nothing, else
+    // it completes the first such person no other backup contact completed, else it becomes
+    // a new person (so two people of one name stay two). All changes are saved at once or
+    // not at all. An empty list opens no address book.
     static ContactRecoveryReport restore(const QVariantList& dataList, int recoveryType, const BookOpener& open);
 };

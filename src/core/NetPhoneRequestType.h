@@ -26,6 +26,7 @@ enum NetPhoneServerType {
     kNetPhoneTypeDefaultConfig = 23,
     kNetPhoneTypeTemplateConfig = 25,
     kNetPhoneTypeGoodsConfig = 28,
+    kNetPhoneTypeContactRecovery = 39,
     kNetPhoneTypeAdList = 41,
     kNetPhoneTypeTestServer = 43,
 };

@@ -66,6 +66,11 @@ int NetPhoneServerController::signTypeFor(int serverType)
     return account ? 1 : 0;
 }
 
+qint64 NetPhoneServerController::replyCapFor(int serverType)
+{
+    return serverType == kNetPhoneTypeContactRecovery ? kMaxRestoreReplyBytes : HttpClient::kMaxReplyBytes;
+}
+
 void NetPhoneServerController::requestHttpServer(int method, int serverType, const QVariantMap& infoDic)
 {
     type_ = serverType;
@@ -94,8 +99,8 @@ void NetPhoneServerController::buildPostRequestWithDic(const QVariantMap& infoDi
     const QByteArray body = buildPostRequestData(infoDic);
     const HttpClient::Headers headers{{"Content-Type", "application/x-www-form-urlencoded"},
                                       {"Content-Length", QByteArray::number(body.size())}};
-    requestId_ = HttpClient::shared().post(url, body, headers, kPostTimeoutMs,
-                                           [this](const HttpResponse& r) { onResponse(r); });
+    requestId_ = HttpClient::shared().post(
+        url, body, headers, kPostTimeoutMs, [this](const HttpResponse& r) { onResponse(r); }, replyCapFor(type_));
 }
 
 QString NetPhoneServerController::signedTextOf(const QVariantMap& fields)
@@ -233,6 +238,14 @@ QString NetPhoneServerController::escapeFormValue(const QString& text)
     return out;
 }
 
+QString NetPhoneServerController::requestData(std::initializer_list<std::pair<const char*, QString>> fields)
+{
+    QStringList parts;
+    for (const auto& [name, value] : fields)
+        parts << QString::fromLatin1(name) + QLatin1Char('=') + escapeFormValue(value);
+    return parts.join(QLatin1Char('&'));
+}
+
 QString NetPhoneServerController::redactedForm(const QString& form)
 {
     QStringList parts = form.split('&');
@@ -322,6 +335,7 @@ void NetPhoneServerController::requestFinished(const HttpResponse& response)
 void NetPhoneServerController::requestFailed(const HttpResponse& response)
 {
     qCWarning(lcApi).noquote() << "requestFailed =" << response.error << "type" << type_;
+    failureText_ = response.tooLong ? QString::fromUtf8(kTooLargeText).arg(replyCapFor(type_) >> 20) : QString();
     NetPhoneServerControllerDelegate* d = delegate_;
     const int type = type_;
     if (d)

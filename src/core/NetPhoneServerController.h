@@ -9,6 +9,9 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <initializer_list>
+#include <utility>
+
 // One request to the platform's API server: builds the address and the signed form body
 // (or the number-fetch GET), sends it, and hands the parsed reply or the failure to its
 // delegate, at most once. Stopping or destroying it detaches it from the HTTP request.
@@ -17,6 +20,11 @@ public:
     static constexpr int kPostTimeoutMs = 10000;
     static constexpr int kGetTimeoutMs = 40000;
     static constexpr char kBusyText[] = "系统繁忙，请稍后再试";
+    // A reply refused for its size: "%1" is the type's cap in MB.
+    static constexpr char kTooLargeText[] = "服务器返回的数据超过%1MB，未能接收";
+    // A restore carries the whole backup: an address book at the import limit of 50,000
+    // contacts, each with a few numbers and addresses.
+    static constexpr qint64 kMaxRestoreReplyBytes = 32 * 1024 * 1024;
 
     NetPhoneServerController() = default;
     ~NetPhoneServerController();
@@ -29,6 +37,9 @@ public:
     int signType() const { return signType_; }
     const QString& feedbackString() const { return feedbackString_; }
     const QVariantMap& returnDic() const { return returnDic_; }
+    // What the user should be told of the last failure beyond the network text; empty
+    // for a failure of the network itself.
+    const QString& failureText() const { return failureText_; }
 
     // method 0 POST, 1 GET (type 4 only); any other method does nothing.
     void requestHttpServer(int method, int serverType, const QVariantMap& infoDic);
@@ -46,12 +57,17 @@ public:
     QString getURLUidSign(const QVariantMap& fields) const;
     QUrl getNumAddress() const;
 
+    // The largest reply a request type may carry.
+    static qint64 replyCapFor(int serverType);
     // Signing type of a request type under the stored account: 1 account, 0 key.
     static int signTypeFor(int serverType);
     // The signed text of a field dictionary: key=value in ascending key order, no separator.
     static QString signedTextOf(const QVariantMap& fields);
     // Percent-escapes UTF-8: only ASCII letters, digits, "-_.~" and the apostrophe stay.
     static QString escapeFormValue(const QString& text);
+    // A request's "data" of name=value fields joined by "&" in the order given, each value
+    // escaped on its own: whatever a value holds ("&", "="), it stays one field.
+    static QString requestData(std::initializer_list<std::pair<const char*, QString>> fields);
     // A form text with the values of secret fields replaced, for the log.
     static QString redactedForm(const QString& form);
     // A reply with the values of secret members replaced, for the log.
@@ -75,5 +91,6 @@ private:
     int type_ = 0;
     int signType_ = 0;
     QString feedbackString_;
+    QString failureText_;
     QVariantMap returnDic_;
 };

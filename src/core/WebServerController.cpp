@@ -9,6 +9,8 @@
 
 #include <QLoggingCategory>
 
+#include <vector>
+
 Q_LOGGING_CATEGORY(lcFacade, "pavo.api.facade")
 
 namespace {
@@ -52,9 +54,10 @@ WebServerController& WebServerController::sharedInstance()
 }
 
 
-QVariantMap WebServerController::failureReply()
+QVariantMap WebServerController::failureReply(const QString& reason)
 {
-    return QVariantMap{{"reason", QString::fromUtf8(kFailureReason)}, {"result", QString::fromLatin1(kFailureResult)}};
+    return QVariantMap{{"reason", reason.isEmpty() ? QString::fromUtf8(kFailureReason) : reason},
+                       {"result", QString::fromLatin1(kFailureResult)}};
 }
 
 QString WebServerController::configurationFlagData(int serverType)
@@ -63,17 +66,37 @@ QString WebServerController::configurationFlagData(int serverType)
     if (!key)
         return QString("");
     const QString flag = PublicFunction::getLocalStringDataValue(QString::fromLatin1(key));
-    return flag.isEmpty() ? QString("") : "flag=" + NetPhoneServerController::escapeFormValue(flag);
+    return flag.isEmpty() ? QString("") : NetPhoneServerController::requestData({{"flag", flag}});
 }
 
 void WebServerController::requestHttpServer(int method, int serverType, const QVariantMap& infoDic)
 {
+    requestHttpServer(method, serverType, infoDic, nullptr);
+}
+
+void WebServerController::requestHttpServer(int method, int serverType, const QVariantMap& infoDic, RequestDone done)
+{
+    // The request it replaces ends for its waiter: nothing will come back to it.
+    endWaiter(serverType, std::nullopt);
     auto controller = std::make_unique<NetPhoneServerController>();
     controller->setDelegate(this);
     NetPhoneServerController* raw = controller.get();
     // Replacing the outstanding controller destroys it, which cancels its request.
     requestDictionary_[serverType] = std::move(controller);
+    if (done)
+        waiters_[serverType] = std::move(done);
     raw->requestHttpServer(method, serverType, infoDic);
+}
+
+void WebServerController::endWaiter(int serverType, const std::optional<QVariantMap>& reply)
+{
+    auto it = waiters_.find(serverType);
+    if (it == waiters_.end())
+        return;
+    RequestDone done = std::move(it->second);
+    waiters_.erase(it);
+    if (done)
+        done(reply);
 }
 
 void WebServerController::stopRequestWithType(int serverType)
@@ -83,6 +106,16 @@ void WebServerController::stopRequestWithType(int serverType)
         return;
     it->second->stopRequest();
     requestDictionary_.erase(it);
+    endWaiter(serverType, std::nullopt);
+}
+
+void WebServerController::stopAllRequests()
+{
+    std::vector<int> types;
+    for (const auto& entry : requestDictionary_)
+        types.push_back(entry.first);
+    for (int type : types)
+        stopRequestWithType(type);
 }
 
 bool WebServerController::hasLiveRequest(int serverType) const
@@ -99,13 +132,21 @@ void WebServerController::requestNetPhoneServerFinish(const QVariantMap& reply, 
 
 void WebServerController::requestNetPhoneServerFailed(int serverType)
 {
-    requestFinish(failureReply(), serverType);
+    auto it = requestDictionary_.find(serverType);
+    const QString reason = it != requestDictionary_.end() ? it->second->failureText() : QString();
+    requestFinish(failureReply(reason), serverType);
 }
 
 void WebServerController::requestFinish(const QVariantMap& replyIn, int serverType)
 {
     const QVariantMap reply = replyIn;  // the controller that owns replyIn dies next
     requestDictionary_.erase(serverType);
+    // Taken now: an observer of the notification below may start the next request of the type.
+    RequestDone done;
+    if (auto it = waiters_.find(serverType); it != waiters_.end()) {
+        done = std::move(it->second);
+        waiters_.erase(it);
+    }
 
     if (const NetPhoneRequestType* t = NetPhoneRequestType::find(serverType)) {
         switch (serverType) {
@@ -137,6 +178,8 @@ void WebServerController::requestFinish(const QVariantMap& replyIn, int serverTy
     }
     if (ReplyValue::resultIs(reply, 403))
         post("kNotificationSignErrorEvent", reply);
+    if (done)
+        done(reply);
 }
 
 bool WebServerController::saveAdInfo(const QVariantMap& data)

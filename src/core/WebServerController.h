@@ -9,8 +9,10 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 // The client's one door to the platform's API server. A request of a type replaces and
 // cancels the one of that type still outstanding; every reply (or the fixed failure
@@ -26,13 +28,21 @@ public:
 
     // method 0 POST, 1 GET; info: "data" (form text), optional "mainHttpServer".
     void requestHttpServer(int method, int serverType, const QVariantMap& infoDic);
+    // The same, and `done` hears this request's own end: its reply (or the failure reply),
+    // after the type's notification; or nothing when the request was stopped or replaced by
+    // another of its type before it ended. Called once, on the main thread.
+    using RequestDone = std::function<void(const std::optional<QVariantMap>& reply)>;
+    void requestHttpServer(int method, int serverType, const QVariantMap& infoDic, RequestDone done);
     void stopRequestWithType(int serverType);
+    // Stops every outstanding request (an account that leaves takes its requests along).
+    void stopAllRequests();
     bool hasLiveRequest(int serverType) const;
 
     // "flag=<stored unchanged-flag>" for the configuration types 23, 28 and 41 when a flag
     // is stored, else "" (the caller adds its own fields for 25).
     static QString configurationFlagData(int serverType);
-    static QVariantMap failureReply();
+    // The fixed failure reply; `reason`, when given, says why in place of the network text.
+    static QVariantMap failureReply(const QString& reason = QString());
 
     void requestNetPhoneServerFinish(const QVariantMap& reply, const QString& feedback, int serverType) override;
     void requestNetPhoneServerFailed(int serverType) override;
@@ -76,7 +86,12 @@ private:
     ~WebServerController() override;
     QList<QVariant> buildGoodsList(const QVariantList& entries, const QString& storedKey);
 
+    // Ends the outstanding request of a type for whoever waits on it: with the reply, or
+    // with nothing.
+    void endWaiter(int serverType, const std::optional<QVariantMap>& reply);
+
     std::map<int, std::unique_ptr<NetPhoneServerController>> requestDictionary_;
+    std::map<int, RequestDone> waiters_;
     std::unique_ptr<PavoImageEngine> imgDownloadEngine_;
     struct AdImageDownload;
     std::unique_ptr<AdImageDownload> adImageDownload_;

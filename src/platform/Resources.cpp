@@ -111,6 +111,11 @@ QString localizedString(const QString& key)
     return v.isValid() ? v.toString() : key;
 }
 
+QString localized(const char* key)
+{
+    return localizedString(QString::fromUtf8(key));
+}
+
 QString fillTemplate(const QString& templ, const QStringList& args)
 {
     QString out;

@@ -26,6 +26,9 @@ QVariant propertyList(const QString& name);
 // The text of a string-table key; the key itself when the table has none (as the
 // handset does), so a missing text shows up instead of vanishing.
 QString localizedString(const QString& key);
+// The same for a key written in the code: the one string-table helper that screens use
+// (`using Resources::localized;` in a file, then `localized("tip")`).
+QString localized(const char* key);
 
 // Fills the "%@" placeholders of a template in order with `args`; nothing else in the
 // template is interpreted, so server or table texts are never used as format strings.

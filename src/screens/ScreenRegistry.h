@@ -1,20 +1,21 @@
 #pragma once
 
-// Registers every screen of this library with the shell (PavoScreenRegistry, src/app): the
-// tab screens, the login screen and the screens the page router opens. The program calls
-// registerScreens() once, before the launch.
+// Registers every screen of this library with the shell's screen catalogue (ScreenCatalogue,
+// src/app/shell): the tab screens, the login screen, the screens the page router opens and
+// the links between groups. The program calls registerScreens() once, before the launch.
 //
-// Each group registers its own screens in its own file, src/screens/<group>/<Group>Screens.cpp,
-// by the class name the shell asks for:
+// Each group adds its entries in its own file, src/screens/<group>/<Group>Screens.cpp:
 //
 //   void registerAccountScreens()
 //   {
-//       PavoScreenRegistry::registerScreen(QStringLiteral("LoginViewController"),
-//                                          [] { return std::make_shared<LoginViewController>(); });
+//       ScreenCatalogue::add({
+//           {.className = QStringLiteral("LoginViewController"),
+//            .factory = [] { return std::make_shared<LoginViewController>(); }},
+//       });
 //   }
 //
 // A screen that lives for the process (the dial, recharge and More tabs) returns its one
-// instance from the factory.
+// instance from the factory. README.md, "Adding a screen", has the whole way.
 void registerScreens();
 
 void registerCallingScreens();    // dial pad, call log, call starter and call screen, contacts

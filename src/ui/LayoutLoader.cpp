@@ -3,6 +3,7 @@
 #include "platform/Resources.h"
 #include "ui/Font.h"
 #include "ui/Gesture.h"
+#include "ui/StyleSheet.h"
 #include "ui/ViewBase.h"
 
 #include <QDir>
@@ -109,6 +110,10 @@ bool LayoutContext::colour(const QJsonValue& v, QString* error, const std::funct
             set(named.value(s));
             return true;
         }
+        if (const auto styled = style::colourNamed(s)) {
+            set(styled->color());
+            return true;
+        }
         static const QRegularExpression hex("^#([0-9A-Fa-f]{6})([0-9A-Fa-f]{2})?$");
         const auto m = hex.match(s);
         if (m.hasMatch()) {
@@ -133,21 +138,34 @@ bool LayoutContext::colour(const QJsonValue& v, QString* error, const std::funct
 bool LayoutContext::font(const QJsonValue& v, QString* error, const std::function<void(const QFont&)>& set) const
 {
     const QJsonObject o = v.toObject();
+    // A size in points, or the name of one of the style's type sizes.
+    auto size = [](const QJsonValue& x) -> std::optional<double> {
+        if (x.isDouble())
+            return x.toDouble();
+        if (x.isString())
+            return style::typeSizeNamed(x.toString());
+        return std::nullopt;
+    };
     if (v.isObject()) {
-        if (o.value("system").isDouble()) {
-            set(Font::system(o.value("system").toDouble()));
-            return true;
-        }
-        if (o.value("boldSystem").isDouble()) {
-            set(Font::boldSystem(o.value("boldSystem").toDouble()));
-            return true;
-        }
-        if (o.value("name").isString() && o.value("size").isDouble()) {
-            set(Font::named(o.value("name").toString(), o.value("size").toDouble()));
-            return true;
+        if (o.contains("system")) {
+            if (const auto points = size(o.value("system"))) {
+                set(Font::system(*points));
+                return true;
+            }
+        } else if (o.contains("boldSystem")) {
+            if (const auto points = size(o.value("boldSystem"))) {
+                set(Font::boldSystem(*points));
+                return true;
+            }
+        } else if (o.value("name").isString()) {
+            if (const auto points = size(o.value("size"))) {
+                set(Font::named(o.value("name").toString(), *points));
+                return true;
+            }
         }
     }
-    return fail(error, "wants a font ({\"name\": ..., \"size\": ...}, {\"system\": size} or {\"boldSystem\": size})");
+    return fail(error, "wants a font ({\"name\": ..., \"size\": ...}, {\"system\": size} or {\"boldSystem\": size}; "
+                       "a size in points or a type size of the style: title, body...)");
 }
 
 bool LayoutContext::image(const QJsonValue& v, QString* error, const std::function<void(const Image&)>& set) const

@@ -4,6 +4,7 @@
 #include "ui/EditMenu.h"
 #include "ui/Font.h"
 #include "ui/Label.h"
+#include "ui/StyleSheet.h"
 #include "ui/TextView.h"
 
 #include <QLoggingCategory>
@@ -21,7 +22,7 @@ Button* panelButton(const QString& title, const QRectF& frame, QWidget* parent)
     b->setTitleColor(Qt::white);
     b->setTitleColor(rgb(220, 228, 240), StateHighlighted);
     b->setTitleColor(rgb(200, 200, 200), StateDisabled);
-    b->setBackgroundColor(rgb(48, 119, 205));
+    b->setBackgroundColor(style::brandBlue.color());
     b->setCornerRadius(6);
     return b;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/MessageComposer.h"
+#include "ui/StyleSheet.h"
 #include "ui/ViewController.h"
 #include "ui/Weak.h"
 
@@ -68,7 +69,7 @@ private:
     void showCopyPanel(const QString& note);
     TextMessage message_;
     Weak<MessageComposeViewControllerDelegate> delegate_;
-    QColor barTint_ = rgb(48, 119, 205);
+    QColor barTint_ = style::brandBlue.color();
     QString handler_;
     bool copied_ = false;
     bool finished_ = false;

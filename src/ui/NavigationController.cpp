@@ -4,6 +4,7 @@
 #include "ui/Button.h"
 #include "ui/Font.h"
 #include "ui/MainThread.h"
+#include "ui/StyleSheet.h"
 
 namespace ui {
 
@@ -12,7 +13,7 @@ namespace ui {
 NavigationBar::NavigationBar(QWidget* parent) : View(parent)
 {
     setFrame(QRectF(0, 0, 320, kHeight));
-    setBackgroundColor(rgb(48, 119, 205));
+    setBackgroundColor(style::brandBlue.color());
     setAutoresizingMask(FlexibleWidth | FlexibleBottomMargin);
     titleLabel_ = new Label;
     titleLabel_->setFont(Font::boldSystem(20));

@@ -136,11 +136,16 @@ void TabBarController::setSelectedIndex(int index)
     const bool onScreen = isVisible() || appearance_ == Appearance::Appearing;
     ViewController* from = selectedViewController();
     ViewController* to = tabs_[index].get();
-    if (onScreen) {
-        if (from)
-            from->beginAppearanceTransition(false, false);
-        to->beginAppearanceTransition(true, false);
+    if (onScreen && from)
+        from->beginAppearanceTransition(false, false);
+    // What a tab put into the tab bar's own navigation item (its bar buttons) is that tab's:
+    // it leaves with the tab, and the next tab puts its own as it appears.
+    if (from) {
+        navigationItem().setLeftBarButtonItem(nullptr);
+        navigationItem().setRightBarButtonItem(nullptr);
     }
+    if (onScreen)
+        to->beginAppearanceTransition(true, false);
     if (from)
         if (AbstractView* v = viewOf(from->view()))
             v->removeFromSuperview();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/ViewController.h"
+#include "ui/StyleSheet.h"
 #include "ui/Weak.h"
 
 namespace ui {
@@ -28,7 +29,7 @@ private:
     QList<TabBarItem*> items_;
     QList<Button*> buttons_;
     int selected_ = -1;
-    QColor tint_ = rgb(48, 119, 205);
+    QColor tint_ = style::brandBlue.color();
     std::function<void(int)> onTap_;
 };
 

@@ -236,9 +236,14 @@ void Window::focusLayer(QWidget* layer)
 {
     if (!layer || host_)
         return;
+    // The layer's own last focus (a view may take it while the window is not yet active,
+    // when no focus change is told), unless one was noted since.
     QWidget* target = layer;
+    if (QWidget* last = layer->focusWidget(); last && last != layer && layer->isAncestorOf(last) &&
+                                              last->isVisibleTo(this) && last->isEnabled())
+        target = last;
     for (const auto& [l, f] : layerFocus_)
-        if (l == layer && f && f->isVisible() && f->isEnabled() && (f == layer || layer->isAncestorOf(f)))
+        if (l == layer && f && f->isVisibleTo(this) && f->isEnabled() && (f == layer || layer->isAncestorOf(f)))
             target = f;
     refocusing_ = true;
     target->setFocus(Qt::OtherFocusReason);
@@ -252,13 +257,17 @@ void Window::keepFocusInLayer(QWidget* now)
     QWidget* owner = layerOf(now);
     if (!owner)
         return;
-    bool noted = false;
-    for (auto& [l, f] : layerFocus_)
-        if (l == owner)
-            f = now, noted = true;
-    layerFocus_.removeIf([](const auto& e) { return e.first.isNull(); });
-    if (!noted)
-        layerFocus_.append(std::make_pair(QPointer<QWidget>(owner), QPointer<QWidget>(now)));
+    // The layer itself holds the keys only for want of a field: what a field of the layer
+    // had stays noted.
+    if (now != owner) {
+        bool noted = false;
+        for (auto& [l, f] : layerFocus_)
+            if (l == owner)
+                f = now, noted = true;
+        layerFocus_.removeIf([](const auto& e) { return e.first.isNull(); });
+        if (!noted)
+            layerFocus_.append(std::make_pair(QPointer<QWidget>(owner), QPointer<QWidget>(now)));
+    }
     QWidget* layer = keyLayer();
     if (!layer || owner == layer)
         return;

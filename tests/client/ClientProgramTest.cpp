@@ -46,6 +46,48 @@ TEST(ClientProgram, AStopSignalEndsItInOrderWithItsSettingsKept)
     }
 }
 
+TEST(ClientProgram, ASecondStartHandsItsUrlToTheRunningClientAndExits)
+{
+    const std::string dir = localplatform::make_run_dir("pavo-client-second");
+    ASSERT_FALSE(dir.empty());
+    const std::string data = dir + "/data";
+    auto start = [&](localplatform::PeerProcess& p, const std::string& log, std::vector<std::string> extra) {
+        std::vector<std::string> argv{PAVO_CLIENT_PROGRAM, "--data-folder", data, "--api-server", "http://127.0.0.1:9"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        return p.start(argv, dir + "/" + log, dir);
+    };
+    localplatform::PeerProcess first;
+    ASSERT_TRUE(start(first, "first.log", {"--report-first-frame"}));
+    ASSERT_EQ(first.wait_log_line("first-frame", 30000), "first-frame") << first.log();
+
+    // The desktop's URL handler starts the program again with a link: it hands the link
+    // over and goes, well before a client of its own could have drawn anything.
+    const std::string link = "adspace://inline?param=%7B%22page%22%3A2000%7D";
+    localplatform::PeerProcess second;
+    ASSERT_TRUE(start(second, "second.log", {"--report-first-frame", link}));
+    EXPECT_EQ(second.wait_exit(15000), 0) << second.log();
+    EXPECT_EQ(second.log().find("first-frame"), std::string::npos) << "a second client ran";
+    EXPECT_EQ(first.wait_log_line("pavo.client: handed over by another start: " + link, 10000),
+              "pavo.client: handed over by another start: " + link)
+        << first.log();
+    // Started without a link, it brings the running client forward.
+    localplatform::PeerProcess third;
+    ASSERT_TRUE(start(third, "third.log", {}));
+    EXPECT_EQ(third.wait_exit(15000), 0) << third.log();
+    EXPECT_FALSE(first.wait_log_line("pavo.client: handed over by another start: (no URL)", 10000).empty());
+
+    // Killed outright, the client leaves its lock and socket behind: the next start is
+    // the client all the same.
+    ASSERT_EQ(::kill(first.pid(), SIGKILL), 0);
+    first.wait_exit(10000);
+    localplatform::PeerProcess after;
+    ASSERT_TRUE(start(after, "after.log", {"--report-first-frame"}));
+    EXPECT_EQ(after.wait_log_line("first-frame", 30000), "first-frame") << after.log();
+    ASSERT_EQ(::kill(after.pid(), SIGTERM), 0);
+    EXPECT_EQ(after.wait_exit(20000), 0) << after.log();
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
 
 namespace {

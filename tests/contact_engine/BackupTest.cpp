@@ -103,7 +103,7 @@ TEST_F(BackupDocument, MergeAddsWhatIsMissingAndKeepsWhatTheUserHas)
     EXPECT_EQ(report.failed, 1);
     EXPECT_EQ(report.updated, 1);
     EXPECT_EQ(report.unchanged, 1);
-    EXPECT_EQ(report.added, 1);
+    EXPECT_EQ(report.added, 2);
 
     const auto alice = book()->personWithRecordID(ids[0]);
     ASSERT_TRUE(alice);
@@ -114,14 +114,49 @@ TEST_F(BackupDocument, MergeAddsWhatIsMissingAndKeepsWhatTheUserHas)
                                                                     {AddressBookLabel::kWork, "alice@work.example"}}));
     EXPECT_EQ(alice->imageData, QByteArray("img"));
     const auto people = book()->copyArrayOfAllPeople();
-    ASSERT_EQ(people.size(), 2);
-    EXPECT_EQ(people[1].firstName, "Bob");
-    EXPECT_EQ(people[1].phones.size(), 2) << "a name twice in the backup is one person";
+    ASSERT_EQ(people.size(), 3);
+    // Two people of one name in the backup are two people in the book.
+    for (int i : {1, 2}) {
+        EXPECT_EQ(people[i].firstName, "Bob");
+        ASSERT_EQ(people[i].phones.size(), 1);
+        EXPECT_EQ(people[i].phones[0].value, i == 1 ? "1" : "2");
+    }
 
     // The same backup again changes nothing.
     const ContactManager::RecoveryReport again = manager().recoveryContactWithDataList(backup.mid(0, 4), 1);
     EXPECT_TRUE(again.ok);
     EXPECT_EQ(again.added + again.updated, 0);
+}
+
+TEST_F(BackupDocument, NamesakesStayDistinctAndARestoreAgainChangesNothing)
+{
+    // Three people called 张伟 and two called 李娜 (told apart by their addresses): the book
+    // holds one 张伟 already.
+    add({person("伟", "张", {{AddressBookLabel::kMobile, "13800000001"}})});
+    const QVariantList backup = {
+        QVariantMap{{"firstname", "伟"}, {"lastname", "张"}, {"phoneGeneral", QVariantList{"13800000001"}}},
+        QVariantMap{{"firstname", "伟"}, {"lastname", "张"}, {"phoneGeneral", QVariantList{"13800000002"}}},
+        QVariantMap{{"firstname", "伟"}, {"lastname", "张"}, {"phoneGeneral", QVariantList{"13800000003"}}},
+        QVariantMap{{"firstname", "娜"}, {"lastname", "李"}, {"emailHome", QVariantList{"na@a.example"}}},
+        QVariantMap{{"firstname", "娜"}, {"lastname", "李"}, {"emailHome", QVariantList{"na@b.example"}}},
+    };
+    const ContactManager::RecoveryReport first = manager().recoveryContactWithDataList(backup, 1);
+    EXPECT_TRUE(first.ok) << first.error.toStdString();
+    EXPECT_EQ(first.unchanged, 1);
+    EXPECT_EQ(first.added, 4);
+    EXPECT_EQ(first.updated, 0);
+    QStringList held;
+    for (const AddressBookPerson& p : book()->copyArrayOfAllPeople())
+        held << p.lastName + p.firstName + ":" + (p.phones.isEmpty() ? p.emails.value(0).value : p.phones[0].value);
+    held.sort();
+    EXPECT_EQ(held, (QStringList{"张伟:13800000001", "张伟:13800000002", "张伟:13800000003", "李娜:na@a.example",
+                                 "李娜:na@b.example"}));
+
+    const ContactManager::RecoveryReport again = manager().recoveryContactWithDataList(backup, 1);
+    EXPECT_TRUE(again.ok);
+    EXPECT_EQ(again.unchanged, 5);
+    EXPECT_EQ(again.added + again.updated, 0);
+    EXPECT_EQ(book()->personCount(), 5);
 }
 
 TEST_F(BackupDocument, ReplaceLeavesExactlyTheBackup)

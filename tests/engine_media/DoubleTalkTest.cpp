@@ -168,7 +168,7 @@ TEST(DoubleTalk, OutgoingSpeechGoesOutAsSpeechWhileTheOtherSideTalks)
     EXPECT_LT(single.frame_loss, 2.5);
     EXPECT_LT(both.frame_loss, 5.0);
     EXPECT_GT(both.mos, 3.0);
-    // The mobile echo control still damps the near end while the far end talks; what
-    // arrives stays within reach of single talk.
-    EXPECT_GT(both.delivered, single.delivered - 12.0);
+    // Nothing damps the near end while the far end talks: what arrives is what arrives
+    // in single talk.
+    EXPECT_GT(both.delivered, single.delivered - 2.0);
 }

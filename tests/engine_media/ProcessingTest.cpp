@@ -1,5 +1,6 @@
 #include "engine/media/audio_processing.h"
 #include "engine/media/codec_db.h"
+#include "engine/media/echo_control.h"
 #include "engine/media/wav_file.h"
 #include "engine_harness.h"
 #include "tone_analysis.h"
@@ -136,4 +137,75 @@ TEST(LoopbackCall, ToneSurvivesHandsetProcessing)
     EXPECT_NEAR(dominant_frequency(burst, 480), 700.0, 10.0);
     EXPECT_GT(rms(burst, 480), 1000.0);
     EXPECT_GT(rms(burst, 480), 4 * rms(heard.samples.data() + 24000 + 5600, 2000));
+}
+
+namespace {
+
+// A microphone that hears only the speaker, 40 ms later and 10 dB down: the echo left
+// after the last two seconds of `seconds`, dB below what went in.
+double echo_left_db(const echo_control& setting, int seconds)
+{
+    audio_processing apm;
+    if (!apm.valid())
+        return 0;
+    if (setting.on) {
+        if (setting.mode == kEcAecm) {
+            apm.SetEcStatus(true, kEcAecm);
+            apm.SetAecmMode(setting.routing, setting.comfort_noise);
+        } else {
+            apm.SetAecConfig(setting.aec);
+            apm.SetEcStatus(true, setting.mode);
+        }
+    }
+    std::vector<int16_t> far(8000 * seconds);
+    uint32_t seed = 1;
+    for (size_t i = 0; i < far.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        // Noise with a syllable-like envelope, as loud as speech.
+        const double env = 0.5 + 0.5 * std::sin(2 * std::numbers::pi * 2.5 * i / 8000.0);
+        far[i] = static_cast<int16_t>(env * (int32_t(seed >> 16) % 8001 - 4000));
+    }
+    double in = 0, out = 0;
+    for (size_t pos = 0; pos + 80 <= far.size(); pos += 80) {
+        EXPECT_EQ(apm.analyze_render(far.data() + pos, 80), 0);
+        int16_t mic[80];
+        for (size_t i = 0; i < 80; ++i)
+            mic[i] = pos + i >= 320 ? static_cast<int16_t>(far[pos + i - 320] * 0.316) : 0;
+        const double before = rms(mic, 80);
+        EXPECT_EQ(apm.process_capture(mic, 80, 40, nullptr), 0);
+        if (pos >= far.size() - 16000) {
+            in += before * before;
+            out += rms(mic, 80) * rms(mic, 80);
+        }
+    }
+    return 10 * std::log10(in / std::max(out, 1.0));
+}
+
+}  // namespace
+
+TEST(EchoControl, TheDeviceDecidesAndEachSettingRunsAtEightKilohertz)
+{
+    // The file device's microphone cannot hear its speaker: no echo control.
+    auto clock = std::make_shared<manual_media_clock>();
+    engine_side side(clock, "", "");
+    EXPECT_FALSE(side.device->has_echo_path());
+    EXPECT_EQ(&echo_control_for(*side.device), &kNoEchoControl);
+    ASSERT_EQ(apply_echo_control(*side.engine, kSpeakerEchoControl), 0);
+    bool on = false;
+    ec_modes mode = kEcUnchanged;
+    ASSERT_EQ(side.engine->GetEcStatus(&on, &mode), 0);
+    EXPECT_TRUE(on);
+    EXPECT_EQ(mode, kEcAec);
+    ASSERT_EQ(apply_echo_control(*side.engine, echo_control_for(*side.device)), 0);
+    ASSERT_EQ(side.engine->GetEcStatus(&on, &mode), 0);
+    EXPECT_FALSE(on);
+
+    // Either canceller takes a plain delayed echo out (the figures of a call's whole chain
+    // with speech are bench/echo_control's).
+    const double full = echo_left_db(kSpeakerEchoControl, 6);
+    const double mobile = echo_left_db(kEarpieceEchoControl, 6);
+    std::printf("echo taken out: full canceller %.1f dB, mobile echo control %.1f dB\n", full, mobile);
+    EXPECT_GT(full, 10.0);
+    EXPECT_GT(mobile, 10.0);
+    EXPECT_NEAR(echo_left_db(kNoEchoControl, 2), 0.0, 0.5);
 }

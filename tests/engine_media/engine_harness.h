@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/media/codec_db.h"
+#include "engine/media/echo_control.h"
 #include "engine/media/file_audio_device.h"
 #include "engine/media/media_clock.h"
 #include "engine/media/voice_engine.h"
@@ -28,14 +29,14 @@ inline codec_inst codec_named(const char* name)
     return c;
 }
 
-// The call set-up's processing, as the Conductor applies it: mobile echo control on the
-// earpiece with comfort noise, adaptive digital gain control (6 dBov, 9 dB, limiter),
+// The call set-up's processing, as the Conductor applies it: the echo control the device
+// calls for (none on the file device: its microphone cannot hear its speaker), adaptive
+// digital gain control (6 dBov, 9 dB, limiter),
 // high noise suppression, an aggressive voice detector with silence sent as comfort
 // noise, and noise suppression and gain control of the received audio.
 inline void handset_processing(voice_engine& e, int channel)
 {
-    ASSERT_EQ(e.SetEcStatus(true, kEcAecm), 0);
-    ASSERT_EQ(e.SetAecmMode(kAecmEarpiece, true), 0);
+    ASSERT_EQ(apply_echo_control(e, echo_control_for(e.device())), 0);
     agc_config agc;
     agc.targetLeveldBOv = 6;
     agc.digitalCompressionGaindB = 9;

@@ -9,7 +9,9 @@
 #include "app/navigation/PavoTabBarController.h"
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/demo/PackagedKeys.h"
+#include "app/dialogs/SystemAlertView.h"
 #include "screens/account/LoginViewController.h"
+#include "screens/calling/dialtab/DialViewController.h"
 #include "ui/Animator.h"
 #include "ui/Button.h"
 #include "ui/TextField.h"
@@ -219,6 +221,24 @@ void XClientTest::logInByMouse()
     ASSERT_TRUE(click(login->accountLoginButton()));
     PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
     ASSERT_TRUE(waitUntil([&] { return app->userIsLogined(); }, 10000)) << "not signed in by mouse";
+    settle();
+}
+
+void XClientTest::closeTheDaysMessage()
+{
+    DialViewController& dial = DialViewController::shareInstance();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (!dial.messageAlertView())
+                dial.displaySystemMessageAlert();
+            return dial.messageAlertView() != nullptr;
+        },
+        10000))
+        << "no system message after the sign-in";
+    settle();
+    ASSERT_TRUE(click(dial.messageAlertView()->closeArea()));
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return dial.messageAlertView() == nullptr; }, 3000));
     settle();
 }
 

@@ -44,6 +44,8 @@ protected:
     LoginViewController* loginScreen();
     // Signs the demo account in through the login screen, by mouse and keyboard.
     void logInByMouse();
+    // Waits for the day's system message on the dial tab and closes it by its close area.
+    void closeTheDaysMessage();
 
     ui::Window& window() { return *client.window; }
     PavoTabBarController& tabs() { return *client.tabBar; }

@@ -5,6 +5,7 @@
 #include "AccountPictures.h"
 
 #include "Picture.h"
+#include "ui/StyleSheet.h"
 
 #include <QFontDatabase>
 #include <QLinearGradient>
@@ -13,7 +14,7 @@
 namespace paint {
 namespace {
 
-const QColor kBlue(48, 119, 205);
+const QColor kBlue = style::brandBlue.color();
 const QColor kBlueLight(72, 146, 228);
 
 QFont accountFont(double px, bool bold) { return paint::pictureFont(px, bold); }

@@ -1,11 +1,12 @@
 #include "ContactImages.h"
+#include "ui/StyleSheet.h"
 
 #include <QLinearGradient>
 #include <QPainterPath>
 
 namespace {
 
-const QColor kBlue(48, 119, 205);
+const QColor kBlue = style::brandBlue.color();
 const QColor kBlueDark(33, 92, 166);
 const QColor kGreen(46, 170, 88);
 const QColor kGreenDark(32, 136, 68);

@@ -1,6 +1,7 @@
 #include "DialTabPictures.h"
 
 #include "Picture.h"
+#include "ui/StyleSheet.h"
 
 #include <QFontDatabase>
 #include <QLinearGradient>
@@ -8,7 +9,7 @@
 
 namespace {
 
-const QColor kBlue(48, 119, 205);
+const QColor kBlue = style::brandBlue.color();
 const QColor kInk(44, 48, 56);
 const QColor kLetters(130, 136, 146);
 const QColor kKeyLine(222, 224, 228);

@@ -3,6 +3,7 @@
 #include "FirstRunPictures.h"
 
 #include "Picture.h"
+#include "ui/StyleSheet.h"
 
 #include <QFontDatabase>
 #include <QLinearGradient>
@@ -50,7 +51,7 @@ void gift(QPainter& p, QPointF c)
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(c + QPointF(-40, -14), QSizeF(80, 18)), 4, 4);
     p.drawRoundedRect(QRectF(c + QPointF(-34, 8), QSizeF(68, 40)), 4, 4);
-    p.setBrush(QColor(48, 119, 205));
+    p.setBrush(style::brandBlue.color());
     p.drawRect(QRectF(c + QPointF(-5, -14), QSizeF(10, 62)));
     p.setPen(QPen(Qt::white, 6, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);

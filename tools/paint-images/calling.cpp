@@ -1,6 +1,7 @@
 // The calling screens' pictures: the call screen's function board, keypad, hang-up and
 // keypad buttons, the default head, and the system-message pop-up's card and buttons.
 #include "Picture.h"
+#include "ui/StyleSheet.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -13,7 +14,7 @@ namespace paint {
 
 namespace {
 
-const QColor kBlue(48, 119, 205);
+const QColor kBlue = style::brandBlue.color();
 const QColor kBlueLight(72, 140, 222);
 const QColor kInk(72, 76, 84);
 const QColor kRed(226, 58, 54);
@@ -150,7 +151,7 @@ Picture functionButton(int tag, bool down)
                 const QPointF c(s.width() / 2, 38);
                 if (down) {
                     p.setPen(Qt::NoPen);
-                    p.setBrush(QColor(48, 119, 205, 36));
+                    p.setBrush(style::brandBlue.withAlpha(36));
                     p.drawEllipse(c, 25, 25);
                 }
                 switch (tag) {
@@ -277,7 +278,7 @@ std::vector<Picture> callingPictures()
     out.push_back({QStringLiteral("call_head_default"), {70, 70}, [](QPainter& p, QSizeF s) {
                        const QRectF r(0, 0, s.width(), s.height());
                        pill(p, r, 10, vertical(r, QColor(222, 234, 250), QColor(196, 214, 240)));
-                       personIcon(p, QPointF(35, 36), QColor(48, 119, 205, 200), 2.1);
+                       personIcon(p, QPointF(35, 36), style::brandBlue.withAlpha(200), 2.1);
                    }});
 
     out.push_back(noticeCard());

@@ -4,6 +4,7 @@
 //   pavo-paint-images <output folder>
 //   pavo-paint-images <sheet.png>      (every picture on one sheet, to look at)
 #include "AccountPictures.h"
+#include "RechargePictures.h"
 #include "CheckInPictures.h"
 #include "ContactImages.h"
 #include "DialTabPictures.h"
@@ -11,6 +12,7 @@
 #include "MessagePictures.h"
 #include "StripPictures.h"
 #include "Picture.h"
+#include "ui/StyleSheet.h"
 
 #include <cstring>
 
@@ -31,7 +33,7 @@
 namespace {
 
 // The palette of the shell.
-const QColor kBlue(48, 119, 205);
+const QColor kBlue = style::brandBlue.color();
 const QColor kBlueDark(33, 92, 166);
 const QColor kGreyIcon(140, 140, 140);
 const QColor kGreen(46, 170, 88);
@@ -344,6 +346,8 @@ std::vector<Picture> pictures()
     for (Picture& pic : paint::checkInPictures())
         out.push_back(std::move(pic));
     for (Picture& pic : paint::messagePictures())
+        out.push_back(std::move(pic));
+    for (Picture& pic : paint::rechargePictures())
         out.push_back(std::move(pic));
     return out;
 }

@@ -4,6 +4,7 @@
 #include "ui/Animator.h"
 #include "ui/Button.h"
 #include "ui/Font.h"
+#include "ui/StyleSheet.h"
 
 using namespace ui;
 
@@ -13,7 +14,7 @@ Button* barButton(const QRectF& frame, const QString& title, bool bold)
     auto* b = new Button(frame);
     b->setTitle(title);
     b->setTitleFont(bold ? Font::boldSystem(15) : Font::system(15));
-    b->setTitleColor(rgb(48, 119, 205));
+    b->setTitleColor(style::brandBlue.color());
     b->setTitleColor(rgb(150, 180, 220), StateHighlighted);
     return b;
 }

@@ -150,6 +150,18 @@ void SystemAlertView::cancelView()
     dismiss();
 }
 
+bool SystemAlertView::overlayBack()
+{
+    cancelView();
+    return true;
+}
+
+bool SystemAlertView::overlayAccept()
+{
+    goNext();
+    return true;
+}
+
 void SystemAlertView::dismiss()
 {
     if (willDismiss_)

@@ -3,6 +3,7 @@
 #include "platform/Scheduler.h"
 #include "ui/ViewBase.h"
 #include "ui/Weak.h"
+#include "ui/Window.h"
 
 #include <QString>
 
@@ -27,7 +28,7 @@ public:
 // whole window darkened. It drops in from the top edge and rises out again. Each filling
 // stores the time in "kSystemAlertShowDate", so that the owner shows it at most once a
 // day. It stays on the window until its owner removes it.
-class SystemAlertView : public ui::View {
+class SystemAlertView : public ui::View, public ui::OverlayKeyHandler {
 public:
     static constexpr double kAnimationSeconds = 0.45;
     static constexpr qint64 kReportDelayMs = 1000;
@@ -66,6 +67,10 @@ public:
     ui::Button* goButton() const { return goButton_; }
     ui::Button* textArea() const { return textArea_; }
     ui::Button* closeArea() const { return closeArea_; }
+
+    // Esc closes the message as its close control does; Enter answers it as its button.
+    bool overlayBack() override;
+    bool overlayAccept() override;
 
     // The message block's height for a message measured `measured` points high.
     static double messageBlockHeight(double measured);

@@ -6,6 +6,7 @@
 #include "ui/Font.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/StyleSheet.h"
 #include "ui/Window.h"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ private:
 };
 } // namespace
 
-QColor CustomNavigationController::barColor() { return rgb(48, 119, 205); }
+QColor CustomNavigationController::barColor() { return style::brandBlue.color(); }
 QColor CustomNavigationController::tintColor() { return rgb(245, 245, 245); }
 
 void CustomNavigationController::applyTheme(NavigationBar* bar)

@@ -97,7 +97,7 @@ public:
     void viewDidLoad() override;
 
     // Theme colours of every navigation bar of the client.
-    static QColor barColor();   // RGB (48, 119, 205)
+    static QColor barColor();   // the brand blue
     static QColor tintColor();  // RGB (245, 245, 245)
     static void applyTheme(ui::NavigationBar* bar);
 

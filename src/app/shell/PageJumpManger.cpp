@@ -2,12 +2,12 @@
 
 #include "app/shell/PavoApplication.h"
 #include "app/shell/PavoClientDelegate.h"
-#include "app/shell/PavoScreenRegistry.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "app/views/WebsiteViewController.h"
 #include "core/ArchivedList.h"
 #include "core/PavoCommonFun.h"
-#include "core/PublicFunction.h"
 #include "core/RechargeCellNode.h"
+#include "core/SettingKeys.h"
 #include "platform/Resources.h"
 
 #include <QUrl>
@@ -16,10 +16,10 @@ namespace {
 
 using Screen = PageJumpManger::Screen;
 
-bool featureSwitch() { return PublicFunction::getLocalDataBoolen("kShowHiddenFunction"); }
-QString setting(const char* key) { return PublicFunction::getLocalStringDataValue(QString::fromLatin1(key)); }
-Screen registered(const char* className) { return PavoScreenRegistry::makeScreen(QString::fromLatin1(className)); }
-QString tr(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
+bool featureSwitch() { return settings::showHiddenFunction.value(); }
+// The screen the catalogue has for the code now (its entry's conditions hold), or none.
+Screen catalogued(int code) { return ScreenCatalogue::makeForPageCode(code); }
+using Resources::localized;
 QString escaped(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
 QString softwareName()
 {
@@ -89,75 +89,61 @@ Screen PageJumpManger::jumpPageControllerWithJumpIndex(int code)
 
 // The dial-assistant hub decides which explain items it shows (the registered screen
 // reads them); the router hands it nothing.
-Screen PageJumpManger::getAssitantViewController() { return registered("AssistantViewController"); }
+Screen PageJumpManger::getAssitantViewController() { return catalogued(101); }
 Screen PageJumpManger::getSendLoveViewController() { return nullptr; }
 Screen PageJumpManger::getRechargeDetailViewController() { return nullptr; }
 
 Screen PageJumpManger::getSellPhoneViewController()
 {
-    const QVariant stored = PublicFunction::getLocalIdDataValue("kRechargeAdViewInfo");
+    const QVariant stored = settings::rechargeAdViewInfo.value();
     const auto ad = ArchivedList::unarchive<RechargeCellNode>(stored.toByteArray());
     if (!ad || ad->jumpFlag != QLatin1String("y"))
         return nullptr;
     // The ad's address is the server's; the values added to it are escaped.
     const QString address = QStringLiteral("%1?uid=%2&phone=%3&pv=%4")
-                                .arg(ad->jumpURL, escaped(setting("xvid")), escaped(setting("mobile")),
-                                     escaped(setting("kPhoneType")));
-    return webScreen(tr("send_phone_withMoney"), address);
+                                .arg(ad->jumpURL, escaped(settings::accountId.value()), escaped(settings::mobile.value()),
+                                     escaped(settings::phoneType.value()));
+    return webScreen(localized("send_phone_withMoney"), address);
 }
 
-Screen PageJumpManger::getSystemNoticeViewController()
-{
-    return featureSwitch() ? registered("MessageViewController") : nullptr;
-}
+Screen PageJumpManger::getSystemNoticeViewController() { return catalogued(501); }
 
 Screen PageJumpManger::getSendFeeViewController() { return nullptr; }
 Screen PageJumpManger::getBackUpContactViewController() { return nullptr; }
-Screen PageJumpManger::getQueryBalanceViewController() { return registered("QueryBalanceViewController"); }
+Screen PageJumpManger::getQueryBalanceViewController() { return catalogued(504); }
 
 Screen PageJumpManger::getQueryHuadanViewController()
 {
-    return webScreen(tr("check_cost"), PavoCommonFun::getCallLogUrl());
+    return webScreen(localized("check_cost"), PavoCommonFun::getCallLogUrl());
 }
 
-Screen PageJumpManger::getDialModelViewController()
-{
-    return PublicFunction::getLocalDataBoolen("kIsChinaAcount") ? registered("DialModeTypeViewController") : nullptr;
-}
+Screen PageJumpManger::getDialModelViewController() { return catalogued(506); }
 
-Screen PageJumpManger::getBindPhoneViewController()
-{
-    if (PublicFunction::getLocalDataBoolen("kIsRechargedAccount"))
-        return registered("BindPhoneStepOneViewController");
-    if (PublicFunction::getLocalDataBoolen("qqLoginFlag") && setting("mobile").isEmpty())
-        return registered("QQbindNumberViewController");
-    return nullptr;
-}
+// A recharged account binds its phone; an account of a QQ sign-in without a phone binds
+// one to its QQ account (the catalogue's two entries of 507).
+Screen PageJumpManger::getBindPhoneViewController() { return catalogued(507); }
 
 Screen PageJumpManger::getChangeAccountViewController() { return nullptr; }
-Screen PageJumpManger::getModifyPwdViewController() { return registered("ModifyPWDViewController"); }
-Screen PageJumpManger::getFindPwdViewController() { return registered("FindPwdViewController"); }
+Screen PageJumpManger::getModifyPwdViewController() { return catalogued(509); }
+Screen PageJumpManger::getFindPwdViewController() { return catalogued(510); }
 
-Screen PageJumpManger::getDisplayPhoneViewController()
-{
-    return featureSwitch() ? registered("DisplayPhoneViewController") : nullptr;
-}
+Screen PageJumpManger::getDisplayPhoneViewController() { return catalogued(511); }
 
 Screen PageJumpManger::getFeeDetailViewController()
 {
     if (!featureSwitch())
         return nullptr;
-    const QString tariff = setting("kTariffWebURl");
+    const QString tariff = settings::tariffWebUrl.value();
     if (!tariff.isEmpty())
-        return webScreen(tr("tariff_info"), tariff);
-    return registered("TariffInfoViewController");
+        return webScreen(localized("tariff_info"), tariff);
+    return catalogued(512);
 }
 
 Screen PageJumpManger::getHelpCenterViewController()
 {
     if (featureSwitch())
-        return webScreen(tr("HelpCenter"), setting("kHelpWebURL"));
-    return registered("HelpCenterViewController");
+        return webScreen(localized("HelpCenter"), settings::helpWebUrl.value());
+    return catalogued(513);
 }
 
 Screen PageJumpManger::getEvaluateViewController()
@@ -175,43 +161,37 @@ Screen PageJumpManger::getFavoriableViewController()
 {
     if (!featureSwitch())
         return nullptr;
-    PublicFunction::setLocalDataBoolen(true, "kNewBeforeFavourableTouch");
-    return registered("FavoriableViewController");
+    settings::newBeforeFavourableTouch.setValue(true);
+    return catalogued(515);
 }
 
 Screen PageJumpManger::getVipViewController() { return nullptr; }
-Screen PageJumpManger::getInviteFriendViewController() { return registered("InviteFriendViewController"); }
+Screen PageJumpManger::getInviteFriendViewController() { return catalogued(517); }
 Screen PageJumpManger::getShareViewController() { return nullptr; }
 
-Screen PageJumpManger::getDownloadAppViewController()
-{
-    return featureSwitch() ? registered("MakeTelePhoneFareViewController") : nullptr;
-}
+Screen PageJumpManger::getDownloadAppViewController() { return catalogued(519); }
 
-Screen PageJumpManger::getQQSpecialViewController()
-{
-    return featureSwitch() ? registered("BindSocialWebViewController") : nullptr;
-}
+Screen PageJumpManger::getQQSpecialViewController() { return catalogued(520); }
 
-Screen PageJumpManger::getSignViewController() { return registered("SignViewController"); }
+Screen PageJumpManger::getSignViewController() { return catalogued(521); }
 Screen PageJumpManger::getBindRewardViewController() { return nullptr; }
 Screen PageJumpManger::getDianruWallViewController() { return nullptr; }
 
 Screen PageJumpManger::getAccountDetailViewController()
 {
-    return webScreen(tr("account_detail"), PavoCommonFun::getAccountDetailUrl());
+    return webScreen(localized("account_detail"), PavoCommonFun::getAccountDetailUrl());
 }
 
-Screen PageJumpManger::getPersonCenterViewController() { return registered("PersonalCenterViewController"); }
-Screen PageJumpManger::getSetUpViewController() { return registered("SetupViewController"); }
+Screen PageJumpManger::getPersonCenterViewController() { return catalogued(525); }
+Screen PageJumpManger::getSetUpViewController() { return catalogued(527); }
 
 Screen PageJumpManger::getAppWebViewController()
 {
-    return webScreen(Resources::fillTemplate(QStringLiteral("%@官网"), {softwareName()}), setting("kWebSiteURL"));
+    return webScreen(Resources::fillTemplate(QStringLiteral("%@官网"), {softwareName()}), settings::webSiteUrl.value());
 }
 
 Screen PageJumpManger::getServiceLineViewController() { return nullptr; }
-Screen PageJumpManger::getAboutUsViewController() { return registered("AboutUSViewController"); }
+Screen PageJumpManger::getAboutUsViewController() { return catalogued(530); }
 Screen PageJumpManger::getGameViewController() { return nullptr; }
 Screen PageJumpManger::getUpgradeOnlineViewController() { return nullptr; }
 Screen PageJumpManger::getKeySoundViewController() { return nullptr; }
@@ -219,8 +199,8 @@ Screen PageJumpManger::getFastMakeTelePhoneViewController() { return nullptr; }
 
 Screen PageJumpManger::getLittleKnowViewController()
 {
-    return webScreen(Resources::fillTemplate(QStringLiteral("%@小常识"), {softwareName()}), setting("kFavorableTipURL"));
+    return webScreen(Resources::fillTemplate(QStringLiteral("%@小常识"), {softwareName()}), settings::favorableTipUrl.value());
 }
 
-Screen PageJumpManger::getFeedBackViewController() { return registered("FeedbackViewController"); }
+Screen PageJumpManger::getFeedBackViewController() { return catalogued(537); }
 Screen PageJumpManger::getAwardViewController() { return nullptr; }

@@ -9,11 +9,11 @@ class ViewController;
 }
 class WebsiteViewController;
 
-// The page router's screen factory: a new screen for a page code, or none. Screens of
-// the account, recharge, promotions and More groups come from the screen registry
-// (PavoScreenRegistry) by class name; until a group registers its screens, their codes
-// give none. The web pages the codes name are built here. Screens marked "switch" exist
-// only while the feature switch "kShowHiddenFunction" is on.
+// The page router's screen factory: a new screen for a page code, or none. The screens of
+// the groups come from the screen catalogue (ScreenCatalogue) by page code, under their
+// entries' conditions; until a group builds a screen, its code gives none. The web pages
+// the codes name are built here. Screens marked "switch" exist only while the feature
+// switch "kShowHiddenFunction" is on.
 class PageJumpManger {
 public:
     PageJumpManger() = delete;

@@ -214,6 +214,8 @@ private:
     void runActivationRequests();
     void request(int type, const QString& data);
     void request(int type, const QVariantMap& info);
+    // Tells the server which push was opened.
+    void reportPush(const QString& id);
     void showAlert(int tag, const QString& title, const QString& message, const QString& cancel,
                    const QStringList& others);
     void followInlinePage(const QString& code);

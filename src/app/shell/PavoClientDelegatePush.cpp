@@ -3,6 +3,7 @@
 // wallet's return). The desktop has no push service: these act on what is handed in.
 #include "app/shell/PavoClientDelegate.h"
 
+#include "core/NetPhoneServerController.h"
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
 #include "platform/HandsetServices.h"
@@ -12,7 +13,7 @@
 namespace {
 
 QString settingText(const QString& key) { return PublicFunction::getLocalStringDataValue(key); }
-QString tr(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
+using Resources::localized;
 
 } // namespace
 
@@ -47,6 +48,12 @@ void PavoClientDelegate::didReceiveRemoteNotification(const QVariantMap& payload
     }
 }
 
+void PavoClientDelegate::reportPush(const QString& id)
+{
+    // The id comes from the push: escaped on its own, it cannot add fields to the request.
+    request(18, NetPhoneServerController::requestData({{"push_id", id}, {"msg_id", QString("")}, {"ext_flag", QString("")}}));
+}
+
 void PavoClientDelegate::didResponseNotifications(const QVariantMap& payloadOrLaunchOptions)
 {
     if (payloadOrLaunchOptions.isEmpty())
@@ -60,7 +67,7 @@ void PavoClientDelegate::didResponseNotifications(const QVariantMap& payloadOrLa
     HandsetServices::shared().setApplicationIconBadgeNumber(0);
     const QString id = ReplyValue::text(redirect.value(QStringLiteral("id")));
     if (!id.isEmpty())
-        request(18, QStringLiteral("push_id=%1&msg_id=%2&ext_flag=%3").arg(id, QString(""), QString("")));
+        reportPush(id);
     const QString type = ReplyValue::text(redirect.value(QStringLiteral("type")));
     const QString target = ReplyValue::text(redirect.value(QStringLiteral("target")));
     if (type == QLatin1String("ui") || type == QLatin1String("in")) {
@@ -91,9 +98,9 @@ void PavoClientDelegate::showPushAlertView(const QVariantMap& payload)
         pushTarget_ = url;
     const QString id = ReplyValue::text(redirect.value(QStringLiteral("id")));
     if (!id.isEmpty())
-        request(18, QStringLiteral("push_id=%1&msg_id=%2&ext_flag=%3").arg(id, QString(""), QString("")));
+        reportPush(id);
     const QString alert = ReplyValue::text(ReplyValue::map(payload.value(QStringLiteral("aps"))).value(QStringLiteral("alert")));
-    showAlert(kPushAlertTag, tr("tip"), alert, tr("canner"), {tr("look")});
+    showAlert(kPushAlertTag, localized("tip"), alert, localized("canner"), {localized("look")});
 }
 
 // ---- URL callbacks ----

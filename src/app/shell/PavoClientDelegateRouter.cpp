@@ -5,6 +5,7 @@
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PageJumpManger.h"
 #include "app/shell/PavoScreenRegistry.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "app/views/WebsiteViewController.h"
 #include "core/PublicFunction.h"
@@ -25,7 +26,7 @@ constexpr const char* kAdPrefix = "adspace://ad?param=";
 constexpr const char* kInlinePrefix = "adspace://inline?param=";
 
 QString setting(const char* key) { return PublicFunction::getLocalStringDataValue(QString::fromLatin1(key)); }
-QString tr(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
+using Resources::localized;
 
 QVariantMap jsonAfter(const QString& text, qsizetype at)
 {
@@ -127,10 +128,10 @@ void PavoClientDelegate::routePageCode(int code)
     if (!screen) {
         qCInfo(lcDelegate) << "page" << code << "opens no screen";
         if (code == 507)
-            showAlert(kActivateAlertTag, tr("tip"), tr("un_charge_account_bindNumber"), tr("canner"), {tr("active_now")});
+            showAlert(kActivateAlertTag, localized("tip"), localized("un_charge_account_bindNumber"), localized("canner"), {localized("active_now")});
         return;
     }
-    if (screen->layoutClassName() == QLatin1String("QQbindNumberViewController")) {
+    if (ScreenCatalogue::presentationOf(screen->layoutClassName()) == ScreenPresentation::Present) {
         if (tabBarNavigation_)
             tabBarNavigation_->presentViewController(screen, true);
         return;

@@ -8,6 +8,7 @@
 #include "core/AccountRecord.h"
 #include "core/ActivityEngnie.h"
 #include "core/ArchivedList.h"
+#include "core/NetPhoneServerController.h"
 #include "core/PublicFunction.h"
 #include "core/RechargeCellNode.h"
 #include "core/ReplyValue.h"
@@ -34,13 +35,13 @@ namespace {
 
 QString settingText(const QString& key) { return PublicFunction::getLocalStringDataValue(key); }
 QString md5(const QString& text) { return pavo_md5::shareUtility().md5(text); }
-QString tr(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
+using Resources::localized;
 
 // "flag=<stored flag>" when a flag is stored, else the empty text.
 QString flagData(const char* key)
 {
     const QString flag = settingText(QString::fromLatin1(key));
-    return flag.isEmpty() ? QString("") : QStringLiteral("flag=%1").arg(flag);
+    return flag.isEmpty() ? QString("") : NetPhoneServerController::requestData({{"flag", flag}});
 }
 
 // Version texts compared by their runs of digits as numbers: "2.10" is newer than "2.9".
@@ -129,21 +130,21 @@ void PavoClientDelegate::getDefaultConfige() { request(23, flagData("kDefaultSam
 void PavoClientDelegate::getTempletConfigure()
 {
     const QString password = settingText("xvpsw");
-    request(25, QStringLiteral("pwd=%1&flag=%2")
-                    .arg(password.isEmpty() ? QString("") : md5(password), settingText("kTemeplateConfigSameFlag")));
+    request(25, NetPhoneServerController::requestData({{"pwd", password.isEmpty() ? QString("") : md5(password)},
+                                                       {"flag", settingText("kTemeplateConfigSameFlag")}}));
 }
 
 void PavoClientDelegate::getRecharegeListData() { request(28, flagData("kGetGoodsCgfFlag")); }
 
 void PavoClientDelegate::checkRechargeState()
 {
-    request(27, QStringLiteral("phone=%1&sign=%2").arg(QString(""), md5(settingText("xvid"))));
+    request(27, NetPhoneServerController::requestData({{"phone", QString("")}, {"sign", md5(settingText("xvid"))}}));
 }
 
 void PavoClientDelegate::getSysMessage()
 {
     // The flag field goes out even when no flag is stored.
-    request(15, QStringLiteral("flag=%1").arg(settingText("kGetSysMessageFlag")));
+    request(15, NetPhoneServerController::requestData({{"flag", settingText("kGetSysMessageFlag")}}));
 }
 
 void PavoClientDelegate::getUserInfo() { request(35, QVariantMap()); }
@@ -162,7 +163,8 @@ void PavoClientDelegate::recordInstall()
         return;
     if (PublicFunction::getPlatformInfo().endsWith(QLatin1String("Simulator")))
         return;
-    request(16, QStringLiteral("device_id=%1&ptype=%2").arg(PublicFunction::getDeviceID(), PublicFunction::getPlatformInfo()));
+    request(16, NetPhoneServerController::requestData(
+                    {{"device_id", PublicFunction::getDeviceID()}, {"ptype", PublicFunction::getPlatformInfo()}}));
 }
 
 void PavoClientDelegate::handleTokenReport()
@@ -170,9 +172,10 @@ void PavoClientDelegate::handleTokenReport()
     const QString token = settingText("kRemotePushDeviceToken");
     if (token.isEmpty())
         return;
-    request(33, QStringLiteral("token=%1&mac=%2&flag=%3")
-                    .arg(token, PublicFunction::getDeviceID())
-                    .arg(PublicFunction::getLocalDataBoolen("kRemotePushTokenState") ? 1 : 0));
+    request(33, NetPhoneServerController::requestData(
+                    {{"token", token},
+                     {"mac", PublicFunction::getDeviceID()},
+                     {"flag", PublicFunction::getLocalDataBoolen("kRemotePushTokenState") ? QString("1") : QString("0")}}));
 }
 
 void PavoClientDelegate::clearLastAccountInfo()
@@ -192,10 +195,10 @@ void PavoClientDelegate::displayUpdateView()
     // A forced update is asked again each time; the open alert is not stacked twice.
     if (visibleAlert(kUpdateAlertTag))
         return;
-    const QString message = Resources::fillTemplate(tr(forced ? "forceUpdata_Message" : "unforceUndata_Message"),
+    const QString message = Resources::fillTemplate(localized(forced ? "forceUpdata_Message" : "unforceUndata_Message"),
                                                     {update, settingText("kUpdateInfo")});
-    showAlert(kUpdateAlertTag, tr(forced ? "forceUpdata_title" : "unForeceUpdata_title"), message, tr("updata_wait"),
-              {tr("updata_now")});
+    showAlert(kUpdateAlertTag, localized(forced ? "forceUpdata_title" : "unForeceUpdata_title"), message, localized("updata_wait"),
+              {localized("updata_now")});
 }
 
 // ---- replies ----

@@ -1,8 +1,8 @@
 #include "app/shell/PavoScreenRegistry.h"
 
+#include "app/shell/ScreenCatalogue.h"
 #include "ui/ViewController.h"
 
-#include <QHash>
 #include <QLoggingCategory>
 
 #include <mutex>
@@ -11,16 +11,16 @@ Q_LOGGING_CATEGORY(lcScreens, "pavo.screens")
 
 namespace {
 
-struct Registry {
+// The share service installed by the promotions screens.
+struct Services {
     std::mutex lock;
-    QHash<QString, PavoScreenRegistry::Factory> factories;
     std::shared_ptr<PavoShareService> share;
 };
 
-Registry& registry()
+Services& services()
 {
-    static Registry r;
-    return r;
+    static Services s;
+    return s;
 }
 
 } // namespace
@@ -29,55 +29,36 @@ void PavoScreenRegistry::registerScreen(const QString& className, Factory factor
 {
     if (className.isEmpty())
         return;
-    std::lock_guard g(registry().lock);
-    if (factory)
-        registry().factories.insert(className, std::move(factory));
-    else
-        registry().factories.remove(className);
+    if (!factory) {
+        ScreenCatalogue::remove(className);
+        return;
+    }
+    // A class the catalogue knows keeps its page codes, presentation and conditions.
+    ScreenEntry entry = ScreenCatalogue::entry(className).value_or(ScreenEntry{});
+    entry.className = className;
+    entry.factory = std::move(factory);
+    ScreenCatalogue::add(std::move(entry));
 }
 
-bool PavoScreenRegistry::hasScreen(const QString& className)
-{
-    std::lock_guard g(registry().lock);
-    return registry().factories.contains(className);
-}
+bool PavoScreenRegistry::hasScreen(const QString& className) { return ScreenCatalogue::has(className); }
 
 std::shared_ptr<ui::ViewController> PavoScreenRegistry::makeScreen(const QString& className)
 {
-    Factory factory;
-    {
-        std::lock_guard g(registry().lock);
-        factory = registry().factories.value(className);
-    }
-    if (!factory) {
-        qCInfo(lcScreens).noquote() << "no screen" << className << "in this build";
-        return nullptr;
-    }
-    return factory();
+    return ScreenCatalogue::make(className);
 }
 
-QStringList PavoScreenRegistry::registeredScreens()
-{
-    std::lock_guard g(registry().lock);
-    QStringList names = registry().factories.keys();
-    names.sort();
-    return names;
-}
+QStringList PavoScreenRegistry::registeredScreens() { return ScreenCatalogue::builtClasses(); }
 
-void PavoScreenRegistry::clear()
-{
-    std::lock_guard g(registry().lock);
-    registry().factories.clear();
-}
+void PavoScreenRegistry::clear() { ScreenCatalogue::clear(); }
 
 PavoShareService* PavoShareService::shared()
 {
-    std::lock_guard g(registry().lock);
-    return registry().share.get();
+    std::lock_guard g(services().lock);
+    return services().share.get();
 }
 
 void PavoShareService::install(std::shared_ptr<PavoShareService> service)
 {
-    std::lock_guard g(registry().lock);
-    registry().share = std::move(service);
+    std::lock_guard g(services().lock);
+    services().share = std::move(service);
 }

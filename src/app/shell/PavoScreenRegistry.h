@@ -14,21 +14,20 @@ class ViewController;
 
 // The shell never includes a screen. Screens reach it the other way round: the program's
 // main calls the screens library's registerScreens() before the launch, and each screen
-// group registers a factory per screen class here, by the class name the shell asks for:
+// group adds its screens to the screen catalogue (ScreenCatalogue.h): class, page codes,
+// presentation, conditions, factory. This registry is the catalogue seen by class name, as
+// the shell asks for the screens it shows without a page code:
 //
 //   tab screens      "DialViewController" (tab 0), "ContactListViewController" (tab 1),
 //                    "RechargeListViewController" (tab 2), "MoreViewController" (tab 3)
 //   the login stack  "LoginViewController"
-//   page codes       the screens PageJumpManger opens ("SetupViewController",
-//                    "QueryBalanceViewController", ... see PageJumpManger.cpp)
 //
-//   PavoScreenRegistry::registerScreen("SetupViewController",
-//                                      [] { return std::make_shared<SetupViewController>(); });
-//
-// A factory returns a new screen, or the one instance for the screens that live for the
-// process (the dial, recharge and More tabs). Until a class is registered, the shell
-// does without it: a tab shows its title only, a page code opens nothing (and the code is
-// logged), and no login screen covers the tab bar.
+// registerScreen gives a class a factory (keeping what the catalogue knows of the class:
+// a screen of the "not built yet" list keeps its page codes and conditions). A factory
+// returns a new screen, or the one instance for the screens that live for the process (the
+// dial, recharge and More tabs). Until a class is built, the shell does without it: a tab
+// shows its title only, a page code opens nothing (and the code is logged), and no login
+// screen covers the tab bar.
 //
 // Screens that the shell calls besides showing them implement the hook interfaces below
 // (the shell finds them with dynamic_cast); every hook has an empty default, so a screen
@@ -37,12 +36,13 @@ class PavoScreenRegistry {
 public:
     using Factory = std::function<std::shared_ptr<ui::ViewController>()>;
 
+    // A null factory takes the class's factory away.
     static void registerScreen(const QString& className, Factory factory);
     static bool hasScreen(const QString& className);
     // A new screen of the class, or null (and a line in the log) when none is registered.
     static std::shared_ptr<ui::ViewController> makeScreen(const QString& className);
     static QStringList registeredScreens();
-    // Forgets every registration (tests).
+    // Forgets every registration and link: the catalogue's not-built-yet entries only (tests).
     static void clear();
 };
 

@@ -459,9 +459,9 @@ int Conductor::StartSound(int payload_type, int local_port, const char* remote_a
     // Receive-side gain control and noise suppression help G.729 only.
     switches_[3] = switches_[4] = g729 ? 1 : 0;
     apply_settings_locked(kChangedSwitches | kChangedTimeout | kChangedPacketMode);
-    engine_->SetEcStatus(false, kEcAecm);
-    engine_->SetEcStatus(switches_[0] != 0, kEcAecm);
-    engine_->SetAecmMode(kAecmEarpiece, true);
+    // Off and on again: each call's echo control starts afresh.
+    engine_->SetEcStatus(false);
+    apply_echo_control(*engine_, echo_setting());
     state_ = kSoundStarted;
     if (init_result_ == 1 || init_result_ == 2)
         send_keep_alive(10);
@@ -512,8 +512,7 @@ void Conductor::apply_settings_locked(unsigned parts)
     if (channel_ < 0)
         return;
     if (parts & kChangedSwitches) {
-        engine_->SetEcStatus(switches_[0] != 0, kEcAecm);
-        engine_->SetAecmMode(kAecmEarpiece, true);
+        apply_echo_control(*engine_, echo_setting());
         agc_config agc;
         agc.targetLeveldBOv = 6;
         agc.digitalCompressionGaindB = 9;
@@ -537,6 +536,15 @@ void Conductor::apply_settings_locked(unsigned parts)
         engine_->SetPacketMode(channel_, packet_mode_);
         changed_ &= ~kChangedPacketMode;
     }
+}
+
+const echo_control& Conductor::echo_setting()
+{
+    // Not the handset's mobile echo control in earpiece mode: on a desktop's speakers it
+    // damps our voice whenever the far end talks. The full canceller there, and nothing
+    // on a device whose microphone cannot hear its speaker (the mobile control would only
+    // damp our voice while the far end talks or echoes it back).
+    return switches_[0] != 0 ? echo_control_for(engine_->device()) : kNoEchoControl;
 }
 
 void Conductor::ApplyRtpConfig()

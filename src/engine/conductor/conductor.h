@@ -9,6 +9,7 @@
 #include "engine/mediaengine/media_engine_interface.h"
 #include "engine/media/audio_device.h"
 #include "engine/media/codec_inst.h"
+#include "engine/media/echo_control.h"
 #include "engine/media/media_clock.h"
 #include "engine/media/media_trace.h"
 #include "engine/media/voice_channel.h"
@@ -143,6 +144,7 @@ private:
     void init_voice_engine_once();
     int bind_local_port(int channel);
     void apply_settings_locked(unsigned parts);
+    const echo_control& echo_setting();
     void send_keep_alive(int count);
     void start_thread();
     void stop_thread();

@@ -49,6 +49,10 @@ public:
     bool Recording() const { return recording_; }
     bool Playing() const { return playing_; }
 
+    // Whether the microphone can hear the speaker (a sound card's speakers): what echo
+    // control there is to do. Files and the null device have no such path.
+    virtual bool has_echo_path() const { return true; }
+
     virtual int32_t SetRecordingDevice(int index);
     virtual int32_t SetPlayoutDevice(int index);
     int32_t SetLoudspeakerStatus(bool on);

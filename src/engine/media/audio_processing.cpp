@@ -66,9 +66,15 @@ int audio_processing::SetEcStatus(bool enable, ec_modes mode)
         return -1;
     if (mode != kEcUnchanged)
         ec_mode_ = mode;
-    // This engine runs the mobile echo control only: the desktop canceller needs more
-    // than this library's 8 kHz path offers a handset-style call.
-    if (apm_->echo_control_mobile()->Enable(enable) != 0)
+    // The two may not run together: the one not chosen goes off first.
+    const bool mobile = ec_mode_ == kEcAecm;
+    auto* aec = apm_->echo_cancellation();
+    auto* aecm = apm_->echo_control_mobile();
+    if ((mobile ? aec->Enable(false) : aecm->Enable(false)) != 0)
+        return -1;
+    if (!mobile && enable && apply_aec_locked() != 0)
+        return -1;
+    if ((mobile ? aecm->Enable(enable) : aec->Enable(enable)) != 0)
         return -1;
     ec_ = enable;
     return 0;
@@ -93,6 +99,31 @@ int audio_processing::SetAecmMode(aecm_modes mode, bool comfort_noise)
     if (aecm->set_routing_mode(static_cast<webrtc::EchoControlMobile::RoutingMode>(mode)) != 0)
         return -1;
     return aecm->enable_comfort_noise(comfort_noise) == 0 ? 0 : -1;
+}
+
+int audio_processing::SetAecConfig(const aec_config& config)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!apm_)
+        return -1;
+    aec_ = config;
+    return apply_aec_locked();
+}
+
+int audio_processing::apply_aec_locked()
+{
+    webrtc::Config extra;
+    extra.Set<webrtc::ExtendedFilter>(new webrtc::ExtendedFilter(aec_.extended_filter));
+    extra.Set<webrtc::DelayAgnostic>(new webrtc::DelayAgnostic(aec_.delay_agnostic));
+    apm_->SetExtraOptions(extra);
+    static constexpr webrtc::EchoCancellation::SuppressionLevel kLevel[] = {
+        webrtc::EchoCancellation::kLowSuppression, webrtc::EchoCancellation::kModerateSuppression,
+        webrtc::EchoCancellation::kHighSuppression};
+    const int level = aec_.suppression < kAecSuppressionLow || aec_.suppression > kAecSuppressionHigh
+                          ? kAecSuppressionModerate
+                          : aec_.suppression;
+    auto* aec = apm_->echo_cancellation();
+    return aec->enable_drift_compensation(false) == 0 && aec->set_suppression_level(kLevel[level]) == 0 ? 0 : -1;
 }
 
 int audio_processing::SetAgcStatus(bool enable, agc_modes mode)

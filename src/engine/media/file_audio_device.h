@@ -20,6 +20,8 @@ public:
                                std::shared_ptr<media_clock> clock = nullptr);
     ~file_audio_device() override;
 
+    bool has_echo_path() const override { return false; }
+
     // Why Init failed, when it did.
     const std::string& error() const { return error_; }
     // Finishes the output file (also done at Terminate and destruction).

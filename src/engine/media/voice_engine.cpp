@@ -445,6 +445,11 @@ int voice_engine::SetAecmMode(aecm_modes mode, bool comfort_noise)
     return apm_.SetAecmMode(mode, comfort_noise);
 }
 
+int voice_engine::SetAecConfig(const aec_config& config)
+{
+    return apm_.SetAecConfig(config);
+}
+
 int voice_engine::SetAgcStatus(bool enable, agc_modes mode)
 {
     return apm_.SetAgcStatus(enable, mode);

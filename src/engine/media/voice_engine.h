@@ -84,6 +84,7 @@ public:
     int SetEcStatus(bool enable, ec_modes mode = kEcUnchanged);
     int GetEcStatus(bool* enabled, ec_modes* mode);
     int SetAecmMode(aecm_modes mode = kAecmSpeakerphone, bool comfort_noise = true);
+    int SetAecConfig(const aec_config& config);
     int SetAgcStatus(bool enable, agc_modes mode = kAgcUnchanged);
     int SetAgcConfig(const agc_config& config);
     int GetAgcConfig(agc_config* config);

@@ -35,7 +35,7 @@ constexpr double kFooterHeight = 30;
 const QColor kFieldGrey(98, 98, 98);
 const QColor kLineGrey(185, 185, 185);
 
-QString localized(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
+using Resources::localized;
 
 LoginViewController::ScreenFactory& registFactory()
 {

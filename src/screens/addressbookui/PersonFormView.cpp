@@ -5,6 +5,7 @@
 #include "ui/Button.h"
 #include "ui/Font.h"
 #include "ui/Label.h"
+#include "ui/StyleSheet.h"
 #include "ui/TextField.h"
 
 #include <algorithm>
@@ -16,10 +17,10 @@ namespace {
 const QColor kGroupBackground = rgb(235, 235, 236);
 const QColor kLabelGrey = rgb(120, 120, 120);
 const QColor kLine = rgb(220, 220, 220);
-const QColor kBlue = rgb(48, 119, 205);
+const QColor kBlue = style::brandBlue.color();
 constexpr double kMargin = 10;
 
-QString text(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
+using Resources::localized;
 
 View* row(View* content, double y, double height = PersonFormView::kRowHeight)
 {
@@ -182,8 +183,8 @@ void PersonFormView::rebuild()
         y += 15;
         auto nameRow = [&](const char* key, const QString& value, TextField** slot) {
             View* r = row(content_, y);
-            caption(r, QRectF(20, 0, 50, kRowHeight), text(key), kLabelGrey, 14);
-            *slot = field(r, QRectF(75, 0, 235, kRowHeight), value, text(key));
+            caption(r, QRectF(20, 0, 50, kRowHeight), localized(key), kLabelGrey, 14);
+            *slot = field(r, QRectF(75, 0, 235, kRowHeight), value, localized(key));
             QObject::connect(*slot, &QLineEdit::textEdited, [this] { if (onChanged) onChanged(); });
             y += kRowHeight;
         };
@@ -200,7 +201,7 @@ void PersonFormView::rebuild()
         content_->addSubview(header);
         QString name = displayName(person_);
         if (name.isEmpty())
-            name = text("person_no_name");
+            name = localized("person_no_name");
         nameLabel_ = caption(header, QRectF(20, 12, 280, 30), name, Qt::black, 20);
         nameLabel_->setFont(Font::boldSystem(20));
         if (!person_.organization.isEmpty() && person_.organization != name)
@@ -235,7 +236,7 @@ void PersonFormView::rebuild()
                 r->addSubview(remove);
                 caption(r, QRectF(46, 0, 60, kRowHeight), label, kBlue, 14);
                 TextField* f = field(r, QRectF(108, 0, 202, kRowHeight), list[i].value,
-                                     text(p == Property::Phone ? "person_phone" : "person_email"));
+                                     localized(p == Property::Phone ? "person_phone" : "person_email"));
                 if (p == Property::Phone)
                     f->setKeyboardType(KeyboardType::PhonePad);
                 QObject::connect(f, &QLineEdit::textEdited, [this] { if (onChanged) onChanged(); });
@@ -255,7 +256,7 @@ void PersonFormView::rebuild()
         }
         if (editing_) {
             View* r = row(content_, y);
-            Button* add = rowButton(r, text(p == Property::Phone ? "person_add_phone" : "person_add_email"), kBlue);
+            Button* add = rowButton(r, localized(p == Property::Phone ? "person_add_phone" : "person_add_email"), kBlue);
             add->addTarget(ControlEvent::TouchUpInside, [this, p](QWidget*) {
                 commitFields();
                 values(p).append({p == Property::Phone ? AddressBookLabel::kMobile : AddressBookLabel::kHome, QString()});

@@ -33,10 +33,11 @@ struct ContactDetailRequest {
     bool isFromDial = false;
 };
 
-// The screens and services of other groups that the dial tab opens or asks: the contact
-// screens, the settings and balance screens, the application delegate's page router, and
-// the ad views. The program fills these at start-up; an entry left empty means the thing is
-// not in this build, and the dial tab then does without it (and logs what it could not open).
+// The screens and services that the dial tab opens or asks: the contact screens, the
+// settings and balance screens, the application delegate's page router, and the ad views.
+// registerCallingScreens fills them at start-up, those of other groups through the screen
+// catalogue's links; an entry left empty means the thing is not in this build, and the dial
+// tab then does without it (and logs what it could not open).
 struct CallingLinks {
     static CallingLinks& shared();
 

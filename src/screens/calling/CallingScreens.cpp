@@ -1,19 +1,29 @@
 #include "app/shell/PavoClientDelegate.h"
-#include "app/shell/PavoScreenRegistry.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "app/views/AdCarouselView.h"
 #include "app/views/PavoAdView.h"
 #include "screens/ScreenRegistry.h"
-#include "screens/calling/call/CallViewController.h"
 #include "screens/calling/CallingLinks.h"
+#include "screens/calling/call/CallViewController.h"
+#include "screens/calling/contacts/ContactBackupViewController.h"
+#include "screens/calling/contacts/ContactDetailViewController.h"
 #include "screens/calling/contacts/ContactListViewController.h"
 #include "screens/calling/contacts/ContactScreens.h"
 #include "screens/calling/dialtab/DialViewController.h"
+#include "screens/calling/dialtab/NoticeViewController.h"
 
 #include <QPointer>
 
 #include <memory>
 
 namespace {
+
+template <typename Screen>
+std::shared_ptr<ui::ViewController> makeNew()
+{
+    return std::make_shared<Screen>();
+}
+
 // A carousel that tells a function of its changes (the dial tab's screens take one).
 class CallbackCarousel : public AdCarouselView, private AdCarouselViewDelegate {
 public:
@@ -32,28 +42,42 @@ private:
     }
     std::function<void()> changed_;
 };
+
 } // namespace
 
-// The screens of this group, by the class names the shell asks for (see ScreenRegistry.h),
-// and the links of the dial tab and the call screen to the shell.
+// The screens of this group in the screen catalogue (see ScreenCatalogue.h), and the links
+// of the dial tab and the call screen to the shell and the other groups.
 void registerCallingScreens()
 {
-    // The dial screen places its plate at the bottom of its own area (the shell's plate
-    // rectangle is measured for a handset's screen, not this window), so it takes none of
-    // the shell's dial hooks.
-    PavoScreenRegistry::registerScreen(QStringLiteral("DialViewController"),
-                                       [] { return DialViewController::sharedPointer(); });
-    // The contacts tab (tab 1): one instance while the tab bar holds it.
-    PavoScreenRegistry::registerScreen(QStringLiteral("ContactListViewController"),
-                                       []() -> std::shared_ptr<ui::ViewController> {
-                                           static std::weak_ptr<ContactListViewController> tab;
-                                           auto screen = tab.lock();
-                                           if (!screen) {
-                                               screen = std::make_shared<ContactListViewController>();
-                                               tab = screen;
-                                           }
-                                           return screen;
-                                       });
+    ScreenCatalogue::add({
+        // The dial tab (tab 0), one for the process. The dial screen places its plate at the
+        // bottom of its own area (the shell's plate rectangle is measured for a handset's
+        // screen, not this window), so it takes none of the shell's dial hooks.
+        {.className = QStringLiteral("DialViewController"),
+         .factory = [] { return std::shared_ptr<ui::ViewController>(DialViewController::sharedPointer()); }},
+        // The dial tab's notice list.
+        {.className = QStringLiteral("NoticeViewController"), .factory = makeNew<NoticeViewController>},
+        // The call screen, shown over everything by the call starter.
+        {.className = QStringLiteral("CallViewController"),
+         .presentation = ScreenPresentation::Present,
+         .factory = makeNew<CallViewController>,
+         .customViews = CallViewController::customViews()},
+        // The contacts tab (tab 1): one instance while the tab bar holds it.
+        {.className = QStringLiteral("ContactListViewController"),
+         .factory = []() -> std::shared_ptr<ui::ViewController> {
+             static std::weak_ptr<ContactListViewController> tab;
+             auto screen = tab.lock();
+             if (!screen) {
+                 screen = std::make_shared<ContactListViewController>();
+                 tab = screen;
+             }
+             return screen;
+         }},
+        // A contact's detail (from the contacts tab, the dial tab's results and the call log).
+        {.className = QStringLiteral("ContactDetailViewController"), .factory = makeNew<ContactDetailViewController>},
+        // The contact backup to the platform's server (from the contacts tab).
+        {.className = QStringLiteral("ContactBackupViewController"), .factory = makeNew<ContactBackupViewController>},
+    });
     // The contact detail and chooser the dial tab opens.
     registerContactScreens();
     // The call screen's contacts button: the address book to browse during the call.
@@ -84,9 +108,9 @@ void registerCallingScreens()
         if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
             d->localPageJumpWithUrl(url, jumpType, title);
     };
-    // Screens of other groups, once they are registered.
-    links.makeQueryBalance = [] { return PavoScreenRegistry::makeScreen(QStringLiteral("QueryBalanceViewController")); };
-    links.makeDialSettings = [] { return PavoScreenRegistry::makeScreen(QStringLiteral("DialSetViewController")); };
+    // Screens of other groups, once they are built.
+    links.makeQueryBalance = ScreenCatalogue::screenLink(QStringLiteral("QueryBalanceViewController"));
+    links.makeDialSettings = ScreenCatalogue::screenLink(QStringLiteral("DialSetViewController"));
     // The ad views of the dial pad, the call log and the contacts tab.
     links.makeAdStrip = [](const QRectF& frame, const QString& adType) -> QWidget* {
         return new PavoAdView(frame, adType);

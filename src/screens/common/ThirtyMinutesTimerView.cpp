@@ -15,7 +15,7 @@ using namespace ui;
 UI_REGISTER_VIEW_CLASS(ThirtyMinutesTimerView);
 
 namespace {
-QString text(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
+using Resources::localized;
 
 template <typename T>
 T* part(const ThirtyMinutesTimerView* banner, int tag)
@@ -148,8 +148,8 @@ void ThirtyMinutesTimerView::stopTimerInMain()
     }
     showTexts("thirtyMinutes_bind_title", "thirtyMinutes_bind_info", "thirtyMinutes_bind_desc");
     if (Button* b = functionBtn()) {
-        b->setTitle(text("thirtyMinutes_button"), StateNormal);
-        b->setTitle(text("thirtyMinutes_button"), StateHighlighted);
+        b->setTitle(localized("thirtyMinutes_button"), StateNormal);
+        b->setTitle(localized("thirtyMinutes_button"), StateHighlighted);
         b->setHidden(false);
     }
     if (Label* counter = timerLab())
@@ -159,11 +159,11 @@ void ThirtyMinutesTimerView::stopTimerInMain()
 void ThirtyMinutesTimerView::showTexts(const char* title, const char* info, const char* desc)
 {
     if (Label* l = titlelab())
-        l->setText(text(title));
+        l->setText(localized(title));
     if (Label* l = infoLab())
-        l->setText(text(info));
+        l->setText(localized(info));
     if (Label* l = descLab())
-        l->setText(text(desc));
+        l->setText(localized(desc));
 }
 
 void ThirtyMinutesTimerView::setTipsFontAndColor()

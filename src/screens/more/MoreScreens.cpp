@@ -1,9 +1,9 @@
-#include "app/shell/PavoScreenRegistry.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "screens/ScreenRegistry.h"
 
 #include <memory>
 
-// The screens of this group, by the class names the shell asks for (see ScreenRegistry.h).
+// The screens of this group in the screen catalogue (see ScreenCatalogue.h).
 void registerMoreScreens()
 {
 }

@@ -68,6 +68,33 @@ TEST(ServerVoice, ATappedPushIsReportedWithItsId)
     EXPECT_EQ(s.opened, QList<QUrl>{QUrl("https://pavo.example/n")});
 }
 
+TEST(ServerVoice, APushIdStaysOneFieldWhateverItHolds)
+{
+    // An id that would add the fields "uid" and "sign" were it joined as it stands, opened
+    // from the notification and from the in-app alert alike.
+    struct Case {
+        QString id, data;
+    } cases[] = {
+        {"1&uid=99999&sign=x", "push_id=1%26uid%3D99999%26sign%3Dx&msg_id=&ext_flag="},
+        {"a=b", "push_id=a%3Db&msg_id=&ext_flag="},
+        {QString::fromUtf8("推送 7"), "push_id=%E6%8E%A8%E9%80%81%207&msg_id=&ext_flag="},
+    };
+    Startup s;
+    s.logIn();
+    PavoClientDelegate& d = s.launch();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id.toStdString());
+        const QVariantMap push{{"aps", QVariantMap{{"alert", "hi"}}},
+                               {"redirect", QVariantMap{{"id", c.id}, {"type", "url"}, {"target", "https://pavo.example/n"}}}};
+        s.clearRequests();
+        d.didResponseNotifications(push);
+        EXPECT_EQ(dataOf(s, 18), c.data);
+        s.clearRequests();
+        d.showPushAlertView(push);
+        EXPECT_EQ(dataOf(s, 18), c.data);
+    }
+}
+
 TEST(ServerVoice, AnInlineLinkAsAUrlCallbackSelectsTheRechargeTab)
 {
     Startup s;

@@ -172,3 +172,17 @@ bool callingSteps(Harness& t)
 }
 
 } // namespace tour
+
+#ifdef PAVO_TOUR_PROGRAM
+// The tour's entry (TourGroups.def): the calls need an account; the login steps left one.
+#include "TourDriver.h"
+#include "TourSteps.h"
+
+bool callingCallTour(TourDriver& tour, const TourContext& context)
+{
+    if (context.logInDirectly)
+        context.logInDirectly();
+    tour::callingSteps(tour);
+    return true;
+}
+#endif

@@ -1,6 +1,6 @@
-// The contact screens' steps of the tour of the real client (included by TourSteps.cpp
-// under PAVO_TOUR_CONTACTS once the tour's CMakeLists names this file). They run on the
-// client as the tour started it, on the demo operator's loopback API server:
+// The contact screens' steps of the tour of the real client (the tour's list, TourGroups.def,
+// runs them through contactsTour below). They run on the client as the tour started it, on
+// the demo operator's loopback API server:
 //
 //   1. "contacts-import":  five cards of Chinese and Latin names imported into the address
 //                          book and loaded by the contact engine;
@@ -278,3 +278,15 @@ bool contactsTourSteps(TourDriver& tour, localplatform::ApiServer* platform)
     });
     return ok;
 }
+
+#ifdef PAVO_TOUR_PROGRAM
+// The tour's entry (TourGroups.def).
+#include "TourDriver.h"
+#include "TourSteps.h"
+
+bool contactsTour(TourDriver& tour, const TourContext& context)
+{
+    contactsTourSteps(tour, context.platform);
+    return true;
+}
+#endif

@@ -131,3 +131,16 @@ void dialTabTourSteps(TourDriver& tour, const QString& vcardPath, const QString&
         return true;
     });
 }
+
+#ifdef PAVO_TOUR_PROGRAM
+// The tour's entry (TourGroups.def).
+#include "TourDriver.h"
+#include "TourSteps.h"
+
+bool dialTabTour(TourDriver& tour, const TourContext& context)
+{
+    dialTabTourSteps(tour, QStringLiteral(PAVO_SOURCE_DIR "/tests/screens/calling/dialtab/contacts.vcf"),
+                     context.calledNumber);
+    return true;
+}
+#endif

@@ -8,11 +8,8 @@
 //                        the 2 s completion the login stack gone, the user logged in;
 //   4. "login-dial-tab": the dial tab shown under the root navigation stack.
 //
-// Included by TourSteps.cpp (the tour's one translation unit for steps), so it holds
-// templates only. It takes the place of TourContext::logInDirectly: run it right after the
-// first-run pages, since the login stack covers the tab bar until it succeeds:
-//
-//   if (!loginTourSteps(tour, context.account, context.password)) return;
+// It takes the place of TourContext::logInDirectly: the tour's list runs it right after the
+// first-run pages, since the login stack covers the tab bar until it succeeds.
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "app/navigation/PavoTabBarController.h"
@@ -127,3 +124,15 @@ bool loginTourSteps(TourDriver& tour, const QString& account, const QString& pas
     });
     return ok;
 }
+
+#ifdef PAVO_TOUR_PROGRAM
+// The tour's entry (TourGroups.def).
+#include "TourDriver.h"
+#include "TourSteps.h"
+
+bool loginTour(TourDriver& tour, const TourContext& context)
+{
+    loginTourSteps(tour, context.account, context.password);
+    return true;
+}
+#endif

@@ -9,7 +9,6 @@
 //                         the dial tab.
 //
 // `launch` starts the client (the tour's main knows how); it says why when it cannot.
-// Included by TourSteps.cpp (the tour's one translation unit for steps): templates only.
 #include "app/shell/PageControlViewController.h"
 #include "app/shell/PageScrollView.h"
 #include "app/navigation/PavoTabBarController.h"
@@ -131,3 +130,17 @@ bool tabBarTourSteps(TourDriver& tour)
     }
     return ok;
 }
+
+#ifdef PAVO_TOUR_PROGRAM
+// The tour's entries (TourGroups.def): the launch stops the tour when it fails.
+#include "TourDriver.h"
+#include "TourSteps.h"
+
+bool launchTour(TourDriver& tour, const TourContext& context) { return launchTourSteps(tour, context.launch); }
+
+bool tabBarTour(TourDriver& tour, const TourContext&)
+{
+    tabBarTourSteps(tour);
+    return true;
+}
+#endif

@@ -123,3 +123,15 @@ void stripTourSteps(TourDriver& tour)
         return true;
     });
 }
+
+#ifdef PAVO_TOUR_PROGRAM
+// The tour's entry (TourGroups.def).
+#include "TourDriver.h"
+#include "TourSteps.h"
+
+bool stripTour(TourDriver& tour, const TourContext&)
+{
+    stripTourSteps(tour);
+    return true;
+}
+#endif

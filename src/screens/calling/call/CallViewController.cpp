@@ -4,6 +4,7 @@
 #include "call/CallManager.h"
 #include "contact/ContactManager.h"
 #include "contact/ContactRecordNode.h"
+#include "core/NetPhoneServerController.h"
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
 #include "core/WebServerController.h"
@@ -19,6 +20,7 @@
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/ProgressHUD.h"
+#include "ui/StyleSheet.h"
 #include "ui/Window.h"
 
 #include <QLoggingCategory>
@@ -28,10 +30,7 @@ Q_LOGGING_CATEGORY(lcCallScreen, "pavo.callscreen")
 
 namespace {
 
-QString text(const char* key)
-{
-    return Resources::localizedString(QString::fromLatin1(key));
-}
+using Resources::localized;
 
 QString storedText(const char* key)
 {
@@ -56,12 +55,13 @@ void clearDialInput()
         clearDialInputHook()();
 }
 
-// The call screen's custom views, known to the layout loader by their class names.
+// The call screen's custom views known to the layout loader before its first layout: the
+// screen is also made outside the catalogue (by the call starter).
 void registerBoardClasses()
 {
     static const bool registered = [] {
-        ui::LayoutLoader::registerClass<FunctionBoardView>(QStringLiteral("FunctionBoardView"));
-        ui::LayoutLoader::registerClass<NumberBoardView>(QStringLiteral("NumberBoardView"));
+        for (const CustomView& view : CallViewController::customViews())
+            ui::LayoutLoader::registerClass(view.name, view.make);
         return true;
     }();
     (void)registered;
@@ -81,6 +81,11 @@ const QString kCallFinish = QStringLiteral("kNotificationCallFinish");
 const QString kHeadChanged = QStringLiteral("KNotifyContactHeadChanged");
 
 } // namespace
+
+QList<CustomView> CallViewController::customViews()
+{
+    return {customView<FunctionBoardView>("FunctionBoardView"), customView<NumberBoardView>("NumberBoardView")};
+}
 
 CallViewController::CallViewController() : ViewController(QStringLiteral("CallViewController"))
 {
@@ -241,16 +246,17 @@ void CallViewController::startCallBack()
     callBackName_->setText(callInfo_->calleeName());
     QString region = ContactManager::shareInstance().phoneAttributionWithPhoneNumber(callInfo_->calleePhone(), countryCode);
     if (region.isEmpty())
-        region = text("contact_detail_unknow_att");
+        region = localized("contact_detail_unknow_att");
     callBackPhoneAttribute_->setText(region);
-    callBackCallTitle_->setText(text("call_state_calltitle"));
+    callBackCallTitle_->setText(localized("call_state_calltitle"));
     callBackCallPhone_->setText(storedText("mobile"));
-    callBackCallSubTitle_->setText(text("call_state_callsubtitle"));
+    callBackCallSubTitle_->setText(localized("call_state_callsubtitle"));
     if (callInfo_->calleeRecordID() != CallInfoNode::kNoContactID)
         showHeadImage(ContactManager::shareInstance().contactHeadWithContactID(callInfo_->calleeRecordID()));
 
     WebServerController::sharedInstance().requestHttpServer(
-        0, 8, {{QStringLiteral("data"), QStringLiteral("callee=%1").arg(dealPhoneNumbe(callInfo_->calleePhone()))}});
+        0, 8,
+        {{QStringLiteral("data"), NetPhoneServerController::requestData({{"callee", dealPhoneNumbe(callInfo_->calleePhone())}})}});
 }
 
 void CallViewController::receiveCallBackData(const QVariantMap& info)
@@ -290,7 +296,7 @@ void CallViewController::startDirectCall()
     HandsetServices::shared().setIdleTimerDisabled(true);
     handsetRequests_ = true;
     callNameLbl_->setText(callInfo_->calleeName());
-    callStateLbl_->setText(text("call_state_startcall"));
+    callStateLbl_->setText(localized("call_state_startcall"));
     callBackView_->setHidden(true);
     directCallView_->setHidden(false);
     if (callInfo_->calleeRecordID() != CallInfoNode::kNoContactID)
@@ -331,7 +337,7 @@ void CallViewController::detectRegTick()
         if (++registrationTicks_ * kDetectRegIntervalMs >= kRegistrationWaitMs) {
             cancelTimer(detectRegTimer_);
             qCWarning(lcCallScreen) << "the registration did not complete in" << kRegistrationWaitMs / 1000 << "s";
-            failAndEnd(text("call_state_failed"), QStringLiteral("注册失败"));
+            failAndEnd(localized("call_state_failed"), QStringLiteral("注册失败"));
         }
         return;
     }
@@ -355,7 +361,7 @@ void CallViewController::onCallConnected(const QVariantMap&)
         return;
     // A connected call was placed: the registration wait is over.
     cancelTimer(detectRegTimer_);
-    callStateLbl_->setText(text("call_state_calling"));
+    callStateLbl_->setText(localized("call_state_calling"));
     callingTimer_ = Scheduler::shared().every(kCallingIntervalMs, guarded([](CallViewController& s) {
         ++s.callTimeCount_;
         s.callTimeLbl_->setText(durationText(s.callTimeCount_));
@@ -372,7 +378,7 @@ QString CallViewController::durationText(int seconds)
 
 void CallViewController::onRegisterFailed(const QVariantMap& info)
 {
-    failAndEnd(text("call_state_failed"), info.value(QStringLiteral("desc")).toString());
+    failAndEnd(localized("call_state_failed"), info.value(QStringLiteral("desc")).toString());
 }
 
 void CallViewController::onCallFailed(const QVariantMap& info)
@@ -380,7 +386,7 @@ void CallViewController::onCallFailed(const QVariantMap& info)
     if (info.value(QStringLiteral("reason")).toInt() == 1)
         failAndEnd(QStringLiteral("通话结束"), QStringLiteral("您拨打的用户已关断！"));
     else
-        failAndEnd(text("call_state_failed"), info.value(QStringLiteral("desc")).toString());
+        failAndEnd(localized("call_state_failed"), info.value(QStringLiteral("desc")).toString());
 }
 
 void CallViewController::failAndEnd(const QString& state, const QString& description)
@@ -566,7 +572,7 @@ void CallViewController::functionBoradViewClickFunctionAtIndex(int index)
         return;
     auto nav = std::make_shared<CustomNavigationController>(chooser);
     nav->navigationBar()->setTintColor(QColor(245, 245, 245));
-    nav->navigationBar()->setBarTintColor(QColor(48, 119, 205));
+    nav->navigationBar()->setBarTintColor(style::brandBlue.color());
     showContactNav_ = nav;
     presentViewController(nav, true);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/ScreenCatalogue.h"
 #include "platform/Scheduler.h"
 #include "screens/calling/call/CallInfoNode.h"
 #include "screens/calling/call/FunctionBoardView.h"
@@ -71,6 +72,9 @@ public:
     // The number as dialled: the call starter's rules for a number of no contact.
     QString dealPhoneNumbe(const QString& number) const;
     // An 11-character number starting with "1" gets a "0" in front; others are unchanged.
+    // The custom views of its layout (its catalogue entry's).
+    static QList<CustomView> customViews();
+
     static QString checkNumber(const QString& number);
     // "mm:ss" below an hour, "hh:mm:ss" from then on.
     static QString durationText(int seconds);

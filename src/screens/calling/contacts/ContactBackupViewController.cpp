@@ -2,31 +2,22 @@
 
 #include "contact/ContactManager.h"
 #include "core/ReplyValue.h"
-#include "core/WebServerController.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Resources.h"
-#include "platform/Scheduler.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
-#include "ui/ProgressHUD.h"
 
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcBackup, "pavo.screens.backup")
 
 namespace {
-QString localized(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
+using Resources::localized;
 
 // A restore that wrote nothing the subscriber asked for must not read as a success.
 const char kRecoveryWriteFailed[] = "通讯录恢复失败，请稍后重试";
 } // namespace
 
 ContactBackupViewController::ContactBackupViewController() : ui::ViewController(QStringLiteral("ContactBackupViewController")) {}
-
-ContactBackupViewController::~ContactBackupViewController()
-{
-    removeObservers();
-}
 
 QString ContactBackupViewController::escapeBackupDocument(const QString& text)
 {
@@ -75,7 +66,7 @@ void ContactBackupViewController::viewDidLoad()
     lastBackupTimeLable_->setText(localized("contact_backup_lasttime_title"));
     lastRestoreTimeLable_->setText(localized("contact_backup_lasttime_title"));
 
-    addObservers();
+    recoveryRequest_.setEndingSeconds(2.0);
     contactBackupInfo();
 
     for (ui::View* panel : {backupView_, restoreView_}) {
@@ -97,35 +88,6 @@ void ContactBackupViewController::viewWillAppear(bool animated)
     ui::ViewController::viewWillAppear(animated);
     if (auto* nav = navigationController())
         nav->setNavigationBarHidden(false);
-}
-
-// ---- observers ----
-
-void ContactBackupViewController::addObservers()
-{
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    auto route = [this, weak](void (ContactBackupViewController::*handler)(const QVariantMap&)) {
-        return [weak, handler](const Notification& note) {
-            const QVariantMap reply = note.userInfo;
-            auto run = [weak, handler, reply] {
-                if (auto self = std::static_pointer_cast<ContactBackupViewController>(weak.lock()))
-                    ((*self).*handler)(reply);
-            };
-            if (Scheduler::shared().isMainThread())
-                run();
-            else
-                Scheduler::shared().runOnMain(run);
-        };
-    };
-    auto& centre = NotificationCenter::defaultCenter();
-    centre.addObserver(this, kBackUpFinish, route(&ContactBackupViewController::contactBackupFinish));
-    centre.addObserver(this, kRecoveryFinish, route(&ContactBackupViewController::contactRecovery));
-    centre.addObserver(this, kBackUpInfoFinish, route(&ContactBackupViewController::contactBackupInfoFinish));
-}
-
-void ContactBackupViewController::removeObservers()
-{
-    NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 // ---- confirmations ----
@@ -162,89 +124,60 @@ void ContactBackupViewController::contactBackupData()
 {
     const QString document = ContactManager::shareInstance().getRecoveryJsonString();
     const QString data = QStringLiteral("vcard_contacts=") + escapeBackupDocument(document);
-    WebServerController::sharedInstance().requestHttpServer(0, kBackupRequestType, QVariantMap{{"data", data}});
-    showProgress();
+    backupRequest_.send(view(), QVariantMap{{"data", data}},
+                        [this](const ScreenRequest::Reply& reply, ScreenRequest::Ending& ending) {
+                            contactBackupFinish(reply, ending);
+                        });
 }
 
 void ContactBackupViewController::downloadContactData()
 {
-    WebServerController::sharedInstance().requestHttpServer(0, kRecoveryRequestType, QVariantMap{});
-    showProgress();
+    recoveryRequest_.send(view(), QVariantMap{}, [this](const ScreenRequest::Reply& reply, ScreenRequest::Ending& ending) {
+        contactRecovery(reply, ending);
+    });
 }
 
 void ContactBackupViewController::contactBackupInfo()
 {
-    WebServerController::sharedInstance().requestHttpServer(0, kBackupInfoRequestType, QVariantMap{});
-}
-
-void ContactBackupViewController::showProgress()
-{
-    ui::ProgressHUD::showHUDAddedTo(view(), true, localized("data_input"), true);
-}
-
-void ContactBackupViewController::endProgress(bool success, const QString& text, double delay)
-{
-    ui::ProgressHUD* hud = ui::ProgressHUD::HUDForView(view());
-    if (!hud)
-        hud = ui::ProgressHUD::showHUDAddedTo(view(), false, QString(), true);
-    if (success)
-        hud->showSuccess(text, delay);
-    else
-        hud->showError(text, delay);
+    infoRequest_.send(nullptr, QVariantMap{},
+                      [this](const ScreenRequest::Reply& reply, ScreenRequest::Ending&) { contactBackupInfoFinish(reply); });
 }
 
 // ---- replies ----
 
-void ContactBackupViewController::contactBackupFinish(const QVariantMap& reply)
+void ContactBackupViewController::contactBackupFinish(const ScreenRequest::Reply& reply, ScreenRequest::Ending&)
 {
-    if (!reply.contains("result")) {
-        // A reply that says nothing must not leave the box blocking the screen for good.
-        const QString reason = ReplyValue::text(reply.value("reason"));
-        endProgress(false, reason.isEmpty() ? QString::fromUtf8(WebServerController::kFailureReason) : reason, 1.0);
-        return;
-    }
-    const QString reason = ReplyValue::text(reply.value("reason"));
-    if (ReplyValue::integerValue(reply.value("result")) != 0) {
-        endProgress(false, reason, 1.0);
-        return;
-    }
-    contactBackupInfo();
-    endProgress(true, reason, 1.0);
+    if (reply.succeeded())
+        contactBackupInfo();
 }
 
-void ContactBackupViewController::contactRecovery(const QVariantMap& reply)
+void ContactBackupViewController::contactRecovery(const ScreenRequest::Reply& reply, ScreenRequest::Ending& ending)
 {
-    const QString reason = ReplyValue::text(reply.value("reason"));
-    if (!reply.contains("result")) {
-        endProgress(false, reason.isEmpty() ? QString::fromUtf8(WebServerController::kFailureReason) : reason, 2.0);
+    if (!reply.hasResult)
         return;
-    }
-    const qint64 result = ReplyValue::integerValue(reply.value("result"));
-    if (result == 0) {
-        const QVariantList list = ReplyValue::list(reply.value("contactlist"));
+    if (reply.result == 0) {
+        const QVariantList list = ReplyValue::list(reply.map.value("contactlist"));
         const ContactManager::RecoveryReport report = ContactManager::shareInstance().recoveryContactWithDataList(list, 1);
         if (!list.isEmpty() && !report.ok && report.added + report.updated + report.unchanged == 0) {
             qCWarning(lcBackup).noquote() << "restore wrote nothing:" << report.error;
-            endProgress(false, QString::fromUtf8(kRecoveryWriteFailed), 2.0);
+            ending.success = false;
+            ending.text = QString::fromUtf8(kRecoveryWriteFailed);
             return;
         }
         contactBackupInfo();
-        endProgress(true, reason, 2.0);
-    } else if (result == -3) {
-        endProgress(false, localized("contact_backup_error"), 2.0);
-    } else {
-        endProgress(false, reason, 2.0);
+    } else if (reply.result == -3) {
+        ending.text = localized("contact_backup_error");
     }
 }
 
-void ContactBackupViewController::contactBackupInfoFinish(const QVariantMap& reply)
+void ContactBackupViewController::contactBackupInfoFinish(const ScreenRequest::Reply& reply)
 {
-    if (!ReplyValue::resultIs(reply, 0))
+    if (!reply.succeeded())
         return;
-    const QVariant renew = reply.value("lastrenew");
+    const QVariant renew = reply.map.value("lastrenew");
     if (ReplyValue::isText(renew) && !renew.toString().isEmpty())
         lastRestoreTimeLable_->setText(renew.toString());
-    const QVariant backup = reply.value("lastbackup");
+    const QVariant backup = reply.map.value("lastbackup");
     if (ReplyValue::isText(backup) && !backup.toString().isEmpty())
         lastBackupTimeLable_->setText(backup.toString());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/ScreenRequest.h"
 #include "ui/AlertView.h"
 #include "ui/Label.h"
 #include "ui/ViewController.h"
@@ -9,7 +10,8 @@
 // Copies the address book to the platform's server (request 38), brings the server's copy
 // back and merges it into the address book (request 39), and shows when both were last
 // done (request 40). A backup or restore waits behind a blocking progress box until its
-// reply; every reply ends the wait, a malformed one included.
+// reply; every reply ends the wait, a malformed one included. The screen acts only on the
+// replies to its own requests.
 class ContactBackupViewController : public ui::ViewController, public ui::AlertViewDelegate {
 public:
     static constexpr int kBackupRequestType = 38;
@@ -22,7 +24,6 @@ public:
     static constexpr int kRecoveryAlertTag = 1003;
 
     ContactBackupViewController();
-    ~ContactBackupViewController() override;
 
     // Percent-escapes UTF-8 text for the "vcard_contacts" field: everything but letters,
     // digits, "-", ".", "_", "~" and the ASCII apostrophe (the right single quotation mark
@@ -35,11 +36,10 @@ public:
     void downloadContactData();
     void contactBackupInfo();
 
-    void contactBackupFinish(const QVariantMap& reply);
-    void contactRecovery(const QVariantMap& reply);
-    void contactBackupInfoFinish(const QVariantMap& reply);
-    void addObservers();
-    void removeObservers();
+    // The replies: each may change how the progress box ends.
+    void contactBackupFinish(const ScreenRequest::Reply& reply, ScreenRequest::Ending& ending);
+    void contactRecovery(const ScreenRequest::Reply& reply, ScreenRequest::Ending& ending);
+    void contactBackupInfoFinish(const ScreenRequest::Reply& reply);
 
     void alertViewClickedButtonAtIndex(ui::AlertView* alert, int buttonIndex) override;
 
@@ -57,9 +57,9 @@ public:
     void viewWillAppear(bool animated) override;
 
 private:
-    void showProgress();
-    void endProgress(bool success, const QString& text, double delay);
-
+    ScreenRequest backupRequest_{kBackupRequestType};
+    ScreenRequest recoveryRequest_{kRecoveryRequestType};
+    ScreenRequest infoRequest_{kBackupInfoRequestType};
     ui::View* backupView_ = nullptr;
     ui::View* restoreView_ = nullptr;
     ui::Label* backupLable_ = nullptr;

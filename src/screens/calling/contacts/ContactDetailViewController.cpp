@@ -22,6 +22,7 @@
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
 #include "ui/ProgressHUD.h"
+#include "ui/StyleSheet.h"
 
 #include <QBuffer>
 #include <QLoggingCategory>
@@ -31,7 +32,7 @@ Q_LOGGING_CATEGORY(lcDetail, "pavo.screens.contactdetail")
 
 namespace {
 
-QString localized(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
+using Resources::localized;
 QString countryCode() { return PublicFunction::getLocalStringDataValue(QStringLiteral("kCurrentCountryCode")); }
 
 ui::Image imageFromData(const QByteArray& data)
@@ -795,7 +796,7 @@ void ContactDetailViewController::showMessageSendViewWithPhoneList(const QString
     composer->setRecipients(phones);
     composer->setBody(invitationOpen() ? PublicFunction::getLocalStringDataValue(QStringLiteral("share_text_sms"))
                                        : QString(""));
-    composer->setBarTintColor(ui::rgb(48, 119, 205));
+    composer->setBarTintColor(style::brandBlue.color());
     composer_ = composer;
     presentViewController(composer, true);
 }

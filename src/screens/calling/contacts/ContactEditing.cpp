@@ -16,7 +16,7 @@ Q_LOGGING_CATEGORY(lcEditing, "pavo.screens.contactediting")
 
 namespace {
 
-QString localized(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
+using Resources::localized;
 
 // Hears the new-contact screen: whether it saved or not, the engine loads again and the
 // screen goes. Lives as long as the screen it listens to.

@@ -25,7 +25,7 @@
 
 namespace {
 
-QString localized(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
+using Resources::localized;
 
 // The packaged configuration's entry of a section ("ios_software_info" / "ios_software_name").
 QString clientConfiguration(const QString& section, const QString& key)

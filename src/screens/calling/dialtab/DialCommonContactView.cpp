@@ -12,6 +12,7 @@
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/ProgressHUD.h"
+#include "ui/StyleSheet.h"
 #include "ui/TabBarController.h"
 #include "ui/Window.h"
 
@@ -23,7 +24,7 @@ using namespace ui;
 namespace {
 const QString kCommonChanged = QStringLiteral("commonContactDataChanged");
 const QString kAllChanged = QStringLiteral("allContactDataChanged");
-const QColor kBarBlue = rgb(48, 119, 205);
+const QColor kBarBlue = style::brandBlue.color();
 
 void giveButtonLook(Button* b)
 {

@@ -25,6 +25,7 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/StyleSheet.h"
 #include "ui/Window.h"
 
 #include <mutex>
@@ -38,12 +39,12 @@ const QString kSearchCellIdentifier = QStringLiteral("SearchContactIn");
 const QString kNormalCellIdentifier = QStringLiteral("NormalCell");
 const QString kPresentAnimation = QStringLiteral("presentWithSuperview");
 const QString kRemoveAnimation = QStringLiteral("removeFromSuperviewWithAnimation");
-const QColor kHeaderBlue = rgb(48, 119, 205);
+const QColor kHeaderBlue = style::brandBlue.color();
 // The search core keeps at most this many keys; a longer input is not in the engine.
 constexpr int kSearchKeyLimit = 16;
 constexpr int kShortestNumber = 5;
 
-QString text(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
+using Resources::localized;
 
 bool isTallScreen(QWidget* view)
 {
@@ -389,7 +390,7 @@ void DialViewController::reloadSearch()
     searchResult_ = hits.isNull() ? T9ContactRecordList() : hits;
     if (tipsView_) {
         tipsView_->tipsLab()->setText(
-            Resources::fillTemplate(text("Contact_search_tips"), {QString::number(searchResult_.size())}));
+            Resources::fillTemplate(localized("Contact_search_tips"), {QString::number(searchResult_.size())}));
         tipsView_->tipsLab()->setFont(Font::system(15));
     }
     contactSeacrchTable_->reloadData();
@@ -586,7 +587,7 @@ TableViewCell* DialViewController::cellForRowAtIndexPath(TableView* table, const
             cell->setSelectionStyle(CellSelectionStyle::Gray);
             cell->textLabel()->setFont(Font::boldSystem(16));
         }
-        cell->textLabel()->setText(indexPath.row == 0 ? text("Create_new_contact") : text("Add_contact_exist"));
+        cell->textLabel()->setText(indexPath.row == 0 ? localized("Create_new_contact") : localized("Add_contact_exist"));
         return cell;
     }
     auto* cell = dynamic_cast<DialSearchContactCell*>(table->dequeueReusableCellWithIdentifier(kSearchCellIdentifier));
@@ -612,7 +613,7 @@ void DialViewController::didSelectRowAtIndexPath(TableView* table, const IndexPa
         return;
     }
     if (indexPath.row < 0 || indexPath.row >= searchResult_.size()) {
-        showCallErrorrTips(text("dial_call_error"));
+        showCallErrorrTips(localized("dial_call_error"));
         return;
     }
     const T9ContactRecord hit = searchResult_.at(indexPath.row);
@@ -645,7 +646,7 @@ void DialViewController::callNumberOfContact(const ContactNodePtr& contact, cons
         candidates = numbers;
     if (candidates.isEmpty()) {
         if (fromRow)
-            showCallErrorrTips(text("dial_call_error"));
+            showCallErrorrTips(localized("dial_call_error"));
         return;
     }
     if (candidates.size() == 1) {
@@ -657,7 +658,7 @@ void DialViewController::callNumberOfContact(const ContactNodePtr& contact, cons
 
 void DialViewController::showNumberSheet(const QStringList& numbers)
 {
-    auto* sheet = new ActionSheet(QString(), this, text("canner"), QString(), numbers);
+    auto* sheet = new ActionSheet(QString(), this, localized("canner"), QString(), numbers);
     sheet->setTag(kNumberSheetTag);
     PavoTabBarController* tabs = pavoTabs();
     sheet->showInView(tabs ? tabs->view() : view());
@@ -702,11 +703,11 @@ void DialViewController::accessoryButtonTappedForRowWithIndexPath(TableView*, co
 void DialViewController::startCallWithPhoneNumber(const QString& number, const QString& name, int contactId)
 {
     if (number.isEmpty()) {
-        showCallErrorrTips(text("dial_call_no_number"));
+        showCallErrorrTips(localized("dial_call_no_number"));
         return;
     }
     if (number.size() < kShortestNumber) {
-        showCallErrorrTips(text("dial_call_low_number"));
+        showCallErrorrTips(localized("dial_call_low_number"));
         return;
     }
     CallingLinks::startCall({number, name, contactId, 1});
@@ -714,7 +715,7 @@ void DialViewController::startCallWithPhoneNumber(const QString& number, const Q
 
 void DialViewController::showCallErrorrTips(const QString& message)
 {
-    auto* alert = new AlertView(QString(), message, nullptr, text("me_know"));
+    auto* alert = new AlertView(QString(), message, nullptr, localized("me_know"));
     alert->show();
 }
 
@@ -816,8 +817,8 @@ void DialViewController::contactListViewControllerChooseResult(ViewController*, 
     nav->pushViewController(card, true);
     NavigationItem& item = card->navigationItem();
     item.setHidesBackButton(true);
-    item.setRightBarButtonItem(makeBarButton(text("edit_contact_done"), [this] { addToExistContactFinished(); }));
-    item.setLeftBarButtonItem(makeBarButton(text("edit_contact_cancel"), [this] { addToExistContactCanceled(); }));
+    item.setRightBarButtonItem(makeBarButton(localized("edit_contact_done"), [this] { addToExistContactFinished(); }));
+    item.setLeftBarButtonItem(makeBarButton(localized("edit_contact_cancel"), [this] { addToExistContactCanceled(); }));
 }
 
 void DialViewController::addToExistContactFinished()
@@ -935,8 +936,8 @@ void DialViewController::showSystemMessage()
         if (!window)
             return;
         messageAlertView_ = new SystemAlertView(title, message, okButton, goPage, this);
-        window->addSubview(messageAlertView_);
-        window->bringSubviewToFront(messageAlertView_);
+        // Over everything, and the keyboard's while it is up (Esc closes it).
+        window->addOverlay(messageAlertView_, Window::LevelAlert);
         messageAlertView_->show();
     }
     messageAlertView_->setRedirectType(kind.toInt());

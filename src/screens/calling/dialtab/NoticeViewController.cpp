@@ -12,13 +12,13 @@
 using namespace ui;
 
 namespace {
-QString text(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
+using Resources::localized;
 } // namespace
 
 NoticeViewController::NoticeViewController() : BaseViewController(QStringLiteral("NoticeViewController"))
 {
     // The client's stack makes the bar's title from the title a screen has when pushed.
-    ViewController::setTitle(text("notice_title"));
+    ViewController::setTitle(localized("notice_title"));
 }
 
 NoticeViewController::~NoticeViewController()
@@ -45,7 +45,7 @@ void NoticeViewController::viewDidLoad()
     noticeNotifyView_->setBackgroundColor(rgb(64, 170, 90));
     noticeNotifyView_->tipsLab()->setTextColor(Qt::white);
     noticeNotifyView_->tipsLab()->setFont(Font::system(16));
-    noticeNotifyView_->tipsLab()->setText(text("notice_tips"));
+    noticeNotifyView_->tipsLab()->setText(localized("notice_tips"));
     noticeTable_->setTableHeaderView(noticeNotifyView_);
     noticeTable_->setTableFooterView(new View(QRectF(0, 0, 320, 20)));
     noticeTable_->setDataSource(this);
@@ -60,8 +60,8 @@ void NoticeViewController::viewWillAppear(bool animated)
     if (nav)
         nav->setNavigationBarHidden(false);
     navigationItem().setHidesBackButton(true);
-    navigationItem().setLeftBarButtonItem(makeBarButton(text("back"), [this] { backToPreController(); }));
-    setTitle(text("notice_title"));
+    navigationItem().setLeftBarButtonItem(makeBarButton(localized("back"), [this] { backToPreController(); }));
+    setTitle(localized("notice_title"));
 }
 
 void NoticeViewController::backToPreController()

@@ -2,6 +2,7 @@
 // on the harness with a driver of the same shape as the tour's, over the one dial screen of
 // the process with a call in its log, as the tour leaves it.
 #include "StripTestSupport.h"
+#include "support/HarnessTour.h"
 
 #include "tools/pavo-tour/steps/strip.cpp"
 
@@ -9,27 +10,6 @@ using namespace dialtest;
 using namespace striptest;
 
 namespace {
-
-// What the steps file counts on of the tour's driver.
-struct HarnessTour {
-    pavo::test::UiHarness& h;
-    PavoTabBarController* tabBar;
-    QStringList passed;
-
-    bool step(const QString& name, const std::function<bool(QString* why)>& body)
-    {
-        QString why;
-        const bool ok = body(&why);
-        EXPECT_TRUE(ok) << name.toStdString() << ": " << why.toStdString();
-        if (ok)
-            passed << name;
-        return ok;
-    }
-    void tap(QWidget* view) { h.tap(view); }
-    void settle() { h.settle(); }
-    void finishAnimations() { h.finishAnimations(); }
-    PavoTabBarController* tabs() { return tabBar; }
-};
 
 class StripTour : public StripTest {};
 
@@ -58,8 +38,9 @@ TEST_F(StripTour, TheStepsShowTheNoticeAndTheStripThenTheListAndBack)
     h.finishAnimations();
     ASSERT_FALSE(dial->myCallListController()->callListData().isEmpty());
 
-    HarnessTour tour{h, tabs.get(), {}};
+    pavo::test::HarnessTour tour(h, tabs.get());
     stripTourSteps(tour);
+    EXPECT_TRUE(tour.failures.isEmpty()) << tour.failures.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(tour.passed, (QStringList{QStringLiteral("strip-notice"), QStringLiteral("strip-list"),
                                         QStringLiteral("strip-back")}));
     EXPECT_TRUE(dial->myCallListController()->callListData().isEmpty());

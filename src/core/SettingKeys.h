@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+// A setting of the settings store by its stored name and the type it is read as, so that a
+// screen reads `settings::showHiddenFunction.value()` instead of spelling the key and
+// choosing the accessor each time:
+//
+//   if (settings::isChinaAccount.value()) ...
+//   settings::newBeforeFavourableTouch.setValue(true);
+//
+// bool keys read through the boolean accessor (NO when missing), QString keys through the
+// text accessor ("" when missing or not text), QVariant keys through the object accessor
+// (invalid when missing); int keys are objects read as integers (0 when missing or not a
+// number). Every write is durable when it returns, as the store's own.
+template <typename T>
+class SettingKey {
+public:
+    constexpr explicit SettingKey(const char* name) : name_(name) {}
+
+    const char* name() const { return name_; }
+    QString key() const { return QString::fromLatin1(name_); }
+    T value() const;
+    void setValue(const T& value) const;
+    // Removes the stored value.
+    void remove() const;
+
+private:
+    const char* name_;
+};
+
+template <> bool SettingKey<bool>::value() const;
+template <> void SettingKey<bool>::setValue(const bool& value) const;
+template <> QString SettingKey<QString>::value() const;
+template <> void SettingKey<QString>::setValue(const QString& value) const;
+template <> int SettingKey<int>::value() const;
+template <> void SettingKey<int>::setValue(const int& value) const;
+template <> QVariant SettingKey<QVariant>::value() const;
+template <> void SettingKey<QVariant>::setValue(const QVariant& value) const;
+
+// The settings that screens read. Add a key here, by its stored name, before a screen reads
+// it; keys that only one service reads stay with that service.
+namespace settings {
+
+// The account.
+inline constexpr SettingKey<QString> accountId{"xvid"};
+inline constexpr SettingKey<QString> accountPassword{"xvpsw"};
+inline constexpr SettingKey<QString> mobile{"mobile"};
+inline constexpr SettingKey<QString> email{"email"};
+inline constexpr SettingKey<bool> qqLoginFlag{"qqLoginFlag"};
+inline constexpr SettingKey<bool> qqBindFlag{"qqBindFlag"};
+inline constexpr SettingKey<bool> isChinaAccount{"kIsChinaAcount"};
+inline constexpr SettingKey<QString> currentCountryCode{"kCurrentCountryCode"};
+inline constexpr SettingKey<QString> currentCountryName{"kCurrentCountryName"};
+inline constexpr SettingKey<bool> isRechargedAccount{"kIsRechargedAccount"};
+inline constexpr SettingKey<bool> isVip{"kIsVipFlag"};
+
+// Switches.
+// The server's feature switch: YES shows the hidden set of features.
+inline constexpr SettingKey<bool> showHiddenFunction{"kShowHiddenFunction"};
+inline constexpr SettingKey<bool> newBeforeFavourableTouch{"kNewBeforeFavourableTouch"};
+inline constexpr SettingKey<bool> needReloadRechargeData{"kNeedReloadRechargeData"};
+inline constexpr SettingKey<int> dialModeType{"kDialModeType"};
+inline constexpr SettingKey<QString> defaultDialMode{"kDefaultDialMode"};
+
+// The client and its operator.
+inline constexpr SettingKey<QString> phoneType{"kPhoneType"};
+inline constexpr SettingKey<QString> version{"kVersion"};
+inline constexpr SettingKey<QString> brandId{"kBrandId"};
+inline constexpr SettingKey<QString> inviteNumber{"kInviteNumber"};
+inline constexpr SettingKey<QString> publicKey{"kPublicKey"};
+inline constexpr SettingKey<QString> customerServicePhone{"kCustomerServicePhone"};
+inline constexpr SettingKey<QString> customerServiceQQ{"kCustomerServiceQQ"};
+inline constexpr SettingKey<QString> customerPhone{"kCustomerPhone"};
+inline constexpr SettingKey<QString> customerQQ{"kCustomerQQ"};
+inline constexpr SettingKey<QString> customerTime{"kCustomerTime"};
+
+// Web pages the server names.
+inline constexpr SettingKey<QString> helpWebUrl{"kHelpWebURL"};
+inline constexpr SettingKey<QString> tariffWebUrl{"kTariffWebURl"};
+inline constexpr SettingKey<QString> favorableTipUrl{"kFavorableTipURL"};
+inline constexpr SettingKey<QString> feeUrl{"kFeeURL"};
+inline constexpr SettingKey<QString> webSiteUrl{"kWebSiteURL"};
+
+// Texts the server gives.
+inline constexpr SettingKey<QString> shareTextSms{"share_text_sms"};
+inline constexpr SettingKey<QString> smsHeadTitle{"kSMSHeadTitle"};
+inline constexpr SettingKey<QString> smsDetailText{"kSMSDetailText"};
+inline constexpr SettingKey<QString> rechargeTipText{"kRechargeTipText"};
+inline constexpr SettingKey<QString> rechargeTipShowTime{"kRechargeTipShowTime"};
+inline constexpr SettingKey<QString> sendToFriendsHide{"kSendToFriendsHide"};
+
+// Archived records and lists (read with ArchivedList).
+inline constexpr SettingKey<QVariant> rechargeAdViewInfo{"kRechargeAdViewInfo"};
+inline constexpr SettingKey<QVariant> goodsRechargeList{"kGoodsRechargeListArray"};
+inline constexpr SettingKey<QVariant> appstoreRechargeList{"kAppstoreRechargeListArray"};
+inline constexpr SettingKey<QVariant> rechargePayTypes{"kRechargePayTypeArray"};
+
+} // namespace settings

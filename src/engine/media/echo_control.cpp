@@ -1,0 +1,28 @@
+#include "engine/media/echo_control.h"
+
+#include "engine/media/audio_device.h"
+#include "engine/media/voice_engine.h"
+
+const echo_control kEarpieceEchoControl = {"mobile, earpiece", true, kEcAecm, kAecmEarpiece, true, {}};
+const echo_control kSpeakerEchoControl = {"full canceller, low suppression", true, kEcAec, kAecmSpeakerphone, false,
+                                          {kAecSuppressionLow, false, false}};
+const echo_control kNoEchoControl = {"off", false, kEcAecm, kAecmEarpiece, true, {}};
+
+const echo_control& echo_control_for(const AudioDevice& device)
+{
+    return device.has_echo_path() ? kSpeakerEchoControl : kNoEchoControl;
+}
+
+int apply_echo_control(voice_engine& engine, const echo_control& setting)
+{
+    if (!setting.on)
+        return engine.SetEcStatus(false);
+    if (setting.mode == kEcAecm) {
+        if (engine.SetEcStatus(true, kEcAecm) != 0)
+            return -1;
+        return engine.SetAecmMode(setting.routing, setting.comfort_noise);
+    }
+    if (engine.SetAecConfig(setting.aec) != 0)
+        return -1;
+    return engine.SetEcStatus(true, setting.mode);
+}

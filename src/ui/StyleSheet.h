@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QColor>
+#include <QStringView>
+
+#include <array>
+#include <optional>
+
+// The client's look in one place: the brand colours, the type sizes and the metrics that
+// recur across screens. Screens use the constants (`style::brandBlue.color()`,
+// `ui::Font::system(style::typeBody)`); layout files name them ("textColor": "brandBlue",
+// "font": { "system": "body" }); the picture generator (tools/paint-images) paints with the
+// same colours. Header-only and Qt Gui only, so that the generator needs no toolkit.
+namespace style {
+
+struct Colour {
+    const char* name;
+    int r, g, b;
+    double alpha = 1.0;
+
+    QColor color() const
+    {
+        QColor c(r, g, b);
+        if (alpha < 1.0)
+            c.setAlphaF(float(alpha));
+        return c;
+    }
+    // The same colour with another opacity, 0 to 255.
+    QColor withAlpha(int alpha255) const { return QColor(r, g, b, alpha255); }
+};
+
+// Brand colours.
+inline constexpr Colour brandBlue{"brandBlue", 48, 119, 205};          // bars, buttons, links, tints
+inline constexpr Colour screenGrey{"screenGrey", 235, 235, 236};       // behind grouped content
+inline constexpr Colour paleGrey{"paleGrey", 245, 245, 245};           // cell backgrounds, pressed rows
+inline constexpr Colour textDark{"textDark", 35, 35, 35};              // titles and values
+inline constexpr Colour textGrey{"textGrey", 108, 108, 108};           // explanations and captions
+inline constexpr Colour textMid{"textMid", 98, 98, 98};                // secondary titles
+inline constexpr Colour rimGrey{"rimGrey", 138, 138, 138};             // thin panel rims
+inline constexpr Colour separatorGrey{"separatorGrey", 200, 200, 200}; // row separators
+
+inline constexpr std::array<Colour, 8> colours{brandBlue, screenGrey, paleGrey, textDark,
+                                               textGrey,  textMid,    rimGrey,  separatorGrey};
+
+// The colour of a layout file's name, if it is one of the style's.
+inline std::optional<Colour> colourNamed(QStringView name)
+{
+    for (const Colour& c : colours)
+        if (name == QLatin1StringView(c.name))
+            return c;
+    return std::nullopt;
+}
+
+// Type sizes, in points.
+inline constexpr double typeNavigationTitle = 20; // the navigation bar's title
+inline constexpr double typeTitle = 17;           // a screen's or a panel's title
+inline constexpr double typeRow = 16;             // a table row's title
+inline constexpr double typeBody = 15;            // running text, buttons
+inline constexpr double typeDetail = 14;          // values beside titles, secondary lines
+inline constexpr double typeCaption = 13;         // explanations under a title
+inline constexpr double typeSmall = 12;           // footnotes, badges
+
+struct TypeSize {
+    const char* name;
+    double points;
+};
+inline constexpr std::array<TypeSize, 7> typeSizes{{{"navigationTitle", typeNavigationTitle},
+                                                    {"title", typeTitle},
+                                                    {"row", typeRow},
+                                                    {"body", typeBody},
+                                                    {"detail", typeDetail},
+                                                    {"caption", typeCaption},
+                                                    {"small", typeSmall}}};
+
+// The size of a layout file's type name ("title", "body"...), if it is one of the style's.
+inline std::optional<double> typeSizeNamed(QStringView name)
+{
+    for (const TypeSize& t : typeSizes)
+        if (name == QLatin1StringView(t.name))
+            return t.points;
+    return std::nullopt;
+}
+
+// Metrics, in points.
+inline constexpr double windowWidth = 320;
+inline constexpr double windowHeight = 480;
+inline constexpr double statusBarHeight = 20;
+inline constexpr double navigationBarHeight = 44;
+inline constexpr double tabBarHeight = 49;
+inline constexpr double rowHeight = 44;       // a menu or settings row
+inline constexpr double margin = 10;          // between a screen's edge and its panels
+inline constexpr double textInset = 15;       // between a row's edge and its text
+inline constexpr double buttonHeight = 40;    // a screen's wide button
+inline constexpr double buttonCornerRadius = 6;
+inline constexpr double rimWidth = 0.5;
+
+} // namespace style

@@ -1,0 +1,100 @@
+// One client per data folder: the first start holds the folder; a URL given to a later
+// start reaches it intact, a start without one brings it forward, and nothing else gets
+// through the socket. (The program itself, second start and killed client included, is
+// tested in tests/client.)
+#include "platform/SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace {
+
+// claim() blocks; the first client needs its event loop meanwhile.
+SingleInstance::Role claimWhileServing(const QString& folder, const QString& message, QString* error = nullptr)
+{
+    auto result = std::async(std::launch::async, [folder, message, error] {
+        SingleInstance later(folder);
+        const SingleInstance::Role role = later.claim(message, 5000);
+        if (error)
+            *error = later.error();
+        return role;
+    });
+    QElapsedTimer t;
+    t.start();
+    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return result.get();
+}
+
+} // namespace
+
+TEST(SingleInstance, ALaterStartHandsItsUrlOrNothingToTheFirst)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("config");
+    SingleInstance first(folder);
+    ASSERT_EQ(first.claim("", 1000), SingleInstance::Role::First) << "nobody holds the folder yet";
+    QStringList taken;
+    first.setReceiver([&](const QString& m) { taken << m; });
+
+    const QString url = "pavo://safepay/?%7B%22resultStatus%22%3A9000%7D";
+    EXPECT_EQ(claimWhileServing(folder, url), SingleInstance::Role::HandedOver);
+    EXPECT_EQ(claimWhileServing(folder, ""), SingleInstance::Role::HandedOver);
+    EXPECT_EQ(taken, (QStringList{url, ""}));
+
+    struct Case {
+        const char* what;
+        QString message;
+    } refused[] = {
+        {"no scheme", "just text"},
+        {"two lines", "pavo://a\nadspace://b"},
+        {"too long", "pavo://x/" + QString(SingleInstance::kMaxMessageBytes, 'a')},
+    };
+    for (const Case& c : refused) {
+        QString why;
+        EXPECT_EQ(claimWhileServing(folder, c.message, &why), SingleInstance::Role::Failed) << c.what;
+        EXPECT_FALSE(why.isEmpty()) << c.what;
+    }
+    EXPECT_EQ(taken.size(), 2);
+}
+
+TEST(SingleInstance, MessagesBeforeTheReceiverWaitForIt)
+{
+    QTemporaryDir dir;
+    SingleInstance first(dir.path());
+    ASSERT_EQ(first.claim("", 1000), SingleInstance::Role::First);
+    EXPECT_EQ(claimWhileServing(dir.path(), "adspace://inline?param=1"), SingleInstance::Role::HandedOver);
+    QStringList taken;
+    first.setReceiver([&](const QString& m) { taken << m; });
+    EXPECT_EQ(taken, QStringList{"adspace://inline?param=1"});
+}
+
+TEST(SingleInstance, ANewClientHoldsTheFolderOnceTheLastOneEnded)
+{
+    QTemporaryDir dir;
+    {
+        SingleInstance gone(dir.path());
+        ASSERT_EQ(gone.claim("", 1000), SingleInstance::Role::First);
+    }
+    SingleInstance next(dir.path());
+    EXPECT_EQ(next.claim("", 1000), SingleInstance::Role::First);
+}
+
+TEST(SingleInstance, AStartThatFindsTheFolderHeldButNoAnswerGivesUp)
+{
+    // The folder's holder never turns its event loop: the later start waits its time and
+    // reports it instead of starting a second client.
+    QTemporaryDir dir;
+    SingleInstance first(dir.path());
+    ASSERT_EQ(first.claim("", 1000), SingleInstance::Role::First);
+    auto result = std::async(std::launch::async, [folder = dir.path()] {
+        SingleInstance later(folder);
+        return later.claim("pavo://x", 300);
+    });
+    EXPECT_EQ(result.get(), SingleInstance::Role::Failed);
+}

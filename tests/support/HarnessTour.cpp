@@ -1,0 +1,87 @@
+#include "support/HarnessTour.h"
+
+#include "support/UiHarness.h"
+#include "ui/AlertView.h"
+#include "ui/Button.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace pavo::test {
+
+HarnessTour::HarnessTour(UiHarness& h, PavoTabBarController* tabs, QString pictures)
+    : h_(h), tabs_(tabs), pictures_(std::move(pictures))
+{
+}
+
+bool HarnessTour::step(const QString& name, const std::function<bool(QString* why)>& body)
+{
+    QString why;
+    const bool ok = body(&why);
+    return step(name, ok, why);
+}
+
+bool HarnessTour::step(const QString& name, bool ok, const QString& outcome)
+{
+    h_.settle();
+    if (!pictures_.isEmpty())
+        h_.grab().save(pictures_ + QStringLiteral("/") + name + QStringLiteral(".png"));
+    lines << name + (ok ? QStringLiteral(": ok ") : QStringLiteral(": FAILED ")) + outcome;
+    if (ok)
+        passed << name;
+    else
+        failures << name + QStringLiteral(": ") + outcome;
+    return ok;
+}
+
+void HarnessTour::tap(QWidget* view) { h_.tap(view); }
+void HarnessTour::tap(const QPointF& windowPoint) { h_.tap(windowPoint); }
+
+void HarnessTour::swipe(const QPointF& from, const QPointF& to, int steps)
+{
+    h_.press(from);
+    for (int i = 1; i <= steps; ++i)
+        h_.moveTo(from + (to - from) * (double(i) / steps));
+    h_.release(to);
+}
+
+void HarnessTour::key(Qt::Key key, Qt::KeyboardModifiers modifiers) { h_.key(key, modifiers); }
+void HarnessTour::type(const QString& text) { h_.type(text); }
+void HarnessTour::settle() { h_.settle(); }
+void HarnessTour::finishAnimations() { h_.finishAnimations(); }
+
+bool HarnessTour::waitUntil(const std::function<bool()>& done, int realMs)
+{
+    QElapsedTimer t;
+    t.start();
+    qint64 advanced = 0;
+    while (!done()) {
+        if (t.elapsed() > realMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const qint64 now = t.elapsed();
+        h_.advance(now - advanced);
+        advanced = now;
+    }
+    return true;
+}
+
+void HarnessTour::wait(int ms) { waitUntil([] { return false; }, ms); }
+
+ui::Window& HarnessTour::window() { return h_.window(); }
+
+bool tapAlertButton(UiHarness& h, int buttonIndex)
+{
+    const QList<ui::AlertView*> alerts = ui::AlertView::visibleAlerts();
+    if (alerts.isEmpty())
+        return false;
+    ui::Button* button = alerts.last()->buttonAtIndex(buttonIndex);
+    if (!button)
+        return false;
+    h.finishAnimations();
+    h.tap(button);
+    h.finishAnimations();
+    return true;
+}
+
+} // namespace pavo::test

@@ -1,0 +1,72 @@
+// The tabs by mouse, signed in: each tab's navigation bar shows only that tab's buttons.
+#include "XClient.h"
+
+#include "app/navigation/CustomNavigationController.h"
+#include "app/navigation/PavoTabBarController.h"
+#include "app/shell/PavoClientDelegate.h"
+#include "ui/Button.h"
+#include "ui/Window.h"
+
+using namespace xclient;
+
+namespace {
+
+class TabsInput : public XClientTest {
+protected:
+    void SetUp() override
+    {
+        XClientTest::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        launch();
+        swipeFirstRunPagesAway();
+        logInByMouse();
+        closeTheDaysMessage();
+    }
+
+    // The buttons a person sees with this title.
+    QList<ui::Button*> shownButtons(const QString& title)
+    {
+        QList<ui::Button*> out;
+        for (ui::Button* b : window().findChildren<ui::Button*>())
+            if (b->isVisible() && b->currentTitle() == title)
+                out << b;
+        return out;
+    }
+    bool selectTab(int index)
+    {
+        if (!click(tabs().tabBarButtons().value(index)))
+            return false;
+        settle();
+        return tabs().selectedIndex() == index;
+    }
+    ui::ViewController* topOfTabStack()
+    {
+        auto nav = PavoClientDelegate::sharePavoClientDelegate()->tabBarNavigation();
+        return nav ? nav->topViewController() : nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(TabsInput, TheContactsTabsBackupAndAddButtonsLeaveWithIt)
+{
+    ASSERT_TRUE(selectTab(1));
+    ASSERT_EQ(shownButtons(QStringLiteral("备份")).size(), 1);
+    const QPointF backupAt = centreOf(shownButtons(QStringLiteral("备份")).first());
+    ASSERT_NE(tabs().navigationItem().rightBarButtonItem(), nullptr);
+    for (const int tab : {3, 2}) {
+        SCOPED_TRACE(tab);
+        ASSERT_TRUE(selectTab(tab));
+        EXPECT_TRUE(shownButtons(QStringLiteral("备份")).isEmpty());
+        EXPECT_EQ(tabs().navigationItem().leftBarButtonItem(), nullptr);
+        EXPECT_EQ(tabs().navigationItem().rightBarButtonItem(), nullptr);
+        // A click where the backup button stood opens nothing.
+        ui::ViewController* before = topOfTabStack();
+        ASSERT_TRUE(clickAt(backupAt));
+        settle();
+        EXPECT_EQ(topOfTabStack(), before);
+    }
+    ASSERT_TRUE(selectTab(1));
+    EXPECT_EQ(shownButtons(QStringLiteral("备份")).size(), 1);
+}
