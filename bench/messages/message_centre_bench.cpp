@@ -178,8 +178,8 @@ int main(int argc, char** argv)
         const auto list = SysMessageConnection::allSysMessage();
         readMs.push_back(double(t.nsecsElapsed()) / 1e6);
         t.start();
-        MessageCentreFlow flow;
-        flow.load(list.value_or(SysMessageList{}));
+        MessageCentreRows rows;
+        rows.load(list.value_or(SysMessageList{}));
         rowsMs.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     const auto stillUnread = SysMessageConnection::allSysMessage();

@@ -53,12 +53,20 @@ const QStringList kScreenClasses{
 
 // Screens their groups have built, off the catalogue's not-built list: their page codes as
 // the groups' entries give them.
-const QList<std::pair<QString, int>> kBuiltScreens{{"InviteFriendViewController", 517}, {"SignViewController", 521}};
+struct BuiltScreen {
+    QString name;
+    int code;
+    QList<ScreenCondition> conditions;
+};
+const QList<BuiltScreen> kBuiltScreens{{"InviteFriendViewController", 517, {}},
+                                       {"SignViewController", 521, {}},
+                                       {"MessageViewController", 501, {ScreenCondition::featureSwitch()}},
+                                       {"FavoriableViewController", 515, {ScreenCondition::featureSwitch()}}};
 
 void registerEveryScreen()
 {
-    for (const auto& [name, code] : kBuiltScreens)
-        ScreenCatalogue::add({.className = name, .pageCodes = {code}});
+    for (const BuiltScreen& b : kBuiltScreens)
+        ScreenCatalogue::add({.className = b.name, .pageCodes = {b.code}, .conditions = b.conditions});
     for (const QString& name : kScreenClasses)
         PavoScreenRegistry::registerScreen(name, [name] { return std::make_shared<NamedScreen>(name); });
     PavoScreenRegistry::registerScreen(QStringLiteral("QQbindNumberViewController"),

@@ -9,6 +9,7 @@
 #include "app/navigation/CustomNavigationController.h"
 #include "app/views/PavoAdView.h"
 #include "app/navigation/PavoTabBarController.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "app/views/WebsiteViewController.h"
 #include "core/AdListInfoCenter.h"
 #include "core/PublicFunction.h"
@@ -384,7 +385,9 @@ TEST_F(AdViews, APictureForACarouselThatIsGoneIsDropped)
 
 TEST_F(AdViews, TapsFollowTheAdByItsTargetType)
 {
-    PavoScreenRegistry::registerScreen("MessageViewController", [] { return std::make_shared<NamedScreen>("MessageViewController"); });
+    ScreenCatalogue::add({.className = QStringLiteral("MessageViewController"),
+                          .pageCodes = {501},
+                          .factory = [] { return std::make_shared<NamedScreen>("MessageViewController"); }});
     s.logIn();
     PavoClientDelegate& app = s.launch();
     s.h.finishAnimations();

@@ -91,9 +91,9 @@ void MessageViewController::viewWillAppear(bool animated)
 
 void MessageViewController::initData()
 {
-    flow_.load(SysMessageConnection::allSysMessage().value_or(SysMessageList{}));
+    rows_.load(SysMessageConnection::allSysMessage().value_or(SysMessageList{}));
     // Written once the screen has drawn: every message it shows is read.
-    if (const QList<int> unread = flow_.unreadIds(); !unread.isEmpty())
+    if (const QList<int> unread = rows_.unreadIds(); !unread.isEmpty())
         Scheduler::shared().after(0, [unread] {
             if (!SysMessageConnection::updateSysMessages(unread, true))
                 qCWarning(lcMessages) << "the read flags of" << unread.size() << "messages were not stored";
@@ -102,11 +102,11 @@ void MessageViewController::initData()
 
 // ---- rows ----
 
-int MessageViewController::numberOfRowsInSection(TableView*, int) { return int(flow_.rows().size()); }
+int MessageViewController::numberOfRowsInSection(TableView*, int) { return int(rows_.rows().size()); }
 
 double MessageViewController::heightForRowAtIndexPath(TableView*, const IndexPath& indexPath)
 {
-    return flow_.rows()[size_t(indexPath.row)].height;
+    return rows_.rows()[size_t(indexPath.row)].height;
 }
 
 TableViewCell* MessageViewController::cellForRowAtIndexPath(TableView* table, const IndexPath& indexPath)
@@ -114,14 +114,14 @@ TableViewCell* MessageViewController::cellForRowAtIndexPath(TableView* table, co
     auto* cell = dynamic_cast<ChatCustomCell*>(table->dequeueReusableCellWithIdentifier(ChatCustomCell::kReuseIdentifier));
     if (!cell)
         cell = new ChatCustomCell;
-    const MessageCentreFlow::Row& row = flow_.rows()[size_t(indexPath.row)];
+    const MessageCentreRows::Row& row = rows_.rows()[size_t(indexPath.row)];
     cell->setContent(row.isDate ? dateView(row.date) : bubbleView(row.bubble));
     return cell;
 }
 
 QWidget* MessageViewController::dateView(const QDate& date)
 {
-    auto* holder = new View(QRectF(0, 0, 320, MessageCentreFlow::kDateRowHeight));
+    auto* holder = new View(QRectF(0, 0, 320, MessageCentreRows::kDateRowHeight));
     auto* label = new Label(QRectF(135, 0, 50, 30), holder);
     label->setFont(Font::system(10));
     label->setTextColor(kDateColour);
@@ -132,8 +132,8 @@ QWidget* MessageViewController::dateView(const QDate& date)
 
 QWidget* MessageViewController::bubbleView(int index)
 {
-    const MessageCentreFlow::Bubble& b = flow_.bubbles()[size_t(index)];
-    const double width = MessageCentreFlow::kContentWidth + 10;
+    const MessageCentreRows::Bubble& b = rows_.bubbles()[size_t(index)];
+    const double width = MessageCentreRows::kContentWidth + 10;
     // Wide enough for the bubble at x 15 (views clip what they hold).
     auto* container = new View(QRectF(5, 0, 15 + width, b.bubbleHeight() + 100));
     auto* bubble = new ImageView(QRectF(15, 0, width, b.bubbleHeight()), container);
@@ -144,7 +144,7 @@ QWidget* MessageViewController::bubbleView(int index)
         strip->setImage(Image::named(QStringLiteral("more_message_bubble_title.png")));
         auto* title = new Label(QRectF(0, 0, width, b.titleHeight), strip);
         title->setText(b.title);
-        title->setFont(MessageCentreFlow::titleFont());
+        title->setFont(MessageCentreRows::titleFont());
         title->setTextColor(kTitleColour);
         title->setTextAlignment(TextAlignment::Center);
         title->setNumberOfLines(0);
@@ -167,11 +167,11 @@ QWidget* MessageViewController::bubbleView(int index)
 
 QWidget* MessageViewController::assembleMessageAtIndex(int index)
 {
-    const MessageCentreFlow::Bubble& b = flow_.bubbles()[size_t(index)];
-    auto* content = new View(QRectF(15, 1, MessageCentreFlow::kContentWidth, b.contentHeight));
+    const MessageCentreRows::Bubble& b = rows_.bubbles()[size_t(index)];
+    auto* content = new View(QRectF(15, 1, MessageCentreRows::kContentWidth, b.contentHeight));
     if (b.emptyBody)
         return content;
-    auto* label = new RichTextLabel(QRectF(0, b.titleHeight + 5, MessageCentreFlow::kContentWidth, b.bodyHeight + 1), content);
+    auto* label = new RichTextLabel(QRectF(0, b.titleHeight + 5, MessageCentreRows::kContentWidth, b.bodyHeight + 1), content);
     label->setNumberOfLines(0);
     creatAttributedLabel(index, label);
     return content;
@@ -179,9 +179,9 @@ QWidget* MessageViewController::assembleMessageAtIndex(int index)
 
 void MessageViewController::creatAttributedLabel(int index, RichTextLabel* label)
 {
-    const MessageCentreFlow::Bubble& b = flow_.bubbles()[size_t(index)];
+    const MessageCentreRows::Bubble& b = rows_.bubbles()[size_t(index)];
     label->setNeedsDisplay();
-    label->setFont(MessageCentreFlow::bodyFont());
+    label->setFont(MessageCentreRows::bodyFont());
     label->setBackgroundColor(clearColor());
     label->setAttString(b.body, b.images);
     // The addresses of the text as it shows, so that an address inside a tag is none.
@@ -212,7 +212,7 @@ void MessageViewController::clickMessageBtn(Button* button)
     Analytics::event(QString::fromLatin1(kButtonEvent));
     if (!button)
         return;
-    const std::shared_ptr<SysMessageObj> message = flow_.messageWithId(button->tag());
+    const std::shared_ptr<SysMessageObj> message = rows_.messageWithId(button->tag());
     if (!message)
         return;
     const MessageCentreFlow::Target target = MessageCentreFlow::buttonTarget(*message);

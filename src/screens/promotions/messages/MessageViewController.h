@@ -3,7 +3,7 @@
 #include "app/navigation/BaseViewController.h"
 #include "app/views/AdCarouselView.h"
 #include "app/views/RichTextLabel.h"
-#include "screens/promotions/messages/MessageCentreFlow.h"
+#include "screens/promotions/messages/MessageCentreRows.h"
 #include "ui/TableView.h"
 
 #include <QPointer>
@@ -16,7 +16,7 @@ class View;
 // "消息中心": the system messages the client has stored, newest first, each a date and a
 // speech bubble (an optional title, the marked-up text, a button that leads where the
 // message says), under the ad carousel of slot "301001". Opening it marks every message
-// read. The rows are worked out at load (MessageCentreFlow); a bubble's views are made when
+// read. The rows are worked out at load (MessageCentreRows); a bubble's views are made when
 // its row comes into sight, so thousands of messages open as fast as a few.
 class MessageViewController : public BaseViewController,
                               public ui::TableViewDataSource,
@@ -50,7 +50,7 @@ public:
 
     ui::TableView* chatTableView() const { return chatTableView_; }
     AdCarouselView* adCarouselView() const { return adCarouselView_; }
-    const MessageCentreFlow& flow() const { return flow_; }
+    const MessageCentreRows& rows() const { return rows_; }
 
     // Table
     int numberOfRowsInSection(ui::TableView* table, int section) override;
@@ -68,5 +68,5 @@ private:
     ui::TableView* chatTableView_ = nullptr;
     QPointer<AdCarouselView> adCarouselView_;
     ui::View* carouselParking_ = nullptr;
-    MessageCentreFlow flow_;
+    MessageCentreRows rows_;
 };

@@ -4,6 +4,8 @@
 #include "app/shell/PavoApplication.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "app/views/CSImageView.h"
+#include "app/views/MarkupParser.h"
+#include "app/views/RichTextLayout.h"
 #include "core/PublicFunction.h"
 #include "platform/Analytics.h"
 #include "platform/Clock.h"
@@ -39,6 +41,21 @@ FavoriableViewController::~FavoriableViewController()
     stopTipTimer();
 }
 
+QFont FavoriableViewController::font() { return Font::named(QStringLiteral("ArialMT"), kFontSize); }
+
+FavoriableViewController::Parsed FavoriableViewController::parse(const QString& markup)
+{
+    MarkupParser parser;
+    Parsed out{parser.attrStringFromMarkup(markup), parser.images()};
+    out.text.setFont(QStringLiteral("ArialMT"), kFontSize);
+    return out;
+}
+
+double FavoriableViewController::labelHeight(const AttributedText& text)
+{
+    return std::max(RichTextLayout::heightFor(text, kLabelWidth, font()), kMinimumHeight);
+}
+
 void FavoriableViewController::bindLayout(LayoutBindings& bindings)
 {
     bindings.outlet("contentView", contentView_);
@@ -55,10 +72,10 @@ void FavoriableViewController::viewDidLoad()
         FavourableFlow::offersText(PublicFunction::getLocalDataBoolen(QStringLiteral("kShowHiddenFunction")),
                                    PublicFunction::getLocalStringDataValue(QStringLiteral("kFavourableInfo")),
                                    text("default_favourable_info"));
-    const FavourableFlow::Parsed parsed = FavourableFlow::parse(transformString(offers));
-    const double height = FavourableFlow::labelHeight(parsed.text);
+    const Parsed parsed = parse(transformString(offers));
+    const double height = labelHeight(parsed.text);
     contentView_->setContentSize(QSizeF(320, height));
-    label_ = new RichTextLabel(QRectF(10, 20, FavourableFlow::kLabelWidth, height));
+    label_ = new RichTextLabel(QRectF(10, 20, kLabelWidth, height));
     label_->setNumberOfLines(0);
     creatAttributedLabel(offers, label_);
     contentView_->addSubview(label_);
@@ -94,8 +111,8 @@ QStringList FavoriableViewController::addHttpArr(const QString& shown)
 void FavoriableViewController::creatAttributedLabel(const QString& offers, RichTextLabel* label)
 {
     label->setNeedsDisplay();
-    const FavourableFlow::Parsed parsed = FavourableFlow::parse(transformString(offers));
-    label->setFont(FavourableFlow::font());
+    const Parsed parsed = parse(transformString(offers));
+    label->setFont(font());
     label->setBackgroundColor(clearColor());
     label->setAttString(parsed.text, parsed.images);
     // The addresses as the text shows them, each over its own place.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/navigation/BaseViewController.h"
+#include "app/views/AttributedText.h"
 #include "app/views/RichTextLabel.h"
 #include "platform/Scheduler.h"
 
@@ -18,6 +19,19 @@ public:
     static constexpr double kTipSlideSeconds = 1.0;
     static constexpr const char* kChargeEvent = "Favorible_click_charge";
     static constexpr const char* kTipsEvent = "Favorible_click_tips";
+    static constexpr double kLabelWidth = 300;
+    static constexpr double kMinimumHeight = 414;
+    static constexpr double kFontSize = 16;
+
+    // The text parsed, in the page's font ("ArialMT" 16), and its picture records.
+    struct Parsed {
+        AttributedText text;
+        QVariantList images;
+    };
+    static Parsed parse(const QString& markup);
+    static QFont font();
+    // The label's height: the laid-out text at the label's width, at least 414.
+    static double labelHeight(const AttributedText& text);
 
     FavoriableViewController();
     ~FavoriableViewController() override;

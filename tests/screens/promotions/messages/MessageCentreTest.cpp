@@ -117,14 +117,14 @@ TEST_F(MessageCentre, TwoMessagesGiveFourRowsNewestFirstAndAreReadOnceOpened)
     store(message(2, "2026-03-02 10:00:00", "newer", "新"));
     MessageViewController* screen = open();
     ASSERT_NE(screen, nullptr);
-    const auto& rows = screen->flow().rows();
+    const auto& rows = screen->rows().rows();
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_TRUE(rows[0].isDate);
     EXPECT_EQ(rows[0].date, QDate(2026, 3, 2));
     EXPECT_FALSE(rows[1].isDate);
-    EXPECT_EQ(screen->flow().bubbles()[size_t(rows[1].bubble)].message->msg_msgId(), 2);
+    EXPECT_EQ(screen->rows().bubbles()[size_t(rows[1].bubble)].message->msg_msgId(), 2);
     EXPECT_TRUE(rows[2].isDate);
-    EXPECT_EQ(screen->flow().bubbles()[size_t(rows[3].bubble)].message->msg_msgId(), 1);
+    EXPECT_EQ(screen->rows().bubbles()[size_t(rows[3].bubble)].message->msg_msgId(), 1);
     EXPECT_EQ(screen->chatTableView()->numberOfRowsInSection(0), 4);
     h.advance(1);
     EXPECT_TRUE(SysMessageConnection::sysMessageWithMsgID(1)->msg_IsRead());
@@ -142,8 +142,8 @@ TEST_F(MessageCentre, ATimeThatIsNoTimeGivesNoDateRowAndAnEmptyStoreNoRows)
 {
     store(message(7, "soon", "text"));
     MessageViewController* screen = open();
-    ASSERT_EQ(screen->flow().rows().size(), 1u);
-    EXPECT_FALSE(screen->flow().rows()[0].isDate);
+    ASSERT_EQ(screen->rows().rows().size(), 1u);
+    EXPECT_FALSE(screen->rows().rows()[0].isDate);
     SysMessageConnection::deleteAllSysMessages();
     nav()->popToRootViewControllerAnimated(false);
     route(QStringLiteral("501"));
@@ -157,17 +157,17 @@ TEST_F(MessageCentre, ABubbleIsSizedByTheLaidOutText)
     store(message(1, "2026-03-02 10:00:00", "a\r\nb", "标题"));
     store(message(2, "2026-03-01 10:00:00", "", "no body"));
     MessageViewController* screen = open();
-    const MessageCentreFlow::Bubble& two = screen->flow().bubbles()[0];
-    const QFont body = MessageCentreFlow::bodyFont();
+    const MessageCentreRows::Bubble& two = screen->rows().bubbles()[0];
+    const QFont body = MessageCentreRows::bodyFont();
     const double line = RichTextLayout::layout(AttributedText(QStringLiteral("a")), 270, 0, body).height();
     EXPECT_EQ(two.body.string(), QStringLiteral("a\nb"));
     EXPECT_EQ(two.bodyHeight, 2 * line);
     EXPECT_EQ(two.contentHeight, two.titleHeight + 5 + 2 * line + 10);
     EXPECT_GT(two.titleHeight, 15);
     EXPECT_EQ(two.rowHeight(), two.contentHeight + 150);
-    EXPECT_EQ(screen->flow().rows()[1].height, two.rowHeight());
+    EXPECT_EQ(screen->rows().rows()[1].height, two.rowHeight());
     // An empty body: an empty content 30 high.
-    const MessageCentreFlow::Bubble& empty = screen->flow().bubbles()[1];
+    const MessageCentreRows::Bubble& empty = screen->rows().bubbles()[1];
     EXPECT_TRUE(empty.emptyBody);
     EXPECT_EQ(empty.contentHeight, 30);
 
@@ -189,7 +189,7 @@ TEST_F(MessageCentre, AMarkedUpBodyShowsItsColoursInTheBodyFont)
 {
     store(message(1, "2026-03-02 10:00:00", "Hello <font color='red'>world</font>"));
     MessageViewController* screen = open();
-    const AttributedText& body = screen->flow().bubbles()[0].body;
+    const AttributedText& body = screen->rows().bubbles()[0].body;
     EXPECT_EQ(body.string(), QStringLiteral("Hello world"));
     EXPECT_EQ(body.styleAt(0).color, QColor::fromRgbF(0, 0, 0, 1));
     EXPECT_EQ(body.styleAt(6).color, QColor::fromRgbF(1, 0, 0, 1));

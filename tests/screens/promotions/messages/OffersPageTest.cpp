@@ -106,7 +106,7 @@ TEST_F(OffersPage, TheServersMarkedUpTextWithItsLinksAndItsTitle)
     EXPECT_FALSE(label->plainText().contains(QLatin1Char('\r')));
     EXPECT_TRUE(label->plainText().startsWith(QStringLiteral("1. 充值优惠第1条")));
     // A long text: as high as its lines, and the page scrolls over it.
-    const double height = FavourableFlow::labelHeight(label->attributedText());
+    const double height = FavoriableViewController::labelHeight(label->attributedText());
     EXPECT_GT(height, 414);
     EXPECT_EQ(label->frame().height(), height);
     EXPECT_GE(label->textLayout().lines().size(), 31u);
