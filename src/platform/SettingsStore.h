@@ -16,7 +16,8 @@
 // the batch's writes become durable together when it ends. A write of the value a key
 // already holds touches nothing. Values read back with
 // the type they were written with, across restarts. Keys named secret (the account
-// password) live in the credential store instead and never touch the settings file.
+// password, the QQ sign-in's open id and access token) live in the credential store
+// instead and never touch the settings file.
 class SettingsStore {
 public:
     // The process-wide store in Paths::configDir()/settings.plist.
@@ -25,7 +26,7 @@ public:
     static void setStandard(std::shared_ptr<SettingsStore> store);
 
     SettingsStore(const QString& filePath, std::shared_ptr<CredentialStore> credentials,
-                  QSet<QString> secretKeys = {"xvpsw"});
+                  QSet<QString> secretKeys = {"xvpsw", "qqLoginOpenId", "qqLoginToken"});
 
     // An invalid QVariant when the key is missing.
     QVariant value(const QString& key) const;
