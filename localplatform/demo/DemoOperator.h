@@ -12,6 +12,7 @@
 // "@FEEDBACK@" (the feedback service), each of the last two a server of its own.
 
 #include "localplatform/api/ApiServer.h"
+#include "localplatform/demo/DemoDisplayNumber.h"
 #include "localplatform/demo/DemoFeedback.h"
 #include "localplatform/demo/DemoPayments.h"
 #include "localplatform/demo/DemoPromotions.h"
@@ -83,6 +84,8 @@ public:
     DemoPayments& payments() { return payments_; }
     // The daily check-ins and the invitations' award money.
     DemoPromotions& promotions() { return promotions_; }
+    // The caller-number display service of each account.
+    DemoDisplayNumber& displayNumber() { return displayNumber_; }
     // The QQ sign-in provider, the accounts of QQ logins and bindings, the feedback service
     // (null until started).
     DemoQQProvider* qqProvider() { return qq_.get(); }
@@ -99,6 +102,10 @@ private:
     DemoSubscribers subscribers_;
     DemoPayments payments_;
     DemoPromotions promotions_{demo_account().uid};
+    // Only the demo account has a balance to pay the service with.
+    DemoDisplayNumber displayNumber_{[this](const std::string& uid) {
+        return uid == demo_account().uid ? payments_.balanceCents() : 0;
+    }};
     std::unique_ptr<DemoQQProvider> qq_;
     std::unique_ptr<DemoQQAccounts> qqAccounts_;
     std::unique_ptr<DemoFeedback> feedback_;

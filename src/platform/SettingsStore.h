@@ -17,7 +17,8 @@
 // already holds touches nothing. Values read back with
 // the type they were written with, across restarts. Keys named secret (the account
 // password, the QQ sign-in's open id and access token) live in the credential store
-// instead and never touch the settings file.
+// instead and never touch the settings file; so do the per-account keys
+// "<account id>_<base key>" of a secret base key (an account's privacy code).
 class SettingsStore {
 public:
     // The process-wide store in Paths::configDir()/settings.plist.
@@ -26,7 +27,11 @@ public:
     static void setStandard(std::shared_ptr<SettingsStore> store);
 
     SettingsStore(const QString& filePath, std::shared_ptr<CredentialStore> credentials,
-                  QSet<QString> secretKeys = {"xvpsw", "qqLoginOpenId", "qqLoginToken"});
+                  QSet<QString> secretKeys = {"xvpsw", "qqLoginOpenId", "qqLoginToken"},
+                  QSet<QString> secretBaseKeys = {"kSecretPwd"});
+
+    // Whether a key lives in the credential store.
+    bool isSecret(const QString& key) const;
 
     // An invalid QVariant when the key is missing.
     QVariant value(const QString& key) const;
@@ -66,6 +71,7 @@ private:
     QString path_;
     std::shared_ptr<CredentialStore> credentials_;
     QSet<QString> secretKeys_;
+    QSet<QString> secretBaseKeys_;
     mutable std::mutex mutex_;
     QVariantMap values_;
     QString lastError_;

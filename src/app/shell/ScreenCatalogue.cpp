@@ -52,9 +52,7 @@ QList<ScreenEntry> plannedScreens()
         // Promotions and messages.
         planned("MessageViewController", {501}, {featureSwitch}),
         planned("FavoriableViewController", {515}, {featureSwitch}),
-        planned("InviteFriendViewController", {517}),
         planned("MakeTelePhoneFareViewController", {519}, {featureSwitch}),
-        planned("SignViewController", {521}),
         // More tab and settings.
         planned("MoreViewController", {}),  // tab 3
         planned("HelpCenterViewController", {513}, {Condition::off(settings::showHiddenFunction)}),

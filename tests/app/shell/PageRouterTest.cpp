@@ -5,6 +5,7 @@
 
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PageJumpManger.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "app/views/WebsiteViewController.h"
 #include "core/ArchivedList.h"
@@ -50,8 +51,14 @@ const QStringList kScreenClasses{
     "FeedbackViewController",
 };
 
+// Screens their groups have built, off the catalogue's not-built list: their page codes as
+// the groups' entries give them.
+const QList<std::pair<QString, int>> kBuiltScreens{{"InviteFriendViewController", 517}, {"SignViewController", 521}};
+
 void registerEveryScreen()
 {
+    for (const auto& [name, code] : kBuiltScreens)
+        ScreenCatalogue::add({.className = name, .pageCodes = {code}});
     for (const QString& name : kScreenClasses)
         PavoScreenRegistry::registerScreen(name, [name] { return std::make_shared<NamedScreen>(name); });
     PavoScreenRegistry::registerScreen(QStringLiteral("QQbindNumberViewController"),
