@@ -118,8 +118,8 @@ struct QQSignIn::Attempt {
     }
 };
 
-QQSignIn::QQSignIn(QQSignInConfig config, QQSignInDelegate* delegate)
-    : config_(std::move(config)), delegate_(delegate)
+QQSignIn::QQSignIn(QQSignInConfig config, QQSignInDelegate* delegate, QObject* presenter)
+    : config_(std::move(config)), delegate_(delegate), presenter_(presenter)
 {
     liveSignIns().append(this);
 }
@@ -194,7 +194,7 @@ bool QQSignIn::authorize(const QStringList& permissions, bool inBrowser)
     url.setQuery(q);
     std::weak_ptr<bool> alive = alive_;
     const quint64 serial = attempt_->serial;
-    attempt_->page = page->open(url, config_.urlScheme(),
+    attempt_->page = page->open(url, config_.urlScheme(), presenter_,
                                 [this, alive, serial](QQAuthorizationPage::Outcome outcome, const QUrl& redirect) {
                                     if (alive.lock() && isAttempt(serial))
                                         pageFinished(outcome, redirect);

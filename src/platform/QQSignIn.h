@@ -66,7 +66,8 @@ public:
     virtual void qqSignInGetUserInfoResponse(const QQUserInfoResponse& response) = 0;
 };
 
-// The page in which the provider's sign-in runs (the client's web view). It reports once:
+// The page in which the provider's sign-in runs (the client's web view), shown by the
+// screen that started the sign-in (`presenter`, may be null). It reports once:
 // the address it was about to go to under the redirect scheme (never loaded), the
 // subscriber closing it, or a page that could not load. Destroying the handle closes the
 // page without a report.
@@ -81,7 +82,8 @@ public:
 
     virtual ~QQAuthorizationPage() = default;
     // Null when no page could be shown (the sign-in then fails).
-    virtual std::unique_ptr<Handle> open(const QUrl& url, const QString& redirectScheme, Finish finish) = 0;
+    virtual std::unique_ptr<Handle> open(const QUrl& url, const QString& redirectScheme, QObject* presenter,
+                                         Finish finish) = 0;
 };
 
 class QQSignIn {
@@ -90,7 +92,8 @@ public:
     static constexpr qint64 kRequestTimeoutMs = 20000;
 
     // `delegate` is not owned: the owner of the sign-in is its delegate, or outlives it.
-    QQSignIn(QQSignInConfig config, QQSignInDelegate* delegate);
+    // `presenter`: the screen that shows the sign-in's page (not owned; may go first).
+    QQSignIn(QQSignInConfig config, QQSignInDelegate* delegate, QObject* presenter = nullptr);
     ~QQSignIn();
     QQSignIn(const QQSignIn&) = delete;
     QQSignIn& operator=(const QQSignIn&) = delete;
@@ -136,6 +139,7 @@ private:
 
     QQSignInConfig config_;
     QQSignInDelegate* delegate_;
+    QPointer<QObject> presenter_;
     std::unique_ptr<Attempt> attempt_;
     quint64 attempts_ = 0;
     std::unique_ptr<QNetworkAccessManager> network_;

@@ -44,7 +44,7 @@ public:
         TestPage& page_;
     };
 
-    std::unique_ptr<Handle> open(const QUrl& url, const QString& redirectScheme, Finish f) override
+    std::unique_ptr<Handle> open(const QUrl& url, const QString& redirectScheme, QObject*, Finish f) override
     {
         ++opened;
         lastUrl = url;
