@@ -344,9 +344,11 @@ void StorePaymentQueue::fetchUnfinished()
     q.addQueryItem(QStringLiteral("account"), QString::fromLatin1(QUrl::toPercentEncoding(storeAccount())));
     url.setQuery(q);
     std::weak_ptr<bool> alive = alive_;
+    ++busy_;
     startExchange(url, nullptr, kTimeoutMs, [this, alive](const QJsonObject& answer, const QString& error) {
         if (!alive.lock())
             return;
+        --busy_;
         if (!error.isEmpty()) {
             fetched_ = false;  // asked again when an observer next registers
             return;
@@ -411,10 +413,12 @@ void StorePaymentQueue::pay(quint64 serial, const StorePayment& payment)
                            {QStringLiteral("product"), payment.productIdentifier},
                            {QStringLiteral("quantity"), payment.quantity}};
     std::weak_ptr<bool> alive = alive_;
+    ++busy_;
     startExchange(below(storeURL(), QStringLiteral("pay")), &body, kTimeoutMs,
                   [this, alive, payment, serial](const QJsonObject& answer, const QString& error) {
                       if (!alive.lock())
                           return;
+                      --busy_;
                       std::shared_ptr<StoreTransaction> t;
                       if (error.isEmpty() && answer.value(QStringLiteral("status")).toString() == QLatin1String("purchased"))
                           t = paidTransactionOf(answer.value(QStringLiteral("transaction")).toObject());
@@ -444,5 +448,10 @@ void StorePaymentQueue::finishTransaction(const StoreTransactionPtr& transaction
                            {QStringLiteral("transaction"), transaction->transactionIdentifier}};
     // A finish that does not reach the store brings the transaction back at the next start;
     // its receipt is known by then, so nothing is paid or stored twice.
-    startExchange(below(storeURL(), QStringLiteral("finish")), &body, kTimeoutMs, {});
+    std::weak_ptr<bool> alive = alive_;
+    ++busy_;
+    startExchange(below(storeURL(), QStringLiteral("finish")), &body, kTimeoutMs, [this, alive](const QJsonObject&, const QString&) {
+        if (alive.lock())
+            --busy_;
+    });
 }

@@ -165,6 +165,9 @@ public:
     void finishTransaction(const StoreTransactionPtr& transaction);
     // The transactions handed over and not finished yet.
     QList<StoreTransactionPtr> transactions() const { return open_; }
+    // Whether an exchange with the store is under way (a payment, the look for unfinished
+    // transactions, a finish).
+    bool isBusy() const { return busy_ > 0; }
 
 private:
     void update(const StoreTransactionPtr& transaction);
@@ -176,5 +179,6 @@ private:
     QList<StoreTransactionPtr> open_;
     quint64 nextSerial_ = 1;
     bool fetched_ = false;
+    int busy_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
