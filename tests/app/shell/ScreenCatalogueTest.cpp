@@ -58,7 +58,11 @@ protected:
 
 TEST_F(CatalogueTest, APageCodeOpensItsScreenOnlyOnceBuiltAndWhileItsConditionsHold)
 {
-    EXPECT_FALSE(ScreenCatalogue::entriesForPageCode(501).isEmpty()) << "named by the not-built-yet list";
+    // An entry the catalogue knows, not built (as a group lists it, without its factory).
+    ScreenCatalogue::add({.className = QStringLiteral("MessageViewController"),
+                          .pageCodes = {501},
+                          .conditions = {ScreenCondition::featureSwitch()}});
+    EXPECT_FALSE(ScreenCatalogue::entriesForPageCode(501).isEmpty());
     EXPECT_EQ(ScreenCatalogue::makeForPageCode(501), nullptr);
     ScreenCatalogue::add({.className = QStringLiteral("MessageViewController"),
                           .pageCodes = {501},
@@ -96,6 +100,8 @@ TEST_F(CatalogueTest, OneCodeOfTwoScreensTakesTheFirstWhoseConditionsHold)
 
 TEST_F(CatalogueTest, TheRegistryByClassNameKeepsWhatTheCatalogueKnows)
 {
+    // An entry the catalogue knows, not built (as a group lists it, without its factory).
+    ScreenCatalogue::add({.className = QStringLiteral("SignViewController"), .pageCodes = {521}});
     PavoScreenRegistry::registerScreen(QStringLiteral("SignViewController"), named("SignViewController"));
     EXPECT_TRUE(PavoScreenRegistry::hasScreen(QStringLiteral("SignViewController")));
     EXPECT_EQ(nameOf(ScreenCatalogue::makeForPageCode(521)), QStringLiteral("SignViewController"));
