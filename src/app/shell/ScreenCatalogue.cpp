@@ -32,7 +32,6 @@ QList<ScreenEntry> plannedScreens()
     const Condition featureSwitch = Condition::featureSwitch();
     return {
         // Recharge and balance.
-        planned("RechargeListViewController", {}),  // tab 2
         planned("AssistantViewController", {101}),
         planned("QueryBalanceViewController", {504}),
         planned("DialModeTypeViewController", {506}, {Condition::on(settings::isChinaAccount)}),
