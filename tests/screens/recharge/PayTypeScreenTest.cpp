@@ -68,6 +68,9 @@ const char kFillers[] = "&src=35&wmlflag=n&cardno=012345678901234&cardpwd=012345
 
 TEST_F(PayTypeTest, ShowsTheAccountTheGoodsAndEveryPayType)
 {
+    auto* title = dynamic_cast<ui::Label*>(screen->navigationItem().titleView());
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QString::fromUtf8("选择支付方式"));
     EXPECT_EQ(screen->accountLabel()->text(), "10001");
     EXPECT_EQ(screen->phoneLabel()->text(), "13800138000");
     EXPECT_EQ(screen->chooseMoneyInfoLabel()->text(), QString::fromUtf8("体验套餐"));

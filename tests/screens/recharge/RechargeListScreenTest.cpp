@@ -191,11 +191,18 @@ TEST_F(RechargeListTest, TheAdStripAndThePromotionLineHeadTheTable)
     EXPECT_EQ(cell(1)->mapTo(list->listTableView(), QPoint(0, 0)).y(), 260);
     ASSERT_NE(list->showLabel(), nullptr);
     EXPECT_EQ(list->showLabel()->text(), QString::fromUtf8("充100送20"));
-    // The line runs from the right edge to the left over 20 s, and again.
-    EXPECT_EQ(list->showLabel()->frame().x(), -list->showLabel()->frame().width());
-    h.advance(20000);
-    h.finishAnimations();
-    EXPECT_EQ(list->showLabel()->frame().x(), -list->showLabel()->frame().width());
+    // The line runs from the right edge to the left over 20 s, and again; it stops with the tab.
+    const double w = list->showLabel()->frame().width();
+    EXPECT_EQ(list->showLabel()->frame().x(), 320);
+    h.advance(10000);
+    EXPECT_NEAR(list->showLabel()->frame().x(), 320 - (320 + w) / 2, 2);
+    h.advance(10000);
+    EXPECT_NEAR(list->showLabel()->frame().x(), -w, 2);
+    h.advance(200);
+    EXPECT_NEAR(list->showLabel()->frame().x(), 320, (320 + w) / 100 + 1);
+    EXPECT_TRUE(list->isPromotionRunning());
+    list->viewWillDisappear(false);
+    EXPECT_FALSE(list->isPromotionRunning());
 }
 
 TEST_F(RechargeListTest, WithoutAPromotionTheHeaderIsTheStripAlone)

@@ -5,14 +5,16 @@
 //                              demo's three goods, the ad strip and the promotion line;
 //   2. "recharge-goods":       the first goods (30元套餐) tapped: the pay types open with it;
 //   3. "recharge-paytypes":    the demo's six pay types listed, each with its icon;
-//   4. "recharge-webpay":      the wallet's web page paid: its pay button tapped in the
-//                              client's web view, the page's return caught, the success box
-//                              shown, and the balance the platform answers 30 yuan higher;
-//   5. "recharge-operator-card": the first operator's card form, its number (grouped by four)
+//   4. "recharge-webpay-page": the wallet's web page (the demo operator's gateway) opened in
+//                              the client's web view from the first pay type;
+//   5. "recharge-webpay":      its pay button tapped: the page's return to the client's scheme
+//                              caught, the success box shown, and the balance the platform
+//                              answers 30 yuan higher;
+//   6. "recharge-operator-card": the first operator's card form, its number (grouped by four)
 //                              and password typed;
-//   6. "recharge-operator-card-sent": the card sent: the platform accepts it, the goods is
+//   7. "recharge-operator-card-sent": the card sent: the platform accepts it, the goods is
 //                              covered, the form closes under the success box;
-//   7. "recharge-brand-card":  the brand's card screen from the tab's first row, a card
+//   8. "recharge-brand-card":  the brand's card screen from the tab's first row, a card
 //                              password typed and sent: the platform redeems it.
 //
 // The driver offers step(), tap(), type(), settle(), finishAnimations(), waitUntil(), wait(),
@@ -40,6 +42,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -131,6 +134,15 @@ bool rechargeTourSteps(TourDriver& tour)
             *why = QStringLiteral("tab 2 is not the recharge list");
             return false;
         }
+        // Back to the tabs from what the steps before left open, as the desktop's back key does.
+        for (int i = 0; i < 8 && !tour.window().isAncestorOf(tabs->tabBarButtons().at(2)); ++i) {
+            tour.key(Qt::Key_Escape);
+            tour.finishAnimations();
+        }
+        if (!tour.window().isAncestorOf(tabs->tabBarButtons().at(2))) {
+            *why = QStringLiteral("the tab bar is not on the window");
+            return false;
+        }
         tour.tap(tabs->tabBarButtons().at(2));
         tour.finishAnimations();
         if (!tour.waitUntil([&] { return list->drawnGoods().size() == 3; }, 5000)) {
@@ -182,13 +194,14 @@ bool rechargeTourSteps(TourDriver& tour)
         return names.size() == 6 && names.first() == QStringLiteral("支付宝网页支付");
     });
 
-    ok &= tour.step(QStringLiteral("recharge-webpay"), [&](QString* why) {
+    PaymentPageViewController* page = nullptr;
+    QString before;
+    ok &= tour.step(QStringLiteral("recharge-webpay-page"), [&](QString* why) {
         if (!payTypes)
             return false;
-        const QString before = balance(tour);
+        before = balance(tour);
         auto* row = dynamic_cast<SelectPayTypeCell*>(rowOf(payTypes->mainTableView(), 0));
         tour.tap(row->payButton());
-        PaymentPageViewController* page = nullptr;
         tour.waitUntil([&] { return (page = dynamic_cast<PaymentPageViewController*>(top())) != nullptr; }, 5000);
         if (!page) {
             *why = QStringLiteral("the wallet's web page did not open");
@@ -199,9 +212,17 @@ bool rechargeTourSteps(TourDriver& tour)
             *why = QStringLiteral("the wallet's web page did not load");
             return false;
         }
-        QRectF pay;
-        tour.waitUntil([&] { return !(pay = elementRect(tour, page->mainWebView(), QStringLiteral("pay"))).isEmpty(); },
-                       5000);
+        // The page has drawn once its button has a place.
+        tour.waitUntil([&] { return !elementRect(tour, page->mainWebView(), QStringLiteral("pay")).isEmpty(); }, 5000);
+        tour.wait(300);
+        *why = QUrl(page->url()).path();
+        return true;
+    });
+
+    ok &= tour.step(QStringLiteral("recharge-webpay"), [&](QString* why) {
+        if (!page || top() != page)
+            return false;
+        const QRectF pay = elementRect(tour, page->mainWebView(), QStringLiteral("pay"));
         if (pay.isEmpty()) {
             *why = QStringLiteral("no pay button on the wallet's page");
             return false;
@@ -259,14 +280,23 @@ bool rechargeTourSteps(TourDriver& tour)
 
     ok &= tour.step(QStringLiteral("recharge-brand-card"), [&](QString* why) {
         tapAlertButton(tour, 0);  // the card's box
-        if (nav())
-            nav()->popToRootViewControllerAnimated(true);
-        tour.finishAnimations();
+        // Back to the tab with the desktop's back key, then its first row.
+        for (int i = 0; i < 4 && !list->isVisible(); ++i) {
+            tour.key(Qt::Key_Escape);
+            tour.finishAnimations();
+            tour.waitUntil([&] { return list->isVisible(); }, 1000);
+        }
+        if (!list->isVisible()) {
+            *why = QStringLiteral("not back on the recharge tab");
+            return false;
+        }
         tour.tap(rowOf(list->listTableView(), 0));
         tour.finishAnimations();
         auto* card = dynamic_cast<SSCardRechargeViewController*>(top());
         if (!card) {
-            *why = QStringLiteral("the brand-card screen did not open");
+            *why = QStringLiteral("the brand-card screen did not open (on top: %1, %2 alerts)")
+                       .arg(top() ? top()->layoutClassName() : QStringLiteral("nothing"))
+                       .arg(ui::AlertView::visibleAlerts().size());
             return false;
         }
         tour.tap(card->pwdTextField());

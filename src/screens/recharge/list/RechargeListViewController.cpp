@@ -128,6 +128,7 @@ void RechargeListViewController::viewWillDisappear(bool animated)
 {
     BaseViewController::viewWillDisappear(animated);
     isNeedNavigationBar_ = false;
+    stopPromotionLine();
 }
 
 // ---- what the screen shows ----
@@ -225,30 +226,36 @@ void RechargeListViewController::buildTableHeader()
         runPromotionLine();
     } else {
         showLabel_ = nullptr;
+        stopPromotionLine();
     }
     listTableView_->setTableHeaderView(header);
     // The rows on screen move under the new header.
     listTableView_->reloadData();
 }
 
-// The line runs from the right edge out at the left, over and over.
+// The line runs from the right edge out at the left in 20 s, over and over, on a ticker of
+// its own while the tab shows.
 void RechargeListViewController::runPromotionLine()
+{
+    stopPromotionLine();
+    if (!showLabel_)
+        return;
+    const double width = showLabel_->frame().width();
+    const double step = (kHeaderWidth + width) * kPromotionTickMs / (kPromotionSeconds * 1000);
+    showLabel_->setOrigin(QPointF(kHeaderWidth, 0));
+    promotionTimer_ = Scheduler::shared().every(kPromotionTickMs, [label = showLabel_, width, step] {
+        if (!label)
+            return;
+        const double x = label->frame().x() - step;
+        label->setOrigin(QPointF(x < -width ? kHeaderWidth : x, 0));
+    });
+}
+
+void RechargeListViewController::stopPromotionLine()
 {
     if (promotionTimer_)
         Scheduler::shared().cancel(promotionTimer_);
     promotionTimer_ = 0;
-    auto run = [label = showLabel_] {
-        if (!label)
-            return;
-        ui::Animator::performWithoutAnimation([&] { label->setOrigin(QPointF(kHeaderWidth, 0)); });
-        ui::AnimationOptions linear;
-        linear.curve = ui::Curve::Linear;
-        linear.allowUserInteraction = true;
-        ui::Animator::animate(QStringLiteral("testAnimation"), kPromotionSeconds, linear,
-                              [&] { label->setOrigin(QPointF(-label->frame().width(), 0)); });
-    };
-    run();
-    promotionTimer_ = Scheduler::shared().every(qint64(kPromotionSeconds * 1000), run);
 }
 
 void RechargeListViewController::ReloadView()

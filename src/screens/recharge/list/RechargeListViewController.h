@@ -35,6 +35,7 @@ public:
     static constexpr double kAdStripHeight = 150;
     static constexpr double kPromotionHeight = 40;
     static constexpr double kPromotionSeconds = 20;
+    static constexpr qint64 kPromotionTickMs = 40;
     static constexpr double kTipSlideSeconds = 1.0;
     static constexpr double kSectionGap = 10;
 
@@ -70,6 +71,7 @@ public:
     RechargeSelectPayTypeViewController* selectPayTypeViewController() const { return selectPayType_.get(); }
     bool isTipShowing() const;
     bool isTipTimerRunning() const { return tipMissTimer_ != 0; }
+    bool isPromotionRunning() const { return promotionTimer_ != 0; }
 
     ui::ScrollView* mainScrollView() const { return mainScrollView_; }
     ui::TableView* listTableView() const { return listTableView_; }
@@ -103,6 +105,7 @@ private:
     void layoutTable();
     void buildTableHeader();
     void runPromotionLine();
+    void stopPromotionLine();
     void openBrandCard();
     void openPayTypes();
 
