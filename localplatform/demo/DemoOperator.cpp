@@ -141,6 +141,8 @@ std::string DemoOperator::start(const Options& options)
     payments_.install(api_);
     api_.setHandler("check_in", [this](const ReceivedRequest& r) { return promotions_.checkIn(uidOf(r)); });
     api_.setHandler("bounty/award_money", [this](const ReceivedRequest& r) { return promotions_.awardMoney(uidOf(r)); });
+    api_.setHandler("user/show_num",
+                    [this](const ReceivedRequest& r) { return displayNumber_.answer(uidOf(r), dataOf(r)); });
     if (!listKey_.empty()) {
         const std::string list = "{\"urls\":[\"" + api_.baseUrl() + "\"]}";
         api_.serveFile("/serverlist", ApiServer::hexUpper(ApiServer::rc4(list, listKey_)));

@@ -11,6 +11,7 @@
 // "@VOICE_HOST@" and "@VOICE_PORT@" (the relay).
 
 #include "localplatform/api/ApiServer.h"
+#include "localplatform/demo/DemoDisplayNumber.h"
 #include "localplatform/demo/DemoPayments.h"
 #include "localplatform/demo/DemoPromotions.h"
 #include "localplatform/demo/DemoSubscribers.h"
@@ -74,6 +75,8 @@ public:
     DemoPayments& payments() { return payments_; }
     // The daily check-ins and the invitations' award money.
     DemoPromotions& promotions() { return promotions_; }
+    // The caller-number display service of each account.
+    DemoDisplayNumber& displayNumber() { return displayNumber_; }
 
 private:
     std::string startSip(const std::string& dir);
@@ -84,6 +87,10 @@ private:
     DemoSubscribers subscribers_;
     DemoPayments payments_;
     DemoPromotions promotions_{demo_account().uid};
+    // Only the demo account has a balance to pay the service with.
+    DemoDisplayNumber displayNumber_{[this](const std::string& uid) {
+        return uid == demo_account().uid ? payments_.balanceCents() : 0;
+    }};
     std::unique_ptr<RelayedRegistrar> sip_;
     PeerProcess farEnd_;
     int fixtures_ = 0;

@@ -17,6 +17,21 @@ void AccountRecord::removeSignInKeys()
         PublicFunction::setLocalDataString(QString(), key);
 }
 
+void AccountRecord::removeQQKeys()
+{
+    PublicFunction::setLocalDataBoolen(false, kQQLoginFlag);
+    PublicFunction::setLocalDataBoolen(false, kQQBindFlag);
+    PublicFunction::setLocalDataBoolen(true, kQQBindTipNeedShow);
+    for (const char* key : {kQQNickName, kQQOpenId, kQQToken, kQQExpireDate})
+        PublicFunction::setLocalIdDataValue(QVariant(), key);
+}
+
+void AccountRecord::removeAccountBoundKeys()
+{
+    for (const char* key : {kIsRechargedAccount, kIsVipFlag, kLoginBalance, kOpenPhoneDisplayType})
+        PublicFunction::setLocalIdDataValue(QVariant(), key);
+}
+
 bool AccountRecord::dropUnfinishedSignIn()
 {
     if (PublicFunction::getLocalStringDataValue(kAccountId).isEmpty() ||

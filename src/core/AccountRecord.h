@@ -23,6 +23,15 @@ public:
     static constexpr char kQQLoginFlag[] = "qqLoginFlag";
     static constexpr char kQQBindFlag[] = "qqBindFlag";
     static constexpr char kQQNickName[] = "kQQNickName";
+    static constexpr char kQQOpenId[] = "qqLoginOpenId";
+    static constexpr char kQQToken[] = "qqLoginToken";
+    static constexpr char kQQExpireDate[] = "qqLoginExpireDate";
+    // YES while a QQ-login account without a bound mobile is due the tip to bind one.
+    static constexpr char kQQBindTipNeedShow[] = "kQQbindTipNeedShow";
+    // What the server said of the signed-in account.
+    static constexpr char kIsRechargedAccount[] = "kIsRechargedAccount";
+    static constexpr char kIsVipFlag[] = "kIsVipFlag";
+    static constexpr char kOpenPhoneDisplayType[] = "kUserOpenPhoneDisplayType";
 
     static constexpr char kChinaCode[] = "+86";
     static constexpr char kChinaName[] = "中国";
@@ -36,6 +45,13 @@ public:
     static bool isSignedIn();
     // Forgets "mobile", "email", "xvid" and "xvpsw" (a login button pressed, logout).
     static void removeSignInKeys();
+    // Forgets the QQ sign-in of the account that leaves: both QQ flags NO, the bind tip
+    // armed again for the next QQ login, the nickname, open id, token and expiry removed
+    // (wherever the store keeps them).
+    static void removeQQKeys();
+    // Forgets what the server said of the account that leaves: whether it has recharged,
+    // is a VIP, its balance at login and its caller-number display state.
+    static void removeAccountBoundKeys();
     // An account id stored without its password (a card opened the account and the process
     // ended before the second step logged in) signs nobody in: the id goes, so that nothing
     // reads the client as half signed in; "mobile" stays for the second step. True when an

@@ -9,6 +9,8 @@
 
 #include <QLoggingCategory>
 
+#include <vector>
+
 Q_LOGGING_CATEGORY(lcFacade, "pavo.api.facade")
 
 namespace {
@@ -105,6 +107,15 @@ void WebServerController::stopRequestWithType(int serverType)
     it->second->stopRequest();
     requestDictionary_.erase(it);
     endWaiter(serverType, std::nullopt);
+}
+
+void WebServerController::stopAllRequests()
+{
+    std::vector<int> types;
+    for (const auto& entry : requestDictionary_)
+        types.push_back(entry.first);
+    for (int type : types)
+        stopRequestWithType(type);
 }
 
 bool WebServerController::hasLiveRequest(int serverType) const

@@ -34,6 +34,8 @@ public:
     using RequestDone = std::function<void(const std::optional<QVariantMap>& reply)>;
     void requestHttpServer(int method, int serverType, const QVariantMap& infoDic, RequestDone done);
     void stopRequestWithType(int serverType);
+    // Stops every outstanding request (an account that leaves takes its requests along).
+    void stopAllRequests();
     bool hasLiveRequest(int serverType) const;
 
     // "flag=<stored unchanged-flag>" for the configuration types 23, 28 and 41 when a flag

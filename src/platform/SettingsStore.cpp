@@ -32,8 +32,11 @@ void SettingsStore::setStandard(std::shared_ptr<SettingsStore> store)
 }
 
 SettingsStore::SettingsStore(const QString& filePath, std::shared_ptr<CredentialStore> credentials,
-                             QSet<QString> secretKeys)
-    : path_(filePath), credentials_(std::move(credentials)), secretKeys_(std::move(secretKeys))
+                             QSet<QString> secretKeys, QSet<QString> secretBaseKeys)
+    : path_(filePath),
+      credentials_(std::move(credentials)),
+      secretKeys_(std::move(secretKeys)),
+      secretBaseKeys_(std::move(secretBaseKeys))
 {
     Paths::ensurePrivateDir(QFileInfo(path_).absolutePath());
     DictionaryFile::Opened opened = DictionaryFile::open(path_);
@@ -46,9 +49,18 @@ SettingsStore::SettingsStore(const QString& filePath, std::shared_ptr<Credential
         qCWarning(lcSettings) << "settings store unreadable, moved to" << recoveredFrom_;
 }
 
+bool SettingsStore::isSecret(const QString& key) const
+{
+    if (secretKeys_.contains(key))
+        return true;
+    // "<account id>_<base key>", with an account id of at least one character.
+    const qsizetype cut = key.lastIndexOf(QLatin1Char('_'));
+    return cut > 0 && secretBaseKeys_.contains(key.mid(cut + 1));
+}
+
 QVariant SettingsStore::value(const QString& key) const
 {
-    if (secretKeys_.contains(key)) {
+    if (isSecret(key)) {
         const QString secret = credentials_ ? credentials_->read(key) : QString();
         return secret.isNull() ? QVariant() : QVariant(secret);
     }
@@ -61,7 +73,7 @@ bool SettingsStore::contains(const QString& key) const { return value(key).isVal
 bool SettingsStore::setValue(const QString& key, const QVariant& value)
 {
     const bool removing = !value.isValid() || value.isNull();
-    if (secretKeys_.contains(key)) {
+    if (isSecret(key)) {
         if (!credentials_)
             return false;
         QString why;

@@ -16,7 +16,9 @@
 // the batch's writes become durable together when it ends. A write of the value a key
 // already holds touches nothing. Values read back with
 // the type they were written with, across restarts. Keys named secret (the account
-// password) live in the credential store instead and never touch the settings file.
+// password) live in the credential store instead and never touch the settings file; so do
+// the per-account keys "<account id>_<base key>" of a secret base key (an account's
+// privacy code).
 class SettingsStore {
 public:
     // The process-wide store in Paths::configDir()/settings.plist.
@@ -25,7 +27,10 @@ public:
     static void setStandard(std::shared_ptr<SettingsStore> store);
 
     SettingsStore(const QString& filePath, std::shared_ptr<CredentialStore> credentials,
-                  QSet<QString> secretKeys = {"xvpsw"});
+                  QSet<QString> secretKeys = {"xvpsw"}, QSet<QString> secretBaseKeys = {"kSecretPwd"});
+
+    // Whether a key lives in the credential store.
+    bool isSecret(const QString& key) const;
 
     // An invalid QVariant when the key is missing.
     QVariant value(const QString& key) const;
@@ -65,6 +70,7 @@ private:
     QString path_;
     std::shared_ptr<CredentialStore> credentials_;
     QSet<QString> secretKeys_;
+    QSet<QString> secretBaseKeys_;
     mutable std::mutex mutex_;
     QVariantMap values_;
     QString lastError_;

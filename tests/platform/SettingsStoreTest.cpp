@@ -99,6 +99,45 @@ TEST(SettingsStore, PasswordNeverReachesTheSettingsFileAndFilesAreOwnerOnly)
     EXPECT_FALSE(store->value("xvpsw").isValid());
 }
 
+// An account's privacy code is kept like the password, under its per-account key; the
+// lock flag beside it and keys that only look alike stay in the settings file.
+TEST(SettingsStore, PerAccountPrivacyCodesLiveInTheCredentialStore)
+{
+    StoreDir d;
+    struct Case {
+        const char* key;
+        bool secret;
+    } cases[] = {
+        {"10001_kSecretPwd", true},
+        {"a_b_kSecretPwd", true},
+        {"10001_kSecretPwdFlag", false},
+        {"kSecretPwd", false},
+        {"_kSecretPwd", false},
+        {"10001_kSecretPwdX", false},
+    };
+    const auto valueOf = [](const char* key) { return QStringLiteral("<%1>").arg(QLatin1String(key)); };
+    {
+        auto store = d.open();
+        for (const Case& c : cases) {
+            EXPECT_EQ(store->isSecret(c.key), c.secret) << c.key;
+            ASSERT_TRUE(store->setValue(c.key, valueOf(c.key))) << c.key;
+        }
+        EXPECT_FALSE(store->setValue("10001_kSecretPwd", 7391)) << "a secret is text";
+    }
+    QFile f(d.file());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray file = f.readAll();
+    auto store = d.open();
+    for (const Case& c : cases) {
+        EXPECT_EQ(store->value(c.key).toString(), valueOf(c.key)) << c.key;
+        EXPECT_EQ(file.contains(valueOf(c.key).toUtf8()), !c.secret) << c.key;
+        EXPECT_EQ(store->keys().contains(c.key), !c.secret) << c.key;
+    }
+    store->remove("10001_kSecretPwd");
+    EXPECT_FALSE(store->value("10001_kSecretPwd").isValid());
+    EXPECT_TRUE(store->value("a_b_kSecretPwd").isValid());
+}
+
 TEST(SettingsStore, NullRemovesAndUnstorableValuesAreRefusedWithoutChange)
 {
     StoreDir d;

@@ -24,6 +24,11 @@ struct TourContext {
     std::function<void()> logInDirectly;
     // The demo operator's API server (the contact backup's steps read what it received).
     localplatform::ApiServer* platform = nullptr;
+    // Ends the client and launches it again on a data folder of its own, as on a new
+    // machine (the registration steps start logged out); false (with why) when it cannot.
+    std::function<bool(QString* why)> relaunchFresh;
+    // The password in the demo operator's last SMS to a number ("" when none was sent).
+    std::function<QString(const QString& number)> smsPasswordTo;
 };
 
 // Runs every step; the driver counts what failed.

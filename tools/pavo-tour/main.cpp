@@ -21,6 +21,7 @@
 #include "engine/media/file_audio_device.h"
 #include "engine/media/wav_file.h"
 #include "localplatform/LocalPlatform.h"
+#include "platform/SettingsStore.h"
 #include "localplatform/demo/DemoOperator.h"
 #include "localplatform/demo/PackagedKeys.h"
 
@@ -122,6 +123,10 @@ int main(int argc, char** argv)
             std::filesystem::remove_all(run);
         return 2;
     }
+    // What the platform texts a new subscriber goes to its log, as the demo operator's does.
+    demo.subscribers().setSmsSink([](const localplatform::DemoSms& sms) {
+        std::fprintf(stderr, "demo operator: sms to %s: %s\n", sms.phone.c_str(), sms.text.c_str());
+    });
     std::printf("demo operator: api-server %s", demo.apiUrl().c_str());
     if (sip)
         std::printf(", voice-proxy %s:%d", demo.voiceHost().c_str(), demo.voicePort());
@@ -197,6 +202,18 @@ int main(int argc, char** argv)
         ContactManager::shareInstance().createUserDataBaseWithUserID(QString::fromStdString(account.uid));
         launched.delegate->setUserIsLogined(true);
     };
+    context.relaunchFresh = [&](QString* why) {
+        launched = LaunchedClient{};
+        session.reset();
+        tour.settle();
+        // The settings of the new folder: the store is made anew from it at its first use.
+        SettingsStore::setStandard(nullptr);
+        client.dataFolder = QString::fromStdString(run + "/client-fresh");
+        return context.launch(why);
+    };
+    context.smsPasswordTo = [&](const QString& number) {
+        return QString::fromStdString(demo.subscribers().lastPasswordSentTo(number.toStdString()));
+    };
     runTourSteps(tour, context);
 
     launched = LaunchedClient{};
@@ -211,7 +228,8 @@ int main(int argc, char** argv)
     if (keep)
         std::printf("client home and platform logs kept in %s\n", run.c_str());
     else if (out.rfind(run, 0) == 0)
-        std::filesystem::remove_all(run + "/client"), std::filesystem::remove_all(run + "/platform");
+        std::filesystem::remove_all(run + "/client"), std::filesystem::remove_all(run + "/client-fresh"),
+            std::filesystem::remove_all(run + "/platform");
     else
         std::filesystem::remove_all(run);
     return tour.exitStatus();

@@ -34,9 +34,7 @@ QList<ScreenEntry> plannedScreens()
         // Recharge and balance.
         planned("AssistantViewController", {101}),
         planned("QueryBalanceViewController", {504}),
-        planned("DialModeTypeViewController", {506}, {Condition::on(settings::isChinaAccount)}),
         planned("TariffInfoViewController", {512}, {featureSwitch, Condition::empty(settings::tariffWebUrl)}),
-        planned("DialSetViewController", {}),  // the dial tab's settings link
         // Account.
         planned("BindPhoneStepOneViewController", {507}, {Condition::on(settings::isRechargedAccount)}),
         planned("QQbindNumberViewController", {507},
@@ -45,19 +43,15 @@ QList<ScreenEntry> plannedScreens()
                 ScreenPresentation::Present),
         planned("ModifyPWDViewController", {509}),
         planned("FindPwdViewController", {510}),
-        planned("DisplayPhoneViewController", {511}, {featureSwitch}),
         planned("BindSocialWebViewController", {520}, {featureSwitch}),
         planned("PersonalCenterViewController", {525}),
         // Promotions and messages.
         planned("MessageViewController", {501}, {featureSwitch}),
         planned("FavoriableViewController", {515}, {featureSwitch}),
-        planned("InviteFriendViewController", {517}),
         planned("MakeTelePhoneFareViewController", {519}, {featureSwitch}),
-        planned("SignViewController", {521}),
         // More tab and settings.
         planned("MoreViewController", {}),  // tab 3
         planned("HelpCenterViewController", {513}, {Condition::off(settings::showHiddenFunction)}),
-        planned("SetupViewController", {527}),
         planned("AboutUSViewController", {530}),
         planned("FeedbackViewController", {537}),
     };

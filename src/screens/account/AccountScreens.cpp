@@ -3,6 +3,10 @@
 #include "screens/ScreenRegistry.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/account/SignInOutcome.h"
+#include "screens/account/country/SelectCountryViewController.h"
+#include "screens/account/activating/ActivatingViewController.h"
+#include "screens/account/regist/RegistViewController.h"
+#include "screens/account/secondstep/RegistSecondStepViewController.h"
 #include "screens/common/SignRecord.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
@@ -10,6 +14,12 @@
 #include <memory>
 
 namespace {
+
+template <typename Screen>
+std::shared_ptr<ui::ViewController> makeNew()
+{
+    return std::make_shared<Screen>();
+}
 
 // What signing in asks of the application delegate, through the delegate of this process.
 class DelegateSignIn final : public SignInDelegate {
@@ -60,7 +70,20 @@ void registerAccountScreens()
     SignInOutcome::setDelegate(std::make_shared<DelegateSignIn>());
     ScreenCatalogue::add({
         // The login stack's screen, over the tab bar while no account is signed in.
-        {.className = QStringLiteral("LoginViewController"),
-         .factory = [] { return std::shared_ptr<ui::ViewController>(std::make_shared<LoginViewController>()); }},
+        {.className = QStringLiteral("LoginViewController"), .factory = makeNew<LoginViewController>},
+        // Pushed on the login stack: by the login screen's register button, after a phone
+        // registration, after a card opened an account; none has a page code.
+        {.className = QStringLiteral("RegistViewController"), .factory = makeNew<RegistViewController>},
+        {.className = QStringLiteral("RegistSecondStepViewController"), .factory = makeNew<RegistSecondStepViewController>},
+        {.className = QStringLiteral("SelectCountryViewController"), .factory = makeNew<SelectCountryViewController>},
+        // No control of the client opens it; a caller pushes it on a navigation stack.
+        {.className = QStringLiteral("ActivatingViewController"), .factory = makeNew<ActivatingViewController>},
+    });
+    LoginViewController::setRegistScreenFactory([](LoginViewController&) { return ScreenCatalogue::make("RegistViewController"); });
+    LoginViewController::setSelectCountryScreenFactory([](LoginViewController& login) {
+        auto list = std::make_shared<SelectCountryViewController>();
+        list->setChoosedCountryCode(login.chooseCountryCode());
+        list->setDelegate(&login);
+        return list;
     });
 }

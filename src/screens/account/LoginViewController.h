@@ -3,6 +3,7 @@
 #include "app/navigation/BaseViewController.h"
 #include "screens/account/SignInOutcome.h"
 #include "screens/account/UnderlineUILabel.h"
+#include "screens/account/country/SelectCountryViewDelegate.h"
 #include "ui/TableView.h"
 #include "ui/TextField.h"
 
@@ -25,7 +26,8 @@ class LoginViewController : public BaseViewController,
                             public ui::TableViewDataSource,
                             public ui::TableViewDelegate,
                             public ui::TextFieldDelegate,
-                            public UnderlineUILabelDelegate {
+                            public UnderlineUILabelDelegate,
+                            public SelectCountryViewDelegate {
 public:
     static constexpr int kMessageBoxTag = 1;
     static constexpr double kEditingOffset = 50;
@@ -67,7 +69,7 @@ public:
     void registButtonAction();
     void qqLoginAction();
     void chooseCountryAction();
-    void selectedCountry(const QString& name, const QString& areaCode);
+    void selectedCountry(const QString& name, const QString& areaCode) override;
     void allResignFirstResponse();
     void updateView();
 

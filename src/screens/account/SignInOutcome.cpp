@@ -8,8 +8,6 @@
 #include "core/ReplyValue.h"
 #include "platform/Resources.h"
 #include "platform/Scheduler.h"
-#include "ui/NavigationController.h"
-#include "ui/ProgressHUD.h"
 
 #include <QDebug>
 
@@ -135,12 +133,8 @@ SignInOutcome::Result SignInOutcome::handleReply(SignInEntry entry, const QVaria
     qint64 result = -1;
     // A "result" that is not a whole number is no success.
     if (!ReplyValue::resultCode(reply, &result) || result != 0) {
-        if (hud) {
-            QString reason = text(reply, "reason");
-            if (reason.isEmpty())
-                reason = Resources::localizedString(QString::fromLatin1(kFailureTextKey));
-            hud->showError(reason, kFailureSeconds);
-        }
+        if (hud)
+            endProgress(hud, false, notice(entry, reply, Result::Failed).text, kFailureSeconds);
         return Result::Failed;
     }
 
@@ -170,11 +164,22 @@ SignInOutcome::Result SignInOutcome::handleReply(SignInEntry entry, const QVaria
     }
 
     if (hud)
-        hud->showSuccess(r.successKey ? Resources::localizedString(QString::fromLatin1(r.successKey)) : text(reply, "reason"),
-                         kSuccessSeconds);
+        endProgress(hud, true, notice(entry, reply, Result::SignedIn).text, kSuccessSeconds);
     if (completion)
         Scheduler::shared().after(kCompletionDelayMs, std::move(completion));
     return Result::SignedIn;
+}
+
+SignInOutcome::Notice SignInOutcome::notice(SignInEntry entry, const QVariantMap& reply, Result result)
+{
+    if (result == Result::SignedIn) {
+        const char* key = row(entry).successKey;
+        return {true, key ? Resources::localizedString(QString::fromLatin1(key)) : text(reply, "reason"), kSuccessSeconds};
+    }
+    QString reason = result == Result::Failed ? text(reply, "reason") : QString();
+    if (reason.isEmpty())
+        reason = Resources::localizedString(QString::fromLatin1(kFailureTextKey));
+    return {false, reason, kFailureSeconds};
 }
 
 void SignInOutcome::complete(SignInEntry entry, ui::NavigationController* loginStack)

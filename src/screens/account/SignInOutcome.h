@@ -88,6 +88,15 @@ public:
     // its own end). `hud` may be null.
     static Result handleReply(SignInEntry entry, const QVariantMap& reply, const SignInInput& input,
                               ui::ProgressHUD* hud, std::function<void()> completion);
+    // How the progress box ends for a reply handled with `result`: the success text for
+    // 2 s, the reply's "reason" (or "login_failed") for 1 s; a reply without "result" ends
+    // as a failure too, so that no box stays up.
+    struct Notice {
+        bool success;
+        QString text;
+        double seconds;
+    };
+    static Notice notice(SignInEntry entry, const QVariantMap& reply, Result result);
     // The completion: the login stack leaves, the main window shows, the push token is
     // reported and the user counts as logged in (and, from the login screen, the system
     // messages are asked for).
@@ -103,4 +112,9 @@ public:
 
     // The string-table key shown when a failed reply carries no reason of its own.
     static constexpr char kFailureTextKey[] = "login_failed";
+
+private:
+    // Ends the indicator with a success or an error text (SignInOutcomeViews.cpp: this file
+    // and SignInOutcome.cpp include no view).
+    static void endProgress(ui::ProgressHUD* hud, bool success, const QString& text, double seconds);
 };

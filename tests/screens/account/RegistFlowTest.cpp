@@ -8,6 +8,7 @@
 
 #include "core/AccountRecord.h"
 #include "core/WebServerController.h"
+#include "platform/Resources.h"
 #include "screens/account/activating/ActivatingFlow.h"
 #include "screens/account/regist/RegistFlow.h"
 
@@ -15,7 +16,7 @@ using namespace account_test;
 
 namespace {
 
-QString text(const char* key) { return RegistFlow::text(key); }
+QString text(const char* key) { return Resources::localized(key); }
 
 class RegistFlowTest : public AccountTest {
 protected:

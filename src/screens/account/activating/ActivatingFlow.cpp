@@ -1,9 +1,9 @@
 #include "screens/account/activating/ActivatingFlow.h"
 
-#include "core/AccountRecord.h"
-#include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
 #include "core/RequestForm.h"
+#include "core/SettingKeys.h"
+#include "platform/Resources.h"
 #include "screens/account/regist/RegistFlow.h"
 
 QString ActivatingFlow::inputProblem(const QString& number, const QString& cardKey)
@@ -11,7 +11,7 @@ QString ActivatingFlow::inputProblem(const QString& number, const QString& cardK
     if (QString problem = RegistFlow::phoneProblem(number); !problem.isNull())
         return problem;
     if (cardKey.isEmpty())
-        return RegistFlow::text("input_pwd");
+        return Resources::localized("input_pwd");
     return QString();
 }
 
@@ -30,16 +30,16 @@ QString ActivatingFlow::cardRegisterData(const QString& number, const QString& c
 ActivatingFlow::Reply ActivatingFlow::reply(const QVariantMap& reply)
 {
     if (!reply.contains(QStringLiteral("result")))
-        return {Reply::Kind::NoResult, RegistFlow::text("regist_fail")};
+        return {Reply::Kind::NoResult, Resources::localized("regist_fail")};
     const QString reason = ReplyValue::text(reply.value(QStringLiteral("reason")));
     if (!ReplyValue::resultIs(reply, 0))
-        return {Reply::Kind::Failed, reason.isEmpty() ? RegistFlow::text("regist_fail") : reason};
+        return {Reply::Kind::Failed, reason.isEmpty() ? Resources::localized("regist_fail") : reason};
     return {Reply::Kind::Opened, reason};
 }
 
 void ActivatingFlow::storeOpenedAccount(const QVariantMap& reply, const QString& number)
 {
-    PublicFunction::setLocalDataString(ReplyValue::text(reply.value(QStringLiteral("uid"))), AccountRecord::kAccountId);
+    settings::accountId.setValue(ReplyValue::text(reply.value(QStringLiteral("uid"))));
     if (!number.isEmpty())
-        PublicFunction::setLocalDataString(number, AccountRecord::kMobile);
+        settings::mobile.setValue(number);
 }

@@ -3,12 +3,15 @@
 #include "core/AccountRecord.h"
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
+#include "core/SettingKeys.h"
 #include "core/RequestForm.h"
 #include "core/pavo_md5.h"
 #include "core/pavo_rc4.h"
 #include "platform/Resources.h"
 
 #include <QRegularExpression>
+
+using Resources::localized;
 
 namespace {
 
@@ -22,37 +25,35 @@ bool passwordLengthOk(const QString& password)
 
 } // namespace
 
-QString RegistFlow::text(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
-
 QString RegistFlow::phoneProblem(const QString& number)
 {
     static const QRegularExpression elevenDigits(QStringLiteral("^\\d{11}$"));
     if (number.size() != 11)
-        return text("input_right_phone");
+        return localized("input_right_phone");
     if (!elevenDigits.match(number).hasMatch())
-        return text("input_legal_phone");
+        return localized("input_legal_phone");
     return QString();
 }
 
 QString RegistFlow::emailProblem(const QString& address, const QString& password)
 {
     if (address.isEmpty())
-        return text("input_email_tip");
+        return localized("input_email_tip");
     if (!address.contains(QLatin1Char('@')))
-        return text("input_right_email");
+        return localized("input_right_email");
     if (!passwordLengthOk(password))
-        return text("input_right_pwd");
+        return localized("input_right_pwd");
     return QString();
 }
 
 QString RegistFlow::secondStepProblem(const QString& account, const QString& password, const QString& softwareName)
 {
     if (account.isEmpty())
-        return text("please_putin") + softwareName + text("input_account");
+        return localized("please_putin") + softwareName + localized("input_account");
     if (password.isEmpty())
-        return text("input_pwd");
+        return localized("input_pwd");
     if (!passwordLengthOk(password))
-        return text("input_right_pwd");
+        return localized("input_right_pwd");
     return QString();
 }
 
@@ -76,15 +77,15 @@ QString RegistFlow::emailRegisterData(const QString& address, const QString& pas
 RegistFlow::Reply RegistFlow::phoneRegisterReply(const QVariantMap& reply)
 {
     if (!reply.contains(QStringLiteral("result")))
-        return {Reply::Kind::NoResult, text("regist_fail"), kFailureSeconds};
+        return {Reply::Kind::NoResult, localized("regist_fail"), kFailureSeconds};
     const QString reason = ReplyValue::text(reply.value(QStringLiteral("reason")));
     if (!ReplyValue::resultIs(reply, 0))
-        return {Reply::Kind::Failed, reason.isEmpty() ? text("regist_fail") : reason, kFailureSeconds};
-    return {Reply::Kind::Succeeded, reason.isEmpty() ? text("regist_success") : reason, kSuccessSeconds};
+        return {Reply::Kind::Failed, reason.isEmpty() ? localized("regist_fail") : reason, kFailureSeconds};
+    return {Reply::Kind::Succeeded, reason.isEmpty() ? localized("regist_success") : reason, kSuccessSeconds};
 }
 
 void RegistFlow::storePhoneRegistration(const QString& countryCode, const QString& countryName, const QString& number)
 {
     AccountRecord::setCountry(countryCode, countryName);
-    PublicFunction::setLocalDataString(number, AccountRecord::kMobile);
+    settings::mobile.setValue(number);
 }

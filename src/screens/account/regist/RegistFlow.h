@@ -19,8 +19,6 @@ public:
     static constexpr char kEmailRegisterFinish[] = "kNotificationEmailRegisterFinish";
     static constexpr char kCardRegisterFinish[] = "kNotificationPaycardRegisterFinish";
     static constexpr char kPhoneLoginFinish[] = "kNotificationPhoneLoginFinish";
-    // The settings key of the server key that enciphers an e-mail registration's password.
-    static constexpr char kPublicKey[] = "kPublicKey";
 
     // A mobile number: 11 characters ("input_right_phone"), all digits ("input_legal_phone").
     static QString phoneProblem(const QString& number);
@@ -34,7 +32,8 @@ public:
     // Type 2: "phone=%@&device_id=%@&ptype=%@".
     static QString phoneRegisterData(const QString& number);
     // Type 3: "account=%@&passwd=%@&device_id=%@&ptype=%@", the password RC4-enciphered
-    // (upper-case hex) under `key`. Null without a key: nothing may be sent then.
+    // (upper-case hex) under `key` (the stored "kPublicKey"). Null without a key: nothing
+    // may be sent then.
     static QString emailRegisterData(const QString& address, const QString& password, const QString& key);
 
     // How a registration reply ends the progress indicator.
@@ -55,7 +54,4 @@ public:
     // After a phone registration: the country, whether it is China, the typed number under
     // "mobile". No account id, no password: the SMS brings that.
     static void storePhoneRegistration(const QString& countryCode, const QString& countryName, const QString& number);
-
-    // The text of a string-table key.
-    static QString text(const char* key);
 };

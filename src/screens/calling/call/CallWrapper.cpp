@@ -7,11 +7,6 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Resources.h"
 #include "platform/Scheduler.h"
-#include "screens/calling/call/CallViewController.h"
-#include "ui/Button.h"
-#include "ui/ImageView.h"
-#include "ui/Label.h"
-#include "ui/Window.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -59,11 +54,6 @@ CallWrapper& CallWrapper::shareCallWrapper()
 {
     static CallWrapper* instance = new CallWrapper();
     return *instance;
-}
-
-ui::Window* CallWrapper::window()
-{
-    return ui::Window::mainWindow();
 }
 
 void CallWrapper::initiatingCall(const CallInfoNodePtr& node)
@@ -161,21 +151,8 @@ void CallWrapper::showCallView()
         PublicFunction::setLocalDataString(today, QStringLiteral("kDirectCallDate"));
         return;
     }
-    ui::Window* win = window();
-    if (!win) {
-        qCWarning(lcCallWrapper) << "no application window for the call screen";
+    if (!presentCallScreen(node))
         return;
-    }
-
-    isCalling_ = true;
-    auto screen = std::make_shared<CallViewController>();
-    QWidget* view = screen->view();
-    if (ui::AbstractView* v = ui::viewOf(view))
-        v->setFrame(win->bounds());
-    win->presentView(view);
-    callViewController_ = screen;
-    shown_.append(screen);
-    screen->startCall(node);
 
     const QString experienceKey = perUserKey("kUserCallExperienceValue");
     const qint64 experience = PublicFunction::getLocalIdDataValue(experienceKey).toLongLong();
@@ -184,58 +161,12 @@ void CallWrapper::showCallView()
     NotificationCenter::defaultCenter().post(QStringLiteral("DialTipsInfoChanged"));
 }
 
-void CallWrapper::showCallTipView()
+void CallWrapper::callTypeChosen(int buttonIndex)
 {
-    ui::Window* win = window();
-    if (!win)
-        return;
-    auto* tip = new CustomPointView(win->bounds());
-    tip->setTag(kCallTipViewTag);
-    tip->setDelegate(this);
-    tip->setBackgroundColor(QColor(0, 0, 0, qRound(0.8 * 255)));
-    tip->tipLable()->setText(localized("directCall_tip_lableinfo"));
-    tip->tipLable()->sizeToFit();
-    tip->tipTitle()->setText(localized("directCall_tip_title"));
-    tip->tipBackgroundImageView()->setImage(ui::Image::named(QStringLiteral("calldirect_tip_backview")));
-    tip->backButton()->setTitle(localized("directCall_tip_btntitle"), ui::StateNormal);
-    tip->backButton()->setBackgroundColor(QColor(250, 108, 70));
-    win->addOverlay(tip, ui::Window::LevelNormal);
-}
-
-void CallWrapper::dismissCustomPointView()
-{
-    if (ui::Window* win = window()) {
-        for (QWidget* w : win->subviews())
-            if (ui::AbstractView* v = ui::viewOf(w); v && v->tag() == kCallTipViewTag)
-                v->dispose();
-    }
-    showCallView();
-}
-
-void CallWrapper::showSetUpCallModel()
-{
-    auto* sheet = new ui::ActionSheet(QString(), this, localized("canner"), QString(),
-                                      {localized("dial_assistant_call_type_back"), localized("dial_assistant_call_type_direct")});
-    sheet->showInView(window());
-}
-
-void CallWrapper::actionSheetDidDismissWithButtonIndex(ui::ActionSheet* sheet, int buttonIndex)
-{
-    if (!myCallInfoNode_ || (sheet && buttonIndex == sheet->cancelButtonIndex()))
+    if (!myCallInfoNode_)
         return;
     myCallInfoNode_->setCalltype(buttonIndex == 0 ? CallInfoNode::CallBack : CallInfoNode::DirectCall);
     Scheduler::shared().runOnMainAndWait([this] { showCallView(); });
 }
 
 void CallWrapper::alertClickedButtonAtIndex(int, int) {}
-
-void CallWrapper::callViewDidClose(CallViewController* screen)
-{
-    for (int i = 0; i < shown_.size(); ++i) {
-        if (shown_[i].get() == screen) {
-            // Let go at the next turn: the screen is still on its way out of its own call.
-            ui::releaseLater(shown_.takeAt(i));
-            return;
-        }
-    }
-}

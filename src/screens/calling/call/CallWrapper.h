@@ -1,9 +1,7 @@
 #pragma once
 
-#include "app/dialogs/CustomPointView.h"
 #include "platform/AlertPresenter.h"
 #include "screens/calling/call/CallInfoNode.h"
-#include "ui/AlertView.h"
 
 #include <QList>
 #include <QString>
@@ -12,6 +10,7 @@
 
 class CallViewController;
 namespace ui {
+class ActionSheet;
 class Window;
 }
 
@@ -20,7 +19,10 @@ class Window;
 // normalises the number for the subscriber's country, finds the name to show, fixes the
 // call type from the dial mode (or asks), and lays the call screen over the window. It
 // also owns the flag that says a call screen is showing. Main thread only.
-class CallWrapper final : public ui::ActionSheetDelegate, public CustomPointViewDelegate, public AlertDelegate {
+//
+// This file and CallWrapper.cpp hold its decisions and include no view; what it shows (the
+// call screen, the tip overlay, the call-type sheet) is in CallWrapperViews.cpp.
+class CallWrapper final : public AlertDelegate {
 public:
     // The tag of the daily direct-call tip on the window.
     static constexpr int kCallTipViewTag = 18999;
@@ -44,9 +46,9 @@ public:
     void showCallTipView();
     // Asks call-back or direct.
     void showSetUpCallModel();
-    void actionSheetDidDismissWithButtonIndex(ui::ActionSheet* sheet, int buttonIndex) override;
+    void actionSheetDidDismissWithButtonIndex(ui::ActionSheet* sheet, int buttonIndex);
     // The tip overlay's button closed it: the call goes on.
-    void dismissCustomPointView() override;
+    void dismissCustomPointView();
     // The no-network alert: nothing to do on its button.
     void alertClickedButtonAtIndex(int tag, int buttonIndex) override;
 
@@ -63,10 +65,19 @@ public:
     CallWrapper& operator=(const CallWrapper&) = delete;
 
 private:
-    CallWrapper() = default;
-    ~CallWrapper() override = default;
+    CallWrapper();
+    ~CallWrapper() override;
 
     static ui::Window* window();
+    // Lays a new call screen over the window and starts the request's call on it; false
+    // when there is no window.
+    bool presentCallScreen(const CallInfoNodePtr& node);
+    // The call type chosen on the sheet (0 call-back, 1 direct): the call goes on.
+    void callTypeChosen(int buttonIndex);
+
+    // The delegate of the views it shows (CallWrapperViews.cpp).
+    struct Views;
+    std::unique_ptr<Views> views_;
 
     bool isCalling_ = false;
     CallInfoNodePtr myCallInfoNode_;

@@ -9,19 +9,15 @@
 #include "localplatform/api/ApiServer.h"
 #include "core/HttpClient.h"
 #include "core/NetPhoneServerController.h"
-#include "core/ServerSecurity.h"
-#include "platform/DeviceInfo.h"
-#include "platform/SettingsStore.h"
 #include "screens/calling/contacts/ContactBackupViewController.h"
+#include "support/HarnessTour.h"
+#include "support/LoopbackApi.h"
 #include "ui/AlertView.h"
 #include "ui/ProgressHUD.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
-#include <QTemporaryDir>
 
 using namespace cstest;
 using localplatform::ApiServer;
@@ -31,52 +27,24 @@ protected:
     void SetUp() override
     {
         ContactScreenTest::SetUp();
-        device = std::make_shared<FixedDeviceInfo>();
-        DeviceInfo::install(device);
-        server = std::make_unique<ApiServer>(ApiServer::testKeys());
-        ASSERT_TRUE(server->start());
-        ServerSecurity security;
-        for (const auto& k : ApiServer::testKeys().signKeys)
-            security.signKeys << QString::fromStdString(k);
-        security.getNumSignKey = QString::fromStdString(ApiServer::testKeys().getNumSignKey);
-        security.getNumHost = "127.0.0.1";
-        security.getNumPort = server->port();
-        security.addressListKey = "list-key-of-test!";
-        security.netTestHosts = QStringList{"127.0.0.1"};
-        ServerSecurity::install(security);
-        for (const auto& [key, value] : std::initializer_list<std::pair<const char*, QString>>{
-                 {"kMainServerAddress", QString::fromStdString(server->baseUrl())},
-                 {"kBrandId", "pavo"},
-                 {"kPhoneType", "iphone-app"},
-                 {"kVersion", "2.4.1"},
-                 {"invited_way", "ad"},
-                 {"kAGWAnType", "1"},
-                 {"kAGWKnType", "1"}})
-            PublicFunction::setLocalDataString(value, key);
+        // The platform's API server on loopback, over the fixture's settings store.
+        api = std::make_unique<pavo::test::LoopbackApi>(false);
+        ASSERT_TRUE(api->ok());
+        server = &api->server();
         server->setReply("contacts/info", R"({"result":0,"reason":"ok","lastbackup":"","lastrenew":null})");
     }
     void TearDown() override
     {
         screen.reset();
         nav.reset();
-        server->stop();
-        ServerSecurity::install(std::nullopt);
-        DeviceInfo::install(nullptr);
+        api.reset();
         ContactScreenTest::TearDown();
     }
 
     // Waits (real time, bounded) for the loopback server's replies to reach the screen.
     bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            h->settle();
-        }
-        return true;
+        return pavo::test::LoopbackApi::pumpUntil(*h, done, timeoutMs);
     }
     int requestsTo(const std::string& path) const { return server->countFor(path); }
 
@@ -88,18 +56,16 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return requestsTo("contacts/info") == 1; }));
         h->settle();
     }
-    // Confirms the open alert with its "sure" button.
+    // Confirms the open alert with its "sure" button, tapped through the window.
     void confirm()
     {
-        const auto alerts = ui::AlertView::visibleAlerts();
-        ASSERT_EQ(alerts.size(), 1);
-        alerts.last()->clickButtonAtIndex(1);
-        h->finishAnimations();
+        ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);
+        ASSERT_TRUE(pavo::test::tapAlertButton(*h, 1));
     }
     ui::ProgressHUD* hud() { return ui::ProgressHUD::HUDForView(screen->view()); }
 
-    std::shared_ptr<FixedDeviceInfo> device;
-    std::unique_ptr<ApiServer> server;
+    std::unique_ptr<pavo::test::LoopbackApi> api;
+    ApiServer* server = nullptr;
     std::shared_ptr<ContactBackupViewController> screen;
     std::shared_ptr<ui::NavigationController> nav;
 };
@@ -331,47 +297,6 @@ TEST_F(ContactBackupScreen, AServerFailureShowsTheReasonAndChangesNothing)
 
 // The tour's contact steps, run over this harness in place of the tour's driver: the same
 // code the tour of ./run runs, against the loopback API server.
-namespace {
-
-struct HarnessTour {
-    pavo::test::UiHarness& h;
-    PavoTabBarController* tabBar;
-    QStringList lines;
-    QString folder;
-
-    bool step(const QString& name, const std::function<bool(QString* why)>& body)
-    {
-        QString why;
-        const bool ok = body(&why);
-        h.grab().save(folder + "/" + name + ".png");
-        lines << name + (ok ? ": ok " : ": FAILED ") + why;
-        return ok;
-    }
-    void tap(QWidget* view) { h.tap(view); }
-    void settle() { h.settle(); }
-    void finishAnimations() { h.finishAnimations(); }
-    // The client's time runs on: virtual time moves on as the real time waited, no faster
-    // (the requests' own deadlines run on it).
-    bool waitUntil(const std::function<bool()>& done, int realMs)
-    {
-        QElapsedTimer t;
-        t.start();
-        qint64 advanced = 0;
-        while (!done()) {
-            if (t.elapsed() > realMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            const qint64 now = t.elapsed();
-            h.advance(now - advanced);
-            advanced = now;
-        }
-        return true;
-    }
-    PavoTabBarController* tabs() { return tabBar; }
-};
-
-} // namespace
-
 TEST_F(ContactBackupScreen, TheTourStepsShowTheListADetailABackupAndItsRestore)
 {
     auto list = std::make_shared<ContactListViewController>();
@@ -389,8 +314,8 @@ TEST_F(ContactBackupScreen, TheTourStepsShowTheListADetailABackupAndItsRestore)
         pictures = QDir::tempPath();
     pictures += "/pavo-contact-tour";
     QDir().mkpath(pictures);
-    HarnessTour tour{*h, tabs.get(), {}, pictures};
-    const bool ok = contactsTourSteps(tour, server.get());
+    pavo::test::HarnessTour tour(*h, tabs.get(), pictures);
+    const bool ok = contactsTourSteps(tour, server);
     EXPECT_TRUE(ok) << tour.lines.join('\n').toStdString();
     EXPECT_EQ(tour.lines.size(), 5);
     EXPECT_EQ(requestsTo("contacts/backup"), 1);

@@ -1,0 +1,57 @@
+#include "screens/account/AccountForm.h"
+
+#include "platform/Resources.h"
+#include "ui/Button.h"
+#include "ui/Font.h"
+#include "ui/Gesture.h"
+#include "ui/Label.h"
+#include "ui/TextField.h"
+
+namespace AccountForm {
+
+ui::TextField* field(const QRectF& frame, const FieldStyle& style, ui::TextFieldDelegate* delegate)
+{
+    auto* f = new ui::TextField;
+    f->setFrame(frame);
+    f->setFont(ui::Font::system(style::typeBody));
+    f->setTextColor(kFieldGrey);
+    f->setClearButtonMode(ui::ClearButtonMode::WhileEditing);
+    f->setPlaceholder(style.placeholder);
+    f->setKeyboardType(style.keyboard);
+    f->setReturnKeyType(style.returnKey);
+    f->setSecureTextEntry(style.secure);
+    f->setDelegate(delegate);
+    return f;
+}
+
+ui::Label* title(const QRectF& frame, const char* key)
+{
+    auto* l = new ui::Label(frame);
+    l->setFont(ui::Font::system(style::typeBody));
+    l->setTextColor(kFieldGrey);
+    l->setBackgroundColor(Qt::transparent);
+    l->setText(Resources::localized(key));
+    return l;
+}
+
+ui::View* box(const QRectF& frame, const QColor& colour)
+{
+    auto* v = new ui::View;
+    v->setFrame(frame);
+    v->setBackgroundColor(colour);
+    return v;
+}
+
+void endEditingOnTap(QWidget* view, QWidget* table, std::function<void()> end)
+{
+    new ui::TapGestureRecognizer(view, [view, table, end = std::move(end)](ui::GestureRecognizer& g) {
+        if (g.state() != ui::GestureRecognizer::State::Ended)
+            return;
+        for (QWidget* w = view->childAt(g.locationInView(view).toPoint()); w && w != view; w = w->parentWidget())
+            if (w == table || dynamic_cast<ui::Button*>(w))
+                return;
+        end();
+    });
+}
+
+} // namespace AccountForm

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ui/StyleSheet.h"
+
+#include <QColor>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace ui {
+class Label;
+class TextField;
+class TextFieldDelegate;
+class View;
+enum class KeyboardType;
+enum class ReturnKeyType;
+} // namespace ui
+
+// The pieces of the account screens' form rows: an entry field, its title and the thin
+// line between rows, in the grey and type of the login forms.
+namespace AccountForm {
+
+inline const QColor kFieldGrey = style::textMid.color();
+inline const QColor kLineGrey(185, 185, 185);
+constexpr double kRowHeight = 45;
+
+struct FieldStyle {
+    QString placeholder;
+    ui::KeyboardType keyboard;
+    ui::ReturnKeyType returnKey;
+    bool secure = false;
+};
+
+// A system-15 grey field with the clear button while editing.
+ui::TextField* field(const QRectF& frame, const FieldStyle& style, ui::TextFieldDelegate* delegate);
+// A system-15 grey row title from the string table.
+ui::Label* title(const QRectF& frame, const char* key);
+// A filled rectangle (the rows' line, a white strip behind a row).
+ui::View* box(const QRectF& frame, const QColor& colour);
+// A tap on `view` ends editing (`end`), except on `table` and on buttons, which keep
+// their own meaning; the recogniser cancels no touches.
+void endEditingOnTap(QWidget* view, QWidget* table, std::function<void()> end);
+
+} // namespace AccountForm

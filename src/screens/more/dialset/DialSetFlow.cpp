@@ -1,0 +1,74 @@
+#include "screens/more/dialset/DialSetFlow.h"
+
+#include "core/AccountRecord.h"
+#include "core/PublicFunction.h"
+#include "platform/Analytics.h"
+#include "platform/Resources.h"
+#include "screens/more/zone/DefaultZoneFlow.h"
+
+namespace {
+
+QString text(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
+
+} // namespace
+
+QList<DialSetFlow::Row> DialSetFlow::rows()
+{
+    const bool china = PublicFunction::getLocalDataBoolen(QString::fromLatin1(AccountRecord::kIsChinaAccount));
+    QList<Row> out;
+    if (PublicFunction::getLocalDataBoolen(QStringLiteral("kShowHiddenFunction")) && china &&
+        !PublicFunction::getLocalStringDataValue(QString::fromLatin1(AccountRecord::kMobile)).isEmpty())
+        out << Row::DisplayPhone;
+    if (china)
+        out << Row::CallType << Row::DefaultZone;
+    out << Row::KeySound;
+    return out;
+}
+
+QString DialSetFlow::title(Row row)
+{
+    switch (row) {
+    case Row::DisplayPhone: return text("setup_display_phone");
+    case Row::CallType: return text("dial_assistant_call_type");
+    case Row::DefaultZone: return text("dial_assistant_default_zone");
+    case Row::KeySound: return text("dial_assistant_key_sound");
+    }
+    return QString();
+}
+
+std::optional<bool> DialSetFlow::displaySwitchOn(const QString& storedType)
+{
+    if (storedType.isEmpty() || storedType == QLatin1String("2"))
+        return true;
+    if (storedType == QLatin1String("0") || storedType == QLatin1String("1"))
+        return false;
+    return std::nullopt;
+}
+
+QString DialSetFlow::callTypeText(int mode)
+{
+    const char* name = "dial_assistant_call_type_select";
+    switch (mode) {
+    case 0: name = "dial_assistant_call_type_back"; break;
+    case 1: name = "dial_assistant_call_type_direct"; break;
+    case 2: name = "dial_assistant_call_type_auto"; break;
+    default: break;
+    }
+    return Resources::fillTemplate(text("dial_assistant_call_type_des"), {text(name)});
+}
+
+QString DialSetFlow::zoneText() { return DefaultZoneFlow::stored(false); }
+
+bool DialSetFlow::keySoundOn()
+{
+    return PublicFunction::getLocalIdDataValue(QString::fromLatin1(kDialSoundFlag)).toInt() != 0;
+}
+
+bool DialSetFlow::toggleKeySound()
+{
+    const bool on = !keySoundOn();
+    if (on)
+        Analytics::event(QStringLiteral("DialAssistant_click_keySound"));
+    PublicFunction::setLocalDataString(on ? QStringLiteral("1") : QStringLiteral("0"), QString::fromLatin1(kDialSoundFlag));
+    return on;
+}

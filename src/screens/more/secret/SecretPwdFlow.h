@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// The privacy code of an account without a view: what the four boxes accept, the code kept
+// in the credential store, the lock flag, and a wait after wrong codes that grows with each
+// failure, so that trying the 10,000 codes one by one takes months, not an hour. The
+// failures and the wait are the account's and survive leaving the screen and restarting.
+// Main thread only.
+class SecretPwdFlow {
+public:
+    SecretPwdFlow() = delete;
+
+    static constexpr int kCodeLength = 4;
+    // Per-account base keys ("%@_%@" of the account id and the base key). The code is a
+    // secret of the settings store: it lives in the credential store.
+    static constexpr char kSecretPwd[] = "kSecretPwd";
+    static constexpr char kSecretPwdFlag[] = "kSecretPwdFlag";
+    static constexpr char kFailures[] = "kSecretPwdFailures";
+    static constexpr char kWaitUntil[] = "kSecretPwdWaitUntil";
+
+    static constexpr char kWrongText[] = "密码错误";
+    static constexpr char kSetText[] = "设置成功";
+    static constexpr char kOkEvent[] = "SecretPwd_click_OK";
+
+    // An edit of the entry: `removed` characters at `position` replaced by `replacement`
+    // (typed, deleted or pasted). The entry after it, or nothing when it is refused: the
+    // entry holds digits only, at most four, so a paste of several digits fills one box
+    // per digit and anything else is refused whole.
+    static std::optional<QString> edited(const QString& entry, int position, int removed, const QString& replacement);
+    // The entry holds a whole code: the button is enabled exactly then.
+    static bool isComplete(const QString& entry);
+
+    // The signed-in account ("xvid"); empty when none.
+    static QString accountId();
+    // Stores the code and turns the lock on; false (nothing stored) without an account or
+    // for anything but four digits. A new code starts without failures.
+    static bool setCode(const QString& accountId, const QString& code);
+
+    enum class Verdict { Matched, Wrong, Waiting };
+    // Compares a typed code with the stored one, unless the account is still waiting after
+    // wrong codes (then nothing is compared or counted). A match clears the failures; a
+    // wrong code counts one and may start a wait. A missing stored code never matches.
+    static Verdict verify(const QString& accountId, const QString& typed);
+    // How long the account must still wait before the next try; 0 when it may try now.
+    static qint64 waitMs(const QString& accountId);
+    // The wait after the n-th wrong code in a row: none for the first four, then 1, 5, 15
+    // and from the eighth on 60 minutes.
+    static qint64 waitAfterFailures(int failures);
+    static int failures(const QString& accountId);
+    // The text shown while the account waits, in whole minutes rounded up.
+    static QString waitText(qint64 waitMs);
+
+    // The per-account lock flag.
+    static bool isLocked(const QString& accountId);
+    static void setLocked(const QString& accountId, bool on);
+
+    static QString key(const QString& accountId, const char* baseKey);
+};

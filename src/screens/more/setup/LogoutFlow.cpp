@@ -1,0 +1,47 @@
+#include "screens/more/setup/LogoutFlow.h"
+
+#include "core/AccountRecord.h"
+#include "platform/Analytics.h"
+#include "platform/SettingsStore.h"
+
+namespace {
+
+std::shared_ptr<LogoutShell>& installed()
+{
+    static std::shared_ptr<LogoutShell> shell;
+    return shell;
+}
+
+} // namespace
+
+void LogoutFlow::onLogOut(LogoutShell& shell)
+{
+    Analytics::event(QString::fromLatin1(kLogoutEvent));
+    shell.endCallInProgress();
+    if (shell.sipIsRegistered())
+        shell.unregisterSip();
+    // Nothing the old account asked for may land after it has gone (a recharge state, a
+    // re-login), and its reminder must not ring for the next one.
+    shell.stopOutstandingRequests();
+    shell.cancelSignReminder();
+    {
+        // One replacement of the settings file: a crash leaves the account or no account.
+        SettingsStore::WriteBatch batch(SettingsStore::standard());
+        AccountRecord::removeSignInKeys();
+        AccountRecord::removeQQKeys();
+        AccountRecord::removeAccountBoundKeys();
+        AccountRecord::setCountry(QString::fromUtf8(AccountRecord::kChinaCode),
+                                  QString::fromUtf8(AccountRecord::kChinaName));
+    }
+    shell.clearShareAccount();
+    shell.clearLastAccountInfo();
+    shell.presentLoginScreen();
+    shell.popTabBarNavigationToRoot();
+    if (shell.selectedTab() != 0)
+        shell.selectTab(0);
+    shell.setUserIsLogined(false);
+}
+
+void LogoutFlow::setShell(std::shared_ptr<LogoutShell> shell) { installed() = std::move(shell); }
+
+LogoutShell* LogoutFlow::shell() { return installed().get(); }

@@ -1,0 +1,3 @@
+#pragma once
+#include "screens/catalogue.h"
+#include "ui/view.h"

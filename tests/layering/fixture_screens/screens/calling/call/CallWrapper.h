@@ -1,0 +1,3 @@
+#pragma once
+#include "screens/calling/call/screen.h"
+#include "screens/calling/call/CallViewController.h"
