@@ -46,8 +46,6 @@ QList<ScreenEntry> plannedScreens()
         planned("BindSocialWebViewController", {520}, {featureSwitch}),
         planned("PersonalCenterViewController", {525}),
         // Promotions and messages.
-        planned("MessageViewController", {501}, {featureSwitch}),
-        planned("FavoriableViewController", {515}, {featureSwitch}),
         planned("MakeTelePhoneFareViewController", {519}, {featureSwitch}),
         // More tab and settings.
         planned("MoreViewController", {}),  // tab 3

@@ -64,6 +64,8 @@ const QList<BuiltScreen> kBuiltScreens{
     {"DialModeTypeViewController", 506, {ScreenCondition::on(settings::isChinaAccount)}},
     {"DisplayPhoneViewController", 511, {ScreenCondition::featureSwitch()}},
     {"SetupViewController", 527, {}},
+    {"MessageViewController", 501, {ScreenCondition::featureSwitch()}},
+    {"FavoriableViewController", 515, {ScreenCondition::featureSwitch()}},
 };
 
 void registerEveryScreen()
