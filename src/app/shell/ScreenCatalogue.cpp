@@ -32,7 +32,6 @@ QList<ScreenEntry> plannedScreens()
     const Condition featureSwitch = Condition::featureSwitch();
     return {
         // Recharge and balance.
-        planned("RechargeListViewController", {}),  // tab 2
         planned("AssistantViewController", {101}),
         planned("QueryBalanceViewController", {504}),
         planned("TariffInfoViewController", {512}, {featureSwitch, Condition::empty(settings::tariffWebUrl)}),
