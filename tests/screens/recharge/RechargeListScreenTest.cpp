@@ -138,12 +138,13 @@ TEST_F(RechargeListTest, AGoodsLeadsToThePayTypesWithItsChoiceAndTheCardRowToThe
     EXPECT_EQ(card->title(), QString::fromUtf8("充值卡充值"));
 }
 
-TEST_F(RechargeListTest, StoreGoodsGoToThePayTypesUntilTheStorePurchaseTakesThem)
+TEST_F(RechargeListTest, StoreGoodsStartTheStorePurchaseInsteadOfThePayTypes)
 {
     storeGoods({goods(11, "6", "6元", "", "apple")});
     open();
     tapRow(1);
-    EXPECT_NE(dynamic_cast<RechargeSelectPayTypeViewController*>(top()), nullptr);
+    EXPECT_EQ(top(), list.get());
+    EXPECT_EQ(list->appBuyMoney(), "6");
 }
 
 TEST_F(RechargeListTest, ANewGoodsListWaitsForThePaymentAndATapIndexesTheListOnScreen)

@@ -42,6 +42,9 @@ RechargeListViewController::RechargeListViewController() : BaseViewController(QS
 
 RechargeListViewController::~RechargeListViewController()
 {
+    *storeAlive_ = false;
+    if (IAPHelper* iap = IAPHelper::sharedIfMade(); iap && iap->iapDelegate() == this)
+        iap->setIapDelegate(nullptr);
     for (TimerId t : {tipMissTimer_, promotionTimer_})
         if (t)
             Scheduler::shared().cancel(t);
@@ -108,6 +111,7 @@ void RechargeListViewController::viewDidLoad()
     listTableView_->setScrollEnabled(false);
     listTableView_->setBackgroundColor(ui::clearColor());
     listTableView_->setSeparatorStyle(ui::SeparatorStyle::None);
+    observeStorePurchase();
     addSwapFunction();
 }
 
@@ -121,12 +125,14 @@ void RechargeListViewController::viewWillAppear(bool animated)
     showDailyTip();
     recommadView_->setHidden(true);
     layoutTable();
+    requstBalanceInfo();
     buildTableHeader();
 }
 
 void RechargeListViewController::viewWillDisappear(bool animated)
 {
     BaseViewController::viewWillDisappear(animated);
+    WebServerController::sharedInstance().stopRequestWithType(11);
     isNeedNavigationBar_ = false;
     stopPromotionLine();
 }

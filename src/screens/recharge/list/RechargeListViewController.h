@@ -3,9 +3,12 @@
 #include "app/navigation/BaseViewController.h"
 #include "app/shell/PavoScreenRegistry.h"
 #include "app/views/PavoAdView.h"
+#include "platform/AlertPresenter.h"
 #include "platform/Scheduler.h"
 #include "screens/recharge/list/RechargeListFlow.h"
 #include "screens/recharge/shared/MoneyInfoNode.h"
+#include "screens/recharge/store/IAPHelper.h"
+#include "screens/recharge/store/StorePurchaseFlow.h"
 #include "ui/TableView.h"
 
 #include <QMap>
@@ -23,12 +26,15 @@ class RechargeSelectPayTypeViewController;
 
 // The recharge tab (tab 2), one for the process: the brand's prepaid card and the server's
 // goods, one row each, under a daily tip, the recharge ad strip and a running promotion
-// line. A goods leads to the pay types (the store's goods too, until the store purchase
-// takes them: see startStorePurchase), the card row to the brand-card screen.
+// line. A store goods ("apple") is bought from the application store here (the balance gate,
+// the store's products, the payment, its outcome); any other goods leads to the pay types,
+// the card row to the brand-card screen.
 class RechargeListViewController : public BaseViewController,
                                    public ui::TableViewDataSource,
                                    public ui::TableViewDelegate,
-                                   public RechargeScreenHooks {
+                                   public RechargeScreenHooks,
+                                   public IAPHelperProtocal,
+                                   public AlertDelegate {
 public:
     static constexpr const char* kClassName = "RechargeListViewController";
     static constexpr double kHeaderWidth = 320;
@@ -57,11 +63,24 @@ public:
     void scrollLabelDisMissAction() { doMissTipAction(); }
     void doMissTipAction();
 
-    // ---- the store purchase's one hook ----
-    // Goods of the store ("apple") are bought here once the store purchase is built; until
-    // then it takes none and they go to the pay types like the others. While a purchase is
-    // under way the table takes no taps and a new goods list waits (setPaymentUnderWay).
-    virtual bool startStorePurchase(const MoneyInfoNode& choice) { (void)choice; return false; }
+    // ---- the store purchase ----
+    // A store goods is bought here: true when the choice was taken. While a purchase is under
+    // way the table takes no taps and a new goods list waits (setPaymentUnderWay).
+    static constexpr int kProductsFailedTag = 111;
+    bool startStorePurchase(const MoneyInfoNode& choice);
+    void requstBalanceInfo();
+    void receiveBalanceInfo(const std::optional<QVariantMap>& reply);
+    void buyProductWithMoneyStr(const QString& price);
+    void serverStateFailTip();
+    void trueBuyProductWithMoneyStr(const QString& price);
+    void realy_buyProductWithMoneyStr(const QString& price);
+    void transactionStatePurchasing();
+    void getProductsWithResultSuccess(bool success, const StoreError& error) override;
+    void productsRequestFailedWithErro(const StoreError& error);
+    void alertClickedButtonAtIndex(int tag, int buttonIndex) override;
+    int serverStateType() const { return gate_.state(); }
+    QString appBuyMoney() const { return appBuyMoney_; }
+    int requestCount() const { return requestCount_; }
     void setPaymentUnderWay(bool on);
     bool isPaymentUnderWay() const { return paymentUnderWay_; }
 
@@ -109,7 +128,21 @@ private:
     void openBrandCard();
     void openPayTypes();
 
+    void observeStorePurchase();
+    void dropAlert();
+    void giveUpPurchase();
+    void productPurchased(const QVariantMap& info);
+    void productPurchaseFailed(const QVariantMap& info);
+    void successRecharge(const QVariantMap& info);
+    void failRecharge(const QVariantMap& info);
+
     MoneyInfoNode seletedMoneyInfo_;
+    StorePurchaseFlow::BalanceGate gate_;
+    QString appBuyMoney_;
+    int requestCount_ = 0;
+    std::shared_ptr<ProgressAlert> allert_;
+    bool awaitingCredit_ = false;
+    std::shared_ptr<bool> storeAlive_ = std::make_shared<bool>(true);
     QMap<QString, QString> appProductIDArray_;
     RechargeListFlow::DrawnGoods goods_;
     std::shared_ptr<RechargeSelectPayTypeViewController> selectPayType_;

@@ -14,6 +14,8 @@
 #include <QLoggingCategory>
 #include <QUrl>
 
+#include <atomic>
+
 Q_LOGGING_CATEGORY(lcIap, "pavo.iap")
 
 namespace {
@@ -42,11 +44,18 @@ qint64 backOffMs(int refusals)
 
 } // namespace
 
+namespace {
+std::atomic<IAPHelper*> made{nullptr};
+}
+
 IAPHelper& IAPHelper::sharedInstance()
 {
     static IAPHelper helper(DB_UnComfirmIAPOrderForm::shareInstance(), StorePaymentQueue::defaultQueue());
+    made = &helper;
     return helper;
 }
+
+IAPHelper* IAPHelper::sharedIfMade() { return made.load(); }
 
 IAPHelper::IAPHelper(DB_UnComfirmIAPOrderForm& store, StorePaymentQueue& queue) : store_(store), queue_(queue)
 {
@@ -64,6 +73,8 @@ IAPHelper::IAPHelper(DB_UnComfirmIAPOrderForm& store, StorePaymentQueue& queue) 
 
 IAPHelper::~IAPHelper()
 {
+    IAPHelper* self = this;
+    made.compare_exchange_strong(self, nullptr);
     *alive_ = false;
     Scheduler::shared().cancel(timer_);
     queue_.removeTransactionObserver(this);

@@ -56,6 +56,8 @@ public:
     static constexpr int kOrderTimeoutMs = 30000;
 
     static IAPHelper& sharedInstance();
+    // The shared service when it has been made and not destroyed yet, else null.
+    static IAPHelper* sharedIfMade();
     IAPHelper(DB_UnComfirmIAPOrderForm& store, StorePaymentQueue& queue);
     ~IAPHelper() override;
     IAPHelper(const IAPHelper&) = delete;
