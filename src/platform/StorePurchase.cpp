@@ -312,7 +312,12 @@ void StorePaymentQueue::addTransactionObserver(StoreTransactionObserver* observe
     if (!observer || std::find(observers_.begin(), observers_.end(), observer) != observers_.end())
         return;
     observers_.push_back(observer);
-    if (!fetched_)
+    lookForUnfinishedTransactions();
+}
+
+void StorePaymentQueue::lookForUnfinishedTransactions()
+{
+    if (!fetched_ && !observers_.empty())
         fetchUnfinished();
 }
 

@@ -157,6 +157,9 @@ public:
     // Not owned; an observer removes itself before it goes. Adding the first observer asks
     // the store for the paid transactions not finished yet and hands them over.
     void addTransactionObserver(StoreTransactionObserver* observer);
+    // Asks the store for the paid transactions not finished yet, once a store is known and an
+    // observer listens (done by itself when the first observer registers).
+    void lookForUnfinishedTransactions();
     void removeTransactionObserver(StoreTransactionObserver* observer);
 
     void addPayment(const StorePayment& payment);

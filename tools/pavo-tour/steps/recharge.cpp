@@ -145,7 +145,8 @@ bool rechargeTourSteps(TourDriver& tour)
         }
         tour.tap(tabs->tabBarButtons().at(2));
         tour.finishAnimations();
-        if (!tour.waitUntil([&] { return list->drawnGoods().size() == 3; }, 5000)) {
+        // The demo's three goods, and its store goods after them (steps/store.cpp).
+        if (!tour.waitUntil([&] { return list->drawnGoods().size() >= 3; }, 5000)) {
             *why = QStringLiteral("%1 goods drawn").arg(list->drawnGoods().size());
             return false;
         }

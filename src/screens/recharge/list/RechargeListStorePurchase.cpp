@@ -24,20 +24,22 @@ void RechargeListViewController::observeStorePurchase()
             [this](const Notification& n) { productPurchaseFailed(n.userInfo); });
     observe(QString::fromLatin1(IAPHelper::kSucceedRecharge), [this](const Notification& n) { successRecharge(n.userInfo); });
     observe(QString::fromLatin1(IAPHelper::kFailedRecharge), [this](const Notification& n) { failRecharge(n.userInfo); });
+    observe(QStringLiteral("kNotificationSearchBalanceFinish"), [this](const Notification& n) { receiveBalanceInfo(n.userInfo); });
 }
 
 void RechargeListViewController::requstBalanceInfo()
 {
     gate_.begin();
-    std::weak_ptr<bool> alive = storeAlive_;
-    WebServerController::sharedInstance().requestHttpServer(0, kBalanceType, {},
-                                                            [this, alive](const std::optional<QVariantMap>& reply) {
-                                                                if (alive.lock())
-                                                                    receiveBalanceInfo(reply);
-                                                            });
+    WebServerController::sharedInstance().requestHttpServer(0, kBalanceType, {});
 }
 
-void RechargeListViewController::receiveBalanceInfo(const std::optional<QVariantMap>& reply) { gate_.answer(reply); }
+void RechargeListViewController::receiveBalanceInfo(const QVariantMap& reply)
+{
+    // Any balance reply answers the gate (the balance screen's too: a newer query replaces
+    // this one); one without "result" is not acted on.
+    if (reply.contains(QStringLiteral("result")))
+        gate_.answer(reply);
+}
 
 bool RechargeListViewController::startStorePurchase(const MoneyInfoNode& choice)
 {

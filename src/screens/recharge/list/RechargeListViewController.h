@@ -69,7 +69,7 @@ public:
     static constexpr int kProductsFailedTag = 111;
     bool startStorePurchase(const MoneyInfoNode& choice);
     void requstBalanceInfo();
-    void receiveBalanceInfo(const std::optional<QVariantMap>& reply);
+    void receiveBalanceInfo(const QVariantMap& reply);
     void buyProductWithMoneyStr(const QString& price);
     void serverStateFailTip();
     void trueBuyProductWithMoneyStr(const QString& price);

@@ -62,6 +62,7 @@ IAPHelper::IAPHelper(DB_UnComfirmIAPOrderForm& store, StorePaymentQueue& queue) 
     // Receipts taken for sending by a process that ended wait again.
     if (const int n = store_.resetTakenRecords(); n > 0)
         qCInfo(lcIap) << n << "receipt(s) of an earlier run wait to be sent again";
+    configureStore();
     queue_.addTransactionObserver(this);
     timer_ = Scheduler::shared().every(kResubmitIntervalMs, [this] { timerSubmitMethod(); });
     std::weak_ptr<bool> alive = alive_;
@@ -82,6 +83,15 @@ IAPHelper::~IAPHelper()
         HttpClient::shared().cancel(orderExchange_);
     if (request_)
         request_->setDelegate(nullptr);
+}
+
+void IAPHelper::configureStore()
+{
+    // The store the server's configuration names (a test or tool may have set one itself).
+    const QString url = settings::appStoreUrl.value();
+    if (!url.isEmpty() && QUrl(url) != StorePaymentQueue::storeURL())
+        StorePaymentQueue::setStoreURL(QUrl(url));
+    queue_.lookForUnfinishedTransactions();
 }
 
 void IAPHelper::setStepHook(std::function<void(const char*)> hook) { stepHook() = std::move(hook); }
@@ -125,6 +135,7 @@ void IAPHelper::requestProducts()
             iapDelegate_->getProductsWithResultSuccess(true, StoreError{});
         return;
     }
+    configureStore();
     request_ = std::make_unique<StoreProductsRequest>(storeProductIDs());
     request_->setDelegate(this);
     request_->start();
@@ -169,6 +180,7 @@ void IAPHelper::requestDidFinish(StoreProductsRequest&)
 
 void IAPHelper::buyProduct(const StoreProduct& product)
 {
+    configureStore();
     queue_.addPayment(StorePayment::paymentWithProduct(product));
 }
 

@@ -113,6 +113,7 @@ private:
         qint64 recordID = 0;
         int attempts = 0;
     };
+    void configureStore();
     void completeTransaction(const StoreTransactionPtr& t);
     void failedTransaction(const StoreTransactionPtr& t);
     void restoreTransaction(const StoreTransactionPtr& t);
