@@ -22,6 +22,7 @@
 //
 // The driver offers step(), tap(), key(), type(), settle(), finishAnimations(), waitUntil()
 // and tabs().
+#include "ScreenStack.h"
 #include "app/dialogs/CustomAlertView.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "app/navigation/PavoTabBarController.h"
@@ -52,19 +53,6 @@
 
 namespace settings_tour {
 
-inline ui::NavigationController* tabStack()
-{
-    PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
-    return app ? app->tabBarNavigation().get() : nullptr;
-}
-
-template <typename Screen>
-Screen* top()
-{
-    ui::NavigationController* nav = tabStack();
-    return nav ? dynamic_cast<Screen*>(nav->topViewController()) : nullptr;
-}
-
 inline ui::AlertView* topAlert()
 {
     const auto alerts = ui::AlertView::visibleAlerts();
@@ -91,10 +79,9 @@ bool settingsTourSteps(TourDriver& tour, const QString& account, const QString& 
                        const localplatform::ApiServer* platform)
 {
     using namespace settings_tour;
-    auto fail = [](QString* why, const QString& text) {
-        *why = text;
-        return false;
-    };
+    using tour_screens::fail;
+    using tour_screens::topScreen;
+    using tour_screens::stack;
     // Taps a view and lets what it starts run.
     auto tapAndSettle = [&](QWidget* view) {
         tour.tap(view);
@@ -102,7 +89,7 @@ bool settingsTourSteps(TourDriver& tour, const QString& account, const QString& 
     };
     // Back one screen with the navigation bar's back button.
     auto goBack = [&]() {
-        ui::NavigationController* nav = tabStack();
+        ui::NavigationController* nav = stack();
         if (!nav || !nav->topViewController())
             return;
         if (QWidget* back = nav->topViewController()->navigationItem().leftBarButtonItem())
@@ -115,7 +102,7 @@ bool settingsTourSteps(TourDriver& tour, const QString& account, const QString& 
         // An alert left up by a step that failed is closed first.
         for (int i = 0; i < 3 && topAlert(); ++i)
             tapAndSettle(topAlert()->buttonAtIndex(0));
-        for (int i = 0; i < 6 && tabStack() && tabStack()->viewControllers().size() > 1; ++i)
+        for (int i = 0; i < 6 && stack() && stack()->viewControllers().size() > 1; ++i)
             goBack();
     };
     // Selects all a field holds and types over it.
@@ -135,7 +122,7 @@ bool settingsTourSteps(TourDriver& tour, const QString& account, const QString& 
         if (PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate())
             app->localPageJumpWithUrl(QStringLiteral("527"), 0);
         tour.finishAnimations();
-        return top<SetupViewController>();
+        return topScreen<SetupViewController>();
     };
 
     bool ok = tour.step(QStringLiteral("settings-dial-settings"), [&](QString* why) {
@@ -151,7 +138,7 @@ bool settingsTourSteps(TourDriver& tour, const QString& account, const QString& 
         if (!dial.isDialPlateShown() || !dial.myDialPlateView())
             return fail(why, QStringLiteral("the dial plate is not up"));
         tapAndSettle(dial.myDialPlateView()->keyWithCode(DialPlateView::kAssistantKey));
-        DialSetViewController* page = top<DialSetViewController>();
+        DialSetViewController* page = topScreen<DialSetViewController>();
         if (!page)
             return fail(why, QStringLiteral("the assistant key opened no dial settings"));
         if (page->rows().size() != 4)
@@ -163,11 +150,11 @@ bool settingsTourSteps(TourDriver& tour, const QString& account, const QString& 
         return false;
 
     ok &= tour.step(QStringLiteral("settings-dial-mode"), [&](QString* why) {
-        DialSetViewController* page = top<DialSetViewController>();
+        DialSetViewController* page = topScreen<DialSetViewController>();
         if (!page)
             return fail(why, QStringLiteral("not on the dial settings"));
         tapRow(page, DialSetFlow::Row::CallType);
-        DialModeTypeViewController* modes = top<DialModeTypeViewController>();
+        DialModeTypeViewController* modes = topScreen<DialModeTypeViewController>();
         if (!modes)
             return fail(why, QStringLiteral("the dial mode row opened nothing"));
         const int before = PublicFunction::getLocalIdDataValue(QStringLiteral("kDialModeType")).toInt();
@@ -182,16 +169,16 @@ bool settingsTourSteps(TourDriver& tour, const QString& account, const QString& 
     });
 
     ok &= tour.step(QStringLiteral("settings-area-code"), [&](QString* why) {
-        DialSetViewController* page = top<DialSetViewController>();
+        DialSetViewController* page = topScreen<DialSetViewController>();
         if (!page)
             return fail(why, QStringLiteral("not on the dial settings"));
         tapRow(page, DialSetFlow::Row::DefaultZone);
-        DefaultZoneViewController* zone = top<DefaultZoneViewController>();
+        DefaultZoneViewController* zone = topScreen<DefaultZoneViewController>();
         if (!zone)
             return fail(why, QStringLiteral("the area code row opened nothing"));
         typeInto(zone->zoneTextFiled(), QStringLiteral("0755"));
         tapAndSettle(zone->confirmBtn());
-        if (!tour.waitUntil([&] { return top<DialSetViewController>() == page; }, 5000))
+        if (!tour.waitUntil([&] { return topScreen<DialSetViewController>() == page; }, 5000))
             return fail(why, QStringLiteral("the area code page did not go back"));
         tour.finishAnimations();
         const QString shown = page->cellOf(DialSetFlow::Row::DefaultZone)->defaultValueLabel()->text();
@@ -202,11 +189,11 @@ bool settingsTourSteps(TourDriver& tour, const QString& account, const QString& 
     });
 
     ok &= tour.step(QStringLiteral("settings-caller-display"), [&](QString* why) {
-        DialSetViewController* page = top<DialSetViewController>();
+        DialSetViewController* page = topScreen<DialSetViewController>();
         if (!page || !page->cellOf(DialSetFlow::Row::DisplayPhone))
             return fail(why, QStringLiteral("no caller-number display row"));
         tapAndSettle(page->cellOf(DialSetFlow::Row::DisplayPhone)->valueSwitch());
-        DisplayPhoneViewController* display = top<DisplayPhoneViewController>();
+        DisplayPhoneViewController* display = topScreen<DisplayPhoneViewController>();
         if (!display)
             return fail(why, QStringLiteral("its switch opened no page"));
         if (!tour.waitUntil([&] { return display->state().has_value(); }, 10000))
@@ -242,7 +229,7 @@ bool settingsTourSteps(TourDriver& tour, const QString& account, const QString& 
             return fail(why, QStringLiteral("page 527 opened no settings page"));
         tapAndSettle(setup->logoutBtn());
         ui::AlertView* confirm = topAlert();
-        if (!confirm || confirm->tag() != SetupViewController::kLogoutAlertTag || top<SetupViewController>() != setup)
+        if (!confirm || confirm->tag() != SetupViewController::kLogoutAlertTag || topScreen<SetupViewController>() != setup)
             return fail(why, QStringLiteral("no logout confirmation"));
         tapAndSettle(confirm->buttonAtIndex(1));
         PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
@@ -307,7 +294,7 @@ bool settingsTourSteps(TourDriver& tour, const QString& account, const QString& 
             return fail(why, QStringLiteral("no account-password dialog"));
         typeInto(dialog->textField(), password);
         tapAndSettle(dialog->rightButton());
-        SecretPwdViewController* code = top<SecretPwdViewController>();
+        SecretPwdViewController* code = topScreen<SecretPwdViewController>();
         if (!code || code->viewType() != SecretPwdViewController::SetMode)
             return fail(why, QStringLiteral("the set mode did not open"));
         tour.wait(300);  // the dialog leaves the window
@@ -315,7 +302,7 @@ bool settingsTourSteps(TourDriver& tour, const QString& account, const QString& 
         tour.type(QStringLiteral("2580"));
         tour.settle();
         tapAndSettle(code->setSecretPwdBtn());
-        if (!tour.waitUntil([&] { return top<SetupViewController>() == setup; }, 5000))
+        if (!tour.waitUntil([&] { return topScreen<SetupViewController>() == setup; }, 5000))
             return fail(why, QStringLiteral("the privacy screen did not go back"));
         tour.finishAnimations();
         if (!SecretPwdFlow::isLocked(SecretPwdFlow::accountId()) || !setup->secretSwitch()->isOn())
