@@ -19,6 +19,7 @@
 //
 // The driver offers step(), tap(), type(), settle(), finishAnimations(), waitUntil(), wait(),
 // window() and tabs().
+#include "PlatformBalance.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "app/views/PavoAdView.h"
 #include "core/WebServerController.h"
@@ -69,23 +70,7 @@ bool tapAlertButton(TourDriver& tour, int index)
     return true;
 }
 
-// The balance the platform answers now (request 11), "" when it does not answer.
-template <typename TourDriver>
-QString balance(TourDriver& tour)
-{
-    QString answered;
-    bool replied = false;
-    int owner = 0;
-    NotificationCenter::defaultCenter().addObserver(&owner, QStringLiteral("kNotificationSearchBalanceFinish"),
-                                                    [&](const Notification& n) {
-                                                        answered = n.userInfo.value(QStringLiteral("balance")).toString();
-                                                        replied = true;
-                                                    });
-    WebServerController::sharedInstance().requestHttpServer(0, 11, {{QStringLiteral("data"), QString("")}});
-    tour.waitUntil([&] { return replied; }, 5000);
-    NotificationCenter::defaultCenter().removeObserver(&owner);
-    return answered;
-}
+using tour_balance::balance;
 
 // The rectangle (in window points) of a page element, asked of the page by script.
 template <typename TourDriver>

@@ -11,6 +11,7 @@
 //
 // The driver offers step(), tap(), type(), settle(), finishAnimations(), waitUntil(), wait(),
 // window() and tabs().
+#include "PlatformBalance.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "core/WebServerController.h"
 #include "platform/NotificationCenter.h"
@@ -49,23 +50,7 @@ bool tapButton(TourDriver& tour, ui::AlertView* alert, int index)
     return true;
 }
 
-// The balance the platform answers now (request 11), "" when it does not answer.
-template <typename TourDriver>
-QString balance(TourDriver& tour)
-{
-    QString answered;
-    bool replied = false;
-    int owner = 0;
-    NotificationCenter::defaultCenter().addObserver(&owner, QStringLiteral("kNotificationSearchBalanceFinish"),
-                                                    [&](const Notification& n) {
-                                                        answered = n.userInfo.value(QStringLiteral("balance")).toString();
-                                                        replied = true;
-                                                    });
-    WebServerController::sharedInstance().requestHttpServer(0, 11, {{QStringLiteral("data"), QString("")}});
-    tour.waitUntil([&] { return replied; }, 5000);
-    NotificationCenter::defaultCenter().removeObserver(&owner);
-    return answered;
-}
+using tour_balance::balance;
 
 } // namespace store_tour
 
