@@ -9,11 +9,10 @@
 //   2. "messages-carousel":    two seconds on: the carousel has turned to its second ad;
 //   3. "messages-ad-tapped":   that ad tapped: the page it leads to (the invitation);
 //   4. "messages-button":      back, and the message's button tapped: the offers page;
-//   5. "messages-offers":      the offers text of the operator with its link, then back to
-//                              the dial tab.
-#include "app/shell/PavoApplication.h"
-#include "app/shell/PavoClientDelegate.h"
-#include "app/navigation/CustomNavigationController.h"
+//   5. "messages-offers":      the offers text of the operator with its link, once the
+//                              day's tip has slid in over its top and gone again; then back
+//                              to the dial tab.
+#include "ScreenStack.h"
 #include "app/views/AdCarouselView.h"
 #include "app/views/CSImageView.h"
 #include "app/views/RichTextLabel.h"
@@ -27,24 +26,10 @@
 
 namespace messages_tour {
 
-inline ui::NavigationController* stack()
-{
-    PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
-    return d ? d->tabBarNavigation().get() : nullptr;
-}
-
-template <typename Screen>
-Screen* topScreen()
-{
-    ui::NavigationController* nav = stack();
-    return nav ? dynamic_cast<Screen*>(nav->topViewController()) : nullptr;
-}
-
-inline bool fail(QString* why, const QString& text)
-{
-    *why = text;
-    return false;
-}
+using tour_screens::fail;
+using tour_screens::openLink;
+using tour_screens::stack;
+using tour_screens::topScreen;
 
 // The views of a class below a view.
 template <typename T>
@@ -77,8 +62,7 @@ bool messagesTourSteps(TourDriver& tour)
     bool ok = true;
 
     ok &= tour.step(QStringLiteral("messages-centre"), [&](QString* why) {
-        PavoApplication::shared().handleOpenURL(QUrl(QStringLiteral("adspace://inline?param={\"page\":\"501\"}")),
-                                                 QStringLiteral("desktop"));
+        openLink(501);
         tour.finishAnimations();
         MessageViewController* centre = topScreen<MessageViewController>();
         if (!centre)
@@ -160,14 +144,19 @@ bool messagesTourSteps(TourDriver& tour)
         FavoriableViewController* offers = topScreen<FavoriableViewController>();
         if (!offers)
             return fail(why, QStringLiteral("no offers page"));
-        tour.wait(1200);  // the tip, for an account that never recharged, slides in
+        // The tip of an account that never recharged slides in over the text's top, and
+        // goes again after five seconds.
+        tour.wait(1200);
+        const bool tipShown = !offers->tipBtn()->isHidden();
+        if (tipShown && !tour.waitUntil([&] { return offers->tipBtn()->isHidden(); }, 8000))
+            return fail(why, QStringLiteral("the tip stays over the text"));
         tour.settle();
         RichTextLabel* label = offers->offersLabel();
         const QString first = label->plainText().section(QLatin1Char('\n'), 0, 0);
         *why = QStringLiteral("\"%1\", %2 link(s)%3")
                    .arg(first)
                    .arg(label->customLinks().size())
-                   .arg(offers->tipBtn()->isHidden() ? QString() : QStringLiteral(", the tip shown"));
+                   .arg(tipShown ? QStringLiteral(", the tip shown and gone") : QString());
         return !label->plainText().isEmpty();
     });
 
