@@ -33,10 +33,7 @@ QList<ScreenEntry> plannedScreens()
     return {
         // Recharge and balance.
         planned("RechargeListViewController", {}),  // tab 2
-        planned("AssistantViewController", {101}),
-        planned("QueryBalanceViewController", {504}),
         planned("DialModeTypeViewController", {506}, {Condition::on(settings::isChinaAccount)}),
-        planned("TariffInfoViewController", {512}, {featureSwitch, Condition::empty(settings::tariffWebUrl)}),
         planned("DialSetViewController", {}),  // the dial tab's settings link
         // Account.
         planned("BindPhoneStepOneViewController", {507}, {Condition::on(settings::isRechargedAccount)}),
@@ -52,7 +49,6 @@ QList<ScreenEntry> plannedScreens()
         // Promotions and messages.
         planned("MessageViewController", {501}, {featureSwitch}),
         planned("FavoriableViewController", {515}, {featureSwitch}),
-        planned("MakeTelePhoneFareViewController", {519}, {featureSwitch}),
         // More tab and settings.
         planned("MoreViewController", {}),  // tab 3
         planned("HelpCenterViewController", {513}, {Condition::off(settings::showHiddenFunction)}),
@@ -255,7 +251,9 @@ const QList<ScreenEntry>& ScreenCatalogue::notBuiltYet()
 
 const QStringList& ScreenCatalogue::linksNotBuiltYet()
 {
-    static const QStringList names{};
+    // The privacy code's verify screen and the default-code page for the international code
+    // (the settings group's).
+    static const QStringList names{QStringLiteral("VerifySecretPwd"), QStringLiteral("CityCodeZoneScreen")};
     return names;
 }
 
