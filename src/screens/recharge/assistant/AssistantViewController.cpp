@@ -67,9 +67,9 @@ void AssistantViewController::viewWillAppear(bool animated)
         nav->setNavigationBarHidden(false);
     setTitle(localized("dial_assistant_title"));
     navigationItem().setBackButtonTitle(QString(""));
-    if (assistantTable_->tableHeaderView())
-        setIgnoredDragRect(QRectF(0, 0, 320, AssistantFlow::kCarouselHeight));
     assistantTable_->reloadData();
+    if (assistantTable_->tableHeaderView())
+        ignoreDragsOnCarousel();
 }
 
 void AssistantViewController::viewDidDisappear(bool animated)
@@ -84,6 +84,7 @@ void AssistantViewController::setIgnoredDragRect(const QRectF& rect)
         nav->setIngroRect(rect);
 }
 
+
 void AssistantViewController::AdCarouselViewDataChanged(AdCarouselView* carousel)
 {
     if (carousel == adCarouselView_)
@@ -97,7 +98,16 @@ void AssistantViewController::adCarouselDataChangedInMain()
         return;
     assistantTable_->setTableHeaderView(adCarouselView_);
     if (isVisible())
-        setIgnoredDragRect(QRectF(0, 0, 320, AssistantFlow::kCarouselHeight));
+        ignoreDragsOnCarousel();
+}
+
+void AssistantViewController::ignoreDragsOnCarousel()
+{
+    // Where the carousel is in the navigation controller's view: a drag that starts on it
+    // pages the ads.
+    auto* nav = dynamic_cast<CustomNavigationController*>(navigationController());
+    if (nav && adCarouselView_)
+        nav->setIngroRect(adCarouselView_->convertRect(adCarouselView_->bounds(), nav->view()));
 }
 
 int AssistantViewController::numberOfRowsInSection(ui::TableView*, int) { return int(rows_.size()); }

@@ -51,6 +51,7 @@ public:
 
 private:
     void setIgnoredDragRect(const QRectF& rect);
+    void ignoreDragsOnCarousel();
     void open(AssistantFlow::Row row);
 
     QVariantList dataList_;
