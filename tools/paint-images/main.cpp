@@ -5,6 +5,7 @@
 //   pavo-paint-images <sheet.png>      (every picture on one sheet, to look at)
 #include "AccountPictures.h"
 #include "BalancePictures.h"
+#include "MorePictures.h"
 #include "RechargePictures.h"
 #include "CheckInPictures.h"
 #include "ContactImages.h"
@@ -351,6 +352,8 @@ std::vector<Picture> pictures()
     for (Picture& pic : paint::rechargePictures())
         out.push_back(std::move(pic));
     for (Picture& pic : paint::balancePictures())
+        out.push_back(std::move(pic));
+    for (Picture& pic : paint::morePictures())
         out.push_back(std::move(pic));
     return out;
 }

@@ -33,8 +33,6 @@ QList<ScreenEntry> plannedScreens()
     return {
         // Recharge and balance.
         planned("RechargeListViewController", {}),  // tab 2
-        planned("DialModeTypeViewController", {506}, {Condition::on(settings::isChinaAccount)}),
-        planned("DialSetViewController", {}),  // the dial tab's settings link
         // Account.
         planned("BindPhoneStepOneViewController", {507}, {Condition::on(settings::isRechargedAccount)}),
         planned("QQbindNumberViewController", {507},
@@ -43,16 +41,11 @@ QList<ScreenEntry> plannedScreens()
                 ScreenPresentation::Present),
         planned("ModifyPWDViewController", {509}),
         planned("FindPwdViewController", {510}),
-        planned("DisplayPhoneViewController", {511}, {featureSwitch}),
         planned("BindSocialWebViewController", {520}, {featureSwitch}),
         planned("PersonalCenterViewController", {525}),
-        // Promotions and messages.
-        planned("MessageViewController", {501}, {featureSwitch}),
-        planned("FavoriableViewController", {515}, {featureSwitch}),
         // More tab and settings.
         planned("MoreViewController", {}),  // tab 3
         planned("HelpCenterViewController", {513}, {Condition::off(settings::showHiddenFunction)}),
-        planned("SetupViewController", {527}),
         planned("AboutUSViewController", {530}),
         planned("FeedbackViewController", {537}),
     };
@@ -251,9 +244,7 @@ const QList<ScreenEntry>& ScreenCatalogue::notBuiltYet()
 
 const QStringList& ScreenCatalogue::linksNotBuiltYet()
 {
-    // The privacy code's verify screen and the default-code page for the international code
-    // (the settings group's).
-    static const QStringList names{QStringLiteral("VerifySecretPwd"), QStringLiteral("CityCodeZoneScreen")};
+    static const QStringList names{};
     return names;
 }
 

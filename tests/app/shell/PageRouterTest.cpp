@@ -51,14 +51,27 @@ const QStringList kScreenClasses{
     "FeedbackViewController",
 };
 
-// Screens their groups have built, off the catalogue's not-built list: their page codes as
-// the groups' entries give them.
-const QList<std::pair<QString, int>> kBuiltScreens{{"InviteFriendViewController", 517}, {"SignViewController", 521}};
+// Screens their groups have built, off the catalogue's not-built list: their page codes and
+// conditions as the groups' entries give them.
+struct BuiltScreen {
+    QString name;
+    int code;
+    QList<ScreenCondition> conditions;
+};
+const QList<BuiltScreen> kBuiltScreens{
+    {"InviteFriendViewController", 517, {}},
+    {"SignViewController", 521, {}},
+    {"DialModeTypeViewController", 506, {ScreenCondition::on(settings::isChinaAccount)}},
+    {"DisplayPhoneViewController", 511, {ScreenCondition::featureSwitch()}},
+    {"SetupViewController", 527, {}},
+    {"MessageViewController", 501, {ScreenCondition::featureSwitch()}},
+    {"FavoriableViewController", 515, {ScreenCondition::featureSwitch()}},
+};
 
 void registerEveryScreen()
 {
-    for (const auto& [name, code] : kBuiltScreens)
-        ScreenCatalogue::add({.className = name, .pageCodes = {code}});
+    for (const BuiltScreen& built : kBuiltScreens)
+        ScreenCatalogue::add({.className = built.name, .pageCodes = {built.code}, .conditions = built.conditions});
     for (const QString& name : kScreenClasses)
         PavoScreenRegistry::registerScreen(name, [name] { return std::make_shared<NamedScreen>(name); });
     PavoScreenRegistry::registerScreen(QStringLiteral("QQbindNumberViewController"),

@@ -11,6 +11,7 @@ BalanceLinks& BalanceLinks::shared()
 void BalanceLinks::bind()
 {
     BalanceLinks& links = shared();
+    ScreenCatalogue::link(QStringLiteral("SecretPwdLockOn"), links.secretPwdLockOn);
     ScreenCatalogue::link(QStringLiteral("VerifySecretPwd"), links.verifySecretPwd);
     ScreenCatalogue::link(QStringLiteral("CityCodeZoneScreen"), links.makeCityCodeZone);
 }

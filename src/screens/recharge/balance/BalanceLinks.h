@@ -18,6 +18,8 @@ struct BalanceLinks {
     // screen stays until the caller removes it) and NO after a wrong code or when the
     // subscriber leaves it.
     using Verdict = std::function<void(bool success, ui::ViewController* screen)>;
+    // Whether the signed-in account's privacy lock is on.
+    std::function<bool()> secretPwdLockOn;
     std::function<std::shared_ptr<ui::ViewController>(Verdict verdict)> verifySecretPwd;
     // The default-code page set to the international code.
     std::function<std::shared_ptr<ui::ViewController>()> makeCityCodeZone;

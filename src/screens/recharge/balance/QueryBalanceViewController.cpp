@@ -5,7 +5,6 @@
 #include "app/views/MoreCellView.h"
 #include "app/views/WebsiteViewController.h"
 #include "core/PavoCommonFun.h"
-#include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
 #include "core/SettingKeys.h"
 #include "core/WebServerController.h"
@@ -33,7 +32,6 @@ const QColor kBackground(246, 246, 246);
 const QColor kTipText(114, 39, 18);
 constexpr double kFooterButtonWidth = 133;
 constexpr double kFooterButtonHeight = 36;
-constexpr char kSecretPwdFlag[] = "kSecretPwdFlag";
 
 ui::Button* footerButton(const QString& title, const QRectF& frame, int tag)
 {
@@ -246,14 +244,12 @@ void QueryBalanceViewController::showWebViewVithTag(int tag)
         push(web);
     } else if (tag == kCheckCostTag) {
         Analytics::event(QStringLiteral("QueryBalance_click_calllist"));
-        const QString account = settings::accountId.value();
-        const bool locked = !account.isEmpty() &&
-                            PublicFunction::getLocalDataBoolen(PublicFunction::userKey(account, QString::fromLatin1(kSecretPwdFlag)));
-        if (!locked) {
+        const BalanceLinks& links = BalanceLinks::shared();
+        if (!links.secretPwdLockOn || !links.secretPwdLockOn()) {
             openCallCosts();
             return;
         }
-        const auto& verify = BalanceLinks::shared().verifySecretPwd;
+        const auto& verify = links.verifySecretPwd;
         if (!verify) {
             // Without the privacy screen in this build the locked page stays closed.
             qCWarning(lcBalance) << "balance: no privacy-code screen; the call costs stay closed";
