@@ -98,6 +98,8 @@ int DemoOperator::loadFixtures()
         std::string reply = replace_all(bytes, "@API@", api_.baseUrl());
         reply = replace_all(reply, "@VOICE_HOST@", voiceHost());
         reply = replace_all(reply, "@VOICE_PORT@", proxyPort);
+        reply = replace_all(reply, "@QQ@", qq_ ? qq_->baseUrl() : std::string());
+        reply = replace_all(reply, "@FEEDBACK@", feedback_ ? feedback_->baseUrl() : std::string());
         rel.replace_extension();
         api_.setReply(rel.generic_string(), reply);
         ++n;
@@ -119,6 +121,10 @@ std::string DemoOperator::start(const Options& options)
         stop();
         return "the API server cannot listen on 127.0.0.1";
     }
+    if (std::string why = startServices(options); !why.empty()) {
+        stop();
+        return why;
+    }
     fixtures_ = loadFixtures();
     if (fixtures_ == 0) {
         stop();
@@ -127,7 +133,10 @@ std::string DemoOperator::start(const Options& options)
     const DemoAccount& demo = demo_account();
     // Account-signed requests are checked with the account's password.
     api_.setPassword(demo.uid, demo.password);
-    api_.setPasswordSource([this](const std::string& uid) { return subscribers_.passwordOf(uid); });
+    api_.setPasswordSource([this](const std::string& uid) {
+        const std::string subscriber = subscribers_.passwordOf(uid);
+        return subscriber.empty() ? qqAccounts_->passwordOf(uid) : subscriber;
+    });
     api_.setHandler("account/nobind_login",
                     [this, success = read_file(demo_fixtures() + "/account/nobind_login.json")](const ReceivedRequest& r) {
                         const std::string data = dataOf(r);
@@ -150,6 +159,30 @@ std::string DemoOperator::start(const Options& options)
     return {};
 }
 
+std::string DemoOperator::startServices(const Options& options)
+{
+    qq_ = std::make_unique<DemoQQProvider>(options.qqAppId, "Pavo电话");
+    feedback_ = std::make_unique<DemoFeedback>(options.appKey);
+    if (!qq_->start())
+        return "the QQ sign-in provider cannot listen on 127.0.0.1";
+    if (!feedback_->start())
+        return "the feedback service cannot listen on 127.0.0.1";
+    DemoQQProvider* qq = qq_.get();
+    qqAccounts_ = std::make_unique<DemoQQAccounts>(
+        options.qqAppId, [qq](const std::string& openId, const std::string& token) { return qq->tokenIsValid(openId, token); },
+        [this](const std::string& uid) {
+            return uid == demo_account().uid ? demo_account().password : subscribers_.passwordOf(uid);
+        });
+    DemoQQAccounts* accounts = qqAccounts_.get();
+    api_.setHandler("account/third_login", [accounts](const ReceivedRequest& r) { return accounts->thirdLogin(dataOf(r)); });
+    api_.setHandler("user/third_bind",
+                    [accounts](const ReceivedRequest& r) { return accounts->thirdBind(uidOf(r), dataOf(r)); });
+    api_.setHandler("user/bind_req", [accounts](const ReceivedRequest& r) { return accounts->bindRequest(uidOf(r), dataOf(r)); });
+    api_.setHandler("user/bind_submit",
+                    [accounts](const ReceivedRequest& r) { return accounts->bindSubmit(uidOf(r), dataOf(r)); });
+    return {};
+}
+
 std::string DemoOperator::startSip(const std::string& dir)
 {
     sip_ = std::make_unique<RelayedRegistrar>();
@@ -168,6 +201,10 @@ std::string DemoOperator::startSip(const std::string& dir)
 void DemoOperator::stop()
 {
     api_.stop();
+    if (qq_)
+        qq_->stop();
+    if (feedback_)
+        feedback_->stop();
     // Each peer may take its few seconds to go after SIGTERM: side by side, not in turn.
     std::thread farEnd([this] { farEnd_.stop(); });
     if (sip_) {
