@@ -66,6 +66,10 @@ const QList<BuiltScreen> kBuiltScreens{
     {"SetupViewController", 527, {}},
     {"MessageViewController", 501, {ScreenCondition::featureSwitch()}},
     {"FavoriableViewController", 515, {ScreenCondition::featureSwitch()}},
+    {"AssistantViewController", 101, {}},
+    {"QueryBalanceViewController", 504, {}},
+    {"TariffInfoViewController", 512, {ScreenCondition::featureSwitch(), ScreenCondition::empty(settings::tariffWebUrl)}},
+    {"MakeTelePhoneFareViewController", 519, {ScreenCondition::featureSwitch()}},
 };
 
 void registerEveryScreen()
