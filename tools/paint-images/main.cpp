@@ -5,6 +5,7 @@
 //   pavo-paint-images <sheet.png>      (every picture on one sheet, to look at)
 #include "AccountPictures.h"
 #include "BalancePictures.h"
+#include "FeedbackPictures.h"
 #include "MorePictures.h"
 #include "RechargePictures.h"
 #include "CheckInPictures.h"
@@ -354,6 +355,8 @@ std::vector<Picture> pictures()
     for (Picture& pic : paint::balancePictures())
         out.push_back(std::move(pic));
     for (Picture& pic : paint::morePictures())
+        out.push_back(std::move(pic));
+    for (Picture& pic : paint::feedbackPictures())
         out.push_back(std::move(pic));
     return out;
 }

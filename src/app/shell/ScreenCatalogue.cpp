@@ -35,19 +35,13 @@ QList<ScreenEntry> plannedScreens()
         planned("RechargeListViewController", {}),  // tab 2
         // Account.
         planned("BindPhoneStepOneViewController", {507}, {Condition::on(settings::isRechargedAccount)}),
-        planned("QQbindNumberViewController", {507},
-                {Condition::off(settings::isRechargedAccount), Condition::on(settings::qqLoginFlag),
-                 Condition::empty(settings::mobile)},
-                ScreenPresentation::Present),
         planned("ModifyPWDViewController", {509}),
         planned("FindPwdViewController", {510}),
-        planned("BindSocialWebViewController", {520}, {featureSwitch}),
         planned("PersonalCenterViewController", {525}),
         // More tab and settings.
         planned("MoreViewController", {}),  // tab 3
         planned("HelpCenterViewController", {513}, {Condition::off(settings::showHiddenFunction)}),
         planned("AboutUSViewController", {530}),
-        planned("FeedbackViewController", {537}),
     };
 }
 
