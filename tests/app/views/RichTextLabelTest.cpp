@@ -8,17 +8,18 @@
 #include "app/views/RichTextLabel.h"
 #include "core/HttpClient.h"
 #include "localplatform/api/ApiServer.h"
+#include "support/LoopbackApi.h"
+#include "support/PictureProbes.h"
 #include "support/UiHarness.h"
 #include "ui/Font.h"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPainter>
 
 using pavo::test::UiHarness;
+using pavo::test::pngOf;
+using pavo::test::shareWhere;
 using namespace ui;
 
 namespace {
@@ -68,41 +69,6 @@ QStringList lineTexts(const AttributedText& text, const RichTextLayout& layout)
     for (const RichTextLayout::Line& l : layout.lines())
         out << text.string().mid(l.start, l.length);
     return out;
-}
-
-QByteArray pngOf(const QSize& size, const QColor& colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-// The share of the pixels of a rectangle that pass a test.
-double shareWhere(const QImage& image, const QRectF& rect, const std::function<bool(QColor)>& test)
-{
-    const QRect r = rect.toAlignedRect().intersected(image.rect());
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += test(image.pixelColor(x, y)) ? 1 : 0;
-    return r.isEmpty() ? 0 : double(n) / (r.width() * r.height());
-}
-
-bool pumpUntil(UiHarness& h, const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        h.settle();
-    }
-    return true;
 }
 
 } // namespace
@@ -375,7 +341,7 @@ TEST_F(PictureLayer, DownloadedPicturesReplaceTheStandByAndPackagedOnesShowAtOnc
     EXPECT_EQ(layer.imageArr()[0].image.name(), QStringLiteral("test"));
     EXPECT_EQ(layer.imageArr()[1].image.name(), QStringLiteral("dial_assistant_choos"));
     EXPECT_FALSE(layer.imageArr()[1].image.isNull());
-    ASSERT_TRUE(pumpUntil(h, [&] { return layer.pendingDownloads() == 0; }));
+    ASSERT_TRUE(pavo::test::LoopbackApi::pumpUntil(h, [&] { return layer.pendingDownloads() == 0; }));
     EXPECT_EQ(layer.imageArr()[0].image.size(), QSizeF(16, 16));
     EXPECT_EQ(layer.imageArr()[0].image.pixmap().toImage().pixelColor(8, 8), QColor(Qt::green));
     EXPECT_EQ(layer.imageArr()[0].rect, entries[0].toList()[1].toString());
@@ -393,12 +359,54 @@ TEST_F(PictureLayer, ADownloadStillRunningWhenTheLayerGoesNeverReachesIt)
     layer->setImageInfoArr(QVariantList{QVariant(entry)});
     layer->initImageArr();
     EXPECT_EQ(HttpClient::shared().outstanding(), before + 1);
-    ASSERT_TRUE(pumpUntil(h, [&] { return server.fileHits("/slow.png") == 1; }));
+    ASSERT_TRUE(pavo::test::LoopbackApi::pumpUntil(h, [&] { return server.fileHits("/slow.png") == 1; }));
     layer.reset();
     EXPECT_EQ(HttpClient::shared().outstanding(), before);
     // The answer comes and goes nowhere.
-    pumpUntil(h, [] { return false; }, 600);
+    pavo::test::LoopbackApi::pumpUntil(h, [] { return false; }, 600);
     EXPECT_EQ(HttpClient::shared().outstanding(), before);
+}
+
+TEST_F(PictureLayer, LayersWantingOneAddressShareItsDownloadUntilTheLastOneGoes)
+{
+    server.serveFile("/shared.png", pngOf(QSize(6, 6), Qt::magenta).toStdString(), 300);
+    const int before = HttpClient::shared().outstanding();
+    const QVariantList entry{url("/shared.png"), RichTextLabel::frameText(QRectF(0, 0, 6, 6)), QStringLiteral("url")};
+    auto first = std::make_unique<CSImageView>(QRectF(0, 0, 100, 40));
+    CSImageView second(QRectF(0, 0, 100, 40));
+    for (CSImageView* layer : {first.get(), &second}) {
+        layer->setImageInfoArr(QVariantList{QVariant(entry), QVariant(entry)});
+        layer->initImageArr();
+    }
+    // Four slots, one request.
+    EXPECT_EQ(HttpClient::shared().outstanding(), before + 1);
+    EXPECT_EQ(first->pendingDownloads(), 2);
+    EXPECT_EQ(second.pendingDownloads(), 2);
+    // The first layer going leaves the download to the second.
+    first.reset();
+    EXPECT_EQ(HttpClient::shared().outstanding(), before + 1);
+    ASSERT_TRUE(pavo::test::LoopbackApi::pumpUntil(h, [&] { return second.pendingDownloads() == 0; }));
+    EXPECT_EQ(server.fileHits("/shared.png"), 1);
+    for (const CSImageView::Slot& slot : second.imageArr())
+        EXPECT_EQ(slot.image.pixmap().toImage().pixelColor(3, 3), QColor(Qt::magenta));
+    // A layer made again for the same text shows the kept picture at once.
+    CSImageView again(QRectF(0, 0, 100, 40));
+    again.setImageInfoArr(QVariantList{QVariant(entry)});
+    again.initImageArr();
+    EXPECT_EQ(again.pendingDownloads(), 0);
+    EXPECT_EQ(again.imageArr()[0].image.size(), QSizeF(6, 6));
+    EXPECT_EQ(server.fileHits("/shared.png"), 1);
+}
+
+TEST_F(PictureLayer, APictureLargerThanTheBoundKeepsTheStandBy)
+{
+    server.serveFile("/huge.png", std::string(size_t(CSImageView::kMaxPictureBytes) + 4096, 'x'));
+    CSImageView layer(QRectF(0, 0, 100, 40));
+    layer.setImageInfoArr(QVariantList{
+        QVariant(QVariantList{url("/huge.png"), RichTextLabel::frameText(QRectF(0, 0, 6, 6)), QStringLiteral("url")})});
+    layer.initImageArr();
+    ASSERT_TRUE(pavo::test::LoopbackApi::pumpUntil(h, [&] { return layer.pendingDownloads() == 0; }));
+    EXPECT_EQ(layer.imageArr()[0].image.name(), QStringLiteral("test"));
 }
 
 TEST(PictureBytes, TooLargeOrBrokenPicturesAreRefused)
