@@ -298,6 +298,9 @@ bool rechargeTourSteps(TourDriver& tour)
                                                      card->rechangeBtn()->currentTitle());
         return box && box->labelText() == QStringLiteral("充值成功") && card->pwdTextField()->text().isEmpty();
     });
+    // The success box stays its two seconds and takes the taps meanwhile; as a person would,
+    // wait for it to go before leaving the screen, so that what comes next starts on the tabs.
+    tour.waitUntil([&] { return !nav() || !ui::ProgressHUD::HUDForView(nav()->view()); }, 5000);
     back();
     return ok;
 }
