@@ -38,13 +38,8 @@ QList<ScreenEntry> plannedScreens()
         planned("TariffInfoViewController", {512}, {featureSwitch, Condition::empty(settings::tariffWebUrl)}),
         // Account.
         planned("BindPhoneStepOneViewController", {507}, {Condition::on(settings::isRechargedAccount)}),
-        planned("QQbindNumberViewController", {507},
-                {Condition::off(settings::isRechargedAccount), Condition::on(settings::qqLoginFlag),
-                 Condition::empty(settings::mobile)},
-                ScreenPresentation::Present),
         planned("ModifyPWDViewController", {509}),
         planned("FindPwdViewController", {510}),
-        planned("BindSocialWebViewController", {520}, {featureSwitch}),
         planned("PersonalCenterViewController", {525}),
         // Promotions and messages.
         planned("MakeTelePhoneFareViewController", {519}, {featureSwitch}),
@@ -52,7 +47,6 @@ QList<ScreenEntry> plannedScreens()
         planned("MoreViewController", {}),  // tab 3
         planned("HelpCenterViewController", {513}, {Condition::off(settings::showHiddenFunction)}),
         planned("AboutUSViewController", {530}),
-        planned("FeedbackViewController", {537}),
     };
 }
 

@@ -4,6 +4,7 @@
 #include "screens/more/dialset/DialSetViewController.h"
 #include "screens/more/display/DisplayNumberViewController.h"
 #include "screens/more/display/DisplayPhoneViewController.h"
+#include "screens/more/feedback/FeedbackViewController.h"
 #include "screens/more/secret/SecretPwdFlow.h"
 #include "screens/more/secret/SecretPwdViewController.h"
 #include "screens/more/setup/DelegateLogoutShell.h"
@@ -76,6 +77,10 @@ void registerMoreScreens()
         {.className = QStringLiteral("DefaultZoneViewController"), .factory = makeNew<DefaultZoneViewController>},
         // The privacy code, in set mode unless the opener says otherwise.
         {.className = QStringLiteral("SecretPwdViewController"), .factory = makeNew<SecretPwdViewController>},
+        // The conversation with the support (the help centre's suggestions, the delegate's
+        // feedback-reply alert).
+        {.className = QStringLiteral("FeedbackViewController"), .pageCodes = {537}, .factory = makeNew<FeedbackViewController>},
+        {.className = QStringLiteral("FeedbackContactViewController"), .factory = makeNew<FeedbackContactViewController>},
     });
     ScreenCatalogue::offer<bool(const ui::ViewController*)>(QStringLiteral("IsSecretPwdScreen"),
                                                             [](const ui::ViewController* screen) {
