@@ -33,16 +33,11 @@ QList<ScreenEntry> plannedScreens()
     return {
         // Recharge and balance.
         planned("RechargeListViewController", {}),  // tab 2
-        planned("AssistantViewController", {101}),
-        planned("QueryBalanceViewController", {504}),
-        planned("TariffInfoViewController", {512}, {featureSwitch, Condition::empty(settings::tariffWebUrl)}),
         // Account.
         planned("BindPhoneStepOneViewController", {507}, {Condition::on(settings::isRechargedAccount)}),
         planned("ModifyPWDViewController", {509}),
         planned("FindPwdViewController", {510}),
         planned("PersonalCenterViewController", {525}),
-        // Promotions and messages.
-        planned("MakeTelePhoneFareViewController", {519}, {featureSwitch}),
         // More tab and settings.
         planned("MoreViewController", {}),  // tab 3
         planned("HelpCenterViewController", {513}, {Condition::off(settings::showHiddenFunction)}),
