@@ -53,12 +53,16 @@ std::string demo_fixtures()
 
 std::string demo_login_reply(const std::string& data, const std::string& success)
 {
+    return demo_login_reply(data, success, demo_account());
+}
+
+std::string demo_login_reply(const std::string& data, const std::string& success, const DemoAccount& demo)
+{
     const auto fields = ApiServer::formFields(data);
     auto field = [&](const char* name) {
         const auto it = fields.find(name);
         return it == fields.end() ? std::string() : it->second;
     };
-    const DemoAccount& demo = demo_account();
     const std::string account = field("account");
     if (account.empty() || (account != demo.mobile && account != demo.uid))
         return R"({"result":2,"reason":"账号不存在"})";
@@ -69,7 +73,9 @@ std::string demo_login_reply(const std::string& data, const std::string& success
 
 DemoOperator::DemoOperator(ApiServerKeys keys, std::string addressListKey, std::string passwordKey)
     : api_(std::move(keys)), listKey_(std::move(addressListKey)),
-      subscribers_(std::move(passwordKey), {demo_account().mobile}), payments_(demo_fixtures(), demo_account().uid)
+      subscribers_(passwordKey, {demo_account().mobile}),
+      accountChanges_(demo_account(), subscribers_, passwordKey),
+      payments_(demo_fixtures(), demo_account().uid)
 {
 }
 
@@ -124,17 +130,21 @@ std::string DemoOperator::start(const Options& options)
         stop();
         return "no fixtures in " + demo_fixtures();
     }
-    const DemoAccount& demo = demo_account();
-    // Account-signed requests are checked with the account's password.
-    api_.setPassword(demo.uid, demo.password);
-    api_.setPasswordSource([this](const std::string& uid) { return subscribers_.passwordOf(uid); });
+    // Account-signed requests are checked with the account's password as it stands now.
+    api_.setPasswordSource([this](const std::string& uid) { return accountChanges_.passwordOf(uid); });
     api_.setHandler("account/nobind_login",
                     [this, success = read_file(demo_fixtures() + "/account/nobind_login.json")](const ReceivedRequest& r) {
                         const std::string data = dataOf(r);
                         if (std::string subscriber = subscribers_.login(data); !subscriber.empty())
                             return subscriber;
-                        return demo_login_reply(data, success);
+                        return accountChanges_.demoLogin(data, success);
                     });
+    api_.setHandler("user/bind_req", [this](const ReceivedRequest& r) { return accountChanges_.bindRequest(uidOf(r), dataOf(r)); });
+    api_.setHandler("user/bind_submit",
+                    [this](const ReceivedRequest& r) { return accountChanges_.bindSubmit(uidOf(r), dataOf(r)); });
+    api_.setHandler("user/find_pwd", [this](const ReceivedRequest& r) { return accountChanges_.findPassword(dataOf(r)); });
+    api_.setHandler("user/change_pwd",
+                    [this](const ReceivedRequest& r) { return accountChanges_.changePassword(uidOf(r), dataOf(r)); });
     api_.setHandler("account/reg", [this](const ReceivedRequest& r) { return subscribers_.phoneRegister(dataOf(r)); });
     api_.setHandler("account/email_reg", [this](const ReceivedRequest& r) { return subscribers_.emailRegister(dataOf(r)); });
     api_.setHandler("account/paycard_reg", [this](const ReceivedRequest& r) { return subscribers_.cardRegister(dataOf(r)); });

@@ -11,6 +11,7 @@
 // "@VOICE_HOST@" and "@VOICE_PORT@" (the relay).
 
 #include "localplatform/api/ApiServer.h"
+#include "localplatform/demo/DemoAccountChanges.h"
 #include "localplatform/demo/DemoDisplayNumber.h"
 #include "localplatform/demo/DemoPayments.h"
 #include "localplatform/demo/DemoPromotions.h"
@@ -37,9 +38,10 @@ std::string demo_fixtures();
 
 // The reply to a login request (type path "account/nobind_login") whose data field is
 // `data` ("account=..&passwd=<md5>&ptype=..&netmode=.."): the fixture `success` when the
-// account (its number or id) and the password's MD5 match the demo account, else a
-// failure with a reason to show.
+// account (its number or id) and the password's MD5 match `account` (the demo account unless
+// given), else a failure with a reason to show.
 std::string demo_login_reply(const std::string& data, const std::string& success);
+std::string demo_login_reply(const std::string& data, const std::string& success, const DemoAccount& account);
 
 class DemoOperator {
 public:
@@ -77,6 +79,9 @@ public:
     DemoPromotions& promotions() { return promotions_; }
     // The caller-number display service of each account.
     DemoDisplayNumber& displayNumber() { return displayNumber_; }
+    // The bound phones and passwords as subscribers change them (the demo account's number
+    // and password as they stand now).
+    DemoAccountChanges& accountChanges() { return accountChanges_; }
 
 private:
     std::string startSip(const std::string& dir);
@@ -85,6 +90,7 @@ private:
     ApiServer api_;
     std::string listKey_;
     DemoSubscribers subscribers_;
+    DemoAccountChanges accountChanges_;
     DemoPayments payments_;
     DemoPromotions promotions_{demo_account().uid};
     // Only the demo account has a balance to pay the service with.

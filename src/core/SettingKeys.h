@@ -60,6 +60,10 @@ inline constexpr SettingKey<bool> isVip{"kIsVipFlag"};
 // The server's feature switch: YES shows the hidden set of features.
 inline constexpr SettingKey<bool> showHiddenFunction{"kShowHiddenFunction"};
 inline constexpr SettingKey<bool> newBeforeFavourableTouch{"kNewBeforeFavourableTouch"};
+// When the More tab's offers row last started showing its "new" mark (a date).
+inline constexpr SettingKey<QVariant> lastShowNewBeforeFavourable{"kLastShowNewBeforeFavourable"};
+// YES while a feedback reply waits unread (the guides' suggestions row shows "new").
+inline constexpr SettingKey<bool> feedBackViewNeedNewTip{"kFeedBackViewNeedNewTip"};
 inline constexpr SettingKey<bool> needReloadRechargeData{"kNeedReloadRechargeData"};
 inline constexpr SettingKey<int> dialModeType{"kDialModeType"};
 inline constexpr SettingKey<QString> defaultDialMode{"kDefaultDialMode"};
@@ -90,6 +94,9 @@ inline constexpr SettingKey<QString> smsDetailText{"kSMSDetailText"};
 inline constexpr SettingKey<QString> rechargeTipText{"kRechargeTipText"};
 inline constexpr SettingKey<QString> rechargeTipShowTime{"kRechargeTipShowTime"};
 inline constexpr SettingKey<QString> sendToFriendsHide{"kSendToFriendsHide"};
+// The bound-phone screens' tip and the invitation rules.
+inline constexpr SettingKey<QString> bindPhoneTip{"more_page_bind_phone_tip"};
+inline constexpr SettingKey<QString> inviteRule{"kInviteRule"};
 
 // Archived records and lists (read with ArchivedList).
 inline constexpr SettingKey<QVariant> rechargeAdViewInfo{"kRechargeAdViewInfo"};

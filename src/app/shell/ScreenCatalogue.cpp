@@ -39,16 +39,12 @@ QList<ScreenEntry> plannedScreens()
         planned("TariffInfoViewController", {512}, {featureSwitch, Condition::empty(settings::tariffWebUrl)}),
         planned("DialSetViewController", {}),  // the dial tab's settings link
         // Account.
-        planned("BindPhoneStepOneViewController", {507}, {Condition::on(settings::isRechargedAccount)}),
         planned("QQbindNumberViewController", {507},
                 {Condition::off(settings::isRechargedAccount), Condition::on(settings::qqLoginFlag),
                  Condition::empty(settings::mobile)},
                 ScreenPresentation::Present),
-        planned("ModifyPWDViewController", {509}),
-        planned("FindPwdViewController", {510}),
         planned("DisplayPhoneViewController", {511}, {featureSwitch}),
         planned("BindSocialWebViewController", {520}, {featureSwitch}),
-        planned("PersonalCenterViewController", {525}),
         // Promotions and messages.
         planned("MessageViewController", {501}, {featureSwitch}),
         planned("FavoriableViewController", {515}, {featureSwitch}),
@@ -56,10 +52,8 @@ QList<ScreenEntry> plannedScreens()
         planned("MakeTelePhoneFareViewController", {519}, {featureSwitch}),
         planned("SignViewController", {521}),
         // More tab and settings.
-        planned("MoreViewController", {}),  // tab 3
-        planned("HelpCenterViewController", {513}, {Condition::off(settings::showHiddenFunction)}),
         planned("SetupViewController", {527}),
-        planned("AboutUSViewController", {530}),
+        planned("DisplayNumberViewController", {}),  // the More tab's caller-number display row
         planned("FeedbackViewController", {537}),
     };
 }

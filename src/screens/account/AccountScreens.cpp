@@ -5,6 +5,11 @@
 #include "screens/account/SignInOutcome.h"
 #include "screens/account/country/SelectCountryViewController.h"
 #include "screens/account/activating/ActivatingViewController.h"
+#include "screens/account/bindphone/BindPhoneStepOneViewController.h"
+#include "screens/account/bindphone/BindPhoneStepTwoViewController.h"
+#include "screens/account/findpwd/FindPwdViewController.h"
+#include "screens/account/modifypwd/ModifyPWDViewController.h"
+#include "screens/account/personal/PersonalCenterViewController.h"
 #include "screens/account/regist/RegistViewController.h"
 #include "screens/account/secondstep/RegistSecondStepViewController.h"
 #include "screens/common/SignRecord.h"
@@ -78,8 +83,25 @@ void registerAccountScreens()
         {.className = QStringLiteral("SelectCountryViewController"), .factory = makeNew<SelectCountryViewController>},
         // No control of the client opens it; a caller pushes it on a navigation stack.
         {.className = QStringLiteral("ActivatingViewController"), .factory = makeNew<ActivatingViewController>},
+        // The account's own screens: the personal centre (the More tab's card), the bound
+        // phone's two steps, the password's change and recovery (also from the login screen).
+        {.className = QStringLiteral("PersonalCenterViewController"),
+         .pageCodes = {525},
+         .factory = makeNew<PersonalCenterViewController>},
+        {.className = QStringLiteral("BindPhoneStepOneViewController"),
+         .pageCodes = {507},
+         .conditions = {ScreenCondition::on(settings::isRechargedAccount)},
+         .factory = makeNew<BindPhoneStepOneViewController>},
+        {.className = QStringLiteral("BindPhoneStepTwoViewController"), .factory = makeNew<BindPhoneStepTwoViewController>},
+        {.className = QStringLiteral("ModifyPWDViewController"), .pageCodes = {509}, .factory = makeNew<ModifyPWDViewController>},
+        {.className = QStringLiteral("FindPwdViewController"), .pageCodes = {510}, .factory = makeNew<FindPwdViewController>},
     });
     LoginViewController::setRegistScreenFactory([](LoginViewController&) { return ScreenCatalogue::make("RegistViewController"); });
+    LoginViewController::setFindPwdScreenFactory([](LoginViewController& login) {
+        auto find = std::make_shared<FindPwdViewController>();
+        find->setCurChooseCountryCode(login.chooseCountryCode());
+        return find;
+    });
     LoginViewController::setSelectCountryScreenFactory([](LoginViewController& login) {
         auto list = std::make_shared<SelectCountryViewController>();
         list->setChoosedCountryCode(login.chooseCountryCode());
