@@ -71,6 +71,8 @@ inline constexpr SettingKey<QString> defaultDialMode{"kDefaultDialMode"};
 // The client and its operator.
 inline constexpr SettingKey<QString> phoneType{"kPhoneType"};
 inline constexpr SettingKey<QString> version{"kVersion"};
+// The newest version the server announced.
+inline constexpr SettingKey<QString> updateVersion{"kUpdateVersion"};
 inline constexpr SettingKey<QString> brandId{"kBrandId"};
 inline constexpr SettingKey<QString> inviteNumber{"kInviteNumber"};
 inline constexpr SettingKey<QString> publicKey{"kPublicKey"};

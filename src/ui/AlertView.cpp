@@ -14,6 +14,18 @@ constexpr double kBoxWidth = 270;
 constexpr double kButtonHeight = 44;
 const QColor kButtonBlue(0, 122, 255);
 
+// Texts from a server may be of any length: an alert shows at most this much of them
+// (more would not fit the box anyway), ending in an ellipsis when it was cut.
+QString shownText(const QString& text, qsizetype most)
+{
+    if (text.size() <= most)
+        return text;
+    qsizetype cut = most;
+    if (text[cut].isLowSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
 QList<QPointer<AlertView>>& shownAlerts()
 {
     static QList<QPointer<AlertView>> list;
@@ -114,8 +126,8 @@ void AlertView::rebuild()
         box_->addSubview(b);
         buttons_.append(b);
     }
-    titleLabel_->setText(title_);
-    messageLabel_->setText(message_);
+    titleLabel_->setText(shownText(title_, kMostTitleShown));
+    messageLabel_->setText(shownText(message_, kMostMessageShown));
     layoutSubviews();
 }
 

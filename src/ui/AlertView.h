@@ -32,6 +32,10 @@ enum class AlertViewStyle { Default, SecureTextInput, PlainTextInput, LoginAndPa
 // button when there is no cancel button).
 class AlertView : public View, public OverlayKeyHandler {
 public:
+    // How much of the title and the message is shown (message() keeps the whole text).
+    static constexpr int kMostTitleShown = 200;
+    static constexpr int kMostMessageShown = 2000;
+
     AlertView(const QString& title, const QString& message, AlertViewDelegate* delegate,
               const QString& cancelButtonTitle, const QStringList& otherButtonTitles = {});
     ~AlertView() override;

@@ -2,9 +2,9 @@
 
 #include "ui/Font.h"
 #include "ui/LayoutLoader.h"
+#include "ui/TextMetrics.h"
 
 #include <QFontMetricsF>
-#include <QTextLayout>
 
 namespace ui {
 
@@ -122,36 +122,43 @@ QList<Label::Line> Label::layoutLines(const QFont& font, double width, double ma
     QList<Line> out;
     if (text_.isEmpty())
         return out;
-    QTextLayout layout(text_, font);
-    QTextOption opt;
     const bool single = maxLines == 1;
-    opt.setWrapMode(single ? QTextOption::NoWrap
-                    : breakMode_ == LineBreakMode::CharWrap ? QTextOption::WrapAnywhere
-                                                             : QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(opt);
+    const QTextOption::WrapMode mode = single ? QTextOption::NoWrap
+                                       : breakMode_ == LineBreakMode::CharWrap ? QTextOption::WrapAnywhere
+                                                                                : QTextOption::WrapAtWordBoundaryOrAnywhere;
     const QFontMetricsF fm(font);
+    const double lh = fm.height();
     double h = 0;
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(single ? 1e7 : width);
-        const double lh = fm.height();
+    bool more = false;  // lines beyond the last one taken
+    wrapText(text_, font, single ? 1e7 : width, mode, [&](const WrappedLine& line) {
         const double next = h + (out.isEmpty() ? 0 : lineSpacing_) + lh;
         if ((maxLines > 0 && out.size() >= maxLines) || (!out.isEmpty() && next > maxHeight + 0.5)) {
-            out.last().elided = true;
-            break;
+            more = true;
+            return false;
         }
-        out.append(Line{line.textStart(), line.textLength(), line.naturalTextWidth(), lh, fm.ascent(), false});
+        out.append(Line{line.start, line.length, line.width, lh, fm.ascent(), false});
         h = next;
-    }
-    layout.endLayout();
-    if (!out.isEmpty() && !out.last().elided && out.last().width > width + 0.5)
-        out.last().elided = true;  // one long line
+        return true;
+    });
+    if (!out.isEmpty() && (more || out.last().width > width + 0.5))
+        out.last().elided = true;  // lines left out, or one long line
     if (!out.isEmpty() && out.last().elided)
         out.last().length = int(text_.size()) - out.last().start;
     return out;
+}
+
+QString Label::drawnText(const Line& line) const
+{
+    // An elided line may stand for the rest of a very long text; what can show of it is its
+    // head, its tail or both, whichever the truncation keeps.
+    if (!line.elided || line.length <= kMaxUnwrapped)
+        return text_.mid(line.start, line.length);
+    const int end = line.start + line.length;
+    if (breakMode_ == LineBreakMode::TruncateHead)
+        return text_.mid(end - kMaxUnwrapped, kMaxUnwrapped);
+    if (breakMode_ == LineBreakMode::TruncateMiddle)
+        return text_.mid(line.start, kMaxUnwrapped / 2) + text_.mid(end - kMaxUnwrapped / 2, kMaxUnwrapped / 2);
+    return text_.mid(line.start, kMaxUnwrapped);
 }
 
 QSizeF Label::sizeThatFits(const QSizeF& size) const
@@ -188,7 +195,7 @@ void Label::paintEvent(QPaintEvent* e)
         colour.setAlphaF(colour.alphaF() * 0.45f);
     const QFontMetricsF fm(f);
     for (const Line& line : lines) {
-        QString s = text_.mid(line.start, line.length);
+        QString s = drawnText(line);
         if (s.endsWith('\n'))
             s.chop(1);
         double w = line.width;

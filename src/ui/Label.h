@@ -71,6 +71,7 @@ private:
         bool elided;
     };
     QList<Line> layoutLines(const QFont& font, double width, double maxHeight, int maxLines) const;
+    QString drawnText(const Line& line) const;
     QString text_;
     QList<TextRun> runs_;
     QFont font_;

@@ -5,7 +5,9 @@
 #include <QFont>
 #include <QSizeF>
 #include <QString>
+#include <QTextOption>
 
+#include <functional>
 #include <memory>
 
 namespace ui {
@@ -26,6 +28,25 @@ public:
     static TextMetrics& shared();
     static void install(std::shared_ptr<TextMetrics> metrics);  // null restores the font metrics
 };
+
+// One line of wrapped text: where it starts in the text, how many characters it holds
+// (its line break included) and how wide it is drawn.
+struct WrappedLine {
+    int start = 0;
+    int length = 0;
+    double width = 0;
+};
+
+// Wraps `text` within `width` as QTextLayout does, passing each line to `take` until it
+// answers false. The time grows with the length of the text alone, also for a word far
+// longer than a line (QTextLayout, looking for a word's end before breaking it anywhere,
+// would take time growing with the square of its length): the text is laid out in slices
+// of a bounded length, and a slice's last line, which its end may have cut, is laid out
+// again at the head of the next. Without wrapping, only a line's first kMaxUnwrapped
+// characters are laid out: more is wider than any screen.
+inline constexpr int kMaxUnwrapped = 16384;
+void wrapText(const QString& text, const QFont& font, double width, QTextOption::WrapMode mode,
+              const std::function<bool(const WrappedLine&)>& take);
 
 // Real metrics of the font.
 class FontTextMetrics final : public TextMetrics {

@@ -280,8 +280,9 @@ QList<GifFrame> checkInAnimation()
     struct Coin {
         double x, phase, r;
     };
-    const Coin coins[] = {{70, 0.0, 11}, {120, 0.45, 9}, {168, 0.2, 12}, {212, 0.7, 9}, {150, 0.85, 8}};
-    const QPointF stars[] = {{28, 26}, {96, 18}, {196, 30}, {292, 22}, {250, 110}, {44, 120}, {132, 96}};
+    // Clear of the middle, where the minutes won are written.
+    const Coin coins[] = {{34, 0.0, 11}, {78, 0.45, 9}, {106, 0.2, 8}, {222, 0.7, 9}, {284, 0.3, 11}};
+    const QPointF stars[] = {{28, 26}, {96, 18}, {214, 20}, {292, 22}, {250, 118}, {44, 120}, {120, 124}};
     QList<GifFrame> out;
     for (int f = 0; f < frames; ++f) {
         QImage img(size, QImage::Format_ARGB32);

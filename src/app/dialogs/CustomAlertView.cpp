@@ -334,8 +334,9 @@ struct LoginLayout : LayoutOwner {
         b.outlet("textField", textField);
         b.outlet("rightButton", rightButton);
         b.outlet("leftButton", leftButton);
-        b.action("rightBtnPressed", [this](QWidget*) { alert->rightBtnPressed(); });
-        b.action("leftBtnPressed", [this](QWidget*) { alert->leftBtnPressed(); });
+        // The layout's owner is gone once the dialog is built: the actions hold the dialog.
+        b.action("rightBtnPressed", [a = alert](QWidget*) { a->rightBtnPressed(); });
+        b.action("leftBtnPressed", [a = alert](QWidget*) { a->leftBtnPressed(); });
     }
     QString layoutClassName() const override { return QStringLiteral("CustomAlertViewLogin"); }
 };

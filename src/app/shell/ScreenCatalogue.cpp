@@ -35,25 +35,18 @@ QList<ScreenEntry> plannedScreens()
         planned("RechargeListViewController", {}),  // tab 2
         planned("AssistantViewController", {101}),
         planned("QueryBalanceViewController", {504}),
-        planned("DialModeTypeViewController", {506}, {Condition::on(settings::isChinaAccount)}),
         planned("TariffInfoViewController", {512}, {featureSwitch, Condition::empty(settings::tariffWebUrl)}),
-        planned("DialSetViewController", {}),  // the dial tab's settings link
         // Account.
         planned("QQbindNumberViewController", {507},
                 {Condition::off(settings::isRechargedAccount), Condition::on(settings::qqLoginFlag),
                  Condition::empty(settings::mobile)},
                 ScreenPresentation::Present),
-        planned("DisplayPhoneViewController", {511}, {featureSwitch}),
         planned("BindSocialWebViewController", {520}, {featureSwitch}),
         // Promotions and messages.
         planned("MessageViewController", {501}, {featureSwitch}),
         planned("FavoriableViewController", {515}, {featureSwitch}),
-        planned("InviteFriendViewController", {517}),
         planned("MakeTelePhoneFareViewController", {519}, {featureSwitch}),
-        planned("SignViewController", {521}),
         // More tab and settings.
-        planned("SetupViewController", {527}),
-        planned("DisplayNumberViewController", {}),  // the More tab's caller-number display row
         planned("FeedbackViewController", {537}),
     };
 }

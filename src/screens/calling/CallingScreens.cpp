@@ -6,6 +6,7 @@
 #include "screens/calling/CallingLinks.h"
 #include "screens/calling/call/CallInfoNode.h"
 #include "screens/calling/call/CallViewController.h"
+#include "screens/calling/call/CallWrapper.h"
 #include "screens/calling/contacts/ContactBackupViewController.h"
 #include "screens/calling/contacts/ContactDetailViewController.h"
 #include "screens/calling/contacts/ContactListViewController.h"
@@ -120,6 +121,14 @@ void registerCallingScreens()
     // Screens of other groups, once they are built.
     links.makeQueryBalance = ScreenCatalogue::screenLink(QStringLiteral("QueryBalanceViewController"));
     links.makeDialSettings = ScreenCatalogue::screenLink(QStringLiteral("DialSetViewController"));
+    ScreenCatalogue::link<bool(const ui::ViewController*)>(QStringLiteral("IsSecretPwdScreen"), links.isSecretPwdScreen);
+    // Logout ends a call in progress as the hang-up button does: its record is written and
+    // the call screen closes.
+    ScreenCatalogue::offer<void()>(QStringLiteral("EndCallInProgress"), [] {
+        if (auto screen = CallWrapper::shareCallWrapper().callViewController())
+            if (!screen->isClosed())
+                screen->clickHangupBtn();
+    });
     // The ad views of the dial pad, the call log and the contacts tab.
     links.makeAdStrip = [](const QRectF& frame, const QString& adType) -> QWidget* {
         return new PavoAdView(frame, adType);

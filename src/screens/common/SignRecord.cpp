@@ -170,12 +170,19 @@ void SignRecord::reNotice()
         qCWarning(lcSignRecord) << "the daily sign-in reminder could not be scheduled";
 }
 
+QList<LocalNotification> SignRecord::scheduledSignNotices()
+{
+    QList<LocalNotification> out;
+    for (const LocalNotification& n : LocalNotificationService::shared().scheduledLocalNotifications())
+        if (isSignNotice(n))
+            out << n;
+    return out;
+}
+
 void SignRecord::cancelNotice()
 {
-    LocalNotificationService& service = LocalNotificationService::shared();
-    for (const LocalNotification& n : service.scheduledLocalNotifications())
-        if (isSignNotice(n))
-            service.cancelLocalNotification(n);
+    for (const LocalNotification& n : scheduledSignNotices())
+        LocalNotificationService::shared().cancelLocalNotification(n);
 }
 
 LocalNotification SignRecord::signNotice(const QDateTime& fireDate)

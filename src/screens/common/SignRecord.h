@@ -75,6 +75,8 @@ public:
     // Cancels every sign reminder.
     static void cancelNotice();
 
+    // The sign reminders scheduled now (at most one after any of the operations above).
+    static QList<LocalNotification> scheduledSignNotices();
     // The reminder for a time of day, and whether a scheduled notification is one.
     static LocalNotification signNotice(const QDateTime& fireDate);
     static bool isSignNotice(const LocalNotification& notification);

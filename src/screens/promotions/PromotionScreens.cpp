@@ -1,11 +1,37 @@
 #include "app/shell/ScreenCatalogue.h"
 #include "screens/ScreenRegistry.h"
+#include "screens/promotions/checkin/SignRecordViewController.h"
+#include "screens/promotions/checkin/SignViewController.h"
+#include "screens/promotions/invite/AwardAmountViewController.h"
+#include "screens/promotions/invite/InviteFriendViewController.h"
 #include "screens/promotions/share/PavoShareManager.h"
 
 #include <memory>
 
-// The screens of this group in the screen catalogue (see ScreenCatalogue.h).
+namespace {
+
+template <typename Screen>
+std::shared_ptr<ui::ViewController> makeNew()
+{
+    return std::make_shared<Screen>();
+}
+
+} // namespace
+
+// The screens of this group in the screen catalogue (see ScreenCatalogue.h), and the share
+// manager as the shell's share service (page 518, logout's clearShareAccount).
 void registerPromotionScreens()
 {
     PavoShareManager::installAsShareService();
+    ScreenCatalogue::add({
+        // The daily check-in; the router asks for a bound phone first.
+        {.className = QStringLiteral("SignViewController"), .pageCodes = {521}, .factory = makeNew<SignViewController>},
+        // Its records and the daily reminder, opened from the check-in.
+        {.className = QStringLiteral("SignRecordViewController"), .factory = makeNew<SignRecordViewController>},
+        // Inviting friends, and the award money, opened from the invitation.
+        {.className = QStringLiteral("InviteFriendViewController"),
+         .pageCodes = {517},
+         .factory = makeNew<InviteFriendViewController>},
+        {.className = QStringLiteral("AwardAmountViewController"), .factory = makeNew<AwardAmountViewController>},
+    });
 }

@@ -173,6 +173,21 @@ TEST(CustomAlertView, ThePasswordFieldRefusesThe17thTypedCharacterButTakesAPaste
     delete a.data();
 }
 
+// The password check's buttons, tapped: each reaches the delegate (the dialog outlives the
+// layout it was built from).
+TEST(CustomAlertView, ThePasswordChecksButtonsReachTheDelegateWhenTapped)
+{
+    UiHarness h;
+    Presses presses;
+    QPointer<CustomAlertView> a = CustomAlertView::initLoginWithDelegate(&presses, "10086", "Check", "OK");
+    a->show();
+    h.finishAnimations();
+    h.tap(a->rightButton());
+    h.tap(a->leftButton());
+    EXPECT_EQ(presses.log, (QStringList{"right", "left"}));
+    delete a.data();
+}
+
 TEST(CustomAlertView, TheTextInputKeepsTheFirstNineCharacters)
 {
     UiHarness h;

@@ -5,6 +5,7 @@
 
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PageJumpManger.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "app/views/WebsiteViewController.h"
 #include "core/ArchivedList.h"
@@ -50,8 +51,31 @@ const QStringList kScreenClasses{
     "FeedbackViewController",
 };
 
+// Screens their groups have built, off the catalogue's not-built list: their page codes and
+// conditions as the groups' entries give them.
+struct BuiltScreen {
+    QString name;
+    int code;
+    QList<ScreenCondition> conditions;
+};
+const QList<BuiltScreen> kBuiltScreens{
+    {"InviteFriendViewController", 517, {}},
+    {"SignViewController", 521, {}},
+    {"DialModeTypeViewController", 506, {ScreenCondition::on(settings::isChinaAccount)}},
+    {"DisplayPhoneViewController", 511, {ScreenCondition::featureSwitch()}},
+    {"SetupViewController", 527, {}},
+    {"BindPhoneStepOneViewController", 507, {ScreenCondition::on(settings::isRechargedAccount)}},
+    {"ModifyPWDViewController", 509, {}},
+    {"FindPwdViewController", 510, {}},
+    {"HelpCenterViewController", 513, {ScreenCondition::off(settings::showHiddenFunction)}},
+    {"PersonalCenterViewController", 525, {}},
+    {"AboutUSViewController", 530, {}},
+};
+
 void registerEveryScreen()
 {
+    for (const BuiltScreen& built : kBuiltScreens)
+        ScreenCatalogue::add({.className = built.name, .pageCodes = {built.code}, .conditions = built.conditions});
     for (const QString& name : kScreenClasses)
         PavoScreenRegistry::registerScreen(name, [name] { return std::make_shared<NamedScreen>(name); });
     PavoScreenRegistry::registerScreen(QStringLiteral("QQbindNumberViewController"),

@@ -101,6 +101,8 @@ TEST_F(CatalogueTest, OneCodeOfTwoScreensTakesTheFirstWhoseConditionsHold)
 
 TEST_F(CatalogueTest, TheRegistryByClassNameKeepsWhatTheCatalogueKnows)
 {
+    // An entry the catalogue knows, not built (as a group lists it, without its factory).
+    ScreenCatalogue::add({.className = QStringLiteral("SignViewController"), .pageCodes = {521}});
     PavoScreenRegistry::registerScreen(QStringLiteral("SignViewController"), named("SignViewController"));
     EXPECT_TRUE(PavoScreenRegistry::hasScreen(QStringLiteral("SignViewController")));
     EXPECT_EQ(nameOf(ScreenCatalogue::makeForPageCode(521)), QStringLiteral("SignViewController"));

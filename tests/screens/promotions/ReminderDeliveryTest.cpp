@@ -6,6 +6,7 @@
 #include "app/shell/StartupFixture.h"
 
 #include "app/navigation/CustomNavigationController.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "core/PublicFunction.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/LocalNotifications.h"
@@ -35,11 +36,12 @@ TEST(SignReminder, TheReminderReachesTheDesktopAndItsClickOpensTheCheckInPage)
     s.logIn(QStringLiteral("10001"));
     PublicFunction::setLocalDataString(QStringLiteral("13800138000"), "mobile");
     std::vector<std::weak_ptr<ui::ViewController>> opened;
-    PavoScreenRegistry::registerScreen(QStringLiteral("SignViewController"), [&opened] {
-        auto screen = std::make_shared<ui::ViewController>();
-        opened.push_back(screen);
-        return screen;
-    });
+    // The check-in page as the promotion screens list it, recording what it makes.
+    ScreenCatalogue::add({.className = QStringLiteral("SignViewController"), .pageCodes = {521}, .factory = [&opened] {
+                              auto screen = std::make_shared<ui::ViewController>();
+                              opened.push_back(screen);
+                              return screen;
+                          }});
     PavoClientDelegate& d = s.launch();
     auto pump = [&s] { s.h.settle(); };
 

@@ -24,14 +24,6 @@ QVariantMap fileOf(const QString& account)
     return PropertyList::readFile(SignRecord::recordFilePath(account)).toMap();
 }
 
-QList<LocalNotification> signNotices()
-{
-    QList<LocalNotification> out;
-    for (const LocalNotification& n : LocalNotificationService::shared().scheduledLocalNotifications())
-        if (SignRecord::isSignNotice(n))
-            out << n;
-    return out;
-}
 
 } // namespace
 
@@ -138,7 +130,7 @@ TEST(SignRecord, ChoosingATimeSchedulesOneDailyReminderAndChoosingAgainReplacesI
     const QDateTime half8 = at(2026, 3, 2, 8, 30);
     ASSERT_TRUE(SignRecord::settingLastSignNotice(half8));
     SignRecord::arrangeSignNoticeWithDate(half8);
-    QList<LocalNotification> sign = signNotices();
+    QList<LocalNotification> sign = SignRecord::scheduledSignNotices();
     ASSERT_EQ(sign.size(), 1);
     EXPECT_EQ(sign[0].fireDate, half8);
     EXPECT_EQ(sign[0].repeatInterval, LocalNotification::Repeat::Day);
@@ -152,7 +144,7 @@ TEST(SignRecord, ChoosingATimeSchedulesOneDailyReminderAndChoosingAgainReplacesI
     const QDateTime quarterPast9 = at(2026, 3, 2, 21, 15);
     ASSERT_TRUE(SignRecord::settingLastSignNotice(quarterPast9));
     SignRecord::arrangeSignNoticeWithDate(quarterPast9);
-    sign = signNotices();
+    sign = SignRecord::scheduledSignNotices();
     ASSERT_EQ(sign.size(), 1) << "replaced, never a second one";
     EXPECT_EQ(sign[0].fireDate, quarterPast9);
     EXPECT_EQ(LocalNotificationService::shared().scheduledLocalNotifications().size(), 2);
@@ -165,7 +157,7 @@ TEST(SignRecord, ChoosingATimeSchedulesOneDailyReminderAndChoosingAgainReplacesI
     EXPECT_EQ(shown.shown.value(0), "Pavo: " + Resources::localizedString("signNotice_notify"));
 
     SignRecord::cancelNotice();
-    EXPECT_TRUE(signNotices().isEmpty());
+    EXPECT_TRUE(SignRecord::scheduledSignNotices().isEmpty());
     EXPECT_EQ(LocalNotificationService::shared().scheduledLocalNotifications().size(), 1) << "only sign reminders go";
 }
 
@@ -183,12 +175,12 @@ TEST(SignRecord, ASignInRenewsTheReminderOfTheAccountThatSignsIn)
     registerAccountScreens();
     ASSERT_TRUE(SignInOutcome::delegate());
     SignInOutcome::delegate()->renewSignReminder();
-    EXPECT_TRUE(signNotices().isEmpty());
+    EXPECT_TRUE(SignRecord::scheduledSignNotices().isEmpty());
 
     // A signs in: A's reminder, at A's time, also though the date lies in the past.
     PromotionsWorld::signIn("20002");
     SignInOutcome::delegate()->renewSignReminder();
-    const QList<LocalNotification> sign = signNotices();
+    const QList<LocalNotification> sign = SignRecord::scheduledSignNotices();
     ASSERT_EQ(sign.size(), 1);
     EXPECT_EQ(sign[0].fireDate, at(2026, 2, 23, 7, 45));
     w.notifications->start(nullptr, "Pavo");
@@ -198,7 +190,7 @@ TEST(SignRecord, ASignInRenewsTheReminderOfTheAccountThatSignsIn)
     // Without a stored account, renewing only cancels.
     PromotionsWorld::signIn(QString());
     SignRecord::reNotice();
-    EXPECT_TRUE(signNotices().isEmpty());
+    EXPECT_TRUE(SignRecord::scheduledSignNotices().isEmpty());
 }
 
 TEST(SignRecord, TheTipShowsTheTimeOfDayWithMidnightAsZeroHours)

@@ -4,7 +4,6 @@
 #include "core/ReplyValue.h"
 #include "core/WebServerController.h"
 #include "platform/Clock.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Resources.h"
 #include "screens/common/SignRecord.h"
 
@@ -161,26 +160,27 @@ SignRequest& SignRequest::shareInstance()
     return *instance;
 }
 
-SignRequest::SignRequest()
-{
-    NotificationCenter::defaultCenter().addObserver(this, QLatin1String(SignFlow::kCheckinFinish),
-                                                    [this](const Notification& n) { signResult(n.userInfo); });
-}
+SignRequest::SignRequest() = default;
 
 void SignRequest::startSign(std::weak_ptr<void> listener, Done done)
 {
     listener_ = std::move(listener);
     done_ = std::move(done);
     pending_ = true;
-    WebServerController::sharedInstance().requestHttpServer(0, SignFlow::kRequestType, {});
+    const quint64 serial = ++serial_;
+    WebServerController::sharedInstance().requestHttpServer(
+        0, SignFlow::kRequestType, {}, [this, serial](const std::optional<QVariantMap>& reply) {
+            // Only the end of the request outstanding: a newer one replaced the others.
+            if (serial != serial_)
+                return;
+            pending_ = false;
+            if (reply)
+                signResult(*reply);
+        });
 }
 
 void SignRequest::signResult(const QVariantMap& reply)
 {
-    // Only the reply to our own request: the type's notification reaches every observer.
-    if (!pending_)
-        return;
-    pending_ = false;
     const SignFlow::Outcome outcome = SignFlow::applyReply(reply);
     Done done = std::move(done_);
     done_ = nullptr;

@@ -21,7 +21,7 @@ public:
     static constexpr char kSignRewardTimer[] = "kSignRewardTimer";
     static constexpr char kSignNewUserTipsShowFlag[] = "kSignNewUserTipsShowFlag";
     static constexpr char kSignNewUserTipsShowFirstStep[] = "kSignNewUserTipsShowFirstStep";
-    // The reply notification of request type 22.
+    // The reply notification of request type 22 (what other listeners hear).
     static constexpr char kCheckinFinish[] = "kNotificationCheckinFinish";
     static constexpr int kRequestType = 22;
     // The client's own texts.
@@ -90,7 +90,7 @@ public:
 
     using Done = std::function<void(const SignFlow::Outcome&)>;
     // Sends request type 22. `done` hears the outcome while `listener` is alive; a newer
-    // request replaces the listener of the one outstanding.
+    // request of the type replaces the one outstanding (whose end is then not recorded).
     void startSign(std::weak_ptr<void> listener, Done done);
     bool isPending() const { return pending_; }
 
@@ -99,6 +99,7 @@ private:
     void signResult(const QVariantMap& reply);
 
     bool pending_ = false;
+    quint64 serial_ = 0;
     std::weak_ptr<void> listener_;
     Done done_;
 };

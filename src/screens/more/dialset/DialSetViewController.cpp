@@ -1,0 +1,147 @@
+#include "screens/more/dialset/DialSetViewController.h"
+
+#include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
+#include "platform/Analytics.h"
+#include "platform/Resources.h"
+#include "screens/common/AssistantCell.h"
+#include "screens/more/display/DisplayPhoneFlow.h"
+#include "screens/more/display/DisplayPhoneViewController.h"
+#include "screens/more/dialmode/DialModeTypeViewController.h"
+#include "screens/more/zone/DefaultZoneViewController.h"
+#include "ui/NavigationController.h"
+
+using Resources::localized;
+using Row = DialSetFlow::Row;
+
+DialSetViewController::DialSetViewController() : BaseViewController(QStringLiteral("DialSetViewController")) 
+{
+    // The title the navigation bar shows.
+    ui::ViewController::setTitle(localized("dial_setup_title"));
+}
+
+DialSetViewController::~DialSetViewController()
+{
+    if (assistantTable_) {
+        assistantTable_->setDataSource(nullptr);
+        assistantTable_->setDelegate(nullptr);
+    }
+}
+
+void DialSetViewController::bindLayout(ui::LayoutBindings& b) { b.outlet("assistantTable", assistantTable_); }
+
+void DialSetViewController::viewDidLoad()
+{
+    BaseViewController::viewDidLoad();
+    rows_ = DialSetFlow::rows();
+    assistantTable_->setBackgroundColor(ui::clearColor());
+    assistantTable_->setRowHeight(AssistantCell::kRowHeight);
+    assistantTable_->setSectionHeaderHeight(0);
+    assistantTable_->setDataSource(this);
+    assistantTable_->setDelegate(this);
+}
+
+void DialSetViewController::viewWillAppear(bool animated)
+{
+    BaseViewController::viewWillAppear(animated);
+    if (auto* nav = navigationController())
+        nav->setNavigationBarHidden(false);
+    navigationItem().setBackButtonTitle(QString(""));
+    assistantTable_->reloadData();
+}
+
+void DialSetViewController::push(const std::shared_ptr<ui::ViewController>& screen)
+{
+    if (auto* nav = navigationController())
+        nav->pushViewController(screen, true);
+}
+
+int DialSetViewController::numberOfRowsInSection(ui::TableView*, int) { return int(rows_.size()); }
+
+AssistantCell* DialSetViewController::cellOf(Row row) const
+{
+    const int at = int(rows_.indexOf(row));
+    return at < 0 || !assistantTable_ ? nullptr : dynamic_cast<AssistantCell*>(assistantTable_->cellForRowAtIndexPath({0, at}));
+}
+
+ui::TableViewCell* DialSetViewController::cellForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath)
+{
+    auto* cell = dynamic_cast<AssistantCell*>(table->dequeueReusableCellWithIdentifier(QString::fromLatin1(AssistantCell::kReuseIdentifier)));
+    if (!cell) {
+        cell = new AssistantCell();
+        if (ui::Switch* s = cell->valueSwitch())
+            s->addTarget(ui::ControlEvent::ValueChanged, [this, s](QWidget*) { aSwitchValueChangedInCell(s); });
+    }
+    if (!cell->describeLabel())
+        return cell;  // its layout failed to load (logged)
+    const Row row = rows_.value(indexPath.row);
+    cell->describeLabel()->setText(DialSetFlow::title(row));
+    cell->iconView()->setHidden(true);
+    cell->tipsIcon()->setHidden(true);
+    ui::Switch* s = cell->valueSwitch();
+    ui::Label* value = cell->defaultValueLabel();
+    switch (row) {
+    case Row::DisplayPhone:
+        cell->setAccessoryType(ui::CellAccessory::None);
+        s->setHidden(false);
+        s->setTag(DialSetFlow::kDisplaySwitchTag);
+        if (const auto on = DialSetFlow::displaySwitchOn(
+                PublicFunction::getLocalStringDataValue(QString::fromLatin1(DisplayPhoneFlow::kStoredType))))
+            s->setOn(*on);
+        value->setHidden(false);
+        value->setText(QString(""));
+        break;
+    case Row::CallType:
+        cell->setAccessoryType(ui::CellAccessory::DisclosureIndicator);
+        s->setHidden(true);
+        value->setHidden(false);
+        value->setText(DialSetFlow::callTypeText(settings::dialModeType.value()));
+        break;
+    case Row::DefaultZone:
+        cell->setAccessoryType(ui::CellAccessory::DisclosureIndicator);
+        s->setHidden(true);
+        value->setHidden(false);
+        value->setText(DialSetFlow::zoneText());
+        break;
+    case Row::KeySound:
+        cell->setAccessoryType(ui::CellAccessory::None);
+        s->setHidden(false);
+        s->setTag(DialSetFlow::kKeySoundSwitchTag);
+        s->setOn(DialSetFlow::keySoundOn());
+        value->setHidden(true);
+        break;
+    }
+    cell->setSelectionStyle(row == Row::CallType || row == Row::DefaultZone ? ui::CellSelectionStyle::Gray
+                                                                            : ui::CellSelectionStyle::None);
+    cell->placeValueAfterTitle();
+    return cell;
+}
+
+void DialSetViewController::aSwitchValueChangedInCell(ui::Switch* sender)
+{
+    if (sender->tag() == DialSetFlow::kKeySoundSwitchTag) {
+        sender->setOn(DialSetFlow::toggleKeySound());
+    } else if (sender->tag() == DialSetFlow::kDisplaySwitchTag) {
+        // The switch only opens the page; its position is drawn again from the stored state.
+        push(std::make_shared<DisplayPhoneViewController>());
+    }
+}
+
+void DialSetViewController::didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath)
+{
+    table->deselectRowAtIndexPath(indexPath, true);
+    switch (rows_.value(indexPath.row)) {
+    case Row::CallType:
+        Analytics::event(QStringLiteral("DialAssistant_click_callTypeSet"));
+        push(std::make_shared<DialModeTypeViewController>());
+        break;
+    case Row::DefaultZone: {
+        auto zone = std::make_shared<DefaultZoneViewController>();
+        zone->setIsSetCityCode(false);
+        push(zone);
+        break;
+    }
+    default:
+        break;
+    }
+}

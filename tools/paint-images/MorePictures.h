@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Picture.h"
+
+namespace paint {
+
+// The More tab's settings pages: the new-version mark "more_new" and the dial mode's marks
+// "more_dialmode_select_cell" and "more_dialmode_noselect_cell" (MorePictures.cpp).
+std::vector<Picture> morePictures();
+
+} // namespace paint
