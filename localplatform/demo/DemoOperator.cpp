@@ -104,6 +104,8 @@ int DemoOperator::loadFixtures()
         std::string reply = replace_all(bytes, "@API@", api_.baseUrl());
         reply = replace_all(reply, "@VOICE_HOST@", voiceHost());
         reply = replace_all(reply, "@VOICE_PORT@", proxyPort);
+        reply = replace_all(reply, "@QQ@", qq_ ? qq_->baseUrl() : std::string());
+        reply = replace_all(reply, "@FEEDBACK@", feedback_ ? feedback_->baseUrl() : std::string());
         rel.replace_extension();
         api_.setReply(rel.generic_string(), reply);
         ++n;
@@ -125,13 +127,22 @@ std::string DemoOperator::start(const Options& options)
         stop();
         return "the API server cannot listen on 127.0.0.1";
     }
+    if (std::string why = startServices(options); !why.empty()) {
+        stop();
+        return why;
+    }
     fixtures_ = loadFixtures();
     if (fixtures_ == 0) {
         stop();
         return "no fixtures in " + demo_fixtures();
     }
-    // Account-signed requests are checked with the account's password as it stands now.
-    api_.setPasswordSource([this](const std::string& uid) { return accountChanges_.passwordOf(uid); });
+    // Account-signed requests are checked with the account's password as it stands now (the
+    // demo account's and the subscribers' follow their password changes; then the accounts
+    // opened by a QQ login).
+    api_.setPasswordSource([this](const std::string& uid) {
+        const std::string password = accountChanges_.passwordOf(uid);
+        return password.empty() ? qqAccounts_->passwordOf(uid) : password;
+    });
     api_.setHandler("account/nobind_login",
                     [this, success = read_file(demo_fixtures() + "/account/nobind_login.json")](const ReceivedRequest& r) {
                         const std::string data = dataOf(r);
@@ -139,9 +150,18 @@ std::string DemoOperator::start(const Options& options)
                             return subscriber;
                         return accountChanges_.demoLogin(data, success);
                     });
-    api_.setHandler("user/bind_req", [this](const ReceivedRequest& r) { return accountChanges_.bindRequest(uidOf(r), dataOf(r)); });
-    api_.setHandler("user/bind_submit",
-                    [this](const ReceivedRequest& r) { return accountChanges_.bindSubmit(uidOf(r), dataOf(r)); });
+    // A new bound phone: the accounts opened by a QQ login bind theirs in the QQ book, the
+    // others here.
+    api_.setHandler("user/bind_req", [this](const ReceivedRequest& r) {
+        const std::string uid = uidOf(r);
+        return qqAccounts_->passwordOf(uid).empty() ? accountChanges_.bindRequest(uid, dataOf(r))
+                                                    : qqAccounts_->bindRequest(uid, dataOf(r));
+    });
+    api_.setHandler("user/bind_submit", [this](const ReceivedRequest& r) {
+        const std::string uid = uidOf(r);
+        return qqAccounts_->passwordOf(uid).empty() ? accountChanges_.bindSubmit(uid, dataOf(r))
+                                                    : qqAccounts_->bindSubmit(uid, dataOf(r));
+    });
     api_.setHandler("user/find_pwd", [this](const ReceivedRequest& r) { return accountChanges_.findPassword(dataOf(r)); });
     api_.setHandler("user/change_pwd",
                     [this](const ReceivedRequest& r) { return accountChanges_.changePassword(uidOf(r), dataOf(r)); });
@@ -157,6 +177,25 @@ std::string DemoOperator::start(const Options& options)
         const std::string list = "{\"urls\":[\"" + api_.baseUrl() + "\"]}";
         api_.serveFile("/serverlist", ApiServer::hexUpper(ApiServer::rc4(list, listKey_)));
     }
+    return {};
+}
+
+std::string DemoOperator::startServices(const Options& options)
+{
+    qq_ = std::make_unique<DemoQQProvider>(options.qqAppId, "Pavo电话");
+    feedback_ = std::make_unique<DemoFeedback>(options.appKey);
+    if (!qq_->start())
+        return "the QQ sign-in provider cannot listen on 127.0.0.1";
+    if (!feedback_->start())
+        return "the feedback service cannot listen on 127.0.0.1";
+    DemoQQProvider* qq = qq_.get();
+    qqAccounts_ = std::make_unique<DemoQQAccounts>(
+        options.qqAppId, [qq](const std::string& openId, const std::string& token) { return qq->tokenIsValid(openId, token); },
+        [this](const std::string& uid) { return accountChanges_.passwordOf(uid); });
+    DemoQQAccounts* accounts = qqAccounts_.get();
+    api_.setHandler("account/third_login", [accounts](const ReceivedRequest& r) { return accounts->thirdLogin(dataOf(r)); });
+    api_.setHandler("user/third_bind",
+                    [accounts](const ReceivedRequest& r) { return accounts->thirdBind(uidOf(r), dataOf(r)); });
     return {};
 }
 
@@ -178,6 +217,10 @@ std::string DemoOperator::startSip(const std::string& dir)
 void DemoOperator::stop()
 {
     api_.stop();
+    if (qq_)
+        qq_->stop();
+    if (feedback_)
+        feedback_->stop();
     // Each peer may take its few seconds to go after SIGTERM: side by side, not in turn.
     std::thread farEnd([this] { farEnd_.stop(); });
     if (sip_) {

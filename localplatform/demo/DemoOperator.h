@@ -8,13 +8,17 @@
 //
 // Every port is the operating system's choice; the fixtures name the server and the
 // voice proxy with placeholders filled in at start: "@API@" (the server's base URL),
-// "@VOICE_HOST@" and "@VOICE_PORT@" (the relay).
+// "@VOICE_HOST@" and "@VOICE_PORT@" (the relay), "@QQ@" (the QQ sign-in provider) and
+// "@FEEDBACK@" (the feedback service), each of the last two a server of its own.
 
 #include "localplatform/api/ApiServer.h"
 #include "localplatform/demo/DemoAccountChanges.h"
 #include "localplatform/demo/DemoDisplayNumber.h"
+#include "localplatform/demo/DemoFeedback.h"
 #include "localplatform/demo/DemoPayments.h"
 #include "localplatform/demo/DemoPromotions.h"
+#include "localplatform/demo/DemoQQAccounts.h"
+#include "localplatform/demo/DemoQQProvider.h"
 #include "localplatform/demo/DemoSubscribers.h"
 #include "localplatform/process/PeerProcess.h"
 #include "localplatform/sip/RelayedRegistrar.h"
@@ -48,6 +52,11 @@ public:
     struct Options {
         bool sip = true;    // false: the API server only (no kamailio, relay or sipp)
         std::string dir;    // where the SIP peers' configuration and logs go (required with sip)
+        // The client's QQ application id and its application key with the feedback service
+        // (the packaged ones for the real client, packaged_client_ids()); empty: the QQ
+        // provider and the feedback service know no client.
+        std::string qqAppId;
+        std::string appKey;
     };
 
     // `keys`: the signing keys the client uses (the packaged ones for the real client).
@@ -82,9 +91,15 @@ public:
     // The bound phones and passwords as subscribers change them (the demo account's number
     // and password as they stand now).
     DemoAccountChanges& accountChanges() { return accountChanges_; }
+    // The QQ sign-in provider, the accounts of QQ logins and bindings, the feedback service
+    // (null until started).
+    DemoQQProvider* qqProvider() { return qq_.get(); }
+    DemoQQAccounts* qqAccounts() { return qqAccounts_.get(); }
+    DemoFeedback* feedback() { return feedback_.get(); }
 
 private:
     std::string startSip(const std::string& dir);
+    std::string startServices(const Options& options);
     int loadFixtures();
 
     ApiServer api_;
@@ -97,6 +112,9 @@ private:
     DemoDisplayNumber displayNumber_{[this](const std::string& uid) {
         return uid == demo_account().uid ? payments_.balanceCents() : 0;
     }};
+    std::unique_ptr<DemoQQProvider> qq_;
+    std::unique_ptr<DemoQQAccounts> qqAccounts_;
+    std::unique_ptr<DemoFeedback> feedback_;
     std::unique_ptr<RelayedRegistrar> sip_;
     PeerProcess farEnd_;
     int fixtures_ = 0;

@@ -25,4 +25,11 @@ std::string packaged_password_key()
     return info.value("ios_software_server_key").toString().toStdString();
 }
 
+PackagedClientIds packaged_client_ids()
+{
+    const QVariantMap share = Resources::propertyList("OEMConfigure").toMap().value("ios_share_info").toMap();
+    return {share.value("ios_share_qq_app_id").toString().toStdString(),
+            share.value("ios_share_app_key").toString().toStdString()};
+}
+
 } // namespace localplatform

@@ -14,4 +14,12 @@ ApiServerKeys packaged_api_keys(std::string* addressListKey = nullptr);
 // The server key under which the client enciphers passwords (an e-mail registration's).
 std::string packaged_password_key();
 
+// Who the client is with the outside services: its QQ application id and the application
+// key it gives the share and feedback services.
+struct PackagedClientIds {
+    std::string qqAppId;
+    std::string appKey;
+};
+PackagedClientIds packaged_client_ids();
+
 } // namespace localplatform

@@ -30,6 +30,8 @@ const char* const kUsage =
     "  and prints:\n"
     "    api-server URL        the platform API server (the client's --api-server)\n"
     "    voice-proxy HOST:PORT the relay in front of kamailio (the client's --voice-proxy)\n"
+    "    qq-provider URL       the QQ sign-in provider (the client learns it from the server)\n"
+    "    feedback URL          the feedback service (likewise)\n"
     "    account NUMBER PASSWORD\n"
     "    READY\n"
     "  and then, on standard error, each SMS it sends (a new subscriber's password).\n"
@@ -84,6 +86,9 @@ int main(int argc, char** argv)
     localplatform::DemoOperator::Options options;
     options.sip = sip;
     options.dir = dir;
+    const localplatform::PackagedClientIds ids = localplatform::packaged_client_ids();
+    options.qqAppId = ids.qqAppId;
+    options.appKey = ids.appKey;
     if (const std::string why = demo.start(options); !why.empty()) {
         std::fprintf(stderr, "pavo-demo-platform: %s\n", why.c_str());
         if (keep.empty())
@@ -94,6 +99,8 @@ int main(int argc, char** argv)
     std::printf("api-server %s\n", demo.apiUrl().c_str());
     if (sip)
         std::printf("voice-proxy %s:%d\n", demo.voiceHost().c_str(), demo.voicePort());
+    std::printf("qq-provider %s\n", demo.qqProvider()->baseUrl().c_str());
+    std::printf("feedback %s\n", demo.feedback()->baseUrl().c_str());
     std::printf("account %s %s\n", account.mobile.c_str(), account.password.c_str());
     std::printf("READY\n");
     std::fflush(stdout);
@@ -101,7 +108,7 @@ int main(int argc, char** argv)
     // The main thread runs the event loop of the desktop notifications; a thread of its own
     // takes the interrupt and ends the loop.
     QCoreApplication app(argc, argv);
-    demo.subscribers().setSmsSink([](const localplatform::DemoSms& sms) {
+    const auto showSms = [](const localplatform::DemoSms& sms) {
         std::fprintf(stderr, "sms to %s: %s\n", sms.phone.c_str(), sms.text.c_str());
         std::fflush(stderr);
         const QString title = QStringLiteral("短信 %1").arg(QString::fromStdString(sms.phone));
@@ -109,7 +116,9 @@ int main(int argc, char** argv)
         QMetaObject::invokeMethod(QCoreApplication::instance(),
                                   [title, text] { DesktopNotifier::shared().notify(title, text, {}); },
                                   Qt::QueuedConnection);
-    });
+    };
+    demo.subscribers().setSmsSink(showSms);
+    demo.qqAccounts()->setSmsSink(showSms);
     std::thread interrupt([&stopSignals] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
@@ -118,6 +127,7 @@ int main(int argc, char** argv)
     app.exec();
     interrupt.join();
     demo.subscribers().setSmsSink({});
+    demo.qqAccounts()->setSmsSink({});
     demo.stop();
     if (keep.empty())
         std::filesystem::remove_all(dir, ec);

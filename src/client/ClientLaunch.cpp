@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QEvent>
+#include <QOpenGLContext>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -152,6 +153,10 @@ void applyClientOptions(const ClientOptions& options)
     }
 }
 
+// Qt's own setter of the global shared context (exported by Qt GUI, declared only in its
+// private headers).
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcClient, "pavo.client")
@@ -165,6 +170,17 @@ MakeWebBackend loadWebEngine()
     // The engine's sandbox cannot start for root.
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The web view shares textures with the window through Qt's global shared OpenGL
+    // context. Made at start (Qt::AA_ShareOpenGLContexts before the application) it loads
+    // the software renderer (about 50 MB) into every client; made here it is loaded only
+    // by a client that opens a web page, before the engine looks for it.
+    if (!QOpenGLContext::globalShareContext()) {
+        auto* shared = new QOpenGLContext(QCoreApplication::instance());
+        if (shared->create())
+            qt_gl_set_global_share_context(shared);
+        else
+            qCWarning(lcClient) << "no shared OpenGL context: web pages may stay blank";
+    }
     const QString name = QStringLiteral("pavo-webengine.so");
     for (const QString& path : {QCoreApplication::applicationDirPath() + QLatin1Char('/') + name,
                                 QStringLiteral(PAVO_WEBENGINE_MODULE)}) {

@@ -8,8 +8,7 @@ int main(int argc, char** argv)
     ClientOptions options;
     if (const int status = parseClientOptions(argc, argv, &options); status >= 0)
         return status;
-    // The web view wants shared GL contexts set before the application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No shared OpenGL context here: the first web page makes it (see ClientLaunch.cpp).
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pavo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Pavo"));

@@ -55,6 +55,18 @@ inline constexpr SettingKey<QString> currentCountryCode{"kCurrentCountryCode"};
 inline constexpr SettingKey<QString> currentCountryName{"kCurrentCountryName"};
 inline constexpr SettingKey<bool> isRechargedAccount{"kIsRechargedAccount"};
 inline constexpr SettingKey<bool> isVip{"kIsVipFlag"};
+// The QQ sign-in of the account: the nickname, the open id and token (kept in the
+// credential store), the token's expiry date; YES while a QQ account without a number is
+// due the tip to bind one.
+inline constexpr SettingKey<QString> qqNickName{"kQQNickName"};
+inline constexpr SettingKey<QString> qqLoginOpenId{"qqLoginOpenId"};
+inline constexpr SettingKey<QString> qqLoginToken{"qqLoginToken"};
+inline constexpr SettingKey<QVariant> qqLoginExpireDate{"qqLoginExpireDate"};
+inline constexpr SettingKey<bool> qqBindTipNeedShow{"kQQbindTipNeedShow"};
+// The SIM registration: the number the SMS goes to (from the server) and the client's SIM
+// session id (made once at first start).
+inline constexpr SettingKey<QString> moPhoneNumber{"kMoPhoneNum"};
+inline constexpr SettingKey<QString> moPhoneSid{"kMoPhoneSid"};
 
 // Switches.
 // The server's feature switch: YES shows the hidden set of features.
@@ -88,6 +100,11 @@ inline constexpr SettingKey<QString> tariffWebUrl{"kTariffWebURl"};
 inline constexpr SettingKey<QString> favorableTipUrl{"kFavorableTipURL"};
 inline constexpr SettingKey<QString> feeUrl{"kFeeURL"};
 inline constexpr SettingKey<QString> webSiteUrl{"kWebSiteURL"};
+// The QQ sign-in provider's addresses and the feedback service's.
+inline constexpr SettingKey<QString> qqAuthorizeUrl{"kQQAuthorizeURL"};
+inline constexpr SettingKey<QString> qqTokenUrl{"kQQTokenURL"};
+inline constexpr SettingKey<QString> qqUserInfoUrl{"kQQUserInfoURL"};
+inline constexpr SettingKey<QString> feedbackUrl{"kFeedbackURL"};
 
 // Texts the server gives.
 inline constexpr SettingKey<QString> shareTextSms{"share_text_sms"};
@@ -96,9 +113,14 @@ inline constexpr SettingKey<QString> smsDetailText{"kSMSDetailText"};
 inline constexpr SettingKey<QString> rechargeTipText{"kRechargeTipText"};
 inline constexpr SettingKey<QString> rechargeTipShowTime{"kRechargeTipShowTime"};
 inline constexpr SettingKey<QString> sendToFriendsHide{"kSendToFriendsHide"};
+inline constexpr SettingKey<QString> bindSocialWebTip{"more_page_bind_social_web_tip"};
 // The bound-phone screens' tip and the invitation rules.
 inline constexpr SettingKey<QString> bindPhoneTip{"more_page_bind_phone_tip"};
 inline constexpr SettingKey<QString> inviteRule{"kInviteRule"};
+
+// Marks of screens.
+// YES once the feedback screen has shown its contact row (it shows on the first display).
+inline constexpr SettingKey<bool> feedbackShowContactView{"FB_ShowContactView"};
 
 // Archived records and lists (read with ArchivedList).
 inline constexpr SettingKey<QVariant> rechargeAdViewInfo{"kRechargeAdViewInfo"};

@@ -4,6 +4,8 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 namespace {
@@ -28,20 +30,24 @@ const QString kDeleteOne = QStringLiteral("delete from SysMessage where msg_msgI
 const QString kDeleteType = QStringLiteral("delete from SysMessage where msg_Type = ?");
 const QString kDeleteAll = QStringLiteral("delete from SysMessage");
 
+// The columns in the order every select of this store names them: read by index, since
+// a screen may read thousands of rows at once.
+enum Column { Id, Text, Time, IsRead, Title, MsgId, Type, RedirectType, RedirectPage, ButtonTitle };
+
 std::shared_ptr<SysMessageObj> messageFromRow(const FMResultSet& rs)
 {
     auto m = std::make_shared<SysMessageObj>();
-    m->setMsg_id(rs.intForColumn("msg_id"));
-    m->setMsg_text(rs.stringForColumn("msg_text"));
-    m->setMsg_time(rs.stringForColumn("msg_time"));
+    m->setMsg_id(rs.intForColumnIndex(Id));
+    m->setMsg_text(rs.stringForColumnIndex(Text));
+    m->setMsg_time(rs.stringForColumnIndex(Time));
     // Only a stored 1 is "read".
-    m->setMsg_IsRead(!rs.columnIsNull("msg_IsRead") && rs.longLongIntForColumn("msg_IsRead") == 1);
-    m->setMsg_title(rs.stringForColumn("msg_title"));
-    m->setMsg_msgId(rs.intForColumn("msg_msgId"));
-    m->setMsg_Type(rs.intForColumn("msg_Type"));
-    m->setMsg_redirectType(rs.intForColumn("msg_redirectType"));
-    m->setMsg_redirectPage(rs.stringForColumn("msg_redirectPage"));
-    m->setMsg_buttonTitle(rs.stringForColumn("msg_buttonTitle"));
+    m->setMsg_IsRead(!rs.columnIsNull(IsRead) && rs.longLongIntForColumnIndex(IsRead) == 1);
+    m->setMsg_title(rs.stringForColumnIndex(Title));
+    m->setMsg_msgId(rs.intForColumnIndex(MsgId));
+    m->setMsg_Type(rs.intForColumnIndex(Type));
+    m->setMsg_redirectType(rs.intForColumnIndex(RedirectType));
+    m->setMsg_redirectPage(rs.stringForColumnIndex(RedirectPage));
+    m->setMsg_buttonTitle(rs.stringForColumnIndex(ButtonTitle));
     return m;
 }
 
@@ -115,10 +121,20 @@ bool SysMessageConnection::updateSysMessages(const QList<int>& msgIds, bool read
 {
     if (msgIds.isEmpty())
         return true;
+    // A few hundred ids a statement: each statement reads the table once.
+    constexpr qsizetype kIdsPerStatement = 500;
     QList<FMStatement> statements;
-    statements.reserve(msgIds.size());
-    for (int id : msgIds)
-        statements.append(FMStatement{kUpdateReadFlag, {readFlag ? 1 : 0, id}});
+    for (qsizetype from = 0; from < msgIds.size(); from += kIdsPerStatement) {
+        const qsizetype n = std::min(kIdsPerStatement, msgIds.size() - from);
+        QVariantList arguments{readFlag ? 1 : 0};
+        QStringList marks;
+        for (qsizetype i = 0; i < n; ++i) {
+            arguments.append(msgIds[from + i]);
+            marks.append(QStringLiteral("?"));
+        }
+        statements.append(FMStatement{
+            QStringLiteral("update SysMessage set msg_IsRead = ? where msg_msgId in (%1)").arg(marks.join(u',')), arguments});
+    }
     const auto db = gloab();
     return db && FMDataBaseManager::shareInstance().transactionUpdataDatabase(db, statements);
 }

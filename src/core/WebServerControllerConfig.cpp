@@ -191,6 +191,11 @@ void WebServerController::saveDefaultConfig(const QVariantMap& reply)
     setAlways(bootini, "version_update_url", "kVersionUpdateUrl");
     // The card network's web gateway on a desktop (none: its plug-in is missing).
     setAlways(bootini, "unionpay_gateway", "kUnionPayGateway");
+    // The QQ sign-in provider and the feedback service (none: their sign-in or posts fail).
+    setAlways(bootini, "qq_authorize_url", "kQQAuthorizeURL");
+    setAlways(bootini, "qq_token_url", "kQQTokenURL");
+    setAlways(bootini, "qq_userinfo_url", "kQQUserInfoURL");
+    setAlways(bootini, "feedback_url", "kFeedbackURL");
     buildRechargeTypeList(ReplyValue::list(bootini.value("paytypes")));
 
     const QVariantMap content = ReplyValue::map(ReplyValue::map(bootini.value("recommend_award")).value("content"));

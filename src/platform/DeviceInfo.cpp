@@ -1,6 +1,7 @@
 #include "platform/DeviceInfo.h"
 
 #include "platform/Installed.h"
+#include "platform/ModemManager.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -127,4 +128,9 @@ QString LinuxDeviceInfo::platformString() const
     if (uname(&u) != 0)
         return {};
     return QString::fromUtf8(u.machine);
+}
+
+std::optional<SimInfo> LinuxDeviceInfo::sim() const
+{
+    return ModemManager::shared().sim();
 }

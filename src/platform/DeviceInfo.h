@@ -31,7 +31,8 @@ public:
     static void install(std::shared_ptr<DeviceInfo> info);  // null restores the real one
 };
 
-// The Linux desktop: machine id, /sys/class/net, uname; no SIM.
+// The Linux desktop: machine id, /sys/class/net, uname; the SIM of a modem that
+// ModemManager knows (ModemManager.h), none without one.
 class LinuxDeviceInfo final : public DeviceInfo {
 public:
     // Roots are parameters so tests can point them at a fixture tree.
@@ -39,7 +40,7 @@ public:
     QString deviceId() const override;
     NetworkKind network() const override;
     QString platformString() const override;
-    std::optional<SimInfo> sim() const override { return std::nullopt; }
+    std::optional<SimInfo> sim() const override;
 
     // Derives the client's device id from a machine id text (32 hex digits): an
     // application-specific keyed hash, so the raw machine id never leaves the machine.

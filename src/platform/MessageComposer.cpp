@@ -1,5 +1,8 @@
 #include "platform/MessageComposer.h"
 
+#include "platform/ModemManager.h"
+#include "platform/Scheduler.h"
+
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcess>
@@ -189,4 +192,95 @@ QList<TextMessage> RecordingMessageComposer::handedOff() const
 {
     std::lock_guard lk(mutex_);
     return handedOff_;
+}
+
+void MessageComposer::sendThroughModem(const TextMessage& message, SendDone done)
+{
+    (void)message;
+    Scheduler::shared().runOnMain([done] { done(false, QStringLiteral("no modem")); });
+}
+
+QString DesktopMessageComposer::modemName()
+{
+    const auto modem = ModemManager::shared().modem();
+    return modem && modem->canMessage ? (modem->name.isEmpty() ? QStringLiteral("modem") : modem->name) : QString();
+}
+
+namespace {
+// A message on its way from the modem to each of its numbers in turn.
+struct ModemSend {
+    QStringList numbers;
+    QString body;
+    MessageComposer::SendDone done;
+    int next = 0;
+};
+
+void sendNext(const std::shared_ptr<ModemSend>& s)
+{
+    if (s->next >= s->numbers.size()) {
+        s->done(true, QString());
+        return;
+    }
+    const QString number = s->numbers[s->next++];
+    ModemManager::shared().sendSms(number, s->body, [s](bool sent, const QString& error) {
+        if (sent)
+            sendNext(s);
+        else
+            s->done(false, error);
+    });
+}
+} // namespace
+
+// One message to each recipient, one after the other; sent when every one was.
+void DesktopMessageComposer::sendThroughModem(const TextMessage& message, SendDone done)
+{
+    auto s = std::make_shared<ModemSend>();
+    for (const QString& n : message.recipients)
+        if (const QString clean = cleanNumber(n); !clean.isEmpty())
+            s->numbers << clean;
+    if (s->numbers.isEmpty()) {
+        MessageComposer::sendThroughModem(message, std::move(done));
+        return;
+    }
+    s->body = message.body;
+    s->done = std::move(done);
+    sendNext(s);
+}
+
+QString RecordingMessageComposer::modemName()
+{
+    std::lock_guard lk(mutex_);
+    return modem_;
+}
+
+void RecordingMessageComposer::sendThroughModem(const TextMessage& message, SendDone done)
+{
+    std::lock_guard lk(mutex_);
+    modemSends_.append(message);
+    waiting_.append(std::move(done));
+}
+
+void RecordingMessageComposer::setModemName(const QString& name)
+{
+    std::lock_guard lk(mutex_);
+    modem_ = name;
+}
+
+QList<TextMessage> RecordingMessageComposer::modemSends() const
+{
+    std::lock_guard lk(mutex_);
+    return modemSends_;
+}
+
+bool RecordingMessageComposer::finishModemSend(bool sent)
+{
+    SendDone done;
+    {
+        std::lock_guard lk(mutex_);
+        if (waiting_.isEmpty())
+            return false;
+        done = waiting_.takeFirst();
+    }
+    done(sent, sent ? QString() : QStringLiteral("the network refused the message"));
+    return true;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -13,10 +14,11 @@ struct TextMessage {
     bool operator==(const TextMessage&) const = default;
 };
 
-// The handset's SMS service, on a desktop. A desktop sends no SMS itself: the message goes
-// to the desktop program registered for "sms:" addresses (a phone-link program, say), and
-// where there is none the composer screen shows it for copying. The service never claims a
-// message was sent: the most it can say is that a program took it.
+// The handset's SMS service, on a desktop. A desktop with a cellular modem sends the
+// message from it (ModemManager); otherwise the message goes to the desktop program
+// registered for "sms:" addresses (a phone-link program, say), and where there is none
+// the composer screen shows it for copying. The service claims a message was sent only
+// when the modem says so; of a program, the most it can say is that the program took it.
 class MessageComposer {
 public:
     virtual ~MessageComposer() = default;
@@ -28,6 +30,13 @@ public:
     // Hands the message to that program; false (and `error` set) when there is none or it
     // could not be started.
     virtual bool handOff(const TextMessage& message, QString* error = nullptr) = 0;
+
+    // The modem that sends messages itself ("manufacturer model"), empty for none.
+    virtual QString modemName() { return QString(); }
+    // Sends the message from that modem; `done` runs once, on the main thread, with whether
+    // the modem sent it to every recipient.
+    using SendDone = std::function<void(bool sent, const QString& error)>;
+    virtual void sendThroughModem(const TextMessage& message, SendDone done);
 
     // The "sms:" address of a message (RFC 5724): the numbers, stripped of spaces and
     // dashes, joined by ","; the text as the "body" field. Reserved characters are escaped.
@@ -54,6 +63,8 @@ public:
     bool canSendText() override { return true; }
     QString messageHandler() override;
     bool handOff(const TextMessage& message, QString* error = nullptr) override;
+    QString modemName() override;
+    void sendThroughModem(const TextMessage& message, SendDone done) override;
 
 private:
     QString run(const QString& program, const QStringList& args) const;
@@ -73,10 +84,21 @@ public:
     void setHandOffFails(bool fails);
     QList<TextMessage> handedOff() const;
 
+    // A modem that sends (a name), its sends kept until the test answers them.
+    QString modemName() override;
+    void sendThroughModem(const TextMessage& message, SendDone done) override;
+    void setModemName(const QString& name);
+    QList<TextMessage> modemSends() const;
+    // Answers the oldest unanswered send; false when none waits.
+    bool finishModemSend(bool sent);
+
 private:
     mutable std::mutex mutex_;
     bool canSend_ = true;
     QString handler_;
     bool fails_ = false;
     QList<TextMessage> handedOff_;
+    QString modem_;
+    QList<TextMessage> modemSends_;
+    QList<SendDone> waiting_;
 };

@@ -16,9 +16,9 @@
 // the batch's writes become durable together when it ends. A write of the value a key
 // already holds touches nothing. Values read back with
 // the type they were written with, across restarts. Keys named secret (the account
-// password) live in the credential store instead and never touch the settings file; so do
-// the per-account keys "<account id>_<base key>" of a secret base key (an account's
-// privacy code).
+// password, the QQ sign-in's open id and access token) live in the credential store
+// instead and never touch the settings file; so do the per-account keys
+// "<account id>_<base key>" of a secret base key (an account's privacy code).
 class SettingsStore {
 public:
     // The process-wide store in Paths::configDir()/settings.plist.
@@ -27,7 +27,8 @@ public:
     static void setStandard(std::shared_ptr<SettingsStore> store);
 
     SettingsStore(const QString& filePath, std::shared_ptr<CredentialStore> credentials,
-                  QSet<QString> secretKeys = {"xvpsw"}, QSet<QString> secretBaseKeys = {"kSecretPwd"});
+                  QSet<QString> secretKeys = {"xvpsw", "qqLoginOpenId", "qqLoginToken"},
+                  QSet<QString> secretBaseKeys = {"kSecretPwd"});
 
     // Whether a key lives in the credential store.
     bool isSecret(const QString& key) const;

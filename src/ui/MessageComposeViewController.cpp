@@ -8,6 +8,7 @@
 #include "ui/TextView.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 
 Q_LOGGING_CATEGORY(lcComposer, "pavo.ui.composer")
 
@@ -109,6 +110,13 @@ void MessageComposeViewController::loadView()
 
 void MessageComposeViewController::viewDidLoad()
 {
+    modem_ = MessageComposer::shared().modemName();
+    if (!modem_.isEmpty()) {
+        copyNumbers_->setHidden(true);
+        copyText_->setHidden(true);
+        note_->setText(QStringLiteral("点“发送”后，由本机的 %1 发送这条短信。").arg(modem_));
+        return;
+    }
     handler_ = MessageComposer::shared().messageHandler();
     if (handler_.isEmpty()) {
         send_->setHidden(true);
@@ -135,6 +143,12 @@ void MessageComposeViewController::cancel()
 
 void MessageComposeViewController::sendMessage()
 {
+    if (sending_ || finished_)
+        return;
+    if (!modem_.isEmpty()) {
+        sendThroughModem();
+        return;
+    }
     TextMessage m = message_;
     m.body = body();
     QString error;
@@ -146,6 +160,26 @@ void MessageComposeViewController::sendMessage()
     qCWarning(lcComposer).noquote() << "hand-off failed:" << error;
     send_->setHidden(true);
     showCopyPanel(QStringLiteral("短信程序没有打开。请复制号码和内容，用手机发送。"));
+}
+
+void MessageComposeViewController::sendThroughModem()
+{
+    TextMessage m = message_;
+    m.body = body();
+    sending_ = true;
+    send_->setEnabled(false);
+    cancel_->setEnabled(false);
+    note_->setText(QStringLiteral("正在发送…"));
+    // The screen may be gone when the modem answers.
+    QPointer<QObject> self(this);
+    MessageComposer::shared().sendThroughModem(m, [this, self](bool sent, const QString& error) {
+        if (!self)
+            return;
+        sending_ = false;
+        if (!sent)
+            qCWarning(lcComposer).noquote() << "the modem did not send:" << error;
+        finish(sent ? MessageComposeResult::Sent : MessageComposeResult::Failed);
+    });
 }
 
 void MessageComposeViewController::copyNumbers()
@@ -164,6 +198,8 @@ void MessageComposeViewController::copyText()
 
 bool MessageComposeViewController::handleBack()
 {
+    if (sending_)
+        return true;  // the modem's answer ends it
     cancel();
     return true;
 }

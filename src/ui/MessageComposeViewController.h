@@ -12,9 +12,10 @@ class Label;
 class TextView;
 class MessageComposeViewController;
 
-// How the composer closed. A desktop sends nothing itself, so there is no "sent": the
-// message was given to the desktop's SMS program, copied by the subscriber, or dropped.
-enum class MessageComposeResult { Cancelled, Failed, HandedOff, Copied };
+// How the composer closed: sent from the machine's modem (only the modem can say a message
+// was sent), given to the desktop's SMS program, copied by the subscriber, not sent (the
+// modem failed), or dropped.
+enum class MessageComposeResult { Cancelled, Failed, HandedOff, Copied, Sent };
 
 class MessageComposeViewControllerDelegate : public Referent {
 public:
@@ -24,10 +25,10 @@ public:
 };
 
 // The system's SMS composer, presented by a screen: the recipients, the text (editable),
-// and either a send button that hands the message to the desktop's "sms:" program
-// (MessageComposer) or, where there is none or it fails, the numbers and the text shown
-// with buttons that copy them. The presenter dismisses it when the delegate hears the
-// result.
+// and a send button that sends the message from the machine's modem, or else hands it to
+// the desktop's "sms:" program (MessageComposer); where there is neither or the hand-over
+// fails, the numbers and the text are shown with buttons that copy them. The presenter
+// dismisses it when the delegate hears the result.
 class MessageComposeViewController : public ViewController {
 public:
     MessageComposeViewController();
@@ -52,6 +53,8 @@ public:
     Label* noteLabel() const { return note_; }
     TextView* bodyView() const { return bodyView_; }
     QString handler() const { return handler_; }
+    QString modem() const { return modem_; }
+    bool isSending() const { return sending_; }
 
     void cancel();
     void sendMessage();
@@ -66,11 +69,14 @@ public:
 
 private:
     void finish(MessageComposeResult result);
+    void sendThroughModem();
     void showCopyPanel(const QString& note);
     TextMessage message_;
     Weak<MessageComposeViewControllerDelegate> delegate_;
     QColor barTint_ = style::brandBlue.color();
     QString handler_;
+    QString modem_;
+    bool sending_ = false;
     bool copied_ = false;
     bool finished_ = false;
     View* bar_ = nullptr;

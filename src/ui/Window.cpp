@@ -30,7 +30,7 @@ Window::Window(const QSizeF& size)
     if (!mainRef())
         mainRef() = this;
     updateTitle();
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keepFocusInLayer(now); });
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keepFocusInLayer(now); });
     // The application badge has no icon to sit on here: the title shows it.
     if (auto* desktop = dynamic_cast<DesktopHandsetServices*>(&HandsetServices::shared())) {
         QPointer<Window> self(this);
@@ -50,6 +50,8 @@ Window::Window(Window* host, double level) : host_(host), level_(level)
 
 Window::~Window()
 {
+    // The widget's own destructor moves the focus: no longer this window's business.
+    disconnect(focusWatch_);
     keyStack().removeAll(QPointer<Window>(this));
     if (mainRef() == this)
         mainRef() = nullptr;
@@ -197,7 +199,7 @@ void Window::watchLayer(QWidget* view)
 {
     view->removeEventFilter(this);
     view->installEventFilter(this);
-    connect(view, &QObject::destroyed, this, [this] { refocusSoon(); }, Qt::UniqueConnection);
+    connect(view, &QObject::destroyed, this, [this] { refocusSoon(); });
     if (isVisible() && view->isVisible())
         focusLayer(view);
 }

@@ -92,6 +92,7 @@ private:
     int badge_ = 0;
     // The focus each layer had last, for when it is the top layer again.
     QList<std::pair<QPointer<QWidget>, QPointer<QWidget>>> layerFocus_;
+    QMetaObject::Connection focusWatch_;
     bool refocusing_ = false;
     bool refocusPosted_ = false;
 };

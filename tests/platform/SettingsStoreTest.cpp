@@ -272,3 +272,27 @@ TEST(SettingsStore, WritingTheHeldValueTouchesNothingButAnotherTypeIsWritten)
     EXPECT_EQ(store->writeCount(), before + 1);
     EXPECT_EQ(d.open()->value("text").typeId(), QMetaType::Bool);
 }
+
+TEST(SettingsStore, TheQQSignInsOpenIdAndTokenLiveWithThePasswordNotInTheSettingsFile)
+{
+    StoreDir d;
+    {
+        auto store = d.open();
+        ASSERT_TRUE(store->setValue("qqLoginOpenId", QString("0PENIDOFTHEQQUSER")));
+        ASSERT_TRUE(store->setValue("qqLoginToken", QString("t0kenofthesignin")));
+        ASSERT_TRUE(store->setValue("qqLoginExpireDate", QDateTime(QDate(2027, 3, 1), QTime(12, 0), QTimeZone::utc())));
+    }
+    QFile f(d.file());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray file = f.readAll();
+    EXPECT_FALSE(file.contains("0PENIDOFTHEQQUSER"));
+    EXPECT_FALSE(file.contains("t0kenofthesignin"));
+    auto store = d.open();
+    EXPECT_EQ(store->value("qqLoginToken").toString(), "t0kenofthesignin");
+    EXPECT_EQ(store->value("qqLoginExpireDate").toDateTime(), QDateTime(QDate(2027, 3, 1), QTime(12, 0), QTimeZone::utc()));
+    // Removed as a logout removes them: gone from the credential store too.
+    for (const char* key : {"qqLoginOpenId", "qqLoginToken"}) {
+        store->setValue(key, QVariant());
+        EXPECT_FALSE(d.open()->value(key).isValid()) << key;
+    }
+}

@@ -15,8 +15,10 @@ int main(int argc, char** argv)
     pavo::test::testHome();
     // A widget application for every test folder: screens and views need one, and the
     // services run on it as on a core application. The web view wants shared GL contexts
-    // set before the application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // set before the application exists, unless the folder runs the client as its program
+    // does (which makes them with its first web page).
+    if (!std::getenv("PAVO_TEST_GL_AS_THE_PROGRAM"))
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,6 @@
-// The SMS composer screen: handed to the desktop's program when there is one, shown for
-// copying otherwise; it reports how it closed and never a sent message.
+// The SMS composer screen: sent from the machine's modem when there is one, else handed to
+// the desktop's program when there is one, shown for copying otherwise; it reports how it
+// closed, and a sent message only when the modem sent it.
 #include "platform/MessageComposer.h"
 #include "support/UiHarness.h"
 #include "ui/Button.h"
@@ -31,10 +32,11 @@ struct World {
     std::shared_ptr<Presenter> presenter = std::make_shared<Presenter>();
     std::shared_ptr<MessageComposeViewController> composer = std::make_shared<MessageComposeViewController>();
 
-    explicit World(const QString& handler)
+    explicit World(const QString& handler, const QString& modem = QString())
     {
         MessageComposer::install(sms);
         sms->setMessageHandler(handler);
+        sms->setModemName(modem);
         h.window().setRootViewController(presenter);
         composer->setMessageComposeDelegate(presenter.get());
         composer->setRecipients({"13812345678", "10086"});
@@ -87,4 +89,26 @@ TEST(MessageCompose, AProgramThatFailsLeavesTheMessageForCopying)
     EXPECT_FALSE(w.composer->copyTextButton()->isHidden());
     w.h.backButton();
     EXPECT_EQ(w.presenter->results, QList<MessageComposeResult>{MessageComposeResult::Cancelled});
+}
+
+TEST(MessageCompose, WithAModemTheMessageIsSentFromItAndOnlyItsAnswerEndsTheScreen)
+{
+    for (const bool sent : {true, false}) {
+        SCOPED_TRACE(sent);
+        World w("phone-link.desktop", "Pavo LTE X1");
+        EXPECT_TRUE(w.composer->noteLabel()->text().contains("Pavo LTE X1"));
+        EXPECT_TRUE(w.composer->copyTextButton()->isHidden());
+        w.h.tap(w.composer->sendButton());
+        w.h.tap(w.composer->sendButton());
+        w.h.backButton();
+        EXPECT_TRUE(w.composer->isSending());
+        EXPECT_TRUE(w.presenter->results.isEmpty()) << "a second tap or back while it sends does nothing";
+        ASSERT_EQ(w.sms->modemSends().size(), 1);
+        EXPECT_EQ(w.sms->modemSends()[0], (TextMessage{{"13812345678", "10086"}, "来试试这个电话"}));
+        EXPECT_TRUE(w.sms->handedOff().isEmpty());
+        ASSERT_TRUE(w.sms->finishModemSend(sent));
+        w.h.settle();
+        EXPECT_EQ(w.presenter->results,
+                  QList<MessageComposeResult>{sent ? MessageComposeResult::Sent : MessageComposeResult::Failed});
+    }
 }

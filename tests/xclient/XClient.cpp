@@ -52,6 +52,8 @@ struct OwnX {
             return;
         setenv("DISPLAY", server.display().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
+        // The client as its program runs: no shared OpenGL context before a web page.
+        setenv("PAVO_TEST_GL_AS_THE_PROGRAM", "1", 1);
     }
     ~OwnX()
     {

@@ -44,16 +44,16 @@ std::vector<Picture> messagePictures()
                        p.fillRect(QRectF(QPointF(0, 0), s), QColor(236, 238, 242));
                        pictureSign(p, QRectF(8, 10, s.width() - 16, s.height() - 20), QColor(170, 178, 190));
                    }});
-    // The speech bubble: white, a thin grey line, its tail on the left near the top; only
-    // the column at 20 points and the row at 14 points stretch.
+    // The speech bubble: white, a thin grey line, its tail at the bottom left; only the
+    // column at 20 points and the row at 14 points stretch, the tail stays below them.
     out.push_back({QStringLiteral("more_message_bubble"), {60, 40}, [](QPainter& p, QSizeF s) {
                        QPainterPath bubble;
-                       const QRectF body(6.5, 0.5, s.width() - 7, s.height() - 1);
+                       const QRectF body(0.5, 0.5, s.width() - 1, s.height() - 7);
                        bubble.addRoundedRect(body, 7, 7);
                        QPainterPath tail;
-                       tail.moveTo(body.left() + 1, 6);
-                       tail.lineTo(0.5, 9.5);
-                       tail.lineTo(body.left() + 1, 13);
+                       tail.moveTo(9, body.bottom() - 1);
+                       tail.lineTo(7, s.height() - 0.5);
+                       tail.lineTo(17, body.bottom() - 1);
                        tail.closeSubpath();
                        const QPainterPath shape = bubble.united(tail);
                        p.setPen(QPen(kBubbleLine, 1));
@@ -62,7 +62,7 @@ std::vector<Picture> messagePictures()
                    }});
     out.push_back({QStringLiteral("more_message_bubble_title"), {280, 30}, [](QPainter& p, QSizeF s) {
                        QPainterPath strip;
-                       strip.addRoundedRect(QRectF(0, 0, s.width(), s.height() + 8), 7, 7);
+                       strip.addRoundedRect(QRectF(1, 1, s.width() - 2, s.height() + 8), 6, 6);
                        p.setClipRect(QRectF(QPointF(0, 0), s));
                        QLinearGradient g(0, 0, 0, s.height());
                        g.setColorAt(0, QColor(255, 246, 236));

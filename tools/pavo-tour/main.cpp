@@ -116,6 +116,9 @@ int main(int argc, char** argv)
     localplatform::DemoOperator::Options options;
     options.sip = sip;
     options.dir = run + "/platform";
+    const localplatform::PackagedClientIds ids = localplatform::packaged_client_ids();
+    options.qqAppId = ids.qqAppId;
+    options.appKey = ids.appKey;
     std::filesystem::create_directories(options.dir);
     if (const std::string why = demo.start(options); !why.empty()) {
         std::fprintf(stderr, "pavo-tour: the demo operator did not start: %s\n", why.c_str());

@@ -43,8 +43,6 @@ QList<ScreenEntry> plannedScreens()
                 ScreenPresentation::Present),
         planned("BindSocialWebViewController", {520}, {featureSwitch}),
         // Promotions and messages.
-        planned("MessageViewController", {501}, {featureSwitch}),
-        planned("FavoriableViewController", {515}, {featureSwitch}),
         planned("MakeTelePhoneFareViewController", {519}, {featureSwitch}),
         // More tab and settings.
         planned("FeedbackViewController", {537}),

@@ -141,12 +141,9 @@ AdCarouselView::AdCarouselView(const QString& adType, const QRectF& frame, int s
 
     // Observing first: a picture whose download the list below starts may come at once.
     NotificationCenter& center = NotificationCenter::defaultCenter();
-    center.addObserver(this, kListFinish, [this](const Notification&) {
-        if (Scheduler::shared().isMainThread())
-            refresh();
-        else
-            onMainWhileAlive(life_, [this] { refresh(); });
-    });
+    // Rebuilt at the next turn of the main loop, never inside the post: the ad store posts
+    // while it holds its downloader's lock, which the rebuild takes again to ask for pictures.
+    center.addObserver(this, kListFinish, [this](const Notification&) { onMainWhileAlive(life_, [this] { refresh(); }); });
     center.addObserver(this, kImageFinish, [this](const Notification& n) {
         const QString key = n.userInfo.value(QStringLiteral("imageKey")).toString();
         onMainWhileAlive(life_, [this, key] { newAddJioned(key); });

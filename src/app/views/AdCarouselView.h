@@ -4,6 +4,7 @@
 #include "platform/Scheduler.h"
 #include "ui/Image.h"
 #include "ui/ScrollView.h"
+#include "ui/Weak.h"
 
 #include <QList>
 #include <QPointer>
@@ -20,13 +21,13 @@ class ImageView;
 }
 
 // Told whenever the carousel rebuilt itself or took in one more ad (on the main thread).
-class AdCarouselViewDelegate {
+class AdCarouselViewDelegate : public ui::Referent {
 public:
     virtual ~AdCarouselViewDelegate() = default;
     virtual void AdCarouselViewDataChanged(AdCarouselView* carousel) = 0;
 };
 
-class AdCarouselItemDelegate {
+class AdCarouselItemDelegate : public ui::Referent {
 public:
     virtual ~AdCarouselItemDelegate() = default;
     virtual void itemClicked(AdCarouselItemView* item) = 0;
@@ -67,7 +68,7 @@ private:
     QString imgKey_, imgUrl_;
     ui::ImageView* adImageView_ = nullptr;
     ui::Button* tap_ = nullptr;
-    AdCarouselItemDelegate* delegate_ = nullptr;
+    ui::Weak<AdCarouselItemDelegate> delegate_;
     // Work posted to the main thread runs only while the page lives.
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
@@ -102,7 +103,7 @@ public:
     QList<std::shared_ptr<PavoAdInfoObj>> adCarouselList() const { return adCarouselList_; }
     void setAdCarouselList(const QList<std::shared_ptr<PavoAdInfoObj>>& list) { adCarouselList_ = list; }
     AdCarouselViewDelegate* delegate() const { return adDelegate_; }
-    // Not owned: the embedder clears it before it goes.
+    // Not owned; one that is gone is not called.
     void setDelegate(AdCarouselViewDelegate* delegate) { adDelegate_ = delegate; }
     QString adType() const { return adType_; }
     int adShowType() const { return adShowType_; }
@@ -144,7 +145,7 @@ private:
 
     QString adType_;
     int adShowType_ = 2;
-    AdCarouselViewDelegate* adDelegate_ = nullptr;
+    ui::Weak<AdCarouselViewDelegate> adDelegate_;
     QList<std::shared_ptr<PavoAdInfoObj>> adCarouselList_;
     ui::ScrollView* adScrollView_ = nullptr;
     AdPageControl* pageControl_ = nullptr;

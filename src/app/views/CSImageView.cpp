@@ -3,6 +3,7 @@
 #include "app/views/RichTextLabel.h"
 
 #include <QBuffer>
+#include <QCache>
 #include <QImageReader>
 #include <QPainter>
 #include <QPointer>
@@ -10,6 +11,17 @@
 #include <algorithm>
 
 using namespace ui;
+
+namespace {
+// Downloaded pictures by address (main thread only).
+QCache<QString, QPixmap>& cache()
+{
+    static QCache<QString, QPixmap> c(CSImageView::kCacheKilobytes);
+    return c;
+}
+} // namespace
+
+void CSImageView::clearCache() { cache().clear(); }
 
 CSImageView::CSImageView(const QRectF& frame, QWidget* parent) : View(frame, parent)
 {
@@ -52,6 +64,10 @@ void CSImageView::initImageArr()
             slot.image = Image::named(fileName);
             continue;
         }
+        if (const QPixmap* kept = cache().object(fileName)) {
+            slot.image = Image(*kept);
+            continue;
+        }
         slot.image = Image::named(QString::fromLatin1(kStandByPicture));
         QPointer<CSImageView> self(this);
         auto id = std::make_shared<HttpClient::Id>(0);
@@ -72,7 +88,13 @@ void CSImageView::downloadDone(int index, HttpClient::Id id, const HttpResponse&
     // A failed download keeps the stand-by picture; one for an index no longer listed goes.
     if (response.failed() || index < 0 || size_t(index) >= imageArr_.size() || index >= imageInfoArr_.size())
         return;
-    imageArr_[size_t(index)] = Slot{pictureFromBytes(response.body), imageInfoArr_[index].toList().value(1).toString()};
+    const QVariantList entry = imageInfoArr_[index].toList();
+    const Image picture = pictureFromBytes(response.body);
+    if (!picture.isNull()) {
+        const QPixmap& pm = picture.pixmap();
+        cache().insert(entry.value(0).toString(), new QPixmap(pm), std::max(1, int(pm.width() * pm.height() * 4 / 1024)));
+    }
+    imageArr_[size_t(index)] = Slot{picture, entry.value(1).toString()};
     update();
 }
 

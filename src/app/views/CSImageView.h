@@ -13,13 +13,16 @@
 // (RichTextLabel::imageInfoArr) once, it fills one slot per entry: a packaged picture at
 // once, or for an entry of type "url" the stand-by picture "test.png" until the download
 // arrives. A download is bounded in time and size, and one that is still running when the
-// layer goes is cancelled: its answer never reaches a layer that is gone.
+// layer goes is cancelled: its answer never reaches a layer that is gone. Downloaded
+// pictures are kept (up to kCacheKilobytes) so that a layer made again for the same text
+// (a table row that comes back into sight) shows them at once.
 class CSImageView : public ui::View {
 public:
     static constexpr int kDownloadTimeoutMs = 60000;
     static constexpr qint64 kMaxPictureBytes = 2 * 1024 * 1024;
     static constexpr int kMaxPictureSide = 2048;
     static constexpr const char* kStandByPicture = "test.png";
+    static constexpr int kCacheKilobytes = 16 * 1024;
 
     // One slot of the picture list.
     struct Slot {
@@ -41,6 +44,8 @@ public:
     // A picture from downloaded bytes: null when they are no picture, or one larger than
     // the bounds allow.
     static ui::Image pictureFromBytes(const QByteArray& bytes);
+    // Forgets the kept pictures (tests).
+    static void clearCache();
 
 protected:
     void paintEvent(QPaintEvent* e) override;

@@ -1,6 +1,10 @@
 #include "app/views/MarkupParser.h"
 
+#include "core/ReplyValue.h"
+
 #include <QVariantMap>
+
+#include <algorithm>
 
 #include <climits>
 
@@ -133,21 +137,7 @@ QString MarkupParser::plainText(const QString& markup)
 
 int MarkupParser::leadingInteger(QStringView text)
 {
-    qsizetype i = 0;
-    while (i < text.size() && text[i].isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        negative = text[i++] == u'-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        value = value * 10 + (text[i].unicode() - u'0');
-        if (value > 1LL + INT_MAX)
-            value = 1LL + INT_MAX;
-    }
-    if (negative)
-        return value > INT_MAX ? INT_MIN : -int(value);
-    return value > INT_MAX ? INT_MAX : int(value);
+    return int(std::clamp<qint64>(ReplyValue::integerValue(text.toString()), INT_MIN, INT_MAX));
 }
 
 AttributedText MarkupParser::attrStringFromMarkup(const QString& markup)

@@ -3,6 +3,7 @@
 #include "app/views/AttributedText.h"
 #include "app/views/RichTextLayout.h"
 #include "ui/ViewBase.h"
+#include "ui/Weak.h"
 
 #include <QList>
 #include <QUrl>
@@ -22,7 +23,7 @@ struct RichTextLink {
 };
 
 // What a label asks its delegate; every operation is optional.
-class RichTextLabelDelegate {
+class RichTextLabelDelegate : public ui::Referent {
 public:
     virtual ~RichTextLabelDelegate() = default;
     // A link was tapped: answer false when the delegate follows it itself (the label then
@@ -91,7 +92,7 @@ public:
     // up to the next white space), each with its range.
     static QList<RichTextLink> webLinks(QStringView text);
 
-    // Not owned; the delegate clears itself (or outlives the label).
+    // Not owned; one that is gone is not called.
     void setDelegate(RichTextLabelDelegate* delegate) { delegate_ = delegate; }
     RichTextLabelDelegate* delegate() const { return delegate_; }
 
@@ -140,7 +141,7 @@ private:
     bool detectLinks_ = true;
     bool underlineLinks_ = true;
     QColor linkColor_ = QColor(0, 0, 255);
-    RichTextLabelDelegate* delegate_ = nullptr;
+    ui::Weak<RichTextLabelDelegate> delegate_;
     QVariantList images_, imageInfoArr_;
     QList<QRectF> rects_;
     std::optional<RichTextLayout> layout_;

@@ -1,9 +1,12 @@
 #include "app/shell/ScreenCatalogue.h"
 #include "screens/ScreenRegistry.h"
+#include "screens/promotions/activities/LastedActivityViewController.h"
 #include "screens/promotions/checkin/SignRecordViewController.h"
 #include "screens/promotions/checkin/SignViewController.h"
 #include "screens/promotions/invite/AwardAmountViewController.h"
 #include "screens/promotions/invite/InviteFriendViewController.h"
+#include "screens/promotions/messages/MessageViewController.h"
+#include "screens/promotions/offers/FavoriableViewController.h"
 #include "screens/promotions/share/PavoShareManager.h"
 
 #include <memory>
@@ -33,5 +36,16 @@ void registerPromotionScreens()
          .pageCodes = {517},
          .factory = makeNew<InviteFriendViewController>},
         {.className = QStringLiteral("AwardAmountViewController"), .factory = makeNew<AwardAmountViewController>},
+        // The system messages, and the offers (the More tab opens both too).
+        {.className = QStringLiteral("MessageViewController"),
+         .pageCodes = {501},
+         .conditions = {ScreenCondition::featureSwitch()},
+         .factory = makeNew<MessageViewController>},
+        {.className = QStringLiteral("FavoriableViewController"),
+         .pageCodes = {515},
+         .conditions = {ScreenCondition::featureSwitch()},
+         .factory = makeNew<FavoriableViewController>},
+        // The latest activities: no page code or menu opens them; the screen stands ready.
+        {.className = QStringLiteral("LastedActivityViewController"), .factory = makeNew<LastedActivityViewController>},
     });
 }

@@ -70,6 +70,8 @@ const QList<BuiltScreen> kBuiltScreens{
     {"HelpCenterViewController", 513, {ScreenCondition::off(settings::showHiddenFunction)}},
     {"PersonalCenterViewController", 525, {}},
     {"AboutUSViewController", 530, {}},
+    {"MessageViewController", 501, {ScreenCondition::featureSwitch()}},
+    {"FavoriableViewController", 515, {ScreenCondition::featureSwitch()}},
 };
 
 void registerEveryScreen()

@@ -58,7 +58,11 @@ protected:
 
 TEST_F(CatalogueTest, APageCodeOpensItsScreenOnlyOnceBuiltAndWhileItsConditionsHold)
 {
-    EXPECT_FALSE(ScreenCatalogue::entriesForPageCode(501).isEmpty()) << "named by the not-built-yet list";
+    // An entry the catalogue knows, not built (as a group lists it, without its factory).
+    ScreenCatalogue::add({.className = QStringLiteral("MessageViewController"),
+                          .pageCodes = {501},
+                          .conditions = {ScreenCondition::featureSwitch()}});
+    EXPECT_FALSE(ScreenCatalogue::entriesForPageCode(501).isEmpty());
     EXPECT_EQ(ScreenCatalogue::makeForPageCode(501), nullptr);
     ScreenCatalogue::add({.className = QStringLiteral("MessageViewController"),
                           .pageCodes = {501},

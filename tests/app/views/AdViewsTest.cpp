@@ -9,6 +9,7 @@
 #include "app/navigation/CustomNavigationController.h"
 #include "app/views/PavoAdView.h"
 #include "app/navigation/PavoTabBarController.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "app/views/WebsiteViewController.h"
 #include "core/AdListInfoCenter.h"
 #include "core/PublicFunction.h"
@@ -285,6 +286,12 @@ TEST_F(AdViews, AnArrivingAdBecomesTheLastPageAndStartsThePaging)
     c->setDelegate(nullptr);
     c->refresh();
     EXPECT_EQ(d.changes, 1);
+    // A delegate that went first is not called either.
+    auto gone = std::make_unique<CountingDelegate>();
+    c->setDelegate(gone.get());
+    gone.reset();
+    c->refresh();
+    EXPECT_EQ(c->delegate(), nullptr);
 }
 
 TEST_F(AdViews, ANewAdListRebuildsTheCarousel)
@@ -296,6 +303,7 @@ TEST_F(AdViews, ANewAdListRebuildsTheCarousel)
     stored.clear();
     store("301001", {{2, "in", "y", "b"}});
     NotificationCenter::defaultCenter().post(QStringLiteral("kNotificationAdListInfoFinish"));
+    EXPECT_EQ(d.changes, 0);  // at the next turn
     h.settle();
     EXPECT_EQ(c->adCarouselList().size(), 1);
     EXPECT_EQ(c->adCarouselList().first()->adID, QStringLiteral("2"));
@@ -306,6 +314,23 @@ TEST_F(AdViews, ANewAdListRebuildsTheCarousel)
     AdListInfoCenter::deleteAllAdInfo();
     NotificationCenter::defaultCenter().post(QStringLiteral("kNotificationAdListInfoFinish"));
     h.settle();
+    EXPECT_TRUE(c->isHidden());
+}
+
+TEST_F(AdViews, ANewListFromTheServerClientRebuildsTheCarouselAfterThePost)
+{
+    store("301001", {{1, "in", "x", "a"}});
+    CountingDelegate d;
+    AdCarouselView* c = carousel("301001", &d);
+    // The store posts the new list while it holds its downloader's lock: the carousel must
+    // not ask for pictures inside that post.
+    const QVariantMap ad{{"adpid", "301001"}, {"adid", 2}, {"name", "b"}, {"img", "http://127.0.0.1:9/2.png"},
+                         {"url", "y"}, {"adtype", "in"}};
+    ASSERT_TRUE(WebServerController::sharedInstance().saveAdInfo({{"301001", QVariantList{ad}}}));
+    EXPECT_EQ(d.changes, 0);
+    h.settle();
+    EXPECT_EQ(d.changes, 1);
+    EXPECT_TRUE(c->adCarouselList().isEmpty());  // its picture is not here yet
     EXPECT_TRUE(c->isHidden());
 }
 
@@ -360,7 +385,9 @@ TEST_F(AdViews, APictureForACarouselThatIsGoneIsDropped)
 
 TEST_F(AdViews, TapsFollowTheAdByItsTargetType)
 {
-    PavoScreenRegistry::registerScreen("MessageViewController", [] { return std::make_shared<NamedScreen>("MessageViewController"); });
+    ScreenCatalogue::add({.className = QStringLiteral("MessageViewController"),
+                          .pageCodes = {501},
+                          .factory = [] { return std::make_shared<NamedScreen>("MessageViewController"); }});
     s.logIn();
     PavoClientDelegate& app = s.launch();
     s.h.finishAnimations();

@@ -1,0 +1,185 @@
+#include "localplatform/demo/DemoQQAccounts.h"
+
+#include "localplatform/api/ApiServer.h"
+
+#include <nlohmann/json.hpp>
+
+namespace localplatform {
+
+namespace {
+
+std::string field(const std::map<std::string, std::string>& fields, const char* name)
+{
+    const auto it = fields.find(name);
+    return it == fields.end() ? std::string() : it->second;
+}
+
+std::string reply(int result, const std::string& reason) { return nlohmann::json{{"result", result}, {"reason", reason}}.dump(); }
+
+bool isMobile(const std::string& n)
+{
+    if (n.size() != 11 || n[0] != '1')
+        return false;
+    for (char c : n)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+} // namespace
+
+DemoQQAccounts::DemoQQAccounts(std::string appId, TokenCheck tokenCheck, PasswordOf otherPasswords, std::string firstUid)
+    : appId_(std::move(appId)), tokenCheck_(std::move(tokenCheck)), otherPasswords_(std::move(otherPasswords)),
+      nextUid_(std::stol(firstUid)), random_(std::random_device{}())
+{
+}
+
+void DemoQQAccounts::setSmsSink(SmsSink sink)
+{
+    std::lock_guard g(lock_);
+    sink_ = std::move(sink);
+}
+
+std::string DemoQQAccounts::passwordOfLocked(const std::string& uid) const
+{
+    const auto it = accounts_.find(uid);
+    if (it != accounts_.end())
+        return it->second.password;
+    return otherPasswords_ ? otherPasswords_(uid) : std::string();
+}
+
+std::string DemoQQAccounts::thirdLogin(const std::string& data)
+{
+    const auto f = ApiServer::formFields(data);
+    if (field(f, "opentype") != "qq")
+        return reply(1, "不支持的登录方式");
+    if (field(f, "appid") != appId_)
+        return reply(1, "应用未在QQ登录注册");
+    const std::string openId = field(f, "openid");
+    if (openId.empty() || !tokenCheck_ || !tokenCheck_(openId, field(f, "accesstoken")))
+        return reply(5, "QQ授权已失效，请重新登录");
+    std::lock_guard g(lock_);
+    bool first = false;
+    auto bound = boundQQ_.find(openId);
+    if (bound == boundQQ_.end()) {
+        Account a;
+        a.uid = std::to_string(nextUid_++);
+        a.password = std::to_string(std::uniform_int_distribution<int>(100000, 999999)(random_));
+        accounts_[a.uid] = a;
+        bound = boundQQ_.emplace(openId, a.uid).first;
+        first = true;
+    }
+    const std::string uid = bound->second;
+    const auto mobile = mobiles_.find(uid);
+    return nlohmann::json{{"result", 0},
+                          {"reason", "登录成功"},
+                          {"uid", uid},
+                          {"pwd", passwordOfLocked(uid)},
+                          {"mobile", mobile == mobiles_.end() ? std::string() : mobile->second},
+                          {"basicbalance", "0.10"},
+                          {"first", first ? "1" : "0"}}
+        .dump();
+}
+
+std::string DemoQQAccounts::thirdBind(const std::string& uid, const std::string& data)
+{
+    const auto f = ApiServer::formFields(data);
+    if (field(f, "opentype") != "qq" || field(f, "appid") != appId_)
+        return reply(1, "不支持的绑定方式");
+    const std::string openId = field(f, "openid");
+    if (openId.empty() || !tokenCheck_ || !tokenCheck_(openId, field(f, "accesstoken")))
+        return reply(5, "QQ授权已失效，请重新绑定");
+    std::lock_guard g(lock_);
+    if (uid.empty() || passwordOfLocked(uid).empty())
+        return reply(2, "账号不存在");
+    const auto bound = boundQQ_.find(openId);
+    if (bound != boundQQ_.end())
+        return bound->second == uid ? reply(28, "该QQ账号已绑定") : reply(29, "该QQ账号已绑定其他账号");
+    for (auto it = boundQQ_.begin(); it != boundQQ_.end(); ++it)
+        if (it->second == uid) {
+            boundQQ_.erase(it);  // an account has one QQ identity: the new one replaces it
+            break;
+        }
+    boundQQ_[openId] = uid;
+    return reply(0, "绑定成功");
+}
+
+std::string DemoQQAccounts::bindRequest(const std::string& uid, const std::string& data)
+{
+    const auto f = ApiServer::formFields(data);
+    const std::string phone = field(f, "new_phone");
+    DemoSms sms;
+    SmsSink sink;
+    {
+        std::lock_guard g(lock_);
+        const std::string password = passwordOfLocked(uid);
+        if (uid.empty() || password.empty())
+            return reply(2, "账号不存在");
+        if (field(f, "passwd") != ApiServer::md5Hex(password))
+            return reply(3, "密码错误");
+        if (!isMobile(phone))
+            return reply(4, "手机号码格式不正确");
+        const std::string code = std::to_string(std::uniform_int_distribution<int>(100000, 999999)(random_));
+        codes_[uid] = {phone, code};
+        sms = {phone, "您的验证码是" + code + "，10分钟内有效。【Pavo电话】", std::string()};
+        sent_.push_back(sms);
+        sink = sink_;
+    }
+    if (sink)
+        sink(sms);
+    return reply(0, "验证码已发送，请注意查收");
+}
+
+std::string DemoQQAccounts::bindSubmit(const std::string& uid, const std::string& data)
+{
+    const auto f = ApiServer::formFields(data);
+    std::lock_guard g(lock_);
+    const auto it = codes_.find(uid);
+    if (it == codes_.end() || it->second.first != field(f, "new_phone") || it->second.second != field(f, "code"))
+        return reply(6, "验证码错误");
+    mobiles_[uid] = it->second.first;
+    codes_.erase(it);
+    return reply(0, "绑定成功");
+}
+
+std::string DemoQQAccounts::passwordOf(const std::string& uid) const
+{
+    std::lock_guard g(lock_);
+    const auto it = accounts_.find(uid);
+    return it == accounts_.end() ? std::string() : it->second.password;
+}
+
+std::string DemoQQAccounts::mobileOf(const std::string& uid) const
+{
+    std::lock_guard g(lock_);
+    const auto it = mobiles_.find(uid);
+    return it == mobiles_.end() ? std::string() : it->second;
+}
+
+std::string DemoQQAccounts::openIdBoundTo(const std::string& uid) const
+{
+    std::lock_guard g(lock_);
+    for (const auto& [openId, owner] : boundQQ_)
+        if (owner == uid)
+            return openId;
+    return {};
+}
+
+std::string DemoQQAccounts::lastCodeSentTo(const std::string& phone) const
+{
+    std::lock_guard g(lock_);
+    for (auto it = sent_.rbegin(); it != sent_.rend(); ++it)
+        if (it->phone == phone) {
+            const size_t at = it->text.find("验证码是");
+            return at == std::string::npos ? std::string() : it->text.substr(at + std::string("验证码是").size(), 6);
+        }
+    return {};
+}
+
+std::vector<DemoSms> DemoQQAccounts::messages() const
+{
+    std::lock_guard g(lock_);
+    return sent_;
+}
+
+} // namespace localplatform

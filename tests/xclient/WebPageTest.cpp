@@ -1,0 +1,53 @@
+// A web page on X in the client as its program runs: the software OpenGL renderer is not
+// in the client until the first web page, and that page loads and is drawn.
+#include "XClient.h"
+
+#include "app/navigation/CustomNavigationController.h"
+#include "app/shell/PavoClientDelegate.h"
+#include "app/views/WebsiteViewController.h"
+#include "ui/WebView.h"
+#include "ui/Window.h"
+
+#include <QFile>
+#include <QImage>
+
+using namespace xclient;
+
+namespace {
+
+bool mapped(const char* library)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
+class WebPage : public XClientTest {};
+
+} // namespace
+
+TEST_F(WebPage, TheRendererComesWithTheFirstPageWhichLoadsAndIsDrawn)
+{
+    launch();
+    swipeFirstRunPagesAway();
+    logInByMouse();
+    closeTheDaysMessage();
+    EXPECT_FALSE(mapped("libQt6WebEngineCore"));
+    EXPECT_FALSE(mapped("swrast_dri")) << "the software OpenGL renderer is loaded at start";
+
+    PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
+    app->localPageJumpWithUrl(
+        QStringLiteral("data:text/html,<html><body style='background:%2300ff00;margin:0'>pavo</body></html>"), 2,
+        QStringLiteral("页面"));
+    auto* web = dynamic_cast<WebsiteViewController*>(app->tabBarNavigation()->topViewController());
+    ASSERT_NE(web, nullptr);
+    settle();
+    // Loaded, then drawn: the page's green fills the web view's middle.
+    const QPointF middle = centreOf(web->mainWebView());
+    const bool green = waitUntil(
+        [&] {
+            const QColor c = window().grab().toImage().pixelColor(middle.toPoint());
+            return c.green() > 200 && c.red() < 60 && c.blue() < 60;
+        },
+        60000);
+    EXPECT_TRUE(green) << "the page is not drawn";
+}
