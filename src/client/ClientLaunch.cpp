@@ -3,6 +3,8 @@
 #include "app/shell/PavoApplication.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "app/navigation/PavoTabBarController.h"
+#include "app/views/ImageScaleExtend.h"
+#include "contact/ContactHeadCache.h"
 #include "core/MutilPointDetectController.h"
 #include "core/PublicFunction.h"
 #include "platform/Clock.h"
@@ -202,6 +204,9 @@ MakeWebBackend loadWebEngine()
 void prepareClientProcess()
 {
     ui::installWindowAlertPresenter();
+    // Contacts' heads are kept at the size they are shown (at most 120 points, drawn at
+    // twice that); their photos stay in the address book alone.
+    ContactHeadCache::setHeadMaker([](const QByteArray& photo) { return ImageScaleExtend::headImageData(photo, 240); });
     // The web engine starts with the first web page, not before.
     ui::WebView::setBackendFactory([](ui::WebView* web) -> std::unique_ptr<ui::WebViewBackend> {
         // The brand's scheme is known once the launch has read the configuration.

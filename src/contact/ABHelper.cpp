@@ -57,6 +57,17 @@ bool ABHelper::addCallBackContactName(const QString& name, const QString& phoneN
         node.setContactID(record.value(QStringLiteral("contactID")).toInt());
         node.setFirstName(name);
         node.setPhoneDict({{QStringLiteral("8"), numbers}});
+        // With its name and numbers as written on an earlier start, it stays as it is: a
+        // write would have the whole address book loaded again.
+        if (const auto book = AddressBook::create()) {
+            if (const auto stored = book->personWithRecordID(node.contactID())) {
+                QStringList held;
+                for (const auto& phone : stored->phones)
+                    held.append(phone.value);
+                if (stored->firstName == name && held == numbers)
+                    return true;
+            }
+        }
         return shareControl().updateOneContact(node);
     }
     return shareControl().addNewContact(name, numbers, label, headerImage);

@@ -10,6 +10,42 @@
 #include <QRegularExpression>
 #include <QtDebug>
 
+#include <malloc.h>
+
+namespace {
+
+constexpr qsizetype kTrimAfterBytes = 1024 * 1024;
+
+std::mutex& makerMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+ContactHeadCache::HeadMaker& installedMaker()
+{
+    static ContactHeadCache::HeadMaker maker;
+    return maker;
+}
+
+QByteArray headOf(const QByteArray& photo)
+{
+    ContactHeadCache::HeadMaker maker;
+    {
+        std::lock_guard lock(makerMutex());
+        maker = installedMaker();
+    }
+    return maker ? maker(photo) : photo;
+}
+
+} // namespace
+
+void ContactHeadCache::setHeadMaker(HeadMaker maker)
+{
+    std::lock_guard lock(makerMutex());
+    installedMaker() = std::move(maker);
+}
+
 ContactHeadCache::ContactHeadCache(QString folder) : folder_(std::move(folder))
 {
     QDir().mkpath(folder_);
@@ -70,8 +106,16 @@ void ContactHeadCache::loadHeadInThread(const QString& contactIDText)
     const int id = contactIDText.toInt(&ok);
     if (contactIDText.isEmpty() || !ok)
         return;
-    const auto book = AddressBook::create();
-    const QByteArray image = book ? book->imageDataWithRecordID(id) : QByteArray();
+    QByteArray image;
+    qsizetype photoBytes = 0;
+    if (const auto book = AddressBook::create()) {
+        const QByteArray photo = book->imageDataWithRecordID(id);
+        photoBytes = photo.size();
+        image = headOf(photo);
+    }
+    // A camera's photo read for its head is let go at once, and so is its memory.
+    if (photoBytes > kTrimAfterBytes)
+        malloc_trim(0);
     if (image.isEmpty() || !saveContactHead(image, contactIDText)) {
         std::lock_guard lock(mutex_);
         if (flags_.value(contactIDText) == 1)

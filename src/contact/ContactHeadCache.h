@@ -6,17 +6,26 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
-// Head images of contacts: the person's image bytes (as the address book holds them,
-// PNG or JPEG), kept as files under a folder by record id. A contact's first request
+// Head images of contacts, made from the person's image (as the address book holds it,
+// PNG or JPEG) and kept as files under a folder by record id. A contact's first request
 // queues a read of the address book on the head-image queue (a thread of its own) and
-// answers nothing; when an image is found it is stored and "KNotifyContactHeadChanged"
-// is posted with "ContactID" and "Image". clear() forgets the states (every load does),
-// so a changed photo is read again; the files stay.
+// answers nothing; when an image is found its head is stored and
+// "KNotifyContactHeadChanged" is posted with "ContactID" and "Image". clear() forgets the
+// states (every load does), so a changed photo is read again; the files stay.
+//
+// The photo itself stays in the address book alone: what is stored and handed out is what
+// the head maker makes of it, a picture of a head's size (the client installs one that
+// scales; without one, the image is kept as it is).
 class ContactHeadCache {
 public:
+    // The head of a photo; empty when the photo cannot be read (no head is stored then).
+    using HeadMaker = std::function<QByteArray(const QByteArray& photo)>;
+    static void setHeadMaker(HeadMaker maker);
+
     explicit ContactHeadCache(QString folder);
     ~ContactHeadCache();
     ContactHeadCache(const ContactHeadCache&) = delete;

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -125,28 +127,37 @@ ContactLoader::Built ContactLoader::build(const AddressBook& book, const QString
     next->localContactCount = int(people.size());
 
     // Nodes, display names and pinyin are independent per person: made in slices on a few
-    // threads, then filed in the address book's order.
+    // threads, then filed in the address book's order. The nodes first and the index's
+    // names after, so that what the load keeps lies together and what it lets go (names,
+    // pinyin, the store's copy) leaves whole pages free to hand back.
     std::vector<IndexEntry> entries(size_t(people.size()));
-    const auto makeSlice = [&](qsizetype from, qsizetype to) {
+    const auto makeNodes = [&](qsizetype from, qsizetype to) {
         for (qsizetype i = from; i < to; ++i) {
             auto node = std::make_shared<ContactNode>();
             node->createContactDataWithPerson(&people.at(i));
-            node->fillPhoneList();
+            entries[size_t(i)].node = std::move(node);
+        }
+    };
+    const auto nameNodes = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
             IndexEntry& entry = entries[size_t(i)];
-            entry.name = node->getContactFullName();
+            entry.name = entry.node->getContactFullName();
             entry.pinyin = ChineseToPinyin::pinyinFromChiniseString(entry.name).toUpper();
             entry.rank = entry.name.isEmpty() ? 0 : (entry.pinyin.isEmpty() ? 2 : 1);
-            entry.node = std::move(node);
         }
     };
     const qsizetype count = people.size();
     const int slices = count < 2000 ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    std::vector<std::thread> workers;
-    for (int w = 1; w < slices; ++w)
-        workers.emplace_back(makeSlice, count * w / slices, count * (w + 1) / slices);
-    makeSlice(0, count / slices);
-    for (std::thread& t : workers)
-        t.join();
+    const auto sliced = [&](const std::function<void(qsizetype, qsizetype)>& work) {
+        std::vector<std::thread> workers;
+        for (int w = 1; w < slices; ++w)
+            workers.emplace_back(work, count * w / slices, count * (w + 1) / slices);
+        work(0, count / slices);
+        for (std::thread& t : workers)
+            t.join();
+    };
+    sliced(makeNodes);
+    sliced(nameNodes);
 
     QHash<QString, QList<IndexEntry>> byKey;
     next->allContactDict.reserve(count);
@@ -207,14 +218,24 @@ ContactLoader::Built ContactLoader::build(const AddressBook& book, const QString
     entries = {};
     byKey = {};
 
-    next->phoneRelationDict.reserve(count * 2);
+    next->numberOwner.reserve(count * 2);
     for (const QString& key : next->sortKeyList) {
         for (const ContactNodePtr& node : next->sortContactDict.value(key)) {
+            const int id = node->contactID();
             for (const QStringList& numbers : node->phoneDict()) {
                 for (const QString& number : numbers) {
-                    QList<int>& owners = next->phoneRelationDict[number];
-                    if (!owners.contains(node->contactID()))
-                        owners.append(node->contactID());
+                    const auto first = next->numberOwner.constFind(number);
+                    if (first == next->numberOwner.constEnd()) {
+                        next->numberOwner.insert(number, id);
+                        continue;
+                    }
+                    if (*first == id)
+                        continue;
+                    QList<int>& owners = next->sharedNumberOwners[number];
+                    if (owners.isEmpty())
+                        owners.append(*first);
+                    if (!owners.contains(id))
+                        owners.append(id);
                 }
             }
         }

@@ -16,6 +16,8 @@
 #include <QSet>
 #include <QtDebug>
 
+#include <malloc.h>
+
 namespace {
 
 const QString kLoadBegin = QStringLiteral("loadContactDataBegin");
@@ -141,6 +143,10 @@ void ContactManager::loadOnce()
     }
     loadSearchEngineFlag_.store(false);
     loadContactFlag_.store(false);
+    // A load of a large address book frees as much as it keeps (the store's copy, the
+    // index's working lists, the last snapshot), in the arenas of the threads that built
+    // it: handed back now, it does not stay with the process for good.
+    malloc_trim(0);
     post(kAllChanged);
     post(kSearchLoaded);
     qInfo("联系人加载结束");
@@ -177,15 +183,23 @@ ContactNodePtr ContactManager::getOneContactByID(int contactID) const
     return snapshot()->allContactDict.value(QString::number(contactID));
 }
 
+QHash<QString, QList<int>> ContactManager::phoneRelationDict() const
+{
+    const ContactSnapshotPtr snap = snapshot();
+    QHash<QString, QList<int>> dict;
+    dict.reserve(snap->numberOwner.size());
+    for (auto it = snap->numberOwner.cbegin(); it != snap->numberOwner.cend(); ++it)
+        dict.insert(it.key(), snap->ownersOfNumber(it.key()));
+    return dict;
+}
+
 ContactNodePtr ContactManager::contactInfoWithPhone(const QString& phone) const
 {
     if (phone.isEmpty())
         return nullptr;
     const ContactSnapshotPtr snap = snapshot();
-    const auto it = snap->phoneRelationDict.constFind(phone);
-    if (it == snap->phoneRelationDict.constEnd() || it->isEmpty())
-        return nullptr;
-    return snap->allContactDict.value(QString::number(it->first()));
+    const int owner = snap->firstOwnerOfNumber(phone);
+    return owner == ContactNode::kNoContactID ? nullptr : snap->allContactDict.value(QString::number(owner));
 }
 
 QMap<QString, QList<ContactNodePtr>> ContactManager::getSortContactDictAfterRemoveList(const QList<int>& removeIDs,
@@ -387,13 +401,11 @@ QList<RecordMegerNodePtr> ContactManager::megerContactRecord()
     for (const ContactRecordNodePtr& record : recordEngine_.allRecord()) {
         ContactNodePtr owner;
         if (const ContactNodePtr own = contactByID(record->contactID())) {
-            const auto it = snap->phoneRelationDict.constFind(record->phoneNum());
-            if (it != snap->phoneRelationDict.constEnd() && !it->isEmpty())
-                owner = it->contains(own->contactID()) ? own : contactByID(it->first());
-        } else {
-            const auto it = snap->phoneRelationDict.constFind(record->phoneNum());
-            if (!record->phoneNum().isEmpty() && it != snap->phoneRelationDict.constEnd() && !it->isEmpty())
-                owner = contactByID(it->first());
+            const QList<int> owners = snap->ownersOfNumber(record->phoneNum());
+            if (!owners.isEmpty())
+                owner = owners.contains(own->contactID()) ? own : contactByID(owners.first());
+        } else if (!record->phoneNum().isEmpty()) {
+            owner = contactByID(snap->firstOwnerOfNumber(record->phoneNum()));
         }
         if (owner && owner->contactID() == ContactNode::kNoContactID)
             owner.reset();

@@ -73,7 +73,8 @@ public:
     QMap<QString, QList<ContactNodePtr>> sortContactDict() const { return snapshot()->sortContactDict; }
     QStringList sortKeyList() const { return snapshot()->sortKeyList; }
     QList<int> commonContactIDList() const { return snapshot()->commonContactIDList; }
-    QHash<QString, QList<int>> phoneRelationDict() const { return snapshot()->phoneRelationDict; }
+    // Every number with its owners' record ids, first owner first (made when asked for).
+    QHash<QString, QList<int>> phoneRelationDict() const;
     int localContactCount() const { return snapshot()->localContactCount; }
 
     // Address-book access.

@@ -7,6 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstring>
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -26,8 +29,9 @@ bool isLetterAZ(QChar c) { return c.unicode() >= 'A' && c.unicode() <= 'Z'; }
 
 QString upperPinyin(const QString& name) { return ChineseToPinyin::pinyinFromChiniseString(name).toUpper(); }
 
-// Copies an address-book text; an absent one stays absent.
-QString copied(const QString& v) { return v; }
+// Copies an address-book text into storage of the node's own, so that the store's copy
+// of the persons goes whole when the load lets it go; an absent one stays absent.
+QString copied(const QString& v) { return v.isEmpty() ? v : QString(v.constData(), v.size()); }
 
 QStringList textList(const QVariant& v)
 {
@@ -93,19 +97,18 @@ void ContactNode::createContactDataWithPerson(const AddressBookPerson* person)
 {
     if (!person)
         return;
-    phoneList_.clear();
     contactID_ = person->recordID;
     firstName_ = copied(person->firstName);
-    middleName_ = copied(person->middleName);
+    setMiddleName(copied(person->middleName));
     lastName_ = copied(person->lastName);
-    nickName_ = copied(person->nickname);
-    firstPinyin_ = copied(person->firstNamePhonetic);
-    middlepinyin_ = copied(person->middleNamePhonetic);
-    lastPinyin_ = copied(person->lastNamePhonetic);
-    birthday_ = person->birthday;
-    companyName_ = copied(person->organization);
-    departmentName_ = copied(person->department);
-    positionName_ = copied(person->jobTitle);
+    setNickName(copied(person->nickname));
+    setFirstPinyin(copied(person->firstNamePhonetic));
+    setMiddlepinyin(copied(person->middleNamePhonetic));
+    setLastPinyin(copied(person->lastNamePhonetic));
+    setBirthday(person->birthday);
+    setCompanyName(copied(person->organization));
+    setDepartmentName(copied(person->department));
+    setPositionName(copied(person->jobTitle));
 
     for (const auto& mail : person->emails)
         if (!mail.value.isEmpty())
@@ -119,11 +122,13 @@ void ContactNode::createContactDataWithPerson(const AddressBookPerson* person)
         node.setStreetName(screenSpecialCharacterFromString(a.street));
         node.setPostCode(screenSpecialCharacterFromString(a.zip));
         const bool work = AddressBookLabel::localizedLabel(a.label) == QStringLiteral("工作");
-        addressDict_.insert(work ? QStringLiteral("1") : QStringLiteral("0"), node);
+        mutableExtra().addressDict.insert(work ? QStringLiteral("1") : QStringLiteral("0"), node);
     }
 
+    LabelDict phones;
     for (const auto& phone : person->phones) {
-        const QString number = cleanPhoneNumber(phone.value);
+        QString number = cleanPhoneNumber(phone.value);
+        number.squeeze();  // held for as long as the contact is loaded
         if (number.isEmpty())
             continue;
         const QString text = AddressBookLabel::localizedLabel(phone.label);
@@ -136,8 +141,9 @@ void ContactNode::createContactDataWithPerson(const AddressBookPerson* person)
             code = QStringLiteral("5");
         else if (text == QStringLiteral("工作传真"))
             code = QStringLiteral("6");
-        phoneDict_[code].append(number);
+        phones[code].append(number);
     }
+    setPhoneDict(phones);
 }
 
 void ContactNode::insertDataIntoPerson(AddressBookPerson* person) const
@@ -150,24 +156,25 @@ void ContactNode::insertDataIntoPerson(AddressBookPerson* person) const
     };
     set(person->firstName, firstName_);
     set(person->lastName, lastName_);
-    set(person->middleName, middleName_);
-    set(person->nickname, nickName_);
-    set(person->organization, companyName_);
-    set(person->department, departmentName_);
-    set(person->jobTitle, positionName_);
-    if (birthday_.isValid())
-        person->birthday = birthday_;
-    if (!photoData_.isEmpty())
-        person->imageData = photoData_;
-    if (!phoneDict_.isEmpty()) {
+    const Extra& x = extra();
+    set(person->middleName, x.middleName);
+    set(person->nickname, x.nickName);
+    set(person->organization, x.companyName);
+    set(person->department, x.departmentName);
+    set(person->jobTitle, x.positionName);
+    if (x.birthday.isValid())
+        person->birthday = x.birthday;
+    if (!x.photoData.isEmpty())
+        person->imageData = x.photoData;
+    if (const LabelDict phones = phoneDict(); !phones.isEmpty()) {
         person->phones.clear();
-        for (auto it = phoneDict_.cbegin(); it != phoneDict_.cend(); ++it)
+        for (auto it = phones.cbegin(); it != phones.cend(); ++it)
             for (const QString& number : it.value())
                 person->phones.append({phoneLabelForCode(it.key()), number});
     }
-    if (!addressDict_.isEmpty()) {
+    if (!x.addressDict.isEmpty()) {
         person->addresses.clear();
-        for (auto it = addressDict_.cbegin(); it != addressDict_.cend(); ++it) {
+        for (auto it = x.addressDict.cbegin(); it != x.addressDict.cend(); ++it) {
             const QString label = it.key() == QStringLiteral("0")   ? AddressBookLabel::kHome
                                   : it.key() == QStringLiteral("1") ? AddressBookLabel::kWork
                                                                     : AddressBookLabel::kOther;
@@ -192,8 +199,8 @@ QString ContactNode::getContactFullName() const
 {
     const QString first = firstName_.isNull() ? QStringLiteral("") : firstName_;
     const QString last = lastName_.isNull() ? QStringLiteral("") : lastName_;
-    const bool lastFirst = containsChineseCharacter(first) || containsChineseCharacter(firstPinyin_) ||
-                           containsChineseCharacter(last) || containsChineseCharacter(lastPinyin_);
+    const bool lastFirst = containsChineseCharacter(first) || containsChineseCharacter(extra().firstPinyin) ||
+                           containsChineseCharacter(last) || containsChineseCharacter(extra().lastPinyin);
     const QString& a = lastFirst ? last : first;
     const QString& b = lastFirst ? first : last;
     QString name = a;
@@ -241,14 +248,66 @@ int ContactNode::compareBynameWithOther(const ContactNode& other) const
     return -1;
 }
 
+const ContactNode::Extra& ContactNode::extra() const
+{
+    static const Extra none;
+    return extra_ ? *extra_ : none;
+}
+
+ContactNode::Extra& ContactNode::mutableExtra()
+{
+    if (!extra_)
+        extra_ = std::make_shared<Extra>();
+    else if (extra_.use_count() > 1)
+        extra_ = std::make_shared<Extra>(*extra_);
+    return *extra_;
+}
+
+ContactNode::LabelDict ContactNode::phoneDict() const
+{
+    LabelDict dict = extra().otherPhones;
+    for (qsizetype i = 0; i < numbers_.size(); ++i)
+        dict[QString(QLatin1Char(numberCodes_.at(i)))].append(numbers_.at(i));
+    return dict;
+}
+
+void ContactNode::setPhoneDict(const LabelDict& v)
+{
+    numbers_.clear();
+    numberCodes_.clear();
+    LabelDict other;
+    auto keep = [&](const QString& code, const QStringList& numbers) {
+        for (const QString& n : numbers) {
+            numbers_.append(n);
+            numberCodes_.append(char(code.at(0).unicode()));
+        }
+    };
+    for (const char* code : kAllPhoneOrder)
+        if (auto it = v.constFind(QLatin1String(code)); it != v.constEnd())
+            keep(it.key(), it.value());
+    for (auto it = v.cbegin(); it != v.cend(); ++it) {
+        const bool listed = std::any_of(std::begin(kAllPhoneOrder), std::end(kAllPhoneOrder),
+                                        [&](const char* code) { return it.key() == QLatin1String(code); });
+        if (listed)
+            continue;
+        if (it.key().size() == 1 && it.key().at(0).unicode() < 0x80)
+            keep(it.key(), it.value());
+        else
+            other.insert(it.key(), it.value());
+    }
+    numbers_.squeeze();
+    numberCodes_.squeeze();
+    if (extra_ || !other.isEmpty())
+        setExtra(&Extra::otherPhones, other);
+}
+
 QStringList ContactNode::contactAllPhone() const
 {
-    if (!phoneList_.isEmpty())
-        return phoneList_;
-    QStringList all;
-    for (const char* code : kAllPhoneOrder)
-        all += phoneDict_.value(QLatin1String(code));
-    return all;
+    // Those of the listed codes come first, so they are a prefix of the numbers.
+    qsizetype listed = 0;
+    while (listed < numberCodes_.size() && std::strchr("41328657", numberCodes_.at(listed)))
+        ++listed;
+    return listed == numbers_.size() ? numbers_ : numbers_.mid(0, listed);
 }
 
 bool ContactNode::containsPhoneNumber(const QString& number) const
@@ -256,7 +315,7 @@ bool ContactNode::containsPhoneNumber(const QString& number) const
     const QString wanted = cleanPhoneNumber(number);
     if (wanted.isEmpty())
         return false;
-    for (const QStringList& list : phoneDict_)
+    for (const QStringList& list : phoneDict())
         for (const QString& n : list)
             if (cleanPhoneNumber(n) == wanted)
                 return true;
@@ -265,12 +324,13 @@ bool ContactNode::containsPhoneNumber(const QString& number) const
 
 bool ContactNode::isContainsAllPhoneInOthers(const ContactNode& other) const
 {
-    if (other.phoneDict_.isEmpty() || phoneDict_.size() < other.phoneDict_.size())
+    const LabelDict own = phoneDict(), theirs = other.phoneDict();
+    if (theirs.isEmpty() || own.size() < theirs.size())
         return false;
     QStringList mine;
-    for (const QStringList& list : phoneDict_)
+    for (const QStringList& list : own)
         mine += list;
-    for (const QStringList& list : other.phoneDict_)
+    for (const QStringList& list : theirs)
         for (const QString& n : list)
             if (!mine.contains(n))
                 return false;
@@ -279,22 +339,24 @@ bool ContactNode::isContainsAllPhoneInOthers(const ContactNode& other) const
 
 void ContactNode::megerOtherContactPhones(const ContactNode* other)
 {
-    if (!other || other->phoneDict_.isEmpty())
+    const LabelDict theirs = other ? other->phoneDict() : LabelDict();
+    if (theirs.isEmpty())
         return;
+    LabelDict own = phoneDict();
     QStringList held;
-    for (const QStringList& list : phoneDict_)
+    for (const QStringList& list : own)
         held += list;
-    for (auto it = other->phoneDict_.cbegin(); it != other->phoneDict_.cend(); ++it) {
-        QStringList merged = phoneDict_.value(it.key());
+    for (auto it = theirs.cbegin(); it != theirs.cend(); ++it) {
+        QStringList merged = own.value(it.key());
         for (const QString& n : it.value()) {
             if (!held.contains(n)) {
                 merged.append(n);
                 held.append(n);
             }
         }
-        phoneDict_.insert(it.key(), merged);
+        own.insert(it.key(), merged);
     }
-    phoneList_.clear();
+    setPhoneDict(own);
 }
 
 QString ContactNode::createJsonString() const
@@ -303,9 +365,10 @@ QString ContactNode::createJsonString() const
         return QStringLiteral("");
     json o = json::object();
     o["contactid"] = contactID_;
-    if (!groupDict_.isEmpty()) {
+    const Extra& x = extra();
+    if (!x.groupDict.isEmpty()) {
         json gid = json::array();
-        for (const QString& key : groupDict_.keys())
+        for (const QString& key : x.groupDict.keys())
             gid.push_back(key.toLongLong());
         o["gid"] = gid;
     }
@@ -323,54 +386,56 @@ QString ContactNode::createJsonString() const
     };
     text("firstname", firstName_);
     text("lastname", lastName_);
-    text("nickname", nickName_);
-    if (birthday_.isValid())
-        o["birthday"] = static_cast<long long>(std::llround(birthday_.toMSecsSinceEpoch() / 1000.0));
-    text("company", companyName_);
-    text("department", departmentName_);
-    text("position", positionName_);
+    text("nickname", x.nickName);
+    if (x.birthday.isValid())
+        o["birthday"] = static_cast<long long>(std::llround(x.birthday.toMSecsSinceEpoch() / 1000.0));
+    text("company", x.companyName);
+    text("department", x.departmentName);
+    text("position", x.positionName);
     for (const auto& [member, code] : kEmailMembers)
         list(member, emailDict_.value(QLatin1String(code)));
+    const LabelDict phones = phoneDict();
     for (const auto& [member, code] : kPhoneMembers)
-        list(member, phoneDict_.value(QLatin1String(code)));
+        list(member, phones.value(QLatin1String(code)));
     return QString::fromStdString(o.dump());
 }
 
 void ContactNode::createContactDataWithJsonDict(const QVariantMap& dict)
 {
-    auto text = [&](const char* member, QString& target) {
+    auto text = [&](const char* member, const std::function<void(const QString&)>& set) {
         const QVariant v = dict.value(QLatin1String(member));
         if (v.typeId() == QMetaType::QString)
-            target = v.toString();
+            set(v.toString());
     };
     const QVariant id = dict.value(QStringLiteral("contactid"));
     bool ok = false;
     const qlonglong idValue = id.toLongLong(&ok);
     if (id.isValid() && ok && idValue >= INT_MIN && idValue <= INT_MAX)
         contactID_ = int(idValue);
-    text("firstname", firstName_);
-    text("lastname", lastName_);
-    text("nickname", nickName_);
-    text("company", companyName_);
-    text("department", departmentName_);
-    text("position", positionName_);
+    text("firstname", [this](const QString& v) { setFirstName(v); });
+    text("lastname", [this](const QString& v) { setLastName(v); });
+    text("nickname", [this](const QString& v) { setNickName(v); });
+    text("company", [this](const QString& v) { setCompanyName(v); });
+    text("department", [this](const QString& v) { setDepartmentName(v); });
+    text("position", [this](const QString& v) { setPositionName(v); });
     // Any written birthday comes back, also one before 1970 (a negative number).
     const QVariant birth = dict.value(QStringLiteral("birthday"));
     const qlonglong seconds = birth.toLongLong(&ok);
     if (birth.isValid() && birth.typeId() != QMetaType::QString && ok)
-        birthday_ = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+        setBirthday(QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC));
     for (const auto& [member, code] : kEmailMembers) {
         const QStringList values = textList(dict.value(QLatin1String(member)));
         if (!values.isEmpty())
             emailDict_.insert(QLatin1String(code), values);
     }
+    LabelDict phones = phoneDict();
     QStringList others;
     for (const auto& [member, code] : kPhoneMembers) {
         if (QLatin1String(code) == QLatin1String("4"))
             continue;
         const QStringList values = textList(dict.value(QLatin1String(member)));
         if (!values.isEmpty()) {
-            phoneDict_.insert(QLatin1String(code), values);
+            phones.insert(QLatin1String(code), values);
             others += values;
         }
     }
@@ -379,6 +444,6 @@ void ContactNode::createContactDataWithJsonDict(const QVariantMap& dict)
         if (!general.contains(n) && !others.contains(n))
             general.append(n);
     if (!general.isEmpty())
-        phoneDict_.insert(QStringLiteral("4"), general);
-    phoneList_.clear();
+        phones.insert(QStringLiteral("4"), general);
+    setPhoneDict(phones);
 }

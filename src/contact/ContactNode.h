@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <type_traits>
 
 struct AddressBookPerson;
 
@@ -56,72 +57,99 @@ public:
 
     int contactID() const { return contactID_; }
     void setContactID(int v) { contactID_ = v; }
-    QMap<QString, QString> groupDict() const { return groupDict_; }
-    void setGroupDict(const QMap<QString, QString>& v) { groupDict_ = v; }
+    QMap<QString, QString> groupDict() const { return extra().groupDict; }
+    void setGroupDict(const QMap<QString, QString>& v) { setExtra(&Extra::groupDict, v); }
     QString firstName() const { return firstName_; }
     void setFirstName(const QString& v) { firstName_ = v; }
-    QString middleName() const { return middleName_; }
-    void setMiddleName(const QString& v) { middleName_ = v; }
+    QString middleName() const { return extra().middleName; }
+    void setMiddleName(const QString& v) { setExtra(&Extra::middleName, v); }
     QString lastName() const { return lastName_; }
     void setLastName(const QString& v) { lastName_ = v; }
-    QString nickName() const { return nickName_; }
-    void setNickName(const QString& v) { nickName_ = v; }
-    QString firstPinyin() const { return firstPinyin_; }
-    void setFirstPinyin(const QString& v) { firstPinyin_ = v; }
-    QString middlepinyin() const { return middlepinyin_; }
-    void setMiddlepinyin(const QString& v) { middlepinyin_ = v; }
-    QString lastPinyin() const { return lastPinyin_; }
-    void setLastPinyin(const QString& v) { lastPinyin_ = v; }
-    LabelDict phoneDict() const { return phoneDict_; }
-    void setPhoneDict(const LabelDict& v)
-    {
-        phoneDict_ = v;
-        phoneList_.clear();
-    }
+    QString nickName() const { return extra().nickName; }
+    void setNickName(const QString& v) { setExtra(&Extra::nickName, v); }
+    QString firstPinyin() const { return extra().firstPinyin; }
+    void setFirstPinyin(const QString& v) { setExtra(&Extra::firstPinyin, v); }
+    QString middlepinyin() const { return extra().middlepinyin; }
+    void setMiddlepinyin(const QString& v) { setExtra(&Extra::middlepinyin, v); }
+    QString lastPinyin() const { return extra().lastPinyin; }
+    void setLastPinyin(const QString& v) { setExtra(&Extra::lastPinyin, v); }
+    LabelDict phoneDict() const;
+    void setPhoneDict(const LabelDict& v);
     LabelDict emailDict() const { return emailDict_; }
     void setEmailDict(const LabelDict& v) { emailDict_ = v; }
-    QVariantMap socialDict() const { return socialDict_; }
-    void setSocialDict(const QVariantMap& v) { socialDict_ = v; }
-    QMap<QString, ContactAddressNode> addressDict() const { return addressDict_; }
-    void setAddressDict(const QMap<QString, ContactAddressNode>& v) { addressDict_ = v; }
-    QString companyName() const { return companyName_; }
-    void setCompanyName(const QString& v) { companyName_ = v; }
-    QString departmentName() const { return departmentName_; }
-    void setDepartmentName(const QString& v) { departmentName_ = v; }
-    QString positionName() const { return positionName_; }
-    void setPositionName(const QString& v) { positionName_ = v; }
-    int sex() const { return sex_; }
-    void setSex(int v) { sex_ = v; }
-    QDateTime birthday() const { return birthday_; }
-    void setBirthday(const QDateTime& v) { birthday_ = v; }
-    QByteArray photoData() const { return photoData_; }
-    void setPhotoData(const QByteArray& v) { photoData_ = v; }
-    // The number cache: filled by fillPhoneList() (the engine does it before sharing a
-    // node), emptied whenever the numbers change.
-    QStringList phoneList() const { return phoneList_; }
-    void fillPhoneList() { phoneList_ = contactAllPhone(); }
+    QVariantMap socialDict() const { return extra().socialDict; }
+    void setSocialDict(const QVariantMap& v) { setExtra(&Extra::socialDict, v); }
+    QMap<QString, ContactAddressNode> addressDict() const { return extra().addressDict; }
+    void setAddressDict(const QMap<QString, ContactAddressNode>& v) { setExtra(&Extra::addressDict, v); }
+    QString companyName() const { return extra().companyName; }
+    void setCompanyName(const QString& v) { setExtra(&Extra::companyName, v); }
+    QString departmentName() const { return extra().departmentName; }
+    void setDepartmentName(const QString& v) { setExtra(&Extra::departmentName, v); }
+    QString positionName() const { return extra().positionName; }
+    void setPositionName(const QString& v) { setExtra(&Extra::positionName, v); }
+    int sex() const { return extra().sex; }
+    void setSex(int v) { setExtra(&Extra::sex, v); }
+    QDateTime birthday() const { return extra().birthday; }
+    void setBirthday(const QDateTime& v) { setExtra(&Extra::birthday, v); }
+    QByteArray photoData() const { return extra().photoData; }
+    void setPhotoData(const QByteArray& v) { setExtra(&Extra::photoData, v); }
+    // The numbers in the order of contactAllPhone(), as they are kept: reading them costs
+    // nothing.
+    QStringList phoneList() const { return contactAllPhone(); }
 
 private:
+    // What most contacts lack, kept apart so that a contact of a name and a few numbers
+    // stays small (the engine holds a node for each of up to 50,000 contacts): made on the
+    // first write of a value, shared by copies until one of them writes. An absent part
+    // reads as its empty values.
+    struct Extra {
+        QMap<QString, QString> groupDict;
+        QString middleName = QStringLiteral("");
+        QString nickName = QStringLiteral("");
+        QString firstPinyin = QStringLiteral("");
+        QString middlepinyin = QStringLiteral("");
+        QString lastPinyin = QStringLiteral("");
+        QVariantMap socialDict;
+        QMap<QString, ContactAddressNode> addressDict;
+        QString companyName = QStringLiteral("");
+        QString departmentName = QStringLiteral("");
+        QString positionName = QStringLiteral("");
+        int sex = 0;
+        QDateTime birthday;
+        QByteArray photoData;
+        LabelDict otherPhones;  // numbers under codes of more than one character
+    };
+    const Extra& extra() const;
+    Extra& mutableExtra();
+    // Writes one part; an empty value where there is no part yet changes nothing.
+    template <typename T>
+    void setExtra(T Extra::*field, const T& value)
+    {
+        if (!extra_ && isEmptyValue(value))
+            return;
+        mutableExtra().*field = value;
+    }
+    template <typename T>
+    static bool isEmptyValue(const T& v)
+    {
+        if constexpr (std::is_same_v<T, int>)
+            return v == 0;
+        else if constexpr (std::is_same_v<T, QDateTime>)
+            return !v.isValid();
+        else
+            return v.isEmpty();
+    }
+
     int contactID_ = kNoContactID;
-    QMap<QString, QString> groupDict_;
     QString firstName_ = QStringLiteral("");
-    QString middleName_ = QStringLiteral("");
     QString lastName_ = QStringLiteral("");
-    QString nickName_ = QStringLiteral("");
-    QString firstPinyin_ = QStringLiteral("");
-    QString middlepinyin_ = QStringLiteral("");
-    QString lastPinyin_ = QStringLiteral("");
-    LabelDict phoneDict_;
+    // The numbers, those of the number list's codes first in its order, each with its
+    // one-character code: two small arrays where a map of lists would take several
+    // allocations a contact.
+    QStringList numbers_;
+    QByteArray numberCodes_;
     LabelDict emailDict_;
-    QVariantMap socialDict_;
-    QMap<QString, ContactAddressNode> addressDict_;
-    QString companyName_ = QStringLiteral("");
-    QString departmentName_ = QStringLiteral("");
-    QString positionName_ = QStringLiteral("");
-    int sex_ = 0;
-    QDateTime birthday_;
-    QByteArray photoData_;
-    QStringList phoneList_;
+    std::shared_ptr<Extra> extra_;
 };
 
 using ContactNodePtr = std::shared_ptr<const ContactNode>;

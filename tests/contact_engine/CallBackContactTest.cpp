@@ -60,6 +60,34 @@ TEST_F(CallBackContact, AddedRefreshedAndRemoved)
     EXPECT_FALSE(PublicFunction::getLocalIdDataValue("callBackContactNode").isValid());
 }
 
+TEST_F(CallBackContact, WrittenOnceItIsNotWrittenAgainOnEveryStart)
+{
+    // The contact list writes the call-back contact whenever it loads: once the address
+    // book holds it as configured, nothing is saved, so 50,000 contacts are not loaded
+    // again for nothing.
+    configure("Pavo", "4008001234");
+    manager();
+    ASSERT_TRUE(ABHelper::addCallBackContactName("Pavo", "4008001234", "Pavo", "icon.png"));
+    reload();
+    ASSERT_TRUE(PublicFunction::getLocalIdDataValue("callBackContactNode").isValid());
+    int saves = 0;
+    auto watcher = book();
+    watcher->registerExternalChangeCallback([&saves] { ++saves; });
+    NotificationCounter loads("loadContactDataBegin");
+    for (int start = 0; start < 3; ++start)
+        ASSERT_TRUE(ABHelper::addCallBackContactName("Pavo", "4008001234", "Pavo", "icon.png"));
+    reload();
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(loads.count(), 0);
+    // A changed number is written (and loaded) as before.
+    configure("Pavo", "4008009999");
+    ASSERT_TRUE(ABHelper::addCallBackContactName("Pavo", "4008009999", "Pavo", "icon.png"));
+    reload();
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(named("Pavo").value(0).phones.value(0).value, QStringLiteral("4008009999"));
+    watcher->unregisterExternalChangeCallback();
+}
+
 TEST_F(CallBackContact, RemovalFindsDuplicatesButSparesNamesakes)
 {
     configure("Pavo 回拨", "4008001234");

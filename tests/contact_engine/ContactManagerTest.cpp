@@ -1,5 +1,6 @@
 #include "ContactEngineTestSupport.h"
 
+#include "contact/ContactHeadCache.h"
 #include "contact/T9SearchEngine.h"
 
 using namespace cetest;
@@ -226,6 +227,31 @@ TEST_F(ContactManagerLoad, HeadImagesComeFromThePersonsImageOnTheHeadQueue)
     manager().loadHeadInThread(QString::number(ids[1]));
     EXPECT_TRUE(manager().contactHeadWithContactID(ids[1]).isEmpty()) << "a person without an image is not asked again";
     EXPECT_TRUE(manager().contactHeadWithContactID(-999).isEmpty());
+}
+
+TEST_F(ContactManagerLoad, TheHeadCacheKeepsWhatTheHeadMakerMadeNotThePhoto)
+{
+    // A camera's photo is kept once, in the address book; the cache holds its head.
+    AddressBookPerson withPhoto = person("Alice", "");
+    withPhoto.imageData = QByteArray(3 << 20, 'p');
+    AddressBookPerson unreadable = person("Bob", "");
+    unreadable.imageData = QByteArray(2 << 20, 'u');
+    const QList<int> ids = add({withPhoto, unreadable});
+    load();
+    ContactHeadCache::setHeadMaker([](const QByteArray& photo) {
+        return photo.startsWith('p') ? QByteArray("head of ") + QByteArray::number(photo.size()) : QByteArray();
+    });
+    for (int id : ids)
+        manager().loadHeadInThread(QString::number(id));
+    ContactHeadCache::setHeadMaker(nullptr);
+    const QByteArray head = "head of " + QByteArray::number(3 << 20);
+    EXPECT_EQ(manager().contactHeadWithContactID(ids[0]), head);
+    EXPECT_EQ(manager().contactHeadWithContactID(ids[1]), QByteArray()) << "a photo nothing can show has no head";
+    qint64 cached = 0;
+    for (const QFileInfo& f : QDir(manager().contactHeadPath()).entryInfoList(QDir::Files))
+        cached += f.size();
+    EXPECT_EQ(cached, head.size());
+    EXPECT_EQ(book()->personWithRecordID(ids[0])->imageData.size(), 3 << 20) << "the photo stays in the book";
 }
 
 TEST(ContactNumbers, AForeignNumberKeepsItsMeaningFromTheAddressBookToTheDialledForm)

@@ -19,6 +19,19 @@ QCache<QString, QPixmap>& cache()
     static QCache<QString, QPixmap> c(CSImageView::kCacheKilobytes);
     return c;
 }
+
+// The downloads running, by address, with the layers' slots that wait for each: a layer
+// made again while its picture is on the way (a table row rebuilt) waits for the same
+// download, and a download nobody waits for any more is cancelled.
+struct Pending {
+    HttpClient::Id id = 0;
+    QList<QPair<QPointer<CSImageView>, int>> waiters;
+};
+QHash<QString, Pending>& pending()
+{
+    static QHash<QString, Pending> p;
+    return p;
+}
 } // namespace
 
 void CSImageView::clearCache() { cache().clear(); }
@@ -31,8 +44,64 @@ CSImageView::CSImageView(const QRectF& frame, QWidget* parent) : View(frame, par
 
 CSImageView::~CSImageView()
 {
-    for (HttpClient::Id id : downloads_)
-        HttpClient::shared().cancel(id);
+    stopWaiting();
+}
+
+void CSImageView::stopWaiting()
+{
+    for (auto it = pending().begin(); it != pending().end();) {
+        it->waiters.removeIf([this](const QPair<QPointer<CSImageView>, int>& w) { return w.first == this || !w.first; });
+        if (it->waiters.isEmpty()) {
+            HttpClient::shared().cancel(it->id);
+            it = pending().erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+int CSImageView::pendingDownloads() const
+{
+    int n = 0;
+    for (const Pending& p : std::as_const(pending()))
+        for (const auto& w : p.waiters)
+            n += w.first == this ? 1 : 0;
+    return n;
+}
+
+void CSImageView::waitFor(const QString& address, int index)
+{
+    Pending& p = pending()[address];
+    p.waiters.append({QPointer<CSImageView>(this), index});
+    if (p.id)
+        return;
+    p.id = HttpClient::shared().get(QUrl(address), kDownloadTimeoutMs, false,
+                                    [address](const HttpResponse& response) { downloadDone(address, response); });
+}
+
+void CSImageView::downloadDone(const QString& address, const HttpResponse& response)
+{
+    const Pending done = pending().take(address);
+    // A failed download keeps the stand-by pictures.
+    if (response.failed())
+        return;
+    const Image picture = pictureFromBytes(response.body);
+    if (!picture.isNull()) {
+        const QPixmap& pm = picture.pixmap();
+        cache().insert(address, new QPixmap(pm), std::max(1, int(pm.width() * pm.height() * 4 / 1024)));
+    }
+    for (const auto& [layer, index] : done.waiters)
+        if (layer)
+            layer->pictureArrived(index, picture);
+}
+
+void CSImageView::pictureArrived(int index, const Image& picture)
+{
+    // One for an index the layout no longer lists goes.
+    if (index < 0 || size_t(index) >= imageArr_.size() || index >= imageInfoArr_.size())
+        return;
+    imageArr_[size_t(index)] = Slot{picture, imageInfoArr_[index].toList().value(1).toString()};
+    update();
 }
 
 Image CSImageView::pictureFromBytes(const QByteArray& bytes)
@@ -51,9 +120,7 @@ Image CSImageView::pictureFromBytes(const QByteArray& bytes)
 
 void CSImageView::initImageArr()
 {
-    for (HttpClient::Id id : downloads_)
-        HttpClient::shared().cancel(id);
-    downloads_.clear();
+    stopWaiting();
     imageArr_.assign(size_t(imageInfoArr_.size()), Slot());
     for (int i = 0; i < imageInfoArr_.size(); ++i) {
         const QVariantList entry = imageInfoArr_[i].toList();
@@ -69,32 +136,8 @@ void CSImageView::initImageArr()
             continue;
         }
         slot.image = Image::named(QString::fromLatin1(kStandByPicture));
-        QPointer<CSImageView> self(this);
-        auto id = std::make_shared<HttpClient::Id>(0);
-        *id = HttpClient::shared().get(QUrl(fileName), kDownloadTimeoutMs, false,
-                                       [self, i, id](const HttpResponse& response) {
-                                           if (self)
-                                               self->downloadDone(i, *id, response);
-                                       });
-        if (*id != 0)
-            downloads_.push_back(*id);
+        waitFor(fileName, i);
     }
-    update();
-}
-
-void CSImageView::downloadDone(int index, HttpClient::Id id, const HttpResponse& response)
-{
-    downloads_.erase(std::remove(downloads_.begin(), downloads_.end(), id), downloads_.end());
-    // A failed download keeps the stand-by picture; one for an index no longer listed goes.
-    if (response.failed() || index < 0 || size_t(index) >= imageArr_.size() || index >= imageInfoArr_.size())
-        return;
-    const QVariantList entry = imageInfoArr_[index].toList();
-    const Image picture = pictureFromBytes(response.body);
-    if (!picture.isNull()) {
-        const QPixmap& pm = picture.pixmap();
-        cache().insert(entry.value(0).toString(), new QPixmap(pm), std::max(1, int(pm.width() * pm.height() * 4 / 1024)));
-    }
-    imageArr_[size_t(index)] = Slot{picture, entry.value(1).toString()};
     update();
 }
 

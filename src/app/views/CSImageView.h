@@ -12,10 +12,11 @@
 // the label reserved. Made with the label's bounds, given the label's image layout
 // (RichTextLabel::imageInfoArr) once, it fills one slot per entry: a packaged picture at
 // once, or for an entry of type "url" the stand-by picture "test.png" until the download
-// arrives. A download is bounded in time and size, and one that is still running when the
-// layer goes is cancelled: its answer never reaches a layer that is gone. Downloaded
-// pictures are kept (up to kCacheKilobytes) so that a layer made again for the same text
-// (a table row that comes back into sight) shows them at once.
+// arrives. A download is bounded in time and size; layers that want the same address while
+// it runs share it, and one that nobody waits for any more is cancelled: its answer never
+// reaches a layer that is gone. Downloaded pictures are kept (up to kCacheKilobytes) so
+// that a layer made again for the same text (a table row that comes back into sight) shows
+// them at once. Main thread only.
 class CSImageView : public ui::View {
 public:
     static constexpr int kDownloadTimeoutMs = 60000;
@@ -38,8 +39,8 @@ public:
     const std::vector<Slot>& imageArr() const { return imageArr_; }
     // Builds the picture list from the image layout and starts the downloads.
     void initImageArr();
-    // Downloads not answered yet.
-    int pendingDownloads() const { return int(downloads_.size()); }
+    // The slots still waiting for their download.
+    int pendingDownloads() const;
 
     // A picture from downloaded bytes: null when they are no picture, or one larger than
     // the bounds allow.
@@ -51,9 +52,11 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    void downloadDone(int index, HttpClient::Id id, const HttpResponse& response);
+    void waitFor(const QString& address, int index);
+    void stopWaiting();
+    void pictureArrived(int index, const ui::Image& picture);
+    static void downloadDone(const QString& address, const HttpResponse& response);
 
     QVariantList imageInfoArr_;
     std::vector<Slot> imageArr_;
-    std::vector<HttpClient::Id> downloads_;
 };

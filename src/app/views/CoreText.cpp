@@ -2,7 +2,6 @@
 
 #include "app/views/CSImageView.h"
 #include "app/views/MarkupParser.h"
-#include "app/shell/PavoApplication.h"
 #include "ui/Font.h"
 
 #include <vector>
@@ -147,8 +146,6 @@ void CoreText::creatLabelArr()
 bool CoreText::attributedLabelShouldFollowLink(RichTextLabel* label, const RichTextLink& link)
 {
     (void)label;
-    const QString scheme = link.url.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        PavoApplication::shared().openURL(link.url);
+    RichTextLabel::openWebAddress(link.url);
     return false;
 }

@@ -1,5 +1,7 @@
 #include "app/views/ImageScaleExtend.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
@@ -41,6 +43,32 @@ ui::Image scaleToSize(const ui::Image& image, const QSize& size)
 {
     const QImage scaled = scaleToSize(image.pixmap().toImage(), size);
     return scaled.isNull() ? ui::Image() : ui::Image(QPixmap::fromImage(scaled));
+}
+
+QByteArray headImageData(const QByteArray& photo, int side)
+{
+    if (photo.size() <= kMostHeadBytes)
+        return photo;
+    QBuffer in;
+    in.setData(photo);
+    in.open(QIODevice::ReadOnly);
+    QImageReader reader(&in);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > side || size.height() > side))
+        reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatio));  // decoded small
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    if (image.width() > side || image.height() > side)
+        image = image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.hasAlphaChannel())
+        image.save(&buffer, "PNG");
+    else
+        image.save(&buffer, "JPEG", 90);
+    return out;
 }
 
 } // namespace ImageScaleExtend

@@ -20,4 +20,10 @@ QRectF drawRect(const QSizeF& image, const QSizeF& target);
 QImage scaleToSize(const QImage& image, const QSize& size);
 ui::Image scaleToSize(const ui::Image& image, const QSize& size);
 
+// A contact's head image made from a photo: within `side` x `side` pixels, as JPEG (PNG
+// when it has transparency). A picture of a head's size already (at most
+// kMostHeadBytes) stays as it is; one that cannot be read gives nothing.
+inline constexpr qsizetype kMostHeadBytes = 64 * 1024;
+QByteArray headImageData(const QByteArray& photo, int side);
+
 } // namespace ImageScaleExtend

@@ -1,10 +1,12 @@
 #include "app/views/RichTextLabel.h"
 
+#include "app/views/CSImageView.h"
 #include "app/views/MarkupParser.h"
 #include "app/shell/PavoApplication.h"
 #include "ui/Font.h"
 
 #include <QFontMetricsF>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -36,13 +38,41 @@ bool isSchemeRun(QStringView text, qsizetype from, qsizetype to)
     return ok[0];
 }
 
-bool isOpenableOutside(const QUrl& url)
+} // namespace
+
+Q_LOGGING_CATEGORY(lcRichText, "pavo.richtext")
+
+bool RichTextLabel::isWebAddress(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-} // namespace
+void RichTextLabel::openWebAddress(const QUrl& url)
+{
+    if (isWebAddress(url))
+        PavoApplication::shared().openURL(url);
+    else
+        qCInfo(lcRichText).noquote() << "not opened: an address of scheme"
+                                     << (url.scheme().isEmpty() ? QStringLiteral("(none)") : url.scheme());
+}
+
+void RichTextLabel::showServerText(const AttributedText& text, const QVariantList& images, RichTextLabelDelegate* delegate)
+{
+    setAttString(text, images);
+    for (const RichTextLink& link : webLinks(text.string()))
+        if (isWebAddress(link.url))
+            addCustomLink(link.url, link.location, link.length);
+    setDelegate(delegate);
+    setUnderlineLinks(true);
+    layoutTextNow();
+    if (imageInfoArr_.isEmpty())
+        return;
+    auto* pictures = new CSImageView(bounds());
+    pictures->setImageInfoArr(imageInfoArr_);
+    pictures->initImageArr();
+    addSubview(pictures);
+}
 
 RichTextLabel::RichTextLabel(QWidget* parent) : RichTextLabel(QRectF(), parent) {}
 
@@ -122,7 +152,7 @@ void RichTextLabel::textChanged()
     detected_.clear();
     if (detectLinks_)
         for (const RichTextLink& l : webLinks(text_.string()))
-            if (isOpenableOutside(l.url))
+            if (isWebAddress(l.url))
                 detected_.append(l);
     invalidateLayout();
 }
@@ -191,8 +221,7 @@ void RichTextLabel::followLink(const RichTextLink& link)
 {
     if (delegate_ && !delegate_->attributedLabelShouldFollowLink(this, link))
         return;
-    if (isOpenableOutside(link.url))
-        PavoApplication::shared().openURL(link.url);
+    openWebAddress(link.url);
 }
 
 // ---- layout ----

@@ -91,6 +91,17 @@ public:
     // The web addresses of a text ("http://...", "https://...", "ftp://..." and "file://..."
     // up to the next white space), each with its range.
     static QList<RichTextLink> webLinks(QStringView text);
+    // Whether an address may be opened outside the client: http and https only.
+    static bool isWebAddress(const QUrl& url);
+    // Opens a web address of server text outside the client; any other address stays shut
+    // (and is logged).
+    static void openWebAddress(const QUrl& url);
+
+    // Shows a server text as the markup parser read it: the text with its picture records,
+    // its web addresses (as the text shows them, so that one inside a tag is none) as
+    // underlined links that go to `delegate`, and a picture layer that draws its pictures
+    // in their boxes.
+    void showServerText(const AttributedText& text, const QVariantList& images, RichTextLabelDelegate* delegate);
 
     // Not owned; one that is gone is not called.
     void setDelegate(RichTextLabelDelegate* delegate) { delegate_ = delegate; }

@@ -15,6 +15,8 @@
 #include "core/PublicFunction.h"
 #include "core/WebServerController.h"
 #include "localplatform/api/ApiServer.h"
+#include "support/LoopbackApi.h"
+#include "support/PictureProbes.h"
 #include "platform/Analytics.h"
 #include "platform/NotificationCenter.h"
 #include "ui/Button.h"
@@ -23,16 +25,14 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <thread>
 
 using pavo::test::Startup;
 using pavo::test::UiHarness;
+using pavo::test::pngOf;
 using namespace ui;
 
 namespace {
@@ -44,17 +44,6 @@ struct Ad {
     const char* name;
     bool picture = true;  // a stored picture
 };
-
-QByteArray pngOf(const QSize& size, const QColor& colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // A screen the router opens, known by its class name.
 class NamedScreen : public ViewController {
@@ -86,6 +75,8 @@ protected:
     }
     void TearDown() override
     {
+        // No picture download may still run when the process ends.
+        EXPECT_TRUE(WebServerController::sharedInstance().imgDownloadEngine().waitUntilIdle(10000));
         AdListInfoCenter::deleteAllAdInfo();
         Analytics::install(nullptr);
     }
@@ -139,18 +130,6 @@ protected:
         for (ImageView* v : c->pageControl()->indicatorList())
             n += (!v->isHidden() && !c->pageControl()->isHidden()) ? 1 : 0;
         return n;
-    }
-    bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            h.settle();
-        }
-        return true;
     }
 };
 
@@ -360,7 +339,7 @@ TEST_F(AdViews, PagePicturesStoredBrokenAndDownloaded)
     ASSERT_GE(c->adCarouselList().size(), 2);
     EXPECT_FALSE(c->pageAt(0)->adImageView()->image().isNull());
     EXPECT_EQ(c->pageAt(1)->adImageView()->image().name(), QStringLiteral("play_top"));
-    ASSERT_TRUE(pumpUntil([&] { return c->adCarouselList().size() == 3; }));
+    ASSERT_TRUE(pavo::test::LoopbackApi::pumpUntil(h, [&] { return c->adCarouselList().size() == 3; }));
     ASSERT_NE(c->pageAt(2), nullptr);
     const Image shown = c->pageAt(2)->adImageView()->image();
     ASSERT_FALSE(shown.isNull());

@@ -8,17 +8,18 @@
 #include "app/views/RichTextLabel.h"
 #include "core/HttpClient.h"
 #include "localplatform/api/ApiServer.h"
+#include "support/LoopbackApi.h"
+#include "support/PictureProbes.h"
 #include "support/UiHarness.h"
 #include "ui/Font.h"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPainter>
 
 using pavo::test::UiHarness;
+using pavo::test::pngOf;
+using pavo::test::shareWhere;
 using namespace ui;
 
 namespace {
@@ -68,41 +69,6 @@ QStringList lineTexts(const AttributedText& text, const RichTextLayout& layout)
     for (const RichTextLayout::Line& l : layout.lines())
         out << text.string().mid(l.start, l.length);
     return out;
-}
-
-QByteArray pngOf(const QSize& size, const QColor& colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-// The share of the pixels of a rectangle that pass a test.
-double shareWhere(const QImage& image, const QRectF& rect, const std::function<bool(QColor)>& test)
-{
-    const QRect r = rect.toAlignedRect().intersected(image.rect());
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += test(image.pixelColor(x, y)) ? 1 : 0;
-    return r.isEmpty() ? 0 : double(n) / (r.width() * r.height());
-}
-
-bool pumpUntil(UiHarness& h, const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        h.settle();
-    }
-    return true;
 }
 
 } // namespace
@@ -375,7 +341,7 @@ TEST_F(PictureLayer, DownloadedPicturesReplaceTheStandByAndPackagedOnesShowAtOnc
     EXPECT_EQ(layer.imageArr()[0].image.name(), QStringLiteral("test"));
     EXPECT_EQ(layer.imageArr()[1].image.name(), QStringLiteral("dial_assistant_choos"));
     EXPECT_FALSE(layer.imageArr()[1].image.isNull());
-    ASSERT_TRUE(pumpUntil(h, [&] { return layer.pendingDownloads() == 0; }));
+    ASSERT_TRUE(pavo::test::LoopbackApi::pumpUntil(h, [&] { return layer.pendingDownloads() == 0; }));
     EXPECT_EQ(layer.imageArr()[0].image.size(), QSizeF(16, 16));
     EXPECT_EQ(layer.imageArr()[0].image.pixmap().toImage().pixelColor(8, 8), QColor(Qt::green));
     EXPECT_EQ(layer.imageArr()[0].rect, entries[0].toList()[1].toString());
@@ -393,11 +359,11 @@ TEST_F(PictureLayer, ADownloadStillRunningWhenTheLayerGoesNeverReachesIt)
     layer->setImageInfoArr(QVariantList{QVariant(entry)});
     layer->initImageArr();
     EXPECT_EQ(HttpClient::shared().outstanding(), before + 1);
-    ASSERT_TRUE(pumpUntil(h, [&] { return server.fileHits("/slow.png") == 1; }));
+    ASSERT_TRUE(pavo::test::LoopbackApi::pumpUntil(h, [&] { return server.fileHits("/slow.png") == 1; }));
     layer.reset();
     EXPECT_EQ(HttpClient::shared().outstanding(), before);
     // The answer comes and goes nowhere.
-    pumpUntil(h, [] { return false; }, 600);
+    pavo::test::LoopbackApi::pumpUntil(h, [] { return false; }, 600);
     EXPECT_EQ(HttpClient::shared().outstanding(), before);
 }
 

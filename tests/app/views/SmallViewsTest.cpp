@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QPainter>
 
 using pavo::test::UiHarness;
@@ -145,6 +146,48 @@ TEST(PavoAttributedLabel, CharacterSpacingWidensTheText)
     label.setCharacterSpacing(2.9);
     const double spaced = label.lineRects().value(0).width();
     EXPECT_NEAR(spaced - plain, 2 * 10, 2.5);  // two points after each character
+}
+
+TEST(ImageScaleExtend, AContactsHeadIsMadeAtTheSizeItIsShown)
+{
+    auto encoded = [](const QImage& image, const char* format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format, 95);
+        return bytes;
+    };
+    // A camera's photo: 3000 x 2000 of noise, several megabytes of JPEG.
+    QImage photo(3000, 2000, QImage::Format_RGB32);
+    quint32 seed = 1;
+    for (int y = 0; y < photo.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x)
+            line[x] = (seed = seed * 1664525u + 1013904223u) | 0xFF000000u;
+    }
+    const QByteArray jpeg = encoded(photo, "JPEG");
+    ASSERT_GT(jpeg.size(), 1 << 20);
+    const QByteArray head = ImageScaleExtend::headImageData(jpeg, 240);
+    QImage made;
+    ASSERT_TRUE(made.loadFromData(head));
+    EXPECT_EQ(made.size(), QSize(240, 160));
+    EXPECT_LT(head.size(), ImageScaleExtend::kMostHeadBytes);
+
+    // A large picture with transparency stays a PNG, at the size.
+    QImage clear(800, 800, QImage::Format_ARGB32);
+    for (int y = 0; y < clear.height(); ++y)
+        for (int x = 0; x < clear.width(); ++x)
+            clear.setPixel(x, y, qRgba((seed = seed * 1664525u + 1013904223u) & 0xFF, x & 0xFF, y & 0xFF, x % 2 ? 0 : 255));
+    const QByteArray png = encoded(clear, "PNG");
+    ASSERT_GT(png.size(), ImageScaleExtend::kMostHeadBytes);
+    const QByteArray pngHead = ImageScaleExtend::headImageData(png, 240);
+    EXPECT_TRUE(pngHead.startsWith("\x89PNG"));
+    EXPECT_TRUE(made.loadFromData(pngHead) && made.size() == QSize(240, 240));
+
+    // A head-sized picture is kept as it is; a large one nothing can read gives nothing.
+    const QByteArray small = encoded(photo.scaled(100, 60), "JPEG");
+    EXPECT_EQ(ImageScaleExtend::headImageData(small, 240), small);
+    EXPECT_TRUE(ImageScaleExtend::headImageData(QByteArray(2 << 20, 'x'), 240).isEmpty());
 }
 
 TEST(ImageScaleExtend, CoversOrFitsTheTargetCentredOnWholePixels)

@@ -79,6 +79,10 @@ const QString kCallConnect = QStringLiteral("callConnect");
 const QString kCallFailed = QStringLiteral("callFailed");
 const QString kCallFinish = QStringLiteral("kNotificationCallFinish");
 const QString kHeadChanged = QStringLiteral("KNotifyContactHeadChanged");
+// How a call that was connected ends when it fails (the voice proxy gone, the network
+// lost): its state and why, never the texts of a number that could not be reached.
+const QString kConnectionLostState = QStringLiteral("通话结束");
+const QString kConnectionLostText = QStringLiteral("通话连接已中断，请检查网络后重新拨打");
 
 } // namespace
 
@@ -361,6 +365,7 @@ void CallViewController::onCallConnected(const QVariantMap&)
         return;
     // A connected call was placed: the registration wait is over.
     cancelTimer(detectRegTimer_);
+    connected_ = true;
     callStateLbl_->setText(localized("call_state_calling"));
     callingTimer_ = Scheduler::shared().every(kCallingIntervalMs, guarded([](CallViewController& s) {
         ++s.callTimeCount_;
@@ -385,6 +390,8 @@ void CallViewController::onCallFailed(const QVariantMap& info)
 {
     if (info.value(QStringLiteral("reason")).toInt() == 1)
         failAndEnd(QStringLiteral("通话结束"), QStringLiteral("您拨打的用户已关断！"));
+    else if (connected_)
+        failAndEnd(kConnectionLostState, kConnectionLostText);
     else
         failAndEnd(localized("call_state_failed"), info.value(QStringLiteral("desc")).toString());
 }

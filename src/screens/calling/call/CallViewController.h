@@ -141,6 +141,7 @@ private:
     int callTimeCount_ = 0;
     bool isEndingCall_ = false;
     bool beginEndCall_ = false;
+    bool connected_ = false;  // the far end answered
     bool bNumberViewFlag_ = false;
     bool closed_ = false;
     bool remoteControl_ = false;

@@ -1,8 +1,6 @@
 #include "screens/promotions/messages/MessageViewController.h"
 
-#include "app/shell/PavoApplication.h"
 #include "app/shell/PavoClientDelegate.h"
-#include "app/views/CSImageView.h"
 #include "core/SysMessageConnection.h"
 #include "platform/Analytics.h"
 #include "platform/Scheduler.h"
@@ -23,22 +21,6 @@ namespace {
 
 const QColor kTitleColour(255, 95, 32);
 const QColor kDateColour(151, 151, 151);
-
-bool isWebAddress(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
-}
-
-// Opens a web address of server text outside the client; anything else stays closed.
-void openWebAddress(const QUrl& url)
-{
-    if (isWebAddress(url))
-        PavoApplication::shared().openURL(url);
-    else
-        qCInfo(lcMessages).noquote() << "not opened: an address of scheme"
-                                     << (url.scheme().isEmpty() ? QStringLiteral("(none)") : url.scheme());
-}
 
 } // namespace
 
@@ -183,27 +165,14 @@ void MessageViewController::creatAttributedLabel(int index, RichTextLabel* label
     label->setNeedsDisplay();
     label->setFont(MessageCentreRows::bodyFont());
     label->setBackgroundColor(clearColor());
-    label->setAttString(b.body, b.images);
-    // The addresses of the text as it shows, so that an address inside a tag is none.
-    for (const RichTextLink& link : RichTextLabel::webLinks(b.body.string()))
-        if (isWebAddress(link.url))
-            label->addCustomLink(link.url, link.location, link.length);
-    label->setDelegate(this);
-    label->setUnderlineLinks(true);
-    label->layoutTextNow();
-    if (!label->imageInfoArr().isEmpty()) {
-        auto* pictures = new CSImageView(label->bounds());
-        pictures->setImageInfoArr(label->imageInfoArr());
-        pictures->initImageArr();
-        label->addSubview(pictures);
-    }
+    label->showServerText(b.body, b.images, this);
 }
 
 // ---- actions ----
 
 bool MessageViewController::attributedLabelShouldFollowLink(RichTextLabel*, const RichTextLink& link)
 {
-    openWebAddress(link.url);
+    RichTextLabel::openWebAddress(link.url);
     return false;
 }
 
@@ -217,7 +186,7 @@ void MessageViewController::clickMessageBtn(Button* button)
         return;
     const MessageCentreFlow::Target target = MessageCentreFlow::buttonTarget(*message);
     if (target.kind == MessageCentreFlow::Target::Kind::Outside) {
-        openWebAddress(QUrl(target.text));
+        RichTextLabel::openWebAddress(QUrl(target.text));
         return;
     }
     PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();

@@ -1,9 +1,7 @@
 #include "screens/promotions/offers/FavoriableViewController.h"
 
 #include "app/navigation/CustomNavigationController.h"
-#include "app/shell/PavoApplication.h"
 #include "app/shell/PavoClientDelegate.h"
-#include "app/views/CSImageView.h"
 #include "app/views/MarkupParser.h"
 #include "app/views/RichTextLayout.h"
 #include "core/PublicFunction.h"
@@ -22,12 +20,6 @@ using namespace ui;
 namespace {
 
 QString text(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
-
-bool isWebAddress(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
-}
 
 const QPointF kTipShown(160, 21);
 const QPointF kTipHidden(160, -21);
@@ -103,7 +95,7 @@ QStringList FavoriableViewController::addHttpArr(const QString& shown)
 {
     QStringList out;
     for (const RichTextLink& l : RichTextLabel::webLinks(shown))
-        if (isWebAddress(l.url))
+        if (RichTextLabel::isWebAddress(l.url))
             out << shown.mid(l.location, l.length);
     return out;
 }
@@ -114,26 +106,12 @@ void FavoriableViewController::creatAttributedLabel(const QString& offers, RichT
     const Parsed parsed = parse(transformString(offers));
     label->setFont(font());
     label->setBackgroundColor(clearColor());
-    label->setAttString(parsed.text, parsed.images);
-    // The addresses as the text shows them, each over its own place.
-    for (const RichTextLink& l : RichTextLabel::webLinks(parsed.text.string()))
-        if (isWebAddress(l.url))
-            label->addCustomLink(l.url, l.location, l.length);
-    label->setDelegate(this);
-    label->setUnderlineLinks(true);
-    label->layoutTextNow();
-    if (!label->imageInfoArr().isEmpty()) {
-        auto* pictures = new CSImageView(label->bounds());
-        pictures->setImageInfoArr(label->imageInfoArr());
-        pictures->initImageArr();
-        label->addSubview(pictures);
-    }
+    label->showServerText(parsed.text, parsed.images, this);
 }
 
 bool FavoriableViewController::attributedLabelShouldFollowLink(RichTextLabel*, const RichTextLink& link)
 {
-    if (isWebAddress(link.url))
-        PavoApplication::shared().openURL(link.url);
+    RichTextLabel::openWebAddress(link.url);
     return false;
 }
 

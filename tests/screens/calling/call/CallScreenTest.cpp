@@ -185,6 +185,36 @@ TEST_F(CallScreenTest, TheFarEndsHangUpEndsTheScreenWithItsText)
     EXPECT_EQ(records.first()->recordTotalTime(), 5);
 }
 
+TEST_F(CallScreenTest, AConnectedCallThatLosesItsConnectionSaysSo)
+{
+    // The voice proxy dies during a live call: no voice comes any more (the media time-out),
+    // or the signalling fails; either way the call was connected, and the number was reached.
+    struct Case {
+        int type, code;
+        const char* text;
+    } cases[] = {{5, 2, "RTP recv timeout"}, {3, 408, "Request Timeout"}, {3, 503, "Service Unavailable"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        auto screen = direct();
+        connected();
+        h.advance(3000);
+        engineEvent(c.type, c.code, c.text);
+        h.settle();
+        EXPECT_EQ(screen->callStateLbl()->text(), QStringLiteral("通话结束"));
+        EXPECT_EQ(screen->callFailedDesLbl()->text(), QStringLiteral("通话连接已中断，请检查网络后重新拨打"));
+        h.advance(1000);
+        EXPECT_TRUE(screen->isClosed());
+        EXPECT_EQ(screen->callTimeCount(), 3);
+    }
+    // Before the answer, the same failure still means the number was not reached.
+    auto screen = direct();
+    engineEvent(5, 2, "RTP recv timeout");
+    h.settle();
+    EXPECT_EQ(screen->callStateLbl()->text(), QStringLiteral("呼叫失败"));
+    EXPECT_EQ(screen->callFailedDesLbl()->text(), QStringLiteral("您拨打的号码未能接通，请稍后重新拨打。"));
+    h.advance(1000);
+}
+
 TEST_F(CallScreenTest, EventsAfterTheHangUpKeepNothingAlive)
 {
     auto screen = direct();

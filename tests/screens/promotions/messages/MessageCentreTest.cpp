@@ -295,7 +295,8 @@ TEST_F(MessageCentre, TheCarouselBecomesTheHeaderWithItsFirstAd)
     store(message(1, "2026-03-02 10:00:00", "text"));
     QVariantMap ad{{"adpid", "301001"}, {"adid", 5}, {"name", "广告"}, {"img", url("/5.jpg")}, {"url", "x"}, {"adtype", "in"}};
     ASSERT_TRUE(AdListInfoCenter::updateAdInfo({{"301001", QVariantList{ad}}}));
-    server.serveFile("/5.jpg", pngOf(QSize(640, 120), Qt::blue).toStdString());
+    // The picture takes its time, so that the centre opens before it is here.
+    server.serveFile("/5.jpg", pngOf(QSize(640, 120), Qt::blue).toStdString(), 400);
     MessageViewController* screen = open();
     // No picture stored yet: the carousel waits out of sight and fetches it.
     EXPECT_EQ(screen->chatTableView()->tableHeaderView(), nullptr);

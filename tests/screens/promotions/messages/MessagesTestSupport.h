@@ -12,16 +12,16 @@
 #include "core/FMDataBaseManager.h"
 #include "core/PublicFunction.h"
 #include "core/SysMessageConnection.h"
+#include "core/WebServerController.h"
 #include "localplatform/api/ApiServer.h"
 #include "platform/Analytics.h"
 #include "screens/ScreenRegistry.h"
+#include "support/LoopbackApi.h"
+#include "support/PictureProbes.h"
 #include "ui/ViewController.h"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <functional>
 
@@ -40,27 +40,8 @@ private:
     QString name_;
 };
 
-inline QByteArray pngOf(const QSize& size, const QColor& colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-// The share of the pixels of a rectangle that pass a test.
-inline double shareWhere(const QImage& image, const QRectF& rect, const std::function<bool(QColor)>& test)
-{
-    const QRect r = rect.toAlignedRect().intersected(image.rect());
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += test(image.pixelColor(x, y)) ? 1 : 0;
-    return r.isEmpty() ? 0 : double(n) / (r.width() * r.height());
-}
+using pavo::test::pngOf;
+using pavo::test::shareWhere;
 
 class MessagesTest : public ::testing::Test {
 protected:
@@ -82,6 +63,8 @@ protected:
     }
     void TearDown() override
     {
+        // No picture download may still run when the process ends.
+        EXPECT_TRUE(WebServerController::sharedInstance().imgDownloadEngine().waitUntilIdle(10000));
         s.end();
         AdListInfoCenter::deleteAllAdInfo();
         Analytics::install(nullptr);
@@ -109,15 +92,7 @@ protected:
     }
     bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            h.settle();
-        }
-        return true;
+        return pavo::test::LoopbackApi::pumpUntil(h, done, timeoutMs);
     }
     static std::shared_ptr<SysMessageObj> message(int id, const QString& time, const QString& text,
                                                   const QString& title = QString(), int redirectType = 0,
