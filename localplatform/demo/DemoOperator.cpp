@@ -106,6 +106,8 @@ int DemoOperator::loadFixtures()
         reply = replace_all(reply, "@VOICE_PORT@", proxyPort);
         reply = replace_all(reply, "@QQ@", qq_ ? qq_->baseUrl() : std::string());
         reply = replace_all(reply, "@FEEDBACK@", feedback_ ? feedback_->baseUrl() : std::string());
+        reply = replace_all(reply, "@STORE@", store_ ? store_->baseUrl() : std::string());
+        reply = replace_all(reply, "@STORE_ORDERS@", store_ ? "127.0.0.1:" + std::to_string(store_->port()) : std::string());
         rel.replace_extension();
         api_.setReply(rel.generic_string(), reply);
         ++n;
@@ -188,6 +190,13 @@ std::string DemoOperator::startServices(const Options& options)
         return "the QQ sign-in provider cannot listen on 127.0.0.1";
     if (!feedback_->start())
         return "the feedback service cannot listen on 127.0.0.1";
+    store_ = std::make_unique<DemoStore>();
+    if (!store_->start())
+        return "the application store cannot listen on 127.0.0.1";
+    storeRecharge_ = std::make_unique<DemoStoreRecharge>(*store_, [this](long long cents) { payments_.credit(cents); });
+    DemoStoreRecharge* recharge = storeRecharge_.get();
+    api_.setHandler("order/iphone_pay", [recharge](const ReceivedRequest& r) { return recharge->iphonePay(r); });
+    store_->setOrders([recharge](const std::string& body) { return recharge->ordersEndpoint(body); });
     DemoQQProvider* qq = qq_.get();
     qqAccounts_ = std::make_unique<DemoQQAccounts>(
         options.qqAppId, [qq](const std::string& openId, const std::string& token) { return qq->tokenIsValid(openId, token); },
@@ -221,6 +230,8 @@ void DemoOperator::stop()
         qq_->stop();
     if (feedback_)
         feedback_->stop();
+    if (store_)
+        store_->stop();
     // Each peer may take its few seconds to go after SIGTERM: side by side, not in turn.
     std::thread farEnd([this] { farEnd_.stop(); });
     if (sip_) {

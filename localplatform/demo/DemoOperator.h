@@ -9,7 +9,8 @@
 // Every port is the operating system's choice; the fixtures name the server and the
 // voice proxy with placeholders filled in at start: "@API@" (the server's base URL),
 // "@VOICE_HOST@" and "@VOICE_PORT@" (the relay), "@QQ@" (the QQ sign-in provider) and
-// "@FEEDBACK@" (the feedback service), each of the last two a server of its own.
+// "@FEEDBACK@" (the feedback service), each of the last two a server of its own, and
+// "@STORE@" (the application store, which also answers the receipt-order endpoint).
 
 #include "localplatform/api/ApiServer.h"
 #include "localplatform/demo/DemoAccountChanges.h"
@@ -19,6 +20,8 @@
 #include "localplatform/demo/DemoPromotions.h"
 #include "localplatform/demo/DemoQQAccounts.h"
 #include "localplatform/demo/DemoQQProvider.h"
+#include "localplatform/demo/DemoStore.h"
+#include "localplatform/demo/DemoStoreRecharge.h"
 #include "localplatform/demo/DemoSubscribers.h"
 #include "localplatform/process/PeerProcess.h"
 #include "localplatform/sip/RelayedRegistrar.h"
@@ -96,6 +99,9 @@ public:
     DemoQQProvider* qqProvider() { return qq_.get(); }
     DemoQQAccounts* qqAccounts() { return qqAccounts_.get(); }
     DemoFeedback* feedback() { return feedback_.get(); }
+    // The application store and the crediting of its receipts (null until started).
+    DemoStore* store() { return store_.get(); }
+    DemoStoreRecharge* storeRecharge() { return storeRecharge_.get(); }
 
 private:
     std::string startSip(const std::string& dir);
@@ -115,6 +121,8 @@ private:
     std::unique_ptr<DemoQQProvider> qq_;
     std::unique_ptr<DemoQQAccounts> qqAccounts_;
     std::unique_ptr<DemoFeedback> feedback_;
+    std::unique_ptr<DemoStore> store_;
+    std::unique_ptr<DemoStoreRecharge> storeRecharge_;
     std::unique_ptr<RelayedRegistrar> sip_;
     PeerProcess farEnd_;
     int fixtures_ = 0;

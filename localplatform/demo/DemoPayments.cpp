@@ -223,6 +223,13 @@ std::string DemoPayments::cardReply(const std::map<std::string, std::string>& f,
     return failure(0, "充值成功");
 }
 
+void DemoPayments::credit(long long cents)
+{
+    std::lock_guard g(mutex_);
+    balance_ += cents;
+    recharged_ = true;
+}
+
 std::string DemoPayments::walletReply() const
 {
     json reply = json::parse(read_file(fixtures_ + "/user/wallet.json"), nullptr, false);

@@ -37,6 +37,8 @@ public:
     void install(ApiServer& api);
 
     long long balanceCents() const;
+    // Credits a payment made elsewhere (a store purchase the operator confirmed).
+    void credit(long long cents);
     // Orders by state, for tests: "pending", "paid", "failed".
     int ordersIn(const std::string& state) const;
     // The gateway address of a wallet web page, as the order reply names it.

@@ -105,6 +105,8 @@ inline constexpr SettingKey<QString> qqAuthorizeUrl{"kQQAuthorizeURL"};
 inline constexpr SettingKey<QString> qqTokenUrl{"kQQTokenURL"};
 inline constexpr SettingKey<QString> qqUserInfoUrl{"kQQUserInfoURL"};
 inline constexpr SettingKey<QString> feedbackUrl{"kFeedbackURL"};
+inline constexpr SettingKey<QString> appStoreUrl{"kAppStoreURL"};
+inline constexpr SettingKey<QString> iphoneOrderHost{"kIphoneOrderHost"};
 
 // Texts the server gives.
 inline constexpr SettingKey<QString> shareTextSms{"share_text_sms"};

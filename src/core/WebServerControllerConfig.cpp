@@ -196,6 +196,10 @@ void WebServerController::saveDefaultConfig(const QVariantMap& reply)
     setAlways(bootini, "qq_token_url", "kQQTokenURL");
     setAlways(bootini, "qq_userinfo_url", "kQQUserInfoURL");
     setAlways(bootini, "feedback_url", "kFeedbackURL");
+    // The application store and the host of the receipt-order endpoint (none: store goods
+    // are not offered).
+    setAlways(bootini, "appstore_url", "kAppStoreURL");
+    setAlways(bootini, "iphone_order_host", "kIphoneOrderHost");
     buildRechargeTypeList(ReplyValue::list(bootini.value("paytypes")));
 
     const QVariantMap content = ReplyValue::map(ReplyValue::map(bootini.value("recommend_award")).value("content"));

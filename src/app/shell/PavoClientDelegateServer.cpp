@@ -352,7 +352,8 @@ void PavoClientDelegate::saveRechargeList()
     if (!list.isEmpty() && list.first()->recommendFlag == QLatin1String("y"))
         PublicFunction::setLocalDataString(list.first()->nameStr, "kRecommandMoneyName");
     QVariantList stored = ArchivedList::archiveAll(list);
-    if (settingText("kAppstoreRechargeShow") == QLatin1String("appear"))
+    // Store goods only where a store can sell them.
+    if (settingText("kAppstoreRechargeShow") == QLatin1String("appear") && !settingText("kAppStoreURL").isEmpty())
         stored += PublicFunction::getLocalIdDataValue("kAppstoreRechargeListArray").toList();
     PublicFunction::setLocalIdDataValue(stored, "kRechargeListNodeArray");
     Scheduler::shared().runOnMainAndWait([this] {

@@ -16,6 +16,7 @@
 //   8. "share-panel":      the composer cancelled, and a share link (page 518): the icon
 //                          sheet with SMS, mail and copy (then closed, and back to the dial
 //                          tab with Esc).
+#include "ScreenStack.h"
 #include "app/dialogs/QmDateChooseView.h"
 #include "app/shell/PavoApplication.h"
 #include "app/shell/PavoClientDelegate.h"
@@ -41,31 +42,10 @@
 
 namespace checkin_tour {
 
-inline ui::NavigationController* stack()
-{
-    PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
-    return d ? d->tabBarNavigation().get() : nullptr;
-}
-
-template <typename Screen>
-Screen* topScreen()
-{
-    ui::NavigationController* nav = stack();
-    return nav ? dynamic_cast<Screen*>(nav->topViewController()) : nullptr;
-}
-
-// A link of the client's scheme as the desktop hands it to the running client.
-inline void openLink(int page)
-{
-    PavoApplication::shared().handleOpenURL(QUrl(QStringLiteral("adspace://inline?param={\"page\":\"%1\"}").arg(page)),
-                                             QStringLiteral("desktop"));
-}
-
-inline bool fail(QString* why, const QString& text)
-{
-    *why = text;
-    return false;
-}
+using tour_screens::fail;
+using tour_screens::openLink;
+using tour_screens::stack;
+using tour_screens::topScreen;
 
 inline QPointF pointIn(QWidget* view, const QPointF& local) { return ui::viewOf(view)->convertPoint(local, nullptr); }
 

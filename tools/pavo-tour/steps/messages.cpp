@@ -11,9 +11,7 @@
 //   4. "messages-button":      back, and the message's button tapped: the offers page;
 //   5. "messages-offers":      the offers text of the operator with its link, then back to
 //                              the dial tab.
-#include "app/shell/PavoApplication.h"
-#include "app/shell/PavoClientDelegate.h"
-#include "app/navigation/CustomNavigationController.h"
+#include "ScreenStack.h"
 #include "app/views/AdCarouselView.h"
 #include "app/views/CSImageView.h"
 #include "app/views/RichTextLabel.h"
@@ -27,24 +25,10 @@
 
 namespace messages_tour {
 
-inline ui::NavigationController* stack()
-{
-    PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
-    return d ? d->tabBarNavigation().get() : nullptr;
-}
-
-template <typename Screen>
-Screen* topScreen()
-{
-    ui::NavigationController* nav = stack();
-    return nav ? dynamic_cast<Screen*>(nav->topViewController()) : nullptr;
-}
-
-inline bool fail(QString* why, const QString& text)
-{
-    *why = text;
-    return false;
-}
+using tour_screens::fail;
+using tour_screens::openLink;
+using tour_screens::stack;
+using tour_screens::topScreen;
 
 // The views of a class below a view.
 template <typename T>
@@ -77,8 +61,7 @@ bool messagesTourSteps(TourDriver& tour)
     bool ok = true;
 
     ok &= tour.step(QStringLiteral("messages-centre"), [&](QString* why) {
-        PavoApplication::shared().handleOpenURL(QUrl(QStringLiteral("adspace://inline?param={\"page\":\"501\"}")),
-                                                 QStringLiteral("desktop"));
+        openLink(501);
         tour.finishAnimations();
         MessageViewController* centre = topScreen<MessageViewController>();
         if (!centre)

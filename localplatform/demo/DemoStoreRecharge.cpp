@@ -1,0 +1,91 @@
+#include "localplatform/demo/DemoStoreRecharge.h"
+
+#include <nlohmann/json.hpp>
+
+namespace localplatform {
+
+namespace {
+
+std::string field(const std::map<std::string, std::string>& f, const char* name)
+{
+    const auto it = f.find(name);
+    return it == f.end() ? std::string() : it->second;
+}
+
+int echoOf(const std::string& text)
+{
+    try {
+        return std::stoi(text);
+    } catch (...) {
+        return 0;
+    }
+}
+
+} // namespace
+
+DemoStoreRecharge::DemoStoreRecharge(DemoStore& store, std::function<void(long long)> credit)
+    : store_(store), credit_(std::move(credit))
+{
+}
+
+int DemoStoreRecharge::confirm(const std::string& receiptBase64)
+{
+    const auto sale = store_.verify(DemoStore::fromBase64(receiptBase64));
+    std::lock_guard g(mutex_);
+    if (!sale) {
+        ++refused_;
+        return 2;
+    }
+    if (credits_[sale->transactionId]++ == 0 && credit_)
+        credit_(sale->cents * sale->quantity);
+    return 0;
+}
+
+std::string DemoStoreRecharge::iphonePay(const ReceivedRequest& r)
+{
+    const auto data = r.form.find("data");
+    const auto f = ApiServer::formFields(data == r.form.end() ? std::string() : data->second);
+    const int echo = echoOf(field(f, "transacton_id"));
+    if (!r.signatureOk || field(f, "account").empty() || field(f, "receipt").empty())
+        return nlohmann::json{{"result", 1}, {"reason", "充值请求无效"}, {"transacton_id", echo}}.dump();
+    const int result = confirm(field(f, "receipt"));
+    return nlohmann::json{{"result", result},
+                          {"reason", result == 0 ? "充值成功" : "购买凭证无效"},
+                          {"transacton_id", echo}}
+        .dump();
+}
+
+std::string DemoStoreRecharge::ordersEndpoint(const std::string& body)
+{
+    // Read by hand: a "+" left unescaped stays a "+" (it is no space here).
+    std::map<std::string, std::string> f;
+    size_t at = 0;
+    while (at <= body.size()) {
+        const size_t amp = body.find('&', at);
+        const std::string pair = body.substr(at, amp == std::string::npos ? std::string::npos : amp - at);
+        const size_t eq = pair.find('=');
+        if (eq != std::string::npos)
+            f[pair.substr(0, eq)] = ApiServer::urlDecode(pair.substr(eq + 1));
+        if (amp == std::string::npos)
+            break;
+        at = amp + 1;
+    }
+    const int echo = echoOf(field(f, "transacton_id"));
+    if (field(f, "txtuid").empty() || field(f, "receipt").empty())
+        return nlohmann::json{{"result", 2}, {"transacton_id", echo}}.dump();
+    return nlohmann::json{{"result", confirm(field(f, "receipt")) == 0 ? 1 : 2}, {"transacton_id", echo}}.dump();
+}
+
+std::map<std::string, int> DemoStoreRecharge::credits() const
+{
+    std::lock_guard g(mutex_);
+    return credits_;
+}
+
+int DemoStoreRecharge::receiptsRefused() const
+{
+    std::lock_guard g(mutex_);
+    return refused_;
+}
+
+} // namespace localplatform
