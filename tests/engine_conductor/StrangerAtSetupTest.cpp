@@ -17,12 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <numbers>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -102,32 +104,61 @@ int offered_port(const std::string& invite)
     return at == std::string::npos ? -1 : std::atoi(sdp.c_str() + at + 8);
 }
 
-struct heard_levels {
+// What was played, 100 ms at a time: the far end's tone, the stranger's, everything.
+struct frame_levels {
     double far_end = 0, stranger = 0, total = 0;
 };
+constexpr size_t kFrameSamples = 800;
 
-heard_levels heard_after(const std::string& wav, int from_ms, int to_ms)
+std::vector<frame_levels> played_frames(const std::string& wav)
 {
     wav_audio a;
-    heard_levels h;
+    std::vector<frame_levels> frames;
     if (!wav_read(wav, a))
-        return h;
-    const size_t from = size_t(from_ms) * 8, to = std::min(a.samples.size(), size_t(to_ms) * 8);
+        return frames;
+    for (size_t at = 0; at + kFrameSamples <= a.samples.size(); at += kFrameSamples) {
+        const int16_t* f = a.samples.data() + at;
+        frames.push_back({media_test::tone_rms(f, kFrameSamples, 800.0), media_test::tone_rms(f, kFrameSamples, 2000.0),
+                          media_test::rms(f, kFrameSamples)});
+    }
+    return frames;
+}
+
+// The levels over frames [from, to), as RMS.
+frame_levels levels_over(const std::vector<frame_levels>& frames, size_t from, size_t to)
+{
+    frame_levels sum;
+    to = std::min(to, frames.size());
     if (to <= from)
-        return h;
-    h.far_end = media_test::tone_rms(a.samples.data() + from, to - from, 800.0);
-    h.stranger = media_test::tone_rms(a.samples.data() + from, to - from, 2000.0);
-    h.total = media_test::rms(a.samples.data() + from, to - from);
-    return h;
+        return sum;
+    for (size_t i = from; i < to; ++i) {
+        sum.far_end += frames[i].far_end * frames[i].far_end;
+        sum.stranger += frames[i].stranger * frames[i].stranger;
+        sum.total += frames[i].total * frames[i].total;
+    }
+    const double n = double(to - from);
+    return {std::sqrt(sum.far_end / n), std::sqrt(sum.stranger / n), std::sqrt(sum.total / n)};
+}
+
+// Waits, polling, for `done` to hold; a loaded machine may take long.
+template <class Pred>
+bool wait_for(Pred done, std::chrono::milliseconds deadline = std::chrono::milliseconds(10000))
+{
+    const auto until = clock_type::now() + deadline;
+    while (!done()) {
+        if (clock_type::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 // One call: INVITE, the stranger starts, 200 OK with the far end's address, the far end's
-// voice after `far_end_delay_ms`, 2 s of it, hang-up. The levels of what was played from
-// 500 ms after the far end began to the end.
-heard_levels call_with_stranger(int far_end_delay_ms, const std::string& wav)
+// voice after `far_end_delay_ms`, 2.5 s of it, hang-up; the stranger sends until then.
+// What was played is recorded to `wav`.
+void call_with_stranger(int far_end_delay_ms, const std::string& wav)
 {
     using namespace sip_test;
-    heard_levels none;
     Conductor::options o;
     o.device_factory = [wav] {
         file_audio_device::options d;
@@ -154,23 +185,22 @@ heard_levels call_with_stranger(int far_end_delay_ms, const std::string& wav)
     Peer proxy;
     const std::string server = "127.0.0.1:" + std::to_string(proxy.port());
     EXPECT_EQ(linphonec_register(server.c_str(), "1001", "e10adc3949ba59abbe56e057f20f883e", "", 1), 0);
-    auto reg = proxy.receive_starting("REGISTER");
+    auto reg = proxy.receive_starting("REGISTER", 10000);
     if (!reg) {
         ADD_FAILURE() << "no REGISTER";
         finish();
-        return none;
+        return;
     }
     proxy.reply(response_to(reg->text, 200, "OK"));
-    for (int i = 0; i < 300 && linphonec_get_register_state() != ENGINE_REGISTER_OK; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(wait_for([] { return linphonec_get_register_state() == ENGINE_REGISTER_OK; }));
 
     EXPECT_EQ(linphonec_call("13800138000"), 0);
-    auto invite = proxy.receive_starting("INVITE");
+    auto invite = proxy.receive_starting("INVITE", 10000);
     const int voice_port = invite ? offered_port(invite->text) : -1;
     if (voice_port <= 0) {
         ADD_FAILURE() << "no offer";
         finish();
-        return none;
+        return;
     }
     rtp_sender stranger(2000.0, 0x5157A7E5, 1000, voice_port);
     stranger.start();
@@ -184,32 +214,42 @@ heard_levels call_with_stranger(int far_end_delay_ms, const std::string& wav)
                                 "Content-Type: application/sdp\r\n",
                             sdp));
     const auto answered = clock_type::now();
-    for (int i = 0; i < 300 && engine.IsAudioStarted() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(engine.IsAudioStarted(), 1) << "the answer starts the voice channel";
+    EXPECT_TRUE(wait_for([&] { return engine.IsAudioStarted() == 1; })) << "the answer starts the voice channel";
     std::this_thread::sleep_until(answered + std::chrono::milliseconds(far_end_delay_ms));
-    // Where the far end's voice begins in the recording: the device records from the
-    // voice channel's start, which is about when the answer came.
-    const int far_end_from_ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - answered).count());
     far_end.start();
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     far_end.stop();
     stranger.stop();
     finish();
-    return heard_after(wav, far_end_from_ms + 500, far_end_from_ms + 2400);
 }
 
 TEST(StrangerAtSetup, TheFarEndsVoiceWinsOverAStrangerSprayingFromTheInvite)
 {
     for (const int delay_ms : {30, 100}) {
+        SCOPED_TRACE("far end after " + std::to_string(delay_ms) + " ms");
         const std::string wav = media_test::temp_path("stranger_at_setup_" + std::to_string(delay_ms) + ".wav");
-        const heard_levels h = call_with_stranger(delay_ms, wav);
-        // The receive side's noise suppression lowers a steady tone to about 1,000 within
-        // a second; what is played is mostly the far end's (late packets on a loaded
-        // machine add some concealment), none of it the stranger's.
-        EXPECT_GT(h.far_end, 500.0) << "far end after " << delay_ms << " ms";
-        EXPECT_GT(h.far_end, 0.5 * h.total) << "far end after " << delay_ms << " ms";
-        EXPECT_LT(h.stranger, 20.0) << "far end after " << delay_ms << " ms";
+        call_with_stranger(delay_ms, wav);
+        const std::vector<frame_levels> frames = played_frames(wav);
+        // The recording, not the clock, says where the far end's voice begins: how late
+        // the voice channel, the jitter buffer and the senders are depends on the load.
+        size_t heard = 0;
+        while (heard < frames.size() && !(frames[heard].far_end > 300.0 && frames[heard].far_end > 2 * frames[heard].stranger))
+            ++heard;
+        ASSERT_LT(heard, frames.size()) << "the far end's voice is never played";
+        // From 200 ms after it began to the hang-up (the stranger sends all along), not one
+        // frame of the stranger's.
+        const size_t settled = heard + 2;
+        ASSERT_GT(frames.size(), settled + 15) << "the recording ends " << (frames.size() - heard) * 100
+                                                << " ms after the far end's voice began";
+        for (size_t i = settled; i < frames.size(); ++i)
+            EXPECT_LT(frames[i].stranger, 100.0) << "the stranger heard " << i * 100 << " ms into the call";
+        EXPECT_LT(levels_over(frames, settled, frames.size()).stranger, 20.0);
+        // From 500 ms after it began, for 1.9 s: the receive side's noise suppression
+        // lowers a steady tone to about 1,000 within a second; what is played is mostly the
+        // far end's (late packets on a loaded machine add some concealment).
+        const frame_levels h = levels_over(frames, heard + 5, heard + 24);
+        EXPECT_GT(h.far_end, 500.0);
+        EXPECT_GT(h.far_end, 0.5 * h.total);
     }
 }
 

@@ -4,6 +4,7 @@
 //   pavo-paint-images <output folder>
 //   pavo-paint-images <sheet.png>      (every picture on one sheet, to look at)
 #include "AccountPictures.h"
+#include "FeedbackPictures.h"
 #include "MorePictures.h"
 #include "RechargePictures.h"
 #include "CheckInPictures.h"
@@ -351,6 +352,8 @@ std::vector<Picture> pictures()
     for (Picture& pic : paint::rechargePictures())
         out.push_back(std::move(pic));
     for (Picture& pic : paint::morePictures())
+        out.push_back(std::move(pic));
+    for (Picture& pic : paint::feedbackPictures())
         out.push_back(std::move(pic));
     return out;
 }

@@ -138,9 +138,11 @@ public:
     // alert; otherwise a desktop notification whose click follows the push as a tapped
     // one, or the push alert when no notification service answers.
     void deliverRemoteNotification(const QVariantMap& payload);
-    // The URL schemes the client answers: "adspace" and the stored brand id (the wallet's
-    // return).
+    // The URL schemes the client answers: "adspace", the stored brand id (the wallet's
+    // return) and the client's registered QQ scheme (the QQ sign-in's return).
     static QStringList urlSchemes();
+    // "tencent" and the packaged QQ application id; empty without one.
+    static QString qqUrlScheme();
 
     // ---- requests ----
     void getDefaultConfige();

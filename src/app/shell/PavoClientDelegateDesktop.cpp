@@ -39,5 +39,14 @@ QStringList PavoClientDelegate::urlSchemes()
     const QString brand = PublicFunction::getLocalStringDataValue("kBrandId");
     if (!brand.isEmpty())
         schemes << brand;
+    if (const QString qq = qqUrlScheme(); !qq.isEmpty())
+        schemes << qq;
     return schemes;
+}
+
+QString PavoClientDelegate::qqUrlScheme()
+{
+    const QString appId =
+        clientConfigurationWithKey(QStringLiteral("ios_share_info")).value(QStringLiteral("ios_share_qq_app_id")).toString();
+    return appId.isEmpty() ? QString() : QStringLiteral("tencent") + appId;
 }

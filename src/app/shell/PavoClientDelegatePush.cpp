@@ -8,6 +8,7 @@
 #include "core/ReplyValue.h"
 #include "platform/HandsetServices.h"
 #include "platform/NotificationCenter.h"
+#include "platform/QQSignIn.h"
 #include "platform/Resources.h"
 
 namespace {
@@ -119,5 +120,8 @@ bool PavoClientDelegate::openURL(const QUrl& url, const QString& sourceApplicati
                                                  {{QStringLiteral("alixpayURL"), url.toString(QUrl::FullyEncoded)}});
         return true;
     }
+    // The QQ sign-in's return, for the sign-in that waits for it.
+    if (const QString qq = qqUrlScheme(); !qq.isEmpty() && scheme.compare(qq, Qt::CaseInsensitive) == 0)
+        return QQSignIn::handleOpenURL(url);
     return true;
 }

@@ -36,16 +36,8 @@ QList<ScreenEntry> plannedScreens()
         planned("AssistantViewController", {101}),
         planned("QueryBalanceViewController", {504}),
         planned("TariffInfoViewController", {512}, {featureSwitch, Condition::empty(settings::tariffWebUrl)}),
-        // Account.
-        planned("QQbindNumberViewController", {507},
-                {Condition::off(settings::isRechargedAccount), Condition::on(settings::qqLoginFlag),
-                 Condition::empty(settings::mobile)},
-                ScreenPresentation::Present),
-        planned("BindSocialWebViewController", {520}, {featureSwitch}),
         // Promotions and messages.
         planned("MakeTelePhoneFareViewController", {519}, {featureSwitch}),
-        // More tab and settings.
-        planned("FeedbackViewController", {537}),
     };
 }
 

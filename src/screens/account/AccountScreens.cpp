@@ -7,9 +7,14 @@
 #include "screens/account/activating/ActivatingViewController.h"
 #include "screens/account/bindphone/BindPhoneStepOneViewController.h"
 #include "screens/account/bindphone/BindPhoneStepTwoViewController.h"
+#include "screens/account/bindsocial/BindSocialWebViewController.h"
 #include "screens/account/findpwd/FindPwdViewController.h"
 #include "screens/account/modifypwd/ModifyPWDViewController.h"
+#include "screens/account/other/OtherLoginTypeViewController.h"
 #include "screens/account/personal/PersonalCenterViewController.h"
+#include "screens/account/qq/QQSignInFlow.h"
+#include "screens/account/qq/QQSignInPageViewController.h"
+#include "screens/account/qqbind/QQbindNumberViewController.h"
 #include "screens/account/regist/RegistViewController.h"
 #include "screens/account/secondstep/RegistSecondStepViewController.h"
 #include "screens/common/SignRecord.h"
@@ -95,7 +100,28 @@ void registerAccountScreens()
         {.className = QStringLiteral("BindPhoneStepTwoViewController"), .factory = makeNew<BindPhoneStepTwoViewController>},
         {.className = QStringLiteral("ModifyPWDViewController"), .pageCodes = {509}, .factory = makeNew<ModifyPWDViewController>},
         {.className = QStringLiteral("FindPwdViewController"), .pageCodes = {510}, .factory = makeNew<FindPwdViewController>},
+        // The QQ login and the SIM registration: pushed on the login stack by the
+        // registration screen's other-login button (kept hidden there).
+        {.className = QStringLiteral("OtherLoginTypeViewController"), .factory = makeNew<OtherLoginTypeViewController>},
+        // A QQ account without a number binds one (unless it has recharged: then the
+        // bound-phone steps take 507); presented with its own title bar.
+        {.className = QStringLiteral("QQbindNumberViewController"),
+         .pageCodes = {507},
+         .presentation = ScreenPresentation::Present,
+         .conditions = {ScreenCondition::off(settings::isRechargedAccount), ScreenCondition::on(settings::qqLoginFlag),
+                        ScreenCondition::empty(settings::mobile)},
+         .factory = makeNew<QQbindNumberViewController>},
+        {.className = QStringLiteral("BindSocialWebViewController"),
+         .pageCodes = {520},
+         .conditions = {ScreenCondition::featureSwitch()},
+         .factory = makeNew<BindSocialWebViewController>},
     });
+    // The QQ sign-in on this desktop: the provider's page in the client's web view, for the
+    // application id the client registered.
+    QQSignInFlow::setAppId(PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_share_info"))
+                               .value(QStringLiteral("ios_share_qq_app_id"))
+                               .toString());
+    QQSignIn::setAuthorizationPage(std::make_shared<QQWebSignInPage>());
     LoginViewController::setRegistScreenFactory([](LoginViewController&) { return ScreenCatalogue::make("RegistViewController"); });
     LoginViewController::setFindPwdScreenFactory([](LoginViewController& login) {
         auto find = std::make_shared<FindPwdViewController>();

@@ -9,7 +9,8 @@
 AssistantCell::AssistantCell(ui::CellStyle style, const QString& reuseIdentifier) : ui::TableViewCell(style, reuseIdentifier)
 {
     setBackgroundColor(Qt::white);
-    contentView()->setBackgroundColor(Qt::white);
+    // The cell's own white shows through, and with it the separator it draws under its views.
+    contentView()->setBackgroundColor(Qt::transparent);
     const ui::LayoutLoader::Result r = ui::LayoutLoader::load(layoutClassName(), this);
     if (!r.ok()) {
         qWarning().noquote() << r.error;

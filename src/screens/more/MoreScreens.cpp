@@ -6,6 +6,7 @@
 #include "screens/more/dialset/DialSetViewController.h"
 #include "screens/more/display/DisplayNumberViewController.h"
 #include "screens/more/display/DisplayPhoneViewController.h"
+#include "screens/more/feedback/FeedbackViewController.h"
 #include "screens/more/help/HelpCenterViewController.h"
 #include "screens/more/help/RaidersViewController.h"
 #include "screens/more/secret/SecretPwdFlow.h"
@@ -95,6 +96,10 @@ void registerMoreScreens()
         // The guides: no row or page code opens them; one instance once made.
         {.className = QStringLiteral("RaidersViewController"),
          .factory = [] { return std::shared_ptr<ui::ViewController>(RaidersViewController::sharedPointer()); }},
+        // The conversation with the support (the help centre's suggestions, the delegate's
+        // feedback-reply alert).
+        {.className = QStringLiteral("FeedbackViewController"), .pageCodes = {537}, .factory = makeNew<FeedbackViewController>},
+        {.className = QStringLiteral("FeedbackContactViewController"), .factory = makeNew<FeedbackContactViewController>},
     });
     for (const QString& screen : MoreViewController::linkedScreens())
         ScreenCatalogue::screenLink(screen);

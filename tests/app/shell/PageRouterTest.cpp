@@ -57,6 +57,7 @@ struct BuiltScreen {
     QString name;
     int code;
     QList<ScreenCondition> conditions;
+    ScreenPresentation presentation = ScreenPresentation::Push;
 };
 const QList<BuiltScreen> kBuiltScreens{
     {"InviteFriendViewController", 517, {}},
@@ -72,12 +73,21 @@ const QList<BuiltScreen> kBuiltScreens{
     {"AboutUSViewController", 530, {}},
     {"MessageViewController", 501, {ScreenCondition::featureSwitch()}},
     {"FavoriableViewController", 515, {ScreenCondition::featureSwitch()}},
+    {"BindSocialWebViewController", 520, {ScreenCondition::featureSwitch()}},
+    {"FeedbackViewController", 537, {}},
+    {"QQbindNumberViewController", 507,
+     {ScreenCondition::off(settings::isRechargedAccount), ScreenCondition::on(settings::qqLoginFlag),
+      ScreenCondition::empty(settings::mobile)},
+     ScreenPresentation::Present},
 };
 
 void registerEveryScreen()
 {
     for (const BuiltScreen& built : kBuiltScreens)
-        ScreenCatalogue::add({.className = built.name, .pageCodes = {built.code}, .conditions = built.conditions});
+        ScreenCatalogue::add({.className = built.name,
+                              .pageCodes = {built.code},
+                              .presentation = built.presentation,
+                              .conditions = built.conditions});
     for (const QString& name : kScreenClasses)
         PavoScreenRegistry::registerScreen(name, [name] { return std::make_shared<NamedScreen>(name); });
     PavoScreenRegistry::registerScreen(QStringLiteral("QQbindNumberViewController"),

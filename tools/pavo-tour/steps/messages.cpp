@@ -9,8 +9,9 @@
 //   2. "messages-carousel":    two seconds on: the carousel has turned to its second ad;
 //   3. "messages-ad-tapped":   that ad tapped: the page it leads to (the invitation);
 //   4. "messages-button":      back, and the message's button tapped: the offers page;
-//   5. "messages-offers":      the offers text of the operator with its link, then back to
-//                              the dial tab.
+//   5. "messages-offers":      the offers text of the operator with its link, once the
+//                              day's tip has slid in over its top and gone again; then back
+//                              to the dial tab.
 #include "ScreenStack.h"
 #include "app/views/AdCarouselView.h"
 #include "app/views/CSImageView.h"
@@ -143,14 +144,19 @@ bool messagesTourSteps(TourDriver& tour)
         FavoriableViewController* offers = topScreen<FavoriableViewController>();
         if (!offers)
             return fail(why, QStringLiteral("no offers page"));
-        tour.wait(1200);  // the tip, for an account that never recharged, slides in
+        // The tip of an account that never recharged slides in over the text's top, and
+        // goes again after five seconds.
+        tour.wait(1200);
+        const bool tipShown = !offers->tipBtn()->isHidden();
+        if (tipShown && !tour.waitUntil([&] { return offers->tipBtn()->isHidden(); }, 8000))
+            return fail(why, QStringLiteral("the tip stays over the text"));
         tour.settle();
         RichTextLabel* label = offers->offersLabel();
         const QString first = label->plainText().section(QLatin1Char('\n'), 0, 0);
         *why = QStringLiteral("\"%1\", %2 link(s)%3")
                    .arg(first)
                    .arg(label->customLinks().size())
-                   .arg(offers->tipBtn()->isHidden() ? QString() : QStringLiteral(", the tip shown"));
+                   .arg(tipShown ? QStringLiteral(", the tip shown and gone") : QString());
         return !label->plainText().isEmpty();
     });
 

@@ -1,6 +1,5 @@
 #include "screens/account/regist/RegistViewController.h"
 
-#include "app/shell/PavoScreenRegistry.h"
 #include "core/AccountRecord.h"
 #include "core/PublicFunction.h"
 #include "core/SettingKeys.h"
@@ -13,6 +12,7 @@
 #include "screens/account/LoginViewController.h"
 #include "screens/account/SignInOutcome.h"
 #include "screens/account/country/SelectCountryViewController.h"
+#include "screens/account/other/OtherLoginTypeViewController.h"
 #include "screens/account/regist/RegistFlow.h"
 #include "screens/account/secondstep/RegistSecondStepViewController.h"
 #include "ui/Button.h"
@@ -350,9 +350,11 @@ void RegistViewController::activatingAction()
 void RegistViewController::otherLoginAction()
 {
     NavigationController* nav = navigationController();
-    auto screen = PavoScreenRegistry::makeScreen(QStringLiteral("OtherLoginTypeViewController"));
-    if (!nav || !screen)
-        return;  // the other ways to register are not built
+    auto screen = std::make_shared<OtherLoginTypeViewController>();
+    if (!nav)
+        return;
+    screen->setOtherRegistCountryCode(registCountryCode_);
+    screen->setOtherRegistCountryName(registCountryName_);
     nav->setNavigationBarHidden(false, false);
     nav->pushViewController(screen, true);
 }

@@ -199,7 +199,8 @@ int DisplayPhoneViewController::numberOfRowsInSection(ui::TableView*, int sectio
 
 ui::TableViewCell* DisplayPhoneViewController::cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath& indexPath)
 {
-    auto* cell = new ui::TableViewCell(ui::CellStyle::Subtitle);
+    // No row has a subtitle: the title is centred in its row, beside its switch.
+    auto* cell = new ui::TableViewCell(ui::CellStyle::Default);
     cell->setBackgroundColor(Qt::white);
     cell->setSelectionStyle(ui::CellSelectionStyle::None);
     if (indexPath.section >= sections_.size() || indexPath.row >= sections_[indexPath.section].rows.size())

@@ -2,6 +2,7 @@
 // tile header's geometry and look, and where a tile or a row leads.
 #include "MessagesTestSupport.h"
 
+#include "app/shell/ScreenCatalogue.h"
 #include "app/views/MoreCellView.h"
 #include "core/ArchivedList.h"
 #include "platform/Resources.h"
@@ -126,6 +127,8 @@ TEST_F(LatestActivities, TilesAndRowsLeadThroughTheRouter)
     h.finishAnimations();
     EXPECT_EQ(app->pavoTabBarController()->currentSelectedIndex(), 2);
     // "意见反馈" (the last row) leads to page 537.
+    // The More group's feedback screen, as its catalogue entry gives it.
+    ScreenCatalogue::add({.className = QStringLiteral("FeedbackViewController"), .pageCodes = {537}});
     PavoScreenRegistry::registerScreen("FeedbackViewController", [] { return std::make_shared<NamedScreen>("FeedbackViewController"); });
     nav()->pushViewController(screen, false);
     h.finishAnimations();

@@ -1,0 +1,76 @@
+#include "screens/more/feedback/FeedbackConversationCell.h"
+
+#include "screens/more/feedback/FeedbackFlow.h"
+#include "ui/Font.h"
+#include "ui/Label.h"
+#include "ui/StyleSheet.h"
+#include "ui/TextMetrics.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace ui;
+
+namespace {
+constexpr double kTop = 26;    // the bubble's top: under the time
+constexpr double kInset = 10;  // between the bubble's edge and its text
+constexpr double kSide = 12;   // between the screen's edge and the bubble
+
+QSizeF textSize(const QString& text)
+{
+    if (text.isEmpty())
+        return {0, 0};
+    return TextMetrics::shared().size(text, Font::system(14), QSizeF(FeedbackFlow::kTextWidth, 0), LineBreakMode::WordWrap);
+}
+} // namespace
+
+FeedbackConversationCell::FeedbackConversationCell(Side side)
+    : TableViewCell(CellStyle::Subtitle, QString::fromLatin1(side == Side::Left ? kLeftIdentifier : kRightIdentifier)),
+      side_(side)
+{
+    setSelectionStyle(CellSelectionStyle::None);
+    setBackgroundColor(clearColor());
+    contentView()->setBackgroundColor(clearColor());
+    bubble_ = new View(contentView());
+    bubble_->setCornerRadius(8);
+    bubble_->setBackgroundColor(side == Side::Left ? QColor(Qt::white) : rgb(206, 228, 252));
+    bubble_->setBorderWidth(style::rimWidth);
+    bubble_->setBorderColor(side == Side::Left ? rgb(210, 210, 210) : rgb(160, 196, 236));
+    bubble_->lower();
+    textLabel()->setFont(Font::system(14));
+    textLabel()->setTextColor(style::textDark.color());
+    textLabel()->setNumberOfLines(0);
+    textLabel()->setLineBreakMode(LineBreakMode::WordWrap);
+    textLabel()->setBackgroundColor(clearColor());
+    timeStamp_ = detailTextLabel();
+    timeStamp_->setFont(Font::system(11));
+    timeStamp_->setTextColor(style::textGrey.color());
+    timeStamp_->setTextAlignment(TextAlignment::Center);
+    timeStamp_->setBackgroundColor(clearColor());
+}
+
+void FeedbackConversationCell::setEntry(const QString& content, const QString& datetime)
+{
+    textLabel()->setText(content);
+    timeStamp_->setText(datetime);
+    setNeedsLayout();
+}
+
+double FeedbackConversationCell::heightFor(const QString& content)
+{
+    return std::ceil(textSize(content).height()) + FeedbackFlow::kRowPadding;
+}
+
+void FeedbackConversationCell::layoutSubviews()
+{
+    TableViewCell::layoutSubviews();
+    const double w = contentView()->bounds().width();
+    const QSizeF size = textSize(textLabel()->text());
+    const double textW = std::ceil(std::min(size.width(), FeedbackFlow::kTextWidth));
+    const double textH = std::ceil(size.height());
+    const double bubbleW = textW + 2 * kInset;
+    const double x = side_ == Side::Left ? kSide : w - kSide - bubbleW;
+    timeStamp_->setFrame(QRectF(0, 5, w, 16));
+    bubble_->setFrame(QRectF(x, kTop, bubbleW, textH + 2 * kInset));
+    textLabel()->setFrame(QRectF(x + kInset, kTop + kInset, textW, textH));
+}
