@@ -88,18 +88,6 @@ void registerAccountScreens()
         {.className = QStringLiteral("SelectCountryViewController"), .factory = makeNew<SelectCountryViewController>},
         // No control of the client opens it; a caller pushes it on a navigation stack.
         {.className = QStringLiteral("ActivatingViewController"), .factory = makeNew<ActivatingViewController>},
-        // The account's own screens: the personal centre (the More tab's card), the bound
-        // phone's two steps, the password's change and recovery (also from the login screen).
-        {.className = QStringLiteral("PersonalCenterViewController"),
-         .pageCodes = {525},
-         .factory = makeNew<PersonalCenterViewController>},
-        {.className = QStringLiteral("BindPhoneStepOneViewController"),
-         .pageCodes = {507},
-         .conditions = {ScreenCondition::on(settings::isRechargedAccount)},
-         .factory = makeNew<BindPhoneStepOneViewController>},
-        {.className = QStringLiteral("BindPhoneStepTwoViewController"), .factory = makeNew<BindPhoneStepTwoViewController>},
-        {.className = QStringLiteral("ModifyPWDViewController"), .pageCodes = {509}, .factory = makeNew<ModifyPWDViewController>},
-        {.className = QStringLiteral("FindPwdViewController"), .pageCodes = {510}, .factory = makeNew<FindPwdViewController>},
         // The QQ login and the SIM registration: pushed on the login stack by the
         // registration screen's other-login button (kept hidden there).
         {.className = QStringLiteral("OtherLoginTypeViewController"), .factory = makeNew<OtherLoginTypeViewController>},
@@ -115,6 +103,18 @@ void registerAccountScreens()
          .pageCodes = {520},
          .conditions = {ScreenCondition::featureSwitch()},
          .factory = makeNew<BindSocialWebViewController>},
+        // The account's own screens: the personal centre (the More tab's card), the bound
+        // phone's two steps, the password's change and recovery (also from the login screen).
+        {.className = QStringLiteral("PersonalCenterViewController"),
+         .pageCodes = {525},
+         .factory = makeNew<PersonalCenterViewController>},
+        {.className = QStringLiteral("BindPhoneStepOneViewController"),
+         .pageCodes = {507},
+         .conditions = {ScreenCondition::on(settings::isRechargedAccount)},
+         .factory = makeNew<BindPhoneStepOneViewController>},
+        {.className = QStringLiteral("BindPhoneStepTwoViewController"), .factory = makeNew<BindPhoneStepTwoViewController>},
+        {.className = QStringLiteral("ModifyPWDViewController"), .pageCodes = {509}, .factory = makeNew<ModifyPWDViewController>},
+        {.className = QStringLiteral("FindPwdViewController"), .pageCodes = {510}, .factory = makeNew<FindPwdViewController>},
     });
     // The QQ sign-in on this desktop: the provider's page in the client's web view, for the
     // application id the client registered.
