@@ -115,6 +115,13 @@ inline constexpr SettingKey<QString> smsDetailText{"kSMSDetailText"};
 inline constexpr SettingKey<QString> rechargeTipText{"kRechargeTipText"};
 inline constexpr SettingKey<QString> rechargeTipShowTime{"kRechargeTipShowTime"};
 inline constexpr SettingKey<QString> sendToFriendsHide{"kSendToFriendsHide"};
+// The payment tip of the system-message reply (the balance screen's tip strip).
+inline constexpr SettingKey<QString> payInfo{"kPayInfo"};
+// The earn-credit page: the reward's rate (yuan a minute) and validity (days), and whether
+// its rules panel opens by itself (once, after installation).
+inline constexpr SettingKey<QString> callBackTariff{"kCallBackTariff"};
+inline constexpr SettingKey<QString> validTime{"kValidTime"};
+inline constexpr SettingKey<bool> needShowRewardRules{"kNeedShowRewardRulesInMakeTelephoneFare"};
 inline constexpr SettingKey<QString> bindSocialWebTip{"more_page_bind_social_web_tip"};
 // The bound-phone screens' tip and the invitation rules.
 inline constexpr SettingKey<QString> bindPhoneTip{"more_page_bind_phone_tip"};
@@ -129,5 +136,9 @@ inline constexpr SettingKey<QVariant> rechargeAdViewInfo{"kRechargeAdViewInfo"};
 inline constexpr SettingKey<QVariant> goodsRechargeList{"kGoodsRechargeListArray"};
 inline constexpr SettingKey<QVariant> appstoreRechargeList{"kAppstoreRechargeListArray"};
 inline constexpr SettingKey<QVariant> rechargePayTypes{"kRechargePayTypeArray"};
+inline constexpr SettingKey<QVariant> makeTelephoneList{"kMakeTelephoneList"};
+// The dial tab's explain items for accounts that recharged (feature switch on) and for new ones.
+inline constexpr SettingKey<QVariant> dialTipsInfo{"kDialTipsInfo"};
+inline constexpr SettingKey<QVariant> dialNewUserTipsInfo{"kDialNewUserTipsInfo"};
 
 } // namespace settings

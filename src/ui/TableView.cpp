@@ -144,6 +144,8 @@ void TableView::setTableHeaderView(QWidget* view)
     if (view)
         addSubview(view);
     computeLayout();
+    // The rows on screen move under the new header.
+    placeVisibleCells();
     updateVisible();
 }
 
@@ -466,9 +468,14 @@ void TableView::layoutSubviews()
     if (!dataSource_)
         return;
     computeLayout();
+    placeVisibleCells();
+    updateVisible();
+}
+
+void TableView::placeVisibleCells()
+{
     for (auto it = visible_.begin(); it != visible_.end(); ++it)
         Animator::performWithoutAnimation([&] { it.value()->setFrame(rectForRowAtIndexPath(it.key())); });
-    updateVisible();
 }
 
 void TableView::reloadData()

@@ -173,6 +173,7 @@ private:
         double bottom() const { return rowTop.back() + footerHeight; }
     };
     void computeLayout();
+    void placeVisibleCells();
     void updateVisible();
     TableViewCell* makeCell(const IndexPath& ip);
     void recycle(TableViewCell* cell);

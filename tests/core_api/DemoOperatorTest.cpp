@@ -113,7 +113,8 @@ TEST_F(DemoOperatorTest, LoggedInTheAccountsBalanceGoodsAdsAndMessagesArrive)
     const QVariantMap wallet = ask(11, "", "kNotificationSearchBalanceFinish");
     EXPECT_EQ(wallet.value("result").toInt(), 0);
     EXPECT_EQ(wallet.value("balance").toString(), "25.80");
-    EXPECT_EQ(wallet.value("packagelist").toList().size(), 1);
+    EXPECT_EQ(wallet.value("packagelist").toList().size(), 3);
+    EXPECT_EQ(wallet.value("coupon_info").toList().size(), 3);
 
     const QVariantMap messages = ask(15, "", "kNotificationGetSysMessageFinish");
     // Several messages, the last with markup: colours, a picture of this server and a link.

@@ -209,3 +209,16 @@ TEST(TableView, ADragScrollsAndReportsDraggingAndDeceleration)
     EXPECT_EQ(data.events, (QStringList{"willBeginDragging", "didEndDragging(decelerate)", "didEndDecelerating"}));
     EXPECT_GT(t->contentOffset().y(), released + 100);
 }
+
+TEST(TableView, AHeaderSetWhileRowsAreShownMovesThemUnderIt)
+{
+    UiHarness h;
+    Contacts data;
+    TableView* t = addTable(h, data);
+    ASSERT_TRUE(t->cellForRowAtIndexPath({0, 0}));
+    const double before = t->cellForRowAtIndexPath({0, 0})->frame().top();
+    t->setTableHeaderView(new View(QRectF(0, 0, 320, 60)));
+    h.settle();
+    EXPECT_EQ(t->cellForRowAtIndexPath({0, 0})->frame().top(), before + 60);
+    EXPECT_EQ(t->cellForRowAtIndexPath({0, 0})->frame(), t->rectForRowAtIndexPath({0, 0}));
+}

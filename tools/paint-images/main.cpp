@@ -4,6 +4,7 @@
 //   pavo-paint-images <output folder>
 //   pavo-paint-images <sheet.png>      (every picture on one sheet, to look at)
 #include "AccountPictures.h"
+#include "BalancePictures.h"
 #include "FeedbackPictures.h"
 #include "MorePictures.h"
 #include "RechargePictures.h"
@@ -350,6 +351,8 @@ std::vector<Picture> pictures()
     for (Picture& pic : paint::messagePictures())
         out.push_back(std::move(pic));
     for (Picture& pic : paint::rechargePictures())
+        out.push_back(std::move(pic));
+    for (Picture& pic : paint::balancePictures())
         out.push_back(std::move(pic));
     for (Picture& pic : paint::morePictures())
         out.push_back(std::move(pic));

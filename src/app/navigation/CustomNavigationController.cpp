@@ -126,7 +126,10 @@ void CustomNavigationController::pushViewController(const std::shared_ptr<ViewCo
     if (!shot.isNull())
         screenShotsList_.append(shot);
     NavigationController::pushViewController(vc, animated);
-    vc->navigationItem().setTitleView(createTitleView(vc->title()));
+    // A screen that titled itself while it loaded (a BaseViewController's setTitle in
+    // viewDidLoad) keeps that title.
+    if (!vc->title().isEmpty() || !vc->navigationItem().titleView())
+        vc->navigationItem().setTitleView(createTitleView(vc->title()));
     if (!vc->navigationItem().leftBarButtonItem() && viewControllers().size() >= 2 && isNeedBackButton_)
         vc->navigationItem().setLeftBarButtonItem(createBackButton(vc->title()));
 }

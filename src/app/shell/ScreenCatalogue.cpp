@@ -29,15 +29,9 @@ QList<ScreenEntry> plannedScreens()
         e.presentation = presentation;
         return e;
     };
-    const Condition featureSwitch = Condition::featureSwitch();
     return {
         // Recharge and balance.
         planned("RechargeListViewController", {}),  // tab 2
-        planned("AssistantViewController", {101}),
-        planned("QueryBalanceViewController", {504}),
-        planned("TariffInfoViewController", {512}, {featureSwitch, Condition::empty(settings::tariffWebUrl)}),
-        // Promotions and messages.
-        planned("MakeTelePhoneFareViewController", {519}, {featureSwitch}),
     };
 }
 

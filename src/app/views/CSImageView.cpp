@@ -75,8 +75,9 @@ void CSImageView::waitFor(const QString& address, int index)
     p.waiters.append({QPointer<CSImageView>(this), index});
     if (p.id)
         return;
-    p.id = HttpClient::shared().get(QUrl(address), kDownloadTimeoutMs, false,
-                                    [address](const HttpResponse& response) { downloadDone(address, response); });
+    p.id = HttpClient::shared().get(
+        QUrl(address), kDownloadTimeoutMs, false, [address](const HttpResponse& response) { downloadDone(address, response); },
+        HttpClient::Redirects::NoDowngrade, kMaxPictureBytes);
 }
 
 void CSImageView::downloadDone(const QString& address, const HttpResponse& response)

@@ -119,4 +119,10 @@ void registerMoreScreens()
         QStringLiteral("VerifySecretPwd"), [](std::function<void(bool, ui::ViewController*)> verdict) {
             return std::shared_ptr<ui::ViewController>(std::make_shared<VerifySecretPwdScreen>(std::move(verdict)));
         });
+    // The default-code page set to the international code (the dial-assistant hub's row).
+    ScreenCatalogue::offer<std::shared_ptr<ui::ViewController>()>(QStringLiteral("CityCodeZoneScreen"), [] {
+        auto zone = std::make_shared<DefaultZoneViewController>();
+        zone->setIsSetCityCode(true);
+        return std::shared_ptr<ui::ViewController>(zone);
+    });
 }

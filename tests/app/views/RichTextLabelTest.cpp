@@ -367,6 +367,48 @@ TEST_F(PictureLayer, ADownloadStillRunningWhenTheLayerGoesNeverReachesIt)
     EXPECT_EQ(HttpClient::shared().outstanding(), before);
 }
 
+TEST_F(PictureLayer, LayersWantingOneAddressShareItsDownloadUntilTheLastOneGoes)
+{
+    server.serveFile("/shared.png", pngOf(QSize(6, 6), Qt::magenta).toStdString(), 300);
+    const int before = HttpClient::shared().outstanding();
+    const QVariantList entry{url("/shared.png"), RichTextLabel::frameText(QRectF(0, 0, 6, 6)), QStringLiteral("url")};
+    auto first = std::make_unique<CSImageView>(QRectF(0, 0, 100, 40));
+    CSImageView second(QRectF(0, 0, 100, 40));
+    for (CSImageView* layer : {first.get(), &second}) {
+        layer->setImageInfoArr(QVariantList{QVariant(entry), QVariant(entry)});
+        layer->initImageArr();
+    }
+    // Four slots, one request.
+    EXPECT_EQ(HttpClient::shared().outstanding(), before + 1);
+    EXPECT_EQ(first->pendingDownloads(), 2);
+    EXPECT_EQ(second.pendingDownloads(), 2);
+    // The first layer going leaves the download to the second.
+    first.reset();
+    EXPECT_EQ(HttpClient::shared().outstanding(), before + 1);
+    ASSERT_TRUE(pavo::test::LoopbackApi::pumpUntil(h, [&] { return second.pendingDownloads() == 0; }));
+    EXPECT_EQ(server.fileHits("/shared.png"), 1);
+    for (const CSImageView::Slot& slot : second.imageArr())
+        EXPECT_EQ(slot.image.pixmap().toImage().pixelColor(3, 3), QColor(Qt::magenta));
+    // A layer made again for the same text shows the kept picture at once.
+    CSImageView again(QRectF(0, 0, 100, 40));
+    again.setImageInfoArr(QVariantList{QVariant(entry)});
+    again.initImageArr();
+    EXPECT_EQ(again.pendingDownloads(), 0);
+    EXPECT_EQ(again.imageArr()[0].image.size(), QSizeF(6, 6));
+    EXPECT_EQ(server.fileHits("/shared.png"), 1);
+}
+
+TEST_F(PictureLayer, APictureLargerThanTheBoundKeepsTheStandBy)
+{
+    server.serveFile("/huge.png", std::string(size_t(CSImageView::kMaxPictureBytes) + 4096, 'x'));
+    CSImageView layer(QRectF(0, 0, 100, 40));
+    layer.setImageInfoArr(QVariantList{
+        QVariant(QVariantList{url("/huge.png"), RichTextLabel::frameText(QRectF(0, 0, 6, 6)), QStringLiteral("url")})});
+    layer.initImageArr();
+    ASSERT_TRUE(pavo::test::LoopbackApi::pumpUntil(h, [&] { return layer.pendingDownloads() == 0; }));
+    EXPECT_EQ(layer.imageArr()[0].image.name(), QStringLiteral("test"));
+}
+
 TEST(PictureBytes, TooLargeOrBrokenPicturesAreRefused)
 {
     UiHarness h;

@@ -7,6 +7,7 @@
 
 #include "app/navigation/CustomNavigationController.h"
 #include "app/navigation/PavoTabBarController.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "app/views/CSImageView.h"
 #include "core/AdListInfoCenter.h"
 #include "core/FMDataBaseManager.h"
@@ -74,6 +75,8 @@ protected:
     // The client launched, with this group's screens and stand-ins for the others'.
     void launch()
     {
+        // The balance's page code, which the recharge group's entry gives in the client.
+        ScreenCatalogue::add({.className = QStringLiteral("QueryBalanceViewController"), .pageCodes = {504}});
         for (const char* name : {"QueryBalanceViewController", "InviteFriendViewController"})
             PavoScreenRegistry::registerScreen(QString::fromLatin1(name),
                                                [name] { return std::make_shared<NamedScreen>(QString::fromLatin1(name)); });

@@ -1,0 +1,38 @@
+#include "screens/recharge/tariff/TariffInfoViewController.h"
+
+#include "app/shell/PavoClientDelegate.h"
+#include "platform/Resources.h"
+#include "screens/recharge/tariff/TariffInfoFlow.h"
+#include "ui/Font.h"
+#include "ui/NavigationController.h"
+#include "ui/TextView.h"
+
+using Resources::localized;
+
+TariffInfoViewController::TariffInfoViewController() : BaseViewController(QStringLiteral("TariffInfoViewController"))
+{
+    ui::ViewController::setTitle(localized("tariff_info"));
+}
+
+void TariffInfoViewController::bindLayout(ui::LayoutBindings& bindings) { bindings.outlet("textView", textView_); }
+
+void TariffInfoViewController::viewDidLoad()
+{
+    BaseViewController::viewDidLoad();
+    viewProps()->setBackgroundColor(QColor(246, 246, 246));
+    textView_->setShowsVerticalScrollIndicator(false);
+    textView_->setBackgroundColor(ui::clearColor());
+    textView_->setFont(ui::Font::system(14));
+    textView_->setEditable(false);
+    addSwapFunction();
+    setTitle(localized("tariff_info"));
+    textView_->setText(TariffInfoFlow::filled(
+        TariffInfoFlow::packagedText(), PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_software_info"))));
+}
+
+void TariffInfoViewController::viewWillAppear(bool animated)
+{
+    BaseViewController::viewWillAppear(animated);
+    if (auto* nav = navigationController())
+        nav->setNavigationBarHidden(false);
+}
