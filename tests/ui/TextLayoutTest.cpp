@@ -6,10 +6,11 @@
 #include "ui/Label.h"
 #include "ui/TextMetrics.h"
 
-#include <QElapsedTimer>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 using namespace ui;
 
@@ -53,14 +54,22 @@ QList<std::pair<int, int>> wrappedLines(const QString& text, const QFont& font, 
 }
 
 // Fastest of three, in ms: the figure least disturbed by other work on the machine.
+// The time this thread spent working, in ms: what a frame costs, whatever else the
+// machine runs meanwhile.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 double fastestMs(const std::function<void()>& work)
 {
     double best = 1e9;
     for (int i = 0; i < 3; ++i) {
-        QElapsedTimer t;
-        t.start();
+        const double start = threadCpuMs();
         work();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
+        best = std::min(best, threadCpuMs() - start);
     }
     return best;
 }
@@ -124,13 +133,12 @@ TEST(TextLayout, AMegabyteAlertShowsABoundedTextWithinAFrame)
     pavo::test::UiHarness h;
     for (const QString& piece : {QStringLiteral("x"), QString::fromUtf8("服务器的消息 ")}) {
         const QString message = repeated(piece, 1 << 20);
-        QElapsedTimer t;
-        t.start();
+        const double start = threadCpuMs();
         auto* alert = new AlertView(QStringLiteral("提示"), message, nullptr, QStringLiteral("知道了"));
         alert->show();
         h.finishAnimations();
         h.grab();
-        const qint64 ms = t.elapsed();
+        const double ms = threadCpuMs() - start;
         EXPECT_LT(ms, 100) << "a 1 MB alert took " << ms << " ms to lay out and draw";
         EXPECT_EQ(alert->message(), message) << "the alert keeps the whole text";
         qsizetype shown = 0;

@@ -1,10 +1,18 @@
 // The dial tab by keyboard, signed in: the day's message takes Esc, and once it has gone
-// the digits typed reach the dial plate again.
+// the digits typed reach the dial plate again; a call placed from the plate by Enter takes
+// the digits typed into its open keypad.
 #include "XClient.h"
 
 #include "app/dialogs/SystemAlertView.h"
+#include "core/PublicFunction.h"
+#include "platform/Clock.h"
+#include "screens/calling/call/CallViewController.h"
+#include "screens/calling/call/CallWrapper.h"
+#include "screens/calling/call/FunctionBoardView.h"
+#include "screens/calling/call/NumberBoardView.h"
 #include "screens/calling/dialtab/DialPlateView.h"
 #include "screens/calling/dialtab/DialViewController.h"
+#include "ui/Button.h"
 #include "ui/Label.h"
 
 using namespace xclient;
@@ -66,4 +74,34 @@ TEST_F(DialInput, AfterTheMessageIsClickedAwayDigitsReachThePlate)
     ASSERT_TRUE(key(Qt::Key_Backspace));
     settle();
     EXPECT_EQ(typedNumber(), "138");
+}
+
+TEST_F(DialInput, TheOpenInCallKeypadTakesTheDigitsTyped)
+{
+    // Direct calls, today's direct-call tip already seen: Enter opens the call screen at once.
+    PublicFunction::setLocalIdDataValue(1, "kDialModeType");
+    PublicFunction::setLocalDataString(Clock::shared().now().toString("yyyy-MM-dd"), "kDirectCallDate");
+    closeTheDaysMessage();
+    ASSERT_TRUE(type("13800138000"));
+    ASSERT_TRUE(key(Qt::Key_Return));
+    std::shared_ptr<CallViewController> call;
+    ASSERT_TRUE(waitUntil([&] { return (call = CallWrapper::shareCallWrapper().callViewController()) != nullptr; }, 5000));
+    settle();
+    ui::Button* keypad = nullptr;
+    for (ui::Button* b : call->functionBoardView()->findChildren<ui::Button*>())
+        if (b->tag() == FunctionBoardView::Keypad)
+            keypad = b;
+    ASSERT_NE(keypad, nullptr);
+    ASSERT_TRUE(click(keypad));
+    settle();
+    ASSERT_TRUE(call->numberBoardView()->isVisible());
+    ASSERT_TRUE(type("12*0#"));
+    settle();
+    EXPECT_EQ(call->callNameLbl()->text(), "12*0#");
+    // A letter presses no key.
+    ASSERT_TRUE(type("a"));
+    settle();
+    EXPECT_EQ(call->callNameLbl()->text(), "12*0#");
+    ASSERT_TRUE(click(call->smallHangUpBtn()));
+    EXPECT_TRUE(waitUntil([&] { return call->isClosed(); }, 5000));
 }

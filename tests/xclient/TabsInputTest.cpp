@@ -1,10 +1,12 @@
-// The tabs by mouse, signed in: each tab's navigation bar shows only that tab's buttons.
+// The tabs by mouse, signed in: each tab's navigation bar shows only that tab's buttons; the
+// contacts' search keeps the keyboard while its text is typed and typed away.
 #include "XClient.h"
 
 #include "app/navigation/CustomNavigationController.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "ui/Button.h"
+#include "ui/SearchBar.h"
 #include "ui/Window.h"
 
 using namespace xclient;
@@ -75,4 +77,26 @@ TEST_F(TabsInput, TheContactsTabsBackupAndAddButtonsLeaveWithIt)
     }
     ASSERT_TRUE(selectTab(1));
     EXPECT_EQ(shownButtons(QStringLiteral("备份")).size(), 1);
+}
+
+TEST_F(TabsInput, TheContactSearchKeepsTheKeyboardWhenItsTextIsTypedAway)
+{
+    ASSERT_TRUE(selectTab(1));
+    ui::SearchBar* bar = nullptr;
+    for (QWidget* w : window().findChildren<QWidget*>())
+        if (auto* b = dynamic_cast<ui::SearchBar*>(w); b && b->isVisible())
+            bar = b;
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(click(bar->textField()));
+    settle();
+    ASSERT_EQ(focus(), bar->textField());
+    ASSERT_TRUE(type("ab"));
+    ASSERT_TRUE(key(Qt::Key_Backspace));
+    ASSERT_TRUE(key(Qt::Key_Backspace));
+    settle();
+    EXPECT_EQ(bar->text(), QString());
+    EXPECT_EQ(focus(), bar->textField());
+    ASSERT_TRUE(type("c"));
+    settle();
+    EXPECT_EQ(bar->text(), "c");
 }

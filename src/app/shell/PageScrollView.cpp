@@ -1,5 +1,9 @@
 #include "app/shell/PageScrollView.h"
 
+#include "ui/Gesture.h"
+
+#include <QKeyEvent>
+
 using namespace ui;
 
 PageScrollView::PageScrollView(const QRectF& frame, QWidget* parent) : View(frame, parent)
@@ -13,6 +17,7 @@ PageScrollView::PageScrollView(const QRectF& frame, QWidget* parent) : View(fram
     scrollView_->setDelegate(this);
     pageControl_ = new PageControl(controlRegion_, this);
     pageControl_->addTarget(ControlEvent::ValueChanged, [this](QWidget* sender) { pageControlDidChange(sender); });
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void PageScrollView::setPages(const QList<QWidget*>& pages)
@@ -31,6 +36,15 @@ void PageScrollView::setPages(const QList<QWidget*>& pages)
     pageControl_->setCurrentPage(0);
     pageControl_->setHidden(false);
     layoutViews();
+    delete lastPageTap_;
+    if (!pages_.isEmpty() && pages_.last()) {
+        if (AbstractView* v = viewOf(pages_.last()))
+            v->setUserInteractionEnabled(true);
+        lastPageTap_ = new TapGestureRecognizer(pages_.last(), [this](GestureRecognizer& g) {
+            if (g.state() == GestureRecognizer::State::Ended)
+                turnTo(int(pages_.size()));
+        });
+    }
 }
 
 QList<QWidget*> PageScrollView::getPages() const
@@ -87,6 +101,46 @@ void PageScrollView::scrollViewDidEndDecelerating(ScrollView* sv)
     (void)sv;
     pageControl_->setCurrentPage(getCurrentPage());
     tellDelegate();
+}
+
+void PageScrollView::scrollViewDidEndScrollingAnimation(ScrollView* sv)
+{
+    (void)sv;
+    if (!turning_)
+        return;
+    turning_ = false;
+    pageControl_->setCurrentPage(getCurrentPage());
+    tellDelegate();
+}
+
+void PageScrollView::turnTo(int page)
+{
+    page = qBound(0, page, int(pages_.size()));
+    if (page == getCurrentPage())
+        return;
+    if (page == pages_.size())
+        pageControl_->setHidden(true);
+    turning_ = true;
+    setCurrentPage(page);
+}
+
+void PageScrollView::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_Right:
+    case Qt::Key_PageDown:
+    case Qt::Key_Space:
+        turnTo(getCurrentPage() + 1);
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_PageUp:
+        turnTo(getCurrentPage() - 1);
+        break;
+    default:
+        View::keyPressEvent(e);
+        return;
+    }
+    e->accept();
 }
 
 void PageScrollView::tellDelegate()

@@ -21,6 +21,9 @@ public:
 // A row of full-size pages paged horizontally, with a page indicator along the bottom 30
 // points. One empty page follows the last, so that a subscriber can swipe past it; the
 // indicator hides as the drag heads there.
+//
+// On a desktop the arrow keys (and Page Up/Down, Space) turn the pages as a swipe does, and
+// a click on the last page (its "swipe left to start" prompt) goes on past it.
 class PageScrollView : public ui::View, public ui::ScrollViewDelegate {
     // Found by type among the window's views (findChild<PageScrollView*>).
     Q_OBJECT
@@ -48,8 +51,14 @@ public:
     // ScrollViewDelegate
     void scrollViewDidEndDragging(ui::ScrollView* sv, bool willDecelerate) override;
     void scrollViewDidEndDecelerating(ui::ScrollView* sv) override;
+    void scrollViewDidEndScrollingAnimation(ui::ScrollView* sv) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    // Scrolls to a page (animated) and tells the delegate once there.
+    void turnTo(int page);
     void layoutViews();
     void tellDelegate();
     QRectF pageRegion_, controlRegion_;
@@ -57,4 +66,6 @@ private:
     ui::PageControl* pageControl_ = nullptr;
     QList<QPointer<QWidget>> pages_;
     ui::Weak<PageScrollViewDelegate> delegate_;
+    QPointer<QObject> lastPageTap_;
+    bool turning_ = false;
 };

@@ -22,7 +22,8 @@ bool loadInto(TableViewCell* cell, LayoutOwner* owner)
 MoreCellView::MoreCellView(CellStyle style, const QString& reuseIdentifier) : TableViewCell(style, reuseIdentifier)
 {
     setBackgroundColor(Qt::white);
-    contentView()->setBackgroundColor(Qt::white);
+    // The cell's own white shows through, and with it the separator it draws under its views.
+    contentView()->setBackgroundColor(Qt::transparent);
     if (loadInto(this, this)) {
         tipsImgView_ = loadedTips_;
         textLable_ = loadedText_;

@@ -353,3 +353,17 @@ TEST_F(QQBindScreensTest, AFailedSignInOrBindingTurnsTheSwitchBackOff)
     EXPECT_TRUE(boxText(nav()->view()).isEmpty());
     EXPECT_FALSE(PublicFunction::getLocalDataBoolen("qqBindFlag"));
 }
+
+// The tour's QQ steps over the harness: the provider's page here is the test's browser.
+#include "tools/pavo-tour/steps/qq.cpp"
+
+TEST_F(QQBindScreensTest, TheQQTourStepsPass)
+{
+    api->server().setReply("user/third_bind", R"({"result":0,"reason":"绑定成功"})");
+    pavo::test::HarnessTour tour(s.h, app->pavoTabBarController().get());
+    EXPECT_TRUE(qqTourSteps(tour));
+    EXPECT_TRUE(tour.failures.isEmpty()) << tour.failures.join('\n').toStdString();
+    EXPECT_EQ(tour.passed.size(), 4);
+    EXPECT_EQ(api->requestsTo("user/third_bind"), 1);
+    EXPECT_EQ(nav()->viewControllers().size(), 1) << "back at the tabs";
+}

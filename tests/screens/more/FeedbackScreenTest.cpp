@@ -230,3 +230,17 @@ TEST_F(FeedbackScreenTest, APullOrF5FetchesAgainAndAFetchThatNeverEndsStopsTheHe
     EXPECT_FALSE(screen->isReloading());
     service->releaseFetches();
 }
+
+// The tour's feedback steps over the harness, against the demo's feedback service.
+#include "tools/pavo-tour/steps/feedback.cpp"
+
+TEST_F(FeedbackScreenTest, TheFeedbackTourStepsPass)
+{
+    pavo::test::HarnessTour tour(s.h, app->pavoTabBarController().get());
+    EXPECT_TRUE(feedbackTourSteps(tour));
+    EXPECT_TRUE(tour.failures.isEmpty()) << tour.failures.join('\n').toStdString();
+    EXPECT_EQ(tour.passed.size(), 3);
+    ASSERT_EQ(service->received().size(), 1u);
+    EXPECT_EQ(service->received()[0].content, "通话有回声");
+    EXPECT_EQ(nav()->viewControllers().size(), 1) << "back at the tabs";
+}

@@ -44,6 +44,7 @@
 #include "screens/more/zone/DefaultZoneViewController.h"
 #include "ui/AlertView.h"
 #include "ui/Button.h"
+#include "ui/ProgressHUD.h"
 #include "ui/TableView.h"
 #include "ui/TextField.h"
 
@@ -117,6 +118,11 @@ bool settingsTourSteps(TourDriver& tour, const QString& account, const QString& 
     auto tapRow = [&](DialSetViewController* page, DialSetFlow::Row row) {
         if (AssistantCell* cell = page->cellOf(row))
             tapAndSettle(cell);
+    };
+    // A request's progress box covers the stack and takes the taps until its answer's text goes.
+    auto waitForTheBoxToGo = [&]() {
+        tour.waitUntil([] { return !stack() || !ui::ProgressHUD::HUDForView(stack()->view()); }, 5000);
+        tour.finishAnimations();
     };
     auto openSettings = [&]() -> SetupViewController* {
         if (PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate())
@@ -198,7 +204,7 @@ bool settingsTourSteps(TourDriver& tour, const QString& account, const QString& 
             return fail(why, QStringLiteral("its switch opened no page"));
         if (!tour.waitUntil([&] { return display->state().has_value(); }, 10000))
             return fail(why, QStringLiteral("the platform did not answer the page's query"));
-        tour.wait(1200);  // the answer's box goes
+        waitForTheBoxToGo();
         tour.finishAnimations();
         if (display->state()->status != 1) {
             const bool wasNew = display->state()->status == 0;
@@ -211,7 +217,7 @@ bool settingsTourSteps(TourDriver& tour, const QString& account, const QString& 
             }
             if (!tour.waitUntil([&] { return display->state() && display->state()->status == 1; }, 10000))
                 return fail(why, QStringLiteral("the service did not open"));
-            tour.wait(1200);
+            waitForTheBoxToGo();
             tour.finishAnimations();
         }
         if (platform && requestsWith(platform, "user/show_num", "operate=open") < 1)

@@ -113,8 +113,10 @@ TableViewCell* BindSocialWebViewController::cellForRowAtIndexPath(TableView*, co
     toggle->setOn(bound);
     cell->textLabel()->setText(title);
     nick->setText(bound ? settings::qqNickName.value() : QString());
-    if (node->tag() == BindSocialFlow::kQQRowTag)
+    if (node->tag() == BindSocialFlow::kQQRowTag) {
         nickNameLabel_ = nick;
+        qqSwitch_ = toggle;
+    }
     return cell;
 }
 
@@ -125,6 +127,10 @@ void BindSocialWebViewController::didSelectRowAtIndexPath(TableView* table, cons
 
 Switch* BindSocialWebViewController::qqSwitch()
 {
+    // The row's cell is made anew at each reload (the old one goes later): the switch is the
+    // one of the cell shown, not the first of that tag in the view tree.
+    if (qqSwitch_)
+        return qqSwitch_;
     return isViewLoaded() ? dynamic_cast<Switch*>(viewProps()->viewWithTag(BindSocialFlow::kQQRowTag)) : nullptr;
 }
 

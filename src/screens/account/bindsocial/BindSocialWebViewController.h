@@ -70,6 +70,7 @@ private:
     ui::TableView* table_ = nullptr;
     ui::Label* tipLabel_ = nullptr;
     QPointer<ui::Label> nickNameLabel_;
+    QPointer<ui::Switch> qqSwitch_;  // the switch of the QQ row now shown
     QList<std::shared_ptr<MoreSectionNode>> model_;
     QString qqNickName_;
     std::unique_ptr<QQSignIn> qq_;

@@ -33,6 +33,8 @@ void QQSignInPageViewController::didFailLoadWithError(ui::WebView* web, const QS
     close();
 }
 
+void QQSignInPageViewController::viewDidDisappear(bool animated) { BaseViewController::viewDidDisappear(animated); }
+
 void QQSignInPageViewController::abandon()
 {
     finish_ = nullptr;

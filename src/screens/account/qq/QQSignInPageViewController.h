@@ -19,6 +19,9 @@ public:
     QString layoutClassName() const override { return QStringLiteral("WebsiteViewController"); }
     bool shouldStartLoadWithRequest(ui::WebView* web, const QUrl& url, ui::NavigationType type) override;
     void didFailLoadWithError(ui::WebView* web, const QString& error) override;
+    // The screen under the sign-in keeps its navigation bar (a web page would hide it on
+    // the way back to a tab's root).
+    void viewDidDisappear(bool animated) override;
 
     // The sign-in went: no report, and the page leaves if it is still up.
     void abandon();

@@ -554,6 +554,9 @@ void CallViewController::flipBoards(bool showKeypad)
     }, {}, QStringLiteral("View Flip"));
     functionBoardView_->setHidden(showKeypad);
     numberBoardView_->setHidden(!showKeypad);
+    // The open keypad takes the digits typed on the keyboard.
+    if (showKeypad)
+        numberBoardView_->setFocus(Qt::OtherFocusReason);
 }
 
 void CallViewController::numberBoardViewDidFinish(const QString& key)

@@ -2,7 +2,12 @@
 
 #include "call/CallManager.h"
 
-NumberBoardView::NumberBoardView(QWidget* parent) : View(parent) {}
+#include <QKeyEvent>
+
+NumberBoardView::NumberBoardView(QWidget* parent) : View(parent)
+{
+    setFocusPolicy(Qt::ClickFocus);
+}
 
 void NumberBoardView::bindLayout(ui::LayoutBindings& b)
 {
@@ -36,4 +41,32 @@ void NumberBoardView::clickKey(int tag)
     if (delegate_)
         delegate_->numberBoardViewDidFinish(text);
     CallManager::shareInstance().sp_send_DTMF(text.at(0).toLatin1());
+}
+
+int NumberBoardView::tagOfCharacter(QChar c)
+{
+    if (c >= QLatin1Char('1') && c <= QLatin1Char('9'))
+        return c.digitValue();
+    if (c == QLatin1Char('0'))
+        return 11;
+    if (c == QLatin1Char('*'))
+        return 10;
+    if (c == QLatin1Char('#'))
+        return 12;
+    return 0;
+}
+
+void NumberBoardView::keyPressEvent(QKeyEvent* e)
+{
+    const QString text = e->text();
+    const int tag = text.size() == 1 && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+                        ? tagOfCharacter(text.at(0))
+                        : 0;
+    if (!tag) {
+        View::keyPressEvent(e);
+        return;
+    }
+    if (!e->isAutoRepeat())
+        clickKey(tag);
+    e->accept();
 }

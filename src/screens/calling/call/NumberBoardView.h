@@ -12,7 +12,8 @@ public:
 
 // The call screen's DTMF keypad: twelve buttons from the call screen's layout, told apart
 // by tag (1-9 the digits, 10 "*", 11 "0", 12 "#"). A key goes first to the delegate, then
-// to the call as a DTMF digit.
+// to the call as a DTMF digit. While it is open it has the keyboard: the digits, "*" and "#"
+// typed press their keys (Backspace and the like go on to the call screen).
 class NumberBoardView : public ui::View, public ui::LayoutOwner {
 public:
     explicit NumberBoardView(QWidget* parent = nullptr);
@@ -24,9 +25,14 @@ public:
     static QString keyText(int tag);
     // The action of every key.
     void clickKey(int tag);
+    // The tag of the key a typed character presses; 0 for none.
+    static int tagOfCharacter(QChar c);
 
     void bindLayout(ui::LayoutBindings& bindings) override;
     QString layoutClassName() const override { return QStringLiteral("NumberBoardView"); }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     NumberBoardViewDelegate* delegate_ = nullptr;

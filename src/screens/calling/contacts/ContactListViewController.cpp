@@ -352,7 +352,10 @@ void ContactListViewController::searchBarTextDidChange(ui::SearchBar* bar, const
     } else {
         contactSearchList_ = T9ContactRecordList();
         isSearching_ = false;
-        searchBar_->resignFirstResponder();
+        // A search text emptied by the user's own keys (Backspace) keeps the keyboard for the
+        // next search; one emptied for them puts it away.
+        if (!searchBar_->textField()->isModified())
+            searchBar_->resignFirstResponder();
     }
     reloadListInMain();
 }
