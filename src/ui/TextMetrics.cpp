@@ -37,7 +37,11 @@ constexpr int kSliceChars = 1024;
 QList<WrappedLine> layOut(const QString& text, int from, int count, const QFont& font, double width,
                           QTextOption::WrapMode mode)
 {
-    QTextLayout layout(text.mid(from, count), font);
+    // A line feed ends its line: the layout breaks only at Unicode's line separator (one
+    // character for one, so the lines' positions stay those of the text).
+    QString part = text.mid(from, count);
+    part.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(part, font);
     QTextOption opt;
     opt.setWrapMode(mode);
     layout.setTextOption(opt);

@@ -6,6 +6,7 @@
 #include "ui/Label.h"
 #include "ui/TextMetrics.h"
 
+#include <QFontMetricsF>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
@@ -25,11 +26,13 @@ QString repeated(const QString& piece, qsizetype chars)
     return text;
 }
 
-// The lines QTextLayout gives the whole text at once.
+// The lines QTextLayout gives the whole text at once, a line feed ending its line.
 QList<std::pair<int, int>> wholeLayoutLines(const QString& text, const QFont& font, double width,
                                             QTextOption::WrapMode mode)
 {
-    QTextLayout layout(text, font);
+    QString separated = text;
+    separated.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(separated, font);
     QTextOption opt;
     opt.setWrapMode(mode);
     layout.setTextOption(opt);
@@ -102,6 +105,23 @@ TEST(TextLayout, SlicedWrappingGivesTheLinesOfTheWholeText)
             EXPECT_EQ(wrappedLines(c.text, font, width, c.mode), wholeLayoutLines(c.text, font, width, c.mode))
                 << "width " << width;
     }
+}
+
+TEST(TextLayout, ALineFeedEndsItsLineAndTwoLeaveAnEmptyOne)
+{
+    pavo::test::UiHarness h;
+    const QFont font = Font::system(15);
+    const QString text = QString::fromUtf8("1.奖励话费按照0.10元/分钟；\n\n2.有效期30天；");
+    const auto lines = wrappedLines(text, font, 1e7, QTextOption::WrapAtWordBoundaryOrAnywhere);
+    ASSERT_EQ(lines.size(), 3) << "two paragraphs and the empty line between them";
+    EXPECT_EQ(text.mid(lines[0].first, lines[0].second), QString::fromUtf8("1.奖励话费按照0.10元/分钟；\n"));
+    EXPECT_EQ(text.mid(lines[2].first), QString::fromUtf8("2.有效期30天；"));
+    // A label as high as three lines shows the second paragraph below the first.
+    Label label(QRectF(0, 0, 600, 200));
+    label.setFont(font);
+    label.setNumberOfLines(0);
+    label.setText(text);
+    EXPECT_GT(label.sizeThatFits(QSizeF(600, 0)).height(), 2.5 * QFontMetricsF(font).height());
 }
 
 TEST(TextLayout, AWordFarLongerThanALineWrapsInLinearTime)

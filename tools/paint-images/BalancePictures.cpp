@@ -141,7 +141,8 @@ void rulesPanel(QPainter& p, QSizeF s)
     p.fillPath(panel, Qt::white);
     p.save();
     p.setClipPath(panel);
-    p.fillRect(QRectF(0, 0, s.width(), 50), vertical(QRectF(0, 0, s.width(), 50), kBlue.lighter(115), kBlue));
+    // The title band stays inside the top cap (40 points) the panel is stretched below.
+    p.fillRect(QRectF(0, 0, s.width(), 40), vertical(QRectF(0, 0, s.width(), 40), kBlue.lighter(115), kBlue));
     p.restore();
     p.setPen(QPen(QColor(180, 180, 180), 1));
     p.setBrush(Qt::NoBrush);

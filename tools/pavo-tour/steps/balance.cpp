@@ -181,8 +181,11 @@ bool balanceTourSteps(TourDriver& tour, const QString& privacyCode)
         auto* web = topScreen<WebsiteViewController>();
         if (!web)
             return fail(why, QStringLiteral("no tariff page"));
-        tour.waitUntil([&] { return !web->loadingIndicator(); }, 10000);
-        *why = QStringLiteral("the operator's tariff page on ") + QUrl(web->url()).host();
+        const bool loaded = tour.waitUntil([&] { return !web->loadingIndicator(); }, 10000);
+        tour.finishAnimations();  // the loading box gone from the picture
+        tour.wait(500);           // the page drawn
+        *why = QStringLiteral("the operator's tariff page on ") + QUrl(web->url()).host() +
+               (loaded ? QString() : QStringLiteral(" (still loading)"));
         return true;
     });
 
@@ -207,9 +210,12 @@ bool balanceTourSteps(TourDriver& tour, const QString& privacyCode)
         auto* web = topScreen<WebsiteViewController>();
         if (!web || web->pageTitle() != Resources::localized("check_cost"))
             return fail(why, asked + QStringLiteral("no call-cost page"));
-        tour.waitUntil([&] { return !web->loadingIndicator(); }, 10000);
+        const bool loaded = tour.waitUntil([&] { return !web->loadingIndicator(); }, 10000);
+        tour.finishAnimations();
+        tour.wait(500);
         // The address carries the enciphered password: only its host is said.
-        *why = asked + QStringLiteral("the call costs in the client's web view, on ") + QUrl(web->url()).host();
+        *why = asked + QStringLiteral("the call costs in the client's web view, on ") + QUrl(web->url()).host() +
+               (loaded ? QString() : QStringLiteral(" (still loading)"));
         return web->mainWebView() != nullptr;
     });
 
