@@ -184,16 +184,20 @@ void WebServerController::requestFinish(const QVariantMap& replyIn, int serverTy
 
 bool WebServerController::saveAdInfo(const QVariantMap& data)
 {
-    std::lock_guard<std::mutex> g(imgDownloadEngine_->engineLock());
-    imgDownloadEngine_->cancelAllDownload();
-    if (!AdListInfoCenter::deleteAllAdInfo()) {
-        qCWarning(lcFacade) << "删除原来的广告信息失败";
-        return false;
-    }
     bool stored = true;
-    if (!data.isEmpty())
-        stored = AdListInfoCenter::updateAdInfo(data);
+    {
+        std::lock_guard<std::mutex> g(imgDownloadEngine_->engineLock());
+        imgDownloadEngine_->cancelAllDownload();
+        if (!AdListInfoCenter::deleteAllAdInfo()) {
+            qCWarning(lcFacade) << "删除原来的广告信息失败";
+            return false;
+        }
+        if (!data.isEmpty())
+            stored = AdListInfoCenter::updateAdInfo(data);
+    }
+    // Observers (the ad views) ask for their pictures at once: not under the engine's lock.
     post("kNotificationAdListInfoFinish");
+    std::lock_guard<std::mutex> g(imgDownloadEngine_->engineLock());
     if (stored) {
         for (auto it = data.cbegin(); it != data.cend(); ++it) {
             for (const QVariant& e : ReplyValue::list(it.value())) {

@@ -338,6 +338,12 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
                 Animator::performWithoutAnimation([&] { v->setFrame(content_->bounds()); });
             }
         }
+        // The bar may have come or gone while the screens slid (the new screen shows or
+        // hides it as it appears): the top screen fills the content as it is now.
+        if (to.get() == topViewController()) {
+            if (AbstractView* v = viewOf(to->view_))
+                Animator::performWithoutAnimation([&] { v->setFrame(content_->bounds()); });
+        }
         transitioning_ = false;
         AbstractView* nav = viewOf(view_);
         if (nav)

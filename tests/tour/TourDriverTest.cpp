@@ -128,6 +128,20 @@ TEST_F(TourDriverTest, WithoutAWindowTheStepFailsInsteadOfCrashing)
         << out;
 }
 
+TEST_F(TourDriverTest, ATapOnAViewOffTheWindowFailsTheStepInsteadOfCrashing)
+{
+    // A screen the client took off the window (a tab not selected), or one never put there.
+    auto* taken = new ui::Button(QRectF(100, 200, 120, 44), ui::ButtonType::Custom, window.get());
+    taken->setParent(nullptr);
+    std::unique_ptr<ui::Button> owner(taken);
+    EXPECT_FALSE(driver->step("off-window", [&](QString*) {
+        driver->tap(taken);
+        return true;
+    }));
+    EXPECT_NE(printed().find("step 01 off-window: FAILED (tap on a view that is not on the window)"), std::string::npos)
+        << printed();
+}
+
 TEST_F(TourDriverTest, TypedTextAndKeysReachTheFocusedField)
 {
     auto* field = new ui::TextField(QRectF(20, 100, 280, 40), window.get());

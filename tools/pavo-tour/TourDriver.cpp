@@ -155,6 +155,8 @@ void TourDriver::tap(QWidget* view)
     if (!view)
         throw std::runtime_error("tap on a view that does not exist");
     ui::Window& w = window();
+    if (view != &w && !w.isAncestorOf(view))
+        throw std::runtime_error("tap on a view that is not on the window");
     tap(QPointF(view->mapTo(&w, view->rect().center())));
 }
 

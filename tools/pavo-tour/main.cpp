@@ -154,6 +154,8 @@ int main(int argc, char** argv)
         Conductor::SetOptions(co);
     }
 
+    // The web engine (the first web page loads it) shares the application's GL contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pavo"));
 

@@ -114,6 +114,11 @@ void ScreenRequest::finish(const std::shared_ptr<Wait>& wait, const std::optiona
         wait->handler(r, ending);
     if (!wait->view)
         return;  // the screen went meanwhile, or there was no box
+    if (ending.silent) {
+        if (wait->box)
+            wait->box->hide(false);
+        return;
+    }
     ui::ProgressHUD* box = wait->box;
     if (!box)
         box = ui::ProgressHUD::showHUDAddedTo(wait->view, false, QString(), true);

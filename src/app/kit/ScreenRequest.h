@@ -42,6 +42,7 @@ public:
         bool success = false;
         QString text;
         double seconds = 1.0;  // how long the text stays before the box goes
+        bool silent = false;   // the box goes at once, with no mark and no text
     };
     using Handler = std::function<void(const Reply& reply, Ending& ending)>;
 

@@ -90,7 +90,12 @@ void PavoClientDelegate::registerReplyObservers()
         center.addObserver(this, QString::fromLatin1(name),
                            [handler = std::move(handler)](const Notification& n) { handler(n.userInfo); });
     };
-    on("kNotificationDefaultConfigFinish", [this](const QVariantMap& r) { saveDefaultServerInfo(r); });
+    on("kNotificationDefaultConfigFinish", [this](const QVariantMap& r) {
+        saveDefaultServerInfo(r);
+        // The recharge tab's goods depend on the feature switch this reply sets; a goods reply
+        // may have come before it.
+        saveRechargeList();
+    });
     // The template configuration was stored by the request road already.
     on("kNotificationTempateConfigFinish", [](const QVariantMap&) {});
     on("kNotificationGetSysMessageFinish", [this](const QVariantMap& r) { saveMessageInfo(r); });

@@ -20,7 +20,7 @@ using Condition = ScreenCondition;
 // that builds one moves its line into its own <Group>Screens.cpp, with a factory.
 QList<ScreenEntry> plannedScreens()
 {
-    auto planned = [](const char* className, QList<int> codes, QList<Condition> conditions = {},
+    [[maybe_unused]] auto planned = [](const char* className, QList<int> codes, QList<Condition> conditions = {},
                       ScreenPresentation presentation = ScreenPresentation::Push) {
         ScreenEntry e;
         e.className = QString::fromLatin1(className);
@@ -30,8 +30,6 @@ QList<ScreenEntry> plannedScreens()
         return e;
     };
     return {
-        // Recharge and balance.
-        planned("RechargeListViewController", {}),  // tab 2
     };
 }
 

@@ -6,7 +6,11 @@
 #include "screens/recharge/balance/BalanceLinks.h"
 #include "screens/recharge/balance/MonthBagViewController.h"
 #include "screens/recharge/balance/QueryBalanceViewController.h"
+#include "screens/recharge/cards/RechargeInPutViewController.h"
+#include "screens/recharge/cards/SSCardRechargeViewController.h"
 #include "screens/recharge/earncredit/MakeTelePhoneFareViewController.h"
+#include "screens/recharge/list/RechargeListViewController.h"
+#include "screens/recharge/payment/RechargeSelectPayTypeViewController.h"
 #include "screens/recharge/payment/WebGatewayCardPlugin.h"
 #include "screens/recharge/tariff/TariffInfoViewController.h"
 
@@ -32,10 +36,21 @@ std::shared_ptr<ui::ViewController> makeAssistant()
 
 } // namespace
 
-// The screens of this group in the screen catalogue (see ScreenCatalogue.h).
+// The screens of this group in the screen catalogue (see ScreenCatalogue.h), and the card
+// network's plug-in of this desktop.
 void registerRechargeScreens()
 {
     ScreenCatalogue::add({
+        // The recharge tab (tab 2), one for the process.
+        {.className = QStringLiteral("RechargeListViewController"),
+         .factory = [] { return std::shared_ptr<ui::ViewController>(RechargeListViewController::sharedInstance()); }},
+        // The pay types of a goods (the recharge tab keeps its own).
+        {.className = QStringLiteral("RechargeSelectPayTypeViewController"),
+         .factory = makeNew<RechargeSelectPayTypeViewController>},
+        // The operator-card form (from the pay types).
+        {.className = QStringLiteral("RechargeInPutViewController"), .factory = makeNew<RechargeInPutViewController>},
+        // The brand's prepaid card (the recharge tab's first row).
+        {.className = QStringLiteral("SSCardRechargeViewController"), .factory = makeNew<SSCardRechargeViewController>},
         // The balance and the account's pages.
         {.className = QStringLiteral("QueryBalanceViewController"), .pageCodes = {504}, .factory = makeNew<QueryBalanceViewController>},
         {.className = QStringLiteral("MonthBagViewController"), .factory = makeNew<MonthBagViewController>},

@@ -6,7 +6,9 @@
 
 #include "app/navigation/PavoTabBarController.h"
 #include "core/AccountRecord.h"
+#include "core/ArchivedList.h"
 #include "core/PublicFunction.h"
+#include "core/RechargeCellNode.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/NotificationCenter.h"
 #include "ui/AlertView.h"
@@ -137,6 +139,36 @@ TEST(ServerVoice, AFailedRechargeStateReplyMeansNotRecharged)
     EXPECT_FALSE(PublicFunction::getLocalDataBoolen("kIsRechargedAccount"));
     post("kNotificationCheckRechargeFininsh", {{"result", 1}});
     EXPECT_TRUE(PublicFunction::getLocalDataBoolen("kIsRechargedAccount"));
+}
+
+TEST(ServerVoice, GoodsThatCameBeforeTheFeatureSwitchAreListedOnceTheConfigurationTurnsItOn)
+{
+    Startup s;
+    s.logIn();
+    s.launch();
+    auto goods = std::make_shared<RechargeCellNode>();
+    goods->goodsID = 30;
+    goods->priceNumStr = "30";
+    goods->nameStr = "30元套餐";
+    auto listed = [] {
+        return ArchivedList::unarchiveAll<RechargeCellNode>(PublicFunction::getLocalIdDataValue("kRechargeListNodeArray"));
+    };
+
+    PublicFunction::setLocalDataBoolen(false, "kShowHiddenFunction");
+    PublicFunction::setLocalIdDataValue(ArchivedList::archiveAll(QList{goods}), "kGoodsRechargeListArray");
+    post("kNotificationGetGoodsCGFFininsh", {});
+    EXPECT_TRUE(listed().isEmpty()) << "with the switch off the tab lists no goods";
+
+    // The configuration's reply, which the request road has stored (the switch on), comes later.
+    PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
+    post("kNotificationDefaultConfigFinish", {{"result", 0}, {"defaultconfig", QVariantMap{{"bootini", QVariantMap{}}}}});
+    const auto after = listed();
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(after.first()->goodsID, 30);
+
+    PublicFunction::setLocalDataBoolen(false, "kShowHiddenFunction");
+    post("kNotificationDefaultConfigFinish", {{"result", 0}, {"defaultconfig", QVariantMap{{"bootini", QVariantMap{}}}}});
+    EXPECT_TRUE(listed().isEmpty()) << "switched off again: the goods leave the tab";
 }
 
 TEST(ServerVoice, ARejectedSignatureSendsOneReLoginAtATimeWithAPauseAfterAFailure)

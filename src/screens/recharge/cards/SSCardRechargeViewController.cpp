@@ -1,0 +1,151 @@
+#include "screens/recharge/cards/SSCardRechargeViewController.h"
+
+#include "app/shell/PavoClientDelegate.h"
+#include "core/SettingKeys.h"
+#include "platform/Resources.h"
+#include "screens/recharge/cards/CardFlow.h"
+#include "ui/AlertView.h"
+#include "ui/Button.h"
+#include "ui/Gesture.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/TextField.h"
+#include "ui/Window.h"
+
+using namespace CardFlow;
+using Resources::localized;
+
+SSCardRechargeViewController::SSCardRechargeViewController() : ui::ViewController(QString::fromLatin1(kClassName)) {}
+
+SSCardRechargeViewController::~SSCardRechargeViewController() { stopTimer(); }
+
+void SSCardRechargeViewController::bindLayout(ui::LayoutBindings& bindings)
+{
+    bindings.outlet("accountLable", accountLable_);
+    bindings.outlet("pwdTextField", pwdTextField_);
+    bindings.outlet("pwdTextBgView", pwdTextBgView_);
+    bindings.outlet("rechangeBtn", rechangeBtn_);
+}
+
+void SSCardRechargeViewController::viewDidLoad()
+{
+    ui::ViewController::viewDidLoad();
+    accountLable_->setText(Resources::fillTemplate(QString::fromUtf8(kAccountFormat), {settings::accountId.value()}));
+    setTitle(localized("rechargeCard_title"));
+    buttonTitle_ = rechangeBtn_->titleForState(ui::StateNormal);
+    rechangeBtn_->addTarget(ui::ControlEvent::TouchUpInside, [this](QWidget*) { cardRechange(); });
+    pwdTextField_->setClearButtonMode(ui::ClearButtonMode::WhileEditing);
+    pwdTextField_->addTarget(ui::ControlEvent::EditingChanged, [this](QWidget*) { textfieldchange(pwdTextField_); });
+    pwdTextBgView_->setBorderColor(ui::rgb(138, 138, 138));
+    pwdTextBgView_->setBorderWidth(0.5);
+    pwdTextBgView_->setCornerRadius(5);
+    // A tap beside the field puts the keyboard away; taps on the controls still reach them.
+    new ui::TapGestureRecognizer(view(), [this](ui::GestureRecognizer& tap) {
+        QWidget* target = tap.pressTarget();
+        if (target != pwdTextField_ && !pwdTextField_->isAncestorOf(target))
+            pwdTextField_->clearFocus();
+    });
+}
+
+void SSCardRechargeViewController::viewWillAppear(bool animated)
+{
+    ui::ViewController::viewWillAppear(animated);
+    if (ui::NavigationController* nav = navigationController())
+        nav->setNavigationBarHidden(false);
+}
+
+void SSCardRechargeViewController::textfieldchange(ui::TextField* field)
+{
+    const LimitedText limited = limitBrandPassword(field->text());
+    if (!limited.tooLong)
+        return;
+    field->setText(limited.text);
+    auto* alert = new ui::AlertView(QString(), localized("input_right_recharge_pwd"), nullptr, localized("me_know"));
+    alert->setTag(kInputTag);
+    alert->show();
+}
+
+void SSCardRechargeViewController::cardRechange()
+{
+    pwdTextField_->clearFocus();
+    if (pwdTextField_->text().isEmpty()) {
+        auto* alert = new ui::AlertView(QString(), localized("input_card_pwd"), nullptr, localized("me_know"));
+        alert->setTag(kInputTag);
+        alert->show();
+        return;
+    }
+    const QString password = withoutSpaces(pwdTextField_->text());
+    const QString data =
+        PayTypeFlow::orderData(settings::accountId.value(), QString::fromLatin1(kBrandCardPayType),
+                               QString::fromLatin1(kBrandCardGoodsId), QString::fromLatin1(kBrandCardSource), password,
+                               password);
+    ui::NavigationController* nav = navigationController();
+    cardRequest_.send(nav ? nav->view() : view(), {{QStringLiteral("data"), data}},
+                      [this](const ScreenRequest::Reply& reply, ScreenRequest::Ending& ending) {
+                          receiveRechargeData(reply, ending);
+                      });
+    rechangeBtn_->setEnabled(false);
+    intSecondsLeft_ = kCountdownSeconds;
+    rechangeBtn_->setTitle(QString::fromLatin1(kCountdownFormat).arg(intSecondsLeft_), ui::StateDisabled);
+    stopTimer();
+    rechargeTimer_ = Scheduler::shared().every(1000, [this] { afterClickRearchBtn(); });
+}
+
+void SSCardRechargeViewController::afterClickRearchBtn()
+{
+    --intSecondsLeft_;
+    if (intSecondsLeft_ > 0) {
+        rechangeBtn_->setTitle(QString::fromLatin1(kCountdownFormat).arg(intSecondsLeft_), ui::StateDisabled);
+        return;
+    }
+    stopTimer();
+    rechangeBtn_->setTitle(buttonTitle_, ui::StateDisabled);
+    rechangeBtn_->setEnabled(true);
+}
+
+void SSCardRechargeViewController::stopTimer()
+{
+    if (rechargeTimer_)
+        Scheduler::shared().cancel(rechargeTimer_);
+    rechargeTimer_ = 0;
+}
+
+void SSCardRechargeViewController::receiveRechargeData(const ScreenRequest::Reply& reply, ScreenRequest::Ending& ending)
+{
+    pwdTextField_->setText(QString());
+    if (reply.succeeded()) {
+        ending.success = true;
+        ending.text = localized("recharge_success_tip");
+        ending.seconds = kSuccessSeconds;
+        return;
+    }
+    ending.silent = true;
+    showTipview(ScreenRequest::endingOf(reply).text);
+}
+
+void SSCardRechargeViewController::showTipview(const QString& text)
+{
+    PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
+    ui::Window* window = d && d->window() ? d->window() : ui::Window::of(view());
+    if (!window)
+        return;
+    auto* overlay = new CustomPointView(window->frame());
+    overlay->setTag(kOverlayTag);
+    overlay->setDelegate(this);
+    overlay->setBackgroundColor(ui::rgb(0, 0, 0, 0.8));
+    overlay->tipLable()->setText(text);
+    overlay->tipTitle()->setText(localized("directCall_tip_title"));
+    overlay->tipBackgroundImageView()->setImage(ui::Image::named(QStringLiteral("calldirect_tip_backview")));
+    overlay->backButton()->setTitle(localized("directCall_tip_btntitle"), ui::StateNormal);
+    overlay->backButton()->setBackgroundColor(ui::rgb(250, 108, 70));
+    window->addSubview(overlay);
+}
+
+void SSCardRechargeViewController::dismissCustomPointView()
+{
+    PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
+    ui::Window* window = d && d->window() ? d->window() : ui::Window::of(view());
+    if (QWidget* overlay = window ? window->viewWithTag(kOverlayTag) : nullptr)
+        ui::viewOf(overlay)->removeFromSuperview();
+}

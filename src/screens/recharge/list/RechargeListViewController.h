@@ -1,0 +1,139 @@
+#pragma once
+
+#include "app/navigation/BaseViewController.h"
+#include "app/shell/PavoScreenRegistry.h"
+#include "app/views/PavoAdView.h"
+#include "platform/Scheduler.h"
+#include "screens/recharge/list/RechargeListFlow.h"
+#include "screens/recharge/shared/MoneyInfoNode.h"
+#include "ui/TableView.h"
+
+#include <QMap>
+#include <QPointer>
+
+namespace ui {
+class Button;
+class ImageView;
+class Label;
+class ScrollView;
+class View;
+}
+
+class RechargeSelectPayTypeViewController;
+
+// The recharge tab (tab 2), one for the process: the brand's prepaid card and the server's
+// goods, one row each, under a daily tip, the recharge ad strip and a running promotion
+// line. A goods leads to the pay types (the store's goods too, until the store purchase
+// takes them: see startStorePurchase), the card row to the brand-card screen.
+class RechargeListViewController : public BaseViewController,
+                                   public ui::TableViewDataSource,
+                                   public ui::TableViewDelegate,
+                                   public RechargeScreenHooks {
+public:
+    static constexpr const char* kClassName = "RechargeListViewController";
+    static constexpr double kHeaderWidth = 320;
+    static constexpr double kAdStripHeight = 150;
+    static constexpr double kPromotionHeight = 40;
+    static constexpr double kPromotionSeconds = 20;
+    static constexpr qint64 kPromotionTickMs = 40;
+    static constexpr double kTipSlideSeconds = 1.0;
+    static constexpr double kSectionGap = 10;
+
+    RechargeListViewController();
+    ~RechargeListViewController() override;
+    // The one screen of the process.
+    static std::shared_ptr<RechargeListViewController> sharedInstance();
+
+    // RechargeScreenHooks: a new goods list was stored; an ad link's goods.
+    void ReloadView() override;
+    void buildAndRunAdViewRecharge(const QVariantMap& goods) override;
+
+    // Makes a goods the current choice and acts on it.
+    void doSomethingWithListNode(const std::shared_ptr<RechargeCellNode>& node);
+    void goAdWebAction();
+    void doGoWebAction() { goAdWebAction(); }
+    void goSelectPayTypeAction();
+    void goMoreMoneyAction();
+    void scrollLabelDisMissAction() { doMissTipAction(); }
+    void doMissTipAction();
+
+    // ---- the store purchase's one hook ----
+    // Goods of the store ("apple") are bought here once the store purchase is built; until
+    // then it takes none and they go to the pay types like the others. While a purchase is
+    // under way the table takes no taps and a new goods list waits (setPaymentUnderWay).
+    virtual bool startStorePurchase(const MoneyInfoNode& choice) { (void)choice; return false; }
+    void setPaymentUnderWay(bool on);
+    bool isPaymentUnderWay() const { return paymentUnderWay_; }
+
+    const MoneyInfoNode& seletedMoneyInfo() const { return seletedMoneyInfo_; }
+    const QMap<QString, QString>& appProductIDArray() const { return appProductIDArray_; }
+    const RechargeListFlow::Goods& drawnGoods() const { return goods_.goods(); }
+    RechargeSelectPayTypeViewController* selectPayTypeViewController() const { return selectPayType_.get(); }
+    bool isTipShowing() const;
+    bool isTipTimerRunning() const { return tipMissTimer_ != 0; }
+    bool isPromotionRunning() const { return promotionTimer_ != 0; }
+
+    ui::ScrollView* mainScrollView() const { return mainScrollView_; }
+    ui::TableView* listTableView() const { return listTableView_; }
+    ui::View* tipScrollLabelBg() const { return tipScrollLabelBg_; }
+    ui::Label* tipScrollLabel() const { return tipScrollLabel_; }
+    ui::Button* tipLabelMissButton() const { return tipLabelMissButton_; }
+    ui::Button* goAdwebButton() const { return goAdwebButton_; }
+    ui::ImageView* tipGoReachargeBg() const { return tipGoReachargeBg_; }
+    PavoAdView* adView() const { return adView_; }
+    ui::Label* showLabel() const { return showLabel_; }
+
+    void bindLayout(ui::LayoutBindings& bindings) override;
+    QString layoutClassName() const override { return QString::fromLatin1(kClassName); }
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    // Table
+    int numberOfRowsInSection(ui::TableView* table, int section) override;
+    ui::TableViewCell* cellForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
+    double heightForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
+    double heightForHeaderInSection(ui::TableView* table, int section) override;
+    double heightForFooterInSection(ui::TableView* table, int section) override;
+    QWidget* viewForHeaderInSection(ui::TableView* table, int section) override;
+    QWidget* viewForFooterInSection(ui::TableView* table, int section) override;
+    void didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
+
+private:
+    void showAdButton();
+    void showDailyTip();
+    void layoutTable();
+    void buildTableHeader();
+    void runPromotionLine();
+    void stopPromotionLine();
+    void openBrandCard();
+    void openPayTypes();
+
+    MoneyInfoNode seletedMoneyInfo_;
+    QMap<QString, QString> appProductIDArray_;
+    RechargeListFlow::DrawnGoods goods_;
+    std::shared_ptr<RechargeSelectPayTypeViewController> selectPayType_;
+    bool paymentUnderWay_ = false;
+    bool isNeedNavigationBar_ = false;
+    TimerId tipMissTimer_ = 0;
+    TimerId promotionTimer_ = 0;
+
+    ui::ScrollView* mainScrollView_ = nullptr;
+    ui::TableView* listTableView_ = nullptr;
+    ui::View* tipScrollLabelBg_ = nullptr;
+    ui::Label* tipScrollLabel_ = nullptr;
+    ui::ImageView* tipGoReachargeBg_ = nullptr;
+    ui::Label* tipGoReachargeLabel_ = nullptr;
+    ui::Button* goAdwebButton_ = nullptr;
+    // The recommended goods' panel: kept hidden (a layout may show it).
+    ui::View* recommadView_ = nullptr;
+    ui::ImageView* recommadBg_ = nullptr;
+    ui::Label* recommadTextLabel_ = nullptr;
+    ui::Label* recommadSmallTextLabel_ = nullptr;
+    ui::Button* recommadButton_ = nullptr;
+    ui::Button* recommadBigButton_ = nullptr;
+    ui::ImageView* bgImageView_ = nullptr;
+    ui::Button* tipLabelMissButton_ = nullptr;
+    QPointer<PavoAdView> adView_;
+    QPointer<ui::Label> showLabel_;
+};

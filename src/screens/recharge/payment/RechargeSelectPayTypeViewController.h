@@ -1,0 +1,122 @@
+#pragma once
+
+#include "app/kit/ScreenRequest.h"
+#include "app/navigation/BaseViewController.h"
+#include "core/PayTypeNode.h"
+#include "platform/CardPaymentPlugin.h"
+#include "screens/recharge/payment/AlixPayOb.h"
+#include "screens/recharge/payment/PayTypeFlow.h"
+#include "screens/recharge/shared/MoneyInfoNode.h"
+#include "ui/AlertView.h"
+#include "ui/TableView.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace ui {
+class ImageView;
+class Label;
+class ScrollView;
+class View;
+}
+class RechargeInPutViewController;
+
+// The pay types of a goods that the store does not sell: the account, the bound phone and
+// the goods, then the server's pay types. A card kind opens the operator-card form; the
+// others have the server create the order (request 30) and pay it through the wallet
+// program, the wallet's web page or the card network's plug-in. The recharge tab makes one
+// and keeps it.
+class RechargeSelectPayTypeViewController : public BaseViewController,
+                                            public ui::TableViewDataSource,
+                                            public ui::TableViewDelegate,
+                                            public ui::AlertViewDelegate,
+                                            public CardPaymentPluginDelegate {
+public:
+    static constexpr const char* kClassName = "RechargeSelectPayTypeViewController";
+    static constexpr int kNoWalletTag = 123;
+    static constexpr int kNetErrorTag = 124;
+    static constexpr int kSuccessTag = 1004;
+    static constexpr double kRowHeight = 43;
+    static constexpr double kErrorSeconds = 2.0;
+    static constexpr char kOrderFailedText[] = "下单失败，请重新提交!";
+    static constexpr char kBalancePageKey[] = "504";
+    static constexpr char kPluginMissingText[] = "银联支付控件不可用，请选择其他支付方式";
+
+    RechargeSelectPayTypeViewController();
+    ~RechargeSelectPayTypeViewController() override;
+
+    // The goods of the next payment (price, id, name, description); the pay type stays.
+    void setSelectInfo(const MoneyInfoNode& info);
+    // A pay type chosen by its row.
+    void payActionViewIndex(int index);
+    void AlixpayRecharge();
+    void unionRechargeAction(const MoneyInfoNode& info);
+    void showNetErrorAlert();
+
+    // CardPaymentPluginDelegate
+    void paymentResult(const QString& result) override;
+    // The wallet program's return ("alixpayURL").
+    void AlixPayRechargeFinish(const QString& url);
+    // The wallet web page's return.
+    void webPayFinished(const QString& result);
+
+    void alertViewClickedButtonAtIndex(ui::AlertView* alert, int buttonIndex) override;
+
+    const MoneyInfoNode& accountInfo() const { return accountInfo_; }
+    QString orderNO() const { return orderNO_; }
+    const QList<std::shared_ptr<PayTypeNode>>& payTypes() const { return payTypes_; }
+    bool isOrderPending() const { return pending_.isWaiting(); }
+    RechargeInPutViewController* payInputViewController() const { return payInput_.get(); }
+    ui::Label* accountLabel() const { return accountLabel_; }
+    ui::Label* phoneLabel() const { return phoneLabel_; }
+    ui::Label* chooseMoneyInfoLabel() const { return chooseMoneyInfoLabel_; }
+    ui::TableView* mainTableView() const { return mainTableView_; }
+    ui::Label* bottomSecondLabel() const { return bottomSecondLabel_; }
+    double footViewHeight() const { return footViewHeight_; }
+
+    void bindLayout(ui::LayoutBindings& bindings) override;
+    QString layoutClassName() const override { return QString::fromLatin1(kClassName); }
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+
+    // Table
+    int numberOfRowsInSection(ui::TableView* table, int section) override;
+    ui::TableViewCell* cellForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
+    double heightForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
+    double heightForFooterInSection(ui::TableView* table, int section) override;
+    QWidget* viewForFooterInSection(ui::TableView* table, int section) override;
+    void didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
+
+private:
+    void sendOrder(const QString& data);
+    void receiveRechargeData(const ScreenRequest::Reply& reply, ScreenRequest::Ending& ending);
+    void requestAlixPayWithBackUrl(const QString& notifyUrl, ScreenRequest::Ending& ending);
+    void requestUnionPay(const QString& bankOrderId, ScreenRequest::Ending& ending);
+    void openWebPay(const QString& url);
+    void showRechargeSuccessBox();
+    void showAlert(int tag, const QString& title, const QString& message, const QString& button);
+    QWidget* progressView();
+
+    MoneyInfoNode accountInfo_;
+    std::unique_ptr<AlixPayOb> alixPayObject_;
+    QString orderNO_;
+    std::shared_ptr<RechargeInPutViewController> payInput_;
+    QList<std::shared_ptr<PayTypeNode>> payTypes_;
+    PayTypeFlow::PendingOrder pending_;
+    ScreenRequest orderRequest_{PayTypeFlow::kOrderRequestType};
+    double footViewHeight_ = 30;
+
+    ui::ScrollView* scrollView_ = nullptr;
+    ui::View* headView_ = nullptr;
+    ui::Label* accountLabel_ = nullptr;
+    ui::Label* phoneLabel_ = nullptr;
+    ui::Label* chooseMoneyInfoLabel_ = nullptr;
+    ui::ImageView* tableViewBg_ = nullptr;
+    ui::TableView* mainTableView_ = nullptr;
+    QPointer<ui::Label> bottomFirstLabel_;
+    QPointer<ui::Label> bottomSecondLabel_;
+};
