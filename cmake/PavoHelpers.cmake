@@ -1,9 +1,13 @@
-# pavo_library(NAME dir LINK libs...): one library from every source file below a folder.
-# Folders glob their sources so that adding a file never needs a build-file edit.
+# pavo_library(NAME dir LINK libs... [EXCLUDE regex...]): one library from every source file
+# below a folder (but those matching an EXCLUDE pattern: a subfolder that is a library of
+# its own). Folders glob their sources so that adding a file never needs a build-file edit.
 function(pavo_library name)
-  cmake_parse_arguments(ARG "" "" "LINK;PRIVATE_LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINK;PRIVATE_LINK;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
+  foreach(ex ${ARG_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "${ex}")
+  endforeach()
   if(NOT srcs)
     # A subsystem with no sources yet still links, so that its dependents build.
     set(empty "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp")

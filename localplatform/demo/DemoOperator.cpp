@@ -53,12 +53,16 @@ std::string demo_fixtures()
 
 std::string demo_login_reply(const std::string& data, const std::string& success)
 {
+    return demo_login_reply(data, success, demo_account());
+}
+
+std::string demo_login_reply(const std::string& data, const std::string& success, const DemoAccount& demo)
+{
     const auto fields = ApiServer::formFields(data);
     auto field = [&](const char* name) {
         const auto it = fields.find(name);
         return it == fields.end() ? std::string() : it->second;
     };
-    const DemoAccount& demo = demo_account();
     const std::string account = field("account");
     if (account.empty() || (account != demo.mobile && account != demo.uid))
         return R"({"result":2,"reason":"账号不存在"})";
@@ -69,7 +73,9 @@ std::string demo_login_reply(const std::string& data, const std::string& success
 
 DemoOperator::DemoOperator(ApiServerKeys keys, std::string addressListKey, std::string passwordKey)
     : api_(std::move(keys)), listKey_(std::move(addressListKey)),
-      subscribers_(std::move(passwordKey), {demo_account().mobile}), payments_(demo_fixtures(), demo_account().uid)
+      subscribers_(passwordKey, {demo_account().mobile}),
+      accountChanges_(demo_account(), subscribers_, passwordKey),
+      payments_(demo_fixtures(), demo_account().uid)
 {
 }
 
@@ -132,20 +138,35 @@ std::string DemoOperator::start(const Options& options)
         stop();
         return "no fixtures in " + demo_fixtures();
     }
-    const DemoAccount& demo = demo_account();
-    // Account-signed requests are checked with the account's password.
-    api_.setPassword(demo.uid, demo.password);
+    // Account-signed requests are checked with the account's password as it stands now (the
+    // demo account's and the subscribers' follow their password changes; then the accounts
+    // opened by a QQ login).
     api_.setPasswordSource([this](const std::string& uid) {
-        const std::string subscriber = subscribers_.passwordOf(uid);
-        return subscriber.empty() ? qqAccounts_->passwordOf(uid) : subscriber;
+        const std::string password = accountChanges_.passwordOf(uid);
+        return password.empty() ? qqAccounts_->passwordOf(uid) : password;
     });
     api_.setHandler("account/nobind_login",
                     [this, success = read_file(demo_fixtures() + "/account/nobind_login.json")](const ReceivedRequest& r) {
                         const std::string data = dataOf(r);
                         if (std::string subscriber = subscribers_.login(data); !subscriber.empty())
                             return subscriber;
-                        return demo_login_reply(data, success);
+                        return accountChanges_.demoLogin(data, success);
                     });
+    // A new bound phone: the accounts opened by a QQ login bind theirs in the QQ book, the
+    // others here.
+    api_.setHandler("user/bind_req", [this](const ReceivedRequest& r) {
+        const std::string uid = uidOf(r);
+        return qqAccounts_->passwordOf(uid).empty() ? accountChanges_.bindRequest(uid, dataOf(r))
+                                                    : qqAccounts_->bindRequest(uid, dataOf(r));
+    });
+    api_.setHandler("user/bind_submit", [this](const ReceivedRequest& r) {
+        const std::string uid = uidOf(r);
+        return qqAccounts_->passwordOf(uid).empty() ? accountChanges_.bindSubmit(uid, dataOf(r))
+                                                    : qqAccounts_->bindSubmit(uid, dataOf(r));
+    });
+    api_.setHandler("user/find_pwd", [this](const ReceivedRequest& r) { return accountChanges_.findPassword(dataOf(r)); });
+    api_.setHandler("user/change_pwd",
+                    [this](const ReceivedRequest& r) { return accountChanges_.changePassword(uidOf(r), dataOf(r)); });
     api_.setHandler("account/reg", [this](const ReceivedRequest& r) { return subscribers_.phoneRegister(dataOf(r)); });
     api_.setHandler("account/email_reg", [this](const ReceivedRequest& r) { return subscribers_.emailRegister(dataOf(r)); });
     api_.setHandler("account/paycard_reg", [this](const ReceivedRequest& r) { return subscribers_.cardRegister(dataOf(r)); });
@@ -179,16 +200,11 @@ std::string DemoOperator::startServices(const Options& options)
     DemoQQProvider* qq = qq_.get();
     qqAccounts_ = std::make_unique<DemoQQAccounts>(
         options.qqAppId, [qq](const std::string& openId, const std::string& token) { return qq->tokenIsValid(openId, token); },
-        [this](const std::string& uid) {
-            return uid == demo_account().uid ? demo_account().password : subscribers_.passwordOf(uid);
-        });
+        [this](const std::string& uid) { return accountChanges_.passwordOf(uid); });
     DemoQQAccounts* accounts = qqAccounts_.get();
     api_.setHandler("account/third_login", [accounts](const ReceivedRequest& r) { return accounts->thirdLogin(dataOf(r)); });
     api_.setHandler("user/third_bind",
                     [accounts](const ReceivedRequest& r) { return accounts->thirdBind(uidOf(r), dataOf(r)); });
-    api_.setHandler("user/bind_req", [accounts](const ReceivedRequest& r) { return accounts->bindRequest(uidOf(r), dataOf(r)); });
-    api_.setHandler("user/bind_submit",
-                    [accounts](const ReceivedRequest& r) { return accounts->bindSubmit(uidOf(r), dataOf(r)); });
     return {};
 }
 

@@ -13,6 +13,7 @@
 // "@STORE@" (the application store, which also answers the receipt-order endpoint).
 
 #include "localplatform/api/ApiServer.h"
+#include "localplatform/demo/DemoAccountChanges.h"
 #include "localplatform/demo/DemoDisplayNumber.h"
 #include "localplatform/demo/DemoFeedback.h"
 #include "localplatform/demo/DemoPayments.h"
@@ -44,9 +45,10 @@ std::string demo_fixtures();
 
 // The reply to a login request (type path "account/nobind_login") whose data field is
 // `data` ("account=..&passwd=<md5>&ptype=..&netmode=.."): the fixture `success` when the
-// account (its number or id) and the password's MD5 match the demo account, else a
-// failure with a reason to show.
+// account (its number or id) and the password's MD5 match `account` (the demo account unless
+// given), else a failure with a reason to show.
 std::string demo_login_reply(const std::string& data, const std::string& success);
+std::string demo_login_reply(const std::string& data, const std::string& success, const DemoAccount& account);
 
 class DemoOperator {
 public:
@@ -89,6 +91,9 @@ public:
     DemoPromotions& promotions() { return promotions_; }
     // The caller-number display service of each account.
     DemoDisplayNumber& displayNumber() { return displayNumber_; }
+    // The bound phones and passwords as subscribers change them (the demo account's number
+    // and password as they stand now).
+    DemoAccountChanges& accountChanges() { return accountChanges_; }
     // The QQ sign-in provider, the accounts of QQ logins and bindings, the feedback service
     // (null until started).
     DemoQQProvider* qqProvider() { return qq_.get(); }
@@ -106,6 +111,7 @@ private:
     ApiServer api_;
     std::string listKey_;
     DemoSubscribers subscribers_;
+    DemoAccountChanges accountChanges_;
     DemoPayments payments_;
     DemoPromotions promotions_{demo_account().uid};
     // Only the demo account has a balance to pay the service with.

@@ -121,7 +121,7 @@ std::string DemoQQAccounts::bindRequest(const std::string& uid, const std::strin
             return reply(4, "手机号码格式不正确");
         const std::string code = std::to_string(std::uniform_int_distribution<int>(100000, 999999)(random_));
         codes_[uid] = {phone, code};
-        sms = {phone, "您的验证码是" + code + "，10分钟内有效。【Pavo电话】", std::string()};
+        sms = {phone, "您的验证码是" + code + "，10分钟内有效。【Pavo电话】", std::string(), code};
         sent_.push_back(sms);
         sink = sink_;
     }

@@ -29,13 +29,14 @@ std::string field(const std::map<std::string, std::string>& fields, const char* 
     return it == fields.end() ? std::string() : it->second;
 }
 
-bool isMobileNumber(const std::string& s)
+} // namespace
+
+bool demo_is_mobile_number(const std::string& s)
 {
     return s.size() == 11 && s[0] == '1' && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
-// Upper- or lower-case hex to bytes; false for anything else.
-bool fromHex(const std::string& hex, std::string* out)
+bool demo_from_hex(const std::string& hex, std::string* out)
 {
     if (hex.empty() || hex.size() % 2)
         return false;
@@ -58,12 +59,10 @@ bool fromHex(const std::string& hex, std::string* out)
     return true;
 }
 
-size_t characters(const std::string& utf8)
+size_t demo_characters(const std::string& utf8)
 {
     return size_t(std::count_if(utf8.begin(), utf8.end(), [](unsigned char c) { return (c & 0xC0) != 0x80; }));
 }
-
-} // namespace
 
 const std::vector<DemoCard>& demo_cards()
 {
@@ -131,7 +130,8 @@ void DemoSubscribers::sendPassword(const std::string& phone, const std::string& 
     DemoSms sms{phone,
                 std::string("【") + kSoftwareName + "】您的账号已开通，登录密码：" + password +
                     "。请在客户端输入此密码登录，并妥善保管。",
-                password};
+                password,
+                {}};
     sent_.push_back(std::move(sms));
 }
 
@@ -143,7 +143,7 @@ std::string DemoSubscribers::phoneRegister(const std::string& data)
     DemoSms sms;
     {
         std::lock_guard g(lock_);
-        if (!isMobileNumber(phone))
+        if (!demo_is_mobile_number(phone))
             return failure(2, "手机号码格式不正确");
         if (std::find(taken_.begin(), taken_.end(), phone) != taken_.end() || findByMobile(phone))
             return failure(3, "该手机号码已注册，请直接登录");
@@ -168,7 +168,7 @@ std::string DemoSubscribers::cardRegister(const std::string& data)
     std::string uid, value;
     {
         std::lock_guard g(lock_);
-        if (!isMobileNumber(phone))
+        if (!demo_is_mobile_number(phone))
             return failure(2, "手机号码格式不正确");
         const auto& cards = demo_cards();
         const auto card = std::find_if(cards.begin(), cards.end(), [&](const DemoCard& c) { return c.key == key; });
@@ -198,13 +198,13 @@ std::string DemoSubscribers::emailRegister(const std::string& data)
     const auto fields = ApiServer::formFields(data);
     const std::string email = field(fields, "account");
     std::string cipher, password;
-    if (passwordKey_.empty() || !fromHex(field(fields, "passwd"), &cipher))
+    if (passwordKey_.empty() || !demo_from_hex(field(fields, "passwd"), &cipher))
         return failure(6, "参数错误");
     password = ApiServer::rc4(cipher, passwordKey_);
     const size_t at = email.find('@');
     if (at == std::string::npos || at == 0 || at + 1 == email.size())
         return failure(2, "邮箱地址格式不正确");
-    if (characters(password) < 6 || characters(password) > 16)
+    if (demo_characters(password) < 6 || demo_characters(password) > 16)
         return failure(4, "密码长度应为6到16位");
     std::string uid;
     {
@@ -253,6 +253,70 @@ std::string DemoSubscribers::lastPasswordSentTo(const std::string& phone) const
         if (it->phone == phone)
             return it->password;
     return {};
+}
+
+std::string DemoSubscribers::lastCodeSentTo(const std::string& phone) const
+{
+    std::lock_guard g(lock_);
+    for (auto it = sent_.rbegin(); it != sent_.rend(); ++it)
+        if (it->phone == phone && !it->code.empty())
+            return it->code;
+    return {};
+}
+
+void DemoSubscribers::sendSms(const DemoSms& sms)
+{
+    SmsSink sink;
+    {
+        std::lock_guard g(lock_);
+        sent_.push_back(sms);
+        sink = sink_;
+    }
+    if (sink)
+        sink(sms);
+}
+
+bool DemoSubscribers::find(const std::string& account, Record* out) const
+{
+    std::lock_guard g(lock_);
+    const Account* a = findByLogin(account);
+    if (!a)
+        return false;
+    *out = {a->uid, a->mobile, a->email, a->password};
+    return true;
+}
+
+bool DemoSubscribers::setPassword(const std::string& uid, const std::string& password)
+{
+    std::lock_guard g(lock_);
+    const auto it = accounts_.find(uid);
+    if (it == accounts_.end())
+        return false;
+    it->second.password = password;
+    return true;
+}
+
+bool DemoSubscribers::setMobile(const std::string& uid, const std::string& mobile)
+{
+    std::lock_guard g(lock_);
+    const auto it = accounts_.find(uid);
+    if (it == accounts_.end())
+        return false;
+    it->second.mobile = mobile;
+    return true;
+}
+
+bool DemoSubscribers::isNumberTaken(const std::string& number) const
+{
+    std::lock_guard g(lock_);
+    return std::find(taken_.begin(), taken_.end(), number) != taken_.end() ||
+           findByMobile(number) != nullptr;
+}
+
+void DemoSubscribers::replaceTakenNumber(const std::string& before, const std::string& after)
+{
+    std::lock_guard g(lock_);
+    std::replace(taken_.begin(), taken_.end(), before, after);
 }
 
 } // namespace localplatform

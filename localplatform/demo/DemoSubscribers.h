@@ -25,6 +25,7 @@ struct DemoSms {
     std::string phone;
     std::string text;
     std::string password;  // the password the text carries
+    std::string code;      // the verification code it carries
 };
 
 // The prepaid cards the demo operator accepts for opening an account, each good once.
@@ -33,6 +34,12 @@ struct DemoCard {
     std::string value;  // the balance it brings, in yuan ("10.00")
 };
 const std::vector<DemoCard>& demo_cards();
+
+// Helpers of the operator's services: an 11-digit mobile number starting with 1; upper- or
+// lower-case hex to bytes (false for anything else); the characters of UTF-8 text.
+bool demo_is_mobile_number(const std::string& s);
+bool demo_from_hex(const std::string& hex, std::string* out);
+size_t demo_characters(const std::string& utf8);
 
 class DemoSubscribers {
 public:
@@ -56,6 +63,23 @@ public:
     std::vector<DemoSms> messages() const;
     // The password in the last SMS to a number; "" when none was sent.
     std::string lastPasswordSentTo(const std::string& phone) const;
+    // The verification code in the last SMS to a number; "" when none was sent.
+    std::string lastCodeSentTo(const std::string& phone) const;
+
+    // For the operator's other services (DemoAccountChanges): a text they send, listed and
+    // passed to the sink like the registration's own.
+    void sendSms(const DemoSms& sms);
+    // An account opened here, by id, number or e-mail address.
+    struct Record {
+        std::string uid, mobile, email, password;
+    };
+    bool find(const std::string& account, Record* out) const;
+    bool setPassword(const std::string& uid, const std::string& password);
+    bool setMobile(const std::string& uid, const std::string& mobile);
+    // A number bound to an account: one opened here or one of the taken numbers.
+    bool isNumberTaken(const std::string& number) const;
+    // A taken number of an account kept elsewhere (the demo account's) changed.
+    void replaceTakenNumber(const std::string& before, const std::string& after);
 
 private:
     struct Account {
@@ -66,6 +90,14 @@ private:
     void sendPassword(const std::string& phone, const std::string& password);  // under lock_
     Account* findByMobile(const std::string& mobile);
     Account* findByLogin(const std::string& account);
+    const Account* findByMobile(const std::string& mobile) const
+    {
+        return const_cast<DemoSubscribers*>(this)->findByMobile(mobile);
+    }
+    const Account* findByLogin(const std::string& account) const
+    {
+        return const_cast<DemoSubscribers*>(this)->findByLogin(account);
+    }
     std::string makePassword();
 
     mutable std::mutex lock_;

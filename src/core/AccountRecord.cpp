@@ -41,6 +41,40 @@ bool AccountRecord::dropUnfinishedSignIn()
     return true;
 }
 
+void AccountRecord::beginPasswordChange()
+{
+    PublicFunction::setLocalDataString(PublicFunction::getLocalStringDataValue(kAccountId), kPasswordChangePending);
+}
+
+void AccountRecord::finishPasswordChange(const QString& newPassword)
+{
+    // In this order: a stop between the two leaves the mark, and the next start asks for
+    // the password rather than trusting either.
+    PublicFunction::setLocalDataString(newPassword, kPassword);
+    PublicFunction::setLocalDataString(QString(), kPasswordChangePending);
+}
+
+void AccountRecord::abandonPasswordChange() { PublicFunction::setLocalDataString(QString(), kPasswordChangePending); }
+
+bool AccountRecord::isPasswordChangePending()
+{
+    return !PublicFunction::getLocalStringDataValue(kPasswordChangePending).isEmpty();
+}
+
+bool AccountRecord::dropInterruptedPasswordChange()
+{
+    const QString pending = PublicFunction::getLocalStringDataValue(kPasswordChangePending);
+    if (pending.isEmpty())
+        return false;
+    PublicFunction::setLocalDataString(QString(), kPasswordChangePending);
+    // A mark of another account (one that logged out meanwhile) concerns nobody signed in.
+    if (pending != PublicFunction::getLocalStringDataValue(kAccountId))
+        return false;
+    PublicFunction::setLocalDataString(QString(), kPassword);
+    PublicFunction::setLocalDataString(QString(), kAccountId);
+    return true;
+}
+
 void AccountRecord::setCountry(const QString& code, const QString& name)
 {
     PublicFunction::setLocalDataString(code, kCountryCode);

@@ -57,6 +57,21 @@ public:
     // reads the client as half signed in; "mobile" stays for the second step. True when an
     // id was dropped.
     static bool dropUnfinishedSignIn();
+
+    // A password change whose outcome is not known yet: the account id stands here (durably)
+    // from before the change request goes out until its reply says what the server did.
+    static constexpr char kPasswordChangePending[] = "kPasswordChangePending";
+    static void beginPasswordChange();
+    // The server took the new password: it becomes the stored one, then the mark goes.
+    static void finishPasswordChange(const QString& newPassword);
+    // The server refused the change: the stored password still holds.
+    static void abandonPasswordChange();
+    static bool isPasswordChangePending();
+    // At start-up: after a change whose reply never came (or was never acted on) the stored
+    // password may no longer be the server's. It is dropped with the account id, so that the
+    // login screen asks for the password instead of the client signing with a stale one.
+    // True when it dropped them.
+    static bool dropInterruptedPasswordChange();
     // The country code and name, and whether the account is a Chinese one.
     static void setCountry(const QString& code, const QString& name);
     // "kLoginBalance" from "basicbalance" (else "balance"); "kNewAccountFirstLoginFlag"

@@ -72,6 +72,10 @@ inline constexpr SettingKey<QString> moPhoneSid{"kMoPhoneSid"};
 // The server's feature switch: YES shows the hidden set of features.
 inline constexpr SettingKey<bool> showHiddenFunction{"kShowHiddenFunction"};
 inline constexpr SettingKey<bool> newBeforeFavourableTouch{"kNewBeforeFavourableTouch"};
+// When the More tab's offers row last started showing its "new" mark (a date).
+inline constexpr SettingKey<QVariant> lastShowNewBeforeFavourable{"kLastShowNewBeforeFavourable"};
+// YES while a feedback reply waits unread (the guides' suggestions row shows "new").
+inline constexpr SettingKey<bool> feedBackViewNeedNewTip{"kFeedBackViewNeedNewTip"};
 inline constexpr SettingKey<bool> needReloadRechargeData{"kNeedReloadRechargeData"};
 inline constexpr SettingKey<int> dialModeType{"kDialModeType"};
 inline constexpr SettingKey<QString> defaultDialMode{"kDefaultDialMode"};
@@ -119,6 +123,9 @@ inline constexpr SettingKey<QString> callBackTariff{"kCallBackTariff"};
 inline constexpr SettingKey<QString> validTime{"kValidTime"};
 inline constexpr SettingKey<bool> needShowRewardRules{"kNeedShowRewardRulesInMakeTelephoneFare"};
 inline constexpr SettingKey<QString> bindSocialWebTip{"more_page_bind_social_web_tip"};
+// The bound-phone screens' tip and the invitation rules.
+inline constexpr SettingKey<QString> bindPhoneTip{"more_page_bind_phone_tip"};
+inline constexpr SettingKey<QString> inviteRule{"kInviteRule"};
 
 // Marks of screens.
 // YES once the feedback screen has shown its contact row (it shows on the first display).

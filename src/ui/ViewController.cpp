@@ -127,6 +127,15 @@ void ViewController::observe(const QString& name, NotificationCenter::Handler ha
         object);
 }
 
+void ViewController::after(qint64 ms, std::function<void()> fn)
+{
+    Scheduler::shared().after(ms, [alive = std::weak_ptr<bool>(alive_), fn = std::move(fn)] {
+        const auto live = alive.lock();
+        if (live && *live && fn)
+            fn();
+    });
+}
+
 void ViewController::stopObserving(const QString& name)
 {
     NotificationCenter::defaultCenter().removeObserver(this, name);

@@ -134,6 +134,10 @@ public:
     // screen may stop earlier with stopObserving.
     void observe(const QString& name, NotificationCenter::Handler handler, const void* object = nullptr);
     void stopObserving(const QString& name);
+    // Runs `fn` on the main thread after `ms` milliseconds of the scheduler, unless the screen
+    // is gone by then: a delayed step (a pop 2 s after a success notice, say) bound to the
+    // screen's life.
+    void after(qint64 ms, std::function<void()> fn);
 
     static constexpr double kModalDuration = 0.35;
 

@@ -200,6 +200,24 @@ TEST(ScreenObservers, StopObservingOneNameKeepsTheOthers)
     EXPECT_EQ(b, 1);
 }
 
+TEST(ScreenDelayedSteps, AStepRunsOnTimeWhileItsScreenLivesAndNeverAfter)
+{
+    UiHarness h;
+    auto screen = std::make_unique<OutletScreen>();
+    QStringList ran;
+    screen->after(2000, [&] { ran << "kept"; });
+    screen->after(2000, [&, s = screen.get()] { ran << s->layoutClassName(); });
+    h.advance(1999);
+    EXPECT_TRUE(ran.isEmpty());
+    h.advance(1);
+    EXPECT_EQ(ran, (QStringList{"kept", "OutletScreen"}));
+
+    screen->after(1000, [&, s = screen.get()] { ran << s->layoutClassName(); });
+    screen.reset();  // the screen goes first: its step must not touch it
+    h.advance(1000);
+    EXPECT_EQ(ran.size(), 2);
+}
+
 #ifdef PAVO_MAIN_THREAD_CHECKS
 TEST(MainThreadCheckDeathTest, AScreenUsedFromAnotherThreadStopsTheProgramNamingTheCall)
 {

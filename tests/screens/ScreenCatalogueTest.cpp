@@ -45,9 +45,11 @@ const QList<Expected> kScreenCodes{
     {501, "MessageViewController", {"kShowHiddenFunction on"}},
     {504, "QueryBalanceViewController", {}},
     {506, "DialModeTypeViewController", {"kIsChinaAcount on"}},
-    {507, "BindPhoneStepOneViewController", {"kIsRechargedAccount on"}},
+    // 507's two screens exclude each other (a recharged account or not): the built one
+    // stands after the one still on the not-built-yet list.
     {507, "QQbindNumberViewController", {"kIsRechargedAccount off", "qqLoginFlag on", "mobile empty"},
      ScreenPresentation::Present},
+    {507, "BindPhoneStepOneViewController", {"kIsRechargedAccount on"}},
     {509, "ModifyPWDViewController", {}},
     {510, "FindPwdViewController", {}},
     {511, "DisplayPhoneViewController", {"kShowHiddenFunction on"}},

@@ -57,9 +57,15 @@ TEST_F(TabsInput, TheContactsTabsBackupAndAddButtonsLeaveWithIt)
     ASSERT_EQ(shownButtons(QStringLiteral("备份")).size(), 1);
     const QPointF backupAt = centreOf(shownButtons(QStringLiteral("备份")).first());
     ASSERT_NE(tabs().navigationItem().rightBarButtonItem(), nullptr);
-    for (const int tab : {3, 2}) {
-        SCOPED_TRACE(tab);
-        ASSERT_TRUE(selectTab(tab));
+    // The More tab puts its own buttons in the bar: the notices on the left, the customer
+    // service on the right, and neither of the contacts tab's.
+    ASSERT_TRUE(selectTab(3));
+    EXPECT_TRUE(shownButtons(QStringLiteral("备份")).isEmpty());
+    EXPECT_EQ(shownButtons(QStringLiteral("公告")).size(), 1);
+    EXPECT_EQ(shownButtons(QStringLiteral("客服")).size(), 1);
+    {
+        // The recharge tab has none.
+        ASSERT_TRUE(selectTab(2));
         EXPECT_TRUE(shownButtons(QStringLiteral("备份")).isEmpty());
         EXPECT_EQ(tabs().navigationItem().leftBarButtonItem(), nullptr);
         EXPECT_EQ(tabs().navigationItem().rightBarButtonItem(), nullptr);

@@ -3,6 +3,7 @@
 #include "platform/LocalNotifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
+#include "platform/XdgApplications.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -191,7 +192,14 @@ bool PavoApplication::openURL(const QUrl& url)
 
 bool PavoApplication::canOpenURL(const QUrl& url) const
 {
-    return url.isValid() && !url.scheme().isEmpty();
+    if (!url.isValid() || url.scheme().isEmpty())
+        return false;
+    if (checker_)
+        return checker_(url);
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("file"))
+        return true;
+    return XdgApplications::handlerFor(scheme).isValid();
 }
 
 PavoApplication::TaskId PavoApplication::beginBackgroundTask(std::function<void()> expirationHandler)
@@ -251,5 +259,6 @@ void PavoApplication::reset()
     launched_ = finished_ = terminating_ = false;
     status_ = 0;
     opener_ = nullptr;
+    checker_ = nullptr;
     terminateHandler_ = nullptr;
 }

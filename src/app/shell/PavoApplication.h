@@ -96,7 +96,14 @@ public:
     using UrlOpener = std::function<bool(const QUrl&)>;
     void setUrlOpener(UrlOpener opener) { opener_ = std::move(opener); }
     bool openURL(const QUrl& url);
+    // Whether some program takes the address: web and file addresses always (a browser or
+    // the file manager), any other scheme only when the desktop registers a program for it
+    // (an "x-scheme-handler/<scheme>" of its MIME associations; see XdgApplications.h), so
+    // that a "tel:" address is offered only where something can dial it. Tests put in their
+    // own answer.
     bool canOpenURL(const QUrl& url) const;
+    using UrlChecker = std::function<bool(const QUrl&)>;
+    void setUrlChecker(UrlChecker checker) { checker_ = std::move(checker); }
 
     // Background tasks: work the system lets finish after the client went to the
     // background. The expiration handler runs when the time granted is over.
@@ -132,6 +139,7 @@ private:
     bool terminating_ = false;
     int status_ = 0;
     UrlOpener opener_;
+    UrlChecker checker_;
     std::function<void(int)> terminateHandler_;
     struct Task {
         std::function<void()> expiration;

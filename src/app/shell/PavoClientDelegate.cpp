@@ -450,6 +450,8 @@ void PavoClientDelegate::buildMainWindow()
     window_->makeKeyAndVisible();
     PavoApplication::shared().followWindow(window_);
     // W8. The login decision.
+    if (AccountRecord::dropInterruptedPasswordChange())
+        qCInfo(lcDelegate) << "a password change ended without its reply: the login screen asks for the password";
     if (accountStored()) {
         userIsLogined_ = true;
         services_.createUserDatabase(settingText("xvid"));

@@ -20,7 +20,7 @@ using Condition = ScreenCondition;
 // that builds one moves its line into its own <Group>Screens.cpp, with a factory.
 QList<ScreenEntry> plannedScreens()
 {
-    auto planned = [](const char* className, QList<int> codes, QList<Condition> conditions = {},
+    [[maybe_unused]] auto planned = [](const char* className, QList<int> codes, QList<Condition> conditions = {},
                       ScreenPresentation presentation = ScreenPresentation::Push) {
         ScreenEntry e;
         e.className = QString::fromLatin1(className);
@@ -29,17 +29,7 @@ QList<ScreenEntry> plannedScreens()
         e.presentation = presentation;
         return e;
     };
-    const Condition featureSwitch = Condition::featureSwitch();
     return {
-        // Account.
-        planned("BindPhoneStepOneViewController", {507}, {Condition::on(settings::isRechargedAccount)}),
-        planned("ModifyPWDViewController", {509}),
-        planned("FindPwdViewController", {510}),
-        planned("PersonalCenterViewController", {525}),
-        // More tab and settings.
-        planned("MoreViewController", {}),  // tab 3
-        planned("HelpCenterViewController", {513}, {Condition::off(settings::showHiddenFunction)}),
-        planned("AboutUSViewController", {530}),
     };
 }
 

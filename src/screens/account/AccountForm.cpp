@@ -5,6 +5,7 @@
 #include "ui/Font.h"
 #include "ui/Gesture.h"
 #include "ui/Label.h"
+#include "ui/TableViewCell.h"
 #include "ui/TextField.h"
 
 namespace AccountForm {
@@ -40,6 +41,21 @@ ui::View* box(const QRectF& frame, const QColor& colour)
     v->setFrame(frame);
     v->setBackgroundColor(colour);
     return v;
+}
+
+ui::TableViewCell* cardCell(const QRectF& card, QWidget* field)
+{
+    auto* cell = new ui::TableViewCell(ui::CellStyle::Default);
+    cell->setSelectionStyle(ui::CellSelectionStyle::None);
+    cell->setBackgroundColor(Qt::transparent);
+    cell->contentView()->setBackgroundColor(Qt::transparent);
+    ui::View* rim = box(card, Qt::white);
+    rim->setBorderWidth(0.5);
+    rim->setBorderColor(kLineGrey);
+    cell->contentView()->addSubview(rim);
+    if (field)
+        cell->contentView()->addSubview(field);
+    return cell;
 }
 
 void endEditingOnTap(QWidget* view, QWidget* table, std::function<void()> end)

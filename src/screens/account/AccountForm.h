@@ -12,6 +12,7 @@ class QWidget;
 
 namespace ui {
 class Label;
+class TableViewCell;
 class TextField;
 class TextFieldDelegate;
 class View;
@@ -40,6 +41,10 @@ ui::TextField* field(const QRectF& frame, const FieldStyle& style, ui::TextField
 ui::Label* title(const QRectF& frame, const char* key);
 // A filled rectangle (the rows' line, a white strip behind a row).
 ui::View* box(const QRectF& frame, const QColor& colour);
+// A plain, unselectable form row with a clear background: a white card with a thin grey
+// rim (`card`, in the row) behind its field, which the row shows at the field's own frame.
+ui::TableViewCell* cardCell(const QRectF& card, QWidget* field);
+
 // A tap on `view` ends editing (`end`), except on `table` and on buttons, which keep
 // their own meaning; the recogniser cancels no touches.
 void endEditingOnTap(QWidget* view, QWidget* table, std::function<void()> end);

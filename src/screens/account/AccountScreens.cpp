@@ -5,8 +5,13 @@
 #include "screens/account/SignInOutcome.h"
 #include "screens/account/country/SelectCountryViewController.h"
 #include "screens/account/activating/ActivatingViewController.h"
+#include "screens/account/bindphone/BindPhoneStepOneViewController.h"
+#include "screens/account/bindphone/BindPhoneStepTwoViewController.h"
 #include "screens/account/bindsocial/BindSocialWebViewController.h"
+#include "screens/account/findpwd/FindPwdViewController.h"
+#include "screens/account/modifypwd/ModifyPWDViewController.h"
 #include "screens/account/other/OtherLoginTypeViewController.h"
+#include "screens/account/personal/PersonalCenterViewController.h"
 #include "screens/account/qq/QQSignInFlow.h"
 #include "screens/account/qq/QQSignInPageViewController.h"
 #include "screens/account/qqbind/QQbindNumberViewController.h"
@@ -98,6 +103,18 @@ void registerAccountScreens()
          .pageCodes = {520},
          .conditions = {ScreenCondition::featureSwitch()},
          .factory = makeNew<BindSocialWebViewController>},
+        // The account's own screens: the personal centre (the More tab's card), the bound
+        // phone's two steps, the password's change and recovery (also from the login screen).
+        {.className = QStringLiteral("PersonalCenterViewController"),
+         .pageCodes = {525},
+         .factory = makeNew<PersonalCenterViewController>},
+        {.className = QStringLiteral("BindPhoneStepOneViewController"),
+         .pageCodes = {507},
+         .conditions = {ScreenCondition::on(settings::isRechargedAccount)},
+         .factory = makeNew<BindPhoneStepOneViewController>},
+        {.className = QStringLiteral("BindPhoneStepTwoViewController"), .factory = makeNew<BindPhoneStepTwoViewController>},
+        {.className = QStringLiteral("ModifyPWDViewController"), .pageCodes = {509}, .factory = makeNew<ModifyPWDViewController>},
+        {.className = QStringLiteral("FindPwdViewController"), .pageCodes = {510}, .factory = makeNew<FindPwdViewController>},
     });
     // The QQ sign-in on this desktop: the provider's page in the client's web view, for the
     // application id the client registered.
@@ -106,6 +123,11 @@ void registerAccountScreens()
                                .toString());
     QQSignIn::setAuthorizationPage(std::make_shared<QQWebSignInPage>());
     LoginViewController::setRegistScreenFactory([](LoginViewController&) { return ScreenCatalogue::make("RegistViewController"); });
+    LoginViewController::setFindPwdScreenFactory([](LoginViewController& login) {
+        auto find = std::make_shared<FindPwdViewController>();
+        find->setCurChooseCountryCode(login.chooseCountryCode());
+        return find;
+    });
     LoginViewController::setSelectCountryScreenFactory([](LoginViewController& login) {
         auto list = std::make_shared<SelectCountryViewController>();
         list->setChoosedCountryCode(login.chooseCountryCode());

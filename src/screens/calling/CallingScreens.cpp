@@ -4,6 +4,7 @@
 #include "app/views/PavoAdView.h"
 #include "screens/ScreenRegistry.h"
 #include "screens/calling/CallingLinks.h"
+#include "screens/calling/call/CallInfoNode.h"
 #include "screens/calling/call/CallViewController.h"
 #include "screens/calling/call/CallWrapper.h"
 #include "screens/calling/contacts/ContactBackupViewController.h"
@@ -95,6 +96,14 @@ void registerCallingScreens()
 
     // After a call the dial pad forgets the number it dialled.
     CallViewController::setClearDialInput([] { DialViewController::shareInstance().clearInputInfo(); });
+
+    // The call starter for the other groups (the customer-service calls of the More tab and
+    // the about page): the number, the name to show and the address-book record id; the
+    // starter fixes the call type from the dial mode.
+    ScreenCatalogue::offer<void(const QString&, const QString&, int)>(
+        QStringLiteral("StartCall"), [](const QString& phone, const QString& name, int recordId) {
+            CallingLinks::startCall({phone, name, recordId, CallInfoNode::DirectCall});
+        });
 
     CallingLinks& links = CallingLinks::shared();
     links.userIsLogined = [] {

@@ -1,15 +1,21 @@
 #include "app/shell/ScreenCatalogue.h"
+#include "core/SettingKeys.h"
 #include "screens/ScreenRegistry.h"
+#include "screens/more/about/AboutUSViewController.h"
 #include "screens/more/dialmode/DialModeTypeViewController.h"
 #include "screens/more/dialset/DialSetViewController.h"
 #include "screens/more/display/DisplayNumberViewController.h"
 #include "screens/more/display/DisplayPhoneViewController.h"
 #include "screens/more/feedback/FeedbackViewController.h"
+#include "screens/more/help/HelpCenterViewController.h"
+#include "screens/more/help/RaidersViewController.h"
 #include "screens/more/secret/SecretPwdFlow.h"
 #include "screens/more/secret/SecretPwdViewController.h"
+#include "screens/more/service/CustomerService.h"
 #include "screens/more/setup/DelegateLogoutShell.h"
 #include "screens/more/setup/LogoutFlow.h"
 #include "screens/more/setup/SetupViewController.h"
+#include "screens/more/tab/MoreViewController.h"
 #include "screens/more/zone/DefaultZoneViewController.h"
 
 #include <memory>
@@ -77,11 +83,29 @@ void registerMoreScreens()
         {.className = QStringLiteral("DefaultZoneViewController"), .factory = makeNew<DefaultZoneViewController>},
         // The privacy code, in set mode unless the opener says otherwise.
         {.className = QStringLiteral("SecretPwdViewController"), .factory = makeNew<SecretPwdViewController>},
+        // The More tab (tab 3), one for the process.
+        {.className = QStringLiteral("MoreViewController"),
+         .factory = [] { return std::shared_ptr<ui::ViewController>(MoreViewController::sharedPointer()); }},
+        // The packaged help, while the server's feature switch is off (else the router shows
+        // the help page).
+        {.className = QStringLiteral("HelpCenterViewController"),
+         .pageCodes = {513},
+         .conditions = {ScreenCondition::off(settings::showHiddenFunction)},
+         .factory = makeNew<HelpCenterViewController>},
+        {.className = QStringLiteral("AboutUSViewController"), .pageCodes = {530}, .factory = makeNew<AboutUSViewController>},
+        // The guides: no row or page code opens them; one instance once made.
+        {.className = QStringLiteral("RaidersViewController"),
+         .factory = [] { return std::shared_ptr<ui::ViewController>(RaidersViewController::sharedPointer()); }},
         // The conversation with the support (the help centre's suggestions, the delegate's
         // feedback-reply alert).
         {.className = QStringLiteral("FeedbackViewController"), .pageCodes = {537}, .factory = makeNew<FeedbackViewController>},
         {.className = QStringLiteral("FeedbackContactViewController"), .factory = makeNew<FeedbackContactViewController>},
     });
+    for (const QString& screen : MoreViewController::linkedScreens())
+        ScreenCatalogue::screenLink(screen);
+    // The customer-service calls go through the calling screens' call starter.
+    ScreenCatalogue::link<void(const QString&, const QString&, int)>(QStringLiteral("StartCall"),
+                                                                     CustomerService::startCall());
     ScreenCatalogue::offer<bool(const ui::ViewController*)>(QStringLiteral("IsSecretPwdScreen"),
                                                             [](const ui::ViewController* screen) {
                                                                 return dynamic_cast<const SecretPwdViewController*>(screen) != nullptr;

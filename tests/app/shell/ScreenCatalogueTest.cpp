@@ -77,6 +77,10 @@ TEST_F(CatalogueTest, APageCodeOpensItsScreenOnlyOnceBuiltAndWhileItsConditionsH
 TEST_F(CatalogueTest, OneCodeOfTwoScreensTakesTheFirstWhoseConditionsHold)
 {
     // 507: a recharged account binds its phone; a QQ account without a phone binds it to QQ.
+    // The phone binding is listed (not built) before the QQ binding.
+    ScreenCatalogue::add({.className = QStringLiteral("BindPhoneStepOneViewController"),
+                          .pageCodes = {507},
+                          .conditions = {ScreenCondition::on(settings::isRechargedAccount)}});
     ScreenCatalogue::add({.className = QStringLiteral("QQbindNumberViewController"),
                           .pageCodes = {507},
                           .presentation = ScreenPresentation::Present,
@@ -85,7 +89,8 @@ TEST_F(CatalogueTest, OneCodeOfTwoScreensTakesTheFirstWhoseConditionsHold)
                           .factory = named("QQbindNumberViewController")});
     const auto entries = ScreenCatalogue::entriesForPageCode(507);
     ASSERT_EQ(entries.size(), 2);
-    EXPECT_EQ(entries[0].className, QStringLiteral("BindPhoneStepOneViewController")) << "a group's entry keeps its place";
+    EXPECT_EQ(entries[0].className, QStringLiteral("BindPhoneStepOneViewController")) << "in the order they were added";
+    EXPECT_EQ(entries[1].className, QStringLiteral("QQbindNumberViewController"));
     EXPECT_EQ(ScreenCatalogue::makeForPageCode(507), nullptr);
     settings::qqLoginFlag.setValue(true);
     EXPECT_EQ(nameOf(ScreenCatalogue::makeForPageCode(507)), QStringLiteral("QQbindNumberViewController"));

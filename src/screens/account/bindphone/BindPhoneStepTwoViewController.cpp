@@ -1,0 +1,137 @@
+#include "screens/account/bindphone/BindPhoneStepTwoViewController.h"
+
+#include "core/SettingKeys.h"
+#include "platform/Analytics.h"
+#include "platform/Resources.h"
+#include "screens/account/AccountForm.h"
+#include "ui/Button.h"
+#include "ui/Font.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/StyleSheet.h"
+
+using Resources::localized;
+
+BindPhoneStepTwoViewController::BindPhoneStepTwoViewController()
+    : BaseViewController(QStringLiteral("BindPhoneStepTwoViewController"))
+{
+    ViewController::setTitle(localized("modiy_bind_number_title2"));
+}
+
+BindPhoneStepTwoViewController::~BindPhoneStepTwoViewController() = default;
+
+void BindPhoneStepTwoViewController::bindLayout(ui::LayoutBindings& b)
+{
+    b.outlet("bindPhoneStepTwoTableView", table_);
+    b.outlet("bindNewPhoneBtn", bindNewPhoneBtn_);
+    b.outlet("bindPhoneTip", bindPhoneTip_);
+    b.action("clickBindNewPhone:", [this](QWidget*) { clickBindNewPhone(); });
+}
+
+void BindPhoneStepTwoViewController::viewDidLoad()
+{
+    BaseViewController::viewDidLoad();
+    viewProps()->setBackgroundColor(ui::rgb(246, 246, 246));
+
+    auto* header = new ui::View(QRectF(0, 0, 320, 55));
+    header->setBackgroundColor(Qt::transparent);
+    auto line = [header](double y) {
+        auto* l = new ui::Label(QRectF(15, y, 290, 22), header);
+        l->setBackgroundColor(Qt::transparent);
+        l->setFont(ui::Font::system(style::typeBody));
+        l->setTextColor(style::textDark.color());
+        return l;
+    };
+    header_ = line(4);
+    const QString bound = settings::mobile.value();
+    header_->setText(bound.isEmpty() ? localized("bind_phone_sub_title") : localized("bind_phone_section_title") + bound);
+    newNumber_ = line(29);
+    newNumber_->setText(localized("bind_phone_section_title2") + bindNewPhone_);
+
+    bindNewPhoneBtn_->setTitle(localized("bind_phone_btn_title2"));
+    bindNewPhoneBtn_->setTitleColor(Qt::white);
+    bindNewPhoneBtn_->setTitleFont(ui::Font::system(style::typeTitle));
+    bindNewPhoneBtn_->setBackgroundImage(ui::Image::named(QStringLiteral("regist_reg_btn_normal.png")), ui::StateNormal);
+    bindNewPhoneBtn_->setBackgroundImage(ui::Image::named(QStringLiteral("regist_reg_btn_down.png")), ui::StateHighlighted);
+    bindNewPhoneBtn_->setEnabled(false);
+
+    bindPhoneTip_->setText(settings::bindPhoneTip.value());
+    bindPhoneTip_->setFont(ui::Font::system(style::typeCaption));
+    bindPhoneTip_->setTextColor(Qt::black);
+
+    code_ = AccountForm::field(QRectF(25, 6, 260, 28),
+                               {QStringLiteral("请输入短信收到的验证码"), ui::KeyboardType::NumberPad, ui::ReturnKeyType::Done}, this);
+    code_->addTarget(ui::ControlEvent::EditingChanged, [this](QWidget*) { textFieldDidChange(); });
+
+    table_->setTableHeaderView(header);
+    table_->setBackgroundColor(Qt::transparent);
+    table_->setScrollEnabled(false);
+    table_->setSeparatorStyle(ui::SeparatorStyle::None);
+    table_->setDataSource(this);
+    table_->setDelegate(this);
+    table_->reloadData();
+    addSwapFunction();
+    BaseViewController::setTitle(localized("modiy_bind_number_title2"));
+}
+
+void BindPhoneStepTwoViewController::viewWillAppear(bool animated)
+{
+    BaseViewController::viewWillAppear(animated);
+    if (ui::NavigationController* nav = navigationController())
+        nav->setNavigationBarHidden(false, false);
+}
+
+int BindPhoneStepTwoViewController::numberOfRowsInSection(ui::TableView*, int) { return 1; }
+
+double BindPhoneStepTwoViewController::heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) { return kRowHeight; }
+
+ui::TableViewCell* BindPhoneStepTwoViewController::cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&)
+{
+    return AccountForm::cardCell(QRectF(12, 0, 296, kRowHeight), code_);
+}
+
+bool BindPhoneStepTwoViewController::textFieldShouldReturn(ui::TextField* field)
+{
+    field->resignFirstResponder();
+    return true;
+}
+
+void BindPhoneStepTwoViewController::textFieldDidChange()
+{
+    bindNewPhoneBtn_->setEnabled(BindPhoneFlow::stepTwoButtonEnabled(code_->text()));
+}
+
+void BindPhoneStepTwoViewController::clickBindNewPhone()
+{
+    Analytics::event(QStringLiteral("BindPhone_click_bindNewPhone"));
+    code_->resignFirstResponder();
+    ui::NavigationController* nav = navigationController();
+    bind_.send(nav ? nav->view() : view(),
+               {{QStringLiteral("data"), BindPhoneFlow::bindRequestData(bindNewPhone_, code_->text())}},
+               [this](const ScreenRequest::Reply& reply, ScreenRequest::Ending& ending) {
+                   receiveDataForBindNewPhone(reply, ending);
+               });
+}
+
+void BindPhoneStepTwoViewController::receiveDataForBindNewPhone(const ScreenRequest::Reply& reply,
+                                                                ScreenRequest::Ending& ending)
+{
+    ending.seconds = BindPhoneFlow::kNoticeSeconds;
+    if (!reply.succeeded())
+        return;
+    BindPhoneFlow::storeBoundNumber(bindNewPhone_);
+    after(BindPhoneFlow::kFollowUpDelayMs, [this] { onSuccess(); });
+}
+
+void BindPhoneStepTwoViewController::onSuccess()
+{
+    // Back to the stack's second screen: the first above the tab bar.
+    ui::NavigationController* nav = navigationController();
+    if (!nav)
+        return;
+    const auto stack = nav->viewControllers();
+    if (stack.size() > 1)
+        nav->popToViewController(stack.at(1).get(), true);
+    else
+        nav->popViewControllerAnimated(true);
+}

@@ -1,0 +1,121 @@
+#include "screens/account/findpwd/FindPwdViewController.h"
+
+#include "core/PublicFunction.h"
+#include "platform/Resources.h"
+#include "screens/account/AccountForm.h"
+#include "ui/Button.h"
+#include "ui/Font.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/StyleSheet.h"
+
+using Resources::localized;
+using Kind = FindPwdFlow::Kind;
+
+FindPwdViewController::FindPwdViewController() : BaseViewController(QStringLiteral("FindPwdViewController"))
+{
+    ViewController::setTitle(localized("find_pwd_title"));
+}
+
+FindPwdViewController::~FindPwdViewController() = default;
+
+void FindPwdViewController::bindLayout(ui::LayoutBindings& b)
+{
+    b.outlet("findPwdViewTableView", findPwdViewTableView_);
+    b.outlet("findPwdBtn", findPwdBtn_);
+    b.outlet("tipLabel", tipLabel_);
+    b.outlet("tipImageView", tipImageView_);
+    b.action("clickFindPwd:", [this](QWidget*) { clickFindPwd(); });
+}
+
+void FindPwdViewController::viewDidLoad()
+{
+    BaseViewController::viewDidLoad();
+    viewProps()->setBackgroundColor(ui::rgb(246, 246, 246));
+    findPwdType_ = FindPwdFlow::storedKind(curChooseCountryCode_);
+    const FindPwdFlow::Field field = FindPwdFlow::fieldFor(findPwdType_);
+
+    tipLabel_->setText(field.tip);
+    tipLabel_->setFont(ui::Font::system(style::typeSmall));
+    tipLabel_->setTextColor(Qt::black);
+
+    findPwdBtn_->setTitle(localized("find_pwd_btn_title"), ui::StateNormal);
+    findPwdBtn_->setTitle(localized("find_pwd_btn_title"), ui::StateHighlighted);
+    findPwdBtn_->setTitleColor(Qt::white);
+    findPwdBtn_->setTitleFont(ui::Font::system(style::typeTitle));
+    findPwdBtn_->setBackgroundImage(ui::Image::named(QStringLiteral("regist_reg_btn_normal.png")), ui::StateNormal);
+    findPwdBtn_->setBackgroundImage(ui::Image::named(QStringLiteral("regist_reg_btn_down.png")), ui::StateHighlighted);
+    findPwdBtn_->setEnabled(field.enabled);
+
+    accountTextField_ = AccountForm::field(
+        QRectF(20, 6, 264, 28),
+        {field.placeholder, field.emailKeyboard ? ui::KeyboardType::EmailAddress : ui::KeyboardType::NumberPad,
+         ui::ReturnKeyType::Done},
+        this);
+    accountTextField_->setFont(ui::Font::system(style::typeDetail));
+    accountTextField_->setText(field.text);
+    accountTextField_->setEnabled(field.enabled);
+
+    findPwdViewTableView_->setBackgroundColor(Qt::transparent);
+    findPwdViewTableView_->setScrollEnabled(false);
+    findPwdViewTableView_->setSeparatorStyle(ui::SeparatorStyle::None);
+    findPwdViewTableView_->setDataSource(this);
+    findPwdViewTableView_->setDelegate(this);
+    findPwdViewTableView_->reloadData();
+    addSwapFunction();
+    BaseViewController::setTitle(localized("find_pwd_title"));
+}
+
+void FindPwdViewController::viewWillAppear(bool animated)
+{
+    BaseViewController::viewWillAppear(animated);
+    if (ui::NavigationController* nav = navigationController())
+        nav->setNavigationBarHidden(false, false);
+}
+
+int FindPwdViewController::numberOfRowsInSection(ui::TableView*, int) { return 1; }
+
+double FindPwdViewController::heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) { return kRowHeight; }
+
+ui::TableViewCell* FindPwdViewController::cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&)
+{
+    return AccountForm::cardCell(QRectF(8, 0, 304, kRowHeight), accountTextField_);
+}
+
+bool FindPwdViewController::textFieldShouldReturn(ui::TextField* field)
+{
+    field->resignFirstResponder();
+    return true;
+}
+
+void FindPwdViewController::clickFindPwd()
+{
+    if (accountTextField_)
+        accountTextField_->resignFirstResponder();
+    const QString entry = accountTextField_ ? accountTextField_->text() : QString();
+    if (const FindPwdFlow::Problem problem = FindPwdFlow::check(findPwdType_, entry); !problem.isNull()) {
+        PublicFunction::ShowMessageBox(kMessageBoxTag, QString(), problem.text, problem.button, nullptr);
+        return;
+    }
+    const QString data = FindPwdFlow::requestData(findPwdType_, entry);
+    if (data.isNull())
+        return;
+    findPwd_.send(view(), {{QStringLiteral("data"), data}},
+                  [this](const ScreenRequest::Reply& reply, ScreenRequest::Ending& ending) {
+                      receiveDataForFindPwd(reply, ending);
+                  });
+}
+
+void FindPwdViewController::receiveDataForFindPwd(const ScreenRequest::Reply& reply, ScreenRequest::Ending& ending)
+{
+    ending.seconds = FindPwdFlow::kNoticeSeconds;
+    if (reply.succeeded())
+        after(FindPwdFlow::kLeaveDelayMs, [this] { onSuccess(); });
+}
+
+void FindPwdViewController::onSuccess()
+{
+    if (ui::NavigationController* nav = navigationController())
+        nav->popViewControllerAnimated(true);
+}

@@ -1,0 +1,187 @@
+#include "screens/account/modifypwd/ModifyPWDViewController.h"
+
+#include "call/CallManager.h"
+#include "core/AccountRecord.h"
+#include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
+#include "platform/Resources.h"
+#include "screens/account/AccountForm.h"
+#include "screens/account/SignInOutcome.h"
+#include "ui/Button.h"
+#include "ui/Font.h"
+#include "ui/NavigationController.h"
+#include "ui/ProgressHUD.h"
+#include "ui/StyleSheet.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcModifyPwd, "pavo.screens.account.modifypwd")
+
+using Resources::localized;
+
+namespace {
+
+// The request service's own failure: whether the server heard the change is not known.
+constexpr qint64 kTransportFailure = 9999;
+const char kNoKey[] = "密码修改失败，请稍后重试";
+
+VoiceAccount*& voiceAccount()
+{
+    static VoiceAccount* account = nullptr;
+    return account;
+}
+
+} // namespace
+
+void ModifyPWDViewController::setVoiceAccount(VoiceAccount* account) { voiceAccount() = account; }
+
+ModifyPWDViewController::ModifyPWDViewController() : BaseViewController(QStringLiteral("ModifyPWDViewController"))
+{
+    ViewController::setTitle(localized("modify_pwd"));
+}
+
+ModifyPWDViewController::~ModifyPWDViewController() = default;
+
+void ModifyPWDViewController::bindLayout(ui::LayoutBindings& b)
+{
+    b.outlet("modifyPwdTableView", modifyPwdTableView_);
+    b.outlet("modifyPwdBtn", modifyPwdBtn_);
+    b.action("clickModify:", [this](QWidget*) { clickModify(); });
+}
+
+ui::TextField* ModifyPWDViewController::makeField(const char* placeholderKey)
+{
+    ui::TextField* field = AccountForm::field(
+        QRectF(24, 6, 270, 28),
+        {localized(placeholderKey), ui::KeyboardType::NumbersAndPunctuation, ui::ReturnKeyType::Done, true}, this);
+    field->setFont(ui::Font::system(style::typeDetail));
+    field->addTarget(ui::ControlEvent::EditingChanged, [this](QWidget*) { textFieldDidChange(); });
+    return field;
+}
+
+void ModifyPWDViewController::viewDidLoad()
+{
+    BaseViewController::viewDidLoad();
+    viewProps()->setBackgroundColor(ui::rgb(246, 246, 246));
+    modifyPwdBtn_->setEnabled(false);
+    modifyPwdBtn_->setTitle(localized("modify_pwd_btn_title"));
+    modifyPwdBtn_->setTitleColor(Qt::white);
+    modifyPwdBtn_->setTitleFont(ui::Font::system(style::typeTitle));
+    modifyPwdBtn_->setBackgroundImage(ui::Image::named(QStringLiteral("regist_reg_btn_normal.png")), ui::StateNormal);
+    modifyPwdBtn_->setBackgroundImage(ui::Image::named(QStringLiteral("regist_reg_btn_down.png")), ui::StateHighlighted);
+
+    oldPwd_ = makeField("modify_pwd_old_pwd");
+    newPwd_ = makeField("modify_pwd_new_pwd");
+    confirmPwd_ = makeField("modify_pwd_new_confirm_pwd");
+
+    modifyPwdTableView_->setBackgroundColor(Qt::transparent);
+    modifyPwdTableView_->setScrollEnabled(false);
+    modifyPwdTableView_->setSeparatorStyle(ui::SeparatorStyle::None);
+    modifyPwdTableView_->setDataSource(this);
+    modifyPwdTableView_->setDelegate(this);
+    modifyPwdTableView_->reloadData();
+    addSwapFunction();
+    BaseViewController::setTitle(localized("modify_pwd"));
+}
+
+void ModifyPWDViewController::viewWillAppear(bool animated)
+{
+    BaseViewController::viewWillAppear(animated);
+    if (ui::NavigationController* nav = navigationController())
+        nav->setNavigationBarHidden(false, false);
+    if (oldPwd_ && oldPwd_->text().isEmpty())
+        oldPwd_->becomeFirstResponder();
+}
+
+int ModifyPWDViewController::numberOfRowsInSection(ui::TableView*, int) { return 3; }
+
+double ModifyPWDViewController::heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) { return kRowHeight; }
+
+ui::TableViewCell* ModifyPWDViewController::cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath& indexPath)
+{
+    ui::TextField* field = indexPath.row == 0 ? oldPwd_.data() : indexPath.row == 1 ? newPwd_.data() : confirmPwd_.data();
+    return AccountForm::cardCell(QRectF(12, 0, 296, kRowHeight), field);
+}
+
+bool ModifyPWDViewController::textFieldShouldReturn(ui::TextField* field)
+{
+    field->resignFirstResponder();
+    return true;
+}
+
+void ModifyPWDViewController::textFieldDidChange()
+{
+    // Only ever enabled here: the checks cover entries shortened afterwards.
+    if (ModifyPwdFlow::buttonEnabled(oldPwd_->text(), newPwd_->text(), confirmPwd_->text()))
+        modifyPwdBtn_->setEnabled(true);
+}
+
+void ModifyPWDViewController::clickModify()
+{
+    const ModifyPwdFlow::Problem problem = ModifyPwdFlow::check(oldPwd_->text(), newPwd_->text(), confirmPwd_->text());
+    if (!problem.isNull()) {
+        if (problem.clearsNewEntries) {
+            newPwd_->setText(QString());
+            confirmPwd_->setText(QString());
+        }
+        PublicFunction::ShowMessageBox(kMessageBoxTag, QString(), problem.text, QStringLiteral("我知道了"), nullptr);
+        return;
+    }
+    for (ui::TextField* f : {oldPwd_.data(), newPwd_.data(), confirmPwd_.data()})
+        f->resignFirstResponder();
+    const QString data = ModifyPwdFlow::requestData(oldPwd_->text(), newPwd_->text(), settings::publicKey.value());
+    if (data.isNull()) {
+        // Without the server key the passwords cannot travel enciphered: nothing is sent.
+        qCWarning(lcModifyPwd) << "no server key: the password change is not sent";
+        ui::ProgressHUD::showHUDAddedTo(view(), false, QString(), true)
+            ->showError(QString::fromUtf8(kNoKey), ModifyPwdFlow::kNoticeSeconds);
+        return;
+    }
+    sentNewPassword_ = newPwd_->text();
+    AccountRecord::beginPasswordChange();
+    modify_.send(view(), {{QStringLiteral("data"), data}},
+                 [this](const ScreenRequest::Reply& reply, ScreenRequest::Ending& ending) {
+                     receiveDataForModifyPwd(reply, ending);
+                 });
+}
+
+void ModifyPWDViewController::receiveDataForModifyPwd(const ScreenRequest::Reply& reply, ScreenRequest::Ending& ending)
+{
+    ending.seconds = ModifyPwdFlow::kNoticeSeconds;
+    if (!reply.hasResult) {
+        // What the server did is not known: the mark stays, and the next start asks for the
+        // password.
+        return;
+    }
+    if (reply.result != 0) {
+        if (reply.result != kTransportFailure)
+            AccountRecord::abandonPasswordChange();
+        after(ModifyPwdFlow::kFollowUpDelayMs, [this] { onReSetInput(); });
+        return;
+    }
+    AccountRecord::finishPasswordChange(sentNewPassword_);
+    after(ModifyPwdFlow::kFollowUpDelayMs, [this] { onSuccess(); });
+    // What hangs on the password, asked for again (the template configuration carries it).
+    if (SignInDelegate* d = SignInOutcome::delegate()) {
+        d->getRecharegeListData();
+        d->getTempletConfigure();
+        d->getSysMessage();
+        d->checkRechargeState();
+        d->clearLastAccountInfo();
+    }
+}
+
+void ModifyPWDViewController::onSuccess()
+{
+    VoiceAccount* account = voiceAccount() ? voiceAccount() : &CallManager::shareInstance();
+    if (account->sp_is_registered())
+        account->sp_unregister();
+    if (ui::NavigationController* nav = navigationController())
+        nav->popViewControllerAnimated(true);
+}
+
+void ModifyPWDViewController::onReSetInput()
+{
+    if (newPwd_)
+        newPwd_->becomeFirstResponder();
+}

@@ -1,0 +1,439 @@
+#include "screens/more/tab/MoreViewController.h"
+
+#include "app/kit/MenuTable.h"
+#include "app/navigation/CustomNavigationController.h"
+#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/ScreenCatalogue.h"
+#include "app/views/MoreCellView.h"
+#include "app/views/PavoAdView.h"
+#include "app/views/WebsiteViewController.h"
+#include "core/AdListInfoCenter.h"
+#include "core/PavoCommonFun.h"
+#include "core/SettingKeys.h"
+#include "platform/Analytics.h"
+#include "platform/Clock.h"
+#include "platform/Resources.h"
+#include "screens/more/help/HelpCenterViewController.h"
+#include "screens/more/service/CustomerService.h"
+#include "screens/more/tab/MoreMenuFlow.h"
+#include "screens/more/tab/UserHeadStore.h"
+#include "screens/more/tab/UserInfoHeadView.h"
+#include "ui/AlertView.h"
+#include "ui/Button.h"
+#include "ui/Font.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/TabBarController.h"
+#include "ui/TableView.h"
+
+#include <QFontMetricsF>
+
+using Resources::localized;
+using namespace MoreMenuFlow;
+
+namespace {
+
+const QString kNewMark = QStringLiteral("moreNewMark");
+const QString kCheckInMark = QStringLiteral("moreCheckInMark");
+
+QString softwareName()
+{
+    return PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_software_info"))
+        .value(QStringLiteral("ios_software_name"))
+        .toString();
+}
+
+// A picture the screen lays on a reused cell: made once per cell, shown or hidden by row.
+ui::ImageView* markOf(MoreCellView* cell, const QString& name, const QString& image, const QRectF& frame)
+{
+    auto* mark = cell->contentView()->findChild<ui::ImageView*>(name);
+    if (!mark) {
+        mark = new ui::ImageView(cell->contentView());
+        mark->setObjectName(name);
+        mark->setImage(ui::Image::named(image));
+    }
+    mark->setFrame(frame);
+    return mark;
+}
+
+} // namespace
+
+// The menu's look: the account card 120 points high, the other rows 40, thin gaps between
+// the sections.
+class MoreViewController::Menu : public MenuTable {
+public:
+    Menu(ui::TableView* table, MoreViewController& owner) : MenuTable(table), owner_(owner) {}
+
+    bool hasCard() const
+    {
+        return !sections().isEmpty() && !sections().first()->child().isEmpty() &&
+               sections().first()->child().first()->tag() == kAccountCardRow;
+    }
+    ui::TableViewCell* cellForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override
+    {
+        const Row row = rowAt(indexPath);
+        if (!row || row->tag() != kAccountCardRow)
+            return MenuTable::cellForRowAtIndexPath(table, indexPath);
+        auto* card = dynamic_cast<UserInfoHeadView*>(
+            table->dequeueReusableCellWithIdentifier(QString::fromLatin1(UserInfoHeadView::kReuseIdentifier)));
+        if (!card) {
+            card = new UserInfoHeadView;
+            card->headEditControl()->addTarget(ui::ControlEvent::TouchDown, [owner = &owner_](QWidget*) {
+                owner->changedHead();
+            });
+        }
+        card->createValue(softwareName());
+        card->setHeadImageIcon(owner_.userHeadImg());
+        return card;
+    }
+    double heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath& indexPath) override
+    {
+        return indexPath.section == 0 && hasCard() ? kCardRowHeight : kRowHeight;
+    }
+    double heightForHeaderInSection(ui::TableView*, int) override { return 10; }
+    double heightForFooterInSection(ui::TableView*, int) override { return 10; }
+
+private:
+    MoreViewController& owner_;
+};
+
+MoreViewController& MoreViewController::sharedInstance() { return *sharedPointer(); }
+
+std::shared_ptr<MoreViewController> MoreViewController::sharedPointer()
+{
+    static const std::shared_ptr<MoreViewController> instance = std::make_shared<MoreViewController>();
+    return instance;
+}
+
+MoreViewController::MoreViewController() : BaseViewController(QStringLiteral("MoreViewController"))
+{
+    ViewController::setTitle(localized("Tabbar_title_more"));
+}
+
+MoreViewController::~MoreViewController() = default;
+
+MenuTable* MoreViewController::menu() const { return menu_.get(); }
+
+QImage MoreViewController::createUserHead(const QString& accountId) { return UserHeadStore::createUserHead(accountId); }
+
+UserInfoHeadView* MoreViewController::headerCell() const
+{
+    return moreTableView_ ? dynamic_cast<UserInfoHeadView*>(moreTableView_->cellForRowAtIndexPath({0, 0})) : nullptr;
+}
+
+void MoreViewController::bindLayout(ui::LayoutBindings& b) { b.outlet("moreTableView", moreTableView_); }
+
+void MoreViewController::viewDidLoad()
+{
+    BaseViewController::viewDidLoad();
+    moreInfoDict_ = PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_function_more"));
+    viewProps()->setBackgroundColor(ui::rgb(246, 246, 246));
+    moreTableView_->setBackgroundColor(Qt::transparent);
+    moreTableView_->setSeparatorColor(ui::rgb(194, 194, 194));
+    menu_ = std::make_unique<Menu>(moreTableView_, *this);
+    menu_->willShowRow = [](MoreCellView* cell, const MoreRowNode& row) {
+        markOf(cell, kNewMark, QStringLiteral("more_new.png"), QRectF(85, 9, 18, 13))
+            ->setHidden(row.tag() != kOffersRow || !offersNewMark(Clock::shared().now()));
+        const double titleWidth = cell->textLable()
+                                      ? QFontMetricsF(cell->textLable()->font()).horizontalAdvance(row.mainTitle())
+                                      : 0;
+        markOf(cell, kCheckInMark, QStringLiteral("checkin_hongbao.png"), QRectF(titleWidth + 18, 10, 40, 21))
+            ->setHidden(row.tag() != kCheckInRow);
+    };
+    menu_->didSelectRow = [this](const MoreRowNode& row) { selectRow(row.tag()); };
+}
+
+void MoreViewController::viewWillAppear(bool animated)
+{
+    BaseViewController::viewWillAppear(animated);
+    if (auto* nav = dynamic_cast<CustomNavigationController*>(navigationController()))
+        nav->setIsNeedPopActive(false);
+    placeBarButtons();
+    placeAdStrip();
+    buildDataModel();
+}
+
+void MoreViewController::placeBarButtons()
+{
+    ui::NavigationItem& item = tabBarController() ? tabBarController()->navigationItem() : navigationItem();
+    item.setLeftBarButtonItem(nullptr);
+    item.setRightBarButtonItem(nullptr);
+    if (isOn(moreInfoDict_, kNoticeSwitch) && ScreenCatalogue::has(QStringLiteral("MessageViewController"))) {
+        noticeButton_ = PavoCommonFun::createCustomButtonText(QStringLiteral("公告"), ui::Image(), ui::Image());
+        noticeButton_->setFrame(QRectF(0, 10, 46, 20));
+        noticeButton_->setObjectName(QStringLiteral("moreNoticeButton"));
+        noticeButton_->addTarget(ui::ControlEvent::TouchUpInside, [this](QWidget*) { displaySysMessage(); });
+        noticeDot_ = new ui::ImageView(noticeButton_);
+        noticeDot_->setImage(ui::Image::named(QStringLiteral("more_message_tip.png")));
+        noticeDot_->setFrame(QRectF(37, 1, 9, 9));
+        noticeDot_->setHidden(!hasUnreadMessage());
+        item.setLeftBarButtonItem(noticeButton_);
+    }
+    if (isOn(moreInfoDict_, kServiceCallSwitch)) {
+        serviceButton_ = PavoCommonFun::createCustomButtonText(QStringLiteral("客服"), ui::Image(), ui::Image());
+        serviceButton_->setFrame(QRectF(0, 10, 40, 20));
+        serviceButton_->setObjectName(QStringLiteral("moreServiceButton"));
+        serviceButton_->addTarget(ui::ControlEvent::TouchUpInside, [this](QWidget*) { callCustomerService(); });
+        item.setRightBarButtonItem(serviceButton_);
+    }
+    item.setTitleView(CustomNavigationController::createTitleView(localized("Tabbar_title_more")));
+}
+
+void MoreViewController::placeAdStrip()
+{
+    // Placed once it has something to show, then kept.
+    if (adStrip_)
+        return;
+    const auto ads = AdListInfoCenter::adInfoListWithType(QString::fromLatin1(kAdSlot));
+    if (!ads || ads->data.isEmpty() || !ads->data.first() || ads->data.first()->adImgUrl.isEmpty())
+        return;
+    adStrip_ = new PavoAdView(QRectF(0, 0, moreTableView_->frame().width(), kAdStripHeight), QString::fromLatin1(kAdSlot));
+    adStrip_->setBackgroundColor(Qt::transparent);
+    moreTableView_->setTableFooterView(adStrip_);
+}
+
+QString MoreViewController::screenOfRow(int tag)
+{
+    switch (tag) {
+    case kOffersRow:
+        return QStringLiteral("FavoriableViewController");
+    case kBalanceRow:
+        return QStringLiteral("QueryBalanceViewController");
+    case kDisplayNumberRow:
+        return QStringLiteral("DisplayNumberViewController");
+    case kAccountCardRow:
+        return QStringLiteral("PersonalCenterViewController");
+    case kSetupRow:
+        return QStringLiteral("SetupViewController");
+    case kHelpRow:
+        return QStringLiteral("HelpCenterViewController");
+    case kCheckInRow:
+        return QStringLiteral("SignViewController");
+    default:
+        return QString();
+    }
+}
+
+QStringList MoreViewController::linkedScreens()
+{
+    return {QStringLiteral("FavoriableViewController"),     QStringLiteral("QueryBalanceViewController"),
+            QStringLiteral("DisplayNumberViewController"),  QStringLiteral("PersonalCenterViewController"),
+            QStringLiteral("SetupViewController"),          QStringLiteral("SignViewController"),
+            QStringLiteral("MessageViewController"),        QStringLiteral("FeedbackViewController")};
+}
+
+bool MoreViewController::rowAvailable(int tag) const
+{
+    if (tag == kHelpRow && !settings::helpWebUrl.value().isEmpty())
+        return true;  // the server's help page
+    const QString screen = screenOfRow(tag);
+    return screen.isEmpty() || ScreenCatalogue::has(screen);
+}
+
+void MoreViewController::buildDataModel()
+{
+    const QString account = settings::accountId.value();
+    userHeadImg_ = account.isEmpty() ? QImage() : createUserHead(account);
+    QList<MenuTable::Section> sections;
+    for (const MoreMenuFlow::Section& s :
+         MoreMenuFlow::model(moreInfoDict_, account, [this](int tag) { return rowAvailable(tag); })) {
+        QList<MenuTable::Row> rows;
+        for (const MoreMenuFlow::Row& r : s)
+            rows << MenuTable::row(r.tag, r.title);
+        sections << MenuTable::section(QString(), rows);
+    }
+    if (menu_)
+        menu_->setSections(sections);
+}
+
+void MoreViewController::selectRow(int tag)
+{
+    switch (tag) {
+    case kOffersRow:
+        Analytics::event(QStringLiteral("More_click_favorible"));
+        displayFavourableInfoViewController();
+        break;
+    case kBalanceRow:
+        Analytics::event(QStringLiteral("More_click_queryBalance"));
+        displayQueryBalanceViewController();
+        break;
+    case kDisplayNumberRow:
+        displayNumber();
+        break;
+    case kAccountCardRow:
+        Analytics::event(QStringLiteral("More_click_personalCenter"));
+        displayPersonalCenterViewController();
+        break;
+    case kSetupRow:
+        Analytics::event(QStringLiteral("More_click_setup"));
+        displaySetupViewController();
+        break;
+    case kHelpRow:
+        displayHelpCenterViewController();
+        break;
+    case kCheckInRow:
+        Analytics::event(QStringLiteral("CheckIn_click_moreEnterance"));
+        displaySignViewController();
+        break;
+    case kInviteRow:
+        displayRecommend();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- openers ----
+
+void MoreViewController::push(const std::shared_ptr<ui::ViewController>& screen)
+{
+    ui::NavigationController* nav = navigationController();
+    if (!screen || !nav)
+        return;
+    nav->setNavigationBarHidden(false, false);
+    nav->pushViewController(screen, true);
+}
+
+ui::ViewController* MoreViewController::presenter()
+{
+    ui::ViewController* tabs = tabBarController();
+    return tabs ? tabs : this;
+}
+
+void MoreViewController::displayQueryBalanceViewController()
+{
+    push(ScreenCatalogue::screenLink(QStringLiteral("QueryBalanceViewController"))());
+}
+
+void MoreViewController::displayFeedBackViewController()
+{
+    push(ScreenCatalogue::screenLink(QStringLiteral("FeedbackViewController"))());
+}
+
+void MoreViewController::displayPersonalCenterViewController()
+{
+    push(ScreenCatalogue::screenLink(QStringLiteral("PersonalCenterViewController"))());
+}
+
+void MoreViewController::displaySetupViewController()
+{
+    push(ScreenCatalogue::screenLink(QStringLiteral("SetupViewController"))());
+}
+
+void MoreViewController::displayFavourableInfoViewController()
+{
+    offersOpened();
+    push(ScreenCatalogue::screenLink(QStringLiteral("FavoriableViewController"))());
+}
+
+void MoreViewController::displayNumber()
+{
+    push(ScreenCatalogue::screenLink(QStringLiteral("DisplayNumberViewController"))());
+}
+
+void MoreViewController::displayHelpCenterViewController()
+{
+    const QString url = settings::helpWebUrl.value();
+    if (url.isEmpty()) {
+        push(std::make_shared<HelpCenterViewController>());
+        return;
+    }
+    auto web = std::make_shared<WebsiteViewController>();
+    web->setTitle(localized("HelpCenter"), url);
+    push(web);
+}
+
+void MoreViewController::displaySysMessage()
+{
+    Analytics::event(QStringLiteral("More_click_sysmessage"));
+    push(ScreenCatalogue::screenLink(QStringLiteral("MessageViewController"))());
+}
+
+void MoreViewController::displaySignViewController()
+{
+    if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+        d->localPageJumpWithUrl(QStringLiteral("521"), 0, QString());
+}
+
+void MoreViewController::displayRecommend() { showMessageSendViewWithPhoneList({}); }
+
+void MoreViewController::callCustomerService()
+{
+    ui::ViewController* tabs = tabBarController();
+    CustomerService::showSheet(tabs ? tabs->view() : view(), softwareName());
+}
+
+void MoreViewController::showMessageSendViewWithPhoneList(const QStringList& recipients)
+{
+    if (!ui::MessageComposeViewController::canSendText()) {
+        auto* alert = new ui::AlertView(QString(), localized("contact_send_message_err"), nullptr,
+                                        localized("contact_send_message_button"));
+        alert->show();
+        return;
+    }
+    auto composer = std::make_shared<ui::MessageComposeViewController>();
+    composer->setMessageComposeDelegate(this);
+    composer->setRecipients(recipients);
+    composer->setBody(isOn(moreInfoDict_, kInviteSwitch) ? settings::shareTextSms.value() : QString());
+    composer->setBarTintColor(ui::rgb(48, 119, 205));
+    presenter()->presentViewController(composer, true);
+}
+
+void MoreViewController::messageComposeViewControllerDidFinishWithResult(ui::MessageComposeViewController* controller,
+                                                                         ui::MessageComposeResult)
+{
+    controller->dismissViewController(true);
+}
+
+// ---- the head photo ----
+
+void MoreViewController::changedHead()
+{
+    QStringList buttons;
+    if (ui::ImagePickerController::isSourceTypeAvailable(ui::ImagePickerController::SourceType::Camera))
+        buttons << QStringLiteral("拍照");
+    buttons << QStringLiteral("选取照片");
+    auto* sheet = new ui::ActionSheet(QString(), nullptr, QStringLiteral("取消"), QString(), buttons);
+    sheet->setTag(kHeadSheetTag);
+    sheet->setOnClick([this, sheet = QPointer<ui::ActionSheet>(sheet)](int index) {
+        if (!sheet || index == sheet->cancelButtonIndex())
+            return;
+        chooseHead(sheet->buttonTitleAtIndex(index) == QStringLiteral("拍照") ? ui::ImagePickerController::SourceType::Camera
+                                                                              : ui::ImagePickerController::SourceType::PhotoLibrary);
+    });
+    ui::ViewController* tabs = tabBarController();
+    sheet->showInView(tabs ? tabs->view() : view());
+}
+
+void MoreViewController::chooseHead(ui::ImagePickerController::SourceType source)
+{
+    auto picker = std::make_shared<ui::ImagePickerController>();
+    picker->setSourceType(source);
+    picker->setAllowsEditing(true);
+    picker->setDelegate(this);
+    presenter()->presentViewController(picker, true);
+}
+
+bool MoreViewController::saveUserHead(const QImage& image)
+{
+    const QString account = settings::accountId.value();
+    if (!UserHeadStore::saveUserHead(image, account))
+        return false;
+    userHeadImg_ = createUserHead(account);
+    return true;
+}
+
+void MoreViewController::imagePickerControllerDidFinishPickingImage(ui::ImagePickerController* picker, const QImage& image)
+{
+    // A photo that cannot be stored leaves the old one in place.
+    if (saveUserHead(image))
+        if (UserInfoHeadView* card = headerCell())
+            card->setHeadImageIcon(userHeadImg_);
+    picker->dismissViewController(true);
+}
+
+void MoreViewController::imagePickerControllerDidCancel(ui::ImagePickerController* picker)
+{
+    picker->dismissViewController(true);
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "app/navigation/BaseViewController.h"
+#include "app/shell/PavoScreenRegistry.h"
+#include "app/views/PavoAdView.h"
+#include "ui/Button.h"
+#include "ui/ImageView.h"
+#include "ui/ImagePickerController.h"
+#include "ui/MessageComposeViewController.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QVariantMap>
+
+#include <memory>
+
+class MenuTable;
+class UserInfoHeadView;
+namespace ui {
+class TableView;
+} // namespace ui
+
+// The fourth tab: the subscriber's card (head photo, account id, bound phone) over a grouped
+// menu that the operator's function switches turn on, the notice button with its unread
+// mark and the customer-service button in the bar, and the ad strip of slot "300001" under
+// the menu. Every row opens a screen of its own by class (the balance, the offers, the
+// caller-number display, the settings, help, the personal centre, the daily check-in) or the
+// SMS invitation; a row whose screen is not in this build is not shown. The menu is rebuilt
+// each time the tab shows. One instance for the life of the process.
+class MoreViewController : public BaseViewController,
+                           public MoreScreenHooks,
+                           public ui::ImagePickerControllerDelegate,
+                           public ui::MessageComposeViewControllerDelegate {
+public:
+    static constexpr int kHeadSheetTag = 102;
+    static constexpr double kCardRowHeight = 120;
+    static constexpr double kRowHeight = 40;
+    static constexpr double kAdStripHeight = 80;
+    static constexpr char kAdSlot[] = "300001";
+
+    static MoreViewController& sharedInstance();
+    static std::shared_ptr<MoreViewController> sharedPointer();
+
+    MoreViewController();
+    ~MoreViewController() override;
+
+    // ---- openers ----
+    void displayQueryBalanceViewController() override;
+    void displayFeedBackViewController();
+    void displayPersonalCenterViewController();
+    void displaySetupViewController();
+    void displayFavourableInfoViewController();
+    void displayNumber();
+    void displayHelpCenterViewController();
+    void displaySysMessage();
+    void displaySignViewController();
+    void displayRecommend();
+    void callCustomerService();
+    void showMessageSendViewWithPhoneList(const QStringList& recipients);
+
+    // ---- the head photo ----
+    void changedHead();
+    void chooseHead(ui::ImagePickerController::SourceType source);
+    bool saveUserHead(const QImage& image);
+    static QImage createUserHead(const QString& accountId);
+    QImage userHeadImg() const { return userHeadImg_; }
+
+    // ---- parts, for tests and the tour ----
+    ui::TableView* moreTableView() const { return moreTableView_; }
+    MenuTable* menu() const;
+    QVariantMap moreInfoDict() const { return moreInfoDict_; }
+    UserInfoHeadView* headerCell() const;
+    ui::Button* noticeButton() const { return noticeButton_; }
+    ui::ImageView* noticeDot() const { return noticeDot_; }
+    ui::Button* serviceButton() const { return serviceButton_; }
+    PavoAdView* adStrip() const { return adStrip_; }
+    // The screen a row opens, by class ("" for the rows that open none of their own).
+    static QString screenOfRow(int tag);
+    // The screens of other groups the tab opens, by class: asked for through the catalogue's
+    // links when the group registers.
+    static QStringList linkedScreens();
+    // Rebuilds the menu from the switches and the stored account.
+    void buildDataModel();
+
+    // ---- ViewController and delegates ----
+    void bindLayout(ui::LayoutBindings& b) override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void imagePickerControllerDidFinishPickingImage(ui::ImagePickerController* picker, const QImage& image) override;
+    void imagePickerControllerDidCancel(ui::ImagePickerController* picker) override;
+    void messageComposeViewControllerDidFinishWithResult(ui::MessageComposeViewController* controller,
+                                                         ui::MessageComposeResult result) override;
+
+private:
+    class Menu;
+    void selectRow(int tag);
+    void placeBarButtons();
+    void placeAdStrip();
+    bool rowAvailable(int tag) const;
+    void push(const std::shared_ptr<ui::ViewController>& screen);
+    ui::ViewController* presenter();
+
+    ui::TableView* moreTableView_ = nullptr;
+    std::unique_ptr<Menu> menu_;
+    QVariantMap moreInfoDict_;
+    QImage userHeadImg_;
+    QPointer<ui::Button> noticeButton_;
+    QPointer<ui::ImageView> noticeDot_;
+    QPointer<ui::Button> serviceButton_;
+    QPointer<PavoAdView> adStrip_;
+};
