@@ -274,6 +274,11 @@ bool ScrollView::eventFilter(QObject* watched, QEvent* event)
                 b->setDown(false);
             pressGlobal_ = global;
             dragStartOffset_ = offset_;
+            // So do the scroll views between the press and this one (a table's pressed row
+            // inside a scrolling page).
+            for (QWidget* w = pressTarget_.data(); w && w != this; w = w->parentWidget())
+                if (auto* inner = dynamic_cast<ScrollView*>(w))
+                    inner->touchTakenByDrag();
             touchTakenByDrag();
             if (delegate_)
                 delegate_->scrollViewWillBeginDragging(this);

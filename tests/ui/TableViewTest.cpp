@@ -222,3 +222,34 @@ TEST(TableView, AHeaderSetWhileRowsAreShownMovesThemUnderIt)
     EXPECT_EQ(t->cellForRowAtIndexPath({0, 0})->frame().top(), before + 60);
     EXPECT_EQ(t->cellForRowAtIndexPath({0, 0})->frame(), t->rectForRowAtIndexPath({0, 0}));
 }
+
+TEST(TableView, ARowPressedInATableThatAPageScrollsLetsGoWhenThePageTakesTheDrag)
+{
+    // A table as tall as its rows inside a scrolling page (the recharge list, say): the
+    // finger lands on a row, then drags the page. The row's highlight goes with the drag.
+    UiHarness h;
+    Contacts data;
+    auto* page = new ScrollView(QRectF(0, 0, 320, 480));
+    h.window().addSubview(page);
+    auto* t = new TableView(QRectF(0, 0, 320, 4 * 23 + 11 * 60));
+    t->setScrollEnabled(false);
+    t->setDataSource(&data);
+    t->setDelegate(&data);
+    page->addSubview(t);
+    page->setContentSize(t->frame().size());
+    t->reloadData();
+    const IndexPath bob{1, 0};
+    const QPointF onBob = t->rectForRowAtIndexPath(bob).center();
+    h.press(onBob);
+    ASSERT_TRUE(t->cellForRowAtIndexPath(bob)->isHighlighted());
+    for (double y = onBob.y() - 10; y >= onBob.y() - 100; y -= 10) {
+        h.advance(30);
+        h.moveTo({onBob.x(), y});
+    }
+    EXPECT_GT(page->contentOffset().y(), 50);
+    EXPECT_FALSE(t->cellForRowAtIndexPath(bob)->isHighlighted()) << "the row lets go once the page scrolls";
+    h.advance(200);
+    h.release({onBob.x(), onBob.y() - 100});
+    EXPECT_FALSE(t->cellForRowAtIndexPath(bob)->isHighlighted());
+    EXPECT_TRUE(data.selected.isEmpty());  // a drag is no tap
+}
