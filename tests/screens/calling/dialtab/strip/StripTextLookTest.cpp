@@ -59,21 +59,15 @@ QList<std::pair<int, int>> inkRows(const QImage& shot, const QRectF& rect)
     return bands;
 }
 
-class StripTextLook : public StripTest {
+class StripTextLook : public StripLookTest {
 protected:
-    QImage picture(const QString& name)
+    QImage picture(const QString& name) { return StripLookTest::picture(QStringLiteral("strip-text-"), name); }
+    // The strip of the dial tab `t`, the plate put away, and the picture `name` of it.
+    DialCommonContactView* stripOf(DialTabs& t, const QString& name, QImage* shot)
     {
-        h.finishAnimations();
-        if (qEnvironmentVariableIsSet("PAVO_STRIP_PICTURES"))
-            h.savePng(QStringLiteral("strip-text-") + name);
-        return h.grab();
-    }
-    static QRectF inWindow(QWidget* w) { return viewOf(w)->convertRect(viewOf(w)->bounds(), nullptr); }
-    void storeNotice()
-    {
-        DialExplainObj::storeNotices({notice(QStringLiteral("新用户福利"),
-                                             QStringLiteral("首次充值送30分钟通话时长。把常用联系人放在下面，一点就能拨出。"))},
-                                     QStringLiteral("kDialNewUserTipsInfo"));
+        t.dial->showDialPlate(false);
+        *shot = picture(name);
+        return t.dial->notices()->explainView()->dialCommonView();
     }
 };
 
@@ -104,9 +98,9 @@ TEST_F(StripTextLook, TheCallMarkStandsApartFromAHanNameWrittenWithoutASpace)
     storeNotice();
     markCommon({QStringLiteral("王小明")});
     DialTabs t(h);
-    t.dial->showDialPlate(false);
-    const QImage shot = picture(QStringLiteral("name"));
-    DialCommonContactView* strip = t.dial->notices()->explainView()->dialCommonView();
+    QImage shot;
+    DialCommonContactView* strip = stripOf(t, QStringLiteral("name"), &shot);
+    ASSERT_TRUE(strip);
     auto* button = dynamic_cast<DialCommonButton*>(viewOf(strip->viewWithTag(DialCommonContactView::kFirstContactTag)));
     ASSERT_TRUE(button && button->iconView());
     EXPECT_EQ(button->currentTitle(), QStringLiteral("王小明"));
@@ -126,9 +120,9 @@ TEST_F(StripTextLook, TheTipBesideOneCommonContactStandsAsTwoBalancedLines)
     storeNotice();
     markCommon({QStringLiteral("张三")});
     DialTabs t(h);
-    t.dial->showDialPlate(false);
-    const QImage shot = picture(QStringLiteral("tip"));
-    DialCommonContactView* strip = t.dial->notices()->explainView()->dialCommonView();
+    QImage shot;
+    DialCommonContactView* strip = stripOf(t, QStringLiteral("tip"), &shot);
+    ASSERT_TRUE(strip);
     QWidget* tip = strip->viewWithTag(DialCommonContactView::kTipsTag);
     ASSERT_TRUE(tip);
     const QRectF r = inWindow(tip);
