@@ -11,6 +11,9 @@
 // Resident memory is VmRSS 4 s after the window appeared: past the client's activation
 // requests (3 s after the launch). No web engine process may run by then (the library
 // being mapped is reported apart: it is linked, not started).
+// On X, with the demo operator's SIP peers (kamailio, sipp) installed, the client is then
+// also worked through one sign-in and one direct call by XTest (startup_call_driver: the
+// program's launch in a driver of its own) and its resident memory told after each stage.
 //
 //   startup_bench [RUNS] [--client PATH] [--linphone PATH | --no-linphone] [--offscreen]
 #include "cli/Arguments.h"
@@ -223,6 +226,38 @@ public:
         p.stop();
         return out;
     }
+
+    // The client signed in and through a call by XTest; its resident memory at each stage.
+    void callStages(const std::string& driver, localplatform::DemoOperator& demo)
+    {
+        const std::string home = dir + "/call-home";
+        fs::create_directories(home);
+        const auto& account = localplatform::demo_account();
+        localplatform::PeerProcess p;
+        if (!p.start({"env", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
+                      "XDG_DATA_HOME=" + home + "/.local/share", "XDG_CACHE_HOME=" + home + "/.cache",
+                      "PAVO_CREDENTIALS_FILE_ONLY=1", "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", driver,
+                      "--data-folder", home + "/client", "--api-server", demo.apiUrl(), "--voice-proxy",
+                      demo.voiceHost() + ":" + std::to_string(demo.voicePort()), "--account", account.mobile,
+                      "--password", account.password},
+                     home + "/output.log", home)) {
+            std::printf("after a call: the driver did not start\n");
+            return;
+        }
+        const int status = p.wait_exit(90000);
+        const std::string log = localplatform::read_file(home + "/output.log");
+        std::istringstream lines(log);
+        std::printf("\npavo-client worked through XTest (one run):");
+        for (std::string line; std::getline(lines, line);) {
+            char stage[32] = {};
+            long kb = 0;
+            if (std::sscanf(line.c_str(), "rss %31s %ld", stage, &kb) == 2)
+                std::printf("  %s %.1f MB", stage, kb / 1024.0);
+        }
+        std::printf("\n");
+        if (status != 0)
+            std::printf("  the driver ended with %d; its output:\n%s\n", status, log.c_str());
+    }
 };
 
 double median(std::vector<double> v)
@@ -329,10 +364,16 @@ int main(int argc, char** argv)
     const localplatform::ApiServerKeys keys = localplatform::packaged_api_keys(&listKey);
     localplatform::DemoOperator demo(keys, listKey);
     localplatform::DemoOperator::Options options;
-    options.sip = false;
-    if (const std::string why = demo.start(options); !why.empty()) {
-        std::fprintf(stderr, "startup_bench: the demo operator did not start: %s\n", why.c_str());
-        return 2;
+    // With its SIP peers when they are installed (for the call), else the API server alone.
+    options.dir = bench.dir + "/platform";
+    fs::create_directories(options.dir);
+    std::string sipWhy = demo.start(options);
+    if (!sipWhy.empty()) {
+        options.sip = false;
+        if (const std::string why = demo.start(options); !why.empty()) {
+            std::fprintf(stderr, "startup_bench: the demo operator did not start: %s\n", why.c_str());
+            return 2;
+        }
     }
 
     // An X server of our own when one can be had: the only way to time both programs alike.
@@ -378,6 +419,14 @@ int main(int argc, char** argv)
         std::printf("linphone-desktop: not run (offscreen: it cannot be timed alike there)\n");
     else
         std::printf("linphone-desktop: not installed (%s; scripts/bootstrap bench)\n", linphone.c_str());
+    if (!onX)
+        std::printf("after a call: not measured (offscreen)\n");
+    else if (!sipWhy.empty())
+        std::printf("after a call: not measured (no SIP peers: %s)\n", sipWhy.substr(0, sipWhy.find('\n')).c_str());
+    else if (!executable(PAVO_CALL_DRIVER))
+        std::printf("after a call: not measured (startup_call_driver is not built)\n");
+    else
+        bench.callStages(PAVO_CALL_DRIVER, demo);
     const bool startOk = mine.startMedian >= 0 && mine.startMedian < 0.8;
     const bool rssOk = mine.rssMedianMb >= 0 && mine.rssMedianMb < 64;
     std::printf("goals: start under 0.8 s %s; resident under 64 MB %s; web engine started in %d of %d runs "

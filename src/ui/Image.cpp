@@ -2,16 +2,28 @@
 
 #include "platform/Resources.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QImageReader>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QSet>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcUiImage, "pavo.ui.image")
 
 namespace ui {
+
+// A packaged file and what its header says; read once, when first needed.
+struct Image::Packaged {
+    QString path;
+    double scale = 1;
+    QSize pixels;
+    bool read = false;
+    QPixmap pixmap;
+};
 
 namespace {
 struct Cache {
@@ -37,6 +49,76 @@ QString baseName(QString name)
 
 Image::Image(QPixmap pixmap) : pixmap_(std::move(pixmap)) {}
 
+Image::~Image()
+{
+    // This was the last image of a picture read into memory besides the cache's own: the
+    // pixels go once the turn that let it go is over (a screen that replaces another with
+    // the same pictures takes them before).
+    if (!packaged_ || packaged_.use_count() != 2 || packaged_->pixmap.isNull())
+        return;
+    static bool posted = false;
+    if (posted || !QCoreApplication::instance())
+        return;
+    posted = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        posted = false;
+        releaseUnused();
+    });
+}
+
+void Image::releaseUnused()
+{
+    for (Image& image : cache().images) {
+        if (image.packaged_ && image.packaged_.use_count() == 1 && !image.packaged_->pixmap.isNull()) {
+            image.pixmap_ = QPixmap();
+            image.packaged_->pixmap = QPixmap();
+            image.packaged_->read = false;
+        }
+    }
+}
+
+const QPixmap& Image::pixmap() const
+{
+    if (pixmap_.isNull() && packaged_) {
+        Packaged& p = *packaged_;
+        if (!p.read) {
+            p.read = true;
+            QImageReader reader(p.path);
+            QImage image = reader.read();
+            if (image.isNull()) {
+                qCWarning(lcUiImage).noquote() << "packaged image" << p.path << "cannot be read:" << reader.errorString();
+            } else {
+                // Taken over without a copy (and kept out of Qt's pixmap cache: this one is ours).
+                p.pixmap = QPixmap::fromImage(std::move(image));
+                p.pixmap.setDevicePixelRatio(p.scale);
+            }
+        }
+        pixmap_ = p.pixmap;
+    }
+    return pixmap_;
+}
+
+bool Image::isLoaded() const
+{
+    return !pixmap_.isNull() || (packaged_ && !packaged_->pixmap.isNull());
+}
+
+double Image::scale() const
+{
+    if (packaged_)
+        return packaged_->scale;
+    return pixmap_.isNull() ? 1.0 : pixmap_.devicePixelRatio();
+}
+
+bool Image::operator==(const Image& o) const
+{
+    if (caps_ != o.caps_)
+        return false;
+    if (packaged_ || o.packaged_)
+        return packaged_ == o.packaged_;
+    return pixmap_.cacheKey() == o.pixmap_.cacheKey();
+}
+
 Image Image::named(const QString& name)
 {
     if (name.isEmpty())
@@ -54,11 +136,14 @@ Image Image::named(const QString& name)
             const QString path = dir.filePath(base + suffix);
             if (!QFileInfo::exists(path))
                 continue;
-            QPixmap pm(path);
-            if (pm.isNull())
+            // Only the header now: the picture itself is read when it is first drawn.
+            const QSize pixels = QImageReader(path).size();
+            if (!pixels.isValid() || pixels.isEmpty())
                 continue;
-            pm.setDevicePixelRatio(scale);
-            img = Image(pm);
+            img.packaged_ = std::make_shared<Packaged>();
+            img.packaged_->path = path;
+            img.packaged_->scale = scale;
+            img.packaged_->pixels = pixels;
             img.name_ = base;
             break;
         }
@@ -86,6 +171,8 @@ void Image::clearCache()
 
 QSizeF Image::size() const
 {
+    if (packaged_)
+        return QSizeF(packaged_->pixels) / packaged_->scale;
     if (pixmap_.isNull())
         return {0, 0};
     return pixmap_.deviceIndependentSize();
@@ -114,13 +201,13 @@ Image Image::resizable(const EdgeInsets& capInsets) const
 
 void Image::draw(QPainter& p, const QRectF& target) const
 {
-    if (pixmap_.isNull() || target.isEmpty())
+    if (isNull() || target.isEmpty() || pixmap().isNull())
         return;
     if (!stretch_ || caps_ == EdgeInsets{}) {
         p.drawPixmap(target, pixmap_, QRectF(QPointF(0, 0), QSizeF(pixmap_.size())));
         return;
     }
-    const double sc = pixmap_.devicePixelRatio();
+    const double sc = scale();
     const QSizeF s = size();
     const double l = caps_.left, t = caps_.top, r = caps_.right, b = caps_.bottom;
     const double xs[4] = {0, l, s.width() - r, s.width()};
@@ -139,7 +226,7 @@ void Image::draw(QPainter& p, const QRectF& target) const
 
 void Image::draw(QPainter& p, const QRectF& bounds, ContentMode mode) const
 {
-    if (pixmap_.isNull())
+    if (isNull())
         return;
     const QSizeF s = size();
     QRectF r;

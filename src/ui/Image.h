@@ -6,6 +6,8 @@
 #include <QSizeF>
 #include <QString>
 
+#include <memory>
+
 class QPainter;
 
 namespace ui {
@@ -14,10 +16,19 @@ namespace ui {
 // or "backNormal@2x.png" all find resources/images/backNormal@2x.png (preferred) or
 // backNormal.png; "photo.jpg" finds photo@2x.png or photo.png. Sizes are in points: a "@2x" file of 88 x 60 pixels is 44 x 30 points.
 // A stretchable image keeps its caps and stretches the one pixel row/column after them.
+// A packaged image is read from its file when it is first drawn (or its pixmap asked for),
+// once for all its copies: the pictures of views not drawn yet (a first-run page not reached,
+// a hidden view) cost no memory until shown. Once no image refers to a packaged picture any
+// more (its screens are gone), its pixels are let go soon after; it is read again if drawn again.
 class Image {
 public:
     Image() = default;
     explicit Image(QPixmap pixmap);
+    ~Image();
+    Image(const Image&) = default;
+    Image(Image&&) = default;
+    Image& operator=(const Image&) = default;
+    Image& operator=(Image&&) = default;
 
     // The packaged image; a null image (and one warning) when there is none.
     static Image named(const QString& name);
@@ -25,11 +36,17 @@ public:
     static Image filled(const QColor& colour, QSizeF size = QSizeF(1, 1));
     // Forgets the cached images (tests that switch packages).
     static void clearCache();
+    // Lets go of the pixels of the packaged pictures no image refers to (done by itself
+    // once the last image of a picture is gone).
+    static void releaseUnused();
 
-    bool isNull() const { return pixmap_.isNull(); }
+    bool isNull() const { return pixmap_.isNull() && !packaged_; }
     QSizeF size() const;  // points
-    double scale() const { return pixmap_.isNull() ? 1.0 : pixmap_.devicePixelRatio(); }
-    const QPixmap& pixmap() const { return pixmap_; }
+    double scale() const;
+    // The picture (a packaged one is read now if it was not yet).
+    const QPixmap& pixmap() const;
+    // Whether the picture is in memory (a packaged one not yet drawn is not).
+    bool isLoaded() const;
     QString name() const { return name_; }
 
     Image stretchable(int leftCapWidth, int topCapHeight) const;
@@ -43,10 +60,12 @@ public:
     // Draws it as `mode` places it in `bounds`.
     void draw(QPainter& p, const QRectF& bounds, ContentMode mode) const;
 
-    bool operator==(const Image& o) const { return pixmap_.cacheKey() == o.pixmap_.cacheKey() && caps_ == o.caps_; }
+    bool operator==(const Image& o) const;
 
 private:
-    QPixmap pixmap_;
+    struct Packaged;
+    mutable QPixmap pixmap_;
+    std::shared_ptr<Packaged> packaged_;
     QString name_;
     EdgeInsets caps_;
     bool stretch_ = false;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -74,6 +75,59 @@ TEST(Images, ImageViewDrawsAndStretchableCapsKeepTheirCorners)
     const QImage img = h.grab();
     EXPECT_TRUE(UiHarness::near(UiHarness::pixel(img, {105, 105}), Qt::yellow));
     EXPECT_TRUE(UiHarness::near(UiHarness::pixel(img, {150, 103}), Qt::green));  // the top edge is stretched, not the corner
+}
+
+TEST(Images, APackagedPictureIsReadWhenFirstDrawnOnceForAllItsViews)
+{
+    Package pkg;
+    UiHarness h;
+    // A page beside the shown one (as the first-run pages lie) and a hidden view: their
+    // picture is known by its size, not read.
+    auto* beside = new ImageView(Image::named("backNormal.png"));
+    beside->setFrame(QRectF(400, 0, 44, 30));
+    h.window().addSubview(beside);
+    auto* hidden = new ImageView(QRectF(100, 100, 44, 30));
+    hidden->setImage(Image::named("backNormal@2x.png"));
+    hidden->setHidden(true);
+    h.window().addSubview(hidden);
+    h.grab();
+    EXPECT_EQ(beside->sizeThatFits({}), QSizeF(44, 30));
+    EXPECT_FALSE(Image::named("backNormal").isLoaded());
+
+    // Shown, both draw it; one picture in memory for the cache and both views.
+    beside->setFrame(QRectF(0, 0, 44, 30));
+    hidden->setHidden(false);
+    const QImage shown = h.grab();
+    EXPECT_TRUE(UiHarness::near(UiHarness::pixel(shown, {20, 15}), Qt::red));
+    EXPECT_TRUE(UiHarness::near(UiHarness::pixel(shown, {120, 115}), Qt::red));
+    const Image cached = Image::named("backNormal");
+    ASSERT_TRUE(cached.isLoaded());
+    EXPECT_EQ(cached.pixmap().cacheKey(), beside->image().pixmap().cacheKey());
+    EXPECT_EQ(cached.pixmap().cacheKey(), hidden->image().pixmap().cacheKey());
+    EXPECT_EQ(cached, hidden->image());
+}
+
+TEST(Images, APictureNoViewShowsAnyMoreIsLetGoAndReadAgainWhenShownAgain)
+{
+    Package pkg;
+    UiHarness h;
+    auto* page = new ImageView(Image::named("backNormal.png"));
+    h.window().addSubview(page);
+    h.grab();
+    ASSERT_TRUE(Image::named("backNormal").isLoaded());
+    // Its screen goes: once that turn is over, the pixels go too.
+    delete page;
+    EXPECT_TRUE(Image::named("backNormal").isLoaded()) << "not while the turn that let it go runs";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Image::named("backNormal").isLoaded());
+    // Shown again, it is read again.
+    auto* again = new ImageView(Image::named("backNormal"));
+    h.window().addSubview(again);
+    EXPECT_TRUE(UiHarness::near(UiHarness::pixel(h.grab(), {20, 15}), Qt::red));
+    EXPECT_TRUE(Image::named("backNormal").isLoaded());
+    // A picture still shown somewhere stays.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Image::named("backNormal").isLoaded());
 }
 
 TEST(WindowLevels, ASecondKeyWindowTakesTheKeysUntilItResigns)

@@ -1,0 +1,193 @@
+// startup_call_driver: the client as its program runs (the same launch), worked by a person's
+// mouse and keyboard through XTest on the X server of $DISPLAY: the first-run pages swiped
+// away, the demo account signed in, the day's message closed, a direct call typed on the dial
+// plate, held and hung up. Prints its own resident memory at each stage, for startup_bench:
+//   rss started KB / rss signed-in KB / rss after-call KB
+// and exits 0 when the call connected.
+//
+//   startup_call_driver --data-folder DIR --api-server URL --voice-proxy HOST:PORT
+//                       --account NUMBER --password PASSWORD
+#include "XTestInput.h"
+
+#include "app/shell/PageScrollView.h"
+#include "app/shell/PavoApplication.h"
+#include "app/shell/PavoClientDelegate.h"
+#include "app/dialogs/SystemAlertView.h"
+#include "app/navigation/CustomNavigationController.h"
+#include "client/ClientLaunch.h"
+#include "core/PublicFunction.h"
+#include "platform/Clock.h"
+#include "screens/account/LoginViewController.h"
+#include "screens/calling/call/CallViewController.h"
+#include "screens/calling/call/CallWrapper.h"
+#include "screens/calling/dialtab/DialViewController.h"
+#include "ui/Animator.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
+#include "ui/TextField.h"
+#include "ui/Window.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QUrl>
+#include <QWindow>
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace {
+
+long residentKb()
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+bool waitUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+    return true;
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    ui::Animator::shared().finishAll();
+    QCoreApplication::processEvents();
+}
+
+int fail(const char* what)
+{
+    std::fprintf(stderr, "startup_call_driver: %s\n", what);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ClientOptions options;
+    QString account, password, proxy;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const QString value = QString::fromLocal8Bit(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--data-folder"))
+            options.dataFolder = value;
+        else if (!std::strcmp(argv[i], "--api-server"))
+            options.apiServer = value;
+        else if (!std::strcmp(argv[i], "--voice-proxy"))
+            proxy = value;
+        else if (!std::strcmp(argv[i], "--account"))
+            account = value;
+        else if (!std::strcmp(argv[i], "--password"))
+            password = value;
+    }
+    if (options.dataFolder.isEmpty() || options.apiServer.isEmpty() || proxy.count(':') != 1 || account.isEmpty())
+        return fail("usage: --data-folder DIR --api-server URL --voice-proxy HOST:PORT --account N --password P");
+    options.voiceProxyHost = proxy.section(':', 0, 0);
+    options.voiceProxyPort = proxy.section(':', 1).toInt();
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("pavo"));
+    QString why;
+    const std::unique_ptr<XTestInput> input = XTestInput::open(&why);
+    if (!input)
+        return fail(qPrintable("no XTest input: " + why));
+
+    ClientSession session(options);
+    PavoApplication::shared().setUrlOpener([](const QUrl&) { return true; });
+    const LaunchedClient client = session.client();
+    ui::Window* window = client.window;
+    if (!session.launched() || !window)
+        return fail("the client did not launch");
+    auto handle = [&] { return window->windowHandle(); };
+    auto centre = [&](QWidget* w) { return QPointF(w->mapTo(window, w->rect().center())); };
+    auto click = [&](QWidget* w) { return w && input->click(handle(), centre(w)); };
+    if (!waitUntil([&] { return window->isVisible() && handle() && handle()->isExposed(); }, 10000))
+        return fail("no window");
+    XTestInput::hold(4000);
+    std::printf("rss started %ld\n", residentKb());
+
+    // The first-run pages, swiped away.
+    auto pages = [&]() -> PageScrollView* {
+        for (PageScrollView* p : window->findChildren<PageScrollView*>())
+            if (p->isVisible())
+                return p;
+        return nullptr;
+    };
+    for (int i = 0; i < 6 && pages(); ++i) {
+        input->drag(handle(), QPointF(280, 240), QPointF(30, 240), 10, 250);
+        waitUntil([&] { return !pages(); }, 600);
+        settle();
+    }
+    // Signed in by mouse and keyboard.
+    PavoClientDelegate* delegate = PavoClientDelegate::sharePavoClientDelegate();
+    LoginViewController* login = nullptr;
+    if (!waitUntil(
+            [&] {
+                login = delegate && delegate->loginNavigation()
+                            ? dynamic_cast<LoginViewController*>(delegate->loginNavigation()->topViewController())
+                            : nullptr;
+                return login != nullptr;
+            },
+            5000))
+        return fail("no login screen");
+    settle();
+    if (!click(login->accountTextField()) || !input->type(account) || !click(login->pwdTextField()) ||
+        !input->type(password) || !click(login->accountLoginButton()))
+        return fail("the login screen did not take the input");
+    if (!waitUntil([&] { return delegate->userIsLogined(); }, 15000))
+        return fail("not signed in");
+    DialViewController& dial = DialViewController::shareInstance();
+    if (!waitUntil(
+            [&] {
+                if (!dial.messageAlertView())
+                    dial.displaySystemMessageAlert();
+                return dial.messageAlertView() != nullptr;
+            },
+            10000))
+        return fail("no day's message");
+    settle();
+    click(dial.messageAlertView()->closeArea());
+    waitUntil([&] { return dial.messageAlertView() == nullptr; }, 3000);
+    settle();
+    XTestInput::hold(3000);
+    std::printf("rss signed-in %ld\n", residentKb());
+
+    // A direct call typed on the plate, held for a while, hung up.
+    PublicFunction::setLocalIdDataValue(1, "kDialModeType");
+    PublicFunction::setLocalDataString(Clock::shared().now().toString("yyyy-MM-dd"), "kDirectCallDate");
+    if (!input->type(account) || !input->key(Qt::Key_Return))
+        return fail("the plate did not take the number");
+    std::shared_ptr<CallViewController> call;
+    if (!waitUntil([&] { return (call = CallWrapper::shareCallWrapper().callViewController()) != nullptr; }, 5000))
+        return fail("no call screen");
+    if (!waitUntil([&] { return call->callStateLbl()->text() == QStringLiteral("通话中"); }, 20000))
+        return fail("the call did not connect");
+    XTestInput::hold(5000);
+    click(call->smallHangUpBtn());
+    if (!waitUntil([&] { return call->isClosed(); }, 5000))
+        return fail("the call did not end");
+    call.reset();
+    XTestInput::hold(3000);
+    std::printf("rss after-call %ld\n", residentKb());
+    std::fflush(stdout);
+    return 0;
+}
