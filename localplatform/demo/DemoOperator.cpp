@@ -1,6 +1,7 @@
 #include "localplatform/demo/DemoOperator.h"
 
 #include "localplatform/LocalPlatform.h"
+#include "localplatform/demo/DemoReplies.h"
 #include "localplatform/process/LoopbackPorts.h"
 
 #include <filesystem>
@@ -133,6 +134,8 @@ std::string DemoOperator::start(const Options& options)
         stop();
         return why;
     }
+    // The plain answers first: a fixture of the same type path replaces one.
+    install_demo_plain_replies(api_);
     fixtures_ = loadFixtures();
     if (fixtures_ == 0) {
         stop();
@@ -171,6 +174,7 @@ std::string DemoOperator::start(const Options& options)
     api_.setHandler("account/email_reg", [this](const ReceivedRequest& r) { return subscribers_.emailRegister(dataOf(r)); });
     api_.setHandler("account/paycard_reg", [this](const ReceivedRequest& r) { return subscribers_.cardRegister(dataOf(r)); });
     payments_.install(api_);
+    contactBackups_.install(api_);
     api_.setHandler("check_in", [this](const ReceivedRequest& r) { return promotions_.checkIn(uidOf(r)); });
     api_.setHandler("bounty/award_money", [this](const ReceivedRequest& r) { return promotions_.awardMoney(uidOf(r)); });
     api_.setHandler("user/show_num",

@@ -14,6 +14,7 @@
 
 #include "localplatform/api/ApiServer.h"
 #include "localplatform/demo/DemoAccountChanges.h"
+#include "localplatform/demo/DemoContactBackups.h"
 #include "localplatform/demo/DemoDisplayNumber.h"
 #include "localplatform/demo/DemoFeedback.h"
 #include "localplatform/demo/DemoPayments.h"
@@ -89,6 +90,8 @@ public:
     DemoPayments& payments() { return payments_; }
     // The daily check-ins and the invitations' award money.
     DemoPromotions& promotions() { return promotions_; }
+    // The accounts' contact backups and when they were made and restored.
+    DemoContactBackups& contactBackups() { return contactBackups_; }
     // The caller-number display service of each account.
     DemoDisplayNumber& displayNumber() { return displayNumber_; }
     // The bound phones and passwords as subscribers change them (the demo account's number
@@ -114,6 +117,7 @@ private:
     DemoAccountChanges accountChanges_;
     DemoPayments payments_;
     DemoPromotions promotions_{demo_account().uid};
+    DemoContactBackups contactBackups_;
     // Only the demo account has a balance to pay the service with.
     DemoDisplayNumber displayNumber_{[this](const std::string& uid) {
         return uid == demo_account().uid ? payments_.balanceCents() : 0;

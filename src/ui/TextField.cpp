@@ -93,7 +93,21 @@ void TextField::setBorderStyle(BorderStyle s)
 void TextField::setClearButtonMode(ClearButtonMode m)
 {
     clearMode_ = m;
-    setClearButtonEnabled(m != ClearButtonMode::Never);
+    updateClearButton();
+}
+
+void TextField::updateClearButton()
+{
+    // Qt's clear button shows over a text that is not empty; the mode says when it may.
+    bool on = false;
+    switch (clearMode_) {
+    case ClearButtonMode::Never: on = false; break;
+    case ClearButtonMode::WhileEditing: on = editing_; break;
+    case ClearButtonMode::UnlessEditing: on = !editing_; break;
+    case ClearButtonMode::Always: on = true; break;
+    }
+    if (isClearButtonEnabled() != on)
+        setClearButtonEnabled(on);
 }
 
 void TextField::setKeyboardType(KeyboardType k)
@@ -159,6 +173,7 @@ void TextField::focusInEvent(QFocusEvent* e)
     ViewBase<QLineEdit>::focusInEvent(e);
     if (!editing_) {
         editing_ = true;
+        updateClearButton();
         if (delegate_)
             delegate_->textFieldDidBeginEditing(this);
         send(ControlEvent::EditingDidBegin);
@@ -171,6 +186,7 @@ void TextField::focusOutEvent(QFocusEvent* e)
     if (refusingFocus_ || !editing_)
         return;
     editing_ = false;
+    updateClearButton();
     if (delegate_)
         delegate_->textFieldDidEndEditing(this);
     send(ControlEvent::EditingDidEnd);

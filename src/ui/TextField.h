@@ -92,6 +92,7 @@ protected:
 private:
     void send(ControlEvent e);
     void applyPalette();
+    void updateClearButton();
     Weak<TextFieldDelegate> delegate_;
     QColor textColour_ = Qt::black;
     TextAlignment alignment_ = TextAlignment::Left;

@@ -1,7 +1,8 @@
 // The login screen by mouse and keyboard: clicks of ordinary length focus its fields, Tab
 // and Shift-Tab go through them, what is typed goes only to the login screen (never to the
 // dial plate it covers), and Enter there signs in, never places a call; the demo account
-// signs in by clicking the button.
+// signs in by clicking the button; a field's clear button clears it when clicked and goes
+// when the editing ends.
 #include "XClient.h"
 
 #include "app/shell/PavoClientDelegate.h"
@@ -12,6 +13,8 @@
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/TextField.h"
+
+#include <QToolButton>
 
 using namespace xclient;
 
@@ -32,6 +35,15 @@ protected:
     }
     LoginViewController* login = nullptr;
 };
+
+// The clear button Qt lays into a field, when it is shown.
+QWidget* clearButtonOf(ui::TextField* field)
+{
+    for (auto* b : field->findChildren<QToolButton*>())
+        if (b->isVisibleTo(field))
+            return b;
+    return nullptr;
+}
 
 QString plateNumber()
 {
@@ -90,4 +102,30 @@ TEST_F(LoginInput, TheDemoAccountSignsInByClickingTheButton)
 {
     logInByMouse();
     EXPECT_TRUE(PavoClientDelegate::sharePavoClientDelegate()->userIsLogined());
+}
+
+TEST_F(LoginInput, AFieldsClearButtonClearsItWhenClickedAndGoesWhenTheEditingEnds)
+{
+    ui::TextField* account = login->accountTextField();
+    ASSERT_TRUE(click(account));
+    settle();
+    ASSERT_TRUE(type("13912345678"));
+    settle();
+    QWidget* clear = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (clear = clearButtonOf(account)) != nullptr; }, 2000)) << "no clear button";
+    // Whole on the screen: nothing of it is cut by the row.
+    EXPECT_EQ(clear->visibleRegion().boundingRect().size(), clear->size());
+    ASSERT_TRUE(click(clear));
+    settle();
+    EXPECT_EQ(account->text(), QString());
+    EXPECT_EQ(focus(), account);
+
+    ASSERT_TRUE(type("139"));
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return clearButtonOf(account) != nullptr; }, 2000));
+    ASSERT_TRUE(click(login->pwdTextField()));
+    settle();
+    ASSERT_EQ(focus(), login->pwdTextField());
+    EXPECT_TRUE(waitUntil([&] { return clearButtonOf(account) == nullptr; }, 2000)) << "the clear button stayed";
+    EXPECT_EQ(account->text(), "139");
 }

@@ -8,6 +8,7 @@
 #include "ui/StyleSheet.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainterPath>
 
@@ -33,11 +34,16 @@ void background(QPainter& p, QSizeF s)
     path.quadTo(s.width() / 2, 108, 0, 86);
     path.closeSubpath();
     p.fillPath(path, g);
-    // The handset sign in a ring, then the name.
-    const QPointF c(104, 46);
+    // The handset sign in a ring, then the name, the two centred as one group.
+    const QFont nameFont = accountFont(26, true);
+    const QString name = QStringLiteral("Pavo");
+    constexpr double kRing = 20, kGap = 8;
+    const double nameWidth = QFontMetricsF(nameFont).horizontalAdvance(name);
+    const double groupWidth = 2 * kRing + kGap + nameWidth;
+    const QPointF c((s.width() - groupWidth) / 2 + kRing, 46);
     p.setPen(QPen(QColor(255, 255, 255, 220), 2));
     p.setBrush(Qt::NoBrush);
-    p.drawEllipse(c, 20, 20);
+    p.drawEllipse(c, kRing, kRing);
     QPainterPath handset;
     handset.moveTo(c + QPointF(-9, -8));
     handset.cubicTo(c + QPointF(-12, -2), c + QPointF(-4, 10), c + QPointF(6, 11));
@@ -50,8 +56,8 @@ void background(QPainter& p, QSizeF s)
     handset.closeSubpath();
     p.fillPath(handset, Qt::white);
     p.setPen(Qt::white);
-    p.setFont(accountFont(26, true));
-    p.drawText(QRectF(132, 26, 140, 40), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Pavo"));
+    p.setFont(nameFont);
+    p.drawText(QRectF(c.x() + kRing + kGap, 26, nameWidth + 4, 40), Qt::AlignLeft | Qt::AlignVCenter, name);
 }
 
 // A rounded button face; pressed, a shade darker.

@@ -22,6 +22,8 @@
 #include <QPixmap>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using namespace ui;
 
 namespace {
@@ -32,6 +34,8 @@ constexpr char kUpdateLoginView[] = "kNotificationUpdateLoginView";
 
 constexpr double kRowHeight = 45;
 constexpr double kFooterHeight = 30;
+constexpr double kFieldX = 68;
+constexpr double kFieldRightMargin = 6;
 const QColor kFieldGrey(98, 98, 98);
 const QColor kLineGrey(185, 185, 185);
 
@@ -279,7 +283,9 @@ TableViewCell* LoginViewController::cellForRowAtIndexPath(TableView*, const Inde
     QPointer<TextField>& slot = indexPath.row == 0 ? accountTextField_ : pwdTextField_;
     if (!slot) {
         slot = new TextField;
-        slot->setFrame(68, 13, 230, 21);
+        // The field ends inside the row's white box, so that its clear button is whole.
+        const double rowWidth = listTableView_->frame().width();
+        slot->setFrame(kFieldX, 13, std::min(230.0, rowWidth - kFieldX - kFieldRightMargin), 21);
         slot->setFont(Font::system(15));
         slot->setTextColor(kFieldGrey);
         slot->setClearButtonMode(ClearButtonMode::WhileEditing);

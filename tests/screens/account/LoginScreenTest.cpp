@@ -7,8 +7,13 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/ProgressHUD.h"
+#include "ui/ScrollView.h"
+#include "ui/TableView.h"
+#include "ui/TextField.h"
+#include "support/PictureProbes.h"
 
 #include <QLoggingCategory>
+#include <QToolButton>
 
 #include <mutex>
 
@@ -183,6 +188,68 @@ TEST_F(LoginScreenTest, TheScreenAsDrawn)
     // The login button is the client's blue, the field box white.
     EXPECT_GT(pavo::test::UiHarness::share(picture, QRectF(40, 232, 60, 10), QColor(48, 119, 205)), 0.9);
     EXPECT_GT(pavo::test::UiHarness::share(picture, QRectF(200, 98, 80, 6), Qt::white), 0.8);
+}
+
+namespace {
+
+QRectF windowRect(QWidget* view, QWidget* window)
+{
+    return QRectF(view->mapTo(window, QPoint(0, 0)), QSizeF(view->size()));
+}
+
+// The clear button Qt lays into a field, when it is shown.
+QWidget* clearButtonOf(ui::TextField* field)
+{
+    for (auto* b : field->findChildren<QToolButton*>())
+        if (b->isVisibleTo(field))
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(LoginScreenTest, TheLogoStandsCentredTheCountryBelowTheBandAndTheClearButtonsWhole)
+{
+    auto login = presentLogin();
+    h.finishAnimations();
+    QWidget* window = &h.window();
+    const QImage idle = h.grab();
+    // The logo group (the ring and the name, light on the band's rows above the country
+    // label) stands in the middle of the background picture.
+    const QRectF bg = windowRect(login->bgImageView(), window);
+    const QRectF country = windowRect(login->countryTextLabel(), window);
+    auto blue = [](QColor c) { return c.blue() > c.red() + 60; };
+    auto light = [](QColor c) { return c.red() >= 190 && c.green() >= 190 && c.blue() >= 190; };
+    int left = int(bg.right()), right = int(bg.left());
+    for (int y = int(bg.top()); y < int(country.top()); ++y) {
+        if (!blue(idle.pixelColor(int(bg.left()), y)))
+            continue;  // below the band
+        for (int x = int(bg.left()); x < int(bg.right()); ++x)
+            if (light(idle.pixelColor(x, y)))
+                left = std::min(left, x), right = std::max(right, x);
+    }
+    ASSERT_LT(left, right) << "no logo";
+    EXPECT_NEAR((left + right) / 2.0, bg.center().x(), 2.0) << "the logo spans " << left << ".." << right;
+
+    // Editing glides the page, band and all: the country code never stands on the band.
+    typeInto(login->accountTextField(), "139");
+    const QImage editing = h.grab();
+    const QRectF countryNow = windowRect(login->countryTextLabel(), window);
+    EXPECT_LT(countryNow.top(), country.top()) << "the form glided up";
+    const double onBand = pavo::test::shareWhere(editing, countryNow, [](QColor c) { return c.blue() > c.red() + 60; });
+    EXPECT_LT(onBand, 0.02) << "\"+86\" drawn over the band";
+
+    // The field's clear button lies whole inside the row's box while the field is edited, and
+    // goes when the editing ends.
+    QWidget* clear = clearButtonOf(login->accountTextField());
+    ASSERT_NE(clear, nullptr) << "no clear button while editing";
+    const QRectF box = windowRect(login->listTableView(), window);
+    const QRectF button = windowRect(clear, window);
+    EXPECT_TRUE(box.contains(button)) << "the clear button is cut: " << button.right() << " beyond " << box.right();
+    EXPECT_EQ(clear->visibleRegion().boundingRect().size(), clear->size()) << "the clear button is cut";
+    login->pwdTextField()->setFocus();
+    h.settle();
+    EXPECT_EQ(clearButtonOf(login->accountTextField()), nullptr) << "the clear button stayed after editing";
 }
 
 TEST_F(LoginScreenTest, TheTypedPasswordNeverReachesTheLog)

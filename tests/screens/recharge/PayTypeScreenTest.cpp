@@ -14,6 +14,7 @@
 #include "screens/recharge/payment/PaymentPageViewController.h"
 #include "screens/recharge/payment/RechargeSelectPayTypeViewController.h"
 #include "screens/recharge/payment/SelectPayTypeCell.h"
+#include "support/PictureProbes.h"
 #include "ui/Button.h"
 #include "ui/WebView.h"
 
@@ -311,4 +312,36 @@ TEST_F(PayTypeTest, AnOrderLeftBehindStartsNothingWhenItsReplyComesLater)
     EXPECT_TRUE(wallet->payments.isEmpty());
     EXPECT_EQ(topAlert(), nullptr);
     EXPECT_EQ(PublicFunction::getLocalStringDataValue("kNowPayMoneyString"), "");
+}
+
+TEST_F(PayTypeTest, LooksLikeAListOfPayTypes)
+{
+    h.finishAnimations();
+    const QImage shot = h.grab();
+    const QRectF windowRect(QPointF(0, 0), h.window().size());
+    auto onWindow = [&](QWidget* v) { return QRectF(v->mapTo(&h.window(), QPoint(0, 0)), QSizeF(v->size())); };
+    auto dark = [](QColor c) { return c.lightness() < 110; };
+    auto ink = [](QColor c) { return c.lightness() < 180; };  // the grey of the account's lines
+    auto white = [](QColor c) { return pavo::test::UiHarness::near(c, Qt::white, 10); };
+    // The account and the goods above the rows: their texts drawn.
+    for (ui::Label* label : {screen->accountLabel(), screen->chooseMoneyInfoLabel()})
+        EXPECT_GT(pavo::test::shareWhere(shot, onWindow(label), ink), 0.02) << label->text().toStdString();
+    double lastBottom = 0;
+    for (int r = 0; r < 5; ++r) {  // the rows that fit on the window
+        SelectPayTypeCell* c = row(r);
+        ASSERT_NE(c, nullptr) << r;
+        const QRectF cell = onWindow(c);
+        EXPECT_GE(cell.top(), lastBottom - 0.5) << "row " << r << " overlaps the one above";
+        lastBottom = cell.bottom();
+        // The kind's icon drawn where its view is, inside its row.
+        const QRectF icon = onWindow(c->leftIconView());
+        EXPECT_TRUE(cell.contains(icon)) << r;
+        EXPECT_LT(pavo::test::shareWhere(shot, icon.adjusted(3, 3, -3, -3), white), 0.5) << r;
+        // The name drawn in dark ink, the pay button's picture inside the row and the window.
+        EXPECT_GT(pavo::test::shareWhere(shot, onWindow(c->descriptLable()), dark), 0.02) << r;
+        const QRectF button = onWindow(c->payButton());
+        EXPECT_TRUE(windowRect.contains(button) && cell.contains(button)) << r;
+        EXPECT_LT(pavo::test::shareWhere(shot, button.adjusted(4, 4, -4, -4), white), 0.5) << r;
+        EXPECT_LE(onWindow(c->descriptLable()).right(), button.left()) << "the name runs under the button in row " << r;
+    }
 }
