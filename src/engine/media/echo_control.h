@@ -13,6 +13,10 @@ struct echo_control {
     aecm_modes routing;  // the mobile echo control's
     bool comfort_noise;  // the mobile echo control's
     aec_config aec;      // the full canceller's
+    // The microphone path's noise suppression when it is on: the stronger levels also
+    // take weak speech at the edges of words.
+    ns_modes noise_suppression = kNsHighSuppression;
+    int processing_hz = 8000;  // 8000, or 16000 with the audio doubled in rate around it
 };
 
 // A handset held to the ear: the mobile echo control in earpiece mode with comfort noise.
