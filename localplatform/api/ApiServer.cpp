@@ -247,7 +247,7 @@ bool ApiServer::listen(int port)
             d->received.push_back(r);
             mode = d->modeFor(r.path);
             auto it = d->replies.find(r.path);
-            reply = it != d->replies.end() ? it->second : R"({"result":0,"reason":"ok"})";
+            reply = it != d->replies.end() ? it->second : R"({"result":0,"reason":"操作成功"})";
             if (auto h = d->handlers.find(r.path); h != d->handlers.end())
                 reply = h->second(r);
             // "$DATA" in a fixture echoes the request's data field, to tell replies apart.
@@ -276,7 +276,7 @@ bool ApiServer::listen(int port)
             break;
         case Mode::Status500:
             res.status = 500;
-            res.set_content(R"({"result":0,"reason":"ok"})", "application/json");
+            res.set_content(R"({"result":0,"reason":"操作成功"})", "application/json");
             break;
         }
     });

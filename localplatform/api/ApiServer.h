@@ -71,7 +71,7 @@ public:
     void setPasswordSource(std::function<std::string(const std::string& uid)> source);
 
     // The JSON body answered for a type path ("account/reg"); "" restores the default
-    // {"result":0,"reason":"ok"}. "$DATA" in it stands for the request's data field.
+    // {"result":0,"reason":"操作成功"}. "$DATA" in it stands for the request's data field.
     void setReply(const std::string& path, const std::string& json);
     // A reply computed from the request for a type path (a login that checks the account,
     // say); it takes the place of the path's fixed reply. An empty function removes it. It

@@ -14,6 +14,7 @@
 
 #include "localplatform/api/ApiServer.h"
 #include "localplatform/demo/DemoAccountChanges.h"
+#include "localplatform/demo/DemoContactBackups.h"
 #include "localplatform/demo/DemoDisplayNumber.h"
 #include "localplatform/demo/DemoFeedback.h"
 #include "localplatform/demo/DemoPayments.h"
@@ -27,6 +28,7 @@
 #include "localplatform/sip/RelayedRegistrar.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace localplatform {
@@ -89,6 +91,8 @@ public:
     DemoPayments& payments() { return payments_; }
     // The daily check-ins and the invitations' award money.
     DemoPromotions& promotions() { return promotions_; }
+    // The accounts' contact backups and when they were made and restored.
+    DemoContactBackups& contactBackups() { return contactBackups_; }
     // The caller-number display service of each account.
     DemoDisplayNumber& displayNumber() { return displayNumber_; }
     // The bound phones and passwords as subscribers change them (the demo account's number
@@ -105,6 +109,7 @@ public:
 
 private:
     std::string startSip(const std::string& dir);
+    void followDemoPassword();
     std::string startServices(const Options& options);
     int loadFixtures();
 
@@ -114,6 +119,7 @@ private:
     DemoAccountChanges accountChanges_;
     DemoPayments payments_;
     DemoPromotions promotions_{demo_account().uid};
+    DemoContactBackups contactBackups_;
     // Only the demo account has a balance to pay the service with.
     DemoDisplayNumber displayNumber_{[this](const std::string& uid) {
         return uid == demo_account().uid ? payments_.balanceCents() : 0;
@@ -123,6 +129,7 @@ private:
     std::unique_ptr<DemoFeedback> feedback_;
     std::unique_ptr<DemoStore> store_;
     std::unique_ptr<DemoStoreRecharge> storeRecharge_;
+    std::mutex sipLock_;  // the registrar's start, password changes and stop, in turn
     std::unique_ptr<RelayedRegistrar> sip_;
     PeerProcess farEnd_;
     int fixtures_ = 0;

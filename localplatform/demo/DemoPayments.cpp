@@ -115,7 +115,7 @@ void DemoPayments::install(ApiServer& api)
     const std::string first = read_file(fixtures_ + "/order/is_first.json");
     api.setHandler("order/is_first", [this, first](const ReceivedRequest&) {
         std::lock_guard g(mutex_);
-        return recharged_ ? std::string(R"({"result":1,"reason":"ok"})") : first;
+        return recharged_ ? std::string(R"({"result":1,"reason":"已充值"})") : first;
     });
     api.setPageHandler("/gateway/epay", [this](const ReceivedRequest& r) { return gatewayPage(r, "epay"); });
     api.setPageHandler("/gateway/epay/pay", [this](const ReceivedRequest& r) { return payPage(r, "epay"); });
@@ -177,7 +177,7 @@ std::string DemoPayments::orderReply(const ReceivedRequest& r)
         order.kind = "wallet";
         const std::string id = newOrderId("W");
         orders_[id] = order;
-        return json{{"result", 0}, {"reason", "ok"}, {"orderid", id}, {"notify_url", base_ + "/notify/wallet"}}.dump();
+        return json{{"result", 0}, {"reason", "下单成功"}, {"orderid", id}, {"notify_url", base_ + "/notify/wallet"}}.dump();
     }
     if (type == "7") {
         order.kind = "epay";
@@ -189,7 +189,7 @@ std::string DemoPayments::orderReply(const ReceivedRequest& r)
                                        json{{"name", "total_fee"}, {"value", yuan(order.cents)}},
                                        json{{"name", "return_url"}, {"value", order.returnUrl}}});
         return json{{"result", 0},
-                    {"reason", "ok"},
+                    {"reason", "下单成功"},
                     {"epayresult", {{"method", "get"}, {"url", base_ + "/gateway/epay?"}, {"tags", tags}}}}
             .dump();
     }
@@ -198,7 +198,7 @@ std::string DemoPayments::orderReply(const ReceivedRequest& r)
         order.returnUrl = r.brand + "://uppay/return";
         const std::string id = newOrderId("U");
         orders_[id] = order;
-        return json{{"result", 0}, {"reason", "ok"}, {"bankOrderId", id}}.dump();
+        return json{{"result", 0}, {"reason", "下单成功"}, {"bankOrderId", id}}.dump();
     }
     return failure(4, "不支持的支付方式");
 }
@@ -234,7 +234,7 @@ std::string DemoPayments::walletReply() const
 {
     json reply = json::parse(read_file(fixtures_ + "/user/wallet.json"), nullptr, false);
     if (!reply.is_object())
-        reply = json{{"result", 0}, {"reason", "ok"}};
+        reply = json{{"result", 0}, {"reason", "查询成功"}};
     std::lock_guard g(mutex_);
     reply["balance"] = yuan(balance_);
     reply["basicbalance"] = yuan(balance_);

@@ -6,6 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Resources.h"
 #include "platform/Scheduler.h"
+#include "platform/SoundDevices.h"
 #include "platform/SoundPlayer.h"
 
 #include <QFileInfo>
@@ -109,6 +110,9 @@ bool CallManager::sp_start()
         return false;
     }
     linphonec_set_event_callback(&CallManager::CallManagerEventCallback);
+    // The voice engine opens the sound devices through PortAudio: its libraries' probing
+    // stays off the terminal.
+    SoundDevices::quietLibraries();
     // A faster voice proxy drops the registration through this account, never mid-call.
     SelectVPSController::shareInstance().setVoiceAccount(this);
     const int started = linphonec_start(nullptr, platform().toUtf8().constData(), name().toUtf8().constData(),
@@ -347,6 +351,10 @@ void CallManager::onEvent(engine_event_type type, engine_call_state state, const
                                     .arg(int(state))
                                     .arg(text)
                                     .arg(code);
+    // The engine found no microphone to send from: said once, not at every call.
+    constexpr int kUplinkDeviceFailed = 5;
+    if (type == ENGINE_EVENT_UPLINK_FAILURE && code == kUplinkDeviceFailed)
+        SoundDevices::reportMissing();
     const QString failed = QStringLiteral("callFailed");
     if (type == ENGINE_EVENT_CALL_END) {
         if (code == ENGINE_END_BY_PEER || code == ENGINE_END_MEDIA_TIMEOUT || code == ENGINE_END_DECLINED) {

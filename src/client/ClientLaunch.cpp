@@ -203,6 +203,10 @@ MakeWebBackend loadWebEngine()
 
 void prepareClientProcess()
 {
+    // The terminal gets the client's warnings; its progress lines (the debug and info
+    // messages of its "pavo.*" categories) are for its developers, who turn them on with
+    // QT_LOGGING_RULES (which takes precedence), e.g. QT_LOGGING_RULES="pavo.*=true".
+    QLoggingCategory::setFilterRules(QStringLiteral("pavo.*.debug=false\npavo.*.info=false"));
     ui::installWindowAlertPresenter();
     // Contacts' heads are kept at the size they are shown (at most 120 points, drawn at
     // twice that); their photos stay in the address book alone.

@@ -7,10 +7,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QtDebug>
 
 #include <malloc.h>
+
+Q_DECLARE_LOGGING_CATEGORY(lcContact)
 
 namespace {
 
@@ -120,13 +123,13 @@ void ContactHeadCache::loadHeadInThread(const QString& contactIDText)
         std::lock_guard lock(mutex_);
         if (flags_.value(contactIDText) == 1)
             flags_.insert(contactIDText, 3);
-        qInfo().noquote() << QStringLiteral("取到%1头像为空").arg(contactIDText);
+        qCDebug(lcContact).noquote() << QStringLiteral("取到%1头像为空").arg(contactIDText);
         return;
     }
     NotificationCenter::defaultCenter().post(QStringLiteral("KNotifyContactHeadChanged"), nullptr,
                                              {{QStringLiteral("ContactID"), contactIDText},
                                               {QStringLiteral("Image"), image}});
-    qInfo().noquote() << QStringLiteral("取到%1头像").arg(contactIDText);
+    qCDebug(lcContact).noquote() << QStringLiteral("取到%1头像").arg(contactIDText);
 }
 
 QString ContactHeadCache::contactHeadKey(int contactID) { return QString::number(contactID); }

@@ -13,10 +13,15 @@
 #include "platform/addressbook/VCardImporter.h"
 
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QSet>
 #include <QtDebug>
 
 #include <malloc.h>
+
+// The address book's loading and searching, for the developers (off unless QT_LOGGING_RULES
+// turns on "pavo.contact.debug").
+Q_LOGGING_CATEGORY(lcContact, "pavo.contact")
 
 namespace {
 
@@ -83,7 +88,7 @@ bool ContactManager::loadAllContact()
     if (!canLoadData_.load())
         return false;
     if (!addressBookIsAuthentication(false)) {
-        qInfo("通讯录未鉴权");
+        qCDebug(lcContact, "通讯录未鉴权");
         return false;
     }
     clearContactHeadCache();
@@ -126,7 +131,7 @@ void ContactManager::loadOnce()
         loadContactFlag_.store(false);
         return;
     }
-    qInfo("联系人开始加载");
+    qCDebug(lcContact, "联系人开始加载");
     ContactLoader::Built built = ContactLoader::build(*book, PublicFunction::getLocalStringDataValue(kCallBackName),
                                                       clock, [this] { loadSearchEngineFlag_.store(true); });
     PublicFunction::setLocalIdDataValue(built.callBackRecord.isEmpty() ? QVariant() : QVariant(built.callBackRecord),
@@ -149,7 +154,7 @@ void ContactManager::loadOnce()
     malloc_trim(0);
     post(kAllChanged);
     post(kSearchLoaded);
-    qInfo("联系人加载结束");
+    qCDebug(lcContact, "联系人加载结束");
 }
 
 ContactManager::LoadTimings ContactManager::lastLoadTimings() const
@@ -294,7 +299,7 @@ void ContactManager::clearContactHeadCache() { heads_.clear(); }
 void ContactManager::pushOneKey(int key)
 {
     if (key > 9)
-        qInfo("搜索键值不在区域内");
+        qCDebug(lcContact, "搜索键值不在区域内");
     if (const auto engine = snapshot()->keySearchEngine)
         engine->pushOneKey(key);
 }
@@ -384,7 +389,7 @@ bool ContactManager::createUserDataBaseWithUserID(const QString& userID)
         qWarning() << "用户数据库所在文件不存在" << error;
         return false;
     }
-    qInfo().noquote() << QStringLiteral("用户数据库路径:%1").arg(path);
+    qCDebug(lcContact).noquote() << QStringLiteral("用户数据库路径:%1").arg(path);
     return FMDataBaseManager::shareInstance().createUserDatabaseForAccount(userID, &error);
 }
 

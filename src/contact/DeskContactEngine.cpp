@@ -4,6 +4,7 @@
 #include "platform/Resources.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtDebug>
@@ -15,6 +16,8 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+Q_DECLARE_LOGGING_CATEGORY(lcContact)
 
 namespace {
 
@@ -209,7 +212,7 @@ bool DeskContactEngine::handleWebRequest(int connection)
         request.append(buffer, n);
     }
     const QByteArray reply = answer();
-    qInfo("data length = %d", int(reply.size()));
+    qCDebug(lcContact, "data length = %d", int(reply.size()));
     writeAll(connection, reply);
     ::shutdown(connection, SHUT_WR);
     return true;
@@ -300,7 +303,7 @@ void DeskContactEngine::handleObserveServer()
         std::lock_guard lock(serverMutex_);
         if (const int fd = listenFd_.exchange(-1); fd >= 0) {
             const int ret = ::close(fd);
-            qInfo("ret = %d", ret);
+            qCDebug(lcContact, "ret = %d", ret);
         }
         finished = !running_.load();
     }

@@ -3,6 +3,9 @@
 #include "contact/ChineseToPinyin.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcContact)
 
 T9SearchEngine::T9SearchEngine() = default;
 
@@ -163,7 +166,7 @@ void T9SearchEngine::reload(const QList<T9SearchContact>* contacts, std::shared_
 {
     bool idle = false;
     if (!m_bIniting.compare_exchange_strong(idle, true)) {
-        qInfo(forText ? "------load search 1-----" : "------load search 2-----");
+        qCDebug(lcContact, forText ? "------load search 1-----" : "------load search 2-----");
         return;
     }
     // The build runs outside m_lock: key input meanwhile sees the engine as not

@@ -1,6 +1,7 @@
 #include "platform/PortAudioSoundPlayer.h"
 
 #include "platform/Resources.h"
+#include "platform/SoundDevices.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -53,6 +54,7 @@ bool PortAudioSoundPlayer::openLocked()
     if (tried_)
         return stream_ != nullptr;
     tried_ = true;
+    SoundDevices::quietLibraries();
     if (Pa_Initialize() != paNoError) {
         qCWarning(lcSound) << "the sound system cannot start: sounds are not played";
         return false;
@@ -61,7 +63,7 @@ bool PortAudioSoundPlayer::openLocked()
     const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
     const PaDeviceInfo* info = device == paNoDevice ? nullptr : Pa_GetDeviceInfo(device);
     if (!info || info->maxOutputChannels < 1) {
-        qCWarning(lcSound) << "no sound output device: sounds are not played";
+        SoundDevices::reportMissing();
         return false;
     }
     rate_ = info->defaultSampleRate >= 8000 ? int(std::lround(info->defaultSampleRate)) : 44100;

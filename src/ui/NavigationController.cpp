@@ -311,13 +311,12 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
         delegate_->willShowViewController(this, to.get(), animated);
     AbstractView* tv = viewOf(to->view());
     AbstractView* fv = from ? viewOf(from->view()) : nullptr;
-    const QRectF b = content_->bounds();
     tv->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     if (push || !fv)
         content_->addSubview(to->view());
     else
         content_->insertSubviewBelow(to->view(), from->view());
-    Animator::performWithoutAnimation([&] { tv->setFrame(b); });
+    Animator::performWithoutAnimation([&] { tv->setFrame(content_->bounds()); });
 
     transitioning_ = true;
     if (onScreen) {
@@ -326,6 +325,10 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
         to->beginAppearanceTransition(true, animated);
     }
     updateBar();
+    // The new screen may show or hide the bar as it appears: the slide is measured in the
+    // content as that leaves it, so that the screen slides in at the size it rests at.
+    const QRectF b = content_->bounds();
+    Animator::performWithoutAnimation([&] { tv->setFrame(b); });
 
     std::weak_ptr<ViewController> self = weak_from_this();
     auto finish = [this, self, from, to, onScreen, animated, released](bool) {

@@ -52,7 +52,9 @@ TEST(ClientProgram, ASecondStartHandsItsUrlToTheRunningClientAndExits)
     ASSERT_FALSE(dir.empty());
     const std::string data = dir + "/data";
     auto start = [&](localplatform::PeerProcess& p, const std::string& log, std::vector<std::string> extra) {
-        std::vector<std::string> argv{PAVO_CLIENT_PROGRAM, "--data-folder", data, "--api-server", "http://127.0.0.1:9"};
+        // The hand-over is told on the client's own category, off by default: on here.
+        std::vector<std::string> argv{"env", "QT_LOGGING_RULES=pavo.client.info=true", PAVO_CLIENT_PROGRAM,
+                                      "--data-folder", data, "--api-server", "http://127.0.0.1:9"};
         argv.insert(argv.end(), extra.begin(), extra.end());
         return p.start(argv, dir + "/" + log, dir);
     };

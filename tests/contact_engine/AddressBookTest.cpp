@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace cetest;
 
 class AddressBookStore : public ContactEngineTest {};
@@ -167,4 +170,52 @@ TEST_F(AddressBookStore, SavesOfAnotherProcessAreHeardOnce)
     EXPECT_EQ(calls, 2);
     watcher->unregisterExternalChangeCallback();
     EXPECT_EQ(scheduler->pendingTimers(), 0);
+}
+
+TEST_F(AddressBookStore, HandlesShareOneOpeningOfTheStoreUntilTheLastGoes)
+{
+    const int before = AddressBook::storeOpens();
+    {
+        auto loader = book();
+        auto screen = book();
+        auto heads = book();
+        loader->registerExternalChangeCallback([] {});
+        EXPECT_EQ(AddressBook::storeOpens() - before, 1);
+        // Each handle keeps its own unsaved changes; a save is seen by all.
+        AddressBookPerson p = person("A", "");
+        ASSERT_TRUE(screen->addRecord(p));
+        EXPECT_TRUE(screen->hasUnsavedChanges());
+        EXPECT_FALSE(heads->hasUnsavedChanges());
+        EXPECT_EQ(heads->personCount(), 0);
+        ASSERT_TRUE(screen->save());
+        EXPECT_EQ(heads->personCount(), 1);
+        EXPECT_EQ(loader->personWithRecordID(p.recordID)->firstName, "A");
+        loader->unregisterExternalChangeCallback();
+    }
+    // Closed with the last handle: the next one opens it again and finds what was saved.
+    EXPECT_EQ(book()->personCount(), 1);
+    EXPECT_EQ(AddressBook::storeOpens() - before, 2);
+}
+
+TEST_F(AddressBookStore, AnotherThreadNeverSeesASaveHalfDone)
+{
+    auto writer = book();
+    auto reader = book();
+    std::atomic<bool> done{false};
+    std::atomic<int> oddCounts{0};
+    std::thread reading([&] {
+        while (!done.load())
+            oddCounts += reader->personCount() % 2;
+    });
+    // Pairs saved in one transaction each, on the connection the reader shares.
+    for (int i = 0; i < 50; ++i) {
+        AddressBookPerson a = person("A" + QString::number(i), ""), b = person("B" + QString::number(i), "");
+        ASSERT_TRUE(writer->addRecord(a));
+        ASSERT_TRUE(writer->addRecord(b));
+        ASSERT_TRUE(writer->save());
+    }
+    done = true;
+    reading.join();
+    EXPECT_EQ(oddCounts.load(), 0);
+    EXPECT_EQ(reader->personCount(), 100);
 }

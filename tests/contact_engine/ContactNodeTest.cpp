@@ -32,7 +32,13 @@ TEST(ContactNodeModel, DisplayNameAndIndexKey)
         QString name, key;
     };
     const Case cases[] = {
-        {"三", "张", {}, "张 三", "Z"},
+        // Family and given name meet between two Han characters: no space between them.
+        {"三", "张", {}, "张三", "Z"},
+        {"娜娜", "欧阳", {}, "欧阳娜娜", "O"},
+        {QString::fromUtf8("小明"), QString::fromUtf8("\U00020BB7"), {}, QString::fromUtf8("\U00020BB7小明"), "X"},
+        // A Latin letter at the join keeps the space.
+        {"Lily", "王", {}, "王 Lily", "W"},
+        {"小明", "Wang", {}, "Wang 小明", "W"},
         {"Alice", "Smith", {}, "Alice Smith", "A"},
         {"", "", {{AddressBookLabel::kMobile, "138 0013 8000"}}, "13800138000", "#"},
         {"", "", {}, "", "#"},

@@ -22,9 +22,9 @@ TEST_F(VCardImport, ChineseAndLatinNamesLandUnderTheirPinyinKeysInOrder)
     const auto index = manager().sortContactDict();
     EXPECT_EQ(names(index["A"]), (QStringList{"Alice Smith", "Anna Brown"}));
     EXPECT_EQ(names(index["B"]), QStringList{"Bob Zhao"});
-    EXPECT_EQ(names(index["L"]), QStringList{"李 四"});
-    EXPECT_EQ(names(index["W"]), QStringList{"王 小明"});
-    EXPECT_EQ(names(index["Z"]), QStringList{"张 三"});
+    EXPECT_EQ(names(index["L"]), QStringList{"李四"});
+    EXPECT_EQ(names(index["W"]), QStringList{"王小明"});
+    EXPECT_EQ(names(index["Z"]), QStringList{"张三"});
     EXPECT_EQ(names(index["#"]), (QStringList{"10086", "Émile Zola"}));
     EXPECT_EQ(manager().localContactCount(), 8);
 
@@ -48,6 +48,21 @@ TEST_F(VCardImport, ChineseAndLatinNamesLandUnderTheirPinyinKeysInOrder)
     const ContactNodePtr anna = index["A"][1];
     EXPECT_EQ(manager().phoneRelationDict().value("+8613800138000"), (QList<int>{anna->contactID(), zhang->contactID()}));
     EXPECT_EQ(manager().contactInfoWithPhone("+8613800138000"), anna);
+
+    // The Han names written without a space are found by their pinyin, its initials and
+    // their characters.
+    const ContactNodePtr wang = index["W"].first();
+    for (const char* text : {"wangxiaoming", "wxm", "xiaoming", "王小明"}) {
+        const T9ContactRecordList hits = manager().searchResultWithText(QString::fromUtf8(text));
+        ASSERT_FALSE(hits.isEmpty()) << text;
+        EXPECT_EQ(hits.at(0).abRecordID(), wang->contactID()) << text;
+        EXPECT_EQ(hits.at(0).strName(), QStringLiteral("王小明")) << text;
+    }
+    for (const char* text : {"zhangsan", "zs", "张三"}) {
+        const T9ContactRecordList hits = manager().searchResultWithText(QString::fromUtf8(text));
+        ASSERT_FALSE(hits.isEmpty()) << text;
+        EXPECT_EQ(hits.at(0).abRecordID(), zhang->contactID()) << text;
+    }
 
     const auto groups = book()->copyArrayOfAllGroups();
     ASSERT_EQ(groups.size(), 2);

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
+#include <QUrl>
 
 using namespace pavo::test;
 using localplatform::DemoOperator;
@@ -175,4 +177,94 @@ TEST_F(DemoOperatorTest, TheAddressListNamesThisServerAndItsPagesAreServed)
     const auto missing = http.Get("/pages/none.html");
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status, 404);
+}
+
+// A platform speaks to its subscribers: every reply the signed-in client gets carries a
+// Chinese text to show, never a bare "ok"; the call-back's is the one its screen shows.
+TEST_F(DemoOperatorTest, EveryReplyOfTheSignedInClientCarriesAChineseText)
+{
+    const auto& account = localplatform::demo_account();
+    PublicFunction::setLocalDataString(QString::fromStdString(account.uid), "xvid");
+    PublicFunction::setLocalDataString(QString::fromStdString(account.password), "xvpsw");
+    struct Case {
+        int type;
+        QString data, notification, reason;  // reason: the exact text, or empty for any Chinese one
+    };
+    const Case cases[] = {
+        {8, "callee=13800138001", "kNotificationCallFinish", "回拨请求已受理，请留意来电"},
+        {11, "", "kNotificationSearchBalanceFinish", ""},
+        {15, "", "kNotificationGetSysMessageFinish", ""},
+        {16, "", "kNotificationRecordInstallNumberFinish", ""},
+        {18, "", "kNotificationPushFeedbackFinish", ""},
+        {22, "", "kNotificationCheckinFinish", ""},
+        {23, "", "kNotificationDefaultConfigFinish", ""},
+        {24, "", "kNotificationThirtyMinuteInfoFinish", ""},
+        {25, "", "kNotificationTempateConfigFinish", ""},
+        {26, "", "kNotificationCPCActiveFinish", ""},
+        {27, "", "kNotificationCheckRechargeFininsh", ""},
+        {33, "token=abc", "kNotificationTokenReportFininsh", ""},
+        {35, "", "kNotificationUserInfoFinish", ""},
+        {36, "", "kNotificationSearchLoveBalanceFinish", ""},
+        {37, "", "kNotificationShareLoveMoneyFinish", ""},
+        {39, "", "kNotificationContactRecoveryFinish", "服务器上没有您的通讯录备份"},
+        {40, "", "kNotificationContactBackUpInfoFinish", ""},
+        {42, "", "kNotificationAwardMoneyTypeFinish", ""},
+        {43, "", "kNotificationUpdateVersionFinish", ""},
+    };
+    const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const QVariantMap reply = ask(c.type, c.data, c.notification);
+        const QString reason = reply.value("reason").toString();
+        EXPECT_TRUE(reason.contains(han)) << reason.toStdString();
+        if (!c.reason.isEmpty()) {
+            EXPECT_EQ(reason, c.reason);
+        }
+    }
+    for (const auto& r : demo->api().requests())
+        EXPECT_TRUE(r.signatureOk) << r.path;
+}
+
+// The contact backup keeps the account's address book: the restore brings back what went
+// up, and the screen's "上次备份" and "上次恢复" get the times.
+TEST_F(DemoOperatorTest, ABackupIsKeptRestoredAndItsTimesAreTold)
+{
+    const auto& account = localplatform::demo_account();
+    PublicFunction::setLocalDataString(QString::fromStdString(account.uid), "xvid");
+    PublicFunction::setLocalDataString(QString::fromStdString(account.password), "xvpsw");
+    const QRegularExpression time(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}$"));
+
+    QVariantMap info = ask(40, "", "kNotificationContactBackUpInfoFinish");
+    EXPECT_EQ(info.value("result").toInt(), 0);
+    EXPECT_EQ(info.value("lastbackup").toString(), "") << "nothing backed up yet";
+    EXPECT_EQ(info.value("lastrenew").toString(), "");
+
+    // The document as the backup screen sends it: escaped once by the screen (the request
+    // escapes the data field again).
+    const QString document = QString::fromUtf8(R"([{"fn":"张","gn":"三","phone":{"8":["13800138000"]}},)"
+                                               R"({"fn":"","gn":"A&B=C+D","phone":{"8":["10010"]}}])");
+    const QString escaped = QString::fromLatin1(QUrl::toPercentEncoding(document));
+    const QVariantMap up = ask(38, "vcard_contacts=" + escaped, "kNotificationContactBackUpFinish");
+    EXPECT_EQ(up.value("result").toInt(), 0);
+    EXPECT_EQ(up.value("reason").toString(), QStringLiteral("备份成功，共备份2位联系人"));
+    EXPECT_EQ(demo->contactBackups().documentOf(account.uid), document.toStdString());
+
+    info = ask(40, "", "kNotificationContactBackUpInfoFinish");
+    EXPECT_TRUE(time.match(info.value("lastbackup").toString()).hasMatch()) << info.value("lastbackup").toString().toStdString();
+    EXPECT_EQ(info.value("lastrenew").toString(), "");
+
+    const QVariantMap down = ask(39, "", "kNotificationContactRecoveryFinish");
+    EXPECT_EQ(down.value("result").toInt(), 0);
+    EXPECT_EQ(down.value("reason").toString(), QStringLiteral("恢复成功，共恢复2位联系人"));
+    const QVariantList list = down.value("contactlist").toList();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[1].toMap().value("gn").toString(), "A&B=C+D");
+    info = ask(40, "", "kNotificationContactBackUpInfoFinish");
+    EXPECT_TRUE(time.match(info.value("lastrenew").toString()).hasMatch());
+
+    // A document that is not a list of contacts is refused and the kept one stays.
+    const QVariantMap bad = ask(38, "vcard_contacts=%7Bnot", "kNotificationContactBackUpFinish");
+    EXPECT_NE(bad.value("result").toInt(), 0);
+    EXPECT_EQ(bad.value("reason").toString(), QStringLiteral("备份数据有误，请重试"));
+    EXPECT_EQ(demo->contactBackups().documentOf(account.uid), document.toStdString());
 }

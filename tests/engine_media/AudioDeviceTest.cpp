@@ -1,4 +1,5 @@
 #include "engine/media/file_audio_device.h"
+#include "engine/media/media_trace.h"
 #include "engine/media/null_audio_device.h"
 #include "engine/media/portaudio_audio_device.h"
 #include "engine/media/wav_file.h"
@@ -94,12 +95,21 @@ TEST(AudioDevice, InterruptionDuringACallStopsAndRestartsTheUnit)
     null_audio_device::options o;
     auto dev = std::make_shared<null_audio_device>(o, session, clock);
     ASSERT_EQ(dev->Init(), 0);
-    // No call audio: an interruption changes nothing.
+    // No call audio: an interruption changes nothing. It is told to the engine's trace, not
+    // printed on the terminal.
+    struct : trace_callback {
+        std::string lines;
+        void Print(int, const char* message, int length) override { lines.append(message, size_t(length)) += '\n'; }
+    } trace;
+    media_trace_set_filter(kTraceStateInfo);
+    media_trace_set_callback(&trace);
     testing::internal::CaptureStdout();
     session->begin_interruption();
     session->end_interruption();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "StopAudioDevice: int\nStopAudioDevice: out\nStartAudioDevice: in\nStartAudioDevice: out\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    media_trace_set_callback(nullptr);
+    media_trace_set_filter(kTraceNone);
+    EXPECT_EQ(trace.lines, "StopAudioDevice\nStartAudioDevice\n");
     EXPECT_FALSE(dev->unit_running());
     EXPECT_FALSE(dev->interrupted());
     EXPECT_EQ(session->activations(), 0);

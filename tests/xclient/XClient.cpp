@@ -90,7 +90,7 @@ void XClientTest::SetUp()
     const localplatform::ApiServerKeys keys = localplatform::packaged_api_keys(&listKey);
     demo = std::make_unique<localplatform::DemoOperator>(keys, listKey);
     localplatform::DemoOperator::Options options;
-    options.sip = false;
+    options.sip = withVoice;
     options.dir = home + "/platform";
     std::filesystem::create_directories(options.dir);
     ASSERT_EQ(demo->start(options), "");
@@ -121,6 +121,10 @@ void XClientTest::launch()
     ClientOptions options;
     options.dataFolder = QString::fromStdString(home + "/client");
     options.apiServer = QString::fromStdString(demo->apiUrl());
+    if (withVoice) {
+        options.voiceProxyHost = QString::fromStdString(demo->voiceHost());
+        options.voiceProxyPort = demo->voicePort();
+    }
     session = std::make_unique<ClientSession>(options);
     PavoApplication::shared().setUrlOpener([](const QUrl&) { return true; });
     client = session->client();

@@ -81,6 +81,9 @@ protected:
     LaunchedClient client;
     std::unique_ptr<XTestInput> input;
     std::string home;
+    // Set before SetUp: the demo operator runs its SIP peers too (kamailio behind the relay,
+    // sipp answering every call) and the client registers with them.
+    bool withVoice = false;
 };
 
 } // namespace xclient

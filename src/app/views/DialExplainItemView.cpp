@@ -6,6 +6,8 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 
+#include <algorithm>
+
 using namespace ui;
 
 namespace {
@@ -66,7 +68,9 @@ DialExplainItemView::DialExplainItemView(const QRectF& frame, const QString& con
     explanBgView_->setBackgroundColor(clearColor());
     addSubview(explanBgView_);
 
-    auto* text = new PavoAttributedLabel(QRectF(40, 0, w - 140, 0));
+    // The text runs from 40 points in to 40 points before the card's right edge.
+    const double textWidth = std::max(0.0, w - 80);
+    auto* text = new PavoAttributedLabel(QRectF(40, 0, textWidth, 0));
     text->setBackgroundColor(clearColor());
     text->setTextColor(kContentGrey);
     text->setTextAlignment(TextAlignment::Left);
@@ -76,8 +80,8 @@ DialExplainItemView::DialExplainItemView(const QRectF& frame, const QString& con
     text->setNumberOfLines(0);
     text->setText(content);
     // Measured as the label draws it (its width, spacing included), so no line is cut.
-    const double t = std::min(h, text->sizeThatFits(QSizeF(w - 140, 0)).height());
-    text->setFrame(QRectF(40, (h - t - 20) / 2, w - 140, t + 20));
+    const double t = std::min(h, text->sizeThatFits(QSizeF(textWidth, 0)).height());
+    text->setFrame(QRectF(40, (h - t - 20) / 2, textWidth, t + 20));
     explanContentLab_ = text;
     addSubview(text);
 

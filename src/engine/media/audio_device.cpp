@@ -2,7 +2,6 @@
 
 #include "engine/media/media_trace.h"
 
-#include <cstdio>
 #include <cstring>
 
 AudioDevice::AudioDevice(std::shared_ptr<audio_session> session)
@@ -192,24 +191,19 @@ void AudioDevice::on_interruption(audio_session::interruption what)
 {
     if (what == audio_session::interruption::began) {
         media_trace(kTraceStateInfo, "StopAudioDevice");
-        std::printf("StopAudioDevice: int\n");
         if (unit_running_) {
             AudioStreamStop();
             interrupted_ = true;
         }
-        std::printf("StopAudioDevice: out\n");
     } else {
         media_trace(kTraceStateInfo, "StartAudioDevice");
-        std::printf("StartAudioDevice: in\n");
         if (interrupted_) {
             if (unit_running_)
                 AudioStreamStop();
             AudioStreamStart();
             interrupted_ = false;
         }
-        std::printf("StartAudioDevice: out\n");
     }
-    std::fflush(stdout);
 }
 
 void AudioDevice::deliver_recorded(const int16_t* block, int queued_blocks)

@@ -11,13 +11,32 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
+
+// One connection per store file for the whole process, shared by its handles: the store is
+// opened once however many handles the client makes (the loader, the head cache, the
+// screens, the change watcher), and closed with the last of them. Its lock gives the
+// connection to one handle at a time, so that a save's transaction is never seen half done
+// by another handle's reads, and an id reserved meanwhile is not part of it.
+struct AddressBook::Store {
+    sqlite3* db = nullptr;
+    std::recursive_mutex lock;
+    ~Store()
+    {
+        if (db)
+            sqlite3_close_v2(db);
+    }
+};
 
 namespace {
 
 std::mutex g_registryMutex;
 QString g_defaultPath;
+// The open stores, by path (under the registry lock).
+std::map<QString, std::weak_ptr<AddressBook::Store>> g_stores;
+std::atomic<int> g_storeOpens{0};
 // Handles with a change callback, by store path.
 std::vector<std::pair<const AddressBook*, std::weak_ptr<AddressBook::ChangeCallback>>> g_observers;
 
@@ -27,7 +46,7 @@ std::vector<std::pair<const AddressBook*, std::weak_ptr<AddressBook::ChangeCallb
 // move the watcher's known revision under the registry lock, so nothing is announced twice.
 constexpr qint64 kWatchIntervalMs = 2000;
 struct Watcher {
-    sqlite3* db = nullptr;
+    std::shared_ptr<AddressBook::Store> store;
     qint64 known = -1;
     TimerId timer = 0;
     int users = 0;
@@ -55,16 +74,31 @@ void announceTo(const std::vector<std::weak_ptr<AddressBook::ChangeCallback>>& t
     }
 }
 
+qint64 readRevision(AddressBook::Store& store)
+{
+    std::lock_guard lock(store.lock);
+    return readRevision(store.db);
+}
+
 void pollWatcher(const QString& path)
 {
-    std::vector<std::weak_ptr<AddressBook::ChangeCallback>> targets;
+    std::shared_ptr<AddressBook::Store> store;
     {
         std::lock_guard lock(g_registryMutex);
         const auto it = g_watchers.find(path);
         if (it == g_watchers.end())
             return;
-        const qint64 revision = readRevision(it->second.db);
-        if (revision < 0 || revision == it->second.known)
+        store = it->second.store;
+    }
+    // Read outside the registry lock (a save holds the store while it takes the registry).
+    const qint64 revision = readRevision(*store);
+    std::vector<std::weak_ptr<AddressBook::ChangeCallback>> targets;
+    {
+        std::lock_guard lock(g_registryMutex);
+        const auto it = g_watchers.find(path);
+        // Revisions only grow: one read before a save of this process, which announced
+        // itself, is not news.
+        if (it == g_watchers.end() || revision < 0 || revision <= it->second.known)
             return;
         it->second.known = revision;
         for (const auto& [book, callback] : g_observers)
@@ -148,9 +182,9 @@ AddressBook::AddressBook(QString path) : path_(std::move(path)) {}
 AddressBook::~AddressBook()
 {
     unregisterExternalChangeCallback();
-    if (db_)
-        sqlite3_close_v2(db_);
 }
+
+int AddressBook::storeOpens() { return g_storeOpens.load(); }
 
 QString AddressBook::defaultPath()
 {
@@ -180,6 +214,12 @@ std::shared_ptr<AddressBook> AddressBook::createWithPath(const QString& path, QS
 
 bool AddressBook::openStore(QString* error)
 {
+    std::lock_guard lock(g_registryMutex);
+    if (auto open = g_stores[path_].lock()) {
+        store_ = std::move(open);
+        db_ = store_->db;
+        return true;
+    }
     const QString dir = QFileInfo(path_).absolutePath();
     if (!QDir().mkpath(dir)) {
         if (error)
@@ -187,6 +227,7 @@ bool AddressBook::openStore(QString* error)
         return false;
     }
     const QByteArray file = QFile::encodeName(path_);
+    ++g_storeOpens;
     if (sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         if (error)
@@ -209,6 +250,9 @@ bool AddressBook::openStore(QString* error)
         return false;
     }
     QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
+    store_ = std::make_shared<Store>();
+    store_->db = db_;
+    g_stores[path_] = store_;
     return true;
 }
 
@@ -226,6 +270,7 @@ QString AddressBook::lastError() const
 
 QList<AddressBookPerson> AddressBook::copyArrayOfAllPeople() const
 {
+    std::lock_guard store(store_->lock);
     QList<AddressBookPerson> people;
     if (!hasAccess())
         return people;
@@ -239,6 +284,7 @@ QList<AddressBookPerson> AddressBook::copyArrayOfAllPeople() const
 
 std::optional<AddressBookPerson> AddressBook::personWithRecordID(int recordID) const
 {
+    std::lock_guard store(store_->lock);
     if (!hasAccess())
         return std::nullopt;
     Statement s(db_, "SELECT id, data, image FROM person WHERE id = ?");
@@ -254,6 +300,7 @@ std::optional<AddressBookPerson> AddressBook::personWithRecordID(int recordID) c
 
 QByteArray AddressBook::imageDataWithRecordID(int recordID) const
 {
+    std::lock_guard store(store_->lock);
     if (!hasAccess())
         return {};
     Statement s(db_, "SELECT image FROM person WHERE id = ?");
@@ -265,6 +312,7 @@ QByteArray AddressBook::imageDataWithRecordID(int recordID) const
 
 int AddressBook::personCount() const
 {
+    std::lock_guard store(store_->lock);
     if (!hasAccess())
         return 0;
     Statement s(db_, "SELECT count(*) FROM person");
@@ -273,6 +321,7 @@ int AddressBook::personCount() const
 
 QList<AddressBookGroup> AddressBook::copyArrayOfAllGroups() const
 {
+    std::lock_guard store(store_->lock);
     QList<AddressBookGroup> groups;
     if (!hasAccess())
         return groups;
@@ -293,6 +342,7 @@ QList<AddressBookGroup> AddressBook::copyArrayOfAllGroups() const
 
 int AddressBook::reserveID(const char* key)
 {
+    std::lock_guard store(store_->lock);
     Statement s(db_, "UPDATE meta SET value = value + 1 WHERE key = ? RETURNING value - 1");
     if (!s)
         return -1;
@@ -305,6 +355,7 @@ int AddressBook::reserveID(const char* key)
 
 int AddressBook::reservePersonID()
 {
+    std::lock_guard store(store_->lock);
     std::lock_guard lock(mutex_);
     if (reservedNext_ >= reservedEnd_) {
         Statement s(db_, "UPDATE meta SET value = value + ? WHERE key = 'next_person_id' RETURNING value - ?");
@@ -468,6 +519,7 @@ bool AddressBook::save(QString* error)
     }
     if (changes.empty())
         return true;
+    std::lock_guard store(store_->lock);
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(QString::fromUtf8(sqlite3_errmsg(db_)));
     for (const Change& c : changes) {
@@ -514,17 +566,16 @@ void AddressBook::registerExternalChangeCallback(ChangeCallback callback)
 {
     unregisterExternalChangeCallback();
     auto box = std::make_shared<ChangeCallback>(std::move(callback));
+    // Read before the registry lock is taken (a save holds the store while it takes it).
+    const qint64 revision = readRevision(*store_);
     std::lock_guard lock(g_registryMutex);
     callback_ = box;
     g_observers.emplace_back(this, box);
     Watcher& watcher = g_watchers[path_];
     if (watcher.users++ == 0) {
-        const QByteArray file = QFile::encodeName(path_);
-        if (sqlite3_open_v2(file.constData(), &watcher.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr) ==
-            SQLITE_OK) {
-            sqlite3_busy_timeout(watcher.db, 1000);
-            watcher.known = readRevision(watcher.db);
-        }
+        // The store's own connection: it sees every commit of other processes.
+        watcher.store = store_;
+        watcher.known = revision;
         watcher.timer = Scheduler::shared().every(kWatchIntervalMs, [path = path_] { pollWatcher(path); });
     }
 }
@@ -540,7 +591,6 @@ void AddressBook::unregisterExternalChangeCallback()
     const auto it = g_watchers.find(path_);
     if (it != g_watchers.end() && --it->second.users == 0) {
         Scheduler::shared().cancel(it->second.timer);
-        sqlite3_close_v2(it->second.db);
         g_watchers.erase(it);
     }
 }

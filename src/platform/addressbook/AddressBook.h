@@ -22,7 +22,8 @@ struct sqlite3;
 // A record id is reserved when a person or group is added and is never reused. Without
 // address-book access (AddressBookAccess) reads are empty and save() fails.
 //
-// One thread uses a handle at a time; every thread may open handles of its own. When a
+// One thread uses a handle at a time; every thread may open handles of its own (they share
+// the store's one connection, one at a time). When a
 // handle saves, every other handle on the same store that registered a change callback
 // hears of it on the main thread (Scheduler); saves made by another process are heard
 // within two seconds.
@@ -71,6 +72,12 @@ public:
     void registerExternalChangeCallback(ChangeCallback callback);
     void unregisterExternalChangeCallback();
 
+    // How many times this process opened a store file (its handles share one connection
+    // per store while any of them lives).
+    static int storeOpens();
+
+    struct Store;
+
 private:
     struct Change;
     explicit AddressBook(QString path);
@@ -83,7 +90,8 @@ private:
     static void announceSave(const AddressBook* saver);
 
     const QString path_;
-    sqlite3* db_ = nullptr;
+    std::shared_ptr<Store> store_;
+    sqlite3* db_ = nullptr;  // the store's connection
     mutable std::mutex mutex_;
     std::vector<Change> pending_;
     mutable QString lastError_;

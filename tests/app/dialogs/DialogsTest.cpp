@@ -387,7 +387,7 @@ TEST(DialExplainItemView, CardsHaveTheirPartsAndReportTaps)
     EXPECT_EQ(spaced->characterSpacing(), 1);
     EXPECT_EQ(spaced->lineSpacing(), 2);
     EXPECT_EQ(spaced->frame().x(), 40);
-    EXPECT_EQ(spaced->frame().width(), 308 - 140);
+    EXPECT_EQ(spaced->frame().width(), 308 - 80);  // 40 points clear on either side
     EXPECT_EQ(content.transferControl()->tag(), 100);
 
     DialExplainItemView none(QRectF(0, 0, 296, 175), "T", "C", "", "", &listener);

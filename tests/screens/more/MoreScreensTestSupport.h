@@ -31,6 +31,26 @@
 
 namespace more_test {
 
+// Views of a toolkit class, found by their C++ type (the toolkit's classes have no
+// meta-object of their own, so findChild<ui::Label*> would take any widget).
+template <typename T>
+QList<T*> viewsOf(QWidget* root)
+{
+    QList<T*> out;
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (auto* t = dynamic_cast<T*>(w))
+            out << t;
+    return out;
+}
+template <typename T>
+T* viewNamed(QWidget* root, const QString& name)
+{
+    for (QWidget* w : root->findChildren<QWidget*>(name))
+        if (auto* t = dynamic_cast<T*>(w))
+            return t;
+    return nullptr;
+}
+
 class MoreScreenTest : public ::testing::Test {
 protected:
     void SetUp() override

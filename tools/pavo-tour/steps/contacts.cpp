@@ -15,15 +15,15 @@
 //   5. "contacts-restore": Dave deleted on the handset, a restore confirmed: the platform
 //                          answers with what it kept, Dave is back and nobody was lost.
 //
-// `platform` is the demo operator's API server. It answers "contacts/backup" and
-// "contacts/info" itself; as it keeps no backups of its own yet, the restore step hands it
-// the document it received in step 4 as its "contacts/down" answer (null: the restore step
-// takes whatever the server answers).
+// `platform` is the demo operator's API server. It keeps each account's backup and answers
+// the restore with it; after each, the screen shows when the last backup and the last restore
+// were made ("上次备份", "上次恢复"), as the platform tells.
 //
 // The driver offers step(), tap(), settle(), finishAnimations(), waitUntil() and tabs().
 #include "app/navigation/PavoTabBarController.h"
 #include "contact/ContactManager.h"
 #include "localplatform/api/ApiServer.h"
+#include "platform/Resources.h"
 #include "platform/addressbook/AddressBook.h"
 #include "screens/calling/contacts/ContactBackupViewController.h"
 #include "screens/calling/contacts/ContactDetailHeadView.h"
@@ -221,6 +221,11 @@ bool contactsTourSteps(TourDriver& tour, localplatform::ApiServer* platform)
             return false;
         if (platform && platform->countFor("contacts/backup") != sentBefore + 1)
             return fail(why, QStringLiteral("the platform received no backup"));
+        // The screen asks when the backup was made and shows the platform's time in place
+        // of "暂无记录".
+        const QString never = Resources::localizedString(QStringLiteral("contact_backup_lasttime_title"));
+        if (!tour.waitUntil([&] { return backup->lastBackupTimeLable()->text() != never; }, 5000))
+            return fail(why, QStringLiteral("no time of the last backup"));
         return true;
     });
 
@@ -229,17 +234,13 @@ bool contactsTourSteps(TourDriver& tour, localplatform::ApiServer* platform)
             return fail(why, QStringLiteral("no backup screen"));
         tour.waitUntil([&] { return !ui::ProgressHUD::HUDForView(backup->view()); }, 3000);
         if (platform) {
-            // What the platform received, handed back as its restore answer.
+            // The handset's contacts went up with the backup.
             std::string document;
             for (const auto& r : platform->requests())
                 if (r.path == "contacts/backup" && r.form.count("data"))
                     document = localplatform::ApiServer::urlDecode(r.form.at("data").substr(15));
-            const QJsonArray kept = QJsonDocument::fromJson(QByteArray::fromStdString(document)).array();
-            if (kept.isEmpty())
+            if (QJsonDocument::fromJson(QByteArray::fromStdString(document)).array().isEmpty())
                 return fail(why, QStringLiteral("the platform kept no contacts"));
-            platform->setReply("contacts/down",
-                               "{\"result\":0,\"reason\":\"恢复成功\",\"contactlist\":" +
-                                   QJsonDocument(kept).toJson(QJsonDocument::Compact).toStdString() + "}");
         }
         const QStringList before = bookNames();
         const int count = engine.localContactCount();

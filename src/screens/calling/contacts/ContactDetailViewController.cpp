@@ -25,10 +25,7 @@
 #include "ui/StyleSheet.h"
 
 #include <QBuffer>
-#include <QLoggingCategory>
 #include <QPainter>
-
-Q_LOGGING_CATEGORY(lcDetail, "pavo.screens.contactdetail")
 
 namespace {
 
@@ -221,10 +218,8 @@ void ContactDetailViewController::viewDidLoad()
     refreshHead();
     showSomeFunctionInHeadWithCondition();
 
-    const bool hidden = PublicFunction::getLocalDataBoolen(QStringLiteral("kShowHiddenFunction"));
-    footView_ = new ContactDetailFoortView(QRectF(0, 0, 320, hidden ? 135 : 50));
-    footView_->tipsView()->setHidden(!hidden);
-    footView_->tipsLabel()->setText(PublicFunction::getLocalStringDataValue(QStringLiteral("kSMSHeadTitle")));
+    footView_ = new ContactDetailFoortView(QRectF(0, 0, 320, kFooterHeight));
+    showFooterTip();
     footView_->inviteButton()->addTarget(ui::ControlEvent::TouchUpInside, [this](QWidget*) { displayInviteView(); });
     footView_->shortcutbutton()->addTarget(ui::ControlEvent::TouchUpInside, [this](QWidget*) { addShortcutForContact(); });
 
@@ -357,7 +352,24 @@ void ContactDetailViewController::viewWillAppear(bool animated)
         }
     }
     footView_->shortcutbutton()->setEnabled(hasContact());
-    footView_->tipsView()->setHidden(!PublicFunction::getLocalDataBoolen(QStringLiteral("kShowHiddenFunction")));
+    if (showFooterTip())
+        detailTable_->reloadData();
+}
+
+bool ContactDetailViewController::showFooterTip()
+{
+    // The tip is the server's headline for invitations, shown while the hidden functions are
+    // on; without a headline there is no tip, and no empty tip box either.
+    const QString text = PublicFunction::getLocalStringDataValue(QStringLiteral("kSMSHeadTitle"));
+    const bool shown =
+        PublicFunction::getLocalDataBoolen(QStringLiteral("kShowHiddenFunction")) && !text.trimmed().isEmpty();
+    footView_->tipsLabel()->setText(text);
+    footView_->tipsView()->setHidden(!shown);
+    const double height = shown ? kFooterWithTipHeight : kFooterHeight;
+    if (footView_->frame().height() == height)
+        return false;
+    footView_->setFrame(QRectF(footView_->frame().topLeft(), QSizeF(footView_->frame().width(), height)));
+    return true;
 }
 
 // ---- rows ----
@@ -493,10 +505,7 @@ void ContactDetailViewController::callWithPhoneNumber(const QString& phone)
     request.calleeName = name;
     request.calleeRecordID = recordID;
     request.calltype = 1;
-    if (const auto& start = CallingLinks::shared().initiatingCall)
-        start(request);
-    else
-        qCWarning(lcDetail) << "no call starter in this build; the call is not placed";
+    CallingLinks::startCall(request);
 }
 
 void ContactDetailViewController::makeCallForContact()

@@ -41,6 +41,9 @@ public:
     static constexpr int kClearRecordSheetTag = 10003;
     static constexpr double kRowHeight = 44;
     static constexpr double kSummaryHeight = 102;
+    // The footer: its buttons, and below them the invitation tip when there is one.
+    static constexpr double kFooterHeight = 50;
+    static constexpr double kFooterWithTipHeight = 135;
 
     ContactDetailViewController();
     ~ContactDetailViewController() override;
@@ -150,6 +153,9 @@ private:
     QString analyticsEvent(const char* action) const;
     QString normalisedPhoneAt(int index) const;
     void hideCallDetail();
+    // Shows the footer's tip exactly when there is one to show, sized to it; true when the
+    // footer changed height (the table lays out again).
+    bool showFooterTip();
     // Runs `fn` on the main thread while the screen lives.
     void onMain(std::function<void(ContactDetailViewController&)> fn);
 

@@ -18,6 +18,9 @@
 
 #include <QDebug>
 #include <QEvent>
+#include <QFontMetricsF>
+
+#include <cstdlib>
 
 using namespace ui;
 
@@ -33,6 +36,21 @@ void giveButtonLook(Button* b)
     b->setTitleColor(Qt::lightGray, StateHighlighted);
     b->setBackgroundImage(Image::named(QStringLiteral("dial_common_btn_nor.png")), StateNormal);
     b->setBackgroundImage(Image::named(QStringLiteral("dial_common_btn_down.png")), StateHighlighted);
+}
+
+// A tip too long for one line is broken after the Chinese comma nearest its middle, so that
+// it stands as two balanced lines rather than a full line and a stray end.
+QString tipLines(const QString& text, const QFont& font, double width)
+{
+    const QFontMetricsF fm(font);
+    if (fm.horizontalAdvance(text) <= width)
+        return text;
+    const QChar comma(0xFF0C);
+    qsizetype best = -1;
+    for (qsizetype i = text.indexOf(comma); i >= 0; i = text.indexOf(comma, i + 1))
+        if (i + 1 < text.size() && (best < 0 || std::abs(i + 1 - text.size() / 2) < std::abs(best - text.size() / 2)))
+            best = i + 1;
+    return best < 0 ? text : text.left(best) + QLatin1Char('\n') + text.mid(best);
 }
 
 // Depth first through the screens a screen contains, for the first tab bar.
@@ -58,13 +76,15 @@ DialCommonButton::DialCommonButton(const QRectF& frame, QWidget* parent) : Butto
 
 void DialCommonButton::show()
 {
+    const QRectF icon(16, (frame().height() - 14) / 2, 9, 14);
     if (!iconView_) {
-        iconView_ = new ImageView(QRectF(16, (frame().height() - 14) / 2, 9, 14));
+        iconView_ = new ImageView(icon);
         iconView_->setBackgroundColor(clearColor());
         addSubview(iconView_);
     }
     iconView_->setImage(Image::named(QStringLiteral("dial_common_call.png")));
-    setTitleEdgeInsets(EdgeInsets{0, 22, 0, 0});
+    // The name starts a small gap after the call mark, never against it.
+    setTitleEdgeInsets(EdgeInsets{0, icon.right() + kIconGap, 0, 0});
     setContentHorizontalAlignment(HorizontalAlignment::Left);
 }
 
@@ -159,7 +179,7 @@ ImageView* DialCommonContactView::createTipsViewWithFrame(const QRectF& frame, c
     label->setNumberOfLines(0);
     label->setLineBreakMode(LineBreakMode::CharWrap);
     label->setFont(Font::system(12));
-    label->setText(text);
+    label->setText(tipLines(text, label->font(), frame.width() - 2 * kTipsPadding));
     tips->addSubview(label);
     addSubview(tips);
     return tips;

@@ -19,6 +19,7 @@ class NavigationController;
 // A button of the common-contact strip: its title with a small call icon on its left.
 class DialCommonButton : public ui::Button {
 public:
+    static constexpr double kIconGap = 6;  // between the call mark and the title
     explicit DialCommonButton(const QRectF& frame, QWidget* parent = nullptr);
     // Adds the icon and moves the title right of it.
     void show();
@@ -37,6 +38,7 @@ public:
     static constexpr int kFirstContactTag = 100;  // 100, 101, 102
     static constexpr int kAddButtonTag = 200;
     static constexpr int kTipsTag = 300;
+    static constexpr double kTipsPadding = 4;  // the tip's text keeps this far from its sides
     static constexpr int kMaxButtons = 3;
     static constexpr double kButtonWidth = 94;
     static constexpr double kButtonStep = 107;

@@ -7,6 +7,8 @@
 #include "tools/pavo-tour/steps/contacts.cpp"
 
 #include "localplatform/api/ApiServer.h"
+#include "localplatform/demo/DemoContactBackups.h"
+#include "core/PublicFunction.h"
 #include "core/HttpClient.h"
 #include "core/NetPhoneServerController.h"
 #include "screens/calling/contacts/ContactBackupViewController.h"
@@ -314,12 +316,20 @@ TEST_F(ContactBackupScreen, TheTourStepsShowTheListADetailABackupAndItsRestore)
         pictures = QDir::tempPath();
     pictures += "/pavo-contact-tour";
     QDir().mkpath(pictures);
+    // A signed-in subscriber, and the demo operator's keeping of backups on this server: the
+    // restore brings back what the backup sent, the screen shows when each was made.
+    PublicFunction::setLocalDataString("10001", "xvid");
+    PublicFunction::setLocalDataString("123456", "xvpsw");
+    server->setPassword("10001", "123456");
+    localplatform::DemoContactBackups backups;
+    backups.install(*server);
     pavo::test::HarnessTour tour(*h, tabs.get(), pictures);
     const bool ok = contactsTourSteps(tour, server);
     EXPECT_TRUE(ok) << tour.lines.join('\n').toStdString();
     EXPECT_EQ(tour.lines.size(), 5);
     EXPECT_EQ(requestsTo("contacts/backup"), 1);
     EXPECT_EQ(requestsTo("contacts/down"), 1);
+    EXPECT_FALSE(backups.documentOf("10001").empty());
     // The engine follows the restore's change of the address book; no load of it may be
     // left for the next test.
     EXPECT_TRUE(tour.waitUntil([&] { return engine().localContactCount() == 5; }, 5000));

@@ -166,7 +166,7 @@ TEST_F(ContactDetail, RowsShowTheFormattedNumbersTheirRegionsAndLabels)
     EXPECT_EQ(row(1)->phoneNumLab()->text(), QString("999-99"));
     EXPECT_EQ(row(1)->describeLab()->text(), QString("工作"));
     EXPECT_EQ(row(1)->attributionLab()->text(), QString("未知归属地"));
-    EXPECT_EQ(detail->headView()->nameLab()->text(), QString("张 三"));
+    EXPECT_EQ(detail->headView()->nameLab()->text(), QString("张三"));
     EXPECT_TRUE(detail->headView()->addButton()->isHidden());
     EXPECT_FALSE(detail->headView()->commonButton()->isHidden());
     EXPECT_TRUE(detail->headView()->commonButton()->isSelected());  // not common
@@ -575,4 +575,53 @@ TEST_F(ContactDetail, TheShortcutServesTheContactWithItsIconAndScheme)
     EXPECT_FALSE(detail->footView()->shortcutbutton()->isEnabled());
     desk.stopServer();
     DeskContactEngine::setUrlOpener(nullptr);
+}
+
+// Under the footer's invite and shortcut buttons the invitation tip is drawn only when there
+// is one: the hidden functions on and a headline from the server. Otherwise nothing stands
+// there (no empty tip box) and the footer ends under its buttons.
+TEST_F(ContactDetail, TheFootersTipBoxIsDrawnOnlyWithATipInIt)
+{
+    const int id = add({person("Anna", "", {mobile("10086")})})[0];
+    struct Case {
+        bool hiddenFunctions;
+        QString headline;
+        bool tipDrawn;
+    };
+    const Case cases[] = {
+        {true, QString(), false},
+        {true, QStringLiteral("  "), false},
+        {false, QStringLiteral("邀请好友得话费"), false},
+        {true, QStringLiteral("邀请好友得话费"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.headline.toStdString() + (c.hiddenFunctions ? " on" : " off"));
+        PublicFunction::setLocalDataBoolen(c.hiddenFunctions, "kShowHiddenFunction");
+        PublicFunction::setLocalDataString(c.headline, "kSMSHeadTitle");
+        open(engine().getOneContactByID(id));
+        h->settle();
+        ContactDetailFoortView* foot = detail->footView();
+        const QImage picture = h->grab();
+        // Where the tip box stands when there is a tip: below the buttons, across the footer.
+        const QRectF buttons(foot->inviteButton()->mapTo(&h->window(), QPoint(0, 0)), foot->inviteButton()->size());
+        const QRectF box(10, buttons.bottom() + 12, 300, 40);
+        ASSERT_LE(box.bottom(), detail->inviteView()->mapTo(&h->window(), QPoint(0, 0)).y());
+        const double blank = pavo::test::UiHarness::share(picture, box, Qt::white, 6);
+        if (c.tipDrawn) {
+            EXPECT_LT(blank, 0.2);
+            EXPECT_TRUE(foot->tipsView()->isVisible());
+            EXPECT_EQ(foot->tipsLabel()->text(), c.headline);
+            EXPECT_EQ(foot->frame().height(), ContactDetailViewController::kFooterWithTipHeight);
+        } else {
+            EXPECT_GT(blank, 0.99);
+            EXPECT_FALSE(foot->tipsView()->isVisible());
+            EXPECT_EQ(foot->frame().height(), ContactDetailViewController::kFooterHeight);
+        }
+        nav->popViewControllerAnimated(false);
+        h->finishAnimations();
+        detail.reset();
+        nav.reset();
+    }
+    PublicFunction::setLocalDataBoolen(false, "kShowHiddenFunction");
+    PublicFunction::setLocalDataString(QString(), "kSMSHeadTitle");
 }

@@ -54,7 +54,7 @@ TEST_F(ContactScreensPicture, TheContactsTabDetailBackupAndComposer)
     h->finishAnimations();
     const QImage listPicture = h->grab();
     listPicture.save(pictureFolder() + "/contacts-tab.png");
-    // The first row of the common section (张 三) and the section index are drawn.
+    // The first row of the common section (张三) and the section index are drawn.
     ui::TableView* table = list->contactListTable();
     const QRectF firstRow = table->convertRect(table->rectForRowAtIndexPath({0, 0}), nullptr);
     EXPECT_GT(inked(listPicture, QRectF(firstRow.x() + 10, firstRow.y() + 15, 60, 28), Qt::white), 0.05);

@@ -16,22 +16,9 @@ using pavo::test::UiHarness;
 
 namespace {
 
-class StripLook : public StripTest {
+class StripLook : public StripLookTest {
 protected:
-    QImage picture(const QString& name)
-    {
-        h.finishAnimations();
-        if (qEnvironmentVariableIsSet("PAVO_STRIP_PICTURES"))
-            h.savePng(QStringLiteral("strip-") + name);
-        return h.grab();
-    }
-    static QRectF inWindow(QWidget* w) { return viewOf(w)->convertRect(viewOf(w)->bounds(), nullptr); }
-    void storeNotice()
-    {
-        DialExplainObj::storeNotices({notice(QStringLiteral("新用户福利"),
-                                             QStringLiteral("首次充值送30分钟通话时长。把常用联系人放在下面，一点就能拨出。"))},
-                                     QStringLiteral("kDialNewUserTipsInfo"));
-    }
+    QImage picture(const QString& name) { return StripLookTest::picture(QStringLiteral("strip-"), name); }
 };
 
 } // namespace

@@ -54,4 +54,25 @@ protected:
     }
 };
 
+// StripTest with what the look tests share: the window's picture (also written as a PNG into
+// the test artifacts folder, named with `prefix`, when PAVO_STRIP_PICTURES is set), a view's
+// rectangle in the window, and the new account's stored notice.
+class StripLookTest : public StripTest {
+protected:
+    QImage picture(const QString& prefix, const QString& name)
+    {
+        h.finishAnimations();
+        if (qEnvironmentVariableIsSet("PAVO_STRIP_PICTURES"))
+            h.savePng(prefix + name);
+        return h.grab();
+    }
+    static QRectF inWindow(QWidget* w) { return ui::viewOf(w)->convertRect(ui::viewOf(w)->bounds(), nullptr); }
+    void storeNotice()
+    {
+        DialExplainObj::storeNotices({notice(QStringLiteral("新用户福利"),
+                                             QStringLiteral("首次充值送30分钟通话时长。把常用联系人放在下面，一点就能拨出。"))},
+                                     QStringLiteral("kDialNewUserTipsInfo"));
+    }
+};
+
 } // namespace striptest

@@ -1,0 +1,92 @@
+#include "localplatform/demo/DemoContactBackups.h"
+
+#include "localplatform/api/ApiServer.h"
+
+#include <nlohmann/json.hpp>
+
+namespace localplatform {
+
+namespace {
+
+using json = nlohmann::json;
+
+std::string reply(int result, const std::string& reason) { return json{{"result", result}, {"reason", reason}}.dump(); }
+
+std::string field(const ReceivedRequest& r, const char* name)
+{
+    const auto it = r.form.find(name);
+    return it == r.form.end() ? std::string() : it->second;
+}
+
+} // namespace
+
+DemoContactBackups::DemoContactBackups(Clock now) : now_(now ? std::move(now) : Clock([] { return std::time(nullptr); })) {}
+
+void DemoContactBackups::install(ApiServer& api)
+{
+    api.setHandler("contacts/backup", [this](const ReceivedRequest& r) { return backup(field(r, "uid"), field(r, "data")); });
+    api.setHandler("contacts/down", [this](const ReceivedRequest& r) { return download(field(r, "uid")); });
+    api.setHandler("contacts/info", [this](const ReceivedRequest& r) { return info(field(r, "uid")); });
+}
+
+std::string DemoContactBackups::timeText(std::time_t t)
+{
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}
+
+std::string DemoContactBackups::backup(const std::string& uid, const std::string& data)
+{
+    if (uid.empty())
+        return reply(11, "请先登录");
+    const auto fields = ApiServer::formFields(data);
+    const auto contacts = fields.find("vcard_contacts");
+    const json document =
+        contacts == fields.end() ? json() : json::parse(contacts->second, nullptr, /*allow_exceptions=*/false);
+    if (!document.is_array())
+        return reply(1, "备份数据有误，请重试");
+    std::lock_guard g(lock_);
+    Backup& b = backups_[uid];
+    b.document = contacts->second;
+    b.lastBackup = timeText(now_());
+    return reply(0, "备份成功，共备份" + std::to_string(document.size()) + "位联系人");
+}
+
+std::string DemoContactBackups::download(const std::string& uid)
+{
+    if (uid.empty())
+        return reply(11, "请先登录");
+    std::lock_guard g(lock_);
+    const auto it = backups_.find(uid);
+    if (it == backups_.end() || it->second.document.empty())
+        return reply(-3, "服务器上没有您的通讯录备份");
+    const json contacts = json::parse(it->second.document, nullptr, false);
+    it->second.lastRestore = timeText(now_());
+    return json{{"result", 0},
+                {"reason", "恢复成功，共恢复" + std::to_string(contacts.size()) + "位联系人"},
+                {"contactlist", contacts}}
+        .dump();
+}
+
+std::string DemoContactBackups::info(const std::string& uid) const
+{
+    if (uid.empty())
+        return reply(11, "请先登录");
+    std::lock_guard g(lock_);
+    const auto it = backups_.find(uid);
+    const Backup none;
+    const Backup& b = it == backups_.end() ? none : it->second;
+    return json{{"result", 0}, {"reason", "查询成功"}, {"lastbackup", b.lastBackup}, {"lastrenew", b.lastRestore}}.dump();
+}
+
+std::string DemoContactBackups::documentOf(const std::string& uid) const
+{
+    std::lock_guard g(lock_);
+    const auto it = backups_.find(uid);
+    return it == backups_.end() ? std::string() : it->second.document;
+}
+
+} // namespace localplatform
