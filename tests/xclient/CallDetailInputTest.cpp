@@ -16,6 +16,7 @@
 #include "screens/calling/dialtab/CallListViewController.h"
 #include "screens/calling/dialtab/DialPlateView.h"
 #include "screens/calling/dialtab/DialViewController.h"
+#include "support/ViewsOf.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
 #include "ui/TableView.h"
@@ -75,7 +76,7 @@ protected:
         if (!cell)
             return nullptr;
         ui::Button* more = nullptr;
-        for (ui::Button* b : cell->findChildren<ui::Button*>())
+        for (ui::Button* b : pavo::test::viewsOf<ui::Button>(cell))
             if (b->isVisible() && b->currentTitle() == QStringLiteral("›"))
                 more = b;
         if (!more || !click(more))

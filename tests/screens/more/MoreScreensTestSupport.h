@@ -15,6 +15,7 @@
 #include "screens/ScreenRegistry.h"
 #include "support/HarnessTour.h"
 #include "support/LoopbackApi.h"
+#include "support/ViewsOf.h"
 #include "ui/AlertView.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
@@ -31,25 +32,8 @@
 
 namespace more_test {
 
-// Views of a toolkit class, found by their C++ type (the toolkit's classes have no
-// meta-object of their own, so findChild<ui::Label*> would take any widget).
-template <typename T>
-QList<T*> viewsOf(QWidget* root)
-{
-    QList<T*> out;
-    for (QWidget* w : root->findChildren<QWidget*>())
-        if (auto* t = dynamic_cast<T*>(w))
-            out << t;
-    return out;
-}
-template <typename T>
-T* viewNamed(QWidget* root, const QString& name)
-{
-    for (QWidget* w : root->findChildren<QWidget*>(name))
-        if (auto* t = dynamic_cast<T*>(w))
-            return t;
-    return nullptr;
-}
+using pavo::test::viewNamed;
+using pavo::test::viewsOf;
 
 class MoreScreenTest : public ::testing::Test {
 protected:
