@@ -16,14 +16,17 @@
 //   echo                   how far below the far end's speech the echo it hears of its own
 //                          voice is, after 5 s to converge (we are silent)
 //   double talk with echo  our frames more than 10 dB down while the far end talks and
-//                          our microphone hears its voice
+//                          our microphone hears its voice: from the call's first moment
+//                          ("at once"), and after 5 s of the far end alone ("learnt"),
+//                          which any canceller needs to learn the echo path
 // The echo path comes loud (direct sound 10 dB down) and moderate (20 dB down). At the end
-// the old configuration (the mobile echo control, earpiece mode, on every device) beside
-// the new one (none on a device without an echo path, the full canceller on speakers),
-// with the goals: double talk at most 3 %, echo at least 20 dB down, double talk with echo
-// at most 10 %.
+// the old configuration (the mobile echo control, earpiece mode, on every device), the
+// second round's (by device: none without an echo path, the full canceller on speakers)
+// and the new one side by side, with the goals: double talk at most 3 %, echo at least
+// 20 dB down, double talk with echo at most 10 %.
 //
-//   echo_control_bench [REPEATS]   (the talkers' recordings played REPEATS times, default 2)
+//   echo_control_bench [REPEATS [ONLY]]   (the talkers' recordings played REPEATS times,
+//                                          default 2; ONLY: the configurations so named)
 #include "cli/Arguments.h"
 #include "engine/media/codec_db.h"
 #include "engine/media/echo_control.h"
@@ -37,6 +40,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -136,7 +140,7 @@ void call_processing(voice_engine& e, int channel, const echo_control& ec)
     agc.limiterEnable = true;
     e.SetAgcConfig(agc);
     e.SetAgcStatus(true, kAgcAdaptiveDigital);
-    e.SetNsStatus(true, kNsHighSuppression);
+    e.SetNsStatus(true, ec.noise_suppression);
     e.SetVADStatus(channel, true, kVadAggressiveHigh, false);
     e.SetRxNsStatus(channel, true, kNsHighSuppression);
     e.SetRxAgcStatus(channel, true, kAgcAdaptiveDigital);
@@ -290,7 +294,8 @@ double mean_db(const std::vector<int16_t>& pcm, double from_s)
 
 struct figures {
     double single = 0, doubled = 0;
-    double echo_db[2] = {0, 0}, doubled_echo[2] = {0, 0};  // loud, moderate echo path
+    // Loud, moderate echo path.
+    double echo_db[2] = {0, 0}, doubled_echo[2] = {0, 0}, doubled_learnt[2] = {0, 0};
 };
 
 constexpr double kEchoPaths[2] = {-10, -20};  // the direct sound's level, dB
@@ -300,6 +305,8 @@ figures measure(const echo_control& ec, const std::vector<int16_t>& near, const 
 {
     figures f;
     const std::vector<int16_t> silence(near.size(), 0);
+    std::vector<int16_t> near_later = near;  // we start talking after 5 s of the far end alone
+    std::fill(near_later.begin(), near_later.begin() + std::min(near.size(), size_t(5 * kRate)), int16_t{0});
     const auto alone = frame_gains(near, call(near, silence, 0, ec, tmp));
     const double reference = median(alone);
     f.single = percent_down(alone, reference);
@@ -307,6 +314,8 @@ figures measure(const echo_control& ec, const std::vector<int16_t>& near, const 
     for (int p = 0; p < 2; ++p) {
         f.echo_db[p] = mean_db(far, 5.0) - mean_db(call(silence, far, kEchoPaths[p], ec, tmp), 5.0);
         f.doubled_echo[p] = percent_down(frame_gains(near, call(near, far, kEchoPaths[p], ec, tmp)), reference);
+        f.doubled_learnt[p] =
+            percent_down(frame_gains(near_later, call(near_later, far, kEchoPaths[p], ec, tmp)), reference);
     }
     return f;
 }
@@ -332,21 +341,25 @@ std::vector<int16_t> talker(const char* name, int repeats, size_t length)
 int main(int argc, char** argv)
 {
     long repeats = 2;
+    const char* only = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (cli::is_help(argv[i])) {
-            printf("usage: echo_control_bench [REPEATS]\n"
+            printf("usage: echo_control_bench [REPEATS [ONLY]]\n"
                    "  Our outgoing speech under double talk and the echo the far end hears, for the old\n"
                    "  and the new echo-control configuration and the others measured, with two talkers'\n"
-                   "  recordings played REPEATS times (1 to 10, default 2).\n");
+                   "  recordings played REPEATS times (1 to 10, default 2). ONLY: measure just the\n"
+                   "  configurations whose name holds this text (no side-by-side table then).\n");
             return 0;
         }
     }
-    if (argc > 2) {
-        fprintf(stderr, "echo_control_bench: at most one argument (REPEATS)\n");
+    if (argc > 3) {
+        fprintf(stderr, "echo_control_bench: at most two arguments (REPEATS, ONLY)\n");
         return 64;
     }
-    if (argc == 2 && !cli::read_int("echo_control_bench", "REPEATS", argv[1], 1, 10, &repeats))
+    if (argc >= 2 && !cli::read_int("echo_control_bench", "REPEATS", argv[1], 1, 10, &repeats))
         return 64;
+    if (argc == 3)
+        only = argv[2];
     const auto near = talker("talker_a.wav", int(repeats), 0);
     const auto far = talker("talker_b.wav", int(repeats) + 1, near.size());
     if (near.empty() || far.empty())
@@ -360,50 +373,83 @@ int main(int argc, char** argv)
     }
     const std::string tmp = made;
 
-    const echo_control mobile_quiet = {"mobile, quiet earpiece or headset", true, kEcAecm,
-                                       kAecmQuietEarpieceOrHeadset, false, {}};
-    const echo_control mobile_speaker = {"mobile, speakerphone", true, kEcAecm, kAecmSpeakerphone, true, {}};
-    const echo_control mobile_loud = {"mobile, loud speakerphone", true, kEcAecm, kAecmLoudSpeakerphone, true, {}};
-    const echo_control full_moderate = {"full canceller, moderate", true, kEcAec, kAecmSpeakerphone, false,
-                                        {kAecSuppressionModerate, false, false}};
-    const echo_control full_high = {"full canceller, high", true, kEcAec, kAecmSpeakerphone, false,
-                                    {kAecSuppressionHigh, false, false}};
-    const echo_control full_long = {"full canceller, low, long filter", true, kEcAec, kAecmSpeakerphone, false,
-                                    {kAecSuppressionLow, true, false}};
-    const echo_control* measured[] = {&kEarpieceEchoControl, &kSpeakerEchoControl, &kNoEchoControl, &mobile_quiet,
-                                      &mobile_speaker, &mobile_loud, &full_moderate, &full_high, &full_long};
+    // The configuration of the second round (kept here for the comparison): the full
+    // canceller at 8 kHz on speakers, nothing on a device without an echo path, the
+    // microphone's noise suppression high on both.
+    const echo_control second_speaker = {"2nd: full canceller, low", true, kEcAec, kAecmSpeakerphone, false,
+                                         {kAecSuppressionLow, false, false, false}, kNsHighSuppression, 8000};
+    const echo_control second_off = {"2nd: off", false, kEcAecm, kAecmEarpiece, true, {}, kNsHighSuppression, 8000};
+    // What else was measured on the way.
+    const auto full = [](const char* name, aec_config aec, ns_modes ns, int hz) {
+        return echo_control{name, true, kEcAec, kAecmSpeakerphone, false, aec, ns, hz};
+    };
+    const echo_control others[] = {
+        {"off, ns moderate", false, kEcAecm, kAecmEarpiece, true, {}, kNsModerateSuppression, 8000},
+        {"off, ns high, 16 kHz", false, kEcAecm, kAecmEarpiece, true, {}, kNsHighSuppression, 16000},
+        {"off, ns low, 16 kHz", false, kEcAecm, kAecmEarpiece, true, {}, kNsLowSuppression, 16000},
+        full("full, low, ns low", {kAecSuppressionLow, false, false, false}, kNsLowSuppression, 8000),
+        full("full, low, ns low, 16 kHz", {kAecSuppressionLow, false, false, false}, kNsLowSuppression, 16000),
+        full("full, low, ns low, delay-agnostic", {kAecSuppressionLow, false, true, false}, kNsLowSuppression, 8000),
+        full("full, low, ns low, long filter", {kAecSuppressionLow, true, false, false}, kNsLowSuppression, 8000),
+        full("full, moderate, ns low", {kAecSuppressionModerate, false, false, false}, kNsLowSuppression, 8000),
+        full("full, low, gate, ns high", {kAecSuppressionLow, false, false, true}, kNsHighSuppression, 8000),
+        full("full, low, gate, ns moderate", {kAecSuppressionLow, false, false, true}, kNsModerateSuppression, 8000),
+        full("full, low, gate, ns low, 16 kHz", {kAecSuppressionLow, false, false, true}, kNsLowSuppression, 16000),
+        full("full, moderate, gate, ns low", {kAecSuppressionModerate, false, false, true}, kNsLowSuppression, 8000),
+        {"mobile, quiet earpiece", true, kEcAecm, kAecmQuietEarpieceOrHeadset, false, {}, kNsLowSuppression, 8000},
+    };
+
+    std::vector<const echo_control*> measured = {&kEarpieceEchoControl, &second_speaker, &second_off,
+                                                 &kSpeakerEchoControl, &kNoEchoControl};
+    for (const auto& v : others)
+        measured.push_back(&v);
+    if (only != nullptr)
+        measured.erase(std::remove_if(measured.begin(), measured.end(),
+                                      [&](const echo_control* e) { return !strstr(e->name, only); }),
+                       measured.end());
     printf("G.729 both ways, the call's processing otherwise as set up for a call; %zu s of two-way speech per run.\n"
            "Echo path: the direct sound 50 ms after it was played, 10 dB (loud) or 20 dB (moderate) down, and\n"
-           "reflections 6 dB below it over 200 ms. Figures: our active frames more than 10 dB down at the far end;\n"
-           "the far end's own voice coming back, dB below its speech after 5 s.\n\n",
+           "reflections 6 dB below it over 200 ms. Figures: our active frames more than 10 dB down at the far end\n"
+           "(double talk with echo: from the start, and after 5 s of the far end alone); the far end's own voice\n"
+           "coming back, dB below its speech after 5 s.\n\n",
            near.size() / kRate);
-    printf("%-36s %8s %8s | %-15s %8s | %-15s %8s\n", "", "single", "double", "loud echo path", "", "moderate path", "");
-    printf("%-36s %8s %8s | %7s %16s | %7s %16s\n", "echo control", "talk", "talk", "echo", "double talk", "echo",
-           "double talk");
-    figures got[std::size(measured)];
-    for (size_t i = 0; i < std::size(measured); ++i) {
+    printf("%-36s %7s %7s | %-24s | %-24s\n", "", "single", "double", "loud echo path", "moderate echo path");
+    printf("%-36s %7s %7s | %7s %7s %8s | %7s %7s %8s\n", "echo control", "talk", "talk", "echo", "dbl talk", "learnt",
+           "echo", "dbl talk", "learnt");
+    std::vector<figures> got(measured.size());
+    for (size_t i = 0; i < measured.size(); ++i) {
         const figures& f = got[i] = measure(*measured[i], near, far, tmp);
-        printf("%-36s %6.1f %% %6.1f %% | %4.1f dB %14.1f %% | %4.1f dB %14.1f %%\n", measured[i]->name, f.single,
-               f.doubled, f.echo_db[0], f.doubled_echo[0], f.echo_db[1], f.doubled_echo[1]);
+        printf("%-36s %5.1f %% %5.1f %% | %4.1f dB %6.1f %% %6.1f %% | %4.1f dB %6.1f %% %6.1f %%\n", measured[i]->name,
+               f.single, f.doubled, f.echo_db[0], f.doubled_echo[0], f.doubled_learnt[0], f.echo_db[1],
+               f.doubled_echo[1], f.doubled_learnt[1]);
         fflush(stdout);
-    }
-    // Old: the mobile echo control in earpiece mode on every device. New: nothing on a
-    // device without an echo path (files, headsets), the full canceller on speakers.
-    const figures& old_f = got[0];
-    const figures& speakers = got[1];
-    const figures& no_path = got[2];
-    printf("\nold vs new                                       old        new    goal\n");
-    printf("double talk, no echo path (frames down)      %6.1f %%   %6.1f %%   <= 3 %%\n", old_f.doubled,
-           no_path.doubled);
-    printf("single talk, no echo path (frames down)      %6.1f %%   %6.1f %%\n", old_f.single, no_path.single);
-    for (int p = 0; p < 2; ++p) {
-        printf("echo heard, %s path (below its speech)    %6.1f dB  %6.1f dB  >= 20 dB\n", p == 0 ? "loud    " : "moderate",
-               old_f.echo_db[p], speakers.echo_db[p]);
-        printf("double talk, %s path (frames down)     %6.1f %%   %6.1f %%   <= 10 %%\n", p == 0 ? "loud    " : "moderate",
-               old_f.doubled_echo[p], speakers.doubled_echo[p]);
     }
     std::remove((tmp + "/far_in.wav").c_str());
     std::remove((tmp + "/far_heard.wav").c_str());
     rmdir(tmp.c_str());
+    if (only != nullptr)
+        return 0;
+    // Old: the mobile echo control in earpiece mode on every device. Second round and
+    // new: by device, one configuration without an echo path (files, headsets), one on
+    // speakers.
+    const figures& old_f = got[0];
+    const figures& second_sp = got[1];
+    const figures& second_no = got[2];
+    const figures& new_sp = got[3];
+    const figures& new_no = got[4];
+    printf("\n%-46s %9s %9s %9s %9s\n", "old vs new", "old", "2nd round", "new", "goal");
+    printf("%-46s %7.1f %% %7.1f %% %7.1f %%   <= 3 %%\n", "double talk, no echo path (frames down)", old_f.doubled,
+           second_no.doubled, new_no.doubled);
+    printf("%-46s %7.1f %% %7.1f %% %7.1f %%\n", "single talk, no echo path (frames down)", old_f.single,
+           second_no.single, new_no.single);
+    for (int p = 0; p < 2; ++p) {
+        const std::string path = p == 0 ? "loud" : "moderate";
+        printf("%-46s %6.1f dB %6.1f dB %6.1f dB  >= 20 dB\n", ("echo heard, " + path + " path (below its speech)").c_str(),
+               old_f.echo_db[p], second_sp.echo_db[p], new_sp.echo_db[p]);
+        printf("%-46s %7.1f %% %7.1f %% %7.1f %%   <= 10 %%\n", ("double talk, " + path + " path, at once").c_str(),
+               old_f.doubled_echo[p], second_sp.doubled_echo[p], new_sp.doubled_echo[p]);
+        printf("%-46s %7.1f %% %7.1f %% %7.1f %%   <= 10 %%\n", ("double talk, " + path + " path, learnt").c_str(),
+               old_f.doubled_learnt[p], second_sp.doubled_learnt[p], new_sp.doubled_learnt[p]);
+    }
     return 0;
 }

@@ -69,8 +69,20 @@ void DemoAccountChanges::setPassword(const Holder& who, const std::string& passw
         subscribers_.setPassword(who.uid, password);
         return;
     }
+    std::function<void()> changed;
+    {
+        std::lock_guard g(lock_);
+        demoPassword_ = password;
+        changed = demoPasswordChanged_;
+    }
+    if (changed)
+        changed();
+}
+
+void DemoAccountChanges::setDemoPasswordChanged(std::function<void()> fn)
+{
     std::lock_guard g(lock_);
-    demoPassword_ = password;
+    demoPasswordChanged_ = std::move(fn);
 }
 
 void DemoAccountChanges::setMobile(const Holder& who, const std::string& mobile)

@@ -15,6 +15,7 @@
 
 #include "localplatform/demo/DemoSubscribers.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <random>
@@ -45,6 +46,10 @@ public:
     // The demo account as it stands now.
     std::string demoMobile() const;
     std::string demoPassword() const;
+    // Called after each change of the demo account's password (outside the lock, on the
+    // changing request's thread), so that what checks it elsewhere, the SIP registrar,
+    // follows.
+    void setDemoPasswordChanged(std::function<void()> fn);
 
 private:
     struct Holder {
@@ -60,6 +65,7 @@ private:
     std::string demoUid_, demoMobile_, demoPassword_;
     DemoSubscribers& subscribers_;
     std::string passwordKey_;
+    std::function<void()> demoPasswordChanged_;
     struct PendingBind {
         std::string phone, code;
     };

@@ -5,6 +5,7 @@
 #include "localplatform/process/LoopbackPorts.h"
 
 #include <filesystem>
+#include <iostream>
 #include <thread>
 
 namespace localplatform {
@@ -214,10 +215,17 @@ std::string DemoOperator::startServices(const Options& options)
 
 std::string DemoOperator::startSip(const std::string& dir)
 {
-    sip_ = std::make_unique<RelayedRegistrar>();
-    if (std::string why = sip_->start_registrar(dir, ApiServer::md5Hex(demo_account().password), onlyTheDemoAccount);
-        !why.empty())
-        return why;
+    {
+        std::lock_guard g(sipLock_);
+        sip_ = std::make_unique<RelayedRegistrar>();
+        if (std::string why = sip_->start_registrar(dir, ApiServer::md5Hex(accountChanges_.demoPassword()),
+                                                    onlyTheDemoAccount);
+            !why.empty())
+            return why;
+    }
+    // The registrar checks the demo account's password as it stands now: a change through
+    // the API (type 13) reaches it before the client registers again.
+    accountChanges_.setDemoPasswordChanged([this] { followDemoPassword(); });
     const int media = free_media_port({sip_->kport, sip_->rport, sip_->sipp_port});
     // Without a call limit: the far end answers every call until it is stopped.
     return sip_->start_called_party(farEnd_,
@@ -227,8 +235,20 @@ std::string DemoOperator::startSip(const std::string& dir)
                                     dir + "/sipp.log", dir);
 }
 
+void DemoOperator::followDemoPassword()
+{
+    // Changes may come on several request threads: each, in turn, sends the password as it
+    // stands then, so the last one sent is the current one.
+    std::lock_guard g(sipLock_);
+    if (!sip_)
+        return;
+    if (std::string why = sip_->set_password(ApiServer::md5Hex(accountChanges_.demoPassword())); !why.empty())
+        std::cerr << "demo operator: the SIP registrar still checks the old password: " << why << std::endl;
+}
+
 void DemoOperator::stop()
 {
+    accountChanges_.setDemoPasswordChanged({});
     api_.stop();
     if (qq_)
         qq_->stop();
@@ -238,10 +258,16 @@ void DemoOperator::stop()
         store_->stop();
     // Each peer may take its few seconds to go after SIGTERM: side by side, not in turn.
     std::thread farEnd([this] { farEnd_.stop(); });
-    if (sip_) {
-        std::thread relay([this] { sip_->relay.stop(); });
-        sip_->kamailio.stop();
-        relay.join();
+    {
+        std::lock_guard g(sipLock_);
+        if (sip_) {
+            std::thread relay([this] { sip_->relay.stop(); });
+            sip_->kamailio.stop();
+            relay.join();
+            std::error_code ec;
+            if (!sip_->rpc_socket.empty())
+                fs::remove(sip_->rpc_socket, ec);
+        }
     }
     farEnd.join();
 }

@@ -28,6 +28,7 @@
 #include "localplatform/sip/RelayedRegistrar.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace localplatform {
@@ -108,6 +109,7 @@ public:
 
 private:
     std::string startSip(const std::string& dir);
+    void followDemoPassword();
     std::string startServices(const Options& options);
     int loadFixtures();
 
@@ -127,6 +129,7 @@ private:
     std::unique_ptr<DemoFeedback> feedback_;
     std::unique_ptr<DemoStore> store_;
     std::unique_ptr<DemoStoreRecharge> storeRecharge_;
+    std::mutex sipLock_;  // the registrar's start, password changes and stop, in turn
     std::unique_ptr<RelayedRegistrar> sip_;
     PeerProcess farEnd_;
     int fixtures_ = 0;

@@ -3,7 +3,15 @@
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/process/LoopbackPorts.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -55,6 +63,14 @@ std::string RelayedRegistrar::start_registrar(const std::string& dir, const std:
         cfg = replace_all(cfg, "@RPORT@", std::to_string(rport));
         cfg = replace_all(cfg, "@SIPP_PORT@", std::to_string(sipp_port));
         cfg = replace_all(cfg, "@PASSWORD@", md5_password);
+        // The control socket in the run folder; a folder whose path is too long for a
+        // socket's address gets one in the temporary folder.
+        rpc_socket = dir + "/kamailio_rpc.sock";
+        if (rpc_socket.size() >= sizeof(sockaddr_un::sun_path))
+            rpc_socket = (std::filesystem::temp_directory_path() /
+                          ("pavo-kamailio-" + std::to_string(getpid()) + "-" + std::to_string(kport) + ".sock"))
+                             .string();
+        cfg = replace_all(cfg, "@RPC_SOCKET@", rpc_socket);
         cfg = replace_all(cfg, "@MPATH@", modules);
         if (edit)
             cfg = edit(cfg);
@@ -77,6 +93,50 @@ void RelayedRegistrar::stop_registrar()
 {
     relay.stop();
     kamailio.stop();
+    if (!rpc_socket.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(rpc_socket, ec);
+    }
+}
+
+std::string RelayedRegistrar::set_password(const std::string& md5_password)
+{
+    if (!kamailio.running() || rpc_socket.empty())
+        return "kamailio is not running";
+    for (char c : md5_password)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return "the password is not an MD5 in hexadecimal";
+    sockaddr_un to{};
+    to.sun_family = AF_UNIX;
+    if (rpc_socket.size() >= sizeof(to.sun_path))
+        return "the control socket's path is too long";
+    std::memcpy(to.sun_path, rpc_socket.c_str(), rpc_socket.size() + 1);
+
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return std::string("no socket: ") + std::strerror(errno);
+    // An address of the kernel's choice (abstract, nothing left on disk) for the answer.
+    sa_family_t family = AF_UNIX;
+    std::string why;
+    const std::string request = R"({"jsonrpc":"2.0","method":"pv.shvSet","params":["password","str",")" + md5_password +
+                                R"("],"id":1})";
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&family), sizeof(family)) != 0)
+        why = std::string("cannot bind the answer's address: ") + std::strerror(errno);
+    else if (sendto(fd, request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to)) < 0)
+        why = "kamailio's control socket refused the request: " + std::string(std::strerror(errno));
+    if (why.empty()) {
+        pollfd p{fd, POLLIN, 0};
+        char answer[2048];
+        const int ready = poll(&p, 1, 3000);
+        const ssize_t n = ready > 0 ? recv(fd, answer, sizeof(answer) - 1, 0) : -1;
+        if (n <= 0)
+            why = "kamailio did not answer the password change";
+        else if (const std::string text(answer, size_t(n)); text.find("\"error\"") != std::string::npos ||
+                                                              text.find("\"result\"") == std::string::npos)
+            why = "kamailio refused the password change: " + text;
+    }
+    close(fd);
+    return why;
 }
 
 std::string RelayedRegistrar::start_called_party(PeerProcess& peer, const std::vector<std::string>& argv,

@@ -20,6 +20,8 @@ struct RelayedRegistrar {
     int kport = 0;     // kamailio
     int rport = 0;     // the relay: the address clients register with
     int sipp_port = 0; // kept for the called party
+    // kamailio's control socket (JSON-RPC over Unix datagrams, the owner's alone).
+    std::string rpc_socket;
     PeerProcess kamailio, relay;
 
     // Writes `dir`/kamailio.cfg from the template (`edit` may change the text; the password
@@ -28,6 +30,10 @@ struct RelayedRegistrar {
     std::string start_registrar(const std::string& dir, const std::string& md5_password,
                                 const std::function<std::string(std::string)>& edit = {});
     void stop_registrar();
+    // Changes the password kamailio checks (REGISTER and INVITE) while it runs, as in
+    // start_registrar: from the next challenge on, only the new one passes. Empty on success,
+    // else why (kamailio not running, no answer within 3 s, an error answered).
+    std::string set_password(const std::string& md5_password);
 
     // Starts the called party: `argv` (sipp ... -p <sipp_port> ...) in `dir`, its output in
     // `log`, and waits until it holds `sipp_port`. Empty on success, else why, with its log.

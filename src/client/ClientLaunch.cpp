@@ -321,7 +321,7 @@ void takeHandedOverUrl(PavoClientDelegate& delegate, const QString& text)
     qCInfo(lcClient).noquote() << "handed over by another start:" << (text.isEmpty() ? QStringLiteral("(no URL)") : text);
     if (!text.isEmpty() && url.isValid() && !url.scheme().isEmpty())
         delegate.openURL(url, QString());
-    if (QWidget* window = delegate.window()) {
+    if (QWidget* window = delegate.window() ? delegate.window()->window() : nullptr) {
         window->show();
         window->raise();
         window->activateWindow();

@@ -342,6 +342,9 @@ void ImagePickerController::askDesktopChooser()
         askingDesktop_ = false;
         switch (choice.status) {
         case ImagePicker::Choice::Status::Chosen:
+            // Framed, the picture came from the desktop's chooser, not from our list (a
+            // picture that cannot be read shows the list, which clears this).
+            framingDesktopChoice_ = true;
             openPicture(choice.path);
             break;
         case ImagePicker::Choice::Status::Cancelled:
@@ -361,6 +364,7 @@ void ImagePickerController::askDesktopChooser()
 void ImagePickerController::showLibrary(const QString& note)
 {
     title_->setText(QStringLiteral("照片"));
+    framingDesktopChoice_ = false;
     cameraPanel_->setHidden(true);
     editing_->setHidden(true);
     library_->setHidden(false);
@@ -477,7 +481,7 @@ void ImagePickerController::finish(const QImage& image)
 bool ImagePickerController::handleBack()
 {
     // From the frame back to the list it came from; anything else closes the picker.
-    if (isEditing() && sourceType_ == SourceType::PhotoLibrary && !askingDesktop_) {
+    if (isEditing() && sourceType_ == SourceType::PhotoLibrary && !framingDesktopChoice_) {
         showLibrary();
         return true;
     }

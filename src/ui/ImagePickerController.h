@@ -117,6 +117,7 @@ private:
     bool finished_ = false;
     bool askedDesktop_ = false;
     bool askingDesktop_ = false;
+    bool framingDesktopChoice_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     QStringList files_;
     std::unique_ptr<CameraCapture> camera_;

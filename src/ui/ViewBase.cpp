@@ -455,8 +455,14 @@ void AbstractView::setNeedsDisplay()
 QPointF AbstractView::convertPoint(const QPointF& p, const QWidget* toView) const
 {
     const QPointF global = self_->mapToGlobal(QPointF(0, 0)) + p;
-    if (!toView)
-        return self_->window()->mapFromGlobal(global);
+    if (!toView) {
+        // The window: the outermost view (a window may lie on a stage that is no view).
+        const QWidget* window = self_;
+        for (const QWidget* w = self_; w; w = w->parentWidget())
+            if (viewOf(w))
+                window = w;
+        return window->mapFromGlobal(global);
+    }
     return toView->mapFromGlobal(global);
 }
 

@@ -3,10 +3,96 @@
 #include "platform/HandsetServices.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+#include <private/qhighdpiscaling_p.h>
+#include <qpa/qplatformwindow.h>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace ui {
+
+namespace {
+constexpr double kMinStageScale = 1;
+constexpr double kMaxStageScale = 2;
+constexpr double kStageScaleStep = 0.25;
+const QColor kStageGround(34, 34, 34);
+} // namespace
+
+// The top-level window the handset's window lies in (see Window::placeOnStage). Its QWindow
+// is what the desktop shows; the scale is Qt's device-pixel factor of the stage's screen,
+// set from the stage's size in the screen's pixels, and the window is centred on it.
+class Window::Stage : public QWidget {
+public:
+    explicit Stage(Window* window) : window_(window)
+    {
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, kStageGround);
+        setPalette(pal);
+        setFocusPolicy(Qt::NoFocus);
+        setFocusProxy(window);
+        resize(window->size());
+        setMinimumSize(window->size());
+    }
+    double scale() const { return scale_; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QWidget::resizeEvent(e);
+        fit();
+    }
+    bool event(QEvent* e) override
+    {
+        // Another screen: its scale is set anew for the stage's size.
+        if (e->type() == QEvent::ScreenChangeInternal)
+            fit();
+        return QWidget::event(e);
+    }
+
+private:
+    void fit();
+    Window* window_;
+    double scale_ = 1;
+    bool fitting_ = false;
+};
+
+void Window::Stage::fit()
+{
+    QWindow* handle = windowHandle();
+    if (!fitting_ && handle && handle->handle() && handle->screen()) {
+        fitting_ = true;
+        const QSize pixels = handle->handle()->geometry().size();
+        const QSizeF points = window_->size();
+        double s = std::min(pixels.width() / points.width(), pixels.height() / points.height());
+        s = std::clamp(std::floor(s / kStageScaleStep + 1e-9) * kStageScaleStep, kMinStageScale, kMaxStageScale);
+        if (std::abs(QHighDpiScaling::factor(handle) - s) > 1e-9) {
+            QHighDpiScaling::setScreenFactor(handle->screen(), s);
+            // Qt takes the stage's size in points anew from its pixels (a resize, at once).
+            QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::SynchronousDelivery>(
+                handle, handle->handle()->geometry());
+            // The widgets learn of their new device pixels, and the whole stage is drawn anew
+            // (its size in points may be the same).
+            QEvent changed(QEvent::ScreenChangeInternal);
+            QCoreApplication::sendEvent(handle, &changed);
+            if (QBackingStore* store = backingStore())
+                store->resize(size());
+            update();
+        }
+        scale_ = QHighDpiScaling::factor(handle);
+        // As small as the window at 1x, at any scale.
+        setMinimumSize(QSize(int(std::ceil(points.width() / scale_ - 1e-9)), int(std::ceil(points.height() / scale_ - 1e-9))));
+        fitting_ = false;
+    }
+    window_->move((width() - window_->width()) / 2, (height() - window_->height()) / 2);
+}
 
 namespace {
 QList<QPointer<Window>>& keyStack()
@@ -52,6 +138,11 @@ Window::~Window()
 {
     // The widget's own destructor moves the focus: no longer this window's business.
     disconnect(focusWatch_);
+    // The stage goes with the window (off it first: the stage would delete its child).
+    if (QWidget* stage = stage_) {
+        setParent(nullptr);
+        delete stage;
+    }
     keyStack().removeAll(QPointer<Window>(this));
     if (mainRef() == this)
         mainRef() = nullptr;
@@ -62,6 +153,37 @@ Window::~Window()
 }
 
 Window* Window::mainWindow() { return mainRef(); }
+
+void Window::placeOnStage()
+{
+    if (host_ || stage_)
+        return;
+    // A new stage starts at the scale the desktop gave the screen (its own device pixels,
+    // 1 on most), not at what an earlier stage left.
+    static const double desktopScale = QGuiApplication::primaryScreen()
+                                           ? QHighDpiScaling::factor(QGuiApplication::primaryScreen())
+                                           : 1.0;
+    if (QScreen* screen = QGuiApplication::primaryScreen(); screen && QHighDpiScaling::factor(screen) != desktopScale)
+        QHighDpiScaling::setScreenFactor(screen, desktopScale);
+    const bool shown = isVisible();
+    stage_ = new Stage(this);
+    setParent(stage_);
+    move(0, 0);
+    updateTitle();
+    if (shown)
+        setVisible(true);
+}
+
+QWidget* Window::stage() const { return stage_; }
+
+double Window::stageScale() const { return stage_ ? stage_->scale() : 1.0; }
+
+void Window::setVisible(bool visible)
+{
+    View::setVisible(visible);
+    if (stage_)
+        stage_->setVisible(visible);
+}
 
 Window* Window::keyWindow()
 {
@@ -361,7 +483,10 @@ void Window::updateTitle()
 {
     if (host_)
         return;
-    setWindowTitle(badge_ > 0 ? QStringLiteral("%1 (%2)").arg(titleBase_).arg(badge_) : titleBase_);
+    const QString title = badge_ > 0 ? QStringLiteral("%1 (%2)").arg(titleBase_).arg(badge_) : titleBase_;
+    setWindowTitle(title);
+    if (stage_)
+        stage_->setWindowTitle(title);
 }
 
 void Window::layoutSubviews()
@@ -369,6 +494,13 @@ void Window::layoutSubviews()
     if (root_ && root_->isViewLoaded())
         if (AbstractView* v = viewOf(root_->view()))
             v->setFrame(bounds());
+}
+
+void Window::closeEvent(QCloseEvent* e)
+{
+    View::closeEvent(e);
+    if (e->isAccepted() && stage_ && stage_->isVisible())
+        stage_->close();
 }
 
 void Window::keyPressEvent(QKeyEvent* e)

@@ -2,6 +2,8 @@
 
 #include "ui/ViewController.h"
 
+#include <QPointer>
+
 namespace ui {
 
 // A view laid over a window that answers the desktop's keys while it is on top: Esc
@@ -62,6 +64,21 @@ public:
     bool overlayBack() override { return handleBack(); }
     bool overlayAccept() override { return handleAccept(); }
 
+    // On the desktop the window may lie on a stage: a top-level window of its own that a
+    // person may make larger. The stage scales the handset's screen with it, by the smaller
+    // of its sides, from 1x to 2x in quarters, through Qt's own device pixels (texts are
+    // drawn anew and the pictures' @2x forms used, so nothing is blurred), and keeps it
+    // centred on a dark ground. The window keeps its size in points: the screens lay out
+    // as on the handset, and a click lands on the control it lands on at 1x. The stage is
+    // the window's window(): its QWindow is the one the desktop shows; map a point of
+    // this window to it with mapTo(window(), ...).
+    void placeOnStage();
+    QWidget* stage() const;
+    // The stage's scale now (1 when the window lies on none).
+    double stageScale() const;
+
+    void setVisible(bool visible) override;
+
     // The window title shows the application badge: "Pavo (3)".
     void setTitleBase(const QString& title);
     void setBadgeNumber(int n);
@@ -70,12 +87,15 @@ public:
     void layoutSubviews() override;
 
 protected:
+    // Closing the window closes its stage (the desktop's window) with it.
+    void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class Stage;
     void restack();
     void watchLayer(QWidget* view);
     void keepFocusInLayer(QWidget* now);
@@ -88,6 +108,7 @@ private:
     double level_ = LevelNormal;
     QList<std::pair<QPointer<QWidget>, double>> overlays_;
     QList<QPointer<QWidget>> presented_;
+    QPointer<Stage> stage_;
     QString titleBase_ = QStringLiteral("Pavo");
     int badge_ = 0;
     // The focus each layer had last, for when it is the top layer again.

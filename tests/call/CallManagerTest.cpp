@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -53,9 +54,12 @@ public:
     bool loud = false;
 };
 
+// The engine's events are logged on its own thread while the main thread logs too.
+std::mutex g_logLock;
 std::vector<QString> g_log;
 void captureLog(QtMsgType, const QMessageLogContext&, const QString& msg)
 {
+    std::lock_guard<std::mutex> g(g_logLock);
     g_log.push_back(msg);
 }
 
@@ -259,12 +263,20 @@ TEST_F(CallManagerTest, ThePasswordNeverReachesTheLog)
     cm.setServer_addr(QStringLiteral("127.0.0.1:9"));
     cm.setUserId(QStringLiteral("1001"));
     cm.setUserPwd(QStringLiteral("e10adc3949ba59abbe56e057f20f883e"));
-    g_log.clear();
+    {
+        std::lock_guard<std::mutex> g(g_logLock);
+        g_log.clear();
+    }
     auto previous = qInstallMessageHandler(captureLog);
     cm.sp_register_login();
     qInstallMessageHandler(previous);
+    std::vector<QString> lines;
+    {
+        std::lock_guard<std::mutex> g(g_logLock);
+        lines = g_log;
+    }
     bool sawLine = false;
-    for (const QString& line : g_log) {
+    for (const QString& line : lines) {
         EXPECT_FALSE(line.contains(QStringLiteral("e10adc3949ba59abbe56e057f20f883e"))) << line.toStdString();
         sawLine |= line.startsWith(QStringLiteral("server_addr = 127.0.0.1:9, u_id = 1001, u_pwd = "));
     }

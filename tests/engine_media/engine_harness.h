@@ -43,7 +43,7 @@ inline void handset_processing(voice_engine& e, int channel)
     agc.limiterEnable = true;
     ASSERT_EQ(e.SetAgcConfig(agc), 0);
     ASSERT_EQ(e.SetAgcStatus(true, kAgcAdaptiveDigital), 0);
-    ASSERT_EQ(e.SetNsStatus(true, kNsHighSuppression), 0);
+    ASSERT_EQ(e.SetNsStatus(true, echo_control_for(e.device()).noise_suppression), 0);
     ASSERT_EQ(e.SetVADStatus(channel, true, kVadAggressiveHigh, false), 0);
     ASSERT_EQ(e.SetRxNsStatus(channel, true, kNsHighSuppression), 0);
     ASSERT_EQ(e.SetRxAgcStatus(channel, true, kAgcAdaptiveDigital), 0);

@@ -1,6 +1,6 @@
 // The demo operator's SIP side on loopback: kamailio behind the relay lets the demo account
-// (and only it) register and call, and the far end answers every call and echoes the voice.
-// pavo-call stands for the client.
+// (and only it) register and call, with its password as it stands after a change, and the far
+// end answers every call and echoes the voice. pavo-call stands for the client.
 #include "engine/media/wav_file.h"
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/demo/DemoOperator.h"
@@ -17,13 +17,16 @@ namespace {
 
 using namespace localplatform;
 
+// The operator's server key, under which the password change enciphers both passwords.
+constexpr char kPasswordKey[] = "demo-server-key";
+
 class DemoOperatorSip : public ::testing::Test {
 protected:
     void SetUp() override
     {
         dir = make_run_dir("pavo-demo-sip");
         ASSERT_FALSE(dir.empty());
-        demo = std::make_unique<DemoOperator>(ApiServer::testKeys());
+        demo = std::make_unique<DemoOperator>(ApiServer::testKeys(), std::string(), kPasswordKey);
         DemoOperator::Options options;
         options.dir = dir;
         const std::string why = demo->start(options);
@@ -89,4 +92,20 @@ TEST_F(DemoOperatorSip, AnotherAccountOrAWrongPasswordIsRefused)
     EXPECT_NE(output.find("code=403"), std::string::npos) << output;
     EXPECT_EQ(call("10002", account.password), 3) << output;
     EXPECT_NE(output.find("code=403"), std::string::npos) << output;
+}
+
+TEST_F(DemoOperatorSip, AfterAPasswordChangeTheNewPasswordRegistersAndTheOldOneIsRefused)
+{
+    const auto& account = demo_account();
+    const auto enciphered = [](const std::string& password) {
+        return ApiServer::hexUpper(ApiServer::rc4(password, kPasswordKey));
+    };
+    const std::string reply = demo->accountChanges().changePassword(
+        account.uid, "old_passwd=" + enciphered(account.password) + "&new_passwd=" + enciphered("654321"));
+    ASSERT_NE(reply.find("\"result\":0"), std::string::npos) << reply;
+
+    EXPECT_EQ(call(account.uid, account.password), 3) << output;
+    EXPECT_NE(output.find("code=403"), std::string::npos) << output;
+    EXPECT_EQ(call(account.uid, "654321"), 0) << output;
+    EXPECT_NE(output.find("state=4 code=200"), std::string::npos) << output;
 }

@@ -50,9 +50,9 @@ protected:
         const std::string why = start_registrar(
             dir, kMd5Password, [](const std::string& cfg) {
                 return replace_all(cfg,
-                                   "        if (!pv_proxy_authorize(\"$fd\", \"" + std::string(kMd5Password)
-                                       + "\", \"0\")) {\n            auth_challenge(\"$fd\", \"1\");\n            exit;\n"
-                                         "        }\n        consume_credentials();\n",
+                                   "        if (!pv_proxy_authorize(\"$fd\", \"$shv(password)\", \"0\")) {\n"
+                                   "            auth_challenge(\"$fd\", \"1\");\n            exit;\n"
+                                   "        }\n        consume_credentials();\n",
                                    "");
             });
         ASSERT_TRUE(why.empty()) << why;

@@ -1,8 +1,8 @@
 // A call log entry's detail by mouse, signed in: the detail (the navigation bar shown) and
 // the dial tab (the bar hidden) each slide in and rest at the size of what is left to them,
-// so that the detail's message-and-call bar stands on the window's bottom edge and, after
-// Back, every tab fills the window down to its bottom edge; the dial plate still comes and
-// goes by the tab and by the floating button.
+// so that the detail's message-and-call bar stands on the window's bottom edge (its call
+// button places the call) and, after Back, every tab fills the window down to its bottom
+// edge; the dial plate still comes and goes by the tab and by the floating button.
 #include "XClient.h"
 
 #include "app/navigation/CustomNavigationController.h"
@@ -16,6 +16,7 @@
 #include "screens/calling/dialtab/CallListViewController.h"
 #include "screens/calling/dialtab/DialPlateView.h"
 #include "screens/calling/dialtab/DialViewController.h"
+#include "support/ViewsOf.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
 #include "ui/TableView.h"
@@ -75,7 +76,7 @@ protected:
         if (!cell)
             return nullptr;
         ui::Button* more = nullptr;
-        for (ui::Button* b : cell->findChildren<ui::Button*>())
+        for (ui::Button* b : pavo::test::viewsOf<ui::Button>(cell))
             if (b->isVisible() && b->currentTitle() == QStringLiteral("›"))
                 more = b;
         if (!more || !click(more))
@@ -115,10 +116,18 @@ TEST_F(CallDetailInput, TheDetailsMessageAndCallBarStandsOnTheWindowsBottomEdge)
     EXPECT_EQ(inStack(detail->detailTable()).bottom() + 1, bar.top());
     // Both its buttons are there to be clicked: what stands at their centres is they.
     for (ui::Button* button : {detail->sendMessageButton(), detail->makeCallButton()}) {
-        QWidget* top = stack()->view();
-        QWidget* hit = top->childAt(inStack(button).center());
-        EXPECT_TRUE(hit == button || button->isAncestorOf(hit)) << "under " << button->objectName().toStdString();
+        QWidget* hit = stack()->view()->childAt(inStack(button).center());
+        EXPECT_TRUE(hit == button || button->isAncestorOf(hit));
     }
+    // And the call button calls the entry's number.
+    ASSERT_TRUE(click(detail->makeCallButton()));
+    std::shared_ptr<CallViewController> call;
+    ASSERT_TRUE(waitUntil([&] { return (call = CallWrapper::shareCallWrapper().callViewController()) != nullptr; }, 5000))
+        << "no call placed by the detail's call button";
+    EXPECT_EQ(call->callInfo() ? call->callInfo()->calleePhone() : QString(), "13800138000");
+    settle();
+    ASSERT_TRUE(click(call->smallHangUpBtn()));
+    EXPECT_TRUE(waitUntil([&] { return call->isClosed(); }, 5000));
 }
 
 TEST_F(CallDetailInput, AfterBackEveryTabFillsTheWindowAndThePlateComesAndGoes)
@@ -159,3 +168,4 @@ TEST_F(CallDetailInput, AfterBackEveryTabFillsTheWindowAndThePlateComesAndGoes)
     EXPECT_TRUE(plate->isVisible());
     EXPECT_EQ(inStack(plate).bottom() + 1, inStack(tabs().barView()).top());
 }
+

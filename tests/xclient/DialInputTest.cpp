@@ -12,6 +12,7 @@
 #include "screens/calling/call/NumberBoardView.h"
 #include "screens/calling/dialtab/DialPlateView.h"
 #include "screens/calling/dialtab/DialViewController.h"
+#include "support/ViewsOf.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 
@@ -88,7 +89,7 @@ TEST_F(DialInput, TheOpenInCallKeypadTakesTheDigitsTyped)
     ASSERT_TRUE(waitUntil([&] { return (call = CallWrapper::shareCallWrapper().callViewController()) != nullptr; }, 5000));
     settle();
     ui::Button* keypad = nullptr;
-    for (ui::Button* b : call->functionBoardView()->findChildren<ui::Button*>())
+    for (ui::Button* b : pavo::test::viewsOf<ui::Button>(call->functionBoardView()))
         if (b->tag() == FunctionBoardView::Keypad)
             keypad = b;
     ASSERT_NE(keypad, nullptr);

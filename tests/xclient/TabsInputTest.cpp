@@ -5,6 +5,7 @@
 #include "app/navigation/CustomNavigationController.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "app/shell/PavoClientDelegate.h"
+#include "support/ViewsOf.h"
 #include "ui/Button.h"
 #include "ui/SearchBar.h"
 #include "ui/Window.h"
@@ -30,7 +31,7 @@ protected:
     QList<ui::Button*> shownButtons(const QString& title)
     {
         QList<ui::Button*> out;
-        for (ui::Button* b : window().findChildren<ui::Button*>())
+        for (ui::Button* b : pavo::test::viewsOf<ui::Button>(&window()))
             if (b->isVisible() && b->currentTitle() == title)
                 out << b;
         return out;

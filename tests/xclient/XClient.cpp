@@ -47,7 +47,7 @@ struct OwnX {
             return;
         }
         folder = localplatform::make_run_dir("pavo-xclient");
-        why = folder.empty() ? "no temporary folder" : server.start(folder, 1024, 768);
+        why = folder.empty() ? "no temporary folder" : server.start(folder, 1280, 1024);
         if (!why.empty())
             return;
         setenv("DISPLAY", server.display().c_str(), 1);
@@ -137,7 +137,13 @@ void XClientTest::launch()
 
 QWindow* XClientTest::handle()
 {
-    return client.window ? client.window->windowHandle() : nullptr;
+    // The desktop's window: the stage the client's window lies on.
+    return client.window ? client.window->window()->windowHandle() : nullptr;
+}
+
+QPointF XClientTest::onStage(const QPointF& windowPoint) const
+{
+    return QPointF(client.window->mapTo(client.window->window(), QPoint(0, 0))) + windowPoint;
 }
 
 QPointF XClientTest::centreOf(QWidget* view) const
@@ -149,12 +155,12 @@ bool XClientTest::click(QWidget* view, int holdMs)
 {
     if (!view)
         return false;
-    return input->click(handle(), centreOf(view), holdMs);
+    return input->click(handle(), onStage(centreOf(view)), holdMs);
 }
 
 bool XClientTest::clickAt(const QPointF& p, int holdMs)
 {
-    return input->click(handle(), p, holdMs);
+    return input->click(handle(), onStage(p), holdMs);
 }
 
 bool XClientTest::waitUntil(const std::function<bool()>& done, int ms)

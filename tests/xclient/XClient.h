@@ -49,6 +49,7 @@ protected:
 
     ui::Window& window() { return *client.window; }
     PavoTabBarController& tabs() { return *client.tabBar; }
+    // The desktop's window the client's window lies on.
     QWindow* handle();
 
     // A person's input, at a view's centre (or a point of it) in the window.
@@ -56,8 +57,13 @@ protected:
     bool clickAt(const QPointF& windowPoint, int holdMs = XTestInput::kClickMs);
     bool key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { return input->key(key, modifiers); }
     bool type(const QString& text) { return input->type(text); }
-    bool drag(const QPointF& from, const QPointF& to, int ms = 250) { return input->drag(handle(), from, to, 10, ms); }
+    bool drag(const QPointF& from, const QPointF& to, int ms = 250)
+    {
+        return input->drag(handle(), onStage(from), onStage(to), 10, ms);
+    }
     QPointF centreOf(QWidget* view) const;
+    // A point of the client's window on the desktop's window (its stage).
+    QPointF onStage(const QPointF& windowPoint) const;
 
     // Runs the client until `done` holds (true) or `ms` of real time passed (false).
     static bool waitUntil(const std::function<bool()>& done, int ms = 3000);

@@ -135,18 +135,25 @@ void TourDriver::wait(int ms)
     waitUntil([] { return false; }, ms);
 }
 
+QPointF TourDriver::onStage(const QPointF& windowPoint)
+{
+    // The client's window may lie on a stage (the desktop's window): its points move with it.
+    ui::Window& w = window();
+    return QPointF(w.mapTo(w.window(), QPoint(0, 0))) + windowPoint;
+}
+
 void TourDriver::tap(const QPointF& p)
 {
-    QWindow* handle = window().windowHandle();
+    QWindow* handle = window().window()->windowHandle();
     if (XTestInput* input = x()) {
-        if (!input->click(handle, p))
+        if (!input->click(handle, onStage(p)))
             throw std::runtime_error("a click did not reach the client through the X server");
         settle();
         return;
     }
-    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, p.toPoint());
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, onStage(p).toPoint());
     settle();
-    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, p.toPoint());
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, onStage(p).toPoint());
     settle();
 }
 
@@ -162,20 +169,20 @@ void TourDriver::tap(QWidget* view)
 
 void TourDriver::swipe(const QPointF& from, const QPointF& to, int steps)
 {
-    QWindow* handle = window().windowHandle();
+    QWindow* handle = window().window()->windowHandle();
     if (XTestInput* input = x()) {
-        if (!input->drag(handle, from, to, steps, steps * 16))
+        if (!input->drag(handle, onStage(from), onStage(to), steps, steps * 16))
             throw std::runtime_error("a drag did not reach the client through the X server");
         settle();
         return;
     }
-    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, from.toPoint());
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, onStage(from).toPoint());
     for (int i = 1; i <= steps; ++i) {
         const QPointF p = from + (to - from) * (double(i) / steps);
-        QTest::mouseMove(handle, p.toPoint(), 16);
+        QTest::mouseMove(handle, onStage(p).toPoint(), 16);
         settle();
     }
-    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, to.toPoint());
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, onStage(to).toPoint());
     settle();
 }
 
@@ -188,13 +195,13 @@ void TourDriver::key(Qt::Key k, Qt::KeyboardModifiers modifiers)
         settle();
         return;
     }
-    QTest::keyClick(window().windowHandle(), k, modifiers);
+    QTest::keyClick(window().window()->windowHandle(), k, modifiers);
     settle();
 }
 
 void TourDriver::type(const QString& text)
 {
-    QWindow* handle = window().windowHandle();
+    QWindow* handle = window().window()->windowHandle();
     if (XTestInput* input = x()) {
         if (!input->type(text))
             throw std::runtime_error("typed text did not reach the client through the X server");

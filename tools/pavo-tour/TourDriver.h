@@ -84,6 +84,8 @@ public:
 
 private:
     QString savePicture(const QString& name);
+    // A point of the client's window on the desktop's window the client shows it on.
+    QPointF onStage(const QPointF& windowPoint);
     // The X server's input once the client's window is on it, else null.
     XTestInput* x();
 

@@ -29,6 +29,8 @@ struct TourContext {
     std::function<bool(QString* why)> relaunchFresh;
     // The password in the demo operator's last SMS to a number ("" when none was sent).
     std::function<QString(const QString& number)> smsPasswordTo;
+    // The verification code in the demo operator's last SMS to a number ("" when none).
+    std::function<QString(const QString& number)> smsCodeTo;
 };
 
 // Runs every step; the driver counts what failed.

@@ -217,6 +217,9 @@ int main(int argc, char** argv)
     context.smsPasswordTo = [&](const QString& number) {
         return QString::fromStdString(demo.subscribers().lastPasswordSentTo(number.toStdString()));
     };
+    context.smsCodeTo = [&](const QString& number) {
+        return QString::fromStdString(demo.subscribers().lastCodeSentTo(number.toStdString()));
+    };
     runTourSteps(tour, context);
 
     launched = LaunchedClient{};

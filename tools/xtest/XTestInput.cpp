@@ -4,16 +4,19 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QImage>
 #include <QWindow>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 // Xlib's event-type macros collide with Qt's event names.
 #undef KeyPress
 #undef KeyRelease
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -311,4 +314,53 @@ bool XTestInput::type(const QString& text, int holdMs)
         hold(holdMs / 2);
     }
     return ok;
+}
+
+bool XTestInput::resizeWindow(QWindow* window, const QSize& pixels)
+{
+    if (!window || pixels.isEmpty())
+        return false;
+    XResizeWindow(d->dpy, Window(window->winId()), unsigned(pixels.width()), unsigned(pixels.height()));
+    XSync(d->dpy, False);
+    QElapsedTimer clock;
+    clock.start();
+    while ((QSizeF(window->size()) * window->devicePixelRatio()).toSize() != pixels) {
+        if (clock.elapsed() > kDeliveryMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    // The new size's first frame.
+    hold(100);
+    return true;
+}
+
+QImage XTestInput::screenPicture(QWindow* window)
+{
+    if (!window)
+        return {};
+    XSync(d->dpy, False);
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d->dpy, Window(window->winId()), &a))
+        return {};
+    int x = 0, y = 0;
+    Window child = 0;
+    const Window root = DefaultRootWindow(d->dpy);
+    if (!XTranslateCoordinates(d->dpy, Window(window->winId()), root, 0, 0, &x, &y, &child))
+        return {};
+    // The part of the window that lies on the screen.
+    const int w = std::min(a.width, DisplayWidth(d->dpy, DefaultScreen(d->dpy)) - x);
+    const int h = std::min(a.height, DisplayHeight(d->dpy, DefaultScreen(d->dpy)) - y);
+    if (x < 0 || y < 0 || w <= 0 || h <= 0)
+        return {};
+    XImage* xi = XGetImage(d->dpy, root, x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    if (!xi)
+        return {};
+    QImage out(w, h, QImage::Format_RGB32);
+    for (int row = 0; row < h; ++row)
+        for (int col = 0; col < w; ++col) {
+            const unsigned long p = XGetPixel(xi, col, row);
+            out.setPixel(col, row, qRgb(int((p & xi->red_mask) >> 16), int((p & xi->green_mask) >> 8), int(p & xi->blue_mask)));
+        }
+    XDestroyImage(xi);
+    return out;
 }

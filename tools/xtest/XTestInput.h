@@ -19,6 +19,8 @@
 #include <functional>
 #include <memory>
 
+class QImage;
+class QSize;
 class QWindow;
 
 class XTestInput : public QObject {
@@ -47,6 +49,14 @@ public:
     bool key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, int holdMs = kKeyMs);
     // Text, one key stroke per character.
     bool type(const QString& text, int holdMs = kKeyMs);
+
+    // The window's size forced on it, in the server's pixels, as a window manager or a
+    // person dragging its corner does (size hints are not asked); waits until the
+    // application has taken the new size. False when it never did.
+    bool resizeWindow(QWindow* window, const QSize& pixels);
+    // What the server shows of the window's area now (its pixels on the screen, whatever
+    // drew them), or a null image.
+    QImage screenPicture(QWindow* window);
 
     // Lets the application run for `ms` of real time.
     static void hold(int ms);

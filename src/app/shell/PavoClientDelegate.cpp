@@ -419,6 +419,8 @@ void PavoClientDelegate::buildMainWindow()
     window_ = services_.window;
     if (!window_) {
         ownWindow_ = std::make_unique<Window>(QSizeF(320, 480));
+        // The desktop's window may be made larger: the handset's screen scales with it.
+        ownWindow_->placeOnStage();
         window_ = ownWindow_.get();
     }
     // W2. The four tab screens; a tab whose screen is missing shows its title.
@@ -448,7 +450,7 @@ void PavoClientDelegate::buildMainWindow()
     // W7.
     window_->setRootViewController(tabBarNavigation_);
     window_->makeKeyAndVisible();
-    PavoApplication::shared().followWindow(window_);
+    PavoApplication::shared().followWindow(window_->window());
     // W8. The login decision.
     if (AccountRecord::dropInterruptedPasswordChange())
         qCInfo(lcDelegate) << "a password change ended without its reply: the login screen asks for the password";

@@ -519,7 +519,7 @@ void Conductor::apply_settings_locked(unsigned parts)
         agc.limiterEnable = true;
         engine_->SetAgcConfig(agc);
         engine_->SetAgcStatus(switches_[1] != 0, kAgcAdaptiveDigital);
-        engine_->SetNsStatus(switches_[2] != 0, kNsHighSuppression);
+        engine_->SetNsStatus(switches_[2] != 0, echo_setting().noise_suppression);
         engine_->SetRxNsStatus(channel_, switches_[4] != 0, kNsHighSuppression);
         engine_->SetRxAgcStatus(channel_, switches_[3] != 0, kAgcAdaptiveDigital);
         changed_ &= ~kChangedSwitches;

@@ -8,7 +8,8 @@
 #include <cstring>
 
 namespace {
-constexpr int kRate = 8000;
+constexpr int kRate = 8000;  // the audio's, in and out
+constexpr size_t kBlock = kRate / 100;
 
 webrtc::NoiseSuppression::Level ns_level(ns_modes mode)
 {
@@ -44,11 +45,12 @@ audio_processing::audio_processing() : frame_(std::make_unique<webrtc::AudioFram
     webrtc::Config config;
     config.Set<webrtc::ExperimentalAgc>(new webrtc::ExperimentalAgc(false));
     apm_ = webrtc::AudioProcessing::Create(config);
+    echo_apm_ = webrtc::AudioProcessing::Create(config);
     // The library starts at 16 kHz and refuses 8 kHz audio until told otherwise.
-    if (apm_ && apm_->Initialize(kRate, kRate, kRate, webrtc::AudioProcessing::kMono, webrtc::AudioProcessing::kMono,
-                                 webrtc::AudioProcessing::kMono) != 0) {
+    if (!apm_ || !echo_apm_ || initialize_locked(kRate) != 0) {
         delete apm_;
-        apm_ = nullptr;
+        delete echo_apm_;
+        apm_ = echo_apm_ = nullptr;
     }
     if (!apm_)
         media_trace(kTraceError, "audio processing could not be created");
@@ -57,6 +59,35 @@ audio_processing::audio_processing() : frame_(std::make_unique<webrtc::AudioFram
 audio_processing::~audio_processing()
 {
     delete apm_;
+    delete echo_apm_;
+}
+
+int audio_processing::initialize_locked(int hz)
+{
+    for (auto* apm : {apm_, echo_apm_})
+        if (apm->Initialize(hz, hz, hz, webrtc::AudioProcessing::kMono, webrtc::AudioProcessing::kMono,
+                            webrtc::AudioProcessing::kMono)
+            != 0)
+            return -1;
+    rate_ = hz;
+    capture_rate_.reset();
+    render_rate_.reset();
+    gate_.reset();
+    return 0;
+}
+
+int audio_processing::SetProcessingRate(int hz)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!apm_ || (hz != kRate && hz != 2 * kRate))
+        return -1;
+    if (hz == rate_)
+        return 0;
+    if (initialize_locked(hz) != 0) {
+        initialize_locked(rate_);
+        return -1;
+    }
+    return 0;
 }
 
 int audio_processing::SetEcStatus(bool enable, ec_modes mode)
@@ -68,7 +99,7 @@ int audio_processing::SetEcStatus(bool enable, ec_modes mode)
         ec_mode_ = mode;
     // The two may not run together: the one not chosen goes off first.
     const bool mobile = ec_mode_ == kEcAecm;
-    auto* aec = apm_->echo_cancellation();
+    auto* aec = echo_apm_->echo_cancellation();
     auto* aecm = apm_->echo_control_mobile();
     if ((mobile ? aec->Enable(false) : aecm->Enable(false)) != 0)
         return -1;
@@ -77,6 +108,10 @@ int audio_processing::SetEcStatus(bool enable, ec_modes mode)
     if ((mobile ? aecm->Enable(enable) : aec->Enable(enable)) != 0)
         return -1;
     ec_ = enable;
+    if (!enable) {
+        gate_.reset();  // the next call's echo path is learnt afresh
+        gate_mix_ = 0;
+    }
     return 0;
 }
 
@@ -107,6 +142,10 @@ int audio_processing::SetAecConfig(const aec_config& config)
     if (!apm_)
         return -1;
     aec_ = config;
+    if (!aec_.double_talk_gate) {
+        gate_.reset();
+        gate_mix_ = 0;
+    }
     return apply_aec_locked();
 }
 
@@ -115,14 +154,14 @@ int audio_processing::apply_aec_locked()
     webrtc::Config extra;
     extra.Set<webrtc::ExtendedFilter>(new webrtc::ExtendedFilter(aec_.extended_filter));
     extra.Set<webrtc::DelayAgnostic>(new webrtc::DelayAgnostic(aec_.delay_agnostic));
-    apm_->SetExtraOptions(extra);
+    echo_apm_->SetExtraOptions(extra);
     static constexpr webrtc::EchoCancellation::SuppressionLevel kLevel[] = {
         webrtc::EchoCancellation::kLowSuppression, webrtc::EchoCancellation::kModerateSuppression,
         webrtc::EchoCancellation::kHighSuppression};
     const int level = aec_.suppression < kAecSuppressionLow || aec_.suppression > kAecSuppressionHigh
                           ? kAecSuppressionModerate
                           : aec_.suppression;
-    auto* aec = apm_->echo_cancellation();
+    auto* aec = echo_apm_->echo_cancellation();
     return aec->enable_drift_compensation(false) == 0 && aec->set_suppression_level(kLevel[level]) == 0 ? 0 : -1;
 }
 
@@ -227,35 +266,82 @@ bool audio_processing::echo_control_on() const
     return apm_ && ec_;
 }
 
+void audio_processing::load_frame_locked(const int16_t* block, rate_doubling& doubling)
+{
+    if (rate_ == kRate) {
+        frame_->UpdateFrame(0, 0, block, kBlock, kRate, webrtc::AudioFrame::kNormalSpeech,
+                            webrtc::AudioFrame::kVadUnknown, 1);
+        return;
+    }
+    int16_t doubled[2 * kBlock];
+    doubling.up(block, kBlock, doubled);
+    frame_->UpdateFrame(0, 0, doubled, 2 * kBlock, 2 * kRate, webrtc::AudioFrame::kNormalSpeech,
+                        webrtc::AudioFrame::kVadUnknown, 1);
+}
+
 int audio_processing::process_capture(int16_t* block, size_t n, int delay_ms, bool* has_voice)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (has_voice)
         *has_voice = true;
-    if (!apm_ || n != kRate / 100)
+    if (!apm_ || n != kBlock)
         return -1;
     if (!(ec_ || agc_ || ns_ || vad_))
         return 0;
-    frame_->UpdateFrame(0, 0, block, n, kRate, webrtc::AudioFrame::kNormalSpeech, webrtc::AudioFrame::kVadUnknown, 1);
-    if (ec_)
+    bool near_talks = false;
+    const bool gate = ec_ && ec_mode_ != kEcAecm && aec_.double_talk_gate;
+    if (gate)
+        near_talks = gate_.capture(block, delay_ms);
+    load_frame_locked(block, capture_rate_);
+    if (ec_ && ec_mode_ == kEcAecm) {
         apm_->set_stream_delay_ms(delay_ms);
+    } else if (ec_) {
+        const size_t samples = frame_->samples_per_channel_;
+        int16_t linear[2 * kBlock];
+        std::memcpy(linear, frame_->data_, samples * sizeof(int16_t));
+        echo_apm_->set_stream_delay_ms(delay_ms);
+        if (echo_apm_->ProcessStream(frame_.get()) != 0)
+            return -1;
+        if (gate)
+            take_linear_locked(linear, near_talks);
+    }
     if (agc_ && agc_mode_ == kAgcAdaptiveAnalog)
         apm_->gain_control()->set_stream_analog_level(128);
-    if (apm_->ProcessStream(frame_.get()) != 0)
+    if ((agc_ || ns_ || vad_ || (ec_ && ec_mode_ == kEcAecm)) && apm_->ProcessStream(frame_.get()) != 0)
         return -1;
-    std::memcpy(block, frame_->data_, n * sizeof(int16_t));
+    if (rate_ == kRate)
+        std::memcpy(block, frame_->data_, n * sizeof(int16_t));
+    else
+        capture_rate_.down(frame_->data_, frame_->samples_per_channel_, block);
     if (vad_ && has_voice)
         *has_voice = apm_->voice_detection()->stream_has_voice();
     return 0;
 }
 
+void audio_processing::take_linear_locked(const int16_t* linear, bool near_talks)
+{
+    // From the suppressor's output to the linear one and back over a block, no step.
+    const size_t samples = frame_->samples_per_channel_;
+    const float target = near_talks ? 1.0f : 0.0f;
+    const float step = (target - gate_mix_) / float(samples);
+    for (size_t i = 0; i < samples; ++i) {
+        gate_mix_ += step;
+        frame_->data_[i] = int16_t(std::lround(gate_mix_ * linear[i] + (1 - gate_mix_) * frame_->data_[i]));
+    }
+    gate_mix_ = target;
+}
+
 int audio_processing::analyze_render(const int16_t* block, size_t n)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!apm_ || n != kRate / 100)
+    if (!apm_ || n != kBlock)
         return -1;
     if (!ec_)
         return 0;
-    frame_->UpdateFrame(0, 0, block, n, kRate, webrtc::AudioFrame::kNormalSpeech, webrtc::AudioFrame::kVadUnknown, 1);
-    return apm_->AnalyzeReverseStream(frame_.get()) == 0 ? 0 : -1;
+    if (ec_mode_ != kEcAecm && aec_.double_talk_gate)
+        gate_.render(block);
+    load_frame_locked(block, render_rate_);
+    // The gain control also hears the far end: it holds its gain while the far end talks.
+    return echo_apm_->AnalyzeReverseStream(frame_.get()) == 0 && apm_->AnalyzeReverseStream(frame_.get()) == 0 ? 0
+                                                                                                               : -1;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/media/double_talk_gate.h"
+#include "engine/media/rate_doubling.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -39,6 +42,9 @@ struct aec_config {
     aec_suppression suppression = kAecSuppressionModerate;
     bool extended_filter = false;  // a longer filter, for reverberant rooms
     bool delay_agnostic = false;   // finds the echo's delay itself
+    // Our own linear stage before it, whose output goes on instead of the suppressor's
+    // while the near end talks over the far end (double_talk_gate.h).
+    bool double_talk_gate = false;
 };
 
 struct agc_config {
@@ -47,7 +53,8 @@ struct agc_config {
     bool limiterEnable = true;
 };
 
-// One webrtc-audio-processing instance at 8000 Hz mono, 10 ms blocks: echo control
+// One webrtc-audio-processing instance for 8000 Hz mono audio in 10 ms blocks, processing
+// at 8000 Hz or, with the audio doubled in rate around it, at 16000 Hz: echo control
 // (the mobile echo control, kEcAecm, or the full canceller, kEcAec), gain control, noise
 // suppression and voice-activity detection. The engine keeps one for the microphone path
 // and one per channel for received audio.
@@ -59,6 +66,8 @@ public:
     audio_processing& operator=(const audio_processing&) = delete;
 
     bool valid() const { return apm_ != nullptr; }
+    // 8000 or 16000; a change starts the processing afresh (its settings kept).
+    int SetProcessingRate(int hz);
     int SetEcStatus(bool enable, ec_modes mode = kEcUnchanged);
     int GetEcStatus(bool* enabled, ec_modes* mode) const;
     int SetAecmMode(aecm_modes mode, bool comfort_noise);
@@ -81,10 +90,23 @@ public:
 
 private:
     int apply_aec_locked();
+    int initialize_locked(int hz);
+    // The block into frame_, at the processing rate.
+    void load_frame_locked(const int16_t* block, rate_doubling& doubling);
+    // Blends the canceller's output in frame_ toward `linear` while the near end talks.
+    void take_linear_locked(const int16_t* linear, bool near_talks);
 
     mutable std::mutex mutex_;
+    // The full canceller runs alone before the rest, so that gain control and noise
+    // suppression measure our voice without the echo; the mobile echo control needs the
+    // noise suppressor before it and stays with the rest.
     webrtc::AudioProcessing* apm_ = nullptr;
+    webrtc::AudioProcessing* echo_apm_ = nullptr;
+    double_talk_gate gate_;
+    float gate_mix_ = 0;  // 1: the linear output goes on
     std::unique_ptr<webrtc::AudioFrame> frame_;
+    int rate_ = 8000;
+    rate_doubling capture_rate_, render_rate_;
     bool ec_ = false, agc_ = false, ns_ = false, vad_ = false;
     ec_modes ec_mode_ = kEcAecm;
     aec_config aec_;

@@ -4,9 +4,9 @@
 #include "engine/media/voice_engine.h"
 
 const echo_control kEarpieceEchoControl = {"mobile, earpiece", true, kEcAecm, kAecmEarpiece, true, {}};
-const echo_control kSpeakerEchoControl = {"full canceller, low suppression", true, kEcAec, kAecmSpeakerphone, false,
-                                          {kAecSuppressionLow, false, false}};
-const echo_control kNoEchoControl = {"off", false, kEcAecm, kAecmEarpiece, true, {}};
+const echo_control kSpeakerEchoControl = {"new: full canceller, low, gate", true, kEcAec, kAecmSpeakerphone, false,
+                                          {kAecSuppressionLow, false, false, true}, kNsLowSuppression, 8000};
+const echo_control kNoEchoControl = {"new: off", false, kEcAecm, kAecmEarpiece, true, {}, kNsLowSuppression, 8000};
 
 const echo_control& echo_control_for(const AudioDevice& device)
 {
@@ -15,6 +15,8 @@ const echo_control& echo_control_for(const AudioDevice& device)
 
 int apply_echo_control(voice_engine& engine, const echo_control& setting)
 {
+    if (engine.SetProcessingRate(setting.processing_hz) != 0)
+        return -1;
     if (!setting.on)
         return engine.SetEcStatus(false);
     if (setting.mode == kEcAecm) {

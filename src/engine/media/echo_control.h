@@ -13,18 +13,24 @@ struct echo_control {
     aecm_modes routing;  // the mobile echo control's
     bool comfort_noise;  // the mobile echo control's
     aec_config aec;      // the full canceller's
+    // The microphone path's noise suppression when it is on: the stronger levels also
+    // take weak speech at the edges of words.
+    ns_modes noise_suppression = kNsHighSuppression;
+    int processing_hz = 8000;  // 8000, or 16000 with the audio doubled in rate around it
 };
 
 // A handset held to the ear: the mobile echo control in earpiece mode with comfort noise.
 // It damps the near end whenever the far end talks, which a quiet earpiece barely needs
 // but a desktop's speakers make a call of it unbearable.
 extern const echo_control kEarpieceEchoControl;
-// A desktop's speakers and microphone: the full canceller with its gentlest suppression,
-// which takes the echo out and lets far more of the near end through while the far end
-// talks (bench/echo_control has the figures).
+// A desktop's speakers and microphone: the full canceller with its gentlest suppression
+// and our double-talk gate before it, whose linear output goes on while we talk over the
+// far end (the suppressor alone took a quarter of our words then); the microphone's noise
+// suppression low, which keeps the weak edges of words (bench/echo_control has the figures).
 extern const echo_control kSpeakerEchoControl;
 // A device whose microphone cannot hear its speaker (files, headsets): nothing to take out,
-// and nothing of the near end taken away when the far end talks or echoes us.
+// and nothing of the near end taken away when the far end talks or echoes us; noise
+// suppression low, as on speakers.
 extern const echo_control kNoEchoControl;
 
 class AudioDevice;

@@ -450,6 +450,11 @@ int voice_engine::SetAecConfig(const aec_config& config)
     return apm_.SetAecConfig(config);
 }
 
+int voice_engine::SetProcessingRate(int hz)
+{
+    return apm_.SetProcessingRate(hz);
+}
+
 int voice_engine::SetAgcStatus(bool enable, agc_modes mode)
 {
     return apm_.SetAgcStatus(enable, mode);

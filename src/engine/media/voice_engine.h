@@ -85,6 +85,8 @@ public:
     int GetEcStatus(bool* enabled, ec_modes* mode);
     int SetAecmMode(aecm_modes mode = kAecmSpeakerphone, bool comfort_noise = true);
     int SetAecConfig(const aec_config& config);
+    // The microphone path's processing rate: 8000 or 16000 Hz (the audio stays at 8000).
+    int SetProcessingRate(int hz);
     int SetAgcStatus(bool enable, agc_modes mode = kAgcUnchanged);
     int SetAgcConfig(const agc_config& config);
     int GetAgcConfig(agc_config* config);

@@ -15,6 +15,7 @@
 #include "screens/ScreenRegistry.h"
 #include "support/HarnessTour.h"
 #include "support/LoopbackApi.h"
+#include "support/ViewsOf.h"
 #include "ui/AlertView.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
@@ -30,6 +31,9 @@
 #include <memory>
 
 namespace more_test {
+
+using pavo::test::viewNamed;
+using pavo::test::viewsOf;
 
 class MoreScreenTest : public ::testing::Test {
 protected:

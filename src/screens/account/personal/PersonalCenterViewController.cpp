@@ -93,7 +93,7 @@ void PersonalCenterViewController::viewDidLoad()
     menu_ = std::make_unique<Menu>(personalCenterTableView_);
     menu_->willShowRow = [](MoreCellView* cell, const MoreRowNode& row) {
         if (ui::Label* sub = cell->subTextLable()) {
-            sub->setFrame(QRectF(110, 12, 165, 16));
+            sub->setFrame(QRectF(95, 12, 165, 16));  // clear of the row's arrow
             sub->setTextAlignment(ui::TextAlignment::Right);
             sub->setTextColor(style::textGrey.color());
             sub->setText(row.subTitle());

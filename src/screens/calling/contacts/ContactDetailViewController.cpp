@@ -25,10 +25,7 @@
 #include "ui/StyleSheet.h"
 
 #include <QBuffer>
-#include <QLoggingCategory>
 #include <QPainter>
-
-Q_LOGGING_CATEGORY(lcDetail, "pavo.screens.contactdetail")
 
 namespace {
 
@@ -508,10 +505,7 @@ void ContactDetailViewController::callWithPhoneNumber(const QString& phone)
     request.calleeName = name;
     request.calleeRecordID = recordID;
     request.calltype = 1;
-    if (const auto& start = CallingLinks::shared().initiatingCall)
-        start(request);
-    else
-        qCWarning(lcDetail) << "no call starter in this build; the call is not placed";
+    CallingLinks::startCall(request);
 }
 
 void ContactDetailViewController::makeCallForContact()

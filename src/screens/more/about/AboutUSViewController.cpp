@@ -51,6 +51,12 @@ void AboutUSViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
     viewProps()->setBackgroundColor(ui::rgb(246, 246, 246));
+    BaseViewController::setTitle(localized("setup_about_us"));
+    addSwapFunction();
+    // A package whose layout did not load (the loader logged why) leaves an empty page that
+    // still goes back, not a crash.
+    if (!versionLbl_ || !companyName_ || !companyTime_ || !tableView_)
+        return;
     versionLbl_->setTextColor(Qt::black);
     versionLbl_->setFont(ui::Font::system(16));
     versionLbl_->setText(QStringLiteral("V ") + softwareInfo("ios_software_version"));
@@ -66,8 +72,6 @@ void AboutUSViewController::viewDidLoad()
     tableView_->setDataSource(this);
     tableView_->setDelegate(this);
     tableView_->reloadData();
-    BaseViewController::setTitle(localized("setup_about_us"));
-    addSwapFunction();
 }
 
 void AboutUSViewController::viewWillAppear(bool animated)

@@ -80,7 +80,7 @@ void RaidersViewController::viewDidLoad()
             mark = new ui::ImageView(cell->contentView());
             mark->setObjectName(kNewMark);
             mark->setImage(ui::Image::named(QStringLiteral("more_new.png")));
-            mark->setFrame(QRectF(85, 9, 24, 10));
+            mark->setFrame(QRectF(85, 12, 35, 16));
         }
         mark->setHidden(row.tag() != RaidersFlow::kSuggestRow || !settings::feedBackViewNeedNewTip.value());
     };

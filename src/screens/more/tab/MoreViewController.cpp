@@ -98,12 +98,15 @@ private:
     MoreViewController& owner_;
 };
 
-MoreViewController& MoreViewController::sharedInstance() { return *sharedPointer(); }
-
 std::shared_ptr<MoreViewController> MoreViewController::sharedPointer()
 {
-    static const std::shared_ptr<MoreViewController> instance = std::make_shared<MoreViewController>();
-    return instance;
+    static std::weak_ptr<MoreViewController> tab;
+    auto screen = tab.lock();
+    if (!screen) {
+        screen = std::make_shared<MoreViewController>();
+        tab = screen;
+    }
+    return screen;
 }
 
 MoreViewController::MoreViewController() : BaseViewController(QStringLiteral("MoreViewController"))
@@ -133,7 +136,7 @@ void MoreViewController::viewDidLoad()
     moreTableView_->setSeparatorColor(ui::rgb(194, 194, 194));
     menu_ = std::make_unique<Menu>(moreTableView_, *this);
     menu_->willShowRow = [](MoreCellView* cell, const MoreRowNode& row) {
-        markOf(cell, kNewMark, QStringLiteral("more_new.png"), QRectF(85, 9, 18, 13))
+        markOf(cell, kNewMark, QStringLiteral("more_new.png"), QRectF(85, 12, 35, 16))
             ->setHidden(row.tag() != kOffersRow || !offersNewMark(Clock::shared().now()));
         const double titleWidth = cell->textLable()
                                       ? QFontMetricsF(cell->textLable()->font()).horizontalAdvance(row.mainTitle())

@@ -26,7 +26,8 @@ class TableView;
 // the menu. Every row opens a screen of its own by class (the balance, the offers, the
 // caller-number display, the settings, help, the personal centre, the daily check-in) or the
 // SMS invitation; a row whose screen is not in this build is not shown. The menu is rebuilt
-// each time the tab shows. One instance for the life of the process.
+// each time the tab shows. One instance: the application delegate's tab bar holds it for the
+// client's life.
 class MoreViewController : public BaseViewController,
                            public MoreScreenHooks,
                            public ui::ImagePickerControllerDelegate,
@@ -38,7 +39,7 @@ public:
     static constexpr double kAdStripHeight = 80;
     static constexpr char kAdSlot[] = "300001";
 
-    static MoreViewController& sharedInstance();
+    // The one instance while something holds it (the tab bar, for the life of the client).
     static std::shared_ptr<MoreViewController> sharedPointer();
 
     MoreViewController();

@@ -32,14 +32,14 @@ UserInfoHeadView::UserInfoHeadView() : ui::TableViewCell(ui::CellStyle::Default,
     headEditControl_->setBackgroundColor(Qt::transparent);
     headEditControl_->setObjectName(QStringLiteral("headEditControl"));
     auto label = [content](double y) {
-        auto* l = new ui::Label(QRectF(110, y, 165, 30), content);
+        auto* l = new ui::Label(QRectF(110, y, 165, 25), content);
         l->setBackgroundColor(Qt::transparent);
         l->setFont(ui::Font::system(14));
         l->setTextColor(kTextGrey);
         return l;
     };
-    accountLab_ = label(22);
-    phoneLab_ = label(48);
+    accountLab_ = label(24);
+    phoneLab_ = label(50);
     vipImgView_ = new ui::ImageView(content);
     vipImgView_->setFrame(QRectF(110, 82, 0, 0));
     vipImgView_->setHidden(true);

@@ -13,6 +13,7 @@
 #include "screens/calling/CallingLinks.h"
 #include "screens/calling/dialtab/DialViewController.h"
 #include "support/UiHarness.h"
+#include "support/ViewsOf.h"
 #include "ui/AlertView.h"
 #include "ui/Animator.h"
 
@@ -138,16 +139,7 @@ protected:
     QList<CallRequest> calls;
 };
 
-// Views of a class without its own meta-object, found by their C++ type.
-template <typename T>
-QList<T*> viewsOf(QWidget* root)
-{
-    QList<T*> out;
-    for (QWidget* w : root->findChildren<QWidget*>())
-        if (auto* t = dynamic_cast<T*>(w))
-            out << t;
-    return out;
-}
+using pavo::test::viewsOf;
 
 // The dial screen as tab 0 of the tab bar in the root navigation stack.
 struct DialTabs {

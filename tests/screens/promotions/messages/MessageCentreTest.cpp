@@ -10,6 +10,7 @@
 #include "screens/promotions/messages/ChatCustomCell.h"
 #include "screens/promotions/messages/MessageViewController.h"
 #include "screens/promotions/offers/FavoriableViewController.h"
+#include "support/ViewsOf.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -22,19 +23,7 @@ using namespace ui;
 
 namespace {
 
-// The views of a class below a view (by dynamic_cast: the toolkit's views carry no meta
-// object of their own).
-template <typename T>
-QList<T*> viewsOf(QWidget* root)
-{
-    QList<T*> out;
-    if (!root)
-        return out;
-    for (QWidget* w : root->findChildren<QWidget*>())
-        if (auto* t = dynamic_cast<T*>(w))
-            out << t;
-    return out;
-}
+using pavo::test::viewsOf;
 
 class MessageCentre : public MessagesTest {
 protected:

@@ -1,0 +1,253 @@
+// The stages around the library's echo canceller: the rate doubling for 16 kHz
+// processing, and the linear canceller whose double-talk detector decides when our
+// voice goes on without the suppressor.
+#include "engine/media/audio_processing.h"
+#include "engine/media/double_talk_gate.h"
+#include "engine/media/echo_control.h"
+#include "engine/media/rate_doubling.h"
+#include "engine/media/wav_file.h"
+#include "tone_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+
+using namespace media_test;
+
+TEST(RateDoubling, TonesComeBackAsTheyWentAndTheImageStaysOut)
+{
+    for (double freq : {300.0, 1000.0, 3000.0}) {
+        SCOPED_TRACE(freq);
+        const auto tone = make_tone(freq, 10000, 1600);
+        rate_doubling rd;
+        std::vector<int16_t> wide(2 * tone.size()), back(tone.size());
+        for (size_t pos = 0; pos < tone.size(); pos += 80) {
+            rd.up(tone.data() + pos, 80, wide.data() + 2 * pos);
+            rd.down(wide.data() + 2 * pos, 160, back.data() + pos);
+        }
+        // Same level at 16 kHz, the image at 16 kHz minus the tone far down.
+        const size_t skip = 320;
+        EXPECT_NEAR(tone_rms(wide.data() + skip, wide.size() - skip, freq, 16000),
+                    tone_rms(tone.data() + skip / 2, tone.size() - skip / 2, freq), 10000 * 0.03);
+        EXPECT_LT(tone_rms(wide.data() + skip, wide.size() - skip, 8000 - freq, 16000), 10000 * 0.01);
+        // There and back: the tone a filter's length later (31 samples at 8 kHz), nearly exact.
+        double worst = 0;
+        for (size_t i = 100; i + 31 < tone.size(); ++i)
+            worst = std::max(worst, std::abs(double(back[i + 31]) - tone[i]));
+        EXPECT_LT(worst, 10000 * 0.04);
+    }
+}
+
+namespace {
+
+std::vector<int16_t> talker(const char* name, size_t length)
+{
+    wav_audio w;
+    EXPECT_TRUE(wav_read(std::string(MEDIA_DATA_DIR) + "/" + name, w)) << name;
+    std::vector<int16_t> out;
+    while (!w.samples.empty() && out.size() < length)
+        out.insert(out.end(), w.samples.begin(), w.samples.end());
+    out.resize(length);
+    return out;
+}
+
+// A room: what the speaker played, `delay` samples later, 10 dB down, and a reflection.
+struct room {
+    size_t delay = 400;
+    double echo(const std::vector<int16_t>& played, size_t t) const
+    {
+        double s = 0;
+        if (t >= delay && t - delay < played.size())
+            s += 0.316 * played[t - delay];
+        if (t >= delay + 240 && t - delay - 240 < played.size())
+            s -= 0.12 * played[t - delay - 240];
+        return s;
+    }
+};
+
+struct run_result {
+    int gate_open = 0, blocks = 0;     // over the measured blocks
+    int near_kept = 0;                 // blocks whose output keeps the near end's level (within 3 dB)
+    double mic = 0, out = 0;           // energy in and out over the measured blocks
+    double passed = 0;                 // ... out of the blocks where the gate was open
+};
+
+// Runs the gate block by block from `from` to `to` seconds: the far end plays `far`, the
+// microphone hears the room's echo plus `near` (null: silence). The device's figure is 40 ms.
+run_result run(double_talk_gate& gate, const std::vector<int16_t>& far, const std::vector<int16_t>* near,
+               const room& r, double from, double to, double measure_from,
+               const std::function<bool(size_t block)>& counted = nullptr)
+{
+    run_result res;
+    for (size_t pos = size_t(from * 8000); pos + 80 <= size_t(to * 8000); pos += 80) {
+        int16_t mic[80];
+        for (size_t i = 0; i < 80; ++i) {
+            const double s = r.echo(far, pos + i) + (near ? (*near)[pos + i] : 0);
+            mic[i] = int16_t(std::clamp(std::lround(s), -32768L, 32767L));
+        }
+        const double before = rms(mic, 80);
+        const double near_level = near ? rms(near->data() + pos, 80) : 0;
+        const bool open = gate.capture(mic, 40);
+        gate.render(far.data() + pos);
+        if (pos < size_t(measure_from * 8000) || (counted && !counted(pos / 80)))
+            continue;
+        ++res.blocks;
+        res.gate_open += open;
+        res.near_kept += rms(mic, 80) > near_level * 0.7;
+        res.mic += before * before;
+        res.out += rms(mic, 80) * rms(mic, 80);
+        if (open)
+            res.passed += rms(mic, 80) * rms(mic, 80);
+    }
+    return res;
+}
+
+double db(double ratio)
+{
+    return 10 * std::log10(ratio);
+}
+
+}  // namespace
+
+TEST(DoubleTalkGate, LearnsTheEchoAndStaysShutWhileOnlyTheFarEndTalks)
+{
+    const auto far = talker("talker_b.wav", 8000 * 12);
+    double_talk_gate gate;
+    const auto r = run(gate, far, nullptr, room{}, 0, 12, 6);
+    std::printf("echo taken out by the linear stage: %.1f dB (estimate %.1f dB), gate open %d of %d blocks\n",
+                db(r.mic / r.out), gate.erle_db(), r.gate_open, r.blocks);
+    EXPECT_GT(db(r.mic / r.out), 15.0);
+    EXPECT_TRUE(gate.converged());
+    EXPECT_LE(r.gate_open, r.blocks / 50);
+}
+
+TEST(DoubleTalkGate, OpensForTheNearEndAndDoubleTalkDoesNotSpoilTheModel)
+{
+    const auto far = talker("talker_b.wav", 8000 * 36);
+    auto near = talker("talker_a.wav", 8000 * 36);
+    std::fill(near.begin(), near.begin() + 8000 * 8, int16_t{0});  // the far end alone first
+    double_talk_gate gate;
+    run(gate, far, nullptr, room{}, 0, 8, 8);
+    // The near end talks over the far end: the gate opens on its words (10 ms blocks within
+    // 20 dB of its loudest, where the far end talks too).
+    double peak = 0;
+    for (size_t b = 8 * 100; b < 28 * 100; ++b)
+        peak = std::max(peak, rms(near.data() + b * 80, 80));
+    const auto speaking = [&](size_t b) {
+        return rms(near.data() + b * 80, 80) > peak / 10 && rms(far.data() + b * 80, 80) > 300;
+    };
+    const auto both = run(gate, far, &near, room{}, 8, 28, 8, speaking);
+    std::printf("gate open on %d of %d blocks where both talk\n", both.gate_open, both.blocks);
+    ASSERT_GT(both.blocks, 300);
+    EXPECT_GT(both.gate_open, both.blocks * 8 / 10);
+    // ... and the linear stage leaves our voice as it was: it does not learn it.
+    std::printf("near end kept in %d of %d blocks\n", both.near_kept, both.blocks);
+    EXPECT_GT(both.near_kept, both.blocks * 95 / 100);
+    // Then the far end alone again: the model is as good as before the double talk.
+    const auto after = run(gate, far, nullptr, room{}, 28, 36, 28);
+    std::printf("after double talk: echo %.1f dB down, gate open %d of %d (%.1f dB below the echo)\n",
+                db(after.mic / after.out), after.gate_open, after.blocks, db(after.mic / (after.passed + 1)));
+    EXPECT_GT(db(after.mic / after.out), 15.0);
+    // What the gate lets through of the echo alone (the suppressor would take it out).
+    EXPECT_GT(db(after.mic / (after.passed + 1)), 20.0);
+}
+
+TEST(DoubleTalkGate, AnEchoPathThatMovesDoesNotOpenTheGateToTheEcho)
+{
+    // The echo jumps 30 ms later (the device changed): the old model no longer fits, and
+    // the echo alone must not pass as the near end's voice.
+    const auto far = talker("talker_b.wav", 8000 * 20);
+    double_talk_gate gate;
+    run(gate, far, nullptr, room{}, 0, 8, 8);
+    ASSERT_TRUE(gate.converged());
+    room moved;
+    moved.delay = 640;
+    const auto r = run(gate, far, nullptr, moved, 8, 16, 8);
+    EXPECT_GT(db(r.mic / (r.passed + 1)), 20.0);
+    // And the model learns the new path.
+    const auto settled = run(gate, far, nullptr, moved, 16, 20, 16);
+    std::printf("echo path moved: gate open %d of %d blocks (%.1f dB below the echo); then the echo %.1f dB down\n",
+                r.gate_open, r.blocks, db(r.mic / (r.passed + 1)), db(settled.mic / settled.out));
+    EXPECT_GT(db(settled.mic / settled.out), 10.0);
+}
+
+TEST(DoubleTalkGate, BothTalkingFromTheFirstMomentNeitherOpensItNorThrowsTheModelOff)
+{
+    // Nothing learnt yet and our voice far above the echo: the background's steps stay
+    // small (an NLMS step normalized by the far end alone made it fit our voice and
+    // blow up, 20 dB louder than the microphone), and the gate has no model to trust.
+    const auto far = talker("talker_b.wav", 8000 * 24);
+    const auto near = talker("talker_a.wav", 8000 * 24);
+    double_talk_gate gate;
+    const auto r = run(gate, far, &near, room{}, 0, 24, 0);
+    std::printf("both from the start: out %.1f dB against the microphone, gate open %d of %d\n", db(r.out / r.mic),
+                r.gate_open, r.blocks);
+    EXPECT_LT(std::abs(db(r.out / r.mic)), 1.0);
+    EXPECT_EQ(r.near_kept, r.blocks);
+    EXPECT_LE(r.gate_open, r.blocks / 100);
+}
+
+namespace {
+
+// The microphone path of a call on speakers: `aec` on the full canceller, the far end alone
+// for 6 s and then both for 14 s. The share of our words' 10 ms blocks (within 20 dB of
+// our loudest, the far end talking too) that come out more than 10 dB down, and the echo
+// left over the far end's first 6 s (its last 2 s), dB below the far end.
+struct processed {
+    double words_down = 100, echo_db = 0;
+};
+
+processed speakers(aec_config aec)
+{
+    audio_processing apm;
+    EXPECT_EQ(apm.SetAecConfig(aec), 0);
+    EXPECT_EQ(apm.SetEcStatus(true, kEcAec), 0);
+    const auto far = talker("talker_b.wav", 8000 * 20);
+    auto near = talker("talker_a.wav", 8000 * 20);
+    std::fill(near.begin(), near.begin() + 8000 * 6, int16_t{0});
+    double peak = 0;
+    for (size_t pos = 0; pos + 80 <= near.size(); pos += 80)
+        peak = std::max(peak, rms(near.data() + pos, 80));
+    const room r;
+    processed p;
+    int words = 0, down = 0;
+    double far_energy = 0, echo_energy = 0;
+    for (size_t pos = 0; pos + 80 <= far.size(); pos += 80) {
+        int16_t mic[80];
+        for (size_t i = 0; i < 80; ++i)
+            mic[i] = int16_t(std::clamp(std::lround(r.echo(far, pos + i) + near[pos + i]), -32768L, 32767L));
+        EXPECT_EQ(apm.process_capture(mic, 80, 40, nullptr), 0);
+        EXPECT_EQ(apm.analyze_render(far.data() + pos, 80), 0);
+        if (pos >= 8000 * 4 && pos < 8000 * 6) {
+            far_energy += rms(far.data() + pos, 80) * rms(far.data() + pos, 80);
+            echo_energy += rms(mic, 80) * rms(mic, 80);
+        }
+        const double said = rms(near.data() + pos, 80);
+        if (pos >= 8000 * 6 && said > peak / 10 && rms(far.data() + pos, 80) > 300) {
+            ++words;
+            down += rms(mic, 80) < said / 3.16;
+        }
+    }
+    p.words_down = words > 0 ? 100.0 * down / words : 100;
+    p.echo_db = db(far_energy / std::max(echo_energy, 1.0));
+    return p;
+}
+
+}  // namespace
+
+TEST(EchoControl, TheGateKeepsOurWordsWhereTheSuppressorTookThemAndTheEchoStaysOut)
+{
+    aec_config without = kSpeakerEchoControl.aec;
+    without.double_talk_gate = false;
+    ASSERT_TRUE(kSpeakerEchoControl.aec.double_talk_gate);
+    const processed gated = speakers(kSpeakerEchoControl.aec), suppressed = speakers(without);
+    std::printf("words more than 10 dB down while both talk: %.1f %% with the gate, %.1f %% without; echo %.1f dB "
+                "and %.1f dB below the far end\n",
+                gated.words_down, suppressed.words_down, gated.echo_db, suppressed.echo_db);
+    EXPECT_LT(gated.words_down, 10.0);
+    EXPECT_LT(gated.words_down, suppressed.words_down);
+    EXPECT_GT(gated.echo_db, 20.0);
+}

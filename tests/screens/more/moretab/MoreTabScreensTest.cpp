@@ -1,0 +1,562 @@
+// The More tab, the about page, help and the guides through the window on the virtual clock,
+// with the real application delegate and every screen group registered: the menu by the
+// switches and by what is built, the account card and a head photo chosen from a file
+// through the image picker, the customer-service sheet, the SMS invitation, the about
+// page's version and QQ number, the packaged help, the guides by the feature switch; and
+// how the tab looks.
+#include "screens/more/MoreScreensTestSupport.h"
+
+#include "app/kit/MenuTable.h"
+#include "app/shell/ScreenCatalogue.h"
+#include "app/views/CommonShowTextViewController.h"
+#include "app/views/MoreCellView.h"
+#include "app/views/WebsiteViewController.h"
+#include "core/SettingKeys.h"
+#include "platform/MessageComposer.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
+#include "platform/Resources.h"
+#include "screens/account/personal/PersonalCenterViewController.h"
+#include "screens/calling/CallingLinks.h"
+#include "screens/more/about/AboutUSViewController.h"
+#include "screens/more/help/HelpCenterViewController.h"
+#include "screens/more/help/RaidersFlow.h"
+#include "screens/more/help/RaidersViewController.h"
+#include "screens/more/service/CustomerService.h"
+#include "screens/more/tab/MoreMenuFlow.h"
+#include "screens/more/tab/MoreViewController.h"
+#include "screens/more/tab/UserHeadStore.h"
+#include "screens/more/tab/UserInfoHeadView.h"
+#include "ui/EditMenu.h"
+#include "ui/ImagePickerController.h"
+#include "ui/MessageComposeViewController.h"
+#include "ui/TabBarController.h"
+#include "ui/TextView.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace more_test;
+using namespace MoreMenuFlow;
+
+namespace {
+
+QString text(const char* key) { return Resources::localized(key); }
+
+QList<QList<int>> tagsOf(const MoreViewController& more)
+{
+    QList<QList<int>> out;
+    for (const auto& section : more.menu()->sections()) {
+        QList<int> tags;
+        for (const auto& row : section->child())
+            tags << row->tag();
+        out << tags;
+    }
+    return out;
+}
+
+// A screen another group has not built yet, standing in for it.
+class StandIn : public ui::ViewController {
+public:
+    explicit StandIn(QString name) : name_(std::move(name)) {}
+    QString name() const { return name_; }
+
+private:
+    QString name_;
+};
+
+class MoreTab : public MoreScreenTest {
+protected:
+    void SetUp() override
+    {
+        // Sections of the operator's file, laid over the packaged configuration at launch.
+        if (!operatorSections.isEmpty()) {
+            QString why;
+            const QByteArray bytes = PropertyList::serialize(operatorSections, PropertyList::Format::Xml, &why);
+            ASSERT_FALSE(bytes.isEmpty()) << why.toStdString();
+            QFile file(PavoClientDelegate::operatorFilePath());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        MoreScreenTest::SetUp();
+        // No head photo of an earlier test in this process's data folder.
+        QFile::remove(UserHeadStore::pathFor(QStringLiteral("10001")));
+        picker = std::make_shared<RecordingImagePicker>();
+        ImagePicker::install(picker);
+        composer = std::make_shared<RecordingMessageComposer>();
+        MessageComposer::install(composer);
+        CallingLinks::shared().initiatingCall = [this](const CallRequest& r) { calls << r; };
+    }
+    void TearDown() override
+    {
+        CallingLinks::shared().initiatingCall = nullptr;
+        PavoApplication::shared().setUrlChecker(nullptr);
+        ui::ImagePickerController::setPictureFolders({});
+        MessageComposer::install(nullptr);
+        ImagePicker::install(nullptr);
+        MoreScreenTest::TearDown();
+        QFile::remove(PavoClientDelegate::operatorFilePath());
+    }
+    // The More tab, reached as a person does: its button in the tab bar.
+    MoreViewController* openTab()
+    {
+        PavoTabBarController* tabs = app->pavoTabBarController().get();
+        s.h.tap(tabs->tabBarButtons().value(3));
+        s.h.finishAnimations();
+        auto* more = dynamic_cast<MoreViewController*>(tabs->viewControllers().value(3).get());
+        EXPECT_TRUE(more && tabs->currentSelectedIndex() == 3);
+        return more;
+    }
+    // The row's cell, scrolled into sight as a person scrolls to it.
+    QWidget* cellOf(MoreViewController* more, int tag)
+    {
+        const auto at = more->menu()->indexPathOfTag(tag);
+        if (!at)
+            return nullptr;
+        more->moreTableView()->scrollToRowAtIndexPath(*at, ui::ScrollPosition::Middle, false);
+        s.h.settle();
+        return more->moreTableView()->cellForRowAtIndexPath(*at);
+    }
+    void tapRow(MoreViewController* more, int tag)
+    {
+        QWidget* cell = cellOf(more, tag);
+        ASSERT_TRUE(cell) << tag;
+        s.h.tap(cell);
+        s.h.finishAnimations();
+    }
+    // The sheet on show.
+    ui::ActionSheet* topSheet()
+    {
+        ui::ActionSheet* shown = nullptr;
+        for (ui::ActionSheet* sheet : viewsOf<ui::ActionSheet>(&s.h.window()))
+            if (!sheet->isHidden())
+                shown = sheet;
+        return shown;
+    }
+    void standIn(const char* className)
+    {
+        const QString name = QString::fromLatin1(className);
+        auto entry = ScreenCatalogue::entry(name).value_or(ScreenEntry{.className = name});
+        entry.factory = [name] { return std::make_shared<StandIn>(name); };
+        ScreenCatalogue::add(entry);
+    }
+    QString topName()
+    {
+        auto* stand = dynamic_cast<StandIn*>(nav()->topViewController());
+        return stand ? stand->name() : QString();
+    }
+
+    QVariantMap operatorSections;
+    std::shared_ptr<RecordingImagePicker> picker;
+    std::shared_ptr<RecordingMessageComposer> composer;
+    QList<CallRequest> calls;
+};
+
+class MoreTabAllOff : public MoreTab {
+protected:
+    void SetUp() override
+    {
+        QVariantMap off;
+        for (const char* key : {kNoticeSwitch, kServiceCallSwitch, kCheckInSwitch, kOffersSwitch, kDisplayNumberSwitch,
+                                kBalanceSwitch, kSetupSwitch, kInviteSwitch, kHelpSwitch})
+            off.insert(QString::fromLatin1(key), QVariantMap{{"ios_function_open", "0"}});
+        operatorSections = {{"ios_function_more", off}};
+        MoreTab::SetUp();
+    }
+};
+
+class AboutWithVersion : public MoreTab {
+protected:
+    void SetUp() override
+    {
+        operatorSections = {{"ios_software_info", QVariantMap{{"ios_software_version", "3.2"}}}};
+        MoreTab::SetUp();
+    }
+};
+
+} // namespace
+
+TEST_F(MoreTab, TheMenuShowsTheRowsTheSwitchesTurnOnWhoseScreensAreBuilt)
+{
+    // Every switch of the package is on; the offers, balance and message screens are taken
+    // out of the build.
+    for (const char* screen : {"FavoriableViewController", "QueryBalanceViewController", "MessageViewController"})
+        ScreenCatalogue::remove(QString::fromLatin1(screen));
+    MoreViewController* more = openTab();
+    ASSERT_TRUE(more);
+    EXPECT_EQ(tagsOf(*more), (QList<QList<int>>{{kAccountCardRow}, {kCheckInRow}, {kDisplayNumberRow, kSetupRow}, {kInviteRow, kHelpRow}}));
+    ui::NavigationItem& bar = app->pavoTabBarController()->navigationItem();
+    EXPECT_FALSE(bar.leftBarButtonItem()) << "no notice button while the message centre is not built";
+    ASSERT_TRUE(more->serviceButton());
+    EXPECT_EQ(bar.rightBarButtonItem(), more->serviceButton());
+    EXPECT_EQ(more->serviceButton()->titleForState(ui::StateNormal), QStringLiteral("客服"));
+
+    // Once the offers, balance and message screens are there, so are their rows and button,
+    // the next time the tab shows.
+    standIn("FavoriableViewController");
+    standIn("QueryBalanceViewController");
+    standIn("MessageViewController");
+    s.h.tap(app->pavoTabBarController()->tabBarButtons().value(0));
+    s.h.finishAnimations();
+    ASSERT_EQ(openTab(), more);
+    EXPECT_EQ(ScreenCatalogue::make(QStringLiteral("MoreViewController")).get(), more) << "one More tab while the client runs";
+    EXPECT_EQ(tagsOf(*more).value(2), (QList<int>{kOffersRow, kDisplayNumberRow, kBalanceRow, kSetupRow}));
+    ASSERT_TRUE(more->noticeButton());
+    EXPECT_EQ(bar.leftBarButtonItem(), more->noticeButton());
+    EXPECT_TRUE(more->noticeDot()->isHidden()) << "no unread message";
+
+    const struct {
+        int tag;
+        const char* screen;
+        const char* event;
+    } rows[] = {
+        {kOffersRow, "FavoriableViewController", "More_click_favorible"},
+        {kBalanceRow, "QueryBalanceViewController", "More_click_queryBalance"},
+    };
+    for (const auto& r : rows) {
+        tapRow(more, r.tag);
+        EXPECT_EQ(topName(), QString::fromLatin1(r.screen));
+        EXPECT_EQ(analytics->count(r.event), 1);
+        back();
+    }
+    EXPECT_TRUE(settings::newBeforeFavourableTouch.value()) << "the offers page was opened";
+    s.h.tap(more->noticeButton());
+    s.h.finishAnimations();
+    EXPECT_EQ(topName(), "MessageViewController");
+    EXPECT_EQ(analytics->count("More_click_sysmessage"), 1);
+    back();
+    tapRow(more, kSetupRow);
+    EXPECT_EQ(nav()->topViewController()->layoutClassName(), "SetupViewController");
+    EXPECT_EQ(analytics->count("More_click_setup"), 1);
+    back();
+    tapRow(more, kAccountCardRow);
+    EXPECT_TRUE(top<PersonalCenterViewController>()) << "the card opens the personal centre";
+    EXPECT_EQ(analytics->count("More_click_personalCenter"), 1);
+}
+
+TEST_F(MoreTabAllOff, EverySwitchOffLeavesTheCardAndTwoEmptySections)
+{
+    MoreViewController* more = openTab();
+    ASSERT_TRUE(more);
+    EXPECT_EQ(tagsOf(*more), (QList<QList<int>>{{kAccountCardRow}, {}, {}}));
+    ui::NavigationItem& bar = app->pavoTabBarController()->navigationItem();
+    EXPECT_FALSE(bar.leftBarButtonItem());
+    EXPECT_FALSE(bar.rightBarButtonItem());
+    // Signed out, not even the card.
+    settings::accountId.setValue(QString());
+    more->buildDataModel();
+    EXPECT_EQ(tagsOf(*more), (QList<QList<int>>{{}, {}}));
+}
+
+TEST_F(MoreTab, TheCardNamesTheAccountAndAPhotoChosenFromAFileTakesItsPlace)
+{
+    QTemporaryDir pictures;
+    QImage photo(600, 400, QImage::Format_RGB32);
+    photo.fill(QColor(30, 160, 90));
+    ASSERT_TRUE(photo.save(pictures.filePath("holiday.png")));
+    ui::ImagePickerController::setPictureFolders({pictures.path()});
+
+    MoreViewController* more = openTab();
+    ASSERT_TRUE(more);
+    UserInfoHeadView* card = more->headerCell();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->accountLab()->text(), QStringLiteral("Pavo电话账号：10001"));
+    EXPECT_EQ(card->phoneLab()->text(), text("bind_phone") + "13800138000");
+    EXPECT_FALSE(card->showsPhoto());
+    EXPECT_EQ(card->editLabel()->text(), QStringLiteral("求头像"));
+    EXPECT_TRUE(card->vipImgView()->isHidden());
+
+    // The photo: a sheet without the camera this machine lacks.
+    s.h.tap(card->headEditControl());
+    s.h.finishAnimations();
+    ui::ActionSheet* sheet = topSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->tag(), MoreViewController::kHeadSheetTag);
+    ASSERT_EQ(sheet->numberOfButtons(), 2);
+    EXPECT_EQ(sheet->buttonTitleAtIndex(0), QStringLiteral("选取照片"));
+    EXPECT_EQ(sheet->cancelButtonIndex(), 1);
+    s.h.tap(sheet->buttonAtIndex(0));
+    s.h.finishAnimations();
+    auto* chooser = dynamic_cast<ui::ImagePickerController*>(app->pavoTabBarController()->presentedViewController());
+    ASSERT_TRUE(chooser) << "the picker is presented over the tab bar";
+    EXPECT_EQ(picker->titles.size(), 0) << "no desktop chooser runs: none was asked";
+    ASSERT_EQ(chooser->listedFiles().size(), 1);
+    s.h.tap(chooser->fileList()->cellForRowAtIndexPath({0, 0}));
+    s.h.finishAnimations();
+    ASSERT_TRUE(chooser->isEditing());
+    s.h.tap(chooser->chooseButton());
+    s.h.finishAnimations();
+    EXPECT_FALSE(app->pavoTabBarController()->presentedViewController()) << "the picker went";
+
+    const QImage stored = UserHeadStore::createUserHead("10001");
+    ASSERT_EQ(stored.size(), QSize(UserHeadStore::kSide, UserHeadStore::kSide)) << "square and small";
+    EXPECT_EQ(QColor(stored.pixel(90, 90)), QColor(30, 160, 90));
+    card = more->headerCell();
+    EXPECT_TRUE(card->showsPhoto());
+    EXPECT_EQ(card->editLabel()->text(), QStringLiteral("编辑"));
+
+    // A cancelled choice leaves the photo.
+    s.h.tap(card->headEditControl());
+    s.h.finishAnimations();
+    s.h.tap(topSheet()->buttonAtIndex(0));
+    s.h.finishAnimations();
+    s.h.key(Qt::Key_Escape);
+    s.h.finishAnimations();
+    EXPECT_FALSE(app->pavoTabBarController()->presentedViewController());
+    EXPECT_TRUE(more->headerCell()->showsPhoto());
+}
+
+TEST_F(MoreTab, ThePickerTakesTheDesktopsChooserWhereOneRunsAndRefusesWhatIsNoPicture)
+{
+    QTemporaryDir pictures;
+    QImage photo(300, 500, QImage::Format_RGB32);
+    photo.fill(Qt::blue);
+    ASSERT_TRUE(photo.save(pictures.filePath("portrait.jpg")));
+    picker->answer = {ImagePicker::Choice::Status::Chosen, pictures.filePath("portrait.jpg"), {}};
+    MoreViewController* more = openTab();
+    ASSERT_TRUE(more);
+    s.h.tap(more->headerCell()->headEditControl());
+    s.h.finishAnimations();
+    s.h.tap(topSheet()->buttonAtIndex(0));
+    s.h.finishAnimations();
+    auto* chooser = dynamic_cast<ui::ImagePickerController*>(app->pavoTabBarController()->presentedViewController());
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(picker->titles, QStringList{QStringLiteral("选取照片")}) << "the desktop's chooser was asked";
+    ASSERT_TRUE(chooser->isEditing()) << "its file goes straight to the frame";
+    const QImage framed = chooser->editedImage();
+    EXPECT_EQ(framed.width(), framed.height()) << "a square";
+    EXPECT_EQ(framed.width(), 300);
+    s.h.key(Qt::Key_Escape);  // from the frame: the chooser was the desktop's, so the picker closes
+    s.h.finishAnimations();
+    EXPECT_FALSE(app->pavoTabBarController()->presentedViewController());
+
+    // A file that is no picture: a note, nothing stored.
+    QFile fake(pictures.filePath("fake.png"));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("not a picture");
+    fake.close();
+    picker->answer = {ImagePicker::Choice::Status::Chosen, pictures.filePath("fake.png"), {}};
+    s.h.tap(more->headerCell()->headEditControl());
+    s.h.finishAnimations();
+    s.h.tap(topSheet()->buttonAtIndex(0));
+    s.h.finishAnimations();
+    chooser = dynamic_cast<ui::ImagePickerController*>(app->pavoTabBarController()->presentedViewController());
+    ASSERT_TRUE(chooser);
+    EXPECT_FALSE(chooser->isEditing());
+    EXPECT_TRUE(chooser->noteLabel()->text().contains("fake.png")) << chooser->noteLabel()->text().toStdString();
+    EXPECT_FALSE(QFile::exists(UserHeadStore::pathFor("10001")));
+}
+
+TEST_F(MoreTab, CustomerServiceCallsThroughTheClientOrTheDesktopsTelephone)
+{
+    MoreViewController* more = openTab();
+    ASSERT_TRUE(more && more->serviceButton());
+    // No program for tel: on this desktop: only the client's own way is offered.
+    PavoApplication::shared().setUrlChecker([](const QUrl& url) { return url.scheme() != "tel"; });
+    s.h.tap(more->serviceButton());
+    s.h.finishAnimations();
+    ui::ActionSheet* sheet = topSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->tag(), CustomerService::kSheetTag);
+    EXPECT_EQ(sheet->numberOfButtons(), 2);
+    EXPECT_EQ(sheet->buttonTitleAtIndex(0), QStringLiteral("使用Pavo电话免费拨打"));
+    s.h.tap(sheet->buttonAtIndex(0));
+    s.h.finishAnimations();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].calleePhone, "4000000000");
+    EXPECT_EQ(calls[0].calleeName, QStringLiteral("客服电话"));
+    EXPECT_EQ(calls[0].calleeRecordID, -999);
+
+    // With a dialler registered the second button hands it the number; cancel does nothing.
+    PavoApplication::shared().setUrlChecker([](const QUrl&) { return true; });
+    s.h.tap(more->serviceButton());
+    s.h.finishAnimations();
+    sheet = topSheet();
+    ASSERT_EQ(sheet->numberOfButtons(), 3);
+    EXPECT_EQ(sheet->buttonTitleAtIndex(1), text("call_customer_system_type"));
+    s.h.tap(sheet->buttonAtIndex(1));
+    s.h.finishAnimations();
+    ASSERT_EQ(s.opened.size(), 1);
+    EXPECT_EQ(s.opened[0], QUrl("tel://4000000000"));
+    s.h.tap(more->serviceButton());
+    s.h.finishAnimations();
+    s.h.tap(topSheet()->buttonAtIndex(topSheet()->cancelButtonIndex()));
+    s.h.finishAnimations();
+    EXPECT_EQ(calls.size(), 1);
+    EXPECT_EQ(s.opened.size(), 1);
+}
+
+TEST_F(MoreTab, TheInvitationRowComposesTheInvitationTextOrSaysTheDeviceCannot)
+{
+    settings::shareTextSms.setValue(QStringLiteral("我在用Pavo电话打电话，又省钱又清晰"));
+    MoreViewController* more = openTab();
+    ASSERT_TRUE(more);
+    tapRow(more, kInviteRow);
+    auto* sms = dynamic_cast<ui::MessageComposeViewController*>(app->pavoTabBarController()->presentedViewController());
+    ASSERT_TRUE(sms);
+    EXPECT_EQ(sms->body(), QStringLiteral("我在用Pavo电话打电话，又省钱又清晰"));
+    EXPECT_TRUE(sms->recipients().isEmpty());
+    s.h.tap(sms->cancelButton());
+    s.h.finishAnimations();
+    EXPECT_FALSE(app->pavoTabBarController()->presentedViewController());
+
+    composer->setCanSendText(false);
+    tapRow(more, kInviteRow);
+    ASSERT_TRUE(topAlert());
+    EXPECT_EQ(topAlert()->message(), text("contact_send_message_err"));
+    EXPECT_EQ(topAlert()->buttonTitleAtIndex(0), text("contact_send_message_button"));
+    EXPECT_TRUE(tapAlert(0));
+}
+
+TEST_F(MoreTab, HelpIsThePackagedTextOrTheServersPage)
+{
+    MoreViewController* more = openTab();
+    ASSERT_TRUE(more);
+    tapRow(more, kHelpRow);
+    auto* help = top<HelpCenterViewController>();
+    ASSERT_TRUE(help);
+    EXPECT_TRUE(help->textView()->toPlainText().startsWith(QStringLiteral("一、如何拨打电话？")));
+    EXPECT_FALSE(help->textView()->isEditable());
+    back();
+    settings::helpWebUrl.setValue("https://help.pavo.example/");
+    tapRow(more, kHelpRow);
+    auto* web = top<WebsiteViewController>();
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->url(), "https://help.pavo.example/");
+    EXPECT_EQ(web->pageTitle(), text("HelpCenter"));
+    back();
+    settings::helpWebUrl.setValue(QString());
+    EXPECT_TRUE(openPage<HelpCenterViewController>("513")) << "page 513 with the switch off";
+}
+
+TEST_F(AboutWithVersion, TheAboutPageShowsTheVersionAndCopiesTheQQNumber)
+{
+    auto* about = openPage<AboutUSViewController>("530");
+    ASSERT_TRUE(about) << "page 530 opens the about page";
+    EXPECT_EQ(about->versionLbl()->text(), "V 3.2");
+    EXPECT_EQ(about->companyName()->text(), QStringLiteral("Copyright © 2026 Pavo"));
+    EXPECT_EQ(about->companyTime()->text(), "All Rights Reserved");
+    ui::TableViewCell* service = about->tableView()->cellForRowAtIndexPath({0, 0});
+    ui::TableViewCell* qq = about->tableView()->cellForRowAtIndexPath({0, 1});
+    ASSERT_TRUE(service && qq);
+    EXPECT_EQ(service->textLabel()->text(), QStringLiteral("客服微信         PavoKefu"));
+    EXPECT_EQ(qq->textLabel()->text(), QStringLiteral("客服QQ：10000"));
+
+    ui::Pasteboard::setString(QString());
+    s.h.tap(qq);
+    s.h.finishAnimations();
+    EXPECT_EQ(ui::Pasteboard::string(), "10000");
+    ASSERT_TRUE(topAlert());
+    EXPECT_EQ(topAlert()->title(), QStringLiteral("复制成功"));
+    EXPECT_EQ(topAlert()->message(), QStringLiteral("您可以把号码粘贴到其他地方"));
+    EXPECT_TRUE(tapAlert(0));
+
+    PavoApplication::shared().setUrlChecker([](const QUrl& url) { return url.scheme() != "tel"; });
+    s.h.tap(service);
+    s.h.finishAnimations();
+    ASSERT_TRUE(topSheet());
+    s.h.tap(topSheet()->buttonAtIndex(0));
+    s.h.finishAnimations();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].calleePhone, "4000000000");
+}
+
+TEST_F(MoreTab, AnAboutPageWhoseLayoutCannotLoadIsAnEmptyPageThatGoesBack)
+{
+    // A package without the about page's logo: its layout fails to load.
+    const QString packaged = Resources::rootPath();
+    QTemporaryDir broken;
+    for (const QFileInfo& entry : QDir(packaged).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (entry.fileName() != "images") {
+            ASSERT_TRUE(QFile::link(entry.absoluteFilePath(), broken.filePath(entry.fileName())));
+        }
+    ASSERT_TRUE(QDir(broken.path()).mkdir("images"));
+    Resources::setRootPath(broken.path());
+    ui::Image::clearCache();
+    auto* about = openPage<AboutUSViewController>("530");
+    Resources::setRootPath(packaged);
+    ui::Image::clearCache();
+    ASSERT_TRUE(about);
+    EXPECT_FALSE(about->layoutError().isEmpty());
+    EXPECT_EQ(about->title(), text("setup_about_us"));
+    back();
+    EXPECT_FALSE(top<AboutUSViewController>()) << "back from the empty page";
+}
+
+TEST_F(MoreTab, TheGuidesFollowTheFeatureSwitchAndLeadOnToTheirPages)
+{
+    settings::showHiddenFunction.setValue(true);
+    settings::feedBackViewNeedNewTip.setValue(true);
+    auto guides = std::make_shared<RaidersViewController>();
+    nav()->pushViewController(guides, false);
+    s.h.finishAnimations();
+    ASSERT_EQ(guides->menu()->sections().size(), 2);
+    EXPECT_EQ(guides->menu()->sections()[0]->child().size(), 4) << "the invitation rules with the switch on";
+    MoreCellView* suggest = guides->menu()->cellOfTag(RaidersFlow::kSuggestRow);
+    ASSERT_TRUE(suggest);
+    auto* mark = viewNamed<ui::ImageView>(suggest->contentView(), "raidersNewMark");
+    ASSERT_TRUE(mark);
+    EXPECT_FALSE(mark->isHidden()) << "a feedback reply waits";
+
+    s.h.tap(guides->menu()->cellOfTag(RaidersFlow::kTariffRow));
+    s.h.finishAnimations();
+    auto* tariff = top<CommonShowTextViewController>();
+    ASSERT_TRUE(tariff);
+    EXPECT_TRUE(tariff->filePath().endsWith("tariff.txt"));
+    EXPECT_EQ(tariff->btnTitle(), QStringLiteral("当前优惠"));
+    s.h.tap(tariff->btn());
+    s.h.finishAnimations();
+    EXPECT_EQ(app->pavoTabBarController()->currentSelectedIndex(), 2) << "\"2000\": the recharge tab";
+
+    nav()->pushViewController(guides, false);
+    s.h.finishAnimations();
+    s.h.tap(guides->menu()->cellOfTag(RaidersFlow::kSuggestRow));
+    s.h.finishAnimations();
+    EXPECT_FALSE(settings::feedBackViewNeedNewTip.value());
+    back();
+    EXPECT_TRUE(viewNamed<ui::ImageView>(guides->menu()->cellOfTag(RaidersFlow::kSuggestRow)->contentView(), "raidersNewMark")->isHidden());
+
+    // Switch off: three guides, and the tariffs of the application store's text.
+    settings::showHiddenFunction.setValue(false);
+    auto plain = std::make_shared<RaidersViewController>();
+    nav()->pushViewController(plain, false);
+    s.h.finishAnimations();
+    EXPECT_EQ(plain->menu()->sections()[0]->child().size(), 3);
+    s.h.tap(plain->menu()->cellOfTag(RaidersFlow::kTariffRow));
+    s.h.finishAnimations();
+    ASSERT_TRUE(top<CommonShowTextViewController>());
+    EXPECT_TRUE(top<CommonShowTextViewController>()->filePath().endsWith("tariff_app.txt"));
+}
+
+TEST_F(MoreTab, TheTabLooksRight)
+{
+    MoreViewController* more = openTab();
+    ASSERT_TRUE(more);
+    UserInfoHeadView* card = more->headerCell();
+    ASSERT_TRUE(card);
+    const QImage picture = s.h.grab();
+    auto inWindow = [&](QWidget* w) { return QRectF(w->mapTo(&s.h.window(), QPoint(0, 0)), QSizeF(w->width(), w->height())); };
+    const QRectF photo = inWindow(card->headImageView());
+    const QRectF account = inWindow(card->accountLab());
+    const QRectF phone = inWindow(card->phoneLab());
+    EXPECT_FALSE(photo.intersects(account));
+    EXPECT_FALSE(account.intersects(phone));
+    EXPECT_LE(account.right(), inWindow(card).right()) << "the account line stays in its card";
+    // The default head is drawn, and so is the account's Chinese line.
+    EXPECT_LT(pavo::test::UiHarness::share(picture, photo, Qt::white, 8), 0.5);
+    const double accountWidth = QFontMetricsF(card->accountLab()->font()).horizontalAdvance(card->accountLab()->text());
+    EXPECT_LE(accountWidth, account.width()) << "not cut";
+    EXPECT_LT(pavo::test::UiHarness::share(picture, QRectF(account.topLeft(), QSizeF(accountWidth, account.height())),
+                                           Qt::white, 12),
+              0.97);
+    // The check-in row's envelope beside its title, inside the row.
+    auto* checkIn = dynamic_cast<MoreCellView*>(cellOf(more, kCheckInRow));
+    ASSERT_TRUE(checkIn);
+    auto* envelope = viewNamed<ui::ImageView>(checkIn->contentView(), "moreCheckInMark");
+    ASSERT_TRUE(envelope);
+    EXPECT_FALSE(envelope->isHidden());
+    const double titleEnd = 15 + QFontMetricsF(checkIn->textLable()->font()).horizontalAdvance(checkIn->textLable()->text());
+    EXPECT_GT(envelope->frame().left(), titleEnd);
+    EXPECT_LE(envelope->frame().bottom(), checkIn->height());
+}
