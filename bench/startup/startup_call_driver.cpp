@@ -117,8 +117,10 @@ int main(int argc, char** argv)
     ui::Window* window = client.window;
     if (!session.launched() || !window)
         return fail("the client did not launch");
-    auto handle = [&] { return window->windowHandle(); };
-    auto centre = [&](QWidget* w) { return QPointF(w->mapTo(window, w->rect().center())); };
+    // The desktop's window is the stage the client's window lies on; points are the stage's.
+    auto handle = [&] { return window->window()->windowHandle(); };
+    auto onStage = [&](const QPointF& p) { return QPointF(window->mapTo(window->window(), QPoint(0, 0))) + p; };
+    auto centre = [&](QWidget* w) { return onStage(QPointF(w->mapTo(window, w->rect().center()))); };
     auto click = [&](QWidget* w) { return w && input->click(handle(), centre(w)); };
     if (!waitUntil([&] { return window->isVisible() && handle() && handle()->isExposed(); }, 10000))
         return fail("no window");
@@ -133,7 +135,7 @@ int main(int argc, char** argv)
         return nullptr;
     };
     for (int i = 0; i < 6 && pages(); ++i) {
-        input->drag(handle(), QPointF(280, 240), QPointF(30, 240), 10, 250);
+        input->drag(handle(), onStage(QPointF(280, 240)), onStage(QPointF(30, 240)), 10, 250);
         waitUntil([&] { return !pages(); }, 600);
         settle();
     }
