@@ -169,9 +169,13 @@ using MakeWebBackend = ui::WebViewBackend* (*)(ui::WebView*);
 MakeWebBackend loadWebEngine()
 {
 #ifdef PAVO_WEBENGINE_MODULE
-    // The engine's sandbox cannot start for root.
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The engine's sandbox cannot start for root. Turned off by the engine's own switch (its
+    // environment variable would also print a line on the terminal).
+    if (::geteuid() == 0) {
+        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        if (!flags.contains("--no-sandbox"))
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --no-sandbox").trimmed());
+    }
     // The web view shares textures with the window through Qt's global shared OpenGL
     // context. Made at start (Qt::AA_ShareOpenGLContexts before the application) it loads
     // the software renderer (about 50 MB) into every client; made here it is loaded only
@@ -205,8 +209,10 @@ void prepareClientProcess()
 {
     // The terminal gets the client's warnings; its progress lines (the debug and info
     // messages of its "pavo.*" categories) are for its developers, who turn them on with
-    // QT_LOGGING_RULES (which takes precedence), e.g. QT_LOGGING_RULES="pavo.*=true".
-    QLoggingCategory::setFilterRules(QStringLiteral("pavo.*.debug=false\npavo.*.info=false"));
+    // QT_LOGGING_RULES (which takes precedence), e.g. QT_LOGGING_RULES="pavo.*=true". So is
+    // the web engine's report of its graphics set-up at the first page.
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("pavo.*.debug=false\npavo.*.info=false\nqt.webenginecontext.info=false"));
     ui::installWindowAlertPresenter();
     // Contacts' heads are kept at the size they are shown (at most 120 points, drawn at
     // twice that); their photos stay in the address book alone.

@@ -114,6 +114,10 @@ void QtScheduler::cancel(TimerId id)
         if (!d->live.erase(id))
             return;
     }
+    // Timers cancelled while the process winds down, after the application object: no
+    // event loop will run again, so there is nothing left to drop.
+    if (!QCoreApplication::instance())
+        return;
     runOnMain([impl = std::weak_ptr<Impl>(d), id] {
         if (auto alive = impl.lock())
             alive->drop(id);

@@ -1,5 +1,6 @@
 // A web page on X in the client as its program runs: the software OpenGL renderer is not
 // in the client until the first web page, and that page loads and is drawn.
+#include "TerminalCapture.h"
 #include "XClient.h"
 
 #include "app/navigation/CustomNavigationController.h"
@@ -35,6 +36,7 @@ TEST_F(WebPage, TheRendererComesWithTheFirstPageWhichLoadsAndIsDrawn)
     EXPECT_FALSE(mapped("swrast_dri")) << "the software OpenGL renderer is loaded at start";
 
     PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
+    TerminalCapture terminal(::testing::TempDir() + "web-page-terminal.txt");
     app->localPageJumpWithUrl(
         QStringLiteral("data:text/html,<html><body style='background:%2300ff00;margin:0'>pavo</body></html>"), 2,
         QStringLiteral("页面"));
@@ -50,4 +52,8 @@ TEST_F(WebPage, TheRendererComesWithTheFirstPageWhichLoadsAndIsDrawn)
         },
         60000);
     EXPECT_TRUE(green) << "the page is not drawn";
+    // The web engine's report of its graphics set-up stays off the terminal.
+    const QString printed = terminal.stop();
+    for (const char* chatter : {"qt.webenginecontext", "QSG RHI Backend", "Sandboxing disabled"})
+        EXPECT_FALSE(printed.contains(QLatin1String(chatter))) << printed.toStdString();
 }
