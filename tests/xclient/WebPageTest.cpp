@@ -34,6 +34,7 @@ TEST_F(WebPage, TheRendererComesWithTheFirstPageWhichLoadsAndIsDrawn)
     closeTheDaysMessage();
     EXPECT_FALSE(mapped("libQt6WebEngineCore"));
     EXPECT_FALSE(mapped("swrast_dri")) << "the software OpenGL renderer is loaded at start";
+    EXPECT_FALSE(mapped("libQt6Multimedia")) << "the camera's libraries are loaded at start";
 
     PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
     TerminalCapture terminal(::testing::TempDir() + "web-page-terminal.txt");

@@ -1,21 +1,54 @@
 #include "platform/media/CameraCapture.h"
 
-#ifdef PAVO_HAVE_MULTIMEDIA
-#include <QCamera>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
-#include <QVideoFrame>
-#include <QVideoSink>
+#include "platform/media/CameraBackend.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLibrary>
+#include <QLoggingCategory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcCamera, "pavo.camera")
+
+struct CameraModule {
+    PavoCameraAvailable available = nullptr;
+    PavoMakeCameraBackend make = nullptr;
+};
+
+// The camera module, loaded once, when a camera is first asked for (beside the program, else
+// where the build put it). Without it there is no camera.
+const CameraModule& cameraModule()
+{
+    static const CameraModule module = [] {
+        CameraModule m;
+#ifdef PAVO_CAMERA_MODULE
+        const QString name = QStringLiteral("pavo-camera.so");
+        QStringList paths{QStringLiteral(PAVO_CAMERA_MODULE)};
+        if (QCoreApplication::instance())
+            paths.prepend(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name);
+        for (const QString& path : paths) {
+            if (!QFile::exists(path))
+                continue;
+            QLibrary library(path);
+            m.available = reinterpret_cast<PavoCameraAvailable>(library.resolve("pavo_camera_available"));
+            m.make = reinterpret_cast<PavoMakeCameraBackend>(library.resolve("pavo_make_camera_backend"));
+            if (m.available && m.make)
+                return m;
+            qCWarning(lcCamera).noquote() << "the camera module did not load:" << library.errorString();
+            m = {};
+        }
 #endif
+        return m;
+    }();
+    return module;
+}
+
+} // namespace
 
 struct CameraCapture::Impl {
-#ifdef PAVO_HAVE_MULTIMEDIA
-    std::unique_ptr<QCamera> camera;
-    QMediaCaptureSession session;
-    QVideoSink sink;
-#endif
+    std::unique_ptr<CameraBackend> backend;
     QImage last;
-    std::function<void(const QImage&)> frame;
 };
 
 CameraCapture::CameraCapture() : d(std::make_unique<Impl>()) {}
@@ -24,60 +57,31 @@ CameraCapture::~CameraCapture() { stop(); }
 
 bool CameraCapture::isAvailable()
 {
-#ifdef PAVO_HAVE_MULTIMEDIA
-    return !QMediaDevices::videoInputs().isEmpty();
-#else
-    return false;
-#endif
+    const CameraModule& module = cameraModule();
+    return module.available && module.available();
 }
 
 bool CameraCapture::start(std::function<void(const QImage& frame)> frame)
 {
-#ifdef PAVO_HAVE_MULTIMEDIA
     stop();
-    const QCameraDevice device = QMediaDevices::defaultVideoInput();
-    if (device.isNull())
+    const CameraModule& module = cameraModule();
+    if (!module.make)
         return false;
-    d->frame = std::move(frame);
-    d->camera = std::make_unique<QCamera>(device);
-    d->session.setCamera(d->camera.get());
-    d->session.setVideoSink(&d->sink);
-    connect(&d->sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& f) {
-        const QImage image = f.toImage();
-        if (image.isNull())
-            return;
+    if (!d->backend)
+        d->backend.reset(module.make());
+    return d->backend->start([this, frame = std::move(frame)](const QImage& image) {
         d->last = image;
-        if (d->frame)
-            d->frame(image);
+        if (frame)
+            frame(image);
     });
-    d->camera->start();
-    return d->camera->isActive() || d->camera->error() == QCamera::NoError;
-#else
-    (void)frame;
-    return false;
-#endif
 }
 
 void CameraCapture::stop()
 {
-#ifdef PAVO_HAVE_MULTIMEDIA
-    if (d->camera) {
-        disconnect(&d->sink, nullptr, this, nullptr);
-        d->camera->stop();
-        d->session.setCamera(nullptr);
-        d->camera.reset();
-    }
-#endif
-    d->frame = nullptr;
+    if (d->backend)
+        d->backend->stop();
 }
 
-bool CameraCapture::isRunning() const
-{
-#ifdef PAVO_HAVE_MULTIMEDIA
-    return d->camera && d->camera->isActive();
-#else
-    return false;
-#endif
-}
+bool CameraCapture::isRunning() const { return d->backend && d->backend->isRunning(); }
 
 QImage CameraCapture::takePhoto() const { return d->last; }
