@@ -189,6 +189,10 @@ void QueryBalanceViewController::refreshView(const QVariantMap& reply)
 
 void QueryBalanceViewController::showRows(const QList<BalanceFlow::RowText>& rows)
 {
+    // The same rows again (the reply to the balance's return from one of its pages) are left as
+    // they are: reloaded, a row the subscriber is pressing at that moment would let the tap go.
+    if (rows == this->rows())
+        return;
     QList<MenuTable::Row> nodes;
     for (const BalanceFlow::RowText& r : rows)
         nodes << MenuTable::row(r.tag, r.text);

@@ -323,6 +323,24 @@ TEST_F(BalanceScreen, ThePackagesAndTheCouponsInDetail)
     EXPECT_EQ(s.delegate->pavoTabBarController()->currentSelectedIndex(), 3);
 }
 
+TEST_F(BalanceScreen, AReplyWithTheSameRowsLandingDuringATapLetsTheTapOpenItsRow)
+{
+    // The balance asks again whenever it reappears; the reply may land while the subscriber
+    // already presses a row. The same rows are not reloaded under the finger.
+    QueryBalanceViewController* b = open();
+    ASSERT_TRUE(b);
+    const int asked = api.requestsTo("user/wallet");
+    const QPointF coupons = s.h.centreOf(cellOf(b, BalanceFlow::CouponsRow));
+    s.h.press(coupons);
+    WebServerController::sharedInstance().requestHttpServer(0, BalanceFlow::kRequestType, QVariantMap());
+    ASSERT_TRUE(replied(asked + 1));
+    s.h.release(coupons);
+    s.h.finishAnimations();
+    auto* bag = top<MonthBagViewController>();
+    ASSERT_TRUE(bag) << "the tap was lost";
+    EXPECT_EQ(bag->originalMonthBagType(), MonthBagFlow::Coupons);
+}
+
 TEST_F(BalanceScreen, TheAccountsPagesOpenInTheClientsWebViewAndTheLogNamesOnlyTheirHost)
 {
     PublicFunction::setLocalDataString("http://127.0.0.1:9/account/detail?uid=%@&pwd=%@", "kAccountDetailWebURL");
