@@ -5,6 +5,7 @@
 #include "ui/Font.h"
 #include "ui/Gesture.h"
 #include "ui/Label.h"
+#include "ui/TableView.h"
 #include "ui/TableViewCell.h"
 #include "ui/TextField.h"
 
@@ -23,6 +24,34 @@ ui::TextField* field(const QRectF& frame, const FieldStyle& style, ui::TextField
     f->setSecureTextEntry(style.secure);
     f->setDelegate(delegate);
     return f;
+}
+
+void submitButton(ui::Button* button, const QString& title)
+{
+    button->setTitle(title);
+    button->setTitleColor(Qt::white);
+    button->setTitleFont(ui::Font::system(style::typeTitle));
+    button->setBackgroundImage(ui::Image::named(QStringLiteral("regist_reg_btn_normal.png")), ui::StateNormal);
+    button->setBackgroundImage(ui::Image::named(QStringLiteral("regist_reg_btn_down.png")), ui::StateHighlighted);
+}
+
+ui::Label* headerLine(ui::View* header, double y)
+{
+    auto* l = new ui::Label(QRectF(15, y, 290, 22), header);
+    l->setBackgroundColor(Qt::transparent);
+    l->setFont(ui::Font::system(style::typeBody));
+    l->setTextColor(style::textDark.color());
+    return l;
+}
+
+void formTable(ui::TableView* table, ui::TableViewDataSource* source, ui::TableViewDelegate* delegate)
+{
+    table->setBackgroundColor(Qt::transparent);
+    table->setScrollEnabled(false);
+    table->setSeparatorStyle(ui::SeparatorStyle::None);
+    table->setDataSource(source);
+    table->setDelegate(delegate);
+    table->reloadData();
 }
 
 ui::Label* title(const QRectF& frame, const char* key)

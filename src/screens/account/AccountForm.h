@@ -11,7 +11,11 @@
 class QWidget;
 
 namespace ui {
+class Button;
 class Label;
+class TableView;
+class TableViewDataSource;
+class TableViewDelegate;
 class TableViewCell;
 class TextField;
 class TextFieldDelegate;
@@ -44,6 +48,13 @@ ui::View* box(const QRectF& frame, const QColor& colour);
 // A plain, unselectable form row with a clear background: a white card with a thin grey
 // rim (`card`, in the row) behind its field, which the row shows at the field's own frame.
 ui::TableViewCell* cardCell(const QRectF& card, QWidget* field);
+
+// The form's blue submit button: white title-size text on the registration button's pictures.
+void submitButton(ui::Button* button, const QString& title);
+// A line of dark body text on a form's header, 290 wide at `y`.
+ui::Label* headerLine(ui::View* header, double y);
+// A form's fixed table: clear, unscrolled, without separators, filled from `source` at once.
+void formTable(ui::TableView* table, ui::TableViewDataSource* source, ui::TableViewDelegate* delegate);
 
 // A tap on `view` ends editing (`end`), except on `table` and on buttons, which keep
 // their own meaning; the recogniser cancels no touches.

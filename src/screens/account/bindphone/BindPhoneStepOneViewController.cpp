@@ -46,18 +46,11 @@ void BindPhoneStepOneViewController::viewDidLoad()
 
     auto* header = new ui::View(QRectF(0, 0, 320, 30));
     header->setBackgroundColor(Qt::transparent);
-    header_ = new ui::Label(QRectF(15, 4, 290, 22), header);
-    header_->setBackgroundColor(Qt::transparent);
-    header_->setFont(ui::Font::system(style::typeBody));
-    header_->setTextColor(style::textDark.color());
+    header_ = AccountForm::headerLine(header, 4);
     const QString bound = settings::mobile.value();
     header_->setText(bound.isEmpty() ? localized("bind_phone_sub_title") : localized("bind_phone_section_title") + bound);
 
-    getVerifyNOBtn_->setTitle(localized("bind_phone_btn_title"));
-    getVerifyNOBtn_->setTitleColor(Qt::white);
-    getVerifyNOBtn_->setTitleFont(ui::Font::system(style::typeTitle));
-    getVerifyNOBtn_->setBackgroundImage(ui::Image::named(QStringLiteral("regist_reg_btn_normal.png")), ui::StateNormal);
-    getVerifyNOBtn_->setBackgroundImage(ui::Image::named(QStringLiteral("regist_reg_btn_down.png")), ui::StateHighlighted);
+    AccountForm::submitButton(getVerifyNOBtn_, localized("bind_phone_btn_title"));
     getVerifyNOBtn_->setEnabled(false);
 
     bindPhoneTip_->setText(settings::bindPhoneTip.value());
@@ -72,12 +65,7 @@ void BindPhoneStepOneViewController::viewDidLoad()
     password_->setTag(kPasswordFieldTag);
 
     table_->setTableHeaderView(header);
-    table_->setBackgroundColor(Qt::transparent);
-    table_->setScrollEnabled(false);
-    table_->setSeparatorStyle(ui::SeparatorStyle::None);
-    table_->setDataSource(this);
-    table_->setDelegate(this);
-    table_->reloadData();
+    AccountForm::formTable(table_, this, this);
     addSwapFunction();
     BaseViewController::setTitle(localized("modiy_bind_number_title1"));
 }

@@ -35,24 +35,13 @@ void BindPhoneStepTwoViewController::viewDidLoad()
 
     auto* header = new ui::View(QRectF(0, 0, 320, 55));
     header->setBackgroundColor(Qt::transparent);
-    auto line = [header](double y) {
-        auto* l = new ui::Label(QRectF(15, y, 290, 22), header);
-        l->setBackgroundColor(Qt::transparent);
-        l->setFont(ui::Font::system(style::typeBody));
-        l->setTextColor(style::textDark.color());
-        return l;
-    };
-    header_ = line(4);
+    header_ = AccountForm::headerLine(header, 4);
     const QString bound = settings::mobile.value();
     header_->setText(bound.isEmpty() ? localized("bind_phone_sub_title") : localized("bind_phone_section_title") + bound);
-    newNumber_ = line(29);
+    newNumber_ = AccountForm::headerLine(header, 29);
     newNumber_->setText(localized("bind_phone_section_title2") + bindNewPhone_);
 
-    bindNewPhoneBtn_->setTitle(localized("bind_phone_btn_title2"));
-    bindNewPhoneBtn_->setTitleColor(Qt::white);
-    bindNewPhoneBtn_->setTitleFont(ui::Font::system(style::typeTitle));
-    bindNewPhoneBtn_->setBackgroundImage(ui::Image::named(QStringLiteral("regist_reg_btn_normal.png")), ui::StateNormal);
-    bindNewPhoneBtn_->setBackgroundImage(ui::Image::named(QStringLiteral("regist_reg_btn_down.png")), ui::StateHighlighted);
+    AccountForm::submitButton(bindNewPhoneBtn_, localized("bind_phone_btn_title2"));
     bindNewPhoneBtn_->setEnabled(false);
 
     bindPhoneTip_->setText(settings::bindPhoneTip.value());
@@ -64,12 +53,7 @@ void BindPhoneStepTwoViewController::viewDidLoad()
     code_->addTarget(ui::ControlEvent::EditingChanged, [this](QWidget*) { textFieldDidChange(); });
 
     table_->setTableHeaderView(header);
-    table_->setBackgroundColor(Qt::transparent);
-    table_->setScrollEnabled(false);
-    table_->setSeparatorStyle(ui::SeparatorStyle::None);
-    table_->setDataSource(this);
-    table_->setDelegate(this);
-    table_->reloadData();
+    AccountForm::formTable(table_, this, this);
     addSwapFunction();
     BaseViewController::setTitle(localized("modiy_bind_number_title2"));
 }

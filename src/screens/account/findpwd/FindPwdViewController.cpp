@@ -40,12 +40,8 @@ void FindPwdViewController::viewDidLoad()
     tipLabel_->setFont(ui::Font::system(style::typeSmall));
     tipLabel_->setTextColor(Qt::black);
 
-    findPwdBtn_->setTitle(localized("find_pwd_btn_title"), ui::StateNormal);
+    AccountForm::submitButton(findPwdBtn_, localized("find_pwd_btn_title"));
     findPwdBtn_->setTitle(localized("find_pwd_btn_title"), ui::StateHighlighted);
-    findPwdBtn_->setTitleColor(Qt::white);
-    findPwdBtn_->setTitleFont(ui::Font::system(style::typeTitle));
-    findPwdBtn_->setBackgroundImage(ui::Image::named(QStringLiteral("regist_reg_btn_normal.png")), ui::StateNormal);
-    findPwdBtn_->setBackgroundImage(ui::Image::named(QStringLiteral("regist_reg_btn_down.png")), ui::StateHighlighted);
     findPwdBtn_->setEnabled(field.enabled);
 
     accountTextField_ = AccountForm::field(
@@ -57,12 +53,7 @@ void FindPwdViewController::viewDidLoad()
     accountTextField_->setText(field.text);
     accountTextField_->setEnabled(field.enabled);
 
-    findPwdViewTableView_->setBackgroundColor(Qt::transparent);
-    findPwdViewTableView_->setScrollEnabled(false);
-    findPwdViewTableView_->setSeparatorStyle(ui::SeparatorStyle::None);
-    findPwdViewTableView_->setDataSource(this);
-    findPwdViewTableView_->setDelegate(this);
-    findPwdViewTableView_->reloadData();
+    AccountForm::formTable(findPwdViewTableView_, this, this);
     addSwapFunction();
     BaseViewController::setTitle(localized("find_pwd_title"));
 }

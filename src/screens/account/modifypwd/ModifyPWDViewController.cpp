@@ -64,22 +64,13 @@ void ModifyPWDViewController::viewDidLoad()
     BaseViewController::viewDidLoad();
     viewProps()->setBackgroundColor(ui::rgb(246, 246, 246));
     modifyPwdBtn_->setEnabled(false);
-    modifyPwdBtn_->setTitle(localized("modify_pwd_btn_title"));
-    modifyPwdBtn_->setTitleColor(Qt::white);
-    modifyPwdBtn_->setTitleFont(ui::Font::system(style::typeTitle));
-    modifyPwdBtn_->setBackgroundImage(ui::Image::named(QStringLiteral("regist_reg_btn_normal.png")), ui::StateNormal);
-    modifyPwdBtn_->setBackgroundImage(ui::Image::named(QStringLiteral("regist_reg_btn_down.png")), ui::StateHighlighted);
+    AccountForm::submitButton(modifyPwdBtn_, localized("modify_pwd_btn_title"));
 
     oldPwd_ = makeField("modify_pwd_old_pwd");
     newPwd_ = makeField("modify_pwd_new_pwd");
     confirmPwd_ = makeField("modify_pwd_new_confirm_pwd");
 
-    modifyPwdTableView_->setBackgroundColor(Qt::transparent);
-    modifyPwdTableView_->setScrollEnabled(false);
-    modifyPwdTableView_->setSeparatorStyle(ui::SeparatorStyle::None);
-    modifyPwdTableView_->setDataSource(this);
-    modifyPwdTableView_->setDelegate(this);
-    modifyPwdTableView_->reloadData();
+    AccountForm::formTable(modifyPwdTableView_, this, this);
     addSwapFunction();
     BaseViewController::setTitle(localized("modify_pwd"));
 }
