@@ -174,6 +174,7 @@ std::string DemoOperator::start(const Options& options)
     api_.setHandler("account/reg", [this](const ReceivedRequest& r) { return subscribers_.phoneRegister(dataOf(r)); });
     api_.setHandler("account/email_reg", [this](const ReceivedRequest& r) { return subscribers_.emailRegister(dataOf(r)); });
     api_.setHandler("account/paycard_reg", [this](const ReceivedRequest& r) { return subscribers_.cardRegister(dataOf(r)); });
+    api_.setHandler("account/mo_reg", [this](const ReceivedRequest& r) { return subscribers_.simRegister(dataOf(r)); });
     payments_.install(api_);
     contactBackups_.install(api_);
     api_.setHandler("check_in", [this](const ReceivedRequest& r) { return promotions_.checkIn(uidOf(r)); });

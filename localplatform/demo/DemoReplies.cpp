@@ -10,7 +10,6 @@ const std::vector<std::pair<std::string, std::string>>& demo_plain_replies()
 {
     static const std::vector<std::pair<std::string, std::string>> replies{
         {"call", "回拨请求已受理，请留意来电"},  // the call-back screen shows it
-        {"account/mo_reg", "注册请求已受理"},
         {"user/giftpkg_leftime", "查询成功"},
         {"user/share_acct", "查询成功"},
         {"user/share", "分享成功"},

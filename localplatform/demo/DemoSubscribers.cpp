@@ -158,6 +158,32 @@ std::string DemoSubscribers::phoneRegister(const std::string& data)
     return reply({{"result", 0}, {"reason", "注册成功，密码已通过短信发送到您的手机，请查收"}});
 }
 
+std::string DemoSubscribers::simRegister(const std::string& data)
+{
+    const std::string sid = field(ApiServer::formFields(data), "sid");
+    std::lock_guard g(lock_);
+    if (sid.empty())
+        return failure(2, "注册信息不完整");
+    const auto session = simSessions_.find(sid);
+    if (session == simSessions_.end())
+        return failure(1, "尚未收到您的注册短信，请稍候");
+    SimSession& s = session->second;
+    if (s.uid.empty()) {
+        if (std::find(taken_.begin(), taken_.end(), s.phone) != taken_.end() || findByMobile(s.phone))
+            return failure(3, "该手机号码已注册，请直接登录");
+        s.uid = open({{}, s.phone, {}, makePassword(), "0.00"});
+    }
+    const Account& a = accounts_.at(s.uid);
+    return reply({{"result", 0}, {"reason", "注册成功"}, {"uid", a.uid}, {"mobile", a.mobile}, {"passwd", a.password}});
+}
+
+void DemoSubscribers::smsReceived(const std::string& from, const std::string& text)
+{
+    std::lock_guard g(lock_);
+    if (demo_is_mobile_number(from) && !text.empty() && !simSessions_.count(text))
+        simSessions_[text] = SimSession{from, {}};
+}
+
 std::string DemoSubscribers::cardRegister(const std::string& data)
 {
     const auto fields = ApiServer::formFields(data);

@@ -55,6 +55,16 @@ public:
     std::string phoneRegister(const std::string& data);  // type 2, "account/reg"
     std::string emailRegister(const std::string& data);  // type 3, "account/email_reg"
     std::string cardRegister(const std::string& data);   // type 6, "account/paycard_reg"
+    // Type 5, "account/mo_reg" ("sid=..&device_id=..&ptype=.."): the SIM registration, asked
+    // again and again by the client until the platform has the SMS that carries the session
+    // id. Before it arrived: a failure the client polls past; once it did: the account
+    // opened for the number that sent it, with its id, number and password (which this
+    // reply alone carries: no SMS goes back). A number that has an account already is
+    // refused.
+    std::string simRegister(const std::string& data);
+    // An SMS reached the platform's registration number (its gateway): `text` is the
+    // session id the client wrote into it.
+    void smsReceived(const std::string& from, const std::string& text);
     // Type 7 for an account opened here; empty when the account is none of these.
     std::string login(const std::string& data);
 
@@ -106,6 +116,11 @@ private:
     long nextUid_;
     std::map<std::string, Account> accounts_;  // by uid
     std::vector<std::string> usedCards_;
+    struct SimSession {
+        std::string phone;  // the number that sent the session id
+        std::string uid;    // the account opened for it; a repeated ask gets it again
+    };
+    std::map<std::string, SimSession> simSessions_;  // by session id
     std::vector<DemoSms> sent_;
     SmsSink sink_;
     std::mt19937 random_;

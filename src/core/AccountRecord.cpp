@@ -41,38 +41,58 @@ bool AccountRecord::dropUnfinishedSignIn()
     return true;
 }
 
-void AccountRecord::beginPasswordChange()
+void AccountRecord::beginPasswordChange(const QString& newPassword)
 {
+    PublicFunction::setLocalDataString(newPassword, kPasswordChangeTo);
     PublicFunction::setLocalDataString(PublicFunction::getLocalStringDataValue(kAccountId), kPasswordChangePending);
 }
 
+namespace {
+void clearPasswordChange()
+{
+    // The mark first: a stop between the two leaves a new password without a mark, which
+    // nothing reads.
+    PublicFunction::setLocalDataString(QString(), AccountRecord::kPasswordChangePending);
+    PublicFunction::setLocalDataString(QString(), AccountRecord::kPasswordChangeTo);
+}
+} // namespace
+
 void AccountRecord::finishPasswordChange(const QString& newPassword)
 {
-    // In this order: a stop between the two leaves the mark, and the next start asks for
-    // the password rather than trusting either.
+    // In this order: a stop between the two leaves the mark, and the next start asks the
+    // server which password holds.
     PublicFunction::setLocalDataString(newPassword, kPassword);
-    PublicFunction::setLocalDataString(QString(), kPasswordChangePending);
+    clearPasswordChange();
 }
 
-void AccountRecord::abandonPasswordChange() { PublicFunction::setLocalDataString(QString(), kPasswordChangePending); }
+void AccountRecord::abandonPasswordChange() { clearPasswordChange(); }
 
 bool AccountRecord::isPasswordChangePending()
 {
     return !PublicFunction::getLocalStringDataValue(kPasswordChangePending).isEmpty();
 }
 
-bool AccountRecord::dropInterruptedPasswordChange()
+std::optional<AccountRecord::InterruptedPasswordChange> AccountRecord::interruptedPasswordChange()
 {
     const QString pending = PublicFunction::getLocalStringDataValue(kPasswordChangePending);
     if (pending.isEmpty())
-        return false;
-    PublicFunction::setLocalDataString(QString(), kPasswordChangePending);
+        return std::nullopt;
+    InterruptedPasswordChange change{PublicFunction::getLocalStringDataValue(kAccountId),
+                                     PublicFunction::getLocalStringDataValue(kPassword),
+                                     PublicFunction::getLocalStringDataValue(kPasswordChangeTo)};
     // A mark of another account (one that logged out meanwhile) concerns nobody signed in.
-    if (pending != PublicFunction::getLocalStringDataValue(kAccountId))
-        return false;
+    if (pending != change.accountId || change.storedPassword.isEmpty()) {
+        clearPasswordChange();
+        return std::nullopt;
+    }
+    return change;
+}
+
+void AccountRecord::dropInterruptedPasswordChange()
+{
+    clearPasswordChange();
     PublicFunction::setLocalDataString(QString(), kPassword);
     PublicFunction::setLocalDataString(QString(), kAccountId);
-    return true;
 }
 
 void AccountRecord::setCountry(const QString& code, const QString& name)

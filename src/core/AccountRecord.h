@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <optional>
+
 // The signed-in account as the settings store keeps it, and the login request's data.
 // Every key here is read by other parts of the client under exactly this name.
 class AccountRecord {
@@ -59,19 +61,28 @@ public:
     static bool dropUnfinishedSignIn();
 
     // A password change whose outcome is not known yet: the account id stands here (durably)
-    // from before the change request goes out until its reply says what the server did.
+    // from before the change request goes out until its reply says what the server did,
+    // and the password being changed to beside it, in the credential store.
     static constexpr char kPasswordChangePending[] = "kPasswordChangePending";
-    static void beginPasswordChange();
-    // The server took the new password: it becomes the stored one, then the mark goes.
+    static constexpr char kPasswordChangeTo[] = "kPasswordChangeTo";
+    static void beginPasswordChange(const QString& newPassword);
+    // The server took the new password (or, after an interruption, accepted a sign-in with
+    // it or with the stored one): it becomes the stored one, then the mark goes.
     static void finishPasswordChange(const QString& newPassword);
     // The server refused the change: the stored password still holds.
     static void abandonPasswordChange();
     static bool isPasswordChangePending();
-    // At start-up: after a change whose reply never came (or was never acted on) the stored
-    // password may no longer be the server's. It is dropped with the account id, so that the
-    // login screen asks for the password instead of the client signing with a stale one.
-    // True when it dropped them.
-    static bool dropInterruptedPasswordChange();
+    // At start-up, a change of the signed-in account whose reply never came (or was never
+    // acted on): the stored password may no longer be the server's, the new one may be.
+    // Null when none is in doubt (a mark of another account, one that logged out meanwhile,
+    // is let go here).
+    struct InterruptedPasswordChange {
+        QString accountId, storedPassword, newPassword;
+    };
+    static std::optional<InterruptedPasswordChange> interruptedPasswordChange();
+    // The server refused both: the id and the password go with the mark, so that the login
+    // screen asks for the password rather than the client signing with a wrong one.
+    static void dropInterruptedPasswordChange();
     // The country code and name, and whether the account is a Chinese one.
     static void setCountry(const QString& code, const QString& name);
     // "kLoginBalance" from "basicbalance" (else "balance"); "kNewAccountFirstLoginFlag"

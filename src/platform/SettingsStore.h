@@ -16,8 +16,8 @@
 // the batch's writes become durable together when it ends. A write of the value a key
 // already holds touches nothing. Values read back with
 // the type they were written with, across restarts. Keys named secret (the account
-// password, the QQ sign-in's open id and access token) live in the credential store
-// instead and never touch the settings file; so do the per-account keys
+// password and one it is being changed to, the QQ sign-in's open id and access token) live
+// in the credential store instead and never touch the settings file; so do the per-account keys
 // "<account id>_<base key>" of a secret base key (an account's privacy code).
 class SettingsStore {
 public:
@@ -27,7 +27,7 @@ public:
     static void setStandard(std::shared_ptr<SettingsStore> store);
 
     SettingsStore(const QString& filePath, std::shared_ptr<CredentialStore> credentials,
-                  QSet<QString> secretKeys = {"xvpsw", "qqLoginOpenId", "qqLoginToken"},
+                  QSet<QString> secretKeys = {"xvpsw", "kPasswordChangeTo", "qqLoginOpenId", "qqLoginToken"},
                   QSet<QString> secretBaseKeys = {"kSecretPwd"});
 
     // Whether a key lives in the credential store.

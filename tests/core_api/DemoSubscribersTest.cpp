@@ -216,3 +216,36 @@ TEST_F(DemoSubscribersTest, APrepaidCardOpensOneAccountAndTextsItsPassword)
     // The demo account still logs in beside the new ones.
     EXPECT_EQ(result(login("13800138000", "123456")), 0);
 }
+
+TEST_F(DemoSubscribersTest, ASimRegistrationAnswersWithTheAccountOnceTheSmsArrived)
+{
+    auto poll = [&](const QString& sid) {
+        return ask(5, RequestForm::join({{"sid", sid}, {"device_id", "d"}, {"ptype", "x86_64"}}),
+                   "kNotificationSimRegisterMoRegFinish");
+    };
+    const QVariantMap early = poll("S1700000001234");
+    EXPECT_NE(result(early), 0);
+    EXPECT_EQ(reason(early), QStringLiteral("尚未收到您的注册短信，请稍候"));
+    EXPECT_FALSE(early.contains("uid"));
+
+    demo->subscribers().smsReceived("13955556666", "S1700000001234");
+    const QVariantMap opened = poll("S1700000001234");
+    ASSERT_EQ(result(opened), 0) << reason(opened).toStdString();
+    const QString uid = opened.value("uid").toString();
+    const QString password = opened.value("passwd").toString();
+    EXPECT_FALSE(uid.isEmpty()) << "a success names the account it opened";
+    EXPECT_EQ(password.size(), 6);
+    EXPECT_EQ(opened.value("mobile").toString(), "13955556666");
+    EXPECT_TRUE(demo->subscribers().messages().empty()) << "the password comes in the reply, not by SMS";
+    // The reply lost and asked for again: the same account, not a second one.
+    const QVariantMap again = poll("S1700000001234");
+    EXPECT_EQ(again.value("uid").toString(), uid);
+    EXPECT_EQ(again.value("passwd").toString(), password);
+    // The account signs in with what the reply gave.
+    EXPECT_EQ(login("13955556666", password).value("uid").toString(), uid);
+
+    // A number that has an account already opens none; a request without a session id neither.
+    demo->subscribers().smsReceived("13800138000", "S1700000009999");
+    EXPECT_EQ(reason(poll("S1700000009999")), QStringLiteral("该手机号码已注册，请直接登录"));
+    EXPECT_EQ(result(poll("")), 2);
+}

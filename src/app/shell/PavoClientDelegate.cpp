@@ -452,8 +452,12 @@ void PavoClientDelegate::buildMainWindow()
     window_->makeKeyAndVisible();
     PavoApplication::shared().followWindow(window_->window());
     // W8. The login decision.
-    if (AccountRecord::dropInterruptedPasswordChange())
-        qCInfo(lcDelegate) << "a password change ended without its reply: the login screen asks for the password";
+    // A password change whose answer never came: signed in with the stored password for
+    // now, the server is asked which of the two holds.
+    if (passwordCheck_.start([this](const QString& account, const QString& password) {
+            request(7, AccountRecord::loginRequestData(account, password));
+        }))
+        qCInfo(lcDelegate) << "a password change ended without its answer: the server is asked which password holds";
     if (accountStored()) {
         userIsLogined_ = true;
         services_.createUserDatabase(settingText("xvid"));

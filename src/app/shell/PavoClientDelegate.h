@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/PavoApplication.h"
+#include "app/shell/PasswordChangeCheck.h"
 #include "app/shell/ReLoginGate.h"
 #include "core/MutilPointDetectControllerDelegate.h"
 #include "ui/AlertView.h"
@@ -225,6 +226,7 @@ private:
     void openWebScreen(const QString& title, const QString& address);
     void pushScreen(const std::shared_ptr<ui::ViewController>& screen);
     bool accountStored() const;
+    void passwordChangeChecked(PasswordChangeCheck::Outcome outcome);
 
     PavoClientServices services_;
     ui::Window* window_ = nullptr;
@@ -242,6 +244,7 @@ private:
     bool launched_ = false;
     QPointer<QObject> loginResident_;
     ReLoginGate reLoginGate_;
+    PasswordChangeCheck passwordCheck_;
     // Work scheduled by this delegate checks that it is still alive.
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

@@ -37,6 +37,9 @@ QString settingText(const QString& key) { return PublicFunction::getLocalStringD
 QString md5(const QString& text) { return pavo_md5::shareUtility().md5(text); }
 using Resources::localized;
 
+// Why the login screen shows after the server refused the stored and the new password.
+constexpr char kPasswordInvalidText[] = "您的账号密码已失效，请重新登录";
+
 // "flag=<stored flag>" when a flag is stored, else the empty text.
 QString flagData(const char* key)
 {
@@ -111,6 +114,9 @@ void PavoClientDelegate::registerReplyObservers()
     // Not a handler of the login reply (the login screens are): it only ends the re-login.
     on("kNotificationPhoneLoginFinish", [this](const QVariantMap& r) {
         reLoginGate_.finished(ReplyValue::resultIs(r, 0), Clock::shared().now().toMSecsSinceEpoch());
+        if (passwordCheck_.running())
+            if (const auto outcome = passwordCheck_.replied(r))
+                passwordChangeChecked(*outcome);
     });
 }
 
@@ -399,9 +405,33 @@ void PavoClientDelegate::handleSignError(const QVariantMap& reply)
     PublicFunction::setLocalDataString(ReplyValue::text(reply.value(QStringLiteral("tk"))), "kAGWTkType");
     if (!accountStored())
         return;
+    if (passwordCheck_.running())
+        return;  // its own logins are under way
     if (!reLoginGate_.mayStart(Clock::shared().now().toMSecsSinceEpoch()))
         return;  // one re-login at a time, and a pause after one that failed
     request(7, AccountRecord::loginRequestData(settingText("xvid"), settingText("xvpsw")));
+}
+
+void PavoClientDelegate::passwordChangeChecked(PasswordChangeCheck::Outcome outcome)
+{
+    switch (outcome) {
+    case PasswordChangeCheck::Outcome::KeptStored:
+        qCInfo(lcDelegate) << "the interrupted password change never reached the server: the stored password holds";
+        break;
+    case PasswordChangeCheck::Outcome::KeptNew:
+        qCInfo(lcDelegate) << "the interrupted password change reached the server: the new password is kept";
+        break;
+    case PasswordChangeCheck::Outcome::Undecided:
+        qCInfo(lcDelegate) << "no verdict on the interrupted password change: asked again at the next start";
+        break;
+    case PasswordChangeCheck::Outcome::BothRefused:
+        qCInfo(lcDelegate) << "the server refused both passwords: the login screen asks for the password";
+        userIsLogined_ = false;
+        presentLoginScreen();
+        PublicFunction::ShowMessageBox(0, QString(), QString::fromUtf8(kPasswordInvalidText),
+                                       localized("me_know"), nullptr);
+        break;
+    }
 }
 
 void PavoClientDelegate::handleUpdateVPS() { services_.selectOptimalVPS(); }

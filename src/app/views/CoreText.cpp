@@ -146,6 +146,6 @@ void CoreText::creatLabelArr()
 bool CoreText::attributedLabelShouldFollowLink(RichTextLabel* label, const RichTextLink& link)
 {
     (void)label;
-    RichTextLabel::openWebAddress(link.url);
+    RichTextLabel::openServerLink(link.url);
     return false;
 }

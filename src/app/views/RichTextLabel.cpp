@@ -48,6 +48,17 @@ bool RichTextLabel::isWebAddress(const QUrl& url)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
+bool RichTextLabel::isTelephoneAddress(const QUrl& url) { return url.scheme().toLower() == QLatin1String("tel"); }
+
+void RichTextLabel::openServerLink(const QUrl& url)
+{
+    if (isTelephoneAddress(url) && PavoApplication::shared().canOpenURL(url)) {
+        PavoApplication::shared().openURL(url);
+        return;
+    }
+    openWebAddress(url);
+}
+
 void RichTextLabel::openWebAddress(const QUrl& url)
 {
     if (isWebAddress(url))
@@ -114,6 +125,58 @@ QList<RichTextLink> RichTextLabel::webLinks(QStringView text)
     return links;
 }
 
+QList<RichTextLink> RichTextLabel::telephoneNumbers(QStringView text)
+{
+    QList<RichTextLink> numbers;
+    auto digitsFrom = [&](qsizetype i) {
+        qsizetype j = i;
+        while (j < text.size() && text[j].isDigit() && text[j].unicode() < 128)
+            ++j;
+        return j - i;
+    };
+    auto add = [&](qsizetype from, qsizetype length) {
+        QString digits;
+        for (QChar c : text.sliced(from, length))
+            if (c != u'-')
+                digits += c;
+        numbers.append(RichTextLink{QUrl(QStringLiteral("tel:") + digits), int(from), int(length)});
+    };
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = digitsFrom(i);
+        if (n == 0) {
+            ++i;
+            continue;
+        }
+        // A run right after a digit of another script, or a "-" that joins it to digits
+        // before, is no number of its own.
+        const bool joined = i > 0 && (text[i - 1].isDigit() || (text[i - 1] == u'-' && i > 1 && text[i - 2].isDigit()));
+        qsizetype end = i + n;
+        // Runs joined by "-": "010-1234567", "400-123-4567".
+        QList<qsizetype> runs{n};
+        while (end + 1 < text.size() && text[end] == u'-' && digitsFrom(end + 1) > 0) {
+            runs << digitsFrom(end + 1);
+            end += 1 + runs.last();
+        }
+        const bool followed = end < text.size() && (text[end].isDigit() || text[end] == u'-');
+        if (!joined && !followed) {
+            const QStringView first = text.sliced(i, n);
+            const bool service = first.startsWith(u"400") || first.startsWith(u"800");
+            bool number = false;
+            if (runs.size() == 1)
+                number = n == 7 || n == 8 || (n == 11 && first[0] == u'1' && QStringView(u"358").contains(first[1])) ||
+                         (n == 10 && service);
+            else if (runs.size() == 2)
+                number = first[0] == u'0' && (runs[0] == 3 || runs[0] == 4) && (runs[1] == 7 || runs[1] == 8);
+            else if (runs.size() == 3)
+                number = service && runs[0] == 3 && runs[1] == 3 && runs[2] == 4;
+            if (number)
+                add(i, end - i);
+        }
+        i = end;
+    }
+    return numbers;
+}
+
 // ---- text ----
 
 void RichTextLabel::setAttributedText(const AttributedText& text)
@@ -150,10 +213,20 @@ void RichTextLabel::setNumberOfLines(int n)
 void RichTextLabel::textChanged()
 {
     detected_.clear();
-    if (detectLinks_)
-        for (const RichTextLink& l : webLinks(text_.string()))
+    if (detectLinks_) {
+        const QString plain = text_.string();
+        const QList<RichTextLink> web = webLinks(plain);
+        for (const RichTextLink& l : web)
             if (isWebAddress(l.url))
                 detected_.append(l);
+        // Numbers only where something dials them; none inside a web address.
+        if (PavoApplication::shared().canOpenURL(QUrl(QStringLiteral("tel:10086"))))
+            for (const RichTextLink& n : telephoneNumbers(plain))
+                if (std::none_of(web.begin(), web.end(), [&](const RichTextLink& w) {
+                        return n.location < w.location + w.length && w.location < n.location + n.length;
+                    }))
+                    detected_.append(n);
+    }
     invalidateLayout();
 }
 
@@ -221,7 +294,7 @@ void RichTextLabel::followLink(const RichTextLink& link)
 {
     if (delegate_ && !delegate_->attributedLabelShouldFollowLink(this, link))
         return;
-    openWebAddress(link.url);
+    openServerLink(link.url);
 }
 
 // ---- layout ----

@@ -78,7 +78,8 @@ public:
     // ---- links ----
     void addCustomLink(const QUrl& url, int location, int length);
     QList<RichTextLink> customLinks() const { return customLinks_; }
-    // The links found in the text itself (web addresses), when detection is on.
+    // The links found in the text itself, when detection is on: web addresses, and telephone
+    // numbers (as "tel:" addresses) where the desktop can open "tel:" addresses.
     QList<RichTextLink> detectedLinks() const { return detected_; }
     bool automaticallyAddsLinks() const { return detectLinks_; }
     void setAutomaticallyAddsLinks(bool on);
@@ -91,11 +92,21 @@ public:
     // The web addresses of a text ("http://...", "https://...", "ftp://..." and "file://..."
     // up to the next white space), each with its range.
     static QList<RichTextLink> webLinks(QStringView text);
+    // The telephone numbers of a text, each a whole number (no digit right before or after
+    // it): a mobile number ("1" and "3", "5" or "8", then nine digits), a fixed line of 7 or
+    // 8 digits, alone or after its area code ("0" and two or three digits) and a "-"
+    // ("010-62345678", "0755-1234567"), or a service number of 400 or 800 ("4001234567",
+    // "400-123-4567"). Their links are "tel:" and the digits.
+    static QList<RichTextLink> telephoneNumbers(QStringView text);
     // Whether an address may be opened outside the client: http and https only.
     static bool isWebAddress(const QUrl& url);
+    static bool isTelephoneAddress(const QUrl& url);
     // Opens a web address of server text outside the client; any other address stays shut
     // (and is logged).
     static void openWebAddress(const QUrl& url);
+    // Opens a link of server text: a web address, or a telephone number where the desktop
+    // has a program that dials it; any other address stays shut (and is logged).
+    static void openServerLink(const QUrl& url);
 
     // Shows a server text as the markup parser read it: the text with its picture records,
     // its web addresses (as the text shows them, so that one inside a tag is none) as

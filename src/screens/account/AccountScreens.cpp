@@ -16,6 +16,7 @@
 #include "screens/account/qq/QQSignInPageViewController.h"
 #include "screens/account/qqbind/QQbindNumberViewController.h"
 #include "screens/account/regist/RegistViewController.h"
+#include "screens/account/regist/ServiceTermsViewController.h"
 #include "screens/account/secondstep/RegistSecondStepViewController.h"
 #include "screens/common/SignRecord.h"
 #include "ui/NavigationController.h"
@@ -86,6 +87,8 @@ void registerAccountScreens()
         {.className = QStringLiteral("RegistViewController"), .factory = makeNew<RegistViewController>},
         {.className = QStringLiteral("RegistSecondStepViewController"), .factory = makeNew<RegistSecondStepViewController>},
         {.className = QStringLiteral("SelectCountryViewController"), .factory = makeNew<SelectCountryViewController>},
+        // The registration's service terms: no control opens them; made by their class.
+        {.className = QStringLiteral("ServiceTermsViewController"), .factory = makeNew<ServiceTermsViewController>},
         // No control of the client opens it; a caller pushes it on a navigation stack.
         {.className = QStringLiteral("ActivatingViewController"), .factory = makeNew<ActivatingViewController>},
         // The QQ login and the SIM registration: pushed on the login stack by the

@@ -7,6 +7,8 @@
 #include "platform/Analytics.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Resources.h"
+#include "screens/account/qq/QQSignInFlow.h"
+#include "ui/AlertView.h"
 #include "ui/Button.h"
 #include "ui/Font.h"
 #include "ui/Gesture.h"
@@ -68,6 +70,13 @@ QVariantMap configuration(const QString& key)
     if (SignInDelegate* d = SignInOutcome::delegate())
         return d->clientConfigurationWithKey(key);
     return Resources::propertyList(QStringLiteral("OEMConfigure")).toMap().value(key).toMap();
+}
+
+// The alert of a QQ sign-in's answer, as the other-login screen shows it.
+void qqAlert(const QString& text)
+{
+    auto* alert = new AlertView(QString(), text, nullptr, QString::fromUtf8(QQSignInFlow::kAlertButton));
+    alert->show();
 }
 
 } // namespace
@@ -427,13 +436,16 @@ void LoginViewController::receiveThirdLoginData(const QVariantMap& reply)
     isLogining_ = false;
     const SignInInput input{chooseCountryCode_, chooseCountryName_, QString(), QString(), nickName_};
     std::weak_ptr<int> alive = life_;
-    const auto result = SignInOutcome::handleReply(SignInEntry::LoginScreenQQ, reply, input,
-                                                   ProgressHUD::HUDForView(hudHost()), [this, alive] {
-                                                       if (alive.lock())
-                                                           LoginSuccess(SignInEntry::LoginScreenQQ);
-                                                   });
+    ProgressHUD* hud = ProgressHUD::HUDForView(hudHost());
+    const auto result = SignInOutcome::handleReply(SignInEntry::LoginScreenQQ, reply, input, hud, [this, alive] {
+        if (alive.lock())
+            LoginSuccess(SignInEntry::LoginScreenQQ);
+    });
     if (result == SignInOutcome::Result::SignedIn)
         NotificationCenter::defaultCenter().removeObserver(this, kThirdLoginFinish);
+    // A reply the server could not make readable must not leave the blocking indicator up.
+    if (result == SignInOutcome::Result::NoResult && hud)
+        hud->showError(localized(SignInOutcome::kFailureTextKey), SignInOutcome::kFailureSeconds);
 }
 
 void LoginViewController::LoginSuccess(SignInEntry entry) { SignInOutcome::complete(entry, navigationController()); }
@@ -491,4 +503,42 @@ void LoginViewController::qqLoginAction()
 {
     Analytics::event(QStringLiteral("LoginPage_Click_QQLoginBtn"));
     allResignFirstResponse();
+}
+
+// ---- QQ login: the answers of a sign-in the screen was given ----
+
+void LoginViewController::qqSignInDidLogin()
+{
+    if (!qq_ || qq_->accessToken().isEmpty()) {
+        qqAlert(QString::fromUtf8(QQSignInFlow::kEmptyTokenText));
+        return;
+    }
+    QQSignInFlow::storeAuthorization(*qq_);
+    qq_->getUserInfo();
+    ProgressHUD::showHUDAddedTo(hudHost(), true, localized("third_login"), true);
+}
+
+void LoginViewController::qqSignInDidNotLogin(bool cancelled)
+{
+    qqAlert(QQSignInFlow::notLoggedInText(cancelled));
+}
+
+void LoginViewController::qqSignInDidNotNetWork() { qqAlert(QString::fromUtf8(QQSignInFlow::kNoNetworkText)); }
+
+void LoginViewController::qqSignInGetUserInfoResponse(const QQUserInfoResponse& response)
+{
+    if (response.retCode == 0)
+        nickName_ = QQSignInFlow::nicknameOf(response);
+    handleThirdLoginRegister();
+}
+
+void LoginViewController::handleThirdLoginRegister()
+{
+    if (!qq_)
+        return;
+    if (!ProgressHUD::HUDForView(hudHost()))
+        ProgressHUD::showHUDAddedTo(hudHost(), true, localized("third_login"), true);
+    isLogining_ = true;
+    WebServerController::sharedInstance().requestHttpServer(
+        0, 31, {{QStringLiteral("data"), QQSignInFlow::loginData(qq_->openId(), qq_->accessToken())}});
 }

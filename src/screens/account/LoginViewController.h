@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/navigation/BaseViewController.h"
+#include "platform/QQSignIn.h"
 #include "screens/account/SignInOutcome.h"
 #include "screens/account/UnderlineUILabel.h"
 #include "screens/account/country/SelectCountryViewDelegate.h"
@@ -21,13 +22,16 @@ class ScrollView;
 
 // The login screen, the root of the login stack laid over the tab bar: an account (a
 // number for China, an e-mail address elsewhere) and a password, request type 7, and on
-// success the sign-in outcome. The country link and the QQ login are built but not wired.
+// success the sign-in outcome. The country link and the QQ login are built but not wired:
+// the screen creates no QQ sign-in, yet answers one it is given as the other-login screen
+// does (the user's information, then request 31 and the sign-in outcome).
 class LoginViewController : public BaseViewController,
                             public ui::TableViewDataSource,
                             public ui::TableViewDelegate,
                             public ui::TextFieldDelegate,
                             public UnderlineUILabelDelegate,
-                            public SelectCountryViewDelegate {
+                            public SelectCountryViewDelegate,
+                            public QQSignInDelegate {
 public:
     static constexpr int kMessageBoxTag = 1;
     static constexpr double kEditingOffset = 50;
@@ -72,6 +76,18 @@ public:
     void selectedCountry(const QString& name, const QString& areaCode) override;
     void allResignFirstResponse();
     void updateView();
+
+    // ---- QQ login ----
+    // The QQ sign-in whose answers the screen takes (its delegate is the screen); none
+    // unless given.
+    void setQQSignIn(std::unique_ptr<QQSignIn> signIn) { qq_ = std::move(signIn); }
+    QQSignIn* qqSignIn() const { return qq_.get(); }
+    // Request 31 with the QQ identity of the sign-in, its reply the QQ-login sign-in.
+    void handleThirdLoginRegister();
+    void qqSignInDidLogin() override;
+    void qqSignInDidNotLogin(bool cancelled) override;
+    void qqSignInDidNotNetWork() override;
+    void qqSignInGetUserInfoResponse(const QQUserInfoResponse& response) override;
 
     // ---- replies ----
     void receiveLoginData(const QVariantMap& reply);
@@ -128,6 +144,7 @@ private:
     QPointer<ui::View> whiteBox_;
     QString chooseCountryCode_, chooseCountryName_;
     QString nickName_;
+    std::unique_ptr<QQSignIn> qq_;
     // What the pending request was sent with (the reply is read against it).
     QString typedPassword_;
     bool isLogining_ = false;

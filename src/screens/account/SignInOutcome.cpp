@@ -138,6 +138,13 @@ SignInOutcome::Result SignInOutcome::handleReply(SignInEntry entry, const QVaria
         return Result::Failed;
     }
 
+    if (!carriesAccount(entry, reply)) {
+        // Signing in an empty account would leave a client that counts as nobody's.
+        qWarning() << "a sign-in reply of success without its account: refused";
+        if (hud)
+            endProgress(hud, false, notice(entry, reply, Result::NoAccount).text, kFailureSeconds);
+        return Result::NoAccount;
+    }
     writeAccountKeys(entry, reply, input);
     const QString uid = PublicFunction::getLocalStringDataValue(AccountRecord::kAccountId);
     ContactManager::shareInstance().createUserDataBaseWithUserID(uid);
@@ -176,10 +183,30 @@ SignInOutcome::Notice SignInOutcome::notice(SignInEntry entry, const QVariantMap
         const char* key = row(entry).successKey;
         return {true, key ? Resources::localizedString(QString::fromLatin1(key)) : text(reply, "reason"), kSuccessSeconds};
     }
+    if (result == Result::NoAccount)
+        return {false, QString::fromUtf8(kNoAccountText), kFailureSeconds};
     QString reason = result == Result::Failed ? text(reply, "reason") : QString();
     if (reason.isEmpty())
         reason = Resources::localizedString(QString::fromLatin1(kFailureTextKey));
     return {false, reason, kFailureSeconds};
+}
+
+bool SignInOutcome::carriesAccount(SignInEntry entry, const QVariantMap& reply)
+{
+    if (text(reply, "uid").isEmpty())
+        return false;
+    switch (entry) {
+    case SignInEntry::LoginScreenQQ:
+    case SignInEntry::OtherLoginQQ:
+        return !text(reply, "pwd").isEmpty();
+    case SignInEntry::SimRegistration:
+        return !text(reply, "passwd").isEmpty();
+    case SignInEntry::AccountLogin:
+    case SignInEntry::RegistrationSecondStep:
+    case SignInEntry::EmailRegistration:
+        break;  // the password is the one typed
+    }
+    return true;
 }
 
 void SignInOutcome::complete(SignInEntry entry, ui::NavigationController* loginStack)

@@ -79,7 +79,9 @@ public:
     };
     static const Row& row(SignInEntry entry);
 
-    enum class Result { NoResult, Failed, SignedIn };
+    // NoAccount: a success that names no account to sign in (no id, or no password where
+    // the reply is to carry it); nothing is written and the box shows kNoAccountText.
+    enum class Result { NoResult, Failed, NoAccount, SignedIn };
 
     // Steps after the screen's guard: a reply without "result" does nothing; a failure
     // turns the indicator into an error with the reply's text for 1 s; a success writes the
@@ -112,6 +114,12 @@ public:
 
     // The string-table key shown when a failed reply carries no reason of its own.
     static constexpr char kFailureTextKey[] = "login_failed";
+    // Shown for a success reply without the account it should carry.
+    static constexpr char kNoAccountText[] = "服务器未返回账号信息，登录失败，请稍后重试";
+    // Whether a success reply carries the account an entry point signs in with: the id,
+    // and the password where the reply brings it (a QQ login's "pwd", a SIM
+    // registration's "passwd").
+    static bool carriesAccount(SignInEntry entry, const QVariantMap& reply);
 
 private:
     // Ends the indicator with a success or an error text (SignInOutcomeViews.cpp: this file

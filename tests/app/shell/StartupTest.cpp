@@ -6,14 +6,18 @@
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PageScrollView.h"
 #include "app/navigation/PavoTabBarController.h"
+#include "core/AccountRecord.h"
 #include "core/ArchivedList.h"
 #include "core/MakeTelePhoneCellDataNode.h"
 #include "core/PublicFunction.h"
+#include "core/pavo_md5.h"
+#include "platform/AlertPresenter.h"
 #include "platform/DeviceInfo.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Resources.h"
 #include "ui/AlertView.h"
 #include "ui/Label.h"
+#include "ui/WindowAlertPresenter.h"
 
 #include <gtest/gtest.h>
 
@@ -484,4 +488,66 @@ TEST(Startup, WithoutAnOperatorConfigurationTheRestOfTheLaunchRuns)
     ASSERT_TRUE(d.pavoTabBarController());
     s.h.advance(PavoClientDelegate::kActivationDelayMs);
     EXPECT_EQ(s.requests, (QList<int>{23, 16}));
+}
+
+TEST(Startup, AnInterruptedPasswordChangeKeepsThePasswordTheServerAccepts)
+{
+    // What the server answers the check's logins, in turn: a result, or none for an answer
+    // that cannot be read.
+    const struct {
+        const char* name;
+        QList<QVariant> answers;
+        int logins;             // logins sent
+        const char* password;   // "xvpsw" afterwards
+        bool loggedIn;
+        bool stillInDoubt;
+    } cases[] = {
+        {"the change never arrived", {0}, 1, "old-pw", true, false},
+        {"the change arrived", {3, 0}, 2, "new-pw", true, false},
+        {"both refused", {3, 3}, 2, "", false, false},
+        {"no network", {9999}, 1, "old-pw", true, true},
+        {"signature rejected", {403}, 1, "old-pw", true, true},
+        {"the new one unreadable", {3, QVariant()}, 2, "old-pw", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Startup s;
+        ui::installWindowAlertPresenter();
+        PavoScreenRegistry::registerScreen(QStringLiteral("LoginViewController"),
+                                           [] { return std::make_shared<LoginScreen>(); });
+        s.logIn(QStringLiteral("10086001"), QStringLiteral("old-pw"));
+        AccountRecord::beginPasswordChange(QStringLiteral("new-pw"));
+        // The client ended before the change's answer came.
+        PavoClientDelegate& d = s.launch();
+        EXPECT_TRUE(d.userIsLogined()) << "signed in with the stored password while the server is asked";
+        EXPECT_FALSE(d.loginNavigation());
+        const QStringList md5s{pavo_md5::shareUtility().md5("old-pw"), pavo_md5::shareUtility().md5("new-pw")};
+        int logins = 0;
+        for (const QVariant& answer : c.answers) {
+            ASSERT_EQ(s.requests.count(7), logins + 1);
+            const QString data = s.requestInfos[s.requests.lastIndexOf(7)].value("data").toString();
+            EXPECT_TRUE(data.startsWith("account=10086001&passwd=" + md5s[logins])) << data.toStdString();
+            ++logins;
+            QVariantMap reply{{"reason", QStringLiteral("答复")}};
+            if (answer.isValid())
+                reply.insert("result", answer);
+            NotificationCenter::defaultCenter().post("kNotificationPhoneLoginFinish", nullptr, reply);
+            s.h.finishAnimations();
+        }
+        EXPECT_EQ(s.requests.count(7), c.logins);
+        EXPECT_EQ(text("xvpsw"), QString::fromLatin1(c.password));
+        EXPECT_EQ(text("xvid").isEmpty(), !c.loggedIn);
+        EXPECT_EQ(d.userIsLogined(), c.loggedIn);
+        EXPECT_EQ(d.loginNavigation() != nullptr, !c.loggedIn);
+        EXPECT_EQ(AccountRecord::isPasswordChangePending(), c.stillInDoubt);
+        EXPECT_EQ(AccountRecord::interruptedPasswordChange().has_value(), c.stillInDoubt);
+        if (!c.loggedIn) {
+            QStringList shown;
+            for (ui::AlertView* a : ui::AlertView::visibleAlerts())
+                shown << a->message();
+            EXPECT_EQ(shown, QStringList{QStringLiteral("您的账号密码已失效，请重新登录")});
+        }
+        s.end();
+        AlertPresenter::install(nullptr);
+    }
 }

@@ -466,3 +466,71 @@ TEST(CoreTextBuilder, TelephoneNumbersOfAText)
         EXPECT_EQ(CoreText::addPhoneNumArr(QString::fromUtf8(c.text)), c.numbers);
     }
 }
+
+TEST(RichTextLabel, TelephoneNumbersOfAText)
+{
+    struct Case {
+        const char* text;
+        QStringList numbers;  // as their tel: addresses
+    } cases[] = {
+        {"客服热线4000000000，工作时间9:00-18:30", {"tel:4000000000"}},
+        {"致电 400-123-4567 或 800-820-8820", {"tel:4001234567", "tel:8008208820"}},
+        {"手机13800138000，座机010-62345678，深圳0755-1234567", {"tel:13800138000", "tel:01062345678", "tel:07551234567"}},
+        {"拨 10086 或 12345678 或 1234567", {"tel:12345678", "tel:1234567"}},
+        // Not numbers: a longer run, a date, a time, a digit run joined to others, a mobile
+        // prefix that is none.
+        {"订单号2026040112345678，日期2026-04-01，19800138000", {}},
+        {"13800138000123 和 123-4567890 与 12345678-9", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        QStringList got;
+        for (const RichTextLink& n : RichTextLabel::telephoneNumbers(text)) {
+            got << n.url.toString();
+            // The range covers what the text shows.
+            QString shown = text.mid(n.location, n.length);
+            EXPECT_EQ(QStringLiteral("tel:") + shown.remove(u'-'), n.url.toString());
+        }
+        EXPECT_EQ(got, c.numbers);
+    }
+    // A long run of digits and dashes is read once.
+    const QString hostile = QString(200000, u'1') + QString(100000, u'-');
+    EXPECT_TRUE(RichTextLabel::telephoneNumbers(hostile).isEmpty());
+}
+
+TEST(RichTextLabel, TelephoneNumbersAreLinksWhereTheDesktopCanDialThem)
+{
+    UiHarness h;
+    QList<QUrl> opened;
+    PavoApplication::shared().setUrlOpener([&](const QUrl& u) {
+        opened << u;
+        return true;
+    });
+    const QString markup = QStringLiteral("客服4000000000 详见 https://a.example/13800138000 ok");
+    for (const bool dials : {false, true}) {
+        SCOPED_TRACE(dials);
+        PavoApplication::shared().setUrlChecker([dials](const QUrl& u) {
+            return u.scheme() == QLatin1String("tel") ? dials : u.scheme().startsWith(QLatin1String("http"));
+        });
+        opened.clear();
+        RichTextLabel* label = labelFor(h, markup, QRectF(0, 0, 300, 80));
+        QList<QUrl> links;
+        for (const RichTextLink& l : label->detectedLinks())
+            links << l.url;
+        // The number inside the web address is part of the address only.
+        EXPECT_EQ(links, dials ? (QList<QUrl>{QUrl("https://a.example/13800138000"), QUrl("tel:4000000000")})
+                               : (QList<QUrl>{QUrl("https://a.example/13800138000")}));
+        label->layoutTextNow();
+        const RichTextLayout& layout = label->textLayout();
+        const int at = int(label->plainText().indexOf(QStringLiteral("4000")));
+        const auto& line = layout.lines()[size_t(layout.lineOf(at + 3))];
+        h.tap(label, QPointF(layout.xOf(at + 3) + layout.advanceOf(at + 3) / 2, line.baseline() - 4));
+        EXPECT_EQ(opened, dials ? QList<QUrl>{QUrl("tel:4000000000")} : QList<QUrl>{});
+        label->deleteLater();
+        h.settle();
+    }
+    PavoApplication::shared().setUrlChecker(nullptr);
+    PavoApplication::shared().setUrlOpener(nullptr);
+}

@@ -361,3 +361,66 @@ TEST_F(OtherLoginScreenTest, ACancelledComposerLeavesTheScreenIdle)
     EXPECT_FALSE(screen->simPoll().isPolling());
     EXPECT_EQ(server->countFor("account/mo_reg"), 0);
 }
+
+// The login screen creates no QQ sign-in (its QQ button stays hidden), yet answers one it is
+// given exactly as the other-login screen does.
+TEST_F(OtherLoginScreenTest, TheLoginScreenAnswersAQQSignInItIsGiven)
+{
+    auto login = presentLogin();
+    EXPECT_FALSE(login->qqSignIn()) << "nothing on the screen creates one";
+    EXPECT_TRUE(login->qqLoginButton()->isHidden());
+    auto signIn = [&] {
+        login->setQQSignIn(std::make_unique<QQSignIn>(QQSignInFlow::config(), login.get(), login.get()));
+        login->qqSignIn()->authorize(QQSignInFlow::loginPermissions());
+    };
+
+    const struct {
+        BrowsingPage::Act act;
+        bool emptyToken;
+        const char* alert;
+    } failures[] = {
+        {BrowsingPage::Act::Allow, true, "登录失败！"},
+        {BrowsingPage::Act::Close, false, "用户取消登录"},
+        {BrowsingPage::Act::FailToLoad, false, "无网络连接，请设置网络"},
+    };
+    for (const auto& c : failures) {
+        SCOPED_TRACE(c.alert);
+        page->act = c.act;
+        provider->setEmptyToken(c.emptyToken);
+        signIn();
+        ASSERT_TRUE(until([&] { return topAlert() != nullptr; }));
+        EXPECT_EQ(topAlert()->message(), QString::fromUtf8(c.alert));
+        EXPECT_EQ(topAlert()->buttonTitleAtIndex(0), QStringLiteral("确定"));
+        ASSERT_TRUE(pavo::test::tapAlertButton(h, 0));
+        h.settle();
+        EXPECT_TRUE(boxText().isEmpty());
+        EXPECT_FALSE(login->isLogining());
+    }
+    EXPECT_EQ(server->countFor("account/third_login"), 0);
+
+    page->act = BrowsingPage::Act::Allow;
+    provider->setEmptyToken(false);
+    server->setReply("account/third_login", R"({"result":0,"reason":"登录成功","uid":"30001","pwd":"qq-pw","mobile":""})");
+    signIn();
+    ASSERT_TRUE(until([&] { return server->countFor("account/third_login") == 1; }));
+    std::string data;
+    for (const auto& r : server->requests())
+        if (r.path == "account/third_login")
+            data = r.form.at("data");
+    const QString token = SettingsStore::standard().value(QStringLiteral("qqLoginToken")).toString();
+    EXPECT_TRUE(provider->tokenIsValid(provider->openId(), token.toStdString()));
+    EXPECT_EQ(SettingsStore::standard().value(QStringLiteral("qqLoginOpenId")).toString().toStdString(), provider->openId());
+    EXPECT_EQ(data, "opentype=qq&appid=" + std::string(kQQAppId) + "&openid=" + provider->openId() +
+                        "&accesstoken=" + token.toStdString() + "&device_id=" + PublicFunction::getDeviceID().toStdString() +
+                        "&ptype=" + PublicFunction::getPlatformInfo().toStdString());
+    ASSERT_TRUE(until([&] { return boxText() == text("login_successed"); })) << boxText().toStdString();
+    EXPECT_EQ(login->nickName(), QString::fromStdString(provider->user().nickname));
+    h.advance(2000);
+    h.settle();
+    EXPECT_TRUE(delegate->calls.contains("removeLoginStack"));
+    EXPECT_EQ(setting("xvid"), "30001");
+    EXPECT_EQ(setting("xvpsw"), "qq-pw");
+    EXPECT_EQ(setting("kQQNickName"), QString::fromStdString(provider->user().nickname));
+    EXPECT_TRUE(PublicFunction::getLocalDataBoolen("qqLoginFlag"));
+    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kDialModeType").toInt(), 1);
+}

@@ -8,6 +8,9 @@
 #include "screens/account/country/SelectCountryViewController.h"
 #include "screens/account/activating/ActivatingViewController.h"
 #include "screens/account/regist/RegistViewController.h"
+#include "screens/account/regist/ServiceTermsViewController.h"
+#include "app/shell/ScreenCatalogue.h"
+#include "ui/TextView.h"
 #include "screens/account/secondstep/RegistSecondStepViewController.h"
 #include "core/WebServerController.h"
 #include "platform/Resources.h"
@@ -438,4 +441,34 @@ TEST_F(RegistScreensTest, TheScreensLook)
     EXPECT_GT(pavo::test::UiHarness::share(shot, windowRect(first->textLabel()), Qt::white, 10), 0.3);
     EXPECT_LT(pavo::test::UiHarness::share(shot, windowRect(first->textLabel()), Qt::white, 10), 0.98)
         << "the name is drawn";
+}
+
+TEST_F(RegistScreensTest, TheServiceTermsShowThePackagedTextByTheirClass)
+{
+    RegistViewController* regist = openRegistration();
+    ASSERT_TRUE(regist);
+    auto terms = ScreenCatalogue::make(QStringLiteral("ServiceTermsViewController"));
+    ASSERT_TRUE(terms) << "made by its class: no control opens it";
+    EXPECT_TRUE(ScreenCatalogue::entry(QStringLiteral("ServiceTermsViewController"))->pageCodes.isEmpty());
+    stack().pushViewController(terms, true);
+    h.finishAnimations();
+    auto* shown = top<ServiceTermsViewController>();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->title(), QStringLiteral("服务条款"));
+    EXPECT_FALSE(stack().isNavigationBarHidden());
+    const QString packaged = QString::fromUtf8(Resources::data(QStringLiteral("serviceTerms"), QStringLiteral("txt")));
+    ASSERT_FALSE(packaged.isEmpty());
+    EXPECT_EQ(shown->textView()->text(), packaged);
+    EXPECT_TRUE(shown->textView()->text().startsWith(QStringLiteral("Pavo电话服务条款")));
+    EXPECT_FALSE(shown->textView()->isEditable());
+    EXPECT_EQ(shown->textView()->geometry(), shown->view()->rect()) << "the text fills the screen";
+    // Typing changes nothing.
+    h.tap(shown->textView());
+    h.type(QStringLiteral("x"));
+    EXPECT_EQ(shown->textView()->text(), packaged);
+    h.savePng("account-service-terms");
+
+    shown->back();
+    h.finishAnimations();
+    EXPECT_EQ(top<RegistViewController>(), regist);
 }

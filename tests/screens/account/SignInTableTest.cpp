@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 
 using namespace account_test;
 
@@ -233,4 +234,51 @@ TEST_F(SignInTableTest, OneReplyReachingTwoLoginScreensActsOnce)
     EXPECT_EQ(setting("xvid"), "77");
     h.advance(2000);
     EXPECT_EQ(delegate->calls.count("removeLoginStack"), 1);
+}
+
+TEST_F(SignInTableTest, ASuccessWithoutItsAccountSignsNobodyIn)
+{
+    const struct {
+        SignInEntry entry;
+        QVariantMap reply;
+    } cases[] = {
+        {SignInEntry::AccountLogin, {{"result", 0}, {"reason", QStringLiteral("登录成功")}, {"mobile", "13800138000"}}},
+        {SignInEntry::AccountLogin, {{"result", 0}, {"uid", ""}}},
+        {SignInEntry::RegistrationSecondStep, {{"result", 0}, {"uid", QVariantList{}}}},
+        {SignInEntry::EmailRegistration, {{"result", 0}, {"reason", QStringLiteral("注册成功")}}},
+        {SignInEntry::LoginScreenQQ, {{"result", 0}, {"uid", "42"}}},
+        {SignInEntry::OtherLoginQQ, {{"result", 0}, {"pwd", "qq-pw"}}},
+        {SignInEntry::SimRegistration, {{"result", 0}, {"reason", QStringLiteral("注册请求已受理")}}},
+        {SignInEntry::SimRegistration, {{"result", 0}, {"uid", "42"}, {"passwd", ""}}},
+    };
+    const SignInInput input{"+86", QStringLiteral("中国"), "typed-pw", "e@x.example", "nick"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.entry) << " " << QJsonDocument::fromVariant(c.reply).toJson().toStdString());
+        delegate->calls.clear();
+        bool completed = false;
+        EXPECT_EQ(SignInOutcome::handleReply(c.entry, c.reply, input, nullptr, [&] { completed = true; }),
+                  SignInOutcome::Result::NoAccount);
+        h.advance(2000);
+        EXPECT_FALSE(completed);
+        EXPECT_TRUE(setting("xvid").isEmpty());
+        EXPECT_TRUE(setting("xvpsw").isEmpty());
+        EXPECT_TRUE(delegate->calls.isEmpty()) << "nothing refreshed for nobody";
+        const SignInOutcome::Notice notice = SignInOutcome::notice(c.entry, c.reply, SignInOutcome::Result::NoAccount);
+        EXPECT_FALSE(notice.success);
+        EXPECT_EQ(notice.text, QString::fromUtf8(SignInOutcome::kNoAccountText));
+    }
+
+    // Through the login screen: the box says so, and the screen can try again.
+    server->setReply("account/nobind_login", R"({"result":0,"reason":"登录成功"})");
+    auto login = presentLogin();
+    ASSERT_TRUE(loginWith(*login, "13800138000", "secret-1"));
+    ui::ProgressHUD* hud = ui::ProgressHUD::HUDForView(loginStack->view());
+    ASSERT_TRUE(hud);
+    EXPECT_EQ(hud->mode(), ui::HUDMode::Error);
+    EXPECT_EQ(hud->labelText(), QString::fromUtf8(SignInOutcome::kNoAccountText));
+    EXPECT_TRUE(setting("xvid").isEmpty());
+    h.advance(1000);
+    h.settle();
+    EXPECT_FALSE(login->isLogining());
+    EXPECT_EQ(login->accountTextField()->text(), "13800138000");
 }

@@ -218,3 +218,90 @@ TEST_F(DisplayPhoneScreens, TheSettingsRowOpensTheSwitchPageThatAsksForItself)
     EXPECT_GT(renewal.top(), sw.bottom());
     EXPECT_LE(sw.right(), 320);
 }
+
+TEST_F(DisplayPhoneScreens, TheSummaryHandsItsStateToTheSwitchPage)
+{
+    api->server().setReply("user/show_num", kState1);
+    auto summary = std::make_shared<DisplayNumberViewController>();
+    nav()->pushViewController(summary, true);
+    s.h.finishAnimations();
+    ASSERT_TRUE(pumpUntil([&] { return !summary->isWaiting(); }));
+    s.h.advance(1500);
+    // The server would now say otherwise: the page draws what the summary was told.
+    api->server().setMode("user/show_num", localplatform::ApiServer::Mode::Drop);
+    s.h.tap(summary->displayButton());
+    s.h.finishAnimations();
+    auto* page = top<DisplayPhoneViewController>();
+    ASSERT_TRUE(page);
+    pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(requestsTo("user/show_num"), 1) << "no second query";
+    ASSERT_TRUE(page->state());
+    EXPECT_EQ(*page->state(), (DisplayPhoneFlow::State{1, 2, "2026-04-01"}));
+    EXPECT_EQ(page->table()->numberOfSections(), 3);
+    EXPECT_TRUE(page->serviceSwitch()->isOn());
+    EXPECT_TRUE(page->renewalSwitch()->isOn());
+    EXPECT_TRUE(page->retryView()->isHidden());
+
+    // A change made there is what the summary hands over next time.
+    api->server().setMode("user/show_num", localplatform::ApiServer::Mode::Normal);
+    move(page->serviceSwitch(), R"({"result":0,"reason":"已关闭","status":2,"flag":0,"renewal_time":"2026-04-01"})");
+    s.h.advance(1500);
+    back();
+    api->server().setMode("user/show_num", localplatform::ApiServer::Mode::Drop);
+    s.h.tap(summary->displayButton());
+    s.h.finishAnimations();
+    page = top<DisplayPhoneViewController>();
+    ASSERT_TRUE(page && page->state());
+    EXPECT_EQ(page->state()->status, 2);
+    EXPECT_FALSE(page->serviceSwitch()->isOn());
+}
+
+TEST_F(DisplayPhoneScreens, WithoutAStateFromEitherPageTheSwitchPageOffersARetry)
+{
+    const struct {
+        const char* name;
+        std::function<void(localplatform::ApiServer&)> fail;
+        QString text;
+    } cases[] = {
+        {"refused", [](localplatform::ApiServer& a) { a.setReply("user/show_num", R"({"result":5,"reason":"系统繁忙"})"); },
+         QStringLiteral("系统繁忙")},
+        {"no network", [](localplatform::ApiServer& a) { a.setMode("user/show_num", localplatform::ApiServer::Mode::Drop); },
+         QStringLiteral("请检查您的网络后重试")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        api->server().setMode("user/show_num", localplatform::ApiServer::Mode::Normal);
+        api->server().setReply("user/show_num", R"({"result":5,"reason":"系统繁忙"})");
+        auto summary = std::make_shared<DisplayNumberViewController>();
+        nav()->pushViewController(summary, true);
+        s.h.finishAnimations();
+        ASSERT_TRUE(pumpUntil([&] { return !summary->isWaiting(); }));
+        s.h.advance(1500);
+        c.fail(api->server());
+        const int before = requestsTo("user/show_num");
+        s.h.tap(summary->displayButton());
+        s.h.finishAnimations();
+        auto* page = top<DisplayPhoneViewController>();
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(pumpUntil([&] { return requestsTo("user/show_num") == before + 1 && !page->retryView()->isHidden(); }))
+            << "the page asks itself, and offers to ask again";
+        EXPECT_FALSE(page->state());
+        EXPECT_EQ(page->table()->numberOfSections(), 0);
+        EXPECT_EQ(page->retryLabel()->text(), c.text);
+        s.h.advance(1500);
+        s.h.finishAnimations();
+        s.h.savePng("more-display-retry");
+
+        api->server().setMode("user/show_num", localplatform::ApiServer::Mode::Normal);
+        api->server().setReply("user/show_num", kState2);
+        s.h.tap(page->retryButton());
+        ASSERT_TRUE(pumpUntil([&] { return page->state().has_value(); }));
+        EXPECT_EQ(lastData("user/show_num"), "operate=search");
+        EXPECT_EQ(page->state()->status, 2);
+        EXPECT_TRUE(page->retryView()->isHidden());
+        EXPECT_EQ(page->table()->numberOfSections(), 3);
+        s.h.advance(1500);
+        back();
+        back();
+    }
+}

@@ -8,6 +8,8 @@
 //   3. "register-country-chosen": a country tapped: the login screen shows its code;
 //   4. "register-open":          the login screen's register button: the registration
 //                                screen in phone mode;
+//      "register-service-terms": the registration's service terms, made by their class (no
+//                                control of the client opens them), and back;
 //   5. "register-phone-sent":    a new number typed and "免费注册" tapped: the demo operator
 //                                texts a password, and after the success text the second
 //                                step shows with the number filled in;
@@ -28,6 +30,9 @@
 #include "screens/account/activating/ActivatingViewController.h"
 #include "screens/account/country/SelectCountryViewController.h"
 #include "screens/account/regist/RegistViewController.h"
+#include "screens/account/regist/ServiceTermsViewController.h"
+#include "app/shell/ScreenCatalogue.h"
+#include "ui/TextView.h"
 #include "screens/account/secondstep/RegistSecondStepViewController.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
@@ -156,6 +161,28 @@ bool registerTourSteps(TourDriver& tour, const Context& context)
     });
     if (!ok)
         return false;
+
+    ok &= tour.step(QStringLiteral("register-service-terms"), [&](QString* why) {
+        CustomNavigationController* stack = loginStack();
+        auto terms = std::dynamic_pointer_cast<ServiceTermsViewController>(
+            ScreenCatalogue::make(QStringLiteral("ServiceTermsViewController")));
+        if (!stack || !terms) {
+            *why = QStringLiteral("no service terms in this build");
+            return false;
+        }
+        stack->pushViewController(terms, true);
+        tour.finishAnimations();
+        const QString text = terms->textView()->text();
+        *why = QStringLiteral("\"%1\": %2 characters, first line \"%3\"")
+                   .arg(terms->title())
+                   .arg(text.size())
+                   .arg(text.section(QLatin1Char('\n'), 0, 0));
+        const bool shown = topOfLoginStack<ServiceTermsViewController>() && !text.isEmpty() && !terms->textView()->isEditable();
+        tour.wait(300);  // the text drawn for the picture
+        tour.key(Qt::Key_Escape);  // the desktop's way back
+        tour.finishAnimations();
+        return shown && topOfLoginStack<RegistViewController>();
+    });
 
     ok &= tour.step(QStringLiteral("register-phone-sent"), [&](QString* why) {
         auto* regist = topOfLoginStack<RegistViewController>();

@@ -129,7 +129,7 @@ void ModifyPWDViewController::clickModify()
         return;
     }
     sentNewPassword_ = newPwd_->text();
-    AccountRecord::beginPasswordChange();
+    AccountRecord::beginPasswordChange(sentNewPassword_);
     modify_.send(view(), {{QStringLiteral("data"), data}},
                  [this](const ScreenRequest::Reply& reply, ScreenRequest::Ending& ending) {
                      receiveDataForModifyPwd(reply, ending);
@@ -140,8 +140,8 @@ void ModifyPWDViewController::receiveDataForModifyPwd(const ScreenRequest::Reply
 {
     ending.seconds = ModifyPwdFlow::kNoticeSeconds;
     if (!reply.hasResult) {
-        // What the server did is not known: the mark stays, and the next start asks for the
-        // password.
+        // What the server did is not known: the mark stays, and the next start signs in with
+        // the stored password or the new one, whichever the server accepts.
         return;
     }
     if (reply.result != 0) {

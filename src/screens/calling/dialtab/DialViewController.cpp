@@ -271,7 +271,11 @@ void DialViewController::placeTableBelowAd()
 {
     const QRectF full = fullContentFrame();
     const double top = adView_->frame().bottom();
-    contactSeacrchTable_->setFrame(QRectF(0, top, full.width(), std::max(0.0, full.height() - top)));
+    const QRectF below(0, top, full.width(), std::max(0.0, full.height() - top));
+    contactSeacrchTable_->setFrame(below);
+    // The call log too: laid over the strip it would take the strip's taps.
+    if (myCallListController_)
+        viewOf(myCallListController_->view())->setFrame(below);
 }
 
 void DialViewController::pushOneKey(int digit)
@@ -458,6 +462,8 @@ void DialViewController::showDialPlate(bool show)
         myDialPlateView_->setFrame(QRectF(f.x(), bottom, f.width(), f.height()));
         adView_->setHidden(true);
         contactSeacrchTable_->setFrame(fullContentFrame());
+        if (myCallListController_)
+            viewOf(myCallListController_->view())->setFrame(fullContentFrame());
         Animator::commitAnimations();
     }
     if (tabs)
@@ -509,11 +515,15 @@ void DialViewController::showAdStrip()
     bHaveAdvertise_ = true;
     const bool tall = isTallScreen(view());
     const double height = tall ? 231 : 143;
-    fAdView_ = makeStrip(QRectF(0, 0, tipsView_->frame().width(), height), kAdType);
-    if (fAdView_) {
-        viewOf(fAdView_)->setBackgroundColor(clearColor());
-        adView_->addSubview(fAdView_);
-    }
+    // Made while the plate slides up (inside its animation): a view that is new has no frame
+    // to slide from, so it takes its own at once (a slide from nothing would leave it 0 by 0).
+    Animator::performWithoutAnimation([&] {
+        fAdView_ = makeStrip(QRectF(0, 0, tipsView_->frame().width(), height), kAdType);
+        if (fAdView_) {
+            viewOf(fAdView_)->setBackgroundColor(clearColor());
+            adView_->addSubview(fAdView_);
+        }
+    });
     adView_->setFrame(tall ? QRectF(0, -15, 320, 231) : QRectF(0, 0, 320, 143));
     placeTableBelowAd();
 }

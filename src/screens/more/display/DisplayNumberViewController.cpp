@@ -1,6 +1,7 @@
 #include "screens/more/display/DisplayNumberViewController.h"
 
 #include "app/shell/PavoClientDelegate.h"
+#include "core/ReplyValue.h"
 #include "core/SettingKeys.h"
 #include "platform/Resources.h"
 #include "screens/more/display/DisplayPhoneViewController.h"
@@ -35,6 +36,11 @@ void DisplayNumberViewController::viewDidLoad()
     viewProps()->setBackgroundColor(Qt::white);
     openStatus_ = DisplayPhoneFlow::storedStatus();
     updateView();
+    // Every answer of the service (the switch page's too) keeps the state to hand over.
+    observe(QString::fromLatin1(DisplayPhoneFlow::kFinishNotification), [this](const Notification& n) {
+        if (ReplyValue::resultIs(n.userInfo, 0))
+            state_ = DisplayPhoneFlow::stateFromReply(n.userInfo);
+    });
     request_.setProgressText(localized(DisplayPhoneFlow::progressKey(DisplayPhoneFlow::Operation::Search)));
     QWidget* host = navigationController() ? navigationController()->view() : view();
     request_.send(host, {{"data", DisplayPhoneFlow::requestData(DisplayPhoneFlow::Operation::Search)}},
@@ -102,8 +108,15 @@ void DisplayNumberViewController::receiveDataForDisplayPhone(const ScreenRequest
 void DisplayNumberViewController::displayPhoneNumber()
 {
     if (!settings::mobile.value().isEmpty()) {
+        auto page = std::make_shared<DisplayPhoneViewController>();
+        if (state_) {
+            page->setDisplayValidTime(state_->validTime);
+            page->setDisplayOpeState(state_->status);
+            page->setDisplayRenwalState(state_->flag);
+            page->setHasSearch(true);
+        }
         if (auto* nav = navigationController())
-            nav->pushViewController(std::make_shared<DisplayPhoneViewController>(), true);
+            nav->pushViewController(page, true);
         return;
     }
     auto* alert = new ui::AlertView(QStringLiteral("提示"),

@@ -8,6 +8,8 @@
 #include "ui/Button.h"
 #include "ui/Label.h"
 
+#include <optional>
+
 // The caller-number display's summary: the account, the bound phone and the number callees
 // see now, from the stored state at once and from the server's answer (request 14) when it
 // comes; its button leads to the switches, or without a bound phone to binding one.
@@ -46,6 +48,9 @@ private:
     ScreenRequest request_{DisplayPhoneFlow::kRequestType};
     ScreenTimers timers_;
     int openStatus_ = 0;
+    // What the server last said of the service (this page's query, or a change on the
+    // switch page), handed over to the switch page; none before a successful answer.
+    std::optional<DisplayPhoneFlow::State> state_;
     bool loaded_ = false;
     ui::Label* accountLab_ = nullptr;
     ui::Label* phoneLab_ = nullptr;

@@ -52,7 +52,14 @@ DisplayPhoneViewController::~DisplayPhoneViewController()
     }
 }
 
-void DisplayPhoneViewController::bindLayout(ui::LayoutBindings& b) { b.outlet("table", table_); }
+void DisplayPhoneViewController::bindLayout(ui::LayoutBindings& b)
+{
+    b.outlet("table", table_);
+    b.outlet("retryView", retryView_);
+    b.outlet("retryLabel", retryLabel_);
+    b.outlet("retryButton", retryButton_);
+    b.action("retryAction:", [this](QWidget*) { retryAction(); });
+}
 
 void DisplayPhoneViewController::viewDidLoad()
 {
@@ -62,9 +69,18 @@ void DisplayPhoneViewController::viewDidLoad()
     table_->setDataSource(this);
     table_->setDelegate(this);
     table_->setAllowsSelection(false);
-    // The state comes from the server, never from what an earlier page saw.
+    retryView_->setHidden(true);
+    if (hasSearch_) {
+        // The summary page's state, as the server gave it moments ago.
+        state_ = handed_;
+        redraw();
+        considerRenewal();
+        return;
+    }
     request(Operation::Search);
 }
+
+void DisplayPhoneViewController::retryAction() { request(Operation::Search); }
 
 void DisplayPhoneViewController::viewWillAppear(bool animated)
 {
@@ -90,6 +106,7 @@ void DisplayPhoneViewController::refreshView(Operation op, const ScreenRequest::
     if (!reply.hasResult) {
         // An answer that cannot be read changed nothing the page knows of.
         ending.text = QString::fromUtf8(DisplayPhoneFlow::kNetworkText);
+        retryLabel_->setText(ending.text);
         redraw();
         return;
     }
@@ -102,6 +119,7 @@ void DisplayPhoneViewController::refreshView(Operation op, const ScreenRequest::
         return;
     }
     ending.text = DisplayPhoneFlow::refusalText(reply.reason);
+    retryLabel_->setText(ending.text.isEmpty() ? QString::fromUtf8(DisplayPhoneFlow::kNetworkText) : ending.text);
     // The switch that was moved goes back to what the server last said.
     redraw();
     if (op == Operation::Open && reply.result == -1) {
@@ -115,6 +133,7 @@ void DisplayPhoneViewController::redraw()
 {
     sections_ = state_ ? DisplayPhoneFlow::sections(*state_) : QList<DisplayPhoneFlow::Section>{};
     table_->reloadData();
+    retryView_->setHidden(state_.has_value());
 }
 
 void DisplayPhoneViewController::considerRenewal()

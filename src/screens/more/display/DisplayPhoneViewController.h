@@ -4,16 +4,20 @@
 #include "app/navigation/BaseViewController.h"
 #include "screens/more/display/DisplayPhoneFlow.h"
 #include "ui/AlertView.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
 #include "ui/Switch.h"
 #include "ui/TableView.h"
 
 #include <optional>
 
 // The caller-number display's switches (page 511): the service, its auto-renewal and the
-// validity, as the server reports them (request 14). The page asks the server for the state
-// when it loads; each switch sends its own operation, and the table is drawn again from the
-// server's answer, or from the last state the server reported when it refuses (or its
-// answer cannot be read), so a refused change never leaves a switch where it was moved.
+// validity, as the server reports them (request 14). The summary page hands over the state
+// the server gave it; without one the page asks the server itself when it loads, and when
+// that query fails too, offers to ask again. Each switch sends its own operation, and the
+// table is drawn again from the server's answer, or from the last state the server
+// reported when it refuses (or its answer cannot be read), so a refused change never leaves
+// a switch where it was moved.
 class DisplayPhoneViewController : public BaseViewController,
                                    public ui::TableViewDataSource,
                                    public ui::TableViewDelegate,
@@ -29,8 +33,17 @@ public:
     DisplayPhoneViewController();
     ~DisplayPhoneViewController() override;
 
+    // The state the summary page holds, handed over before the page loads: with it the
+    // page draws at once and sends no query.
+    void setDisplayOpeState(int status) { handed_.status = status; }
+    void setDisplayRenwalState(int flag) { handed_.flag = flag; }
+    void setDisplayValidTime(const QString& validTime) { handed_.validTime = validTime; }
+    void setHasSearch(bool hasSearch) { hasSearch_ = hasSearch; }
+
     // Sends an operation behind the progress box.
     void request(Operation op);
+    // The retry's button: the query again.
+    void retryAction();
     // The switches moved.
     void clickQDSwitch(ui::Switch* sender);
     void clickXFSwitch(ui::Switch* sender);
@@ -38,6 +51,10 @@ public:
     // The last state the server reported (none before its first answer).
     std::optional<DisplayPhoneFlow::State> state() const { return state_; }
     ui::TableView* table() const { return table_; }
+    // Shown while the page has no state: the query failed and was not answered since.
+    ui::View* retryView() const { return retryView_; }
+    ui::Label* retryLabel() const { return retryLabel_; }
+    ui::Button* retryButton() const { return retryButton_; }
     ui::Switch* serviceSwitch();
     ui::Switch* renewalSwitch();
 
@@ -63,7 +80,12 @@ private:
     void considerRenewal();
 
     ScreenRequest request_{DisplayPhoneFlow::kRequestType};
+    DisplayPhoneFlow::State handed_;
+    bool hasSearch_ = false;
     std::optional<DisplayPhoneFlow::State> state_;
     QList<DisplayPhoneFlow::Section> sections_;
     ui::TableView* table_ = nullptr;
+    ui::View* retryView_ = nullptr;
+    ui::Label* retryLabel_ = nullptr;
+    ui::Button* retryButton_ = nullptr;
 };

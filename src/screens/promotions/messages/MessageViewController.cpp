@@ -172,7 +172,7 @@ void MessageViewController::creatAttributedLabel(int index, RichTextLabel* label
 
 bool MessageViewController::attributedLabelShouldFollowLink(RichTextLabel*, const RichTextLink& link)
 {
-    RichTextLabel::openWebAddress(link.url);
+    RichTextLabel::openServerLink(link.url);
     return false;
 }
 

@@ -111,7 +111,7 @@ void FavoriableViewController::creatAttributedLabel(const QString& offers, RichT
 
 bool FavoriableViewController::attributedLabelShouldFollowLink(RichTextLabel*, const RichTextLink& link)
 {
-    RichTextLabel::openWebAddress(link.url);
+    RichTextLabel::openServerLink(link.url);
     return false;
 }
 

@@ -16,6 +16,7 @@
 #include "screens/account/modifypwd/ModifyPwdFlow.h"
 #include "screens/account/personal/PersonalCenterFlow.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -210,33 +211,55 @@ TEST_F(AccountFlows, ABoundNumberIsStoredWithItsActivity)
     EXPECT_EQ(ActivityEngnie::judgeActivityStateWithID(1001, "10001"), 2);
 }
 
-TEST_F(AccountFlows, AnInterruptedPasswordChangeDropsThePasswordAtTheNextStart)
+TEST_F(AccountFlows, AnInterruptedPasswordChangeKeepsBothPasswordsForTheNextStart)
 {
     settings::accountId.setValue("10001");
     settings::accountPassword.setValue("123456");
     settings::mobile.setValue("13800138000");
-    EXPECT_FALSE(AccountRecord::dropInterruptedPasswordChange()) << "no change in flight";
+    EXPECT_FALSE(AccountRecord::interruptedPasswordChange()) << "no change in flight";
 
-    // The server refused: the old password still holds.
-    AccountRecord::beginPasswordChange();
+    // The server refused: the old password still holds, the new one is forgotten.
+    AccountRecord::beginPasswordChange("abcdef");
     AccountRecord::abandonPasswordChange();
-    EXPECT_FALSE(AccountRecord::dropInterruptedPasswordChange());
+    EXPECT_FALSE(AccountRecord::interruptedPasswordChange());
     EXPECT_EQ(settings::accountPassword.value(), "123456");
+    EXPECT_TRUE(PublicFunction::getLocalStringDataValue(AccountRecord::kPasswordChangeTo).isEmpty());
 
     // The server took it: the new one is stored, the mark gone.
-    AccountRecord::beginPasswordChange();
+    AccountRecord::beginPasswordChange("abcdef");
     AccountRecord::finishPasswordChange("abcdef");
     EXPECT_FALSE(AccountRecord::isPasswordChangePending());
-    EXPECT_FALSE(AccountRecord::dropInterruptedPasswordChange());
+    EXPECT_FALSE(AccountRecord::interruptedPasswordChange());
     EXPECT_EQ(settings::accountPassword.value(), "abcdef");
 
-    // The process ended before the reply: the next start trusts neither password.
-    AccountRecord::beginPasswordChange();
+    // The process ended before the reply: the next start has both, the new one in the
+    // credential store and never in the settings file.
+    AccountRecord::beginPasswordChange("xyz789");
     SettingsStore::setStandard(std::make_shared<SettingsStore>(
         dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("cred.plist"))));
-    EXPECT_TRUE(AccountRecord::dropInterruptedPasswordChange());
+    const auto change = AccountRecord::interruptedPasswordChange();
+    ASSERT_TRUE(change);
+    EXPECT_EQ(change->accountId, "10001");
+    EXPECT_EQ(change->storedPassword, "abcdef");
+    EXPECT_EQ(change->newPassword, "xyz789");
+    QFile file(dir.filePath("settings.plist"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("xyz789"));
+
+    // Both refused: nothing half signed in; the number stays for the login and recovery screens.
+    AccountRecord::dropInterruptedPasswordChange();
     EXPECT_TRUE(settings::accountPassword.value().isEmpty());
-    EXPECT_TRUE(settings::accountId.value().isEmpty()) << "nothing half signed in";
-    EXPECT_EQ(settings::mobile.value(), "13800138000") << "the number stays for the login and recovery screens";
+    EXPECT_TRUE(settings::accountId.value().isEmpty());
+    EXPECT_EQ(settings::mobile.value(), "13800138000");
     EXPECT_FALSE(AccountRecord::isPasswordChangePending());
+    EXPECT_TRUE(PublicFunction::getLocalStringDataValue(AccountRecord::kPasswordChangeTo).isEmpty());
+
+    // A mark of an account that logged out meanwhile concerns nobody signed in: let go.
+    settings::accountId.setValue("10001");
+    settings::accountPassword.setValue("123456");
+    AccountRecord::beginPasswordChange("abcdef");
+    settings::accountId.setValue("20002");
+    EXPECT_FALSE(AccountRecord::interruptedPasswordChange());
+    EXPECT_FALSE(AccountRecord::isPasswordChangePending());
+    EXPECT_EQ(settings::accountPassword.value(), "123456");
 }

@@ -334,32 +334,45 @@ TEST_F(PersonalScreens, APasswordChangeStoresTheNewPasswordOnlyAfterTheServerToo
     EXPECT_EQ(voice.unregistered, 1);
 }
 
-TEST_F(PersonalScreens, AChangeWhoseReplyNeverCameMakesTheNextStartAskForThePassword)
+TEST_F(PersonalScreens, AChangeWhoseReplyNeverCameIsCheckedAtTheNextStart)
 {
-    auto* change = openPage<ModifyPWDViewController>("509");
-    ASSERT_TRUE(change);
-    api->server().setMode("user/change_pwd", ApiServer::Mode::Garbage);
-    typeInto(change->oldPwdField(), "123456");
-    typeInto(change->newPwdField(), "abcdef");
-    typeInto(change->confirmPwdField(), "abcdef");
-    s.h.tap(change->modifyPwdBtn());
-    ASSERT_TRUE(pumpUntil([&] { return viewBox(change) == QStringLiteral("请检查您的网络后重试"); }));
-    EXPECT_EQ(settings::accountPassword.value(), "123456") << "nothing stored without the server's yes";
-    EXPECT_TRUE(AccountRecord::isPasswordChangePending());
-    s.h.advance(2500);
-    s.h.finishAnimations();
-    EXPECT_TRUE(viewBox(change).isEmpty()) << "the box never holds the window";
+    const struct {
+        const char* name;
+        ApiServer::Mode mode;
+        const char* boxText;
+    } cases[] = {
+        {"no network", ApiServer::Mode::Drop, "请检查您的网络后重试"},
+        {"an unreadable answer", ApiServer::Mode::Garbage, "请检查您的网络后重试"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* change = openPage<ModifyPWDViewController>("509");
+        ASSERT_TRUE(change);
+        api->server().setMode("user/change_pwd", c.mode);
+        typeInto(change->oldPwdField(), "123456");
+        typeInto(change->newPwdField(), "abcdef");
+        typeInto(change->confirmPwdField(), "abcdef");
+        s.h.tap(change->modifyPwdBtn());
+        ASSERT_TRUE(pumpUntil([&] { return viewBox(change) == QString::fromUtf8(c.boxText); })) << viewBox(change).toStdString();
+        EXPECT_EQ(settings::accountPassword.value(), "123456") << "nothing stored without the server's yes";
+        EXPECT_TRUE(AccountRecord::isPasswordChangePending());
+        s.h.advance(2500);
+        s.h.finishAnimations();
+        EXPECT_TRUE(viewBox(change).isEmpty()) << "the box never holds the window";
 
-    // The client ends here and starts again: the login screen asks for the password.
-    s.end();
-    app = &s.launch();
-    s.h.finishAnimations();
-    EXPECT_FALSE(app->userIsLogined());
-    ASSERT_TRUE(app->loginNavigation());
-    EXPECT_TRUE(dynamic_cast<LoginViewController*>(app->loginNavigation()->topViewController()));
-    EXPECT_TRUE(settings::accountPassword.value().isEmpty());
-    EXPECT_TRUE(settings::accountId.value().isEmpty());
-    EXPECT_FALSE(AccountRecord::isPasswordChangePending());
+        // The client ends here and starts again: still signed in, with both passwords for the
+        // server to choose from (its logins: the delegate's own check).
+        s.end();
+        app = &s.launch();
+        s.h.finishAnimations();
+        EXPECT_TRUE(app->userIsLogined());
+        EXPECT_FALSE(app->loginNavigation());
+        const auto pending = AccountRecord::interruptedPasswordChange();
+        ASSERT_TRUE(pending);
+        EXPECT_EQ(pending->storedPassword, "123456");
+        EXPECT_EQ(pending->newPassword, "abcdef");
+        AccountRecord::abandonPasswordChange();
+    }
 }
 
 TEST_F(PersonalScreens, TheNewNumberIsCheckedAndBoundWithTheTextedCode)

@@ -18,6 +18,8 @@
 #include "ui/Label.h"
 #include "ui/TextField.h"
 
+#include <QPointer>
+
 using namespace dialtest;
 using namespace ui;
 
@@ -439,6 +441,47 @@ TEST_F(DialScreen, TheAdStripShowsWhileNothingIsTyped)
     t.key(h, DialPlateView::kDeleteKey);
     EXPECT_FALSE(t.dial->adView()->isHidden());
     EXPECT_EQ(t.dial->contactSeacrchTable()->frame().top(), 143);
+    AdListInfoCenter::deleteAllAdInfo();
+}
+
+// The strip comes with the plate: each time the plate slides up, a new one as wide as the
+// screen stands in the holder, whole, on the window (made inside the plate's slide, it is
+// not part of the slide).
+TEST_F(DialScreen, TheAdStripIsWholeEachTimeThePlateComesUp)
+{
+    QVariantMap ad{{QStringLiteral("adid"), 7}, {QStringLiteral("img"), QStringLiteral("http://127.0.0.1/a.png")}};
+    ASSERT_TRUE(AdListInfoCenter::updateAdInfo({{QStringLiteral("000001"), QVariantList{ad}}}));
+    QList<QPointer<QWidget>> made;
+    CallingLinks::shared().makeAdStrip = [&](const QRectF& frame, const QString&) {
+        auto* strip = new View(frame);
+        strip->setBackgroundColor(Qt::red);
+        made << strip;
+        return strip;
+    };
+    DialTabs t(h);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(made.size(), round + 1);
+        QWidget* strip = made.last();
+        ASSERT_TRUE(strip);
+        EXPECT_EQ(viewOf(strip)->frame(), QRectF(0, 0, 320, 143));
+        EXPECT_TRUE(strip->isVisible());
+        const QRect shown(strip->mapTo(&h.window(), QPoint(0, 0)), strip->size());
+        EXPECT_EQ(shown, QRect(t.dial->adView()->mapTo(&h.window(), QPoint(0, 0)), QSize(320, 143)));
+        // Nothing lies over it: a tap on it is the strip's; the call log starts below it.
+        QWidget* hit = h.window().childAt(shown.center());
+        EXPECT_TRUE(hit == strip || strip->isAncestorOf(hit));
+        EXPECT_EQ(t.dial->myCallListController()->view()->mapTo(&h.window(), QPoint(0, 0)).y(), shown.bottom() + 1);
+        // The dial tab's button puts the plate away, and brings it up again.
+        h.tap(t.tabs->tabBarButtons().at(0));
+        h.finishAnimations();
+        EXPECT_FALSE(t.dial->isDialPlateShown());
+        EXPECT_EQ(viewOf(t.dial->myCallListController()->view())->frame(), t.dial->myDialView()->bounds())
+            << "without the strip the log fills the content area";
+        h.tap(t.tabs->tabBarButtons().at(0));
+        h.finishAnimations();
+        EXPECT_TRUE(t.dial->isDialPlateShown());
+    }
     AdListInfoCenter::deleteAllAdInfo();
 }
 
