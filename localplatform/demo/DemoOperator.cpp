@@ -86,10 +86,20 @@ DemoOperator::~DemoOperator()
     stop();
 }
 
+std::string DemoOperator::filled(const std::string& fixture) const
+{
+    std::string reply = replace_all(fixture, "@API@", api_.baseUrl());
+    reply = replace_all(reply, "@VOICE_HOST@", voiceHost());
+    reply = replace_all(reply, "@VOICE_PORT@", std::to_string(voicePort()));
+    reply = replace_all(reply, "@QQ@", qq_ ? qq_->baseUrl() : std::string());
+    reply = replace_all(reply, "@FEEDBACK@", feedback_ ? feedback_->baseUrl() : std::string());
+    reply = replace_all(reply, "@STORE@", store_ ? store_->baseUrl() : std::string());
+    return replace_all(reply, "@STORE_ORDERS@", store_ ? "127.0.0.1:" + std::to_string(store_->port()) : std::string());
+}
+
 int DemoOperator::loadFixtures()
 {
     const fs::path top = demo_fixtures();
-    const std::string proxyPort = std::to_string(voicePort());
     std::error_code ec;
     int n = 0;
     for (fs::recursive_directory_iterator it(top, ec), end; !ec && it != end; it.increment(ec)) {
@@ -103,13 +113,7 @@ int DemoOperator::loadFixtures()
         }
         if (rel.extension() != ".json")
             continue;
-        std::string reply = replace_all(bytes, "@API@", api_.baseUrl());
-        reply = replace_all(reply, "@VOICE_HOST@", voiceHost());
-        reply = replace_all(reply, "@VOICE_PORT@", proxyPort);
-        reply = replace_all(reply, "@QQ@", qq_ ? qq_->baseUrl() : std::string());
-        reply = replace_all(reply, "@FEEDBACK@", feedback_ ? feedback_->baseUrl() : std::string());
-        reply = replace_all(reply, "@STORE@", store_ ? store_->baseUrl() : std::string());
-        reply = replace_all(reply, "@STORE_ORDERS@", store_ ? "127.0.0.1:" + std::to_string(store_->port()) : std::string());
+        const std::string reply = filled(bytes);
         rel.replace_extension();
         api_.setReply(rel.generic_string(), reply);
         ++n;
@@ -142,6 +146,11 @@ std::string DemoOperator::start(const Options& options)
         stop();
         return "no fixtures in " + demo_fixtures();
     }
+    // The configuration as the operator's console has it.
+    configuration_.setAppReply(filled(read_file(demo_fixtures() + "/config/app.json")));
+    configuration_.setPublishesTariffPage(options.tariffPage);
+    configuration_.setShowsHiddenFunctions(options.hiddenFunctions);
+    api_.setHandler("config/app", [this](const ReceivedRequest&) { return configuration_.appReply(); });
     // Account-signed requests are checked with the account's password as it stands now (the
     // demo account's and the subscribers' follow their password changes; then the accounts
     // opened by a QQ login).

@@ -14,6 +14,7 @@
 
 #include "localplatform/api/ApiServer.h"
 #include "localplatform/demo/DemoAccountChanges.h"
+#include "localplatform/demo/DemoConfiguration.h"
 #include "localplatform/demo/DemoContactBackups.h"
 #include "localplatform/demo/DemoDisplayNumber.h"
 #include "localplatform/demo/DemoFeedback.h"
@@ -62,6 +63,9 @@ public:
         // provider and the feedback service know no client.
         std::string qqAppId;
         std::string appKey;
+        // The operator's console at the start (DemoConfiguration.h).
+        bool tariffPage = true;
+        bool hiddenFunctions = true;
     };
 
     // `keys`: the signing keys the client uses (the packaged ones for the real client).
@@ -103,6 +107,8 @@ public:
     DemoQQProvider* qqProvider() { return qq_.get(); }
     DemoQQAccounts* qqAccounts() { return qqAccounts_.get(); }
     DemoFeedback* feedback() { return feedback_.get(); }
+    // The switches over the configuration reply: the tariff page, the hidden functions.
+    DemoConfiguration& configuration() { return configuration_; }
     // The application store and the crediting of its receipts (null until started).
     DemoStore* store() { return store_.get(); }
     DemoStoreRecharge* storeRecharge() { return storeRecharge_.get(); }
@@ -112,6 +118,8 @@ private:
     void followDemoPassword();
     std::string startServices(const Options& options);
     int loadFixtures();
+    // A fixture's text with the operator's addresses in place of its placeholders.
+    std::string filled(const std::string& fixture) const;
 
     ApiServer api_;
     std::string listKey_;
@@ -120,6 +128,7 @@ private:
     DemoPayments payments_;
     DemoPromotions promotions_{demo_account().uid};
     DemoContactBackups contactBackups_;
+    DemoConfiguration configuration_;
     // Only the demo account has a balance to pay the service with.
     DemoDisplayNumber displayNumber_{[this](const std::string& uid) {
         return uid == demo_account().uid ? payments_.balanceCents() : 0;

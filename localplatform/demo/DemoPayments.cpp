@@ -113,9 +113,12 @@ void DemoPayments::install(ApiServer& api)
     api.setHandler("order/pay", [this](const ReceivedRequest& r) { return orderReply(r); });
     api.setHandler("user/wallet", [this](const ReceivedRequest&) { return walletReply(); });
     const std::string first = read_file(fixtures_ + "/order/is_first.json");
-    api.setHandler("order/is_first", [this, first](const ReceivedRequest&) {
+    // Only the demo account pays here: every other account has never recharged.
+    api.setHandler("order/is_first", [this, first](const ReceivedRequest& r) {
+        const auto uid = r.form.find("uid");
         std::lock_guard g(mutex_);
-        return recharged_ ? std::string(R"({"result":1,"reason":"已充值"})") : first;
+        const bool ours = uid != r.form.end() && uid->second == uid_;
+        return recharged_ && ours ? std::string(R"({"result":1,"reason":"已充值"})") : first;
     });
     api.setPageHandler("/gateway/epay", [this](const ReceivedRequest& r) { return gatewayPage(r, "epay"); });
     api.setPageHandler("/gateway/epay/pay", [this](const ReceivedRequest& r) { return payPage(r, "epay"); });

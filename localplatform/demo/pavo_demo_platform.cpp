@@ -25,7 +25,7 @@
 namespace {
 
 const char* const kUsage =
-    "usage: pavo-demo-platform [--no-sip] [--keep DIR]\n"
+    "usage: pavo-demo-platform [--no-sip] [--keep DIR] [--no-tariff-page] [--hide-functions]\n"
     "  Runs the demo operator on 127.0.0.1 (ports of the system's choice) until interrupted,\n"
     "  and prints:\n"
     "    api-server URL        the platform API server (the client's --api-server)\n"
@@ -36,13 +36,17 @@ const char* const kUsage =
     "    READY\n"
     "  and then, on standard error, each SMS it sends (a new subscriber's password).\n"
     "  --no-sip    the API server only\n"
-    "  --keep DIR  the SIP peers' configuration and logs go to DIR and stay there\n";
+    "  --keep DIR  the SIP peers' configuration and logs go to DIR and stay there\n"
+    "  --no-tariff-page  the operator publishes no tariff page: a client that never had one\n"
+    "                    shows its packaged tariff\n"
+    "  --hide-functions  the operator hides the functions a version under review must not\n"
+    "                    show (the packaged help centre instead of the web one...)\n";
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    bool sip = true;
+    bool sip = true, tariffPage = true, hiddenFunctions = true;
     std::string keep;
     for (int i = 1; i < argc; ++i) {
         if (cli::is_help(argv[i])) {
@@ -51,6 +55,10 @@ int main(int argc, char** argv)
         }
         if (std::strcmp(argv[i], "--no-sip") == 0) {
             sip = false;
+        } else if (std::strcmp(argv[i], "--no-tariff-page") == 0) {
+            tariffPage = false;
+        } else if (std::strcmp(argv[i], "--hide-functions") == 0) {
+            hiddenFunctions = false;
         } else if (std::strcmp(argv[i], "--keep") == 0) {
             if (i + 1 >= argc || argv[i + 1][0] == '\0') {
                 std::fprintf(stderr, "pavo-demo-platform: --keep needs a folder\n%s", kUsage);
@@ -89,6 +97,8 @@ int main(int argc, char** argv)
     const localplatform::PackagedClientIds ids = localplatform::packaged_client_ids();
     options.qqAppId = ids.qqAppId;
     options.appKey = ids.appKey;
+    options.tariffPage = tariffPage;
+    options.hiddenFunctions = hiddenFunctions;
     if (const std::string why = demo.start(options); !why.empty()) {
         std::fprintf(stderr, "pavo-demo-platform: %s\n", why.c_str());
         if (keep.empty())

@@ -133,14 +133,14 @@ TEST_F(DemoOperatorTest, LoggedInTheAccountsBalanceGoodsAdsAndMessagesArrive)
     api.requestHttpServer(0, 41, {});
     api.requestHttpServer(0, 23, {});
     ASSERT_TRUE(pumpUntil([&] {
-        return adLog.count("kNotificationAdImageFinish") == 19 &&
+        return adLog.count("kNotificationAdImageFinish") == 33 &&
                PublicFunction::getLocalIdDataValue("kGoodsRechargeListArray").toList().size() == 3 &&
                !PublicFunction::getLocalIdDataValue("kVPSHostArray").toList().isEmpty();
     }));
 
     // Several ads per slot, each with its picture fetched from the demo server.
     for (const auto& [slot, count] : std::initializer_list<std::pair<const char*, int>>{
-             {"000001", 3}, {"301001", 3}, {"200001", 3}, {"300001", 2}, {"100001", 2}, {"000201", 2}, {"000301", 2}, {"400001", 2}}) {
+             {"000001", 5}, {"301001", 5}, {"200001", 6}, {"300001", 5}, {"100001", 4}, {"000201", 4}, {"000301", 2}, {"400001", 2}}) {
         SCOPED_TRACE(slot);
         const auto ads = AdListInfoCenter::adInfoListWithType(slot);
         ASSERT_TRUE(ads);
@@ -267,4 +267,33 @@ TEST_F(DemoOperatorTest, ABackupIsKeptRestoredAndItsTimesAreTold)
     EXPECT_NE(bad.value("result").toInt(), 0);
     EXPECT_EQ(bad.value("reason").toString(), QStringLiteral("备份数据有误，请重试"));
     EXPECT_EQ(demo->contactBackups().documentOf(account.uid), document.toStdString());
+}
+
+TEST_F(DemoOperatorTest, TheOperatorsSwitchesShapeTheConfigurationTheClientStores)
+{
+    const struct {
+        bool tariffPage, hiddenFunctions;
+        bool urlSent, switchOn;
+    } cases[] = {
+        {true, true, true, true},
+        {false, true, false, true},
+        {true, false, true, false},
+    };
+    QStringList flags;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tariffPage << c.hiddenFunctions);
+        demo->configuration().setPublishesTariffPage(c.tariffPage);
+        demo->configuration().setShowsHiddenFunctions(c.hiddenFunctions);
+        PublicFunction::setLocalDataString(QString(), "kTariffWebURl");
+        const QVariantMap reply = ask(23, "", "kNotificationDefaultConfigFinish");
+        ASSERT_EQ(reply.value("result").toInt(), 0);
+        const QVariantMap bootini = reply.value("defaultconfig").toMap().value("bootini").toMap();
+        EXPECT_EQ(bootini.contains("url_tariff"), c.urlSent);
+        EXPECT_EQ(bootini.value("url_help").toString(), QString::fromStdString(demo->apiUrl()) + "/pages/help.html");
+        EXPECT_EQ(PublicFunction::getLocalStringDataValue("kTariffWebURl").isEmpty(), !c.urlSent);
+        EXPECT_EQ(PublicFunction::getLocalDataBoolen("kShowHiddenFunction"), c.switchOn);
+        flags << reply.value("flag").toString();
+    }
+    flags.removeDuplicates();
+    EXPECT_EQ(flags.size(), 3) << "each configuration its own flag";
 }

@@ -90,6 +90,7 @@ TEST(PackagedResources, FunctionSwitchesAreTextOneUnderTheirFunctionKeys)
         {"ios_service_call", "ios_function_open"},
         {"ios_reward_sign", "ios_function_open"},
         {"ios_lasted_discount", "ios_function_open"},
+        {"ios_lasted_activity", "ios_function_open"},
         {"ios_outing_display", "ios_function_open"},
         {"ios_query_balance", "ios_function_open"},
         {"ios_query_balance", "ios_balance_tariff"},

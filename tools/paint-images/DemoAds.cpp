@@ -236,6 +236,23 @@ const std::vector<Banner>& banners()
         // The More tab.
         {"300001_1", {320, 80}, kGreen1, kGreen2, Sign::People, "邀请有奖", "好友注册即送10分钟", "去邀请"},
         {"300001_2", {320, 80}, kPurple1, kPurple2, Sign::Calendar, "签到领分钟", "每天签到 天天有奖励", "去签到"},
+        // Further ads of the slots, each leading to a page of its own.
+        {"000001_4", {320, 143}, kBlue1, kBlue2, Sign::Headset, "拨号助手", "查余额 查资费 设区号 一站搞定", "去看看", true},
+        {"000001_5", {320, 143}, kGreen1, kGreen2, Sign::Star, "使用帮助", "回拨 直拨 充值 常见问题一看就懂", "看帮助", true},
+        {"100001_3", {320, 60}, kOrange1, kOrange2, Sign::Star, "消息中心", "系统公告 优惠活动 早知道", "去看看"},
+        {"100001_4", {320, 60}, kTeal1, kTeal2, Sign::Headset, "拨号助手", "余额 资费 区号 一站查询", "去看看"},
+        {"300001_3", {320, 80}, kBlue1, kBlue2, Sign::Handset, "绑定手机", "绑定后可用手机号登录、找回密码", "去绑定"},
+        {"300001_4", {320, 80}, kTeal1, kTeal2, Sign::Handset, "来电显示", "开通后对方看到您的手机号", "去开通"},
+        {"300001_5", {320, 80}, kRose1, kRose2, Sign::People, "绑定QQ", "绑定QQ账号 一键登录还送话费", "去绑定"},
+        {"301001_4", {320, 60}, kTeal1, kTeal2, Sign::Coin, "余额查询", "余额 套餐 优惠券 一目了然", "去查询"},
+        {"301001_5", {320, 60}, kPurple1, kPurple2, Sign::Calendar, "账户明细", "每一笔充值和消费都清清楚楚", "去查看"},
+        {"000201_3", {320, 60}, kBlue1, kBlue2, Sign::Globe, "资费说明", "国内通话低至0.10元/分钟", "看资费"},
+        {"000201_4", {320, 60}, kOrange1, kOrange2, Sign::Calendar, "话单查询", "本月通话记录 逐条可查", "去查询"},
+        {"200001_4", {320, 150}, kPurple1, kPurple2, Sign::Handset, "充话费送手机", "充值满500元 送千元智能手机", "去看看"},
+        {"200001_5", {320, 150}, kGreen1, kGreen2, Sign::Coin, "免费赚话费", "下载应用 邀请好友 免费赚分钟", "去赚话费"},
+        {"200001_6", {320, 150}, kRose1, kRose2, Sign::Gift, "限时特惠", "50元套餐 含550分钟", "立即充值"},
+        // The recharge tab's ad over its goods.
+        {"recharge_ad", {320, 60}, kOrange1, kOrange2, Sign::Handset, "充话费送手机", "充值满500元 送千元智能手机", "去看看"},
     };
     return list;
 }

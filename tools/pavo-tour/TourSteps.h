@@ -31,6 +31,14 @@ struct TourContext {
     std::function<QString(const QString& number)> smsPasswordTo;
     // The verification code in the demo operator's last SMS to a number ("" when none).
     std::function<QString(const QString& number)> smsCodeTo;
+    // The demo account's number and password as they stand now (the steps change them).
+    std::function<QString()> demoNumber, demoPassword;
+    // The demo operator's console (localplatform/demo/DemoConfiguration.h): whether it
+    // publishes its tariff page, whether it shows the functions hidden under review.
+    std::function<void(bool on)> publishTariffPage, showHiddenFunctions;
+    // Ends the client and starts it again on the same data folder, as a person quits it and
+    // starts it again; false (with why) when it cannot.
+    std::function<bool(QString* why)> relaunch;
 };
 
 // Runs every step; the driver counts what failed.

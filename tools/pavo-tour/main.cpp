@@ -205,6 +205,17 @@ int main(int argc, char** argv)
         ContactManager::shareInstance().createUserDataBaseWithUserID(QString::fromStdString(account.uid));
         launched.delegate->setUserIsLogined(true);
     };
+    context.relaunch = [&](QString* why) {
+        launched = LaunchedClient{};
+        session.reset();
+        tour.settle();
+        SettingsStore::setStandard(nullptr);
+        return context.launch(why);
+    };
+    context.demoNumber = [&] { return QString::fromStdString(demo.accountChanges().demoMobile()); };
+    context.demoPassword = [&] { return QString::fromStdString(demo.accountChanges().demoPassword()); };
+    context.publishTariffPage = [&](bool on) { demo.configuration().setPublishesTariffPage(on); };
+    context.showHiddenFunctions = [&](bool on) { demo.configuration().setShowsHiddenFunctions(on); };
     context.relaunchFresh = [&](QString* why) {
         launched = LaunchedClient{};
         session.reset();

@@ -135,6 +135,15 @@ TEST_F(DemoPaymentsTest, TheWalletProgramsOrderIsCreditedWhenTheWalletReportsIt)
               "success");
     EXPECT_EQ(balance(), "125.80");
     EXPECT_EQ(ask(27, "", "kNotificationCheckRechargeFininsh").value("result").toInt(), 1);
+
+    // What the demo account paid makes no other account one that has recharged.
+    demo->subscribers().phoneRegister("phone=13955554444&device_id=d&ptype=x86_64");
+    localplatform::DemoSubscribers::Record other;
+    ASSERT_TRUE(demo->subscribers().find("13955554444", &other));
+    PublicFunction::setLocalDataString(QString::fromStdString(other.uid), "xvid");
+    PublicFunction::setLocalDataString(QString::fromStdString(other.password), "xvpsw");
+    const QVariantMap state = ask(27, "", "kNotificationCheckRechargeFininsh");
+    EXPECT_EQ(state.value("result").toInt(), 0) << state.value("reason").toString().toStdString();
 }
 
 TEST_F(DemoPaymentsTest, ThePlugInsOrderIsPaidOnTheCardNetworksPage)

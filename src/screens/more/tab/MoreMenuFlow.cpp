@@ -35,6 +35,7 @@ QList<Section> model(const QVariantMap& moreInfo, const QString& accountId, cons
     row(kBalanceRow, kBalanceSwitch, localized("Query_balance"), menu);
     row(kSetupRow, kSetupSwitch, localized("Setup"), menu);
     Section more;
+    row(kActivitiesRow, kActivitiesSwitch, QString::fromUtf8(kActivitiesTitle), more);
     row(kInviteRow, kInviteSwitch, localized("Recommend"), more);
     row(kHelpRow, kHelpSwitch, localized("HelpCenter"), more);
     sections << menu << more;

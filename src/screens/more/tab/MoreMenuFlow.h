@@ -21,6 +21,7 @@ constexpr int kSetupRow = 8;
 constexpr int kHelpRow = 11;
 constexpr int kCheckInRow = 14;
 constexpr int kInviteRow = 15;
+constexpr int kActivitiesRow = 16;
 
 // The switches of the packaged configuration's "ios_function_more" section.
 constexpr char kNoticeSwitch[] = "ios_system_notice";
@@ -32,6 +33,10 @@ constexpr char kBalanceSwitch[] = "ios_query_balance";
 constexpr char kSetupSwitch[] = "ios_reward_setting";
 constexpr char kInviteSwitch[] = "ios_reward_invite";
 constexpr char kHelpSwitch[] = "ios_app_helpcenter";
+// The latest activities' row, first of the last section: the operator's way to its
+// promotions (no page code opens that screen).
+constexpr char kActivitiesSwitch[] = "ios_lasted_activity";
+constexpr char kActivitiesTitle[] = "最新活动";
 
 // A function is on when its dictionary's "ios_function_open" is the text "1".
 bool isOn(const QVariantMap& moreInfo, const char* key);

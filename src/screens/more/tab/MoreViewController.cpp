@@ -213,6 +213,8 @@ QString MoreViewController::screenOfRow(int tag)
         return QStringLiteral("HelpCenterViewController");
     case kCheckInRow:
         return QStringLiteral("SignViewController");
+    case kActivitiesRow:
+        return QStringLiteral("LastedActivityViewController");
     default:
         return QString();
     }
@@ -223,7 +225,8 @@ QStringList MoreViewController::linkedScreens()
     return {QStringLiteral("FavoriableViewController"),     QStringLiteral("QueryBalanceViewController"),
             QStringLiteral("DisplayNumberViewController"),  QStringLiteral("PersonalCenterViewController"),
             QStringLiteral("SetupViewController"),          QStringLiteral("SignViewController"),
-            QStringLiteral("MessageViewController"),        QStringLiteral("FeedbackViewController")};
+            QStringLiteral("MessageViewController"),        QStringLiteral("FeedbackViewController"),
+            QStringLiteral("LastedActivityViewController")};
 }
 
 bool MoreViewController::rowAvailable(int tag) const
@@ -281,6 +284,9 @@ void MoreViewController::selectRow(int tag)
         break;
     case kInviteRow:
         displayRecommend();
+        break;
+    case kActivitiesRow:
+        displayLastedActivityViewController();
         break;
     default:
         break;
@@ -345,6 +351,11 @@ void MoreViewController::displayHelpCenterViewController()
     auto web = std::make_shared<WebsiteViewController>();
     web->setTitle(localized("HelpCenter"), url);
     push(web);
+}
+
+void MoreViewController::displayLastedActivityViewController()
+{
+    push(ScreenCatalogue::screenLink(QStringLiteral("LastedActivityViewController"))());
 }
 
 void MoreViewController::displaySysMessage()

@@ -54,6 +54,8 @@ public:
     void displayNumber();
     void displayHelpCenterViewController();
     void displaySysMessage();
+    // The latest activities (the operator's "ios_lasted_activity" row).
+    void displayLastedActivityViewController();
     void displaySignViewController();
     void displayRecommend();
     void callCustomerService();

@@ -229,9 +229,15 @@ void RechargeListViewController::buildTableHeader()
         showLabel_->setTextColor(Qt::white);
         showLabel_->setBackgroundColor(Qt::black);
         bar->addSubview(showLabel_);
+        // The running line is the way to the offers it announces.
+        moreMoneyButton_ = new ui::Button(QRectF(0, 0, kHeaderWidth, kPromotionHeight));
+        moreMoneyButton_->setBackgroundColor(ui::clearColor());
+        moreMoneyButton_->addTarget(ui::ControlEvent::TouchUpInside, [this](QWidget*) { goMoreMoneyAction(); });
+        bar->addSubview(moreMoneyButton_);
         runPromotionLine();
     } else {
         showLabel_ = nullptr;
+        moreMoneyButton_ = nullptr;
         stopPromotionLine();
     }
     listTableView_->setTableHeaderView(header);
@@ -390,6 +396,8 @@ void RechargeListViewController::goSelectPayTypeAction()
     if (!goods_.goods().isEmpty())
         doSomethingWithListNode(choiceCopy(*goods_.goods().first()));
 }
+
+ui::Button* RechargeListViewController::moreMoneyButton() const { return moreMoneyButton_; }
 
 void RechargeListViewController::goMoreMoneyAction()
 {

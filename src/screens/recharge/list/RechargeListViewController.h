@@ -101,6 +101,8 @@ public:
     ui::ImageView* tipGoReachargeBg() const { return tipGoReachargeBg_; }
     PavoAdView* adView() const { return adView_; }
     ui::Label* showLabel() const { return showLabel_; }
+    // The promotion line's bar as a control: the offers of the promotion (goMoreMoneyAction).
+    ui::Button* moreMoneyButton() const;
 
     void bindLayout(ui::LayoutBindings& bindings) override;
     QString layoutClassName() const override { return QString::fromLatin1(kClassName); }
@@ -169,4 +171,5 @@ private:
     ui::Button* tipLabelMissButton_ = nullptr;
     QPointer<PavoAdView> adView_;
     QPointer<ui::Label> showLabel_;
+    QPointer<ui::Button> moreMoneyButton_;
 };

@@ -159,7 +159,7 @@ protected:
     {
         QVariantMap off;
         for (const char* key : {kNoticeSwitch, kServiceCallSwitch, kCheckInSwitch, kOffersSwitch, kDisplayNumberSwitch,
-                                kBalanceSwitch, kSetupSwitch, kInviteSwitch, kHelpSwitch})
+                                kBalanceSwitch, kSetupSwitch, kInviteSwitch, kHelpSwitch, kActivitiesSwitch})
             off.insert(QString::fromLatin1(key), QVariantMap{{"ios_function_open", "0"}});
         operatorSections = {{"ios_function_more", off}};
         MoreTab::SetUp();
@@ -185,7 +185,7 @@ TEST_F(MoreTab, TheMenuShowsTheRowsTheSwitchesTurnOnWhoseScreensAreBuilt)
         ScreenCatalogue::remove(QString::fromLatin1(screen));
     MoreViewController* more = openTab();
     ASSERT_TRUE(more);
-    EXPECT_EQ(tagsOf(*more), (QList<QList<int>>{{kAccountCardRow}, {kCheckInRow}, {kDisplayNumberRow, kSetupRow}, {kInviteRow, kHelpRow}}));
+    EXPECT_EQ(tagsOf(*more), (QList<QList<int>>{{kAccountCardRow}, {kCheckInRow}, {kDisplayNumberRow, kSetupRow}, {kActivitiesRow, kInviteRow, kHelpRow}}));
     ui::NavigationItem& bar = app->pavoTabBarController()->navigationItem();
     EXPECT_FALSE(bar.leftBarButtonItem()) << "no notice button while the message centre is not built";
     ASSERT_TRUE(more->serviceButton());
@@ -233,6 +233,13 @@ TEST_F(MoreTab, TheMenuShowsTheRowsTheSwitchesTurnOnWhoseScreensAreBuilt)
     tapRow(more, kAccountCardRow);
     EXPECT_TRUE(top<PersonalCenterViewController>()) << "the card opens the personal centre";
     EXPECT_EQ(analytics->count("More_click_personalCenter"), 1);
+    back();
+    // The operator's own way to the latest activities, whose rows go on through the router.
+    auto* activities = dynamic_cast<MoreCellView*>(cellOf(more, kActivitiesRow));
+    ASSERT_TRUE(activities);
+    EXPECT_EQ(activities->textLable()->text(), QStringLiteral("最新活动"));
+    tapRow(more, kActivitiesRow);
+    EXPECT_EQ(nav()->topViewController()->layoutClassName(), "LastedActivityViewController");
 }
 
 TEST_F(MoreTabAllOff, EverySwitchOffLeavesTheCardAndTwoEmptySections)

@@ -66,7 +66,7 @@ TEST(RechargeTour, TheStepsPassOnTheDemoOperator)
         const auto strip = AdListInfoCenter::adInfoListWithType("200001");
         return strip ? strip->imgPath.size() : 0;
     };
-    ASSERT_TRUE(tour.waitUntil([&] { return replies == 1 && stripPictures() == 3; }, 10000));
+    ASSERT_TRUE(tour.waitUntil([&] { return replies == 1 && stripPictures() == 6; }, 10000));
     NotificationCenter::defaultCenter().removeObserver(&owner);
     QList<std::shared_ptr<RechargeCellNode>> goods;
     for (const auto& [id, price, name] : {std::tuple{1, "30", "30元套餐"}, {2, "50", "50元套餐"}, {3, "100", "100元套餐"}}) {

@@ -1,0 +1,122 @@
+// The tour's router walk (tools/pavo-tour/steps/reach.cpp) over the harness, as the tour runs
+// it on the real client: the application delegate with every screen group, signed in with
+// the demo account on the demo operator, whose configuration, ads, goods and messages arrive
+// through the client's own requests; the QQ provider's page is played by a small browser of
+// the test's. Then the packaged pages on a client that never had a tariff page.
+#include "screens/more/MoreScreensTestSupport.h"
+
+#include "core/AdListInfoCenter.h"
+#include "core/ServerSecurity.h"
+#include "core/SettingKeys.h"
+#include "core/WebServerController.h"
+#include "localplatform/demo/DemoOperator.h"
+#include "platform/QQSignIn.h"
+#include "screens/account/QQTestPage.h"
+#include "screens/account/qq/QQSignInFlow.h"
+#include "tools/pavo-tour/steps/reach.cpp"
+
+using namespace more_test;
+
+namespace {
+
+struct Context {
+    std::function<QString()> demoNumber, demoPassword;
+    std::function<void(bool)> publishTariffPage, showHiddenFunctions;
+    std::function<bool(QString*)> relaunch;
+};
+
+class ReachTour : public MoreScreenTest {
+protected:
+    void SetUp() override
+    {
+        MoreScreenTest::SetUp();
+        localplatform::DemoOperator::Options options;
+        options.sip = false;
+        options.qqAppId = account_test::kQQAppId;
+        ASSERT_EQ(demo.start(options), "");
+        QQSignInFlow::setAppId(QString::fromLatin1(account_test::kQQAppId));
+        page = std::make_shared<account_test::BrowsingPage>();
+        QQSignIn::setAuthorizationPage(page);
+        PublicFunction::setLocalDataString(QString::fromStdString(demo.apiUrl()), "kMainServerAddress");
+        const auto& account = localplatform::demo_account();
+        settings::accountId.setValue(QString::fromStdString(account.uid));
+        settings::accountPassword.setValue(QString::fromStdString(account.password));
+        settings::mobile.setValue(QString::fromStdString(account.mobile));
+        settings::isRechargedAccount.setValue(true);
+        demo.payments().credit(5000);  // the demo account has recharged, as in the tour
+        // The client again, its requests now going out for real.
+        s.services.request = [](int method, int type, const QVariantMap& info) {
+            WebServerController::sharedInstance().requestHttpServer(method, type, info);
+        };
+        relaunch();
+    }
+    void TearDown() override
+    {
+        QQSignIn::setAuthorizationPage(nullptr);
+        MoreScreenTest::TearDown();
+        demo.stop();
+    }
+    // The launch, and what it asks the platform for 3 s later all arrived: the configuration,
+    // the ads with their pictures, the goods.
+    bool relaunch()
+    {
+        s.end();
+        app = &s.launch();
+        s.h.finishAnimations();
+        s.h.advance(3100);
+        auto pictures = [](const char* slot) {
+            const auto ads = AdListInfoCenter::adInfoListWithType(QString::fromLatin1(slot));
+            return ads ? ads->imgPath.size() : 0;
+        };
+        return pumpUntil([&] {
+            return pictures("000001") == 5 && pictures("100001") == 4 && pictures("300001") == 5 &&
+                   pictures("301001") == 5 && pictures("000201") == 4 && pictures("200001") == 6 &&
+                   !settings::feeUrl.value().isEmpty();
+        }, 20000);
+    }
+    Context context()
+    {
+        return Context{
+            [this] { return QString::fromStdString(demo.accountChanges().demoMobile()); },
+            [this] { return QString::fromStdString(demo.accountChanges().demoPassword()); },
+            [this](bool on) { demo.configuration().setPublishesTariffPage(on); },
+            [this](bool on) { demo.configuration().setShowsHiddenFunctions(on); },
+            [this](QString* why) {
+                if (!relaunch()) {
+                    *why = QStringLiteral("the client's requests were not all answered after its start");
+                    return false;
+                }
+                if (harness)
+                    harness->setTabs(app->pavoTabBarController().get());
+                return true;
+            },
+        };
+    }
+
+    localplatform::DemoOperator demo{localplatform::ApiServer::testKeys()};
+    std::shared_ptr<account_test::BrowsingPage> page;
+    pavo::test::HarnessTour* harness = nullptr;
+};
+
+} // namespace
+
+TEST_F(ReachTour, EveryPageCodesScreenIsReachedFromTheDemosData)
+{
+    ASSERT_TRUE(app->userIsLogined());
+    pavo::test::HarnessTour tour(s.h, app->pavoTabBarController().get(), qEnvironmentVariable("PAVO_REACH_PICTURES"));
+    harness = &tour;
+    const Context ctx = context();
+    reachTourSteps(tour, ctx);
+    EXPECT_TRUE(tour.failures.isEmpty()) << tour.failures.join('\n').toStdString();
+    EXPECT_EQ(tour.passed.size(), 32) << tour.lines.join('\n').toStdString();
+    EXPECT_FALSE(demo.configuration().publishesTariffPage()) << "for the fresh start that follows";
+
+    // A client that never had a tariff page (a fresh start on this operator).
+    settings::tariffWebUrl.setValue(QString());
+    tour.passed.clear();
+    tour.lines.clear();
+    reachPackagedTourSteps(tour, ctx);
+    EXPECT_TRUE(tour.failures.isEmpty()) << tour.failures.join('\n').toStdString();
+    EXPECT_EQ(tour.passed.size(), 2) << tour.lines.join('\n').toStdString();
+    EXPECT_TRUE(demo.configuration().showsHiddenFunctions()) << "the operator's switch back";
+}

@@ -1,0 +1,971 @@
+// The router walk of the tour of the real client: every page code that opens a screen is
+// reached as a person reaches it, from what the demo operator serves (its ads, the More
+// tab's configured rows, the screens those lead to), by taps, signed in with the demo
+// account; each step names the way it took. Run after the More group's steps:
+//
+//   "reach-101"   the dial pad's ad "拨号助手": the dial-assistant hub;
+//   "reach-512"   its ad "资费说明": the operator's tariff page;
+//   "reach-505"   its ad "话单查询": the call costs;
+//   "reach-506"   its ad "拨号助手 自动加拨区号": the dial mode;
+//   "reach-513"   the dial pad's ad "使用帮助": the operator's help page;
+//   "reach-501"   the contacts tab's ad "消息中心": the message centre;
+//   "reach-504", "reach-524", "reach-515", "reach-517"
+//                 the message centre's ads: the balance, the account details, the offers,
+//                 the invitation;
+//   "reach-hub"   the contacts tab's ad "拨号助手": the hub again, its rows and carousel;
+//   "reach-507", "reach-511", "reach-520"
+//                 the More tab's ads: the bound phone (the demo account has recharged), the
+//                 caller-number display's switches, the QQ binding;
+//   "reach-521"   the More tab's row "每日领红包": the check-in;
+//   "reach-525", "reach-509", "reach-510"
+//                 the account card: the personal centre, and its rows for the password's
+//                 change and recovery;
+//   "reach-527", "reach-530", "reach-528"
+//                 the row "设置": the settings, and their rows about and the web site;
+//   "reach-activities", "reach-536", "reach-537", "reach-518"
+//                 the row "最新活动": the latest activities, and their rows and tile for the
+//                 savings tips, the feedback and the share panel;
+//   "reach-402", "reach-519"
+//                 the recharge tab's ads: the recharge gift page, the earn-credit list;
+//   "reach-recharge-ad", "reach-recharge-goods", "reach-recharge-offers"
+//                 the recharge tab's ad over its goods (its page), its ad of a goods (the pay
+//                 types of that goods) and its promotion line (the offers);
+//   "reach-507-qq" signed in anew by QQ (the other-login screen, whose opener the client
+//                 hides, made by its class): the More tab's ad "绑定手机" presents the phone
+//                 binding of a QQ account; then signed in again with the demo account.
+// After them the operator stops publishing its tariff page, for the fresh start that
+// follows (the registration steps). On that fresh start, the new subscriber signed in:
+//
+//   "reach-512-packaged" the hub's ad "资费说明": the packaged tariff (no tariff page was
+//                 ever published to this client);
+//   "reach-513-packaged" the operator hides the functions under review, the client is
+//                 started again and asks for its configuration: the dial pad's ad
+//                 "使用帮助" opens the packaged help centre.
+//
+// `context` is the tour's TourContext. The driver offers step(), tap(), key(), type(),
+// swipe(), settle(), finishAnimations(), waitUntil(), wait(), window() and tabs().
+#include "QQPage.h"
+#include "ScreenStack.h"
+#include "app/kit/MenuTable.h"
+#include "app/navigation/PavoTabBarController.h"
+#include "app/shell/ScreenCatalogue.h"
+#include "app/views/AdCarouselView.h"
+#include "app/views/MoreCellView.h"
+#include "app/views/PavoAdView.h"
+#include "app/views/WebsiteViewController.h"
+#include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
+#include "platform/Resources.h"
+#include "screens/account/LoginViewController.h"
+#include "screens/account/bindphone/BindPhoneStepOneViewController.h"
+#include "screens/account/bindsocial/BindSocialWebViewController.h"
+#include "screens/account/findpwd/FindPwdViewController.h"
+#include "screens/account/modifypwd/ModifyPWDViewController.h"
+#include "screens/account/other/OtherLoginTypeViewController.h"
+#include "screens/account/personal/PersonalCenterFlow.h"
+#include "screens/account/personal/PersonalCenterViewController.h"
+#include "screens/account/qq/QQSignInPageViewController.h"
+#include "screens/account/qqbind/QQbindNumberViewController.h"
+#include "screens/calling/contacts/ContactListViewController.h"
+#include "screens/calling/dialtab/DialViewController.h"
+#include "screens/more/about/AboutUSViewController.h"
+#include "screens/more/dialmode/DialModeTypeViewController.h"
+#include "screens/more/display/DisplayPhoneViewController.h"
+#include "screens/more/feedback/FeedbackViewController.h"
+#include "screens/more/help/HelpCenterViewController.h"
+#include "screens/more/setup/SetupFlow.h"
+#include "screens/more/setup/SetupViewController.h"
+#include "screens/more/tab/MoreMenuFlow.h"
+#include "screens/more/tab/MoreViewController.h"
+#include "screens/more/tab/UserInfoHeadView.h"
+#include "screens/promotions/activities/LastedActivityView.h"
+#include "screens/promotions/activities/LastedActivityViewController.h"
+#include "screens/promotions/checkin/SignViewController.h"
+#include "screens/promotions/invite/InviteFriendViewController.h"
+#include "screens/promotions/messages/MessageViewController.h"
+#include "screens/promotions/offers/FavoriableViewController.h"
+#include "screens/promotions/share/PavoShareManager.h"
+#include "screens/promotions/share/SharePanelView.h"
+#include "screens/recharge/assistant/AssistantViewController.h"
+#include "screens/recharge/balance/QueryBalanceViewController.h"
+#include "screens/recharge/earncredit/MakeTelePhoneFareViewController.h"
+#include "screens/recharge/list/RechargeListViewController.h"
+#include "screens/recharge/payment/RechargeSelectPayTypeViewController.h"
+#include "screens/recharge/tariff/TariffInfoViewController.h"
+#include "ui/AlertView.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
+#include "ui/PageControl.h"
+#include "ui/ProgressHUD.h"
+#include "ui/ScrollView.h"
+#include "ui/TableView.h"
+#include "ui/TextField.h"
+#include "ui/TextView.h"
+#include "ui/WebView.h"
+#include "ui/Window.h"
+
+#include <QPointF>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+namespace reach_tour {
+
+using tour_screens::fail;
+using tour_screens::stack;
+using tour_screens::topScreen;
+
+// The first view of a class below a view.
+template <typename T>
+T* firstBelow(QWidget* root)
+{
+    if (!root)
+        return nullptr;
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (auto* t = dynamic_cast<T*>(w))
+            return t;
+    return nullptr;
+}
+
+// Whether an ad's link names a page of the router ("adspace://inline?param={"page":"101"}").
+inline bool leadsTo(const PavoAdInfoObj& ad, const QString& page)
+{
+    return ad.adTargetUrl.contains(QStringLiteral("\"page\":\"%1\"").arg(page));
+}
+
+template <typename List>
+int adIndex(const List& ads, const std::function<bool(const PavoAdInfoObj&)>& which)
+{
+    for (int i = 0; i < ads.size(); ++i)
+        if (ads[i] && which(*ads[i]))
+            return i;
+    return -1;
+}
+
+// What the window shows on top: the class of the top screen, or of a presented one.
+inline QString topName()
+{
+    ui::NavigationController* nav = stack();
+    if (!nav)
+        return QString();
+    if (ui::ViewController* shown = nav->presentedViewController())
+        return shown->layoutClassName();
+    ui::ViewController* top = nav->topViewController();
+    return top ? top->layoutClassName() : QString();
+}
+
+inline ui::AlertView* topAlert()
+{
+    const auto alerts = ui::AlertView::visibleAlerts();
+    return alerts.isEmpty() ? nullptr : alerts.last();
+}
+
+inline MoreViewController* moreTab(PavoTabBarController* tabs)
+{
+    return tabs ? dynamic_cast<MoreViewController*>(tabs->viewControllers().value(3).get()) : nullptr;
+}
+
+} // namespace reach_tour
+
+// The walk's moves, over the tour's driver.
+template <typename TourDriver>
+class ReachWalk {
+public:
+    explicit ReachWalk(TourDriver& tour) : tour_(tour) {}
+
+    void tap(QWidget* view)
+    {
+        tour_.tap(view);
+        tour_.finishAnimations();
+    }
+
+    // Closes what a step left open: alerts, a presented screen, the stack's screens.
+    void backToTabs()
+    {
+        using namespace reach_tour;
+        for (int i = 0; i < 3 && topAlert(); ++i)
+            tap(topAlert()->buttonAtIndex(0));
+        ui::NavigationController* nav = stack();
+        if (nav && nav->presentedViewController()) {
+            nav->dismissViewController(false);
+            tour_.finishAnimations();
+        }
+        for (int i = 0; i < 8 && stack() && stack()->viewControllers().size() > 1; ++i)
+            back();
+    }
+
+    // One screen back, with the bar's back button (Esc where the bar has none).
+    void back()
+    {
+        ui::NavigationController* nav = reach_tour::stack();
+        if (!nav || nav->viewControllers().size() < 2)
+            return;
+        tour_.waitUntil([&] { return !ui::ProgressHUD::HUDForView(nav->view()); }, 4000);
+        if (QWidget* button = nav->topViewController()->navigationItem().leftBarButtonItem(); button && button->isVisible())
+            tap(button);
+        else
+            tour_.key(Qt::Key_Escape);
+        tour_.finishAnimations();
+    }
+
+    // Back until a screen of the class is on top (or the stack's root); whether it is.
+    template <typename Screen>
+    bool backTo()
+    {
+        for (int i = 0; i < 8 && !reach_tour::topScreen<Screen>() && reach_tour::stack() &&
+                        reach_tour::stack()->viewControllers().size() > 1;
+             ++i)
+            back();
+        return reach_tour::topScreen<Screen>() != nullptr;
+    }
+
+    // A tab by its button, back on the tab bar first.
+    bool selectTab(int index)
+    {
+        backToTabs();
+        PavoTabBarController* tabs = tour_.tabs();
+        if (!tabs || tabs->tabBarButtons().size() <= index)
+            return false;
+        if (tabs->currentSelectedIndex() != index)
+            tap(tabs->tabBarButtons().at(index));
+        return tabs->currentSelectedIndex() == index;
+    }
+
+    // The ad of a strip that `which` picks, tapped once the strip has paged to it; its name.
+    QString tapStripAd(PavoAdView* strip, const std::function<bool(const PavoAdInfoObj&)>& which, QString* why)
+    {
+        if (!strip || !strip->isVisible()) {
+            *why = QStringLiteral("no ad strip on show");
+            return QString();
+        }
+        const auto ads = strip->adInfoList();
+        const int i = reach_tour::adIndex(ads, which);
+        if (i < 0) {
+            *why = QStringLiteral("no such ad among the strip's %1").arg(ads.size());
+            return QString();
+        }
+        // The strip turns a page every 3 s: wait, as a person does, until it shows the ad, and
+        // tap it then, in the middle of what the strip shows of it.
+        QPointF at;
+        bool elsewhere = false;  // seen on another page first: the strip has just turned to it
+        const bool shown = tour_.waitUntil(
+            [&] {
+                ui::ScrollView* pages = strip->imageScrollView();
+                const bool onIt = pages && qAbs(pages->contentOffset().x() - i * strip->pageWidth()) < 1;
+                elsewhere = elsewhere || !onIt;
+                if (!onIt || !elsewhere)
+                    return false;
+                for (QWidget* w : pages->findChildren<QWidget*>())
+                    if (auto* b = dynamic_cast<ui::Button*>(w); b && b->tag() == i) {
+                        const QRectF stripRect(strip->mapTo(&tour_.window(), QPoint(0, 0)), QSizeF(strip->size()));
+                        const QRectF pageRect(b->mapTo(&tour_.window(), QPoint(0, 0)), QSizeF(b->size()));
+                        const QRectF visible = stripRect.intersected(pageRect);
+                        if (visible.width() >= stripRect.width() * 0.9)
+                            at = visible.center();
+                    }
+                return !at.isNull();
+            },
+            int(ads.size() + 1) * int(PavoAdView::kPageIntervalMs) + 2000);
+        if (!shown) {
+            *why = QStringLiteral("the strip did not turn to \"%1\"").arg(ads[i]->adName);
+            return QString();
+        }
+        tour_.tap(at);
+        tour_.finishAnimations();
+        return ads[i]->adName;
+    }
+
+    // Likewise for a carousel (a page every 2 s).
+    QString tapCarouselAd(AdCarouselView* carousel, const std::function<bool(const PavoAdInfoObj&)>& which, QString* why)
+    {
+        if (!carousel || !carousel->isVisible()) {
+            *why = QStringLiteral("no ad carousel on show");
+            return QString();
+        }
+        if (!tour_.waitUntil([&] { return reach_tour::adIndex(carousel->adCarouselList(), which) >= 0; }, 10000)) {
+            *why = QStringLiteral("no such ad among the carousel's %1").arg(carousel->adCarouselList().size());
+            return QString();
+        }
+        const auto ads = carousel->adCarouselList();
+        const int i = reach_tour::adIndex(ads, which);
+        if (!tour_.waitUntil([&] { return carousel->curSelectedIndex() == i; }, int(ads.size() + 1) * 2000 + 2000)) {
+            *why = QStringLiteral("the carousel did not turn to \"%1\"").arg(ads[i]->adName);
+            return QString();
+        }
+        tour_.finishAnimations();
+        AdCarouselItemView* page = carousel->pageAt(i);
+        if (!page || !page->tapControl()) {
+            *why = QStringLiteral("the carousel's page is gone");
+            return QString();
+        }
+        tour_.tap(page->tapControl());
+        tour_.finishAnimations();
+        return ads[i]->adName;
+    }
+
+    // A menu row, brought into sight as a finger does, tapped.
+    bool tapRow(MenuTable* menu, int tag)
+    {
+        const auto at = menu ? menu->indexPathOfTag(tag) : std::nullopt;
+        if (!at)
+            return false;
+        ui::TableView* table = menu->table();
+        table->scrollToRowAtIndexPath(*at, ui::ScrollPosition::Middle, false);
+        tour_.finishAnimations();
+        QWidget* cell = table->cellForRowAtIndexPath(*at);
+        if (!cell || !cell->isVisible())
+            return false;
+        tap(cell);
+        return true;
+    }
+
+    // The row of a table, brought into sight, tapped.
+    bool tapTableRow(ui::TableView* table, const ui::IndexPath& at)
+    {
+        if (!table)
+            return false;
+        table->scrollToRowAtIndexPath(at, ui::ScrollPosition::Middle, false);
+        tour_.finishAnimations();
+        QWidget* cell = table->cellForRowAtIndexPath(at);
+        if (!cell || !cell->isVisible())
+            return false;
+        tap(cell);
+        return true;
+    }
+
+    // A web screen of the client on top: its title and host, once its page has loaded.
+    bool webScreen(const QString& title, QString* shown)
+    {
+        auto* web = reach_tour::topScreen<WebsiteViewController>();
+        if (!web)
+            return false;
+        tour_.waitUntil([&] { return !web->loadingIndicator(); }, 10000);
+        tour_.finishAnimations();
+        tour_.wait(400);  // the page drawn for the picture
+        *shown = QStringLiteral("the web screen \"%1\" on %2").arg(web->pageTitle(), QUrl(web->url()).host());
+        return title.isEmpty() || web->pageTitle() == title;
+    }
+
+    // The dial tab's ad strip, which comes with the dial plate: the plate is brought up by
+    // the dial tab's button (a second tap puts it away, a third brings it up with the ads
+    // stored by then).
+    PavoAdView* dialStrip()
+    {
+        if (!selectTab(0))
+            return nullptr;
+        DialViewController& dial = DialViewController::shareInstance();
+        // The strip on show (one the plate made before and put away may not be gone yet).
+        auto strip = [&]() -> PavoAdView* {
+            PavoAdView* shown = nullptr;
+            for (QWidget* w : dial.adView()->findChildren<QWidget*>())
+                if (auto* s = dynamic_cast<PavoAdView*>(w); s && s->isVisible() && s->isTimerRunning() &&
+                                                              s->pageWidth() > 0 && !s->adInfoList().isEmpty())
+                    shown = s;
+            return shown;
+        };
+        for (int i = 0; i < 2 && !strip(); ++i) {
+            tap(tour_.tabs()->tabBarButtons().at(0));
+            if (!dial.isDialPlateShown())
+                tap(tour_.tabs()->tabBarButtons().at(0));
+        }
+        return strip();
+    }
+
+    MoreViewController* more()
+    {
+        if (!selectTab(3))
+            return nullptr;
+        return reach_tour::moreTab(tour_.tabs());
+    }
+
+    // Signs in on the login screen with a number and a password.
+    bool signIn(const QString& number, const QString& password, QString* why)
+    {
+        PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
+        auto* login = app && app->loginNavigation() && !app->loginNavigation()->viewControllers().isEmpty()
+                          ? dynamic_cast<LoginViewController*>(app->loginNavigation()->viewControllers().first().get())
+                          : nullptr;
+        if (!login) {
+            *why = QStringLiteral("no login screen");
+            return false;
+        }
+        while (app->loginNavigation()->viewControllers().size() > 1) {
+            app->loginNavigation()->popViewControllerAnimated(false);
+            tour_.finishAnimations();
+        }
+        for (auto [field, text] : {std::pair{login->accountTextField(), number}, std::pair{login->pwdTextField(), password}}) {
+            tap(field);
+            tour_.key(Qt::Key_A, Qt::ControlModifier);
+            tour_.key(Qt::Key_Backspace);
+            tour_.type(text);
+            tour_.settle();
+        }
+        tap(login->accountLoginButton());
+        if (!tour_.waitUntil([&] { return app->userIsLogined() && !app->loginNavigation(); }, 15000)) {
+            *why = QStringLiteral("not signed in as %1").arg(number);
+            return false;
+        }
+        tour_.finishAnimations();
+        return true;
+    }
+
+    // Logs out from the settings page, confirmed; the login screen over tab 0.
+    bool logOut(QString* why)
+    {
+        MoreViewController* tab = more();
+        if (!tab || !tapRow(tab->menu(), MoreMenuFlow::kSetupRow) || !reach_tour::topScreen<SetupViewController>()) {
+            *why = QStringLiteral("no settings page from the More tab");
+            return false;
+        }
+        SetupViewController* setup = reach_tour::topScreen<SetupViewController>();
+        if (QWidget* button = setup->logoutBtn()) {
+            setup->menu()->table()->scrollRectToVisible(QRectF(0, setup->menu()->table()->contentSize().height() - 1, 1, 1), false);
+            tour_.finishAnimations();
+            tap(button);
+        }
+        ui::AlertView* confirm = reach_tour::topAlert();
+        if (!confirm || confirm->tag() != SetupViewController::kLogoutAlertTag) {
+            *why = QStringLiteral("no logout confirmation");
+            return false;
+        }
+        tap(confirm->buttonAtIndex(1));
+        PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
+        if (!tour_.waitUntil([&] { return app && app->loginNavigation() && !app->userIsLogined(); }, 5000)) {
+            *why = QStringLiteral("no login screen after the logout");
+            return false;
+        }
+        tour_.finishAnimations();
+        return true;
+    }
+
+private:
+    TourDriver& tour_;
+};
+
+// A step that reaches a screen: `reach` does the taps and says the way it took ("" when it
+// could not), `arrived` tells whether the screen it should open is on top and what it shows.
+template <typename TourDriver>
+bool reachStep(TourDriver& tour, const QString& name, const std::function<QString(QString* why)>& reach,
+               const std::function<bool(QString* shown)>& arrived)
+{
+    return tour.step(name, [&](QString* why) {
+        const QString way = reach(why);
+        if (way.isEmpty())
+            return false;
+        QString shown;
+        if (!arrived(&shown)) {
+            *why = QStringLiteral("%1: not the page's screen but %2 %3").arg(way, reach_tour::topName(), shown);
+            return false;
+        }
+        *why = QStringLiteral("%1 → %2").arg(way, shown);
+        return true;
+    });
+}
+
+// The screen of a class on top, named.
+template <typename Screen>
+std::function<bool(QString*)> onTop(const QString& what)
+{
+    return [what](QString* shown) {
+        *shown = what;
+        return reach_tour::topScreen<Screen>() != nullptr;
+    };
+}
+
+template <typename TourDriver, typename Context>
+bool reachTourSteps(TourDriver& tour, const Context& context)
+{
+    using namespace reach_tour;
+    ReachWalk<TourDriver> walk(tour);
+    auto page = [](const char* code) {
+        return [code = QString::fromLatin1(code)](const PavoAdInfoObj& ad) { return leadsTo(ad, code); };
+    };
+    // The hub's carousel, the hub opened from the dial pad's ad first.
+    auto hubCarousel = [&](QString* why, QString* way) -> AdCarouselView* {
+        if (!topScreen<AssistantViewController>()) {
+            const QString name = walk.tapStripAd(walk.dialStrip(), page("101"), why);
+            if (name.isEmpty())
+                return nullptr;
+            *way = QStringLiteral("拨号盘的广告“%1”, ").arg(name);
+        }
+        AssistantViewController* hub = topScreen<AssistantViewController>();
+        if (!hub) {
+            *why = QStringLiteral("no dial-assistant hub");
+            return nullptr;
+        }
+        tour.waitUntil([&] { return hub->assistantTable()->tableHeaderView() != nullptr; }, 10000);
+        return hub->adCarouselView();
+    };
+    auto viaHub = [&](const char* code) {
+        return [&, code](QString* why) {
+            if (!walk.template backTo<AssistantViewController>())
+                walk.backToTabs();
+            QString way;
+            const QString name = walk.tapCarouselAd(hubCarousel(why, &way), page(code), why);
+            return name.isEmpty() ? QString() : QStringLiteral("%1拨号助手的广告“%2” (page %3)").arg(way, name, QLatin1String(code));
+        };
+    };
+    auto messageCentre = [&](QString* why) -> MessageViewController* {
+        if (MessageViewController* centre = topScreen<MessageViewController>())
+            return centre;
+        walk.backToTabs();
+        if (!walk.selectTab(1)) {
+            *why = QStringLiteral("no contacts tab");
+            return nullptr;
+        }
+        PavoTabBarController* tabs = tour.tabs();
+        QWidget* contacts = tabs->viewControllers().value(1) ? tabs->viewControllers().value(1)->view() : nullptr;
+        if (walk.tapCarouselAd(firstBelow<AdCarouselView>(contacts), page("501"), why).isEmpty())
+            return nullptr;
+        return topScreen<MessageViewController>();
+    };
+    auto viaMessageCentre = [&](const char* code) {
+        return [&, code](QString* why) {
+            walk.template backTo<MessageViewController>();
+            MessageViewController* centre = messageCentre(why);
+            if (!centre)
+                return QString();
+            tour.waitUntil([&] { return centre->chatTableView()->tableHeaderView() != nullptr; }, 10000);
+            const QString name = walk.tapCarouselAd(centre->adCarouselView(), page(code), why);
+            return name.isEmpty() ? QString() : QStringLiteral("消息中心的广告“%1” (page %2)").arg(name, QLatin1String(code));
+        };
+    };
+    auto viaMoreStrip = [&](const char* code) {
+        return [&, code](QString* why) {
+            walk.backToTabs();
+            MoreViewController* tab = walk.more();
+            if (!tab) {
+                *why = QStringLiteral("no More tab");
+                return QString();
+            }
+            tab->menu()->table()->scrollRectToVisible(QRectF(0, tab->menu()->table()->contentSize().height() - 1, 1, 1), false);
+            tour.finishAnimations();
+            const QString name = walk.tapStripAd(tab->adStrip(), page(code), why);
+            return name.isEmpty() ? QString() : QStringLiteral("“更多”页的广告“%1” (page %2)").arg(name, QLatin1String(code));
+        };
+    };
+    auto viaMoreRow = [&](int tag, const QString& title) {
+        return [&, tag, title](QString* why) {
+            walk.backToTabs();
+            MoreViewController* tab = walk.more();
+            if (!tab || !walk.tapRow(tab->menu(), tag)) {
+                *why = QStringLiteral("no row “%1” on the More tab").arg(title);
+                return QString();
+            }
+            return QStringLiteral("“更多”页的“%1”").arg(title);
+        };
+    };
+    auto viaRechargeStrip = [&](const std::function<bool(const PavoAdInfoObj&)>& which, const QString& what) {
+        return [&, which, what](QString* why) {
+            walk.backToTabs();
+            if (!walk.selectTab(2)) {
+                *why = QStringLiteral("no recharge tab");
+                return QString();
+            }
+            auto* list = dynamic_cast<RechargeListViewController*>(tour.tabs()->viewControllers().value(2).get());
+            if (list) {
+                list->doMissTipAction();
+                list->mainScrollView()->setContentOffset(QPointF(0, 0), false);
+                tour.finishAnimations();
+            }
+            const QString name = walk.tapStripAd(list ? list->adView() : nullptr, which, why);
+            return name.isEmpty() ? QString() : QStringLiteral("充值页的广告“%1”%2").arg(name, what);
+        };
+    };
+    bool ok = true;
+
+    // ---- the dial pad's ads and the hub ----
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-101"),
+        [&](QString* why) {
+            const QString name = walk.tapStripAd(walk.dialStrip(), page("101"), why);
+            return name.isEmpty() ? QString() : QStringLiteral("拨号盘的广告“%1” (page 101)").arg(name);
+        },
+        onTop<AssistantViewController>(QStringLiteral("拨号助手")));
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-512"), viaHub("512"), [&](QString* shown) {
+        return walk.webScreen(Resources::localized("tariff_info"), shown);
+    });
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-505"), viaHub("505"), [&](QString* shown) {
+        return walk.webScreen(Resources::localized("check_cost"), shown);
+    });
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-506"), viaHub("506"),
+                                onTop<DialModeTypeViewController>(QStringLiteral("拨打方式")));
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-513"),
+        [&](QString* why) {
+            const QString name = walk.tapStripAd(walk.dialStrip(), page("513"), why);
+            return name.isEmpty() ? QString() : QStringLiteral("拨号盘的广告“%1” (page 513)").arg(name);
+        },
+        [&](QString* shown) { return walk.webScreen(Resources::localized("HelpCenter"), shown); });
+
+    // ---- the contacts tab's ads and the message centre's ----
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-501"),
+        [&](QString* why) {
+            walk.backToTabs();
+            return messageCentre(why) ? QStringLiteral("通讯录的广告“消息中心” (page 501)") : QString();
+        },
+        onTop<MessageViewController>(QStringLiteral("消息中心")));
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-504"), viaMessageCentre("504"),
+                                onTop<QueryBalanceViewController>(QStringLiteral("余额")));
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-524"), viaMessageCentre("524"), [&](QString* shown) {
+        return walk.webScreen(Resources::localized("account_detail"), shown);
+    });
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-515"), viaMessageCentre("515"),
+                                onTop<FavoriableViewController>(QStringLiteral("优惠活动")));
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-517"), viaMessageCentre("517"),
+                                onTop<InviteFriendViewController>(QStringLiteral("邀请好友")));
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-hub"),
+        [&](QString* why) {
+            walk.backToTabs();
+            if (!walk.selectTab(1)) {
+                *why = QStringLiteral("no contacts tab");
+                return QString();
+            }
+            QWidget* contacts = tour.tabs()->viewControllers().value(1)->view();
+            const QString name = walk.tapCarouselAd(firstBelow<AdCarouselView>(contacts), page("101"), why);
+            return name.isEmpty() ? QString() : QStringLiteral("通讯录的广告“%1” (page 101)").arg(name);
+        },
+        [&](QString* shown) {
+            AssistantViewController* hub = topScreen<AssistantViewController>();
+            if (!hub)
+                return false;
+            tour.waitUntil([&] { return hub->assistantTable()->tableHeaderView() != nullptr; }, 10000);
+            *shown = QStringLiteral("拨号助手: %1 rows under %2 ads")
+                         .arg(hub->rows().size())
+                         .arg(hub->adCarouselView() ? hub->adCarouselView()->adCarouselList().size() : 0);
+            return hub->rows().size() >= 2;
+        });
+
+    // ---- the More tab: its ads, rows and the screens they lead to ----
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-507"), viaMoreStrip("507"),
+                                onTop<BindPhoneStepOneViewController>(QStringLiteral("更换绑定手机")));
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-511"), viaMoreStrip("511"), [&](QString* shown) {
+        DisplayPhoneViewController* display = topScreen<DisplayPhoneViewController>();
+        if (!display)
+            return false;
+        tour.waitUntil([&] { return display->state().has_value() || !display->retryView()->isHidden(); }, 10000);
+        tour.finishAnimations();
+        *shown = display->state() ? QStringLiteral("来电显示 (state %1)").arg(display->state()->status)
+                                  : QStringLiteral("来电显示, to try again");
+        return true;
+    });
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-520"), viaMoreStrip("520"),
+                                onTop<BindSocialWebViewController>(QStringLiteral("绑定QQ")));
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-521"), viaMoreRow(MoreMenuFlow::kCheckInRow, QStringLiteral("每日领红包")),
+                                onTop<SignViewController>(QStringLiteral("签到")));
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-525"),
+        [&](QString* why) {
+            walk.backToTabs();
+            MoreViewController* tab = walk.more();
+            if (!tab || !tab->headerCell()) {
+                *why = QStringLiteral("no account card");
+                return QString();
+            }
+            walk.tap(tab->headerCell()->accountLab());
+            return QStringLiteral("“更多”页的账户卡");
+        },
+        onTop<PersonalCenterViewController>(QStringLiteral("个人中心")));
+    auto viaPersonalCentre = [&](int tag, const QString& title) {
+        return [&, tag, title](QString* why) {
+            walk.template backTo<PersonalCenterViewController>();
+            PersonalCenterViewController* centre = topScreen<PersonalCenterViewController>();
+            if (!centre) {
+                walk.backToTabs();
+                if (MoreViewController* tab = walk.more(); tab && tab->headerCell())
+                    walk.tap(tab->headerCell()->accountLab());
+                centre = topScreen<PersonalCenterViewController>();
+            }
+            if (!centre || !walk.tapRow(centre->menu(), tag)) {
+                *why = QStringLiteral("no row “%1” in the personal centre").arg(title);
+                return QString();
+            }
+            return QStringLiteral("“更多”页的账户卡, 个人中心的“%1”").arg(title);
+        };
+    };
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-509"),
+                                viaPersonalCentre(PersonalCenterFlow::kModifyPwdRow, Resources::localized("modify_pwd")),
+                                onTop<ModifyPWDViewController>(QStringLiteral("修改密码")));
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-510"),
+                                viaPersonalCentre(PersonalCenterFlow::kFindPwdRow, Resources::localized("find_pwd")),
+                                onTop<FindPwdViewController>(QStringLiteral("找回密码")));
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-527"), viaMoreRow(MoreMenuFlow::kSetupRow, Resources::localized("Setup")),
+                                onTop<SetupViewController>(QStringLiteral("设置")));
+    auto viaSettings = [&](int tag, const QString& title) {
+        return [&, tag, title](QString* why) {
+            walk.template backTo<SetupViewController>();
+            SetupViewController* setup = topScreen<SetupViewController>();
+            if (!setup) {
+                walk.backToTabs();
+                if (MoreViewController* tab = walk.more())
+                    walk.tapRow(tab->menu(), MoreMenuFlow::kSetupRow);
+                setup = topScreen<SetupViewController>();
+            }
+            if (!setup || !walk.tapRow(setup->menu(), tag)) {
+                *why = QStringLiteral("no row “%1” in the settings").arg(title);
+                return QString();
+            }
+            return QStringLiteral("“更多”页的“设置”, 其中的“%1”").arg(title);
+        };
+    };
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-530"),
+                                viaSettings(SetupFlow::kAboutRow, Resources::localized("setup_about_us")),
+                                onTop<AboutUSViewController>(QStringLiteral("关于我们")));
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-528"),
+                                viaSettings(SetupFlow::kWebsiteRow, QString::fromUtf8(SetupViewController::kWebsiteTitle)),
+                                [&](QString* shown) { return walk.webScreen(QString(), shown); });
+
+    // ---- the latest activities ----
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-activities"),
+                                viaMoreRow(MoreMenuFlow::kActivitiesRow, QString::fromUtf8(MoreMenuFlow::kActivitiesTitle)),
+                                [&](QString* shown) {
+                                    LastedActivityViewController* list = topScreen<LastedActivityViewController>();
+                                    if (!list)
+                                        return false;
+                                    *shown = QStringLiteral("最新活动: %1 tiles, %2 rows")
+                                                 .arg(list->infoList().size())
+                                                 .arg(list->dataList().size());
+                                    return true;
+                                });
+    auto viaActivityRow = [&](const char* code) {
+        return [&, code](QString* why) {
+            walk.template backTo<LastedActivityViewController>();
+            LastedActivityViewController* list = topScreen<LastedActivityViewController>();
+            if (!list) {
+                walk.backToTabs();
+                if (MoreViewController* tab = walk.more())
+                    walk.tapRow(tab->menu(), MoreMenuFlow::kActivitiesRow);
+                list = topScreen<LastedActivityViewController>();
+            }
+            int section = -1;
+            for (int i = 0; list && i < list->dataList().size(); ++i)
+                if (list->dataList()[i]->itemJumpUrl == QLatin1String(code))
+                    section = i;
+            if (section < 0 || !walk.tapTableRow(list->myTable(), {section, 0})) {
+                *why = QStringLiteral("no row of page %1 in the latest activities").arg(QLatin1String(code));
+                return QString();
+            }
+            return QStringLiteral("“更多”页的“最新活动”, 其中的“%1” (page %2)")
+                .arg(list->dataList()[section]->itemTitle, QLatin1String(code));
+        };
+    };
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-536"), viaActivityRow("536"),
+                                [&](QString* shown) { return walk.webScreen(QString(), shown); });
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-537"), viaActivityRow("537"),
+                                onTop<FeedbackViewController>(QStringLiteral("意见反馈")));
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-518"),
+        [&](QString* why) {
+            walk.template backTo<LastedActivityViewController>();
+            LastedActivityViewController* list = topScreen<LastedActivityViewController>();
+            int tile = -1;
+            for (int i = 0; list && i < list->infoList().size(); ++i)
+                if (list->infoList()[i]->itemJumpUrl == QLatin1String("518"))
+                    tile = i;
+            if (tile < 0 || !list->tileAt(tile)) {
+                *why = QStringLiteral("no tile of page 518 in the latest activities");
+                return QString();
+            }
+            walk.tap(list->tileAt(tile));
+            return QStringLiteral("最新活动的“%1” (page 518)").arg(list->infoList()[tile]->itemTitle);
+        },
+        [&](QString* shown) {
+            SharePanelView* panel = PavoShareManager::shareInstance().openPanel();
+            if (!panel || !panel->isVisible())
+                return false;
+            *shown = QStringLiteral("the share panel: ") + panel->titles().join(QLatin1Char(','));
+            tour.wait(300);  // the panel in the picture
+            walk.tap(panel->cancelButton());
+            return true;
+        });
+
+    // ---- the recharge tab ----
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-402"), viaRechargeStrip(page("402"), QStringLiteral(" (page 402)")),
+                                [&](QString* shown) { return walk.webScreen(Resources::localized("send_phone_withMoney"), shown); });
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-519"), viaRechargeStrip(page("519"), QStringLiteral(" (page 519)")),
+                                onTop<MakeTelePhoneFareViewController>(QStringLiteral("赚话费")));
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-recharge-ad"),
+        [&](QString* why) {
+            walk.backToTabs();
+            if (!walk.selectTab(2)) {
+                *why = QStringLiteral("no recharge tab");
+                return QString();
+            }
+            auto* list = dynamic_cast<RechargeListViewController*>(tour.tabs()->viewControllers().value(2).get());
+            if (!list || !tour.waitUntil([&] { return !list->goAdwebButton()->isHidden(); }, 5000)) {
+                *why = QStringLiteral("no recharge ad over the goods");
+                return QString();
+            }
+            list->doMissTipAction();
+            tour.finishAnimations();
+            walk.tap(list->goAdwebButton());
+            return QStringLiteral("充值页顶部的充值广告");
+        },
+        [&](QString* shown) { return walk.webScreen(Resources::localized("send_phone_withMoney"), shown); });
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-recharge-goods"),
+        viaRechargeStrip([](const PavoAdInfoObj& ad) { return ad.adTargetUrl.contains(QStringLiteral("://ad?param=")); },
+                         QStringLiteral(" (a goods)")),
+        [&](QString* shown) {
+            auto* payTypes = topScreen<RechargeSelectPayTypeViewController>();
+            if (!payTypes)
+                return false;
+            *shown = QStringLiteral("the pay types of %1").arg(payTypes->accountInfo().moneyNameStr);
+            return !payTypes->accountInfo().moneyNameStr.isEmpty();
+        });
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-recharge-offers"),
+        [&](QString* why) {
+            walk.backToTabs();
+            if (!walk.selectTab(2)) {
+                *why = QStringLiteral("no recharge tab");
+                return QString();
+            }
+            auto* list = dynamic_cast<RechargeListViewController*>(tour.tabs()->viewControllers().value(2).get());
+            if (!list || !list->moreMoneyButton()) {
+                *why = QStringLiteral("no promotion line");
+                return QString();
+            }
+            walk.tap(list->moreMoneyButton());
+            return QStringLiteral("充值页的优惠滚动条“%1”").arg(list->showLabel() ? list->showLabel()->text() : QString());
+        },
+        onTop<FavoriableViewController>(QStringLiteral("优惠活动")));
+
+    // ---- a QQ account without a phone ----
+    ok &= tour.step(QStringLiteral("reach-507-qq"), [&](QString* why) {
+        if (!walk.logOut(why))
+            return false;
+        PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
+        auto other = std::dynamic_pointer_cast<OtherLoginTypeViewController>(
+            ScreenCatalogue::make(QStringLiteral("OtherLoginTypeViewController")));
+        if (!other || !app->loginNavigation())
+            return fail(why, QStringLiteral("no other-login screen"));
+        app->loginNavigation()->pushViewController(other, true);
+        tour.finishAnimations();
+        walk.tap(other->listView()->cellForRowAtIndexPath({0, 0}));
+        // The provider's page in the client (over the harness the sign-in has a page of its own).
+        if (auto* signIn = dynamic_cast<QQSignInPageViewController*>(app->loginNavigation()->topViewController());
+            signIn && signIn->mainWebView()) {
+            ui::WebView* web = signIn->mainWebView();
+            QPointF allow;
+            tour.waitUntil([&] {
+                allow = !web->isLoading() ? qq_tour::allowButtonOf(tour, web) : QPointF();
+                return !allow.isNull();
+            }, 10000);
+            if (allow.isNull())
+                return fail(why, QStringLiteral("the provider's page shows no allow button"));
+            tour.tap(allow);
+        }
+        if (!tour.waitUntil([&] { return app->userIsLogined() && !app->loginNavigation(); }, 15000))
+            return fail(why, QStringLiteral("the QQ login did not sign in"));
+        tour.finishAnimations();
+        const QString account = settings::accountId.value();
+        if (!settings::qqLoginFlag.value() || !settings::mobile.value().isEmpty())
+            return fail(why, QStringLiteral("not a QQ account without a phone: %1").arg(account));
+        // The account's recharged state comes with the sign-in's refreshes.
+        tour.wait(1500);
+        const QString way = viaMoreStrip("507")(why);
+        if (way.isEmpty())
+            return false;
+        ui::NavigationController* nav = stack();
+        auto* bind = nav ? dynamic_cast<QQbindNumberViewController*>(nav->presentedViewController()) : nullptr;
+        if (!bind)
+            return fail(why, QStringLiteral("%1: no phone binding presented, but %2").arg(way, topName()));
+        *why = QStringLiteral("QQ account %1 signed in (the other-login screen by its class), %2 → 绑定手机 (presented)")
+                   .arg(account, way);
+        return true;
+    });
+    // The demo account again, for what follows.
+    tour.step(QStringLiteral("reach-signed-in-again"), [&](QString* why) {
+        walk.backToTabs();
+        PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
+        if (app && app->userIsLogined() && !walk.logOut(why))
+            return false;
+        if (!walk.signIn(context.demoNumber(), context.demoPassword(), why))
+            return false;
+        *why = QStringLiteral("signed in as %1").arg(settings::accountId.value());
+        return true;
+    });
+    walk.backToTabs();
+    // The fresh start that follows (the registration) meets an operator without a tariff page.
+    if (context.publishTariffPage)
+        context.publishTariffPage(false);
+    return ok;
+}
+
+// On the fresh start, the new subscriber signed in: the packaged pages.
+template <typename TourDriver, typename Context>
+bool reachPackagedTourSteps(TourDriver& tour, const Context& context)
+{
+    using namespace reach_tour;
+    ReachWalk<TourDriver> walk(tour);
+    auto page = [](const char* code) {
+        return [code = QString::fromLatin1(code)](const PavoAdInfoObj& ad) { return leadsTo(ad, code); };
+    };
+    bool ok = reachStep<TourDriver>(tour, QStringLiteral("reach-512-packaged"),
+        [&](QString* why) {
+            walk.backToTabs();
+            if (!settings::tariffWebUrl.value().isEmpty()) {
+                *why = QStringLiteral("this client was told of a tariff page");
+                return QString();
+            }
+            const QString hubAd = walk.tapStripAd(walk.dialStrip(), page("101"), why);
+            AssistantViewController* hub = topScreen<AssistantViewController>();
+            if (hubAd.isEmpty() || !hub)
+                return QString();
+            tour.waitUntil([&] { return hub->assistantTable()->tableHeaderView() != nullptr; }, 10000);
+            const QString name = walk.tapCarouselAd(hub->adCarouselView(), page("512"), why);
+            return name.isEmpty() ? QString()
+                                  : QStringLiteral("拨号盘的广告“%1”, 拨号助手的广告“%2” (page 512, no tariff page published)")
+                                        .arg(hubAd, name);
+        },
+        [&](QString* shown) {
+            TariffInfoViewController* tariff = topScreen<TariffInfoViewController>();
+            if (!tariff)
+                return false;
+            *shown = QStringLiteral("the packaged tariff: ") + tariff->textView()->text().section(QLatin1Char('\n'), 0, 0);
+            return !tariff->textView()->text().isEmpty();
+        });
+
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-513-packaged"),
+        [&](QString* why) {
+            walk.backToTabs();
+            if (!context.showHiddenFunctions || !context.relaunch) {
+                *why = QStringLiteral("the tour cannot turn the operator's switch");
+                return QString();
+            }
+            context.showHiddenFunctions(false);
+            if (!context.relaunch(why))
+                return QString();
+            tour.finishAnimations();
+            // The configuration is asked for 3 s after the start.
+            if (!tour.waitUntil([] { return !settings::showHiddenFunction.value(); }, 15000)) {
+                *why = QStringLiteral("the client still shows the hidden functions");
+                return QString();
+            }
+            const QString name = walk.tapStripAd(walk.dialStrip(), page("513"), why);
+            return name.isEmpty() ? QString()
+                                  : QStringLiteral("the operator hides its functions, the client started again: "
+                                                   "拨号盘的广告“%1” (page 513)")
+                                        .arg(name);
+        },
+        onTop<HelpCenterViewController>(QStringLiteral("the packaged help centre")));
+    walk.backToTabs();
+    if (context.showHiddenFunctions)
+        context.showHiddenFunctions(true);
+    return ok;
+}
+
+#ifdef PAVO_TOUR_PROGRAM
+// The tour's entries (TourGroups.def).
+#include "TourDriver.h"
+#include "TourSteps.h"
+
+bool reachTour(TourDriver& tour, const TourContext& context)
+{
+    reachTourSteps(tour, context);
+    return true;
+}
+
+bool reachPackagedTour(TourDriver& tour, const TourContext& context)
+{
+    reachPackagedTourSteps(tour, context);
+    return true;
+}
+#endif
