@@ -149,8 +149,6 @@ TEST_F(TourDriverTest, TypedTextAndKeysReachTheFocusedField)
     auto* field = new ui::TextField(QRectF(20, 100, 280, 40), window.get());
     field->show();
     driver->tap(field);
-    field->setFocus();
-    driver->settle();
     driver->type(QStringLiteral("abc 中文"));
     driver->key(Qt::Key_Backspace);
     EXPECT_EQ(field->text(), QStringLiteral("abc 中"));

@@ -62,7 +62,6 @@ void typeInto(TourDriver& tour, ui::TextField* field, const QString& text)
 {
     tour.tap(field);
     tour.finishAnimations();
-    field->becomeFirstResponder();  // as the tap leaves it on a handset
     tour.type(text);
     tour.settle();
 }
