@@ -4,6 +4,7 @@
 // by the default one; and the rate converter on its own.
 #include "engine/media/portaudio_audio_device.h"
 #include "engine/media/rate_converter.h"
+#include "support/WaitFor.h"
 #include "tone_analysis.h"
 
 #include <gtest/gtest.h>
@@ -240,13 +241,7 @@ public:
 
 bool wait_until(const std::function<bool()>& done, int ms = 3000)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return pavo::test::waitFor(done, ms);
 }
 
 struct call_on_cards {

@@ -3,6 +3,7 @@
 #include "engine/sip/udp_transport.h"
 
 #include "localplatform/sip/SipTestPeer.h"
+#include "support/WaitFor.h"
 
 #include <osipparser2/osip_parser.h>
 
@@ -201,17 +202,6 @@ osip_message_t* options_request()
     return msg;
 }
 
-bool wait_for(const std::function<bool()>& done, int ms)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 TEST(UdpTransport, ANameIsLookedUpOnTheResolversThreadAndTheMessageFollows)
 {
     udp_transport t;
@@ -251,7 +241,7 @@ TEST(UdpTransport, ANameServerThatDoesNotAnswerIsAskedTwiceTwoSecondsApartThenTh
     const auto sent_at = std::chrono::steady_clock::now();
     ASSERT_EQ(udp_transport_send(&t, msg, "pavo-no-such-host.invalid.", peer.port()), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - sent_at, std::chrono::milliseconds(500)) << "the sender waited";
-    ASSERT_TRUE(wait_for([&] { return t.resolver->lookups() == 1; }, 15000));
+    ASSERT_TRUE(pavo::test::waitFor([&] { return t.resolver->lookups() == 1; }, 15000));
     const auto asked = ns.arrivals();
     ASSERT_EQ(asked.size(), 2u) << "two tries";
     const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(asked[1] - asked[0]).count();
