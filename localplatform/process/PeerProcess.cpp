@@ -130,8 +130,17 @@ bool PeerProcess::start(const std::vector<std::string>& argv, const std::string&
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // The log is emptied before start returns: a caller that reads it at once (a line the
+    // peer prints when ready) never reads what an earlier run left there.
+    const int out = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0) {
+        close(report[0]);
+        close(report[1]);
+        return false;
+    }
     const pid_t keeper = fork();
     if (keeper < 0) {
+        close(out);
         close(report[0]);
         close(report[1]);
         return false;
@@ -140,8 +149,7 @@ bool PeerProcess::start(const std::vector<std::string>& argv, const std::string&
         // A process group of its own, so that the peer's workers stop with it.
         setpgid(0, 0);
         const int in = open("/dev/null", O_RDONLY);
-        const int out = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0)
+        if (in < 0)
             _exit(126);
         dup2(in, 0);
         dup2(out, 1);
@@ -151,6 +159,7 @@ bool PeerProcess::start(const std::vector<std::string>& argv, const std::string&
         close_all_but(owner, report[1]);
         keep(args.data(), owner, report[1]);
     }
+    close(out);
     setpgid(keeper, keeper); // also here, so that stop() never races the child
     close(report[1]);
     group_ = keeper;
