@@ -24,6 +24,17 @@
 
 namespace {
 
+// What the client stores at its start (on the discard port's server) is on disk and reads back.
+void expectStoredStateKept(const QString& data)
+{
+    const QString settings = data + QStringLiteral("/config/pavo/settings.plist");
+    ASSERT_TRUE(QFile::exists(settings));
+    SettingsStore store(settings, CredentialStore::createFileStore(data + QStringLiteral("/unused.plist")));
+    EXPECT_EQ(store.value(QStringLiteral("kPhoneType")).toString(), QStringLiteral("iphone-app"));
+    EXPECT_EQ(store.value(QStringLiteral("kMainServerAddress")).toString(), QStringLiteral("http://127.0.0.1:9"));
+    EXPECT_TRUE(QFile::exists(data + QStringLiteral("/data/pavo/gloab.db")));
+}
+
 TEST(ClientProgram, AStopSignalEndsItInOrderWithItsSettingsKept)
 {
     for (int signal : {SIGTERM, SIGINT}) {
@@ -40,12 +51,7 @@ TEST(ClientProgram, AStopSignalEndsItInOrderWithItsSettingsKept)
         ASSERT_EQ(::kill(client.pid(), signal), 0);
         EXPECT_EQ(client.wait_exit(20000), 0) << client.log();
 
-        const QString settings = data + QStringLiteral("/config/pavo/settings.plist");
-        ASSERT_TRUE(QFile::exists(settings));
-        SettingsStore store(settings, CredentialStore::createFileStore(data + QStringLiteral("/unused.plist")));
-        EXPECT_EQ(store.value(QStringLiteral("kPhoneType")).toString(), QStringLiteral("iphone-app"));
-        EXPECT_EQ(store.value(QStringLiteral("kMainServerAddress")).toString(), QStringLiteral("http://127.0.0.1:9"));
-        EXPECT_TRUE(QFile::exists(data + QStringLiteral("/data/pavo/gloab.db")));
+        expectStoredStateKept(data);
         std::filesystem::remove_all(dir);
     }
 }
@@ -73,12 +79,7 @@ TEST(ClientProgram, ABrokenXConnectionEndsItCleanlyWithItsSettingsKept)
     EXPECT_EQ(client.wait_exit(20000), 1) << client.log();
     EXPECT_EQ(client.log().find("terminate called"), std::string::npos) << client.log();
 
-    const QString settings = data + QStringLiteral("/config/pavo/settings.plist");
-    ASSERT_TRUE(QFile::exists(settings));
-    SettingsStore store(settings, CredentialStore::createFileStore(data + QStringLiteral("/unused.plist")));
-    EXPECT_EQ(store.value(QStringLiteral("kPhoneType")).toString(), QStringLiteral("iphone-app"));
-    EXPECT_EQ(store.value(QStringLiteral("kMainServerAddress")).toString(), QStringLiteral("http://127.0.0.1:9"));
-    EXPECT_TRUE(QFile::exists(data + QStringLiteral("/data/pavo/gloab.db")));
+    expectStoredStateKept(data);
     if (!testing::Test::HasFailure())
         std::filesystem::remove_all(dir);
 }

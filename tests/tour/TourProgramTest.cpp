@@ -25,8 +25,8 @@
 
 namespace {
 
-// The processes whose working folder lies under `dir` (the tour, its keeper, and every
-// peer the tour's platform started in its run folder), as "pid name".
+// The processes whose working folder or command line lies under `dir` (the tour, its
+// keeper, and every peer the tour's platform started in its run folder), as "pid name".
 std::vector<std::string> processesUnder(const std::string& dir)
 {
     std::vector<std::string> found;
@@ -37,9 +37,12 @@ std::vector<std::string> processesUnder(const std::string& dir)
         const std::string pid = e->d_name;
         if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || std::stoi(pid) == getpid())
             continue;
+        // Its working folder there, or a file there on its command line (kamailio's
+        // configuration: kamailio works in "/").
         std::error_code error;
         const std::string cwd = std::filesystem::read_symlink("/proc/" + pid + "/cwd", error).string();
-        if (error || cwd.rfind(dir, 0) != 0)
+        const std::string command = localplatform::read_file("/proc/" + pid + "/cmdline");
+        if ((error || cwd.rfind(dir, 0) != 0) && command.find(dir) == std::string::npos)
             continue;
         std::string name = localplatform::read_file("/proc/" + pid + "/comm");
         while (!name.empty() && name.back() == '\n')
