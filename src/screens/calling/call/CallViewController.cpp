@@ -88,10 +88,10 @@ const QString kConnectionLostText = QStringLiteral("通话连接已中断，请�
 
 QList<CustomView> CallViewController::customViews()
 {
-    return {customView<FunctionBoardView>("FunctionBoardView"), customView<NumberBoardView>("NumberBoardView")};
+    return {customView<FunctionBoardView>(), customView<NumberBoardView>()};
 }
 
-CallViewController::CallViewController() : ViewController(QStringLiteral("CallViewController"))
+CallViewController::CallViewController()
 {
     registerBoardClasses();
 }

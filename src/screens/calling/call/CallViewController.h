@@ -118,7 +118,6 @@ public:
 
     void viewDidLoad() override;
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("CallViewController"); }
 
 private:
     void startCallBack();
