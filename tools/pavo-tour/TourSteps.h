@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class TourDriver;
 
@@ -31,6 +32,8 @@ struct TourContext {
     std::function<QString(const QString& number)> smsPasswordTo;
     // The verification code in the demo operator's last SMS to a number ("" when none).
     std::function<QString(const QString& number)> smsCodeTo;
+    // Whether the client is signed in (the groups of TOUR_GROUP need it).
+    std::function<bool()> signedIn;
     // The demo account's number and password as they stand now (the steps change them).
     std::function<QString()> demoNumber, demoPassword;
     // The demo operator's console (localplatform/demo/DemoConfiguration.h): whether it
@@ -41,5 +44,14 @@ struct TourContext {
     std::function<bool(QString* why)> relaunch;
 };
 
-// Runs every step; the driver counts what failed.
+// A group of the tour's list (TourGroups.def): its entry, which returns false to stop the tour.
+struct TourGroup {
+    const char* name;
+    bool (*entry)(TourDriver& tour, const TourContext& context);
+    bool needsSignIn;
+};
+const std::vector<TourGroup>& tourGroups();
+
+// Runs every step; the driver counts what failed. A group that needs a signed-in client
+// while there is none is not run: one line names every such group from there on.
 void runTourSteps(TourDriver& tour, const TourContext& context);

@@ -134,6 +134,25 @@ TEST_F(RegistScreensTest, APhoneRegistrationLeadsToTheSecondStepWhichSignsIn)
     EXPECT_TRUE(delegate->calls.contains("setUserIsLogined YES"));
 }
 
+TEST_F(RegistScreensTest, ATapOnAFieldOfTheSecondStepKeepsItForTheKeysWhileTheFormGlides)
+{
+    // The field's editing glides the form up under the finger: the release lands elsewhere,
+    // yet the touch began on the field, which keeps the keyboard.
+    presentLogin();
+    auto second = std::make_shared<RegistSecondStepViewController>();
+    stack().pushViewController(second, false);
+    h.finishAnimations();
+    h.tap(second->pwdTextField());
+    EXPECT_TRUE(second->pwdTextField()->hasFocus());
+    h.finishAnimations();
+    h.type(QStringLiteral("246810"));
+    EXPECT_EQ(second->pwdTextField()->text(), QStringLiteral("246810"));
+    // A tap on the form's ground still ends the editing.
+    h.tap(QPointF(160, 460));
+    h.finishAnimations();
+    EXPECT_FALSE(second->pwdTextField()->hasFocus());
+}
+
 TEST_F(RegistScreensTest, AnotherCountryRegistersByEmailAndSignsInAtOnce)
 {
     seed("kPublicKey", "server-key");
@@ -447,9 +466,9 @@ TEST_F(RegistScreensTest, TheServiceTermsShowThePackagedTextByTheirClass)
 {
     RegistViewController* regist = openRegistration();
     ASSERT_TRUE(regist);
-    auto terms = ScreenCatalogue::make(QStringLiteral("ServiceTermsViewController"));
+    auto terms = ScreenCatalogue::make<ServiceTermsViewController>();
     ASSERT_TRUE(terms) << "made by its class: no control opens it";
-    EXPECT_TRUE(ScreenCatalogue::entry(QStringLiteral("ServiceTermsViewController"))->pageCodes.isEmpty());
+    EXPECT_TRUE(ScreenCatalogue::entry<ServiceTermsViewController>()->pageCodes.isEmpty());
     stack().pushViewController(terms, true);
     h.finishAnimations();
     auto* shown = top<ServiceTermsViewController>();

@@ -833,7 +833,7 @@ bool reachTourSteps(TourDriver& tour, const Context& context)
             return false;
         PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
         auto other = std::dynamic_pointer_cast<OtherLoginTypeViewController>(
-            ScreenCatalogue::make(QStringLiteral("OtherLoginTypeViewController")));
+            ScreenCatalogue::make<OtherLoginTypeViewController>());
         if (!other || !app->loginNavigation())
             return fail(why, QStringLiteral("no other-login screen"));
         app->loginNavigation()->pushViewController(other, true);
