@@ -47,6 +47,7 @@
 #include "QQPage.h"
 #include "ScreenStack.h"
 #include "app/kit/MenuTable.h"
+#include "app/dialogs/SystemAlertView.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "app/views/AdCarouselView.h"
@@ -356,6 +357,12 @@ public:
         if (!selectTab(0))
             return nullptr;
         DialViewController& dial = DialViewController::shareInstance();
+        // The day's system message, when it pops up over the tab, read and closed first.
+        tour_.finishAnimations();
+        if (SystemAlertView* message = dial.messageAlertView()) {
+            tap(message->closeArea());
+            tour_.waitUntil([&] { return dial.messageAlertView() == nullptr; }, 3000);
+        }
         // The strip on show (one the plate made before and put away may not be gone yet).
         auto strip = [&]() -> PavoAdView* {
             PavoAdView* shown = nullptr;
@@ -906,9 +913,13 @@ bool reachPackagedTourSteps(TourDriver& tour, const Context& context)
                 return QString();
             }
             const QString hubAd = walk.tapStripAd(walk.dialStrip(), page("101"), why);
-            AssistantViewController* hub = topScreen<AssistantViewController>();
-            if (hubAd.isEmpty() || !hub)
+            if (hubAd.isEmpty())
                 return QString();
+            AssistantViewController* hub = topScreen<AssistantViewController>();
+            if (!hub) {
+                *why = QStringLiteral("拨号盘的广告“%1” opened no hub but %2").arg(hubAd, topName());
+                return QString();
+            }
             tour.waitUntil([&] { return hub->assistantTable()->tableHeaderView() != nullptr; }, 10000);
             const QString name = walk.tapCarouselAd(hub->adCarouselView(), page("512"), why);
             return name.isEmpty() ? QString()
