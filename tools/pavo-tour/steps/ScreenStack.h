@@ -30,6 +30,18 @@ Screen* topScreen()
     return nav ? dynamic_cast<Screen*>(nav->topViewController()) : nullptr;
 }
 
+// The first view of a class below a view.
+template <typename T>
+T* firstBelow(QWidget* root)
+{
+    if (!root)
+        return nullptr;
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (auto* t = dynamic_cast<T*>(w))
+            return t;
+    return nullptr;
+}
+
 // A link of the client's scheme to a page, as the desktop hands it to the running client.
 inline void openLink(int page)
 {

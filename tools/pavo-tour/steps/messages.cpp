@@ -27,21 +27,10 @@
 namespace messages_tour {
 
 using tour_screens::fail;
+using tour_screens::firstBelow;
 using tour_screens::openLink;
 using tour_screens::stack;
 using tour_screens::topScreen;
-
-// The views of a class below a view.
-template <typename T>
-T* firstBelow(QWidget* root)
-{
-    if (!root)
-        return nullptr;
-    for (QWidget* w : root->findChildren<QWidget*>())
-        if (auto* t = dynamic_cast<T*>(w))
-            return t;
-    return nullptr;
-}
 
 // The newest message's bubble (the first bubble row) as the centre shows it.
 inline QWidget* firstBubble(MessageViewController* centre)

@@ -115,20 +115,9 @@
 namespace reach_tour {
 
 using tour_screens::fail;
+using tour_screens::firstBelow;
 using tour_screens::stack;
 using tour_screens::topScreen;
-
-// The first view of a class below a view.
-template <typename T>
-T* firstBelow(QWidget* root)
-{
-    if (!root)
-        return nullptr;
-    for (QWidget* w : root->findChildren<QWidget*>())
-        if (auto* t = dynamic_cast<T*>(w))
-            return t;
-    return nullptr;
-}
 
 // Whether an ad's link names a page of the router ("adspace://inline?param={"page":"101"}").
 inline bool leadsTo(const PavoAdInfoObj& ad, const QString& page)
@@ -220,6 +209,19 @@ public:
              ++i)
             back();
         return reach_tour::topScreen<Screen>() != nullptr;
+    }
+
+    // A screen of the class again: back to it when it is on the stack, else from the More tab
+    // by what `open` taps there.
+    template <typename Screen>
+    Screen* reopen(const std::function<void(MoreViewController*)>& open)
+    {
+        if (!backTo<Screen>()) {
+            backToTabs();
+            if (MoreViewController* tab = more())
+                open(tab);
+        }
+        return reach_tour::topScreen<Screen>();
     }
 
     // A tab by its button, back on the tab bar first.
@@ -674,14 +676,10 @@ bool reachTourSteps(TourDriver& tour, const Context& context)
         onTop<PersonalCenterViewController>(QStringLiteral("个人中心")));
     auto viaPersonalCentre = [&](int tag, const QString& title) {
         return [&, tag, title](QString* why) {
-            walk.template backTo<PersonalCenterViewController>();
-            PersonalCenterViewController* centre = topScreen<PersonalCenterViewController>();
-            if (!centre) {
-                walk.backToTabs();
-                if (MoreViewController* tab = walk.more(); tab && tab->headerCell())
+            PersonalCenterViewController* centre = walk.template reopen<PersonalCenterViewController>([&](MoreViewController* tab) {
+                if (tab->headerCell())
                     walk.tap(tab->headerCell()->accountLab());
-                centre = topScreen<PersonalCenterViewController>();
-            }
+            });
             if (!centre || !walk.tapRow(centre->menu(), tag)) {
                 *why = QStringLiteral("no row “%1” in the personal centre").arg(title);
                 return QString();
@@ -699,14 +697,8 @@ bool reachTourSteps(TourDriver& tour, const Context& context)
                                 onTop<SetupViewController>(QStringLiteral("设置")));
     auto viaSettings = [&](int tag, const QString& title) {
         return [&, tag, title](QString* why) {
-            walk.template backTo<SetupViewController>();
-            SetupViewController* setup = topScreen<SetupViewController>();
-            if (!setup) {
-                walk.backToTabs();
-                if (MoreViewController* tab = walk.more())
-                    walk.tapRow(tab->menu(), MoreMenuFlow::kSetupRow);
-                setup = topScreen<SetupViewController>();
-            }
+            SetupViewController* setup = walk.template reopen<SetupViewController>(
+                [&](MoreViewController* tab) { walk.tapRow(tab->menu(), MoreMenuFlow::kSetupRow); });
             if (!setup || !walk.tapRow(setup->menu(), tag)) {
                 *why = QStringLiteral("no row “%1” in the settings").arg(title);
                 return QString();
@@ -733,16 +725,13 @@ bool reachTourSteps(TourDriver& tour, const Context& context)
                                                  .arg(list->dataList().size());
                                     return true;
                                 });
+    auto activities = [&]() {
+        return walk.template reopen<LastedActivityViewController>(
+            [&](MoreViewController* tab) { walk.tapRow(tab->menu(), MoreMenuFlow::kActivitiesRow); });
+    };
     auto viaActivityRow = [&](const char* code) {
         return [&, code](QString* why) {
-            walk.template backTo<LastedActivityViewController>();
-            LastedActivityViewController* list = topScreen<LastedActivityViewController>();
-            if (!list) {
-                walk.backToTabs();
-                if (MoreViewController* tab = walk.more())
-                    walk.tapRow(tab->menu(), MoreMenuFlow::kActivitiesRow);
-                list = topScreen<LastedActivityViewController>();
-            }
+            LastedActivityViewController* list = activities();
             int section = -1;
             for (int i = 0; list && i < list->dataList().size(); ++i)
                 if (list->dataList()[i]->itemJumpUrl == QLatin1String(code))
@@ -761,8 +750,7 @@ bool reachTourSteps(TourDriver& tour, const Context& context)
                                 onTop<FeedbackViewController>(QStringLiteral("意见反馈")));
     ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-518"),
         [&](QString* why) {
-            walk.template backTo<LastedActivityViewController>();
-            LastedActivityViewController* list = topScreen<LastedActivityViewController>();
+            LastedActivityViewController* list = activities();
             int tile = -1;
             for (int i = 0; list && i < list->infoList().size(); ++i)
                 if (list->infoList()[i]->itemJumpUrl == QLatin1String("518"))
