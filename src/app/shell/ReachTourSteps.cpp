@@ -44,8 +44,8 @@
 //
 // `context` is the tour's TourContext. The driver offers step(), tap(), key(), type(),
 // swipe(), settle(), finishAnimations(), waitUntil(), wait(), window() and tabs().
-#include "QQPage.h"
-#include "ScreenStack.h"
+#include "tools/pavo-tour/steps/QQPage.h"
+#include "tools/pavo-tour/steps/ScreenStack.h"
 #include "app/kit/MenuTable.h"
 #include "app/dialogs/SystemAlertView.h"
 #include "app/navigation/PavoTabBarController.h"
@@ -953,8 +953,8 @@ bool reachPackagedTourSteps(TourDriver& tour, const Context& context)
 
 #ifdef PAVO_TOUR_PROGRAM
 // The tour's entries (TourGroups.def).
-#include "TourDriver.h"
-#include "TourSteps.h"
+#include "tools/pavo-tour/TourDriver.h"
+#include "tools/pavo-tour/TourSteps.h"
 
 bool reachTour(TourDriver& tour, const TourContext& context)
 {
