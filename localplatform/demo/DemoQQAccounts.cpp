@@ -142,6 +142,12 @@ std::string DemoQQAccounts::bindSubmit(const std::string& uid, const std::string
     return reply(0, "绑定成功");
 }
 
+void DemoQQAccounts::releaseOtherBindings()
+{
+    std::lock_guard g(lock_);
+    std::erase_if(boundQQ_, [&](const auto& binding) { return !accounts_.contains(binding.second); });
+}
+
 std::string DemoQQAccounts::passwordOf(const std::string& uid) const
 {
     std::lock_guard g(lock_);

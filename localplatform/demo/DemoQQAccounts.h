@@ -45,6 +45,10 @@ public:
     // The code in the last SMS to a number ("" when none was sent).
     std::string lastCodeSentTo(const std::string& phone) const;
     std::vector<DemoSms> messages() const;
+    // The operator's console: the QQ identities bound to accounts of its other books let go
+    // (as its support does on a subscriber's request); the next QQ login of such an identity
+    // opens an account of its own.
+    void releaseOtherBindings();
 
 private:
     struct Account {

@@ -167,3 +167,19 @@ TEST_F(DemoQQTest, ABindingTiesTheIdentityToTheSignedInAccountAndTheNextQQLoginS
     EXPECT_EQ(login.value("uid").toString().toStdString(), account.uid);
     EXPECT_EQ(login.value("pwd").toString().toStdString(), account.password);
 }
+
+TEST_F(DemoQQTest, TheConsoleLetsGoOfABindingToTheOperatorsAccountAndTheNextQQLoginOpensAnAccount)
+{
+    const QString token = signInWithQQ();
+    ASSERT_FALSE(token.isEmpty());
+    const auto& account = localplatform::demo_account();
+    signedInAs(QString::fromStdString(account.uid), QString::fromStdString(account.password));
+    ASSERT_EQ(result(bind(token)), 0);
+    ASSERT_EQ(qqLogin(token).value("uid").toString().toStdString(), account.uid);
+
+    demo->qqAccounts()->releaseOtherBindings();
+    EXPECT_EQ(demo->qqAccounts()->openIdBoundTo(account.uid), "");
+    const QVariantMap login = qqLogin(token);
+    EXPECT_NE(login.value("uid").toString().toStdString(), account.uid);
+    EXPECT_EQ(login.value("mobile").toString(), "");
+}

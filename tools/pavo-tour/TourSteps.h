@@ -36,6 +36,8 @@ struct TourContext {
     // The demo operator's console (localplatform/demo/DemoConfiguration.h): whether it
     // publishes its tariff page, whether it shows the functions hidden under review.
     std::function<void(bool on)> publishTariffPage, showHiddenFunctions;
+    // The demo operator's console: the QQ identities bound to its own accounts let go.
+    std::function<void()> releaseQQBindings;
     // Ends the client and starts it again on the same data folder, as a person quits it and
     // starts it again; false (with why) when it cannot.
     std::function<bool(QString* why)> relaunch;

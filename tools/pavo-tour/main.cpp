@@ -212,6 +212,10 @@ int main(int argc, char** argv)
     context.demoPassword = [&] { return QString::fromStdString(demo.accountChanges().demoPassword()); };
     context.publishTariffPage = [&](bool on) { demo.configuration().setPublishesTariffPage(on); };
     context.showHiddenFunctions = [&](bool on) { demo.configuration().setShowsHiddenFunctions(on); };
+    context.releaseQQBindings = [&] {
+        if (demo.qqAccounts())
+            demo.qqAccounts()->releaseOtherBindings();
+    };
     context.relaunchFresh = [&](QString* why) {
         launched = LaunchedClient{};
         session.reset();

@@ -106,6 +106,7 @@
 #include "ui/Window.h"
 
 #include <QPointF>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -237,8 +238,10 @@ public:
     }
 
     // The ad of a strip that `which` picks, tapped once the strip has paged to it; its name.
-    QString tapStripAd(PavoAdView* strip, const std::function<bool(const PavoAdInfoObj&)>& which, QString* why)
+    QString tapStripAd(PavoAdView* shownStrip, const std::function<bool(const PavoAdInfoObj&)>& which, QString* why)
     {
+        // A strip made anew (its screen reloaded) while the walk waits is gone: not touched then.
+        QPointer<PavoAdView> strip(shownStrip);
         if (!strip || !strip->isVisible()) {
             *why = QStringLiteral("no ad strip on show");
             return QString();
@@ -255,6 +258,8 @@ public:
         bool elsewhere = false;  // seen on another page first: the strip has just turned to it
         const bool shown = tour_.waitUntil(
             [&] {
+                if (!strip)
+                    return false;
                 ui::ScrollView* pages = strip->imageScrollView();
                 const bool onIt = pages && qAbs(pages->contentOffset().x() - i * strip->pageWidth()) < 1;
                 elsewhere = elsewhere || !onIt;
@@ -265,14 +270,17 @@ public:
                         const QRectF stripRect(strip->mapTo(&tour_.window(), QPoint(0, 0)), QSizeF(strip->size()));
                         const QRectF pageRect(b->mapTo(&tour_.window(), QPoint(0, 0)), QSizeF(b->size()));
                         const QRectF visible = stripRect.intersected(pageRect);
-                        if (visible.width() >= stripRect.width() * 0.9)
+                        // The ad's own picture under the finger, nothing over it.
+                        QWidget* under = tour_.window().childAt(visible.center().toPoint());
+                        if (visible.width() >= stripRect.width() * 0.9 && (under == b || b->isAncestorOf(under)))
                             at = visible.center();
                     }
                 return !at.isNull();
             },
             int(ads.size() + 1) * int(PavoAdView::kPageIntervalMs) + 2000);
         if (!shown) {
-            *why = QStringLiteral("the strip did not turn to \"%1\"").arg(ads[i]->adName);
+            *why = strip ? QStringLiteral("the strip did not turn to \"%1\"").arg(ads[i]->adName)
+                         : QStringLiteral("the strip was made anew while it turned");
             return QString();
         }
         tour_.tap(at);
@@ -824,6 +832,10 @@ bool reachTourSteps(TourDriver& tour, const Context& context)
 
     // ---- a QQ account without a phone ----
     ok &= tour.step(QStringLiteral("reach-507-qq"), [&](QString* why) {
+        // The QQ steps bound the provider's one QQ identity to the demo account: the operator
+        // lets it go, so that the QQ login opens an account of its own, without a phone.
+        if (context.releaseQQBindings)
+            context.releaseQQBindings();
         if (!walk.logOut(why))
             return false;
         PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();

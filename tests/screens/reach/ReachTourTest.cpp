@@ -22,6 +22,7 @@ namespace {
 struct Context {
     std::function<QString()> demoNumber, demoPassword;
     std::function<void(bool)> publishTariffPage, showHiddenFunctions;
+    std::function<void()> releaseQQBindings;
     std::function<bool(QString*)> relaunch;
 };
 
@@ -81,6 +82,7 @@ protected:
             [this] { return QString::fromStdString(demo.accountChanges().demoPassword()); },
             [this](bool on) { demo.configuration().setPublishesTariffPage(on); },
             [this](bool on) { demo.configuration().setShowsHiddenFunctions(on); },
+            [this] { demo.qqAccounts()->releaseOtherBindings(); },
             [this](QString* why) {
                 if (!relaunch()) {
                     *why = QStringLiteral("the client's requests were not all answered after its start");

@@ -179,7 +179,11 @@ bool registerTourSteps(TourDriver& tour, const Context& context)
                    .arg(text.section(QLatin1Char('\n'), 0, 0));
         const bool shown = topOfLoginStack<ServiceTermsViewController>() && !text.isEmpty() && !terms->textView()->isEditable();
         tour.wait(300);  // the text drawn for the picture
-        tour.key(Qt::Key_Escape);  // the desktop's way back
+        // Back by the bar's button, as a person does.
+        if (QWidget* back = terms->navigationItem().leftBarButtonItem(); back && back->isVisible())
+            tour.tap(back);
+        else
+            tour.key(Qt::Key_Escape);  // the desktop's way back
         tour.finishAnimations();
         return shown && topOfLoginStack<RegistViewController>();
     });

@@ -48,11 +48,13 @@ void DialNotices::refresh()
     }
     if (!explainView_) {
         View* area = dial_.myDialView();
-        explainView_ = new DialExplainView(area->bounds());
+        const auto log = dial_.myCallListController();
+        // In the log's place: below the plate's ad strip when that shows.
+        const QRectF frame = log && log->isViewLoaded() ? QRectF(log->view()->geometry()) : area->bounds();
+        explainView_ = new DialExplainView(frame);
         explainView_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
         explainView_->setBackgroundColor(rgb(235, 235, 236));
         explainView_->setDelegate(this);
-        const auto log = dial_.myCallListController();
         if (log && log->isViewLoaded())
             area->insertSubviewAbove(explainView_, log->view());
         else

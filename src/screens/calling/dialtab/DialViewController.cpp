@@ -264,8 +264,16 @@ void DialViewController::placeTableBelowAd()
     const QRectF below(0, top, full.width(), std::max(0.0, full.height() - top));
     contactSeacrchTable_->setFrame(below);
     // The call log too: laid over the strip it would take the strip's taps.
+    placeCallLog(below);
+}
+
+void DialViewController::placeCallLog(const QRectF& frame)
+{
     if (myCallListController_)
-        viewOf(myCallListController_->view())->setFrame(below);
+        viewOf(myCallListController_->view())->setFrame(frame);
+    // The notices take the empty log's place, so they keep to its frame.
+    if (notices_ && notices_->explainView())
+        notices_->explainView()->setFrame(frame);
 }
 
 void DialViewController::pushOneKey(int digit)
@@ -452,8 +460,7 @@ void DialViewController::showDialPlate(bool show)
         myDialPlateView_->setFrame(QRectF(f.x(), bottom, f.width(), f.height()));
         adView_->setHidden(true);
         contactSeacrchTable_->setFrame(fullContentFrame());
-        if (myCallListController_)
-            viewOf(myCallListController_->view())->setFrame(fullContentFrame());
+        placeCallLog(fullContentFrame());
         Animator::commitAnimations();
     }
     if (tabs)

@@ -154,6 +154,8 @@ private:
     ui::NavigationController* tabNavigation() const;
     QRectF fullContentFrame() const;
     void placeTableBelowAd();
+    // The call log's frame, and the notices' that stand in its place.
+    void placeCallLog(const QRectF& frame);
     void showAdStrip();
     void animationDidStop(const QString& name);
     std::function<void(const QString&, bool)> slideDidStop();

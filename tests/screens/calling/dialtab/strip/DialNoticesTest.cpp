@@ -2,6 +2,7 @@
 // banner and strip, its taps, the notice list, and the pop-up in the dial tab.
 #include "StripTestSupport.h"
 
+#include "core/AdListInfoCenter.h"
 #include "core/ArchivedList.h"
 #include "platform/NotificationCenter.h"
 #include "screens/calling/dialtab/DialCommonContactView.h"
@@ -333,6 +334,36 @@ TEST_F(DialNoticeTest, TheDialTabShowsTheNoticesAndTheStripWhileTheCallLogIsEmpt
     ASSERT_TRUE(list);
     EXPECT_EQ(list->noticeDataList().size(), 1);
     h.grab();
+}
+
+// The notices stand where the empty log stands: below the plate's ad strip, so that a tap on
+// the strip is the strip's; with the plate away (no strip) they fill the content area.
+TEST_F(DialNoticeTest, TheNoticesLeaveThePlatesAdStripUncovered)
+{
+    DialExplainObj::storeNotices(two(), QStringLiteral("kDialNewUserTipsInfo"));
+    QVariantMap ad{{QStringLiteral("adid"), 7}, {QStringLiteral("img"), QStringLiteral("http://127.0.0.1/a.png")}};
+    ASSERT_TRUE(AdListInfoCenter::updateAdInfo({{QStringLiteral("000001"), QVariantList{ad}}}));
+    QPointer<QWidget> strip;
+    CallingLinks::shared().makeAdStrip = [&](const QRectF& frame, const QString&) {
+        auto* made = new View(frame);
+        strip = made;
+        return made;
+    };
+    DialTabs t(h);
+    ASSERT_TRUE(strip);
+    ASSERT_TRUE(t.dial->notices()->isShown());
+    DialExplainView* popup = t.dial->notices()->explainView();
+    const QRect shown(strip->mapTo(&h.window(), QPoint(0, 0)), strip->size());
+    QWidget* hit = h.window().childAt(shown.center());
+    EXPECT_TRUE(hit == strip || strip->isAncestorOf(hit)) << (hit ? hit->metaObject()->className() : "nothing");
+    EXPECT_EQ(popup->mapTo(&h.window(), QPoint(0, 0)).y(), shown.bottom() + 1);
+    EXPECT_EQ(popup->frame(), viewOf(t.dial->myCallListController()->view())->frame());
+
+    t.dial->showDialPlate(false);
+    h.finishAnimations();
+    EXPECT_EQ(popup->frame(), viewOf(t.dial->myDialView())->bounds());
+    CallingLinks::shared().makeAdStrip = nullptr;
+    AdListInfoCenter::deleteAllAdInfo();
 }
 
 TEST_F(DialNoticeTest, NoNoticesOverACallLogOrWithoutStoredNotices)
