@@ -500,6 +500,71 @@ TEST_F(Router, AdspaceLinksRouteTheirPage)
 
 namespace {
 
+// Screens of kinds of their own (a kind is what a screen's class names).
+template <int Kind>
+class KindScreen : public NamedScreen {
+public:
+    using NamedScreen::NamedScreen;
+};
+
+} // namespace
+
+// Links that any local program may hand over (a second start of the client passes its URL
+// to the one running): four hundred of them open one screen of each kind at most, the last
+// link of a kind in place of the screen before it, pushed or presented.
+TEST_F(Router, HandedOverLinksOpenOneScreenOfAKindAtATime)
+{
+    registerEveryScreen();
+    PavoScreenRegistry::registerScreen(QStringLiteral("QueryBalanceViewController"), [] {
+        return std::make_shared<KindScreen<1>>(QStringLiteral("QueryBalanceViewController"));
+    });
+    PavoScreenRegistry::registerScreen(QStringLiteral("InviteFriendViewController"), [] {
+        return std::make_shared<KindScreen<2>>(QStringLiteral("InviteFriendViewController"));
+    });
+    PavoScreenRegistry::registerScreen(QStringLiteral("FeedbackViewController"), [] {
+        return std::make_shared<KindScreen<3>>(QStringLiteral("FeedbackViewController"));
+    });
+    PublicFunction::setLocalDataBoolen(true, "qqLoginFlag");
+    launch();
+    auto link = [](int page) {
+        return QUrl(QStringLiteral("adspace://inline?param=") +
+                    QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("{\"page\":%1}").arg(page))));
+    };
+    // Three pushed kinds, one presented, and the sign-in's question to bind a phone.
+    const int pages[] = {504, 517, 537, 507, 521};
+    std::weak_ptr<ViewController> firstBalance;
+    for (int i = 0; i < 400; ++i) {
+        ASSERT_TRUE(d->openURL(link(pages[i % 5]), QString()));
+        s.h.finishAnimations();
+        if (i == 0)
+            firstBalance = nav()->topViewController()->weak_from_this();
+    }
+    EXPECT_EQ(depth(), 4) << "the tab and one screen of each pushed kind";
+    QStringList names;
+    for (const auto& screen : nav()->viewControllers().mid(1))
+        names << dynamic_cast<NamedScreen*>(screen.get())->name();
+    EXPECT_EQ(names, (QStringList{"QueryBalanceViewController", "InviteFriendViewController", "FeedbackViewController"}));
+    ViewController* presented = nav()->presentedViewController();
+    ASSERT_TRUE(dynamic_cast<QQbindNumberViewController*>(presented));
+    EXPECT_EQ(presented->presentedViewController(), nullptr) << "one presented screen of its kind";
+    int questions = 0;
+    for (AlertView* alert : AlertView::visibleAlerts())
+        questions += alert->tag() == PavoClientDelegate::kBindPhoneAlertTag;
+    EXPECT_EQ(questions, 1);
+    s.h.advance(1000);
+    EXPECT_TRUE(firstBalance.expired()) << "a screen replaced is let go";
+
+    // A link of a kind already open puts its screen on top in place of the old one.
+    ViewController* feedbackBefore = nav()->viewControllers().last().get();
+    ASSERT_TRUE(d->openURL(link(504), QString()));
+    s.h.finishAnimations();
+    EXPECT_EQ(depth(), 4);
+    EXPECT_EQ(dynamic_cast<NamedScreen*>(top())->name(), "QueryBalanceViewController");
+    EXPECT_EQ(nav()->viewControllers()[2].get(), feedbackBefore);
+}
+
+namespace {
+
 class DialScreen : public ViewController, public PavoDialTabScreen, public DialScreenHooks {
 public:
     QList<bool> plates;
