@@ -1,7 +1,8 @@
 // The services the client talks to besides the platform's API (the feedback service, the
 // application store, the QQ provider's token and user addresses) hold each answer to their
 // cap where the bytes arrive: a peer on loopback that sends a body without end costs a few
-// megabytes past the cap, never the body, while the main thread idles in its event loop.
+// megabytes past the cap, never the body, whether the main thread idles in its event loop
+// or turns it only twice a second (a long start-up, a large address book being sorted).
 #include "localplatform/api/HostileHttpServer.h"
 #include "platform/Clock.h"
 #include "platform/DeviceInfo.h"
@@ -15,6 +16,9 @@
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -82,7 +86,7 @@ protected:
         Clock::install(nullptr);
     }
     QUrl at(const std::string& path) const { return QUrl(QString::fromStdString(hostile.baseUrl() + path)); }
-    // The main thread idles: it turns its loop as fast as events come.
+    // The main thread turns its loop as fast as events come, or (busy) every 500 ms.
     bool until(const std::function<bool()>& done, int ms = 30000)
     {
         QElapsedTimer t;
@@ -92,20 +96,32 @@ protected:
                 return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             scheduler->runPending();
+            if (busy)
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
         return true;
     }
+    void expectEachServiceCut();
 
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<VirtualScheduler> scheduler = std::make_shared<VirtualScheduler>(clock);
     std::shared_ptr<FixedDeviceInfo> device = std::make_shared<FixedDeviceInfo>();
     std::shared_ptr<KeptPage> page = std::make_shared<KeptPage>();
     localplatform::HostileHttpServer hostile;
+    bool busy = false;
 };
 
 } // namespace
 
-TEST_F(ReplyCapsTest, AnEndlessAnswerIsCutSoonAfterTheCapOfEachService)
+TEST_F(ReplyCapsTest, AnEndlessAnswerIsCutSoonAfterTheCapOfEachService) { expectEachServiceCut(); }
+
+TEST_F(ReplyCapsTest, AnEndlessAnswerIsCutAtItsCapWhileTheMainThreadIsBusy)
+{
+    busy = true;
+    expectEachServiceCut();
+}
+
+void ReplyCapsTest::expectEachServiceCut()
 {
     FeedbackService feedback;
     FeedbackHeard feedbackHeard;
