@@ -26,7 +26,7 @@ namespace {
 constexpr double kFetchErrorSeconds = 2.0;
 } // namespace
 
-FeedbackViewController::FeedbackViewController() : BaseViewController(QStringLiteral("FeedbackViewController")) {}
+FeedbackViewController::FeedbackViewController() {}
 
 FeedbackViewController::~FeedbackViewController()
 {

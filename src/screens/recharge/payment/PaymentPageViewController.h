@@ -25,7 +25,6 @@ public:
     PaymentPageViewController(Order order, ResultHandler onResult);
     ~PaymentPageViewController() override;
 
-    QString layoutClassName() const override { return QStringLiteral("WebsiteViewController"); }
     bool shouldStartLoadWithRequest(ui::WebView* web, const QUrl& url, ui::NavigationType type) override;
 
     // The result a return address carries, when it is one for the order under `scheme`.
