@@ -3,6 +3,7 @@
 #include "core/NetPhoneServerControllerDelegate.h"
 #include "core/ServerSecurity.h"
 #include "platform/HttpClient.h"
+#include "platform/Weak.h"
 
 #include <QByteArray>
 #include <QString>
@@ -120,7 +121,7 @@ private:
     // thread, unless it was stopped or replaced by then.
     void offMain(std::function<std::function<void()>()> work);
 
-    NetPhoneServerControllerDelegate* delegate_ = nullptr;
+    lifetime::Weak<NetPhoneServerControllerDelegate> delegate_;
     HttpClient::Id requestId_ = 0;
     bool preparing_ = false;  // a form being made or a reply being read off the main thread
     quint64 generation_ = 0;  // moves on when the request stops: work of the one before is dropped

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/HttpClient.h"
+#include "platform/Weak.h"
 
 #include <QList>
 #include <QString>
@@ -12,7 +13,7 @@
 
 // What the feedback service tells the screen that shows the conversation. An empty error
 // is success; any other says why, in words for the subscriber.
-class FeedbackDelegate {
+class FeedbackDelegate : public lifetime::Referent {
 public:
     virtual ~FeedbackDelegate() = default;
     virtual void feedbackDidFetch(const QString& error) { (void)error; }
@@ -56,7 +57,7 @@ public:
     QUrl serviceURL() const { return url_; }
     void setAppKey(const QString& key) { appKey_ = key; }
     QString appKey() const { return appKey_; }
-    // Not owned; whoever sets it clears it before it goes.
+    // Not owned; reads null once the delegate is gone.
     void setDelegate(FeedbackDelegate* delegate) { delegate_ = delegate; }
     FeedbackDelegate* delegate() const { return delegate_; }
 
@@ -83,7 +84,7 @@ private:
 
     QUrl url_;
     QString appKey_;
-    FeedbackDelegate* delegate_ = nullptr;
+    lifetime::Weak<FeedbackDelegate> delegate_;
     QList<QVariantMap> list_;
     HttpClient::Id postRequest_ = 0, fetchRequest_ = 0;
     bool postPending_ = false, fetchPending_ = false;  // failed before leaving: answered next turn

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/HttpClient.h"
+#include "platform/Weak.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -52,7 +53,7 @@ struct QQUserInfoResponse {
 
 // What a sign-in tells its delegate: after each authorisation exactly one of the first
 // three, and after each request for the user's information exactly one answer.
-class QQSignInDelegate {
+class QQSignInDelegate : public lifetime::Referent {
 public:
     virtual ~QQSignInDelegate() = default;
     // The authorisation ended with a token. An empty token is the caller's failure to judge.
@@ -92,7 +93,7 @@ public:
     // An answer of the provider larger than this is no answer.
     static constexpr qint64 kMaxReplyBytes = 256 * 1024;
 
-    // `delegate` is not owned: the owner of the sign-in is its delegate, or outlives it.
+    // `delegate` is not owned; it reads null once the delegate is gone.
     // `presenter`: the screen that shows the sign-in's page (not owned; may go first).
     QQSignIn(QQSignInConfig config, QQSignInDelegate* delegate, QObject* presenter = nullptr);
     ~QQSignIn();
@@ -138,7 +139,7 @@ private:
     void userInfoReplied(const HttpResponse* response);
 
     QQSignInConfig config_;
-    QQSignInDelegate* delegate_;
+    lifetime::Weak<QQSignInDelegate> delegate_;
     QPointer<QObject> presenter_;
     std::unique_ptr<Attempt> attempt_;
     quint64 attempts_ = 0;

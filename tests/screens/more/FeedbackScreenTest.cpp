@@ -327,7 +327,7 @@ TEST_F(FeedbackScreenTest, AFetchThatBringsNothingSaysWhy)
 }
 
 // The tour's feedback steps over the harness, against the demo's feedback service.
-#include "tools/pavo-tour/steps/feedback.cpp"
+#include "screens/more/feedback/FeedbackTourSteps.cpp"
 
 TEST_F(FeedbackScreenTest, TheFeedbackTourStepsPass)
 {

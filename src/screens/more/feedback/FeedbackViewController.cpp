@@ -28,11 +28,7 @@ constexpr double kFetchErrorSeconds = 2.0;
 
 FeedbackViewController::FeedbackViewController() {}
 
-FeedbackViewController::~FeedbackViewController()
-{
-    if (feedbackClient_ && feedbackClient_->delegate() == this)
-        feedbackClient_->setDelegate(nullptr);
-}
+FeedbackViewController::~FeedbackViewController() = default;
 
 void FeedbackViewController::bindLayout(LayoutBindings& b)
 {
