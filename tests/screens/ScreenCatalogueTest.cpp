@@ -64,6 +64,7 @@ const QList<Expected> kScreenCodes{
     {527, "SetupViewController", {}},
     {530, "AboutUSViewController", {}},
     {537, "FeedbackViewController", {}},
+    {539, "NoticeViewController", {}},
 };
 
 // The screens the shell asks for by class name.
