@@ -5,6 +5,7 @@
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PageControlViewController.h"
 #include "app/shell/PavoScreenRegistry.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "call/CallManager.h"
 #include "call/SelectVPSController.h"
@@ -15,6 +16,7 @@
 #include "core/MakeTelePhoneCellDataNode.h"
 #include "core/MutilPointDetectController.h"
 #include "core/PublicFunction.h"
+#include "core/PushChannel.h"
 #include "core/ReplyValue.h"
 #include "core/WebServerController.h"
 #include "platform/Clock.h"
@@ -126,6 +128,16 @@ private:
 
 QString settingText(const QString& key) { return PublicFunction::getLocalStringDataValue(key); }
 
+// What a screen group offers the shell's services, in a slot that lives for the process
+// (each caller keeps its own in a static).
+template <typename Signature>
+const std::function<Signature>* newLink(const char* name)
+{
+    auto* slot = new std::function<Signature>;
+    ScreenCatalogue::link<Signature>(QString::fromLatin1(name), *slot);
+    return slot;
+}
+
 } // namespace
 
 // ---- services ----
@@ -148,6 +160,8 @@ PavoClientServices PavoClientServices::inert()
     s.findValidHttpServer = [] {};
     s.stopTestHttpServer = [] {};
     s.registerForRemoteNotifications = [] {};
+    s.unregisterForRemoteNotifications = [] {};
+    s.openContactShortcut = [](int) { return false; };
     s.shortVersion = s.bundleVersion = QStringLiteral("1.0.0");
     return s;
 }
@@ -178,7 +192,15 @@ PavoClientServices PavoClientServices::real()
         cm.openOrCloseRing(false);
         cm.sp_destory();
     };
-    s.isCalling = [] { return CallManager::shareInstance().isCalling(); };
+    // The call screen's flag covers a call-back too, which the call engine never sees.
+    s.isCalling = [] {
+        static const auto* callScreenShown = newLink<bool()>("CallScreenShown");
+        return (*callScreenShown && (*callScreenShown)()) || CallManager::shareInstance().isCalling();
+    };
+    s.openContactShortcut = [](int recordId) {
+        static const auto* open = newLink<bool(int)>("OpenContactShortcut");
+        return *open && (*open)(recordId);
+    };
     s.selectOptimalVPS = [] { SelectVPSController::shareInstance().selectOptimalVPS(); };
     s.loadRegionData = [](const QString& path) {
         ContactManager::shareInstance().myPhoneOwnerShipEngine().loadDataWithFilePath(path);
@@ -201,8 +223,18 @@ PavoClientServices PavoClientServices::real()
     s.findValidHttpServer = [] { MutilPointDetectController::shareInstance().findValidHttpServer(); };
     s.stopTestHttpServer = [] { MutilPointDetectController::shareInstance().stopTestHttpServer(); };
     s.registerForRemoteNotifications = [] {
-        qCInfo(lcDelegate) << "no push service on this desktop: remote notifications are not registered";
+        PushChannel::shared().start(
+            [](const QByteArray& token) {
+                // The desktop shows every push: in the window, or through its notifications.
+                if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+                    d->didRegisterForRemoteNotificationsWithDeviceToken(token, true);
+            },
+            [](const QVariantMap& push) {
+                if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+                    d->deliverRemoteNotification(push);
+            });
     };
+    s.unregisterForRemoteNotifications = [] { PushChannel::shared().stop(); };
     const QVariantMap info = Resources::propertyList(QStringLiteral("Info")).toMap();
     s.shortVersion = info.value(QStringLiteral("CFBundleShortVersionString")).toString();
     s.bundleVersion = info.value(QStringLiteral("CFBundleVersion")).toString();
@@ -600,6 +632,8 @@ void PavoClientDelegate::shutdown()
     NotificationCenter::defaultCenter().removeObserver(this);
     services_.setDetectorDelegate(nullptr);
     services_.stopTestHttpServer();
+    if (services_.unregisterForRemoteNotifications)
+        services_.unregisterForRemoteNotifications();
     services_.stopCallEngine();
     services_.stopContacts();
     services_.closeDatabases();
