@@ -40,21 +40,6 @@ std::string newToken()
     return t;
 }
 
-std::string htmlEscaped(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 // A row name is a word of letters, digits and "-": it goes into the page's links as it is.
 bool isRowName(const std::string& name)
 {
@@ -332,12 +317,12 @@ std::string DemoPushes::page(const std::string& sent) const
         "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>演示推送</title>"
         "<style>body{font-family:sans-serif;margin:24px}td{padding:6px 12px;border-bottom:1px solid #ddd}</style>"
         "</head><body><h2>演示运营商的推送</h2><p>发送给演示账号 " +
-        htmlEscaped(account_) + " 正在运行的客户端（" +
+        html_escaped(account_) + " 正在运行的客户端（" +
         std::to_string(std::count_if(channels_.begin(), channels_.end(),
                                      [&](const auto& c) { return c.second.uid == account_; })) +
         " 个推送通道）。</p>";
     if (!sent.empty())
-        html += "<p><b>已发送：" + htmlEscaped(sent) + "</b></p>";
+        html += "<p><b>已发送：" + html_escaped(sent) + "</b></p>";
     html += "<table>";
     for (const Row& r : rows_) {
         const json& aps = r.payload["aps"];
@@ -346,8 +331,8 @@ std::string DemoPushes::page(const std::string& sent) const
         const std::string target = redirect.contains("target") && redirect["target"].is_string()
                                        ? redirect["target"].get<std::string>()
                                        : "";
-        html += "<tr><td>" + htmlEscaped(r.name) + "</td><td>" + htmlEscaped(alert) + "</td><td><code>" +
-                htmlEscaped(target) + "</code></td><td><a href=\"/demo/pushes/send?name=" + r.name +
+        html += "<tr><td>" + html_escaped(r.name) + "</td><td>" + html_escaped(alert) + "</td><td><code>" +
+                html_escaped(target) + "</code></td><td><a href=\"/demo/pushes/send?name=" + r.name +
                 "\">发送</a></td></tr>";
     }
     return html + "</table></body></html>";

@@ -25,7 +25,7 @@ TEST(TourProgram, EveryStepPassesAndLeavesItsPicture)
     EXPECT_EQ(status, 0) << log.toStdString();
 
     QStringList steps;
-    const QRegularExpression line(QStringLiteral("^step (\\d\\d) (\\S+): (ok|FAILED)"), QRegularExpression::MultilineOption);
+    const QRegularExpression line(QStringLiteral("^step (\\d\\d+) (\\S+): (ok|FAILED)"), QRegularExpression::MultilineOption);
     for (auto it = line.globalMatch(log); it.hasNext();) {
         const auto m = it.next();
         EXPECT_EQ(m.captured(3), "ok") << m.captured(0).toStdString();
@@ -40,7 +40,9 @@ TEST(TourProgram, EveryStepPassesAndLeavesItsPicture)
                                  .arg(QString::fromStdString(dir))))
         << log.toStdString();
     const QStringList pictures = QDir(QString::fromStdString(dir + "/pictures")).entryList({"*.png"}, QDir::Files, QDir::Name);
-    EXPECT_EQ(pictures, steps);
+    QStringList byName = steps;  // a hundredth step's number has three digits
+    byName.sort();
+    EXPECT_EQ(pictures, byName);
     for (const QString& p : pictures)
         EXPECT_EQ(QImage(QString::fromStdString(dir + "/pictures/") + p).size(), QSize(320, 480)) << p.toStdString();
     // The tour keeps only its pictures.

@@ -37,15 +37,7 @@ protected:
         XClientTest::SetUp();
         if (IsSkipped() || HasFailure())
             return;
-        launch();
-        swipeFirstRunPagesAway();
-        logInByMouse();
-        closeTheDaysMessage();
-    }
-    ui::ViewController* topOfTabStack()
-    {
-        auto nav = PavoClientDelegate::sharePavoClientDelegate()->tabBarNavigation();
-        return nav ? nav->topViewController() : nullptr;
+        launchSignedIn();
     }
     static ui::AlertView* alertTagged(int tag)
     {
