@@ -200,8 +200,9 @@ void AudioDevice::on_interruption(audio_session::interruption what)
         if (interrupted_) {
             if (unit_running_)
                 AudioStreamStop();
-            AudioStreamStart();
-            interrupted_ = false;
+            // A unit that does not start again stays interrupted: the next end tries again.
+            if (AudioStreamStart() == 0)
+                interrupted_ = false;
         }
     }
 }

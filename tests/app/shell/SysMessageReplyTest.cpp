@@ -3,6 +3,8 @@
 // the dial screen asked to show each new message once.
 #include "StartupFixture.h"
 
+#include "app/shell/ScreenCatalogue.h"
+#include "app/shell/ScreenHooks.h"
 #include "core/FMDataBaseManager.h"
 #include "core/PublicFunction.h"
 #include "core/SysMessageConnection.h"
@@ -29,7 +31,7 @@ protected:
     {
         s.logIn();
         ASSERT_TRUE(FMDataBaseManager::shareInstance().createGloabDatabase(s.dir.filePath("gloab.db")));
-        PavoScreenRegistry::registerScreen(QStringLiteral("DialViewController"), [this] { return dial; });
+        ScreenCatalogue::offer(shellScreens::dialTab, [this] { return std::shared_ptr<ui::ViewController>(dial); });
         s.launch();
     }
     void TearDown() override { s.end(); }

@@ -4,13 +4,12 @@
 #include "CallingTestSupport.h"
 
 #include "app/shell/PavoClientDelegate.h"
-#include "app/shell/PavoScreenRegistry.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "localplatform/api/ApiServer.h"
 #include "contact/ContactRecordNode.h"
 #include "core/ServerSecurity.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
-#include "screens/ScreenRegistry.h"
 #include "screens/calling/CallingLinks.h"
 #include "ui/ProgressHUD.h"
 
@@ -157,7 +156,7 @@ TEST_F(CallBackScreenTest, TheCallBackViewsButtonOnlyClosesIt)
 TEST_F(CallBackScreenTest, TheShellCountsACallBackAsACall)
 {
     const CallingLinks links = CallingLinks::shared();
-    PavoScreenRegistry::clear();
+    ScreenCatalogue::clear();
     registerCallingScreens();
     const PavoClientServices services = PavoClientServices::real();
     EXPECT_FALSE(services.isCalling());
@@ -172,7 +171,7 @@ TEST_F(CallBackScreenTest, TheShellCountsACallBackAsACall)
     ASSERT_TRUE(screen->isClosed());
     EXPECT_FALSE(services.isCalling());
 
-    PavoScreenRegistry::clear();
+    ScreenCatalogue::clear();
     CallViewController::setContactChooserFactory(nullptr);
     CallViewController::setClearDialInput(nullptr);
     CallingLinks::shared() = links;

@@ -3,13 +3,11 @@
 #include "StripTestSupport.h"
 
 #include "app/shell/PavoClientDelegate.h"
-#include "app/shell/PavoScreenRegistry.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "core/ArchivedList.h"
 #include "core/NetPhoneServerController.h"
 #include "core/WebServerController.h"
 #include "platform/NotificationCenter.h"
-#include "screens/ScreenRegistry.h"
 #include "screens/calling/CallingLinks.h"
 #include "screens/calling/call/CallViewController.h"
 #include "screens/calling/dialtab/DialCommonContactView.h"
@@ -409,17 +407,17 @@ TEST_F(DialNoticeTest, TheNoticeListOpensByItsPageCodeWithTheStoredNotices)
 {
     // The group's registration, its links to the shell put back after.
     const CallingLinks links = CallingLinks::shared();
-    PavoScreenRegistry::clear();
+    ScreenCatalogue::clear();
     registerCallingScreens();
     PublicFunction::setLocalDataBoolen(true, QStringLiteral("kShowHiddenFunction"));
     DialExplainObj::storeNotices(two(), QStringLiteral("kDialNewUserTipsInfo"));
     auto list = std::dynamic_pointer_cast<NoticeViewController>(ScreenCatalogue::makeForPageCode(539));
     ASSERT_TRUE(list);
     EXPECT_EQ(list->noticeDataList().size(), 2);
-    const auto codes = ScreenCatalogue::entry(QStringLiteral("NoticeViewController"))->pageCodes;
+    const auto codes = ScreenCatalogue::entry<NoticeViewController>()->pageCodes;
     EXPECT_EQ(codes, QList<int>{539});
     EXPECT_EQ(PavoClientDelegate::pageCodeForKey(QStringLiteral("539")), 539);
-    PavoScreenRegistry::clear();
+    ScreenCatalogue::clear();
     CallViewController::setContactChooserFactory(nullptr);
     CallViewController::setClearDialInput(nullptr);
     CallingLinks::shared() = links;
