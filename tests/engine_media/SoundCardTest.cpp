@@ -2,6 +2,7 @@
 // stream at 8000 Hz where the card takes it, else at the card's own rate with the audio
 // converted both ways; a card pulled out mid-call, or one whose callbacks stop, replaced
 // by the default one; and the rate converter on its own.
+#include "engine/media/null_audio_device.h"
 #include "engine/media/portaudio_audio_device.h"
 #include "engine/media/rate_converter.h"
 #include "support/WaitFor.h"
@@ -383,6 +384,22 @@ TEST(SoundCard, WithNoCardLeftTheStreamComesBackWhenOneIsPluggedInAndNotAfterThe
     EXPECT_EQ(call.dev.restarts(), 1);
     EXPECT_FALSE(call.dev.unit_running());
     EXPECT_EQ(call.cards->opens().size(), 2u);
+}
+
+TEST(SoundCard, AnInterruptionThatEndsAfterTheCallStartsNothing)
+{
+    auto session = std::make_shared<local_audio_session>();
+    null_audio_device dev(null_audio_device::options{}, session);
+    ASSERT_EQ(dev.Init(), 0);
+    ASSERT_EQ(dev.InitPlayout(), 0);
+    ASSERT_EQ(dev.StartPlayout(), 0);
+    session->begin_interruption();
+    EXPECT_TRUE(dev.interrupted());
+    dev.StopPlayout(); // the call ends while the unit is stopped
+    session->end_interruption();
+    EXPECT_FALSE(dev.unit_running()) << "a unit started for no call";
+    EXPECT_FALSE(dev.interrupted());
+    EXPECT_FALSE(session->active());
 }
 
 TEST(RateConverter, TonesKeepTheirPitchAndLevelAndWhatLiesAboveTheBandIsRemoved)

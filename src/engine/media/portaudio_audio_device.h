@@ -88,8 +88,8 @@ private:
     std::shared_ptr<portaudio_api> api_;
     std::mutex pa_lock_; // PortAudio's calls, the device numbers and the stream
     bool pa_initialized_ = false;
-    int input_device_ = -1;
-    int output_device_ = -1;
+    std::atomic<int> input_device_{-1};
+    std::atomic<int> output_device_{-1};
     PaStream* stream_ = nullptr;
     std::atomic<double> stream_rate_{0};
     std::atomic<int> restarts_{0};

@@ -11,8 +11,8 @@
 //                          opens the balance with the demo account's wallet.
 //
 // The driver offers step(), tap(), settle(), finishAnimations(), waitUntil() and tabs().
-#include "app/navigation/CustomNavigationController.h"
-#include "app/navigation/PavoTabBarController.h"
+#include "ScreenStack.h"
+
 #include "app/shell/PavoApplication.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "core/DialExplainObj.h"
@@ -38,12 +38,6 @@ inline ui::AlertView* pushAlert()
     return nullptr;
 }
 
-inline ui::ViewController* top()
-{
-    PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
-    return d && d->tabBarNavigation() ? d->tabBarNavigation()->topViewController() : nullptr;
-}
-
 } // namespace shell_tour
 
 // `sendPush` sends a row of the demo's push list to the demo account and answers its id;
@@ -53,6 +47,8 @@ bool shellTourSteps(TourDriver& tour, const std::function<QString(const QString&
                     const std::function<bool(const QString& id)>& opened)
 {
     using namespace shell_tour;
+    using tour_screens::need;
+    using tour_screens::topScreen;
     bool ok = true;
     QString id;
 
@@ -79,11 +75,11 @@ bool shellTourSteps(TourDriver& tour, const std::function<QString(const QString&
             *why = QStringLiteral("no push alert");
             return false;
         }
-        tour.tap(alert->buttonAtIndex(1));
+        tour.tap(need(alert->buttonAtIndex(1), QStringLiteral("\"查看\" button")));
         tour.finishAnimations();
-        auto* list = dynamic_cast<NoticeViewController*>(top());
+        auto* list = topScreen<NoticeViewController>();
         const int notices = int(DialExplainObj::assistantNotices().size());
-        if (!list || notices == 0 || list->noticeTable()->numberOfRowsInSection(0) != notices) {
+        if (!list || notices == 0 || !list->noticeTable() || list->noticeTable()->numberOfRowsInSection(0) != notices) {
             *why = QStringLiteral("the notice list did not open with the %1 notices").arg(notices);
             return false;
         }
@@ -95,20 +91,19 @@ bool shellTourSteps(TourDriver& tour, const std::function<QString(const QString&
     });
 
     ok &= tour.step(QStringLiteral("dial-balance-key"), [&](QString* why) {
-        if (auto* list = dynamic_cast<NoticeViewController*>(top()))
+        if (auto* list = topScreen<NoticeViewController>())
             list->backToPreController();
         tour.finishAnimations();
         DialViewController& dial = DialViewController::shareInstance();
-        if (tour.tabs())
-            tour.tabs()->selectTabBarIndex(0);
+        need(tour.tabs(), QStringLiteral("tab bar"))->selectTabBarIndex(0);
         tour.finishAnimations();
         if (!dial.isDialPlateShown())
             dial.showDialPlate(true);
         tour.finishAnimations();
-        tour.tap(dial.myDialPlateView()->balanceBtn());
+        tour.tap(need(need(dial.myDialPlateView(), QStringLiteral("dial plate"))->balanceBtn(),
+                      QStringLiteral("balance key")));
         tour.finishAnimations();
-        auto* balance = dynamic_cast<QueryBalanceViewController*>(top());
-        if (!balance) {
+        if (!topScreen<QueryBalanceViewController>()) {
             *why = QStringLiteral("the balance did not open");
             return false;
         }

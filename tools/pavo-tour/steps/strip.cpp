@@ -25,6 +25,8 @@
 #include "ui/NavigationController.h"
 #include "ui/TableView.h"
 
+#include "ScreenStack.h"
+
 #include <QString>
 
 #include <functional>
@@ -32,7 +34,9 @@
 template <typename TourDriver>
 void stripTourSteps(TourDriver& tour)
 {
+    using tour_screens::need;
     DialViewController& dial = DialViewController::shareInstance();
+    auto callLog = [&] { return need(dial.myCallListController(), QStringLiteral("call log")); };
 
     tour.step(QStringLiteral("strip-notice"), [&](QString* why) {
         const QList<DialExplainObjPtr> notices = DialExplainObj::assistantNotices();
@@ -53,16 +57,16 @@ void stripTourSteps(TourDriver& tour)
         contacts.refreshCommonContact();
         tour.settle();
 
-        tour.tabs()->selectTabBarIndex(0);
+        need(tour.tabs(), QStringLiteral("tab bar"))->selectTabBarIndex(0);
         tour.finishAnimations();
         dial.changeViewShow();
-        if (!dial.myCallListController()->callListData().isEmpty()) {
+        if (!callLog()->callListData().isEmpty()) {
             // Edit, clear, and the sheet's clear button (its first).
             tour.tap(dial.editBtn());
             tour.finishAnimations();
             tour.tap(dial.emptyBtn());
             tour.finishAnimations();
-            for (QWidget* w : dial.view()->window()->findChildren<QWidget*>())
+            for (QWidget* w : tour.window().window()->template findChildren<QWidget*>())
                 if (auto* sheet = dynamic_cast<ui::ActionSheet*>(w); sheet && sheet->isVisible())
                     sheet->clickButtonAtIndex(0);
             tour.finishAnimations();
@@ -72,12 +76,13 @@ void stripTourSteps(TourDriver& tour)
         }
         dial.showDialPlate(false);  // the whole card and strip in the picture
         tour.finishAnimations();
-        if (!dial.myCallListController()->callListData().isEmpty()) {
+        if (!callLog()->callListData().isEmpty()) {
             *why = QStringLiteral("the call log could not be emptied: the notices take an empty log's place");
             return false;
         }
         DialNotices* shown = dial.notices();
-        if (!shown || !shown->isShown() || shown->explainView()->cards().size() != notices.size() ||
+        if (!shown || !shown->isShown() || !shown->explainView() ||
+            shown->explainView()->cards().size() != notices.size() ||
             shown->explainView()->explainDataList().first()->explainContent != notices.first()->explainContent) {
             *why = QStringLiteral("the %1 notice cards are not shown").arg(notices.size());
             return false;
@@ -95,7 +100,7 @@ void stripTourSteps(TourDriver& tour)
 
     tour.step(QStringLiteral("strip-list"), [&](QString* why) {
         DialExplainView* popup = dial.notices() ? dial.notices()->explainView() : nullptr;
-        if (!popup || popup->cards().isEmpty()) {
+        if (!popup || popup->cards().isEmpty() || !popup->cards().first()) {
             *why = QStringLiteral("no notice card to tap");
             return false;
         }
@@ -104,7 +109,7 @@ void stripTourSteps(TourDriver& tour)
         ui::NavigationController* nav = dial.navigationController();
         auto* list = nav ? dynamic_cast<NoticeViewController*>(nav->topViewController()) : nullptr;
         const int count = int(popup->explainDataList().size());
-        if (!list || list->noticeTable()->numberOfRowsInSection(0) != count) {
+        if (!list || !list->noticeTable() || list->noticeTable()->numberOfRowsInSection(0) != count) {
             *why = QStringLiteral("the notice list did not open with the %1 notices").arg(count);
             return false;
         }
