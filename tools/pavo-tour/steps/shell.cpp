@@ -53,6 +53,8 @@ bool shellTourSteps(TourDriver& tour, const std::function<QString(const QString&
     QString id;
 
     ok &= tour.step(QStringLiteral("push-alert"), [&](QString* why) {
+        if (!sendPush)
+            return tour_screens::fail(why, QStringLiteral("no platform to send a push"));
         // A person looks at the window: the push comes as the window's alert.
         PavoApplication::shared().becomeActive();
         id = sendPush(QStringLiteral("notices"));
@@ -83,7 +85,7 @@ bool shellTourSteps(TourDriver& tour, const std::function<QString(const QString&
             *why = QStringLiteral("the notice list did not open with the %1 notices").arg(notices);
             return false;
         }
-        if (!tour.waitUntil([&] { return opened(id); }, 10000)) {
+        if (!opened || !tour.waitUntil([&] { return opened(id); }, 10000)) {
             *why = QStringLiteral("the platform did not hear that push %1 was opened").arg(id);
             return false;
         }
@@ -121,8 +123,6 @@ bool shellTourSteps(TourDriver& tour, const std::function<QString(const QString&
 
 bool shellTour(TourDriver& tour, const TourContext& context)
 {
-    if (!context.sendPush || !context.pushOpened)
-        return true;
     shellTourSteps(tour, context.sendPush, context.pushOpened);
     return true;
 }
