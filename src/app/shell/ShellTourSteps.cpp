@@ -11,7 +11,7 @@
 //                          opens the balance with the demo account's wallet.
 //
 // The driver offers step(), tap(), settle(), finishAnimations(), waitUntil() and tabs().
-#include "ScreenStack.h"
+#include "tools/pavo-tour/steps/ScreenStack.h"
 
 #include "app/shell/PavoApplication.h"
 #include "app/shell/PavoClientDelegate.h"
@@ -118,8 +118,8 @@ bool shellTourSteps(TourDriver& tour, const std::function<QString(const QString&
 
 #ifdef PAVO_TOUR_PROGRAM
 // The tour's entry (TourGroups.def).
-#include "TourDriver.h"
-#include "TourSteps.h"
+#include "tools/pavo-tour/TourDriver.h"
+#include "tools/pavo-tour/TourSteps.h"
 
 bool shellTour(TourDriver& tour, const TourContext& context)
 {
