@@ -19,9 +19,9 @@ struct Launcher {
     QString url;       // the one argument
 };
 
-// The desktop entry's text: the name and comment with the escapes of the Desktop Entry
-// specification (other control characters dropped), the Exec line with its two arguments
-// quoted.
+// The desktop entry's text: the name and comment with the escapes freedesktop.org's desktop
+// entry format defines (other control characters dropped), the Exec line with its two
+// arguments quoted.
 QString entryText(const Launcher& launcher, const QString& iconPath);
 
 // Writes the launcher; false (and why) when its id is not a safe file name, it has no name,
