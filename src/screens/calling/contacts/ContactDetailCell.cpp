@@ -1,9 +1,10 @@
 #include "screens/calling/contacts/ContactDetailCell.h"
 
 #include "ui/Font.h"
+#include "ui/TypeName.h"
 
 ContactDetailCell::ContactDetailCell()
-    : ui::TableViewCell(ui::CellStyle::Default, QString::fromLatin1(kReuseIdentifier))
+    : ui::TableViewCell(ui::CellStyle::Default, ui::typeName<ContactDetailCell>())
 {
     setBackgroundColor(Qt::white);
     phoneNumLab_ = new ui::Label(QRectF(13, 5, 180, 20));

@@ -20,6 +20,7 @@
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/TabBarController.h"
+#include "ui/TypeName.h"
 
 #include <QSet>
 
@@ -34,7 +35,7 @@ QString clientConfiguration(const QString& section, const QString& key)
 }
 
 const QString kSearchCellId = QStringLiteral("ContactListSearchCell");
-const QString kCellId = QStringLiteral("ContactListCell");
+const QString kCellId = ui::typeName<ContactListCell>();
 const QString kChoose = QStringLiteral("contact_list_choose.png");
 const QString kUnChoose = QStringLiteral("contact_list_unChoose.png");
 

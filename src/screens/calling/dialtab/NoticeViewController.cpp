@@ -8,6 +8,7 @@
 #include "ui/Font.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/TypeName.h"
 
 using namespace ui;
 
@@ -79,7 +80,7 @@ int NoticeViewController::numberOfRowsInSection(TableView*, int) { return int(no
 
 TableViewCell* NoticeViewController::cellForRowAtIndexPath(TableView* table, const IndexPath& indexPath)
 {
-    const QString identifier = QString::fromLatin1(NoticeCell::kIdentifier);
+    const QString identifier = ui::typeName<NoticeCell>();
     auto* cell = dynamic_cast<NoticeCell*>(table->dequeueReusableCellWithIdentifier(identifier));
     if (!cell) {
         cell = new NoticeCell();
