@@ -8,6 +8,7 @@
 #include "ui/Font.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/StyleSheet.h"
 #include "ui/TypeName.h"
 
 using namespace ui;
@@ -39,7 +40,7 @@ void NoticeViewController::viewDidLoad()
     noticeNotifyView_ = new DialTipsView(QRectF(0, 0, 320, 30));
     noticeNotifyView_->setBackgroundColor(rgb(64, 170, 90));
     noticeNotifyView_->tipsLab()->setTextColor(Qt::white);
-    noticeNotifyView_->tipsLab()->setFont(Font::system(16));
+    noticeNotifyView_->tipsLab()->setFont(Font::system(style::typeRow));
     noticeNotifyView_->tipsLab()->setText(localized("notice_tips"));
     noticeTable_->setTableHeaderView(noticeNotifyView_);
     noticeTable_->setTableFooterView(new View(QRectF(0, 0, 320, 20)));

@@ -20,7 +20,7 @@ QSizeF textSize(const QString& text)
 {
     if (text.isEmpty())
         return {0, 0};
-    return TextMetrics::shared().size(text, Font::system(14), QSizeF(FeedbackFlow::kTextWidth, 0), LineBreakMode::WordWrap);
+    return TextMetrics::shared().size(text, Font::system(style::typeDetail), QSizeF(FeedbackFlow::kTextWidth, 0), LineBreakMode::WordWrap);
 }
 } // namespace
 
@@ -37,7 +37,7 @@ FeedbackConversationCell::FeedbackConversationCell(Side side)
     bubble_->setBorderWidth(style::rimWidth);
     bubble_->setBorderColor(side == Side::Left ? rgb(210, 210, 210) : rgb(160, 196, 236));
     bubble_->lower();
-    textLabel()->setFont(Font::system(14));
+    textLabel()->setFont(Font::system(style::typeDetail));
     textLabel()->setTextColor(style::textDark.color());
     textLabel()->setNumberOfLines(0);
     textLabel()->setLineBreakMode(LineBreakMode::WordWrap);
