@@ -42,6 +42,7 @@ struct ApiServer::Impl {
     std::function<std::string(const std::string&)> passwordSource;
     std::map<std::string, std::string> replies;
     std::map<std::string, Handler> handlers;
+    std::map<std::string, Handler> waitingHandlers;
     std::map<std::string, PageHandler> pages;
     std::map<std::string, Mode> modes;
     struct File {
@@ -242,6 +243,7 @@ bool ApiServer::listen(int port)
         r.signatureOk = !expected.empty() && r.form["sign"] == expected;
         Mode mode;
         std::string reply;
+        Handler waiting;
         {
             std::lock_guard<std::mutex> g(d->lock);
             d->received.push_back(r);
@@ -250,6 +252,8 @@ bool ApiServer::listen(int port)
             reply = it != d->replies.end() ? it->second : R"({"result":0,"reason":"操作成功"})";
             if (auto h = d->handlers.find(r.path); h != d->handlers.end())
                 reply = h->second(r);
+            if (auto w = d->waitingHandlers.find(r.path); w != d->waitingHandlers.end() && r.signatureOk)
+                waiting = w->second;
             // "$DATA" in a fixture echoes the request's data field, to tell replies apart.
             for (size_t at; (at = reply.find("$DATA")) != std::string::npos;)
                 reply.replace(at, 5, jsonEscape(r.form["data"]));
@@ -257,6 +261,8 @@ bool ApiServer::listen(int port)
                 reply = "{\"result\":403,\"reason\":\"签名错误\",\"an\":\"" + std::to_string(d->signMode) +
                         "\",\"kn\":\"" + std::to_string(d->keyIndex) + "\",\"tk\":\"" + jsonEscape(d->token) + "\"}";
         }
+        if (waiting)
+            reply = waiting(r);
         switch (mode) {
         case Mode::Normal:
             res.set_content(reply, "application/json; charset=utf-8");
@@ -428,6 +434,15 @@ void ApiServer::setHandler(const std::string& path, Handler handler)
         d->handlers[path] = std::move(handler);
     else
         d->handlers.erase(path);
+}
+
+void ApiServer::setWaitingHandler(const std::string& path, Handler handler)
+{
+    std::lock_guard<std::mutex> g(d->lock);
+    if (handler)
+        d->waitingHandlers[path] = std::move(handler);
+    else
+        d->waitingHandlers.erase(path);
 }
 
 int ApiServer::loadFixtures(const std::string& folder)

@@ -66,6 +66,12 @@ int NetPhoneServerController::signTypeFor(int serverType)
     return account ? 1 : 0;
 }
 
+bool NetPhoneServerController::missingResultIsSuccess(int serverType)
+{
+    return serverType == kNetPhoneTypeDefaultConfig || serverType == kNetPhoneTypeTemplateConfig ||
+           serverType == kNetPhoneTypeGoodsConfig;
+}
+
 qint64 NetPhoneServerController::replyCapFor(int serverType)
 {
     return serverType == kNetPhoneTypeContactRecovery ? kMaxRestoreReplyBytes : HttpClient::kMaxReplyBytes;
@@ -80,15 +86,18 @@ void NetPhoneServerController::requestHttpServer(int method, int serverType, con
         buildGetRequestWithDic(infoDic);
 }
 
-QUrl NetPhoneServerController::postAddress(const QVariantMap& infoDic) const
+QString NetPhoneServerController::addressPrefix(const QVariantMap& infoDic)
 {
     const QString server = infoDic.contains("mainHttpServer")
                                ? infoDic.value("mainHttpServer").toString()
                                : PublicFunction::getLocalStringDataValue("kMainServerAddress");
-    const QString prefix =
-        QString("%1/%2/%3").arg(server, QString::fromLatin1(kVersionSegment),
-                                PublicFunction::getLocalStringDataValue("kBrandId"));
-    return QUrl(NetPhoneRequestType::addressFor(type_, prefix));
+    return QString("%1/%2/%3").arg(server, QString::fromLatin1(kVersionSegment),
+                                   PublicFunction::getLocalStringDataValue("kBrandId"));
+}
+
+QUrl NetPhoneServerController::postAddress(const QVariantMap& infoDic) const
+{
+    return QUrl(NetPhoneRequestType::addressFor(type_, addressPrefix(infoDic)));
 }
 
 void NetPhoneServerController::buildPostRequestWithDic(const QVariantMap& infoDic)
@@ -309,10 +318,13 @@ void NetPhoneServerController::requestFinished(const HttpResponse& response)
 {
     returnDic_.clear();
     // A body that is not a JSON object, or one whose "result" is not a number, is no
-    // answer at all: it takes the failure path, so that nobody reads it as a success.
+    // answer at all: it takes the failure path, so that nobody reads it as a success. The
+    // configuration replies alone may leave "result" out: that is a success.
     QString notAnAnswer;
     if (!parseReplyObject(response.body, &returnDic_))
         notAnAnswer = QString("reply is not a JSON object (%1 bytes)").arg(response.body.size());
+    else if (!returnDic_.contains(QStringLiteral("result")) && missingResultIsSuccess(type_))
+        returnDic_.insert(QStringLiteral("result"), 0);
     else if (!ReplyValue::resultCode(returnDic_, nullptr))
         notAnAnswer = QString("reply has no numeric \"result\" (%1 bytes)").arg(response.body.size());
     if (!notAnAnswer.isEmpty()) {

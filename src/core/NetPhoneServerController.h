@@ -49,6 +49,9 @@ public:
     void stopRequest();
     bool isRunning() const { return requestId_ != 0; }
 
+    // The address prefix of every POST: the server (the stored one, or the dictionary's
+    // "mainHttpServer"), the version segment and the brand id.
+    static QString addressPrefix(const QVariantMap& infoDic = {});
     // The parts of a POST, exposed for the signer's tests.
     QUrl postAddress(const QVariantMap& infoDic) const;
     // The signed fields, signs them and returns the UTF-8 body. `signedText`, when given,
@@ -60,6 +63,10 @@ public:
 
     // The largest reply a request type may carry.
     static qint64 replyCapFor(int serverType);
+    // The default and template configurations and the goods list (types 23, 25, 28): a
+    // reply of theirs without "result" counts as result 0. Any other reply without a
+    // numeric "result" is a failure.
+    static bool missingResultIsSuccess(int serverType);
     // Signing type of a request type under the stored account: 1 account, 0 key.
     static int signTypeFor(int serverType);
     // The signed text of a field dictionary: key=value in ascending key order, no separator.
