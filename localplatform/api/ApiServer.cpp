@@ -223,10 +223,22 @@ bool ApiServer::listen(int port)
     auto& svr = *d->server;
     // One request per connection, so that stopping never waits on an idle keep-alive.
     svr.set_keep_alive_max_count(1);
-    svr.Post(R"(.*)", [this](const httplib::Request& req, httplib::Response& res) {
+    // A body is read here rather than by the library, whose reading refuses a form over 8 KB
+    // (a contact backup is a form of megabytes); past kMaxRequestBytes it answers 413.
+    svr.set_payload_max_length(kMaxRequestBytes);
+    svr.Post(R"(.*)", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) {
         ReceivedRequest r;
         r.method = "POST";
-        r.body = req.body;
+        const bool whole = content([&r](const char* data, size_t length) {
+            if (r.body.size() + length > kMaxRequestBytes)
+                return false;
+            r.body.append(data, length);
+            return true;
+        });
+        if (!whole) {
+            res.status = 413;
+            return;
+        }
         r.contentType = req.get_header_value("Content-Type");
         const size_t v = req.path.find("/1.0/");
         if (v != std::string::npos) {
@@ -238,7 +250,7 @@ bool ApiServer::listen(int port)
         } else {
             r.path = req.path;
         }
-        r.form = formFields(req.body);
+        r.form = formFields(r.body);
         const std::string expected = expectedSignature(r.form);
         r.signatureOk = !expected.empty() && r.form["sign"] == expected;
         Mode mode;

@@ -7,6 +7,7 @@
 // accepts is an independent check of what the client sends.
 
 #include <atomic>
+#include <cstddef>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -41,6 +42,11 @@ struct ReceivedRequest {
 
 class ApiServer {
 public:
+    // The largest request body taken (413 beyond): a contact backup as large as the client
+    // takes back in a restore (32 MB of document), escaped twice in its form (a byte is at
+    // most five characters then), with room for the form around it.
+    static constexpr size_t kMaxRequestBytes = (5 * 32 + 1) * size_t(1024 * 1024);
+
     enum class Mode {
         Normal,
         Drop,     // headers, then the connection closes before the body

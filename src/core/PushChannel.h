@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/HttpClient.h"
+#include "platform/HttpClient.h"
 #include "platform/Scheduler.h"
 
 #include <QByteArray>

@@ -250,6 +250,11 @@ private:
     void routePageCode(int code);
     void openWebScreen(const QString& title, const QString& address);
     void pushScreen(const std::shared_ptr<ui::ViewController>& screen);
+    // Pushes or presents a routed screen. A link handed over from outside (any local program
+    // may hand the client links, again and again) opens it in place of one of its kind that
+    // is open already: one screen of a kind at most.
+    void openScreen(const std::shared_ptr<ui::ViewController>& screen, bool present);
+    bool routingHandedOverLink_ = false;
     bool accountStored() const;
 
     PavoClientServices services_;

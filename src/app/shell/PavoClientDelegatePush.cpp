@@ -124,7 +124,11 @@ bool PavoClientDelegate::openURL(const QUrl& url, const QString& sourceApplicati
     (void)sourceApplication;
     const QString scheme = url.scheme();
     if (scheme.compare(QLatin1String("adspace"), Qt::CaseInsensitive) == 0) {
+        // From outside: one screen of a kind at most, however many links come.
+        const bool outer = routingHandedOverLink_;
+        routingHandedOverLink_ = true;
         handleCommonJumpProtocol(url.toString(QUrl::FullyEncoded));
+        routingHandedOverLink_ = outer;
         return true;
     }
     const QString brand = settingText("kBrandId");
