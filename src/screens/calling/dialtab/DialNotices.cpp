@@ -6,6 +6,7 @@
 #include "screens/calling/dialtab/NoticeViewController.h"
 #include "ui/ImageView.h"
 #include "ui/NavigationController.h"
+#include "ui/StyleSheet.h"
 
 #include <QEvent>
 
@@ -53,7 +54,7 @@ void DialNotices::refresh()
         const QRectF frame = log && log->isViewLoaded() ? QRectF(log->view()->geometry()) : area->bounds();
         explainView_ = new DialExplainView(frame);
         explainView_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-        explainView_->setBackgroundColor(rgb(235, 235, 236));
+        explainView_->setBackgroundColor(style::screenGrey.color());
         explainView_->setDelegate(this);
         if (log && log->isViewLoaded())
             area->insertSubviewAbove(explainView_, log->view());
