@@ -1,13 +1,14 @@
 #include "screens/account/regist/ServiceTermsViewController.h"
 
 #include "platform/Resources.h"
+#include "ui/StyleSheet.h"
 #include "ui/ImageView.h"
 #include "ui/NavigationController.h"
 #include "ui/TextView.h"
 
 using Resources::localized;
 
-ServiceTermsViewController::ServiceTermsViewController() : BaseViewController(QStringLiteral("ServiceTermsViewController"))
+ServiceTermsViewController::ServiceTermsViewController()
 {
     ui::ViewController::setTitle(localized("server_title"));
 }
@@ -21,7 +22,7 @@ void ServiceTermsViewController::bindLayout(ui::LayoutBindings& bindings)
 void ServiceTermsViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(QColor(245, 245, 245));
+    viewProps()->setBackgroundColor(style::paleGrey.color());
     setTitle(localized("server_title"));
     textView_->setFrame(viewProps()->bounds());
     textView_->setEditable(false);

@@ -18,6 +18,7 @@
 #include "platform/Resources.h"
 #include "screens/account/personal/PersonalCenterViewController.h"
 #include "screens/calling/CallingLinks.h"
+#include "screens/promotions/activities/LastedActivityViewController.h"
 #include "screens/more/about/AboutUSViewController.h"
 #include "screens/more/help/HelpCenterViewController.h"
 #include "screens/more/help/RaidersFlow.h"
@@ -238,7 +239,7 @@ TEST_F(MoreTab, TheMenuShowsTheRowsTheSwitchesTurnOnWhoseScreensAreBuilt)
     ASSERT_TRUE(activities);
     EXPECT_EQ(activities->textLable()->text(), QStringLiteral("最新活动"));
     tapRow(more, kActivitiesRow);
-    EXPECT_EQ(nav()->topViewController()->layoutClassName(), "LastedActivityViewController");
+    EXPECT_TRUE(dynamic_cast<LastedActivityViewController*>(nav()->topViewController()));
 }
 
 TEST_F(MoreTabAllOff, EverySwitchOffLeavesTheCardAndTwoEmptySections)
