@@ -89,6 +89,24 @@ protected:
         return w.samples;
     }
 
+    // pavo-call calls baresip on the file device (with `room_echo`, in a room); what it
+    // printed, and what it heard.
+    std::string call(const std::string& room_echo, const std::string& heard)
+    {
+        std::vector<std::string> argv = {PAVO_CALL_PATH, "--proxy", "127.0.0.1:" + std::to_string(rport), "--user",
+                                         "1001", "--password", kPlainPassword, "--call", "13800138000",
+                                         "--hangup-after", "8", "--local-ip", "127.0.0.1", "--timeout", "60",
+                                         "--audio-in", std::string(MEDIA_DATA_DIR) + "/talker_a.wav", "--audio-out",
+                                         heard};
+        if (!room_echo.empty())
+            argv.insert(argv.end(), {"--room-echo", room_echo});
+        EXPECT_TRUE(pavo.start(argv, dir + "/pavo-call.log", dir));
+        const int status = pavo.wait_exit(60000);
+        const std::string output = pavo.log();
+        EXPECT_EQ(status, 0) << output << read_file(dir + "/baresip.log");
+        return output;
+    }
+
     std::string dir;
     PeerProcess baresip, pavo;
 };
@@ -97,15 +115,14 @@ TEST_F(BaresipInterop, BaresipAnswersOurAmrOfferOctetAlignedAndTheVoiceComesBack
 {
     const std::string ours = std::string(MEDIA_DATA_DIR) + "/talker_a.wav";
     const std::string heard = dir + "/pavo_heard.wav";
-    ASSERT_TRUE(pavo.start({PAVO_CALL_PATH, "--proxy", "127.0.0.1:" + std::to_string(rport), "--user", "1001",
-                            "--password", kPlainPassword, "--call", "13800138000", "--hangup-after", "8",
-                            "--local-ip", "127.0.0.1", "--timeout", "60", "--audio-in", ours, "--audio-out", heard},
-                           dir + "/pavo-call.log", dir));
-    const int status = pavo.wait_exit(60000);
-    const std::string output = pavo.log();
-    ASSERT_EQ(status, 0) << output << read_file(dir + "/baresip.log");
+    const std::string output = call("", heard);
+    ASSERT_FALSE(HasFailure());
     EXPECT_NE(output.find("media StartAudio payload=108 remote=127.0.0.1:"), std::string::npos) << output;
     EXPECT_NE(output.find("codec=AMR fmtp=octet-align=1"), std::string::npos) << output;
+    // A headset in speaker mode: the far end's sound (our own voice, come back) never
+    // reaches the microphone, and the engine says so.
+    EXPECT_NE(output.find("text=echo control: file device, no room echo; "), std::string::npos) << output;
+    EXPECT_NE(output.find("no echo heard"), std::string::npos) << output;
 
     const auto said = read_wav(ours), back = read_wav(heard);
     ASSERT_GT(back.size(), 8000u * 6) << "about 8 s recorded";
@@ -115,6 +132,25 @@ TEST_F(BaresipInterop, BaresipAnswersOurAmrOfferOctetAlignedAndTheVoiceComesBack
     EXPECT_GT(h.level_db, -40.0) << "next to nothing came back";
     EXPECT_GE(h.delay_ms, 0);
     EXPECT_LE(h.delay_ms, 800);
+    EXPECT_GT(h.correlation, 0.6) << "what came back is not what we said";
+}
+
+TEST_F(BaresipInterop, InARoomOurVoiceComesBackFromBaresipAndItsEchoIsNotSentAgain)
+{
+    // baresip plays our voice back into the call; in a room our microphone hears it from
+    // the speaker as we go on talking. The echo control keeps our voice and leaves out the
+    // echo of what came back: what returns is our voice, once.
+    const std::string ours = std::string(MEDIA_DATA_DIR) + "/talker_a.wav";
+    const std::string heard = dir + "/pavo_heard.wav";
+    const std::string output = call("-6@40", heard);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_NE(output.find("text=echo control: file device, room echo -6 dB at 40 ms; "), std::string::npos) << output;
+    const auto said = read_wav(ours), back = read_wav(heard);
+    ASSERT_GT(back.size(), 8000u * 6) << "about 8 s recorded";
+    const heard_voice h = compare(said, back);
+    std::printf("in a room, our voice back through baresip: %.1f dBFS, %d ms behind, correlation %.2f\n",
+                h.level_db, h.delay_ms, h.correlation);
+    EXPECT_GT(h.level_db, -40.0) << "next to nothing came back";
     EXPECT_GT(h.correlation, 0.6) << "what came back is not what we said";
 }
 

@@ -132,3 +132,12 @@ int32_t portaudio_audio_device::unit_stop()
     stream_ = nullptr;
     return err == paNoError ? 0 : err;
 }
+
+std::string portaudio_audio_device::description() const
+{
+    const auto name = [this](int index) -> std::string {
+        const PaDeviceInfo* info = pa_initialized_ && index >= 0 ? Pa_GetDeviceInfo(index) : nullptr;
+        return info != nullptr && info->name != nullptr ? info->name : "none";
+    };
+    return "sound card, microphone " + name(input_device_) + ", speaker " + name(output_device_);
+}

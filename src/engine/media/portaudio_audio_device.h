@@ -14,6 +14,7 @@ public:
 
     int32_t SetRecordingDevice(int index) override;
     int32_t SetPlayoutDevice(int index) override;
+    std::string description() const override;
     static int callback(const void* input, void* output, unsigned long frames, const struct PaStreamCallbackTimeInfo* time_info,
                         unsigned long status, void* user);
 
