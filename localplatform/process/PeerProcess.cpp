@@ -22,18 +22,25 @@ bool PeerProcess::start(const std::vector<std::string>& argv, const std::string&
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ < 0)
+    // The log is emptied before start returns: a caller that reads it at once (a line the
+    // peer prints when ready) never reads what an earlier run left there.
+    const int out = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0)
         return false;
+    pid_ = fork();
+    if (pid_ < 0) {
+        close(out);
+        return false;
+    }
     if (pid_ > 0) {
+        close(out);
         setpgid(pid_, pid_); // also here, so that stop() never races the child
         return true;
     }
     // A process group of its own, so that the peer's workers stop with it.
     setpgid(0, 0);
     const int in = open("/dev/null", O_RDONLY);
-    const int out = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0)
+    if (in < 0)
         _exit(126);
     dup2(in, 0);
     dup2(out, 1);

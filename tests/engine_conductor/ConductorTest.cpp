@@ -439,6 +439,22 @@ TEST_F(ConductorTest, SilenceAndAmrGoOutAsTheSessionNegotiated)
     }
 }
 
+TEST_F(ConductorTest, SilkIsReportedUnavailableByNameByNumberAndInTheCodecList)
+{
+    // No SILK library in this build: nothing may offer or pick it.
+    EXPECT_EQ(engine.IsCodecSupported("SILK", false), 0);
+    EXPECT_EQ(engine.IsCodecSupported("silk", false), 0);
+    EXPECT_EQ(engine.IsCodecSupported("106", true), 0);
+    MediaCodecList list;
+    const int n = engine.GetCodecList(&list);
+    ASSERT_GT(n, 0);
+    std::set<std::string> names;
+    for (int i = 0; i < n; ++i)
+        names.insert(list.codecs[i].name);
+    EXPECT_EQ(names.count("SILK"), 0u);
+    EXPECT_EQ(names, (std::set<std::string>{"PCMU", "PCMA", "AMR", "G729", "CN", "telephone-event"}));
+}
+
 TEST_F(ConductorTest, CodecQueriesAndRtpConfig)
 {
     EXPECT_EQ(engine.IsCodecSupported("amr", false), 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/LayoutLoader.h"
+#include "ui/TypeName.h"
 #include "ui/ViewBase.h"
 #include "ui/Weak.h"
 
@@ -37,7 +38,7 @@ public:
     ui::Button* backButton() const { return backButton_; }
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("CustomPointView"); }
+    QString layoutClassName() const override { return ui::typeName<CustomPointView>(); }
     void layoutSubviews() override;
 
 private:

@@ -1,7 +1,7 @@
 #include "app/views/WebsiteViewController.h"
 
 #include "app/shell/PavoClientDelegate.h"
-#include "app/shell/PavoScreenRegistry.h"
+#include "app/shell/ScreenHooks.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "core/PublicFunction.h"
 #include "platform/Analytics.h"
@@ -16,7 +16,7 @@ Q_LOGGING_CATEGORY(lcWebScreen, "pavo.web")
 
 using namespace ui;
 
-WebsiteViewController::WebsiteViewController() : BaseViewController(QStringLiteral("WebsiteViewController")) {}
+WebsiteViewController::WebsiteViewController() {}
 
 WebsiteViewController::~WebsiteViewController()
 {

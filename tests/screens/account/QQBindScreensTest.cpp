@@ -16,7 +16,7 @@
 #include "platform/Analytics.h"
 #include "platform/Resources.h"
 #include "platform/SettingsStore.h"
-#include "screens/ScreenRegistry.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "screens/account/bindsocial/BindSocialWebViewController.h"
 #include "screens/account/qq/QQSignInFlow.h"
 #include "screens/account/qqbind/QQbindNumberViewController.h"

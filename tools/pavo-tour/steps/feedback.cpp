@@ -1,7 +1,7 @@
 // The feedback steps of the tour of the real client, signed in on the demo operator:
 //
-//   1. "feedback-open":        page 537 by a link of the client's scheme (the More tab that
-//                              leads to it is not in this build): the conversation fetched;
+//   1. "feedback-open":        page 537 by a link of the client's scheme: the conversation
+//                              fetched;
 //   2. "feedback-posted":      a message typed in the bar at the foot and "发送" tapped: the
 //                              demo's feedback service has it, the field is empty again;
 //   3. "feedback-reply-shown": the support's reply on the left below the message, on the

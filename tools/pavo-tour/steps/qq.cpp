@@ -78,7 +78,7 @@ bool qqTourSteps(TourDriver& tour)
     bool ok = tour.step(QStringLiteral("qq-other-login"), [&](QString* why) {
         ui::NavigationController* nav = stack();
         auto screen = std::dynamic_pointer_cast<OtherLoginTypeViewController>(
-            ScreenCatalogue::make(QStringLiteral("OtherLoginTypeViewController")));
+            ScreenCatalogue::make<OtherLoginTypeViewController>());
         if (!nav || !screen)
             return fail(why, QStringLiteral("no other-login screen in this build"));
         nav->pushViewController(screen, true);

@@ -36,7 +36,7 @@ public:
 
 } // namespace
 
-SelectCountryViewController::SelectCountryViewController(const QString& layoutName) : BaseViewController(layoutName)
+SelectCountryViewController::SelectCountryViewController()
 {
     // The client's stack makes the bar's title from the title a screen has when pushed.
     ViewController::setTitle(Resources::localized("choose_country_title"));

@@ -18,7 +18,7 @@ public:
     static constexpr double kRowHeight = 44;
     static constexpr double kHeaderHeight = 20;
 
-    explicit SelectCountryViewController(const QString& layoutName = QStringLiteral("SelectCountryViewController"));
+    SelectCountryViewController();
 
     // Not owned: when the opener is a screen, the list holds it only weakly and tells it
     // nothing once it has gone.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/LayoutLoader.h"
+#include "ui/TypeName.h"
 #include "ui/ViewBase.h"
 
 class FunctionBoardViewDelegate {
@@ -32,7 +33,7 @@ public:
     void clickFunction(int tag);
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("FunctionBoardView"); }
+    QString layoutClassName() const override { return ui::typeName<FunctionBoardView>(); }
 
 private:
     void showState(int tag, bool down);

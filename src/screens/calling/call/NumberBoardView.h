@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/LayoutLoader.h"
+#include "ui/TypeName.h"
 #include "ui/ViewBase.h"
 
 class NumberBoardViewDelegate {
@@ -29,7 +30,7 @@ public:
     static int tagOfCharacter(QChar c);
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("NumberBoardView"); }
+    QString layoutClassName() const override { return ui::typeName<NumberBoardView>(); }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

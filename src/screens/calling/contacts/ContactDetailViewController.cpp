@@ -75,7 +75,7 @@ void slideTransition(QWidget* host, bool fromRight, double duration)
 
 } // namespace
 
-ContactDetailViewController::ContactDetailViewController() : BaseViewController(QStringLiteral("ContactDetailViewController")) {}
+ContactDetailViewController::ContactDetailViewController() {}
 
 ContactDetailViewController::~ContactDetailViewController()
 {

@@ -40,7 +40,7 @@ const QString kUnChoose = QStringLiteral("contact_list_unChoose.png");
 
 } // namespace
 
-ContactListViewController::ContactListViewController() : BaseViewController(QStringLiteral("ContactListViewController")) {}
+ContactListViewController::ContactListViewController() {}
 
 ContactListViewController::~ContactListViewController()
 {

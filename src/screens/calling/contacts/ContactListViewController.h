@@ -5,6 +5,7 @@
 #include "contact/T9ContactRecordList.h"
 #include "ui/SearchBar.h"
 #include "ui/TableView.h"
+#include "ui/TypeName.h"
 
 #include <QHash>
 #include <QMap>
@@ -91,7 +92,7 @@ public:
 
     // ---- screen ----
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("ContactListViewController"); }
+    QString layoutClassName() const override { return ui::typeName<ContactListViewController>(); }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void layoutViewAfterAdShow();

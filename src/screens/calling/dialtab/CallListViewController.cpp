@@ -23,7 +23,7 @@ constexpr int kCarouselShowType = 2;
 constexpr double kCarouselHeight = 60;
 } // namespace
 
-CallListViewController::CallListViewController() : BaseViewController(QStringLiteral("CallListViewController")) {}
+CallListViewController::CallListViewController() {}
 
 CallListViewController::~CallListViewController()
 {

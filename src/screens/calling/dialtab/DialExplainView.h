@@ -5,6 +5,7 @@
 #include "screens/common/ThirtyMinutesTimerView.h"
 #include "ui/LayoutLoader.h"
 #include "ui/ScrollView.h"
+#include "ui/TypeName.h"
 
 #include <QList>
 #include <QPointer>
@@ -57,7 +58,7 @@ public:
     // ThirtyMinutesTimerDelegate
     void thirtyMinutes(ThirtyMinutesTimerView* banner, int index) override;
     // LayoutOwner (the banner's layout)
-    QString layoutClassName() const override { return QStringLiteral("DialExplainView"); }
+    QString layoutClassName() const override { return ui::typeName<DialExplainView>(); }
 
 private:
     void clearOldViews();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/LayoutLoader.h"
+#include "ui/TypeName.h"
 #include "ui/ViewBase.h"
 
 #include <QString>
@@ -80,7 +81,7 @@ public:
 
     // LayoutOwner
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("DialPlateView"); }
+    QString layoutClassName() const override { return ui::typeName<DialPlateView>(); }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

@@ -69,7 +69,7 @@ std::shared_ptr<DialViewController> DialViewController::sharedPointer()
 
 DialViewController& DialViewController::shareInstance() { return *sharedPointer(); }
 
-DialViewController::DialViewController() : BaseViewController(QStringLiteral("DialViewController")) {}
+DialViewController::DialViewController() {}
 
 DialViewController::~DialViewController()
 {

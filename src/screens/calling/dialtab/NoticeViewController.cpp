@@ -15,7 +15,7 @@ namespace {
 using Resources::localized;
 } // namespace
 
-NoticeViewController::NoticeViewController() : BaseViewController(QStringLiteral("NoticeViewController"))
+NoticeViewController::NoticeViewController()
 {
     // The client's stack makes the bar's title from the title a screen has when pushed.
     ViewController::setTitle(localized("notice_title"));

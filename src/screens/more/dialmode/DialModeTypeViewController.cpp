@@ -17,7 +17,7 @@ const QString kNotSelected = QStringLiteral("more_dialmode_noselect_cell.png");
 
 } // namespace
 
-DialModeTypeViewController::DialModeTypeViewController() : BaseViewController(QStringLiteral("DialModeTypeViewController")) 
+DialModeTypeViewController::DialModeTypeViewController()
 {
     // The title the navigation bar shows.
     ui::ViewController::setTitle(localized("setup_call_type"));

@@ -14,7 +14,7 @@
 using Resources::localized;
 using Row = DialSetFlow::Row;
 
-DialSetViewController::DialSetViewController() : BaseViewController(QStringLiteral("DialSetViewController")) 
+DialSetViewController::DialSetViewController()
 {
     // The title the navigation bar shows.
     ui::ViewController::setTitle(localized("dial_setup_title"));

@@ -38,7 +38,7 @@ ui::Label* paragraph(const QRectF& frame, const QString& text, QWidget* parent)
 
 } // namespace
 
-DisplayPhoneViewController::DisplayPhoneViewController() : BaseViewController(QStringLiteral("DisplayPhoneViewController")) 
+DisplayPhoneViewController::DisplayPhoneViewController()
 {
     // The title the navigation bar shows.
     ui::ViewController::setTitle(localized("setup_display_phone"));

@@ -20,7 +20,7 @@
 using namespace ui;
 using Resources::localized;
 
-FeedbackViewController::FeedbackViewController() : BaseViewController(QStringLiteral("FeedbackViewController")) {}
+FeedbackViewController::FeedbackViewController() {}
 
 FeedbackViewController::~FeedbackViewController()
 {

@@ -52,7 +52,7 @@ std::shared_ptr<RaidersViewController> RaidersViewController::sharedPointer()
     return instance;
 }
 
-RaidersViewController::RaidersViewController() : BaseViewController(QStringLiteral("RaidersViewController"))
+RaidersViewController::RaidersViewController()
 {
     ViewController::setTitle(softwareName() + localized("Tabbar_title_Raiders"));
 }

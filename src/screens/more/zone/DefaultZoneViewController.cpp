@@ -17,7 +17,7 @@ const char kBottomZone[] = "使用建议:\n设置本地区号为默认区号,就
 
 } // namespace
 
-DefaultZoneViewController::DefaultZoneViewController() : BaseViewController(QStringLiteral("DefaultZoneViewController")) 
+DefaultZoneViewController::DefaultZoneViewController()
 {
     // The title the navigation bar shows.
     ui::ViewController::setTitle(localized("dial_assistant_default_zone"));

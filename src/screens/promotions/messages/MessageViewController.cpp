@@ -24,7 +24,7 @@ const QColor kDateColour(151, 151, 151);
 
 } // namespace
 
-MessageViewController::MessageViewController() : BaseViewController(QStringLiteral("MessageViewController")) {}
+MessageViewController::MessageViewController() {}
 
 MessageViewController::~MessageViewController()
 {

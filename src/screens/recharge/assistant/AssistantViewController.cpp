@@ -24,7 +24,7 @@ namespace {
 constexpr char kOffersPageKey[] = "515";
 } // namespace
 
-AssistantViewController::AssistantViewController() : BaseViewController(QStringLiteral("AssistantViewController"))
+AssistantViewController::AssistantViewController()
 {
     ui::ViewController::setTitle(localized("dial_assistant_title"));
 }

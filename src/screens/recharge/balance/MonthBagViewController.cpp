@@ -8,7 +8,7 @@ namespace {
 const QColor kBackground(246, 246, 246);
 }
 
-MonthBagViewController::MonthBagViewController() : BaseViewController(QStringLiteral("MonthBagViewController"))
+MonthBagViewController::MonthBagViewController()
 {
     ui::ViewController::setTitle(QString::fromUtf8(MonthBagFlow::kTitle));
 }

@@ -25,7 +25,7 @@ constexpr char kGoodsKey[] = "kNowSelectGoodId";
 constexpr char kPayCodeKey[] = "kNowSelectRechargeType";
 } // namespace
 
-RechargeInPutViewController::RechargeInPutViewController() : BaseViewController(QString::fromLatin1(kClassName)) {}
+RechargeInPutViewController::RechargeInPutViewController() {}
 
 void RechargeInPutViewController::bindLayout(ui::LayoutBindings& bindings)
 {

@@ -21,7 +21,6 @@ constexpr double kVisibleHeight = style::windowHeight - style::statusBarHeight -
 } // namespace
 
 MakeTelePhoneFareViewController::MakeTelePhoneFareViewController()
-    : BaseViewController(QStringLiteral("MakeTelePhoneFareViewController"))
 {
     ui::ViewController::setTitle(localized("MakeCalls"));
 }

@@ -38,7 +38,7 @@ const QPointF kTipHidden(160, -21);
 
 } // namespace
 
-RechargeListViewController::RechargeListViewController() : BaseViewController(QString::fromLatin1(kClassName)) {}
+RechargeListViewController::RechargeListViewController() {}
 
 RechargeListViewController::~RechargeListViewController()
 {

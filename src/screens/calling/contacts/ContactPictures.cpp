@@ -1,4 +1,6 @@
-#include "ContactImages.h"
+// The contact screens' pictures (list, detail, footer, shortcut badge), painted like the
+// shell's.
+#include "paint-images/Picture.h"
 #include "ui/StyleSheet.h"
 
 #include <QLinearGradient>
@@ -123,7 +125,7 @@ void text(QPainter& p, const QRectF& r, const QString& t, const QColor& colour, 
 }
 
 // A bar button drawn at twice its shown size (the button is half the picture).
-ContactPicture barPicture(const QString& name, bool down, const std::function<void(QPainter&, QPointF)>& icon)
+paint::Picture barPicture(const QString& name, bool down, const std::function<void(QPainter&, QPointF)>& icon)
 {
     return {name, {88, 60}, [down, icon](QPainter& p, QSizeF s) {
                 if (down)
@@ -132,7 +134,7 @@ ContactPicture barPicture(const QString& name, bool down, const std::function<vo
             }};
 }
 
-ContactPicture headButton(const QString& name, const QColor& top, const QColor& bottom,
+paint::Picture headButton(const QString& name, const QColor& top, const QColor& bottom,
                           const std::function<void(QPainter&, QPointF)>& icon)
 {
     return {name, {85, 28}, [=](QPainter& p, QSizeF s) {
@@ -142,7 +144,7 @@ ContactPicture headButton(const QString& name, const QColor& top, const QColor& 
             }};
 }
 
-ContactPicture barButton(const QString& name, bool call, bool pressed, const FontOf& font)
+paint::Picture barButton(const QString& name, bool call, bool pressed, const FontOf& font)
 {
     return {name, {130, 71}, [=](QPainter& p, QSizeF s) {
                 const QRectF r(4, 12, s.width() - 8, s.height() - 24);
@@ -158,7 +160,7 @@ ContactPicture barButton(const QString& name, bool call, bool pressed, const Fon
             }};
 }
 
-ContactPicture footButton(const QString& name, bool pressed, bool shortcut, const FontOf& font)
+paint::Picture footButton(const QString& name, bool pressed, bool shortcut, const FontOf& font)
 {
     return {name, {143, 48}, [=](QPainter& p, QSizeF s) {
                 const QRectF r(1, 6, s.width() - 2, s.height() - 12);
@@ -175,7 +177,7 @@ ContactPicture footButton(const QString& name, bool pressed, bool shortcut, cons
             }};
 }
 
-ContactPicture badge(const QString& name, const QColor& colour)
+paint::Picture badge(const QString& name, const QColor& colour)
 {
     return {name, {30, 30}, [colour](QPainter& p, QSizeF s) {
                 p.setPen(QPen(Qt::white, 2));
@@ -185,11 +187,10 @@ ContactPicture badge(const QString& name, const QColor& colour)
             }};
 }
 
-} // namespace
-
-std::vector<ContactPicture> contactPictures(const FontOf& font)
+std::vector<paint::Picture> contactPictures()
 {
-    std::vector<ContactPicture> out;
+    const FontOf font = [](double px, bool bold) { return paint::pictureFont(px, bold); };
+    std::vector<paint::Picture> out;
     // Drawn at half its size under the list: 300 x 130 points on screen.
     out.push_back({QStringLiteral("contact_list_not_authronized_bg"), {600, 260}, [](QPainter& p, QSizeF s) {
                        const QRectF r(4, 4, s.width() - 8, s.height() - 8);
@@ -276,3 +277,7 @@ std::vector<ContactPicture> contactPictures(const FontOf& font)
                    }});
     return out;
 }
+
+const paint::PictureSet pictures{"contacts", contactPictures};
+
+} // namespace

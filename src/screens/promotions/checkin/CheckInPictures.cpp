@@ -1,7 +1,7 @@
 // The daily check-in's pictures, its record screen's calendar, the invitations and the
 // share panel: warm orange for a check-in won, muted grey for one that failed, a brown
 // banner behind the wait, a red heart that beats, gold coins and stars that celebrate.
-#include "CheckInPictures.h"
+#include "paint-images/Picture.h"
 
 #include <QLinearGradient>
 #include <QPainterPath>
@@ -310,3 +310,11 @@ QList<GifFrame> checkInAnimation()
 }
 
 } // namespace paint
+
+namespace {
+std::vector<paint::Animation> checkInAnimations()
+{
+    return {{QStringLiteral("checkin_top"), paint::checkInAnimation}};
+}
+const paint::PictureSet pictures{"checkIn", paint::checkInPictures, checkInAnimations};
+} // namespace

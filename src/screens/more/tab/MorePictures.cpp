@@ -4,9 +4,7 @@
 // the account card (a pale figure on the client's light blue), the VIP marks, the notice
 // button's unread dot, the red envelope of the daily check-in row, and the about page's
 // logo (the handset sign in a blue rounded square).
-#include "MorePictures.h"
-
-#include "Picture.h"
+#include "paint-images/Picture.h"
 #include "ui/StyleSheet.h"
 
 #include <QLinearGradient>
@@ -114,3 +112,7 @@ std::vector<Picture> morePictures()
 }
 
 } // namespace paint
+
+namespace {
+const paint::PictureSet pictures{"more", paint::morePictures};
+} // namespace

@@ -1,4 +1,4 @@
-#include "MessagePictures.h"
+#include "paint-images/Picture.h"
 
 #include <QLinearGradient>
 #include <QPainterPath>
@@ -74,3 +74,7 @@ std::vector<Picture> messagePictures()
 }
 
 } // namespace paint
+
+namespace {
+const paint::PictureSet pictures{"messages", paint::messagePictures};
+} // namespace

@@ -1,8 +1,6 @@
 // The first-run pages: one idea per page over the client's blue, a large sign, a title and
 // a line of text, and room at the bottom for the page indicator.
-#include "FirstRunPictures.h"
-
-#include "Picture.h"
+#include "paint-images/Picture.h"
 #include "ui/StyleSheet.h"
 
 #include <QFontDatabase>
@@ -124,3 +122,7 @@ std::vector<Picture> firstRunPictures()
 }
 
 } // namespace paint
+
+namespace {
+const paint::PictureSet pictures{"firstRun", paint::firstRunPictures};
+} // namespace

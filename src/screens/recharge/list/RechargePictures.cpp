@@ -2,7 +2,7 @@
 // goods, a blue card with a chip for the brand's own prepaid card, a pale rounded panel
 // behind the pay types with a round blue pay button on each row, and a rounded-square
 // icon per pay kind carrying one character of its name in the kind's colour.
-#include "RechargePictures.h"
+#include "paint-images/Picture.h"
 
 #include <QLinearGradient>
 #include <QPainterPath>
@@ -129,3 +129,7 @@ std::vector<Picture> rechargePictures()
 }
 
 } // namespace paint
+
+namespace {
+const paint::PictureSet pictures{"recharge", paint::rechargePictures};
+} // namespace

@@ -1,6 +1,4 @@
-#include "DialTabPictures.h"
-
-#include "Picture.h"
+#include "paint-images/Picture.h"
 #include "ui/StyleSheet.h"
 
 #include <QFontDatabase>
@@ -87,7 +85,9 @@ paint::Picture key(int code, bool down)
 
 } // namespace
 
-std::vector<paint::Picture> paint::dialTabPictures()
+namespace paint {
+
+std::vector<Picture> dialTabPictures()
 {
     std::vector<Picture> out;
     for (int code : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}) {
@@ -154,3 +154,9 @@ std::vector<paint::Picture> paint::dialTabPictures()
                    }});
     return out;
 }
+
+} // namespace paint
+
+namespace {
+const paint::PictureSet pictures{"dialTab", paint::dialTabPictures};
+} // namespace

@@ -1,4 +1,4 @@
-#include "StripPictures.h"
+#include "paint-images/Picture.h"
 
 #include <QPainterPath>
 
@@ -60,3 +60,7 @@ std::vector<Picture> stripPictures()
 }
 
 } // namespace paint
+
+namespace {
+const paint::PictureSet pictures{"strip", paint::stripPictures};
+} // namespace

@@ -1,9 +1,7 @@
 // The feedback screen's pictures: the send button on the dark bar at the foot (the client's
 // blue, a darker blue pressed) and a quiet tile of the conversation's background, a pale
 // grey with faint diagonal dots.
-#include "FeedbackPictures.h"
-
-#include "Picture.h"
+#include "paint-images/Picture.h"
 #include "ui/StyleSheet.h"
 
 namespace paint {
@@ -43,3 +41,7 @@ std::vector<Picture> feedbackPictures()
 }
 
 } // namespace paint
+
+namespace {
+const paint::PictureSet pictures{"feedback", paint::feedbackPictures};
+} // namespace

@@ -2,9 +2,7 @@
 // name and a handset sign, where the form starts below; the round QQ button; and the
 // registration screens' buttons (a blue one for white titles, a lighter blue one for the
 // login, a white one with a grey rim for the way back), each with its pressed form.
-#include "AccountPictures.h"
-
-#include "Picture.h"
+#include "paint-images/Picture.h"
 #include "ui/StyleSheet.h"
 
 #include <QFontDatabase>
@@ -104,3 +102,7 @@ std::vector<Picture> accountPictures()
 }
 
 } // namespace paint
+
+namespace {
+const paint::PictureSet pictures{"account", paint::accountPictures};
+} // namespace

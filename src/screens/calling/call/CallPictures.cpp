@@ -1,6 +1,6 @@
 // The calling screens' pictures: the call screen's function board, keypad, hang-up and
 // keypad buttons, the default head, and the system-message pop-up's card and buttons.
-#include "Picture.h"
+#include "paint-images/Picture.h"
 #include "ui/StyleSheet.h"
 
 #include <QFont>
@@ -299,3 +299,7 @@ std::vector<Picture> callingPictures()
 }
 
 } // namespace paint
+
+namespace {
+const paint::PictureSet pictures{"call", paint::callingPictures};
+} // namespace

@@ -2,8 +2,7 @@
 // with a bell for the payment tip, the brand-blue recharge button, and for the earn-credit
 // list a gift box and a phone with a coin as the entries' icons, a red ribbon badge, a blue
 // banner leading back to the dial pad and the rules panel with its blue title band.
-#include "BalancePictures.h"
-
+#include "paint-images/Picture.h"
 #include "ui/StyleSheet.h"
 
 #include <QLinearGradient>
@@ -181,3 +180,7 @@ std::vector<Picture> balancePictures()
 }
 
 } // namespace paint
+
+namespace {
+const paint::PictureSet pictures{"balance", paint::balancePictures};
+} // namespace
