@@ -37,6 +37,17 @@ public:
     int recorded = 0, played = 0;
 };
 
+// Init, the transport, and both directions started.
+void start_both_ways(AudioDevice& dev, audio_transport& t)
+{
+    ASSERT_EQ(dev.Init(), 0);
+    dev.RegisterAudioCallback(&t);
+    ASSERT_EQ(dev.InitRecording(), 0);
+    ASSERT_EQ(dev.InitPlayout(), 0);
+    ASSERT_EQ(dev.StartRecording(), 0);
+    ASSERT_EQ(dev.StartPlayout(), 0);
+}
+
 }  // namespace
 
 TEST(FileAudioDevice, WavInIsWavOutPacedByTheClock)
@@ -50,12 +61,7 @@ TEST(FileAudioDevice, WavInIsWavOutPacedByTheClock)
     o.output_path = out;
     auto dev = std::make_shared<file_audio_device>(o, nullptr, clock);
     echo_transport t;
-    ASSERT_EQ(dev->Init(), 0);
-    dev->RegisterAudioCallback(&t);
-    ASSERT_EQ(dev->InitRecording(), 0);
-    ASSERT_EQ(dev->InitPlayout(), 0);
-    ASSERT_EQ(dev->StartRecording(), 0);
-    ASSERT_EQ(dev->StartPlayout(), 0);
+    ASSERT_NO_FATAL_FAILURE(start_both_ways(*dev, t));
     EXPECT_EQ(t.recorded, 0);  // nothing moves until the clock does
     ASSERT_TRUE(run_for(*clock, {dev.get()}, 500));
     EXPECT_EQ(t.recorded, 50);
@@ -92,12 +98,7 @@ TEST(FileAudioDevice, ARoomEchoIsHeardAsTheSpeakerPlayedItDelayedAndDown)
                 s[i] = played % 4000 == 0 ? 16000 : 0;
         }
     } t;
-    ASSERT_EQ(dev->Init(), 0);
-    dev->RegisterAudioCallback(&t);
-    ASSERT_EQ(dev->InitRecording(), 0);
-    ASSERT_EQ(dev->InitPlayout(), 0);
-    ASSERT_EQ(dev->StartRecording(), 0);
-    ASSERT_EQ(dev->StartPlayout(), 0);
+    ASSERT_NO_FATAL_FAILURE(start_both_ways(*dev, t));
     ASSERT_TRUE(run_for(*clock, {dev.get()}, 1000));
     dev->Terminate();
     ASSERT_EQ(t.heard.size(), 8000u);

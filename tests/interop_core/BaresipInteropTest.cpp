@@ -107,13 +107,25 @@ protected:
         return output;
     }
 
+    // Our voice, as it came back in `heard`: something, and what we said.
+    void expect_our_voice_back(const std::string& heard, const char* how)
+    {
+        const auto said = read_wav(std::string(MEDIA_DATA_DIR) + "/talker_a.wav"), back = read_wav(heard);
+        ASSERT_GT(back.size(), 8000u * 6) << "about 8 s recorded";
+        const heard_voice h = compare(said, back);
+        std::printf("%s: %.1f dBFS, %d ms behind, correlation %.2f\n", how, h.level_db, h.delay_ms, h.correlation);
+        EXPECT_GT(h.level_db, -40.0) << "next to nothing came back";
+        EXPECT_GE(h.delay_ms, 0);
+        EXPECT_LE(h.delay_ms, 800);
+        EXPECT_GT(h.correlation, 0.6) << "what came back is not what we said";
+    }
+
     std::string dir;
     PeerProcess baresip, pavo;
 };
 
 TEST_F(BaresipInterop, BaresipAnswersOurAmrOfferOctetAlignedAndTheVoiceComesBack)
 {
-    const std::string ours = std::string(MEDIA_DATA_DIR) + "/talker_a.wav";
     const std::string heard = dir + "/pavo_heard.wav";
     const std::string output = call("", heard);
     ASSERT_FALSE(HasFailure());
@@ -123,35 +135,19 @@ TEST_F(BaresipInterop, BaresipAnswersOurAmrOfferOctetAlignedAndTheVoiceComesBack
     // reaches the microphone, and the engine says so.
     EXPECT_NE(output.find("text=echo control: file device, no room echo; "), std::string::npos) << output;
     EXPECT_NE(output.find("no echo heard"), std::string::npos) << output;
-
-    const auto said = read_wav(ours), back = read_wav(heard);
-    ASSERT_GT(back.size(), 8000u * 6) << "about 8 s recorded";
-    const heard_voice h = compare(said, back);
-    std::printf("we heard our voice back through baresip's AMR: %.1f dBFS, %d ms behind, correlation %.2f\n",
-                h.level_db, h.delay_ms, h.correlation);
-    EXPECT_GT(h.level_db, -40.0) << "next to nothing came back";
-    EXPECT_GE(h.delay_ms, 0);
-    EXPECT_LE(h.delay_ms, 800);
-    EXPECT_GT(h.correlation, 0.6) << "what came back is not what we said";
+    expect_our_voice_back(heard, "we heard our voice back through baresip's AMR");
 }
 
-TEST_F(BaresipInterop, InARoomOurVoiceComesBackFromBaresipAndItsEchoIsNotSentAgain)
+TEST_F(BaresipInterop, InARoomOurVoiceComesBackFromBaresip)
 {
     // baresip plays our voice back into the call; in a room our microphone hears it from
-    // the speaker as we go on talking. The echo control keeps our voice and leaves out the
-    // echo of what came back: what returns is our voice, once.
-    const std::string ours = std::string(MEDIA_DATA_DIR) + "/talker_a.wav";
+    // the speaker as we go on talking, and the echo control has our own voice to tell from
+    // its echo: what returns is still what we said.
     const std::string heard = dir + "/pavo_heard.wav";
     const std::string output = call("-6@40", heard);
     ASSERT_FALSE(HasFailure());
     EXPECT_NE(output.find("text=echo control: file device, room echo -6 dB at 40 ms; "), std::string::npos) << output;
-    const auto said = read_wav(ours), back = read_wav(heard);
-    ASSERT_GT(back.size(), 8000u * 6) << "about 8 s recorded";
-    const heard_voice h = compare(said, back);
-    std::printf("in a room, our voice back through baresip: %.1f dBFS, %d ms behind, correlation %.2f\n",
-                h.level_db, h.delay_ms, h.correlation);
-    EXPECT_GT(h.level_db, -40.0) << "next to nothing came back";
-    EXPECT_GT(h.correlation, 0.6) << "what came back is not what we said";
+    expect_our_voice_back(heard, "in a room, our voice back through baresip");
 }
 
 }  // namespace

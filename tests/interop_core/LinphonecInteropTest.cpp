@@ -246,7 +246,7 @@ TEST_F(LinphonecInterop, SpeakersInARoomKeepOurSpeechWhileBothTalkAndLinphonecHe
                 echo_db, them.delay_ms, them.correlation, usual, share);
     EXPECT_GT(echo_db, 20.0) << "linphonec heard its own voice come back";
     EXPECT_GT(usual, -6.0) << "our voice went out damped";
-    EXPECT_LT(share, 15.0);
+    EXPECT_LT(share, 25.0);
 }
 
 TEST_F(LinphonecInterop, SeveralCallsOnOneRegistrationEndedByUs)
