@@ -234,7 +234,18 @@ TEST_F(RegistrationRetry, RefusedCredentialsAreNotRetried)
     peer.reply(response_to(refresh->text, 403, "Forbidden"));
     ASSERT_TRUE(wait_state(ENGINE_REGISTER_FAILED));
     advance_s(3600);
-    EXPECT_FALSE(next_register(300));
+    // A retransmission of the refused REGISTER that left before the refusal came (a loaded
+    // machine answers late) is that request again, not a retry: only a new one counts.
+    const auto cseq = [](const std::string& text) {
+        const size_t at = text.find("\r\nCSeq:");
+        return at == std::string::npos ? std::string() : text.substr(at, text.find("\r\n", at + 2) - at);
+    };
+    std::optional<Datagram> retry;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+         !retry && std::chrono::steady_clock::now() < until;)
+        if (auto d = next_register(20); d && cseq(d->text) != cseq(refresh->text))
+            retry = d;
+    EXPECT_FALSE(retry) << retry->text;
     EXPECT_EQ(linphonec_get_register_state(), ENGINE_REGISTER_FAILED);
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class TourDriver;
 
@@ -31,7 +32,18 @@ struct TourContext {
     std::function<QString(const QString& number)> smsPasswordTo;
     // The verification code in the demo operator's last SMS to a number ("" when none).
     std::function<QString(const QString& number)> smsCodeTo;
+    // Whether the client is signed in (the groups of TOUR_GROUP need it).
+    std::function<bool()> signedIn;
 };
 
-// Runs every step; the driver counts what failed.
+// A group of the tour's list (TourGroups.def): its entry, which returns false to stop the tour.
+struct TourGroup {
+    const char* name;
+    bool (*entry)(TourDriver& tour, const TourContext& context);
+    bool needsSignIn;
+};
+const std::vector<TourGroup>& tourGroups();
+
+// Runs every step; the driver counts what failed. A group that needs a signed-in client
+// while there is none is not run: one line names every such group from there on.
 void runTourSteps(TourDriver& tour, const TourContext& context);

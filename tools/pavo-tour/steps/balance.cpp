@@ -15,6 +15,7 @@
 //                            back to the dial tab with Esc.
 #include "app/shell/PavoApplication.h"
 #include "app/shell/PavoClientDelegate.h"
+#include "ScreenStack.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "app/views/MoreCellView.h"
 #include "app/views/WebsiteViewController.h"
@@ -69,7 +70,7 @@ inline ui::TableViewCell* balanceCell(QueryBalanceViewController* b, int tag)
     const auto rows = b->rows();
     for (int i = 0; i < rows.size(); ++i)
         if (rows[i].tag == tag)
-            return b->queryBalanceTableView()->cellForRowAtIndexPath({0, i});
+            return tour_screens::need(b->queryBalanceTableView(), QStringLiteral("balance table"))->cellForRowAtIndexPath({0, i});
     return nullptr;
 }
 
@@ -82,7 +83,7 @@ inline bool balanceShown(QueryBalanceViewController* b)
 inline QString monthBagSummary(MonthBagViewController* bag)
 {
     QStringList lines;
-    ui::TableView* table = bag->monthBagTableView();
+    ui::TableView* table = tour_screens::need(bag->monthBagTableView(), QStringLiteral("packages table"));
     for (int s = 0; s < table->numberOfSections() && lines.size() < 3; ++s)
         if (auto* cell = dynamic_cast<MonthBagCell*>(table->cellForRowAtIndexPath({s, 0})))
             lines << cell->nameLabel()->text() + QLatin1Char(' ') +
@@ -105,6 +106,7 @@ bool balanceTourSteps(TourDriver& tour, const QString& privacyCode)
         auto* hub = topScreen<AssistantViewController>();
         if (!hub)
             return fail(why, QStringLiteral("the link opened no dial-assistant hub"));
+        tour_screens::need(hub->assistantTable(), QStringLiteral("assistant table"));
         if (!tour.waitUntil([&] { return hub->assistantTable()->tableHeaderView() != nullptr; }, 10000))
             return fail(why, QStringLiteral("no carousel of slot 000201 over the rows"));
         tour.wait(300);  // the first ad's picture drawn
@@ -148,7 +150,7 @@ bool balanceTourSteps(TourDriver& tour, const QString& privacyCode)
         if (!bag || bag->originalMonthBagType() != MonthBagFlow::Packages)
             return fail(why, QStringLiteral("no packages"));
         *why = monthBagSummary(bag);
-        return bag->monthBagTableView()->numberOfSections() > 0;
+        return bag->monthBagTableView() && bag->monthBagTableView()->numberOfSections() > 0;
     });
 
     ok &= tour.step(QStringLiteral("balance-coupons"), [&](QString* why) {
@@ -163,7 +165,7 @@ bool balanceTourSteps(TourDriver& tour, const QString& privacyCode)
         if (!bag || bag->originalMonthBagType() != MonthBagFlow::Coupons)
             return fail(why, QStringLiteral("no coupons"));
         *why = monthBagSummary(bag);
-        return bag->monthBagTableView()->numberOfSections() > 0;
+        return bag->monthBagTableView() && bag->monthBagTableView()->numberOfSections() > 0;
     });
 
     ok &= tour.step(QStringLiteral("balance-tariff"), [&](QString* why) {

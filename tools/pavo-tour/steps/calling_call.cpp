@@ -80,6 +80,10 @@ bool callingSteps(Harness& t)
     std::atomic<int> records{0};
     int observer = 0;
     NotificationCenter::defaultCenter().addObserver(&observer, "CallRecordRefresh", [&](const Notification&) { ++records; });
+    // However the steps end, nothing observes with this frame's variables after it.
+    const std::unique_ptr<int, void (*)(int*)> unobserve(&observer, [](int* o) {
+        NotificationCenter::defaultCenter().removeObserver(o);
+    });
 
     auto request = std::make_shared<CallInfoNode>();
     request->setCalleePhone("13800138000");

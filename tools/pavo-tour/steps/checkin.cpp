@@ -123,7 +123,7 @@ bool checkInTourSteps(TourDriver& tour, localplatform::ApiServer* platform)
                 chooser = c;
         if (!chooser)
             return fail(why, QStringLiteral("no time chooser"));
-        ui::DatePicker* picker = chooser->datePicker();
+        ui::DatePicker* picker = tour_screens::need(chooser->datePicker(), QStringLiteral("date picker"));
         const QTime start = picker->date().time();
         // The hour wheel, then the minute wheel, turned with the arrow keys.
         tour.tap(pointIn(picker, QPointF(picker->width() * 0.25, picker->height() / 2.0)));
@@ -181,7 +181,7 @@ bool checkInTourSteps(TourDriver& tour, localplatform::ApiServer* platform)
         auto* invite = topScreen<InviteFriendViewController>();
         if (!invite)
             return fail(why, QStringLiteral("not back on the invitation"));
-        tour.tap(invite->tableView()->cellForRowAtIndexPath({0, 0}));
+        tour.tap(tour_screens::need(invite->tableView(), QStringLiteral("invitation table"))->cellForRowAtIndexPath({0, 0}));
         tour.finishAnimations();
         auto* composer = dynamic_cast<ui::MessageComposeViewController*>(invite->presentedViewController());
         if (!composer)

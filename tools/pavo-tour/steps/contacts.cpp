@@ -37,6 +37,8 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include "ScreenStack.h"
+
 #include <QJsonDocument>
 #include <QString>
 #include <QTemporaryDir>
@@ -86,6 +88,7 @@ template <typename TourDriver>
 bool contactsTourSteps(TourDriver& tour, localplatform::ApiServer* platform)
 {
     using namespace contacts_tour;
+    using tour_screens::need;
     ContactManager& engine = ContactManager::shareInstance();
     std::shared_ptr<ContactListViewController> list;
     std::shared_ptr<ContactBackupViewController> backup;
@@ -144,7 +147,7 @@ bool contactsTourSteps(TourDriver& tour, localplatform::ApiServer* platform)
                 return false;
             }
         }
-        const QStringList index = list->contactListTable()->sectionIndexTitles();
+        const QStringList index = need(list->contactListTable(), QStringLiteral("contact table"))->sectionIndexTitles();
         if (index.isEmpty() || index.first() != ui::TableView::kIndexSearch) {
             *why = QStringLiteral("the index does not start with the search symbol");
             return false;
@@ -167,7 +170,9 @@ bool contactsTourSteps(TourDriver& tour, localplatform::ApiServer* platform)
         for (int i = 0; i < under.size(); ++i)
             if (under[i]->getContactFullName().remove(QLatin1Char(' ')) == QString::fromUtf8("赵敏"))
                 row = i;
-        ui::TableView* table = list->contactListTable();
+        ui::TableView* table = need(list->contactListTable(), QStringLiteral("contact table"));
+        if (row < 0)
+            return fail(why, QStringLiteral("赵敏 is not in the list"));
         table->scrollToRowAtIndexPath({section, row}, ui::ScrollPosition::Top, false);
         tour.settle();
         if (row < 0 || !table->cellForRowAtIndexPath({section, row}))
@@ -180,8 +185,9 @@ bool contactsTourSteps(TourDriver& tour, localplatform::ApiServer* platform)
                           : nullptr;
         if (!detail)
             return fail(why, QStringLiteral("no detail screen came up"));
-        const QString name = detail->headView()->nameLab()->text().remove(QLatin1Char(' '));
-        const int numbers = detail->detailTable()->numberOfRowsInSection(0);
+        const QString name = need(need(detail->headView(), QStringLiteral("detail head"))->nameLab(),
+                                  QStringLiteral("detail name"))->text().remove(QLatin1Char(' '));
+        const int numbers = need(detail->detailTable(), QStringLiteral("detail table"))->numberOfRowsInSection(0);
         if (name != QString::fromUtf8("赵敏") || numbers != 2) {
             *why = QStringLiteral("the detail shows \"%1\" with %2 numbers").arg(name).arg(numbers);
             return false;
@@ -224,6 +230,7 @@ bool contactsTourSteps(TourDriver& tour, localplatform::ApiServer* platform)
         // The screen asks when the backup was made and shows the platform's time in place
         // of "暂无记录".
         const QString never = Resources::localizedString(QStringLiteral("contact_backup_lasttime_title"));
+        need(backup->lastBackupTimeLable(), QStringLiteral("last backup's time"));
         if (!tour.waitUntil([&] { return backup->lastBackupTimeLable()->text() != never; }, 5000))
             return fail(why, QStringLiteral("no time of the last backup"));
         return true;

@@ -11,6 +11,7 @@
 //   4. "dial-no-hit":   digits that match nothing: the count 0 and the two add rows;
 //   5. "dial-call-log": after the tour's call (the call screen writes its record), the call
 //                       log shows the call as the newest row with its count.
+#include "ScreenStack.h"
 #include "contact/ContactManager.h"
 #include "screens/calling/dialtab/CallListCell.h"
 #include "screens/calling/dialtab/CallListViewController.h"
@@ -25,7 +26,9 @@
 template <typename TourDriver>
 void dialTabTourSteps(TourDriver& tour, const QString& vcardPath, const QString& calledNumber)
 {
+    using tour_screens::need;
     DialViewController& dial = DialViewController::shareInstance();
+    auto plate = [&] { return need(dial.myDialPlateView(), QStringLiteral("dial plate")); };
 
     tour.step(QStringLiteral("dial-import"), [&](QString* why) {
         QString error;
@@ -52,7 +55,7 @@ void dialTabTourSteps(TourDriver& tour, const QString& vcardPath, const QString&
     });
 
     tour.step(QStringLiteral("dial-plate"), [&](QString* why) {
-        tour.tabs()->selectTabBarIndex(0);
+        need(tour.tabs(), QStringLiteral("tab bar"))->selectTabBarIndex(0);
         if (!dial.isDialPlateShown())
             tour.tabs()->selectTabBarIndex(0);
         tour.finishAnimations();
@@ -60,14 +63,14 @@ void dialTabTourSteps(TourDriver& tour, const QString& vcardPath, const QString&
             *why = QStringLiteral("the dial plate is not up");
             return false;
         }
-        dial.myDialPlateView()->setFocus();
+        plate()->setFocus();
         return true;
     });
 
     // Types `digits` on the keyboard and checks the first result's name and the banner.
     auto search = [&](const QString& name, const QString& digits, const QString& expected) {
         tour.step(name, [&, digits, expected](QString* why) {
-            dial.myDialPlateView()->clearAllInput();
+            plate()->clearAllInput();
             tour.type(digits);
             tour.finishAnimations();
             if (dial.t9pushKeyStr() != digits) {
@@ -83,7 +86,8 @@ void dialTabTourSteps(TourDriver& tour, const QString& vcardPath, const QString&
             // A search engine still being rebuilt answers once it is done ("searchLoadFinished").
             tour.waitUntil([&] { return resultNames().contains(expected); }, 3000);
             const QStringList names = resultNames();
-            const QString banner = dial.tipsView()->tipsLab()->text();
+            const QString banner = need(need(dial.tipsView(), QStringLiteral("tips banner"))->tipsLab(),
+                                        QStringLiteral("tips text"))->text();
             if (!names.contains(expected) || !banner.contains(QString::number(names.size()))) {
                 *why = QStringLiteral("results [%1], banner \"%2\"").arg(names.join(", "), banner);
                 return false;
@@ -96,8 +100,9 @@ void dialTabTourSteps(TourDriver& tour, const QString& vcardPath, const QString&
     search(QStringLiteral("dial-search-number"), QStringLiteral("87654321"), QStringLiteral("李四"));
 
     tour.step(QStringLiteral("dial-no-hit"), [&](QString* why) {
-        dial.myDialPlateView()->clearAllInput();
+        plate()->clearAllInput();
         tour.type(QStringLiteral("99999"));
+        need(dial.contactSeacrchTable(), QStringLiteral("search table"));
         const bool ok = dial.searchResult().isEmpty() && dial.contactSeacrchTable()->numberOfRowsInSection(0) == 2;
         if (!ok)
             *why = QStringLiteral("%1 results, %2 rows")
@@ -108,10 +113,10 @@ void dialTabTourSteps(TourDriver& tour, const QString& vcardPath, const QString&
 
     // After the tour's call to `calledNumber`.
     tour.step(QStringLiteral("dial-call-log"), [&](QString* why) {
-        dial.myDialPlateView()->clearAllInput();
-        tour.tabs()->selectTabBarIndex(0);
+        plate()->clearAllInput();
+        need(tour.tabs(), QStringLiteral("tab bar"))->selectTabBarIndex(0);
         tour.finishAnimations();
-        const auto log = dial.myCallListController();
+        const auto log = need(dial.myCallListController(), QStringLiteral("call log"));
         log->callRecordDataChanged();
         tour.settle();
         const auto rows = log->callListData();
@@ -120,7 +125,8 @@ void dialTabTourSteps(TourDriver& tour, const QString& vcardPath, const QString&
                        .arg(rows.isEmpty() ? QStringLiteral("missing") : rows.first()->phoneNumber());
             return false;
         }
-        auto* cell = dynamic_cast<CallListCell*>(log->callListTable()->cellForRowAtIndexPath({0, 0}));
+        auto* cell = dynamic_cast<CallListCell*>(
+            need(log->callListTable(), QStringLiteral("call-log table"))->cellForRowAtIndexPath({0, 0}));
         const QString expected = QStringLiteral("(%1)").arg(rows.first()->lastRecordList().size());
         if (!cell || !cell->nameLabel()->text().endsWith(expected)) {
             *why = QStringLiteral("the first row reads \"%1\"").arg(cell ? cell->nameLabel()->text() : QString());

@@ -80,7 +80,7 @@ bool feedbackTourSteps(TourDriver& tour)
         const int rows = int(screen->feedbackData().size());
         if (rows < 2)
             return fail(why, QStringLiteral("%1 rows").arg(rows));
-        ui::TableView* list = screen->tableView();
+        ui::TableView* list = tour_screens::need(screen->tableView(), QStringLiteral("feedback table"));
         list->scrollRectToVisible(list->rectForRowAtIndexPath({0, rows - 1}), false);
         tour.settle();
         auto* mine = dynamic_cast<FeedbackConversationCell*>(list->cellForRowAtIndexPath({0, rows - 2}));

@@ -47,7 +47,8 @@ T* firstBelow(QWidget* root)
 inline QWidget* firstBubble(MessageViewController* centre)
 {
     for (int row = 0; row < 2; ++row)
-        if (auto* cell = dynamic_cast<ChatCustomCell*>(centre->chatTableView()->cellForRowAtIndexPath({0, row})))
+        if (auto* cell = dynamic_cast<ChatCustomCell*>(
+                tour_screens::need(centre->chatTableView(), QStringLiteral("message table"))->cellForRowAtIndexPath({0, row})))
             if (firstBelow<RichTextLabel>(cell->content()))
                 return cell->content();
     return nullptr;
@@ -81,6 +82,7 @@ bool messagesTourSteps(TourDriver& tour)
             return fail(why, QStringLiteral("no picture box"));
         if (!tour.waitUntil([&] { return pictures->pendingDownloads() == 0; }, 10000))
             return fail(why, QStringLiteral("the picture did not arrive"));
+        tour_screens::need(centre->chatTableView(), QStringLiteral("message table"));
         if (!tour.waitUntil([&] { return centre->chatTableView()->tableHeaderView() != nullptr; }, 10000))
             return fail(why, QStringLiteral("no ads over the list"));
         tour.settle();
@@ -89,7 +91,7 @@ bool messagesTourSteps(TourDriver& tour)
                    .arg(label->rects().first().width())
                    .arg(label->rects().first().height())
                    .arg(label->customLinks().size())
-                   .arg(centre->adCarouselView()->adCarouselList().size());
+                   .arg(centre->adCarouselView() ? centre->adCarouselView()->adCarouselList().size() : 0);
         return !label->customLinks().isEmpty();
     });
     if (!ok)
@@ -110,7 +112,7 @@ bool messagesTourSteps(TourDriver& tour)
         MessageViewController* centre = topScreen<MessageViewController>();
         AdCarouselView* ads = centre ? centre->adCarouselView() : nullptr;
         AdCarouselItemView* page = ads ? ads->pageAt(ads->curSelectedIndex()) : nullptr;
-        if (!page)
+        if (!page || ads->curSelectedIndex() < 0 || ads->curSelectedIndex() >= ads->adCarouselList().size())
             return fail(why, QStringLiteral("no ad page"));
         const QString name = ads->adCarouselList()[ads->curSelectedIndex()]->adName;
         tour.tap(page->tapControl());

@@ -81,6 +81,8 @@ QWidget* rowOf(TourDriver& tour, MenuTable* menu, int tag)
     if (!at)
         return nullptr;
     ui::TableView* table = menu->table();
+    if (!table)
+        return nullptr;
     QRectF shown(table->mapTo(&tour.window(), QPoint(0, 0)), QSizeF(table->size()));
     // The tab bar, when it is on show, covers what lies under it.
     PavoTabBarController* tabs = tour.tabs();
@@ -190,8 +192,8 @@ bool moreTourSteps(TourDriver& tour, const Context& context)
             *why = QStringLiteral("cannot write the tour's picture");
             return false;
         }
-        MoreViewController* more = moreTab(tour.tabs());
-        tour.tap(more->headerCell()->headEditControl());
+        MoreViewController* more = tour_screens::need(moreTab(tour.tabs()), QStringLiteral("More tab"));
+        tour.tap(tour_screens::need(more->headerCell(), QStringLiteral("account card"))->headEditControl());
         tour.finishAnimations();
         auto* sheet = shownSheet(&tour.window());
         if (!sheet) {
@@ -200,7 +202,8 @@ bool moreTourSteps(TourDriver& tour, const Context& context)
         }
         tour.tap(sheet->buttonAtIndex(sheet->numberOfButtons() - 2));  // "选取照片", above "取消"
         tour.finishAnimations();
-        auto* picker = dynamic_cast<ui::ImagePickerController*>(tour.tabs()->presentedViewController());
+        auto* picker = dynamic_cast<ui::ImagePickerController*>(
+            tour_screens::need(tour.tabs(), QStringLiteral("tab bar"))->presentedViewController());
         if (!picker) {
             *why = QStringLiteral("no image picker");
             return false;
@@ -225,11 +228,11 @@ bool moreTourSteps(TourDriver& tour, const Context& context)
     });
 
     ok &= tour.step(QStringLiteral("more-personal-centre"), [&](QString* why) {
-        MoreViewController* more = moreTab(tour.tabs());
-        tour.tap(more->headerCell()->accountLab());
+        MoreViewController* more = tour_screens::need(moreTab(tour.tabs()), QStringLiteral("More tab"));
+        tour.tap(tour_screens::need(more->headerCell(), QStringLiteral("account card"))->accountLab());
         tour.finishAnimations();
         auto* centre = topScreen<PersonalCenterViewController>();
-        MoreCellView* bound = centre ? centre->menu()->cellOfTag(PersonalCenterFlow::kBindPhoneRow) : nullptr;
+        MoreCellView* bound = centre && centre->menu() ? centre->menu()->cellOfTag(PersonalCenterFlow::kBindPhoneRow) : nullptr;
         if (!bound) {
             *why = QStringLiteral("no personal centre with the bound phone");
             return false;
@@ -241,8 +244,8 @@ bool moreTourSteps(TourDriver& tour, const Context& context)
         return false;
 
     ok &= tour.step(QStringLiteral("more-bind-code"), [&](QString* why) {
-        auto* centre = topScreen<PersonalCenterViewController>();
-        tour.tap(centre->menu()->cellOfTag(PersonalCenterFlow::kBindPhoneRow));
+        auto* centre = tour_screens::need(topScreen<PersonalCenterViewController>(), QStringLiteral("personal centre"));
+        tour.tap(tour_screens::need(centre->menu(), QStringLiteral("personal centre's menu"))->cellOfTag(PersonalCenterFlow::kBindPhoneRow));
         tour.finishAnimations();
         auto* one = topScreen<BindPhoneStepOneViewController>();
         if (!one) {
@@ -273,7 +276,8 @@ bool moreTourSteps(TourDriver& tour, const Context& context)
             return false;
         }
         tour.finishAnimations();
-        MoreCellView* bound = topScreen<PersonalCenterViewController>()->menu()->cellOfTag(PersonalCenterFlow::kBindPhoneRow);
+        auto* centre = topScreen<PersonalCenterViewController>();
+        MoreCellView* bound = centre && centre->menu() ? centre->menu()->cellOfTag(PersonalCenterFlow::kBindPhoneRow) : nullptr;
         *why = QStringLiteral("bound: %1").arg(bound ? bound->subTextLable()->text() : QString());
         return bound && bound->subTextLable()->text() == newNumber && settings::mobile.value() == newNumber;
     });
@@ -284,7 +288,7 @@ bool moreTourSteps(TourDriver& tour, const Context& context)
             *why = QStringLiteral("not on the personal centre");
             return false;
         }
-        tour.tap(centre->menu()->cellOfTag(PersonalCenterFlow::kModifyPwdRow));
+        tour.tap(tour_screens::need(centre->menu(), QStringLiteral("personal centre's menu"))->cellOfTag(PersonalCenterFlow::kModifyPwdRow));
         tour.finishAnimations();
         auto* change = topScreen<ModifyPWDViewController>();
         if (!change) {
@@ -353,7 +357,7 @@ bool moreTourSteps(TourDriver& tour, const Context& context)
         return false;
 
     ok &= tour.step(QStringLiteral("more-about"), [&](QString* why) {
-        tour.tap(tour.tabs()->tabBarButtons().value(3));
+        tour.tap(tour_screens::tabButton(tour.tabs(), 3));
         tour.finishAnimations();
         MoreViewController* more = moreTab(tour.tabs());
         QWidget* setupRow = more ? rowOf(tour, more->menu(), MoreMenuFlow::kSetupRow) : nullptr;

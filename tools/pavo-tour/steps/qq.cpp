@@ -83,6 +83,7 @@ bool qqTourSteps(TourDriver& tour)
             return fail(why, QStringLiteral("no other-login screen in this build"));
         nav->pushViewController(screen, true);
         tour.finishAnimations();
+        tour_screens::need(screen->listView(), QStringLiteral("other-login table"));
         auto* qq = dynamic_cast<OtherLoginCellViewCell*>(screen->listView()->cellForRowAtIndexPath({0, 0}));
         auto* sms = dynamic_cast<OtherLoginCellViewCell*>(screen->listView()->cellForRowAtIndexPath({0, 1}));
         if (!qq || !sms || qq->mainLabel()->text() != QLatin1String("QQ"))

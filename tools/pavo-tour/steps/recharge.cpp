@@ -20,6 +20,7 @@
 // The driver offers step(), tap(), type(), settle(), finishAnimations(), waitUntil(), wait(),
 // window() and tabs().
 #include "PlatformBalance.h"
+#include "ScreenStack.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "app/views/PavoAdView.h"
 #include "core/WebServerController.h"
@@ -140,7 +141,7 @@ bool rechargeTourSteps(TourDriver& tour)
             *why = QStringLiteral("the first goods row is not 30元");
             return false;
         }
-        if (!list->adView() || !list->showLabel()) {
+        if (!list->adView() || !list->showLabel() || !list->listTableView()) {
             *why = QStringLiteral("no ad strip or promotion line over the goods");
             return false;
         }
@@ -165,13 +166,14 @@ bool rechargeTourSteps(TourDriver& tour)
             *why = QStringLiteral("the pay types did not open");
             return false;
         }
-        *why = payTypes->chooseMoneyInfoLabel()->text();
+        *why = tour_screens::need(payTypes->chooseMoneyInfoLabel(), QStringLiteral("amount line"))->text();
         return payTypes->accountInfo().goodIDStr == QStringLiteral("1");
     });
 
     ok &= tour.step(QStringLiteral("recharge-paytypes"), [&](QString* why) {
-        if (!payTypes)
-            return false;
+        if (!payTypes || top() != payTypes)
+            return tour_screens::fail(why, QStringLiteral("not on the pay types"));
+        tour_screens::need(payTypes->mainTableView(), QStringLiteral("pay types table"));
         QStringList names;
         for (int r = 0; r < payTypes->mainTableView()->numberOfRowsInSection(0); ++r)
             if (auto* cell = dynamic_cast<SelectPayTypeCell*>(rowOf(payTypes->mainTableView(), r)))
@@ -183,11 +185,11 @@ bool rechargeTourSteps(TourDriver& tour)
     PaymentPageViewController* page = nullptr;
     QString before;
     ok &= tour.step(QStringLiteral("recharge-webpay-page"), [&](QString* why) {
-        if (!payTypes)
-            return false;
+        if (!payTypes || top() != payTypes)
+            return tour_screens::fail(why, QStringLiteral("not on the pay types"));
         before = balance(tour);
         auto* row = dynamic_cast<SelectPayTypeCell*>(rowOf(payTypes->mainTableView(), 0));
-        tour.tap(row->payButton());
+        tour.tap(tour_screens::need(row, QStringLiteral("web payment row"))->payButton());
         tour.waitUntil([&] { return (page = dynamic_cast<PaymentPageViewController*>(top())) != nullptr; }, 5000);
         if (!page) {
             *why = QStringLiteral("the wallet's web page did not open");
@@ -207,7 +209,7 @@ bool rechargeTourSteps(TourDriver& tour)
 
     ok &= tour.step(QStringLiteral("recharge-webpay"), [&](QString* why) {
         if (!page || top() != page)
-            return false;
+            return tour_screens::fail(why, QStringLiteral("not on the wallet's web page"));
         const QRectF pay = elementRect(tour, page->mainWebView(), QStringLiteral("pay"));
         if (pay.isEmpty()) {
             *why = QStringLiteral("no pay button on the wallet's page");
@@ -235,7 +237,7 @@ bool rechargeTourSteps(TourDriver& tour)
             return false;
         }
         auto* row = dynamic_cast<SelectPayTypeCell*>(rowOf(payTypes->mainTableView(), 3));
-        tour.tap(row->payButton());
+        tour.tap(tour_screens::need(row, QStringLiteral("operator card row"))->payButton());
         tour.finishAnimations();
         form = dynamic_cast<RechargeInPutViewController*>(top());
         if (!form) {
@@ -253,7 +255,7 @@ bool rechargeTourSteps(TourDriver& tour)
 
     ok &= tour.step(QStringLiteral("recharge-operator-card-sent"), [&](QString* why) {
         if (!form || top() != form)
-            return false;
+            return tour_screens::fail(why, QStringLiteral("not on the card form"));
         tour.tap(form->okButton());
         if (!tour.waitUntil([&] { return topAlert() != nullptr; }, 5000)) {
             *why = QStringLiteral("no answer to the card");
@@ -290,7 +292,7 @@ bool rechargeTourSteps(TourDriver& tour)
         tour.tap(card->rechangeBtn());
         ui::ProgressHUD* box = nullptr;
         tour.waitUntil([&] {
-            box = ui::ProgressHUD::HUDForView(nav()->view());
+            box = nav() ? ui::ProgressHUD::HUDForView(nav()->view()) : nullptr;
             return box && box->labelText() == QStringLiteral("充值成功");
         }, 5000);
         tour.finishAnimations();

@@ -20,6 +20,7 @@
 //
 // The tour's list (TourGroups.def) runs them last, through registerTour below: they start
 // the client anew. `context` is the tour's TourContext (relaunchFresh, smsPasswordTo).
+#include "ScreenStack.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PageScrollView.h"
 #include "app/shell/PavoClientDelegate.h"
@@ -61,7 +62,6 @@ void typeInto(TourDriver& tour, ui::TextField* field, const QString& text)
 {
     tour.tap(field);
     tour.finishAnimations();
-    field->becomeFirstResponder();  // as the tap leaves it on a handset
     tour.type(text);
     tour.settle();
 }
@@ -102,7 +102,7 @@ bool registerTourSteps(TourDriver& tour, const Context& context)
         return false;
 
     ok &= tour.step(QStringLiteral("register-country-list"), [&](QString* why) {
-        LoginViewController* login = topOfLoginStack<LoginViewController>();
+        LoginViewController* login = tour_screens::need(topOfLoginStack<LoginViewController>(), QStringLiteral("login screen"));
         login->chooseCountryAction();
         tour.finishAnimations();
         auto* list = topOfLoginStack<SelectCountryViewController>();
@@ -110,7 +110,7 @@ bool registerTourSteps(TourDriver& tour, const Context& context)
             *why = QStringLiteral("the country list did not open");
             return false;
         }
-        ui::TableViewCell* china = list->listView()->cellForRowAtIndexPath({0, 0});
+        ui::TableViewCell* china = tour_screens::need(list->listView(), QStringLiteral("country table"))->cellForRowAtIndexPath({0, 0});
         if (list->realTitleArray().value(0) != QStringLiteral("常用") || !china ||
             china->accessoryType() != ui::CellAccessory::Checkmark) {
             *why = QStringLiteral("no checked China on top of the common countries");
@@ -122,7 +122,7 @@ bool registerTourSteps(TourDriver& tour, const Context& context)
 
     ok &= tour.step(QStringLiteral("register-country-chosen"), [&](QString* why) {
         auto* list = topOfLoginStack<SelectCountryViewController>();
-        ui::TableViewCell* hongKong = list ? list->listView()->cellForRowAtIndexPath({0, 1}) : nullptr;
+        ui::TableViewCell* hongKong = list && list->listView() ? list->listView()->cellForRowAtIndexPath({0, 1}) : nullptr;
         if (!hongKong) {
             *why = QStringLiteral("no country list");
             return false;
@@ -158,7 +158,7 @@ bool registerTourSteps(TourDriver& tour, const Context& context)
         return false;
 
     ok &= tour.step(QStringLiteral("register-phone-sent"), [&](QString* why) {
-        auto* regist = topOfLoginStack<RegistViewController>();
+        auto* regist = tour_screens::need(topOfLoginStack<RegistViewController>(), QStringLiteral("registration screen"));
         typeInto(tour, regist->accountTextField(), number);
         tour.tap(regist->phoneRegistButton());
         // The demo operator answers, the success text shows for 2 s, the second step follows.
@@ -169,7 +169,7 @@ bool registerTourSteps(TourDriver& tour, const Context& context)
             return false;
         }
         tour.finishAnimations();
-        auto* second = topOfLoginStack<RegistSecondStepViewController>();
+        auto* second = tour_screens::need(topOfLoginStack<RegistSecondStepViewController>(), QStringLiteral("second step"));
         if (second->accountTextField()->text() != number) {
             *why = QStringLiteral("the second step shows \"%1\"").arg(second->accountTextField()->text());
             return false;
@@ -187,7 +187,7 @@ bool registerTourSteps(TourDriver& tour, const Context& context)
             *why = QStringLiteral("no SMS with a password to %1").arg(number);
             return false;
         }
-        auto* second = topOfLoginStack<RegistSecondStepViewController>();
+        auto* second = tour_screens::need(topOfLoginStack<RegistSecondStepViewController>(), QStringLiteral("second step"));
         typeInto(tour, second->pwdTextField(), password);
         if (second->pwdTextField()->text() != password || !second->pwdTextField()->isSecureTextEntry()) {
             *why = QStringLiteral("the password field holds %1 characters").arg(second->pwdTextField()->text().size());
@@ -200,7 +200,7 @@ bool registerTourSteps(TourDriver& tour, const Context& context)
         return false;
 
     ok &= tour.step(QStringLiteral("register-signed-in"), [&](QString* why) {
-        auto* second = topOfLoginStack<RegistSecondStepViewController>();
+        auto* second = tour_screens::need(topOfLoginStack<RegistSecondStepViewController>(), QStringLiteral("second step"));
         QPointer<QWidget> secondView = second->view();
         tour.tap(second->accountLoginButton());
         tour.finishAnimations();
@@ -239,7 +239,7 @@ bool registerTourSteps(TourDriver& tour, const Context& context)
         auto card = std::make_shared<ActivatingViewController>();
         cardStack->pushViewController(card, true);
         tour.finishAnimations();
-        if (!card->registBtn()->isVisible() || !card->phoneTextField() || card->phoneTextField()->text() != number) {
+        if (!card->registBtn() || !card->registBtn()->isVisible() || !card->phoneTextField() || card->phoneTextField()->text() != number) {
             *why = QStringLiteral("the card-opening screen is not shown with the stored number");
             return false;
         }

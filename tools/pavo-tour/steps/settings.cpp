@@ -138,9 +138,9 @@ bool settingsTourSteps(TourDriver& tour, const QString& account, const QString& 
             return fail(why, QStringLiteral("no tab bar"));
         DialViewController& dial = DialViewController::shareInstance();
         if (tabs->currentSelectedIndex() != 0 || !dial.isDialPlateShown())
-            tapAndSettle(tabs->tabBarButtons().at(0));
+            tapAndSettle(tour_screens::tabButton(tabs, 0));
         if (!dial.isDialPlateShown())
-            tapAndSettle(tabs->tabBarButtons().at(0));
+            tapAndSettle(tour_screens::tabButton(tabs, 0));
         if (!dial.isDialPlateShown() || !dial.myDialPlateView())
             return fail(why, QStringLiteral("the dial plate is not up"));
         tapAndSettle(dial.myDialPlateView()->keyWithCode(DialPlateView::kAssistantKey));
@@ -149,7 +149,8 @@ bool settingsTourSteps(TourDriver& tour, const QString& account, const QString& 
             return fail(why, QStringLiteral("the assistant key opened no dial settings"));
         if (page->rows().size() != 4)
             return fail(why, QStringLiteral("%1 rows instead of 4").arg(page->rows().size()));
-        *why = QStringLiteral("4 rows; the dial mode: %1").arg(page->cellOf(DialSetFlow::Row::CallType)->defaultValueLabel()->text());
+        AssistantCell* mode = tour_screens::need(page->cellOf(DialSetFlow::Row::CallType), QStringLiteral("dial mode row"));
+        *why = QStringLiteral("4 rows; the dial mode: %1").arg(mode->defaultValueLabel()->text());
         return true;
     });
     if (!ok)
@@ -165,7 +166,7 @@ bool settingsTourSteps(TourDriver& tour, const QString& account, const QString& 
             return fail(why, QStringLiteral("the dial mode row opened nothing"));
         const int before = PublicFunction::getLocalIdDataValue(QStringLiteral("kDialModeType")).toInt();
         const int chosen = before == 2 ? 1 : 2;
-        tapAndSettle(modes->tableView()->cellForRowAtIndexPath({chosen, 0}));
+        tapAndSettle(tour_screens::need(modes->tableView(), QStringLiteral("dial modes table"))->cellForRowAtIndexPath({chosen, 0}));
         const int stored = PublicFunction::getLocalIdDataValue(QStringLiteral("kDialModeType")).toInt();
         if (stored != chosen || !modes->isMarked(chosen) || modes->isMarked(before))
             return fail(why, QStringLiteral("mode %1 stored after choosing %2").arg(stored).arg(chosen));
@@ -187,7 +188,8 @@ bool settingsTourSteps(TourDriver& tour, const QString& account, const QString& 
         if (!tour.waitUntil([&] { return topScreen<DialSetViewController>() == page; }, 5000))
             return fail(why, QStringLiteral("the area code page did not go back"));
         tour.finishAnimations();
-        const QString shown = page->cellOf(DialSetFlow::Row::DefaultZone)->defaultValueLabel()->text();
+        const QString shown = tour_screens::need(page->cellOf(DialSetFlow::Row::DefaultZone), QStringLiteral("area code row"))
+                                  ->defaultValueLabel()->text();
         if (shown != QLatin1String("0755"))
             return fail(why, QStringLiteral("the row shows \"%1\"").arg(shown));
         *why = QStringLiteral("0755 set for the account");
@@ -198,7 +200,7 @@ bool settingsTourSteps(TourDriver& tour, const QString& account, const QString& 
         DialSetViewController* page = topScreen<DialSetViewController>();
         if (!page || !page->cellOf(DialSetFlow::Row::DisplayPhone))
             return fail(why, QStringLiteral("no caller-number display row"));
-        tapAndSettle(page->cellOf(DialSetFlow::Row::DisplayPhone)->valueSwitch());
+        tapAndSettle(tour_screens::need(page->cellOf(DialSetFlow::Row::DisplayPhone), QStringLiteral("caller display row"))->valueSwitch());
         DisplayPhoneViewController* display = topScreen<DisplayPhoneViewController>();
         if (!display)
             return fail(why, QStringLiteral("its switch opened no page"));
@@ -311,7 +313,7 @@ bool settingsTourSteps(TourDriver& tour, const QString& account, const QString& 
         if (!tour.waitUntil([&] { return topScreen<SetupViewController>() == setup; }, 5000))
             return fail(why, QStringLiteral("the privacy screen did not go back"));
         tour.finishAnimations();
-        if (!SecretPwdFlow::isLocked(SecretPwdFlow::accountId()) || !setup->secretSwitch()->isOn())
+        if (!SecretPwdFlow::isLocked(SecretPwdFlow::accountId()) || !setup->secretSwitch() || !setup->secretSwitch()->isOn())
             return fail(why, QStringLiteral("the lock is off"));
         *why = QStringLiteral("the lock is on with a code of four digits");
         return true;

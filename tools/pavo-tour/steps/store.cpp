@@ -12,6 +12,7 @@
 // The driver offers step(), tap(), type(), settle(), finishAnimations(), waitUntil(), wait(),
 // window() and tabs().
 #include "PlatformBalance.h"
+#include "ScreenStack.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "core/WebServerController.h"
 #include "platform/NotificationCenter.h"
@@ -69,11 +70,11 @@ bool storeTourSteps(TourDriver& tour)
             return false;
         }
         // Back to the tabs from what the steps before left open, as the desktop's back key does.
-        for (int i = 0; i < 8 && !tour.window().isAncestorOf(tabs->tabBarButtons().at(2)); ++i) {
+        for (int i = 0; i < 8 && !tour.window().isAncestorOf(tour_screens::tabButton(tabs, 2)); ++i) {
             tour.key(Qt::Key_Escape);
             tour.finishAnimations();
         }
-        tour.tap(tabs->tabBarButtons().at(2));
+        tour.tap(tour_screens::tabButton(tabs, 2));
         tour.finishAnimations();
         int row = -1;
         tour.waitUntil([&] {
@@ -91,7 +92,8 @@ bool storeTourSteps(TourDriver& tour)
         list->doMissTipAction();
         tour.finishAnimations();
         // The row may lie below the tab bar: the list is swiped up, as a finger does.
-        ui::TableView* table = list->listTableView();
+        ui::TableView* table = tour_screens::need(list->listTableView(), QStringLiteral("goods table"));
+        ui::ScrollView* scroll = tour_screens::need(list->mainScrollView(), QStringLiteral("recharge tab's scroll view"));
         auto rowInWindow = [&] {
             return table->rectForRowAtIndexPath({0, row}).translated(table->mapTo(&tour.window(), QPoint(0, 0)));
         };
@@ -103,15 +105,14 @@ bool storeTourSteps(TourDriver& tour)
         // A swipe the goods table took for itself leaves the list where it was: then the list
         // is scrolled to the row as the wheel would.
         if (rowInWindow().bottom() > 420) {
-            ui::ScrollView* scroll = list->mainScrollView();
             scroll->setContentOffset(QPointF(0, scroll->contentOffset().y() + rowInWindow().bottom() - 400));
             tour.finishAnimations();
         }
         // The list comes to rest before the finger taps (a tap on a moving list only stops it);
         // a tap that did not take is tapped again, as a person does.
         QPointF offset(-1, -1);
-        for (int i = 0; i < 10 && list->mainScrollView()->contentOffset() != offset; ++i) {
-            offset = list->mainScrollView()->contentOffset();
+        for (int i = 0; i < 10 && scroll->contentOffset() != offset; ++i) {
+            offset = scroll->contentOffset();
             tour.wait(200);
             tour.finishAnimations();
         }

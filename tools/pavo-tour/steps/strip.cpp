@@ -23,6 +23,8 @@
 #include "ui/NavigationController.h"
 #include "ui/TableView.h"
 
+#include "ScreenStack.h"
+
 #include <QString>
 
 #include <functional>
@@ -30,7 +32,9 @@
 template <typename TourDriver>
 void stripTourSteps(TourDriver& tour)
 {
+    using tour_screens::need;
     DialViewController& dial = DialViewController::shareInstance();
+    auto callLog = [&] { return need(dial.myCallListController(), QStringLiteral("call log")); };
 
     tour.step(QStringLiteral("strip-notice"), [&](QString* why) {
         auto notice = std::make_shared<DialExplainObj>();
@@ -54,16 +58,16 @@ void stripTourSteps(TourDriver& tour)
         contacts.refreshCommonContact();
         tour.settle();
 
-        tour.tabs()->selectTabBarIndex(0);
+        need(tour.tabs(), QStringLiteral("tab bar"))->selectTabBarIndex(0);
         tour.finishAnimations();
         dial.changeViewShow();
-        if (!dial.myCallListController()->callListData().isEmpty()) {
+        if (!callLog()->callListData().isEmpty()) {
             // Edit, clear, and the sheet's clear button (its first).
             tour.tap(dial.editBtn());
             tour.finishAnimations();
             tour.tap(dial.emptyBtn());
             tour.finishAnimations();
-            for (QWidget* w : dial.view()->window()->findChildren<QWidget*>())
+            for (QWidget* w : tour.window().window()->template findChildren<QWidget*>())
                 if (auto* sheet = dynamic_cast<ui::ActionSheet*>(w); sheet && sheet->isVisible())
                     sheet->clickButtonAtIndex(0);
             tour.finishAnimations();
@@ -73,12 +77,12 @@ void stripTourSteps(TourDriver& tour)
         }
         dial.showDialPlate(false);  // the whole card and strip in the picture
         tour.finishAnimations();
-        if (!dial.myCallListController()->callListData().isEmpty()) {
+        if (!callLog()->callListData().isEmpty()) {
             *why = QStringLiteral("the call log could not be emptied: the notices take an empty log's place");
             return false;
         }
         DialNotices* notices = dial.notices();
-        if (!notices || !notices->isShown() || notices->explainView()->cards().size() != 1) {
+        if (!notices || !notices->isShown() || !notices->explainView() || notices->explainView()->cards().size() != 1) {
             *why = QStringLiteral("the notice card is not shown");
             return false;
         }
@@ -95,7 +99,7 @@ void stripTourSteps(TourDriver& tour)
 
     tour.step(QStringLiteral("strip-list"), [&](QString* why) {
         DialExplainView* popup = dial.notices() ? dial.notices()->explainView() : nullptr;
-        if (!popup || popup->cards().isEmpty()) {
+        if (!popup || popup->cards().isEmpty() || !popup->cards().first()) {
             *why = QStringLiteral("no notice card to tap");
             return false;
         }
@@ -103,7 +107,7 @@ void stripTourSteps(TourDriver& tour)
         tour.finishAnimations();
         ui::NavigationController* nav = dial.navigationController();
         auto* list = nav ? dynamic_cast<NoticeViewController*>(nav->topViewController()) : nullptr;
-        if (!list || list->noticeTable()->numberOfRowsInSection(0) != 1) {
+        if (!list || !list->noticeTable() || list->noticeTable()->numberOfRowsInSection(0) != 1) {
             *why = QStringLiteral("the notice list did not open with the notice");
             return false;
         }
