@@ -121,6 +121,11 @@ list(SORT sources)
 set(failures 0)
 set(checked 0)
 foreach(rel IN LISTS sources)
+  # A feature's tour steps stand beside its screens but are the tour's code (tools/pavo-tour),
+  # which works the whole program.
+  if(rel MATCHES "TourSteps\\.cpp$")
+    continue()
+  endif()
   folder_of("${rel}" from)
   allowed_of("${from}" allowed)
   if(allowed STREQUAL "UNDEFINED")

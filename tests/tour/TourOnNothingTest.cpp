@@ -43,7 +43,6 @@ TEST(TourOnNothing, EveryGroupsFirstStepFailsWithItsReasonAndNoneCrashes)
         return false;
     };
     context.relaunchFresh = context.launch;
-    context.logInDirectly = [] {};
     context.signedIn = [] { return false; };
     context.smsPasswordTo = [](const QString&) { return QString(); };
     context.smsCodeTo = [](const QString&) { return QString(); };

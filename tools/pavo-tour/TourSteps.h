@@ -20,9 +20,6 @@ struct TourContext {
     QString account, password;
     // The number the tour calls (the far end answers and echoes).
     QString calledNumber = QStringLiteral("13800138000");
-    // Marks the client logged in with the demo account, as a login would leave it (for
-    // the steps that need an account while the login screen's own steps are not built).
-    std::function<void()> logInDirectly;
     // The demo operator's API server (the contact backup's steps read what it received).
     localplatform::ApiServer* platform = nullptr;
     // Ends the client and launches it again on a data folder of its own, as on a new

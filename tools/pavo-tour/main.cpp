@@ -14,9 +14,7 @@
 #include "app/shell/PavoApplication.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "cli/Arguments.h"
-#include "contact/ContactManager.h"
 #include "client/ClientLaunch.h"
-#include "core/PublicFunction.h"
 #include "engine/conductor/conductor.h"
 #include "engine/media/file_audio_device.h"
 #include "engine/media/wav_file.h"
@@ -202,16 +200,6 @@ int main(int argc, char** argv)
             return false;
         }
         return true;
-    };
-    context.logInDirectly = [&] {
-        if (!launched.delegate || launched.delegate->userIsLogined())
-            return;
-        PublicFunction::setLocalDataString(QString::fromStdString(account.uid), "xvid");
-        PublicFunction::setLocalDataString(QString::fromStdString(account.password), "xvpsw");
-        PublicFunction::setLocalDataString(QString::fromStdString(account.mobile), "mobile");
-        // The account's own database, as a login opens it (call records go there).
-        ContactManager::shareInstance().createUserDataBaseWithUserID(QString::fromStdString(account.uid));
-        launched.delegate->setUserIsLogined(true);
     };
     context.relaunchFresh = [&](QString* why) {
         launched = LaunchedClient{};

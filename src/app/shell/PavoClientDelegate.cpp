@@ -218,8 +218,6 @@ PavoClientDelegate::PavoClientDelegate(PavoClientServices services) : services_(
 PavoClientDelegate::~PavoClientDelegate()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
-    if (services_.setDetectorDelegate && launched_)
-        services_.setDetectorDelegate(nullptr);
     if (auto login = loginNavigation())
         if (AbstractView* v = login->viewProps())
             v->removeFromSuperview();

@@ -21,8 +21,6 @@ WebsiteViewController::WebsiteViewController() {}
 WebsiteViewController::~WebsiteViewController()
 {
     stopLoadTimer();
-    if (mainWebView_)
-        mainWebView_->setDelegate(nullptr);
     if (hud_)
         hud_->hide(false);
 }

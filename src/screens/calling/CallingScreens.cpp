@@ -28,7 +28,6 @@ public:
     {
         setDelegate(this);
     }
-    ~CallbackCarousel() override { setDelegate(nullptr); }
 
 private:
     void AdCarouselViewDataChanged(AdCarouselView*) override

@@ -355,7 +355,7 @@ TEST_F(QQBindScreensTest, AFailedSignInOrBindingTurnsTheSwitchBackOff)
 }
 
 // The tour's QQ steps over the harness: the provider's page here is the test's browser.
-#include "tools/pavo-tour/steps/qq.cpp"
+#include "screens/account/qq/QQTourSteps.cpp"
 
 TEST_F(QQBindScreensTest, TheQQTourStepsPass)
 {

@@ -3,8 +3,9 @@
 #include "ui/LayoutLoader.h"
 #include "ui/TypeName.h"
 #include "ui/ViewBase.h"
+#include "ui/Weak.h"
 
-class FunctionBoardViewDelegate {
+class FunctionBoardViewDelegate : public ui::Referent {
 public:
     virtual ~FunctionBoardViewDelegate() = default;
     // The keypad button: open the keypad.
@@ -40,5 +41,5 @@ private:
 
     bool bSilented_ = false;
     bool bLoudSpeaker_ = false;
-    FunctionBoardViewDelegate* delegate_ = nullptr;
+    ui::Weak<FunctionBoardViewDelegate> delegate_;
 };

@@ -3,8 +3,9 @@
 #include "ui/LayoutLoader.h"
 #include "ui/TypeName.h"
 #include "ui/ViewBase.h"
+#include "ui/Weak.h"
 
-class NumberBoardViewDelegate {
+class NumberBoardViewDelegate : public ui::Referent {
 public:
     virtual ~NumberBoardViewDelegate() = default;
     // The text of the key just pressed.
@@ -36,5 +37,5 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    NumberBoardViewDelegate* delegate_ = nullptr;
+    ui::Weak<NumberBoardViewDelegate> delegate_;
 };

@@ -6,6 +6,7 @@
 #include "ui/SearchBar.h"
 #include "ui/TableView.h"
 #include "ui/TypeName.h"
+#include "ui/Weak.h"
 
 #include <QHash>
 #include <QMap>
@@ -18,7 +19,7 @@ class ContactListViewController;
 
 // The opener of a contact chooser hears the choice, or the back action, here; it closes the
 // chooser itself.
-class ContactListViewControllerDelegate {
+class ContactListViewControllerDelegate : public ui::Referent {
 public:
     virtual ~ContactListViewControllerDelegate() = default;
     virtual void contactListViewControllerChooseResult(ContactListViewController* list,
@@ -129,7 +130,7 @@ private:
     bool isLastIndexSection(int section) const;
 
     int myListType_ = ContactsTab;
-    ContactListViewControllerDelegate* listDelegate_ = nullptr;
+    ui::Weak<ContactListViewControllerDelegate> listDelegate_;
     QMap<QString, QList<ContactNodePtr>> contactDataDict_;
     QStringList contactSectionKeyList_;
     QList<int> commonContactList_;

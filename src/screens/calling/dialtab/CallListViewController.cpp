@@ -28,14 +28,6 @@ CallListViewController::CallListViewController() {}
 CallListViewController::~CallListViewController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
-    if (callListTable_) {
-        callListTable_->setDataSource(nullptr);
-        callListTable_->setDelegate(nullptr);
-    }
-    if (oparetorTable_) {
-        oparetorTable_->setDataSource(nullptr);
-        oparetorTable_->setDelegate(nullptr);
-    }
 }
 
 void CallListViewController::bindLayout(LayoutBindings& b)

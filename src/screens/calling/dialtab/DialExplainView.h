@@ -6,6 +6,7 @@
 #include "ui/LayoutLoader.h"
 #include "ui/ScrollView.h"
 #include "ui/TypeName.h"
+#include "ui/Weak.h"
 
 #include <QList>
 #include <QPointer>
@@ -13,7 +14,7 @@
 class DialCommonContactView;
 
 // Hears which notice card was tapped.
-class DialExplainViewDelegate {
+class DialExplainViewDelegate : public ui::Referent {
 public:
     virtual ~DialExplainViewDelegate() = default;
     virtual void clickedAtIndex(int index, const DialExplainObjPtr& notice) = 0;
@@ -64,7 +65,7 @@ private:
     void clearOldViews();
     double placeBanner(double y);
 
-    DialExplainViewDelegate* explainDelegate_ = nullptr;
+    ui::Weak<DialExplainViewDelegate> explainDelegate_;
     QList<DialExplainObjPtr> explainDataList_;
     int explainStyle_ = 0;
     QRectF fullRect_;

@@ -21,13 +21,7 @@ NoticeViewController::NoticeViewController()
     ViewController::setTitle(localized("notice_title"));
 }
 
-NoticeViewController::~NoticeViewController()
-{
-    if (noticeTable_) {
-        noticeTable_->setDataSource(nullptr);
-        noticeTable_->setDelegate(nullptr);
-    }
-}
+NoticeViewController::~NoticeViewController() = default;
 
 void NoticeViewController::bindLayout(LayoutBindings& b) { b.outlet("noticeTable", noticeTable_); }
 

@@ -23,13 +23,7 @@ DialModeTypeViewController::DialModeTypeViewController()
     ui::ViewController::setTitle(localized("setup_call_type"));
 }
 
-DialModeTypeViewController::~DialModeTypeViewController()
-{
-    if (tableView_) {
-        tableView_->setDataSource(nullptr);
-        tableView_->setDelegate(nullptr);
-    }
-}
+DialModeTypeViewController::~DialModeTypeViewController() = default;
 
 void DialModeTypeViewController::bindLayout(ui::LayoutBindings& b) { b.outlet("tableView", tableView_); }
 

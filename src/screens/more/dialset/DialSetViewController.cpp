@@ -20,13 +20,7 @@ DialSetViewController::DialSetViewController()
     ui::ViewController::setTitle(localized("dial_setup_title"));
 }
 
-DialSetViewController::~DialSetViewController()
-{
-    if (assistantTable_) {
-        assistantTable_->setDataSource(nullptr);
-        assistantTable_->setDelegate(nullptr);
-    }
-}
+DialSetViewController::~DialSetViewController() = default;
 
 void DialSetViewController::bindLayout(ui::LayoutBindings& b) { b.outlet("assistantTable", assistantTable_); }
 

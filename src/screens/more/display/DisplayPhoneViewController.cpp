@@ -44,13 +44,7 @@ DisplayPhoneViewController::DisplayPhoneViewController()
     ui::ViewController::setTitle(localized("setup_display_phone"));
 }
 
-DisplayPhoneViewController::~DisplayPhoneViewController()
-{
-    if (table_) {
-        table_->setDataSource(nullptr);
-        table_->setDelegate(nullptr);
-    }
-}
+DisplayPhoneViewController::~DisplayPhoneViewController() = default;
 
 void DisplayPhoneViewController::bindLayout(ui::LayoutBindings& b) { b.outlet("table", table_); }
 

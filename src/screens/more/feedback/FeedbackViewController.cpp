@@ -22,11 +22,7 @@ using Resources::localized;
 
 FeedbackViewController::FeedbackViewController() {}
 
-FeedbackViewController::~FeedbackViewController()
-{
-    if (feedbackClient_ && feedbackClient_->delegate() == this)
-        feedbackClient_->setDelegate(nullptr);
-}
+FeedbackViewController::~FeedbackViewController() = default;
 
 void FeedbackViewController::bindLayout(LayoutBindings& b)
 {

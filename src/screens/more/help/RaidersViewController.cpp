@@ -57,11 +57,7 @@ RaidersViewController::RaidersViewController()
     ViewController::setTitle(softwareName() + localized("Tabbar_title_Raiders"));
 }
 
-RaidersViewController::~RaidersViewController()
-{
-    if (adCarouselView_)
-        adCarouselView_->setDelegate(nullptr);
-}
+RaidersViewController::~RaidersViewController() = default;
 
 MenuTable* RaidersViewController::menu() const { return menu_.get(); }
 

@@ -26,11 +26,7 @@ const QColor kDateColour(151, 151, 151);
 
 MessageViewController::MessageViewController() {}
 
-MessageViewController::~MessageViewController()
-{
-    if (adCarouselView_)
-        adCarouselView_->setDelegate(nullptr);
-}
+MessageViewController::~MessageViewController() = default;
 
 void MessageViewController::bindLayout(LayoutBindings& bindings)
 {

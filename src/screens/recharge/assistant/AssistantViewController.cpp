@@ -29,15 +29,7 @@ AssistantViewController::AssistantViewController()
     ui::ViewController::setTitle(localized("dial_assistant_title"));
 }
 
-AssistantViewController::~AssistantViewController()
-{
-    if (adCarouselView_)
-        adCarouselView_->setDelegate(nullptr);
-    if (assistantTable_) {
-        assistantTable_->setDataSource(nullptr);
-        assistantTable_->setDelegate(nullptr);
-    }
-}
+AssistantViewController::~AssistantViewController() = default;
 
 void AssistantViewController::bindLayout(ui::LayoutBindings& b) { b.outlet("assistantTable", assistantTable_); }
 

@@ -13,13 +13,7 @@ MonthBagViewController::MonthBagViewController()
     ui::ViewController::setTitle(QString::fromUtf8(MonthBagFlow::kTitle));
 }
 
-MonthBagViewController::~MonthBagViewController()
-{
-    if (monthBagTableView_) {
-        monthBagTableView_->setDataSource(nullptr);
-        monthBagTableView_->setDelegate(nullptr);
-    }
-}
+MonthBagViewController::~MonthBagViewController() = default;
 
 void MonthBagViewController::setOriginalMonthBagType(int type)
 {

@@ -25,13 +25,7 @@ MakeTelePhoneFareViewController::MakeTelePhoneFareViewController()
     ui::ViewController::setTitle(localized("MakeCalls"));
 }
 
-MakeTelePhoneFareViewController::~MakeTelePhoneFareViewController()
-{
-    if (listView_) {
-        listView_->setDataSource(nullptr);
-        listView_->setDelegate(nullptr);
-    }
-}
+MakeTelePhoneFareViewController::~MakeTelePhoneFareViewController() = default;
 
 void MakeTelePhoneFareViewController::bindLayout(ui::LayoutBindings& b)
 {

@@ -43,8 +43,6 @@ RechargeListViewController::RechargeListViewController() {}
 RechargeListViewController::~RechargeListViewController()
 {
     *storeAlive_ = false;
-    if (IAPHelper* iap = IAPHelper::sharedIfMade(); iap && iap->iapDelegate() == this)
-        iap->setIapDelegate(nullptr);
     for (TimerId t : {tipMissTimer_, promotionTimer_})
         if (t)
             Scheduler::shared().cancel(t);

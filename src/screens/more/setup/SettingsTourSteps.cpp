@@ -22,7 +22,7 @@
 //
 // The driver offers step(), tap(), key(), type(), settle(), finishAnimations(), waitUntil()
 // and tabs().
-#include "ScreenStack.h"
+#include "tools/pavo-tour/steps/ScreenStack.h"
 #include "app/dialogs/CustomAlertView.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "app/navigation/PavoTabBarController.h"
@@ -324,8 +324,8 @@ bool settingsTourSteps(TourDriver& tour, const QString& account, const QString& 
 
 #ifdef PAVO_TOUR_PROGRAM
 // The tour's entry (TourGroups.def).
-#include "TourDriver.h"
-#include "TourSteps.h"
+#include "tools/pavo-tour/TourDriver.h"
+#include "tools/pavo-tour/TourSteps.h"
 
 bool settingsTour(TourDriver& tour, const TourContext& context)
 {

@@ -23,7 +23,7 @@
 #include "ui/NavigationController.h"
 #include "ui/TableView.h"
 
-#include "ScreenStack.h"
+#include "tools/pavo-tour/steps/ScreenStack.h"
 
 #include <QString>
 
@@ -130,8 +130,8 @@ void stripTourSteps(TourDriver& tour)
 
 #ifdef PAVO_TOUR_PROGRAM
 // The tour's entry (TourGroups.def).
-#include "TourDriver.h"
-#include "TourSteps.h"
+#include "tools/pavo-tour/TourDriver.h"
+#include "tools/pavo-tour/TourSteps.h"
 
 bool stripTour(TourDriver& tour, const TourContext&)
 {

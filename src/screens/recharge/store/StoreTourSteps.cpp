@@ -11,8 +11,8 @@
 //
 // The driver offers step(), tap(), type(), settle(), finishAnimations(), waitUntil(), wait(),
 // window() and tabs().
-#include "PlatformBalance.h"
-#include "ScreenStack.h"
+#include "tools/pavo-tour/steps/PlatformBalance.h"
+#include "tools/pavo-tour/steps/ScreenStack.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "core/WebServerController.h"
 #include "platform/NotificationCenter.h"
@@ -165,8 +165,8 @@ bool storeTourSteps(TourDriver& tour)
 
 #ifdef PAVO_TOUR_PROGRAM
 // The tour's entry (TourGroups.def).
-#include "TourDriver.h"
-#include "TourSteps.h"
+#include "tools/pavo-tour/TourDriver.h"
+#include "tools/pavo-tour/TourSteps.h"
 
 bool storeTour(TourDriver& tour, const TourContext&)
 {

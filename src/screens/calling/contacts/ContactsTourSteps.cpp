@@ -37,7 +37,7 @@
 
 #include <QFile>
 #include <QJsonArray>
-#include "ScreenStack.h"
+#include "tools/pavo-tour/steps/ScreenStack.h"
 
 #include <QJsonDocument>
 #include <QString>
@@ -289,8 +289,8 @@ bool contactsTourSteps(TourDriver& tour, localplatform::ApiServer* platform)
 
 #ifdef PAVO_TOUR_PROGRAM
 // The tour's entry (TourGroups.def).
-#include "TourDriver.h"
-#include "TourSteps.h"
+#include "tools/pavo-tour/TourDriver.h"
+#include "tools/pavo-tour/TourSteps.h"
 
 bool contactsTour(TourDriver& tour, const TourContext& context)
 {

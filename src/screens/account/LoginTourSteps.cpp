@@ -8,8 +8,8 @@
 //                        the 2 s completion the login stack gone, the user logged in;
 //   4. "login-dial-tab": the dial tab shown under the root navigation stack.
 //
-// It takes the place of TourContext::logInDirectly: the tour's list runs it right after the
-// first-run pages, since the login stack covers the tab bar until it succeeds.
+// The tour's list runs it right after the first-run pages, since the login stack covers the
+// tab bar until it succeeds; the steps that need an account come after it.
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "app/navigation/PavoTabBarController.h"
@@ -127,8 +127,8 @@ bool loginTourSteps(TourDriver& tour, const QString& account, const QString& pas
 
 #ifdef PAVO_TOUR_PROGRAM
 // The tour's entry (TourGroups.def).
-#include "TourDriver.h"
-#include "TourSteps.h"
+#include "tools/pavo-tour/TourDriver.h"
+#include "tools/pavo-tour/TourSteps.h"
 
 bool loginTour(TourDriver& tour, const TourContext& context)
 {

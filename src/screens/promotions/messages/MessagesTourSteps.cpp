@@ -12,7 +12,7 @@
 //   5. "messages-offers":      the offers text of the operator with its link, once the
 //                              day's tip has slid in over its top and gone again; then back
 //                              to the dial tab.
-#include "ScreenStack.h"
+#include "tools/pavo-tour/steps/ScreenStack.h"
 #include "app/views/AdCarouselView.h"
 #include "app/views/CSImageView.h"
 #include "app/views/RichTextLabel.h"
@@ -172,8 +172,8 @@ bool messagesTourSteps(TourDriver& tour)
 
 #ifdef PAVO_TOUR_PROGRAM
 // The tour's entry (TourGroups.def).
-#include "TourDriver.h"
-#include "TourSteps.h"
+#include "tools/pavo-tour/TourDriver.h"
+#include "tools/pavo-tour/TourSteps.h"
 
 bool messagesTour(TourDriver& tour, const TourContext&)
 {

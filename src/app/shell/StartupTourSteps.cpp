@@ -133,8 +133,8 @@ bool tabBarTourSteps(TourDriver& tour)
 
 #ifdef PAVO_TOUR_PROGRAM
 // The tour's entries (TourGroups.def): the launch stops the tour when it fails.
-#include "TourDriver.h"
-#include "TourSteps.h"
+#include "tools/pavo-tour/TourDriver.h"
+#include "tools/pavo-tour/TourSteps.h"
 
 bool launchTour(TourDriver& tour, const TourContext& context) { return launchTourSteps(tour, context.launch); }
 

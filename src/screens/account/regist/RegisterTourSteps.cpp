@@ -20,7 +20,7 @@
 //
 // The tour's list (TourGroups.def) runs them last, through registerTour below: they start
 // the client anew. `context` is the tour's TourContext (relaunchFresh, smsPasswordTo).
-#include "ScreenStack.h"
+#include "tools/pavo-tour/steps/ScreenStack.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PageScrollView.h"
 #include "app/shell/PavoClientDelegate.h"
@@ -266,8 +266,8 @@ bool registerTourSteps(TourDriver& tour, const Context& context)
 
 #ifdef PAVO_TOUR_PROGRAM
 // The tour's entry (TourGroups.def).
-#include "TourDriver.h"
-#include "TourSteps.h"
+#include "tools/pavo-tour/TourDriver.h"
+#include "tools/pavo-tour/TourSteps.h"
 
 bool registerTour(TourDriver& tour, const TourContext& context)
 {

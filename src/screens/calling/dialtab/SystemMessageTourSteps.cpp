@@ -39,8 +39,8 @@ bool systemMessageTourSteps(TourDriver& tour)
 
 #ifdef PAVO_TOUR_PROGRAM
 // The tour's entry (TourGroups.def).
-#include "TourDriver.h"
-#include "TourSteps.h"
+#include "tools/pavo-tour/TourDriver.h"
+#include "tools/pavo-tour/TourSteps.h"
 
 bool systemMessageTour(TourDriver& tour, const TourContext&)
 {

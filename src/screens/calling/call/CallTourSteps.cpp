@@ -179,13 +179,11 @@ bool callingSteps(Harness& t)
 
 #ifdef PAVO_TOUR_PROGRAM
 // The tour's entry (TourGroups.def): the calls need an account; the login steps left one.
-#include "TourDriver.h"
-#include "TourSteps.h"
+#include "tools/pavo-tour/TourDriver.h"
+#include "tools/pavo-tour/TourSteps.h"
 
-bool callingCallTour(TourDriver& tour, const TourContext& context)
+bool callingCallTour(TourDriver& tour, const TourContext&)
 {
-    if (context.logInDirectly)
-        context.logInDirectly();
     tour::callingSteps(tour);
     return true;
 }

@@ -19,8 +19,8 @@
 //
 // The driver offers step(), tap(), type(), settle(), finishAnimations(), waitUntil(), wait(),
 // window() and tabs().
-#include "PlatformBalance.h"
-#include "ScreenStack.h"
+#include "tools/pavo-tour/steps/PlatformBalance.h"
+#include "tools/pavo-tour/steps/ScreenStack.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "app/views/PavoAdView.h"
 #include "core/WebServerController.h"
@@ -309,8 +309,8 @@ bool rechargeTourSteps(TourDriver& tour)
 
 #ifdef PAVO_TOUR_PROGRAM
 // The tour's entry (TourGroups.def).
-#include "TourDriver.h"
-#include "TourSteps.h"
+#include "tools/pavo-tour/TourDriver.h"
+#include "tools/pavo-tour/TourSteps.h"
 
 bool rechargeTour(TourDriver& tour, const TourContext&)
 {

@@ -21,7 +21,7 @@
 //
 // `context` is the tour's TourContext (the demo account, smsCodeTo). The driver offers step(),
 // tap(), type(), key(), finishAnimations(), waitUntil(), wait() and tabs().
-#include "ScreenStack.h"
+#include "tools/pavo-tour/steps/ScreenStack.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "app/kit/MenuTable.h"
@@ -420,8 +420,8 @@ bool moreTourSteps(TourDriver& tour, const Context& context)
 
 #ifdef PAVO_TOUR_PROGRAM
 // The tour's entry (TourGroups.def).
-#include "TourDriver.h"
-#include "TourSteps.h"
+#include "tools/pavo-tour/TourDriver.h"
+#include "tools/pavo-tour/TourSteps.h"
 
 bool moreTour(TourDriver& tour, const TourContext& context)
 {

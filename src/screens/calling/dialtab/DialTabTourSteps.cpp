@@ -11,7 +11,7 @@
 //   4. "dial-no-hit":   digits that match nothing: the count 0 and the two add rows;
 //   5. "dial-call-log": after the tour's call (the call screen writes its record), the call
 //                       log shows the call as the newest row with its count.
-#include "ScreenStack.h"
+#include "tools/pavo-tour/steps/ScreenStack.h"
 #include "contact/ContactManager.h"
 #include "screens/calling/dialtab/CallListCell.h"
 #include "screens/calling/dialtab/CallListViewController.h"
@@ -140,8 +140,8 @@ void dialTabTourSteps(TourDriver& tour, const QString& vcardPath, const QString&
 
 #ifdef PAVO_TOUR_PROGRAM
 // The tour's entry (TourGroups.def).
-#include "TourDriver.h"
-#include "TourSteps.h"
+#include "tools/pavo-tour/TourDriver.h"
+#include "tools/pavo-tour/TourSteps.h"
 
 bool dialTabTour(TourDriver& tour, const TourContext& context)
 {

@@ -16,7 +16,7 @@
 //   8. "share-panel":      the composer cancelled, and a share link (page 518): the icon
 //                          sheet with SMS, mail and copy (then closed, and back to the dial
 //                          tab with Esc).
-#include "ScreenStack.h"
+#include "tools/pavo-tour/steps/ScreenStack.h"
 #include "app/dialogs/QmDateChooseView.h"
 #include "app/shell/PavoApplication.h"
 #include "app/shell/PavoClientDelegate.h"
@@ -219,8 +219,8 @@ bool checkInTourSteps(TourDriver& tour, localplatform::ApiServer* platform)
 
 #ifdef PAVO_TOUR_PROGRAM
 // The tour's entry (TourGroups.def).
-#include "TourDriver.h"
-#include "TourSteps.h"
+#include "tools/pavo-tour/TourDriver.h"
+#include "tools/pavo-tour/TourSteps.h"
 
 bool checkInTour(TourDriver& tour, const TourContext& context)
 {

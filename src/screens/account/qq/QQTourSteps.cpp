@@ -16,7 +16,7 @@
 //
 // The driver offers step(), tap(), key(), type(), settle(), finishAnimations(), waitUntil()
 // and tabs().
-#include "ScreenStack.h"
+#include "tools/pavo-tour/steps/ScreenStack.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "core/SettingKeys.h"
 #include "screens/account/bindsocial/BindSocialWebViewController.h"
@@ -164,8 +164,8 @@ bool qqTourSteps(TourDriver& tour)
 
 #ifdef PAVO_TOUR_PROGRAM
 // The tour's entry (TourGroups.def).
-#include "TourDriver.h"
-#include "TourSteps.h"
+#include "tools/pavo-tour/TourDriver.h"
+#include "tools/pavo-tour/TourSteps.h"
 
 bool qqTour(TourDriver& tour, const TourContext&)
 {

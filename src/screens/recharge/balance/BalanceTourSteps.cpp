@@ -13,21 +13,19 @@
 //   7. "balance-earn-credit": a link to the earn-credit list (page 519): the list with its
 //                            rules, which open by themselves on the first visit; closed, and
 //                            back to the dial tab with Esc.
-#include "app/shell/PavoApplication.h"
-#include "app/shell/PavoClientDelegate.h"
-#include "ScreenStack.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "app/views/MoreCellView.h"
 #include "app/views/WebsiteViewController.h"
+#include "platform/Resources.h"
 #include "screens/common/AssistantCell.h"
+#include "screens/more/secret/SecretPwdViewController.h"
 #include "screens/recharge/assistant/AssistantViewController.h"
 #include "screens/recharge/balance/MonthBagCell.h"
 #include "screens/recharge/balance/MonthBagViewController.h"
 #include "screens/recharge/balance/QueryBalanceViewController.h"
 #include "screens/recharge/earncredit/MakeTelePhoneFareViewController.h"
 #include "screens/recharge/tariff/TariffInfoViewController.h"
-#include "platform/Resources.h"
-#include "screens/more/secret/SecretPwdViewController.h"
+#include "tools/pavo-tour/steps/ScreenStack.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/TableView.h"
@@ -38,31 +36,10 @@
 
 namespace balance_tour {
 
-inline ui::NavigationController* stack()
-{
-    PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
-    return d ? d->tabBarNavigation().get() : nullptr;
-}
-
-template <typename Screen>
-Screen* topScreen()
-{
-    ui::NavigationController* nav = stack();
-    return nav ? dynamic_cast<Screen*>(nav->topViewController()) : nullptr;
-}
-
-// A link of the client's scheme as the desktop hands it to the running client.
-inline void openLink(int page)
-{
-    PavoApplication::shared().handleOpenURL(QUrl(QStringLiteral("adspace://inline?param={\"page\":\"%1\"}").arg(page)),
-                                             QStringLiteral("desktop"));
-}
-
-inline bool fail(QString* why, const QString& text)
-{
-    *why = text;
-    return false;
-}
+using tour_screens::fail;
+using tour_screens::openLink;
+using tour_screens::stack;
+using tour_screens::topScreen;
 
 // The balance's cell of a row tag, while it is on screen.
 inline ui::TableViewCell* balanceCell(QueryBalanceViewController* b, int tag)
@@ -250,8 +227,8 @@ bool balanceTourSteps(TourDriver& tour, const QString& privacyCode)
 
 #ifdef PAVO_TOUR_PROGRAM
 // The tour's entry (TourGroups.def).
-#include "TourDriver.h"
-#include "TourSteps.h"
+#include "tools/pavo-tour/TourDriver.h"
+#include "tools/pavo-tour/TourSteps.h"
 
 bool balanceTour(TourDriver& tour, const TourContext&)
 {

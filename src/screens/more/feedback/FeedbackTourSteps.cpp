@@ -9,7 +9,7 @@
 //
 // The driver offers step(), tap(), key(), type(), settle(), finishAnimations(), waitUntil()
 // and tabs().
-#include "ScreenStack.h"
+#include "tools/pavo-tour/steps/ScreenStack.h"
 #include "screens/more/feedback/FeedbackConversationCell.h"
 #include "screens/more/feedback/FeedbackFlow.h"
 #include "screens/more/feedback/FeedbackViewController.h"
@@ -108,8 +108,8 @@ bool feedbackTourSteps(TourDriver& tour)
 
 #ifdef PAVO_TOUR_PROGRAM
 // The tour's entry (TourGroups.def).
-#include "TourDriver.h"
-#include "TourSteps.h"
+#include "tools/pavo-tour/TourDriver.h"
+#include "tools/pavo-tour/TourSteps.h"
 
 bool feedbackTour(TourDriver& tour, const TourContext&)
 {
