@@ -314,6 +314,44 @@ TEST(DoubleTalkGate, AHeadsetsMicrophoneHearsNoEchoAndIsLeftAsItIs)
     EXPECT_EQ(changed, 0u);
 }
 
+TEST(DoubleTalkGate, AFarEndThatPlaysOurVoiceBackIsNoEchoOnAHeadset)
+{
+    // An echo service, or a far end on speakers without echo control: what the speaker
+    // plays is what we said a round trip ago. A headset's microphone hears only us, and no
+    // echo path may be taken from our voice fitting its own past for a moment (the
+    // canceller's suppressor would then take our words again). The recording is what
+    // baresip played back to us over AMR in such a call, on the file device's clock.
+    wav_audio played_back;
+    ASSERT_TRUE(wav_read(std::string(MEDIA_DATA_DIR) + "/talker_a_played_back.wav", played_back));
+    const auto voice = talker("talker_a.wav", played_back.samples.size());
+    struct row {
+        const char* what;
+        std::vector<int16_t> far;
+    };
+    std::vector<row> rows = {{"baresip", played_back.samples}};
+    for (size_t round_trip_ms : {100, 220, 340}) {
+        std::vector<int16_t> far(voice.size(), 0);
+        for (size_t t = round_trip_ms * 8; t < far.size(); ++t)
+            far[t] = int16_t(0.7 * voice[t - round_trip_ms * 8]);
+        rows.push_back({"our voice back, plain", far});
+    }
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        double_talk_gate gate;
+        bool heard = false;
+        for (size_t pos = 0; pos + 80 <= voice.size(); pos += 80) {
+            int16_t mic[80];
+            std::copy(voice.begin() + long(pos), voice.begin() + long(pos) + 80, mic);
+            gate.capture(mic, 51);  // the file device's figure
+            gate.render(r.far.data() + pos);
+            heard = heard || gate.path() == double_talk_gate::coupling::heard;
+        }
+        // Until an echo is heard the microphone goes out as it is.
+        EXPECT_FALSE(heard);
+        EXPECT_EQ(gate.path(), double_talk_gate::coupling::none);
+    }
+}
+
 TEST(DoubleTalkGate, AnEchoPathThatGoesAwayIsMeasuredAfresh)
 {
     // A headset plugged in mid-call: the microphone hears our voice and no echo; the model

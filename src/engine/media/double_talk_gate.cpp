@@ -18,6 +18,11 @@ constexpr double kTakeOverErle = 0.25;  // ... and when it takes 6 dB out
 constexpr double kDiverged = 4.0;       // a model that makes the block 6 dB louder
 constexpr int kUnheardBlocks = 300;     // 3 s of the far end without a model: no echo path
 constexpr int kLostBlocks = 50;         // 0.5 s of a model that adds to what is heard: path gone
+constexpr int kProvenBlocks = 30;       // 0.3 s of the far end after a first model, none of it missing;
+constexpr int kExplainedBlocks = 5;     // once no echo was heard, also 50 ms of it explained by the
+constexpr int kTrialBlocks = 300;       // model (6 dB out) within 3 s of the far end
+constexpr int kMissingBlocks = 3;       // 30 ms of the speaker playing, the model making an
+                                        // echo of it, and the microphone hearing next to nothing
 constexpr double kEchoSmoothing = 0.9;  // per block of echo alone: about 0.1 s
 constexpr double kAllSmoothing = 0.95;  // per block of the far end: about 0.2 s
 
@@ -47,7 +52,8 @@ void double_talk_gate::forget_path()
     converged_at_ = 0;
     erle_db_ = 0;
     settled_ = 0;
-    unheard_blocks_ = worse_blocks_ = 0;
+    unheard_blocks_ = worse_blocks_ = proven_blocks_ = missing_blocks_ = explained_blocks_ = 0;
+    candidate_ = false;
     hangover_ = 0;
     unexplained_ = 0;
     mic_s_ = fg_s_ = bg_s_ = 0;
@@ -138,6 +144,8 @@ bool double_talk_gate::capture(int16_t* block, int delay_ms)
     }
     unexplained_ = bg / kBlock;
     const bool far_talks = far > kQuiet * kBlock;
+    if (far_talks && candidate_)
+        prove_model(mic, estimate, far);
     compare_models(mic, fg, bg, far_talks);
     const double ncc = cross > 0 && estimate > 0 ? cross * cross / (mic * estimate) : 0.0;
     follow_trust(mic, fg, ncc, far_talks);
@@ -213,13 +221,43 @@ void double_talk_gate::compare_models(double mic, double fg, double bg, bool far
     if (bg_s_ < kTakeOver * fg_s_ && bg_s_ < kTakeOverErle * mic_s_ && (audible || path_ == coupling::heard)) {
         fg_ = bg_;
         fg_s_ = bg_s_;
-        if (far_talks && path_ != coupling::heard) {
-            path_ = coupling::heard;  // the microphone hears the speaker
-            unheard_blocks_ = 0;
-        }
+        if (far_talks && path_ != coupling::heard)
+            candidate_ = true;  // the microphone may hear the speaker
     } else if (bg_s_ > kDiverged * mic_s_ && fg_s_ < bg_s_) {
         bg_ = fg_;  // double talk threw the background off: back to the last good model
         bg_s_ = fg_s_;
+    }
+}
+
+void double_talk_gate::prove_model(double mic, double estimate, double far)
+{
+    // A first model proves an echo path once it has gone some time without the microphone
+    // missing the echo it makes of the far end. A far end that plays our own voice back can
+    // make the models fit our voice for as long as the two overlap; when it plays on while
+    // we are silent, a microphone that hears no speaker stays quiet.
+    const bool missing = far > 16 * kQuiet * kBlock && estimate > 4 * kQuiet * kBlock && mic < kQuiet * kBlock;
+    missing_blocks_ = missing ? missing_blocks_ + 1 : 0;
+    if (missing_blocks_ >= kMissingBlocks) {
+        std::fill(fg_.begin(), fg_.end(), 0.0f);
+        std::fill(bg_.begin(), bg_.end(), 0.0f);
+        fg_s_ = bg_s_ = mic_s_;
+        candidate_ = false;
+        proven_blocks_ = missing_blocks_ = explained_blocks_ = 0;
+        return;
+    }
+    // Once the far end has talked for some seconds unheard, a model that fitted our voice
+    // for a moment is likelier than a path that came up: it must explain the microphone.
+    const bool unheard = path_ == coupling::none;
+    explained_blocks_ += fg_s_ < kTakeOverErle * mic_s_;
+    ++proven_blocks_;
+    if (unheard && proven_blocks_ >= kTrialBlocks) {
+        candidate_ = false;  // a moment's fit that explains nothing since
+        proven_blocks_ = missing_blocks_ = explained_blocks_ = 0;
+    } else if (proven_blocks_ >= kProvenBlocks && (!unheard || explained_blocks_ >= kExplainedBlocks)) {
+        path_ = coupling::heard;  // the microphone hears the speaker
+        unheard_blocks_ = 0;
+        candidate_ = false;
+        proven_blocks_ = missing_blocks_ = explained_blocks_ = 0;
     }
 }
 

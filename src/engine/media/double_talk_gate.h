@@ -96,6 +96,7 @@ private:
     float foreground(int64_t newest) const;
     float background(int64_t newest, float mic, bool adapt);
     void compare_models(double mic, double fg, double bg, bool far_talks);
+    void prove_model(double mic, double estimate, double far);
     void follow_trust(double mic, double fg, double ncc, bool far_talks);
 
     gate_tuning tuning_;
@@ -111,6 +112,10 @@ private:
     int64_t converged_at_ = 0;
     int unheard_blocks_ = 0;  // far-end blocks without a model (since it was last forgotten)
     int worse_blocks_ = 0;    // far-end blocks in a row where the model added to the microphone
+    bool candidate_ = false;  // a first model, not yet proven an echo path
+    int proven_blocks_ = 0;   // ... the far-end blocks it has held since
+    int missing_blocks_ = 0;  // ... those in a row where the microphone missed its echo
+    int explained_blocks_ = 0;  // ... and those where it explained the microphone
     double unexplained_ = 0;
     double mic_s_ = 0, fg_s_ = 0, bg_s_ = 0;  // block energies, smoothed
     // The microphone's and the foreground's leftover energies over the blocks of echo
