@@ -89,7 +89,7 @@ void expectEveryStepPassed(const TourRun& run)
 {
     EXPECT_EQ(run.status, 0) << run.log.toStdString();
     QStringList steps;
-    const QRegularExpression line(QStringLiteral("^step (\\d\\d) (\\S+): (ok|FAILED)"), QRegularExpression::MultilineOption);
+    const QRegularExpression line(QStringLiteral("^step (\\d\\d+) (\\S+): (ok|FAILED)"), QRegularExpression::MultilineOption);
     for (auto it = line.globalMatch(run.log); it.hasNext();) {
         const auto m = it.next();
         EXPECT_EQ(m.captured(3), "ok") << m.captured(0).toStdString();
@@ -103,7 +103,9 @@ void expectEveryStepPassed(const TourRun& run)
                                      .arg(QString::fromStdString(run.dir))))
         << run.log.toStdString();
     const QStringList pictures = QDir(QString::fromStdString(run.dir + "/pictures")).entryList({"*.png"}, QDir::Files, QDir::Name);
-    EXPECT_EQ(pictures, steps);
+    QStringList byName = steps;  // a hundredth step's number has three digits
+    byName.sort();
+    EXPECT_EQ(pictures, byName);
     for (const QString& p : pictures)
         EXPECT_EQ(QImage(QString::fromStdString(run.dir + "/pictures/") + p).size(), QSize(320, 480)) << p.toStdString();
     // The tour keeps only its pictures.

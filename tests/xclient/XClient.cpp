@@ -254,6 +254,26 @@ void XClientTest::closeTheDaysMessage()
     settle();
 }
 
+void XClientTest::launchSignedIn()
+{
+    launch();
+    if (HasFatalFailure())
+        return;
+    swipeFirstRunPagesAway();
+    if (HasFatalFailure())
+        return;
+    logInByMouse();
+    if (HasFatalFailure())
+        return;
+    closeTheDaysMessage();
+}
+
+ui::ViewController* XClientTest::topOfTabStack()
+{
+    PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
+    return d && d->tabBarNavigation() ? d->tabBarNavigation()->topViewController() : nullptr;
+}
+
 void XClientTest::pictureOnFailure()
 {
     if (!HasFailure() || !client.window)

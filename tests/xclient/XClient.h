@@ -23,8 +23,9 @@ class PavoClientDelegate;
 class PavoTabBarController;
 class QWidget;
 namespace ui {
+class ViewController;
 class Window;
-}
+} // namespace ui
 
 namespace xclient {
 
@@ -46,6 +47,11 @@ protected:
     void logInByMouse();
     // Waits for the day's system message on the dial tab and closes it by its close area.
     void closeTheDaysMessage();
+    // All of the above: the client launched, its first-run pages swiped away, the demo
+    // account signed in by mouse and the day's message closed; the dial tab in front.
+    void launchSignedIn();
+    // The screen on top of the tab bar's stack (the tab bar itself while no screen is pushed).
+    static ui::ViewController* topOfTabStack();
 
     ui::Window& window() { return *client.window; }
     PavoTabBarController& tabs() { return *client.tabBar; }
