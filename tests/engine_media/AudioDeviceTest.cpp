@@ -37,17 +37,6 @@ public:
     int recorded = 0, played = 0;
 };
 
-// Init, the transport, and both directions started.
-void start_both_ways(AudioDevice& dev, audio_transport& t)
-{
-    ASSERT_EQ(dev.Init(), 0);
-    dev.RegisterAudioCallback(&t);
-    ASSERT_EQ(dev.InitRecording(), 0);
-    ASSERT_EQ(dev.InitPlayout(), 0);
-    ASSERT_EQ(dev.StartRecording(), 0);
-    ASSERT_EQ(dev.StartPlayout(), 0);
-}
-
 }  // namespace
 
 TEST(FileAudioDevice, WavInIsWavOutPacedByTheClock)

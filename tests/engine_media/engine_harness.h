@@ -80,6 +80,17 @@ struct engine_side {
     int port = -1;
 };
 
+// Init, the transport, and both directions started.
+inline void start_both_ways(AudioDevice& dev, audio_transport& t)
+{
+    ASSERT_EQ(dev.Init(), 0);
+    dev.RegisterAudioCallback(&t);
+    ASSERT_EQ(dev.InitRecording(), 0);
+    ASSERT_EQ(dev.InitPlayout(), 0);
+    ASSERT_EQ(dev.StartRecording(), 0);
+    ASSERT_EQ(dev.StartPlayout(), 0);
+}
+
 // Moves the clock in 20 ms steps, each time waiting (in real time) until every device
 // has handled its two blocks, so that no step is skipped.
 inline bool run_for(manual_media_clock& clock, std::initializer_list<paced_audio_device*> devices, int ms)
