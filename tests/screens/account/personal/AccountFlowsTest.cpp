@@ -15,6 +15,7 @@
 #include "screens/account/findpwd/FindPwdFlow.h"
 #include "screens/account/modifypwd/ModifyPwdFlow.h"
 #include "screens/account/personal/PersonalCenterFlow.h"
+#include "support/TestSettings.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -30,10 +31,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        SettingsStore::setStandard(std::make_shared<SettingsStore>(
-            dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("cred.plist"))));
+        pavo::test::useSettingsIn(dir.path());
     }
-    void TearDown() override { SettingsStore::setStandard(nullptr); }
+    void TearDown() override { pavo::test::dropSettings(); }
     QTemporaryDir dir;
 };
 
@@ -235,8 +235,7 @@ TEST_F(AccountFlows, AnInterruptedPasswordChangeKeepsBothPasswordsForTheNextStar
     // The process ended before the reply: the next start has both, the new one in the
     // credential store and never in the settings file.
     AccountRecord::beginPasswordChange("xyz789");
-    SettingsStore::setStandard(std::make_shared<SettingsStore>(
-        dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("cred.plist"))));
+    pavo::test::useSettingsIn(dir.path());
     const auto change = AccountRecord::interruptedPasswordChange();
     ASSERT_TRUE(change);
     EXPECT_EQ(change->accountId, "10001");
