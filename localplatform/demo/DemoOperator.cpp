@@ -4,6 +4,8 @@
 #include "localplatform/demo/DemoReplies.h"
 #include "localplatform/process/LoopbackPorts.h"
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -79,6 +81,8 @@ DemoOperator::DemoOperator(ApiServerKeys keys, std::string addressListKey, std::
       accountChanges_(demo_account(), subscribers_, passwordKey),
       payments_(demo_fixtures(), demo_account().uid)
 {
+    // The balance names the bound phone as it stands after a change.
+    payments_.setPhoneSource([this] { return accountChanges_.demoMobile(); });
 }
 
 DemoOperator::~DemoOperator()
@@ -101,6 +105,9 @@ int DemoOperator::loadFixtures()
             api_.serveFile("/" + fs::relative(it->path(), top / "files", ec).generic_string(), bytes);
             continue;
         }
+        // data/: what the operator's own pages read (the account's history), no reply.
+        if (*rel.begin() == "data")
+            continue;
         if (rel.extension() != ".json")
             continue;
         std::string reply = replace_all(bytes, "@API@", api_.baseUrl());
@@ -175,6 +182,16 @@ std::string DemoOperator::start(const Options& options)
     api_.setHandler("account/email_reg", [this](const ReceivedRequest& r) { return subscribers_.emailRegister(dataOf(r)); });
     api_.setHandler("account/paycard_reg", [this](const ReceivedRequest& r) { return subscribers_.cardRegister(dataOf(r)); });
     payments_.install(api_);
+    webPages_ = std::make_unique<DemoWebPages>(demo_fixtures(), demo_account().uid, options.pageKey, accountChanges_, payments_);
+    webPages_->install(api_);
+    // The account's information names the bound phone as it stands too.
+    api_.setHandler("user/info", [this, info = read_file(demo_fixtures() + "/user/info.json")](const ReceivedRequest& r) {
+        nlohmann::json reply = nlohmann::json::parse(info, nullptr, false);
+        if (!reply.is_object() || uidOf(r) != demo_account().uid)
+            return info;
+        reply["mobile"] = accountChanges_.demoMobile();
+        return reply.dump();
+    });
     contactBackups_.install(api_);
     api_.setHandler("check_in", [this](const ReceivedRequest& r) { return promotions_.checkIn(uidOf(r)); });
     api_.setHandler("bounty/award_money", [this](const ReceivedRequest& r) { return promotions_.awardMoney(uidOf(r)); });

@@ -24,6 +24,7 @@
 #include "localplatform/demo/DemoStore.h"
 #include "localplatform/demo/DemoStoreRecharge.h"
 #include "localplatform/demo/DemoSubscribers.h"
+#include "localplatform/demo/DemoWebPages.h"
 #include "localplatform/process/PeerProcess.h"
 #include "localplatform/sip/RelayedRegistrar.h"
 
@@ -62,6 +63,10 @@ public:
         // provider and the feedback service know no client.
         std::string qqAppId;
         std::string appKey;
+        // The key under which the account's pages get its password in their address (the
+        // packaged one for the real client, packaged_client_ids()); empty: those pages say
+        // the sign-in is not valid.
+        std::string pageKey;
     };
 
     // `keys`: the signing keys the client uses (the packaged ones for the real client).
@@ -105,6 +110,8 @@ public:
     DemoFeedback* feedback() { return feedback_.get(); }
     // The application store and the crediting of its receipts (null until started).
     DemoStore* store() { return store_.get(); }
+    // The operator's website and the account's pages (null until started).
+    DemoWebPages* webPages() { return webPages_.get(); }
     DemoStoreRecharge* storeRecharge() { return storeRecharge_.get(); }
 
 private:
@@ -129,6 +136,7 @@ private:
     std::unique_ptr<DemoFeedback> feedback_;
     std::unique_ptr<DemoStore> store_;
     std::unique_ptr<DemoStoreRecharge> storeRecharge_;
+    std::unique_ptr<DemoWebPages> webPages_;
     std::mutex sipLock_;  // the registrar's start, password changes and stop, in turn
     std::unique_ptr<RelayedRegistrar> sip_;
     PeerProcess farEnd_;

@@ -89,6 +89,7 @@ int main(int argc, char** argv)
     const localplatform::PackagedClientIds ids = localplatform::packaged_client_ids();
     options.qqAppId = ids.qqAppId;
     options.appKey = ids.appKey;
+    options.pageKey = ids.pageKey;
     if (const std::string why = demo.start(options); !why.empty()) {
         std::fprintf(stderr, "pavo-demo-platform: %s\n", why.c_str());
         if (keep.empty())
