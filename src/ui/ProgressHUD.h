@@ -11,7 +11,8 @@ class Label;
 enum class HUDMode { Indeterminate, Text, Success, Error };
 
 // The progress box laid over a view: a dark rounded box with a spinner (or a success or
-// error mark) and a text. Blocking, it takes every tap on the covered view; not blocking,
+// error mark) and a text, wrapped to as many lines as it needs inside the covered view
+// (a notice is never cut short). Blocking, it takes every tap on the covered view; not blocking,
 // taps go through. It can hide after a delay; hidden, it deletes itself.
 class ProgressHUD : public ViewBase<QWidget> {
 public:
@@ -50,6 +51,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
 
 private:
+    static QRectF textRect(const QString& text, const QFont& font, double width);
     QWidget* covered_;
     QString text_, details_;
     HUDMode mode_ = HUDMode::Indeterminate;

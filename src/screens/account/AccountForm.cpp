@@ -92,7 +92,10 @@ void endEditingOnTap(QWidget* view, QWidget* table, std::function<void()> end)
     new ui::TapGestureRecognizer(view, [view, table, end = std::move(end)](ui::GestureRecognizer& g) {
         if (g.state() != ui::GestureRecognizer::State::Ended)
             return;
-        for (QWidget* w = view->childAt(g.locationInView(view).toPoint()); w && w != view; w = w->parentWidget())
+        // What the press landed on: the form may have slid under the pointer since (a field
+        // that begins editing moves it), and a click on a field is not a tap beside it.
+        QWidget* pressed = g.pressTarget() ? g.pressTarget() : view->childAt(g.locationInView(view).toPoint());
+        for (QWidget* w = pressed; w && w != view; w = w->parentWidget())
             if (w == table || dynamic_cast<ui::Button*>(w))
                 return;
         end();

@@ -4,6 +4,7 @@
 // default area code with its input check.
 #include "MoreScreensTestSupport.h"
 
+#include "app/dialogs/CustomPointView.h"
 #include "screens/calling/call/CallViewController.h"
 #include "screens/calling/call/CallWrapper.h"
 #include "screens/calling/dialtab/DialPlateView.h"
@@ -13,6 +14,8 @@
 #include "screens/more/dialset/DialSetViewController.h"
 #include "screens/more/display/DisplayPhoneViewController.h"
 #include "screens/more/zone/DefaultZoneViewController.h"
+#include "support/ViewsOf.h"
+#include "ui/Button.h"
 #include "ui/TextMetrics.h"
 
 using namespace more_test;
@@ -115,6 +118,11 @@ TEST_F(DialSettingsScreens, TheDialModeMarksTheStoredModeAndTheNextCallUsesAChoi
         node->setCalleePhone("13900139000");
         CallWrapper::shareCallWrapper().initiatingCall(node);
         s.h.settle();
+        // The day's first direct call shows its tip first: its button goes on to the call.
+        for (CustomPointView* tip : pavo::test::viewsOf<CustomPointView>(&s.h.window()))
+            if (tip->isVisible())
+                s.h.tap(tip->backButton());
+        s.h.finishAnimations();
         const int type = CallWrapper::shareCallWrapper().myCallInfoNode()->calltype();
         if (auto screen = CallWrapper::shareCallWrapper().callViewController())
             screen->clickHangupBtn();

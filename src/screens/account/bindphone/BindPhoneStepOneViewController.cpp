@@ -103,6 +103,8 @@ bool BindPhoneStepOneViewController::shouldChangeCharactersInRange(ui::TextField
 bool BindPhoneStepOneViewController::textFieldShouldReturn(ui::TextField* field)
 {
     field->resignFirstResponder();
+    // Enter does what the form's button does (nothing while the button is off).
+    getVerifyNOBtn_->pressAsDefault();
     return true;
 }
 

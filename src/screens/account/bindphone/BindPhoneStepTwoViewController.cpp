@@ -77,6 +77,8 @@ ui::TableViewCell* BindPhoneStepTwoViewController::cellForRowAtIndexPath(ui::Tab
 bool BindPhoneStepTwoViewController::textFieldShouldReturn(ui::TextField* field)
 {
     field->resignFirstResponder();
+    // Enter does what the form's button does (nothing while the button is off).
+    bindNewPhoneBtn_->pressAsDefault();
     return true;
 }
 

@@ -77,6 +77,8 @@ ui::TableViewCell* FindPwdViewController::cellForRowAtIndexPath(ui::TableView*, 
 bool FindPwdViewController::textFieldShouldReturn(ui::TextField* field)
 {
     field->resignFirstResponder();
+    // Enter does what the form's button does (nothing while the button is off).
+    findPwdBtn_->pressAsDefault();
     return true;
 }
 

@@ -97,6 +97,8 @@ ui::TableViewCell* ModifyPWDViewController::cellForRowAtIndexPath(ui::TableView*
 bool ModifyPWDViewController::textFieldShouldReturn(ui::TextField* field)
 {
     field->resignFirstResponder();
+    // Enter does what the form's button does (nothing while the button is off).
+    modifyPwdBtn_->pressAsDefault();
     return true;
 }
 
