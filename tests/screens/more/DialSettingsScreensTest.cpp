@@ -149,6 +149,32 @@ TEST_F(DialSettingsScreens, TheDialModeMarksTheStoredModeAndTheNextCallUsesAChoi
     EXPECT_EQ(page->cellOf(Row::CallType)->defaultValueLabel()->text(), QStringLiteral("当前：直拨"));
 }
 
+TEST_F(DialSettingsScreens, TheAreaCodeStandsClearOfItsFieldsBorder)
+{
+    DialSetViewController* page = openFromThePlate();
+    ASSERT_TRUE(page);
+    tapRow(page, Row::DefaultZone);
+    auto* zone = top<DefaultZoneViewController>();
+    ASSERT_TRUE(zone);
+    s.h.tap(zone->zoneTextFiled());
+    s.h.key(Qt::Key_A, Qt::ControlModifier);
+    s.h.type(QStringLiteral("0755"));
+    zone->zoneTextFiled()->resignFirstResponder();  // no caret in the picture
+    s.h.finishAnimations();
+    const QImage shot = s.h.grab();
+    const QRect field = zone->zoneTextFiled()->convertRect(zone->zoneTextFiled()->bounds(), nullptr).toAlignedRect();
+    // The digits' ink (dark) starts some points in from the field's left border.
+    int firstInk = -1;
+    for (int x = field.left() + 1; x < field.right() && firstInk < 0; ++x)
+        for (int y = field.top() + 2; y < field.bottom() - 2; ++y)
+            if (qGray(shot.pixel(x, y)) < 110) {
+                firstInk = x;
+                break;
+            }
+    ASSERT_GE(firstInk, 0) << "no digits drawn";
+    EXPECT_GE(firstInk - field.left(), 5) << "the digits touch the border";
+}
+
 TEST_F(DialSettingsScreens, TheAreaCodeIsNothingOrAZeroAndTwoOrThreeDigits)
 {
     DialSetViewController* page = openFromThePlate();
