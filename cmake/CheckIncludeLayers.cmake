@@ -34,11 +34,11 @@ set(allow_call "ENGINE;core;platform")
 set(allow_ui "platform")
 # The foundation's view functions: a layer above both the toolkit and the core.
 set(allow_ui/core_bridges "ui;core;platform")
-# The shell never includes a screen nor the program: screens reach it through its registries.
+# The shell never includes a screen nor the program: screens reach it through its screen catalogue.
 set(allow_app "platform;core;contact;call;ui")
 # The screens stand on everything below them. A group includes only itself, the common
 # folders and what every group registers with, never another group (groups reach each other
-# through the registries); the common folders include no group.
+# through the catalogue's links); the common folders include no group.
 set(screens_base "platform;core;contact;call;ui;ui/core_bridges;app")
 set(allow_screens "${screens_base}")
 set(allow_screens/common "${screens_base};screens")
@@ -121,6 +121,11 @@ list(SORT sources)
 set(failures 0)
 set(checked 0)
 foreach(rel IN LISTS sources)
+  # A feature's tour steps stand beside its screens but are the tour's code (tools/pavo-tour),
+  # which works the whole program.
+  if(rel MATCHES "TourSteps\\.cpp$")
+    continue()
+  endif()
   folder_of("${rel}" from)
   allowed_of("${from}" allowed)
   if(allowed STREQUAL "UNDEFINED")

@@ -22,9 +22,11 @@ endfunction()
 
 # pavo_test_folder(NAME LINK libs...): one gtest executable from the *.cpp files of
 # the calling folder (and of its subfolders with RECURSE); each test case becomes a ctest test
-# (the shared main runs it offscreen, with its own home).
+# (the shared main runs it offscreen, with its own home). SERIAL names (as gtest filters, e.g.
+# "SipFlood.*") the cases that judge time as it passes on the wall clock: ctest runs each of
+# them alone, never beside the other tests.
 function(pavo_test_folder name)
-  cmake_parse_arguments(ARG "RUN_SERIAL;RECURSE" "TIMEOUT;RESOURCE_LOCK" "LINK;EXCLUDE;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "RUN_SERIAL;RECURSE" "TIMEOUT;RESOURCE_LOCK" "LINK;EXCLUDE;LABELS;SERIAL" ${ARGN})
   if(ARG_RECURSE)
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   else()
@@ -54,7 +56,13 @@ function(pavo_test_folder name)
     # Real-time audio judged by its timing: nothing else runs meanwhile.
     list(APPEND props RUN_SERIAL TRUE)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  if(ARG_SERIAL)
+    list(JOIN ARG_SERIAL ":" serial)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${serial}" PROPERTIES ${props})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${serial}" PROPERTIES ${props} RUN_SERIAL TRUE)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  endif()
 endfunction()
 
 # pavo_test_subfolders([EXCEPT names...]): adds every child folder of the calling folder that

@@ -201,7 +201,7 @@ public:
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
             } else {
                 if (subject < 0)
-                    for (const auto& [pid, comm] : groupProcesses(p.pid()))
+                    for (const auto& [pid, comm] : groupProcesses(p.group()))
                         if (comm == s.process)
                             subject = pid;
                 if (subject > 0) {
@@ -219,7 +219,7 @@ public:
             }
         }
         if (subject < 0)
-            for (const auto& [pid, comm] : groupProcesses(p.pid()))
+            for (const auto& [pid, comm] : groupProcesses(p.group()))
                 if (comm == s.process)
                     subject = pid;
         if (out.seconds >= 0 && subject > 0) {
@@ -227,7 +227,7 @@ public:
             out.rssKb = vmRssKb(subject);
             out.webEngineLinked = mapsHold(subject, "libQt6WebEngineCore") || mapsHold(subject, "libQt5WebEngineCore");
             out.webEngineRssKb = residentOfMappings(subject, "WebEngine");
-            for (const auto& [pid, comm] : groupProcesses(p.pid()))
+            for (const auto& [pid, comm] : groupProcesses(p.group()))
                 out.webEngine |= comm.rfind("QtWebEngineProc", 0) == 0;
         } else if (out.seconds < 0) {
             std::fprintf(stderr, "  %s run %d: no window within 20 s; its output:\n%s\n", s.name.c_str(), index,

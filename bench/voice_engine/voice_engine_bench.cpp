@@ -1,9 +1,9 @@
 // Usage: voice_engine_bench [call-seconds] [work|calls|all] [codec]   (default 10 all, every codec)
 //
-// Part 1 measures the work itself: encode + decode + echo control, noise suppression,
-// gain control and voice detection on both directions, for each codec, as a real-time
-// factor (CPU seconds per second of audio).
-// Part 2 runs real calls: two engines on loopback, each with a file device paced by the
+// First ("work") it measures the work itself: encode + decode + echo control, noise
+// suppression, gain control and voice detection on both directions, for each codec, as a
+// real-time factor (CPU seconds per second of audio).
+// Then ("calls") it runs real calls: two engines on loopback, each with a file device paced by the
 // real clock, all processing on, and reports the process's CPU time per call second as
 // a share of one core (each engine stands for one handset, so the figure is halved).
 

@@ -167,7 +167,7 @@ bool wait_port_bound(int port, PeerProcess& peer, int timeout_ms)
     while (std::chrono::steady_clock::now() < until) {
         if (!peer.running())
             return false;
-        if (udp_port_held_by_group(port, peer.pid()))
+        if (udp_port_held_by_group(port, peer.group()))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -1,7 +1,11 @@
 #pragma once
 // A child process of the local platform (kamailio, sipp, the relay, a client under test):
 // started with its output in a log file, in a process group of its own, and stopped only
-// by that group's id, never by a name.
+// by that group's id, never by a name. The group ends with the process that started it,
+// however that one ends (a crash, SIGKILL): a small keeper at the head of the group holds
+// one end of a pipe whose other end only the starter holds, and when the pipe closes it
+// stops the group (SIGTERM, then SIGKILL 2 s later). The keeper ends with the program and
+// with its exit status.
 
 #include <sys/types.h>
 
@@ -36,11 +40,15 @@ public:
     // or when the process ended first.
     std::string wait_log_line(const std::string& prefix, int timeout_ms);
 
-    // The process id, which is also its process group's id; -1 when not running.
+    // The program's process id (for signals meant for it); -1 when not running.
     pid_t pid() const { return pid_; }
+    // Its process group's id (the keeper's): the program and every worker it forked.
+    pid_t group() const { return group_; }
 
 private:
-    pid_t pid_ = -1;
+    pid_t pid_ = -1;    // the program
+    pid_t group_ = -1;  // the keeper, parent of the program, head of the group
+    bool reaped_ = false;
     std::string log_;
 };
 

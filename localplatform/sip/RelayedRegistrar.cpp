@@ -18,6 +18,16 @@
 
 namespace localplatform {
 
+namespace {
+
+// kamailio in the foreground on the configuration written in `dir`, with little memory.
+std::vector<std::string> kamailio_argv(const std::string& dir)
+{
+    return {"kamailio", "-DD", "-E", "-f", dir + "/kamailio.cfg", "-Y", dir, "-m", "32", "-M", "4", "-n", "1"};
+}
+
+} // namespace
+
 std::string kamailio_modules()
 {
     namespace fs = std::filesystem;
@@ -75,9 +85,7 @@ std::string RelayedRegistrar::start_registrar(const std::string& dir, const std:
         if (edit)
             cfg = edit(cfg);
         std::ofstream(dir + "/kamailio.cfg") << cfg;
-        if (!kamailio.start({"kamailio", "-DD", "-E", "-f", dir + "/kamailio.cfg", "-Y", dir, "-m", "32", "-M", "4",
-                             "-n", "1"},
-                            dir + "/kamailio.log", dir))
+        if (!kamailio.start(kamailio_argv(dir), dir + "/kamailio.log", dir))
             return "cannot start kamailio";
         if (wait_port_bound(kport, kamailio))
             return {};
@@ -97,6 +105,24 @@ void RelayedRegistrar::stop_registrar()
         std::error_code ec;
         std::filesystem::remove(rpc_socket, ec);
     }
+}
+
+void RelayedRegistrar::stop_kamailio()
+{
+    kamailio.stop();
+}
+
+std::string RelayedRegistrar::restart_kamailio(const std::string& dir)
+{
+    if (kport <= 0)
+        return "kamailio was never started";
+    kamailio.stop();
+    // The port was kamailio's a moment ago; someone else may have taken it since.
+    if (!kamailio.start(kamailio_argv(dir), dir + "/kamailio-again.log", dir))
+        return "cannot start kamailio";
+    if (wait_port_bound(kport, kamailio))
+        return {};
+    return "kamailio did not start again on port " + std::to_string(kport) + ":\n" + kamailio.log();
 }
 
 std::string RelayedRegistrar::set_password(const std::string& md5_password)

@@ -30,6 +30,11 @@ struct RelayedRegistrar {
     std::string start_registrar(const std::string& dir, const std::string& md5_password,
                                 const std::function<std::string(std::string)>& edit = {});
     void stop_registrar();
+    // Stops kamailio alone (the relay stays: what the client sends is then lost, as with a
+    // registrar that went down), and starts it again on the same port with the
+    // configuration written by start_registrar in `dir`. Empty on success, else why.
+    void stop_kamailio();
+    std::string restart_kamailio(const std::string& dir);
     // Changes the password kamailio checks (REGISTER and INVITE) while it runs, as in
     // start_registrar: from the next challenge on, only the new one passes. Empty on success,
     // else why (kamailio not running, no answer within 3 s, an error answered).

@@ -212,6 +212,9 @@ bool CallManager::sp_unregister()
 
 bool CallManager::sp_destory()
 {
+    // The watch ends with the engine it serves; its timer lives on the scheduler of the
+    // start, which may not outlive it.
+    networkWatch_.reset();
     const bool ok = linphonec_destroy() == 0;
     linphonec_clear_media_engine();
     delete engine_;

@@ -17,11 +17,7 @@ SelectVPSController& SelectVPSController::shareInstance()
 
 SelectVPSController::SelectVPSController() = default;
 
-SelectVPSController::~SelectVPSController()
-{
-    for (auto& p : probes_)
-        p->setDelegate(nullptr);
-}
+SelectVPSController::~SelectVPSController() = default;
 
 void SelectVPSController::selectOptimalVPS()
 {

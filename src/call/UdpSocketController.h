@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Weak.h"
+
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
@@ -9,7 +11,7 @@
 
 class QUdpSocket;
 
-class UdpSocketControllerDelegate {
+class UdpSocketControllerDelegate : public lifetime::Referent {
 public:
     virtual ~UdpSocketControllerDelegate() = default;
     // The probe completed its five exchanges.
@@ -46,6 +48,6 @@ private:
     int tag_ = 0;
     QHostAddress address_;
     std::unique_ptr<QUdpSocket> socket_;
-    UdpSocketControllerDelegate* delegate_ = nullptr;
+    lifetime::Weak<UdpSocketControllerDelegate> delegate_;
     int lookupId_ = -1;
 };

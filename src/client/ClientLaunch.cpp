@@ -2,6 +2,7 @@
 
 #include "app/shell/PavoApplication.h"
 #include "app/shell/PavoClientDelegate.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "app/views/ImageScaleExtend.h"
 #include "contact/ContactHeadCache.h"
@@ -12,7 +13,6 @@
 #include "platform/Scheduler.h"
 #include "platform/SingleInstance.h"
 #include "platform/UrlSchemeHandler.h"
-#include "screens/ScreenRegistry.h"
 #include "ui/WindowAlertPresenter.h"
 #include "ui/Window.h"
 

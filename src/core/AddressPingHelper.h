@@ -2,6 +2,7 @@
 
 #include "core/AddressPingHelperDelegate.h"
 #include "platform/Scheduler.h"
+#include "platform/Weak.h"
 
 #include <QString>
 
@@ -28,7 +29,7 @@ private:
     struct Run;
     void finish(int outcome);
 
-    AddressPingHelperDelegate* delegate_ = nullptr;
+    lifetime::Weak<AddressPingHelperDelegate> delegate_;
     std::shared_ptr<Run> run_;
     TimerId timer_ = 0;
 };

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/Weak.h"
+
 // Hears how a network test ended. An echo that could not be sent at all (no ICMP socket
 // on this system) is neither normal nor abnormal: it is unknown.
-class AddressPingHelperDelegate {
+class AddressPingHelperDelegate : public lifetime::Referent {
 public:
     virtual ~AddressPingHelperDelegate() = default;
     virtual void testNetDidNormal() {}

@@ -5,6 +5,7 @@
 #include "core/HttpClient.h"
 #include "core/MutilPointDetectControllerDelegate.h"
 #include "platform/Scheduler.h"
+#include "platform/Weak.h"
 
 #include <QByteArray>
 #include <QString>
@@ -74,7 +75,7 @@ private:
     void listDownloaded(const HttpResponse& response);
     void pickAndTest();
 
-    MutilPointDetectControllerDelegate* delegate_ = nullptr;
+    lifetime::Weak<MutilPointDetectControllerDelegate> delegate_;
     QStringList addressMuArray_;
     QStringList mutilPointAddress_;
     QString mainHttpServer_;

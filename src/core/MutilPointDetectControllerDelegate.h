@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/Weak.h"
+
 // Hears the API-server search. All optional.
-class MutilPointDetectControllerDelegate {
+class MutilPointDetectControllerDelegate : public lifetime::Referent {
 public:
     virtual ~MutilPointDetectControllerDelegate() = default;
     virtual void startDetectPoint(int index) { (void)index; }

@@ -2,6 +2,7 @@
 
 #include "core/HttpClient.h"
 #include "core/NetPhoneServerControllerDelegate.h"
+#include "platform/Weak.h"
 
 #include <QByteArray>
 #include <QString>
@@ -86,7 +87,7 @@ public:
 private:
     void onResponse(const HttpResponse& response);
 
-    NetPhoneServerControllerDelegate* delegate_ = nullptr;
+    lifetime::Weak<NetPhoneServerControllerDelegate> delegate_;
     HttpClient::Id requestId_ = 0;
     int type_ = 0;
     int signType_ = 0;

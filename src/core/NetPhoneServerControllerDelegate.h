@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/Weak.h"
+
 #include <QString>
 #include <QVariantMap>
 
 // Receives the outcome of one API request. Both are optional.
-class NetPhoneServerControllerDelegate {
+class NetPhoneServerControllerDelegate : public lifetime::Referent {
 public:
     virtual ~NetPhoneServerControllerDelegate() = default;
     virtual void requestNetPhoneServerFinish(const QVariantMap& reply, const QString& feedback, int serverType)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Weak.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -14,7 +16,7 @@ class QNetworkReply;
 
 // What the feedback service tells the screen that shows the conversation. An empty error
 // is success.
-class FeedbackDelegate {
+class FeedbackDelegate : public lifetime::Referent {
 public:
     virtual ~FeedbackDelegate() = default;
     virtual void feedbackDidFetch(const QString& error) { (void)error; }
@@ -50,7 +52,7 @@ public:
     QUrl serviceURL() const { return url_; }
     void setAppKey(const QString& key) { appKey_ = key; }
     QString appKey() const { return appKey_; }
-    // Not owned; whoever sets it clears it before it goes.
+    // Not owned; reads null once the delegate is gone.
     void setDelegate(FeedbackDelegate* delegate) { delegate_ = delegate; }
     FeedbackDelegate* delegate() const { return delegate_; }
 
@@ -79,7 +81,7 @@ private:
 
     QUrl url_;
     QString appKey_;
-    FeedbackDelegate* delegate_ = nullptr;
+    lifetime::Weak<FeedbackDelegate> delegate_;
     QList<QVariantMap> list_;
     std::unique_ptr<QNetworkAccessManager> network_;
     QPointer<QNetworkReply> postReply_, fetchReply_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Weak.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
@@ -53,7 +55,7 @@ struct QQUserInfoResponse {
 
 // What a sign-in tells its delegate: after each authorisation exactly one of the first
 // three, and after each request for the user's information exactly one answer.
-class QQSignInDelegate {
+class QQSignInDelegate : public lifetime::Referent {
 public:
     virtual ~QQSignInDelegate() = default;
     // The authorisation ended with a token. An empty token is the caller's failure to judge.
@@ -91,7 +93,7 @@ public:
     // The deadline of each exchange with the provider.
     static constexpr qint64 kRequestTimeoutMs = 20000;
 
-    // `delegate` is not owned: the owner of the sign-in is its delegate, or outlives it.
+    // `delegate` is not owned; it reads null once the delegate is gone.
     // `presenter`: the screen that shows the sign-in's page (not owned; may go first).
     QQSignIn(QQSignInConfig config, QQSignInDelegate* delegate, QObject* presenter = nullptr);
     ~QQSignIn();
@@ -138,7 +140,7 @@ private:
     QNetworkAccessManager& network();
 
     QQSignInConfig config_;
-    QQSignInDelegate* delegate_;
+    lifetime::Weak<QQSignInDelegate> delegate_;
     QPointer<QObject> presenter_;
     std::unique_ptr<Attempt> attempt_;
     quint64 attempts_ = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Weak.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -79,7 +81,7 @@ public:
 
 class StoreProductsRequest;
 
-class StoreProductsRequestDelegate {
+class StoreProductsRequestDelegate : public lifetime::Referent {
 public:
     virtual ~StoreProductsRequestDelegate() = default;
     // The products the store knows of those asked for (perhaps none).
@@ -101,7 +103,7 @@ public:
     StoreProductsRequest(const StoreProductsRequest&) = delete;
     StoreProductsRequest& operator=(const StoreProductsRequest&) = delete;
 
-    // Not owned; whoever sets it clears it (or drops the request) before it goes.
+    // Not owned; reads null once the delegate is gone.
     void setDelegate(StoreProductsRequestDelegate* delegate) { delegate_ = delegate; }
     QStringList productIdentifiers() const { return ids_; }
     void start();
@@ -109,7 +111,7 @@ public:
 
 private:
     QStringList ids_;
-    StoreProductsRequestDelegate* delegate_ = nullptr;
+    lifetime::Weak<StoreProductsRequestDelegate> delegate_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     quint64 exchange_ = 0;
 };

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-// The desktop's programs for URL schemes, as the freedesktop.org specifications find them:
+// The desktop's programs for URL schemes, found the freedesktop.org way:
 // the "x-scheme-handler/<scheme>" entries of the mimeapps.list files (the user's first,
 // then the system's, in the order of XDG_CONFIG_HOME, XDG_CONFIG_DIRS, XDG_DATA_HOME and
 // XDG_DATA_DIRS), else a desktop entry that declares the type in its MimeType line; and

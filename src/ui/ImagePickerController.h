@@ -95,7 +95,6 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     bool handleBack() override;
-    QString layoutClassName() const override { return QStringLiteral("ImagePickerController"); }
 
     // ---- table and field ----
     int numberOfRowsInSection(TableView* table, int section) override;

@@ -68,7 +68,6 @@ public:
     void viewDidLoad() override;
     bool handleBack() override;
 
-    QString layoutClassName() const override { return QStringLiteral("MessageComposeViewController"); }
 
 private:
     void finish(MessageComposeResult result);

@@ -7,11 +7,10 @@
 #include "ui/MainThread.h"
 #include "ui/NavigationController.h"
 #include "ui/TabBarController.h"
+#include "ui/TypeName.h"
 #include "ui/Window.h"
 
 #include <QLoggingCategory>
-
-#include <cxxabi.h>
 
 Q_LOGGING_CATEGORY(lcScreen, "pavo.ui.screen")
 
@@ -95,16 +94,7 @@ ViewController::~ViewController()
     }
 }
 
-QString ViewController::layoutClassName() const
-{
-    const char* mangled = typeid(*this).name();
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    QString name = status == 0 && demangled ? QString::fromLatin1(demangled) : QString::fromLatin1(mangled);
-    std::free(demangled);
-    const int colons = int(name.lastIndexOf("::"));
-    return colons >= 0 ? name.mid(colons + 2) : name;
-}
+QString ViewController::layoutClassName() const { return typeName(typeid(*this)); }
 
 void ViewController::observe(const QString& name, NotificationCenter::Handler handler, const void* object)
 {

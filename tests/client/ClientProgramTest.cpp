@@ -1,5 +1,6 @@
 // The program: started in a folder of its own, it draws its window; asked to stop (SIGTERM,
-// SIGINT), it shuts down in order and exits 0 with its settings on disk.
+// SIGINT), it shuts down in order and exits 0 with its settings on disk; its X server gone,
+// it ends with Qt's exit status, its engine let go in order.
 #include "app/shell/PavoClientDelegate.h"
 #include "client/ClientLaunch.h"
 #include "localplatform/LocalPlatform.h"
@@ -7,6 +8,9 @@
 #include "platform/CredentialStore.h"
 #include "platform/SettingsStore.h"
 #include "ui/Window.h"
+#ifdef PAVO_X_SERVER_TESTS
+#include "XvfbServer.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -19,6 +23,17 @@
 #include <filesystem>
 
 namespace {
+
+// What the client stores at its start (on the discard port's server) is on disk and reads back.
+void expectStoredStateKept(const QString& data)
+{
+    const QString settings = data + QStringLiteral("/config/pavo/settings.plist");
+    ASSERT_TRUE(QFile::exists(settings));
+    SettingsStore store(settings, CredentialStore::createFileStore(data + QStringLiteral("/unused.plist")));
+    EXPECT_EQ(store.value(QStringLiteral("kPhoneType")).toString(), QStringLiteral("iphone-app"));
+    EXPECT_EQ(store.value(QStringLiteral("kMainServerAddress")).toString(), QStringLiteral("http://127.0.0.1:9"));
+    EXPECT_TRUE(QFile::exists(data + QStringLiteral("/data/pavo/gloab.db")));
+}
 
 TEST(ClientProgram, AStopSignalEndsItInOrderWithItsSettingsKept)
 {
@@ -36,15 +51,39 @@ TEST(ClientProgram, AStopSignalEndsItInOrderWithItsSettingsKept)
         ASSERT_EQ(::kill(client.pid(), signal), 0);
         EXPECT_EQ(client.wait_exit(20000), 0) << client.log();
 
-        const QString settings = data + QStringLiteral("/config/pavo/settings.plist");
-        ASSERT_TRUE(QFile::exists(settings));
-        SettingsStore store(settings, CredentialStore::createFileStore(data + QStringLiteral("/unused.plist")));
-        EXPECT_EQ(store.value(QStringLiteral("kPhoneType")).toString(), QStringLiteral("iphone-app"));
-        EXPECT_EQ(store.value(QStringLiteral("kMainServerAddress")).toString(), QStringLiteral("http://127.0.0.1:9"));
-        EXPECT_TRUE(QFile::exists(data + QStringLiteral("/data/pavo/gloab.db")));
+        expectStoredStateKept(data);
         std::filesystem::remove_all(dir);
     }
 }
+
+#ifdef PAVO_X_SERVER_TESTS
+TEST(ClientProgram, ABrokenXConnectionEndsItCleanlyWithItsSettingsKept)
+{
+    if (XvfbServer::program().empty())
+        GTEST_SKIP() << "Xvfb is not installed (Debian's xvfb, in scripts/packages-run.txt)";
+    const std::string dir = localplatform::make_run_dir("pavo-client-x");
+    ASSERT_FALSE(dir.empty());
+    XvfbServer x;
+    ASSERT_EQ(x.start(dir), "");
+    const QString data = QString::fromStdString(dir) + QStringLiteral("/data");
+    localplatform::PeerProcess client;
+    ASSERT_TRUE(client.start({"env", "DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb", PAVO_CLIENT_PROGRAM,
+                              "--data-folder", data.toStdString(), "--api-server", "http://127.0.0.1:9",
+                              "--report-first-frame"},
+                             dir + "/client.log", dir));
+    ASSERT_EQ(client.wait_log_line("first-frame", 30000), "first-frame") << client.log();
+
+    // The X server goes away under the client: Qt ends the program (exit status 1), and the
+    // engine's threads are let go in order on the way out, not torn down running.
+    ASSERT_EQ(::kill(x.pid(), SIGKILL), 0);
+    EXPECT_EQ(client.wait_exit(20000), 1) << client.log();
+    EXPECT_EQ(client.log().find("terminate called"), std::string::npos) << client.log();
+
+    expectStoredStateKept(data);
+    if (!testing::Test::HasFailure())
+        std::filesystem::remove_all(dir);
+}
+#endif
 
 TEST(ClientProgram, ASecondStartHandsItsUrlToTheRunningClientAndExits)
 {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstring>
 #include <set>
@@ -140,6 +142,26 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             for (auto& pkt : peer.drain())
                 all.push_back(std::move(pkt));
+        }
+        return all;
+    }
+
+    // The packets received until `count` of them come from the newest packet's source (a
+    // late packet of a channel before has another), or `timeout_ms` passed.
+    std::vector<std::vector<uint8_t>> received_from_newest(size_t count, int timeout_ms)
+    {
+        const auto ssrc = [](const std::vector<uint8_t>& p) {
+            return p.size() >= 12 ? (uint32_t(p[8]) << 24) | (uint32_t(p[9]) << 16) | (uint32_t(p[10]) << 8) | p[11] : 0u;
+        };
+        std::vector<std::vector<uint8_t>> all;
+        for (int waited = 0; waited < timeout_ms; waited += 20) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            for (auto& pkt : peer.drain())
+                all.push_back(std::move(pkt));
+            if (!all.empty() && size_t(std::count_if(all.begin(), all.end(), [&](const auto& p) {
+                                    return ssrc(p) == ssrc(all.back());
+                                })) >= count)
+                break;
         }
         return all;
     }
@@ -381,7 +403,8 @@ TEST_F(ConductorTest, SilenceAndAmrGoOutAsTheSessionNegotiated)
     };
     for (const Row& r : rows) {
         ASSERT_EQ(start(r.payload, 101, r.comfort_noise, r.fmtp, r.codec), 0) << r.what;
-        const auto packets = received_for(300);
+        // As many packets as the device's first 300 ms give, however late the channel starts.
+        const auto packets = received_from_newest(3, 3000);
         ASSERT_GT(packets.size(), 1u) << r.what;
         // A late packet of the row before (another channel, another SSRC) is not this row's.
         const auto ssrc = [](const std::vector<uint8_t>& p) {
@@ -402,6 +425,22 @@ TEST_F(ConductorTest, SilenceAndAmrGoOutAsTheSessionNegotiated)
         engine.StopAudio();
         peer.drain();
     }
+}
+
+TEST_F(ConductorTest, SilkIsReportedUnavailableByNameByNumberAndInTheCodecList)
+{
+    // No SILK library in this build: nothing may offer or pick it.
+    EXPECT_EQ(engine.IsCodecSupported("SILK", false), 0);
+    EXPECT_EQ(engine.IsCodecSupported("silk", false), 0);
+    EXPECT_EQ(engine.IsCodecSupported("106", true), 0);
+    MediaCodecList list;
+    const int n = engine.GetCodecList(&list);
+    ASSERT_GT(n, 0);
+    std::set<std::string> names;
+    for (int i = 0; i < n; ++i)
+        names.insert(list.codecs[i].name);
+    EXPECT_EQ(names.count("SILK"), 0u);
+    EXPECT_EQ(names, (std::set<std::string>{"PCMU", "PCMA", "AMR", "G729", "CN", "telephone-event"}));
 }
 
 TEST_F(ConductorTest, CodecQueriesAndRtpConfig)

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -153,6 +154,19 @@ bool wait_for(Pred done, std::chrono::milliseconds deadline = std::chrono::milli
     return true;
 }
 
+// How much the recording being written holds, in ms (its header names the byte rate).
+int played_ms(const std::string& wav)
+{
+    std::ifstream in(wav, std::ios::binary);
+    unsigned char header[44] = {};
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header))
+        return 0;
+    const uint32_t byte_rate = header[28] | (header[29] << 8) | (header[30] << 16) | (uint32_t(header[31]) << 24);
+    in.seekg(0, std::ios::end);
+    const long long bytes = static_cast<long long>(in.tellg()) - 44;
+    return byte_rate > 0 && bytes > 0 ? int(bytes * 1000 / byte_rate) : 0;
+}
+
 // One call: INVITE, the stranger starts, 200 OK with the far end's address, the far end's
 // voice after `far_end_delay_ms`, 2.5 s of it, hang-up; the stranger sends until then.
 // What was played is recorded to `wav`.
@@ -217,7 +231,11 @@ void call_with_stranger(int far_end_delay_ms, const std::string& wav)
     EXPECT_TRUE(wait_for([&] { return engine.IsAudioStarted() == 1; })) << "the answer starts the voice channel";
     std::this_thread::sleep_until(answered + std::chrono::milliseconds(far_end_delay_ms));
     far_end.start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    // 2.5 s of the far end's voice, as the recording counts what was played: a loaded machine
+    // plays later, not less.
+    const auto deadline = clock_type::now() + std::chrono::seconds(20);
+    while (played_ms(wav) < far_end_delay_ms + 2500 && clock_type::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     far_end.stop();
     stranger.stop();
     finish();

@@ -7,6 +7,8 @@
 
 #include <osipparser2/osip_parser.h>
 
+#include <functional>
+
 namespace {
 
 using namespace core_test;
@@ -174,6 +176,138 @@ TEST_F(CoreCall, FailureAnswersAreMappedToTheirTextsAndCodes)
         EXPECT_TRUE(expect("ACK"));
         EXPECT_EQ(linphone_core_get_current_call(&lc), nullptr);
     }
+}
+
+TEST_F(CoreCall, ARedirectionIsFollowedToItsContactInTheSameCallWhichThenConnects)
+{
+    auto invite = dial();
+    ASSERT_TRUE(invite);
+    const std::string moved = "sip:13900139000@127.0.0.1:" + std::to_string(peer.port());
+    peer.reply(response_to(invite->text, 302, "Moved Temporarily", "pr", "Contact: <" + moved + ">\r\n"));
+    EXPECT_TRUE(expect("ACK")) << "the 302 is acknowledged";
+    auto again = expect("INVITE");
+    ASSERT_TRUE(again) << "the redirection was not followed";
+    EXPECT_EQ(again->text.rfind("INVITE " + moved + " SIP/2.0", 0), 0u) << again->text;
+    EXPECT_EQ(header(again->text, "Call-ID"), header(invite->text, "Call-ID"));
+    EXPECT_EQ(header(again->text, "From"), header(invite->text, "From"));
+    EXPECT_EQ(header(again->text, "Route"), header(invite->text, "Route")) << "still through the proxy";
+    EXPECT_EQ(atoi(header(again->text, "CSeq").c_str()), atoi(header(invite->text, "CSeq").c_str()) + 1);
+    EXPECT_EQ(body(again->text), body(invite->text)) << "the same offer";
+    answer(*again, answer_sdp(40000, "18 101"));
+    ASSERT_TRUE(pump_until([&] { return call->state == LinphoneCallStreamsRunning; }));
+    EXPECT_TRUE(expect("ACK"));
+    for (const Status& st : statuses)
+        EXPECT_EQ(st.text.find("Redirected"), std::string::npos) << st.text;
+    EXPECT_EQ(linphone_core_hangup_all(&lc), 0);
+    auto bye = expect("BYE");
+    ASSERT_TRUE(bye);
+    EXPECT_EQ(bye->text.rfind("BYE sip:1@127.0.0.1:", 0), 0u) << "to the answering Contact";
+    peer.reply(response_to(bye->text, 200, "OK"));
+}
+
+TEST_F(CoreCall, AProxyARecordRouteAndAContactGivenByNameCarryTheCall)
+{
+    // "localhost" is looked up (the hosts file has it) for each of them.
+    const std::string by_name = "localhost:" + std::to_string(peer.port());
+    ASSERT_EQ(linphone_core_register_account(&lc, ("sip:" + by_name).c_str(), ("\"\"<sip:1001@" + by_name + ">").c_str(),
+                                             "1001", "e10adc3949ba59abbe56e057f20f883e", "localhost", nullptr, 1),
+              0);
+    auto reg = expect("REGISTER");
+    ASSERT_TRUE(reg) << "the REGISTER did not reach the proxy named " << by_name;
+    EXPECT_EQ(reg->text.rfind("REGISTER sip:" + by_name + " SIP/2.0", 0), 0u) << reg->text;
+    peer.reply(response_to(reg->text, 200, "OK", "", "Contact: " + header(reg->text, "Contact") + ";expires=3600\r\n"));
+    ASSERT_TRUE(pump_until([&] { return linphone_core_get_register_state(&lc) == LinphoneRegistrationOk; }));
+
+    call = linphone_core_place_call(&lc, "13800138000");
+    ASSERT_NE(call, nullptr);
+    auto invite = expect("INVITE");
+    ASSERT_TRUE(invite);
+    EXPECT_EQ(invite->text.rfind("INVITE sip:13800138000@" + by_name + " SIP/2.0", 0), 0u);
+    const std::string route = "<sip:" + by_name + ";lr>";
+    const std::string far_end = "sip:callee@" + by_name;
+    peer.reply(response_to(invite->text, 200, "OK", "pr",
+                           "Record-Route: " + route + "\r\nContact: <" + far_end + ">\r\nContent-Type: application/sdp\r\n",
+                           answer_sdp(40000, "18 101")));
+    auto ack = expect("ACK");
+    ASSERT_TRUE(ack) << "no ACK through the route given by name";
+    EXPECT_EQ(ack->text.rfind("ACK " + far_end + " SIP/2.0", 0), 0u) << ack->text;
+    EXPECT_EQ(header(ack->text, "Route"), route);
+    EXPECT_EQ(linphone_core_hangup_all(&lc), 0);
+    auto bye = expect("BYE");
+    ASSERT_TRUE(bye) << "no BYE through the route given by name";
+    EXPECT_EQ(bye->text.rfind("BYE " + far_end + " SIP/2.0", 0), 0u) << bye->text;
+    EXPECT_EQ(header(bye->text, "Route"), route);
+    peer.reply(response_to(bye->text, 200, "OK"));
+}
+
+TEST_F(CoreCall, RedirectionsThatLoopGoNowhereOrGoOnTooLongFailTheCall)
+{
+    register_ok();
+    const std::string here = "127.0.0.1:" + std::to_string(peer.port());
+    struct Case {
+        const char* what;
+        // The Contact of the n-th 3xx (n from 0), or empty for none.
+        std::function<std::string(int n)> contact;
+        int followed; // INVITEs after the first
+    };
+    const Case cases[] = {
+        {"back to the first target", [&](int) { return "Contact: <sip:13800138000@" + here + ">\r\n"; }, 0},
+        {"between two targets",
+         [&](int n) { return "Contact: <sip:" + std::string(n % 2 ? "13800138000" : "2000") + "@" + here + ">\r\n"; },
+         1},
+        {"to no SIP address", [&](int) { return std::string("Contact: <tel:+8613900139000>\r\n"); }, 0},
+        {"without a Contact", [&](int) { return std::string(); }, 0},
+        {"ever on to new targets", [&](int n) { return "Contact: <sip:" + std::to_string(3000 + n) + "@" + here + ">\r\n"; },
+         5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        statuses.clear();
+        LinphoneCall* placed = linphone_core_place_call(&lc, "13800138000");
+        ASSERT_NE(placed, nullptr);
+        int invites = 0;
+        for (auto invite = expect("INVITE"); invite; invite = expect("INVITE", 300)) {
+            peer.reply(response_to(invite->text, 302, "Moved Temporarily", "pr", c.contact(invites)));
+            ++invites;
+            ASSERT_LE(invites, 10) << "the redirections are not bounded";
+        }
+        EXPECT_EQ(invites - 1, c.followed);
+        ASSERT_TRUE(wait_status("Redirected", 302));
+        EXPECT_EQ(linphone_core_get_current_call(&lc), nullptr);
+    }
+}
+
+TEST_F(CoreCall, ASessionIntervalTooSmallIsRetriedWithTheAskedIntervalAndOnlyUpward)
+{
+    auto invite = dial();
+    ASSERT_TRUE(invite);
+    EXPECT_EQ(header(invite->text, "Session-Expires"), "") << "no session timer at first";
+    peer.reply(response_to(invite->text, 422, "Session Interval Too Small", "pr", "Min-SE: 1800\r\n"));
+    EXPECT_TRUE(expect("ACK"));
+    auto again = expect("INVITE");
+    ASSERT_TRUE(again) << "the 422 was not retried";
+    EXPECT_EQ(header(again->text, "Session-Expires"), "1800");
+    EXPECT_EQ(header(again->text, "Min-SE"), "1800");
+    EXPECT_EQ(header(again->text, "Supported"), "timer");
+    EXPECT_EQ(header(again->text, "Call-ID"), header(invite->text, "Call-ID"));
+    EXPECT_EQ(atoi(header(again->text, "CSeq").c_str()), atoi(header(invite->text, "CSeq").c_str()) + 1);
+    // The same interval asked again is not retried: the call fails with the answer's text.
+    peer.reply(response_to(again->text, 422, "Session Interval Too Small", "pr", "Min-SE: 1800\r\n"));
+    ASSERT_TRUE(wait_status("Session Interval Too Small", 422));
+    EXPECT_FALSE(expect("INVITE", 300));
+    EXPECT_EQ(linphone_core_get_current_call(&lc), nullptr);
+
+    // Asked upward each time: retried twice, then given up.
+    statuses.clear();
+    ASSERT_NE(linphone_core_place_call(&lc, "13800138000"), nullptr);
+    int invites = 0;
+    for (auto inv = expect("INVITE"); inv; inv = expect("INVITE", 300)) {
+        peer.reply(response_to(inv->text, 422, "Session Interval Too Small", "pr",
+                               "Min-SE: " + std::to_string(1800 * (invites + 1)) + "\r\n"));
+        ASSERT_LE(++invites, 5);
+    }
+    EXPECT_EQ(invites, 3);
+    ASSERT_TRUE(wait_status("Session Interval Too Small", 422));
 }
 
 TEST_F(CoreCall, ByeWithReasonCauseEndsTheCallWithItsText)

@@ -103,8 +103,12 @@ protected:
                                               password.c_str(), "127.0.0.1", nullptr, 1);
     }
 
+    // The bound of a wait for what the core does next: generous, since a loaded machine runs
+    // the core late; a wait ends as soon as what it waits for comes.
+    static constexpr int kWaitMs = 10000;
+
     // Ticks the core (every 2 ms of real time) until `done` or `ms` pass.
-    bool pump_until(const std::function<bool()>& done, int ms = 3000)
+    bool pump_until(const std::function<bool()>& done, int ms = kWaitMs)
     {
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < until) {
@@ -118,7 +122,7 @@ protected:
     void pump(int ms) { pump_until([] { return false; }, ms); }
 
     // Receives the next datagram starting with `prefix` while ticking the core.
-    std::optional<Datagram> expect(const std::string& prefix, int ms = 3000)
+    std::optional<Datagram> expect(const std::string& prefix, int ms = kWaitMs)
     {
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < until) {
@@ -137,7 +141,7 @@ protected:
                 return true;
         return false;
     }
-    bool wait_status(const std::string& text, int code, int ms = 3000)
+    bool wait_status(const std::string& text, int code, int ms = kWaitMs)
     {
         return pump_until([&] { return has_status(text, code); }, ms);
     }

@@ -42,6 +42,51 @@ TEST_F(CorePresence, SubscribersAreAcceptedUpToTheBound)
     EXPECT_EQ(lc.subscribers.size(), LINPHONE_MAX_SUBSCRIBERS);
 }
 
+TEST_F(CorePresence, ASubscriptionThatEndsGetsATerminatingNotifyWithTheOfflineDocument)
+{
+    // Subscribed: answered 202 with our tag.
+    peer.send_wrapped(request("SUBSCRIBE", "watcher", 1, "Event: presence\r\nExpires: 600\r\n"),
+                      linphone_core_get_sip_port(&lc));
+    auto accepted = expect("SIP/2.0 202");
+    ASSERT_TRUE(accepted);
+    ASSERT_EQ(lc.subscribers.size(), 1u);
+    const std::string to = header(accepted->text, "To");
+    ASSERT_NE(to.find("tag="), std::string::npos) << to;
+
+    // The watcher ends it (Expires 0, inside the subscription's dialog).
+    std::string bye = request("SUBSCRIBE", "watcher", 1, "Event: presence\r\nExpires: 0\r\n");
+    const auto change = [&bye](const std::string& from, const std::string& into) {
+        const size_t at = bye.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        bye.replace(at, from.size(), into);
+    };
+    change("To: <sip:1001@127.0.0.1>", "To: " + to);
+    change("CSeq: 1 SUBSCRIBE", "CSeq: 2 SUBSCRIBE");
+    change("branch=z9hG4bKSUBSCRIBE1", "branch=z9hG4bKSUBSCRIBE1b");
+    peer.send_wrapped(bye, linphone_core_get_sip_port(&lc));
+    auto notify = expect("NOTIFY");
+    ASSERT_TRUE(notify) << "no NOTIFY ends the subscription";
+    EXPECT_EQ(header(notify->text, "Subscription-State").rfind("terminated", 0), 0u) << notify->text;
+    EXPECT_EQ(header(notify->text, "Event"), "presence");
+    EXPECT_EQ(header(notify->text, "Content-Type"), "application/pidf+xml");
+    EXPECT_EQ(header(notify->text, "Call-ID"), "SUBSCRIBE-1") << "inside the subscription's dialog";
+    EXPECT_NE(body(notify->text).find("<basic>closed</basic>"), std::string::npos) << body(notify->text);
+    EXPECT_EQ(body(notify->text).find("rpid:"), std::string::npos) << "offline: no activity";
+    peer.reply(response_to(notify->text, 200, "OK"));
+    pump(50);
+    EXPECT_TRUE(lc.subscribers.empty());
+
+    // One still subscribed when the core shuts down hears the same.
+    peer.send_wrapped(request("SUBSCRIBE", "other", 2, "Event: presence\r\nExpires: 600\r\n"),
+                      linphone_core_get_sip_port(&lc));
+    ASSERT_TRUE(expect("SIP/2.0 202"));
+    linphone_core_uninit(&lc);
+    auto last = peer.receive_starting("NOTIFY", 1000);
+    ASSERT_TRUE(last) << "no NOTIFY at shutdown";
+    EXPECT_EQ(header(last->text, "Subscription-State").rfind("terminated", 0), 0u);
+    EXPECT_NE(body(last->text).find("<basic>closed</basic>"), std::string::npos);
+}
+
 TEST_F(CorePresence, MessagesAreAnsweredAndChatRoomsStayBounded)
 {
     static std::vector<std::string> texts;

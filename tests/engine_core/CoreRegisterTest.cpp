@@ -16,7 +16,7 @@ protected:
     std::string registered_text() const { return "Registration on sip:" + server() + " successful."; }
 };
 
-TEST_F(CoreRegister, AccountSetUpSendsTheSpecifiedRegisterAndReportsSuccess)
+TEST_F(CoreRegister, AccountSetUpSendsARegisterToTheProxyWithAnHoursExpiryAndReportsSuccess)
 {
     ASSERT_EQ(setup_account(), 0);
     auto reg = expect("REGISTER");
@@ -93,7 +93,7 @@ TEST_F(CoreRegister, IntervalTooBriefResendsWithTheLargerExpiry)
     }
 }
 
-TEST_F(CoreRegister, RefreshBeforeExpiryReportsSuccessAgainAndAFailedRefreshIsReported)
+TEST_F(CoreRegister, RefreshBeforeExpiryReportsSuccessAgainAndAFailedRefreshOnlyTurnsTheStateFailed)
 {
     register_ok();
     statuses.clear();
@@ -109,7 +109,19 @@ TEST_F(CoreRegister, RefreshBeforeExpiryReportsSuccessAgainAndAFailedRefreshIsRe
     auto second = expect("REGISTER");
     ASSERT_TRUE(second);
     peer.reply(response_to(second->text, 503, "Service Unavailable"));
-    // Reported although the account was registered, so nobody relies on a dead binding.
+    // The binding held until now: its failed refresh is not reported (a call in progress
+    // must not hear of it), but the state tells whoever asks that it no longer holds.
+    ASSERT_TRUE(pump_until([&] { return linphone_core_get_register_state(&lc) == LinphoneRegistrationFailed; }));
+    pump(100);
+    for (const Status& s : statuses)
+        EXPECT_EQ(s.text.find("failed"), std::string::npos) << s.text;
+
+    // The retry starts from the failed state: its failure is reported.
+    statuses.clear();
+    advance(30000);
+    auto retry = expect("REGISTER");
+    ASSERT_TRUE(retry) << "no retry 30 s after the failed refresh";
+    peer.reply(response_to(retry->text, 503, "Service Unavailable"));
     ASSERT_TRUE(wait_status("Registration on sip:" + server() + " failed: Service Unavailable", 503));
     EXPECT_EQ(linphone_core_get_register_state(&lc), LinphoneRegistrationFailed);
 }

@@ -135,14 +135,26 @@ protected:
         ASSERT_TRUE(wait_registration_events(200, 1));
         ASSERT_EQ(linphonec_get_register_state(), ENGINE_REGISTER_OK);
     }
+    bool wait_state(engine_register_state state, int ms = 5000)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until) {
+            if (linphonec_get_register_state() == state)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
     // The registrar goes down across the refresh at 90 % of the hour: the refresh fails
-    // with 408 after its retransmissions.
+    // (no answer, 408) after its retransmissions. The binding held until then, so the
+    // failure is not reported; the state turns failed.
     void refresh_fails_while_the_registrar_is_down()
     {
         register_ok();
         peer.stop();
         advance_s(3240);
-        ASSERT_TRUE(wait_registration_events(408, 1));
+        ASSERT_TRUE(wait_state(ENGINE_REGISTER_FAILED));
+        EXPECT_EQ(registration_events(408), 0) << "a failed refresh is not reported";
         ASSERT_TRUE(peer.start()) << "the registrar's port was taken meanwhile";
     }
 
@@ -154,15 +166,16 @@ TEST_F(RegistrationRetry, AFailedRefreshIsRetriedAfterAGrowingWaitUntilTheRegist
 {
     refresh_fails_while_the_registrar_is_down();
     EXPECT_EQ(linphonec_get_register_state(), ENGINE_REGISTER_FAILED);
+    // The registrar is up again but does not answer yet: the first retry fails in its
+    // turn (reported: the account was not registered any more) and the next one waits
+    // twice as long.
+    auto first = retry_after(30);
+    ASSERT_TRUE(first) << "no retry near 30 s after the failed refresh";
+    ASSERT_TRUE(wait_registration_events(408, 1));
     {
         std::lock_guard g(g_lock);
         EXPECT_EQ(g_events.back().text, "Registration on sip:" + server() + " failed: no response timeout");
     }
-    // The registrar is up again but does not answer yet: the first retry fails in its
-    // turn and the next one waits twice as long.
-    auto first = retry_after(30);
-    ASSERT_TRUE(first) << "no retry near 30 s after the failed refresh";
-    ASSERT_TRUE(wait_registration_events(408, 2));
     EXPECT_EQ(linphonec_get_register_state(), ENGINE_REGISTER_FAILED);
     auto second = retry_after(60);
     ASSERT_TRUE(second) << "no second retry near 60 s after the first";
@@ -178,7 +191,7 @@ TEST_F(RegistrationRetry, AFailedRefreshIsRetriedAfterAGrowingWaitUntilTheRegist
 TEST_F(RegistrationRetry, TheWaitDoublesUpToTenMinutes)
 {
     refresh_fails_while_the_registrar_is_down();
-    int failures = 1;
+    int failures = 0;
     for (int wait : {30, 60, 120, 240, 480, 600, 600}) {
         SCOPED_TRACE(wait);
         ASSERT_TRUE(retry_after(wait));
@@ -219,9 +232,20 @@ TEST_F(RegistrationRetry, RefusedCredentialsAreNotRetried)
     auto refresh = next_register(3000);
     ASSERT_TRUE(refresh);
     peer.reply(response_to(refresh->text, 403, "Forbidden"));
-    ASSERT_TRUE(wait_registration_events(403, 1));
+    ASSERT_TRUE(wait_state(ENGINE_REGISTER_FAILED));
     advance_s(3600);
-    EXPECT_FALSE(next_register(300));
+    // A retransmission of the refused REGISTER that left before the refusal came (a loaded
+    // machine answers late) is that request again, not a retry: only a new one counts.
+    const auto cseq = [](const std::string& text) {
+        const size_t at = text.find("\r\nCSeq:");
+        return at == std::string::npos ? std::string() : text.substr(at, text.find("\r\n", at + 2) - at);
+    };
+    std::optional<Datagram> retry;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+         !retry && std::chrono::steady_clock::now() < until;)
+        if (auto d = next_register(20); d && cseq(d->text) != cseq(refresh->text))
+            retry = d;
+    EXPECT_FALSE(retry) << retry->text;
     EXPECT_EQ(linphonec_get_register_state(), ENGINE_REGISTER_FAILED);
 }
 

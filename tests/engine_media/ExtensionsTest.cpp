@@ -160,11 +160,24 @@ TEST_F(traced_engine, SilkWithoutItsLibraryIsUnavailable)
     ASSERT_EQ(engine.Init(), 0);
     const int ch = engine.CreateChannel();
     EXPECT_EQ(engine.SetSendCodec(ch, codec_named("SILK")), -1);
-    EXPECT_TRUE(
-        sink.saw(kTraceTerseInfo, "voice set send codec fail:failed to register codec to audio coding module"));
+    // The codec set itself says so, before any wrapper is tried.
+    EXPECT_TRUE(sink.saw(kTraceTerseInfo, "voice set send codec fail:invalid codec and Engine do not support"));
     // Nothing else goes out under SILK's name: the channel keeps no send codec.
     codec_inst c;
     EXPECT_EQ(engine.GetSendCodec(ch, &c), -1);
+    // Nor does the engine list it among its codecs, nor the codec set take it as a send codec.
+    const int silk = ACMCodecDB::CodecId("SILK", 8000, 1);
+    EXPECT_EQ(engine.GetCodec(silk, &c), -1);
+    EXPECT_TRUE(sink.saw(kTraceTerseInfo, "voice get codec fail:SILK is not available"));
+    char why[100] = "";
+    EXPECT_EQ(ACMCodecDB::CodecNumber(make_codec_inst(106, "SILK", 8000, 160, 1, 16000), why, sizeof why), -60);
+    EXPECT_STREQ(why, "Call to ACMCodecDB::CodecNumber failed, SILK is not available");
+    // With a SILK library in place it would be one.
+    silk_backend_install(std::make_shared<stub_silk>());
+    EXPECT_EQ(engine.GetCodec(silk, &c), 0);
+    EXPECT_STREQ(c.plname, "SILK");
+    EXPECT_EQ(ACMCodecDB::CodecNumber(make_codec_inst(106, "SILK", 8000, 160, 1, 16000)), silk);
+    silk_backend_install(nullptr);
 }
 
 TEST_F(traced_engine, DiagnosticTracesAtTerseInfoLevel)

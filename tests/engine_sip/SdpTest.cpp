@@ -53,7 +53,7 @@ bool has_line(const std::string& sdp, const std::string& line)
     return sdp.find(line + "\r\n") != std::string::npos;
 }
 
-TEST(Sdp, TheSystemsOfferIsWrittenAsSpecified)
+TEST(Sdp, AnOfferIsWrittenWithItsSessionLinesOneAudioLineAndEachPayloadsMapAndFormat)
 {
     Media md = local_offer();
     std::string sdp = sdp_print_media(md.get());

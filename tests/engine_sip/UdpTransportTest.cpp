@@ -3,6 +3,7 @@
 #include "engine/sip/udp_transport.h"
 
 #include "localplatform/sip/SipTestPeer.h"
+#include "support/WaitFor.h"
 
 #include <osipparser2/osip_parser.h>
 
@@ -10,7 +11,12 @@
 
 #include <poll.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -141,7 +147,6 @@ TEST(UdpTransport, SendsWrappedMessagesAndPlainKeepAlives)
     EXPECT_EQ(d->bytes.back(), 0);
     EXPECT_EQ(d->text.rfind("OPTIONS sip:1@127.0.0.1 SIP/2.0\r\n", 0), 0u);
 
-    EXPECT_EQ(udp_transport_send(&t, msg, "not-an-address", peer.port()), -1) << "no name lookups";
     osip_message_free(msg);
 
     ASSERT_EQ(udp_transport_send_keepalive(&t, "127.0.0.1", peer.port()), 0);
@@ -150,6 +155,104 @@ TEST(UdpTransport, SendsWrappedMessagesAndPlainKeepAlives)
     EXPECT_EQ(k->bytes, (std::vector<unsigned char>{0x6A, 0x61, 0x4B, 0x00}));
     udp_transport_close(&t);
     EXPECT_EQ(udp_transport_send_keepalive(&t, "127.0.0.1", peer.port()), -1);
+}
+
+// A name server on loopback that never answers: it notes when each question came.
+class SilentNameServer {
+public:
+    SilentNameServer()
+    {
+        thread_ = std::thread([this] {
+            while (!stop_)
+                if (peer_.receive(50)) {
+                    std::lock_guard g(lock_);
+                    arrivals_.push_back(std::chrono::steady_clock::now());
+                }
+        });
+    }
+    ~SilentNameServer()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    std::string address() const { return "127.0.0.1:" + std::to_string(peer_.port()); }
+    std::vector<std::chrono::steady_clock::time_point> arrivals() const
+    {
+        std::lock_guard g(lock_);
+        return arrivals_;
+    }
+
+private:
+    sip_test::Peer peer_;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex lock_;
+    std::vector<std::chrono::steady_clock::time_point> arrivals_;
+    std::thread thread_;
+};
+
+osip_message_t* options_request()
+{
+    parser_init();
+    const std::string text = "OPTIONS sip:1@localhost SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:5060;branch=z9hG4bK8\r\n"
+                             "From: <sip:a@localhost>;tag=1\r\nTo: <sip:1@localhost>\r\nCall-ID: y\r\n"
+                             "CSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n";
+    osip_message_t* msg = nullptr;
+    osip_message_init(&msg);
+    osip_message_parse(msg, text.data(), text.size());
+    return msg;
+}
+
+TEST(UdpTransport, ANameIsLookedUpOnTheResolversThreadAndTheMessageFollows)
+{
+    udp_transport t;
+    t.requested_port = 0;
+    // Names that the hosts file does not hold go to a silent server of the test's own.
+    SilentNameServer ns;
+    t.resolver_options.name_server = ns.address();
+    ASSERT_EQ(udp_transport_open(&t), 0);
+    sip_test::Peer peer;
+    osip_message_t* msg = options_request();
+    // The sender hands the message on and goes; the resolver's thread sends it.
+    ASSERT_EQ(udp_transport_send(&t, msg, "localhost", peer.port()), 0);
+    auto d = peer.receive();
+    ASSERT_TRUE(d) << "the message did not follow the lookup";
+    EXPECT_TRUE(d->wrapped);
+    EXPECT_EQ(d->text.rfind("OPTIONS sip:1@localhost SIP/2.0\r\n", 0), 0u);
+    // Known now: the next ones and the keep-alive go at once, without another lookup.
+    ASSERT_EQ(udp_transport_send(&t, msg, "localhost", peer.port()), 0);
+    ASSERT_TRUE(peer.receive());
+    ASSERT_EQ(udp_transport_send_keepalive(&t, "localhost", peer.port()), 0);
+    ASSERT_TRUE(peer.receive());
+    EXPECT_EQ(t.resolver->lookups(), 1);
+    EXPECT_TRUE(ns.arrivals().empty()) << "localhost comes from the hosts file";
+    osip_message_free(msg);
+    udp_transport_close(&t);
+}
+
+TEST(UdpTransport, ANameServerThatDoesNotAnswerIsAskedTwiceTwoSecondsApartThenTheNameFailsAtOnce)
+{
+    SilentNameServer ns;
+    udp_transport t;
+    t.requested_port = 0;
+    t.resolver_options.name_server = ns.address();
+    ASSERT_EQ(udp_transport_open(&t), 0);
+    sip_test::Peer peer;
+    osip_message_t* msg = options_request();
+    const auto sent_at = std::chrono::steady_clock::now();
+    ASSERT_EQ(udp_transport_send(&t, msg, "pavo-no-such-host.invalid.", peer.port()), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent_at, std::chrono::milliseconds(500)) << "the sender waited";
+    ASSERT_TRUE(pavo::test::waitFor([&] { return t.resolver->lookups() == 1; }, 15000));
+    const auto asked = ns.arrivals();
+    ASSERT_EQ(asked.size(), 2u) << "two tries";
+    const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(asked[1] - asked[0]).count();
+    EXPECT_GE(gap, 1800) << "a 2 s wait for each answer";
+    EXPECT_LT(gap, 3000);
+    EXPECT_FALSE(peer.receive(200)) << "the waiting message is dropped";
+    // The failure is kept: a retransmission fails at once, and nothing is asked again.
+    EXPECT_EQ(udp_transport_send(&t, msg, "pavo-no-such-host.invalid.", peer.port()), -1);
+    EXPECT_EQ(ns.arrivals().size(), 2u);
+    osip_message_free(msg);
+    udp_transport_close(&t);
 }
 
 TEST(UdpTransport, LocalAddressTowardLoopbackProbe)

@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -102,6 +103,19 @@ protected:
     }
 
     bool printed(const std::string& line) const { return output.find(line + "\n") != std::string::npos; }
+
+    // The first request of `method` that sipp received, as its message log holds it
+    // (line ends as "\n"); empty when there is none.
+    std::string received_by_sipp(const std::string& method) const
+    {
+        std::string log = read_file(dir + "/sipp_msg.log");
+        log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+        const size_t at = log.find("\n" + method + " sip:");
+        if (at == std::string::npos)
+            return {};
+        const size_t end = log.find("\n----------", at);
+        return log.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    }
     std::string server() const { return "sip:127.0.0.1:" + std::to_string(rport); }
 
     std::string dir;
@@ -128,7 +142,94 @@ TEST_F(PavoCallInterop, CallRegistersRingsConnectsAndIsHungUpWithBye)
     EXPECT_NE(relay.log().find("wrapped sender"), std::string::npos) << "the client spoke wrapped";
 }
 
-TEST_F(PavoCallInterop, WrongPasswordFailsRegistrationWithTheSpecifiedTextAndCode)
+TEST_F(PavoCallInterop, TheOfferOnTheWireListsAmrInBothFormsG729ComfortNoiseAndTelephoneEvents)
+{
+    // With audio files pavo-call runs the voice engine itself, whose codecs make the offer.
+    std::vector<int16_t> silence(8000, 0);
+    const std::string in = dir + "/silence.wav", out = dir + "/heard.wav";
+    ASSERT_TRUE(wav_write(in, 8000, 1, silence));
+    start_sipp(sip_scenario("uas_answer.xml"));
+    ASSERT_EQ(run_pavo_call(kPlainPassword, "13800138000", {"--audio-in", in, "--audio-out", out}), 0)
+        << output << kamailio.log();
+    EXPECT_EQ(sipp.wait_exit(10000), 0) << sipp.log();
+    // The INVITE as the far end got it through kamailio.
+    const std::string invite = received_by_sipp("INVITE");
+    ASSERT_FALSE(invite.empty()) << read_file(dir + "/sipp_msg.log");
+    EXPECT_NE(invite.find("\nContent-Type: application/sdp\n"), std::string::npos) << invite;
+    const size_t body_at = invite.find("\n\nv=0\n");
+    ASSERT_NE(body_at, std::string::npos) << invite;
+    std::vector<std::string> lines;
+    std::istringstream body(invite.substr(body_at + 2));
+    for (std::string line; std::getline(body, line);)
+        if (!line.empty())
+            lines.push_back(line);
+    // The session: our address everywhere, no hold, one audio stream and nothing else.
+    ASSERT_GE(lines.size(), 6u) << invite;
+    EXPECT_EQ(lines[0], "v=0");
+    EXPECT_EQ(lines[1].rfind("o=1001 ", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find(" IN IP4 127.0.0.1"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2], "s=Talk");
+    EXPECT_EQ(lines[3], "c=IN IP4 127.0.0.1");
+    EXPECT_EQ(lines[4], "t=0 0");
+    // AMR bandwidth-efficient (107) and octet-aligned (108), G.729 without annex B, comfort
+    // noise (13) and telephone events 0-11, in that order of preference; no video, no SILK.
+    const std::string m = lines[5];
+    EXPECT_EQ(m.rfind("m=audio ", 0), 0u) << m;
+    EXPECT_EQ(m.substr(m.find(" RTP/AVP")), " RTP/AVP 107 108 18 13 101") << m;
+    const std::vector<std::string> attributes(lines.begin() + 6, lines.end());
+    const std::vector<std::string> expected = {"a=rtpmap:107 AMR/8000",     "a=rtpmap:108 AMR/8000",
+                                               "a=fmtp:108 octet-align=1",  "a=rtpmap:18 G729/8000",
+                                               "a=fmtp:18 annexb=no",       "a=rtpmap:13 CN/8000",
+                                               "a=rtpmap:101 telephone-event/8000", "a=fmtp:101 0-11"};
+    EXPECT_EQ(attributes, expected) << invite;
+    EXPECT_EQ(invite.find("m=video"), std::string::npos);
+    EXPECT_EQ(invite.find("SILK"), std::string::npos);
+    // The answer took G.729: the media started with it toward sipp's address.
+    EXPECT_NE(output.find("media StartAudio payload=18 remote=127.0.0.1:"), std::string::npos) << output;
+}
+
+TEST_F(PavoCallInterop, ProxyRecordRouteAndContactGivenByNameCarryTheCall)
+{
+    // kamailio knows itself as "localhost" too and records its route by that name; the far
+    // end gives its Contact by name; we register with the proxy "localhost:port". The
+    // REGISTER, INVITE, ACK and BYE all go to names resolved on loopback.
+    stop_registrar();
+    const std::string why = start_registrar(dir, kMd5Password, [](const std::string& cfg) {
+        const size_t at = cfg.find("alias=\"127.0.0.1:");
+        const std::string port = cfg.substr(at + 17, cfg.find('"', at + 17) - at - 17);
+        // kamailio is "localhost" at its own port only (the far end is "localhost" too, at
+        // another), and finds names through the hosts file, never by asking a name server.
+        std::string out = replace_all(cfg, "auto_aliases=no",
+                                      "auto_aliases=no\nalias=localhost:" + port + "\nuse_dns_cache=off\ndns_try_ipv6=no");
+        return replace_all(out, "        record_route();", "        record_route_preset(\"localhost:" + port + "\");");
+    });
+    ASSERT_TRUE(why.empty()) << why;
+    const std::string scenario = dir + "/uas_answer_by_name.xml";
+    std::ofstream(scenario) << replace_all(read_file(sip_scenario("uas_answer.xml")), "Contact: <sip:[local_ip]:",
+                                           "Contact: <sip:localhost:");
+    start_sipp(scenario);
+    const std::string log = dir + "/pavo-call-by-name.log";
+    ASSERT_TRUE(pavo.start({PAVO_CALL_PATH, "--proxy", "localhost:" + std::to_string(rport), "--user", "1001",
+                            "--password", kPlainPassword, "--call", "13800138000", "--hangup-after", "1",
+                            "--local-ip", "127.0.0.1", "--timeout", "20"},
+                           log, dir));
+    EXPECT_EQ(pavo.wait_exit(30000), 0) << pavo.log() << kamailio.log();
+    output = pavo.log();
+    EXPECT_TRUE(printed("event type=1 state=1 code=200 text=Registration on sip:localhost:" + std::to_string(rport)
+                        + " successful."))
+        << output;
+    EXPECT_NE(output.find("event type=3 state=4 code=200 text=Connected."), std::string::npos) << output;
+    EXPECT_TRUE(printed("event type=5 state=1 code=0 text=Call ended")) << output;
+    // The far end had the ACK and the BYE (sent to the recorded route by name), and its
+    // 200 to the BYE came back.
+    EXPECT_EQ(sipp.wait_exit(10000), 0) << sipp.log() << read_file(dir + "/sipp_msg.log");
+    EXPECT_NE(received_by_sipp("INVITE").find("Record-Route: <sip:localhost:" + std::to_string(rport) + ";"),
+              std::string::npos)
+        << received_by_sipp("INVITE");
+    EXPECT_FALSE(received_by_sipp("BYE").empty()) << read_file(dir + "/sipp_msg.log");
+}
+
+TEST_F(PavoCallInterop, WrongPasswordFailsRegistrationWithAuthenticationFailureAnd403)
 {
     EXPECT_EQ(run_pavo_call("not-the-password"), 3) << output;
     EXPECT_TRUE(printed("event type=1 state=0 code=403 text=Registration on " + server()

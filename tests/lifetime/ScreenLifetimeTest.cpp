@@ -1,17 +1,33 @@
 // The screens' paths where a view outlived its screen (or a screen its views): the notice
-// list and the call log destroyed after their view tree, and the backup's confirmation left
-// up while the stack pops to its root (as an ad's link does), then tapped.
+// list and the call log destroyed after their view tree, the backup's confirmation left up
+// while the stack pops to its root (as an ad's link does), then tapped; tables that outlive
+// their screen, and a service whose answer comes after its screen went. No screen lets go of
+// its delegates by hand: what holds one holds it weakly.
 #include "support/UiHarness.h"
+#include "support/ViewsOf.h"
 
-#include "screens/calling/dialtab/CallListViewController.h"
+#include "app/shell/ScreenCatalogue.h"
+#include "platform/FeedbackService.h"
 #include "screens/calling/contacts/ContactBackupViewController.h"
+#include "screens/calling/dialtab/CallListViewController.h"
 #include "screens/calling/dialtab/NoticeViewController.h"
+#include "screens/more/dialmode/DialModeTypeViewController.h"
+#include "screens/more/dialset/DialSetViewController.h"
+#include "screens/more/display/DisplayPhoneViewController.h"
+#include "screens/more/feedback/FeedbackViewController.h"
+#include "screens/recharge/balance/MonthBagViewController.h"
+#include "screens/recharge/earncredit/MakeTelePhoneFareViewController.h"
 #include "ui/AlertView.h"
 #include "ui/Animator.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
+#include "ui/TableView.h"
 
 #include <gtest/gtest.h>
+
+#include <QPointer>
+
+#include <functional>
 
 using pavo::test::UiHarness;
 
@@ -64,4 +80,66 @@ TEST(ScreenLifetime, TheBackupConfirmationLeftUpWhileTheStackPopsToItsRootCloses
     h.tap(alert->buttonAtIndex(1));
     h.finishAnimations();
     EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty());
+}
+
+TEST(ScreenLifetime, TablesThatOutliveTheirScreenAskItNothing)
+{
+    UiHarness h;
+    const struct {
+        const char* screen;
+        std::function<std::shared_ptr<ui::ViewController>()> make;
+    } cases[] = {
+        {"notice list", makeNew<NoticeViewController>},
+        {"call log", makeNew<CallListViewController>},
+        {"dial mode", makeNew<DialModeTypeViewController>},
+        {"dial settings", makeNew<DialSetViewController>},
+        {"caller display", makeNew<DisplayPhoneViewController>},
+        {"packages and coupons", makeNew<MonthBagViewController>},
+        {"earn-credit list", makeNew<MakeTelePhoneFareViewController>},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen);
+        auto screen = c.make();
+        ASSERT_NE(screen->view(), nullptr);
+        h.settle();
+        // The tables taken out of the screen's view tree, as a view kept by an animation or a
+        // transition is, while the screen goes.
+        QWidget keeper;
+        QList<QPointer<ui::TableView>> tables;
+        for (ui::TableView* table : pavo::test::viewsOf<ui::TableView>(screen->view())) {
+            table->setParent(&keeper);
+            tables << table;
+        }
+        ASSERT_FALSE(tables.isEmpty());
+        const std::weak_ptr<ui::ViewController> gone = screen;
+        screen.reset();
+        h.settle();
+        ASSERT_TRUE(gone.expired());
+        for (const QPointer<ui::TableView>& table : tables) {
+            ASSERT_TRUE(table);
+            EXPECT_EQ(table->dataSource(), nullptr);
+            EXPECT_EQ(table->tableDelegate(), nullptr);
+            table->reloadData();
+            table->setContentOffset(QPointF(0, 40));
+            EXPECT_EQ(table->numberOfSections() > 0 ? table->numberOfRowsInSection(0) : 0, 0);
+        }
+    }
+}
+
+TEST(ScreenLifetime, AFeedbackAnswerAfterItsScreenWentReachesNoOne)
+{
+    UiHarness h;
+    auto service = std::make_shared<FeedbackService>();
+    FeedbackService::install(service);
+    {
+        auto screen = std::make_shared<FeedbackViewController>();
+        service->setDelegate(screen.get());
+        ASSERT_EQ(service->delegate(), screen.get());
+        // No service address: the answer comes at the next turn, once the screen is gone.
+        ASSERT_TRUE(service->post({{"content", "你好"}}));
+    }
+    EXPECT_EQ(service->delegate(), nullptr);
+    h.settle();
+    EXPECT_FALSE(service->isPosting());
+    FeedbackService::install(nullptr);
 }

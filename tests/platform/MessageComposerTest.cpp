@@ -24,11 +24,11 @@ QString script(const QTemporaryDir& dir, const QString& name, const QByteArray& 
     return path;
 }
 
-QByteArray waitForFile(const QString& path)
+QByteArray waitForFile(const QString& path, int timeoutMs = 5000)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 5000) {
+    while (t.elapsed() < timeoutMs) {
         QFile f(path);
         if (f.open(QIODevice::ReadOnly)) {
             const QByteArray all = f.readAll();
@@ -90,8 +90,9 @@ TEST(MessageComposer, WithoutARegisteredProgramNothingIsOpened)
     QString error;
     EXPECT_FALSE(composer.handOff({{"10086"}, "x"}, &error));
     EXPECT_FALSE(error.isEmpty());
-    QThread::msleep(50);
-    EXPECT_FALSE(QFile::exists(opened));
+    // What an opener started anyway would write: waited for as long as a loaded machine
+    // takes to start one (the wait ends at once if it comes).
+    EXPECT_EQ(waitForFile(opened, 2000), QByteArray());
 }
 
 TEST(MessageComposer, GioAnswersWhereTheXdgToolsAreMissing)

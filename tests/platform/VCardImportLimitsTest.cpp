@@ -4,13 +4,13 @@
 #include "platform/addressbook/AddressBook.h"
 #include "platform/addressbook/VCardImporter.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 
 namespace {
 
@@ -36,15 +36,20 @@ QByteArray minimalCards(int count)
     return data;
 }
 
-// The least of three runs, so that a busy machine does not decide the outcome.
+// The parser's time on this thread's own clock (CPU time), the best of three: what other
+// processes on the machine do meanwhile does not count.
 qint64 parseMs(const QByteArray& data)
 {
+    auto cpuMs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    };
     qint64 best = -1;
     for (int run = 0; run < 3; ++run) {
-        QElapsedTimer t;
-        t.start();
+        const qint64 start = cpuMs();
         const VCardImporter::Result r = VCardImporter::parse(data);
-        const qint64 ms = t.elapsed();
+        const qint64 ms = cpuMs() - start;
         EXPECT_EQ(r.cards.size(), 1);
         best = best < 0 ? ms : std::min(best, ms);
     }

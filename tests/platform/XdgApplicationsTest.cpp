@@ -1,4 +1,4 @@
-// The desktop's programs for URL schemes, found as the XDG specifications say: the
+// The desktop's programs for URL schemes, found the freedesktop.org way: the
 // associations of the mimeapps.list files in their order, else an entry that declares the
 // type; an entry that cannot run does not count; its Exec line gets the URL as one
 // argument, never through a shell.

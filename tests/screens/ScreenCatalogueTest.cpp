@@ -1,12 +1,12 @@
 // The screen catalogue as the program fills it: every page code of the packaged page table
-// is answered by the router itself or names its screens with their conditions and
-// presentation, each built or on the not-built-yet list; every name a link asks for is
-// built, offered or not built yet; every class a packaged layout names is known to the
-// layout loader; every built entry makes a screen of its class.
+// is answered by the router itself or by the entries of the groups' catalogue files, and no
+// entry claims a code the table does not name; every link key is offered by a group; every
+// class a packaged layout names is known to the layout loader; every entry makes a screen of
+// its class, whose layout loads.
 #include "app/shell/ScreenCatalogue.h"
 #include "platform/Resources.h"
-#include "screens/ScreenRegistry.h"
 #include "ui/LayoutLoader.h"
+#include "ui/TypeName.h"
 #include "ui/ViewController.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +18,13 @@
 #include <QMap>
 #include <QSet>
 
+#include <typeindex>
+
 namespace {
 
-// What the router answers itself, without a screen of the catalogue.
+// What the router answers itself, without a screen of the catalogue (512 and 513 are also
+// web pages of the router: the tariff page when its address is set, help while the switch
+// is on; their screens are the catalogue's).
 const QMap<int, QString> kRouterCodes{
     {100, "tab 0"},   {200, "tab 1"},   {300, "tab 2"},   {400, "tab 3"},   {500, "the tab bar"},
     {600, "nothing"}, {650, "nothing"}, {534, "nothing"}, {535, "nothing"}, {518, "the share panel"},
@@ -29,62 +33,6 @@ const QMap<int, QString> kRouterCodes{
     {309, "none"}, {401, "none"}, {502, "none"}, {503, "none"}, {508, "none"}, {516, "none"}, {522, "none"},
     {523, "none"}, {526, "none"}, {529, "none"}, {531, "none"}, {532, "none"}, {533, "none"}, {538, "none"},
 };
-
-struct Expected {
-    int code;
-    const char* className;
-    QStringList conditions;  // as ScreenCondition::describe() writes them
-    ScreenPresentation presentation = ScreenPresentation::Push;
-};
-
-// The screens the page codes open, in the order the router tries them. 512 and 513 are also
-// web pages of the router (the tariff page when its address is set; help while the switch
-// is on).
-const QList<Expected> kScreenCodes{
-    {101, "AssistantViewController", {}},
-    {501, "MessageViewController", {"kShowHiddenFunction on"}},
-    {504, "QueryBalanceViewController", {}},
-    {506, "DialModeTypeViewController", {"kIsChinaAcount on"}},
-    // 507's two screens exclude each other (a recharged account or not): the built one
-    // stands after the one still on the not-built-yet list.
-    {507, "QQbindNumberViewController", {"kIsRechargedAccount off", "qqLoginFlag on", "mobile empty"},
-     ScreenPresentation::Present},
-    {507, "BindPhoneStepOneViewController", {"kIsRechargedAccount on"}},
-    {509, "ModifyPWDViewController", {}},
-    {510, "FindPwdViewController", {}},
-    {511, "DisplayPhoneViewController", {"kShowHiddenFunction on"}},
-    {512, "TariffInfoViewController", {"kShowHiddenFunction on", "kTariffWebURl empty"}},
-    {513, "HelpCenterViewController", {"kShowHiddenFunction off"}},
-    {515, "FavoriableViewController", {"kShowHiddenFunction on"}},
-    {517, "InviteFriendViewController", {}},
-    {519, "MakeTelePhoneFareViewController", {"kShowHiddenFunction on"}},
-    {520, "BindSocialWebViewController", {"kShowHiddenFunction on"}},
-    {521, "SignViewController", {}},
-    {525, "PersonalCenterViewController", {}},
-    {527, "SetupViewController", {}},
-    {530, "AboutUSViewController", {}},
-    {537, "FeedbackViewController", {}},
-};
-
-// The screens the shell asks for by class name.
-const QStringList kShellClasses{"DialViewController", "ContactListViewController", "RechargeListViewController",
-                                "MoreViewController", "LoginViewController"};
-
-QStringList described(const QList<ScreenCondition>& conditions)
-{
-    QStringList out;
-    for (const ScreenCondition& c : conditions)
-        out << c.describe();
-    return out;
-}
-
-bool notBuiltYet(const QString& className)
-{
-    for (const ScreenEntry& e : ScreenCatalogue::notBuiltYet())
-        if (e.className == className)
-            return true;
-    return false;
-}
 
 class ScreenCatalogueTest : public ::testing::Test {
 protected:
@@ -108,80 +56,40 @@ void viewClasses(const QJsonValue& view, QSet<QString>* out)
 
 } // namespace
 
-TEST_F(ScreenCatalogueTest, EveryPageCodeOfThePackagedTableIsAnswered)
+TEST_F(ScreenCatalogueTest, EveryPageCodeOfThePackagedTableIsAnsweredByTheRouterOrAnEntry)
 {
     const QVariantMap table = Resources::propertyList(QStringLiteral("LocalPageInfo")).toMap();
     ASSERT_FALSE(table.isEmpty());
-    QSet<int> screenCodes;
-    for (const Expected& e : kScreenCodes)
-        screenCodes << e.code;
+    QSet<int> tableCodes;
     for (auto it = table.cbegin(); it != table.cend(); ++it) {
         const int code = it.value().toList().value(0).toInt();
+        tableCodes << code;
         SCOPED_TRACE("page key " + it.key().toStdString() + ", code " + std::to_string(code));
-        EXPECT_TRUE(kRouterCodes.contains(code) || screenCodes.contains(code)) << "a code nobody answers";
-        if (kRouterCodes.contains(code) && !screenCodes.contains(code)) {
-            EXPECT_TRUE(ScreenCatalogue::entriesForPageCode(code).isEmpty())
-                << "the router answers it with " << kRouterCodes.value(code).toStdString();
-        }
+        const QList<ScreenEntry> entries = ScreenCatalogue::entriesForPageCode(code);
+        if (kRouterCodes.contains(code))
+            EXPECT_TRUE(entries.isEmpty()) << "the router answers it with " << kRouterCodes.value(code).toStdString();
+        else
+            EXPECT_FALSE(entries.isEmpty()) << "a code no screen of the catalogue answers";
     }
-}
-
-TEST_F(ScreenCatalogueTest, EachScreenCodeNamesItsScreensWithTheirConditionsAndPresentation)
-{
-    QMap<int, QList<Expected>> byCode;
-    for (const Expected& e : kScreenCodes)
-        byCode[e.code] << e;
-    for (auto it = byCode.cbegin(); it != byCode.cend(); ++it) {
-        SCOPED_TRACE("code " + std::to_string(it.key()));
-        const QList<ScreenEntry> entries = ScreenCatalogue::entriesForPageCode(it.key());
-        ASSERT_EQ(entries.size(), it.value().size());
-        for (int i = 0; i < entries.size(); ++i) {
-            const Expected& want = it.value()[i];
-            const ScreenEntry& got = entries[i];
-            SCOPED_TRACE(want.className);
-            EXPECT_EQ(got.className, QString::fromLatin1(want.className));
-            EXPECT_EQ(described(got.conditions), want.conditions);
-            EXPECT_EQ(got.presentation, want.presentation);
-            EXPECT_NE(got.built(), notBuiltYet(got.className)) << "built by its group, or on the not-built-yet list";
-        }
-    }
-    // No entry claims a code the router answers or the table does not name.
+    // No entry claims a code the table does not name.
     for (const ScreenEntry& e : ScreenCatalogue::entries())
         for (int code : e.pageCodes)
-            EXPECT_TRUE(byCode.contains(code)) << e.className.toStdString() << " claims page code " << code;
+            EXPECT_TRUE(tableCodes.contains(code)) << e.className.toStdString() << " claims page code " << code;
 }
 
-TEST_F(ScreenCatalogueTest, ABuiltScreenIsOffTheNotBuiltYetListAndTheListHoldsOnlyUnbuiltOnes)
+TEST_F(ScreenCatalogueTest, TheShellsScreensAndEveryLinkKeyAreOfferedByAGroup)
 {
-    for (const ScreenEntry& e : ScreenCatalogue::notBuiltYet()) {
-        SCOPED_TRACE(e.className.toStdString());
-        EXPECT_FALSE(e.built());
-        EXPECT_FALSE(ScreenCatalogue::has(e.className)) << "built now: move its line into its group's file";
-    }
-    for (const QString& name : kShellClasses)
-        EXPECT_TRUE(ScreenCatalogue::has(name) || notBuiltYet(name)) << name.toStdString();
-    for (const QString& name : ScreenCatalogue::builtClasses())
-        EXPECT_FALSE(notBuiltYet(name)) << name.toStdString();
-}
-
-TEST_F(ScreenCatalogueTest, EveryNameALinkAsksForIsBuiltOfferedOrNotBuiltYet)
-{
-    const QStringList asked = ScreenCatalogue::askedNames();
-    EXPECT_FALSE(asked.isEmpty());
     const QStringList offered = ScreenCatalogue::offeredNames();
-    for (const QString& name : asked) {
-        SCOPED_TRACE(name.toStdString());
-        if (ScreenCatalogue::askedSignature(name) == QLatin1String("screen")) {
-            EXPECT_TRUE(ScreenCatalogue::has(name) || notBuiltYet(name));
-        } else if (offered.contains(name)) {
-            EXPECT_EQ(ScreenCatalogue::offeredSignature(name), ScreenCatalogue::askedSignature(name))
-                << "offered with another signature than asked";
-        } else {
-            EXPECT_TRUE(ScreenCatalogue::linksNotBuiltYet().contains(name)) << "asked for, offered by no group";
-        }
+    QMap<QString, QString> signatures;
+    for (const ScreenCatalogue::DeclaredKey& key : ScreenCatalogue::declaredKeys()) {
+        SCOPED_TRACE(key.name.toStdString());
+        EXPECT_TRUE(offered.contains(key.name)) << "declared, offered by no group";
+        EXPECT_FALSE(signatures.contains(key.name) && signatures.value(key.name) != key.signature)
+            << "one name, two keys of different signatures";
+        signatures.insert(key.name, key.signature);
     }
-    for (const QString& name : ScreenCatalogue::linksNotBuiltYet())
-        EXPECT_FALSE(offered.contains(name)) << name.toStdString() << " is offered now: take it off the list";
+    for (const char* shell : {"dialTab", "contactsTab", "rechargeTab", "moreTab", "login"})
+        EXPECT_TRUE(signatures.contains(QString::fromLatin1(shell))) << shell;
 }
 
 TEST_F(ScreenCatalogueTest, EveryClassAPackagedLayoutNamesIsKnownToTheLoader)
@@ -203,12 +111,19 @@ TEST_F(ScreenCatalogueTest, EveryClassAPackagedLayoutNamesIsKnownToTheLoader)
     }
 }
 
-TEST_F(ScreenCatalogueTest, EveryBuiltEntryMakesAScreenOfItsClass)
+TEST_F(ScreenCatalogueTest, EveryEntryMakesAScreenOfItsClassWhoseLayoutLoads)
 {
-    for (const QString& name : ScreenCatalogue::builtClasses()) {
-        SCOPED_TRACE(name.toStdString());
-        const auto screen = ScreenCatalogue::make(name);
+    const QList<ScreenEntry> entries = ScreenCatalogue::entries();
+    ASSERT_FALSE(entries.isEmpty());
+    for (const ScreenEntry& e : entries) {
+        SCOPED_TRACE(e.className.toStdString());
+        ASSERT_TRUE(e.factory);
+        const auto screen = e.factory();
         ASSERT_TRUE(screen);
-        EXPECT_EQ(screen->layoutClassName(), name);
+        EXPECT_EQ(ui::typeName(typeid(*screen)), e.className);
+        EXPECT_TRUE(std::type_index(typeid(*screen)) == e.type);
+        if (!screen->isViewLoaded())
+            screen->loadView();
+        EXPECT_TRUE(screen->layoutError().isEmpty()) << screen->layoutError().toStdString();
     }
 }

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <exception>
+
 namespace pavo::test {
 
 HarnessTour::HarnessTour(UiHarness& h, PavoTabBarController* tabs, QString pictures)
@@ -16,8 +18,14 @@ HarnessTour::HarnessTour(UiHarness& h, PavoTabBarController* tabs, QString pictu
 
 bool HarnessTour::step(const QString& name, const std::function<bool(QString* why)>& body)
 {
+    // As the tour's driver: a body that throws (what it needs is missing) fails with the text.
     QString why;
-    const bool ok = body(&why);
+    bool ok = false;
+    try {
+        ok = body(&why);
+    } catch (const std::exception& e) {
+        why = QString::fromLocal8Bit(e.what());
+    }
     return step(name, ok, why);
 }
 

@@ -4,6 +4,8 @@
 #include "TourDriver.h"
 
 #include "ui/Button.h"
+#include "ui/Types.h"
+#include "ui/ScrollView.h"
 #include "ui/TextField.h"
 #include "ui/Window.h"
 
@@ -147,11 +149,31 @@ TEST_F(TourDriverTest, TypedTextAndKeysReachTheFocusedField)
     auto* field = new ui::TextField(QRectF(20, 100, 280, 40), window.get());
     field->show();
     driver->tap(field);
-    field->setFocus();
-    driver->settle();
     driver->type(QStringLiteral("abc 中文"));
     driver->key(Qt::Key_Backspace);
     EXPECT_EQ(field->text(), QStringLiteral("abc 中"));
     EXPECT_TRUE(driver->waitUntil([] { return true; }, 10));
     EXPECT_FALSE(driver->waitUntil([] { return false; }, 30));
+}
+
+TEST_F(TourDriverTest, FieldsOfAFormThatGlidesWhenEditingBeginsTakeTheirTapsAndKeys)
+{
+    // The login form's way: the first field's editing glides the form up (0.3 s, during which
+    // the moving views take no touches); the next field is tapped and typed into at once, as
+    // the steps do. Input at a hand's pace lands on the form at rest.
+    auto* form = new ui::ScrollView(QRectF(0, 0, 320, 480), window.get());
+    form->setContentSize(QSizeF(320, 800));
+    auto* account = new ui::TextField(QRectF(20, 200, 280, 40));
+    auto* password = new ui::TextField(QRectF(20, 250, 280, 40));
+    form->addSubview(account);
+    form->addSubview(password);
+    account->addTarget(ui::ControlEvent::EditingDidBegin, [form](QWidget*) { form->setContentOffset(QPointF(0, 60), true); });
+    form->show();
+    driver->settle();
+    driver->tap(account);
+    driver->type(QStringLiteral("13800138000"));
+    driver->tap(password);
+    driver->type(QStringLiteral("123456"));
+    EXPECT_EQ(account->text(), QStringLiteral("13800138000"));
+    EXPECT_EQ(password->text(), QStringLiteral("123456"));
 }

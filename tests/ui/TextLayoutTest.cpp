@@ -56,7 +56,7 @@ QList<std::pair<int, int>> wrappedLines(const QString& text, const QFont& font, 
     return lines;
 }
 
-// Fastest of three, in ms: the figure least disturbed by other work on the machine.
+// Fastest of five, in ms: the figure least disturbed by other work on the machine.
 // The time this thread spent working, in ms: what a frame costs, whatever else the
 // machine runs meanwhile.
 double threadCpuMs()
@@ -69,7 +69,7 @@ double threadCpuMs()
 double fastestMs(const std::function<void()>& work)
 {
     double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         const double start = threadCpuMs();
         work();
         best = std::min(best, threadCpuMs() - start);

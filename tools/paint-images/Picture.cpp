@@ -2,6 +2,8 @@
 
 #include <QFontDatabase>
 
+#include <algorithm>
+
 namespace paint {
 
 QFont pictureFont(double px, bool bold)
@@ -18,6 +20,30 @@ QFont pictureFont(double px, bool bold)
     f.setPixelSize(qRound(px));
     f.setBold(bold);
     return f;
+}
+
+namespace {
+
+std::vector<const PictureSet*>& registered()
+{
+    static std::vector<const PictureSet*> sets;
+    return sets;
+}
+
+} // namespace
+
+PictureSet::PictureSet(const char* name, std::function<std::vector<Picture>()> pictures,
+                       std::function<std::vector<Animation>()> animations)
+    : name_(name), pictures_(std::move(pictures)), animations_(std::move(animations))
+{
+    registered().push_back(this);
+}
+
+std::vector<const PictureSet*> PictureSet::all()
+{
+    std::vector<const PictureSet*> sets = registered();
+    std::sort(sets.begin(), sets.end(), [](const PictureSet* a, const PictureSet* b) { return a->name() < b->name(); });
+    return sets;
 }
 
 } // namespace paint

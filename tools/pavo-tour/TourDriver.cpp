@@ -76,6 +76,13 @@ bool TourDriver::step(const QString& name, bool ok, const QString& outcome)
     return ok;
 }
 
+void TourDriver::notRun(int groups, const QString& why)
+{
+    notRun_ += groups;
+    std::fprintf(out_, "tour: %s\n", qPrintable(why));
+    std::fflush(out_);
+}
+
 QString TourDriver::savePicture(const QString& name)
 {
     ui::Window* w = client_.window ? client_.window() : nullptr;
@@ -120,6 +127,8 @@ void TourDriver::finishAnimations()
 
 bool TourDriver::waitUntil(const std::function<bool()>& done, int realMs)
 {
+    if (waitLimit_ >= 0 && realMs > waitLimit_)
+        realMs = waitLimit_;
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
@@ -151,8 +160,10 @@ void TourDriver::tap(const QPointF& p)
         settle();
         return;
     }
+    // As long as a finger's click through the X server: the client runs meanwhile (a form
+    // that glides after a field's tap takes no touches until it rests, as a person sees).
     QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, onStage(p).toPoint());
-    settle();
+    XTestInput::hold(XTestInput::kClickMs);
     QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, onStage(p).toPoint());
     settle();
 }
@@ -195,8 +206,18 @@ void TourDriver::key(Qt::Key k, Qt::KeyboardModifiers modifiers)
         settle();
         return;
     }
-    QTest::keyClick(window().window()->windowHandle(), k, modifiers);
+    const char ascii = QTest::keyToAscii(k);
+    stroke(window().window()->windowHandle(), k, modifiers, ascii ? QString(QChar::fromLatin1(ascii)) : QString());
     settle();
+}
+
+void TourDriver::stroke(QWindow* handle, Qt::Key k, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    // Held as long as through the X server, then a pause before the next.
+    QTest::sendKeyEvent(QTest::Press, handle, k, text, modifiers);
+    XTestInput::hold(XTestInput::kKeyMs);
+    QTest::sendKeyEvent(QTest::Release, handle, k, text, modifiers);
+    XTestInput::hold(XTestInput::kKeyMs / 2);
 }
 
 void TourDriver::type(const QString& text)
@@ -210,18 +231,23 @@ void TourDriver::type(const QString& text)
     }
     for (const QChar c : text) {
         if (c.unicode() < 128 && c.isPrint()) {
-            QTest::keyClick(handle, c.toLatin1());
+            const char ascii = c.toLatin1();
+            const Qt::KeyboardModifiers shift = QChar(ascii).isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+            stroke(handle, QTest::asciiToKey(ascii), shift, QString(c));
         } else if (QObject* target = QGuiApplication::focusObject()) {
             QInputMethodEvent e;
             e.setCommitString(QString(c));
             QCoreApplication::sendEvent(target, &e);
+            XTestInput::hold(XTestInput::kKeyMs);
         }
-        settle();
     }
+    settle();
 }
 
 void TourDriver::summary()
 {
-    std::fprintf(out_, "tour: %d steps, %d failed; pictures in %s\n", steps_, failures_, qPrintable(folder_));
+    const QString notRun = notRun_ > 0 ? QStringLiteral(", %1 groups not run").arg(notRun_) : QString();
+    std::fprintf(out_, "tour: %d steps, %d failed%s; pictures in %s\n", steps_, failures_, qPrintable(notRun),
+                 qPrintable(folder_));
     std::fflush(out_);
 }

@@ -4,8 +4,10 @@
 // and a line with its outcome. On an X server (the client on Qt's xcb platform) input is a
 // person's: it goes to the X server through its test extension, with clicks and key
 // strokes of ordinary length, and reaches the client as the server delivers it; elsewhere
-// (the offscreen platform) it goes through the window's QWindow. Time is the real time of
-// the running client (its timers, HTTP replies and call engine run while the driver waits).
+// (the offscreen platform) it goes through the window's QWindow, with the same press and key
+// lengths while the client runs (input faster than a hand lands on views still in motion,
+// which take no touches). Time is the real time of the running client (its timers, HTTP
+// replies and call engine run while the driver waits).
 //
 // Steps files use it as `template <typename TourDriver> ...(TourDriver& tour)`: step(),
 // tap(), key(), type(), settle(), finishAnimations(), waitUntil(), wait(), window() and
@@ -21,6 +23,7 @@
 
 class PavoTabBarController;
 class QWidget;
+class QWindow;
 class XTestInput;
 namespace ui {
 class Window;
@@ -47,6 +50,9 @@ public:
     bool step(const QString& name, const std::function<bool(QString* why)>& body);
     // For steps that decided already: the outcome is the line's text either way.
     bool step(const QString& name, bool ok, const QString& outcome);
+    // Steps that were not run at all, for the reason the line gives ("tour: <why>"): they
+    // make the exit status non-zero as a failed step does.
+    void notRun(int groups, const QString& why);
 
     // Input, in window points.
     void tap(QWidget* view);
@@ -63,6 +69,8 @@ public:
     void finishAnimations();
     // Runs the client until `done` holds or `realMs` of real time passed; whether it held.
     bool waitUntil(const std::function<bool()>& done, int realMs);
+    // Caps every wait at `ms` (a tour on nothing, where nothing comes however long one waits).
+    void setWaitLimit(int ms) { waitLimit_ = ms; }
     // Runs the client for `ms` of real time.
     void wait(int ms);
 
@@ -77,14 +85,18 @@ public:
     QString folder() const { return folder_; }
     int steps() const { return steps_; }
     int failures() const { return failures_; }
+    int groupsNotRun() const { return notRun_; }
     // The tour's exit status: 0 when every step did what it should, else 1.
-    int exitStatus() const { return failures_ == 0 && steps_ > 0 ? 0 : 1; }
-    // The final line: "tour: N steps, M failed; pictures in FOLDER".
+    int exitStatus() const { return failures_ == 0 && notRun_ == 0 && steps_ > 0 ? 0 : 1; }
+    // The final line: "tour: N steps, M failed[, K groups not run]; pictures in FOLDER".
     void summary();
 
 private:
     QString savePicture(const QString& name);
+    // A key pressed, held and let go on the window (the offscreen platform), with `text`.
+    void stroke(QWindow* handle, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text);
     // A point of the client's window on the desktop's window the client shows it on.
+
     QPointF onStage(const QPointF& windowPoint);
     // The X server's input once the client's window is on it, else null.
     XTestInput* x();
@@ -97,4 +109,6 @@ private:
     std::FILE* out_;
     int steps_ = 0;
     int failures_ = 0;
+    int notRun_ = 0;
+    int waitLimit_ = -1;
 };

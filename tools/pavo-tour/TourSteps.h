@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class TourDriver;
 
@@ -19,9 +20,6 @@ struct TourContext {
     QString account, password;
     // The number the tour calls (the far end answers and echoes).
     QString calledNumber = QStringLiteral("13800138000");
-    // Marks the client logged in with the demo account, as a login would leave it (for
-    // the steps that need an account while the login screen's own steps are not built).
-    std::function<void()> logInDirectly;
     // The demo operator's API server (the contact backup's steps read what it received).
     localplatform::ApiServer* platform = nullptr;
     // Ends the client and launches it again on a data folder of its own, as on a new
@@ -31,7 +29,18 @@ struct TourContext {
     std::function<QString(const QString& number)> smsPasswordTo;
     // The verification code in the demo operator's last SMS to a number ("" when none).
     std::function<QString(const QString& number)> smsCodeTo;
+    // Whether the client is signed in (the groups of TOUR_GROUP need it).
+    std::function<bool()> signedIn;
 };
 
-// Runs every step; the driver counts what failed.
+// A group of the tour's list (TourGroups.def): its entry, which returns false to stop the tour.
+struct TourGroup {
+    const char* name;
+    bool (*entry)(TourDriver& tour, const TourContext& context);
+    bool needsSignIn;
+};
+const std::vector<TourGroup>& tourGroups();
+
+// Runs every step; the driver counts what failed. A group that needs a signed-in client
+// while there is none is not run: one line names every such group from there on.
 void runTourSteps(TourDriver& tour, const TourContext& context);

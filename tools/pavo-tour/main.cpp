@@ -6,7 +6,7 @@
 // and one line per step. Exit status 0 only when every step did what it should; 1 when a
 // step failed; 2 when the demo operator could not start; 64 usage.
 //
-//   pavo-tour [--out DIR] [--no-sip] [--keep] [--offscreen]
+//   pavo-tour [--out DIR] [--no-sip] [--keep] [--offscreen] [--password TEXT]
 #include "TourDriver.h"
 #include "TourSteps.h"
 #include "XvfbServer.h"
@@ -14,9 +14,7 @@
 #include "app/shell/PavoApplication.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "cli/Arguments.h"
-#include "contact/ContactManager.h"
 #include "client/ClientLaunch.h"
-#include "core/PublicFunction.h"
 #include "engine/conductor/conductor.h"
 #include "engine/media/file_audio_device.h"
 #include "engine/media/wav_file.h"
@@ -42,7 +40,7 @@
 namespace {
 
 const char* const kUsage =
-    "usage: pavo-tour [--out DIR] [--no-sip] [--keep] [--offscreen]\n"
+    "usage: pavo-tour [--out DIR] [--no-sip] [--keep] [--offscreen] [--password TEXT]\n"
     "  Runs the client on the demo operator (loopback only) and tours it step by step: a\n"
     "  PNG of the window after each step and one line with the step's outcome. The client\n"
     "  runs on an X server of the tour's own (Xvfb, when installed) and every click, drag\n"
@@ -52,13 +50,15 @@ const char* const kUsage =
     "  --out DIR    the pictures' folder (default: a new folder under $TMPDIR, named at the end)\n"
     "  --no-sip     the demo operator without its SIP side (no calls)\n"
     "  --keep       keep the client's home and the platform's logs (named at the end)\n"
-    "  --offscreen  Qt's offscreen platform even when Xvfb is installed\n";
+    "  --offscreen  Qt's offscreen platform even when Xvfb is installed\n"
+    "  --password TEXT  the password typed at the login (default: the demo account's); with\n"
+    "               another the sign-in is refused and the steps that need it are not run\n";
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string out;
+    std::string out, typedPassword;
     bool sip = true, keep = false, offscreen = false;
     for (int i = 1; i < argc; ++i) {
         if (cli::is_help(argv[i])) {
@@ -71,6 +71,12 @@ int main(int argc, char** argv)
                 return 64;
             }
             out = argv[++i];
+        } else if (std::strcmp(argv[i], "--password") == 0) {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                std::fprintf(stderr, "pavo-tour: --password needs a text\n%s", kUsage);
+                return 64;
+            }
+            typedPassword = argv[++i];
         } else if (std::strcmp(argv[i], "--no-sip") == 0) {
             sip = false;
         } else if (std::strcmp(argv[i], "--keep") == 0) {
@@ -178,7 +184,7 @@ int main(int argc, char** argv)
     const auto& account = localplatform::demo_account();
     TourContext context;
     context.account = QString::fromStdString(account.mobile);
-    context.password = QString::fromStdString(account.password);
+    context.password = QString::fromStdString(typedPassword.empty() ? account.password : typedPassword);
     context.platform = &demo.api();
     context.launch = [&](QString* why) {
         session = std::make_unique<ClientSession>(client);
@@ -196,16 +202,6 @@ int main(int argc, char** argv)
         }
         return true;
     };
-    context.logInDirectly = [&] {
-        if (!launched.delegate || launched.delegate->userIsLogined())
-            return;
-        PublicFunction::setLocalDataString(QString::fromStdString(account.uid), "xvid");
-        PublicFunction::setLocalDataString(QString::fromStdString(account.password), "xvpsw");
-        PublicFunction::setLocalDataString(QString::fromStdString(account.mobile), "mobile");
-        // The account's own database, as a login opens it (call records go there).
-        ContactManager::shareInstance().createUserDataBaseWithUserID(QString::fromStdString(account.uid));
-        launched.delegate->setUserIsLogined(true);
-    };
     context.relaunchFresh = [&](QString* why) {
         launched = LaunchedClient{};
         session.reset();
@@ -215,6 +211,7 @@ int main(int argc, char** argv)
         client.dataFolder = QString::fromStdString(run + "/client-fresh");
         return context.launch(why);
     };
+    context.signedIn = [&] { return launched.delegate && launched.delegate->userIsLogined(); };
     context.smsPasswordTo = [&](const QString& number) {
         return QString::fromStdString(demo.subscribers().lastPasswordSentTo(number.toStdString()));
     };

@@ -24,6 +24,8 @@ public:
 
     // ":N" once started.
     const std::string& display() const { return display_; }
+    // The server's process id (a test that kills the server under its clients); -1 when none.
+    pid_t pid() const { return process_.pid(); }
 
 private:
     localplatform::PeerProcess process_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/Weak.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -12,7 +14,7 @@ struct Transform;
 class CustomAlertAnimation;
 
 // Told when an animation of a CustomAlertAnimation is over; both calls are optional.
-class CustomAlertAnimationDelegate {
+class CustomAlertAnimationDelegate : public ui::Referent {
 public:
     virtual ~CustomAlertAnimationDelegate() = default;
     virtual void showCustomizedAlertAnimationIsOverWithView(QWidget* view) { (void)view; }
@@ -43,6 +45,6 @@ public:
 
 private:
     QPointer<QWidget> view_;
-    CustomAlertAnimationDelegate* delegate_ = nullptr;
+    ui::Weak<CustomAlertAnimationDelegate> delegate_;
     std::shared_ptr<bool> alive_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/LayoutLoader.h"
+#include "ui/TypeName.h"
 #include "ui/ViewBase.h"
 #include "ui/Weak.h"
 #include "ui/Window.h"
@@ -42,7 +43,7 @@ public:
     bool overlayAccept() override;
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("CustomPointView"); }
+    QString layoutClassName() const override { return ui::typeName<CustomPointView>(); }
     void layoutSubviews() override;
 
 private:

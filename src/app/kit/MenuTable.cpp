@@ -16,13 +16,7 @@ MenuTable::MenuTable(ui::TableView* table) : table_(table)
     }
 }
 
-MenuTable::~MenuTable()
-{
-    if (table_) {
-        table_->setDataSource(nullptr);
-        table_->setDelegate(nullptr);
-    }
-}
+MenuTable::~MenuTable() = default;
 
 void MenuTable::setSections(QList<Section> sections)
 {

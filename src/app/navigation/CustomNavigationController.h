@@ -3,6 +3,7 @@
 #include "ui/Gesture.h"
 #include "ui/ImageView.h"
 #include "ui/NavigationController.h"
+#include "ui/Weak.h"
 
 #include <QImage>
 #include <QList>
@@ -15,7 +16,7 @@ class Label;
 
 // Takes over the back button of a CustomNavigationController: being set as its
 // customDelegate means answering backButtonAction.
-class CustomNavigaionBarDelegate {
+class CustomNavigaionBarDelegate : public ui::Referent {
 public:
     virtual ~CustomNavigaionBarDelegate() = default;
     virtual void backButtonAction() = 0;
@@ -115,5 +116,5 @@ private:
     QPointer<ui::View> backgroundView_;
     QPointer<ui::ImageView> lastScreenShotView_;
     QPointer<ui::View> blackMask_;
-    CustomNavigaionBarDelegate* customDelegate_ = nullptr;
+    ui::Weak<CustomNavigaionBarDelegate> customDelegate_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/LocalNotifications.h"
+#include "ui/Weak.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,7 +15,7 @@
 // What the application object tells its delegate: the launch, the changes of the
 // application state, local notifications and addresses handed to the client. Everything
 // runs on the main thread.
-class PavoApplicationDelegate {
+class PavoApplicationDelegate : public ui::Referent {
 public:
     virtual ~PavoApplicationDelegate() = default;
     virtual bool didFinishLaunchingWithOptions(const QVariantMap& launchOptions) = 0;
@@ -132,7 +133,7 @@ private:
     PavoApplication() = default;
     void windowStateChanged();
 
-    PavoApplicationDelegate* delegate_ = nullptr;
+    ui::Weak<PavoApplicationDelegate> delegate_;
     ApplicationState state_ = ApplicationState::Inactive;
     QPointer<QWidget> window_;
     bool launched_ = false;

@@ -4,7 +4,9 @@
 
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PageControlViewController.h"
-#include "app/shell/PavoScreenRegistry.h"
+#include "app/shell/PavoShareService.h"
+#include "app/shell/ScreenCatalogue.h"
+#include "app/shell/ScreenHooks.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "call/CallManager.h"
 #include "call/SelectVPSController.h"
@@ -42,16 +44,16 @@ namespace {
 
 PavoClientDelegate* gShared = nullptr;
 
-// The titles a missing tab screen shows in its place.
-struct TabScreenName {
-    const char* className;
+// The four tabs' screens, and the title a missing one shows in its place.
+struct TabScreen {
+    const ScreenKey& key;
     const char* title;
 };
-constexpr TabScreenName kTabScreens[] = {
-    {"DialViewController", "拨号"},
-    {"ContactListViewController", "联系人"},
-    {"RechargeListViewController", "充值"},
-    {"MoreViewController", "更多"},
+const TabScreen kTabScreens[] = {
+    {shellScreens::dialTab, "拨号"},
+    {shellScreens::contactsTab, "联系人"},
+    {shellScreens::rechargeTab, "充值"},
+    {shellScreens::moreTab, "更多"},
 };
 
 // A tab whose screen this build does not have: its title, nothing else.
@@ -216,8 +218,6 @@ PavoClientDelegate::PavoClientDelegate(PavoClientServices services) : services_(
 PavoClientDelegate::~PavoClientDelegate()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
-    if (services_.setDetectorDelegate && launched_)
-        services_.setDetectorDelegate(nullptr);
     if (auto login = loginNavigation())
         if (AbstractView* v = login->viewProps())
             v->removeFromSuperview();
@@ -287,73 +287,63 @@ bool PavoClientDelegate::didFinishLaunchingWithOptions(const QVariantMap& launch
     (void)launchOptions;
     // The launch writes dozens of settings: one replacement of the settings file, at its end.
     SettingsStore::WriteBatch batch(SettingsStore::standard());
-    // 1. Screens created during the launch reach the delegate from the start.
+    // Screens created during the launch reach the delegate from the start.
     gShared = this;
     launched_ = true;
-    // 2.
+    resetLaunchState();
+    seedSettings();
+    startContactServices();
+    buildMainWindow();
+    startCallEngineAndShare();
+    followLaunchPush();
+    startServerDetection();
+    return true;
+}
+
+void PavoClientDelegate::resetLaunchState()
+{
     PublicFunction::setLocalDataBoolen(true, "kNeedReloadRechargeData");
     bShowUpdateView_ = false;
     mutilPointLblStr_ = QString("");
-    // 3.
     HandsetServices::shared().setStatusBarStyle(HandsetServices::StatusBarStyleLightContent);
-    // 4.
-    seedSettings();
-    // 5. Contact services: the region file loads on a thread of its own.
-    const QString region = Resources::pathForResource(QStringLiteral("upbkAtt"), QStringLiteral("dat"));
-    if (!region.isEmpty())
-        services_.loadRegionData(region);
-    else
-        qCWarning(lcDelegate) << "the package has no region data file";
-    const QString gloab = FMDataBaseManager::gloabDatabasePath();
-    if (!gloab.isEmpty())
-        services_.createGloabDatabase(gloab);
-    // 6.
-    buildMainWindow();
-    // 7.
-    services_.startCallEngine(QStringLiteral("ios"), settingText("kBrandId"), settingText("kVersion"));
-    // 8.
-    if (PavoShareService* share = PavoShareService::shared())
-        share->initShare();
-    // 9.
-    services_.registerForRemoteNotifications();
-    // 10. A push that launched the client is acted on once launching has finished.
-    NotificationCenter::defaultCenter().addObserver(this, PavoApplication::kDidFinishLaunchingNotification,
-                                                    [this](const Notification& n) {
-                                                        didResponseNotifications(n.userInfo);
-                                                    });
-    // 11.
-    services_.selectOptimalVPS();
-    // 12.
-    services_.setDetectorDelegate(this);
-    return true;
 }
 
 void PavoClientDelegate::seedSettings()
 {
-    // S1. The package changed since the last run: ask for the whole default configuration.
+    // The package changed since the last run: ask for the whole default configuration.
     const QString storedVersion = settingText("kVersion");
     if (storedVersion != services_.shortVersion)
         PublicFunction::setLocalDataString(QString(), "kDefaultSameFlag");
+    seedFirstLaunchSettings();
+    readOperatorConfiguration();
+    PublicFunction::setLocalDataString(QStringLiteral("0"), "kNewAccountFirstLoginFlag");
+    PublicFunction::setLocalDataString(services_.bundleVersion, "kVersion");
+    makeSessionId();
+    registerReplyObservers();
+}
 
-    // S2. First launch.
-    if (!PublicFunction::getLocalDataBoolen("kFirstLoadApp")) {
-        PublicFunction::setLocalDataBoolen(true, "kFirstLoadApp");
-        PublicFunction::setLocalDataBoolen(true, "kAutoRegist");
-        PublicFunction::setLocalDataString(QStringLiteral("hide"), "kSendToFriendsHide");
-        PublicFunction::setLocalDataString(Resources::localizedString(QStringLiteral("tip_Scroll_Text")), "kRechargeTipText");
-        PublicFunction::setLocalDataString(QStringLiteral("10"), "kRechargeTipShowTime");
-        PublicFunction::setLocalDataBoolen(true, "kNeedShowRewardRulesInMakeTelephoneFare");
-        MakeTelePhoneCellDataNode node;
-        node.name = QString("");
-        node.title = QStringLiteral("小智推荐");
-        node.subtitle = QStringLiteral("最快赚花费");
-        node.isshow = QStringLiteral("y");
-        node.isRecommondCell = QStringLiteral("y");
-        PublicFunction::setLocalIdDataValue(QVariantList{ArchivedList::archive(node)}, "kMakeTelephoneList");
-        HandsetServices::shared().setApplicationIconBadgeNumber(0);
-    }
+void PavoClientDelegate::seedFirstLaunchSettings()
+{
+    if (PublicFunction::getLocalDataBoolen("kFirstLoadApp"))
+        return;
+    PublicFunction::setLocalDataBoolen(true, "kFirstLoadApp");
+    PublicFunction::setLocalDataBoolen(true, "kAutoRegist");
+    PublicFunction::setLocalDataString(QStringLiteral("hide"), "kSendToFriendsHide");
+    PublicFunction::setLocalDataString(Resources::localizedString(QStringLiteral("tip_Scroll_Text")), "kRechargeTipText");
+    PublicFunction::setLocalDataString(QStringLiteral("10"), "kRechargeTipShowTime");
+    PublicFunction::setLocalDataBoolen(true, "kNeedShowRewardRulesInMakeTelephoneFare");
+    MakeTelePhoneCellDataNode node;
+    node.name = QString("");
+    node.title = QStringLiteral("小智推荐");
+    node.subtitle = QStringLiteral("最快赚花费");
+    node.isshow = QStringLiteral("y");
+    node.isRecommondCell = QStringLiteral("y");
+    PublicFunction::setLocalIdDataValue(QVariantList{ArchivedList::archive(node)}, "kMakeTelephoneList");
+    HandsetServices::shared().setApplicationIconBadgeNumber(0);
+}
 
-    // S3. The operator configuration.
+void PavoClientDelegate::readOperatorConfiguration()
+{
     const QVariant config = Resources::propertyList(QStringLiteral("OEMConfigure"));
     hasConfiguration_ = config.isValid() && config.typeId() == QMetaType::QVariantMap;
     appConfiguration_ = hasConfiguration_ ? withOperatorFile(config.toMap()) : QVariantMap();
@@ -392,18 +382,52 @@ void PavoClientDelegate::seedSettings()
         }
         softwareName_ = text("ios_software_name");
     }
-    // S4, S5.
-    PublicFunction::setLocalDataString(QStringLiteral("0"), "kNewAccountFirstLoginFlag");
-    PublicFunction::setLocalDataString(services_.bundleVersion, "kVersion");
-    // S6.
-    if (settingText("kMoPhoneSid").isEmpty()) {
-        const qint64 seconds = Clock::shared().now().toSecsSinceEpoch();
-        QRandomGenerator random{quint32(seconds)};
-        const quint32 r = random.generate();
-        PublicFunction::setLocalDataString(QStringLiteral("S%1%2").arg(seconds).arg(r % 1000 + 1000), "kMoPhoneSid");
-    }
-    // S7.
-    registerReplyObservers();
+}
+
+void PavoClientDelegate::makeSessionId()
+{
+    if (!settingText("kMoPhoneSid").isEmpty())
+        return;
+    const qint64 seconds = Clock::shared().now().toSecsSinceEpoch();
+    QRandomGenerator random{quint32(seconds)};
+    const quint32 r = random.generate();
+    PublicFunction::setLocalDataString(QStringLiteral("S%1%2").arg(seconds).arg(r % 1000 + 1000), "kMoPhoneSid");
+}
+
+void PavoClientDelegate::startContactServices()
+{
+    // The region file loads on a thread of its own.
+    const QString region = Resources::pathForResource(QStringLiteral("upbkAtt"), QStringLiteral("dat"));
+    if (!region.isEmpty())
+        services_.loadRegionData(region);
+    else
+        qCWarning(lcDelegate) << "the package has no region data file";
+    const QString gloab = FMDataBaseManager::gloabDatabasePath();
+    if (!gloab.isEmpty())
+        services_.createGloabDatabase(gloab);
+}
+
+void PavoClientDelegate::startCallEngineAndShare()
+{
+    services_.startCallEngine(QStringLiteral("ios"), settingText("kBrandId"), settingText("kVersion"));
+    if (PavoShareService* share = PavoShareService::shared())
+        share->initShare();
+    services_.registerForRemoteNotifications();
+}
+
+void PavoClientDelegate::followLaunchPush()
+{
+    // A push that launched the client is acted on once launching has finished.
+    NotificationCenter::defaultCenter().addObserver(this, PavoApplication::kDidFinishLaunchingNotification,
+                                                    [this](const Notification& n) {
+                                                        didResponseNotifications(n.userInfo);
+                                                    });
+}
+
+void PavoClientDelegate::startServerDetection()
+{
+    services_.selectOptimalVPS();
+    services_.setDetectorDelegate(this);
 }
 
 QRectF PavoClientDelegate::dialPlateRect(const QSizeF& navigationViewSize, bool tallScreen)
@@ -415,7 +439,19 @@ QRectF PavoClientDelegate::dialPlateRect(const QSizeF& navigationViewSize, bool 
 
 void PavoClientDelegate::buildMainWindow()
 {
-    // W1.
+    adoptWindow();
+    placeTabScreens();
+    buildTabBar();
+    placeDialPlate();
+    showTabBar();
+    decideLogin();
+    showFirstRunPages();
+    showUpdateReminder();
+    services_.loadAllContact();
+}
+
+void PavoClientDelegate::adoptWindow()
+{
     window_ = services_.window;
     if (!window_) {
         ownWindow_ = std::make_unique<Window>(QSizeF(320, 480));
@@ -423,35 +459,50 @@ void PavoClientDelegate::buildMainWindow()
         ownWindow_->placeOnStage();
         window_ = ownWindow_.get();
     }
-    // W2. The four tab screens; a tab whose screen is missing shows its title.
+}
+
+void PavoClientDelegate::placeTabScreens()
+{
+    // A tab whose screen is missing shows its title.
     tabScreens_.clear();
-    for (const TabScreenName& tab : kTabScreens) {
-        std::shared_ptr<ViewController> screen = PavoScreenRegistry::makeScreen(QString::fromLatin1(tab.className));
+    for (const TabScreen& tab : kTabScreens) {
+        std::shared_ptr<ViewController> screen = ScreenCatalogue::make(tab.key);
         if (!screen)
             screen = std::make_shared<MissingTabScreen>(QString::fromUtf8(tab.title));
         tabScreens_.append(screen);
     }
-    // W3.
+}
+
+void PavoClientDelegate::buildTabBar()
+{
     pavoTabBarController_ = std::make_shared<PavoTabBarController>();
     pavoTabBarController_->setViewControllers(tabScreens_);
-    // W4. The tab bar is built once its view lies in the navigation stack.
+    // The tab bar is built once its view lies in the navigation stack.
     tabBarNavigation_ = std::make_shared<CustomNavigationController>(pavoTabBarController_);
     tabBarNavigation_->setNavigationBarHidden(true);
     pavoTabBarController_->customTabBar();
-    // W5.
+}
+
+void PavoClientDelegate::placeDialPlate()
+{
     const bool tall = window_->frame().height() >= 568;
     if (auto* dial = dynamic_cast<DialScreenHooks*>(tabScreens_.first().get()))
         dial->setDialPlateRect(dialPlateRect(tabBarNavigation_->viewProps()->frame().size().isEmpty()
                                                  ? window_->frame().size()
                                                  : tabBarNavigation_->viewProps()->frame().size(),
                                              tall));
-    // W6.
+}
+
+void PavoClientDelegate::showTabBar()
+{
     CustomNavigationController::applyTheme(tabBarNavigation_->navigationBar());
-    // W7.
     window_->setRootViewController(tabBarNavigation_);
     window_->makeKeyAndVisible();
     PavoApplication::shared().followWindow(window_->window());
-    // W8. The login decision.
+}
+
+void PavoClientDelegate::decideLogin()
+{
     if (AccountRecord::dropInterruptedPasswordChange())
         qCInfo(lcDelegate) << "a password change ended without its reply: the login screen asks for the password";
     if (accountStored()) {
@@ -463,7 +514,10 @@ void PavoClientDelegate::buildMainWindow()
             qCInfo(lcDelegate) << "an account opened without its second step: the login screen, no account id";
         presentLoginScreen();
     }
-    // W9. The first-run pages, once.
+}
+
+void PavoClientDelegate::showFirstRunPages()
+{
     const QVariantMap start = getClientConfigurationWithKey(QStringLiteral("ios_function_start"));
     if (start.value(QStringLiteral("ios_function_open")).toString() == QLatin1String("1") &&
         !PublicFunction::getLocalDataBoolen("kShowSlidScreenFlag")) {
@@ -475,15 +529,11 @@ void PavoClientDelegate::buildMainWindow()
             qCWarning(lcDelegate) << "first-run pages switched on without pages";
         }
     }
-    // W10.
-    showUpdateReminder();
-    // W11.
-    services_.loadAllContact();
 }
 
 bool PavoClientDelegate::presentLoginScreen()
 {
-    std::shared_ptr<ViewController> login = PavoScreenRegistry::makeScreen(QStringLiteral("LoginViewController"));
+    std::shared_ptr<ViewController> login = ScreenCatalogue::make(shellScreens::login);
     if (!login || !window_)
         return false;
     if (AbstractView* v = login->viewProps())

@@ -209,8 +209,24 @@ public:
     const PavoClientServices& services() const { return services_; }
 
 private:
+    // The launch, step by step.
+    void resetLaunchState();
     void seedSettings();
+    void seedFirstLaunchSettings();
+    void readOperatorConfiguration();
+    void makeSessionId();
+    void startContactServices();
     void buildMainWindow();
+    void adoptWindow();
+    void placeTabScreens();
+    void buildTabBar();
+    void placeDialPlate();
+    void showTabBar();
+    void decideLogin();
+    void showFirstRunPages();
+    void startCallEngineAndShare();
+    void followLaunchPush();
+    void startServerDetection();
     void showUpdateReminder();
     void registerReplyObservers();
     void runActivationRequests();

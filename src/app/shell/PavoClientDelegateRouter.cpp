@@ -4,7 +4,8 @@
 
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PageJumpManger.h"
-#include "app/shell/PavoScreenRegistry.h"
+#include "app/shell/PavoShareService.h"
+#include "app/shell/ScreenHooks.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "app/views/WebsiteViewController.h"
@@ -131,7 +132,7 @@ void PavoClientDelegate::routePageCode(int code)
             showAlert(kActivateAlertTag, localized("tip"), localized("un_charge_account_bindNumber"), localized("canner"), {localized("active_now")});
         return;
     }
-    if (ScreenCatalogue::presentationOf(screen->layoutClassName()) == ScreenPresentation::Present) {
+    if (ScreenCatalogue::presentationOf(*screen) == ScreenPresentation::Present) {
         if (tabBarNavigation_)
             tabBarNavigation_->presentViewController(screen, true);
         return;

@@ -3,7 +3,7 @@
 // URL callbacks are in PavoClientDelegatePush.cpp.
 #include "app/shell/PavoClientDelegate.h"
 
-#include "app/shell/PavoScreenRegistry.h"
+#include "app/shell/ScreenHooks.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "core/AccountRecord.h"
 #include "core/ArchivedList.h"

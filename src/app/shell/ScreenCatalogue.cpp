@@ -8,50 +8,27 @@
 #include <QHash>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <mutex>
 
-Q_DECLARE_LOGGING_CATEGORY(lcScreens)
+Q_LOGGING_CATEGORY(lcScreens, "pavo.screens")
 
 namespace {
 
-using Condition = ScreenCondition;
-
-// The screens the page table and the links name that no group has built yet. A group
-// that builds one moves its line into its own <Group>Screens.cpp, with a factory.
-QList<ScreenEntry> plannedScreens()
-{
-    [[maybe_unused]] auto planned = [](const char* className, QList<int> codes, QList<Condition> conditions = {},
-                      ScreenPresentation presentation = ScreenPresentation::Push) {
-        ScreenEntry e;
-        e.className = QString::fromLatin1(className);
-        e.pageCodes = std::move(codes);
-        e.conditions = std::move(conditions);
-        e.presentation = presentation;
-        return e;
-    };
-    return {
-    };
-}
-
 struct Ask {
-    QString signature;
     QList<std::function<void(const std::any&)>> binders;
-};
-struct Offer {
-    QString signature;
-    std::any fn;
 };
 
 struct Catalogue {
     std::recursive_mutex lock;
-    QList<ScreenEntry> entries = plannedScreens();
+    QList<ScreenEntry> entries;
     QHash<QString, Ask> asks;
-    QHash<QString, Offer> offers;
+    QHash<QString, std::any> offers;
 
-    qsizetype indexOf(const QString& className) const
+    qsizetype indexOf(std::type_index type) const
     {
         for (qsizetype i = 0; i < entries.size(); ++i)
-            if (entries[i].className == className)
+            if (entries[i].type == type)
                 return i;
         return -1;
     }
@@ -63,7 +40,27 @@ Catalogue& catalogue()
     return c;
 }
 
+// The keys declared in this program, by name: their signatures (a name declared twice with
+// two signatures keeps both, and the catalogue test names it).
+struct DeclaredKeys {
+    std::mutex lock;
+    QList<ScreenCatalogue::DeclaredKey> keys;
+};
+
+DeclaredKeys& declared()
+{
+    static DeclaredKeys d;
+    return d;
+}
+
 } // namespace
+
+void declareLinkKey(const char* name, const char* signature)
+{
+    DeclaredKeys& d = declared();
+    std::lock_guard g(d.lock);
+    d.keys.append({QString::fromLatin1(name), QString::fromLatin1(signature)});
+}
 
 bool ScreenCondition::holds() const
 {
@@ -113,61 +110,59 @@ bool ScreenEntry::conditionsHold() const
 
 void ScreenCatalogue::add(ScreenEntry entry)
 {
-    if (entry.className.isEmpty())
-        return;
     for (const CustomView& view : entry.customViews)
         if (!view.name.isEmpty() && view.make)
             ui::LayoutLoader::registerClass(view.name, view.make);
-    Catalogue& c = catalogue();
-    std::lock_guard g(c.lock);
-    const qsizetype at = c.indexOf(entry.className);
-    if (at >= 0)
-        c.entries[at] = std::move(entry);
-    else
-        c.entries.append(std::move(entry));
+    std::optional<ScreenKey> key = entry.linkedAs;
+    const std::type_index type = entry.type;
+    const QString className = entry.className;
+    {
+        Catalogue& c = catalogue();
+        std::lock_guard g(c.lock);
+        const qsizetype at = c.indexOf(entry.type);
+        if (at >= 0)
+            c.entries[at] = std::move(entry);
+        else
+            c.entries.append(std::move(entry));
+    }
+    if (key)
+        offer(*key, std::function<Screen()>([type, className] { return makeOf(type, className); }));
 }
 
-void ScreenCatalogue::add(const QList<ScreenEntry>& entries)
+void ScreenCatalogue::removeEntry(std::type_index type)
 {
-    for (const ScreenEntry& e : entries)
-        add(e);
+    std::optional<ScreenKey> key;
+    {
+        Catalogue& c = catalogue();
+        std::lock_guard g(c.lock);
+        const qsizetype at = c.indexOf(type);
+        if (at < 0)
+            return;
+        key = c.entries[at].linkedAs;
+        c.entries.removeAt(at);
+    }
+    if (key)
+        offerAny(QString::fromLatin1(key->name()), std::nullopt);
 }
 
-void ScreenCatalogue::remove(const QString& className)
+std::optional<ScreenEntry> ScreenCatalogue::entryOf(std::type_index type)
 {
     Catalogue& c = catalogue();
     std::lock_guard g(c.lock);
-    const qsizetype at = c.indexOf(className);
-    if (at >= 0)
-        c.entries[at].factory = nullptr;
-}
-
-std::optional<ScreenEntry> ScreenCatalogue::entry(const QString& className)
-{
-    Catalogue& c = catalogue();
-    std::lock_guard g(c.lock);
-    const qsizetype at = c.indexOf(className);
+    const qsizetype at = c.indexOf(type);
     if (at < 0)
         return std::nullopt;
     return c.entries[at];
 }
 
-bool ScreenCatalogue::has(const QString& className)
+ScreenCatalogue::Screen ScreenCatalogue::makeOf(std::type_index type, const QString& className)
 {
-    const auto e = entry(className);
-    return e && e->built();
-}
-
-QStringList ScreenCatalogue::builtClasses()
-{
-    Catalogue& c = catalogue();
-    std::lock_guard g(c.lock);
-    QStringList names;
-    for (const ScreenEntry& e : c.entries)
-        if (e.built())
-            names << e.className;
-    names.sort();
-    return names;
+    const auto e = entryOf(type);
+    if (!e || !e->factory) {
+        qCInfo(lcScreens).noquote() << "no screen" << className << "in this build";
+        return nullptr;
+    }
+    return e->factory();
 }
 
 QList<ScreenEntry> ScreenCatalogue::entries()
@@ -177,22 +172,19 @@ QList<ScreenEntry> ScreenCatalogue::entries()
     return c.entries;
 }
 
-ScreenCatalogue::Screen ScreenCatalogue::make(const QString& className)
+QStringList ScreenCatalogue::classNames()
 {
-    const auto e = entry(className);
-    if (!e || !e->built()) {
-        qCInfo(lcScreens).noquote() << "no screen" << className << "in this build";
-        return nullptr;
-    }
-    return e->factory();
+    QStringList names;
+    for (const ScreenEntry& e : entries())
+        names << e.className;
+    names.sort();
+    return names;
 }
 
 QList<ScreenEntry> ScreenCatalogue::entriesForPageCode(int code)
 {
-    Catalogue& c = catalogue();
-    std::lock_guard g(c.lock);
     QList<ScreenEntry> found;
-    for (const ScreenEntry& e : c.entries)
+    for (const ScreenEntry& e : entries())
         if (e.pageCodes.contains(code))
             found << e;
     return found;
@@ -200,87 +192,88 @@ QList<ScreenEntry> ScreenCatalogue::entriesForPageCode(int code)
 
 ScreenCatalogue::Screen ScreenCatalogue::makeForPageCode(int code)
 {
-    for (const ScreenEntry& e : entriesForPageCode(code)) {
-        if (!e.conditionsHold())
-            continue;
-        if (!e.built()) {
-            qCInfo(lcScreens).noquote() << "page" << code << "names" << e.className << ", not in this build";
-            return nullptr;
-        }
-        return e.factory();
-    }
+    for (const ScreenEntry& e : entriesForPageCode(code))
+        if (e.conditionsHold())
+            return e.factory ? e.factory() : nullptr;
     return nullptr;
 }
 
-ScreenPresentation ScreenCatalogue::presentationOf(const QString& className)
+ScreenPresentation ScreenCatalogue::presentationOf(const ui::ViewController& screen)
 {
-    const auto e = entry(className);
+    const auto e = entryOf(typeid(screen));
     return e ? e->presentation : ScreenPresentation::Push;
 }
 
-const QList<ScreenEntry>& ScreenCatalogue::notBuiltYet()
+bool ScreenCatalogue::has(const ScreenKey& key)
 {
-    static const QList<ScreenEntry> planned = plannedScreens();
-    return planned;
+    Catalogue& c = catalogue();
+    std::lock_guard g(c.lock);
+    return c.offers.contains(QString::fromLatin1(key.name()));
 }
 
-const QStringList& ScreenCatalogue::linksNotBuiltYet()
+ScreenCatalogue::Screen ScreenCatalogue::make(const ScreenKey& key)
 {
-    static const QStringList names{};
-    return names;
-}
-
-std::function<ScreenCatalogue::Screen()> ScreenCatalogue::screenLink(const QString& className)
-{
-    {
-        Catalogue& c = catalogue();
-        std::lock_guard g(c.lock);
-        c.asks[className].signature = QStringLiteral("screen");
+    const std::function<Screen()> make = linked(key);
+    if (!make) {
+        qCInfo(lcScreens).noquote() << "no screen" << key.name() << "in this build";
+        return nullptr;
     }
-    return [className] { return make(className); };
+    return make();
 }
 
-void ScreenCatalogue::offerAny(const QString& name, const char* signature, std::any fn)
+std::optional<std::any> ScreenCatalogue::offeredAny(const QString& name)
+{
+    Catalogue& c = catalogue();
+    std::lock_guard g(c.lock);
+    const auto it = c.offers.constFind(name);
+    if (it == c.offers.cend())
+        return std::nullopt;
+    return *it;
+}
+
+std::function<ScreenCatalogue::Screen()> ScreenCatalogue::screenLink(const ScreenKey& key)
+{
+    return [key] { return make(key); };
+}
+
+void ScreenCatalogue::offerAny(const QString& name, std::optional<std::any> fn)
 {
     QList<std::function<void(const std::any&)>> binders;
     {
         Catalogue& c = catalogue();
         std::lock_guard g(c.lock);
-        c.offers.insert(name, Offer{QString::fromLatin1(signature), fn});
+        if (fn)
+            c.offers.insert(name, *fn);
+        else
+            c.offers.remove(name);
         binders = c.asks.value(name).binders;
     }
     for (const auto& bind : binders)
-        bind(fn);
+        bind(fn.value_or(std::any()));
 }
 
-void ScreenCatalogue::askAny(const QString& name, const char* signature, std::function<void(const std::any&)> bind)
+void ScreenCatalogue::askAny(const QString& name, std::function<void(const std::any&)> bind)
 {
     std::optional<std::any> offered;
     {
         Catalogue& c = catalogue();
         std::lock_guard g(c.lock);
-        Ask& ask = c.asks[name];
-        ask.signature = QString::fromLatin1(signature);
-        ask.binders.append(bind);
-        if (c.offers.contains(name))
-            offered = c.offers.value(name).fn;
+        c.asks[name].binders.append(bind);
+        const auto it = c.offers.constFind(name);
+        if (it != c.offers.cend())
+            offered = *it;
     }
     if (offered)
         bind(*offered);
 }
 
-void ScreenCatalogue::wrongSignature(const QString& name)
+QList<ScreenCatalogue::DeclaredKey> ScreenCatalogue::declaredKeys()
 {
-    qCWarning(lcScreens).noquote() << "the link" << name << "is offered with another signature than it is asked for";
-}
-
-QStringList ScreenCatalogue::askedNames()
-{
-    Catalogue& c = catalogue();
-    std::lock_guard g(c.lock);
-    QStringList names = c.asks.keys();
-    names.sort();
-    return names;
+    DeclaredKeys& d = declared();
+    std::lock_guard g(d.lock);
+    QList<DeclaredKey> keys = d.keys;
+    std::sort(keys.begin(), keys.end(), [](const DeclaredKey& a, const DeclaredKey& b) { return a.name < b.name; });
+    return keys;
 }
 
 QStringList ScreenCatalogue::offeredNames()
@@ -292,25 +285,11 @@ QStringList ScreenCatalogue::offeredNames()
     return names;
 }
 
-QString ScreenCatalogue::askedSignature(const QString& name)
-{
-    Catalogue& c = catalogue();
-    std::lock_guard g(c.lock);
-    return c.asks.value(name).signature;
-}
-
-QString ScreenCatalogue::offeredSignature(const QString& name)
-{
-    Catalogue& c = catalogue();
-    std::lock_guard g(c.lock);
-    return c.offers.value(name).signature;
-}
-
 void ScreenCatalogue::clear()
 {
     Catalogue& c = catalogue();
     std::lock_guard g(c.lock);
-    c.entries = plannedScreens();
+    c.entries.clear();
     c.asks.clear();
     c.offers.clear();
 }

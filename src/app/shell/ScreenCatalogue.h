@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/SettingKeys.h"
+#include "ui/TypeName.h"
 
 #include <QList>
 #include <QString>
@@ -10,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
+#include <typeindex>
 #include <typeinfo>
 
 class QWidget;
@@ -43,125 +46,226 @@ struct ScreenCondition {
     static ScreenCondition loggedIn() { return {Kind::LoggedIn, QString()}; }
 };
 
-// A custom view class that a screen's layout names, with its factory.
+// A custom view class that a screen's layout names (by the class's own name), with its factory.
 struct CustomView {
     QString name;
     std::function<QWidget*()> make;
 };
 template <typename View>
-CustomView customView(const char* name)
+CustomView customView()
 {
-    return CustomView{QString::fromLatin1(name), [] { return static_cast<QWidget*>(new View); }};
+    return CustomView{ui::typeName<View>(), [] { return static_cast<QWidget*>(new View); }};
 }
+
+// Records a link key's name and signature when the key is declared (see LinkKey).
+void declareLinkKey(const char* name, const char* signature);
+
+// The key by which code outside a screen group asks for a screen, a view or a service of
+// that group, typed by what it stands for and declared once where both sides see it: the
+// shell's screens below, the links between groups in src/screens/common/ScreenLinks.h.
+//   inline const LinkKey<void(const QString&)> shareText{"shareText"};
+// The group that has the thing offers it under the key (ScreenCatalogue::offer, or an entry's
+// `.linkedAs`); the others ask with the same key, so both sides agree on the signature.
+template <typename Signature>
+class LinkKey {
+public:
+    explicit LinkKey(const char* name) : name_(name) { declareLinkKey(name, typeid(Signature).name()); }
+    const char* name() const { return name_; }
+
+private:
+    const char* name_;
+};
+using ScreenKey = LinkKey<std::shared_ptr<ui::ViewController>()>;
+
+// The screens the shell shows without a page code, each the `.linkedAs` of one group's entry.
+namespace shellScreens {
+inline const ScreenKey dialTab{"dialTab"};          // tab 0
+inline const ScreenKey contactsTab{"contactsTab"};  // tab 1
+inline const ScreenKey rechargeTab{"rechargeTab"};  // tab 2
+inline const ScreenKey moreTab{"moreTab"};          // tab 3
+inline const ScreenKey login{"login"};              // the login stack's first screen
+} // namespace shellScreens
+
+// What a group's entry says of a screen besides its type (all optional).
+struct ScreenOptions {
+    QList<int> pageCodes{};             // the page codes that open it; none when only its group or a link does
+    ScreenPresentation presentation = ScreenPresentation::Push;
+    QList<ScreenCondition> conditions{};  // all must hold for a page code to open it
+    std::optional<ScreenKey> linkedAs{};  // the key the shell or other groups open it by
+    std::function<std::shared_ptr<ui::ViewController>()> factory{};  // null: a new screen each time
+    QList<CustomView> customViews{};    // registered with the layout loader when the entry is added
+};
 
 // One screen of the client: everything the shell needs to know of it.
 struct ScreenEntry {
     using Factory = std::function<std::shared_ptr<ui::ViewController>()>;
 
     QString className{};                // the screen's class, also its layout's name
-    QList<int> pageCodes{};             // the page codes that open it; none when only its group or a link does
+    std::type_index type = typeid(void);
+    QList<int> pageCodes{};
     ScreenPresentation presentation = ScreenPresentation::Push;
-    QList<ScreenCondition> conditions{};  // all must hold for a page code to open it
-    Factory factory{};                  // null: not built yet
-    QList<CustomView> customViews{};    // registered with the layout loader when the entry is added
+    QList<ScreenCondition> conditions{};
+    std::optional<ScreenKey> linkedAs{};
+    Factory factory{};
+    QList<CustomView> customViews{};
 
-    bool built() const { return bool(factory); }
     bool conditionsHold() const;
 };
 
+// A new screen of a class.
+template <typename Screen>
+std::shared_ptr<ui::ViewController> makeNew()
+{
+    return std::make_shared<Screen>();
+}
+
 // The client's screens, one entry each, and the links between screen groups. Each group
-// adds its entries in one place (src/screens/<group>/<Group>Screens.cpp, called by the
-// program at start-up); the page router, the tab bar's and login's registry
-// (PavoScreenRegistry) and the links read them. The shell never includes a screen.
+// adds its entries in one place, src/screens/<group>/<Group>Screens.cpp, by type:
 //
-//   ScreenCatalogue::add({
-//       .className = QStringLiteral("QueryBalanceViewController"),
+//   ScreenCatalogue::add<QueryBalanceViewController>({
 //       .pageCodes = {504},
 //       .conditions = {ScreenCondition::loggedIn()},
-//       .factory = [] { return std::make_shared<QueryBalanceViewController>(); },
+//       .linkedAs = links::balance,
 //   });
 //
-// Until a group adds its entry, a screen the page table or a link names stands on the "not
-// built yet" list below, with its page codes, presentation and conditions: its codes open
-// nothing (and say so in the log). Building the screen moves its line from that list into
-// the group's file, with a factory. A test holds every page code of the packaged page
-// table and every name a link asks for to one of the two. Main thread only.
+// The class's name (for logs and tests) comes from the type; a screen is made new each time
+// unless the entry gives a factory (the tabs that live for the process). The page router,
+// the shell's tabs and login, and the links read the entries; the shell never includes a
+// screen. A test holds every page code of the packaged page table to the router or an
+// entry, and every declared link key to an offer. Main thread only.
 class ScreenCatalogue {
 public:
     using Screen = std::shared_ptr<ui::ViewController>;
 
     ScreenCatalogue() = delete;
 
-    // Adds an entry (replacing the entry of the same class, keeping its place); its custom
-    // views join the layout loader.
+    // Adds the entry of a screen class (replacing the class's entry, keeping its place); its
+    // custom views join the layout loader and its key is offered.
+    template <typename T>
+    static void add(ScreenOptions options = {})
+    {
+        ScreenEntry e;
+        e.className = ui::typeName<T>();
+        e.type = typeid(T);
+        e.pageCodes = std::move(options.pageCodes);
+        e.presentation = options.presentation;
+        e.conditions = std::move(options.conditions);
+        e.linkedAs = options.linkedAs;
+        e.factory = std::move(options.factory);
+        if constexpr (std::is_default_constructible_v<T>)
+            if (!e.factory)
+                e.factory = makeNew<T>;
+        e.customViews = std::move(options.customViews);
+        add(std::move(e));
+    }
+    // Adds an entry made by hand (a test's stand-in under a class's entry).
     static void add(ScreenEntry entry);
-    static void add(const QList<ScreenEntry>& entries);
-    // Forgets a class's factory (its entry stays, not built).
-    static void remove(const QString& className);
+    // Takes a class's entry away (and withdraws its key).
+    template <typename T>
+    static void remove()
+    {
+        removeEntry(typeid(T));
+    }
 
-    // The entry of a class, built or not.
-    static std::optional<ScreenEntry> entry(const QString& className);
-    // Whether the class has been built (added with a factory).
-    static bool has(const QString& className);
-    // The classes with a factory, sorted.
-    static QStringList builtClasses();
-    // Every entry, the not-built-yet ones included, in order.
+    // The entry of a class, if it was added.
+    template <typename T>
+    static std::optional<ScreenEntry> entry()
+    {
+        return entryOf(typeid(T));
+    }
+    template <typename T>
+    static bool has()
+    {
+        return entryOf(typeid(T)).has_value();
+    }
+    // A new screen of the class through its entry (or the one instance of a screen that lives
+    // for the process), or null (and a line in the log) when the class has no entry.
+    template <typename T>
+    static Screen make()
+    {
+        return makeOf(typeid(T), ui::typeName<T>());
+    }
+
+    // Every entry, in order; the classes, sorted.
     static QList<ScreenEntry> entries();
-    // A new screen of the class (or the one instance of a screen that lives for the
-    // process), or null (and a line in the log) when the class is not built.
-    static Screen make(const QString& className);
+    static QStringList classNames();
 
     // The entries that list a page code, in order.
     static QList<ScreenEntry> entriesForPageCode(int code);
     // The screen a page code opens now: the first of its entries whose conditions hold,
-    // made; null when none holds or that one is not built yet.
+    // made; null when none holds.
     static Screen makeForPageCode(int code);
-    // How a class is shown when a page code opens it (Push for a class it does not know).
-    static ScreenPresentation presentationOf(const QString& className);
-
-    // The screens the page table or a link names that no group has built yet: their page
-    // codes, presentation and conditions, no factory. The catalogue starts from them.
-    static const QList<ScreenEntry>& notBuiltYet();
-    // The names of views and services other groups ask for that no group offers yet.
-    static const QStringList& linksNotBuiltYet();
+    // How a screen is shown when a page code opens it (Push for a class with no entry).
+    static ScreenPresentation presentationOf(const ui::ViewController& screen);
 
     // ---- links between groups ----
-    // A group offers a view or service of its own under a name, typed by its signature:
-    //   ScreenCatalogue::offer<void(const QString&)>("ShareText", [](const QString& text) { ... });
+    // A group offers a view or service of its own under its key:
+    //   ScreenCatalogue::offer(links::shareText, [](const QString& text) { ... });
     template <typename Signature>
-    static void offer(const QString& name, std::function<Signature> fn)
+    static void offer(const LinkKey<Signature>& key, std::type_identity_t<std::function<Signature>> fn)
     {
-        offerAny(name, typeid(Signature).name(), std::any(std::move(fn)));
+        offerAny(QString::fromLatin1(key.name()), std::any(std::move(fn)));
     }
     // Another group asks for it into a slot of its own that lives for the process (its links
     // struct): filled now when offered, else when the offer comes; empty until then (the
-    // asker does without). A slot of the wrong signature stays empty (and says so).
+    // asker does without).
     template <typename Signature>
-    static void link(const QString& name, std::function<Signature>& slot)
+    static void link(const LinkKey<Signature>& key, std::function<Signature>& slot)
     {
-        askAny(name, typeid(Signature).name(), [&slot, name](const std::any& offered) {
+        askAny(QString::fromLatin1(key.name()), [&slot](const std::any& offered) {
             if (const auto* fn = std::any_cast<std::function<Signature>>(&offered))
                 slot = *fn;
             else
-                wrongSignature(name);
+                slot = nullptr;
         });
     }
-    // A link to a screen of another group by its class: makes it when asked (null while it
-    // is not built).
-    static std::function<Screen()> screenLink(const QString& className);
+    // What is offered under a key now (empty when nothing is).
+    template <typename Signature>
+    static std::function<Signature> linked(const LinkKey<Signature>& key)
+    {
+        const std::optional<std::any> offered = offeredAny(QString::fromLatin1(key.name()));
+        const auto* fn = offered ? std::any_cast<std::function<Signature>>(&*offered) : nullptr;
+        return fn ? *fn : std::function<Signature>();
+    }
+    // A screen of another group by its key: whether one is offered; a new one (null while none
+    // is, and a line in the log); a function that makes one when called.
+    static bool has(const ScreenKey& key);
+    static Screen make(const ScreenKey& key);
+    static std::function<Screen()> screenLink(const ScreenKey& key);
 
-    // Every name a link has asked for (screens and offers), sorted; the offers made.
-    static QStringList askedNames();
+    // The link keys declared in this program (name and signature), and those offered, sorted.
+    struct DeclaredKey {
+        QString name;
+        QString signature;
+    };
+    static QList<DeclaredKey> declaredKeys();
     static QStringList offeredNames();
-    // The signature a name was asked for and offered with ("" when not).
-    static QString askedSignature(const QString& name);
-    static QString offeredSignature(const QString& name);
 
-    // Back to the not-built-yet entries, no offers and no links (tests).
+    // No entries, no offers and no links (tests).
     static void clear();
 
 private:
-    static void offerAny(const QString& name, const char* signature, std::any fn);
-    static void askAny(const QString& name, const char* signature, std::function<void(const std::any&)> bind);
-    static void wrongSignature(const QString& name);
+    static void removeEntry(std::type_index type);
+    static std::optional<ScreenEntry> entryOf(std::type_index type);
+    static Screen makeOf(std::type_index type, const QString& className);
+    static void offerAny(const QString& name, std::optional<std::any> fn);
+    static std::optional<std::any> offeredAny(const QString& name);
+    static void askAny(const QString& name, std::function<void(const std::any&)> bind);
 };
+
+// The screen groups, each adding its entries and links in its catalogue file
+// src/screens/<group>/<Group>Screens.cpp (defined by the screens library). The program adds
+// them all once, before the launch.
+void registerCallingScreens();    // dial pad, call log, call starter and call screen, contacts
+void registerAccountScreens();    // login, registration, password, phone binding, personal centre
+void registerRechargeScreens();   // recharge list, pay types, balance, tariffs, dial assistant
+void registerPromotionScreens();  // ads, sign-in, invitations, share service, messages
+void registerMoreScreens();       // More tab, settings, help, about, feedback
+inline void registerScreens()
+{
+    registerCallingScreens();
+    registerAccountScreens();
+    registerRechargeScreens();
+    registerPromotionScreens();
+    registerMoreScreens();
+}

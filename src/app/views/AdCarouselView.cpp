@@ -158,7 +158,6 @@ AdCarouselView::AdCarouselView(const QString& adType, const QRectF& frame, int s
 AdCarouselView::~AdCarouselView()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
-    adDelegate_ = nullptr;
     stopCarsouselTimer();
 }
 

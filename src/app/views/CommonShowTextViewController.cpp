@@ -10,9 +10,7 @@
 
 using namespace ui;
 
-CommonShowTextViewController::CommonShowTextViewController(const QString& layoutName) : BaseViewController(layoutName)
-{
-}
+CommonShowTextViewController::CommonShowTextViewController() = default;
 
 void CommonShowTextViewController::setTitle(const QString& title, const QString& filePath, const QString& content,
                                             const QString& btnTitle, const QString& btnJump, int type)

@@ -12,7 +12,7 @@ class View;
 // read-only and scrolling, with one button that goes back or routes a page key.
 class CommonShowTextViewController : public BaseViewController {
 public:
-    explicit CommonShowTextViewController(const QString& layoutName = QStringLiteral("CommonShowTextViewController"));
+    CommonShowTextViewController();
 
     using BaseViewController::setTitle;
     void setTitle(const QString& title, const QString& filePath, const QString& content, const QString& btnTitle,

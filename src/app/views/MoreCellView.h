@@ -2,6 +2,7 @@
 
 #include "ui/LayoutLoader.h"
 #include "ui/TableViewCell.h"
+#include "ui/TypeName.h"
 
 #include <QPointer>
 
@@ -23,7 +24,7 @@ public:
     void setIconView(ui::ImageView* view);
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("MoreCellView"); }
+    QString layoutClassName() const override { return ui::typeName<MoreCellView>(); }
 
 private:
     ui::Label* loadedText_ = nullptr;
@@ -43,7 +44,7 @@ public:
     ui::Label* lastedDescLab() const { return lastedDescLab_; }
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("LastedActivityCell"); }
+    QString layoutClassName() const override { return ui::typeName<LastedActivityCell>(); }
 
 private:
     ui::Label* lastedTitleLab_ = nullptr;

@@ -33,8 +33,6 @@ PavoAdView::PavoAdView(const QRectF& frame, const QString& adType, QWidget* pare
 PavoAdView::~PavoAdView()
 {
     stopTimer();
-    if (imageScrollView_)
-        imageScrollView_->setDelegate(nullptr);
 }
 
 void PavoAdView::loadAds()

@@ -1,7 +1,7 @@
 #include "app/views/WebsiteViewController.h"
 
 #include "app/shell/PavoClientDelegate.h"
-#include "app/shell/PavoScreenRegistry.h"
+#include "app/shell/ScreenHooks.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "core/PublicFunction.h"
 #include "platform/Analytics.h"
@@ -16,13 +16,11 @@ Q_LOGGING_CATEGORY(lcWebScreen, "pavo.web")
 
 using namespace ui;
 
-WebsiteViewController::WebsiteViewController() : BaseViewController(QStringLiteral("WebsiteViewController")) {}
+WebsiteViewController::WebsiteViewController() {}
 
 WebsiteViewController::~WebsiteViewController()
 {
     stopLoadTimer();
-    if (mainWebView_)
-        mainWebView_->setDelegate(nullptr);
     if (hud_)
         hud_->hide(false);
 }

@@ -2,6 +2,7 @@
 
 #include "app/navigation/BaseViewController.h"
 #include "platform/Scheduler.h"
+#include "ui/TypeName.h"
 #include "ui/WebView.h"
 
 #include <QPointer>
@@ -24,6 +25,8 @@ public:
 
     WebsiteViewController();
     ~WebsiteViewController() override;
+    // The pages that open in it (the QQ sign-in, the payment pages) keep its layout.
+    QString layoutClassName() const override { return ui::typeName<WebsiteViewController>(); }
 
     using BaseViewController::setTitle;
     // The title and the address; given before the screen is shown.

@@ -49,7 +49,7 @@ int codec_rank(const char* name)
     return 1000;
 }
 
-struct PayloadSpec {
+struct PayloadEntry {
     int number;
     const char* name;
     int clock;
@@ -58,7 +58,7 @@ struct PayloadSpec {
     const char* fmtp;
 };
 
-const PayloadSpec kPayloads[] = {
+const PayloadEntry kPayloads[] = {
     {107, "AMR", 8000, PAYLOAD_AUDIO_PACKETIZED, 12200, nullptr},
     // AMR once more in its octet-aligned form, for peers that speak only that one; the
     // session sends the form the answer took.
@@ -87,7 +87,7 @@ void acquire_payload_table()
         g_ortp_payloads[i] = rtp_profile_get_payload(&av_profile, i);
     rtp_profile_clear_all(&av_profile);
     for (size_t i = 0; i < std::size(kPayloads); ++i) {
-        const PayloadSpec& s = kPayloads[i];
+        const PayloadEntry& s = kPayloads[i];
         PayloadType* pt = payload_type_new();
         pt->type = s.type;
         pt->clock_rate = s.clock;
@@ -352,6 +352,8 @@ void linphone_core_uninit(LinphoneCore* lc)
     set_global_state(lc, LinphoneGlobalShutdown, "Shutting down");
     for (LinphoneCall* call : std::vector<LinphoneCall*>(lc->calls))
         linphone_core_hangup_call(lc, call);
+    // Watchers hear that their subscriptions end while the transport still runs.
+    linphone_core_free_presence(lc);
     if (lc->sal != nullptr)
         sal_unlisten(lc->sal);
     for (LinphoneProxyConfig* cfg : lc->proxies)
@@ -365,7 +367,6 @@ void linphone_core_uninit(LinphoneCore* lc)
         delete ai;
     lc->auth_info.clear();
     linphone_core_free_calls(lc);
-    linphone_core_free_presence(lc);
     sal_uninit(lc->sal);
     lc->sal = nullptr;
     if (was_started)

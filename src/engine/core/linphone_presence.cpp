@@ -162,12 +162,25 @@ void linphone_core_notify_all_friends(LinphoneCore* lc, int status)
                                 pidf_document(f->uri, f->uri, status).c_str());
 }
 
+namespace {
+
+// Ends an incoming subscription as a watcher expects: a last NOTIFY that says so, with
+// the document of someone offline.
+void close_incoming_subscription(LinphoneFriend* f)
+{
+    sal_notify_presence(f->insub, "terminated", "application/pidf+xml", pidf_document(f->uri, f->uri, 0).c_str());
+    sal_op_release(f->insub);
+    f->insub = nullptr;
+}
+
+} // namespace
+
 void linphone_core_free_presence(LinphoneCore* lc)
 {
     for (auto* list : {&lc->friends, &lc->subscribers}) {
         for (LinphoneFriend* f : *list) {
             if (f->insub != nullptr)
-                sal_op_release(f->insub);
+                close_incoming_subscription(f);
             delete f;
         }
         list->clear();
@@ -231,12 +244,11 @@ void linphone_core_on_subscribe_closed(SalOp* op, const char* /*from*/)
         for (auto it = list->begin(); it != list->end(); ++it) {
             if ((*it)->insub != op)
                 continue;
-            (*it)->insub = nullptr;
+            close_incoming_subscription(*it);
             if (list == &lc->subscribers) {
                 delete *it;
                 list->erase(it);
             }
-            sal_op_release(op);
             return;
         }
     }

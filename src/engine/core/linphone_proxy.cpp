@@ -444,11 +444,17 @@ void linphone_core_on_register_failure(SalOp* op, int error_class, int kind, con
         return;
     if (details == nullptr || *details == 0)
         details = "no response timeout";
-    // Reported in every state: a refresh that fails while registered must not leave the
-    // application believing it is still registered.
-    char text[400];
-    snprintf(text, sizeof text, "Registration on %s failed: %s", op->route.c_str(), details);
-    linphone_core_display_status(lc, text, code);
+    // A refresh of a registration that holds fails quietly: the state turns failed (so a
+    // caller that asks is not told it is registered) and the retry goes on in the
+    // background. Only a registration that was not holding reports its failure, which a
+    // caller waiting for it acts on; a call in progress never hangs on a refresh.
+    if (cfg->state != LinphoneRegistrationOk) {
+        char text[400];
+        snprintf(text, sizeof text, "Registration on %s failed: %s", op->route.c_str(), details);
+        linphone_core_display_status(lc, text, code);
+    } else {
+        sip_log(SIP_LOG_WARNING, "Refresh of the registration on %s failed: %s", op->route.c_str(), details);
+    }
     const bool refused = error_class == SalErrorFailure && kind == SalReasonForbidden;
     if (refused)
         cfg->error = 2;

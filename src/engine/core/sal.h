@@ -70,6 +70,12 @@ struct SalOp {
     bool auto_answer_asked = false;
     bool terminated = false;
     bool is_ping = false;
+    // An outgoing call's INVITE sent again: the request URIs it went to (redirections are
+    // followed to new ones only, a few times at most), and the session interval a 422 asked
+    // for (retried once or twice, only ever upward).
+    std::vector<std::string> invite_targets;
+    int session_expires = 0;
+    int session_timer_retries = 0;
 };
 
 struct Sal {

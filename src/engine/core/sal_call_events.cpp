@@ -11,6 +11,10 @@
 
 namespace {
 
+constexpr size_t kMaxRedirections = 5;
+constexpr int kMaxSessionTimerRetries = 2;
+constexpr int kLongestSessionInterval = 86400;
+
 // Reports a failed INVITE; false for answers that report nothing here (401, 407, 422).
 bool report_call_failure(Sal* sal, SalOp* op, const osip_message_t* response)
 {
@@ -22,6 +26,67 @@ bool report_call_failure(Sal* sal, SalOp* op, const osip_message_t* response)
     op->terminated = true;
     if (sal->callbacks.on_call_failure)
         sal->callbacks.on_call_failure(op, f.error, f.reason, f.text.c_str(), f.code);
+    return true;
+}
+
+std::string uri_text(const osip_uri_t* uri)
+{
+    char* text = nullptr;
+    if (uri == nullptr || osip_uri_to_str(uri, &text) != 0 || text == nullptr)
+        return {};
+    std::string out = text;
+    osip_free(text);
+    return out;
+}
+
+// A 3xx: the INVITE goes again to the first SIP address among its Contacts that it has
+// not been sent to yet. False when there is none, or the call was redirected too often.
+bool follow_redirection(Sal* sal, SalOp* op, const sip_event* ev)
+{
+    const osip_message_t* response = ev->response;
+    if (response == nullptr || ev->request == nullptr || ev->request->req_uri == nullptr)
+        return false;
+    if (op->invite_targets.empty())
+        op->invite_targets.push_back(uri_text(ev->request->req_uri));
+    if (op->invite_targets.size() > kMaxRedirections) {
+        sip_log(SIP_LOG_WARNING, "Redirected %zu times: the call is given up", kMaxRedirections);
+        return false;
+    }
+    for (int i = 0; i < osip_list_size(&response->contacts); ++i) {
+        auto* contact = static_cast<osip_contact_t*>(osip_list_get(&response->contacts, i));
+        if (contact == nullptr || contact->url == nullptr || contact->url->scheme == nullptr
+            || osip_strcasecmp(contact->url->scheme, "sip") != 0 || contact->url->host == nullptr)
+            continue;
+        const std::string target = uri_text(contact->url);
+        if (target.empty()
+            || std::find(op->invite_targets.begin(), op->invite_targets.end(), target) != op->invite_targets.end())
+            continue;
+        op->invite_targets.push_back(target);
+        if (sip_call_resend_invite(sal->stack, op->cid, target.c_str(), {}) != 0)
+            return false;
+        sip_log(SIP_LOG_MESSAGE, "Redirected to %s", target.c_str());
+        return true;
+    }
+    sip_log(SIP_LOG_WARNING, "Redirection to nowhere new: the call is given up");
+    return false;
+}
+
+// A 422: the INVITE goes again with the session interval the answer's Min-SE asks for,
+// when that is more than the last one asked; a couple of times at most.
+bool retry_session_timer(Sal* sal, SalOp* op, const sip_event* ev)
+{
+    const int asked = atoi(sal_message_header(ev->response, "min-se").c_str());
+    if (asked <= op->session_expires || asked > kLongestSessionInterval
+        || op->session_timer_retries >= kMaxSessionTimerRetries)
+        return false;
+    ++op->session_timer_retries;
+    op->session_expires = asked;
+    const std::string interval = std::to_string(asked);
+    if (sip_call_resend_invite(sal->stack, op->cid, nullptr,
+                               {{"Session-Expires", interval}, {"Min-SE", interval}, {"Supported", "timer"}})
+        != 0)
+        return false;
+    sip_log(SIP_LOG_MESSAGE, "Session interval too small: INVITE sent again with %d s", asked);
     return true;
 }
 
@@ -142,7 +207,19 @@ void sal_on_call_event(Sal* sal, sip_event* ev)
             sal->callbacks.on_call_accepted(op);
         break;
     }
-    case SIP_EVENT_CALL_REDIRECTED:
+    case SIP_EVENT_CALL_REDIRECTED: {
+        sip_log(SIP_LOG_MESSAGE, "CALL_REDIRECTED");
+        SalOp* op = sal_find_call(sal, ev->cid);
+        if (op == nullptr || op->terminated)
+            break;
+        if (follow_redirection(sal, op, ev))
+            break;
+        // Nowhere (new) to go: the call fails as redirected.
+        op->terminated = true;
+        if (sal->callbacks.on_call_failure)
+            sal->callbacks.on_call_failure(op, SalErrorFailure, SalReasonRedirect, "Redirected", sal_event_status(ev));
+        break;
+    }
     case SIP_EVENT_CALL_REQUESTFAILURE:
     case SIP_EVENT_CALL_SERVERFAILURE:
     case SIP_EVENT_CALL_GLOBALFAILURE: {
@@ -151,9 +228,10 @@ void sal_on_call_event(Sal* sal, sip_event* ev)
         if (op == nullptr)
             break;
         int code = sal_event_status(ev);
-        // The stack neither follows redirections nor retries with a larger session
-        // timer, and a challenge of a hung-up call is not answered: each of these
-        // ends the call like a failure, so that the application hears of it.
+        if (code == 422 && !op->terminated && retry_session_timer(sal, op, ev))
+            break;
+        // A 422 that cannot be retried and a challenge of a hung-up call end the call like
+        // a failure, so that the application hears of it.
         if (!report_call_failure(sal, op, ev->response)) {
             op->terminated = true;
             if (sal->callbacks.on_call_failure)

@@ -197,11 +197,16 @@ void AudioDevice::on_interruption(audio_session::interruption what)
         }
     } else {
         media_trace(kTraceStateInfo, "StartAudioDevice");
-        if (interrupted_) {
+        std::lock_guard<std::recursive_mutex> lock(lock_);
+        if (interrupted_ && !recording_ && !playing_) {
+            // The call ended meanwhile: nothing to bring back.
+            interrupted_ = false;
+        } else if (interrupted_) {
             if (unit_running_)
                 AudioStreamStop();
-            AudioStreamStart();
-            interrupted_ = false;
+            // A unit that does not start again stays interrupted: the next end tries again.
+            if (AudioStreamStart() == 0)
+                interrupted_ = false;
         }
     }
 }

@@ -82,6 +82,9 @@ protected:
     // `queued_blocks` is how many more captured blocks wait behind this one.
     void deliver_recorded(const int16_t* block, int queued_blocks);
     void fetch_playout(int16_t* block);
+    // A backend's own interruption (its hardware went, and is back): handled as the
+    // session's are.
+    void raise_interruption(audio_session::interruption what) { on_interruption(what); }
 
 private:
     void on_interruption(audio_session::interruption what);

@@ -103,7 +103,22 @@ int ACMCodecDB::CodecNumber(const codec_inst& codec, char* msg, size_t msg_len)
         set_message(msg, msg_len, text);
         return -50;
     }
+    if (!Available(index)) {
+        std::snprintf(text, sizeof(text), "Call to ACMCodecDB::CodecNumber failed, %s is not available", codec.plname);
+        set_message(msg, msg_len, text);
+        return -60;
+    }
     return index;
+}
+
+bool ACMCodecDB::Available(int index)
+{
+    const entry* e = Entry(index);
+    if (!e)
+        return false;
+    if (same_name(e->inst.plname, "SILK"))
+        return silk_backend_current() != nullptr;
+    return true;
 }
 
 int ACMCodecDB::CodecFreq(int index)

@@ -28,7 +28,11 @@ public:
     static const entry* Entry(int index);
     // Index of the entry with that name (any case), rate (-1 matches any) and channels.
     static int CodecId(const char* name, int rate, int channels);
-    // Index of a send codec, or -10/-30/-40/-50 with a message cut to `msg_len`.
+    // Whether the entry can run here: SILK only with a SILK backend installed (none is in
+    // this build), every other entry always. False for an index outside the table.
+    static bool Available(int index);
+    // Index of a send codec, or -10/-30/-40/-50 (-60: a codec not available here) with a
+    // message cut to `msg_len`.
     static int CodecNumber(const codec_inst& codec, char* msg = nullptr, size_t msg_len = 0);
     static int CodecFreq(int index);
     static int BasicCodingBlock(int index);

@@ -2,34 +2,81 @@
 
 #include "engine/media/media_trace.h"
 
-#include <portaudio.h>
-
+#include <algorithm>
 #include <cstring>
 
 namespace {
-constexpr unsigned long kFramesPerCallback = 160;
+
+class library_api final : public portaudio_api {
+public:
+    PaError initialize() override { return Pa_Initialize(); }
+    PaError terminate() override { return Pa_Terminate(); }
+    PaDeviceIndex default_input() override { return Pa_GetDefaultInputDevice(); }
+    PaDeviceIndex default_output() override { return Pa_GetDefaultOutputDevice(); }
+    PaDeviceIndex device_count() override { return Pa_GetDeviceCount(); }
+    const PaDeviceInfo* device_info(PaDeviceIndex device) override { return Pa_GetDeviceInfo(device); }
+    PaError is_format_supported(const PaStreamParameters* in, const PaStreamParameters* out, double rate) override
+    {
+        return Pa_IsFormatSupported(in, out, rate);
+    }
+    PaError open_stream(PaStream** stream, const PaStreamParameters* in, const PaStreamParameters* out, double rate,
+                        unsigned long frames, PaStreamCallback* callback, void* user) override
+    {
+        return Pa_OpenStream(stream, in, out, rate, frames, paNoFlag, callback, user);
+    }
+    PaError set_finished_callback(PaStream* stream, PaStreamFinishedCallback* callback) override
+    {
+        return Pa_SetStreamFinishedCallback(stream, callback);
+    }
+    PaError start_stream(PaStream* stream) override { return Pa_StartStream(stream); }
+    PaError stop_stream(PaStream* stream) override { return Pa_StopStream(stream); }
+    PaError close_stream(PaStream* stream) override { return Pa_CloseStream(stream); }
+    PaError is_stream_active(PaStream* stream) override { return Pa_IsStreamActive(stream); }
+};
+
+int64_t now_ms()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
-portaudio_audio_device::portaudio_audio_device(std::shared_ptr<audio_session> session)
-    : AudioDevice(std::move(session))
+} // namespace
+
+std::shared_ptr<portaudio_api> portaudio_library()
 {
+    static const std::shared_ptr<portaudio_api> library = std::make_shared<library_api>();
+    return library;
+}
+
+portaudio_audio_device::portaudio_audio_device(std::shared_ptr<audio_session> session,
+                                               std::shared_ptr<portaudio_api> api)
+    : AudioDevice(std::move(session)), api_(api ? std::move(api) : portaudio_library())
+{
+    watcher_ = std::thread([this] { watch(); });
 }
 
 portaudio_audio_device::~portaudio_audio_device()
 {
+    {
+        std::lock_guard g(watch_lock_);
+        watch_stop_ = true;
+    }
+    watch_wake_.notify_all();
+    watcher_.join();
     unit_stop();
     backend_terminate();
 }
 
 int32_t portaudio_audio_device::backend_init()
 {
+    std::lock_guard g(pa_lock_);
     if (!pa_initialized_) {
-        if (Pa_Initialize() != paNoError)
+        if (api_->initialize() != paNoError)
             return -1;
         pa_initialized_ = true;
     }
-    const PaDeviceIndex in = Pa_GetDefaultInputDevice();
-    const PaDeviceIndex out = Pa_GetDefaultOutputDevice();
+    const PaDeviceIndex in = api_->default_input();
+    const PaDeviceIndex out = api_->default_output();
     input_device_ = in == paNoDevice ? -1 : in;
     output_device_ = out == paNoDevice ? -1 : out;
     return 0;
@@ -37,17 +84,19 @@ int32_t portaudio_audio_device::backend_init()
 
 void portaudio_audio_device::backend_terminate()
 {
+    std::lock_guard g(pa_lock_);
     if (pa_initialized_) {
-        Pa_Terminate();
+        api_->terminate();
         pa_initialized_ = false;
     }
 }
 
 int32_t portaudio_audio_device::SetRecordingDevice(int index)
 {
-    if (!pa_initialized_ || index < 0 || index >= Pa_GetDeviceCount())
+    std::lock_guard g(pa_lock_);
+    if (!pa_initialized_ || index < 0 || index >= api_->device_count())
         return -1;
-    const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
+    const PaDeviceInfo* info = api_->device_info(index);
     if (!info || info->maxInputChannels < 1)
         return -1;
     input_device_ = index;
@@ -56,79 +105,233 @@ int32_t portaudio_audio_device::SetRecordingDevice(int index)
 
 int32_t portaudio_audio_device::SetPlayoutDevice(int index)
 {
-    if (!pa_initialized_ || index < 0 || index >= Pa_GetDeviceCount())
+    std::lock_guard g(pa_lock_);
+    if (!pa_initialized_ || index < 0 || index >= api_->device_count())
         return -1;
-    const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
+    const PaDeviceInfo* info = api_->device_info(index);
     if (!info || info->maxOutputChannels < 1)
         return -1;
     output_device_ = index;
     return 0;
 }
 
-int portaudio_audio_device::callback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
-                                     unsigned long, void* user)
+int portaudio_audio_device::callback(const void* input, void* output, unsigned long frames,
+                                     const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void* user)
+{
+    static_cast<portaudio_audio_device*>(user)->process(static_cast<const int16_t*>(input),
+                                                         static_cast<int16_t*>(output), frames);
+    return paContinue;
+}
+
+void portaudio_audio_device::finished(void* user)
 {
     auto* self = static_cast<portaudio_audio_device*>(user);
-    const auto* in = static_cast<const int16_t*>(input);
-    auto* out = static_cast<int16_t*>(output);
-    const int blocks = static_cast<int>(frames / kBlockSamples);
-    int16_t silence[kBlockSamples] = {};
-    for (int b = 0; b < blocks; ++b) {
-        self->deliver_recorded(in ? in + b * kBlockSamples : silence, blocks - 1 - b);
-        int16_t play[kBlockSamples];
-        self->fetch_playout(play);
-        if (out)
-            std::memcpy(out + b * kBlockSamples, play, sizeof(play));
+    // PortAudio ends the stream after our own stop too; only an end we did not ask for
+    // means the card went.
+    if (!self->stopping_)
+        self->lost("the stream ended by itself");
+}
+
+void portaudio_audio_device::process(const int16_t* in, int16_t* out, unsigned long frames)
+{
+    last_callback_ms_ = now_ms();
+    if (!down_) {
+        // The card runs at 8000 Hz: whole 10 ms blocks straight through.
+        const int blocks = static_cast<int>(frames / kBlockSamples);
+        const int16_t silence[kBlockSamples] = {};
+        for (int b = 0; b < blocks; ++b) {
+            deliver_recorded(in ? in + b * kBlockSamples : silence, blocks - 1 - b);
+            int16_t play[kBlockSamples];
+            fetch_playout(play);
+            if (out)
+                std::memcpy(out + b * kBlockSamples, play, sizeof(play));
+        }
+        return;
     }
-    return paContinue;
+    // The card's own rate: its audio down to 8000 Hz in whole blocks, ours up to its rate.
+    if (in) {
+        down_->process(in, frames, captured_);
+    } else {
+        scratch_.assign(frames, 0);
+        down_->process(scratch_.data(), frames, captured_);
+    }
+    size_t taken = 0;
+    while (captured_.size() - taken >= kBlockSamples) {
+        const int queued = static_cast<int>((captured_.size() - taken) / kBlockSamples) - 1;
+        deliver_recorded(captured_.data() + taken, queued);
+        taken += kBlockSamples;
+    }
+    captured_.erase(captured_.begin(), captured_.begin() + static_cast<long>(taken));
+    while (to_play_.size() < frames) {
+        int16_t play[kBlockSamples];
+        fetch_playout(play);
+        up_->process(play, kBlockSamples, to_play_);
+    }
+    if (out)
+        std::memcpy(out, to_play_.data(), frames * sizeof(int16_t));
+    to_play_.erase(to_play_.begin(), to_play_.begin() + static_cast<long>(frames));
+}
+
+double portaudio_audio_device::choose_rate(const PaStreamParameters* in, const PaStreamParameters* out)
+{
+    if (api_->is_format_supported(in, out, kSampleRate) == paFormatIsSupported)
+        return kSampleRate;
+    // The card's own rates: the output's first (what is heard matters most), then the input's.
+    for (const PaStreamParameters* p : {out, in}) {
+        if (!p)
+            continue;
+        const PaDeviceInfo* info = api_->device_info(p->device);
+        if (info && info->defaultSampleRate >= kSampleRate
+            && api_->is_format_supported(in, out, info->defaultSampleRate) == paFormatIsSupported)
+            return info->defaultSampleRate;
+    }
+    return 0;
 }
 
 int32_t portaudio_audio_device::unit_start()
 {
+    std::lock_guard g(pa_lock_);
     if (stream_)
         return 0;
+    if (!pa_initialized_)
+        return -1;
     PaStreamParameters in{}, out{};
     PaStreamParameters* in_p = nullptr;
     PaStreamParameters* out_p = nullptr;
-    if (input_device_ >= 0) {
+    const PaDeviceInfo* in_info = input_device_ >= 0 ? api_->device_info(input_device_) : nullptr;
+    const PaDeviceInfo* out_info = output_device_ >= 0 ? api_->device_info(output_device_) : nullptr;
+    if (in_info && in_info->maxInputChannels > 0) {
         in.device = input_device_;
         in.channelCount = 1;
         in.sampleFormat = paInt16;
-        in.suggestedLatency = Pa_GetDeviceInfo(input_device_)->defaultLowInputLatency;
+        in.suggestedLatency = in_info->defaultLowInputLatency;
         in_p = &in;
     }
-    if (output_device_ >= 0) {
+    if (out_info && out_info->maxOutputChannels > 0) {
         out.device = output_device_;
         out.channelCount = 1;
         out.sampleFormat = paInt16;
-        out.suggestedLatency = Pa_GetDeviceInfo(output_device_)->defaultLowOutputLatency;
+        out.suggestedLatency = out_info->defaultLowOutputLatency;
         out_p = &out;
     }
     if (!in_p && !out_p)
         return -1;
+    const double rate = choose_rate(in_p, out_p);
+    if (rate <= 0) {
+        media_trace(kTraceError, "Could not set preferred sample rate (result=%d)", paInvalidSampleRate);
+        return paInvalidSampleRate;
+    }
+    if (rate == kSampleRate) {
+        down_.reset();
+        up_.reset();
+    } else {
+        down_ = std::make_unique<rate_converter>(static_cast<int>(rate), kSampleRate);
+        up_ = std::make_unique<rate_converter>(kSampleRate, static_cast<int>(rate));
+        media_trace(kTraceWarning, "The card refuses 8000 Hz: its own %.0f Hz, converted", rate);
+    }
+    captured_.clear();
+    to_play_.clear();
     PaStream* stream = nullptr;
-    PaError err = Pa_OpenStream(&stream, in_p, out_p, kSampleRate, kFramesPerCallback, paNoFlag,
-                                &portaudio_audio_device::callback, this);
+    const unsigned long frames = static_cast<unsigned long>(rate / 50); // 20 ms
+    PaError err = api_->open_stream(&stream, in_p, out_p, rate, frames, &portaudio_audio_device::callback, this);
     if (err != paNoError) {
-        media_trace(kTraceError, "Could not set preferred sample rate (result=%d)", err);
+        media_trace(kTraceError, "Could not open the sound card's stream (result=%d)", err);
         return err;
     }
-    err = Pa_StartStream(stream);
+    api_->set_finished_callback(stream, &portaudio_audio_device::finished);
+    stopping_ = false;
+    last_callback_ms_ = now_ms();
+    err = api_->start_stream(stream);
     if (err != paNoError) {
-        Pa_CloseStream(stream);
+        stopping_ = true;
+        api_->close_stream(stream);
         return err;
     }
     stream_ = stream;
+    stream_rate_ = rate;
+    streaming_ = true;
+    media_trace(kTraceStateInfo, "  Current HW sample rate is %f, ADB sample rate is %d", rate, kSampleRate);
     return 0;
 }
 
 int32_t portaudio_audio_device::unit_stop()
 {
+    std::lock_guard g(pa_lock_);
     if (!stream_)
         return 0;
-    auto* stream = static_cast<PaStream*>(stream_);
-    const PaError err = Pa_StopStream(stream);
-    Pa_CloseStream(stream);
+    streaming_ = false;
+    stopping_ = true;
+    const PaError err = api_->stop_stream(stream_);
+    api_->close_stream(stream_);
     stream_ = nullptr;
+    stream_rate_ = 0;
+    // A card that went may refuse the stop: the stream is closed all the same.
     return err == paNoError ? 0 : err;
+}
+
+void portaudio_audio_device::lost(const char* why)
+{
+    {
+        std::lock_guard g(watch_lock_);
+        stream_lost_ = true;
+        lost_reason_ = why;
+    }
+    watch_wake_.notify_all();
+}
+
+void portaudio_audio_device::watch()
+{
+    std::unique_lock g(watch_lock_);
+    while (!watch_stop_) {
+        watch_wake_.wait_for(g, std::chrono::milliseconds(200), [this] { return watch_stop_ || stream_lost_; });
+        if (watch_stop_)
+            return;
+        if (!stream_lost_ && streaming_ && now_ms() - last_callback_ms_ > kSilentStreamLimit.count()) {
+            stream_lost_ = true;
+            lost_reason_ = "no audio from the card for a second";
+        }
+        if (!stream_lost_)
+            continue;
+        stream_lost_ = false;
+        const std::string why = lost_reason_;
+        g.unlock();
+        recover(why);
+        g.lock();
+    }
+}
+
+void portaudio_audio_device::recover(const std::string& why)
+{
+    if (!streaming_)
+        return; // stopped meanwhile: nothing to bring back
+    media_trace(kTraceWarning, "The sound card went (%s): the stream starts again on the default devices",
+                why.c_str());
+    raise_interruption(audio_session::interruption::began);
+    for (;;) {
+        if (!Recording() && !Playing())
+            return; // the call ended meanwhile
+        {
+            // The cards anew: one that went is gone from the list, the new default is in.
+            std::lock_guard pa(pa_lock_);
+            if (!pa_initialized_)
+                return;
+            api_->terminate();
+            pa_initialized_ = api_->initialize() == paNoError;
+            if (pa_initialized_) {
+                const PaDeviceIndex in = api_->default_input();
+                const PaDeviceIndex out = api_->default_output();
+                input_device_ = in == paNoDevice ? -1 : in;
+                output_device_ = out == paNoDevice ? -1 : out;
+            }
+        }
+        raise_interruption(audio_session::interruption::ended);
+        if (unit_running()) {
+            ++restarts_;
+            media_trace(kTraceWarning, "The stream runs again at %.0f Hz", stream_rate_.load());
+            return;
+        }
+        std::unique_lock g(watch_lock_);
+        if (watch_wake_.wait_for(g, kRetryWait, [this] { return watch_stop_; }))
+            return;
+    }
 }

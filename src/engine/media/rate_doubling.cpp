@@ -1,5 +1,7 @@
 #include "engine/media/rate_doubling.h"
 
+#include "engine/media/kaiser.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -7,17 +9,6 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-// The zeroth-order modified Bessel function, by its series.
-double bessel_i0(double x)
-{
-    double sum = 1, term = 1;
-    for (int k = 1; k < 30; ++k) {
-        term *= (x / (2 * k)) * (x / (2 * k));
-        sum += term;
-    }
-    return sum;
-}
 
 // Low-pass at 3.9 kHz for 16 kHz audio, Kaiser window, unity gain at DC.
 std::array<float, rate_doubling::kTaps> make_taps()
@@ -31,7 +22,7 @@ std::array<float, rate_doubling::kTaps> make_taps()
         const int k = i - mid;
         const double sinc = k == 0 ? 2 * cut : std::sin(2 * kPi * cut * k) / (kPi * k);
         const double r = double(k) / mid;
-        const double w = bessel_i0(beta * std::sqrt(1 - r * r)) / bessel_i0(beta);
+        const double w = kaiser_window(r, beta);
         h[size_t(i)] = float(sinc * w);
         sum += h[size_t(i)];
     }

@@ -4,6 +4,7 @@
 #include "engine/media/media_trace.h"
 
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -95,12 +96,19 @@ void stop_timer(tm_timer* t)
 
 int tm_init()
 {
-    std::lock_guard<std::mutex> lock(table_mutex);
-    if (!initialised) {
-        for (auto& slot : table)
-            slot.reset();
-        initialised = true;
+    {
+        std::lock_guard<std::mutex> lock(table_mutex);
+        if (!initialised) {
+            for (auto& slot : table)
+                slot.reset();
+            initialised = true;
+        }
     }
+    // A process that ends from inside (exit() where the window system's connection broke)
+    // joins the running timers' threads before the table holding them goes: registered
+    // after the table was made, the hook runs before its destructor.
+    static const bool hooked = (std::atexit([] { tm_uninit(); }) == 0);
+    (void)hooked;
     return 0;
 }
 

@@ -335,6 +335,12 @@ int voice_engine::GetCodec(int index, codec_inst* codec)
         set_error(kVeInvalidArgument);
         return -1;
     }
+    // An entry that cannot run here (SILK without its backend) is no codec of this engine.
+    if (!ACMCodecDB::Available(index)) {
+        media_trace(kTraceTerseInfo, "voice get codec fail:%s is not available", codec->plname);
+        set_error(kVeInvalidArgument);
+        return -1;
+    }
     return 0;
 }
 

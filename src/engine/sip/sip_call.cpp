@@ -142,6 +142,26 @@ void on_2xx(sip_stack* s, sip_call* c, int tid, osip_message_t* resp)
     push(s, c, SIP_EVENT_CALL_ANSWERED, tid, c->invite, resp);
 }
 
+// Sends `req`, the call's INVITE once more after a final answer (a challenge, a
+// redirection, a session interval too small), as the call's new INVITE transaction.
+int send_invite_again(sip_stack* s, sip_call* c, osip_message_t* req)
+{
+    if (!c->confirmed && c->dialog != nullptr) {
+        // The early dialog of the refused INVITE ends with it.
+        osip_dialog_free(c->dialog);
+        c->dialog = nullptr;
+    }
+    osip_message_free(c->invite);
+    osip_message_clone(req, &c->invite);
+    c->got_final = false;
+    c->got_provisional = false;
+    c->closed = false;
+    const int tid = stack_send_request(s, req, c->cid, 0, 0);
+    c->ict_id = tid;
+    stack_execute(s);
+    return tid > 0 ? 0 : -1;
+}
+
 sip_call* find_call_by_dialog_request(sip_stack* s, const osip_message_t* req)
 {
     for (auto& c : s->calls)
@@ -548,6 +568,42 @@ int sip_request_send(sip_stack* s, osip_message_t* req)
     return tid;
 }
 
+int sip_call_resend_invite(sip_stack* s, int cid, const char* target,
+                           const std::vector<std::pair<std::string, std::string>>& headers)
+{
+    if (s == nullptr)
+        return -1;
+    std::lock_guard guard(s->lock);
+    sip_call* c = stack_find_call(s, cid);
+    if (c == nullptr || !c->outgoing || c->confirmed || c->terminated || c->invite == nullptr
+        || c->invite->cseq == nullptr)
+        return -1;
+    osip_message_t* req = nullptr;
+    if (osip_message_clone(c->invite, &req) != 0)
+        return -1;
+    if (target != nullptr) {
+        osip_uri_t* uri = nullptr;
+        if (osip_uri_init(&uri) != 0 || osip_uri_parse(uri, target) != 0) {
+            osip_uri_free(uri);
+            osip_message_free(req);
+            return -1;
+        }
+        osip_uri_free(req->req_uri);
+        req->req_uri = uri;
+    }
+    const std::string cseq = std::to_string(atoi(req->cseq->number) + 1);
+    osip_free(req->cseq->number);
+    req->cseq->number = osip_strdup(cseq.c_str());
+    sip_message_renew_branch(req);
+    sip_message_remove_headers(req, "Authorization");
+    sip_message_remove_headers(req, "Proxy-Authorization");
+    for (const auto& [name, value] : headers) {
+        sip_message_remove_headers(req, name.c_str());
+        osip_message_set_header(req, name.c_str(), value.c_str());
+    }
+    return send_invite_again(s, c, req);
+}
+
 int sip_authenticate(sip_stack* s, const sip_event* ev, const sip_credentials* creds)
 {
     if (s == nullptr || ev == nullptr || creds == nullptr || ev->request == nullptr
@@ -574,22 +630,8 @@ int sip_authenticate(sip_stack* s, const sip_event* ev, const sip_credentials* c
     }
     if (ev->rid > 0)
         return sip_register_send(s, ev->rid, req);
-    if (c != nullptr && invite) {
-        if (!c->confirmed && c->dialog != nullptr) {
-            // The early dialog of the refused INVITE ends with it.
-            osip_dialog_free(c->dialog);
-            c->dialog = nullptr;
-        }
-        osip_message_free(c->invite);
-        osip_message_clone(req, &c->invite);
-        c->got_final = false;
-        c->got_provisional = false;
-        c->closed = false;
-        int tid = stack_send_request(s, req, c->cid, 0, 0);
-        c->ict_id = tid;
-        stack_execute(s);
-        return tid > 0 ? 0 : -1;
-    }
+    if (c != nullptr && invite)
+        return send_invite_again(s, c, req);
     int tid = stack_send_request(s, req, c != nullptr ? c->cid : 0, 0, ev->nid);
     stack_execute(s);
     return tid > 0 ? 0 : -1;

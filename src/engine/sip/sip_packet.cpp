@@ -1,7 +1,7 @@
 #include "engine/sip/sip_packet.h"
 
-// The wrapper is specified as plain RC4 keyed per datagram; OpenSSL's low-level RC4
-// needs no legacy provider (EVP would), at the price of a deprecation notice.
+// The wrapper is plain RC4 keyed per datagram, as the voice proxy unwraps it; OpenSSL's
+// low-level RC4 needs no legacy provider (EVP would), at the price of a deprecation notice.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/rc4.h>
 

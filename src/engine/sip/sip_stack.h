@@ -27,6 +27,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct sip_stack;
 
@@ -118,6 +120,12 @@ int sip_call_build_initial_invite(sip_stack* stack, const char* to, const char* 
                                   osip_message_t** invite);
 // Sends it and creates the call; returns the cid, or -1.
 int sip_call_send_initial_invite(sip_stack* stack, osip_message_t* invite);
+// Sends the call's last INVITE again as a new transaction (CSeq + 1, a new branch, the
+// credentials of the last one dropped) after a final answer that asks for it: to `target`
+// as its request URI when one is given (a redirection), with each header of `headers`
+// (name, value) set to that value. The early dialog of the last INVITE ends. 0 or -1.
+int sip_call_resend_invite(sip_stack* stack, int cid, const char* target,
+                           const std::vector<std::pair<std::string, std::string>>& headers);
 // The ACK for the call's 2xx; the stack keeps the ACK sent and repeats it for every
 // retransmitted 2xx.
 int sip_call_build_ack(sip_stack* stack, int did, osip_message_t** ack);

@@ -65,21 +65,7 @@ int bound_port(int sock)
 bool udp_transport_resolve(const char* host, int port, struct sockaddr_storage* out,
                            unsigned* out_length)
 {
-    if (host == nullptr || *host == 0 || out == nullptr || port <= 0 || port > 65535)
-        return false;
-    struct addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_DGRAM;
-    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
-    char service[16];
-    std::snprintf(service, sizeof service, "%d", port);
-    struct addrinfo* list = nullptr;
-    if (getaddrinfo(host, service, &hints, &list) != 0 || list == nullptr)
-        return false;
-    std::memcpy(out, list->ai_addr, list->ai_addrlen);
-    *out_length = static_cast<unsigned>(list->ai_addrlen);
-    freeaddrinfo(list);
-    return true;
+    return sip_resolver::numeric(host, port, AF_UNSPEC, out, out_length);
 }
 
 int udp_transport_open(udp_transport* t)
@@ -97,6 +83,12 @@ int udp_transport_open(udp_transport* t)
         t->sock = sock;
         t->port = port == 0 ? bound_port(sock) : port;
         t->port_text = std::to_string(t->port);
+        if (!t->resolver) {
+            sip_resolver::options o = t->resolver_options;
+            o.family = t->ipv6 ? AF_INET6 : AF_INET;
+            t->resolver = std::make_shared<sip_resolver>(o);
+        }
+        t->resolver->set_socket(sock);
         return 0;
     }
     sip_log(SIP_LOG_ERROR, "eXosip: Cannot bind on port: %i\n", port);
@@ -106,6 +98,8 @@ int udp_transport_open(udp_transport* t)
 void udp_transport_close(udp_transport* t)
 {
     if (t != nullptr && t->sock >= 0) {
+        if (t->resolver)
+            t->resolver->set_socket(-1);
         close(t->sock);
         t->sock = -1;
     }
@@ -155,11 +149,9 @@ int udp_transport_receive(udp_transport* t, udp_datagram_handler handler, void* 
 
 int udp_transport_send(udp_transport* t, osip_message_t* msg, const char* host, int port)
 {
-    if (t == nullptr || t->sock < 0 || msg == nullptr)
+    if (t == nullptr || t->sock < 0 || msg == nullptr || !t->resolver)
         return -1;
-    struct sockaddr_storage to{};
-    unsigned to_len = 0;
-    if (!udp_transport_resolve(host, port, &to, &to_len)) {
+    if (host == nullptr || *host == 0 || port <= 0 || port > 65535) {
         sip_log(SIP_LOG_ERROR, "Message sent: (to dest=%s:%i) failure\n", host ? host : "", port);
         return -1;
     }
@@ -180,9 +172,7 @@ int udp_transport_send(udp_transport* t, osip_message_t* msg, const char* host, 
     int out_length = 0;
     sip_packet_encode(text, static_cast<int>(length), out, &out_length, SIP_PACKET_MODE_HEADER);
     osip_free(text);
-    ssize_t sent = sendto(t->sock, out, static_cast<size_t>(out_length), 0,
-                          reinterpret_cast<sockaddr*>(&to), to_len);
-    if (sent != out_length) {
+    if (t->resolver->send(host, port, out, static_cast<size_t>(out_length)) == sip_resolver::result::failed) {
         sip_log(SIP_LOG_ERROR, "Message sent: (to dest=%s:%i) failure\n", host, port);
         return -1;
     }
@@ -192,11 +182,11 @@ int udp_transport_send(udp_transport* t, osip_message_t* msg, const char* host, 
 
 int udp_transport_send_keepalive(udp_transport* t, const char* host, int port)
 {
-    if (t == nullptr || t->sock < 0)
+    if (t == nullptr || t->sock < 0 || !t->resolver)
         return -1;
     struct sockaddr_storage to{};
     unsigned to_len = 0;
-    if (!udp_transport_resolve(host, port, &to, &to_len))
+    if (!t->resolver->address(host, port, &to, &to_len))
         return -1;
     ssize_t sent = sendto(t->sock, SIP_KEEPALIVE_DATAGRAM, sizeof SIP_KEEPALIVE_DATAGRAM, 0,
                           reinterpret_cast<sockaddr*>(&to), to_len);

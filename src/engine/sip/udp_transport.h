@@ -1,11 +1,15 @@
 // The stack's UDP transport: one socket, wrapped datagrams out, wrapped or plain in,
 // a plain 4-byte keep-alive. Not thread-safe by itself: the stack calls it under its lock
-// (sending) or from its own thread (receiving).
+// (sending) or from its own thread (receiving). Destinations given by name go through the
+// transport's resolver (sip_resolver.h), whose thread sends what waited for a lookup.
 #pragma once
+
+#include "engine/sip/sip_resolver.h"
 
 #include <osipparser2/osip_message.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 constexpr int UDP_TRANSPORT_RECEIVE_SIZE = 4000;
@@ -18,6 +22,8 @@ struct udp_transport {
     bool ipv6 = false;                     // listen on "::0" instead of "0.0.0.0"
     uint32_t (*random)() = nullptr;        // port draws; the system's random source when null
     std::string port_text;                 // the bound port as text, for Contact rewriting
+    sip_resolver::options resolver_options; // family set from `ipv6` when the resolver is made
+    std::shared_ptr<sip_resolver> resolver; // made by the first open
 };
 
 // Receives a datagram's text (NUL-terminated at `length`) and the sender's numeric address.
@@ -35,12 +41,14 @@ void udp_transport_close(udp_transport* t);
 // datagram was read (whatever became of it), 1 when none was waiting, -1 without a socket.
 int udp_transport_receive(udp_transport* t, udp_datagram_handler handler, void* user);
 
-// Serialises, wraps and sends a message to host:port (a numeric address; no name
-// lookups happen here). On success writes the FLOW line and the ladder entry.
-// 0 when sent, -1 on failure (no socket, unknown host, message too long, send error).
+// Serialises, wraps and sends a message to host:port: at once to a numeric address or a
+// name already known, else once the resolver found the name (the caller never waits on
+// the name service). Writes the FLOW line and the ladder entry when sent or handed on.
+// 0 when sent or waiting for the name, -1 on failure (no socket, a name that did not
+// resolve lately, message too long, send error).
 int udp_transport_send(udp_transport* t, osip_message_t* msg, const char* host, int port);
 
-// Sends the 4-byte keep-alive, never wrapped. 0 or -1.
+// Sends the 4-byte keep-alive, never wrapped (to a name: once it is known). 0 or -1.
 int udp_transport_send_keepalive(udp_transport* t, const char* host, int port);
 
 // Fills a sockaddr for a numeric host; false for names or bad input.

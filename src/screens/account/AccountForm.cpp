@@ -92,11 +92,11 @@ void endEditingOnTap(QWidget* view, QWidget* table, std::function<void()> end)
     new ui::TapGestureRecognizer(view, [view, table, end = std::move(end)](ui::GestureRecognizer& g) {
         if (g.state() != ui::GestureRecognizer::State::Ended)
             return;
-        // What the press landed on: the form may have slid under the pointer since (a field
-        // that begins editing moves it), and a click on a field is not a tap beside it.
-        QWidget* pressed = g.pressTarget() ? g.pressTarget() : view->childAt(g.locationInView(view).toPoint());
-        for (QWidget* w = pressed; w && w != view; w = w->parentWidget())
-            if (w == table || dynamic_cast<ui::Button*>(w))
+        // What counts is where the touch began: a field's editing glides the form up under a
+        // mouse that has not moved, and the release lands elsewhere.
+        QWidget* began = g.pressTarget() ? g.pressTarget() : view->childAt(g.locationInView(view).toPoint());
+        for (QWidget* w = began; w && w != view; w = w->parentWidget())
+            if (w == table || dynamic_cast<ui::Button*>(w) || dynamic_cast<ui::TextField*>(w))
                 return;
         end();
     });

@@ -56,8 +56,8 @@ ui::Label* headerLine(ui::View* header, double y);
 // A form's fixed table: clear, unscrolled, without separators, filled from `source` at once.
 void formTable(ui::TableView* table, ui::TableViewDataSource* source, ui::TableViewDelegate* delegate);
 
-// A tap on `view` ends editing (`end`), except on `table` and on buttons, which keep
-// their own meaning; the recogniser cancels no touches.
+// A tap on `view` ends editing (`end`), except one that began on `table`, a field or a
+// button, which keep their own meaning; the recogniser cancels no touches.
 void endEditingOnTap(QWidget* view, QWidget* table, std::function<void()> end);
 
 } // namespace AccountForm

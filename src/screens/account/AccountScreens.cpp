@@ -1,6 +1,5 @@
 #include "app/shell/PavoClientDelegate.h"
 #include "app/shell/ScreenCatalogue.h"
-#include "screens/ScreenRegistry.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/account/SignInOutcome.h"
 #include "screens/account/country/SelectCountryViewController.h"
@@ -17,6 +16,7 @@
 #include "screens/account/qqbind/QQbindNumberViewController.h"
 #include "screens/account/regist/RegistViewController.h"
 #include "screens/account/secondstep/RegistSecondStepViewController.h"
+#include "screens/common/ScreenLinks.h"
 #include "screens/common/SignRecord.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
@@ -24,12 +24,6 @@
 #include <memory>
 
 namespace {
-
-template <typename Screen>
-std::shared_ptr<ui::ViewController> makeNew()
-{
-    return std::make_shared<Screen>();
-}
 
 // What signing in asks of the application delegate, through the delegate of this process.
 class DelegateSignIn final : public SignInDelegate {
@@ -78,51 +72,41 @@ private:
 void registerAccountScreens()
 {
     SignInOutcome::setDelegate(std::make_shared<DelegateSignIn>());
-    ScreenCatalogue::add({
-        // The login stack's screen, over the tab bar while no account is signed in.
-        {.className = QStringLiteral("LoginViewController"), .factory = makeNew<LoginViewController>},
-        // Pushed on the login stack: by the login screen's register button, after a phone
-        // registration, after a card opened an account; none has a page code.
-        {.className = QStringLiteral("RegistViewController"), .factory = makeNew<RegistViewController>},
-        {.className = QStringLiteral("RegistSecondStepViewController"), .factory = makeNew<RegistSecondStepViewController>},
-        {.className = QStringLiteral("SelectCountryViewController"), .factory = makeNew<SelectCountryViewController>},
-        // No control of the client opens it; a caller pushes it on a navigation stack.
-        {.className = QStringLiteral("ActivatingViewController"), .factory = makeNew<ActivatingViewController>},
-        // The QQ login and the SIM registration: pushed on the login stack by the
-        // registration screen's other-login button (kept hidden there).
-        {.className = QStringLiteral("OtherLoginTypeViewController"), .factory = makeNew<OtherLoginTypeViewController>},
-        // A QQ account without a number binds one (unless it has recharged: then the
-        // bound-phone steps take 507); presented with its own title bar.
-        {.className = QStringLiteral("QQbindNumberViewController"),
-         .pageCodes = {507},
+    // The login stack's screen, over the tab bar while no account is signed in.
+    ScreenCatalogue::add<LoginViewController>({.linkedAs = shellScreens::login});
+    // Pushed on the login stack: by the login screen's register button, after a phone
+    // registration, after a card opened an account; none has a page code.
+    ScreenCatalogue::add<RegistViewController>();
+    ScreenCatalogue::add<RegistSecondStepViewController>();
+    ScreenCatalogue::add<SelectCountryViewController>();
+    // No control of the client opens it; a caller pushes it on a navigation stack.
+    ScreenCatalogue::add<ActivatingViewController>();
+    // The QQ login and the SIM registration: pushed on the login stack by the registration
+    // screen's other-login button (kept hidden there).
+    ScreenCatalogue::add<OtherLoginTypeViewController>();
+    // A QQ account without a number binds one (unless it has recharged: then the bound-phone
+    // steps take 507); presented with its own title bar.
+    ScreenCatalogue::add<QQbindNumberViewController>(
+        {.pageCodes = {507},
          .presentation = ScreenPresentation::Present,
          .conditions = {ScreenCondition::off(settings::isRechargedAccount), ScreenCondition::on(settings::qqLoginFlag),
-                        ScreenCondition::empty(settings::mobile)},
-         .factory = makeNew<QQbindNumberViewController>},
-        {.className = QStringLiteral("BindSocialWebViewController"),
-         .pageCodes = {520},
-         .conditions = {ScreenCondition::featureSwitch()},
-         .factory = makeNew<BindSocialWebViewController>},
-        // The account's own screens: the personal centre (the More tab's card), the bound
-        // phone's two steps, the password's change and recovery (also from the login screen).
-        {.className = QStringLiteral("PersonalCenterViewController"),
-         .pageCodes = {525},
-         .factory = makeNew<PersonalCenterViewController>},
-        {.className = QStringLiteral("BindPhoneStepOneViewController"),
-         .pageCodes = {507},
-         .conditions = {ScreenCondition::on(settings::isRechargedAccount)},
-         .factory = makeNew<BindPhoneStepOneViewController>},
-        {.className = QStringLiteral("BindPhoneStepTwoViewController"), .factory = makeNew<BindPhoneStepTwoViewController>},
-        {.className = QStringLiteral("ModifyPWDViewController"), .pageCodes = {509}, .factory = makeNew<ModifyPWDViewController>},
-        {.className = QStringLiteral("FindPwdViewController"), .pageCodes = {510}, .factory = makeNew<FindPwdViewController>},
-    });
+                        ScreenCondition::empty(settings::mobile)}});
+    ScreenCatalogue::add<BindSocialWebViewController>({.pageCodes = {520}, .conditions = {ScreenCondition::featureSwitch()}});
+    // The account's own screens: the personal centre (the More tab's card), the bound phone's
+    // two steps, the password's change and recovery (also from the login screen).
+    ScreenCatalogue::add<PersonalCenterViewController>({.pageCodes = {525}, .linkedAs = links::personalCentre});
+    ScreenCatalogue::add<BindPhoneStepOneViewController>(
+        {.pageCodes = {507}, .conditions = {ScreenCondition::on(settings::isRechargedAccount)}});
+    ScreenCatalogue::add<BindPhoneStepTwoViewController>();
+    ScreenCatalogue::add<ModifyPWDViewController>({.pageCodes = {509}});
+    ScreenCatalogue::add<FindPwdViewController>({.pageCodes = {510}});
     // The QQ sign-in on this desktop: the provider's page in the client's web view, for the
     // application id the client registered.
     QQSignInFlow::setAppId(PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_share_info"))
                                .value(QStringLiteral("ios_share_qq_app_id"))
                                .toString());
     QQSignIn::setAuthorizationPage(std::make_shared<QQWebSignInPage>());
-    LoginViewController::setRegistScreenFactory([](LoginViewController&) { return ScreenCatalogue::make("RegistViewController"); });
+    LoginViewController::setRegistScreenFactory([](LoginViewController&) { return ScreenCatalogue::make<RegistViewController>(); });
     LoginViewController::setFindPwdScreenFactory([](LoginViewController& login) {
         auto find = std::make_shared<FindPwdViewController>();
         find->setCurChooseCountryCode(login.chooseCountryCode());

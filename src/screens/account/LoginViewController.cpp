@@ -76,7 +76,7 @@ void LoginViewController::setRegistScreenFactory(ScreenFactory f) { registFactor
 void LoginViewController::setFindPwdScreenFactory(ScreenFactory f) { findPwdFactory() = std::move(f); }
 void LoginViewController::setSelectCountryScreenFactory(ScreenFactory f) { countryFactory() = std::move(f); }
 
-LoginViewController::LoginViewController(const QString& layoutName) : BaseViewController(layoutName) {}
+LoginViewController::LoginViewController() = default;
 
 LoginViewController::~LoginViewController() { NotificationCenter::defaultCenter().removeObserver(this); }
 

@@ -32,7 +32,7 @@ public:
     static constexpr int kMessageBoxTag = 1;
     static constexpr double kEditingOffset = 50;
 
-    explicit LoginViewController(const QString& layoutName = QStringLiteral("LoginViewController"));
+    LoginViewController();
     ~LoginViewController() override;
 
     // Opens the pushed screens that other account work supplies (registration, password

@@ -2,12 +2,13 @@
 
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/Weak.h"
 
 #include <QPointer>
 
 class UnderlineUILabel;
 
-class UnderlineUILabelDelegate {
+class UnderlineUILabelDelegate : public ui::Referent {
 public:
     virtual ~UnderlineUILabelDelegate() = default;
     virtual void myLabel(UnderlineUILabel* label, int tag) = 0;
@@ -34,7 +35,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
-    UnderlineUILabelDelegate* delegate_ = nullptr;
+    ui::Weak<UnderlineUILabelDelegate> delegate_;
     QColor normalColor_, selectedColor_;
     QPointer<ui::ImageView> underline_;
 };

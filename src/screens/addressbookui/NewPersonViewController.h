@@ -2,6 +2,7 @@
 
 #include "platform/addressbook/AddressBookPerson.h"
 #include "ui/ViewController.h"
+#include "ui/Weak.h"
 
 #include <memory>
 #include <optional>
@@ -10,7 +11,7 @@ class AddressBook;
 class NewPersonViewController;
 class PersonFormView;
 
-class NewPersonViewControllerDelegate {
+class NewPersonViewControllerDelegate : public ui::Referent {
 public:
     virtual ~NewPersonViewControllerDelegate() = default;
     // The person as saved, or nothing when the subscriber cancelled.
@@ -42,7 +43,7 @@ private:
     void updateDoneButton();
     std::shared_ptr<AddressBook> book_;
     AddressBookPerson person_;
-    NewPersonViewControllerDelegate* delegate_ = nullptr;
+    ui::Weak<NewPersonViewControllerDelegate> delegate_;
     PersonFormView* form_ = nullptr;
     ui::Button* done_ = nullptr;
 };

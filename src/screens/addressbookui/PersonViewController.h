@@ -3,13 +3,14 @@
 #include "platform/addressbook/AddressBookPerson.h"
 #include "screens/addressbookui/PersonFormView.h"
 #include "ui/ViewController.h"
+#include "ui/Weak.h"
 
 #include <memory>
 
 class AddressBook;
 class PersonViewController;
 
-class PersonViewControllerDelegate {
+class PersonViewControllerDelegate : public ui::Referent {
 public:
     virtual ~PersonViewControllerDelegate() = default;
     // A value was tapped: YES lets the screen do its default action (copy the value).
@@ -48,6 +49,6 @@ private:
                                                 PersonFormView::Property::Phone, PersonFormView::Property::Email};
     bool allowsEditing_ = false;
     bool editing_ = false;
-    PersonViewControllerDelegate* delegate_ = nullptr;
+    ui::Weak<PersonViewControllerDelegate> delegate_;
     PersonFormView* form_ = nullptr;
 };

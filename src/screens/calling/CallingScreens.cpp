@@ -2,7 +2,6 @@
 #include "app/shell/ScreenCatalogue.h"
 #include "app/views/AdCarouselView.h"
 #include "app/views/PavoAdView.h"
-#include "screens/ScreenRegistry.h"
 #include "screens/calling/CallingLinks.h"
 #include "screens/calling/call/CallInfoNode.h"
 #include "screens/calling/call/CallViewController.h"
@@ -13,18 +12,13 @@
 #include "screens/calling/contacts/ContactScreens.h"
 #include "screens/calling/dialtab/DialViewController.h"
 #include "screens/calling/dialtab/NoticeViewController.h"
+#include "screens/common/ScreenLinks.h"
 
 #include <QPointer>
 
 #include <memory>
 
 namespace {
-
-template <typename Screen>
-std::shared_ptr<ui::ViewController> makeNew()
-{
-    return std::make_shared<Screen>();
-}
 
 // A carousel that tells a function of its changes (the dial tab's screens take one).
 class CallbackCarousel : public AdCarouselView, private AdCarouselViewDelegate {
@@ -34,7 +28,6 @@ public:
     {
         setDelegate(this);
     }
-    ~CallbackCarousel() override { setDelegate(nullptr); }
 
 private:
     void AdCarouselViewDataChanged(AdCarouselView*) override
@@ -45,41 +38,41 @@ private:
     std::function<void()> changed_;
 };
 
+// The contacts tab (tab 1): one instance while the tab bar holds it.
+std::shared_ptr<ui::ViewController> contactsTab()
+{
+    static std::weak_ptr<ContactListViewController> tab;
+    auto screen = tab.lock();
+    if (!screen) {
+        screen = std::make_shared<ContactListViewController>();
+        tab = screen;
+    }
+    return screen;
+}
+
 } // namespace
 
 // The screens of this group in the screen catalogue (see ScreenCatalogue.h), and the links
 // of the dial tab and the call screen to the shell and the other groups.
 void registerCallingScreens()
 {
-    ScreenCatalogue::add({
-        // The dial tab (tab 0), one for the process. The dial screen places its plate at the
-        // bottom of its own area (the shell's plate rectangle is measured for a handset's
-        // screen, not this window), so it takes none of the shell's dial hooks.
-        {.className = QStringLiteral("DialViewController"),
-         .factory = [] { return std::shared_ptr<ui::ViewController>(DialViewController::sharedPointer()); }},
-        // The dial tab's notice list.
-        {.className = QStringLiteral("NoticeViewController"), .factory = makeNew<NoticeViewController>},
-        // The call screen, shown over everything by the call starter.
-        {.className = QStringLiteral("CallViewController"),
-         .presentation = ScreenPresentation::Present,
-         .factory = makeNew<CallViewController>,
-         .customViews = CallViewController::customViews()},
-        // The contacts tab (tab 1): one instance while the tab bar holds it.
-        {.className = QStringLiteral("ContactListViewController"),
-         .factory = []() -> std::shared_ptr<ui::ViewController> {
-             static std::weak_ptr<ContactListViewController> tab;
-             auto screen = tab.lock();
-             if (!screen) {
-                 screen = std::make_shared<ContactListViewController>();
-                 tab = screen;
-             }
-             return screen;
-         }},
-        // A contact's detail (from the contacts tab, the dial tab's results and the call log).
-        {.className = QStringLiteral("ContactDetailViewController"), .factory = makeNew<ContactDetailViewController>},
-        // The contact backup to the platform's server (from the contacts tab).
-        {.className = QStringLiteral("ContactBackupViewController"), .factory = makeNew<ContactBackupViewController>},
-    });
+    // The dial tab (tab 0), one for the process. The dial screen places its plate at the
+    // bottom of its own area (the shell's plate rectangle is measured for a handset's screen,
+    // not this window), so it takes none of the shell's dial hooks.
+    ScreenCatalogue::add<DialViewController>(
+        {.linkedAs = shellScreens::dialTab,
+         .factory = [] { return std::shared_ptr<ui::ViewController>(DialViewController::sharedPointer()); }});
+    // The dial tab's notice list.
+    ScreenCatalogue::add<NoticeViewController>();
+    // The call screen, shown over everything by the call starter.
+    ScreenCatalogue::add<CallViewController>(
+        {.presentation = ScreenPresentation::Present, .customViews = CallViewController::customViews()});
+    // The contacts tab (tab 1).
+    ScreenCatalogue::add<ContactListViewController>({.linkedAs = shellScreens::contactsTab, .factory = contactsTab});
+    // A contact's detail (from the contacts tab, the dial tab's results and the call log).
+    ScreenCatalogue::add<ContactDetailViewController>();
+    // The contact backup to the platform's server (from the contacts tab).
+    ScreenCatalogue::add<ContactBackupViewController>();
     // The contact detail and chooser the dial tab opens.
     registerContactScreens();
     // The call screen's contacts button: the address book to browse during the call.
@@ -100,40 +93,39 @@ void registerCallingScreens()
     // The call starter for the other groups (the customer-service calls of the More tab and
     // the about page): the number, the name to show and the address-book record id; the
     // starter fixes the call type from the dial mode.
-    ScreenCatalogue::offer<void(const QString&, const QString&, int)>(
-        QStringLiteral("StartCall"), [](const QString& phone, const QString& name, int recordId) {
-            CallingLinks::startCall({phone, name, recordId, CallInfoNode::DirectCall});
-        });
+    ScreenCatalogue::offer(links::startCall, [](const QString& phone, const QString& name, int recordId) {
+        CallingLinks::startCall({phone, name, recordId, CallInfoNode::DirectCall});
+    });
 
-    CallingLinks& links = CallingLinks::shared();
-    links.userIsLogined = [] {
+    CallingLinks& calling = CallingLinks::shared();
+    calling.userIsLogined = [] {
         const PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
         return d && d->userIsLogined();
     };
-    links.handleCommonJumpProtocol = [](const QString& target) {
+    calling.handleCommonJumpProtocol = [](const QString& target) {
         if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
             d->handleCommonJumpProtocol(target);
     };
-    links.localPageJumpWithUrl = [](const QString& url, int jumpType, const QString& title) {
+    calling.localPageJumpWithUrl = [](const QString& url, int jumpType, const QString& title) {
         if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
             d->localPageJumpWithUrl(url, jumpType, title);
     };
     // Screens of other groups, once they are built.
-    links.makeQueryBalance = ScreenCatalogue::screenLink(QStringLiteral("QueryBalanceViewController"));
-    links.makeDialSettings = ScreenCatalogue::screenLink(QStringLiteral("DialSetViewController"));
-    ScreenCatalogue::link<bool(const ui::ViewController*)>(QStringLiteral("IsSecretPwdScreen"), links.isSecretPwdScreen);
+    calling.makeQueryBalance = ScreenCatalogue::screenLink(links::balance);
+    calling.makeDialSettings = ScreenCatalogue::screenLink(links::dialSettings);
+    ScreenCatalogue::link(links::isSecretPwdScreen, calling.isSecretPwdScreen);
     // Logout ends a call in progress as the hang-up button does: its record is written and
     // the call screen closes.
-    ScreenCatalogue::offer<void()>(QStringLiteral("EndCallInProgress"), [] {
+    ScreenCatalogue::offer(links::endCallInProgress, [] {
         if (auto screen = CallWrapper::shareCallWrapper().callViewController())
             if (!screen->isClosed())
                 screen->clickHangupBtn();
     });
     // The ad views of the dial pad, the call log and the contacts tab.
-    links.makeAdStrip = [](const QRectF& frame, const QString& adType) -> QWidget* {
+    calling.makeAdStrip = [](const QRectF& frame, const QString& adType) -> QWidget* {
         return new PavoAdView(frame, adType);
     };
-    links.makeAdCarousel = [](const QString& adType, const QRectF& frame, int showType, std::function<void()> changed) {
+    calling.makeAdCarousel = [](const QString& adType, const QRectF& frame, int showType, std::function<void()> changed) {
         auto* carousel = new CallbackCarousel(adType, frame, showType, std::move(changed));
         QPointer<AdCarouselView> guard(carousel);
         return CallingLinks::AdCarousel{carousel, [guard] { return guard && guard->isCanShowAd(); }};

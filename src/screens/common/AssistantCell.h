@@ -3,6 +3,7 @@
 #include "ui/LayoutLoader.h"
 #include "ui/Switch.h"
 #include "ui/TableViewCell.h"
+#include "ui/TypeName.h"
 
 // The settings-style row of the dial-assistant hub and the dial settings page (layout
 // "AssistantCell"): an icon, the title, a value beside it, a switch on the right and a tips
@@ -30,7 +31,7 @@ public:
     void placeValueAfterTitle();
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("AssistantCell"); }
+    QString layoutClassName() const override { return ui::typeName<AssistantCell>(); }
 
 private:
     ui::ImageView* iconView_ = nullptr;

@@ -3,6 +3,7 @@
 #include "platform/Scheduler.h"
 #include "ui/LayoutLoader.h"
 #include "ui/ViewBase.h"
+#include "ui/Weak.h"
 
 #include <QDateTime>
 #include <QString>
@@ -16,7 +17,7 @@ class Label;
 class ThirtyMinutesTimerView;
 
 // Taps on the banner: 0 its function button, 1 the banner as a whole.
-class ThirtyMinutesTimerDelegate {
+class ThirtyMinutesTimerDelegate : public ui::Referent {
 public:
     virtual ~ThirtyMinutesTimerDelegate() = default;
     virtual void thirtyMinutes(ThirtyMinutesTimerView* banner, int index) = 0;
@@ -94,5 +95,5 @@ private:
     TimerId stopTimer_ = 0;
     bool isShow30Tips_ = false;
     bool actionsAttached_ = false;
-    ThirtyMinutesTimerDelegate* delegate_ = nullptr;
+    ui::Weak<ThirtyMinutesTimerDelegate> delegate_;
 };

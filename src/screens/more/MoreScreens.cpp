@@ -1,6 +1,6 @@
 #include "app/shell/ScreenCatalogue.h"
 #include "core/SettingKeys.h"
-#include "screens/ScreenRegistry.h"
+#include "screens/common/ScreenLinks.h"
 #include "screens/more/about/AboutUSViewController.h"
 #include "screens/more/dialmode/DialModeTypeViewController.h"
 #include "screens/more/dialset/DialSetViewController.h"
@@ -21,12 +21,6 @@
 #include <memory>
 
 namespace {
-
-template <typename Screen>
-std::shared_ptr<ui::ViewController> makeNew()
-{
-    return std::make_shared<Screen>();
-}
 
 // A verification of the privacy code for a screen of another group: it hears the verdict
 // through a function (the screen tells YES, NO after a wrong code, NO when left).
@@ -64,63 +58,47 @@ private:
 void registerMoreScreens()
 {
     LogoutFlow::setShell(std::make_shared<DelegateLogoutShell>());
-    ScreenCatalogue::add({
-        // The settings page with the logout button.
-        {.className = QStringLiteral("SetupViewController"), .pageCodes = {527}, .factory = makeNew<SetupViewController>},
-        {.className = QStringLiteral("DialModeTypeViewController"),
-         .pageCodes = {506},
-         .conditions = {ScreenCondition::on(settings::isChinaAccount)},
-         .factory = makeNew<DialModeTypeViewController>},
-        {.className = QStringLiteral("DisplayPhoneViewController"),
-         .pageCodes = {511},
-         .conditions = {ScreenCondition::featureSwitch()},
-         .factory = makeNew<DisplayPhoneViewController>},
-        // The caller-number display's summary (the More tab's row).
-        {.className = QStringLiteral("DisplayNumberViewController"), .factory = makeNew<DisplayNumberViewController>},
-        // The dial plate's assistant key.
-        {.className = QStringLiteral("DialSetViewController"), .factory = makeNew<DialSetViewController>},
-        // The area code by default (the dial settings); the hub sets it to the international code.
-        {.className = QStringLiteral("DefaultZoneViewController"), .factory = makeNew<DefaultZoneViewController>},
-        // The privacy code, in set mode unless the opener says otherwise.
-        {.className = QStringLiteral("SecretPwdViewController"), .factory = makeNew<SecretPwdViewController>},
-        // The More tab (tab 3), one for the process.
-        {.className = QStringLiteral("MoreViewController"),
-         .factory = [] { return std::shared_ptr<ui::ViewController>(MoreViewController::sharedPointer()); }},
-        // The packaged help, while the server's feature switch is off (else the router shows
-        // the help page).
-        {.className = QStringLiteral("HelpCenterViewController"),
-         .pageCodes = {513},
-         .conditions = {ScreenCondition::off(settings::showHiddenFunction)},
-         .factory = makeNew<HelpCenterViewController>},
-        {.className = QStringLiteral("AboutUSViewController"), .pageCodes = {530}, .factory = makeNew<AboutUSViewController>},
-        // The guides: no row or page code opens them; one instance once made.
-        {.className = QStringLiteral("RaidersViewController"),
-         .factory = [] { return std::shared_ptr<ui::ViewController>(RaidersViewController::sharedPointer()); }},
-        // The conversation with the support (the help centre's suggestions, the delegate's
-        // feedback-reply alert).
-        {.className = QStringLiteral("FeedbackViewController"), .pageCodes = {537}, .factory = makeNew<FeedbackViewController>},
-        {.className = QStringLiteral("FeedbackContactViewController"), .factory = makeNew<FeedbackContactViewController>},
-    });
-    for (const QString& screen : MoreViewController::linkedScreens())
-        ScreenCatalogue::screenLink(screen);
+    // The settings page with the logout button.
+    ScreenCatalogue::add<SetupViewController>({.pageCodes = {527}});
+    ScreenCatalogue::add<DialModeTypeViewController>({.pageCodes = {506}, .conditions = {ScreenCondition::on(settings::isChinaAccount)}});
+    ScreenCatalogue::add<DisplayPhoneViewController>({.pageCodes = {511}, .conditions = {ScreenCondition::featureSwitch()}});
+    // The caller-number display's summary (the More tab's row).
+    ScreenCatalogue::add<DisplayNumberViewController>();
+    // The dial plate's assistant key.
+    ScreenCatalogue::add<DialSetViewController>({.linkedAs = links::dialSettings});
+    // The area code by default (the dial settings); the hub sets it to the international code.
+    ScreenCatalogue::add<DefaultZoneViewController>();
+    // The privacy code, in set mode unless the opener says otherwise.
+    ScreenCatalogue::add<SecretPwdViewController>();
+    // The More tab (tab 3), one for the process.
+    ScreenCatalogue::add<MoreViewController>(
+        {.linkedAs = shellScreens::moreTab,
+         .factory = [] { return std::shared_ptr<ui::ViewController>(MoreViewController::sharedPointer()); }});
+    // The packaged help, while the server's feature switch is off (else the router shows the
+    // help page).
+    ScreenCatalogue::add<HelpCenterViewController>({.pageCodes = {513}, .conditions = {ScreenCondition::off(settings::showHiddenFunction)}});
+    ScreenCatalogue::add<AboutUSViewController>({.pageCodes = {530}});
+    // The guides: no row or page code opens them; one instance once made.
+    ScreenCatalogue::add<RaidersViewController>(
+        {.factory = [] { return std::shared_ptr<ui::ViewController>(RaidersViewController::sharedPointer()); }});
+    // The conversation with the support (the help centre's suggestions, the delegate's
+    // feedback-reply alert).
+    ScreenCatalogue::add<FeedbackViewController>({.pageCodes = {537}});
+    ScreenCatalogue::add<FeedbackContactViewController>();
     // The customer-service calls go through the calling screens' call starter.
-    ScreenCatalogue::link<void(const QString&, const QString&, int)>(QStringLiteral("StartCall"),
-                                                                     CustomerService::startCall());
-    ScreenCatalogue::offer<bool(const ui::ViewController*)>(QStringLiteral("IsSecretPwdScreen"),
-                                                            [](const ui::ViewController* screen) {
-                                                                return dynamic_cast<const SecretPwdViewController*>(screen) != nullptr;
-                                                            });
+    ScreenCatalogue::link(links::startCall, CustomerService::startCall());
+    ScreenCatalogue::offer(links::isSecretPwdScreen, [](const ui::ViewController* screen) {
+        return dynamic_cast<const SecretPwdViewController*>(screen) != nullptr;
+    });
     // Whether the signed-in account's privacy lock is on.
-    ScreenCatalogue::offer<bool()>(QStringLiteral("SecretPwdLockOn"),
-                                   [] { return SecretPwdFlow::isLocked(SecretPwdFlow::accountId()); });
+    ScreenCatalogue::offer(links::secretPwdLockOn, [] { return SecretPwdFlow::isLocked(SecretPwdFlow::accountId()); });
     // A verify-mode privacy screen whose verdict goes to `verdict` (YES: the code matched; the
     // screen stays until the caller removes it).
-    ScreenCatalogue::offer<std::shared_ptr<ui::ViewController>(std::function<void(bool, ui::ViewController*)>)>(
-        QStringLiteral("VerifySecretPwd"), [](std::function<void(bool, ui::ViewController*)> verdict) {
-            return std::shared_ptr<ui::ViewController>(std::make_shared<VerifySecretPwdScreen>(std::move(verdict)));
-        });
+    ScreenCatalogue::offer(links::verifySecretPwd, [](links::Verdict verdict) {
+        return std::shared_ptr<ui::ViewController>(std::make_shared<VerifySecretPwdScreen>(std::move(verdict)));
+    });
     // The default-code page set to the international code (the dial-assistant hub's row).
-    ScreenCatalogue::offer<std::shared_ptr<ui::ViewController>()>(QStringLiteral("CityCodeZoneScreen"), [] {
+    ScreenCatalogue::offer(links::cityCodeZone, [] {
         auto zone = std::make_shared<DefaultZoneViewController>();
         zone->setIsSetCityCode(true);
         return std::shared_ptr<ui::ViewController>(zone);

@@ -1,7 +1,6 @@
 #include "app/shell/ScreenCatalogue.h"
 #include "platform/CardPaymentPlugin.h"
 #include "core/SettingKeys.h"
-#include "screens/ScreenRegistry.h"
 #include "screens/recharge/assistant/AssistantViewController.h"
 #include "screens/recharge/balance/BalanceLinks.h"
 #include "screens/recharge/balance/MonthBagViewController.h"
@@ -12,17 +11,12 @@
 #include "screens/recharge/list/RechargeListViewController.h"
 #include "screens/recharge/payment/RechargeSelectPayTypeViewController.h"
 #include "screens/recharge/payment/WebGatewayCardPlugin.h"
+#include "screens/common/ScreenLinks.h"
 #include "screens/recharge/tariff/TariffInfoViewController.h"
 
 #include <memory>
 
 namespace {
-
-template <typename Screen>
-std::shared_ptr<ui::ViewController> makeNew()
-{
-    return std::make_shared<Screen>();
-}
 
 // The hub keeps the dial tab's explain items: those of accounts that recharged while the
 // feature switch is on, else those of new accounts.
@@ -40,33 +34,26 @@ std::shared_ptr<ui::ViewController> makeAssistant()
 // network's plug-in of this desktop.
 void registerRechargeScreens()
 {
-    ScreenCatalogue::add({
-        // The recharge tab (tab 2), one for the process.
-        {.className = QStringLiteral("RechargeListViewController"),
-         .factory = [] { return std::shared_ptr<ui::ViewController>(RechargeListViewController::sharedInstance()); }},
-        // The pay types of a goods (the recharge tab keeps its own).
-        {.className = QStringLiteral("RechargeSelectPayTypeViewController"),
-         .factory = makeNew<RechargeSelectPayTypeViewController>},
-        // The operator-card form (from the pay types).
-        {.className = QStringLiteral("RechargeInPutViewController"), .factory = makeNew<RechargeInPutViewController>},
-        // The brand's prepaid card (the recharge tab's first row).
-        {.className = QStringLiteral("SSCardRechargeViewController"), .factory = makeNew<SSCardRechargeViewController>},
-        // The balance and the account's pages.
-        {.className = QStringLiteral("QueryBalanceViewController"), .pageCodes = {504}, .factory = makeNew<QueryBalanceViewController>},
-        {.className = QStringLiteral("MonthBagViewController"), .factory = makeNew<MonthBagViewController>},
-        // The packaged tariff, when the server names no tariff page.
-        {.className = QStringLiteral("TariffInfoViewController"),
-         .pageCodes = {512},
-         .conditions = {ScreenCondition::featureSwitch(), ScreenCondition::empty(settings::tariffWebUrl)},
-         .factory = makeNew<TariffInfoViewController>},
-        // The dial-assistant hub.
-        {.className = QStringLiteral("AssistantViewController"), .pageCodes = {101}, .factory = makeAssistant},
-        // The earn-credit list.
-        {.className = QStringLiteral("MakeTelePhoneFareViewController"),
-         .pageCodes = {519},
-         .conditions = {ScreenCondition::featureSwitch()},
-         .factory = makeNew<MakeTelePhoneFareViewController>},
-    });
+    // The recharge tab (tab 2), one for the process.
+    ScreenCatalogue::add<RechargeListViewController>(
+        {.linkedAs = shellScreens::rechargeTab,
+         .factory = [] { return std::shared_ptr<ui::ViewController>(RechargeListViewController::sharedInstance()); }});
+    // The pay types of a goods (the recharge tab keeps its own).
+    ScreenCatalogue::add<RechargeSelectPayTypeViewController>();
+    // The operator-card form (from the pay types).
+    ScreenCatalogue::add<RechargeInPutViewController>();
+    // The brand's prepaid card (the recharge tab's first row).
+    ScreenCatalogue::add<SSCardRechargeViewController>();
+    // The balance and the account's pages.
+    ScreenCatalogue::add<QueryBalanceViewController>({.pageCodes = {504}, .linkedAs = links::balance});
+    ScreenCatalogue::add<MonthBagViewController>();
+    // The packaged tariff, when the server names no tariff page.
+    ScreenCatalogue::add<TariffInfoViewController>(
+        {.pageCodes = {512}, .conditions = {ScreenCondition::featureSwitch(), ScreenCondition::empty(settings::tariffWebUrl)}});
+    // The dial-assistant hub.
+    ScreenCatalogue::add<AssistantViewController>({.pageCodes = {101}, .factory = makeAssistant});
+    // The earn-credit list.
+    ScreenCatalogue::add<MakeTelePhoneFareViewController>({.pageCodes = {519}, .conditions = {ScreenCondition::featureSwitch()}});
     BalanceLinks::bind();
     // The card network's plug-in on this desktop: its web gateway in the client's web view.
     CardPaymentPlugin::install(std::make_shared<WebGatewayCardPlugin>());

@@ -1,11 +1,13 @@
 // The page router over the packaged page table: tabs, web pages, the share panel, screens
-// from the registry, unknown keys, the logged-out case, the alerts 10007 and 10008, and the
+// of the catalogue, unknown keys, the logged-out case, the alerts 10007 and 10008, and the
 // addresses it opens outside the client.
 #include "StartupFixture.h"
 
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PageJumpManger.h"
+#include "app/shell/PavoShareService.h"
 #include "app/shell/ScreenCatalogue.h"
+#include "app/shell/ScreenHooks.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "app/views/WebsiteViewController.h"
 #include "core/ArchivedList.h"
@@ -26,76 +28,49 @@ using namespace ui;
 
 namespace {
 
-// A registered screen: knows the class name it was registered under.
-class NamedScreen : public ViewController {
+// The screen a made-up entry of the catalogue opens, one type for each page code: here the
+// router is what is tested; the groups' own entries are held to the page table by
+// tests/screens/ScreenCatalogueTest.
+class PageScreen : public ViewController {
 public:
-    explicit NamedScreen(QString name) : name_(std::move(name)) {}
-    QString name() const { return name_; }
-
-private:
-    QString name_;
+    virtual int code() const = 0;
 };
-// Presented, not pushed: the router knows it by its class name.
-class QQbindNumberViewController : public NamedScreen {
+template <int Code>
+class ScreenOf : public PageScreen {
 public:
-    QQbindNumberViewController() : NamedScreen(QStringLiteral("QQbindNumberViewController")) {}
+    int code() const override { return Code; }
 };
 
-const QStringList kScreenClasses{
-    "AssistantViewController",   "MessageViewController",        "QueryBalanceViewController",
-    "DialModeTypeViewController", "BindPhoneStepOneViewController", "ModifyPWDViewController",
-    "FindPwdViewController",     "DisplayPhoneViewController",   "TariffInfoViewController",
-    "HelpCenterViewController",  "FavoriableViewController",     "InviteFriendViewController",
-    "MakeTelePhoneFareViewController", "BindSocialWebViewController", "SignViewController",
-    "PersonalCenterViewController", "SetupViewController",        "AboutUSViewController",
-    "FeedbackViewController",
-};
-
-// Screens their groups have built, off the catalogue's not-built list: their page codes and
-// conditions as the groups' entries give them.
-struct BuiltScreen {
-    QString name;
-    int code;
-    QList<ScreenCondition> conditions;
-    ScreenPresentation presentation = ScreenPresentation::Push;
-};
-const QList<BuiltScreen> kBuiltScreens{
-    {"InviteFriendViewController", 517, {}},
-    {"SignViewController", 521, {}},
-    {"DialModeTypeViewController", 506, {ScreenCondition::on(settings::isChinaAccount)}},
-    {"DisplayPhoneViewController", 511, {ScreenCondition::featureSwitch()}},
-    {"SetupViewController", 527, {}},
-    {"BindPhoneStepOneViewController", 507, {ScreenCondition::on(settings::isRechargedAccount)}},
-    {"ModifyPWDViewController", 509, {}},
-    {"FindPwdViewController", 510, {}},
-    {"HelpCenterViewController", 513, {ScreenCondition::off(settings::showHiddenFunction)}},
-    {"PersonalCenterViewController", 525, {}},
-    {"AboutUSViewController", 530, {}},
-    {"MessageViewController", 501, {ScreenCondition::featureSwitch()}},
-    {"FavoriableViewController", 515, {ScreenCondition::featureSwitch()}},
-    {"AssistantViewController", 101, {}},
-    {"QueryBalanceViewController", 504, {}},
-    {"TariffInfoViewController", 512, {ScreenCondition::featureSwitch(), ScreenCondition::empty(settings::tariffWebUrl)}},
-    {"MakeTelePhoneFareViewController", 519, {ScreenCondition::featureSwitch()}},
-    {"BindSocialWebViewController", 520, {ScreenCondition::featureSwitch()}},
-    {"FeedbackViewController", 537, {}},
-    {"QQbindNumberViewController", 507,
-     {ScreenCondition::off(settings::isRechargedAccount), ScreenCondition::on(settings::qqLoginFlag),
-      ScreenCondition::empty(settings::mobile)},
-     ScreenPresentation::Present},
-};
-
-void registerEveryScreen()
+template <int Code>
+void addScreen(QList<ScreenCondition> conditions = {}, ScreenPresentation presentation = ScreenPresentation::Push)
 {
-    for (const BuiltScreen& built : kBuiltScreens)
-        ScreenCatalogue::add({.className = built.name,
-                              .pageCodes = {built.code},
-                              .presentation = built.presentation,
-                              .conditions = built.conditions});
-    for (const QString& name : kScreenClasses)
-        PavoScreenRegistry::registerScreen(name, [name] { return std::make_shared<NamedScreen>(name); });
-    PavoScreenRegistry::registerScreen(QStringLiteral("QQbindNumberViewController"),
-                                       [] { return std::make_shared<QQbindNumberViewController>(); });
+    ScreenCatalogue::add<ScreenOf<Code>>({.pageCodes = {Code}, .presentation = presentation, .conditions = conditions});
+}
+
+// Screens for a few codes of the page table: without a condition, behind the feature switch,
+// the native help while the switch is off, and a presented one.
+void addScreens()
+{
+    addScreen<101>();
+    addScreen<504>();
+    addScreen<509>();
+    addScreen<521>();
+    addScreen<527>();
+    addScreen<537>();
+    addScreen<501>({ScreenCondition::featureSwitch()});
+    addScreen<511>({ScreenCondition::featureSwitch()});
+    addScreen<512>({ScreenCondition::featureSwitch(), ScreenCondition::empty(settings::tariffWebUrl)});
+    addScreen<515>({ScreenCondition::featureSwitch()});
+    addScreen<519>({ScreenCondition::featureSwitch()});
+    addScreen<520>({ScreenCondition::featureSwitch()});
+    addScreen<513>({ScreenCondition::off(settings::showHiddenFunction)});
+    addScreen<507>({ScreenCondition::on(settings::qqLoginFlag)}, ScreenPresentation::Present);
+}
+
+int codeOf(ViewController* screen)
+{
+    auto* page = dynamic_cast<PageScreen*>(screen);
+    return page ? page->code() : -1;
 }
 
 class RecordingShare : public PavoShareService {
@@ -190,34 +165,16 @@ TEST_F(Router, TheTableNamesEveryPageCode)
     EXPECT_EQ(PavoClientDelegate::pageCodeForKey(QStringLiteral("no-such-page")), -1);
 }
 
-TEST_F(Router, EveryScreenCodeOpensItsScreenWithTheSwitchOn)
+TEST_F(Router, AScreenCodeOpensItsEntrysScreenPushedWithTheBarShown)
 {
-    registerEveryScreen();
+    addScreens();
     PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
-    PublicFunction::setLocalDataBoolen(true, "kIsChinaAcount");
-    PublicFunction::setLocalDataBoolen(true, "kIsRechargedAccount");
     PublicFunction::setLocalDataString(QStringLiteral("13800138000"), "mobile");
     launch();
-    const struct {
-        int code;
-        const char* screen;
-    } cases[] = {
-        {101, "AssistantViewController"},     {501, "MessageViewController"},
-        {504, "QueryBalanceViewController"},  {506, "DialModeTypeViewController"},
-        {507, "BindPhoneStepOneViewController"}, {509, "ModifyPWDViewController"},
-        {510, "FindPwdViewController"},       {511, "DisplayPhoneViewController"},
-        {512, "TariffInfoViewController"},    {515, "FavoriableViewController"},
-        {517, "InviteFriendViewController"},  {519, "MakeTelePhoneFareViewController"},
-        {520, "BindSocialWebViewController"}, {521, "SignViewController"},
-        {525, "PersonalCenterViewController"}, {527, "SetupViewController"},
-        {530, "AboutUSViewController"},       {537, "FeedbackViewController"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.code);
-        route(QString::number(c.code));
-        auto* screen = dynamic_cast<NamedScreen*>(top());
-        ASSERT_NE(screen, nullptr);
-        EXPECT_EQ(screen->name(), QString::fromLatin1(c.screen));
+    for (int code : {101, 501, 504, 509, 511, 512, 515, 519, 520, 521, 527, 537}) {
+        SCOPED_TRACE(code);
+        route(QString::number(code));
+        EXPECT_EQ(codeOf(top()), code);
         EXPECT_EQ(depth(), 2);
         EXPECT_FALSE(nav()->isNavigationBarHidden());
         back();
@@ -250,7 +207,7 @@ TEST_F(Router, CodesWithoutAScreenOpenNothingAndAreLogged)
 
 TEST_F(Router, SwitchedOffScreensAreNone)
 {
-    registerEveryScreen();
+    addScreens();
     PublicFunction::setLocalDataBoolen(false, "kShowHiddenFunction");
     launch();
     for (int code : {501, 511, 512, 515, 519, 520}) {
@@ -260,8 +217,7 @@ TEST_F(Router, SwitchedOffScreensAreNone)
     }
     // The help centre is a native screen with the switch off, a web page with it on.
     route(QStringLiteral("513"));
-    ASSERT_TRUE(dynamic_cast<NamedScreen*>(top()));
-    EXPECT_EQ(dynamic_cast<NamedScreen*>(top())->name(), QStringLiteral("HelpCenterViewController"));
+    EXPECT_EQ(codeOf(top()), 513);
     back();
     PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
     PublicFunction::setLocalDataString(QStringLiteral("https://help.pavo.example/"), "kHelpWebURL");
@@ -346,14 +302,14 @@ TEST_F(Router, SignInWithoutABoundPhoneAsksToBindThenToActivate)
     EXPECT_EQ(Startup::alert(PavoClientDelegate::kActivateAlertTag), nullptr);
 }
 
-TEST_F(Router, BindingAfterASocialLoginIsPresented)
+TEST_F(Router, AScreenOfAPresentedEntryIsPresented)
 {
-    registerEveryScreen();
+    addScreens();
     PublicFunction::setLocalDataBoolen(true, "qqLoginFlag");
     launch();
     route(QStringLiteral("507"));
     EXPECT_EQ(depth(), 1);
-    EXPECT_TRUE(dynamic_cast<QQbindNumberViewController*>(nav()->presentedViewController()));
+    EXPECT_EQ(codeOf(nav()->presentedViewController()), 507);
 }
 
 TEST_F(Router, ShareOpensThePanelWithTheStoredText)
@@ -516,7 +472,7 @@ public:
 TEST_F(Router, TheDialCodeOpensAHiddenDialPlate)
 {
     auto dial = std::make_shared<DialScreen>();
-    PavoScreenRegistry::registerScreen(QStringLiteral("DialViewController"), [dial] { return dial; });
+    ScreenCatalogue::offer(shellScreens::dialTab, [dial] { return dial; });
     launch();
     EXPECT_EQ(d->tabScreen(0), dial);
     EXPECT_EQ(dial->plateRect, QRectF(0, 480 - 225 - 69 - 44, 320, 225));

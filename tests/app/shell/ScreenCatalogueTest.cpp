@@ -1,7 +1,6 @@
-// The screen catalogue on its own: page codes under their entries' conditions, the
-// not-built-yet entries, the registry seen by class name, the custom views, and the links
-// between groups offered before or after they are asked for.
-#include "app/shell/PavoScreenRegistry.h"
+// The screen catalogue on its own: entries by type with their names from the type, page
+// codes under their entries' conditions, the custom views, and the links between groups
+// offered before or after they are asked for, typed by their keys.
 #include "app/shell/ScreenCatalogue.h"
 #include "core/SettingKeys.h"
 #include "platform/CredentialStore.h"
@@ -16,26 +15,22 @@
 
 namespace {
 
-// A screen that knows the class it stands for.
-class Named : public ui::ViewController {
-public:
-    explicit Named(QString name) : name_(std::move(name)) {}
-    QString name() const { return name_; }
+// Screens of made-up classes, each a type of its own.
+class MessageScreen : public ui::ViewController {};
+class PhoneBindScreen : public ui::ViewController {};
+class QQBindScreen : public ui::ViewController {};
+class BadgeScreen : public ui::ViewController {};
+class BalanceScreen : public ui::ViewController {};
 
-private:
-    QString name_;
-};
-
-ScreenEntry::Factory named(const char* name)
+template <typename Screen>
+bool isA(const std::shared_ptr<ui::ViewController>& screen)
 {
-    return [name] { return std::shared_ptr<ui::ViewController>(std::make_shared<Named>(QString::fromLatin1(name))); };
+    return dynamic_cast<const Screen*>(screen.get()) != nullptr;
 }
 
-QString nameOf(const std::shared_ptr<ui::ViewController>& screen)
-{
-    const auto* named = dynamic_cast<const Named*>(screen.get());
-    return named ? named->name() : QStringLiteral("(none)");
-}
+// Link keys of this test.
+const LinkKey<int(int)> doubler{"catalogueTestDoubler"};
+const ScreenKey balanceKey{"catalogueTestBalance"};
 
 class CatalogueTest : public ::testing::Test {
 protected:
@@ -56,107 +51,108 @@ protected:
 
 } // namespace
 
-TEST_F(CatalogueTest, APageCodeOpensItsScreenOnlyOnceBuiltAndWhileItsConditionsHold)
+TEST_F(CatalogueTest, AnEntryIsAddedByTypeAndNamedAfterIt)
 {
-    // An entry the catalogue knows, not built (as a group lists it, without its factory).
-    ScreenCatalogue::add({.className = QStringLiteral("MessageViewController"),
-                          .pageCodes = {501},
-                          .conditions = {ScreenCondition::featureSwitch()}});
-    EXPECT_FALSE(ScreenCatalogue::entriesForPageCode(501).isEmpty());
+    EXPECT_FALSE(ScreenCatalogue::has<MessageScreen>());
+    EXPECT_EQ(ScreenCatalogue::make<MessageScreen>(), nullptr) << "no entry: nothing made";
+    ScreenCatalogue::add<MessageScreen>({.pageCodes = {501}});
+    ASSERT_TRUE(ScreenCatalogue::has<MessageScreen>());
+    EXPECT_EQ(ScreenCatalogue::entry<MessageScreen>()->className, QStringLiteral("MessageScreen"));
+    const auto made = ScreenCatalogue::make<MessageScreen>();
+    EXPECT_TRUE(isA<MessageScreen>(made));
+    EXPECT_NE(ScreenCatalogue::make<MessageScreen>(), made) << "a new screen each time";
+    // A factory of its own: the one instance of a screen that lives for the process.
+    ScreenCatalogue::add<MessageScreen>({.pageCodes = {501}, .factory = [made] { return made; }});
+    EXPECT_EQ(ScreenCatalogue::make<MessageScreen>(), made);
+    EXPECT_EQ(ScreenCatalogue::entries().size(), 1) << "one entry per class";
+    ScreenCatalogue::remove<MessageScreen>();
+    EXPECT_FALSE(ScreenCatalogue::has<MessageScreen>());
     EXPECT_EQ(ScreenCatalogue::makeForPageCode(501), nullptr);
-    ScreenCatalogue::add({.className = QStringLiteral("MessageViewController"),
-                          .pageCodes = {501},
-                          .conditions = {ScreenCondition::featureSwitch()},
-                          .factory = named("MessageViewController")});
+}
+
+TEST_F(CatalogueTest, APageCodeOpensItsScreenWhileItsConditionsHold)
+{
+    ScreenCatalogue::add<MessageScreen>({.pageCodes = {501}, .conditions = {ScreenCondition::featureSwitch()}});
+    EXPECT_FALSE(ScreenCatalogue::entriesForPageCode(501).isEmpty());
     EXPECT_EQ(ScreenCatalogue::makeForPageCode(501), nullptr) << "the feature switch is off";
     settings::showHiddenFunction.setValue(true);
-    EXPECT_EQ(nameOf(ScreenCatalogue::makeForPageCode(501)), QStringLiteral("MessageViewController"));
+    EXPECT_TRUE(isA<MessageScreen>(ScreenCatalogue::makeForPageCode(501)));
     EXPECT_EQ(ScreenCatalogue::makeForPageCode(999), nullptr);
 }
 
 TEST_F(CatalogueTest, OneCodeOfTwoScreensTakesTheFirstWhoseConditionsHold)
 {
     // 507: a recharged account binds its phone; a QQ account without a phone binds it to QQ.
-    // The phone binding is listed (not built) before the QQ binding.
-    ScreenCatalogue::add({.className = QStringLiteral("BindPhoneStepOneViewController"),
-                          .pageCodes = {507},
-                          .conditions = {ScreenCondition::on(settings::isRechargedAccount)}});
-    ScreenCatalogue::add({.className = QStringLiteral("QQbindNumberViewController"),
-                          .pageCodes = {507},
-                          .presentation = ScreenPresentation::Present,
-                          .conditions = {ScreenCondition::off(settings::isRechargedAccount),
-                                         ScreenCondition::on(settings::qqLoginFlag), ScreenCondition::empty(settings::mobile)},
-                          .factory = named("QQbindNumberViewController")});
+    ScreenCatalogue::add<PhoneBindScreen>({.pageCodes = {507}, .conditions = {ScreenCondition::on(settings::isRechargedAccount)}});
+    ScreenCatalogue::add<QQBindScreen>({.pageCodes = {507},
+                                        .presentation = ScreenPresentation::Present,
+                                        .conditions = {ScreenCondition::off(settings::isRechargedAccount),
+                                                       ScreenCondition::on(settings::qqLoginFlag),
+                                                       ScreenCondition::empty(settings::mobile)}});
     const auto entries = ScreenCatalogue::entriesForPageCode(507);
     ASSERT_EQ(entries.size(), 2);
-    EXPECT_EQ(entries[0].className, QStringLiteral("BindPhoneStepOneViewController")) << "in the order they were added";
-    EXPECT_EQ(entries[1].className, QStringLiteral("QQbindNumberViewController"));
+    EXPECT_EQ(entries[0].className, QStringLiteral("PhoneBindScreen")) << "in the order they were added";
+    EXPECT_EQ(entries[1].className, QStringLiteral("QQBindScreen"));
     EXPECT_EQ(ScreenCatalogue::makeForPageCode(507), nullptr);
     settings::qqLoginFlag.setValue(true);
-    EXPECT_EQ(nameOf(ScreenCatalogue::makeForPageCode(507)), QStringLiteral("QQbindNumberViewController"));
-    EXPECT_EQ(ScreenCatalogue::presentationOf(QStringLiteral("QQbindNumberViewController")), ScreenPresentation::Present);
-    // Recharged: the first entry holds, and while it is not built the code opens nothing.
+    const auto qq = ScreenCatalogue::makeForPageCode(507);
+    ASSERT_TRUE(isA<QQBindScreen>(qq));
+    EXPECT_EQ(ScreenCatalogue::presentationOf(*qq), ScreenPresentation::Present);
     settings::isRechargedAccount.setValue(true);
-    EXPECT_EQ(ScreenCatalogue::makeForPageCode(507), nullptr);
+    const auto phone = ScreenCatalogue::makeForPageCode(507);
+    ASSERT_TRUE(isA<PhoneBindScreen>(phone));
+    EXPECT_EQ(ScreenCatalogue::presentationOf(*phone), ScreenPresentation::Push);
+    EXPECT_EQ(ScreenCatalogue::presentationOf(ui::ViewController()), ScreenPresentation::Push) << "a class of no entry";
     settings::isRechargedAccount.setValue(false);
     settings::mobile.setValue(QStringLiteral("13800138000"));
     EXPECT_EQ(ScreenCatalogue::makeForPageCode(507), nullptr);
 }
 
-TEST_F(CatalogueTest, TheRegistryByClassNameKeepsWhatTheCatalogueKnows)
+TEST_F(CatalogueTest, AnEntrysCustomViewsJoinTheLayoutLoaderUnderTheirTypesNames)
 {
-    // An entry the catalogue knows, not built (as a group lists it, without its factory).
-    ScreenCatalogue::add({.className = QStringLiteral("SignViewController"), .pageCodes = {521}});
-    PavoScreenRegistry::registerScreen(QStringLiteral("SignViewController"), named("SignViewController"));
-    EXPECT_TRUE(PavoScreenRegistry::hasScreen(QStringLiteral("SignViewController")));
-    EXPECT_EQ(nameOf(ScreenCatalogue::makeForPageCode(521)), QStringLiteral("SignViewController"));
-    PavoScreenRegistry::registerScreen(QStringLiteral("Elsewhere"), named("Elsewhere"));
-    EXPECT_EQ(PavoScreenRegistry::registeredScreens(), (QStringList{"Elsewhere", "SignViewController"}));
-    PavoScreenRegistry::registerScreen(QStringLiteral("SignViewController"), nullptr);
-    EXPECT_FALSE(PavoScreenRegistry::hasScreen(QStringLiteral("SignViewController")));
-    EXPECT_EQ(ScreenCatalogue::makeForPageCode(521), nullptr);
-    EXPECT_EQ(PavoScreenRegistry::makeScreen(QStringLiteral("Nothing")), nullptr);
-}
-
-TEST_F(CatalogueTest, AnEntrysCustomViewsJoinTheLayoutLoader)
-{
+    class CatalogueTestBadge : public ui::View {};
     const QString name = QStringLiteral("CatalogueTestBadge");
     ASSERT_FALSE(ui::LayoutLoader::isRegistered(name));
-    ScreenCatalogue::add({.className = QStringLiteral("BadgeScreen"),
-                          .factory = named("BadgeScreen"),
-                          .customViews = {customView<ui::View>("CatalogueTestBadge")}});
+    ScreenCatalogue::add<BadgeScreen>({.customViews = {customView<CatalogueTestBadge>()}});
     EXPECT_TRUE(ui::LayoutLoader::isRegistered(name));
 }
 
 TEST_F(CatalogueTest, ALinkIsFilledWhenItsOfferComesBeforeOrAfter)
 {
-    static std::function<int(int)> early, late, wrong;
-    early = late = wrong = nullptr;
-    ScreenCatalogue::link(QStringLiteral("Doubler"), early);
+    static std::function<int(int)> early, late;
+    early = late = nullptr;
+    ScreenCatalogue::link(doubler, early);
     EXPECT_FALSE(early) << "empty until offered";
-    ScreenCatalogue::offer<int(int)>(QStringLiteral("Doubler"), [](int x) { return 2 * x; });
+    EXPECT_FALSE(ScreenCatalogue::linked(doubler));
+    ScreenCatalogue::offer(doubler, [](int x) { return 2 * x; });
     ASSERT_TRUE(early);
     EXPECT_EQ(early(21), 42);
-    ScreenCatalogue::link(QStringLiteral("Doubler"), late);
+    ScreenCatalogue::link(doubler, late);
     ASSERT_TRUE(late);
     EXPECT_EQ(late(2), 4);
+    EXPECT_EQ(ScreenCatalogue::linked(doubler)(5), 10);
 
-    static std::function<QString(int)> otherSignature;
-    ScreenCatalogue::link(QStringLiteral("Doubler"), otherSignature);
-    EXPECT_FALSE(otherSignature) << "a slot of another signature stays empty";
-
-    const auto balance = ScreenCatalogue::screenLink(QStringLiteral("QueryBalanceViewController"));
+    // A screen key: offered by the entry that is linked as it, withdrawn with the entry.
+    const auto balance = ScreenCatalogue::screenLink(balanceKey);
+    EXPECT_FALSE(ScreenCatalogue::has(balanceKey));
     EXPECT_EQ(balance(), nullptr);
-    ScreenCatalogue::add({.className = QStringLiteral("QueryBalanceViewController"),
-                          .pageCodes = {504},
-                          .factory = named("QueryBalanceViewController")});
-    EXPECT_EQ(nameOf(balance()), QStringLiteral("QueryBalanceViewController"));
-    EXPECT_EQ(ScreenCatalogue::askedNames(), (QStringList{"Doubler", "QueryBalanceViewController"}));
-    EXPECT_EQ(ScreenCatalogue::askedSignature(QStringLiteral("QueryBalanceViewController")), QStringLiteral("screen"));
-    EXPECT_EQ(ScreenCatalogue::offeredNames(), QStringList{"Doubler"});
+    ScreenCatalogue::add<BalanceScreen>({.pageCodes = {504}, .linkedAs = balanceKey});
+    EXPECT_TRUE(ScreenCatalogue::has(balanceKey));
+    EXPECT_TRUE(isA<BalanceScreen>(balance()));
+    EXPECT_EQ(ScreenCatalogue::offeredNames(), (QStringList{"catalogueTestBalance", "catalogueTestDoubler"}));
+    ScreenCatalogue::remove<BalanceScreen>();
+    EXPECT_FALSE(ScreenCatalogue::has(balanceKey));
+    EXPECT_EQ(balance(), nullptr);
+
+    // Every key declared in the program is known with its signature, these two among them.
+    QStringList names;
+    for (const ScreenCatalogue::DeclaredKey& key : ScreenCatalogue::declaredKeys())
+        names << key.name;
+    EXPECT_TRUE(names.contains("catalogueTestDoubler"));
+    EXPECT_TRUE(names.contains("catalogueTestBalance"));
+    EXPECT_TRUE(names.contains("login")) << "the shell's own keys";
 
     ScreenCatalogue::clear();
-    EXPECT_TRUE(ScreenCatalogue::askedNames().isEmpty());
-    EXPECT_TRUE(ScreenCatalogue::builtClasses().isEmpty());
-    EXPECT_EQ(ScreenCatalogue::entries().size(), ScreenCatalogue::notBuiltYet().size());
+    EXPECT_TRUE(ScreenCatalogue::offeredNames().isEmpty());
+    EXPECT_TRUE(ScreenCatalogue::entries().isEmpty());
 }

@@ -4,7 +4,7 @@
 // services it drives recorded instead of run, and the settings in a fresh store.
 #include "app/shell/PavoApplication.h"
 #include "app/shell/PavoClientDelegate.h"
-#include "app/shell/PavoScreenRegistry.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "platform/CredentialStore.h"
 #include "platform/SettingsStore.h"
 #include "support/UiHarness.h"
@@ -35,7 +35,7 @@ public:
         SettingsStore::setStandard(std::make_shared<SettingsStore>(
             dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("credentials.plist"))));
         PavoApplication::shared().reset();
-        PavoScreenRegistry::clear();
+        ScreenCatalogue::clear();
         services.window = &h.window();
         services.request = [this](int, int type, const QVariantMap& info) {
             requests << type;
@@ -65,7 +65,7 @@ public:
     ~Startup()
     {
         end();
-        PavoScreenRegistry::clear();
+        ScreenCatalogue::clear();
         SettingsStore::setStandard(nullptr);
     }
 

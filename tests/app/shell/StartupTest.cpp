@@ -216,8 +216,7 @@ TEST(Startup, LoginDecisionNeedsTheAccountAndItsPassword)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.id) + "/" + c.password);
         Startup s;
-        PavoScreenRegistry::registerScreen(QStringLiteral("LoginViewController"),
-                                           [] { return std::make_shared<LoginScreen>(); });
+        ScreenCatalogue::offer(shellScreens::login, [] { return std::make_shared<LoginScreen>(); });
         if (*c.id)
             PublicFunction::setLocalDataString(QString::fromLatin1(c.id), "xvid");
         if (*c.password)
@@ -255,7 +254,7 @@ TEST(Startup, ATabWithoutItsScreenShowsTheScreensTitleOnly)
 {
     Startup s;
     auto contacts = std::make_shared<ViewController>();
-    PavoScreenRegistry::registerScreen(QStringLiteral("ContactListViewController"), [contacts] { return contacts; });
+    ScreenCatalogue::offer(shellScreens::contactsTab, [contacts] { return contacts; });
     PavoClientDelegate& d = s.launch();
     const QStringList titles{QStringLiteral("拨号"), QString(), QStringLiteral("充值"), QStringLiteral("更多")};
     for (int i = 0; i < 4; ++i) {

@@ -45,15 +45,8 @@ struct Ad {
     bool picture = true;  // a stored picture
 };
 
-// A screen the router opens, known by its class name.
-class NamedScreen : public ViewController {
-public:
-    explicit NamedScreen(QString name) : name_(std::move(name)) {}
-    QString name() const { return name_; }
-
-private:
-    QString name_;
-};
+// The screen page 501 opens here.
+class MessageScreen : public ViewController {};
 
 class CountingDelegate : public AdCarouselViewDelegate {
 public:
@@ -364,9 +357,7 @@ TEST_F(AdViews, APictureForACarouselThatIsGoneIsDropped)
 
 TEST_F(AdViews, TapsFollowTheAdByItsTargetType)
 {
-    ScreenCatalogue::add({.className = QStringLiteral("MessageViewController"),
-                          .pageCodes = {501},
-                          .factory = [] { return std::make_shared<NamedScreen>("MessageViewController"); }});
+    ScreenCatalogue::add<MessageScreen>({.pageCodes = {501}});
     s.logIn();
     PavoClientDelegate& app = s.launch();
     s.h.finishAnimations();
@@ -383,9 +374,7 @@ TEST_F(AdViews, TapsFollowTheAdByItsTargetType)
         h.finishAnimations();
     };
     tapPage(0);
-    auto* screen = dynamic_cast<NamedScreen*>(nav->topViewController());
-    ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->name(), QStringLiteral("MessageViewController"));
+    EXPECT_TRUE(dynamic_cast<MessageScreen*>(nav->topViewController()));
     nav->popToRootViewControllerAnimated(false);
     h.finishAnimations();
 

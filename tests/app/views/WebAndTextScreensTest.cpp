@@ -5,6 +5,7 @@
 #include "app/views/CommonShowTextViewController.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PageJumpManger.h"
+#include "app/shell/ScreenHooks.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "app/views/WebsiteViewController.h"
 #include "core/PublicFunction.h"
@@ -180,7 +181,7 @@ TEST(WebScreen, TheVipPagesButtonLeadsToTheBalanceOrTheMoreTab)
         SCOPED_TRACE(c.title.toStdString() + (c.vip ? " vip" : ""));
         Startup s;
         auto more = std::make_shared<MoreScreen>();
-        PavoScreenRegistry::registerScreen(QStringLiteral("MoreViewController"), [more] { return more; });
+        ScreenCatalogue::offer(shellScreens::moreTab, [more] { return more; });
         s.logIn();
         PublicFunction::setLocalDataBoolen(true, "kShowSlidScreenFlag");  // no first-run pages over it
         PavoClientDelegate& d = s.launch();

@@ -12,7 +12,7 @@
 #include "localplatform/api/ApiServer.h"
 #include "platform/DeviceInfo.h"
 #include "platform/NotificationCenter.h"
-#include "screens/ScreenRegistry.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "screens/account/LoginViewController.h"
 #include "ui/Button.h"
 #include "ui/TextField.h"

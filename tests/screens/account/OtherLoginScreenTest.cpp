@@ -286,6 +286,9 @@ TEST_F(OtherLoginScreenTest, TheSmsGoesToTheFetchedNumberAndASucceedingPollSigns
             data = r.form.at("data");
     EXPECT_EQ(data, "sid=S1700000000123&device_id=" + PublicFunction::getDeviceID().toStdString() +
                         "&ptype=" + PublicFunction::getPlatformInfo().toStdString());
+    // The reply comes in real time (later on a loaded machine); the success's own delay runs
+    // on the client's clock once it has come.
+    ASSERT_TRUE(until([&] { return delegate->calls.contains("removeLoginStack") || !screen->simPoll().isPolling(); }));
     h.advance(3000);
     h.settle();
     ASSERT_TRUE(until([&] { return delegate->calls.contains("removeLoginStack"); }));

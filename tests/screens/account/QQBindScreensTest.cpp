@@ -16,7 +16,7 @@
 #include "platform/Analytics.h"
 #include "platform/Resources.h"
 #include "platform/SettingsStore.h"
-#include "screens/ScreenRegistry.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "screens/account/bindsocial/BindSocialWebViewController.h"
 #include "screens/account/qq/QQSignInFlow.h"
 #include "screens/account/qqbind/QQbindNumberViewController.h"
@@ -355,7 +355,7 @@ TEST_F(QQBindScreensTest, AFailedSignInOrBindingTurnsTheSwitchBackOff)
 }
 
 // The tour's QQ steps over the harness: the provider's page here is the test's browser.
-#include "tools/pavo-tour/steps/qq.cpp"
+#include "screens/account/qq/QQTourSteps.cpp"
 
 TEST_F(QQBindScreensTest, TheQQTourStepsPass)
 {

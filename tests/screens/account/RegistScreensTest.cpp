@@ -131,6 +131,25 @@ TEST_F(RegistScreensTest, APhoneRegistrationLeadsToTheSecondStepWhichSignsIn)
     EXPECT_TRUE(delegate->calls.contains("setUserIsLogined YES"));
 }
 
+TEST_F(RegistScreensTest, ATapOnAFieldOfTheSecondStepKeepsItForTheKeysWhileTheFormGlides)
+{
+    // The field's editing glides the form up under the finger: the release lands elsewhere,
+    // yet the touch began on the field, which keeps the keyboard.
+    presentLogin();
+    auto second = std::make_shared<RegistSecondStepViewController>();
+    stack().pushViewController(second, false);
+    h.finishAnimations();
+    h.tap(second->pwdTextField());
+    EXPECT_TRUE(second->pwdTextField()->hasFocus());
+    h.finishAnimations();
+    h.type(QStringLiteral("246810"));
+    EXPECT_EQ(second->pwdTextField()->text(), QStringLiteral("246810"));
+    // A tap on the form's ground still ends the editing.
+    h.tap(QPointF(160, 460));
+    h.finishAnimations();
+    EXPECT_FALSE(second->pwdTextField()->hasFocus());
+}
+
 TEST_F(RegistScreensTest, AnotherCountryRegistersByEmailAndSignsInAtOnce)
 {
     seed("kPublicKey", "server-key");

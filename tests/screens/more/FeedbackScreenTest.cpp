@@ -232,7 +232,7 @@ TEST_F(FeedbackScreenTest, APullOrF5FetchesAgainAndAFetchThatNeverEndsStopsTheHe
 }
 
 // The tour's feedback steps over the harness, against the demo's feedback service.
-#include "tools/pavo-tour/steps/feedback.cpp"
+#include "screens/more/feedback/FeedbackTourSteps.cpp"
 
 TEST_F(FeedbackScreenTest, TheFeedbackTourStepsPass)
 {

@@ -12,7 +12,7 @@
 #include "core/PublicFunction.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Analytics.h"
-#include "screens/ScreenRegistry.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "support/HarnessTour.h"
 #include "support/LoopbackApi.h"
 #include "support/ViewsOf.h"

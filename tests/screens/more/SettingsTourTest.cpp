@@ -3,7 +3,7 @@
 #include "MoreScreensTestSupport.h"
 
 #include "platform/NotificationCenter.h"
-#include "tools/pavo-tour/steps/settings.cpp"
+#include "screens/more/setup/SettingsTourSteps.cpp"
 
 using namespace more_test;
 

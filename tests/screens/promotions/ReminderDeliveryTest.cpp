@@ -12,6 +12,7 @@
 #include "platform/LocalNotifications.h"
 #include "platform/Resources.h"
 #include "screens/common/SignRecord.h"
+#include "screens/promotions/checkin/SignViewController.h"
 #include "support/PrivateSessionBus.h"
 
 #include <QTemporaryDir>
@@ -37,11 +38,11 @@ TEST(SignReminder, TheReminderReachesTheDesktopAndItsClickOpensTheCheckInPage)
     PublicFunction::setLocalDataString(QStringLiteral("13800138000"), "mobile");
     std::vector<std::weak_ptr<ui::ViewController>> opened;
     // The check-in page as the promotion screens list it, recording what it makes.
-    ScreenCatalogue::add({.className = QStringLiteral("SignViewController"), .pageCodes = {521}, .factory = [&opened] {
-                              auto screen = std::make_shared<ui::ViewController>();
-                              opened.push_back(screen);
-                              return screen;
-                          }});
+    ScreenCatalogue::add<SignViewController>({.pageCodes = {521}, .factory = [&opened] {
+                                                  auto screen = std::make_shared<ui::ViewController>();
+                                                  opened.push_back(screen);
+                                                  return screen;
+                                              }});
     PavoClientDelegate& d = s.launch();
     auto pump = [&s] { s.h.settle(); };
 

@@ -7,7 +7,7 @@
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/Resources.h"
-#include "screens/ScreenRegistry.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "screens/account/SignInOutcome.h"
 #include "screens/common/SignRecord.h"
 

@@ -41,8 +41,7 @@ private:
 
 } // namespace
 
-ActivatingViewController::ActivatingViewController(const QString& layoutName)
-    : ViewController(layoutName), activating_(RegistFlow::kCardRegisterType)
+ActivatingViewController::ActivatingViewController() : activating_(RegistFlow::kCardRegisterType)
 {
 }
 

@@ -30,7 +30,7 @@ public:
     static constexpr char kCardPlaceholder[] = "输入体验卡或充值卡密码";
     static constexpr char kRegistTitle[] = "注册";
 
-    explicit ActivatingViewController(const QString& layoutName = QStringLiteral("ActivatingViewController"));
+    ActivatingViewController();
     ~ActivatingViewController() override;
     bool isActivating() const { return activating_.isWaiting(); }
 

@@ -24,7 +24,6 @@ QString edited(const QString& text, int location, int length, const QString& rep
 } // namespace
 
 BindPhoneStepOneViewController::BindPhoneStepOneViewController()
-    : BaseViewController(QStringLiteral("BindPhoneStepOneViewController"))
 {
     ViewController::setTitle(localized("modiy_bind_number_title1"));
 }

@@ -13,7 +13,6 @@
 using Resources::localized;
 
 BindPhoneStepTwoViewController::BindPhoneStepTwoViewController()
-    : BaseViewController(QStringLiteral("BindPhoneStepTwoViewController"))
 {
     ViewController::setTitle(localized("modiy_bind_number_title2"));
 }

@@ -26,7 +26,7 @@ constexpr double kTitleLeft = 10;  // where the cell puts its title
 } // namespace
 
 BindSocialWebViewController::BindSocialWebViewController()
-    : BaseViewController(QStringLiteral("BindSocialWebViewController")), bindRequest_(BindSocialFlow::kBindRequestType)
+    : bindRequest_(BindSocialFlow::kBindRequestType)
 {
 }
 

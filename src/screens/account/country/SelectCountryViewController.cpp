@@ -36,26 +36,15 @@ public:
 
 } // namespace
 
-SelectCountryViewController::SelectCountryViewController(const QString& layoutName) : BaseViewController(layoutName)
+SelectCountryViewController::SelectCountryViewController()
 {
     // The client's stack makes the bar's title from the title a screen has when pushed.
     ViewController::setTitle(Resources::localized("choose_country_title"));
 }
 
-void SelectCountryViewController::setDelegate(SelectCountryViewDelegate* delegate)
-{
-    delegate_ = delegate;
-    auto* screen = dynamic_cast<ViewController*>(delegate);
-    delegateIsScreen_ = screen != nullptr;
-    delegateScreen_ = screen ? screen->weak_from_this() : std::weak_ptr<ViewController>();
-}
+void SelectCountryViewController::setDelegate(SelectCountryViewDelegate* delegate) { delegate_ = delegate; }
 
-SelectCountryViewDelegate* SelectCountryViewController::delegate() const
-{
-    if (delegateIsScreen_ && delegateScreen_.expired())
-        return nullptr;
-    return delegate_;
-}
+SelectCountryViewDelegate* SelectCountryViewController::delegate() const { return delegate_; }
 
 void SelectCountryViewController::bindLayout(LayoutBindings& b) { b.outlet("listView", listView_); }
 

@@ -4,6 +4,7 @@
 #include "screens/account/country/SelectCountryFlow.h"
 #include "screens/account/country/SelectCountryViewDelegate.h"
 #include "ui/TableView.h"
+#include "ui/Weak.h"
 
 #include <memory>
 
@@ -18,10 +19,9 @@ public:
     static constexpr double kRowHeight = 44;
     static constexpr double kHeaderHeight = 20;
 
-    explicit SelectCountryViewController(const QString& layoutName = QStringLiteral("SelectCountryViewController"));
+    SelectCountryViewController();
 
-    // Not owned: when the opener is a screen, the list holds it only weakly and tells it
-    // nothing once it has gone.
+    // Not owned; reads null once the opener is gone.
     void setDelegate(SelectCountryViewDelegate* delegate);
     SelectCountryViewDelegate* delegate() const;
     void setChoosedCountryCode(const QString& code) { choosedCountryCode_ = code; }
@@ -53,8 +53,6 @@ public:
 private:
     ui::TableView* listView_ = nullptr;
     SelectCountryFlow::Sections sections_;
-    SelectCountryViewDelegate* delegate_ = nullptr;
-    std::weak_ptr<ui::ViewController> delegateScreen_;
-    bool delegateIsScreen_ = false;
+    ui::Weak<SelectCountryViewDelegate> delegate_;
     QString choosedCountryCode_;
 };

@@ -13,7 +13,7 @@
 using Resources::localized;
 using Kind = FindPwdFlow::Kind;
 
-FindPwdViewController::FindPwdViewController() : BaseViewController(QStringLiteral("FindPwdViewController"))
+FindPwdViewController::FindPwdViewController()
 {
     ViewController::setTitle(localized("find_pwd_title"));
 }

@@ -35,7 +35,7 @@ VoiceAccount*& voiceAccount()
 
 void ModifyPWDViewController::setVoiceAccount(VoiceAccount* account) { voiceAccount() = account; }
 
-ModifyPWDViewController::ModifyPWDViewController() : BaseViewController(QStringLiteral("ModifyPWDViewController"))
+ModifyPWDViewController::ModifyPWDViewController()
 {
     ViewController::setTitle(localized("modify_pwd"));
 }

@@ -28,8 +28,7 @@ const QColor kLineGrey(178, 178, 178);
 } // namespace
 
 OtherLoginTypeViewController::OtherLoginTypeViewController()
-    : BaseViewController(QStringLiteral("OtherLoginTypeViewController")),
-      otherRegistCountryCode_(QString::fromUtf8(AccountRecord::kChinaCode)),
+    : otherRegistCountryCode_(QString::fromUtf8(AccountRecord::kChinaCode)),
       otherRegistCountryName_(QString::fromUtf8(AccountRecord::kChinaName)),
       poll_({[this] { handleAutoRegMo(); }, [] { return DeviceInfo::shared().network() != NetworkKind::None; },
              [this] {

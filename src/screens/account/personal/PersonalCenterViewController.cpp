@@ -53,7 +53,7 @@ public:
     }
 };
 
-PersonalCenterViewController::PersonalCenterViewController() : BaseViewController(QStringLiteral("PersonalCenterViewController"))
+PersonalCenterViewController::PersonalCenterViewController()
 {
     ViewController::setTitle(localized("Personal_center"));
 }

@@ -16,7 +16,6 @@ public:
     QQSignInPageViewController(const QString& redirectScheme, QQAuthorizationPage::Finish finish);
     ~QQSignInPageViewController() override;
 
-    QString layoutClassName() const override { return QStringLiteral("WebsiteViewController"); }
     bool shouldStartLoadWithRequest(ui::WebView* web, const QUrl& url, ui::NavigationType type) override;
     void didFailLoadWithError(ui::WebView* web, const QString& error) override;
     // The screen under the sign-in keeps its navigation bar (a web page would hide it on

@@ -17,8 +17,7 @@ using namespace ui;
 using Resources::localized;
 
 QQbindNumberViewController::QQbindNumberViewController()
-    : BaseViewController(QStringLiteral("QQbindNumberViewController")),
-      codeRequest_(QQBindFlow::kCodeRequestType),
+    : codeRequest_(QQBindFlow::kCodeRequestType),
       bindRequest_(QQBindFlow::kBindRequestType)
 {
 }

@@ -46,7 +46,7 @@ Button* footerButton(const QRectF& frame, const QColor& titleColour, const char*
 
 } // namespace
 
-RegistViewController::RegistViewController(const QString& layoutName) : BaseViewController(layoutName)
+RegistViewController::RegistViewController()
 {
     // The client's stack makes the bar's title from the title a screen has when pushed.
     ViewController::setTitle(localized("regist"));

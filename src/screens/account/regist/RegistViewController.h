@@ -32,7 +32,7 @@ public:
     static constexpr int kMessageBoxTag = 1;
     static constexpr char kPromotionText[] = "送60分钟免费国内通话！";
 
-    explicit RegistViewController(const QString& layoutName = QStringLiteral("RegistViewController"));
+    RegistViewController();
     ~RegistViewController() override;
 
     // ---- outlets and fields ----

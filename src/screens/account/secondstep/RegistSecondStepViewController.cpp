@@ -26,8 +26,7 @@ using Resources::localized;
 
 } // namespace
 
-RegistSecondStepViewController::RegistSecondStepViewController(const QString& layoutName)
-    : BaseViewController(layoutName), login_(RegistFlow::kLoginType)
+RegistSecondStepViewController::RegistSecondStepViewController() : login_(RegistFlow::kLoginType)
 {
     login_.setProgressText(localized("logining"));
 }

@@ -26,7 +26,7 @@ public:
     static constexpr int kMessageBoxTag = 1;
     static constexpr double kEditingOffset = 22;
 
-    explicit RegistSecondStepViewController(const QString& layoutName = QStringLiteral("RegistSecondStepViewController"));
+    RegistSecondStepViewController();
     ~RegistSecondStepViewController() override;
 
     // ---- outlets ----

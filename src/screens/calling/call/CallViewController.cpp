@@ -88,10 +88,10 @@ const QString kConnectionLostText = QStringLiteral("通话连接已中断，请�
 
 QList<CustomView> CallViewController::customViews()
 {
-    return {customView<FunctionBoardView>("FunctionBoardView"), customView<NumberBoardView>("NumberBoardView")};
+    return {customView<FunctionBoardView>(), customView<NumberBoardView>()};
 }
 
-CallViewController::CallViewController() : ViewController(QStringLiteral("CallViewController"))
+CallViewController::CallViewController()
 {
     registerBoardClasses();
 }
@@ -349,6 +349,7 @@ void CallViewController::detectRegTick()
     // A "+" can only come from the stored area code.
     QString number = preparedNumber_;
     number.replace(QLatin1Char('+'), QLatin1String("00"));
+    placed_ = true;
     cm.sp_call_phone(number);
 }
 
@@ -383,6 +384,14 @@ QString CallViewController::durationText(int seconds)
 
 void CallViewController::onRegisterFailed(const QVariantMap& info)
 {
+    // Only the registration that a call waits for decides it. Once the call went out, a
+    // refresh that fails (the registrar unreachable for a while, a new network) says
+    // nothing about the call: it goes on, and the engine keeps retrying in the background.
+    if (placed_ || connected_) {
+        qCInfo(lcCallScreen) << "registration failed during the call (" << info.value(QStringLiteral("reason")).toInt()
+                             << "); the call goes on";
+        return;
+    }
     failAndEnd(localized("call_state_failed"), info.value(QStringLiteral("desc")).toString());
 }
 

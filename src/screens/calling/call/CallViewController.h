@@ -118,7 +118,6 @@ public:
 
     void viewDidLoad() override;
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("CallViewController"); }
 
 private:
     void startCallBack();
@@ -142,6 +141,7 @@ private:
     bool isEndingCall_ = false;
     bool beginEndCall_ = false;
     bool connected_ = false;  // the far end answered
+    bool placed_ = false;     // the call went out: from then on its own answers decide
     bool bNumberViewFlag_ = false;
     bool closed_ = false;
     bool remoteControl_ = false;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "ui/LayoutLoader.h"
+#include "ui/TypeName.h"
 #include "ui/ViewBase.h"
+#include "ui/Weak.h"
 
-class FunctionBoardViewDelegate {
+class FunctionBoardViewDelegate : public ui::Referent {
 public:
     virtual ~FunctionBoardViewDelegate() = default;
     // The keypad button: open the keypad.
@@ -32,12 +34,12 @@ public:
     void clickFunction(int tag);
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("FunctionBoardView"); }
+    QString layoutClassName() const override { return ui::typeName<FunctionBoardView>(); }
 
 private:
     void showState(int tag, bool down);
 
     bool bSilented_ = false;
     bool bLoudSpeaker_ = false;
-    FunctionBoardViewDelegate* delegate_ = nullptr;
+    ui::Weak<FunctionBoardViewDelegate> delegate_;
 };

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "ui/LayoutLoader.h"
+#include "ui/TypeName.h"
 #include "ui/ViewBase.h"
+#include "ui/Weak.h"
 
-class NumberBoardViewDelegate {
+class NumberBoardViewDelegate : public ui::Referent {
 public:
     virtual ~NumberBoardViewDelegate() = default;
     // The text of the key just pressed.
@@ -29,11 +31,11 @@ public:
     static int tagOfCharacter(QChar c);
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("NumberBoardView"); }
+    QString layoutClassName() const override { return ui::typeName<NumberBoardView>(); }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    NumberBoardViewDelegate* delegate_ = nullptr;
+    ui::Weak<NumberBoardViewDelegate> delegate_;
 };

@@ -2,10 +2,11 @@
 
 #include "contact/ContactRecordNode.h"
 #include "ui/TableView.h"
+#include "ui/Weak.h"
 
 class ContactCallItemView;
 
-class CallDetailViewDelegate {
+class CallDetailViewDelegate : public ui::Referent {
 public:
     virtual ~CallDetailViewDelegate() = default;
     virtual void callDetailViewCallWithNumber(const QString& number, int contactID) = 0;
@@ -53,6 +54,6 @@ public:
 
 private:
     QList<ContactRecordNodePtr> dataList_;
-    CallDetailViewDelegate* callDelegate_ = nullptr;
+    ui::Weak<CallDetailViewDelegate> callDelegate_;
     ui::TableView* table_ = nullptr;
 };

@@ -17,7 +17,7 @@ using Resources::localized;
 const char kRecoveryWriteFailed[] = "通讯录恢复失败，请稍后重试";
 } // namespace
 
-ContactBackupViewController::ContactBackupViewController() : ui::ViewController(QStringLiteral("ContactBackupViewController")) {}
+ContactBackupViewController::ContactBackupViewController() {}
 
 QString ContactBackupViewController::escapeBackupDocument(const QString& text)
 {

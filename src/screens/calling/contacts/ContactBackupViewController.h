@@ -52,7 +52,6 @@ public:
     ui::Button* restoreButton() const { return restoreButton_; }
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("ContactBackupViewController"); }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 

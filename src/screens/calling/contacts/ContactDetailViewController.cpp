@@ -75,23 +75,11 @@ void slideTransition(QWidget* host, bool fromRight, double duration)
 
 } // namespace
 
-ContactDetailViewController::ContactDetailViewController() : BaseViewController(QStringLiteral("ContactDetailViewController")) {}
+ContactDetailViewController::ContactDetailViewController() {}
 
 ContactDetailViewController::~ContactDetailViewController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
-    // A stack's view tree dies before the screens it holds: the table outlet may point at
-    // a view already gone.
-    if (detailTable_ && isViewLoaded()) {
-        detailTable_->setDataSource(nullptr);
-        detailTable_->setDelegate(nullptr);
-    }
-    if (callDetailView_)
-        callDetailView_->setCallDelegate(nullptr);
-    if (chooser_)
-        chooser_->setListDelegate(nullptr);
-    if (composer_)
-        composer_->setMessageComposeDelegate(nullptr);
 }
 
 // ---- formatting ----

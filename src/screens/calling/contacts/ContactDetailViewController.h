@@ -131,7 +131,6 @@ public:
 
     // ---- screen ----
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("ContactDetailViewController"); }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 

@@ -8,6 +8,7 @@
 #include "screens/addressbookui/PersonViewController.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
+#include "ui/Weak.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -35,7 +36,7 @@ public:
     }
 
 private:
-    ContactEditingDelegate* delegate_;
+    ui::Weak<ContactEditingDelegate> delegate_;
 };
 
 // The new-contact screen keeping its listener.
@@ -125,7 +126,7 @@ private:
             delegate->contactEditingDidFinish(saved);
     }
 
-    ContactEditingDelegate* delegate_;
+    ui::Weak<ContactEditingDelegate> delegate_;
     bool closing_ = false;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/Weak.h"
+
 #include <QString>
 
 namespace ui {
@@ -8,7 +10,7 @@ class ViewController;
 
 // Told when a contact edit or a new contact screen has closed; `saved` says whether the
 // address book was written.
-class ContactEditingDelegate {
+class ContactEditingDelegate : public ui::Referent {
 public:
     virtual ~ContactEditingDelegate() = default;
     virtual void contactEditingDidFinish(bool saved) = 0;

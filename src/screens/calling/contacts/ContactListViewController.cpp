@@ -40,23 +40,13 @@ const QString kUnChoose = QStringLiteral("contact_list_unChoose.png");
 
 } // namespace
 
-ContactListViewController::ContactListViewController() : BaseViewController(QStringLiteral("ContactListViewController")) {}
+ContactListViewController::ContactListViewController() {}
 
 ContactListViewController::~ContactListViewController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
     // The carousel belongs to the view; it must not call back into a screen that is gone.
     adCarouselIsCanShowAd_ = nullptr;
-    // A stack's view tree dies before the screens it holds: the outlets then point at
-    // views already gone, and there is nothing left to detach.
-    if (!isViewLoaded())
-        return;
-    if (contactListTable_) {
-        contactListTable_->setDataSource(nullptr);
-        contactListTable_->setDelegate(nullptr);
-    }
-    if (searchBar_)
-        searchBar_->setDelegate(nullptr);
 }
 
 QString ContactListViewController::searchTextFor(const QString& text)

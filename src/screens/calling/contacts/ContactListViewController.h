@@ -5,6 +5,8 @@
 #include "contact/T9ContactRecordList.h"
 #include "ui/SearchBar.h"
 #include "ui/TableView.h"
+#include "ui/TypeName.h"
+#include "ui/Weak.h"
 
 #include <QHash>
 #include <QMap>
@@ -17,7 +19,7 @@ class ContactListViewController;
 
 // The opener of a contact chooser hears the choice, or the back action, here; it closes the
 // chooser itself.
-class ContactListViewControllerDelegate {
+class ContactListViewControllerDelegate : public ui::Referent {
 public:
     virtual ~ContactListViewControllerDelegate() = default;
     virtual void contactListViewControllerChooseResult(ContactListViewController* list,
@@ -91,7 +93,7 @@ public:
 
     // ---- screen ----
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("ContactListViewController"); }
+    QString layoutClassName() const override { return ui::typeName<ContactListViewController>(); }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void layoutViewAfterAdShow();
@@ -128,7 +130,7 @@ private:
     bool isLastIndexSection(int section) const;
 
     int myListType_ = ContactsTab;
-    ContactListViewControllerDelegate* listDelegate_ = nullptr;
+    ui::Weak<ContactListViewControllerDelegate> listDelegate_;
     QMap<QString, QList<ContactNodePtr>> contactDataDict_;
     QStringList contactSectionKeyList_;
     QList<int> commonContactList_;

@@ -25,19 +25,11 @@ constexpr int kCarouselShowType = 2;
 constexpr double kCarouselHeight = 60;
 } // namespace
 
-CallListViewController::CallListViewController() : BaseViewController(QStringLiteral("CallListViewController")) {}
+CallListViewController::CallListViewController() {}
 
 CallListViewController::~CallListViewController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
-    if (callListTable_) {
-        callListTable_->setDataSource(nullptr);
-        callListTable_->setDelegate(nullptr);
-    }
-    if (oparetorTable_) {
-        oparetorTable_->setDataSource(nullptr);
-        oparetorTable_->setDelegate(nullptr);
-    }
 }
 
 void CallListViewController::bindLayout(LayoutBindings& b)

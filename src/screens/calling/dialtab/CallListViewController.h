@@ -5,6 +5,7 @@
 #include "screens/calling/CallingLinks.h"
 #include "ui/AlertView.h"
 #include "ui/TableView.h"
+#include "ui/Weak.h"
 
 #include <QPointer>
 
@@ -13,7 +14,7 @@ class ImageView;
 }
 
 // What the call log tells its host (the dial screen).
-class CallListDelegate {
+class CallListDelegate : public ui::Referent {
 public:
     virtual ~CallListDelegate() = default;
     // The subscriber ended a drag on the log.
@@ -93,7 +94,7 @@ private:
     ui::TableView* oparetorTable_ = nullptr;
     ui::ImageView* tipsView_ = nullptr;
     QList<RecordMegerNodePtr> callListData_;
-    CallListDelegate* callListDelegate_ = nullptr;
+    ui::Weak<CallListDelegate> callListDelegate_;
     CallingLinks::AdCarousel adCarousel_;
     QPointer<QWidget> adFooter_;  // the ad table's footer that holds the carousel
     ui::View* parking_ = nullptr;  // holds the carousel while it is not the footer

@@ -30,10 +30,8 @@ DialExplainView::DialExplainView(const QRectF& frame, QWidget* parent) : ScrollV
 
 DialExplainView::~DialExplainView()
 {
-    if (banner_) {
-        banner_->setDelegate(nullptr);
+    if (banner_)
         banner_->stopTimer();
-    }
 }
 
 QList<DialExplainItemView*> DialExplainView::cards() const

@@ -5,6 +5,8 @@
 #include "screens/common/ThirtyMinutesTimerView.h"
 #include "ui/LayoutLoader.h"
 #include "ui/ScrollView.h"
+#include "ui/TypeName.h"
+#include "ui/Weak.h"
 
 #include <QList>
 #include <QPointer>
@@ -12,7 +14,7 @@
 class DialCommonContactView;
 
 // Hears which notice card was tapped.
-class DialExplainViewDelegate {
+class DialExplainViewDelegate : public ui::Referent {
 public:
     virtual ~DialExplainViewDelegate() = default;
     virtual void clickedAtIndex(int index, const DialExplainObjPtr& notice) = 0;
@@ -57,13 +59,13 @@ public:
     // ThirtyMinutesTimerDelegate
     void thirtyMinutes(ThirtyMinutesTimerView* banner, int index) override;
     // LayoutOwner (the banner's layout)
-    QString layoutClassName() const override { return QStringLiteral("DialExplainView"); }
+    QString layoutClassName() const override { return ui::typeName<DialExplainView>(); }
 
 private:
     void clearOldViews();
     double placeBanner(double y);
 
-    DialExplainViewDelegate* explainDelegate_ = nullptr;
+    ui::Weak<DialExplainViewDelegate> explainDelegate_;
     QList<DialExplainObjPtr> explainDataList_;
     int explainStyle_ = 0;
     QRectF fullRect_;

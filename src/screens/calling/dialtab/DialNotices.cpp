@@ -25,13 +25,7 @@ bool DialNotices::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-DialNotices::~DialNotices()
-{
-    if (explainView_) {
-        explainView_->setDelegate(nullptr);
-        explainView_->showWithStyle(0, {}, nullptr);
-    }
-}
+DialNotices::~DialNotices() = default;
 
 bool DialNotices::wanted() const
 {

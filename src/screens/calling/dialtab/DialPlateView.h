@@ -1,7 +1,9 @@
 #pragma once
 
 #include "ui/LayoutLoader.h"
+#include "ui/TypeName.h"
 #include "ui/ViewBase.h"
+#include "ui/Weak.h"
 
 #include <QString>
 
@@ -15,7 +17,7 @@ class DialPlateView;
 
 // What the dial plate tells its owner. Every change of the number is a key code, a
 // long-click (the number was cleared) or a pasted text.
-class DialPlateViewDelegate {
+class DialPlateViewDelegate : public ui::Referent {
 public:
     virtual ~DialPlateViewDelegate() = default;
     // Codes 0-9 the digits, 10 the assistant key, 11 the balance key, 12 delete.
@@ -80,7 +82,7 @@ public:
 
     // LayoutOwner
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("DialPlateView"); }
+    QString layoutClassName() const override { return ui::typeName<DialPlateView>(); }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -89,7 +91,7 @@ private:
     // Presses a key as a tap does: the sound, then the key's action.
     void pressKey(int code);
 
-    DialPlateViewDelegate* delegate_ = nullptr;
+    ui::Weak<DialPlateViewDelegate> delegate_;
     bool isInput_ = false;
     ui::Label* phoneNumberLab_ = nullptr;
     ui::Button* numberKeyZeroBtn_ = nullptr;

@@ -69,21 +69,11 @@ std::shared_ptr<DialViewController> DialViewController::sharedPointer()
 
 DialViewController& DialViewController::shareInstance() { return *sharedPointer(); }
 
-DialViewController::DialViewController() : BaseViewController(QStringLiteral("DialViewController")) {}
+DialViewController::DialViewController() {}
 
 DialViewController::~DialViewController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
-    if (myDialPlateView_)
-        myDialPlateView_->setDelegate(nullptr);
-    if (contactSeacrchTable_) {
-        contactSeacrchTable_->setDataSource(nullptr);
-        contactSeacrchTable_->setDelegate(nullptr);
-    }
-    if (myCallListController_)
-        myCallListController_->setCallListDelegate(nullptr);
-    if (messageAlertView_)
-        messageAlertView_->setDelegate(nullptr);
 }
 
 void DialViewController::bindLayout(LayoutBindings& b)

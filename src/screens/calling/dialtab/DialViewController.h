@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/navigation/BaseViewController.h"
-#include "app/shell/PavoScreenRegistry.h"
+#include "app/shell/ScreenHooks.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "app/dialogs/SystemAlertView.h"
 #include "contact/T9ContactRecordList.h"

@@ -15,19 +15,13 @@ namespace {
 using Resources::localized;
 } // namespace
 
-NoticeViewController::NoticeViewController() : BaseViewController(QStringLiteral("NoticeViewController"))
+NoticeViewController::NoticeViewController()
 {
     // The client's stack makes the bar's title from the title a screen has when pushed.
     ViewController::setTitle(localized("notice_title"));
 }
 
-NoticeViewController::~NoticeViewController()
-{
-    if (noticeTable_) {
-        noticeTable_->setDataSource(nullptr);
-        noticeTable_->setDelegate(nullptr);
-    }
-}
+NoticeViewController::~NoticeViewController() = default;
 
 void NoticeViewController::bindLayout(LayoutBindings& b) { b.outlet("noticeTable", noticeTable_); }
 

@@ -24,7 +24,7 @@ QString softwareInfo(const char* key)
 
 } // namespace
 
-AboutUSViewController::AboutUSViewController() : BaseViewController(QStringLiteral("AboutUSViewController"))
+AboutUSViewController::AboutUSViewController()
 {
     ViewController::setTitle(localized("setup_about_us"));
 }

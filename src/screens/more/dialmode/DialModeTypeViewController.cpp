@@ -17,19 +17,13 @@ const QString kNotSelected = QStringLiteral("more_dialmode_noselect_cell.png");
 
 } // namespace
 
-DialModeTypeViewController::DialModeTypeViewController() : BaseViewController(QStringLiteral("DialModeTypeViewController")) 
+DialModeTypeViewController::DialModeTypeViewController()
 {
     // The title the navigation bar shows.
     ui::ViewController::setTitle(localized("setup_call_type"));
 }
 
-DialModeTypeViewController::~DialModeTypeViewController()
-{
-    if (tableView_) {
-        tableView_->setDataSource(nullptr);
-        tableView_->setDelegate(nullptr);
-    }
-}
+DialModeTypeViewController::~DialModeTypeViewController() = default;
 
 void DialModeTypeViewController::bindLayout(ui::LayoutBindings& b) { b.outlet("tableView", tableView_); }
 

@@ -14,19 +14,13 @@
 using Resources::localized;
 using Row = DialSetFlow::Row;
 
-DialSetViewController::DialSetViewController() : BaseViewController(QStringLiteral("DialSetViewController")) 
+DialSetViewController::DialSetViewController()
 {
     // The title the navigation bar shows.
     ui::ViewController::setTitle(localized("dial_setup_title"));
 }
 
-DialSetViewController::~DialSetViewController()
-{
-    if (assistantTable_) {
-        assistantTable_->setDataSource(nullptr);
-        assistantTable_->setDelegate(nullptr);
-    }
-}
+DialSetViewController::~DialSetViewController() = default;
 
 void DialSetViewController::bindLayout(ui::LayoutBindings& b) { b.outlet("assistantTable", assistantTable_); }
 

@@ -8,7 +8,7 @@
 
 using Resources::localized;
 
-DisplayNumberViewController::DisplayNumberViewController() : BaseViewController(QStringLiteral("DisplayNumberViewController")) 
+DisplayNumberViewController::DisplayNumberViewController()
 {
     // The title the navigation bar shows.
     ui::ViewController::setTitle(localized("setup_display_number"));

@@ -36,7 +36,6 @@ public:
     ui::Label* phoneShowLab() const { return phoneShowLab_; }
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("DisplayNumberViewController"); }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 

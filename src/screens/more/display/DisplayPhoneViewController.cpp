@@ -38,19 +38,13 @@ ui::Label* paragraph(const QRectF& frame, const QString& text, QWidget* parent)
 
 } // namespace
 
-DisplayPhoneViewController::DisplayPhoneViewController() : BaseViewController(QStringLiteral("DisplayPhoneViewController")) 
+DisplayPhoneViewController::DisplayPhoneViewController()
 {
     // The title the navigation bar shows.
     ui::ViewController::setTitle(localized("setup_display_phone"));
 }
 
-DisplayPhoneViewController::~DisplayPhoneViewController()
-{
-    if (table_) {
-        table_->setDataSource(nullptr);
-        table_->setDelegate(nullptr);
-    }
-}
+DisplayPhoneViewController::~DisplayPhoneViewController() = default;
 
 void DisplayPhoneViewController::bindLayout(ui::LayoutBindings& b) { b.outlet("table", table_); }
 

@@ -52,7 +52,6 @@ public:
     void alertViewClickedButtonAtIndex(ui::AlertView* alert, int buttonIndex) override;
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("DisplayPhoneViewController"); }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 

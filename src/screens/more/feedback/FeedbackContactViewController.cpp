@@ -8,7 +8,7 @@
 
 using Resources::localized;
 
-FeedbackContactViewController::FeedbackContactViewController() : BaseViewController(QStringLiteral("FeedbackContactViewController")) {}
+FeedbackContactViewController::FeedbackContactViewController() {}
 
 void FeedbackContactViewController::bindLayout(ui::LayoutBindings& b)
 {

@@ -20,13 +20,9 @@
 using namespace ui;
 using Resources::localized;
 
-FeedbackViewController::FeedbackViewController() : BaseViewController(QStringLiteral("FeedbackViewController")) {}
+FeedbackViewController::FeedbackViewController() {}
 
-FeedbackViewController::~FeedbackViewController()
-{
-    if (feedbackClient_ && feedbackClient_->delegate() == this)
-        feedbackClient_->setDelegate(nullptr);
-}
+FeedbackViewController::~FeedbackViewController() = default;
 
 void FeedbackViewController::bindLayout(LayoutBindings& b)
 {

@@ -10,7 +10,7 @@
 
 using Resources::localized;
 
-HelpCenterViewController::HelpCenterViewController() : BaseViewController(QStringLiteral("HelpCenterViewController"))
+HelpCenterViewController::HelpCenterViewController()
 {
     ViewController::setTitle(localized("HelpCenter"));
 }

@@ -52,16 +52,12 @@ std::shared_ptr<RaidersViewController> RaidersViewController::sharedPointer()
     return instance;
 }
 
-RaidersViewController::RaidersViewController() : BaseViewController(QStringLiteral("RaidersViewController"))
+RaidersViewController::RaidersViewController()
 {
     ViewController::setTitle(softwareName() + localized("Tabbar_title_Raiders"));
 }
 
-RaidersViewController::~RaidersViewController()
-{
-    if (adCarouselView_)
-        adCarouselView_->setDelegate(nullptr);
-}
+RaidersViewController::~RaidersViewController() = default;
 
 MenuTable* RaidersViewController::menu() const { return menu_.get(); }
 

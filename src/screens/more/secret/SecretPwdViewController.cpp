@@ -15,7 +15,7 @@ const QString kDot = QStringLiteral("●");
 
 } // namespace
 
-SecretPwdViewController::SecretPwdViewController() : BaseViewController(QStringLiteral("SecretPwdViewController")) 
+SecretPwdViewController::SecretPwdViewController()
 {
     // The title the navigation bar shows.
     ui::ViewController::setTitle(localized("set_secret_pwd_title"));

@@ -5,6 +5,7 @@
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/TextField.h"
+#include "ui/TypeName.h"
 #include "ui/Weak.h"
 
 class SecretPwdViewController;
@@ -68,7 +69,7 @@ public:
     ui::Button* verifySecretPwdBtn() const { return verifySecretPwdBtn_; }
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("SecretPwdViewController"); }
+    QString layoutClassName() const override { return ui::typeName<SecretPwdViewController>(); }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 

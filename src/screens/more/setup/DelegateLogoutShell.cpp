@@ -3,10 +3,11 @@
 #include "app/navigation/CustomNavigationController.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "app/shell/PavoClientDelegate.h"
-#include "app/shell/PavoScreenRegistry.h"
+#include "app/shell/PavoShareService.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "call/CallManager.h"
 #include "core/WebServerController.h"
+#include "screens/common/ScreenLinks.h"
 #include "screens/common/SignRecord.h"
 
 namespace {
@@ -20,15 +21,10 @@ void withDelegate(F f)
 
 } // namespace
 
-DelegateLogoutShell::DelegateLogoutShell()
-{
-    ScreenCatalogue::link<void()>(QStringLiteral("EndCallInProgress"), endCall_);
-}
-
 void DelegateLogoutShell::endCallInProgress()
 {
-    if (endCall_)
-        endCall_();
+    if (const auto endCall = ScreenCatalogue::linked(links::endCallInProgress))
+        endCall();
     CallManager& bridge = CallManager::shareInstance();
     if (bridge.isCalling())
         bridge.sp_hangup_call();

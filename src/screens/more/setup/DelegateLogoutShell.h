@@ -2,16 +2,13 @@
 
 #include "screens/more/setup/LogoutFlow.h"
 
-#include <functional>
-
 // Logout as the client runs it: the call bridge (CallManager), the API client's outstanding
 // requests, the share service, the daily reminder, and the application delegate's window
 // and tabs. The call in progress is ended by whoever offers to end it (the call screens,
-// through the catalogue's link "EndCallInProgress": its record and its screen go as after
-// a hang-up), else by the bridge itself.
+// through the link links::endCallInProgress: its record and its screen go as after a
+// hang-up), else by the bridge itself.
 class DelegateLogoutShell final : public LogoutShell {
 public:
-    DelegateLogoutShell();
 
     void endCallInProgress() override;
     bool sipIsRegistered() override;
@@ -25,7 +22,4 @@ public:
     int selectedTab() const override;
     void selectTab(int index) override;
     void setUserIsLogined(bool on) override;
-
-private:
-    std::function<void()> endCall_;
 };

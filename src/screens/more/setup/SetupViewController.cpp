@@ -1,5 +1,7 @@
 #include "screens/more/setup/SetupViewController.h"
 
+#include "screens/more/about/AboutUSViewController.h"
+
 #include "app/shell/PavoClientDelegate.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "app/views/MoreCellView.h"
@@ -7,6 +9,7 @@
 #include "core/SettingKeys.h"
 #include "platform/Analytics.h"
 #include "platform/Resources.h"
+#include "screens/more/about/AboutUSViewController.h"
 #include "screens/more/dialmode/DialModeTypeViewController.h"
 #include "screens/more/display/DisplayPhoneViewController.h"
 #include "screens/more/secret/SecretPwdFlow.h"
@@ -71,7 +74,7 @@ public:
 
 MenuTable* SetupViewController::menu() const { return menu_.get(); }
 
-SetupViewController::SetupViewController() : BaseViewController(QStringLiteral("SetupViewController")) 
+SetupViewController::SetupViewController()
 {
     // The title the navigation bar shows.
     ui::ViewController::setTitle(localized("Setup"));
@@ -189,7 +192,7 @@ void SetupViewController::selectRow(const MoreRowNode& row)
         break;
     case SetupFlow::kAboutRow:
         Analytics::event(QStringLiteral("Setup_click_aboutUS"));
-        push(ScreenCatalogue::make(QStringLiteral("AboutUSViewController")));
+        push(ScreenCatalogue::make<AboutUSViewController>());
         break;
     case SetupFlow::kWebsiteRow:
         if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())

@@ -61,7 +61,6 @@ public:
     CustomAlertView* passwordDialog() const { return passwordDialog_; }
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("SetupViewController"); }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 

@@ -13,8 +13,12 @@
 #include "platform/Analytics.h"
 #include "platform/Clock.h"
 #include "platform/Resources.h"
+#include "screens/common/ScreenLinks.h"
+#include "screens/more/display/DisplayNumberViewController.h"
+#include "screens/more/feedback/FeedbackViewController.h"
 #include "screens/more/help/HelpCenterViewController.h"
 #include "screens/more/service/CustomerService.h"
+#include "screens/more/setup/SetupViewController.h"
 #include "screens/more/tab/MoreMenuFlow.h"
 #include "screens/more/tab/UserHeadStore.h"
 #include "screens/more/tab/UserInfoHeadView.h"
@@ -109,7 +113,7 @@ std::shared_ptr<MoreViewController> MoreViewController::sharedPointer()
     return screen;
 }
 
-MoreViewController::MoreViewController() : BaseViewController(QStringLiteral("MoreViewController"))
+MoreViewController::MoreViewController()
 {
     ViewController::setTitle(localized("Tabbar_title_more"));
 }
@@ -162,7 +166,7 @@ void MoreViewController::placeBarButtons()
     ui::NavigationItem& item = tabBarController() ? tabBarController()->navigationItem() : navigationItem();
     item.setLeftBarButtonItem(nullptr);
     item.setRightBarButtonItem(nullptr);
-    if (isOn(moreInfoDict_, kNoticeSwitch) && ScreenCatalogue::has(QStringLiteral("MessageViewController"))) {
+    if (isOn(moreInfoDict_, kNoticeSwitch) && ScreenCatalogue::has(links::messageCentre)) {
         noticeButton_ = PavoCommonFun::createCustomButtonText(QStringLiteral("公告"), ui::Image(), ui::Image());
         noticeButton_->setFrame(QRectF(0, 10, 46, 20));
         noticeButton_->setObjectName(QStringLiteral("moreNoticeButton"));
@@ -196,42 +200,33 @@ void MoreViewController::placeAdStrip()
     moreTableView_->setTableFooterView(adStrip_);
 }
 
-QString MoreViewController::screenOfRow(int tag)
+bool MoreViewController::rowScreenAvailable(int tag)
 {
     switch (tag) {
     case kOffersRow:
-        return QStringLiteral("FavoriableViewController");
+        return ScreenCatalogue::has(links::offers);
     case kBalanceRow:
-        return QStringLiteral("QueryBalanceViewController");
+        return ScreenCatalogue::has(links::balance);
     case kDisplayNumberRow:
-        return QStringLiteral("DisplayNumberViewController");
+        return ScreenCatalogue::has<DisplayNumberViewController>();
     case kAccountCardRow:
-        return QStringLiteral("PersonalCenterViewController");
+        return ScreenCatalogue::has(links::personalCentre);
     case kSetupRow:
-        return QStringLiteral("SetupViewController");
+        return ScreenCatalogue::has<SetupViewController>();
     case kHelpRow:
-        return QStringLiteral("HelpCenterViewController");
+        return ScreenCatalogue::has<HelpCenterViewController>();
     case kCheckInRow:
-        return QStringLiteral("SignViewController");
+        return ScreenCatalogue::has(links::checkIn);
     default:
-        return QString();
+        return true;  // the rows that open no screen of their own
     }
-}
-
-QStringList MoreViewController::linkedScreens()
-{
-    return {QStringLiteral("FavoriableViewController"),     QStringLiteral("QueryBalanceViewController"),
-            QStringLiteral("DisplayNumberViewController"),  QStringLiteral("PersonalCenterViewController"),
-            QStringLiteral("SetupViewController"),          QStringLiteral("SignViewController"),
-            QStringLiteral("MessageViewController"),        QStringLiteral("FeedbackViewController")};
 }
 
 bool MoreViewController::rowAvailable(int tag) const
 {
     if (tag == kHelpRow && !settings::helpWebUrl.value().isEmpty())
         return true;  // the server's help page
-    const QString screen = screenOfRow(tag);
-    return screen.isEmpty() || ScreenCatalogue::has(screen);
+    return rowScreenAvailable(tag);
 }
 
 void MoreViewController::buildDataModel()
@@ -306,33 +301,33 @@ ui::ViewController* MoreViewController::presenter()
 
 void MoreViewController::displayQueryBalanceViewController()
 {
-    push(ScreenCatalogue::screenLink(QStringLiteral("QueryBalanceViewController"))());
+    push(ScreenCatalogue::make(links::balance));
 }
 
 void MoreViewController::displayFeedBackViewController()
 {
-    push(ScreenCatalogue::screenLink(QStringLiteral("FeedbackViewController"))());
+    push(ScreenCatalogue::make<FeedbackViewController>());
 }
 
 void MoreViewController::displayPersonalCenterViewController()
 {
-    push(ScreenCatalogue::screenLink(QStringLiteral("PersonalCenterViewController"))());
+    push(ScreenCatalogue::make(links::personalCentre));
 }
 
 void MoreViewController::displaySetupViewController()
 {
-    push(ScreenCatalogue::screenLink(QStringLiteral("SetupViewController"))());
+    push(ScreenCatalogue::make<SetupViewController>());
 }
 
 void MoreViewController::displayFavourableInfoViewController()
 {
     offersOpened();
-    push(ScreenCatalogue::screenLink(QStringLiteral("FavoriableViewController"))());
+    push(ScreenCatalogue::make(links::offers));
 }
 
 void MoreViewController::displayNumber()
 {
-    push(ScreenCatalogue::screenLink(QStringLiteral("DisplayNumberViewController"))());
+    push(ScreenCatalogue::make<DisplayNumberViewController>());
 }
 
 void MoreViewController::displayHelpCenterViewController()
@@ -350,7 +345,7 @@ void MoreViewController::displayHelpCenterViewController()
 void MoreViewController::displaySysMessage()
 {
     Analytics::event(QStringLiteral("More_click_sysmessage"));
-    push(ScreenCatalogue::screenLink(QStringLiteral("MessageViewController"))());
+    push(ScreenCatalogue::make(links::messageCentre));
 }
 
 void MoreViewController::displaySignViewController()

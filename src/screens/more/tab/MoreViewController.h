@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/navigation/BaseViewController.h"
-#include "app/shell/PavoScreenRegistry.h"
+#include "app/shell/ScreenHooks.h"
 #include "app/views/PavoAdView.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
@@ -75,11 +75,9 @@ public:
     ui::ImageView* noticeDot() const { return noticeDot_; }
     ui::Button* serviceButton() const { return serviceButton_; }
     PavoAdView* adStrip() const { return adStrip_; }
-    // The screen a row opens, by class ("" for the rows that open none of their own).
-    static QString screenOfRow(int tag);
-    // The screens of other groups the tab opens, by class: asked for through the catalogue's
-    // links when the group registers.
-    static QStringList linkedScreens();
+    // Whether the screen a row opens is in this build (yes for the rows that open none of
+    // their own).
+    static bool rowScreenAvailable(int tag);
     // Rebuilds the menu from the switches and the stored account.
     void buildDataModel();
 

@@ -18,7 +18,7 @@ constexpr int kFieldPadding = 8;
 
 } // namespace
 
-DefaultZoneViewController::DefaultZoneViewController() : BaseViewController(QStringLiteral("DefaultZoneViewController")) 
+DefaultZoneViewController::DefaultZoneViewController()
 {
     // The title the navigation bar shows.
     ui::ViewController::setTitle(localized("dial_assistant_default_zone"));

@@ -36,7 +36,6 @@ public:
     ui::View* brannerView() const { return brannerView_; }
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("DefaultZoneViewController"); }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 

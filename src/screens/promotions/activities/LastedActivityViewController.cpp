@@ -25,7 +25,6 @@ void follow(const QString& target, int jumpType)
 } // namespace
 
 LastedActivityViewController::LastedActivityViewController()
-    : BaseViewController(QStringLiteral("LastedActivityViewController"))
 {
 }
 

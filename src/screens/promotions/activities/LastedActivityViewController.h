@@ -18,7 +18,6 @@ public:
     LastedActivityViewController();
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("LastedActivityViewController"); }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 

@@ -4,6 +4,7 @@
 #include "screens/promotions/calendar/QmGradientView.h"
 #include "ui/Image.h"
 #include "ui/Label.h"
+#include "ui/Weak.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -13,7 +14,7 @@
 class QmCalendarView;
 
 // Told when a day is tapped while selection is on.
-class QmCalendarDelegate {
+class QmCalendarDelegate : public ui::Referent {
 public:
     virtual ~QmCalendarDelegate() = default;
     virtual void calendar(QmCalendarView* calendar, const QDateTime& clickAtDate)
@@ -53,7 +54,7 @@ public:
     // Takes effect at the next layout.
     void setShowMonth(const QDateTime& month);
     QmCalendarDelegate* delegate() const { return delegate_; }
-    // Not owned: the owner clears it before it goes.
+    // Not owned; reads null once the delegate is gone.
     void setDelegate(QmCalendarDelegate* delegate) { delegate_ = delegate; }
     QList<QDateTime> specialDates() const { return specialDateList_; }
     int calendarStartDay() const { return calendarStartDay_; }
@@ -157,7 +158,7 @@ private:
     double cellHeight_ = 48;
     bool canSelectedDate_ = true;
     QDateTime selectDate_;
-    QmCalendarDelegate* delegate_ = nullptr;
+    ui::Weak<QmCalendarDelegate> delegate_;
     QColor selectedDateBackgroundColor_, selectedDateTextColor_;
     QColor currentDateBackgroundColor_, currentDateTextColor_;
     QColor specialDateBackgroundColor_, specialDateTextColor_;

@@ -12,7 +12,7 @@ namespace {
 using Resources::localized;
 } // namespace
 
-SignRecordViewController::SignRecordViewController() : BaseViewController(QStringLiteral("SignRecordViewController"))
+SignRecordViewController::SignRecordViewController()
 {
     // Known before the push: the navigation stack titles a screen it pushes by its title.
     setTitle(QString::fromUtf8(kTitle));
@@ -40,12 +40,21 @@ std::optional<QList<QDateTime>> SignRecordViewController::signRecordInfo()
 void SignRecordViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    // 1. and 2.
+    placeCalendar();
+    showReminder();
+    setTitle(QString::fromUtf8(kTitle));
+}
+
+void SignRecordViewController::placeCalendar()
+{
     const QList<QDateTime> dates = signRecordInfo().value_or(QList<QDateTime>{});
     myCalendar_ = new QmCalendarView(1, QRectF(QPointF(0, 0), recordCalendarView_->frame().size()), dates);
     myCalendar_->setCanSelectedDate(false);
     recordCalendarView_->addSubview(myCalendar_);
-    // 3. and 4.
+}
+
+void SignRecordViewController::showReminder()
+{
     signTipsTitleLab_->setText(localized("signNotice_set_title"));
     signTipsTitleLab_->setFont(ui::Font::named(QStringLiteral("Helvetica-Bold"), 18));
     signTipsTitleLab_->setTextColor(Qt::black);
@@ -55,8 +64,6 @@ void SignRecordViewController::viewDidLoad()
         finishedNoticeSetting(SignRecord::noticeTimeText(signLastNoticeDate_));
     else
         signTipsDescLab_->setText(localized("signNotice_set_default_desc"));
-    // 5.
-    setTitle(QString::fromUtf8(kTitle));
 }
 
 void SignRecordViewController::viewWillAppear(bool animated)

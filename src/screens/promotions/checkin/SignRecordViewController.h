@@ -47,11 +47,14 @@ public:
     ui::Label* signTipsDescLab() const { return signTipsDescLab_; }
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("SignRecordViewController"); }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
 private:
+    // The month's calendar with the days signed in; the reminder's title and time.
+    void placeCalendar();
+    void showReminder();
+
     QmCalendarView* myCalendar_ = nullptr;
     QDateTime signLastNoticeDate_;
     ui::View* recordCalendarView_ = nullptr;

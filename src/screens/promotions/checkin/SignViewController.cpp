@@ -45,7 +45,7 @@ void setHeartImage(ui::Button* heart, const char* name)
 
 } // namespace
 
-SignViewController::SignViewController() : BaseViewController(QStringLiteral("SignViewController"))
+SignViewController::SignViewController()
 {
     // Known before the push: the navigation stack titles a screen it pushes by its title.
     setTitle(localized("checkin_title"));
@@ -82,15 +82,34 @@ double SignViewController::descriptionLineHeight()
 void SignViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    // 1.
+    paintBackground();
+    configDict_ = SignFlow::createConfig();
+    styleTexts();
+    showStoredReward();
+    dressHeart();
+    refreshView();
+    heartButton_->setHidden(true);
+    coverWithNewsWhileWaiting();
+    showTotalTime_ = configDict_.firstInLeftTime;
+    showSignResultView(false);
+    rewardLab_->setText(QStringLiteral("0..."));
+    startSign();
+    startShowTimer();
+    navigationItem().setRightBarButtonItem(nullptr);
+    setTitle(localized("checkin_title"));
+}
+
+void SignViewController::paintBackground()
+{
     viewProps()->setBackgroundColor(kBackground);
     waitAdView_->setBackgroundColor(kBackground);
     for (ui::Label* l : {systemTitleLabel_, systemContentLabel_, signDescLab_, signResultLab_})
         l->setBackgroundColor(ui::clearColor());
     viewProps()->sendSubviewToBack(waitAdView_);
-    // 2.
-    configDict_ = SignFlow::createConfig();
-    // 3.
+}
+
+void SignViewController::styleTexts()
+{
     for (ui::Label* l : {signRewardlab_, rewardLab_}) {
         l->setFont(rewardFont());
         l->setTextColor(kCream);
@@ -103,11 +122,17 @@ void SignViewController::viewDidLoad()
     }
     systemContentLabel_->setFont(ui::Font::system(14));
     systemContentLabel_->setTextColor(kBrown);
-    // 4.
+}
+
+void SignViewController::showStoredReward()
+{
     signRewardlab_->setText(PublicFunction::getLocalStringDataValue(
         PublicFunction::userKey(PublicFunction::getLocalStringDataValue(QStringLiteral("xvid")),
                                 QLatin1String(SignFlow::kSignRewardTimer))));
-    // 5.
+}
+
+void SignViewController::dressHeart()
+{
     for (int state : {ui::StateNormal, ui::StateHighlighted})
         heartButton_->setTitle(configDict_.heartTitle, state);
     heartButton_->setContentHorizontalAlignment(ui::HorizontalAlignment::Center);
@@ -116,28 +141,19 @@ void SignViewController::viewDidLoad()
     heartButton_->setTitleEdgeInsets({0, 9, 6, 9});
     heartButton_->setTitleColor(kCream, ui::StateNormal);
     setHeartImage(heartButton_, kHeartSmall);
-    // 6. and 7.
-    refreshView();
-    heartButton_->setHidden(true);
-    // 8. The wait panel covers the outcome while the wait lasts, when there is news.
+}
+
+void SignViewController::coverWithNewsWhileWaiting()
+{
+    // The wait panel covers the outcome while the wait lasts, when there is news.
     const auto messages = SysMessageConnection::allSysMessage();
-    if (PublicFunction::getCurrentPhoneNetType() != 0 && messages && !messages->isEmpty()) {
-        viewProps()->bringSubviewToFront(waitAdView_);
-        systemContentLabel_->setNumberOfLines(0);
-        waitAdView_->setBackgroundColor(kBackground);
-        systemTitleLabel_->setText(QStringLiteral(" "));
-        systemContentLabel_->setText(QStringLiteral(" "));
-    }
-    // 9. to 12.
-    showTotalTime_ = configDict_.firstInLeftTime;
-    showSignResultView(false);
-    rewardLab_->setText(QStringLiteral("0..."));
-    startSign();
-    startShowTimer();
-    // 13.
-    navigationItem().setRightBarButtonItem(nullptr);
-    // 15.
-    setTitle(localized("checkin_title"));
+    if (PublicFunction::getCurrentPhoneNetType() == 0 || !messages || messages->isEmpty())
+        return;
+    viewProps()->bringSubviewToFront(waitAdView_);
+    systemContentLabel_->setNumberOfLines(0);
+    waitAdView_->setBackgroundColor(kBackground);
+    systemTitleLabel_->setText(QStringLiteral(" "));
+    systemContentLabel_->setText(QStringLiteral(" "));
 }
 
 void SignViewController::viewWillAppear(bool animated)

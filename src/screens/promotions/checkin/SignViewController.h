@@ -72,12 +72,17 @@ public:
     static double descriptionLineHeight();
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("SignViewController"); }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
 private:
+    // The screen's set-up, in order.
+    void paintBackground();
+    void styleTexts();
+    void showStoredReward();
+    void dressHeart();
+    void coverWithNewsWhileWaiting();
     void stopShowTimer();
     void stopGif();
 

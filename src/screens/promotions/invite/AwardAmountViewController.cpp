@@ -25,7 +25,7 @@ void showMarked(ui::Label* label, const InviteFlow::Marked& marked, const QColor
 
 } // namespace
 
-AwardAmountViewController::AwardAmountViewController() : BaseViewController(QStringLiteral("AwardAmountViewController"))
+AwardAmountViewController::AwardAmountViewController()
 {
     // Known before the push: the navigation stack titles a screen it pushes by its title.
     setTitle(localized("award_title"));

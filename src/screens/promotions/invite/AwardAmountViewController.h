@@ -30,7 +30,6 @@ public:
     ui::Button* awardBtn() const { return awardBtn_; }
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("AwardAmountViewController"); }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;

@@ -36,7 +36,7 @@ std::shared_ptr<MoreRowNode> row(int tag, const QString& image, const QString& t
 
 } // namespace
 
-InviteFriendViewController::InviteFriendViewController() : BaseViewController(QStringLiteral("InviteFriendViewController"))
+InviteFriendViewController::InviteFriendViewController()
 {
     // Known before the push: the navigation stack titles a screen it pushes by its title.
     setTitle(localized("invite_title"));

@@ -51,7 +51,6 @@ public:
     void didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("InviteFriendViewController"); }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 

@@ -24,13 +24,9 @@ const QColor kDateColour(151, 151, 151);
 
 } // namespace
 
-MessageViewController::MessageViewController() : BaseViewController(QStringLiteral("MessageViewController")) {}
+MessageViewController::MessageViewController() {}
 
-MessageViewController::~MessageViewController()
-{
-    if (adCarouselView_)
-        adCarouselView_->setDelegate(nullptr);
-}
+MessageViewController::~MessageViewController() = default;
 
 void MessageViewController::bindLayout(LayoutBindings& bindings)
 {

@@ -32,7 +32,6 @@ public:
     ~MessageViewController() override;
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("MessageViewController"); }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 

@@ -26,7 +26,7 @@ const QPointF kTipHidden(160, -21);
 
 } // namespace
 
-FavoriableViewController::FavoriableViewController() : BaseViewController(QStringLiteral("FavoriableViewController")) {}
+FavoriableViewController::FavoriableViewController() {}
 
 FavoriableViewController::~FavoriableViewController()
 {

@@ -37,7 +37,6 @@ public:
     ~FavoriableViewController() override;
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("FavoriableViewController"); }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 

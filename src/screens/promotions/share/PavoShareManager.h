@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/PavoScreenRegistry.h"
+#include "app/shell/PavoShareService.h"
 #include "platform/SocialShare.h"
 #include "screens/promotions/share/SharePanelView.h"
 #include "ui/MessageComposeViewController.h"

@@ -24,20 +24,12 @@ namespace {
 constexpr char kOffersPageKey[] = "515";
 } // namespace
 
-AssistantViewController::AssistantViewController() : BaseViewController(QStringLiteral("AssistantViewController"))
+AssistantViewController::AssistantViewController()
 {
     ui::ViewController::setTitle(localized("dial_assistant_title"));
 }
 
-AssistantViewController::~AssistantViewController()
-{
-    if (adCarouselView_)
-        adCarouselView_->setDelegate(nullptr);
-    if (assistantTable_) {
-        assistantTable_->setDataSource(nullptr);
-        assistantTable_->setDelegate(nullptr);
-    }
-}
+AssistantViewController::~AssistantViewController() = default;
 
 void AssistantViewController::bindLayout(ui::LayoutBindings& b) { b.outlet("assistantTable", assistantTable_); }
 

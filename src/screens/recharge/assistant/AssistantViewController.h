@@ -34,7 +34,6 @@ public:
     AssistantCell* cellOf(AssistantFlow::Row row) const;
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("AssistantViewController"); }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;

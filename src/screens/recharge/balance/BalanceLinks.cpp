@@ -1,6 +1,7 @@
 #include "screens/recharge/balance/BalanceLinks.h"
 
 #include "app/shell/ScreenCatalogue.h"
+#include "screens/common/ScreenLinks.h"
 
 BalanceLinks& BalanceLinks::shared()
 {
@@ -10,8 +11,8 @@ BalanceLinks& BalanceLinks::shared()
 
 void BalanceLinks::bind()
 {
-    BalanceLinks& links = shared();
-    ScreenCatalogue::link(QStringLiteral("SecretPwdLockOn"), links.secretPwdLockOn);
-    ScreenCatalogue::link(QStringLiteral("VerifySecretPwd"), links.verifySecretPwd);
-    ScreenCatalogue::link(QStringLiteral("CityCodeZoneScreen"), links.makeCityCodeZone);
+    BalanceLinks& balance = shared();
+    ScreenCatalogue::link(links::secretPwdLockOn, balance.secretPwdLockOn);
+    ScreenCatalogue::link(links::verifySecretPwd, balance.verifySecretPwd);
+    ScreenCatalogue::link(links::cityCodeZone, balance.makeCityCodeZone);
 }

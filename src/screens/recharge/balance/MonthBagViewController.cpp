@@ -8,18 +8,12 @@ namespace {
 const QColor kBackground(246, 246, 246);
 }
 
-MonthBagViewController::MonthBagViewController() : BaseViewController(QStringLiteral("MonthBagViewController"))
+MonthBagViewController::MonthBagViewController()
 {
     ui::ViewController::setTitle(QString::fromUtf8(MonthBagFlow::kTitle));
 }
 
-MonthBagViewController::~MonthBagViewController()
-{
-    if (monthBagTableView_) {
-        monthBagTableView_->setDataSource(nullptr);
-        monthBagTableView_->setDelegate(nullptr);
-    }
-}
+MonthBagViewController::~MonthBagViewController() = default;
 
 void MonthBagViewController::setOriginalMonthBagType(int type)
 {

@@ -29,7 +29,6 @@ public:
     ui::TableView* monthBagTableView() const { return monthBagTableView_; }
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("MonthBagViewController"); }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 

@@ -49,7 +49,7 @@ bool detailRow(int tag) { return tag == BalanceFlow::PackagesRow || tag == Balan
 
 } // namespace
 
-QueryBalanceViewController::QueryBalanceViewController() : BaseViewController(QStringLiteral("QueryBalanceViewController"))
+QueryBalanceViewController::QueryBalanceViewController()
 {
     // Known before the push: the navigation stack titles a screen it pushes by its title.
     ui::ViewController::setTitle(localized("Query_balance"));

@@ -64,7 +64,6 @@ public:
     int requestsSent() const { return requestsSent_; }
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("QueryBalanceViewController"); }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 

@@ -26,7 +26,7 @@ constexpr char kGoodsKey[] = "kNowSelectGoodId";
 constexpr char kPayCodeKey[] = "kNowSelectRechargeType";
 } // namespace
 
-RechargeInPutViewController::RechargeInPutViewController() : BaseViewController(QString::fromLatin1(kClassName)) {}
+RechargeInPutViewController::RechargeInPutViewController() {}
 
 void RechargeInPutViewController::bindLayout(ui::LayoutBindings& bindings)
 {

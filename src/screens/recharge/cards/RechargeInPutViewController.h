@@ -26,7 +26,6 @@ class RechargeInPutViewController : public BaseViewController,
                                     public ui::TableViewDelegate,
                                     public ui::TextFieldDelegate {
 public:
-    static constexpr const char* kClassName = "RechargeInPutViewController";
     static constexpr int kSuccessTag = 1000;
     static constexpr int kInputTag = 1;
     static constexpr double kFieldRowHeight = 40;
@@ -59,7 +58,6 @@ public:
     QWidget* okButton() const { return okButton_; }
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QString::fromLatin1(kClassName); }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;

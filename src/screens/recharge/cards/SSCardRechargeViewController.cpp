@@ -17,7 +17,7 @@
 using namespace CardFlow;
 using Resources::localized;
 
-SSCardRechargeViewController::SSCardRechargeViewController() : ui::ViewController(QString::fromLatin1(kClassName)) {}
+SSCardRechargeViewController::SSCardRechargeViewController() {}
 
 SSCardRechargeViewController::~SSCardRechargeViewController() { stopTimer(); }
 

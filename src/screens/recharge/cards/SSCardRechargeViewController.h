@@ -19,7 +19,6 @@ class TextField;
 // takes another; a refused card is told in a full-window tip overlay.
 class SSCardRechargeViewController : public ui::ViewController, public CustomPointViewDelegate, public ui::TextFieldDelegate {
 public:
-    static constexpr const char* kClassName = "SSCardRechargeViewController";
     static constexpr int kInputTag = 1;
     static constexpr int kOverlayTag = 1003;
     static constexpr double kSuccessSeconds = 2.0;
@@ -42,7 +41,6 @@ public:
     ui::Button* rechangeBtn() const { return rechangeBtn_; }
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QString::fromLatin1(kClassName); }
     void viewDidLoad() override;
     // Enter redeems, as the button does.
     bool textFieldShouldReturn(ui::TextField* field) override;

@@ -21,18 +21,11 @@ constexpr double kVisibleHeight = style::windowHeight - style::statusBarHeight -
 } // namespace
 
 MakeTelePhoneFareViewController::MakeTelePhoneFareViewController()
-    : BaseViewController(QStringLiteral("MakeTelePhoneFareViewController"))
 {
     ui::ViewController::setTitle(localized("MakeCalls"));
 }
 
-MakeTelePhoneFareViewController::~MakeTelePhoneFareViewController()
-{
-    if (listView_) {
-        listView_->setDataSource(nullptr);
-        listView_->setDelegate(nullptr);
-    }
-}
+MakeTelePhoneFareViewController::~MakeTelePhoneFareViewController() = default;
 
 void MakeTelePhoneFareViewController::bindLayout(ui::LayoutBindings& b)
 {

@@ -44,7 +44,6 @@ public:
     ui::Button* rewardRulesCloseButton() const { return rewardRulesCloseButton_; }
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("MakeTelePhoneFareViewController"); }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 

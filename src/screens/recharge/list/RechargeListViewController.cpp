@@ -38,13 +38,11 @@ const QPointF kTipHidden(160, -21);
 
 } // namespace
 
-RechargeListViewController::RechargeListViewController() : BaseViewController(QString::fromLatin1(kClassName)) {}
+RechargeListViewController::RechargeListViewController() {}
 
 RechargeListViewController::~RechargeListViewController()
 {
     *storeAlive_ = false;
-    if (IAPHelper* iap = IAPHelper::sharedIfMade(); iap && iap->iapDelegate() == this)
-        iap->setIapDelegate(nullptr);
     for (TimerId t : {tipMissTimer_, promotionTimer_})
         if (t)
             Scheduler::shared().cancel(t);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/navigation/BaseViewController.h"
-#include "app/shell/PavoScreenRegistry.h"
+#include "app/shell/ScreenHooks.h"
 #include "app/views/PavoAdView.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Scheduler.h"
@@ -36,7 +36,6 @@ class RechargeListViewController : public BaseViewController,
                                    public IAPHelperProtocal,
                                    public AlertDelegate {
 public:
-    static constexpr const char* kClassName = "RechargeListViewController";
     static constexpr double kHeaderWidth = 320;
     static constexpr double kAdStripHeight = 150;
     static constexpr double kPromotionHeight = 40;
@@ -103,7 +102,6 @@ public:
     ui::Label* showLabel() const { return showLabel_; }
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QString::fromLatin1(kClassName); }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;

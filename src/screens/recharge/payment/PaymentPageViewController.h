@@ -17,7 +17,6 @@ public:
     PaymentPageViewController(const QString& returnHost, ResultHandler onResult);
     ~PaymentPageViewController() override;
 
-    QString layoutClassName() const override { return QStringLiteral("WebsiteViewController"); }
     bool shouldStartLoadWithRequest(ui::WebView* web, const QUrl& url, ui::NavigationType type) override;
 
     // The result a return address carries, when it is one for `returnHost` under `scheme`.

@@ -38,7 +38,6 @@ QVariantMap section(const char* name) { return PavoClientDelegate::clientConfigu
 } // namespace
 
 RechargeSelectPayTypeViewController::RechargeSelectPayTypeViewController()
-    : BaseViewController(QString::fromLatin1(kClassName))
 {
     // The stack titles a screen it pushes by its title: known before the first push.
     setTitle(localized("select_pay_type"));

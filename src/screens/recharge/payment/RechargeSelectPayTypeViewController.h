@@ -33,7 +33,6 @@ class RechargeSelectPayTypeViewController : public BaseViewController,
                                             public ui::AlertViewDelegate,
                                             public CardPaymentPluginDelegate {
 public:
-    static constexpr const char* kClassName = "RechargeSelectPayTypeViewController";
     static constexpr int kNoWalletTag = 123;
     static constexpr int kNetErrorTag = 124;
     static constexpr int kSuccessTag = 1004;
@@ -76,7 +75,6 @@ public:
     double footViewHeight() const { return footViewHeight_; }
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QString::fromLatin1(kClassName); }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;

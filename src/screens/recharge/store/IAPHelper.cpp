@@ -82,8 +82,6 @@ IAPHelper::~IAPHelper()
     queue_.removeTransactionObserver(this);
     if (orderExchange_)
         HttpClient::shared().cancel(orderExchange_);
-    if (request_)
-        request_->setDelegate(nullptr);
 }
 
 void IAPHelper::configureStore()

@@ -2,6 +2,7 @@
 
 #include "platform/Scheduler.h"
 #include "platform/StorePurchase.h"
+#include "ui/Weak.h"
 
 #include <QList>
 #include <QString>
@@ -16,7 +17,7 @@
 class DB_UnComfirmIAPOrderForm;
 
 // What the recharge tab hears of a product request.
-class IAPHelperProtocal {
+class IAPHelperProtocal : public ui::Referent {
 public:
     virtual ~IAPHelperProtocal() = default;
     virtual void getProductsWithResultSuccess(bool success, const StoreError& error) = 0;
@@ -125,7 +126,7 @@ private:
 
     DB_UnComfirmIAPOrderForm& store_;
     StorePaymentQueue& queue_;
-    IAPHelperProtocal* iapDelegate_ = nullptr;
+    ui::Weak<IAPHelperProtocal> iapDelegate_;
     std::recursive_mutex lock_;
     bool bGettingProducts_ = false;
     QList<StoreProduct> products_;

@@ -10,7 +10,7 @@
 
 using Resources::localized;
 
-TariffInfoViewController::TariffInfoViewController() : BaseViewController(QStringLiteral("TariffInfoViewController"))
+TariffInfoViewController::TariffInfoViewController()
 {
     ui::ViewController::setTitle(localized("tariff_info"));
 }

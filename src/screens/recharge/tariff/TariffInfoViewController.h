@@ -15,7 +15,6 @@ public:
     ui::TextView* textView() const { return textView_; }
 
     void bindLayout(ui::LayoutBindings& bindings) override;
-    QString layoutClassName() const override { return QStringLiteral("TariffInfoViewController"); }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 

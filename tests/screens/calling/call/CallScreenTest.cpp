@@ -168,6 +168,29 @@ TEST_F(CallScreenTest, AFailureEndsTheCallAfterOneSecond)
     EXPECT_EQ(sound->count(kEndTone), 1);
 }
 
+TEST_F(CallScreenTest, ARegistrationFailureDuringAConnectedCallLeavesItUp)
+{
+    // A refresh or a re-registration that fails while the call is up (the registrar is
+    // gone for a while, the network changed): the engine retries in the background, and
+    // the call goes on.
+    for (int code : {408, 503, 403}) {
+        SCOPED_TRACE(code);
+        auto screen = direct();
+        connected();
+        h.advance(2000);
+        engineEvent(1, code, "Registration on sip:127.0.0.1:5060 failed: no response timeout");
+        h.settle();
+        h.advance(3000);
+        EXPECT_EQ(screen->callStateLbl()->text(), QStringLiteral("通话中"));
+        EXPECT_EQ(screen->callFailedDesLbl()->text(), QString());
+        EXPECT_FALSE(screen->isClosed());
+        EXPECT_EQ(screen->callTimeCount(), 5) << "the clock runs on";
+        screen->clickHangupBtn();
+        EXPECT_TRUE(screen->isClosed());
+    }
+    EXPECT_EQ(recordCount(), 3);
+}
+
 TEST_F(CallScreenTest, TheFarEndsHangUpEndsTheScreenWithItsText)
 {
     auto screen = direct();

@@ -141,6 +141,32 @@ TEST_F(DirectCallScreenTest, RegistersWaitsPlacesTheCallAndHangsUp)
     EXPECT_EQ(ContactManager::shareInstance().myRecordEngine().allRecord().first()->recordTotalTime(), 2);
 }
 
+TEST_F(DirectCallScreenTest, ARegistrationFailureOnceTheCallWentOutLeavesTheCallToItsAnswer)
+{
+    Posted registerFailed(QStringLiteral("callRegisterFailed"));
+    auto screen = call("13800138000");
+    ASSERT_TRUE(screen);
+    acceptRegistration();
+    ASSERT_TRUE(until([&] { return screen->hasRunningTimers(); }));
+    auto invite = placed();
+    ASSERT_TRUE(invite);
+    // The network changes while the far end rings: the new registration is refused.
+    ASSERT_EQ(linphonec_network_changed(1), 0);
+    auto reg = peer.receive_starting("REGISTER");
+    ASSERT_TRUE(reg);
+    peer.reply(response_to(reg->text, 503, "Service Unavailable"));
+    ASSERT_TRUE(until([&] { return registerFailed.count() > 0; }));
+    h.advance(2000);
+    EXPECT_EQ(screen->callStateLbl()->text(), QStringLiteral("正在呼叫...")) << "the call waits for its answer";
+    EXPECT_FALSE(screen->beginEndCall());
+    answer(*invite);
+    ASSERT_TRUE(until([&] { return screen->callStateLbl()->text() == QStringLiteral("通话中"); }));
+    h.tap(screen->bigHangUpBtn());
+    auto bye = peer.receive_starting("BYE");
+    ASSERT_TRUE(bye);
+    peer.reply(response_to(bye->text, 200, "OK"));
+}
+
 TEST_F(DirectCallScreenTest, HangingUpDuringTheRegistrationStepPlacesNoCall)
 {
     auto screen = call("13800138000");

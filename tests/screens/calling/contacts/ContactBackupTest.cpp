@@ -4,7 +4,7 @@
 
 #include "app/navigation/CustomNavigationController.h"
 #include "app/navigation/PavoTabBarController.h"
-#include "tools/pavo-tour/steps/contacts.cpp"
+#include "screens/calling/contacts/ContactsTourSteps.cpp"
 
 #include "localplatform/api/ApiServer.h"
 #include "localplatform/demo/DemoContactBackups.h"

@@ -2,8 +2,7 @@
 #include "ContactScreensTestSupport.h"
 
 #include "app/navigation/CustomNavigationController.h"
-#include "app/shell/PavoScreenRegistry.h"
-#include "screens/ScreenRegistry.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "screens/calling/contacts/ContactDetailViewController.h"
 #include "screens/calling/contacts/ContactListCell.h"
 #include "screens/addressbookui/NewPersonViewController.h"
@@ -393,16 +392,16 @@ TEST_F(ContactList, TappingAContactOpensItsDetailAndDuringACallWithCallingOff)
 
 TEST_F(ContactList, TheShellGetsTheContactsTabAndTheOtherGroupsTheLinksFromTheRegistration)
 {
-    PavoScreenRegistry::clear();
+    ScreenCatalogue::clear();
     CallingLinks::shared().makeContactDetail = nullptr;
     CallingLinks::shared().makeContactChooser = nullptr;
     registerCallingScreens();
     EXPECT_TRUE(CallingLinks::shared().makeContactDetail);
     EXPECT_TRUE(CallingLinks::shared().makeContactChooser);
-    auto tab = PavoScreenRegistry::makeScreen("ContactListViewController");
+    auto tab = ScreenCatalogue::make(shellScreens::contactsTab);
     ASSERT_TRUE(std::dynamic_pointer_cast<ContactListViewController>(tab));
-    EXPECT_EQ(PavoScreenRegistry::makeScreen("ContactListViewController"), tab) << "one tab while it is held";
-    PavoScreenRegistry::clear();
+    EXPECT_EQ(ScreenCatalogue::make(shellScreens::contactsTab), tab) << "one tab while it is held";
+    ScreenCatalogue::clear();
 }
 
 TEST_F(ContactList, TheOtherGroupsGetTheChooserAndTheDetailThroughTheLinks)

@@ -96,7 +96,7 @@ TEST(DialSearchCell, FillsItsLabelsAndDropsAnEarlierColouring)
     EXPECT_EQ(cell.phoneNumberLab()->text(), QStringLiteral("13812345678"));
 }
 
-TEST(DialSearchCell, OperatorCellAndResultHeaderAsSpecified)
+TEST(DialSearchCell, TheOperatorCellsLabelsAndTheTipsBannersLabelHaveTheirFramesColoursAndType)
 {
     CallOperatorCell cell(CellStyle::Default, QStringLiteral("op"));
     EXPECT_EQ(cell.operatorTitleLab()->frame(), QRectF(0, 3, 320, 30));

@@ -1,20 +1,20 @@
-// The calling group's registration with the shell: the dial tab's one screen by its class
-// name, with the hooks the application delegate calls, and the links the dial tab uses.
+// The calling group's registration with the shell: the dial tab's one screen by its key, with the hooks the application delegate calls, and the links the dial tab uses.
 #include "DialTabTestSupport.h"
 
-#include "app/shell/PavoScreenRegistry.h"
-#include "screens/ScreenRegistry.h"
+#include "app/shell/ScreenCatalogue.h"
+#include "app/shell/ScreenHooks.h"
 #include "screens/calling/call/CallViewController.h"
+#include "screens/common/ScreenLinks.h"
 
 using namespace dialtest;
 
 TEST_F(DialTabTest, TheCallingGroupRegistersTheOneDialScreenAndItsLinks)
 {
-    PavoScreenRegistry::clear();
+    ScreenCatalogue::clear();
     registerCallingScreens();
-    ASSERT_TRUE(PavoScreenRegistry::hasScreen(QStringLiteral("DialViewController")));
-    const auto first = PavoScreenRegistry::makeScreen(QStringLiteral("DialViewController"));
-    const auto again = PavoScreenRegistry::makeScreen(QStringLiteral("DialViewController"));
+    ASSERT_TRUE(ScreenCatalogue::has(shellScreens::dialTab));
+    const auto first = ScreenCatalogue::make(shellScreens::dialTab);
+    const auto again = ScreenCatalogue::make(shellScreens::dialTab);
     ASSERT_TRUE(first);
     EXPECT_EQ(first, again);  // the tab keeps one dial screen for the process
     EXPECT_EQ(first.get(), &DialViewController::shareInstance());
@@ -25,20 +25,20 @@ TEST_F(DialTabTest, TheCallingGroupRegistersTheOneDialScreenAndItsLinks)
     hooks->setDialPlateRect(QRectF(0, 179, 320, 252));
     EXPECT_EQ(DialViewController::shareInstance().dialPlateRect(), QRectF(0, 179, 320, 252));
 
-    // The links reach the registry and the delegate; with neither there, nothing opens.
-    const CallingLinks& links = CallingLinks::shared();
-    ASSERT_TRUE(links.userIsLogined && links.handleCommonJumpProtocol && links.localPageJumpWithUrl);
-    EXPECT_FALSE(links.userIsLogined());  // no application delegate in this test
-    links.localPageJumpWithUrl(QStringLiteral("505"), 0, QString());
-    ASSERT_TRUE(links.makeDialSettings && links.makeQueryBalance);
-    EXPECT_FALSE(links.makeDialSettings());
+    // The links reach the catalogue and the delegate; with neither there, nothing opens.
+    const CallingLinks& calling = CallingLinks::shared();
+    ASSERT_TRUE(calling.userIsLogined && calling.handleCommonJumpProtocol && calling.localPageJumpWithUrl);
+    EXPECT_FALSE(calling.userIsLogined());  // no application delegate in this test
+    calling.localPageJumpWithUrl(QStringLiteral("505"), 0, QString());
+    ASSERT_TRUE(calling.makeDialSettings && calling.makeQueryBalance);
+    EXPECT_FALSE(calling.makeDialSettings());
     auto settings = std::make_shared<ui::ViewController>();
-    PavoScreenRegistry::registerScreen(QStringLiteral("DialSetViewController"), [&] { return settings; });
-    EXPECT_EQ(links.makeDialSettings(), settings);
+    ScreenCatalogue::offer(links::dialSettings, [&] { return settings; });
+    EXPECT_EQ(calling.makeDialSettings(), settings);
     // The contact screens the results and the call log open.
-    EXPECT_TRUE(links.makeContactDetail);
-    EXPECT_TRUE(links.makeContactChooser);
+    EXPECT_TRUE(calling.makeContactDetail);
+    EXPECT_TRUE(calling.makeContactChooser);
 
-    PavoScreenRegistry::clear();
+    ScreenCatalogue::clear();
     CallViewController::setClearDialInput(nullptr);
 }

@@ -6,7 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "screens/calling/dialtab/CallListViewController.h"
 
-#include "tools/pavo-tour/steps/dialtab.cpp"
+#include "screens/calling/dialtab/DialTabTourSteps.cpp"
 
 using namespace dialtest;
 

@@ -23,10 +23,15 @@
 #include "screens/more/help/RaidersFlow.h"
 #include "screens/more/help/RaidersViewController.h"
 #include "screens/more/service/CustomerService.h"
+#include "screens/more/setup/SetupViewController.h"
 #include "screens/more/tab/MoreMenuFlow.h"
 #include "screens/more/tab/MoreViewController.h"
 #include "screens/more/tab/UserHeadStore.h"
 #include "screens/more/tab/UserInfoHeadView.h"
+#include "screens/promotions/messages/MessageViewController.h"
+#include "screens/promotions/offers/FavoriableViewController.h"
+#include "screens/recharge/balance/QueryBalanceViewController.h"
+#include "support/ScreenStandIn.h"
 #include "ui/EditMenu.h"
 #include "ui/ImagePickerController.h"
 #include "ui/MessageComposeViewController.h"
@@ -55,16 +60,6 @@ QList<QList<int>> tagsOf(const MoreViewController& more)
     }
     return out;
 }
-
-// A screen another group has not built yet, standing in for it.
-class StandIn : public ui::ViewController {
-public:
-    explicit StandIn(QString name) : name_(std::move(name)) {}
-    QString name() const { return name_; }
-
-private:
-    QString name_;
-};
 
 class MoreTab : public MoreScreenTest {
 protected:
@@ -134,18 +129,6 @@ protected:
                 shown = sheet;
         return shown;
     }
-    void standIn(const char* className)
-    {
-        const QString name = QString::fromLatin1(className);
-        auto entry = ScreenCatalogue::entry(name).value_or(ScreenEntry{.className = name});
-        entry.factory = [name] { return std::make_shared<StandIn>(name); };
-        ScreenCatalogue::add(entry);
-    }
-    QString topName()
-    {
-        auto* stand = dynamic_cast<StandIn*>(nav()->topViewController());
-        return stand ? stand->name() : QString();
-    }
 
     QVariantMap operatorSections;
     std::shared_ptr<RecordingImagePicker> picker;
@@ -181,8 +164,12 @@ TEST_F(MoreTab, TheMenuShowsTheRowsTheSwitchesTurnOnWhoseScreensAreBuilt)
 {
     // Every switch of the package is on; the offers, balance and message screens are taken
     // out of the build.
-    for (const char* screen : {"FavoriableViewController", "QueryBalanceViewController", "MessageViewController"})
-        ScreenCatalogue::remove(QString::fromLatin1(screen));
+    const auto offers = ScreenCatalogue::entry<FavoriableViewController>();
+    const auto balance = ScreenCatalogue::entry<QueryBalanceViewController>();
+    const auto messages = ScreenCatalogue::entry<MessageViewController>();
+    ScreenCatalogue::remove<FavoriableViewController>();
+    ScreenCatalogue::remove<QueryBalanceViewController>();
+    ScreenCatalogue::remove<MessageViewController>();
     MoreViewController* more = openTab();
     ASSERT_TRUE(more);
     EXPECT_EQ(tagsOf(*more), (QList<QList<int>>{{kAccountCardRow}, {kCheckInRow}, {kDisplayNumberRow, kSetupRow}, {kInviteRow, kHelpRow}}));
@@ -194,13 +181,13 @@ TEST_F(MoreTab, TheMenuShowsTheRowsTheSwitchesTurnOnWhoseScreensAreBuilt)
 
     // Once the offers, balance and message screens are there, so are their rows and button,
     // the next time the tab shows.
-    standIn("FavoriableViewController");
-    standIn("QueryBalanceViewController");
-    standIn("MessageViewController");
+    pavo::test::standIn<FavoriableViewController>(offers);
+    pavo::test::standIn<QueryBalanceViewController>(balance);
+    pavo::test::standIn<MessageViewController>(messages);
     s.h.tap(app->pavoTabBarController()->tabBarButtons().value(0));
     s.h.finishAnimations();
     ASSERT_EQ(openTab(), more);
-    EXPECT_EQ(ScreenCatalogue::make(QStringLiteral("MoreViewController")).get(), more) << "one More tab while the client runs";
+    EXPECT_EQ(ScreenCatalogue::make(shellScreens::moreTab).get(), more) << "one More tab while the client runs";
     EXPECT_EQ(tagsOf(*more).value(2), (QList<int>{kOffersRow, kDisplayNumberRow, kBalanceRow, kSetupRow}));
     ASSERT_TRUE(more->noticeButton());
     EXPECT_EQ(bar.leftBarButtonItem(), more->noticeButton());
@@ -208,26 +195,26 @@ TEST_F(MoreTab, TheMenuShowsTheRowsTheSwitchesTurnOnWhoseScreensAreBuilt)
 
     const struct {
         int tag;
-        const char* screen;
+        bool (*reached)(const ui::ViewController*);
         const char* event;
     } rows[] = {
-        {kOffersRow, "FavoriableViewController", "More_click_favorible"},
-        {kBalanceRow, "QueryBalanceViewController", "More_click_queryBalance"},
+        {kOffersRow, pavo::test::isStandIn<FavoriableViewController>, "More_click_favorible"},
+        {kBalanceRow, pavo::test::isStandIn<QueryBalanceViewController>, "More_click_queryBalance"},
     };
     for (const auto& r : rows) {
         tapRow(more, r.tag);
-        EXPECT_EQ(topName(), QString::fromLatin1(r.screen));
+        EXPECT_TRUE(r.reached(nav()->topViewController())) << r.event;
         EXPECT_EQ(analytics->count(r.event), 1);
         back();
     }
     EXPECT_TRUE(settings::newBeforeFavourableTouch.value()) << "the offers page was opened";
     s.h.tap(more->noticeButton());
     s.h.finishAnimations();
-    EXPECT_EQ(topName(), "MessageViewController");
+    EXPECT_TRUE(pavo::test::isStandIn<MessageViewController>(nav()->topViewController()));
     EXPECT_EQ(analytics->count("More_click_sysmessage"), 1);
     back();
     tapRow(more, kSetupRow);
-    EXPECT_EQ(nav()->topViewController()->layoutClassName(), "SetupViewController");
+    EXPECT_TRUE(top<SetupViewController>());
     EXPECT_EQ(analytics->count("More_click_setup"), 1);
     back();
     tapRow(more, kAccountCardRow);

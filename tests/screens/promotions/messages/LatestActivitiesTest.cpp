@@ -6,8 +6,10 @@
 #include "app/views/MoreCellView.h"
 #include "core/ArchivedList.h"
 #include "platform/Resources.h"
+#include "screens/more/feedback/FeedbackViewController.h"
 #include "screens/promotions/activities/LastedActivityView.h"
 #include "screens/promotions/activities/LastedActivityViewController.h"
+#include "support/ScreenStandIn.h"
 #include "ui/Label.h"
 
 using namespace messages_test;
@@ -127,9 +129,8 @@ TEST_F(LatestActivities, TilesAndRowsLeadThroughTheRouter)
     h.finishAnimations();
     EXPECT_EQ(app->pavoTabBarController()->currentSelectedIndex(), 2);
     // "意见反馈" (the last row) leads to page 537.
-    // The More group's feedback screen, as its catalogue entry gives it.
-    ScreenCatalogue::add({.className = QStringLiteral("FeedbackViewController"), .pageCodes = {537}});
-    PavoScreenRegistry::registerScreen("FeedbackViewController", [] { return std::make_shared<NamedScreen>("FeedbackViewController"); });
+    // The More group's feedback screen, under its page code.
+    pavo::test::standIn<FeedbackViewController>(std::nullopt, {.pageCodes = {537}});
     nav()->pushViewController(screen, false);
     h.finishAnimations();
     const QRectF row = screen->myTable()->rectForRowAtIndexPath({2, 0});
@@ -137,9 +138,7 @@ TEST_F(LatestActivities, TilesAndRowsLeadThroughTheRouter)
     h.settle();
     h.tap(screen->myTable()->cellForRowAtIndexPath({2, 0}));
     h.finishAnimations();
-    auto* feedback = dynamic_cast<NamedScreen*>(top());
-    ASSERT_NE(feedback, nullptr);
-    EXPECT_EQ(feedback->name(), QStringLiteral("FeedbackViewController"));
+    EXPECT_TRUE(pavo::test::isStandIn<FeedbackViewController>(top()));
 }
 
 TEST_F(LatestActivities, TheFirstTileCarriesItsArrowBadge)

@@ -2,7 +2,7 @@
 
 // The world of a messages test: the application delegate launched on the harness's window
 // and virtual time, a global database of the test's own, the feature switch on, and the
-// promotions group's screens registered (others the router may open stand in by name).
+// promotions group's screens registered (others the router may open stand in).
 #include "app/shell/StartupFixture.h"
 
 #include "app/navigation/CustomNavigationController.h"
@@ -16,9 +16,10 @@
 #include "core/WebServerController.h"
 #include "localplatform/api/ApiServer.h"
 #include "platform/Analytics.h"
-#include "screens/ScreenRegistry.h"
+#include "screens/recharge/balance/QueryBalanceViewController.h"
 #include "support/LoopbackApi.h"
 #include "support/PictureProbes.h"
+#include "support/ScreenStandIn.h"
 #include "ui/ViewController.h"
 
 #include <gtest/gtest.h>
@@ -30,16 +31,6 @@ namespace messages_test {
 
 using pavo::test::Startup;
 using pavo::test::UiHarness;
-
-// A screen of another group the router may open, known by its class name.
-class NamedScreen : public ui::ViewController {
-public:
-    explicit NamedScreen(QString name) : name_(std::move(name)) {}
-    QString name() const { return name_; }
-
-private:
-    QString name_;
-};
 
 using pavo::test::pngOf;
 using pavo::test::shareWhere;
@@ -75,11 +66,8 @@ protected:
     // The client launched, with this group's screens and stand-ins for the others'.
     void launch()
     {
-        // The balance's page code, which the recharge group's entry gives in the client.
-        ScreenCatalogue::add({.className = QStringLiteral("QueryBalanceViewController"), .pageCodes = {504}});
-        for (const char* name : {"QueryBalanceViewController", "InviteFriendViewController"})
-            PavoScreenRegistry::registerScreen(QString::fromLatin1(name),
-                                               [name] { return std::make_shared<NamedScreen>(QString::fromLatin1(name)); });
+        // The balance, of the recharge group, under its page code.
+        pavo::test::standIn<QueryBalanceViewController>(std::nullopt, {.pageCodes = {504}});
         registerPromotionScreens();
         app = &s.launch();
         h.finishAnimations();

@@ -10,7 +10,6 @@
 #include "app/shell/ScreenCatalogue.h"
 #include "core/PublicFunction.h"
 #include "platform/Analytics.h"
-#include "screens/ScreenRegistry.h"
 #include "support/HarnessTour.h"
 #include "support/LoopbackApi.h"
 #include "ui/Label.h"

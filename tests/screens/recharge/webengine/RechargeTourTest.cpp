@@ -17,7 +17,7 @@
 #include "support/UiHarness.h"
 #include "ui/webengine/WebEngineBackend.h"
 
-#include "tools/pavo-tour/steps/recharge.cpp"
+#include "screens/recharge/list/RechargeTourSteps.cpp"
 
 #include <QTemporaryDir>
 

@@ -1,6 +1,7 @@
 // The call screen places a direct call through CallManager to the local SIP platform:
 // "call_state_calling" and a running clock once the far end answers, the voice echoed
-// back, a clean hang-up; and the far end's hang-up ending the screen with its text.
+// back, a clean hang-up; the far end's hang-up ending the screen with its text; and a
+// registrar that goes down during the call, whose failed registration leaves the call up.
 #include "CallingTestSupport.h"
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/process/LoopbackPorts.h"
@@ -45,12 +46,14 @@ protected:
         platform.stop_registrar();
     }
 
-    // kamailio behind the relay, sipp as the called party with `scenario`; then our engine
-    // on the file device, speaking a tone and keeping what comes back.
-    void startPlatform(const std::string& scenario)
+    // kamailio behind the relay (its configuration changed by `edit`), sipp as the called
+    // party with `scenario`; then our engine on the file device (with the stack's
+    // transaction timer T1 `t1Ms`), speaking a tone and keeping what comes back.
+    void startPlatform(const std::string& scenario, const std::function<std::string(std::string)>& edit = {},
+                       int t1Ms = 500)
     {
         const QByteArray md5 = QCryptographicHash::hash("123456", QCryptographicHash::Md5).toHex();
-        const std::string why = platform.start_registrar(folder, md5.toStdString());
+        const std::string why = platform.start_registrar(folder, md5.toStdString(), edit);
         ASSERT_TRUE(why.empty()) << why;
         const int media = localplatform::free_media_port({platform.kport, platform.rport, platform.sipp_port});
         const std::string called = platform.start_called_party(
@@ -76,6 +79,7 @@ protected:
         Conductor::SetOptions(co);
         LinphoneCoreOptions lo;
         lo.local_ip_probe = "127.0.0.1";
+        lo.sip_t1_ms = t1Ms;
         linphonec_set_core_options(lo);
         CallManager& cm = CallManager::shareInstance();
         cm.setPlatform(QStringLiteral("linux"));
@@ -160,4 +164,87 @@ TEST_F(CallScreenPlatformTest, TheFarEndsHangUpEndsTheScreenWithItsText)
     EXPECT_TRUE(screen->isClosed());
     EXPECT_EQ(recordCount(), 1);
     EXPECT_FALSE(CallWrapper::shareCallWrapper().isCalling());
+}
+
+namespace {
+
+// The RMS of the last `seconds` of a recording.
+double tailRms(const wav_audio& a, double seconds)
+{
+    const size_t n = std::min(a.samples.size(), size_t(seconds * 8000));
+    double e = 0;
+    for (size_t i = a.samples.size() - n; i < a.samples.size(); ++i)
+        e += double(a.samples[i]) * a.samples[i];
+    return n > 0 ? std::sqrt(e / double(n)) : 0;
+}
+
+// A call connected through kamailio, then kamailio goes down: the registration that falls
+// due meanwhile fails, and the call stays up with its voice flowing; kamailio comes back
+// and the hang-up's BYE goes through it. kamailio grants 4 s, so the binding is refreshed
+// every 3.6 s; with T1 at 50 ms an unanswered REGISTER fails (408) after 3.2 s.
+class RegistrarDownDuringTheCall : public CallScreenPlatformTest {
+protected:
+    void run(bool networkChange)
+    {
+        Posted registerFailed(QStringLiteral("callRegisterFailed"));
+        startPlatform(localplatform::sip_scenario("uas_echo.xml"), [](std::string cfg) {
+            return localplatform::replace_all(cfg, "modparam(\"usrloc\", \"db_mode\", 0)",
+                                              "modparam(\"usrloc\", \"db_mode\", 0)\n"
+                                              "modparam(\"registrar\", \"min_expires\", 1)\n"
+                                              "modparam(\"registrar\", \"max_expires\", 4)");
+        }, 50);
+        auto screen = call("13800138000", QStringLiteral("回声测试"));
+        ASSERT_TRUE(screen);
+        const QString calling = QStringLiteral("通话中");
+        ASSERT_TRUE(runUntil([&] { return screen->callStateLbl()->text() == calling; }))
+            << screen->callFailedDesLbl()->text().toStdString() << "\n" << platform.kamailio.log();
+
+        platform.stop_kamailio();
+        if (networkChange) {
+            ASSERT_EQ(linphonec_network_changed(1), 0);
+        }
+        ASSERT_TRUE(runUntil([] { return linphonec_get_register_state() == ENGINE_REGISTER_FAILED; }, 15000))
+            << "the registration did not fail while kamailio was down";
+        if (networkChange) {
+            // Not holding when it failed: the failure is reported, and the call screen hears it.
+            ASSERT_TRUE(runUntil([&] { return registerFailed.count() > 0; }, 3000));
+            EXPECT_EQ(registerFailed.last().value(QStringLiteral("reason")).toInt(), 408);
+        } else {
+            // The binding held: its failed refresh is not reported at all.
+            EXPECT_EQ(registerFailed.count(), 0);
+        }
+        // Well past the second a failure shows before the end, the call is still up.
+        const int before = screen->callTimeCount();
+        EXPECT_FALSE(runUntil([&] { return screen->isClosed() || screen->beginEndCall(); }, 1500));
+        EXPECT_EQ(screen->callStateLbl()->text(), calling);
+        EXPECT_EQ(screen->callFailedDesLbl()->text(), QString());
+        EXPECT_GT(screen->callTimeCount(), before) << "the clock runs on";
+
+        const std::string again = platform.restart_kamailio(folder);
+        ASSERT_TRUE(again.empty()) << again;
+        // Talk on (real time): the tone still comes back.
+        h.scheduler().pumpUntil([] { return false; }, 2500);
+        ASSERT_FALSE(screen->isClosed());
+        screen->clickHangupBtn();
+        EXPECT_TRUE(screen->isClosed());
+        EXPECT_EQ(sipp.wait_exit(10000), 0) << "the BYE reached the far end cleanly\n" << sipp.log();
+
+        CallManager::shareInstance().sp_unregister();
+        CallManager::shareInstance().sp_destory(); // finishes the recording
+        wav_audio back;
+        ASSERT_TRUE(wav_read(folder + "/returned.wav", back));
+        EXPECT_GT(tailRms(back, 1.5), 300) << "the echoed voice still came back at the end of the call";
+    }
+};
+
+} // namespace
+
+TEST_F(RegistrarDownDuringTheCall, TheRefreshThatFailsLeavesTheCallUp)
+{
+    run(false);
+}
+
+TEST_F(RegistrarDownDuringTheCall, TheRegistrationAfterANetworkChangeThatFailsLeavesTheCallUp)
+{
+    run(true);
 }

@@ -1,10 +1,10 @@
-// The tour's steps for the notices and the strip (tools/pavo-tour/steps/strip.cpp), run here
+// The tour's steps for the notices and the strip (src/screens/calling/dialtab/StripTourSteps.cpp), run here
 // on the harness with a driver of the same shape as the tour's, over the one dial screen of
 // the process with a call in its log, as the tour leaves it.
 #include "StripTestSupport.h"
 #include "support/HarnessTour.h"
 
-#include "tools/pavo-tour/steps/strip.cpp"
+#include "screens/calling/dialtab/StripTourSteps.cpp"
 
 using namespace dialtest;
 using namespace striptest;

@@ -1,0 +1,277 @@
+// The registration steps of the tour of the real client, on a fresh start (a data folder of
+// its own, so that nobody is signed in):
+//
+//   1. "register-fresh-start":   the client started anew: the first-run pages swiped away,
+//                                the login screen over the tab bar;
+//   2. "register-country-list":  the country choice, opened directly (no control of the
+//                                client opens it), "常用" first with China checked;
+//   3. "register-country-chosen": a country tapped: the login screen shows its code;
+//   4. "register-open":          the login screen's register button: the registration
+//                                screen in phone mode;
+//   5. "register-phone-sent":    a new number typed and "免费注册" tapped: the demo operator
+//                                texts a password, and after the success text the second
+//                                step shows with the number filled in;
+//   6. "register-sms-password":  the password taken from the demo operator's SMS and typed;
+//   7. "register-signed-in":     the login button: signed in, the login stack gone;
+//   8. "register-dial-tab":      the dial tab shown;
+//   9. "register-card-screen":   the card-opening screen, opened directly (no control of
+//                                the client opens it either), the stored number filled in;
+//  10. "register-card-left":     Esc leaves it again.
+//
+// The tour's list (TourGroups.def) runs them last, through registerTour below: they start
+// the client anew. `context` is the tour's TourContext (relaunchFresh, smsPasswordTo).
+#include "tools/pavo-tour/steps/ScreenStack.h"
+#include "app/navigation/CustomNavigationController.h"
+#include "app/shell/PageScrollView.h"
+#include "app/shell/PavoClientDelegate.h"
+#include "app/navigation/PavoTabBarController.h"
+#include "screens/account/LoginViewController.h"
+#include "screens/account/activating/ActivatingViewController.h"
+#include "screens/account/country/SelectCountryViewController.h"
+#include "screens/account/regist/RegistViewController.h"
+#include "screens/account/secondstep/RegistSecondStepViewController.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/ProgressHUD.h"
+#include "ui/TableView.h"
+#include "ui/TextField.h"
+#include "ui/Window.h"
+
+#include <QPointer>
+#include <QString>
+
+namespace tour_register {
+
+inline CustomNavigationController* loginStack()
+{
+    PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
+    return app ? app->loginNavigation().get() : nullptr;
+}
+
+template <typename T>
+T* topOfLoginStack()
+{
+    CustomNavigationController* stack = loginStack();
+    return stack ? dynamic_cast<T*>(stack->topViewController()) : nullptr;
+}
+
+// Taps a field and types into it, as the login steps do.
+template <typename TourDriver>
+void typeInto(TourDriver& tour, ui::TextField* field, const QString& text)
+{
+    tour.tap(field);
+    tour.finishAnimations();
+    tour.type(text);
+    tour.settle();
+}
+
+} // namespace tour_register
+
+template <typename TourDriver, typename Context>
+bool registerTourSteps(TourDriver& tour, const Context& context)
+{
+    using namespace tour_register;
+    const QString number = QStringLiteral("13911112222");
+    if (!context.relaunchFresh || !context.smsPasswordTo)
+        return tour.step(QStringLiteral("register-fresh-start"), false, QStringLiteral("the tour cannot start anew"));
+
+    bool ok = tour.step(QStringLiteral("register-fresh-start"), [&](QString* why) {
+        if (!context.relaunchFresh(why))
+            return false;
+        tour.finishAnimations();
+        // The first-run pages of a new installation, swiped past as a person would.
+        for (int swipes = 0; swipes < 10; ++swipes) {
+            bool pages = false;
+            for (QWidget* w : tour.window().template findChildren<QWidget*>())
+                pages = pages || dynamic_cast<PageScrollView*>(w);
+            if (!pages)
+                break;
+            tour.swipe(QPointF(280, 240), QPointF(30, 240));
+            tour.wait(400);
+            tour.finishAnimations();
+        }
+        if (!tour.waitUntil([] { return topOfLoginStack<LoginViewController>() != nullptr; }, 5000)) {
+            *why = QStringLiteral("no login screen over the tab bar");
+            return false;
+        }
+        *why = QStringLiteral("a new start: the login screen, nobody signed in");
+        return true;
+    });
+    if (!ok)
+        return false;
+
+    ok &= tour.step(QStringLiteral("register-country-list"), [&](QString* why) {
+        LoginViewController* login = tour_screens::need(topOfLoginStack<LoginViewController>(), QStringLiteral("login screen"));
+        login->chooseCountryAction();
+        tour.finishAnimations();
+        auto* list = topOfLoginStack<SelectCountryViewController>();
+        if (!list) {
+            *why = QStringLiteral("the country list did not open");
+            return false;
+        }
+        ui::TableViewCell* china = tour_screens::need(list->listView(), QStringLiteral("country table"))->cellForRowAtIndexPath({0, 0});
+        if (list->realTitleArray().value(0) != QStringLiteral("常用") || !china ||
+            china->accessoryType() != ui::CellAccessory::Checkmark) {
+            *why = QStringLiteral("no checked China on top of the common countries");
+            return false;
+        }
+        *why = QStringLiteral("%1 sections, China checked").arg(list->realTitleArray().size());
+        return true;
+    });
+
+    ok &= tour.step(QStringLiteral("register-country-chosen"), [&](QString* why) {
+        auto* list = topOfLoginStack<SelectCountryViewController>();
+        ui::TableViewCell* hongKong = list && list->listView() ? list->listView()->cellForRowAtIndexPath({0, 1}) : nullptr;
+        if (!hongKong) {
+            *why = QStringLiteral("no country list");
+            return false;
+        }
+        tour.tap(hongKong);
+        tour.finishAnimations();
+        LoginViewController* login = topOfLoginStack<LoginViewController>();
+        if (!login || login->countryTextLabel()->text() != QLatin1String("+852")) {
+            *why = QStringLiteral("the login screen shows %1").arg(login ? login->countryTextLabel()->text() : QString());
+            return false;
+        }
+        *why = QStringLiteral("%1 chosen: the login screen shows +852").arg(login->chooseCountryName());
+        return true;
+    });
+
+    ok &= tour.step(QStringLiteral("register-open"), [&](QString* why) {
+        LoginViewController* login = topOfLoginStack<LoginViewController>();
+        if (!login || !login->registBuuton()->isVisible()) {
+            *why = QStringLiteral("no register button on the login screen");
+            return false;
+        }
+        tour.tap(login->registBuuton());
+        tour.finishAnimations();
+        auto* regist = topOfLoginStack<RegistViewController>();
+        if (!regist || !regist->isPhoneMode() || !regist->phoneRegistButton()->isVisible()) {
+            *why = QStringLiteral("no registration in phone mode");
+            return false;
+        }
+        *why = QStringLiteral("the registration screen, phone mode");
+        return true;
+    });
+    if (!ok)
+        return false;
+
+    ok &= tour.step(QStringLiteral("register-phone-sent"), [&](QString* why) {
+        auto* regist = tour_screens::need(topOfLoginStack<RegistViewController>(), QStringLiteral("registration screen"));
+        typeInto(tour, regist->accountTextField(), number);
+        tour.tap(regist->phoneRegistButton());
+        // The demo operator answers, the success text shows for 2 s, the second step follows.
+        if (!tour.waitUntil([] { return topOfLoginStack<RegistSecondStepViewController>() != nullptr; }, 10000)) {
+            ui::ProgressHUD* hud = ui::ProgressHUD::HUDForView(loginStack() ? loginStack()->view() : nullptr);
+            *why = QStringLiteral("no second step 10 s after the tap%1")
+                       .arg(hud ? QStringLiteral(" (indicator: %1)").arg(hud->labelText()) : QString());
+            return false;
+        }
+        tour.finishAnimations();
+        auto* second = tour_screens::need(topOfLoginStack<RegistSecondStepViewController>(), QStringLiteral("second step"));
+        if (second->accountTextField()->text() != number) {
+            *why = QStringLiteral("the second step shows \"%1\"").arg(second->accountTextField()->text());
+            return false;
+        }
+        *why = QStringLiteral("%1 registered; the second step shows it").arg(number);
+        return true;
+    });
+    if (!ok)
+        return false;
+
+    QString password;
+    ok &= tour.step(QStringLiteral("register-sms-password"), [&](QString* why) {
+        password = context.smsPasswordTo(number);
+        if (password.size() != 6) {
+            *why = QStringLiteral("no SMS with a password to %1").arg(number);
+            return false;
+        }
+        auto* second = tour_screens::need(topOfLoginStack<RegistSecondStepViewController>(), QStringLiteral("second step"));
+        typeInto(tour, second->pwdTextField(), password);
+        if (second->pwdTextField()->text() != password || !second->pwdTextField()->isSecureTextEntry()) {
+            *why = QStringLiteral("the password field holds %1 characters").arg(second->pwdTextField()->text().size());
+            return false;
+        }
+        *why = QStringLiteral("the password of the demo operator's SMS typed, masked");
+        return true;
+    });
+    if (!ok)
+        return false;
+
+    ok &= tour.step(QStringLiteral("register-signed-in"), [&](QString* why) {
+        auto* second = tour_screens::need(topOfLoginStack<RegistSecondStepViewController>(), QStringLiteral("second step"));
+        QPointer<QWidget> secondView = second->view();
+        tour.tap(second->accountLoginButton());
+        tour.finishAnimations();
+        PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
+        if (!tour.waitUntil([&] { return app && app->userIsLogined(); }, 10000)) {
+            *why = QStringLiteral("not logged in 10 s after the tap");
+            return false;
+        }
+        tour.finishAnimations();
+        if (app->loginNavigation() || (secondView && secondView->isVisible())) {
+            *why = QStringLiteral("the login stack is still on the window");
+            return false;
+        }
+        *why = QStringLiteral("signed in as the new subscriber %1").arg(number);
+        return true;
+    });
+
+    ok &= tour.step(QStringLiteral("register-dial-tab"), [&](QString* why) {
+        PavoTabBarController* tabs = tour.tabs();
+        if (!tabs || tabs->selectedIndex() != 0) {
+            *why = QStringLiteral("not on the dial tab");
+            return false;
+        }
+        *why = QStringLiteral("the dial tab is shown");
+        return true;
+    });
+
+    ui::NavigationController* cardStack = nullptr;
+    ok &= tour.step(QStringLiteral("register-card-screen"), [&](QString* why) {
+        PavoTabBarController* tabs = tour.tabs();
+        cardStack = tabs ? tabs->navigationController() : nullptr;
+        if (!cardStack) {
+            *why = QStringLiteral("no navigation stack under the tab bar");
+            return false;
+        }
+        auto card = std::make_shared<ActivatingViewController>();
+        cardStack->pushViewController(card, true);
+        tour.finishAnimations();
+        if (!card->registBtn() || !card->registBtn()->isVisible() || !card->phoneTextField() || card->phoneTextField()->text() != number) {
+            *why = QStringLiteral("the card-opening screen is not shown with the stored number");
+            return false;
+        }
+        *why = QStringLiteral("the card-opening screen, the number filled in");
+        return true;
+    });
+
+    ok &= tour.step(QStringLiteral("register-card-left"), [&](QString* why) {
+        if (!cardStack || !dynamic_cast<ActivatingViewController*>(cardStack->topViewController())) {
+            *why = QStringLiteral("no card-opening screen to leave");
+            return false;
+        }
+        tour.key(Qt::Key_Escape);  // the desktop's way back
+        tour.finishAnimations();
+        if (dynamic_cast<ActivatingViewController*>(cardStack->topViewController())) {
+            *why = QStringLiteral("Esc did not leave the card-opening screen");
+            return false;
+        }
+        *why = QStringLiteral("back on the tab bar");
+        return true;
+    });
+    return ok;
+}
+
+#ifdef PAVO_TOUR_PROGRAM
+// The tour's entry (TourGroups.def).
+#include "tools/pavo-tour/TourDriver.h"
+#include "tools/pavo-tour/TourSteps.h"
+
+bool registerTour(TourDriver& tour, const TourContext& context)
+{
+    registerTourSteps(tour, context);
+    return true;
+}
+#endif

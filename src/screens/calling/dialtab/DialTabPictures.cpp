@@ -1,0 +1,162 @@
+#include "paint-images/Picture.h"
+#include "ui/StyleSheet.h"
+
+#include <QFontDatabase>
+#include <QLinearGradient>
+#include <QPainterPath>
+
+namespace {
+
+const QColor kBlue = style::brandBlue.color();
+const QColor kInk(44, 48, 56);
+const QColor kLetters(130, 136, 146);
+const QColor kKeyLine(222, 224, 228);
+const QColor kKeyDown(214, 230, 250);
+
+QFont font(double px, bool bold = false) { return paint::pictureFont(px, bold); }
+
+const char* const kKeyLetters[] = {"+", "", "ABC", "DEF", "GHI", "JKL", "MNO", "PQRS", "TUV", "WXYZ"};
+
+void keyFace(QPainter& p, QSizeF s, bool down)
+{
+    p.fillRect(QRectF(0, 0, s.width(), s.height()), down ? kKeyDown : QColor(Qt::white));
+    p.fillRect(QRectF(0, s.height() - 0.5, s.width(), 0.5), kKeyLine);
+    p.fillRect(QRectF(s.width() - 0.5, 0, 0.5, s.height()), kKeyLine);
+}
+
+// The delete glyph: a tag pointing left with a cross in it.
+void backspace(QPainter& p, QPointF c, double w, double h, const QColor& colour)
+{
+    QPainterPath tag;
+    tag.moveTo(c.x() - w / 2, c.y());
+    tag.lineTo(c.x() - w / 2 + h / 2, c.y() - h / 2);
+    tag.lineTo(c.x() + w / 2, c.y() - h / 2);
+    tag.lineTo(c.x() + w / 2, c.y() + h / 2);
+    tag.lineTo(c.x() - w / 2 + h / 2, c.y() + h / 2);
+    tag.closeSubpath();
+    p.setPen(QPen(colour, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(tag);
+    const QPointF x(c.x() + h / 4, c.y());
+    const double d = h / 5;
+    p.drawLine(x + QPointF(-d, -d), x + QPointF(d, d));
+    p.drawLine(x + QPointF(-d, d), x + QPointF(d, -d));
+}
+
+// The assistant key's glyph: a toothed wheel.
+void gear(QPainter& p, QPointF c, double r, const QColor& colour)
+{
+    p.save();
+    p.translate(c);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    for (int i = 0; i < 8; ++i) {
+        p.drawRoundedRect(QRectF(-r * 0.22, -r * 1.25, r * 0.44, r * 0.6), 1, 1);
+        p.rotate(45);
+    }
+    p.drawEllipse(QPointF(0, 0), r, r);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(0, 0), r * 0.42, r * 0.42);
+    p.restore();
+}
+
+paint::Picture key(int code, bool down)
+{
+    const QString name = QStringLiteral("dialplate_key_%1%2").arg(code).arg(down ? "_select" : "");
+    return {name, {107, 50}, [code, down](QPainter& p, QSizeF s) {
+                keyFace(p, s, down);
+                if (code <= 9) {
+                    p.setPen(kInk);
+                    p.setFont(font(25));
+                    p.drawText(QRectF(0, 3, s.width(), 30), Qt::AlignCenter, QString::number(code));
+                    p.setPen(kLetters);
+                    p.setFont(font(9.5));
+                    p.drawText(QRectF(0, 32, s.width(), 13), Qt::AlignCenter, QString::fromLatin1(kKeyLetters[code]));
+                } else if (code == 10) {
+                    gear(p, QPointF(s.width() / 2, 20), 7.5, kBlue);
+                    p.setPen(kLetters);
+                    p.setFont(font(9.5));
+                    p.drawText(QRectF(0, 32, s.width(), 13), Qt::AlignCenter, QStringLiteral("拨号设置"));
+                } else {
+                    backspace(p, QPointF(s.width() / 2, s.height() / 2), 30, 20, kInk);
+                }
+            }};
+}
+
+} // namespace
+
+namespace paint {
+
+std::vector<Picture> dialTabPictures()
+{
+    std::vector<Picture> out;
+    for (int code : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}) {
+        out.push_back(key(code, false));
+        out.push_back(key(code, true));
+    }
+    out.push_back({QStringLiteral("dialplate_clear"), {52, 40}, [](QPainter& p, QSizeF s) {
+                       backspace(p, QPointF(s.width() / 2, s.height() / 2), 26, 17, QColor(150, 154, 162));
+                   }});
+    // The plate's background: the number row over the keys.
+    out.push_back({QStringLiteral("dial_number_big_bg"), {320, 252}, [](QPainter& p, QSizeF s) {
+                       QLinearGradient g(QPointF(0, 0), QPointF(0, 52));
+                       g.setColorAt(0, QColor(250, 251, 253));
+                       g.setColorAt(1, QColor(240, 242, 246));
+                       p.fillRect(QRectF(0, 0, s.width(), 52), g);
+                       p.fillRect(QRectF(0, 51.5, s.width(), 0.5), kKeyLine);
+                       p.fillRect(QRectF(0, 0, s.width(), 0.5), QColor(200, 200, 200));
+                       p.fillRect(QRectF(0, 52, s.width(), s.height() - 52), Qt::white);
+                   }});
+    // The empty call log, shown at half this size.
+    out.push_back({QStringLiteral("call_list_no_record_bg"), {320, 280}, [](QPainter& p, QSizeF s) {
+                       const QPointF c(s.width() / 2, 100);
+                       p.setPen(Qt::NoPen);
+                       p.setBrush(QColor(222, 226, 232));
+                       p.drawEllipse(c, 76, 76);
+                       // The handset glyph of the call buttons, large and white.
+                       p.save();
+                       p.translate(c);
+                       p.rotate(40);
+                       const double k = 3.4;
+                       QPainterPath handset;
+                       handset.addRoundedRect(QRectF(-11 * k, -3 * k, 7.5 * k, 9 * k), 2.5 * k, 2.5 * k);
+                       handset.addRoundedRect(QRectF(3.5 * k, -3 * k, 7.5 * k, 9 * k), 2.5 * k, 2.5 * k);
+                       QPainterPath grip;
+                       grip.moveTo(-7.5 * k, -1 * k);
+                       grip.quadTo(0, -8 * k, 7.5 * k, -1 * k);
+                       p.setPen(QPen(Qt::white, 4.2 * k, Qt::SolidLine, Qt::RoundCap));
+                       p.setBrush(Qt::NoBrush);
+                       p.drawPath(grip);
+                       p.setPen(Qt::NoPen);
+                       p.setBrush(Qt::white);
+                       p.drawPath(handset);
+                       p.restore();
+                       p.setPen(QColor(150, 156, 166));
+                       p.setFont(font(30));
+                       p.drawText(QRectF(0, 200, s.width(), 50), Qt::AlignCenter, QStringLiteral("暂无通话记录"));
+                   }});
+    // The call summary's card and its accessor.
+    out.push_back({QStringLiteral("contact_detail_section_bg"), {320, 94}, [](QPainter& p, QSizeF s) {
+                       const QRectF r(6, 2, s.width() - 12, s.height() - 4);
+                       p.setPen(QPen(QColor(214, 218, 224), 1));
+                       p.setBrush(Qt::white);
+                       p.drawRoundedRect(r, 6, 6);
+                       p.fillRect(QRectF(r.left() + 10, 28, r.width() - 20, 0.5), QColor(230, 232, 236));
+                   }});
+    out.push_back({QStringLiteral("contact_detail_accessor"), {14, 24}, [](QPainter& p, QSizeF s) {
+                       p.setPen(QPen(QColor(160, 164, 172), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                       QPainterPath chevron;
+                       chevron.moveTo(4, 5);
+                       chevron.lineTo(s.width() - 4, s.height() / 2);
+                       chevron.lineTo(4, s.height() - 5);
+                       p.setBrush(Qt::NoBrush);
+                       p.drawPath(chevron);
+                   }});
+    return out;
+}
+
+} // namespace paint
+
+namespace {
+const paint::PictureSet pictures{"dialTab", paint::dialTabPictures};
+} // namespace

@@ -1,0 +1,141 @@
+// The dial tab's notices and common-contact strip in the tour of the real client, run by
+// the tour's driver (TourDriver: step, tap, key, type, settle, finishAnimations, tabs) on the
+// client as the tour started it, after the dial tab's steps (its address book imported, and
+// the tour's call in the call log). The notices take the place of an empty call log:
+//
+//   1. "strip-notice": a notice stored for a new account and 张三 marked as a common
+//                      contact; the call log emptied with the tab's edit and clear buttons;
+//                      the dial tab, plate away, shows the notice card with the strip under
+//                      it (张三's button, the add button and the short tip);
+//   2. "strip-list":   the card tapped: the notice list with the notice's row;
+//   3. "strip-back":   back from the list to the dial tab.
+#include "contact/ContactManager.h"
+#include "core/PublicFunction.h"
+#include "screens/calling/dialtab/CallListViewController.h"
+#include "screens/calling/dialtab/DialCommonContactView.h"
+#include "screens/calling/dialtab/DialExplainObj.h"
+#include "screens/calling/dialtab/DialExplainView.h"
+#include "screens/calling/dialtab/DialNotices.h"
+#include "screens/calling/dialtab/DialViewController.h"
+#include "screens/calling/dialtab/NoticeViewController.h"
+#include "ui/AlertView.h"
+#include "ui/Button.h"
+#include "ui/NavigationController.h"
+#include "ui/TableView.h"
+
+#include "tools/pavo-tour/steps/ScreenStack.h"
+
+#include <QString>
+
+#include <functional>
+
+template <typename TourDriver>
+void stripTourSteps(TourDriver& tour)
+{
+    using tour_screens::need;
+    DialViewController& dial = DialViewController::shareInstance();
+    auto callLog = [&] { return need(dial.myCallListController(), QStringLiteral("call log")); };
+
+    tour.step(QStringLiteral("strip-notice"), [&](QString* why) {
+        auto notice = std::make_shared<DialExplainObj>();
+        notice->explainTitle = QStringLiteral("新用户福利");
+        notice->explainContent =
+            QStringLiteral("首次充值送30分钟通话时长。把常用联系人放在下面，一点就能拨出。");
+        notice->msgTimeStr = QStringLiteral("今天 09:30");
+        // Under both lists: which one is read depends on the account's recharged flag.
+        DialExplainObj::storeNotices({notice}, QString::fromLatin1(DialExplainObj::kDialNewUserTipsInfo));
+        DialExplainObj::storeNotices({notice}, QString::fromLatin1(DialExplainObj::kDialTipsInfo));
+
+        ContactManager& contacts = ContactManager::shareInstance();
+        int zhang = -1;
+        for (const auto& node : contacts.allContactDict())
+            if (node->getContactFullName().remove(QLatin1Char(' ')) == QStringLiteral("张三"))
+                zhang = node->contactID();
+        if (zhang < 0 || !contacts.myCommonContactEngine().addCommonContact(zhang)) {
+            *why = QStringLiteral("张三 is not in the address book or cannot be marked");
+            return false;
+        }
+        contacts.refreshCommonContact();
+        tour.settle();
+
+        need(tour.tabs(), QStringLiteral("tab bar"))->selectTabBarIndex(0);
+        tour.finishAnimations();
+        dial.changeViewShow();
+        if (!callLog()->callListData().isEmpty()) {
+            // Edit, clear, and the sheet's clear button (its first).
+            tour.tap(dial.editBtn());
+            tour.finishAnimations();
+            tour.tap(dial.emptyBtn());
+            tour.finishAnimations();
+            for (QWidget* w : tour.window().window()->template findChildren<QWidget*>())
+                if (auto* sheet = dynamic_cast<ui::ActionSheet*>(w); sheet && sheet->isVisible())
+                    sheet->clickButtonAtIndex(0);
+            tour.finishAnimations();
+            if (dial.editStatus() == 1)
+                tour.tap(dial.editBtn());  // leave editing
+            tour.finishAnimations();
+        }
+        dial.showDialPlate(false);  // the whole card and strip in the picture
+        tour.finishAnimations();
+        if (!callLog()->callListData().isEmpty()) {
+            *why = QStringLiteral("the call log could not be emptied: the notices take an empty log's place");
+            return false;
+        }
+        DialNotices* notices = dial.notices();
+        if (!notices || !notices->isShown() || !notices->explainView() || notices->explainView()->cards().size() != 1) {
+            *why = QStringLiteral("the notice card is not shown");
+            return false;
+        }
+        DialCommonContactView* strip = notices->explainView()->dialCommonView();
+        QWidget* firstView = strip ? strip->viewWithTag(DialCommonContactView::kFirstContactTag) : nullptr;
+        auto* first = dynamic_cast<ui::Button*>(firstView);
+        if (!first || first->titleForState(ui::StateNormal).remove(QLatin1Char(' ')) != QStringLiteral("张三") ||
+            !strip->viewWithTag(DialCommonContactView::kAddButtonTag)) {
+            *why = QStringLiteral("the strip does not show 张三 and the add button");
+            return false;
+        }
+        return true;
+    });
+
+    tour.step(QStringLiteral("strip-list"), [&](QString* why) {
+        DialExplainView* popup = dial.notices() ? dial.notices()->explainView() : nullptr;
+        if (!popup || popup->cards().isEmpty() || !popup->cards().first()) {
+            *why = QStringLiteral("no notice card to tap");
+            return false;
+        }
+        tour.tap(popup->cards().first()->transferControl());
+        tour.finishAnimations();
+        ui::NavigationController* nav = dial.navigationController();
+        auto* list = nav ? dynamic_cast<NoticeViewController*>(nav->topViewController()) : nullptr;
+        if (!list || !list->noticeTable() || list->noticeTable()->numberOfRowsInSection(0) != 1) {
+            *why = QStringLiteral("the notice list did not open with the notice");
+            return false;
+        }
+        return true;
+    });
+
+    tour.step(QStringLiteral("strip-back"), [&](QString* why) {
+        ui::NavigationController* nav = dial.navigationController();
+        auto* list = nav ? dynamic_cast<NoticeViewController*>(nav->topViewController()) : nullptr;
+        if (list)
+            list->backToPreController();
+        tour.finishAnimations();
+        if (nav && dynamic_cast<NoticeViewController*>(nav->topViewController())) {
+            *why = QStringLiteral("the notice list is still on top");
+            return false;
+        }
+        return true;
+    });
+}
+
+#ifdef PAVO_TOUR_PROGRAM
+// The tour's entry (TourGroups.def).
+#include "tools/pavo-tour/TourDriver.h"
+#include "tools/pavo-tour/TourSteps.h"
+
+bool stripTour(TourDriver& tour, const TourContext&)
+{
+    stripTourSteps(tour);
+    return true;
+}
+#endif

@@ -1,0 +1,334 @@
+// The settings steps of the tour of the real client, signed in on the demo operator:
+//
+//   1. "settings-dial-settings":  the dial plate's assistant key opens the dial settings
+//                                 (caller-number display, dial mode, area code, key sound);
+//   2. "settings-dial-mode":      the dial mode row, another mode chosen: stored and marked;
+//   3. "settings-area-code":      the area code row, "0755" typed and set: the row shows it;
+//   4. "settings-caller-display": the caller-number display's switch opens its page, which
+//                                 asks the platform; the service turned on after the
+//                                 confirmation, the platform received "operate=open";
+//   5. "settings-logout":         the settings page, logout confirmed: the login screen over
+//                                 tab 0;
+//   6. "settings-signed-in-again": the account typed and signed in, so that later steps go on;
+//   7. "settings-privacy-code":   the privacy lock turned on behind the account password, a
+//                                 code of four digits set; an account that has never recharged
+//                                 is asked to recharge first instead and the lock stays off
+//                                 (the demo account until a recharge of the tour makes it one
+//                                 that has).
+//
+// The More tab that leads to the settings page is not in this build yet: steps 5 and 7 open
+// it by its page code, as a link to it does. `platform` is the platform's API server (the
+// caller-number display's requests are read there; null: not checked).
+//
+// The driver offers step(), tap(), key(), type(), settle(), finishAnimations(), waitUntil()
+// and tabs().
+#include "tools/pavo-tour/steps/ScreenStack.h"
+#include "app/dialogs/CustomAlertView.h"
+#include "app/navigation/CustomNavigationController.h"
+#include "app/navigation/PavoTabBarController.h"
+#include "app/shell/PavoClientDelegate.h"
+#include "app/views/MoreCellView.h"
+#include "core/PublicFunction.h"
+#include "localplatform/api/ApiServer.h"
+#include "screens/account/LoginViewController.h"
+#include "screens/calling/dialtab/DialPlateView.h"
+#include "screens/calling/dialtab/DialViewController.h"
+#include "screens/common/AssistantCell.h"
+#include "screens/more/dialmode/DialModeTypeViewController.h"
+#include "screens/more/dialset/DialSetViewController.h"
+#include "screens/more/display/DisplayPhoneViewController.h"
+#include "screens/more/secret/SecretPwdFlow.h"
+#include "screens/more/secret/SecretPwdViewController.h"
+#include "screens/more/setup/SetupFlow.h"
+#include "screens/more/setup/SetupViewController.h"
+#include "screens/more/zone/DefaultZoneViewController.h"
+#include "ui/AlertView.h"
+#include "ui/Button.h"
+#include "ui/ProgressHUD.h"
+#include "ui/TableView.h"
+#include "ui/TextField.h"
+
+#include <QString>
+
+#include <string>
+
+namespace settings_tour {
+
+inline ui::AlertView* topAlert()
+{
+    const auto alerts = ui::AlertView::visibleAlerts();
+    return alerts.isEmpty() ? nullptr : alerts.last();
+}
+
+// The number of requests to a path whose data is `data`.
+inline int requestsWith(const localplatform::ApiServer* platform, const std::string& path, const std::string& data)
+{
+    int n = 0;
+    for (const auto& r : platform->requests()) {
+        const auto it = r.form.find("data");
+        n += r.path == path && it != r.form.end() && it->second == data;
+    }
+    return n;
+}
+
+inline const char* kModeNames[] = {"回拨", "直拨", "智能拨打", "每次询问"};
+
+} // namespace settings_tour
+
+template <typename TourDriver>
+bool settingsTourSteps(TourDriver& tour, const QString& account, const QString& password,
+                       const localplatform::ApiServer* platform)
+{
+    using namespace settings_tour;
+    using tour_screens::fail;
+    using tour_screens::topScreen;
+    using tour_screens::stack;
+    // Taps a view and lets what it starts run.
+    auto tapAndSettle = [&](QWidget* view) {
+        tour.tap(view);
+        tour.finishAnimations();
+    };
+    // Back one screen with the navigation bar's back button.
+    auto goBack = [&]() {
+        ui::NavigationController* nav = stack();
+        if (!nav || !nav->topViewController())
+            return;
+        if (QWidget* back = nav->topViewController()->navigationItem().leftBarButtonItem())
+            tapAndSettle(back);
+        else
+            tour.key(Qt::Key_Escape);
+        tour.finishAnimations();
+    };
+    auto backToTabs = [&]() {
+        // An alert left up by a step that failed is closed first.
+        for (int i = 0; i < 3 && topAlert(); ++i)
+            tapAndSettle(topAlert()->buttonAtIndex(0));
+        for (int i = 0; i < 6 && stack() && stack()->viewControllers().size() > 1; ++i)
+            goBack();
+    };
+    // Selects all a field holds and types over it.
+    auto typeInto = [&](ui::TextField* field, const QString& text) {
+        tour.tap(field);
+        tour.finishAnimations();
+        tour.key(Qt::Key_A, Qt::ControlModifier);
+        tour.key(Qt::Key_Backspace);
+        tour.type(text);
+        tour.settle();
+    };
+    auto tapRow = [&](DialSetViewController* page, DialSetFlow::Row row) {
+        if (AssistantCell* cell = page->cellOf(row))
+            tapAndSettle(cell);
+    };
+    // A request's progress box covers the stack and takes the taps until its answer's text goes.
+    auto waitForTheBoxToGo = [&]() {
+        tour.waitUntil([] { return !stack() || !ui::ProgressHUD::HUDForView(stack()->view()); }, 5000);
+        tour.finishAnimations();
+    };
+    auto openSettings = [&]() -> SetupViewController* {
+        if (PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate())
+            app->localPageJumpWithUrl(QStringLiteral("527"), 0);
+        tour.finishAnimations();
+        return topScreen<SetupViewController>();
+    };
+
+    bool ok = tour.step(QStringLiteral("settings-dial-settings"), [&](QString* why) {
+        backToTabs();
+        PavoTabBarController* tabs = tour.tabs();
+        if (!tabs || tabs->tabBarButtons().isEmpty())
+            return fail(why, QStringLiteral("no tab bar"));
+        DialViewController& dial = DialViewController::shareInstance();
+        if (tabs->currentSelectedIndex() != 0 || !dial.isDialPlateShown())
+            tapAndSettle(tour_screens::tabButton(tabs, 0));
+        if (!dial.isDialPlateShown())
+            tapAndSettle(tour_screens::tabButton(tabs, 0));
+        if (!dial.isDialPlateShown() || !dial.myDialPlateView())
+            return fail(why, QStringLiteral("the dial plate is not up"));
+        tapAndSettle(dial.myDialPlateView()->keyWithCode(DialPlateView::kAssistantKey));
+        DialSetViewController* page = topScreen<DialSetViewController>();
+        if (!page)
+            return fail(why, QStringLiteral("the assistant key opened no dial settings"));
+        if (page->rows().size() != 4)
+            return fail(why, QStringLiteral("%1 rows instead of 4").arg(page->rows().size()));
+        AssistantCell* mode = tour_screens::need(page->cellOf(DialSetFlow::Row::CallType), QStringLiteral("dial mode row"));
+        *why = QStringLiteral("4 rows; the dial mode: %1").arg(mode->defaultValueLabel()->text());
+        return true;
+    });
+    if (!ok)
+        return false;
+
+    ok &= tour.step(QStringLiteral("settings-dial-mode"), [&](QString* why) {
+        DialSetViewController* page = topScreen<DialSetViewController>();
+        if (!page)
+            return fail(why, QStringLiteral("not on the dial settings"));
+        tapRow(page, DialSetFlow::Row::CallType);
+        DialModeTypeViewController* modes = topScreen<DialModeTypeViewController>();
+        if (!modes)
+            return fail(why, QStringLiteral("the dial mode row opened nothing"));
+        const int before = PublicFunction::getLocalIdDataValue(QStringLiteral("kDialModeType")).toInt();
+        const int chosen = before == 2 ? 1 : 2;
+        tapAndSettle(tour_screens::need(modes->tableView(), QStringLiteral("dial modes table"))->cellForRowAtIndexPath({chosen, 0}));
+        const int stored = PublicFunction::getLocalIdDataValue(QStringLiteral("kDialModeType")).toInt();
+        if (stored != chosen || !modes->isMarked(chosen) || modes->isMarked(before))
+            return fail(why, QStringLiteral("mode %1 stored after choosing %2").arg(stored).arg(chosen));
+        *why = QStringLiteral("%1 → %2").arg(QString::fromUtf8(kModeNames[before & 3]), QString::fromUtf8(kModeNames[chosen]));
+        goBack();
+        return true;
+    });
+
+    ok &= tour.step(QStringLiteral("settings-area-code"), [&](QString* why) {
+        DialSetViewController* page = topScreen<DialSetViewController>();
+        if (!page)
+            return fail(why, QStringLiteral("not on the dial settings"));
+        tapRow(page, DialSetFlow::Row::DefaultZone);
+        DefaultZoneViewController* zone = topScreen<DefaultZoneViewController>();
+        if (!zone)
+            return fail(why, QStringLiteral("the area code row opened nothing"));
+        typeInto(zone->zoneTextFiled(), QStringLiteral("0755"));
+        tapAndSettle(zone->confirmBtn());
+        if (!tour.waitUntil([&] { return topScreen<DialSetViewController>() == page; }, 5000))
+            return fail(why, QStringLiteral("the area code page did not go back"));
+        tour.finishAnimations();
+        const QString shown = tour_screens::need(page->cellOf(DialSetFlow::Row::DefaultZone), QStringLiteral("area code row"))
+                                  ->defaultValueLabel()->text();
+        if (shown != QLatin1String("0755"))
+            return fail(why, QStringLiteral("the row shows \"%1\"").arg(shown));
+        *why = QStringLiteral("0755 set for the account");
+        return true;
+    });
+
+    ok &= tour.step(QStringLiteral("settings-caller-display"), [&](QString* why) {
+        DialSetViewController* page = topScreen<DialSetViewController>();
+        if (!page || !page->cellOf(DialSetFlow::Row::DisplayPhone))
+            return fail(why, QStringLiteral("no caller-number display row"));
+        tapAndSettle(tour_screens::need(page->cellOf(DialSetFlow::Row::DisplayPhone), QStringLiteral("caller display row"))->valueSwitch());
+        DisplayPhoneViewController* display = topScreen<DisplayPhoneViewController>();
+        if (!display)
+            return fail(why, QStringLiteral("its switch opened no page"));
+        if (!tour.waitUntil([&] { return display->state().has_value(); }, 10000))
+            return fail(why, QStringLiteral("the platform did not answer the page's query"));
+        waitForTheBoxToGo();
+        tour.finishAnimations();
+        if (display->state()->status != 1) {
+            const bool wasNew = display->state()->status == 0;
+            tapAndSettle(display->serviceSwitch());
+            if (wasNew) {
+                ui::AlertView* confirm = topAlert();
+                if (!confirm)
+                    return fail(why, QStringLiteral("no confirmation before the first opening"));
+                tapAndSettle(confirm->buttonAtIndex(1));
+            }
+            if (!tour.waitUntil([&] { return display->state() && display->state()->status == 1; }, 10000))
+                return fail(why, QStringLiteral("the service did not open"));
+            waitForTheBoxToGo();
+            tour.finishAnimations();
+        }
+        if (platform && requestsWith(platform, "user/show_num", "operate=open") < 1)
+            return fail(why, QStringLiteral("the platform received no \"operate=open\""));
+        if (!display->serviceSwitch() || !display->serviceSwitch()->isOn())
+            return fail(why, QStringLiteral("the service switch is off"));
+        *why = QStringLiteral("on until %1, renewing itself").arg(display->state()->validTime);
+        return true;
+    });
+
+    ok &= tour.step(QStringLiteral("settings-logout"), [&](QString* why) {
+        backToTabs();
+        SetupViewController* setup = openSettings();
+        if (!setup)
+            return fail(why, QStringLiteral("page 527 opened no settings page"));
+        tapAndSettle(setup->logoutBtn());
+        ui::AlertView* confirm = topAlert();
+        if (!confirm || confirm->tag() != SetupViewController::kLogoutAlertTag || topScreen<SetupViewController>() != setup)
+            return fail(why, QStringLiteral("no logout confirmation"));
+        tapAndSettle(confirm->buttonAtIndex(1));
+        PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
+        if (!tour.waitUntil([&] { return app && app->loginNavigation(); }, 5000))
+            return fail(why, QStringLiteral("no login screen after the logout"));
+        tour.finishAnimations();
+        if (app->userIsLogined() || !PublicFunction::getLocalStringDataValue(QStringLiteral("xvid")).isEmpty())
+            return fail(why, QStringLiteral("still signed in"));
+        if (tour.tabs() && tour.tabs()->currentSelectedIndex() != 0)
+            return fail(why, QStringLiteral("tab %1 under the login screen").arg(tour.tabs()->currentSelectedIndex()));
+        *why = QStringLiteral("the login screen over tab 0");
+        return true;
+    });
+    if (!ok)
+        return false;
+
+    ok &= tour.step(QStringLiteral("settings-signed-in-again"), [&](QString* why) {
+        PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
+        auto* login = app && app->loginNavigation() ? dynamic_cast<LoginViewController*>(app->loginNavigation()->topViewController())
+                                                    : nullptr;
+        if (!login)
+            return fail(why, QStringLiteral("no login screen"));
+        typeInto(login->accountTextField(), account);
+        typeInto(login->pwdTextField(), password);
+        tapAndSettle(login->accountLoginButton());
+        if (!tour.waitUntil([&] { return app->userIsLogined() && !app->loginNavigation(); }, 15000))
+            return fail(why, QStringLiteral("not signed in again"));
+        tour.finishAnimations();
+        *why = QStringLiteral("signed in as %1").arg(PublicFunction::getLocalStringDataValue(QStringLiteral("xvid")));
+        return true;
+    });
+    if (!ok)
+        return false;
+
+    ok &= tour.step(QStringLiteral("settings-privacy-code"), [&](QString* why) {
+        SetupViewController* setup = openSettings();
+        if (!setup || !setup->secretSwitch())
+            return fail(why, QStringLiteral("no privacy lock on the settings page"));
+        // The sign-in asked whether the account has recharged; the answer may come late.
+        tour.waitUntil([] { return PublicFunction::getLocalDataBoolen(QStringLiteral("kIsRechargedAccount")); }, 3000);
+        const bool recharged = PublicFunction::getLocalDataBoolen(QStringLiteral("kIsRechargedAccount"));
+        tapAndSettle(setup->secretSwitch());
+        ui::AlertView* refusal = topAlert();
+        if (refusal && refusal->tag() != SetupViewController::kRechargeAlertTag)
+            refusal = nullptr;
+        if (!recharged) {
+            // An account that has never recharged is asked to recharge first; the lock stays off.
+            if (!refusal)
+                return fail(why, QStringLiteral("an account that has not recharged was not asked to recharge first"));
+            // The step's picture shows the request; the tour's end closes it.
+            if (setup->secretSwitch()->isOn() || setup->passwordDialog())
+                return fail(why, QStringLiteral("the lock went on without a recharge"));
+            *why = QStringLiteral("the account has not recharged: the lock asks for a recharge first and stays off");
+            return true;
+        }
+        if (refusal) {
+            tapAndSettle(refusal->buttonAtIndex(0));
+            return fail(why, QStringLiteral("a recharged account was asked to recharge first"));
+        }
+        CustomAlertView* dialog = setup->passwordDialog();
+        if (!dialog)
+            return fail(why, QStringLiteral("no account-password dialog"));
+        typeInto(dialog->textField(), password);
+        tapAndSettle(dialog->rightButton());
+        SecretPwdViewController* code = topScreen<SecretPwdViewController>();
+        if (!code || code->viewType() != SecretPwdViewController::SetMode)
+            return fail(why, QStringLiteral("the set mode did not open"));
+        tour.wait(300);  // the dialog leaves the window
+        tour.tap(code->setSecretPwdTextField());
+        tour.type(QStringLiteral("2580"));
+        tour.settle();
+        tapAndSettle(code->setSecretPwdBtn());
+        if (!tour.waitUntil([&] { return topScreen<SetupViewController>() == setup; }, 5000))
+            return fail(why, QStringLiteral("the privacy screen did not go back"));
+        tour.finishAnimations();
+        if (!SecretPwdFlow::isLocked(SecretPwdFlow::accountId()) || !setup->secretSwitch() || !setup->secretSwitch()->isOn())
+            return fail(why, QStringLiteral("the lock is off"));
+        *why = QStringLiteral("the lock is on with a code of four digits");
+        return true;
+    });
+    backToTabs();
+    return ok;
+}
+
+#ifdef PAVO_TOUR_PROGRAM
+// The tour's entry (TourGroups.def).
+#include "tools/pavo-tour/TourDriver.h"
+#include "tools/pavo-tour/TourSteps.h"
+
+bool settingsTour(TourDriver& tour, const TourContext& context)
+{
+    return settingsTourSteps(tour, context.account, context.password, context.platform);
+}
+#endif

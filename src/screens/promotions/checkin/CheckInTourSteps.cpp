@@ -1,0 +1,230 @@
+// The daily check-in, its records and reminder, the invitation with its award and the share
+// panel in the tour of the real client, run by the tour's driver after the contact steps,
+// signed in with the demo account:
+//
+//   1. "checkin-page":     a check-in link clicked on the desktop (the desktop hands it to the
+//                          running client): the check-in page counting its wait;
+//   2. "checkin-won":      the wait over: the minutes the demo operator credited, the success
+//                          title, the celebration, the beating heart and "记录";
+//   3. "checkin-records":  "记录": the month with today's check-in marked;
+//   4. "checkin-reminder": the reminder time chosen on the time chooser with the arrow keys,
+//                          08:30: the tip says so and one daily reminder is scheduled;
+//   5. "share-invite":     back, and the heart tapped: the invitation page (the demo
+//                          operator's heart leads there);
+//   6. "share-award":      its button: the award money the operator answers, 12.50元;
+//   7. "share-sms":        back, and the SMS row: the composer with the invitation text;
+//   8. "share-panel":      the composer cancelled, and a share link (page 518): the icon
+//                          sheet with SMS, mail and copy (then closed, and back to the dial
+//                          tab with Esc).
+#include "tools/pavo-tour/steps/ScreenStack.h"
+#include "app/dialogs/QmDateChooseView.h"
+#include "app/shell/PavoApplication.h"
+#include "app/shell/PavoClientDelegate.h"
+#include "app/navigation/CustomNavigationController.h"
+#include "localplatform/api/ApiServer.h"
+#include "platform/Clock.h"
+#include "screens/common/SignRecord.h"
+#include "screens/promotions/calendar/QmCalendarView.h"
+#include "screens/promotions/checkin/GifMovieView.h"
+#include "screens/promotions/checkin/SignRecordViewController.h"
+#include "screens/promotions/checkin/SignViewController.h"
+#include "screens/promotions/invite/AwardAmountViewController.h"
+#include "screens/promotions/invite/InviteFriendViewController.h"
+#include "screens/promotions/share/PavoShareManager.h"
+#include "ui/Button.h"
+#include "ui/DatePicker.h"
+#include "ui/Label.h"
+#include "ui/MessageComposeViewController.h"
+#include "ui/TableView.h"
+
+#include <QString>
+#include <QUrl>
+
+namespace checkin_tour {
+
+using tour_screens::fail;
+using tour_screens::openLink;
+using tour_screens::stack;
+using tour_screens::topScreen;
+
+inline QPointF pointIn(QWidget* view, const QPointF& local) { return ui::viewOf(view)->convertPoint(local, nullptr); }
+
+} // namespace checkin_tour
+
+template <typename TourDriver>
+bool checkInTourSteps(TourDriver& tour, localplatform::ApiServer* platform)
+{
+    using namespace checkin_tour;
+    bool ok = true;
+    const int checkInsBefore = platform ? platform->countFor("check_in") : 0;
+
+    ok &= tour.step(QStringLiteral("checkin-page"), [&](QString* why) {
+        openLink(521);
+        tour.finishAnimations();
+        SignViewController* sign = topScreen<SignViewController>();
+        if (!sign)
+            return fail(why, QStringLiteral("the link opened no check-in page"));
+        if (sign->rewardLab()->isHidden() || !sign->rewardLab()->text().endsWith(QStringLiteral("...")))
+            return fail(why, QStringLiteral("no wait counter"));
+        *why = QStringLiteral("counting %1").arg(sign->rewardLab()->text());
+        return true;
+    });
+    if (!ok)
+        return false;
+
+    ok &= tour.step(QStringLiteral("checkin-won"), [&](QString* why) {
+        SignViewController* sign = topScreen<SignViewController>();
+        if (!sign)
+            return fail(why, QStringLiteral("the check-in page went"));
+        if (!tour.waitUntil([&] { return !sign->heartButton()->isHidden(); }, 10000))
+            return fail(why, QStringLiteral("the wait did not end"));
+        tour.wait(300);  // a few frames of the celebration
+        if (platform && platform->countFor("check_in") != checkInsBefore + 1)
+            return fail(why, QStringLiteral("the operator received %1 check-ins").arg(platform->countFor("check_in") - checkInsBefore));
+        if (!sign->checkInOk())
+            return fail(why, sign->signResultLab()->text());
+        if (!sign->playGifWeb() || !sign->playGifWeb()->isPlaying())
+            return fail(why, QStringLiteral("no celebration"));
+        if (!dynamic_cast<ui::Button*>(sign->navigationItem().rightBarButtonItem()))
+            return fail(why, QStringLiteral("no record button"));
+        *why = QStringLiteral("%1 %2").arg(sign->signResultLab()->text(), sign->signRewardlab()->text());
+        return true;
+    });
+
+    ok &= tour.step(QStringLiteral("checkin-records"), [&](QString* why) {
+        SignViewController* sign = topScreen<SignViewController>();
+        auto* record = sign ? dynamic_cast<ui::Button*>(sign->navigationItem().rightBarButtonItem()) : nullptr;
+        if (!record)
+            return fail(why, QStringLiteral("no record button"));
+        tour.tap(record);
+        tour.finishAnimations();
+        auto* records = topScreen<SignRecordViewController>();
+        if (!records || !records->myCalendar())
+            return fail(why, QStringLiteral("no records"));
+        QStringList marked;
+        for (QmCalendarCell* cell : records->myCalendar()->dayButtons())
+            if (cell->dateType() == QmCalendarCell::Special)
+                marked << cell->currentTitle();
+        if (marked.isEmpty())
+            return fail(why, QStringLiteral("no day marked"));
+        *why = QStringLiteral("%1, marked: %2").arg(records->myCalendar()->titleLabel()->text(), marked.join(QLatin1Char(',')));
+        return true;
+    });
+
+    ok &= tour.step(QStringLiteral("checkin-reminder"), [&](QString* why) {
+        auto* records = topScreen<SignRecordViewController>();
+        if (!records)
+            return fail(why, QStringLiteral("not on the records"));
+        tour.tap(records->dateChooseBtn());
+        tour.finishAnimations();
+        QmDateChooseView* chooser = nullptr;
+        for (QWidget* w : records->view()->findChildren<QWidget*>())
+            if (auto* c = dynamic_cast<QmDateChooseView*>(w); c && c->isVisible())
+                chooser = c;
+        if (!chooser)
+            return fail(why, QStringLiteral("no time chooser"));
+        ui::DatePicker* picker = tour_screens::need(chooser->datePicker(), QStringLiteral("date picker"));
+        const QTime start = picker->date().time();
+        // The hour wheel, then the minute wheel, turned with the arrow keys.
+        tour.tap(pointIn(picker, QPointF(picker->width() * 0.25, picker->height() / 2.0)));
+        for (int i = 0, n = std::abs(8 - start.hour()); i < n; ++i)
+            tour.key(start.hour() < 8 ? Qt::Key_Down : Qt::Key_Up);
+        tour.key(Qt::Key_Right);
+        for (int i = 0, n = std::abs(30 - start.minute()); i < n; ++i)
+            tour.key(start.minute() < 30 ? Qt::Key_Down : Qt::Key_Up);
+        tour.tap(chooser->doneButton());
+        tour.finishAnimations();
+        int reminders = 0;
+        for (const LocalNotification& n : SignRecord::scheduledSignNotices())
+            reminders += n.fireDate.toTimeZone(Clock::shared().timeZone()).time() == QTime(8, 30);
+        if (reminders != 1)
+            return fail(why, QStringLiteral("%1 reminders at 08:30").arg(reminders));
+        if (!records->signTipsDescLab()->text().contains(QStringLiteral("08:30")))
+            return fail(why, records->signTipsDescLab()->text());
+        *why = records->signTipsDescLab()->text();
+        return true;
+    });
+
+    ok &= tour.step(QStringLiteral("share-invite"), [&](QString* why) {
+        tour.key(Qt::Key_Escape);  // back to the check-in
+        tour.finishAnimations();
+        SignViewController* sign = topScreen<SignViewController>();
+        if (!sign)
+            return fail(why, QStringLiteral("not back on the check-in"));
+        tour.tap(sign->heartButton());
+        tour.finishAnimations();
+        auto* invite = topScreen<InviteFriendViewController>();
+        if (!invite)
+            return fail(why, QStringLiteral("the heart led to no invitation page"));
+        *why = invite->offerLabel()->text();
+        return true;
+    });
+
+    ok &= tour.step(QStringLiteral("share-award"), [&](QString* why) {
+        auto* invite = topScreen<InviteFriendViewController>();
+        if (!invite)
+            return fail(why, QStringLiteral("not on the invitation"));
+        tour.tap(invite->queryButton());
+        tour.finishAnimations();
+        auto* award = topScreen<AwardAmountViewController>();
+        if (!award)
+            return fail(why, QStringLiteral("no award page"));
+        if (!tour.waitUntil([&] { return award->moneyLbl()->text().endsWith(QStringLiteral("元")); }, 10000))
+            return fail(why, award->moneyLbl()->text());
+        *why = award->moneyLbl()->text();
+        return award->moneyLbl()->text() == QStringLiteral("12.50元") || !platform;
+    });
+
+    ok &= tour.step(QStringLiteral("share-sms"), [&](QString* why) {
+        tour.key(Qt::Key_Escape);
+        tour.finishAnimations();
+        auto* invite = topScreen<InviteFriendViewController>();
+        if (!invite)
+            return fail(why, QStringLiteral("not back on the invitation"));
+        tour.tap(tour_screens::need(invite->tableView(), QStringLiteral("invitation table"))->cellForRowAtIndexPath({0, 0}));
+        tour.finishAnimations();
+        auto* composer = dynamic_cast<ui::MessageComposeViewController*>(invite->presentedViewController());
+        if (!composer)
+            return fail(why, QStringLiteral("no SMS composer"));
+        *why = composer->body();
+        return !composer->body().isEmpty();
+    });
+
+    ok &= tour.step(QStringLiteral("share-panel"), [&](QString* why) {
+        auto* invite = topScreen<InviteFriendViewController>();
+        if (auto* composer = invite ? dynamic_cast<ui::MessageComposeViewController*>(invite->presentedViewController()) : nullptr) {
+            tour.tap(composer->cancelButton());
+            tour.finishAnimations();
+        }
+        openLink(518);
+        tour.finishAnimations();
+        SharePanelView* panel = PavoShareManager::shareInstance().openPanel();
+        if (!panel || !panel->isVisible())
+            return fail(why, QStringLiteral("no share panel"));
+        *why = panel->titles().join(QLatin1Char(','));
+        return panel->titles().size() == 3;
+    });
+
+    // The panel closed, and back to the dial tab for whatever comes next.
+    if (SharePanelView* panel = PavoShareManager::shareInstance().openPanel()) {
+        tour.tap(panel->cancelButton());
+        tour.finishAnimations();
+    }
+    for (int i = 0; i < 4 && stack() && stack()->viewControllers().size() > 1; ++i) {
+        tour.key(Qt::Key_Escape);
+        tour.finishAnimations();
+    }
+    return ok;
+}
+
+#ifdef PAVO_TOUR_PROGRAM
+// The tour's entry (TourGroups.def).
+#include "tools/pavo-tour/TourDriver.h"
+#include "tools/pavo-tour/TourSteps.h"
+
+bool checkInTour(TourDriver& tour, const TourContext& context)
+{
+    checkInTourSteps(tour, context.platform);
+    return true;
+}
+#endif

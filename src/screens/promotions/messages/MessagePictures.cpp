@@ -1,0 +1,80 @@
+#include "paint-images/Picture.h"
+
+#include <QLinearGradient>
+#include <QPainterPath>
+
+namespace {
+
+const QColor kBubbleLine(214, 218, 224);
+
+// A framed picture sign (a sun over two hills) in `r`.
+void pictureSign(QPainter& p, const QRectF& r, const QColor& ink)
+{
+    p.setPen(QPen(ink, std::max(1.0, r.width() / 14)));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(r, r.width() / 10, r.width() / 10);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawEllipse(QPointF(r.left() + r.width() * 0.7, r.top() + r.height() * 0.32), r.width() * 0.1, r.width() * 0.1);
+    QPainterPath hills;
+    hills.moveTo(r.left() + r.width() * 0.1, r.bottom() - r.height() * 0.12);
+    hills.lineTo(r.left() + r.width() * 0.38, r.top() + r.height() * 0.45);
+    hills.lineTo(r.left() + r.width() * 0.58, r.top() + r.height() * 0.68);
+    hills.lineTo(r.left() + r.width() * 0.7, r.top() + r.height() * 0.56);
+    hills.lineTo(r.right() - r.width() * 0.1, r.bottom() - r.height() * 0.12);
+    hills.closeSubpath();
+    p.drawPath(hills);
+}
+
+} // namespace
+
+namespace paint {
+
+std::vector<Picture> messagePictures()
+{
+    std::vector<Picture> out;
+    out.push_back({QStringLiteral("play_top"), {320, 60}, [](QPainter& p, QSizeF s) {
+                       QLinearGradient g(0, 0, s.width(), 0);
+                       g.setColorAt(0, QColor(232, 238, 246));
+                       g.setColorAt(1, QColor(214, 224, 238));
+                       p.fillRect(QRectF(QPointF(0, 0), s), g);
+                       pictureSign(p, QRectF(s.width() / 2 - 17, s.height() / 2 - 13, 34, 26), QColor(160, 176, 198));
+                   }});
+    out.push_back({QStringLiteral("test"), {40, 40}, [](QPainter& p, QSizeF s) {
+                       p.fillRect(QRectF(QPointF(0, 0), s), QColor(236, 238, 242));
+                       pictureSign(p, QRectF(8, 10, s.width() - 16, s.height() - 20), QColor(170, 178, 190));
+                   }});
+    // The speech bubble: white, a thin grey line, its tail at the bottom left; only the
+    // column at 20 points and the row at 14 points stretch, the tail stays below them.
+    out.push_back({QStringLiteral("more_message_bubble"), {60, 40}, [](QPainter& p, QSizeF s) {
+                       QPainterPath bubble;
+                       const QRectF body(0.5, 0.5, s.width() - 1, s.height() - 7);
+                       bubble.addRoundedRect(body, 7, 7);
+                       QPainterPath tail;
+                       tail.moveTo(9, body.bottom() - 1);
+                       tail.lineTo(7, s.height() - 0.5);
+                       tail.lineTo(17, body.bottom() - 1);
+                       tail.closeSubpath();
+                       const QPainterPath shape = bubble.united(tail);
+                       p.setPen(QPen(kBubbleLine, 1));
+                       p.setBrush(Qt::white);
+                       p.drawPath(shape);
+                   }});
+    out.push_back({QStringLiteral("more_message_bubble_title"), {280, 30}, [](QPainter& p, QSizeF s) {
+                       QPainterPath strip;
+                       strip.addRoundedRect(QRectF(1, 1, s.width() - 2, s.height() + 8), 6, 6);
+                       p.setClipRect(QRectF(QPointF(0, 0), s));
+                       QLinearGradient g(0, 0, 0, s.height());
+                       g.setColorAt(0, QColor(255, 246, 236));
+                       g.setColorAt(1, QColor(253, 236, 220));
+                       p.fillPath(strip, g);
+                       p.fillRect(QRectF(12, s.height() - 1, s.width() - 24, 1), QColor(246, 200, 170));
+                   }});
+    return out;
+}
+
+} // namespace paint
+
+namespace {
+const paint::PictureSet pictures{"messages", paint::messagePictures};
+} // namespace

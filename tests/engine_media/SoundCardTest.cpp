@@ -1,0 +1,439 @@
+// The PortAudio device on sound cards of the test's making (this machine has none): a
+// stream at 8000 Hz where the card takes it, else at the card's own rate with the audio
+// converted both ways; a card pulled out mid-call, or one whose callbacks stop, replaced
+// by the default one; and the rate converter on its own.
+#include "engine/media/null_audio_device.h"
+#include "engine/media/portaudio_audio_device.h"
+#include "engine/media/rate_converter.h"
+#include "support/WaitFor.h"
+#include "tone_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace media_test;
+
+namespace {
+
+// Sound cards behind the PortAudio calls. Each initialize lists the cards plugged in at
+// that moment (the first is the default); a stream runs only when the test ticks it, one
+// 20 ms callback at a time, as PortAudio's audio thread would.
+class fake_cards final : public portaudio_api {
+public:
+    struct card {
+        std::string name;
+        double rate;     // its own rate
+        bool takes_8000; // whether it also runs at 8000 Hz
+        bool plugged = true;
+    };
+    struct opened {
+        std::string card;
+        double rate;
+        unsigned long frames;
+    };
+
+    explicit fake_cards(std::vector<card> cards) : cards_(std::move(cards)) {}
+
+    PaError initialize() override
+    {
+        std::lock_guard g(lock_);
+        listed_.clear();
+        infos_.clear();
+        for (const card& c : cards_)
+            if (c.plugged)
+                listed_.push_back(c.name);
+        for (const std::string& name : listed_) {
+            PaDeviceInfo info{};
+            info.name = name.c_str();
+            info.maxInputChannels = 1;
+            info.maxOutputChannels = 2;
+            info.defaultSampleRate = find(name)->rate;
+            info.defaultLowInputLatency = info.defaultLowOutputLatency = 0.02;
+            infos_.push_back(info);
+        }
+        return paNoError;
+    }
+    PaError terminate() override { return paNoError; }
+    PaDeviceIndex default_input() override { return default_device(); }
+    PaDeviceIndex default_output() override { return default_device(); }
+    PaDeviceIndex device_count() override
+    {
+        std::lock_guard g(lock_);
+        return PaDeviceIndex(listed_.size());
+    }
+    const PaDeviceInfo* device_info(PaDeviceIndex device) override
+    {
+        std::lock_guard g(lock_);
+        return device >= 0 && size_t(device) < infos_.size() ? &infos_[size_t(device)] : nullptr;
+    }
+    PaError is_format_supported(const PaStreamParameters* in, const PaStreamParameters* out, double rate) override
+    {
+        std::lock_guard g(lock_);
+        for (const PaStreamParameters* p : {in, out}) {
+            if (!p)
+                continue;
+            const card* c = listed_card(p->device);
+            if (!c || !c->plugged)
+                return paInvalidDevice;
+            if (rate != c->rate && !(rate == 8000 && c->takes_8000))
+                return paInvalidSampleRate;
+        }
+        return paFormatIsSupported;
+    }
+    PaError open_stream(PaStream** stream, const PaStreamParameters* in, const PaStreamParameters* out, double rate,
+                        unsigned long frames, PaStreamCallback* callback, void* user) override
+    {
+        std::lock_guard g(lock_);
+        const card* c = listed_card(out ? out->device : in->device);
+        if (!c || !c->plugged)
+            return paInvalidDevice;
+        if (rate != c->rate && !(rate == 8000 && c->takes_8000))
+            return paInvalidSampleRate;
+        opens_.push_back({c->name, rate, frames});
+        callback_ = callback;
+        user_ = user;
+        open_ = true;
+        *stream = reinterpret_cast<PaStream*>(&token_);
+        return paNoError;
+    }
+    PaError set_finished_callback(PaStream*, PaStreamFinishedCallback* callback) override
+    {
+        std::lock_guard g(lock_);
+        finished_ = callback;
+        return paNoError;
+    }
+    PaError start_stream(PaStream*) override
+    {
+        std::lock_guard g(lock_);
+        active_ = true;
+        return paNoError;
+    }
+    PaError stop_stream(PaStream*) override
+    {
+        std::lock_guard g(lock_);
+        const bool was = active_;
+        active_ = false;
+        if (was && finished_)
+            finished_(user_); // PortAudio tells the end of a stream that was stopped, too
+        return was ? paNoError : paStreamIsStopped;
+    }
+    PaError close_stream(PaStream*) override
+    {
+        std::lock_guard g(lock_);
+        open_ = false;
+        active_ = false;
+        callback_ = nullptr;
+        return paNoError;
+    }
+    PaError is_stream_active(PaStream*) override
+    {
+        std::lock_guard g(lock_);
+        return active_ ? 1 : 0;
+    }
+
+    // One callback of the running stream: `input` at the stream's rate in (a tone), what
+    // the device plays appended to `played`. False when no stream runs.
+    bool tick(const std::function<int16_t(size_t)>& input, std::vector<int16_t>* played = nullptr)
+    {
+        std::lock_guard g(lock_);
+        if (!open_ || !active_ || stalled_ || !callback_ || opens_.empty())
+            return false;
+        const opened& o = opens_.back();
+        std::vector<int16_t> in(o.frames), out(o.frames);
+        for (size_t i = 0; i < o.frames; ++i)
+            in[i] = input(fed_ + i);
+        fed_ += o.frames;
+        callback_(in.data(), out.data(), o.frames, nullptr, 0, user_);
+        if (played)
+            played->insert(played->end(), out.begin(), out.end());
+        return true;
+    }
+    // The card is pulled out: its stream ends by itself, and PortAudio says so.
+    void unplug(const std::string& name)
+    {
+        std::lock_guard g(lock_);
+        find(name)->plugged = false;
+        if (open_ && active_ && !opens_.empty() && opens_.back().card == name) {
+            active_ = false;
+            if (finished_)
+                finished_(user_);
+        }
+    }
+    void plug(const std::string& name)
+    {
+        std::lock_guard g(lock_);
+        find(name)->plugged = true;
+    }
+    // The stream's callbacks stop coming, without a word.
+    void stall(bool on)
+    {
+        std::lock_guard g(lock_);
+        stalled_ = on;
+    }
+    std::vector<opened> opens() const
+    {
+        std::lock_guard g(lock_);
+        return opens_;
+    }
+    void restart_input() { fed_ = 0; }
+
+private:
+    card* find(const std::string& name)
+    {
+        for (card& c : cards_)
+            if (c.name == name)
+                return &c;
+        return nullptr;
+    }
+    const card* listed_card(PaDeviceIndex device)
+    {
+        return device >= 0 && size_t(device) < listed_.size() ? find(listed_[size_t(device)]) : nullptr;
+    }
+    PaDeviceIndex default_device()
+    {
+        std::lock_guard g(lock_);
+        return listed_.empty() ? paNoDevice : 0;
+    }
+
+    mutable std::mutex lock_;
+    std::vector<card> cards_;
+    std::vector<std::string> listed_;
+    std::vector<PaDeviceInfo> infos_;
+    std::vector<opened> opens_;
+    PaStreamCallback* callback_ = nullptr;
+    PaStreamFinishedCallback* finished_ = nullptr;
+    void* user_ = nullptr;
+    bool open_ = false, active_ = false, stalled_ = false;
+    size_t fed_ = 0;
+    int token_ = 0;
+};
+
+// The engine's side: what the microphone gave, and a 500 Hz tone to play.
+class tone_transport : public audio_transport {
+public:
+    void RecordedDataIsAvailable(const int16_t* s, size_t n, int, int) override
+    {
+        std::lock_guard g(lock);
+        recorded.insert(recorded.end(), s, s + n);
+    }
+    void NeedMorePlayData(int16_t* s, size_t n) override
+    {
+        for (size_t i = 0; i < n; ++i, ++played)
+            s[i] = int16_t(std::lround(8000 * std::sin(2 * M_PI * 500 * double(played) / 8000.0)));
+    }
+    std::vector<int16_t> take()
+    {
+        std::lock_guard g(lock);
+        std::vector<int16_t> out;
+        out.swap(recorded);
+        return out;
+    }
+    std::mutex lock;
+    std::vector<int16_t> recorded;
+    size_t played = 0;
+};
+
+bool wait_until(const std::function<bool()>& done, int ms = 3000)
+{
+    return pavo::test::waitFor(done, ms);
+}
+
+struct call_on_cards {
+    explicit call_on_cards(std::vector<fake_cards::card> cards)
+        : cards(std::make_shared<fake_cards>(std::move(cards))), session(std::make_shared<local_audio_session>()),
+          dev(session, this->cards)
+    {
+    }
+    void start()
+    {
+        ASSERT_EQ(dev.Init(), 0);
+        dev.RegisterAudioCallback(&transport);
+        ASSERT_EQ(dev.InitRecording(), 0);
+        ASSERT_EQ(dev.InitPlayout(), 0);
+        ASSERT_EQ(dev.StartRecording(), 0);
+        ASSERT_EQ(dev.StartPlayout(), 0);
+    }
+    // A second of call on the running stream with a 1 kHz tone into the microphone: what
+    // the engine got (at 8000 Hz) and what the card played (at its rate).
+    void talk(std::vector<int16_t>* heard, std::vector<int16_t>* played)
+    {
+        transport.take();
+        const double rate = dev.stream_rate();
+        cards->restart_input();
+        for (int i = 0; i < 50; ++i)
+            ASSERT_TRUE(cards->tick(
+                [rate](size_t n) { return int16_t(std::lround(9000 * std::sin(2 * M_PI * 1000 * double(n) / rate))); },
+                played));
+        *heard = transport.take();
+    }
+
+    std::shared_ptr<fake_cards> cards;
+    std::shared_ptr<local_audio_session> session;
+    portaudio_audio_device dev;
+    tone_transport transport;
+};
+
+// The tone at `freq` in the second half of `pcm` (past the converters' start), as RMS.
+double steady_tone(const std::vector<int16_t>& pcm, double freq, double rate)
+{
+    const size_t half = pcm.size() / 2;
+    return tone_rms(pcm.data() + half, pcm.size() - half, freq, rate);
+}
+
+} // namespace
+
+TEST(SoundCard, A8000HzCardRunsStraightAndOneThatRefusesItRunsAtItsOwnRateConverted)
+{
+    const struct {
+        fake_cards::card card;
+        double stream_rate;
+    } rows[] = {
+        {{"headset", 16000, true}, 8000},
+        {{"speakers", 48000, false}, 48000},
+        {{"old card", 44100, false}, 44100},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.card.name);
+        call_on_cards call({row.card});
+        call.start();
+        EXPECT_EQ(call.dev.stream_rate(), row.stream_rate);
+        ASSERT_EQ(call.cards->opens().size(), 1u);
+        EXPECT_EQ(call.cards->opens()[0].frames, (unsigned long)(row.stream_rate / 50)) << "20 ms per callback";
+        std::vector<int16_t> heard, played;
+        call.talk(&heard, &played);
+        // A second of audio each way, the tones where they belong and at their level.
+        EXPECT_NEAR(double(heard.size()), 8000, 160);
+        EXPECT_EQ(played.size(), size_t(row.stream_rate));
+        EXPECT_NEAR(dominant_frequency(heard.data(), heard.size()), 1000, 5);
+        EXPECT_NEAR(steady_tone(heard, 1000, 8000), 9000 / std::sqrt(2.0), 400);
+        EXPECT_NEAR(steady_tone(played, 500, row.stream_rate), 8000 / std::sqrt(2.0), 400);
+        if (row.stream_rate > 8000) {
+            EXPECT_LT(steady_tone(played, 7500, row.stream_rate), 20) << "no image of the tone above 4 kHz";
+        }
+    }
+}
+
+TEST(SoundCard, ACardPulledOutMidCallIsReplacedByTheDefaultOneAtItsOwnRate)
+{
+    call_on_cards call({{"usb headset", 16000, true}, {"built-in", 48000, false}});
+    call.start();
+    ASSERT_EQ(call.dev.stream_rate(), 8000);
+    std::vector<int16_t> heard, played;
+    call.talk(&heard, &played);
+    ASSERT_FALSE(heard.empty());
+
+    call.cards->unplug("usb headset");
+    ASSERT_TRUE(wait_until([&] { return call.dev.restarts() == 1; })) << "the stream did not come back";
+    const auto opens = call.cards->opens();
+    ASSERT_EQ(opens.size(), 2u);
+    EXPECT_EQ(opens[1].card, "built-in");
+    EXPECT_EQ(opens[1].rate, 48000);
+    EXPECT_TRUE(call.dev.unit_running());
+    EXPECT_FALSE(call.dev.interrupted());
+    EXPECT_TRUE(call.dev.Recording() && call.dev.Playing()) << "the call goes on with nothing asked of the engine";
+    played.clear();
+    call.talk(&heard, &played);
+    EXPECT_NEAR(dominant_frequency(heard.data(), heard.size()), 1000, 5);
+    EXPECT_NEAR(steady_tone(played, 500, 48000), 8000 / std::sqrt(2.0), 400);
+}
+
+TEST(SoundCard, ACardWhoseCallbacksStopIsStartedAgainAfterASecond)
+{
+    call_on_cards call({{"headset", 8000, true}});
+    call.start();
+    std::vector<int16_t> heard, played;
+    call.talk(&heard, &played);
+    call.cards->stall(true);
+    const auto stalled_at = std::chrono::steady_clock::now();
+    ASSERT_TRUE(wait_until([&] { return call.cards->opens().size() == 2; }, 5000));
+    EXPECT_GE(std::chrono::steady_clock::now() - stalled_at, portaudio_audio_device::kSilentStreamLimit);
+    call.cards->stall(false);
+    ASSERT_TRUE(wait_until([&] { return call.dev.restarts() == 1; }));
+    call.talk(&heard, &played);
+    EXPECT_NEAR(dominant_frequency(heard.data(), heard.size()), 1000, 5);
+}
+
+TEST(SoundCard, WithNoCardLeftTheStreamComesBackWhenOneIsPluggedInAndNotAfterTheCall)
+{
+    call_on_cards call({{"usb headset", 8000, true}});
+    call.start();
+    call.cards->unplug("usb headset");
+    // Tried again and again while nothing is there.
+    ASSERT_TRUE(wait_until([&] { return call.dev.interrupted(); }));
+    std::this_thread::sleep_for(2 * portaudio_audio_device::kRetryWait);
+    EXPECT_EQ(call.dev.restarts(), 0);
+    EXPECT_FALSE(call.dev.unit_running());
+    call.cards->plug("usb headset");
+    ASSERT_TRUE(wait_until([&] { return call.dev.restarts() == 1; }));
+    EXPECT_TRUE(call.dev.unit_running());
+
+    // Pulled again, and the call ends before it returns: nothing starts after the call.
+    call.cards->unplug("usb headset");
+    ASSERT_TRUE(wait_until([&] { return !call.dev.unit_running(); }));
+    call.dev.StopRecording();
+    call.dev.StopPlayout();
+    call.cards->plug("usb headset");
+    std::this_thread::sleep_for(2 * portaudio_audio_device::kRetryWait);
+    EXPECT_EQ(call.dev.restarts(), 1);
+    EXPECT_FALSE(call.dev.unit_running());
+    EXPECT_EQ(call.cards->opens().size(), 2u);
+}
+
+TEST(SoundCard, AnInterruptionThatEndsAfterTheCallStartsNothing)
+{
+    auto session = std::make_shared<local_audio_session>();
+    null_audio_device dev(null_audio_device::options{}, session);
+    ASSERT_EQ(dev.Init(), 0);
+    ASSERT_EQ(dev.InitPlayout(), 0);
+    ASSERT_EQ(dev.StartPlayout(), 0);
+    session->begin_interruption();
+    EXPECT_TRUE(dev.interrupted());
+    dev.StopPlayout(); // the call ends while the unit is stopped
+    session->end_interruption();
+    EXPECT_FALSE(dev.unit_running()) << "a unit started for no call";
+    EXPECT_FALSE(dev.interrupted());
+    EXPECT_FALSE(session->active());
+}
+
+TEST(RateConverter, TonesKeepTheirPitchAndLevelAndWhatLiesAboveTheBandIsRemoved)
+{
+    const struct {
+        int from, to;
+        double freq;
+        double level; // of the input's amplitude
+    } rows[] = {
+        {8000, 48000, 1000, 1.0},  {8000, 44100, 3300, 1.0},  {48000, 8000, 1000, 1.0},
+        {44100, 8000, 3300, 1.0},  {16000, 8000, 300, 1.0},   {48000, 8000, 6000, 0.001},
+        {44100, 8000, 5000, 0.001}, {48000, 8000, 12000, 0.001},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.from) + " -> " + std::to_string(r.to) + " at " + std::to_string(int(r.freq)));
+        rate_converter c(r.from, r.to);
+        const auto in = make_tone(r.freq, 10000, size_t(r.from), r.from); // one second
+        std::vector<int16_t> out;
+        // In uneven pieces, as callbacks of different sizes bring them.
+        size_t at = 0;
+        for (size_t piece : {1u, 79u, 160u, 441u, 960u, 17u})
+            for (; at + piece <= in.size() && at < in.size() / 2; at += piece)
+                c.process(in.data() + at, piece, out);
+        c.process(in.data() + at, in.size() - at, out);
+        // A second in, a second out, less the filter's half at the start.
+        EXPECT_LE(out.size(), size_t(r.to));
+        EXPECT_GE(out.size(), size_t(r.to * 0.97));
+        const size_t skip = out.size() / 10;
+        const double expected = 10000 / std::sqrt(2.0) * r.level;
+        const double got = r.freq < r.to / 2.0 ? tone_rms(out.data() + skip, out.size() - skip, r.freq, r.to)
+                                                 : rms(out.data() + skip, out.size() - skip);
+        if (r.level >= 1.0)
+            EXPECT_NEAR(got, expected, expected * 0.06);
+        else
+            EXPECT_LT(got, 10000 / std::sqrt(2.0) * r.level) << "folds back at " << got;
+    }
+}
