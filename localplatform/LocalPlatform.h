@@ -24,5 +24,7 @@ std::string make_run_dir(const std::string& prefix);
 std::string read_file(const std::string& path);
 // `text` with every `from` replaced by `to` (placeholders of the templates, "@KPORT@"...).
 std::string replace_all(std::string text, const std::string& from, const std::string& to);
+// `text` for an HTML page of the platform's: <, >, &, " and ' as entities.
+std::string html_escaped(const std::string& text);
 
 } // namespace localplatform

@@ -8,7 +8,7 @@
 // Each run prints one line: the mode, wall time, peak resident memory, and what happened.
 
 #include "contact/PhoneOnwerShipEngine.h"
-#include "core/HttpClient.h"
+#include "platform/HttpClient.h"
 #include "core/PavoImageEngine.h"
 #include "platform/addressbook/AddressBook.h"
 #include "platform/addressbook/VCardImporter.h"

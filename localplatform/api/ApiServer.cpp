@@ -42,6 +42,7 @@ struct ApiServer::Impl {
     std::function<std::string(const std::string&)> passwordSource;
     std::map<std::string, std::string> replies;
     std::map<std::string, Handler> handlers;
+    std::map<std::string, Handler> waitingHandlers;
     std::map<std::string, PageHandler> pages;
     std::map<std::string, Mode> modes;
     struct File {
@@ -222,10 +223,22 @@ bool ApiServer::listen(int port)
     auto& svr = *d->server;
     // One request per connection, so that stopping never waits on an idle keep-alive.
     svr.set_keep_alive_max_count(1);
-    svr.Post(R"(.*)", [this](const httplib::Request& req, httplib::Response& res) {
+    // A body is read here rather than by the library, whose reading refuses a form over 8 KB
+    // (a contact backup is a form of megabytes); past kMaxRequestBytes it answers 413.
+    svr.set_payload_max_length(kMaxRequestBytes);
+    svr.Post(R"(.*)", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) {
         ReceivedRequest r;
         r.method = "POST";
-        r.body = req.body;
+        const bool whole = content([&r](const char* data, size_t length) {
+            if (r.body.size() + length > kMaxRequestBytes)
+                return false;
+            r.body.append(data, length);
+            return true;
+        });
+        if (!whole) {
+            res.status = 413;
+            return;
+        }
         r.contentType = req.get_header_value("Content-Type");
         const size_t v = req.path.find("/1.0/");
         if (v != std::string::npos) {
@@ -237,11 +250,12 @@ bool ApiServer::listen(int port)
         } else {
             r.path = req.path;
         }
-        r.form = formFields(req.body);
+        r.form = formFields(r.body);
         const std::string expected = expectedSignature(r.form);
         r.signatureOk = !expected.empty() && r.form["sign"] == expected;
         Mode mode;
         std::string reply;
+        Handler waiting;
         {
             std::lock_guard<std::mutex> g(d->lock);
             d->received.push_back(r);
@@ -250,6 +264,8 @@ bool ApiServer::listen(int port)
             reply = it != d->replies.end() ? it->second : R"({"result":0,"reason":"操作成功"})";
             if (auto h = d->handlers.find(r.path); h != d->handlers.end())
                 reply = h->second(r);
+            if (auto w = d->waitingHandlers.find(r.path); w != d->waitingHandlers.end() && r.signatureOk)
+                waiting = w->second;
             // "$DATA" in a fixture echoes the request's data field, to tell replies apart.
             for (size_t at; (at = reply.find("$DATA")) != std::string::npos;)
                 reply.replace(at, 5, jsonEscape(r.form["data"]));
@@ -257,6 +273,8 @@ bool ApiServer::listen(int port)
                 reply = "{\"result\":403,\"reason\":\"签名错误\",\"an\":\"" + std::to_string(d->signMode) +
                         "\",\"kn\":\"" + std::to_string(d->keyIndex) + "\",\"tk\":\"" + jsonEscape(d->token) + "\"}";
         }
+        if (waiting)
+            reply = waiting(r);
         switch (mode) {
         case Mode::Normal:
             res.set_content(reply, "application/json; charset=utf-8");
@@ -428,6 +446,15 @@ void ApiServer::setHandler(const std::string& path, Handler handler)
         d->handlers[path] = std::move(handler);
     else
         d->handlers.erase(path);
+}
+
+void ApiServer::setWaitingHandler(const std::string& path, Handler handler)
+{
+    std::lock_guard<std::mutex> g(d->lock);
+    if (handler)
+        d->waitingHandlers[path] = std::move(handler);
+    else
+        d->waitingHandlers.erase(path);
 }
 
 int ApiServer::loadFixtures(const std::string& folder)

@@ -7,6 +7,7 @@
 // accepts is an independent check of what the client sends.
 
 #include <atomic>
+#include <cstddef>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -41,6 +42,11 @@ struct ReceivedRequest {
 
 class ApiServer {
 public:
+    // The largest request body taken (413 beyond): a contact backup as large as the client
+    // takes back in a restore (32 MB of document), escaped twice in its form (a byte is at
+    // most five characters then), with room for the form around it.
+    static constexpr size_t kMaxRequestBytes = (5 * 32 + 1) * size_t(1024 * 1024);
+
     enum class Mode {
         Normal,
         Drop,     // headers, then the connection closes before the body
@@ -78,6 +84,11 @@ public:
     // runs on the server's thread under the server's lock: it must not call the server.
     using Handler = std::function<std::string(const ReceivedRequest&)>;
     void setHandler(const std::string& path, Handler handler);
+    // A handler that may hold its request (a long poll): it runs on the server's thread
+    // without the server's lock, and only for a request whose signature holds. It must
+    // return within its own bound, and at once once its owner stops: the server's stop
+    // waits for it.
+    void setWaitingHandler(const std::string& path, Handler handler);
     // A page answered to GET at a raw path ("/gateway/pay"): the request (with its query)
     // in, the page out. It runs on the server's thread under the server's lock, like a
     // handler. An empty function removes it.

@@ -82,6 +82,17 @@ std::string DemoContactBackups::info(const std::string& uid) const
     return json{{"result", 0}, {"reason", "查询成功"}, {"lastbackup", b.lastBackup}, {"lastrenew", b.lastRestore}}.dump();
 }
 
+bool DemoContactBackups::seed(const std::string& uid, const std::string& document, std::time_t madeAt)
+{
+    if (uid.empty() || !json::parse(document, nullptr, false).is_array())
+        return false;
+    std::lock_guard g(lock_);
+    Backup& b = backups_[uid];
+    b.document = document;
+    b.lastBackup = timeText(madeAt);
+    return true;
+}
+
 std::string DemoContactBackups::documentOf(const std::string& uid) const
 {
     std::lock_guard g(lock_);

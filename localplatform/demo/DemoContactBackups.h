@@ -34,6 +34,11 @@ public:
     std::string download(const std::string& uid);                          // type 39
     std::string info(const std::string& uid) const;                        // type 40
 
+    // An account's backup as the platform holds it before the client sends one (the demo
+    // account's address book); false when `document` is not a JSON array. Its backup time
+    // is `madeAt`.
+    bool seed(const std::string& uid, const std::string& document, std::time_t madeAt);
+
     // The document an account backed up last ("" for none).
     std::string documentOf(const std::string& uid) const;
     // A time as the replies write it.

@@ -55,6 +55,11 @@ std::string demo_fixtures()
     return std::string(PAVO_LOCALPLATFORM_DIR) + "/demo/fixtures";
 }
 
+std::string demo_contact_backup()
+{
+    return std::string(PAVO_LOCALPLATFORM_DIR) + "/demo/contact-backup.json";
+}
+
 std::string demo_login_reply(const std::string& data, const std::string& success)
 {
     return demo_login_reply(data, success, demo_account());
@@ -192,7 +197,19 @@ std::string DemoOperator::start(const Options& options)
         reply["mobile"] = accountChanges_.demoMobile();
         return reply.dump();
     });
+    // The demo account's address book is on the platform already, backed up three days ago.
+    constexpr std::time_t kThreeDays = 3 * 24 * 3600;
+    if (!contactBackups_.seed(demo_account().uid, read_file(demo_contact_backup()), std::time(nullptr) - kThreeDays)) {
+        stop();
+        return "the demo account's contact backup is no JSON array: " + demo_contact_backup();
+    }
     contactBackups_.install(api_);
+    if (std::string why; !pushes_.load(demo_push_list(), api_.baseUrl(), &why)) {
+        stop();
+        return why;
+    }
+    pushes_.setWelcomeDelayMs(options.welcomePushAfterMs);
+    pushes_.install(api_);
     api_.setHandler("check_in", [this](const ReceivedRequest& r) { return promotions_.checkIn(uidOf(r)); });
     api_.setHandler("bounty/award_money", [this](const ReceivedRequest& r) { return promotions_.awardMoney(uidOf(r)); });
     api_.setHandler("user/show_num",
@@ -266,6 +283,8 @@ void DemoOperator::followDemoPassword()
 void DemoOperator::stop()
 {
     accountChanges_.setDemoPasswordChanged({});
+    // Held polls end first: the API server's stop waits for them.
+    pushes_.stop();
     api_.stop();
     if (qq_)
         qq_->stop();

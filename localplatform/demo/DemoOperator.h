@@ -19,6 +19,7 @@
 #include "localplatform/demo/DemoFeedback.h"
 #include "localplatform/demo/DemoPayments.h"
 #include "localplatform/demo/DemoPromotions.h"
+#include "localplatform/demo/DemoPushes.h"
 #include "localplatform/demo/DemoQQAccounts.h"
 #include "localplatform/demo/DemoQQProvider.h"
 #include "localplatform/demo/DemoStore.h"
@@ -45,6 +46,9 @@ const DemoAccount& demo_account();
 // The demo operator's fixtures: "<type path>.json" per reply, and files/ served by GET at
 // their path below it ("files/img/ad.png" at "/img/ad.png").
 std::string demo_fixtures();
+// The demo account's address book as the platform keeps its backup: a few hundred Chinese
+// and Latin names with numbers of several regions (the contacts tab's restore brings it).
+std::string demo_contact_backup();
 
 // The reply to a login request (type path "account/nobind_login") whose data field is
 // `data` ("account=..&passwd=<md5>&ptype=..&netmode=.."): the fixture `success` when the
@@ -67,6 +71,9 @@ public:
         // packaged one for the real client, packaged_client_ids()); empty: those pages say
         // the sign-in is not valid.
         std::string pageKey;
+        // The welcome push goes this long after the demo account reports its push token
+        // (its sign-in); negative: none (the tests and the tour send theirs when they want).
+        int welcomePushAfterMs = -1;
     };
 
     // `keys`: the signing keys the client uses (the packaged ones for the real client).
@@ -98,6 +105,8 @@ public:
     DemoPromotions& promotions() { return promotions_; }
     // The accounts' contact backups and when they were made and restored.
     DemoContactBackups& contactBackups() { return contactBackups_; }
+    // The push service: the clients' channels, the push list and what was sent and opened.
+    DemoPushes& pushes() { return pushes_; }
     // The caller-number display service of each account.
     DemoDisplayNumber& displayNumber() { return displayNumber_; }
     // The bound phones and passwords as subscribers change them (the demo account's number
@@ -127,6 +136,7 @@ private:
     DemoPayments payments_;
     DemoPromotions promotions_{demo_account().uid};
     DemoContactBackups contactBackups_;
+    DemoPushes pushes_{demo_account().uid};
     // Only the demo account has a balance to pay the service with.
     DemoDisplayNumber displayNumber_{[this](const std::string& uid) {
         return uid == demo_account().uid ? payments_.balanceCents() : 0;

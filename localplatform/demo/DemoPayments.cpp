@@ -37,22 +37,6 @@ std::string yuan(long long cents)
     return buf;
 }
 
-std::string html(const std::string& s)
-{
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string urlEncode(const std::string& s)
 {
     static const char hex[] = "0123456789ABCDEF";
@@ -79,13 +63,13 @@ std::string param(const ReceivedRequest& r, const char* name)
 std::string pageOf(const std::string& title, const std::string& body)
 {
     return "<!DOCTYPE html><html><head><meta charset='utf-8'>"
-           "<meta name='viewport' content='width=320'><title>" + html(title) + "</title><style>"
+           "<meta name='viewport' content='width=320'><title>" + html_escaped(title) + "</title><style>"
            "body{margin:0;font-family:sans-serif;background:#f6f6f6;color:#202020}"
            "h1{margin:0;padding:14px 16px;font-size:18px;color:#fff;background:#1677ff}"
            "p{margin:12px 16px;font-size:15px}.amount{font-size:28px;color:#e4393c}"
            "a.btn{display:block;margin:14px 16px;padding:12px 0;border-radius:6px;text-align:center;"
            "font-size:17px;text-decoration:none;color:#fff;background:#1677ff}"
-           "a.cancel{background:#9a9a9a}</style></head><body><h1>" + html(title) + "</h1>" + body +
+           "a.cancel{background:#9a9a9a}</style></head><body><h1>" + html_escaped(title) + "</h1>" + body +
            "</body></html>";
 }
 
@@ -301,7 +285,7 @@ ApiServer::Page DemoPayments::gatewayPage(const ReceivedRequest& r, const std::s
         return {200, "text/html; charset=utf-8", pageOf(title, "<p>订单已处理</p>"), {}};
     const std::string pay = "/gateway/" + kind + "/pay?id=" + urlEncode(id) + "&result=";
     return {200, "text/html; charset=utf-8",
-            pageOf(title, "<p>商品：" + html(o.goodsName) + "</p><p>订单号：" + html(id) +
+            pageOf(title, "<p>商品：" + html_escaped(o.goodsName) + "</p><p>订单号：" + html_escaped(id) +
                               "</p><p>应付金额：<span class='amount'>¥" + yuan(o.cents) +
                               "</span></p><a class='btn' id='pay' href='" + pay +
                               "success'>确认付款</a><a class='btn cancel' id='cancel' href='" + pay +
@@ -327,7 +311,7 @@ ApiServer::Page DemoPayments::payPage(const ReceivedRequest& r, const std::strin
     return {200, "text/html; charset=utf-8",
             pageOf(paid ? "支付成功" : "支付未完成",
                    "<p>" + std::string(paid ? "付款成功，正在返回商户" : "付款未完成，正在返回商户") +
-                       "</p><a class='btn' id='back' href='" + html(back) + "'>返回商户</a><script>"
+                       "</p><a class='btn' id='back' href='" + html_escaped(back) + "'>返回商户</a><script>"
                        "setTimeout(function(){location.href=document.getElementById('back').href},300)"
                        "</script>"),
             {}};

@@ -1,5 +1,6 @@
 #include "localplatform/demo/DemoQQProvider.h"
 
+#include "localplatform/LocalPlatform.h"
 #include "localplatform/api/ApiServer.h"
 
 #include <httplib.h>
@@ -66,22 +67,6 @@ std::string urlEncode(const std::string& s)
             out += '%';
             out += hex[c >> 4];
             out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
-std::string html(const std::string& s)
-{
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
         }
     }
     return out;
@@ -216,11 +201,11 @@ bool DemoQQProvider::start()
         std::string asked;
         for (const auto& [name, text] : permissionTexts())
             if (("," + param(r, "scope") + ",").find("," + name + ",") != std::string::npos)
-                asked += "<li>" + html(text) + "</li>";
+                asked += "<li>" + html_escaped(text) + "</li>";
         const std::string answer = "/oauth2.0/answer?ticket=" + ticket + "&allow=";
-        res.set_content(page("<div class='card'><p class='who'>" + html(d->appName) +
+        res.set_content(page("<div class='card'><p class='who'>" + html_escaped(d->appName) +
                              " 将获得以下权限：</p><ul>" + asked + "</ul></div><div class='card'><p class='who'>" +
-                             html(user_.nickname) + "</p><p class='num'>QQ号 " + html(user_.number) +
+                             html_escaped(user_.nickname) + "</p><p class='num'>QQ号 " + html_escaped(user_.number) +
                              "</p></div><a class='btn' id='allow' href='" + answer +
                              "1'>授权并登录</a><a class='btn no' id='deny' href='" + answer + "0'>取消</a>"),
                         "text/html; charset=utf-8");

@@ -32,11 +32,17 @@ const char* const kUsage =
     "    voice-proxy HOST:PORT the relay in front of kamailio (the client's --voice-proxy)\n"
     "    qq-provider URL       the QQ sign-in provider (the client learns it from the server)\n"
     "    feedback URL          the feedback service (likewise)\n"
+    "    pushes URL            the page that sends the push list's pushes to the demo\n"
+    "                          account's running clients (one goes by itself a few\n"
+    "                          seconds after the account signs in)\n"
     "    account NUMBER PASSWORD\n"
     "    READY\n"
     "  and then, on standard error, each SMS it sends (a new subscriber's password).\n"
     "  --no-sip    the API server only\n"
     "  --keep DIR  the SIP peers' configuration and logs go to DIR and stay there\n";
+
+// Long enough for the dial tab and the day's message to settle after a sign-in.
+constexpr int kWelcomePushAfterMs = 5000;
 
 } // namespace
 
@@ -90,6 +96,7 @@ int main(int argc, char** argv)
     options.qqAppId = ids.qqAppId;
     options.appKey = ids.appKey;
     options.pageKey = ids.pageKey;
+    options.welcomePushAfterMs = kWelcomePushAfterMs;
     if (const std::string why = demo.start(options); !why.empty()) {
         std::fprintf(stderr, "pavo-demo-platform: %s\n", why.c_str());
         if (keep.empty())
@@ -102,6 +109,7 @@ int main(int argc, char** argv)
         std::printf("voice-proxy %s:%d\n", demo.voiceHost().c_str(), demo.voicePort());
     std::printf("qq-provider %s\n", demo.qqProvider()->baseUrl().c_str());
     std::printf("feedback %s\n", demo.feedback()->baseUrl().c_str());
+    std::printf("pushes %s/demo/pushes\n", demo.apiUrl().c_str());
     std::printf("account %s %s\n", account.mobile.c_str(), account.password.c_str());
     std::printf("READY\n");
     std::fflush(stdout);

@@ -9,8 +9,22 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 
-QString ContactBackup::documentOfBook(const AddressBook& book)
+namespace {
+
+// Progress is told every this many contacts.
+constexpr qsizetype kProgressStep = 500;
+
+void tell(const ContactBackup::Progress& progress, qsizetype done, qsizetype total)
+{
+    if (progress && (done % kProgressStep == 0 || done == total))
+        progress(done, total);
+}
+
+} // namespace
+
+QString ContactBackup::documentOfBook(const AddressBook& book, const Progress& progress)
 {
     const QList<AddressBookPerson> people = book.copyArrayOfAllPeople();
     if (people.isEmpty())
@@ -20,7 +34,9 @@ QString ContactBackup::documentOfBook(const AddressBook& book)
         for (int member : group.members)
             groupsOf[member].insert(QString::number(group.recordID), group.name.isNull() ? QStringLiteral("") : group.name);
     QStringList objects;
+    objects.reserve(people.size());
     for (const AddressBookPerson& person : people) {
+        tell(progress, objects.size(), people.size());
         ContactNode node;
         node.createContactDataWithPerson(&person);
         const QMap<QString, QString> groups = groupsOf.value(person.recordID);
@@ -60,7 +76,8 @@ bool holdsEverythingOf(const ContactNode& node, const AddressBookPerson& person,
 
 } // namespace
 
-ContactRecoveryReport ContactBackup::restore(const QVariantList& dataList, int recoveryType, const BookOpener& open)
+ContactRecoveryReport ContactBackup::restore(const QVariantList& dataList, int recoveryType, const BookOpener& open,
+                                             const Progress& progress)
 {
     ContactRecoveryReport report;
     if (dataList.isEmpty()) {
@@ -73,8 +90,14 @@ ContactRecoveryReport ContactBackup::restore(const QVariantList& dataList, int r
         return report;
     }
     AddressBook& book = *opened;
+    // Reading the backup is the first half of the work, writing it the second; the save
+    // comes after both.
+    const qsizetype total = 2 * dataList.size() + 1;
+    qsizetype done = 0;
     QList<ContactNode> backup;
+    backup.reserve(dataList.size());
     for (const QVariant& item : dataList) {
+        tell(progress, done++, total);
         if (item.typeId() != QMetaType::QVariantMap) {
             ++report.failed;
             continue;
@@ -93,7 +116,9 @@ ContactRecoveryReport ContactBackup::restore(const QVariantList& dataList, int r
         }
         for (const AddressBookPerson& p : people)
             book.removeRecord(p.recordID);
+        done = dataList.size();
         for (const ContactNode& node : backup) {
+            tell(progress, done++, total);
             AddressBookPerson fresh;
             node.insertDataIntoPerson(&fresh);
             if (book.addRecord(fresh))
@@ -122,7 +147,9 @@ ContactRecoveryReport ContactBackup::restore(const QVariantList& dataList, int r
             existing.append(std::move(e));
         }
         QList<AddressBookPerson> fresh;
+        done = dataList.size();
         for (const ContactNode& b : backup) {
+            tell(progress, done++, total);
             const QList<qsizetype> namesake = byName.value(b.getContactFullName());
             const auto holdsAll = [&](qsizetype i) { return holdsEverythingOf(existing[i].node, existing[i].person, b); };
             auto found = std::find_if(namesake.cbegin(), namesake.cend(), holdsAll);
@@ -186,6 +213,8 @@ ContactRecoveryReport ContactBackup::restore(const QVariantList& dataList, int r
             }
         }
     }
+    if (progress)
+        progress(total - 1, total);
     QString error;
     if (!book.save(&error)) {
         report.failed += report.added + report.updated;

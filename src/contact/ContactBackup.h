@@ -22,8 +22,11 @@ struct ContactRecoveryReport {
 // object, groups included), and its restore into an address book.
 class ContactBackup {
 public:
+    // How far a long piece of work has come, heard now and then on the thread that does it.
+    using Progress = std::function<void(qsizetype done, qsizetype total)>;
+
     // The document of every person of the book; empty without persons.
-    static QString documentOfBook(const AddressBook& book);
+    static QString documentOfBook(const AddressBook& book, const Progress& progress = {});
     // Opens the address book to restore into, or answers null and says why.
     using BookOpener = std::function<std::shared_ptr<AddressBook>(QString* why)>;
     // Type 0 replaces the address book with the list; any other type merges: a backup
@@ -31,5 +34,6 @@ public:
     // it completes the first such person no other backup contact completed, else it becomes
     // a new person (so two people of one name stay two). All changes are saved at once or
     // not at all. An empty list opens no address book.
-    static ContactRecoveryReport restore(const QVariantList& dataList, int recoveryType, const BookOpener& open);
+    static ContactRecoveryReport restore(const QVariantList& dataList, int recoveryType, const BookOpener& open,
+                                         const Progress& progress = {});
 };

@@ -480,16 +480,17 @@ void ContactManager::setMyDeskContactEngine(std::shared_ptr<DeskContactEngine> e
 
 // ---- backup document ----
 
-QString ContactManager::getRecoveryJsonString()
+QString ContactManager::getRecoveryJsonString(const ContactBackup::Progress& progress)
 {
     if (!addressBookIsAuthentication(false))
         return QStringLiteral("");
     const auto book = contactAddressBook();
-    return book ? ContactBackup::documentOfBook(*book) : QStringLiteral("");
+    return book ? ContactBackup::documentOfBook(*book, progress) : QStringLiteral("");
 }
 
 ContactManager::RecoveryReport ContactManager::recoveryContactWithDataList(const QVariantList& dataList,
-                                                                           int recoveryType)
+                                                                           int recoveryType,
+                                                                           const ContactBackup::Progress& progress)
 {
     return ContactBackup::restore(dataList, recoveryType, [this](QString* why) -> std::shared_ptr<AddressBook> {
         if (!addressBookIsAuthentication(false)) {
@@ -500,5 +501,5 @@ ContactManager::RecoveryReport ContactManager::recoveryContactWithDataList(const
         if (!book)
             *why = QStringLiteral("the address book cannot be opened");
         return book;
-    });
+    }, progress);
 }

@@ -124,12 +124,16 @@ public:
     QString phoneZoneWithPhoneNumber(const QString& phone) const;
 
     // Backup document: a JSON array of the contact objects; empty without persons or access.
-    QString getRecoveryJsonString();
+    // Both read and write the address book through handles of their own: any thread may run
+    // them (a backup of 50,000 contacts runs off the main thread); `progress`, when given,
+    // hears how far they came on that thread.
+    QString getRecoveryJsonString(const ContactBackup::Progress& progress = {});
     using RecoveryReport = ContactRecoveryReport;
     // Type 0 replaces the address book with the list; any other type merges: a contact of
     // the same display name gets what it lacks, everything else becomes a new person. All
     // changes are saved at once or not at all.
-    RecoveryReport recoveryContactWithDataList(const QVariantList& dataList, int recoveryType);
+    RecoveryReport recoveryContactWithDataList(const QVariantList& dataList, int recoveryType,
+                                               const ContactBackup::Progress& progress = {});
 
     RecordEngine& myRecordEngine() { return recordEngine_; }
     CommonContactEngine& myCommonContactEngine() { return commonContactEngine_; }

@@ -1,8 +1,10 @@
 #include "contact/DeskContactEngine.h"
 
 #include "contact/ContactManager.h"
+#include "platform/DesktopLauncher.h"
 #include "platform/Resources.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QProcess>
@@ -221,15 +223,68 @@ bool DeskContactEngine::handleWebRequest(int connection)
 QString DeskContactEngine::fillTemplate(const QString& templ, const QString& scheme, int contactID,
                                         const QByteArray& iconData, const QString& name)
 {
-    QString shown = name;
-    if (QString(shown).remove(QLatin1Char(' ')).isEmpty())
-        shown = QStringLiteral("陌生人");
+    const QString shown = shownName(name);
     QString page = templ;
     page.replace(QStringLiteral("$APP_SCHEME$"), isScheme(scheme) ? scheme : QString());
     page.replace(QStringLiteral("$PERSON_ID$"), QString::number(contactID));
     page.replace(QStringLiteral("$ICON_DATA$"), isBase64Text(iconData) ? QString::fromLatin1(iconData) : QString());
     page.replace(QStringLiteral("$USER_NAME$"), htmlEscaped(shown));
     return page;
+}
+
+QString DeskContactEngine::shownName(const QString& name)
+{
+    return QString(name).remove(QLatin1Char(' ')).isEmpty() ? QStringLiteral("陌生人") : name;
+}
+
+QString DeskContactEngine::nameOfContact(int contactID) const
+{
+    if (nameOf_)
+        return nameOf_(contactID);
+    if (const ContactNodePtr node = ContactManager::shareInstance().getOneContactByID(contactID))
+        return node->getContactFullName();
+    return QString();
+}
+
+QString DeskContactEngine::shortcutUrl(const QString& scheme, int contactID)
+{
+    return QStringLiteral("%1://contact?id=%2").arg(scheme).arg(contactID);
+}
+
+bool DeskContactEngine::createDesktopLauncherWithContactID(int contactID, QString* error)
+{
+    if (contactID == -999) {
+        if (error)
+            *error = QStringLiteral("no contact");
+        return false;
+    }
+    QByteArray icon;
+    QString scheme;
+    {
+        std::lock_guard lock(mutex_);
+        contactID_ = contactID;
+        if (mySchemName_.isEmpty())
+            mySchemName_ = QStringLiteral("pavossShortcut");
+        icon = headImageData_;
+        scheme = mySchemName_;
+    }
+    if (!isScheme(scheme)) {
+        if (error)
+            *error = QStringLiteral("not a URL scheme");
+        return false;
+    }
+    DesktopLauncher::Launcher launcher;
+    launcher.id = QStringLiteral("pavo-contact-%1").arg(contactID);
+    launcher.name = shownName(nameOfContact(contactID));
+    launcher.comment = QStringLiteral("呼叫%1").arg(launcher.name);
+    launcher.iconPng = isBase64Text(icon) ? QByteArray::fromBase64(icon) : QByteArray();
+    launcher.program = QCoreApplication::applicationFilePath();
+    launcher.url = shortcutUrl(scheme, contactID);
+    QString path;
+    if (!DesktopLauncher::install(launcher, &path, error))
+        return false;
+    qCInfo(lcContact).noquote() << "a launcher for record" << contactID << "is" << path;
+    return true;
 }
 
 QByteArray DeskContactEngine::answer()
@@ -249,13 +304,7 @@ QByteArray DeskContactEngine::answer()
     QFile file(path);
     if (file.open(QIODevice::ReadOnly))
         templ = QString::fromUtf8(file.readAll());
-    QString name;
-    if (nameOf_) {
-        name = nameOf_(id);
-    } else if (const ContactNodePtr node = ContactManager::shareInstance().getOneContactByID(id)) {
-        name = node->getContactFullName();
-    }
-    const QByteArray page = fillTemplate(templ, scheme, id, icon, name).toUtf8();
+    const QByteArray page = fillTemplate(templ, scheme, id, icon, nameOfContact(id)).toUtf8();
     // The page travels as a base64 data URL, so nothing of it can break the header line.
     const QByteArray location = templ.isEmpty() ? QByteArray() : "data:text/html;charset=utf-8;base64," + page.toBase64();
     return "HTTP/1.1 302 Found\r\n"

@@ -36,6 +36,13 @@ public:
     void stopServer();
     // Serves the contact and opens http://localhost:<port> in the browser; nothing for -999.
     void createDeskContactWithContactID(int contactID);
+    // The desktop's form of the shortcut: a launcher in the user's applications folder
+    // (DesktopLauncher) with the contact's name ("陌生人" for none) and the icon data, which
+    // opens the client with shortcutUrl(). False (and why) for -999, without a URL scheme, or
+    // when it could not be written.
+    bool createDesktopLauncherWithContactID(int contactID, QString* error = nullptr);
+    // The URL a shortcut opens the client with: "<scheme>://contact?id=<record id>".
+    static QString shortcutUrl(const QString& scheme, int contactID);
     // The watchdog's tick.
     void handleObserveServer();
 
@@ -62,6 +69,10 @@ public:
                                 const QByteArray& iconData, const QString& name);
 
 private:
+    // The contact's display name, as the address book has it ("" for none).
+    QString nameOfContact(int contactID) const;
+    // The name a shortcut shows: "陌生人" for a name of spaces only.
+    static QString shownName(const QString& name);
     bool openListener(int port);
     void closeServerLocked();
     void serve(int listenFd, int wakeFd);

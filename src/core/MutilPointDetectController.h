@@ -2,7 +2,7 @@
 
 #include "core/AddressPingHelper.h"
 #include "core/AddressPingHelperDelegate.h"
-#include "core/HttpClient.h"
+#include "platform/HttpClient.h"
 #include "core/MutilPointDetectControllerDelegate.h"
 #include "platform/Scheduler.h"
 #include "platform/Weak.h"

@@ -6,6 +6,8 @@
 #include "core/ServerSecurity.h"
 #include "core/make_request_sign.h"
 #include "platform/Clock.h"
+#include "platform/Scheduler.h"
+#include "platform/SerialQueue.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -54,6 +56,7 @@ int storedInteger(const char* key, int fallback)
 
 NetPhoneServerController::~NetPhoneServerController()
 {
+    *alive_ = false;
     stopRequest();
 }
 
@@ -64,6 +67,12 @@ int NetPhoneServerController::signTypeFor(int serverType)
     const bool account = !PublicFunction::getLocalStringDataValue("xvid").isEmpty() &&
                          !PublicFunction::getLocalStringDataValue("xvpsw").isEmpty();
     return account ? 1 : 0;
+}
+
+bool NetPhoneServerController::missingResultIsSuccess(int serverType)
+{
+    return serverType == kNetPhoneTypeDefaultConfig || serverType == kNetPhoneTypeTemplateConfig ||
+           serverType == kNetPhoneTypeGoodsConfig;
 }
 
 qint64 NetPhoneServerController::replyCapFor(int serverType)
@@ -80,15 +89,18 @@ void NetPhoneServerController::requestHttpServer(int method, int serverType, con
         buildGetRequestWithDic(infoDic);
 }
 
-QUrl NetPhoneServerController::postAddress(const QVariantMap& infoDic) const
+QString NetPhoneServerController::addressPrefix(const QVariantMap& infoDic)
 {
     const QString server = infoDic.contains("mainHttpServer")
                                ? infoDic.value("mainHttpServer").toString()
                                : PublicFunction::getLocalStringDataValue("kMainServerAddress");
-    const QString prefix =
-        QString("%1/%2/%3").arg(server, QString::fromLatin1(kVersionSegment),
-                                PublicFunction::getLocalStringDataValue("kBrandId"));
-    return QUrl(NetPhoneRequestType::addressFor(type_, prefix));
+    return QString("%1/%2/%3").arg(server, QString::fromLatin1(kVersionSegment),
+                                   PublicFunction::getLocalStringDataValue("kBrandId"));
+}
+
+QUrl NetPhoneServerController::postAddress(const QVariantMap& infoDic) const
+{
+    return QUrl(NetPhoneRequestType::addressFor(type_, addressPrefix(infoDic)));
 }
 
 void NetPhoneServerController::buildPostRequestWithDic(const QVariantMap& infoDic)
@@ -96,11 +108,40 @@ void NetPhoneServerController::buildPostRequestWithDic(const QVariantMap& infoDi
     stopRequest();
     const QUrl url = postAddress(infoDic);
     qCInfo(lcApi).noquote() << "url =" << url.toString();
-    const QByteArray body = buildPostRequestData(infoDic);
+    FormInputs in = formInputs(infoDic);
+    if (in.data.size() < kLargeDataChars) {
+        send(url, formOf(in));
+        return;
+    }
+    offMain([this, url, in = std::move(in)]() -> std::function<void()> {
+        QByteArray body = formOf(in);
+        return [this, url, body = std::move(body)] { send(url, body); };
+    });
+}
+
+void NetPhoneServerController::send(const QUrl& url, const QByteArray& body)
+{
     const HttpClient::Headers headers{{"Content-Type", "application/x-www-form-urlencoded"},
                                       {"Content-Length", QByteArray::number(body.size())}};
     requestId_ = HttpClient::shared().post(
         url, body, headers, kPostTimeoutMs, [this](const HttpResponse& r) { onResponse(r); }, replyCapFor(type_));
+}
+
+void NetPhoneServerController::offMain(std::function<std::function<void()>()> work)
+{
+    preparing_ = true;
+    const quint64 generation = generation_;
+    std::weak_ptr<bool> alive = alive_;
+    // The requests' own thread: forms of megabytes are made and replies of megabytes read there.
+    SerialQueue::shared(QStringLiteral("pavo-requests")).post([this, generation, alive, work = std::move(work)] {
+        std::function<void()> then = work();
+        Scheduler::shared().runOnMain([this, generation, alive, then = std::move(then)] {
+            if (!alive.lock() || generation != generation_)
+                return;  // stopped, replaced or gone meanwhile
+            preparing_ = false;
+            then();  // may destroy this
+        });
+    });
 }
 
 QString NetPhoneServerController::signedTextOf(const QVariantMap& fields)
@@ -127,9 +168,11 @@ QString NetPhoneServerController::getURLUidSign(const QVariantMap& fields) const
                              storedInteger("kAGWAnType", 1), storedInteger("kAGWKnType", 1));
 }
 
-QByteArray NetPhoneServerController::buildPostRequestData(const QVariantMap& infoDic, QString* signedText)
+NetPhoneServerController::FormInputs NetPhoneServerController::formInputs(const QVariantMap& infoDic)
 {
     signType_ = signTypeFor(type_);
+    FormInputs in;
+    in.signType = signType_;
     const QString pv = PublicFunction::getLocalStringDataValue("kPhoneType");
     const QString v = PublicFunction::getLocalStringDataValue("kVersion");
     const QString ts = QString::number(Clock::shared().now().toSecsSinceEpoch());
@@ -137,13 +180,12 @@ QByteArray NetPhoneServerController::buildPostRequestData(const QVariantMap& inf
     const QString invitedby = PublicFunction::getLocalStringDataValue("kInviteNumber");
     const QString invitedway = PublicFunction::getLocalStringDataValue("invited_way");
     const QString authType = signType_ == 1 ? QString("uid") : QString("key");
-    const QString data = infoDic.value("data").toString();
-    const QString uid = PublicFunction::getLocalStringDataValue("xvid");
+    in.data = infoDic.value("data").toString();
+    in.uid = PublicFunction::getLocalStringDataValue("xvid");
 
-    QVariantMap fields;
-    auto put = [&fields](const char* key, const QString& value) {
+    auto put = [&in](const char* key, const QString& value) {
         if (!value.isEmpty())
-            fields.insert(QString::fromLatin1(key), value);
+            in.fields.insert(QString::fromLatin1(key), value);
     };
     put("pv", pv);
     put("v", v);
@@ -151,23 +193,42 @@ QByteArray NetPhoneServerController::buildPostRequestData(const QVariantMap& inf
     put("nonce", nonce);
     put("invitedby", invitedby);
     put("invitedway", invitedway);
-    fields.insert("auth_type", authType);
-    put("data", data);
-    put("uid", uid);
-    if (signedText)
-        *signedText = signedTextOf(fields);
+    in.fields.insert("auth_type", authType);
+    put("data", in.data);
+    put("uid", in.uid);
+    in.beforeSign = "pv=" + pv + "&v=" + v + "&ts=" + ts + "&nonce=" + nonce + "&invitedby=" + invitedby +
+                    "&invitedway=" + invitedway + "&sign=";
+    in.afterSign = "&auth_type=" + authType + "&";
+    in.password = PublicFunction::getLocalStringDataValue("xvpsw");
+    in.token = PublicFunction::getLocalStringDataValue("kAGWTkType").toUtf8();
+    in.signMode = storedInteger("kAGWAnType", 1);
+    in.keyIndex = storedInteger("kAGWKnType", 1);
+    in.security = ServerSecurity::current();
+    return in;
+}
 
-    const QString sign = signType_ == 1 ? getURLUidSign(fields) : getURLKeySign(fields);
-    const QString escaped = escapeFormValue(data);
-    // Joined by hand: the escaped data holds "%XX" sequences that QString::arg would
-    // take for its own place markers.
-    const QString head = "pv=" + pv + "&v=" + v + "&ts=" + ts + "&nonce=" + nonce + "&invitedby=" + invitedby +
-                         "&invitedway=" + invitedway + "&sign=" + sign + "&auth_type=" + authType + "&";
-    const QString body = head + "data=" + escaped + "&uid=" + uid;
+QByteArray NetPhoneServerController::formOf(const FormInputs& in)
+{
+    QString text = signedTextOf(in.fields);
+    if (in.signType == 1)
+        text += md5_hex(in.password.toUtf8());
+    const QString sign = make_request_sign(text.toUtf8(), in.token, in.signMode, in.keyIndex, in.security);
+    // Joined by hand: the escaped data holds "%XX" sequences that QString::arg would take
+    // for its own place markers.
+    const QString head = in.beforeSign + sign + in.afterSign;
+    const QString body = head + "data=" + escapeFormValue(in.data) + "&uid=" + in.uid;
 #ifndef NDEBUG
-    qCDebug(lcApi).noquote() << "post =" << redactedForm(head) + "data=" + redactedForm(data) + "&uid=" + uid;
+    qCDebug(lcApi).noquote() << "post =" << redactedForm(head) + "data=" + redactedForm(in.data) + "&uid=" + in.uid;
 #endif
     return body.toUtf8();
+}
+
+QByteArray NetPhoneServerController::buildPostRequestData(const QVariantMap& infoDic, QString* signedText)
+{
+    const FormInputs in = formInputs(infoDic);
+    if (signedText)
+        *signedText = signedTextOf(in.fields);
+    return formOf(in);
 }
 
 QUrl NetPhoneServerController::getNumAddress() const
@@ -210,6 +271,8 @@ void NetPhoneServerController::buildGetRequestWithDic(const QVariantMap& infoDic
 
 void NetPhoneServerController::stopRequest()
 {
+    ++generation_;
+    preparing_ = false;
     if (requestId_) {
         HttpClient::shared().cancel(requestId_);
         requestId_ = 0;
@@ -299,20 +362,40 @@ QString NetPhoneServerController::feedbackOf(const QVariantMap& reply)
 void NetPhoneServerController::onResponse(const HttpResponse& response)
 {
     requestId_ = 0;
-    if (response.failed())
+    if (response.failed()) {
         requestFailed(response);
-    else
+        return;
+    }
+    if (response.body.size() < kLargeReplyBytes) {
         requestFinished(response);
+        return;
+    }
+    // A reply of megabytes (a restore's contacts) is read off the main thread.
+    offMain([this, response]() -> std::function<void()> {
+        QVariantMap reply;
+        const bool isObject = parseReplyObject(response.body, &reply);
+        return [this, response, isObject, reply = std::move(reply)] { answered(response, isObject, reply); };
+    });
 }
 
 void NetPhoneServerController::requestFinished(const HttpResponse& response)
 {
-    returnDic_.clear();
+    QVariantMap reply;
+    const bool isObject = parseReplyObject(response.body, &reply);
+    answered(response, isObject, reply);
+}
+
+void NetPhoneServerController::answered(const HttpResponse& response, bool isObject, const QVariantMap& reply)
+{
+    returnDic_ = reply;
     // A body that is not a JSON object, or one whose "result" is not a number, is no
-    // answer at all: it takes the failure path, so that nobody reads it as a success.
+    // answer at all: it takes the failure path, so that nobody reads it as a success. The
+    // configuration replies alone may leave "result" out: that is a success.
     QString notAnAnswer;
-    if (!parseReplyObject(response.body, &returnDic_))
+    if (!isObject)
         notAnAnswer = QString("reply is not a JSON object (%1 bytes)").arg(response.body.size());
+    else if (!returnDic_.contains(QStringLiteral("result")) && missingResultIsSuccess(type_))
+        returnDic_.insert(QStringLiteral("result"), 0);
     else if (!ReplyValue::resultCode(returnDic_, nullptr))
         notAnAnswer = QString("reply has no numeric \"result\" (%1 bytes)").arg(response.body.size());
     if (!notAnAnswer.isEmpty()) {
@@ -335,7 +418,12 @@ void NetPhoneServerController::requestFinished(const HttpResponse& response)
 void NetPhoneServerController::requestFailed(const HttpResponse& response)
 {
     qCWarning(lcApi).noquote() << "requestFailed =" << response.error << "type" << type_;
-    failureText_ = response.tooLong ? QString::fromUtf8(kTooLargeText).arg(replyCapFor(type_) >> 20) : QString();
+    if (response.tooLong)
+        failureText_ = QString::fromUtf8(kTooLargeText).arg(replyCapFor(type_) >> 20);
+    else if (response.status >= 300)
+        failureText_ = QString::fromUtf8(kRefusedText).arg(response.status);
+    else
+        failureText_ = QString();
     NetPhoneServerControllerDelegate* d = delegate_;
     const int type = type_;
     if (d)

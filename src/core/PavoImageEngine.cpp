@@ -2,7 +2,7 @@
 
 #include "core/SafeName.h"
 #include "core/AdListInfoCenter.h"
-#include "core/HttpClient.h"
+#include "platform/HttpClient.h"
 #include "platform/AtomicFile.h"
 #include "platform/NotificationCenter.h"
 

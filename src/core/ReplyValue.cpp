@@ -18,25 +18,28 @@ qint64 ReplyValue::integerValue(const QVariant& v)
             return 0;
         return qint64(d);
     }
-    case QMetaType::QString: {
-        const QString s = v.toString();
-        int i = 0;
-        while (i < s.size() && s[i].isSpace())
-            ++i;
-        qint64 sign = 1;
-        if (i < s.size() && (s[i] == '-' || s[i] == '+'))
-            sign = s[i++] == '-' ? -1 : 1;
-        qint64 n = 0;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-            if (n > 922337203685477580LL)
-                break;  // saturate rather than overflow
-            n = n * 10 + (s[i++].unicode() - '0');
-        }
-        return sign * n;
-    }
+    case QMetaType::QString:
+        return integerOfText(v.toString());
     default:
         return 0;
     }
+}
+
+qint64 ReplyValue::integerOfText(QStringView s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && s[i].isSpace())
+        ++i;
+    qint64 sign = 1;
+    if (i < s.size() && (s[i] == u'-' || s[i] == u'+'))
+        sign = s[i++] == u'-' ? -1 : 1;
+    qint64 n = 0;
+    while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') {
+        if (n > 922337203685477580LL)
+            break;  // saturate rather than overflow
+        n = n * 10 + (s[i++].unicode() - '0');
+    }
+    return sign * n;
 }
 
 QString ReplyValue::text(const QVariant& v)

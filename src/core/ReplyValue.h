@@ -13,6 +13,8 @@ public:
     ReplyValue() = delete;
     // The integer value of a number or of a text's leading digits; 0 for anything else.
     static qint64 integerValue(const QVariant& v);
+    // The leading integer of a text, as a text value reads above.
+    static qint64 integerOfText(QStringView text);
     // Texts as they are, numbers in decimal, anything else the empty text.
     static QString text(const QVariant& v);
     static QVariantMap map(const QVariant& v);

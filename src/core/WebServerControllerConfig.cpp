@@ -3,6 +3,7 @@
 
 #include "core/AccountCheckNode.h"
 #include "core/ArchivedList.h"
+#include "core/DialExplainObj.h"
 #include "core/FastMakeCallCellNode.h"
 #include "core/HappyListCellNode.h"
 #include "core/MakeTelePhoneCellDataNode.h"
@@ -203,6 +204,9 @@ void WebServerController::saveDefaultConfig(const QVariantMap& reply)
     setAlways(bootini, "appstore_url", "kAppStoreURL");
     setAlways(bootini, "iphone_order_host", "kIphoneOrderHost");
     buildRechargeTypeList(ReplyValue::list(bootini.value("paytypes")));
+    // The dial tab's notices for new and for recharged accounts (a reply without them
+    // leaves none).
+    DialExplainObj::storeReplyNotices(ReplyValue::map(bootini.value("dial_tips")));
 
     const QVariantMap content = ReplyValue::map(ReplyValue::map(bootini.value("recommend_award")).value("content"));
     setIfNonEmpty(content, "headline", "kSMSHeadTitle");

@@ -2,6 +2,8 @@
 
 #include "platform/Installed.h"
 
+#include <QFile>
+
 #include <chrono>
 
 namespace {
@@ -30,6 +32,16 @@ qint64 SystemClock::monotonicMs() const
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+QString SystemClock::monotonicEpoch() const
+{
+    // steady_clock counts from the boot; the kernel names each boot.
+    static const QString id = [] {
+        QFile f(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().trimmed()) : QString();
+    }();
+    return id;
+}
+
 ManualClock::ManualClock(QDateTime start, QTimeZone zone) : wallMs_(start.toMSecsSinceEpoch()), zone_(std::move(zone)) {}
 
 QDateTime ManualClock::now() const
@@ -48,6 +60,19 @@ qint64 ManualClock::monotonicMs() const
 {
     std::lock_guard lk(mutex_);
     return monoMs_;
+}
+
+QString ManualClock::monotonicEpoch() const
+{
+    std::lock_guard lk(mutex_);
+    return QStringLiteral("manual-boot-%1").arg(boots_);
+}
+
+void ManualClock::reboot()
+{
+    std::lock_guard lk(mutex_);
+    monoMs_ = 0;
+    ++boots_;
 }
 
 void ManualClock::advance(qint64 ms)

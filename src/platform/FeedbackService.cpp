@@ -8,9 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrlQuery>
 
 Q_LOGGING_CATEGORY(lcFeedback, "pavo.feedback")
@@ -32,20 +29,14 @@ QUrl below(QUrl base, const QString& leaf)
     return base;
 }
 
-bool usable(const QUrl& url)
+// Why an exchange brought nothing, as the subscriber is told.
+QString failureText(const HttpResponse& r)
 {
-    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
-           !url.host().isEmpty();
-}
-
-void drop(QPointer<QNetworkReply>& reply)
-{
-    if (QNetworkReply* r = reply) {
-        r->disconnect();
-        r->abort();
-        r->deleteLater();
-    }
-    reply = nullptr;
+    if (r.tooLong)
+        return QString::fromUtf8(FeedbackService::kTooLongText).arg(FeedbackService::kMaxReplyBytes >> 20);
+    if (r.answered())
+        return QString::fromUtf8(FeedbackService::kRefusedText).arg(r.status);
+    return QString::fromUtf8(FeedbackService::kUnreachedText);
 }
 
 } // namespace
@@ -55,11 +46,9 @@ FeedbackService::FeedbackService() = default;
 FeedbackService::~FeedbackService()
 {
     *alive_ = false;
-    for (TimerId t : {postTimer_, fetchTimer_})
-        if (t)
-            Scheduler::shared().cancel(t);
-    drop(postReply_);
-    drop(fetchReply_);
+    for (HttpClient::Id id : {postRequest_, fetchRequest_})
+        if (id)
+            HttpClient::shared().cancel(id);
 }
 
 FeedbackService& FeedbackService::shared() { return installedService().get(); }
@@ -67,15 +56,6 @@ FeedbackService& FeedbackService::shared() { return installedService().get(); }
 void FeedbackService::install(std::shared_ptr<FeedbackService> service)
 {
     installedService().install(service ? std::move(service) : std::make_shared<FeedbackService>());
-}
-
-QNetworkAccessManager& FeedbackService::network()
-{
-    if (!network_) {
-        network_ = std::make_unique<QNetworkAccessManager>();
-        network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    }
-    return *network_;
 }
 
 QString FeedbackService::deviceId() const { return DeviceInfo::shared().deviceId(); }
@@ -104,7 +84,7 @@ bool FeedbackService::post(const QVariantMap& message)
 {
     if (isPosting())
         return false;
-    if (!usable(url_)) {
+    if (!HttpClient::isAllowedScheme(url_)) {
         qCWarning(lcFeedback) << "no feedback service is configured";
         postPending_ = true;
         std::weak_ptr<bool> alive = alive_;
@@ -112,16 +92,18 @@ bool FeedbackService::post(const QVariantMap& message)
             if (!alive.lock())
                 return;
             postPending_ = false;
-            tell(Kind::Post, QStringLiteral("no feedback service"));
+            tell(Kind::Post, QString::fromUtf8(kNoServiceText));
         });
         return true;
     }
     const QJsonObject body{{QStringLiteral("appkey"), appKey_},
                            {QStringLiteral("device_id"), deviceId()},
                            {QStringLiteral("message"), QJsonObject::fromVariantMap(message)}};
-    QNetworkRequest request(below(url_, QStringLiteral("post")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json; charset=utf-8"));
-    postReply_ = start(Kind::Post, network().post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    postRequest_ = HttpClient::shared().post(
+        below(url_, QStringLiteral("post")), QJsonDocument(body).toJson(QJsonDocument::Compact),
+        {{"Content-Type", "application/json; charset=utf-8"}}, kRequestTimeoutMs,
+        [this](const HttpResponse& r) { finished(Kind::Post, r); },
+        kMaxReplyBytes);
     return true;
 }
 
@@ -129,14 +111,14 @@ void FeedbackService::sync()
 {
     if (isFetching())
         return;
-    if (!usable(url_)) {
+    if (!HttpClient::isAllowedScheme(url_)) {
         fetchPending_ = true;
         std::weak_ptr<bool> alive = alive_;
         Scheduler::shared().runOnMain([this, alive] {
             if (!alive.lock())
                 return;
             fetchPending_ = false;
-            tell(Kind::Fetch, QStringLiteral("no feedback service"));
+            tell(Kind::Fetch, QString::fromUtf8(kNoServiceText));
         });
         return;
     }
@@ -145,58 +127,28 @@ void FeedbackService::sync()
     q.addQueryItem(QStringLiteral("appkey"), QString::fromLatin1(QUrl::toPercentEncoding(appKey_)));
     q.addQueryItem(QStringLiteral("device_id"), QString::fromLatin1(QUrl::toPercentEncoding(deviceId())));
     url.setQuery(q);
-    fetchReply_ = start(Kind::Fetch, network().get(QNetworkRequest(url)));
+    fetchRequest_ = HttpClient::shared().get(
+        url, kRequestTimeoutMs, true,
+        [this](const HttpResponse& r) { finished(Kind::Fetch, r); },
+        HttpClient::Redirects::WithinOrigin, kMaxReplyBytes);
 }
 
-QNetworkReply* FeedbackService::start(Kind kind, QNetworkReply* reply)
+void FeedbackService::finished(Kind kind, const HttpResponse& response)
 {
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxReplyBytes)
-            reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this, kind, reply] { finished(kind, reply, QString()); });
-    std::weak_ptr<bool> alive = alive_;
-    // A service that never answers must not hold the screen's wait for ever.
-    TimerId& timer = kind == Kind::Post ? postTimer_ : fetchTimer_;
-    timer = Scheduler::shared().after(kRequestTimeoutMs, [this, alive, kind, reply] {
-        if (!alive.lock())
-            return;
-        (kind == Kind::Post ? postTimer_ : fetchTimer_) = 0;
-        finished(kind, reply, QStringLiteral("the feedback service did not answer in time"));
-    });
-    return reply;
-}
-
-void FeedbackService::finished(Kind kind, QNetworkReply* reply, const QString& timeout)
-{
-    QPointer<QNetworkReply>& slot = kind == Kind::Post ? postReply_ : fetchReply_;
-    if (slot != reply)
-        return;
-    TimerId& timer = kind == Kind::Post ? postTimer_ : fetchTimer_;
-    if (timer)
-        Scheduler::shared().cancel(timer);
-    timer = 0;
-    QString error = timeout;
-    QByteArray body;
-    if (error.isEmpty()) {
-        body = reply->read(kMaxReplyBytes + 1);
-        if (reply->error() != QNetworkReply::NoError)
-            error = reply->errorString();
-        else if (body.size() > kMaxReplyBytes)
-            error = QStringLiteral("the feedback service's answer is too long");
-    }
-    drop(slot);
-    if (error.isEmpty()) {
-        if (kind == Kind::Fetch) {
-            if (const auto list = listOf(body))
-                list_ = *list;
-            else
-                error = QStringLiteral("not a feedback list");
-        } else {
-            const QJsonDocument doc = QJsonDocument::fromJson(body);
-            if (!doc.isObject() || doc.object().value(QStringLiteral("result")).toInt(-1) != 0)
-                error = QStringLiteral("the feedback service refused the message");
-        }
+    (kind == Kind::Post ? postRequest_ : fetchRequest_) = 0;
+    QString error;
+    if (response.failed()) {
+        qCInfo(lcFeedback).noquote() << (kind == Kind::Post ? "post:" : "fetch:") << response.error;
+        error = failureText(response);
+    } else if (kind == Kind::Fetch) {
+        if (const auto list = listOf(response.body))
+            list_ = *list;
+        else
+            error = QString::fromUtf8(kNotAListText);
+    } else {
+        const QJsonDocument doc = QJsonDocument::fromJson(response.body);
+        if (!doc.isObject() || doc.object().value(QStringLiteral("result")).toInt(-1) != 0)
+            error = QString::fromUtf8(kNotTakenText);
     }
     if (!error.isEmpty())
         qCInfo(lcFeedback).noquote() << (kind == Kind::Post ? "post:" : "fetch:") << error;

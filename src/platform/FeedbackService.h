@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/HttpClient.h"
 #include "platform/Weak.h"
 
 #include <QList>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
@@ -11,11 +11,8 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 // What the feedback service tells the screen that shows the conversation. An empty error
-// is success.
+// is success; any other says why, in words for the subscriber.
 class FeedbackDelegate : public lifetime::Referent {
 public:
     virtual ~FeedbackDelegate() = default;
@@ -25,7 +22,8 @@ public:
 
 // The subscriber's conversation with the operator's support: the subscriber's messages
 // (topics) and the support's replies, kept by the feedback service at the address the
-// configuration names, for this device. Main thread only.
+// configuration names, for this device. Its requests go through the client's HTTP layer,
+// each answer held to kMaxReplyBytes. Main thread only.
 //
 // On the wire (JSON over HTTP):
 //   POST <address>/post  {"appkey", "device_id", "message": {"content", "remark", "contact"}}
@@ -37,6 +35,13 @@ public:
     // Each exchange ends by then, answered or not.
     static constexpr qint64 kRequestTimeoutMs = 15000;
     static constexpr qint64 kMaxReplyBytes = 1024 * 1024;
+    // Why an exchange brought no answer, as the delegate hears it (for the subscriber).
+    static constexpr char kNoServiceText[] = "没有可用的意见反馈服务";
+    static constexpr char kUnreachedText[] = "无法连接意见反馈服务，请检查网络后重试";
+    static constexpr char kRefusedText[] = "意见反馈服务拒绝了请求（%1）";
+    static constexpr char kTooLongText[] = "意见反馈服务返回的内容超过%1MB，未能接收";
+    static constexpr char kNotAListText[] = "意见反馈服务的回复无法识别";
+    static constexpr char kNotTakenText[] = "意见反馈服务未能收下您的消息";
 
     FeedbackService();
     ~FeedbackService();
@@ -62,30 +67,26 @@ public:
     // Posts a message ({"content", "remark", "contact"}); the delegate hears the end. False,
     // with nothing sent and nothing heard, while a post is on its way.
     bool post(const QVariantMap& message);
-    bool isPosting() const { return !postReply_.isNull() || postPending_; }
+    bool isPosting() const { return postRequest_ != 0 || postPending_; }
     // Fetches the conversation; the delegate hears the end. A fetch under way is not started
     // twice: its end answers both.
     void sync();
-    bool isFetching() const { return !fetchReply_.isNull() || fetchPending_; }
+    bool isFetching() const { return fetchRequest_ != 0 || fetchPending_; }
 
     // Reads a list answer; nullopt when it is not one.
     static std::optional<QList<QVariantMap>> listOf(const QByteArray& body);
 
 private:
     enum class Kind { Post, Fetch };
-    QNetworkReply* start(Kind kind, QNetworkReply* reply);
-    void finished(Kind kind, QNetworkReply* reply, const QString& timeout);
+    void finished(Kind kind, const HttpResponse& response);
     void tell(Kind kind, const QString& error);
-    QNetworkAccessManager& network();
     QString deviceId() const;
 
     QUrl url_;
     QString appKey_;
     lifetime::Weak<FeedbackDelegate> delegate_;
     QList<QVariantMap> list_;
-    std::unique_ptr<QNetworkAccessManager> network_;
-    QPointer<QNetworkReply> postReply_, fetchReply_;
+    HttpClient::Id postRequest_ = 0, fetchRequest_ = 0;
     bool postPending_ = false, fetchPending_ = false;  // failed before leaving: answered next turn
-    quint64 postTimer_ = 0, fetchTimer_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

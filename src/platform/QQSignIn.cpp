@@ -7,9 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUrlQuery>
@@ -19,9 +16,6 @@
 Q_LOGGING_CATEGORY(lcQQ, "pavo.qq")
 
 namespace {
-
-// An answer of the provider larger than this is no answer.
-constexpr qint64 kMaxReplyBytes = 256 * 1024;
 
 std::mutex gPageLock;
 std::shared_ptr<QQAuthorizationPage>& installedPage()
@@ -36,12 +30,6 @@ QList<QQSignIn*>& liveSignIns()
     return list;
 }
 
-bool isWebAddress(const QUrl& url)
-{
-    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
-           !url.host().isEmpty();
-}
-
 // 32 random bytes as 64 hexadecimal digits: a state or a verifier (RFC 7636 allows 43 to
 // 128 characters of its alphabet, hexadecimal digits among them).
 QString randomText()
@@ -49,14 +37,6 @@ QString randomText()
     QByteArray bytes(32, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
     return QString::fromLatin1(bytes.toHex());
-}
-
-// Transport failures (no route, refused, time-out, DNS...) mean the provider was not
-// reached; everything else is an answer, if an unwelcome one.
-bool unreachable(QNetworkReply::NetworkError e)
-{
-    return e > QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied &&
-           e != QNetworkReply::OperationCanceledError;
 }
 
 QString text(const QJsonValue& v)
@@ -68,22 +48,11 @@ QString text(const QJsonValue& v)
     return QString();
 }
 
-// Reads a reply of at most kMaxReplyBytes as a JSON object; empty when it is none.
-QJsonObject jsonOf(QNetworkReply* reply)
+// A reply as a JSON object; empty when it is none.
+QJsonObject jsonOf(const HttpResponse& reply)
 {
-    const QByteArray body = reply->read(kMaxReplyBytes + 1);
-    if (body.size() > kMaxReplyBytes)
-        return {};
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
     return doc.isObject() ? doc.object() : QJsonObject();
-}
-
-void capReply(QNetworkReply* reply)
-{
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxReplyBytes)
-            reply->abort();
-    });
 }
 
 } // namespace
@@ -95,8 +64,8 @@ QString QQSignInConfig::redirectURI() const { return urlScheme() + QStringLitera
 bool QQSignInConfig::isComplete() const
 {
     static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    return digits.match(appId).hasMatch() && isWebAddress(authorizeURL) && isWebAddress(tokenURL) &&
-           isWebAddress(userInfoURL);
+    return digits.match(appId).hasMatch() && HttpClient::isAllowedScheme(authorizeURL) && HttpClient::isAllowedScheme(tokenURL) &&
+           HttpClient::isAllowedScheme(userInfoURL);
 }
 
 struct QQSignIn::Attempt {
@@ -104,17 +73,11 @@ struct QQSignIn::Attempt {
     QString state;
     QString verifier;
     std::unique_ptr<QQAuthorizationPage::Handle> page;
-    QPointer<QNetworkReply> tokenReply;
-    TimerId timer = 0;
+    HttpClient::Id tokenRequest = 0;
     ~Attempt()
     {
-        if (timer)
-            Scheduler::shared().cancel(timer);
-        if (tokenReply) {
-            tokenReply->disconnect();
-            tokenReply->abort();
-            tokenReply->deleteLater();
-        }
+        if (tokenRequest)
+            HttpClient::shared().cancel(tokenRequest);
     }
 };
 
@@ -129,13 +92,8 @@ QQSignIn::~QQSignIn()
     liveSignIns().removeAll(this);
     *alive_ = false;
     attempt_.reset();
-    if (userInfoTimer_)
-        Scheduler::shared().cancel(userInfoTimer_);
-    if (userInfoReply_) {
-        userInfoReply_->disconnect();
-        userInfoReply_->abort();
-        userInfoReply_->deleteLater();
-    }
+    if (userInfoRequest_)
+        HttpClient::shared().cancel(userInfoRequest_);
 }
 
 void QQSignIn::setAuthorizationPage(std::shared_ptr<QQAuthorizationPage> page)
@@ -154,15 +112,6 @@ QString QQSignIn::codeChallenge(const QString& verifier)
 {
     return QString::fromLatin1(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)
                                    .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
-
-QNetworkAccessManager& QQSignIn::network()
-{
-    if (!network_) {
-        network_ = std::make_unique<QNetworkAccessManager>();
-        network_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    }
-    return *network_;
 }
 
 bool QQSignIn::authorize(const QStringList& permissions, bool inBrowser)
@@ -211,7 +160,7 @@ bool QQSignIn::handleOpenURL(const QUrl& url)
 {
     const QString state = QUrlQuery(url).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
     for (QQSignIn* s : liveSignIns()) {
-        if (s->attempt_ && !s->attempt_->tokenReply && !state.isEmpty() && s->attempt_->state == state &&
+        if (s->attempt_ && !s->attempt_->tokenRequest && !state.isEmpty() && s->attempt_->state == state &&
             url.scheme().compare(s->config_.urlScheme(), Qt::CaseInsensitive) == 0) {
             s->attempt_->page.reset();
             s->completeRedirect(url);
@@ -240,7 +189,7 @@ void QQSignIn::pageFinished(QQAuthorizationPage::Outcome outcome, const QUrl& re
 
 void QQSignIn::completeRedirect(const QUrl& redirect)
 {
-    if (!attempt_ || attempt_->tokenReply)
+    if (!attempt_ || attempt_->tokenRequest)
         return;
     const QUrlQuery q(redirect);
     // A return that is not the answer to this attempt's page is nobody's sign-in.
@@ -274,37 +223,27 @@ void QQSignIn::exchangeCode(const QString& code)
     add("client_id", config_.appId);
     add("redirect_uri", config_.redirectURI());
     add("code_verifier", attempt_->verifier);
-    QNetworkRequest request(config_.tokenURL);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-    QNetworkReply* reply = network().post(request, form.query(QUrl::FullyEncoded).toLatin1());
-    capReply(reply);
-    attempt_->tokenReply = reply;
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] { tokenReplied(reply); });
-    std::weak_ptr<bool> alive = alive_;
-    const quint64 serial = attempt_->serial;
-    attempt_->timer = Scheduler::shared().after(kRequestTimeoutMs, [this, alive, serial] {
-        if (!alive.lock() || !isAttempt(serial))
-            return;
-        attempt_->timer = 0;
-        qCInfo(lcQQ) << "the QQ token exchange timed out";
-        answer(Answer::NoNetwork);
-    });
+    attempt_->tokenRequest = HttpClient::shared().post(
+        config_.tokenURL, form.query(QUrl::FullyEncoded).toLatin1(),
+        {{"Content-Type", "application/x-www-form-urlencoded"}}, int(kRequestTimeoutMs),
+        [this](const HttpResponse& r) { tokenReplied(r); }, kMaxReplyBytes);
 }
 
-void QQSignIn::tokenReplied(QNetworkReply* reply)
+void QQSignIn::tokenReplied(const HttpResponse& response)
 {
-    reply->deleteLater();
-    if (!attempt_ || attempt_->tokenReply != reply)
+    if (!attempt_)
         return;
-    attempt_->tokenReply = nullptr;
-    const QNetworkReply::NetworkError error = reply->error();
-    if (unreachable(error)) {
+    attempt_->tokenRequest = 0;
+    // Not reached (no route, refused, timed out): the provider's network; any answer that
+    // is no token, however it failed, is a sign-in that did not happen.
+    if (!response.answered()) {
+        qCInfo(lcQQ).noquote() << "the QQ provider was not reached:" << response.error;
         answer(Answer::NoNetwork);
         return;
     }
-    const QJsonObject json = jsonOf(reply);
-    if (error != QNetworkReply::NoError || json.isEmpty()) {
-        qCInfo(lcQQ).noquote() << "QQ token exchange failed:" << reply->errorString();
+    const QJsonObject json = jsonOf(response);
+    if (response.failed() || json.isEmpty()) {
+        qCInfo(lcQQ).noquote() << "QQ token exchange failed:" << (response.failed() ? response.error : "no JSON");
         answer(Answer::NotLoggedIn);
         return;
     }
@@ -348,19 +287,14 @@ void QQSignIn::answerLater(Answer a)
 
 bool QQSignIn::getUserInfo()
 {
-    if (userInfoReply_) {
-        userInfoReply_->disconnect();
-        userInfoReply_->abort();
-        userInfoReply_->deleteLater();
-    }
-    if (userInfoTimer_)
-        Scheduler::shared().cancel(userInfoTimer_);
-    userInfoTimer_ = 0;
-    std::weak_ptr<bool> alive = alive_;
+    if (userInfoRequest_)
+        HttpClient::shared().cancel(userInfoRequest_);
+    userInfoRequest_ = 0;
     if (accessToken_.isEmpty() || !config_.isComplete()) {
+        std::weak_ptr<bool> alive = alive_;
         Scheduler::shared().runOnMain([this, alive] {
             if (alive.lock())
-                userInfoReplied(nullptr, false);
+                userInfoReplied(nullptr);
         });
         return false;
     }
@@ -371,43 +305,23 @@ bool QQSignIn::getUserInfo()
     q.addQueryItem(QStringLiteral("openid"), QString::fromLatin1(QUrl::toPercentEncoding(openId_)));
     q.addQueryItem(QStringLiteral("format"), QStringLiteral("json"));
     url.setQuery(q);
-    QNetworkReply* reply = network().get(QNetworkRequest(url));
-    capReply(reply);
-    userInfoReply_ = reply;
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] {
-        reply->deleteLater();
-        if (userInfoReply_ == reply)
-            userInfoReplied(reply, false);
-    });
-    userInfoTimer_ = Scheduler::shared().after(kRequestTimeoutMs, [this, alive] {
-        if (!alive.lock())
-            return;
-        userInfoTimer_ = 0;
-        if (QNetworkReply* r = userInfoReply_) {
-            r->disconnect();
-            r->abort();
-            r->deleteLater();
-            userInfoReplied(nullptr, true);
-        }
-    });
+    // The token travels in the address: it goes nowhere but the provider's own origin.
+    userInfoRequest_ = HttpClient::shared().get(
+        url, int(kRequestTimeoutMs), true, [this](const HttpResponse& r) { userInfoReplied(&r); },
+        HttpClient::Redirects::WithinOrigin, kMaxReplyBytes);
     return true;
 }
 
-void QQSignIn::userInfoReplied(QNetworkReply* reply, bool timedOut)
+void QQSignIn::userInfoReplied(const HttpResponse* reply)
 {
-    userInfoReply_ = nullptr;
-    if (userInfoTimer_)
-        Scheduler::shared().cancel(userInfoTimer_);
-    userInfoTimer_ = 0;
+    userInfoRequest_ = 0;
     QQUserInfoResponse response;
-    if (timedOut) {
-        response.errorMessage = QStringLiteral("timed out");
-    } else if (!reply) {
+    if (!reply) {
         response.errorMessage = QStringLiteral("not signed in");
-    } else if (reply->error() != QNetworkReply::NoError) {
-        response.errorMessage = reply->errorString();
+    } else if (reply->failed()) {
+        response.errorMessage = reply->error;
     } else {
-        const QJsonObject json = jsonOf(reply);
+        const QJsonObject json = jsonOf(*reply);
         bool ok = false;
         const int ret = text(json.value(QStringLiteral("ret"))).toInt(&ok);
         if (ok) {

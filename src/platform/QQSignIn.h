@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/HttpClient.h"
 #include "platform/Weak.h"
 
 #include <QDateTime>
@@ -12,9 +13,6 @@
 
 #include <functional>
 #include <memory>
-
-class QNetworkAccessManager;
-class QNetworkReply;
 
 // The QQ sign-in kit as the client uses it, on a desktop: the provider's web sign-in
 // (OAuth 2.0, authorization code with PKCE) in a page the client shows, its redirect to the
@@ -92,6 +90,8 @@ class QQSignIn {
 public:
     // The deadline of each exchange with the provider.
     static constexpr qint64 kRequestTimeoutMs = 20000;
+    // An answer of the provider larger than this is no answer.
+    static constexpr qint64 kMaxReplyBytes = 256 * 1024;
 
     // `delegate` is not owned; it reads null once the delegate is gone.
     // `presenter`: the screen that shows the sign-in's page (not owned; may go first).
@@ -131,22 +131,19 @@ private:
     void pageFinished(QQAuthorizationPage::Outcome outcome, const QUrl& redirect);
     void completeRedirect(const QUrl& redirect);
     void exchangeCode(const QString& code);
-    void tokenReplied(QNetworkReply* reply);
+    void tokenReplied(const HttpResponse& response);
     // Ends the authorisation with one answer (the attempt is gone before the delegate hears).
     enum class Answer { LoggedIn, NotLoggedIn, Cancelled, NoNetwork };
     void answer(Answer a);
     void answerLater(Answer a);
-    void userInfoReplied(QNetworkReply* reply, bool timedOut);
-    QNetworkAccessManager& network();
+    void userInfoReplied(const HttpResponse* response);
 
     QQSignInConfig config_;
     lifetime::Weak<QQSignInDelegate> delegate_;
     QPointer<QObject> presenter_;
     std::unique_ptr<Attempt> attempt_;
     quint64 attempts_ = 0;
-    std::unique_ptr<QNetworkAccessManager> network_;
-    QPointer<QNetworkReply> userInfoReply_;
-    quint64 userInfoTimer_ = 0;
+    HttpClient::Id userInfoRequest_ = 0;
     QString openId_, accessToken_;
     QDateTime expirationDate_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

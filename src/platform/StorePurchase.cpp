@@ -2,6 +2,7 @@
 
 #include "platform/AlertPresenter.h"
 #include "platform/DeviceInfo.h"
+#include "platform/HttpClient.h"
 #include "platform/Installed.h"
 #include "platform/Scheduler.h"
 
@@ -10,10 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 #include <QUrlQuery>
 
 Q_LOGGING_CATEGORY(lcStore, "pavo.store")
@@ -41,17 +38,6 @@ Installed<StorePaymentQueue>& installedQueue()
     return queue;
 }
 
-QNetworkAccessManager& network()
-{
-    // Lives as long as the process; every exchange runs on the main thread.
-    static auto* manager = [] {
-        auto* m = new QNetworkAccessManager();
-        m->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-        return m;
-    }();
-    return *manager;
-}
-
 QUrl below(QUrl base, const QString& leaf)
 {
     QString path = base.path();
@@ -61,98 +47,36 @@ QUrl below(QUrl base, const QString& leaf)
     return base;
 }
 
-bool usable(const QUrl& url)
-{
-    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
-           !url.host().isEmpty();
-}
-
-// One exchange with the store: `done` hears the JSON object, or an error text, once, on the
-// main thread, within the time-out. Cancelled exchanges are never heard.
+// One exchange with the store through the client's HTTP layer, its answer held to
+// kMaxReplyBytes: `done` hears the JSON object, or an error text, once, on the main thread,
+// within the time-out. Cancelled exchanges are never heard.
 using Done = std::function<void(const QJsonObject& answer, const QString& error)>;
-struct Exchange {
-    QPointer<QNetworkReply> reply;
-    TimerId timer = 0;
-    Done done;
-};
-QHash<quint64, Exchange>& exchanges()
-{
-    static QHash<quint64, Exchange> all;
-    return all;
-}
 
-void endExchange(quint64 id, const QString& timeout)
-{
-    auto it = exchanges().find(id);
-    if (it == exchanges().end())
-        return;
-    Exchange ex = std::move(it.value());
-    exchanges().erase(it);
-    if (ex.timer)
-        Scheduler::shared().cancel(ex.timer);
-    QString error = timeout;
-    QByteArray body;
-    if (QNetworkReply* r = ex.reply) {
-        if (error.isEmpty()) {
-            body = r->read(kMaxReplyBytes + 1);
-            if (r->error() != QNetworkReply::NoError)
-                error = r->errorString();
-            else if (body.size() > kMaxReplyBytes)
-                error = QStringLiteral("the store's answer is too long");
-        }
-        r->disconnect();
-        r->abort();
-        r->deleteLater();
-    }
-    QJsonObject answer;
-    if (error.isEmpty()) {
-        const QJsonDocument doc = QJsonDocument::fromJson(body);
-        if (doc.isObject())
-            answer = doc.object();
-        else
-            error = QStringLiteral("the store's answer is not JSON");
-    }
-    if (!error.isEmpty())
-        qCWarning(lcStore) << "store exchange failed:" << error;
-    if (ex.done)
-        ex.done(answer, error);
-}
-
-void cancelExchange(quint64 id)
-{
-    auto it = exchanges().find(id);
-    if (it == exchanges().end())
-        return;
-    it->done = nullptr;
-    endExchange(id, QStringLiteral("cancelled"));
-}
+void cancelExchange(quint64 id) { HttpClient::shared().cancel(id); }
 
 quint64 startExchange(const QUrl& url, const QJsonObject* body, qint64 timeoutMs, Done done)
 {
-    static quint64 next = 1;
-    const quint64 id = next++;
-    QNetworkRequest request(url);
-    QNetworkReply* reply = nullptr;
-    if (body) {
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json; charset=utf-8"));
-        reply = network().post(request, QJsonDocument(*body).toJson(QJsonDocument::Compact));
-    } else {
-        reply = network().get(request);
-    }
-    Exchange& ex = exchanges()[id];
-    ex.reply = reply;
-    ex.done = std::move(done);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxReplyBytes)
-            reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [id] { endExchange(id, QString()); });
-    ex.timer = Scheduler::shared().after(timeoutMs, [id] {
-        if (exchanges().contains(id))
-            exchanges()[id].timer = 0;
-        endExchange(id, QStringLiteral("the store did not answer in time"));
-    });
-    return id;
+    auto end = [done = std::move(done)](const HttpResponse& r) {
+        QString error = r.error;
+        QJsonObject answer;
+        if (!r.failed()) {
+            const QJsonDocument doc = QJsonDocument::fromJson(r.body);
+            if (doc.isObject())
+                answer = doc.object();
+            else
+                error = QStringLiteral("the store's answer is not JSON");
+        }
+        if (!error.isEmpty())
+            qCWarning(lcStore) << "store exchange failed:" << error;
+        if (done)
+            done(answer, error);
+    };
+    if (!body)
+        return HttpClient::shared().get(url, int(timeoutMs), true, std::move(end), HttpClient::Redirects::WithinOrigin,
+                                        kMaxReplyBytes);
+    return HttpClient::shared().post(url, QJsonDocument(*body).toJson(QJsonDocument::Compact),
+                                     {{"Content-Type", "application/json; charset=utf-8"}}, int(timeoutMs),
+                                     std::move(end), kMaxReplyBytes);
 }
 
 StoreProduct productOf(const QJsonObject& o)
@@ -231,7 +155,7 @@ void StoreProductsRequest::start()
             delegate_->requestDidFinish(*this);
     };
     const QUrl store = StorePaymentQueue::storeURL();
-    if (!usable(store)) {
+    if (!HttpClient::isAllowedScheme(store)) {
         Scheduler::shared().runOnMain([fail] { fail(QString::fromUtf8(kCannotConnect)); });
         return;
     }
@@ -300,7 +224,7 @@ QString StorePaymentQueue::storeAccount()
     return config().account.isEmpty() ? DeviceInfo::shared().deviceId() : config().account;
 }
 
-bool StorePaymentQueue::canMakePayments() { return usable(config().url); }
+bool StorePaymentQueue::canMakePayments() { return HttpClient::isAllowedScheme(config().url); }
 
 StoreProduct StorePaymentQueue::knownProduct(const QString& productIdentifier)
 {
@@ -341,7 +265,7 @@ void StorePaymentQueue::update(const StoreTransactionPtr& transaction)
 void StorePaymentQueue::fetchUnfinished()
 {
     const QUrl store = storeURL();
-    if (!usable(store))
+    if (!HttpClient::isAllowedScheme(store))
         return;
     fetched_ = true;
     QUrl url = below(store, QStringLiteral("transactions"));
@@ -447,7 +371,7 @@ void StorePaymentQueue::finishTransaction(const StoreTransactionPtr& transaction
     if (!transaction)
         return;
     open_.removeIf([&](const StoreTransactionPtr& t) { return t == transaction; });
-    if (transaction->transactionIdentifier.isEmpty() || !usable(storeURL()))
+    if (transaction->transactionIdentifier.isEmpty() || !HttpClient::isAllowedScheme(storeURL()))
         return;
     const QJsonObject body{{QStringLiteral("account"), storeAccount()},
                            {QStringLiteral("transaction"), transaction->transactionIdentifier}};

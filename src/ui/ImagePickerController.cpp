@@ -408,17 +408,24 @@ void ImagePickerController::showEditing(const QImage& picture)
 
 void ImagePickerController::openPicture(const QString& path)
 {
-    QString why;
-    const QImage picture = ImagePicker::readPicture(path, &why);
-    if (picture.isNull()) {
-        qCInfo(lcPicker).noquote() << path << why;
-        showLibrary(QStringLiteral("无法读取“%1”：它不是一张照片。").arg(QFileInfo(path).fileName()));
-        return;
-    }
-    if (allowsEditing_)
-        showEditing(picture);
-    else
-        finish(picture);
+    reading_ = path;
+    note_->setText(QStringLiteral("正在读取“%1”……").arg(QFileInfo(path).fileName()));
+    std::weak_ptr<bool> alive = alive_;
+    ImagePicker::readPictureLater(path, [this, alive, path](const QImage& picture, const QString& why) {
+        const auto live = alive.lock();
+        if (!live || !*live || reading_ != path)
+            return;  // the picker went, or another choice took this one's place
+        reading_ = QString();
+        if (picture.isNull()) {
+            qCInfo(lcPicker).noquote() << path << why;
+            showLibrary(QStringLiteral("无法读取“%1”：它不是一张照片。").arg(QFileInfo(path).fileName()));
+            return;
+        }
+        if (allowsEditing_)
+            showEditing(picture);
+        else
+            finish(picture);
+    });
 }
 
 void ImagePickerController::openTypedPath()

@@ -64,7 +64,8 @@ public:
 
     // ---- actions ----
     void cancel();
-    // Opens a picture file: editing (or the delegate at once); a message when it is none.
+    // Opens a picture file, read off the main thread: editing (or the delegate) once it is
+    // read; a message when it is none. A later choice takes the place of one being read.
     void openPicture(const QString& path);
     void openTypedPath();
     void takePhoto();
@@ -88,6 +89,7 @@ public:
     QStringList listedFiles() const { return files_; }
     bool isEditing() const;
     bool isAskingDesktop() const { return askingDesktop_; }
+    bool isReadingPicture() const { return !reading_.isNull(); }
 
     // ---- ViewController ----
     void loadView() override;
@@ -117,6 +119,7 @@ private:
     bool askedDesktop_ = false;
     bool askingDesktop_ = false;
     bool framingDesktopChoice_ = false;
+    QString reading_;  // the picture being read, null when none
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     QStringList files_;
     std::unique_ptr<CameraCapture> camera_;

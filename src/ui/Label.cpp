@@ -6,6 +6,8 @@
 
 #include <QFontMetricsF>
 
+#include <cmath>
+
 namespace ui {
 
 Label::Label(QWidget* parent) : ViewBase<QWidget>(parent), font_(Font::system(17))
@@ -21,6 +23,7 @@ void Label::setText(const QString& text)
         return;
     text_ = text;
     runs_.clear();
+    laidOut_.reset();
     setNeedsDisplay();
 }
 
@@ -69,6 +72,7 @@ void Label::setNumberOfLines(int n)
 void Label::setLineBreakMode(LineBreakMode m)
 {
     breakMode_ = m;
+    laidOut_.reset();
     setNeedsDisplay();
 }
 
@@ -93,6 +97,7 @@ void Label::setKerning(double points)
 void Label::setLineSpacing(double points)
 {
     lineSpacing_ = points;
+    laidOut_.reset();
     setNeedsDisplay();
 }
 
@@ -118,6 +123,14 @@ QFont Label::effectiveFont() const
 }
 
 QList<Label::Line> Label::layoutLines(const QFont& font, double width, double maxHeight, int maxLines) const
+{
+    if (!laidOut_ || laidOut_->font != font || laidOut_->width != width || laidOut_->maxHeight != maxHeight ||
+        laidOut_->maxLines != maxLines)
+        laidOut_ = LaidOut{font, width, maxHeight, maxLines, wrapLines(font, width, maxHeight, maxLines)};
+    return laidOut_->lines;
+}
+
+QList<Label::Line> Label::wrapLines(const QFont& font, double width, double maxHeight, int maxLines) const
 {
     QList<Line> out;
     if (text_.isEmpty())
@@ -194,7 +207,17 @@ void Label::paintEvent(QPaintEvent* e)
     if (!isEnabled())
         colour.setAlphaF(colour.alphaF() * 0.45f);
     const QFontMetricsF fm(f);
+    // Only the lines in the part to paint are drawn: a long text in a scrolled list shows
+    // a few of its thousands.
+    const double reach = 1 + std::abs(shadowOffset_.y());
+    const QRectF exposed = QRectF(e->rect()).adjusted(0, -reach, 0, reach);
     for (const Line& line : lines) {
+        if (y + line.height < exposed.top()) {
+            y += line.height + lineSpacing_;
+            continue;
+        }
+        if (y > exposed.bottom())
+            break;
         QString s = drawnText(line);
         if (s.endsWith('\n'))
             s.chop(1);

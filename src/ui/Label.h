@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QList>
 
+#include <optional>
+
 namespace ui {
 
 // A run of text with its own colour and/or font (an attributed range).
@@ -70,7 +72,17 @@ private:
         double width, height, ascent;
         bool elided;
     };
+    // The lines of the text laid out in that space; kept until the text or its layout
+    // changes, so that a long text is wrapped once, not at every paint.
     QList<Line> layoutLines(const QFont& font, double width, double maxHeight, int maxLines) const;
+    QList<Line> wrapLines(const QFont& font, double width, double maxHeight, int maxLines) const;
+    struct LaidOut {
+        QFont font;
+        double width = -1, maxHeight = -1;
+        int maxLines = -1;
+        QList<Line> lines;
+    };
+    mutable std::optional<LaidOut> laidOut_;
     QString drawnText(const Line& line) const;
     QString text_;
     QList<TextRun> runs_;

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace ui {
 
 ProgressHUD::ProgressHUD(QWidget* coveredView) : covered_(coveredView)
@@ -88,6 +90,14 @@ void ProgressHUD::setMode(HUDMode m)
     update();
 }
 
+void ProgressHUD::setProgress(double fraction)
+{
+    progress_ = std::clamp(fraction, 0.0, 1.0);
+    if (mode_ != HUDMode::DeterminateBar)
+        setMode(HUDMode::DeterminateBar);
+    update();
+}
+
 void ProgressHUD::setBlocking(bool on)
 {
     blocking_ = on;
@@ -128,7 +138,7 @@ void ProgressHUD::layoutSubviews()
     double w = std::ceil(std::max({text.width(), details.width(), mark ? kMark : 0.0})) + 2 * kMargin;
     double h = kMargin + (mark ? kMark : 0) + (text_.isEmpty() ? 0 : text.height() + (mark ? kMarkGap : 0)) +
                (details_.isEmpty() ? 0 : details.height() + kDetailsGap) + kMargin;
-    w = std::min(std::max(w, mark ? 100.0 : 0.0), b.width() - 2 * kOutside);
+    w = std::min(std::max(w, mode_ == HUDMode::DeterminateBar ? 180.0 : mark ? 100.0 : 0.0), b.width() - 2 * kOutside);
     h = std::min(h, b.height() - 2 * kOutside);
     box_ = QRectF((b.width() - w) / 2, (b.height() - h) / 2, w, h);
     if (spinner_)
@@ -145,6 +155,19 @@ void ProgressHUD::paintEvent(QPaintEvent* e)
     path.addRoundedRect(box_, 10, 10);
     p.fillPath(path, QColor(0, 0, 0, 204));
     double y = box_.top() + kMargin;
+    if (mode_ == HUDMode::DeterminateBar) {
+        // The bar in the mark's place: an outline, filled as far as the work has come.
+        const QRectF bar(box_.left() + kMargin, y + 14, box_.width() - 2 * kMargin, 9);
+        p.setPen(QPen(Qt::white, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(bar, 4.5, 4.5);
+        const QRectF done(bar.left() + 2, bar.top() + 2, (bar.width() - 4) * progress_, bar.height() - 4);
+        if (done.width() > 0) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::white);
+            p.drawRoundedRect(done, 2.5, 2.5);
+        }
+    }
     if (mode_ == HUDMode::Success || mode_ == HUDMode::Error) {
         const QRectF m(box_.center().x() - kMark / 2, y, kMark, kMark);
         p.setPen(QPen(Qt::white, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));

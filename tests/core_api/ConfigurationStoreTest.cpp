@@ -4,7 +4,9 @@
 
 #include "core/AccountCheckNode.h"
 #include "core/ArchivedList.h"
+#include "core/DialExplainObj.h"
 #include "core/MakeTelePhoneCellDataNode.h"
+#include "core/NetPhoneServerController.h"
 #include "core/PayTypeNode.h"
 #include "core/PublicFunction.h"
 #include "core/RechargeCellNode.h"
@@ -288,4 +290,55 @@ TEST_F(ConfigurationStoreTest, DefaultConfigurationWithoutBootiniClearsWhatItAlw
     EXPECT_FALSE(SettingsStore::standard().contains("more_page_bind_phone_tip"));
     EXPECT_EQ(PublicFunction::getLocalIdDataValue("kRechargePayTypeArray").toList().size(), 0);
     EXPECT_EQ(text("kHelpWebURL"), "kept");
+}
+
+// The dial tab's notices come with the default configuration, a list for new accounts and one
+// for accounts that recharged; a reply without them leaves none.
+TEST_F(ConfigurationStoreTest, TheDialNoticesOfTheDefaultConfigurationAreStoredForBothKindsOfAccount)
+{
+    const struct {
+        const char* name;
+        const char* dialTips;  // the member under "bootini", or nothing
+        QStringList newUser, recharged;  // the contents stored
+    } cases[] = {
+        {"both lists",
+         R"("dial_tips":{"new_user":[{"key":"n1","title":"新用户","content":"首充送30分钟","time":"今天","url":"515"},
+                                     {"title":"没有内容的不算"},
+                                     "not an object",
+                                     {"content":"  第二条  ","next_title":"去看看","cancel_title":"稍后","left_url":"504"}],
+                        "recharged":[{"content":"感谢充值","url":504}]},)",
+         {"首充送30分钟", "第二条"}, {"感谢充值"}},
+        {"one list, the other of the wrong kind", R"("dial_tips":{"new_user":[{"content":"只有新用户"}],"recharged":"x"},)",
+         {"只有新用户"}, {}},
+        {"none", "", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string reply = std::string(R"({"result":0,"defaultconfig":{"bootini":{)") + c.dialTips +
+                                  R"("hidefunction":"appear"}}})";
+        api.saveDefaultConfig(NetPhoneServerController::parseReply(QByteArray::fromStdString(reply)));
+        auto contents = [](const char* key) {
+            QStringList out;
+            for (const auto& n :
+                 ArchivedList::unarchiveAll<DialExplainObj>(PublicFunction::getLocalIdDataValue(QString::fromLatin1(key))))
+                out << n->explainContent;
+            return out;
+        };
+        EXPECT_EQ(contents("kDialNewUserTipsInfo"), c.newUser);
+        EXPECT_EQ(contents("kDialTipsInfo"), c.recharged);
+    }
+    // The fields of a notice as the server names them.
+    api.saveDefaultConfig(NetPhoneServerController::parseReply(R"({"result":0,"defaultconfig":{"bootini":{"dial_tips":{"new_user":[
+        {"key":"n1","title":"新用户","content":"首充送30分钟","time":"今天 09:30","url":"515","left_url":"504",
+         "next_title":"去看看","cancel_title":"稍后"}]}}}})"));
+    const auto stored =
+        ArchivedList::unarchiveAll<DialExplainObj>(PublicFunction::getLocalIdDataValue("kDialNewUserTipsInfo"));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0]->msgKey, "n1");
+    EXPECT_EQ(stored[0]->explainTitle, QString::fromUtf8("新用户"));
+    EXPECT_EQ(stored[0]->msgTimeStr, QString::fromUtf8("今天 09:30"));
+    EXPECT_EQ(stored[0]->jumpUrlStr, "515");
+    EXPECT_EQ(stored[0]->leftUrlStr, "504");
+    EXPECT_EQ(stored[0]->explainNextTitle, QString::fromUtf8("去看看"));
+    EXPECT_EQ(stored[0]->explainCancelTitle, QString::fromUtf8("稍后"));
 }

@@ -13,10 +13,12 @@
 #include <httplib.h>
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 
 using namespace pavo::test;
@@ -206,7 +208,7 @@ TEST_F(DemoOperatorTest, EveryReplyOfTheSignedInClientCarriesAChineseText)
         {35, "", "kNotificationUserInfoFinish", ""},
         {36, "", "kNotificationSearchLoveBalanceFinish", ""},
         {37, "", "kNotificationShareLoveMoneyFinish", ""},
-        {39, "", "kNotificationContactRecoveryFinish", "服务器上没有您的通讯录备份"},
+        {39, "", "kNotificationContactRecoveryFinish", "恢复成功，共恢复320位联系人"},
         {40, "", "kNotificationContactBackUpInfoFinish", ""},
         {42, "", "kNotificationAwardMoneyTypeFinish", ""},
         {43, "", "kNotificationUpdateVersionFinish", ""},
@@ -236,7 +238,7 @@ TEST_F(DemoOperatorTest, ABackupIsKeptRestoredAndItsTimesAreTold)
 
     QVariantMap info = ask(40, "", "kNotificationContactBackUpInfoFinish");
     EXPECT_EQ(info.value("result").toInt(), 0);
-    EXPECT_EQ(info.value("lastbackup").toString(), "") << "nothing backed up yet";
+    EXPECT_TRUE(time.match(info.value("lastbackup").toString()).hasMatch()) << "the operator's backup of the account";
     EXPECT_EQ(info.value("lastrenew").toString(), "");
 
     // The document as the backup screen sends it: escaped once by the screen (the request
@@ -267,4 +269,45 @@ TEST_F(DemoOperatorTest, ABackupIsKeptRestoredAndItsTimesAreTold)
     EXPECT_NE(bad.value("result").toInt(), 0);
     EXPECT_EQ(bad.value("reason").toString(), QStringLiteral("备份数据有误，请重试"));
     EXPECT_EQ(demo->contactBackups().documentOf(account.uid), document.toStdString());
+}
+
+// The demo account's address book is on the platform from the start: a restore on a new
+// client brings back a few hundred contacts, Chinese and Latin names, with numbers of the
+// mainland (mobile and landlines of several cities) and of other regions.
+TEST_F(DemoOperatorTest, TheDemoAccountsBackupIsThereBeforeAnyClientSentOne)
+{
+    const auto& account = localplatform::demo_account();
+    PublicFunction::setLocalDataString(QString::fromStdString(account.uid), "xvid");
+    PublicFunction::setLocalDataString(QString::fromStdString(account.password), "xvpsw");
+    const QVariantMap info = ask(40, "", "kNotificationContactBackUpInfoFinish");
+    const QDateTime made = QDateTime::fromString(info.value("lastbackup").toString(), "yyyy-MM-dd HH:mm");
+    ASSERT_TRUE(made.isValid()) << info.value("lastbackup").toString().toStdString();
+    EXPECT_LT(made, QDateTime::currentDateTime().addDays(-2));
+
+    const QVariantMap down = ask(39, "", "kNotificationContactRecoveryFinish");
+    ASSERT_EQ(down.value("result").toInt(), 0) << down.value("reason").toString().toStdString();
+    const QVariantList list = down.value("contactlist").toList();
+    EXPECT_GE(list.size(), 300);
+    EXPECT_EQ(down.value("reason").toString(), QStringLiteral("恢复成功，共恢复%1位联系人").arg(list.size()));
+    int chinese = 0, latin = 0;
+    QSet<QString> regions, ids, names;
+    const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    for (const QVariant& v : list) {
+        const QVariantMap c = v.toMap();
+        ids << c.value("contactid").toString();
+        const QString name = c.value("lastname").toString() + c.value("firstname").toString();
+        names << name;
+        (name.contains(han) ? chinese : latin) += 1;
+        for (const char* member : {"phoneGeneral", "phoneWork", "phoneHome", "mobileGeneral", "mobileHome"})
+            for (const QVariant& n : c.value(member).toList()) {
+                const QString number = n.toString();
+                EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\+?[0-9]{8,15}$")).match(number).hasMatch()) << number.toStdString();
+                regions << (number.startsWith('+') ? number.left(4) : number.startsWith('1') ? QStringLiteral("mobile") : number.left(3));
+            }
+    }
+    EXPECT_GE(chinese, 150);
+    EXPECT_GE(latin, 50);
+    EXPECT_EQ(ids.size(), list.size()) << "one record id each";
+    EXPECT_EQ(names.size(), list.size()) << "no name twice: a merging restore keeps them all";
+    EXPECT_GE(regions.size(), 8) << QStringList(regions.values()).join(' ').toStdString();
 }

@@ -3,7 +3,7 @@
 #include "ApiTestSupport.h"
 
 #include "core/AdListInfoCenter.h"
-#include "core/HttpClient.h"
+#include "platform/HttpClient.h"
 #include "core/PavoImageEngine.h"
 #include "core/ServerSecurity.h"
 #include "core/WebServerController.h"

@@ -1,5 +1,6 @@
-// A reply counts as an answer only when its "result" is a number: one without it, or with
-// something else there, is a failed request and stores nothing.
+// A reply counts as an answer only when its "result" is a number: one with something else
+// there is a failed request and stores nothing. Without "result", the configuration replies
+// (types 23, 25, 28) count as result 0 and every other type fails.
 #include "ApiTestSupport.h"
 
 #include "core/PublicFunction.h"
@@ -27,13 +28,12 @@ protected:
 
 } // namespace
 
-TEST_F(ReplyResultTest, AMissingOrNonNumericResultIsAFailure)
+TEST_F(ReplyResultTest, ANonNumericResultIsAFailure)
 {
     const struct {
         const char* name;
-        const char* member;  // the "result" member as it stands in the reply, or nothing
+        const char* member;  // the "result" member as it stands in the reply
     } cases[] = {
-        {"missing", ""},
         {"null", R"("result":null,)"},
         {"a word", R"("result":"ok",)"},
         {"digits then a word", R"("result":"0k",)"},
@@ -104,4 +104,60 @@ TEST_F(ReplyResultTest, ANumericResultIsAnAnswerWhetherNumberOrText)
     api.requestHttpServer(0, 11, {});
     ASSERT_TRUE(pumpUntil([&] { return log.count("kNotificationSearchBalanceFinish") == 1; }));
     EXPECT_EQ(log.last("kNotificationSearchBalanceFinish").value("reason").toString(), QString::fromUtf8("欠费"));
+}
+
+TEST_F(ReplyResultTest, WithoutResultOnlyTheConfigurationRepliesCountAsSuccess)
+{
+    NotificationLog others{{"kNotificationGetSysMessageFinish", "kNotificationUserInfoFinish",
+                            "kNotificationTokenReportFininsh", "kNotificationAdListInfoFinish"}};
+    const struct {
+        int type;
+        const char* path;
+        const char* body;
+        bool answered;  // saved and announced as a success; else the failure reply (or nothing)
+    } cases[] = {
+        {23, "config/app", R"({"flag":"cfg-y","defaultconfig":{"bootini":{"url_help":"http://h/help"}}})", true},
+        {25, "config/tpl", R"({"flag":"tpl-y","recommend_url":{"sms":"share me"}})", true},
+        {28, "config/goods", R"({"flag":"goods-y","goods_list":[{"name":"g","price":100}]})", true},
+        {11, "user/wallet", R"({"balance":"100.00"})", false},
+        {15, "config/sysmsg", R"({"flag":"m1","syslist":[]})", false},
+        {33, "statistic/token", R"({"reason":"ok"})", false},
+        {35, "user/info", R"({"is_vip":"1"})", false},
+        {41, "config/ad_conf", R"({"flag":"ad-y","data":{}})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        server->setReply(c.path, c.body);
+        api.requestHttpServer(0, c.type, {});
+        ASSERT_TRUE(pumpUntil([&] { return !api.hasLiveRequest(c.type); }));
+    }
+    EXPECT_EQ(text("kHelpWebURL"), "http://h/help");
+    EXPECT_EQ(text("kDefaultSameFlag"), "cfg-y");
+    EXPECT_EQ(log.last("kNotificationDefaultConfigFinish").value("result").toInt(), 0);
+    EXPECT_EQ(text("share_text_sms"), "share me");
+    EXPECT_EQ(text("kTemeplateConfigSameFlag"), "tpl-y");
+    EXPECT_EQ(log.count("kNotificationTempateConfigFinish"), 1);
+    EXPECT_TRUE(SettingsStore::standard().contains("kGoodsRechargeListArray"));
+    EXPECT_EQ(log.count("kNotificationGetGoodsCGFFininsh"), 1);
+    EXPECT_EQ(text("kGetGoodsCgfFlag"), "goods-y");
+
+    EXPECT_EQ(log.last("kNotificationSearchBalanceFinish").value("result").toString(), "9999");
+    for (const char* name : {"kNotificationGetSysMessageFinish", "kNotificationUserInfoFinish",
+                             "kNotificationTokenReportFininsh"})
+        EXPECT_EQ(others.last(name).value("result").toString(), "9999") << name;
+    EXPECT_EQ(others.count("kNotificationAdListInfoFinish"), 0) << "no ad list is stored";
+    EXPECT_EQ(text("kGetAdInfoListFlag"), "");
+
+    // A body that is not JSON stays a failure, configuration or not.
+    for (const auto& [type, path] : {std::pair{23, "config/app"}, {25, "config/tpl"}, {28, "config/goods"}}) {
+        SCOPED_TRACE(type);
+        seed("kHelpWebURL", "kept");
+        server->setReply(path, "<html>Service Unavailable</html>");
+        api.requestHttpServer(0, type, {});
+        ASSERT_TRUE(pumpUntil([&] { return !api.hasLiveRequest(type); }));
+    }
+    EXPECT_EQ(text("kHelpWebURL"), "kept");
+    EXPECT_EQ(log.last("kNotificationDefaultConfigFinish").value("result").toString(), "9999");
+    EXPECT_EQ(log.last("kNotificationTempateConfigFinish").value("result").toString(), "9999");
+    EXPECT_EQ(log.count("kNotificationGetGoodsCGFFininsh"), 1);
 }

@@ -1,7 +1,7 @@
 // The packaged keys shared with the servers, and the client's HTTP layer limits.
 #include "ApiTestSupport.h"
 
-#include "core/HttpClient.h"
+#include "platform/HttpClient.h"
 #include "core/ServerSecurity.h"
 #include "core/WebServerController.h"
 #include "platform/Resources.h"

@@ -119,13 +119,17 @@ TEST_F(WebServerControllerTest, StoppedRequestPostsNothing)
 
 TEST_F(WebServerControllerTest, TransportFailuresAndNonAnswersGiveTheFixedFailureReply)
 {
+    // A server that refused the request is told apart from a network that failed: checking
+    // the network would not help.
+    const QString refused = QString::fromUtf8(NetPhoneServerController::kRefusedText).arg(500);
     const struct {
         const char* name;
         TestApiServer::Mode mode;
+        QString reason;
     } cases[] = {
-        {"dropped connection", TestApiServer::Mode::Drop},
-        {"body that is not JSON", TestApiServer::Mode::Garbage},
-        {"status 500 with a success body", TestApiServer::Mode::Status500},
+        {"dropped connection", TestApiServer::Mode::Drop, QString::fromUtf8("请检查您的网络后重试")},
+        {"body that is not JSON", TestApiServer::Mode::Garbage, QString::fromUtf8("请检查您的网络后重试")},
+        {"status 500 with a success body", TestApiServer::Mode::Status500, refused},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -134,7 +138,8 @@ TEST_F(WebServerControllerTest, TransportFailuresAndNonAnswersGiveTheFixedFailur
         api.requestHttpServer(0, 8, {{"data", "callee=10086"}});
         ASSERT_TRUE(pumpUntil([&] { return log.count("kNotificationCallFinish") == n + 1; }));
         ++n;
-        expectFailureReply(log.last("kNotificationCallFinish"));
+        EXPECT_EQ(log.last("kNotificationCallFinish").value("result").toString(), "9999");
+        EXPECT_EQ(log.last("kNotificationCallFinish").value("reason").toString(), c.reason);
     }
     // No server at all.
     QTcpServer closed;

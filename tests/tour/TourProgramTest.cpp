@@ -89,7 +89,7 @@ void expectEveryStepPassed(const TourRun& run)
 {
     EXPECT_EQ(run.status, 0) << run.log.toStdString();
     QStringList steps;
-    const QRegularExpression line(QStringLiteral("^step (\\d{2,}) (\\S+): (ok|FAILED)"), QRegularExpression::MultilineOption);
+    const QRegularExpression line(QStringLiteral("^step (\\d\\d+) (\\S+): (ok|FAILED)"), QRegularExpression::MultilineOption);
     for (auto it = line.globalMatch(run.log); it.hasNext();) {
         const auto m = it.next();
         EXPECT_EQ(m.captured(3), "ok") << m.captured(0).toStdString();
@@ -102,12 +102,10 @@ void expectEveryStepPassed(const TourRun& run)
                                      .arg(steps.size())
                                      .arg(QString::fromStdString(run.dir))))
         << run.log.toStdString();
-    // Sorted by name, the hundredth step's picture comes before the eleventh's: both lists sorted.
-    QStringList pictures = QDir(QString::fromStdString(run.dir + "/pictures")).entryList({"*.png"}, QDir::Files, QDir::Name);
-    QStringList stepsByName = steps;
-    pictures.sort();
-    stepsByName.sort();
-    EXPECT_EQ(pictures, stepsByName);
+    const QStringList pictures = QDir(QString::fromStdString(run.dir + "/pictures")).entryList({"*.png"}, QDir::Files, QDir::Name);
+    QStringList byName = steps;  // a hundredth step's number has three digits
+    byName.sort();
+    EXPECT_EQ(pictures, byName);
     for (const QString& p : pictures)
         EXPECT_EQ(QImage(QString::fromStdString(run.dir + "/pictures/") + p).size(), QSize(320, 480)) << p.toStdString();
     // The tour keeps only its pictures.

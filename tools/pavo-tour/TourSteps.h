@@ -29,6 +29,10 @@ struct TourContext {
     std::function<QString(const QString& number)> smsPasswordTo;
     // The verification code in the demo operator's last SMS to a number ("" when none).
     std::function<QString(const QString& number)> smsCodeTo;
+    // The demo operator sends a row of its push list to the demo account: the push's id ("" for
+    // no such row); and whether the platform heard that a push was opened.
+    std::function<QString(const QString& row)> sendPush;
+    std::function<bool(const QString& id)> pushOpened;
     // Whether the client is signed in (the groups of TOUR_GROUP need it).
     std::function<bool()> signedIn;
 };

@@ -218,6 +218,15 @@ int main(int argc, char** argv)
     context.smsCodeTo = [&](const QString& number) {
         return QString::fromStdString(demo.subscribers().lastCodeSentTo(number.toStdString()));
     };
+    context.sendPush = [&](const QString& row) {
+        return QString::fromStdString(demo.pushes().send(row.toStdString(), account.uid));
+    };
+    context.pushOpened = [&](const QString& id) {
+        for (const std::string& opened : demo.pushes().opened())
+            if (opened == id.toStdString())
+                return true;
+        return false;
+    };
     runTourSteps(tour, context);
 
     launched = LaunchedClient{};

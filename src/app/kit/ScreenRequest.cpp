@@ -14,6 +14,7 @@ struct ScreenRequest::Wait {
     QPointer<ui::ProgressHUD> box;
     double seconds = 1.0;
     bool done = false;
+    bool later = false;  // its handler ends the box
 };
 
 ScreenRequest::ScreenRequest(int requestType) : requestType_(requestType) {}
@@ -21,11 +22,39 @@ ScreenRequest::ScreenRequest(int requestType) : requestType_(requestType) {}
 ScreenRequest::~ScreenRequest()
 {
     // The wait ends with its owner; the request itself goes on (the server may act on it).
-    if (wait_ && !wait_->done) {
+    if (wait_ && (!wait_->done || wait_->later)) {
         wait_->done = true;
         if (wait_->box)
             wait_->box->hide(false);
     }
+    if (earlyBox_)
+        earlyBox_->hide(false);
+}
+
+ui::ProgressHUD* ScreenRequest::showBox(QWidget* view)
+{
+    if (earlyBox_)
+        earlyBox_->hide(false);
+    if (!view)
+        return nullptr;
+    const QString text = progressText_.isNull() ? Resources::localized("data_input") : progressText_;
+    earlyBox_ = ui::ProgressHUD::showHUDAddedTo(view, true, text, true);
+    return earlyBox_;
+}
+
+ui::ProgressHUD* ScreenRequest::box() const
+{
+    if (earlyBox_)
+        return earlyBox_;
+    return wait_ ? wait_->box.data() : nullptr;
+}
+
+void ScreenRequest::end(const Ending& ending)
+{
+    if (!wait_ || !wait_->later)
+        return;
+    wait_->later = false;
+    endBox(wait_, ending);
 }
 
 ScreenRequest::Reply ScreenRequest::read(const QVariantMap& reply)
@@ -62,7 +91,11 @@ void ScreenRequest::send(QWidget* view, const QVariantMap& info, Handler handler
     wait->handler = std::move(handler);
     wait->view = view;
     wait->seconds = endingSeconds_;
-    if (view) {
+    if (earlyBox_ && earlyBox_->coveredView() == view) {
+        wait->box = earlyBox_;
+        wait->box->setMode(ui::HUDMode::Indeterminate);
+        earlyBox_ = nullptr;
+    } else if (view) {
         const QString text = progressText_.isNull() ? Resources::localized("data_input") : progressText_;
         wait->box = ui::ProgressHUD::showHUDAddedTo(view, true, text, true);
     }
@@ -112,6 +145,15 @@ void ScreenRequest::finish(const std::shared_ptr<Wait>& wait, const std::optiona
     Ending ending = endingOf(r, wait->seconds);
     if (wait->handler)
         wait->handler(r, ending);
+    if (ending.later) {
+        wait->later = true;
+        return;
+    }
+    endBox(wait, ending);
+}
+
+void ScreenRequest::endBox(const std::shared_ptr<Wait>& wait, const Ending& ending)
+{
     if (!wait->view)
         return;  // the screen went meanwhile, or there was no box
     if (ending.silent) {

@@ -9,6 +9,9 @@
 #include <optional>
 
 class QWidget;
+namespace ui {
+class ProgressHUD;
+}
 
 // One request of a screen to the platform's API server, behind the screen's progress box:
 //
@@ -43,6 +46,9 @@ public:
         QString text;
         double seconds = 1.0;  // how long the text stays before the box goes
         bool silent = false;   // the box goes at once, with no mark and no text
+        // The handler goes on with work of its own behind the box (a restore of 50,000
+        // contacts): the box stays until end().
+        bool later = false;
     };
     using Handler = std::function<void(const Reply& reply, Ending& ending)>;
 
@@ -65,6 +71,14 @@ public:
     // Stops the outstanding request: the box goes, the handler is not called.
     void cancel();
 
+    // Shows the box over `view` ahead of the request, while the screen makes what it sends
+    // (off the main thread); the send that follows over that view takes it over.
+    ui::ProgressHUD* showBox(QWidget* view);
+    // The box while one shows: work behind it tells its progress there (setProgress).
+    ui::ProgressHUD* box() const;
+    // Ends the box of a reply whose handler said `later`, as `ending` says.
+    void end(const Ending& ending);
+
     static Reply read(const QVariantMap& reply);
     // The ending a reply gives unless its handler changes it.
     static Ending endingOf(const Reply& reply, double seconds = 1.0);
@@ -72,9 +86,11 @@ public:
 private:
     struct Wait;
     static void finish(const std::shared_ptr<Wait>& wait, const std::optional<QVariantMap>& reply);
+    static void endBox(const std::shared_ptr<Wait>& wait, const Ending& ending);
 
     int requestType_;
     QString progressText_;
     double endingSeconds_ = 1.0;
     std::shared_ptr<Wait> wait_;
+    QPointer<ui::ProgressHUD> earlyBox_;  // shown by showBox, for the next send
 };

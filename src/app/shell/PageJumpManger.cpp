@@ -83,6 +83,7 @@ Screen PageJumpManger::jumpPageControllerWithJumpIndex(int code)
     case 536: return getLittleKnowViewController();
     case 537: return getFeedBackViewController();
     case 538: return getAwardViewController();
+    case 539: return getNoticeViewController();
     default: return nullptr;
     }
 }
@@ -204,3 +205,5 @@ Screen PageJumpManger::getLittleKnowViewController()
 
 Screen PageJumpManger::getFeedBackViewController() { return catalogued(537); }
 Screen PageJumpManger::getAwardViewController() { return nullptr; }
+// The dial tab's notice list, with the account's stored notices.
+Screen PageJumpManger::getNoticeViewController() { return catalogued(539); }

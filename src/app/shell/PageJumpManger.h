@@ -62,6 +62,7 @@ public:
     static Screen getLittleKnowViewController();       // 536
     static Screen getFeedBackViewController();         // 537
     static Screen getAwardViewController();            // 538
+    static Screen getNoticeViewController();           // 539
 
     // A new web screen with its title and address.
     static std::shared_ptr<WebsiteViewController> webScreen(const QString& title, const QString& address);

@@ -17,6 +17,7 @@
 #include "core/MakeTelePhoneCellDataNode.h"
 #include "core/MutilPointDetectController.h"
 #include "core/PublicFunction.h"
+#include "core/PushChannel.h"
 #include "core/ReplyValue.h"
 #include "core/WebServerController.h"
 #include "platform/Clock.h"
@@ -150,6 +151,8 @@ PavoClientServices PavoClientServices::inert()
     s.findValidHttpServer = [] {};
     s.stopTestHttpServer = [] {};
     s.registerForRemoteNotifications = [] {};
+    s.unregisterForRemoteNotifications = [] {};
+    s.openContactShortcut = [](int) { return false; };
     s.shortVersion = s.bundleVersion = QStringLiteral("1.0.0");
     return s;
 }
@@ -180,7 +183,15 @@ PavoClientServices PavoClientServices::real()
         cm.openOrCloseRing(false);
         cm.sp_destory();
     };
-    s.isCalling = [] { return CallManager::shareInstance().isCalling(); };
+    // The call screen's flag covers a call-back too, which the call engine never sees.
+    s.isCalling = [] {
+        const auto callScreenShown = ScreenCatalogue::linked(shellLinks::callScreenShown);
+        return (callScreenShown && callScreenShown()) || CallManager::shareInstance().isCalling();
+    };
+    s.openContactShortcut = [](int recordId) {
+        const auto open = ScreenCatalogue::linked(shellLinks::openContactShortcut);
+        return open && open(recordId);
+    };
     s.selectOptimalVPS = [] { SelectVPSController::shareInstance().selectOptimalVPS(); };
     s.loadRegionData = [](const QString& path) {
         ContactManager::shareInstance().myPhoneOwnerShipEngine().loadDataWithFilePath(path);
@@ -203,8 +214,18 @@ PavoClientServices PavoClientServices::real()
     s.findValidHttpServer = [] { MutilPointDetectController::shareInstance().findValidHttpServer(); };
     s.stopTestHttpServer = [] { MutilPointDetectController::shareInstance().stopTestHttpServer(); };
     s.registerForRemoteNotifications = [] {
-        qCInfo(lcDelegate) << "no push service on this desktop: remote notifications are not registered";
+        PushChannel::shared().start(
+            [](const QByteArray& token) {
+                // The desktop shows every push: in the window, or through its notifications.
+                if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+                    d->didRegisterForRemoteNotificationsWithDeviceToken(token, true);
+            },
+            [](const QVariantMap& push) {
+                if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+                    d->deliverRemoteNotification(push);
+            });
     };
+    s.unregisterForRemoteNotifications = [] { PushChannel::shared().stop(); };
     const QVariantMap info = Resources::propertyList(QStringLiteral("Info")).toMap();
     s.shortVersion = info.value(QStringLiteral("CFBundleShortVersionString")).toString();
     s.bundleVersion = info.value(QStringLiteral("CFBundleVersion")).toString();
@@ -650,6 +671,8 @@ void PavoClientDelegate::shutdown()
     NotificationCenter::defaultCenter().removeObserver(this);
     services_.setDetectorDelegate(nullptr);
     services_.stopTestHttpServer();
+    if (services_.unregisterForRemoteNotifications)
+        services_.unregisterForRemoteNotifications();
     services_.stopCallEngine();
     services_.stopContacts();
     services_.closeDatabases();

@@ -31,7 +31,7 @@ struct PavoClientServices {
     // CallManager: platform, brand and version, then the engine's start; and its stop.
     std::function<void(const QString& platform, const QString& name, const QString& version)> startCallEngine;
     std::function<void()> stopCallEngine;
-    // A call is in progress.
+    // A call is on: a call screen is shown (a call-back's too) or the call engine holds a call.
     std::function<bool()> isCalling;
     std::function<void()> selectOptimalVPS;
     // The contact engine: the region file, the per-user database, the address book.
@@ -46,8 +46,13 @@ struct PavoClientServices {
     std::function<void(MutilPointDetectControllerDelegate* delegate)> setDetectorDelegate;
     std::function<void()> findValidHttpServer;
     std::function<void()> stopTestHttpServer;
-    // Push registration (nothing on the desktop, where no push service exists).
+    // Push registration: the desktop's push channel to the platform (PushChannel), which
+    // hands its token and its pushes to the delegate; and its end at shutdown.
     std::function<void()> registerForRemoteNotifications;
+    std::function<void()> unregisterForRemoteNotifications;
+    // Opens a contact's detail over the contacts tab (its shortcut was opened); false when
+    // the address book has no such contact.
+    std::function<bool(int recordId)> openContactShortcut;
     // The package's "CFBundleShortVersionString" and "CFBundleVersion".
     QString shortVersion;
     QString bundleVersion;
@@ -129,7 +134,7 @@ public:
     bool openURL(const QUrl& url, const QString& sourceApplication) override;
     void shutdown() override;
 
-    // ---- push (the desktop has no push service; these act on what is handed in) ----
+    // ---- push (the desktop's push channel hands its token and pushes in here) ----
     void didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& token, bool alertsEnabled);
     void didReceiveRemoteNotification(const QVariantMap& payload);
     void didResponseNotifications(const QVariantMap& payloadOrLaunchOptions);
@@ -139,8 +144,13 @@ public:
     // one, or the push alert when no notification service answers.
     void deliverRemoteNotification(const QVariantMap& payload);
     // The URL schemes the client answers: "adspace", the stored brand id (the wallet's
-    // return) and the client's registered QQ scheme (the QQ sign-in's return).
+    // return), the client's registered QQ scheme (the QQ sign-in's return) and the scheme of
+    // a contact's shortcut ("pavossShortcut://contact?id=<record id>", a desktop launcher).
     static QStringList urlSchemes();
+    static constexpr char kShortcutScheme[] = "pavossShortcut";
+    // The record id a shortcut's URL names: "contact" as its host, one "id" of 1 to 9 digits
+    // and nothing else; -1 for any other URL.
+    static int shortcutContactID(const QUrl& url);
     // "tencent" and the packaged QQ application id; empty without one.
     static QString qqUrlScheme();
 
@@ -240,6 +250,11 @@ private:
     void routePageCode(int code);
     void openWebScreen(const QString& title, const QString& address);
     void pushScreen(const std::shared_ptr<ui::ViewController>& screen);
+    // Pushes or presents a routed screen. A link handed over from outside (any local program
+    // may hand the client links, again and again) opens it in place of one of its kind that
+    // is open already: one screen of a kind at most.
+    void openScreen(const std::shared_ptr<ui::ViewController>& screen, bool present);
+    bool routingHandedOverLink_ = false;
     bool accountStored() const;
 
     PavoClientServices services_;

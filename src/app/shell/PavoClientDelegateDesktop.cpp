@@ -41,6 +41,7 @@ QStringList PavoClientDelegate::urlSchemes()
         schemes << brand;
     if (const QString qq = qqUrlScheme(); !qq.isEmpty())
         schemes << qq;
+    schemes << QString::fromLatin1(kShortcutScheme);
     return schemes;
 }
 

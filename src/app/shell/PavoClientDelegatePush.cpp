@@ -1,6 +1,7 @@
 // The application delegate's push handling (token, payloads by application state) and the
 // URL callbacks other programs hand to the client (the client's own "adspace" links, the
-// wallet's return). The desktop has no push service: these act on what is handed in.
+// wallet's return). On the desktop the push channel (PushChannel) hands the token and the
+// pushes in.
 #include "app/shell/PavoClientDelegate.h"
 
 #include "core/NetPhoneServerController.h"
@@ -10,6 +11,12 @@
 #include "platform/NotificationCenter.h"
 #include "platform/QQSignIn.h"
 #include "platform/Resources.h"
+
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QUrlQuery>
+
+Q_DECLARE_LOGGING_CATEGORY(lcDelegate)
 
 namespace {
 
@@ -24,9 +31,12 @@ void PavoClientDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const 
 {
     QString text = QString::fromLatin1(token.toHex());
     text.remove(QLatin1Char(' ')).remove(QLatin1Char('<')).remove(QLatin1Char('>'));
+    // A new token is one the platform has not heard of: it is reported like a first one, or
+    // the account's pushes would go to the old one.
+    const bool changed = !text.isEmpty() && text != settingText("kRemotePushDeviceToken");
     if (!text.isEmpty())
         PublicFunction::setLocalDataString(text, "kRemotePushDeviceToken");
-    const bool reported = PublicFunction::getLocalDataBoolen("kRemotePushTokenReportFlag");
+    const bool reported = PublicFunction::getLocalDataBoolen("kRemotePushTokenReportFlag") && !changed;
     if (!reported || PublicFunction::getLocalDataBoolen("kRemotePushTokenState") != alertsEnabled) {
         PublicFunction::setLocalDataBoolen(alertsEnabled, "kRemotePushTokenState");
         handleTokenReport();
@@ -101,6 +111,9 @@ void PavoClientDelegate::showPushAlertView(const QVariantMap& payload)
     if (!id.isEmpty())
         reportPush(id);
     const QString alert = ReplyValue::text(ReplyValue::map(payload.value(QStringLiteral("aps"))).value(QStringLiteral("alert")));
+    // Its "look" follows the newest push: an older push's alert still on screen goes.
+    while (ui::AlertView* older = visibleAlert(kPushAlertTag))
+        older->dismissWithClickedButtonIndex(older->cancelButtonIndex(), false);
     showAlert(kPushAlertTag, localized("tip"), alert, localized("canner"), {localized("look")});
 }
 
@@ -111,7 +124,11 @@ bool PavoClientDelegate::openURL(const QUrl& url, const QString& sourceApplicati
     (void)sourceApplication;
     const QString scheme = url.scheme();
     if (scheme.compare(QLatin1String("adspace"), Qt::CaseInsensitive) == 0) {
+        // From outside: one screen of a kind at most, however many links come.
+        const bool outer = routingHandedOverLink_;
+        routingHandedOverLink_ = true;
         handleCommonJumpProtocol(url.toString(QUrl::FullyEncoded));
+        routingHandedOverLink_ = outer;
         return true;
     }
     const QString brand = settingText("kBrandId");
@@ -123,5 +140,34 @@ bool PavoClientDelegate::openURL(const QUrl& url, const QString& sourceApplicati
     // The QQ sign-in's return, for the sign-in that waits for it.
     if (const QString qq = qqUrlScheme(); !qq.isEmpty() && scheme.compare(qq, Qt::CaseInsensitive) == 0)
         return QQSignIn::handleOpenURL(url);
+    // A contact's shortcut: its detail over the contacts tab, for the signed-in subscriber.
+    if (scheme.compare(QLatin1String(kShortcutScheme), Qt::CaseInsensitive) == 0) {
+        const int id = shortcutContactID(url);
+        if (id < 0) {
+            qCWarning(lcDelegate) << "a contact shortcut's address that names no contact is not followed";
+            return true;
+        }
+        if (!userIsLogined_ || !accountStored())
+            return true;
+        if (!services_.openContactShortcut || !services_.openContactShortcut(id))
+            qCInfo(lcDelegate) << "the contact of a shortcut is not in the address book:" << id;
+        return true;
+    }
     return true;
+}
+
+int PavoClientDelegate::shortcutContactID(const QUrl& url)
+{
+    if (!url.isValid() || url.scheme().compare(QLatin1String(kShortcutScheme), Qt::CaseInsensitive) != 0 ||
+        url.host().compare(QLatin1String("contact"), Qt::CaseInsensitive) != 0 || !url.userInfo().isEmpty() ||
+        url.port() != -1 || !(url.path().isEmpty() || url.path() == QLatin1String("/")) || url.hasFragment())
+        return -1;
+    const QUrlQuery query(url);
+    const auto items = query.queryItems(QUrl::FullyDecoded);
+    if (items.size() != 1 || items[0].first != QLatin1String("id"))
+        return -1;
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    if (!digits.match(items[0].second).hasMatch())
+        return -1;
+    return items[0].second.toInt();
 }

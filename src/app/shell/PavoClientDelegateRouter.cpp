@@ -81,9 +81,8 @@ void PavoClientDelegate::localPageJumpWithUrl(const QString& target, int jumpTyp
 
 void PavoClientDelegate::openWebScreen(const QString& title, const QString& address)
 {
-    if (!tabBarNavigation_)
-        return;
-    tabBarNavigation_->pushViewController(PageJumpManger::webScreen(title, address), true);
+    if (tabBarNavigation_)
+        openScreen(PageJumpManger::webScreen(title, address), false);
 }
 
 void PavoClientDelegate::pushScreen(const std::shared_ptr<ViewController>& screen)
@@ -91,7 +90,42 @@ void PavoClientDelegate::pushScreen(const std::shared_ptr<ViewController>& scree
     if (!tabBarNavigation_ || !screen)
         return;
     tabBarNavigation_->setNavigationBarHidden(false);
-    tabBarNavigation_->pushViewController(screen, true);
+    openScreen(screen, false);
+}
+
+void PavoClientDelegate::openScreen(const std::shared_ptr<ViewController>& screen, bool present)
+{
+    if (!routingHandedOverLink_) {
+        if (present)
+            tabBarNavigation_->presentViewController(screen, true);
+        else
+            tabBarNavigation_->pushViewController(screen, true);
+        return;
+    }
+    const QString kind = screen->layoutClassName();
+    // Presented: the screen of that kind goes with what it presents.
+    for (ViewController* p = tabBarNavigation_->presentedViewController(); p; p = p->presentedViewController()) {
+        if (p->layoutClassName() == kind) {
+            p->dismissViewController(false);
+            break;
+        }
+    }
+    // Pushed: taken out of the stack, the root (a tab) staying.
+    QList<std::shared_ptr<ViewController>> stack = tabBarNavigation_->viewControllers();
+    const qsizetype before = stack.size();
+    for (qsizetype i = stack.size() - 1; i > 0; --i)
+        if (stack[i]->layoutClassName() == kind)
+            stack.removeAt(i);
+    if (present) {
+        if (stack.size() != before)
+            tabBarNavigation_->setViewControllers(stack, false);
+        tabBarNavigation_->presentViewController(screen, true);
+    } else if (stack.size() != before) {
+        stack.append(screen);
+        tabBarNavigation_->setViewControllers(stack, true);
+    } else {
+        tabBarNavigation_->pushViewController(screen, true);
+    }
 }
 
 void PavoClientDelegate::routePageCode(int code)
@@ -112,6 +146,8 @@ void PavoClientDelegate::routePageCode(int code)
     if (code == 534 || code == 535)
         return;
     if (code == 521 && setting("mobile").isEmpty()) {
+        if (routingHandedOverLink_ && visibleAlert(kBindPhoneAlertTag))
+            return;  // asked already
         showAlert(kBindPhoneAlertTag, QStringLiteral("提示"), QStringLiteral("绑定手机后才能签到，请先绑定手机"),
                   QStringLiteral("取消"), {QStringLiteral("立刻绑定")});
         return;
@@ -128,13 +164,13 @@ void PavoClientDelegate::routePageCode(int code)
     const std::shared_ptr<ViewController> screen = PageJumpManger::jumpPageControllerWithJumpIndex(code);
     if (!screen) {
         qCInfo(lcDelegate) << "page" << code << "opens no screen";
-        if (code == 507)
+        if (code == 507 && !(routingHandedOverLink_ && visibleAlert(kActivateAlertTag)))
             showAlert(kActivateAlertTag, localized("tip"), localized("un_charge_account_bindNumber"), localized("canner"), {localized("active_now")});
         return;
     }
     if (ScreenCatalogue::presentationOf(*screen) == ScreenPresentation::Present) {
         if (tabBarNavigation_)
-            tabBarNavigation_->presentViewController(screen, true);
+            openScreen(screen, true);
         return;
     }
     pushScreen(screen);

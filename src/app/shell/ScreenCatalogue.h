@@ -86,6 +86,15 @@ inline const ScreenKey moreTab{"moreTab"};          // tab 3
 inline const ScreenKey login{"login"};              // the login stack's first screen
 } // namespace shellScreens
 
+// What the shell asks of the groups besides their screens, each offered by one group.
+namespace shellLinks {
+// calling: a call screen is shown (a call-back's too, which the call engine never sees).
+inline const LinkKey<bool()> callScreenShown{"callScreenShown"};
+// calling: a contact's shortcut opened the client: the contact's detail over the contacts
+// tab; false when the address book has no such contact.
+inline const LinkKey<bool(int recordId)> openContactShortcut{"openContactShortcut"};
+} // namespace shellLinks
+
 // What a group's entry says of a screen besides its type (all optional).
 struct ScreenOptions {
     QList<int> pageCodes{};             // the page codes that open it; none when only its group or a link does

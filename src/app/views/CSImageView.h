@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/HttpClient.h"
+#include "platform/HttpClient.h"
 #include "ui/Image.h"
 #include "ui/ViewBase.h"
 

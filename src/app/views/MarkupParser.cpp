@@ -2,7 +2,6 @@
 
 #include "core/ReplyValue.h"
 
-#include <QVariantMap>
 
 #include <algorithm>
 
@@ -10,13 +9,14 @@
 
 namespace {
 
-constexpr QLatin1StringView kStrokeColorAttr("strokeColor=");
-constexpr QLatin1StringView kColorAttr("color=");
-constexpr QLatin1StringView kFaceAttr("face=");
-constexpr QLatin1StringView kWidthAttr("width=");
-constexpr QLatin1StringView kHeightAttr("height=");
-constexpr QLatin1StringView kSrcAttr("src=");
-constexpr QLatin1StringView kTypeAttr("type=");
+// In UTF-16, as the text is: searched for without a conversion at each search.
+constexpr QStringView kStrokeColorAttr(u"strokeColor=", 12);
+constexpr QStringView kColorAttr(u"color=", 6);
+constexpr QStringView kFaceAttr(u"face=", 5);
+constexpr QStringView kWidthAttr(u"width=", 6);
+constexpr QStringView kHeightAttr(u"height=", 7);
+constexpr QStringView kSrcAttr(u"src=", 4);
+constexpr QStringView kTypeAttr(u"type=", 5);
 
 // A character that ends the text when it is the last one (with "\r\n" as one).
 bool isLineTerminator(QChar c)
@@ -76,7 +76,7 @@ qsizetype unquotedLength(QStringView text, qsizetype at)
 // right after `name` and a quote would find them (a value never starts inside the one
 // found before it). `valueLength` measures a value from its first character.
 template <typename Length, typename Apply>
-void forEachValue(QStringView body, QLatin1StringView name, Length valueLength, Apply apply)
+void forEachValue(QStringView body, QStringView name, Length valueLength, Apply apply)
 {
     qsizetype from = 0, lastEnd = 0;
     for (;;) {
@@ -137,7 +137,7 @@ QString MarkupParser::plainText(const QString& markup)
 
 int MarkupParser::leadingInteger(QStringView text)
 {
-    return int(std::clamp<qint64>(ReplyValue::integerValue(text.toString()), INT_MIN, INT_MAX));
+    return int(std::clamp<qint64>(ReplyValue::integerOfText(text), INT_MIN, INT_MAX));
 }
 
 AttributedText MarkupParser::attrStringFromMarkup(const QString& markup)
@@ -223,18 +223,13 @@ void MarkupParser::applyFontTag(QStringView body)
 
 void MarkupParser::applyImageTag(AttributedText& out, QStringView body)
 {
-    int width = 0, height = 0;
-    QString fileName(""), type("");
-    forEachValue(body, kWidthAttr, unquotedLength, [&](QStringView v) { width = leadingInteger(v); });
-    forEachValue(body, kHeightAttr, unquotedLength, [&](QStringView v) { height = leadingInteger(v); });
-    forEachValue(body, kSrcAttr, unquotedLength, [&](QStringView v) { fileName = v.toString(); });
-    forEachValue(body, kTypeAttr, unquotedLength, [&](QStringView v) { type = v.toString(); });
-    QVariantMap record;
-    record.insert(QLatin1String(kWidth), width);
-    record.insert(QLatin1String(kHeight), height);
-    record.insert(QLatin1String(kFileName), fileName);
-    record.insert(QLatin1String(kType), type);
-    record.insert(QLatin1String(kLocation), out.length());
-    images_.append(record);
-    out.appendBox(width, height);
+    MarkupImage image;
+    image.fileName = image.type = QString("");
+    forEachValue(body, kWidthAttr, unquotedLength, [&](QStringView v) { image.width = leadingInteger(v); });
+    forEachValue(body, kHeightAttr, unquotedLength, [&](QStringView v) { image.height = leadingInteger(v); });
+    forEachValue(body, kSrcAttr, unquotedLength, [&](QStringView v) { image.fileName = v.toString(); });
+    forEachValue(body, kTypeAttr, unquotedLength, [&](QStringView v) { image.type = v.toString(); });
+    image.location = out.length();
+    out.appendBox(image.width, image.height);
+    images_.append(std::move(image));
 }

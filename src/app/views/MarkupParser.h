@@ -3,8 +3,20 @@
 #include "app/views/AttributedText.h"
 
 #include <QColor>
+#include <QList>
 #include <QString>
-#include <QVariantList>
+
+// One picture of a marked-up text: an img tag's box, of its width and height, with the
+// picture's file (or address) and type ("" where the tag names none) and the box
+// character's index in the attributed text.
+struct MarkupImage {
+    int width = 0;
+    int height = 0;
+    QString fileName;
+    QString type;
+    int location = 0;
+    bool operator==(const MarkupImage&) const = default;
+};
 
 // Reads the small markup of the platform's display texts (system messages, the offers
 // text) into an attributed text and a list of picture records:
@@ -24,12 +36,6 @@
 class MarkupParser {
 public:
     static constexpr double kFontSize = 24;
-    // Keys of an image record.
-    static constexpr const char* kWidth = "width";
-    static constexpr const char* kHeight = "height";
-    static constexpr const char* kFileName = "fileName";
-    static constexpr const char* kType = "type";
-    static constexpr const char* kLocation = "location";
 
     MarkupParser();
 
@@ -43,10 +49,9 @@ public:
     void setStrokeColor(const QColor& c) { strokeColor_ = c; }
     float strokeWidth() const { return strokeWidth_; }
     void setStrokeWidth(float w) { strokeWidth_ = w; }
-    // One record per img tag, in text order: {"width", "height", "fileName", "type",
-    // "location"} (the location is the box character's index in the result).
-    QVariantList images() const { return images_; }
-    void setImages(const QVariantList& images) { images_ = images; }
+    // One record per img tag, in text order.
+    QList<MarkupImage> images() const { return images_; }
+    void setImages(const QList<MarkupImage>& images) { images_ = images; }
 
     // The colour of one of the fifteen names ("red", "darkGray", "clear"...; case counts);
     // an invalid colour for any other name.
@@ -68,5 +73,5 @@ private:
     QColor color_;
     QColor strokeColor_;
     float strokeWidth_ = 0;
-    QVariantList images_;
+    QList<MarkupImage> images_;
 };

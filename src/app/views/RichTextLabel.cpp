@@ -19,23 +19,27 @@ using namespace ui;
 namespace {
 
 // The schemes a web address of the text may begin with; several may stand in a row.
-constexpr const char16_t* kLinkSchemes[] = {u"http", u"https", u"ftp", u"file"};
+constexpr QStringView kLinkSchemes[] = {QStringView(u"http", 4), QStringView(u"https", 5), QStringView(u"ftp", 3),
+                                        QStringView(u"file", 4)};
 
-// Whether text[from, to) is made of link schemes only.
-bool isSchemeRun(QStringView text, qsizetype from, qsizetype to)
+// The leftmost start in [from, to) from which text[start, to) is made of link schemes
+// only; -1 when there is none. One pass from the right, each position tried against each
+// scheme once: ok[i] holds when text[i, to) splits into schemes.
+qsizetype schemeRunStart(QStringView text, qsizetype from, qsizetype to)
 {
-    // ok[i]: text[i, to) splits into schemes.
     std::vector<char> ok(size_t(to - from + 1), 0);
     ok[size_t(to - from)] = 1;
-    for (qsizetype i = to - 1; i >= from; --i)
-        for (const char16_t* scheme : kLinkSchemes) {
-            const QStringView s(scheme);
+    qsizetype leftmost = -1;
+    for (qsizetype i = to - 1; i >= from; --i) {
+        for (const QStringView s : kLinkSchemes) {
             if (i + s.size() <= to && ok[size_t(i + s.size() - from)] && text.sliced(i, s.size()) == s) {
                 ok[size_t(i - from)] = 1;
+                leftmost = i;
                 break;
             }
         }
-    return ok[0];
+    }
+    return leftmost;
 }
 
 } // namespace
@@ -57,10 +61,13 @@ void RichTextLabel::openWebAddress(const QUrl& url)
                                      << (url.scheme().isEmpty() ? QStringLiteral("(none)") : url.scheme());
 }
 
-void RichTextLabel::showServerText(const AttributedText& text, const QVariantList& images, RichTextLabelDelegate* delegate)
+void RichTextLabel::showServerText(const AttributedText& text, const QList<MarkupImage>& images,
+                                   RichTextLabelDelegate* delegate)
 {
     setAttString(text, images);
-    for (const RichTextLink& link : webLinks(text.string()))
+    // The text's links are found once: when the label finds links itself it has them already.
+    const QList<RichTextLink> links = detectLinks_ ? detected_ : webLinks(text.string());
+    for (const RichTextLink& link : links)
         if (isWebAddress(link.url))
             addCustomLink(link.url, link.location, link.length);
     setDelegate(delegate);
@@ -96,11 +103,9 @@ QList<RichTextLink> RichTextLabel::webLinks(QStringView text)
         qsizetype letters = at;
         while (letters > from && text[letters - 1] >= u'a' && text[letters - 1] <= u'z')
             --letters;
-        // The leftmost start whose letters up to "://" are schemes.
-        qsizetype start = -1;
-        for (qsizetype s = letters; s < at && start < 0; ++s)
-            if (isSchemeRun(text, s, at))
-                start = s;
+        // The leftmost start whose letters up to "://" are schemes. Each letter is looked
+        // at for one "://" only: the next search starts past this one.
+        const qsizetype start = schemeRunStart(text, letters, at);
         if (start < 0) {
             from = at + 1;
             continue;
@@ -123,7 +128,7 @@ void RichTextLabel::setAttributedText(const AttributedText& text)
     textChanged();
 }
 
-void RichTextLabel::setAttString(const AttributedText& text, const QVariantList& images)
+void RichTextLabel::setAttString(const AttributedText& text, const QList<MarkupImage>& images)
 {
     images_ = images;
     setAttributedText(text);
@@ -288,7 +293,7 @@ QRectF RichTextLabel::frameFromText(const QString& text)
     return v.size() == 4 ? QRectF(v[0], v[1], v[2], v[3]) : QRectF();
 }
 
-void RichTextLabel::attachImagesWithFrame(const RichTextLayout& layout, const QVariantList& images)
+void RichTextLabel::attachImagesWithFrame(const RichTextLayout& layout, const QList<MarkupImage>& images)
 {
     imageInfoArr_.clear();
     rects_.clear();
@@ -297,7 +302,6 @@ void RichTextLabel::attachImagesWithFrame(const RichTextLayout& layout, const QV
     const double labelHeight = frame().height();
     const auto& runs = text_.runs();
     qsizetype k = 0;
-    auto locationOf = [&](qsizetype i) { return images[i].toMap().value(QLatin1String(MarkupParser::kLocation)).toInt(); };
     // Each shown run in order, cut at the lines; a record whose location falls inside one
     // gets that stretch's box.
     for (const RichTextLayout::Line& line : layout.lines()) {
@@ -307,7 +311,7 @@ void RichTextLabel::attachImagesWithFrame(const RichTextLayout& layout, const QV
             if (run.location >= lineEnd)
                 break;
             const int a = std::max(run.location, line.start), b = std::min(run.location + run.length, lineEnd);
-            const int location = locationOf(k);
+            const int location = images[k].location;
             if (location < a || location >= b)
                 continue;
             double ascent = 0, descent = 0, width = 0;
@@ -322,10 +326,7 @@ void RichTextLabel::attachImagesWithFrame(const RichTextLayout& layout, const QV
                 width += layout.advanceOf(i);
             const QRectF view(layout.xOf(a), line.baseline() - ascent, width, ascent + descent);
             const QRectF engine(view.x(), labelHeight - view.bottom(), view.width(), view.height());
-            const QVariantMap record = images[k].toMap();
-            imageInfoArr_.append(QVariant(QVariantList{record.value(QLatin1String(MarkupParser::kFileName)),
-                                                       frameText(engine),
-                                                       record.value(QLatin1String(MarkupParser::kType))}));
+            imageInfoArr_.append(QVariant(QVariantList{images[k].fileName, frameText(engine), images[k].type}));
             ++k;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/views/AttributedText.h"
+#include "app/views/MarkupParser.h"
 #include "app/views/RichTextLayout.h"
 #include "ui/ViewBase.h"
 #include "ui/Weak.h"
@@ -64,7 +65,7 @@ public:
     // Replaces the text; the added links go, and the label is drawn anew.
     void setAttributedText(const AttributedText& text);
     // The markup parser's records first, then the text (one call per text, after parsing).
-    void setAttString(const AttributedText& text, const QVariantList& images);
+    void setAttString(const AttributedText& text, const QList<MarkupImage>& images);
     QString plainText() const { return text_.string(); }
     // The font and colour of text that has none of its own.
     QFont font() const { return font_; }
@@ -101,21 +102,21 @@ public:
     // its web addresses (as the text shows them, so that one inside a tag is none) as
     // underlined links that go to `delegate`, and a picture layer that draws its pictures
     // in their boxes.
-    void showServerText(const AttributedText& text, const QVariantList& images, RichTextLabelDelegate* delegate);
+    void showServerText(const AttributedText& text, const QList<MarkupImage>& images, RichTextLabelDelegate* delegate);
 
     // Not owned; one that is gone is not called.
     void setDelegate(RichTextLabelDelegate* delegate) { delegate_ = delegate; }
     RichTextLabelDelegate* delegate() const { return delegate_; }
 
     // ---- pictures ----
-    QVariantList images() const { return images_; }
-    void setImages(const QVariantList& images) { images_ = images; }
+    QList<MarkupImage> images() const { return images_; }
+    void setImages(const QList<MarkupImage>& images) { images_ = images; }
     QVariantList imageInfoArr() const { return imageInfoArr_; }
     void setImageInfoArr(const QVariantList& list) { imageInfoArr_ = list; }
     QList<QRectF> rects() const { return rects_; }
     void setRects(const QList<QRectF>& rects) { rects_ = rects; }
     // Fills the image layout and `rects` for a layout just made (the label does it itself).
-    void attachImagesWithFrame(const RichTextLayout& layout, const QVariantList& images);
+    void attachImagesWithFrame(const RichTextLayout& layout, const QList<MarkupImage>& images);
     // The text form of a frame in the image layout, and back.
     static QString frameText(const QRectF& frame);
     static QRectF frameFromText(const QString& text);
@@ -153,7 +154,8 @@ private:
     bool underlineLinks_ = true;
     QColor linkColor_ = QColor(0, 0, 255);
     ui::Weak<RichTextLabelDelegate> delegate_;
-    QVariantList images_, imageInfoArr_;
+    QList<MarkupImage> images_;
+    QVariantList imageInfoArr_;
     QList<QRectF> rects_;
     std::optional<RichTextLayout> layout_;
     std::optional<RichTextLink> pressed_;

@@ -90,8 +90,15 @@ void pollWatcher(const QString& path)
             return;
         store = it->second.store;
     }
-    // Read outside the registry lock (a save holds the store while it takes the registry).
-    const qint64 revision = readRevision(*store);
+    // Read outside the registry lock (a save holds the store while it takes the registry),
+    // and only when the store is free: this runs on the main thread, and another thread may
+    // hold the store for seconds (a restore of 50,000 contacts). A save of this process
+    // announces itself; another process's is seen at the next round.
+    std::unique_lock busy(store->lock, std::try_to_lock);
+    if (!busy.owns_lock())
+        return;
+    const qint64 revision = readRevision(store->db);
+    busy.unlock();
     std::vector<std::weak_ptr<AddressBook::ChangeCallback>> targets;
     {
         std::lock_guard lock(g_registryMutex);

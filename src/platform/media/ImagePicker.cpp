@@ -1,7 +1,10 @@
 #include "platform/media/ImagePicker.h"
 
+#include "platform/Scheduler.h"
+#include "platform/SerialQueue.h"
 #include "platform/media/CameraCapture.h"
 
+#include <QBuffer>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -10,6 +13,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLoggingCategory>
@@ -17,6 +21,14 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcImagePicker, "pavo.platform.imagepicker")
 
@@ -93,6 +105,83 @@ QStringList ImagePicker::imageFilePatterns()
             QStringLiteral("*.gif"), QStringLiteral("*.webp")};
 }
 
+namespace {
+
+// Whether a JPEG's data runs to its end marker. Its decoder takes data that stops early for
+// a picture whose rest is grey; here the segments are walked (an embedded thumbnail lies
+// inside one and is skipped whole) and each scan's coded data to the marker after it.
+bool jpegReachesItsEnd(const QByteArray& data)
+{
+    const auto* d = reinterpret_cast<const unsigned char*>(data.constData());
+    const qsizetype n = data.size();
+    if (n < 4 || d[0] != 0xFF || d[1] != 0xD8)
+        return false;
+    qsizetype i = 2;
+    while (i + 1 < n) {
+        if (d[i] != 0xFF)
+            return false;
+        const unsigned char marker = d[i + 1];
+        if (marker == 0xFF) {  // fill
+            ++i;
+            continue;
+        }
+        if (marker == 0xD9)
+            return true;
+        if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            i += 2;
+            continue;
+        }
+        if (i + 3 >= n)
+            return false;
+        const int length = (d[i + 2] << 8) | d[i + 3];
+        if (length < 2)
+            return false;
+        i += 2 + length;
+        if (marker != 0xDA)
+            continue;
+        // Coded data: a 0xFF in it is followed by 0x00 (a data byte) or a restart marker.
+        while (i + 1 < n && !(d[i] == 0xFF && d[i + 1] != 0x00 && !(d[i + 1] >= 0xD0 && d[i + 1] <= 0xD7)))
+            ++i;
+    }
+    return false;
+}
+
+// A regular file's bytes, read without ever waiting on a writer (a FIFO or a device named as
+// a picture would hold the reader for ever); nullopt (and why) for anything else.
+std::optional<QByteArray> regularFileBytes(const QString& path, QString* why)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        *why = QStringLiteral("not a file");
+        return std::nullopt;
+    }
+    if (st.st_size > ImagePicker::kMaxFileBytes) {
+        *why = QStringLiteral("a file of %1 bytes is no photo").arg(qint64(st.st_size));
+        return std::nullopt;
+    }
+    // Opened without waiting, and looked at again: the name may have changed in between.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *why = QStringLiteral("cannot open it: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return std::nullopt;
+    }
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *why = QStringLiteral("not a file");
+        return std::nullopt;
+    }
+    QByteArray bytes = file.read(ImagePicker::kMaxFileBytes + 1);
+    if (bytes.size() > ImagePicker::kMaxFileBytes) {
+        *why = QStringLiteral("a file this large is no photo");
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+} // namespace
+
 QImage ImagePicker::readPicture(const QString& path, QString* error)
 {
     auto fail = [error](const QString& why) {
@@ -100,19 +189,41 @@ QImage ImagePicker::readPicture(const QString& path, QString* error)
             *error = why;
         return QImage();
     };
-    QImageReader reader(path);
+    QString why;
+    const std::optional<QByteArray> bytes = regularFileBytes(path, &why);
+    if (!bytes)
+        return fail(why);
+    QBuffer buffer;
+    buffer.setData(*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (!reader.canRead() || !size.isValid())
         return fail(QStringLiteral("not a picture: %1").arg(reader.errorString()));
     if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
         return fail(QStringLiteral("a picture of %1 x %2 pixels is not taken").arg(size.width()).arg(size.height()));
+    if (!reader.supportsOption(QImageIOHandler::ScaledSize) && qint64(size.width()) * size.height() > kMaxWholePixels)
+        return fail(QStringLiteral("a picture of %1 x %2 pixels is too large to read").arg(size.width()).arg(size.height()));
     if (size.width() > kMaxDecodedSide || size.height() > kMaxDecodedSide)
         reader.setScaledSize(size.scaled(kMaxDecodedSide, kMaxDecodedSide, Qt::KeepAspectRatio));
+    const QByteArray format = reader.format();
     QImage image = reader.read();
     if (image.isNull())
         return fail(QStringLiteral("cannot read the picture: %1").arg(reader.errorString()));
+    if (format == "jpeg" && !jpegReachesItsEnd(*bytes))
+        return fail(QStringLiteral("the picture ends early: only part of it is in the file"));
     return image;
+}
+
+void ImagePicker::readPictureLater(const QString& path, PictureRead done)
+{
+    // The pictures' reader: one thread, one picture at a time.
+    SerialQueue::shared(QStringLiteral("pavo-pictures")).post([path, done = std::move(done)] {
+        QString why;
+        const QImage picture = readPicture(path, &why);
+        Scheduler::shared().runOnMain([done, picture, why] { done(picture, why); });
+    });
 }
 
 ImagePicker& ImagePicker::shared()

@@ -14,8 +14,10 @@ class QDBusConnection;
 // one runs (the desktop's own dialog; for a sandboxed client it also hands the file over);
 // where none runs the caller offers a chooser of its own. The camera is one that Qt
 // Multimedia finds (CameraCapture.h); where there is none it is not offered. Pictures are
-// read with their size checked first and decoded no larger than kMaxDecodedSide, so a
-// 6000 x 4000 photo never costs 96 MB of memory.
+// read off the main thread, from regular files only, with their size checked in the header
+// first and decoded no larger than kMaxDecodedSide, so a 6000 x 4000 photo never costs 96 MB
+// of memory; a picture whose data ends before the picture does is refused, not shown with a
+// grey rest.
 class ImagePicker {
 public:
     enum class SourceType { PhotoLibrary, Camera };
@@ -36,6 +38,11 @@ public:
     static constexpr int kMaxDecodedSide = 2048;
     // Larger than this a side, a file is not taken for a photo at all.
     static constexpr int kMaxPictureSide = 30000;
+    // A format that cannot be decoded at a reduced size (all but JPEG) is decoded whole: more
+    // pixels than this would cost hundreds of megabytes and seconds.
+    static constexpr qint64 kMaxWholePixels = 40'000'000;
+    // A larger file is no photo.
+    static constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
 
     virtual ~ImagePicker() = default;
 
@@ -50,8 +57,13 @@ public:
     // The file names of the pictures offered ("*.png", "*.jpg"...).
     static QStringList imageFilePatterns();
     // Reads a picture file, decoded at most kMaxDecodedSide a side (keeping its shape); null
-    // (and `error`) when it is no picture or an absurdly large one.
+    // (and `error`) when it is no regular file, no picture, an absurdly large one or one cut
+    // short. It takes as long as the picture does: never on the main thread.
     static QImage readPicture(const QString& path, QString* error = nullptr);
+    // The same on the picture reader's own thread; `done` runs on the main thread with the
+    // picture, or a null one and why, never before this returns.
+    using PictureRead = std::function<void(const QImage& picture, const QString& error)>;
+    static void readPictureLater(const QString& path, PictureRead done);
 
     static ImagePicker& shared();
     // Installs the process-wide picker; null restores the desktop's.

@@ -1,7 +1,12 @@
+#include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "app/views/AdCarouselView.h"
 #include "app/views/PavoAdView.h"
+#include "contact/ContactManager.h"
+#include "core/DialExplainObj.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
 #include "screens/calling/CallingLinks.h"
 #include "screens/calling/call/CallInfoNode.h"
 #include "screens/calling/call/CallViewController.h"
@@ -38,6 +43,78 @@ private:
     std::function<void()> changed_;
 };
 
+// A contact's shortcut opened the client: the contacts tab with the contact's detail on it,
+// as a tap in the list opens it.
+bool showContactOfShortcut(const ContactNodePtr& contact)
+{
+    PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
+    auto* list = d ? dynamic_cast<ContactListViewController*>(d->tabScreen(1).get()) : nullptr;
+    if (!list || !d->tabBarNavigation())
+        return false;
+    d->tabBarNavigation()->popToRootViewControllerAnimated(false);
+    d->selectTab(1);
+    list->displayContactDetailWithContact(contact, true);
+    return true;
+}
+
+// A client that a launcher has just started may still be loading the address book: the
+// contact is looked for once more when the load is announced, within a few seconds.
+class ShortcutAfterLoad {
+public:
+    static constexpr qint64 kWaitMs = 10000;
+    static ShortcutAfterLoad& shared()
+    {
+        static ShortcutAfterLoad* waiting = new ShortcutAfterLoad;
+        return *waiting;
+    }
+    void wait(int recordId)
+    {
+        cancel();
+        recordId_ = recordId;
+        NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("allContactDataChanged"),
+                                                        [this](const Notification&) {
+                                                            Scheduler::shared().runOnMain([this] { loaded(); });
+                                                        });
+        timer_ = Scheduler::shared().after(kWaitMs, [this] {
+            timer_ = 0;
+            cancel();
+        });
+    }
+
+private:
+    void loaded()
+    {
+        const int id = recordId_;
+        cancel();
+        if (id < 0)
+            return;
+        if (const ContactNodePtr contact = ContactManager::shareInstance().getOneContactByID(id))
+            showContactOfShortcut(contact);
+    }
+    void cancel()
+    {
+        NotificationCenter::defaultCenter().removeObserver(this);
+        if (timer_)
+            Scheduler::shared().cancel(timer_);
+        timer_ = 0;
+        recordId_ = -1;
+    }
+    int recordId_ = -1;
+    TimerId timer_ = 0;
+};
+
+bool openContactShortcut(int recordId)
+{
+    ContactManager& contacts = ContactManager::shareInstance();
+    if (const ContactNodePtr contact = contacts.getOneContactByID(recordId))
+        return showContactOfShortcut(contact);
+    if (contacts.allContactDict().isEmpty() || contacts.loadContactFlag() || contacts.isDataChanged()) {
+        ShortcutAfterLoad::shared().wait(recordId);
+        return true;
+    }
+    return false;
+}
+
 // The contacts tab (tab 1): one instance while the tab bar holds it.
 std::shared_ptr<ui::ViewController> contactsTab()
 {
@@ -62,8 +139,13 @@ void registerCallingScreens()
     ScreenCatalogue::add<DialViewController>(
         {.linkedAs = shellScreens::dialTab,
          .factory = [] { return std::shared_ptr<ui::ViewController>(DialViewController::sharedPointer()); }});
-    // The dial tab's notice list.
-    ScreenCatalogue::add<NoticeViewController>();
+    // The dial tab's notice list: opened from a notice card with the pop-up's notices, or by
+    // its page code with the stored ones.
+    ScreenCatalogue::add<NoticeViewController>({.pageCodes = {539}, .factory = [] {
+                                                    auto list = std::make_shared<NoticeViewController>();
+                                                    list->setNoticeDataList(DialExplainObj::assistantNotices());
+                                                    return std::shared_ptr<ui::ViewController>(list);
+                                                }});
     // The call screen, shown over everything by the call starter.
     ScreenCatalogue::add<CallViewController>(
         {.presentation = ScreenPresentation::Present, .customViews = CallViewController::customViews()});
@@ -114,6 +196,10 @@ void registerCallingScreens()
     calling.makeQueryBalance = ScreenCatalogue::screenLink(links::balance);
     calling.makeDialSettings = ScreenCatalogue::screenLink(links::dialSettings);
     ScreenCatalogue::link(links::isSecretPwdScreen, calling.isSecretPwdScreen);
+    // A contact's shortcut (the desktop's launcher) opened the client on the contact.
+    ScreenCatalogue::offer(shellLinks::openContactShortcut, openContactShortcut);
+    // A call screen is shown, a call-back's included: the shell's pushes wait for its end.
+    ScreenCatalogue::offer(shellLinks::callScreenShown, [] { return CallWrapper::shareCallWrapper().isCalling(); });
     // Logout ends a call in progress as the hang-up button does: its record is written and
     // the call screen closes.
     ScreenCatalogue::offer(links::endCallInProgress, [] {

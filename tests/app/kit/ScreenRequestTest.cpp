@@ -41,7 +41,7 @@ protected:
     ui::ProgressHUD* box() { return ui::ProgressHUD::HUDForView(view()); }
     bool until(const std::function<bool()>& done) { return LoopbackApi::pumpUntil(h, done); }
     // The box shows its ending (success or error).
-    bool ended() { return box() && box()->mode() != ui::HUDMode::Indeterminate; }
+    bool ended() { return box() && box()->showsOutcome(); }
 
     pavo::test::UiHarness h;
     LoopbackApi api;
@@ -214,5 +214,42 @@ TEST_F(ScreenRequestTest, WithoutAViewThereIsNoBoxButTheHandlerRuns)
     EXPECT_FALSE(box());
     ASSERT_TRUE(until([&] { return !last.isEmpty(); }));
     EXPECT_EQ(last, QStringLiteral("2014-05-06 09:07"));
+    EXPECT_FALSE(box());
+}
+
+// Work before the request and after its reply (a backup document made, a restore written)
+// goes on behind the same box: shown ahead, taken over by the send, showing how far the work
+// came, and ended by the handler's owner when the work is done.
+TEST_F(ScreenRequestTest, TheBoxMayComeBeforeTheRequestAndStayAfterTheReply)
+{
+    api.server().setReply(kPath, R"({"result":0,"reason":"已恢复"})");
+    ScreenRequest request(kType);
+    ui::ProgressHUD* early = request.showBox(view());
+    ASSERT_TRUE(early);
+    EXPECT_EQ(box(), early);
+    early->setProgress(0.4);
+    EXPECT_EQ(early->mode(), ui::HUDMode::DeterminateBar);
+    EXPECT_TRUE(early->isBlocking());
+
+    request.send(view(), {{"data", QStringLiteral("x=1")}},
+                 [](const ScreenRequest::Reply&, ScreenRequest::Ending& ending) { ending.later = true; });
+    EXPECT_EQ(box(), early) << "the send takes the box over";
+    EXPECT_EQ(early->mode(), ui::HUDMode::Indeterminate);
+    ASSERT_TRUE(until([&] { return api.requestsTo(kPath) == 1; }));
+    h.advance(5000);
+    ASSERT_TRUE(until([&] { return !request.isWaiting(); }));
+    ASSERT_EQ(box(), early) << "the reply leaves the box to the handler's owner";
+    EXPECT_FALSE(box()->showsOutcome());
+    request.box()->setProgress(0.8);
+    EXPECT_DOUBLE_EQ(box()->progress(), 0.8);
+
+    ScreenRequest::Ending ending;
+    ending.success = true;
+    ending.text = QStringLiteral("已恢复");
+    request.end(ending);
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(box()->mode(), ui::HUDMode::Success);
+    EXPECT_EQ(box()->labelText(), QStringLiteral("已恢复"));
+    h.advance(1500);
     EXPECT_FALSE(box());
 }

@@ -454,6 +454,48 @@ TEST_F(Router, AdspaceLinksRouteTheirPage)
     EXPECT_EQ(d->pavoTabBarController()->currentSelectedIndex(), 0);  // page 0: an unknown key
 }
 
+TEST_F(Router, HandedOverLinksOpenOneScreenOfAKindAtATime)
+{
+    addScreens();
+    PublicFunction::setLocalDataBoolen(true, "qqLoginFlag");
+    launch();
+    auto link = [](int page) {
+        return QUrl(QStringLiteral("adspace://inline?param=") +
+                    QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("{\"page\":%1}").arg(page))));
+    };
+    // Three pushed kinds, one presented, and the sign-in's question to bind a phone.
+    const int pages[] = {504, 509, 537, 507, 521};
+    std::weak_ptr<ViewController> firstBalance;
+    for (int i = 0; i < 400; ++i) {
+        ASSERT_TRUE(d->openURL(link(pages[i % 5]), QString()));
+        s.h.finishAnimations();
+        if (i == 0)
+            firstBalance = nav()->topViewController()->weak_from_this();
+    }
+    EXPECT_EQ(depth(), 4) << "the tab and one screen of each pushed kind";
+    QList<int> codes;
+    for (const auto& screen : nav()->viewControllers().mid(1))
+        codes << codeOf(screen.get());
+    EXPECT_EQ(codes, (QList<int>{504, 509, 537}));
+    ViewController* presented = nav()->presentedViewController();
+    ASSERT_EQ(codeOf(presented), 507);
+    EXPECT_EQ(presented->presentedViewController(), nullptr) << "one presented screen of its kind";
+    int questions = 0;
+    for (AlertView* alert : AlertView::visibleAlerts())
+        questions += alert->tag() == PavoClientDelegate::kBindPhoneAlertTag;
+    EXPECT_EQ(questions, 1);
+    s.h.advance(1000);
+    EXPECT_TRUE(firstBalance.expired()) << "a screen replaced is let go";
+
+    // A link of a kind already open puts its screen on top in place of the old one.
+    ViewController* feedbackBefore = nav()->viewControllers().last().get();
+    ASSERT_TRUE(d->openURL(link(504), QString()));
+    s.h.finishAnimations();
+    EXPECT_EQ(depth(), 4);
+    EXPECT_EQ(codeOf(top()), 504);
+    EXPECT_EQ(nav()->viewControllers()[2].get(), feedbackBefore);
+}
+
 namespace {
 
 class DialScreen : public ViewController, public PavoDialTabScreen, public DialScreenHooks {

@@ -312,3 +312,71 @@ TEST(ServerVoice, TheActivationRepliesLeaveTheirState)
     EXPECT_EQ(text("kSignOpenTotalFlag"), "1");
     EXPECT_EQ(text("kSignDialOpenFlag"), "0");
 }
+
+TEST(ServerVoice, ANewPushTokenIsReportedAndAKnownOneOnlyWhenTheAlertsChanged)
+{
+    Startup s;
+    s.logIn();
+    PavoClientDelegate& d = s.launch();
+    s.clearRequests();
+    const QByteArray first = QByteArray::fromHex("0a1b2c3d4e5f60718293a4b5c6d7e8f9");
+    d.didRegisterForRemoteNotificationsWithDeviceToken(first, true);
+    ASSERT_EQ(s.requests, QList<int>{33});
+    EXPECT_EQ(dataOf(s, 33), "token=0a1b2c3d4e5f60718293a4b5c6d7e8f9&mac=" + PublicFunction::getDeviceID() + "&flag=1");
+    post("kNotificationTokenReportFininsh", {{"result", 0}});
+
+    // The same token again: nothing to tell; alerts turned off: told.
+    d.didRegisterForRemoteNotificationsWithDeviceToken(first, true);
+    EXPECT_EQ(s.requests.size(), 1);
+    d.didRegisterForRemoteNotificationsWithDeviceToken(first, false);
+    EXPECT_EQ(s.requests.size(), 2);
+    EXPECT_TRUE(dataOf(s, 33).endsWith("&flag=0"));
+
+    // Another token (the platform handed out a new one): the account's pushes must go there.
+    d.didRegisterForRemoteNotificationsWithDeviceToken(QByteArray::fromHex("ffeeddccbbaa99887766554433221100"), false);
+    ASSERT_EQ(s.requests.size(), 3);
+    EXPECT_TRUE(dataOf(s, 33).startsWith("token=ffeeddccbbaa99887766554433221100&"));
+}
+
+TEST(ServerVoice, AForegroundPushDuringACallShowsNothingAndIsNotReported)
+{
+    Startup s;
+    bool calling = true;
+    s.services.isCalling = [&] { return calling; };
+    s.logIn();
+    PavoClientDelegate& d = s.launch();
+    PavoApplication::shared().becomeActive();
+    s.clearRequests();
+    const QVariantMap push{{"aps", QVariantMap{{"alert", QStringLiteral("余额不足")}}},
+                           {"redirect", QVariantMap{{"id", "9"}, {"type", "ui"}, {"target", "504"}}}};
+    d.deliverRemoteNotification(push);
+    EXPECT_EQ(Startup::alertCount(PavoClientDelegate::kPushAlertTag), 0);
+    EXPECT_TRUE(s.requests.isEmpty());
+
+    calling = false;
+    d.deliverRemoteNotification(push);
+    EXPECT_EQ(Startup::alertCount(PavoClientDelegate::kPushAlertTag), 1);
+    EXPECT_EQ(s.requests, QList<int>{18});
+    s.end();
+}
+
+TEST(ServerVoice, ANewerPushTakesTheAlertsPlaceSoThatLookFollowsWhatItShows)
+{
+    Startup s;
+    s.logIn();
+    PavoClientDelegate& d = s.launch();
+    PavoApplication::shared().becomeActive();
+    auto push = [](const char* alert, const char* target) {
+        return QVariantMap{{"aps", QVariantMap{{"alert", QString::fromUtf8(alert)}}},
+                           {"redirect", QVariantMap{{"type", "url"}, {"target", target}}}};
+    };
+    d.deliverRemoteNotification(push("第一条", "https://pavo.example/one"));
+    d.deliverRemoteNotification(push("第二条", "https://pavo.example/two"));
+    ASSERT_EQ(Startup::alertCount(PavoClientDelegate::kPushAlertTag), 1);
+    ui::AlertView* alert = Startup::alert(PavoClientDelegate::kPushAlertTag);
+    EXPECT_EQ(alert->message(), QString::fromUtf8("第二条"));
+    alert->clickButtonAtIndex(1);
+    s.h.settle();
+    EXPECT_EQ(s.opened, QList<QUrl>{QUrl("https://pavo.example/two")});
+    s.end();
+}

@@ -175,12 +175,13 @@ TEST(MarkupParser, ImageTagsReserveABoxAndMakeARecord)
         const AttributedText t = p.attrStringFromMarkup(QString::fromUtf8(c.markup));
         EXPECT_EQ(t.string(), QString::fromUtf8(c.text));
         ASSERT_EQ(p.images().size(), 1);
-        const QVariantMap r = p.images().first().toMap();
-        EXPECT_EQ(r.value("width").toInt(), c.width);
-        EXPECT_EQ(r.value("height").toInt(), c.height);
-        EXPECT_EQ(r.value("fileName").toString(), QString::fromUtf8(c.file));
-        EXPECT_EQ(r.value("type").toString(), QString::fromUtf8(c.type));
-        EXPECT_EQ(r.value("location").toInt(), c.location);
+        const MarkupImage r = p.images().first();
+        EXPECT_EQ(r.width, c.width);
+        EXPECT_EQ(r.height, c.height);
+        EXPECT_EQ(r.fileName, QString::fromUtf8(c.file));
+        EXPECT_FALSE(r.fileName.isNull()) << "none is the empty text";
+        EXPECT_EQ(r.type, QString::fromUtf8(c.type));
+        EXPECT_EQ(r.location, c.location);
         const TextStyle box = t.styleAt(c.location);
         EXPECT_TRUE(box.isBox);
         EXPECT_EQ(box.boxWidth, c.width);
@@ -198,9 +199,9 @@ TEST(MarkupParser, TwoPicturesGiveTwoRecordsInTextOrder)
         QStringLiteral("<img src='a' width='1' height='1'>ab<img src='b' width='2' height='2'>"));
     EXPECT_EQ(t.string(), QStringLiteral(" ab "));
     ASSERT_EQ(p.images().size(), 2);
-    EXPECT_EQ(p.images()[0].toMap().value("location").toInt(), 0);
-    EXPECT_EQ(p.images()[1].toMap().value("location").toInt(), 3);
-    EXPECT_EQ(p.images()[1].toMap().value("fileName").toString(), QStringLiteral("b"));
+    EXPECT_EQ(p.images()[0].location, 0);
+    EXPECT_EQ(p.images()[1].location, 3);
+    EXPECT_EQ(p.images()[1].fileName, QStringLiteral("b"));
 }
 
 TEST(MarkupParser, AReusedParserCarriesItsStateAndRecords)

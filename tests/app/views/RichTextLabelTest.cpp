@@ -6,7 +6,7 @@
 #include "app/views/MarkupParser.h"
 #include "app/shell/PavoApplication.h"
 #include "app/views/RichTextLabel.h"
-#include "core/HttpClient.h"
+#include "platform/HttpClient.h"
 #include "localplatform/api/ApiServer.h"
 #include "support/LoopbackApi.h"
 #include "support/PictureProbes.h"
@@ -26,7 +26,7 @@ namespace {
 
 struct Parsed {
     AttributedText text;
-    QVariantList images;
+    QList<MarkupImage> images;
 };
 
 Parsed parse(const QString& markup, double size = 16)
@@ -272,6 +272,36 @@ TEST(RichTextLabel, WebAddressesOfAText)
         for (const RichTextLink& l : RichTextLabel::webLinks(text))
             got << text.mid(l.location, l.length);
         EXPECT_EQ(got, c.links);
+    }
+}
+
+// Texts built to make a search from every start position cost the square of their length
+// (a 40 KB message once held the client for 42 s): each is searched once over, and a
+// megabyte of them gives its links as a short text would.
+TEST(RichTextLabel, WebAddressesOfAMegabyteAreFoundInOnePass)
+{
+    constexpr qsizetype kMegabyte = 1024 * 1024;
+    const QString run = QString(kMegabyte, u'x');
+    struct Case {
+        const char* what;
+        QString text;
+        qsizetype links;
+        QString first;
+    } cases[] = {
+        {"letters, then ://", run + "://", 0, {}},
+        {"letters, then http://", run + "http://a.cn", 1, "http://a.cn"},
+        {"letters and :// in turn", (QString(1000, u'p') + "://").repeated(kMegabyte / 1003), 0, {}},
+        {"schemes in a row", QStringLiteral("http").repeated(kMegabyte / 4) + "://z",
+         1, QStringLiteral("http").repeated(kMegabyte / 4) + "://z"},
+        {"addresses one after another", QStringLiteral("ftp://a ").repeated(kMegabyte / 8), kMegabyte / 8, "ftp://a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QList<RichTextLink> links = RichTextLabel::webLinks(c.text);
+        ASSERT_EQ(links.size(), c.links);
+        if (!links.isEmpty()) {
+            EXPECT_EQ(c.text.mid(links[0].location, links[0].length), c.first);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 // the header by its deadline.
 #include "MoreScreensTestSupport.h"
 
+#include "localplatform/api/HostileHttpServer.h"
 #include "localplatform/demo/DemoFeedback.h"
 #include "platform/FeedbackService.h"
 #include "platform/Resources.h"
@@ -14,10 +15,13 @@
 #include "screens/more/feedback/FeedbackConversationCell.h"
 #include "screens/more/feedback/FeedbackFlow.h"
 #include "screens/more/feedback/FeedbackViewController.h"
+#include "ui/ProgressHUD.h"
+#include "ui/TextMetrics.h"
 #include "ui/TextView.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPicture>
 
 using namespace more_test;
 using localplatform::DemoFeedback;
@@ -229,6 +233,97 @@ TEST_F(FeedbackScreenTest, APullOrF5FetchesAgainAndAFetchThatNeverEndsStopsTheHe
     settleFetch(screen);
     EXPECT_FALSE(screen->isReloading());
     service->releaseFetches();
+}
+
+namespace {
+
+// The font's own metrics, counting how often a text longer than `longText` is measured.
+class CountingMetrics final : public ui::TextMetrics {
+public:
+    QSizeF size(const QString& text, const QFont& font, QSizeF constraint, ui::LineBreakMode mode) const override
+    {
+        if (text.size() > kLong)
+            ++longMeasures;
+        return font_.size(text, font, constraint, mode);
+    }
+    double lineHeight(const QFont& font) const override { return font_.lineHeight(font); }
+
+    static constexpr qsizetype kLong = 100000;
+    mutable int longMeasures = 0;
+
+private:
+    ui::FontTextMetrics font_;
+};
+
+// What painting `rect` of a view records: the drawing of what lies outside it is waste.
+qint64 paintedBytes(QWidget* view, const QRect& rect)
+{
+    QPicture picture;
+    view->render(&picture, QPoint(), QRegion(rect), QWidget::DrawChildren);
+    return picture.size();
+}
+
+} // namespace
+
+// A message of 900 KB in the conversation: it is measured once, when the list comes, and a
+// scroll step paints the lines in sight, not the tens of thousands out of it.
+TEST_F(FeedbackScreenTest, AVeryLongMessageIsMeasuredOnceAndPaintedWhereItIsSeen)
+{
+    auto metrics = std::make_shared<CountingMetrics>();
+    ui::TextMetrics::install(metrics);
+    const QString sentence = QStringLiteral("通话质量很好，只是偶尔有回声。The echo comes back now and then. ");
+    const QString longMessage = sentence.repeated(900 * 1024 / sentence.toUtf8().size());
+    FeedbackService::shared().setServiceURL(QUrl(QString::fromStdString(service->baseUrl())));
+    FeedbackService::shared().setAppKey(PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_share_info"))
+                                            .value(QStringLiteral("ios_share_app_key"))
+                                            .toString());
+    ASSERT_TRUE(FeedbackService::shared().post(FeedbackFlow::message(longMessage, QString())));
+    ASSERT_TRUE(pumpUntil([&] { return !FeedbackService::shared().isPosting(); }));
+    ASSERT_EQ(service->received().size(), 1u);
+
+    FeedbackViewController* screen = open();
+    ASSERT_TRUE(screen);
+    settleFetch(screen);
+    ASSERT_EQ(screen->feedbackData().size(), 2);
+    EXPECT_EQ(metrics->longMeasures, 1) << "measured once when the list came";
+
+    ui::TableView* table = screen->tableView();
+    FeedbackConversationCell* cell = row(screen, 0);
+    ASSERT_TRUE(cell);
+    ui::Label* label = cell->textLabel();
+    const double textHeight = label->frame().height();
+    ASSERT_GT(textHeight, 100 * table->frame().height()) << "a text many screens high";
+    for (int step = 1; step <= 20; ++step) {
+        table->setContentOffset(QPointF(0, step * 1500.0));
+        s.h.settle();
+    }
+    EXPECT_EQ(metrics->longMeasures, 1) << "scrolling measures nothing again";
+
+    // A screen's height of the text paints a screen's worth of lines.
+    const int seen = int(table->frame().height());
+    const qint64 part = paintedBytes(label, QRect(0, 30000, int(label->frame().width()), seen));
+    const qint64 whole = paintedBytes(label, QRect(0, 0, int(label->frame().width()), int(textHeight)));
+    EXPECT_LT(part * 50, whole) << part << " bytes painted for a screen of " << whole;
+    ui::TextMetrics::install(nullptr);
+}
+
+// A fetch whose answer is refused (10 MB where 1 MB is the most taken) leaves the list as
+// it was and says why nothing came.
+TEST_F(FeedbackScreenTest, AFetchThatBringsNothingSaysWhy)
+{
+    localplatform::HostileHttpServer hostile;
+    ASSERT_TRUE(hostile.start());
+    hostile.serveReply("/list", R"({"result":0,"list":[{"content":")" + std::string(10 * 1024 * 1024, 'x') + R"("}]})");
+    PublicFunction::setLocalDataString(QString::fromStdString(hostile.baseUrl()), "kFeedbackURL");
+    FeedbackViewController* screen = open();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(pumpUntil([&] { return ui::ProgressHUD::HUDForView(screen->view()) != nullptr; }));
+    ui::ProgressHUD* hud = ui::ProgressHUD::HUDForView(screen->view());
+    EXPECT_EQ(hud->mode(), ui::HUDMode::Error);
+    EXPECT_EQ(hud->labelText(), QString::fromUtf8(FeedbackService::kTooLongText).arg(1));
+    EXPECT_TRUE(screen->feedbackData().isEmpty());
+    settleFetch(screen);
+    hostile.stop();
 }
 
 // The tour's feedback steps over the harness, against the demo's feedback service.

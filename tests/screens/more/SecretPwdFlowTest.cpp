@@ -141,3 +141,44 @@ TEST(SecretPwdFlow, TheWaitSurvivesARestartAndAClockSetBackCannotLengthenIt)
     EXPECT_EQ(SecretPwdFlow::waitText(61 * 1000), QStringLiteral("尝试次数过多，请2分钟后再试"));
     EXPECT_EQ(SecretPwdFlow::waitText(1), QStringLiteral("尝试次数过多，请1分钟后再试"));
 }
+
+// Setting the clock forward skips no wait: the wait is counted on the monotonic clock as
+// well, the longer counting, also after a restart; after the machine's next boot the wall
+// clock counts alone.
+TEST(SecretPwdFlow, SettingTheClockForwardSkipsNoWait)
+{
+    MoreWorld w;
+    ASSERT_TRUE(SecretPwdFlow::setCode("10001", "4821"));
+    constexpr qint64 minute = 60 * 1000;
+    // failure number -> the wait still owed after the clock is set a day forward
+    for (int i = 1; i <= 8; ++i) {
+        ASSERT_EQ(SecretPwdFlow::verify("10001", "1111"), SecretPwdFlow::Verdict::Wrong) << "failure " << i;
+        const qint64 earned = SecretPwdFlow::waitAfterFailures(i);
+        w.clock->setNow(w.clock->now().addDays(1));
+        EXPECT_EQ(SecretPwdFlow::waitMs("10001"), earned) << "failure " << i;
+        if (earned > 0) {
+            EXPECT_EQ(SecretPwdFlow::verify("10001", "4821"), SecretPwdFlow::Verdict::Waiting) << "failure " << i;
+        }
+        w.clock->advance(earned);
+    }
+    EXPECT_EQ(SecretPwdFlow::failures("10001"), 8);
+
+    // The wait of the ninth failure, across a restart of the client.
+    ASSERT_EQ(SecretPwdFlow::verify("10001", "1111"), SecretPwdFlow::Verdict::Wrong);
+    SettingsStore::setStandard(std::make_shared<SettingsStore>(
+        w.settingsFile(), CredentialStore::createFileStore(w.credentialsFile())));
+    w.clock->setNow(w.clock->now().addYears(1));
+    EXPECT_EQ(SecretPwdFlow::waitMs("10001"), 60 * minute);
+    w.clock->advance(30 * minute);
+    EXPECT_EQ(SecretPwdFlow::waitMs("10001"), 30 * minute);
+
+    // A new boot: its monotonic time is not the old one's, and the wall clock counts.
+    w.clock->reboot();
+    EXPECT_EQ(SecretPwdFlow::waitMs("10001"), 0) << "the wall clock, set forward before the boot, owes nothing";
+    ASSERT_EQ(SecretPwdFlow::verify("10001", "1111"), SecretPwdFlow::Verdict::Wrong);
+    w.clock->reboot();
+    EXPECT_EQ(SecretPwdFlow::waitMs("10001"), 60 * minute);
+    w.clock->advance(60 * minute);
+    EXPECT_EQ(SecretPwdFlow::waitMs("10001"), 0);
+    EXPECT_EQ(SecretPwdFlow::verify("10001", "4821"), SecretPwdFlow::Verdict::Matched);
+}

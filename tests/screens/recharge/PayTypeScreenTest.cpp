@@ -104,15 +104,20 @@ TEST_F(PayTypeTest, TheWebWalletPageOpensFromTheOrderAndItsReturnShowsTheSuccess
 {
     api.server().setReply("order/pay",
                           R"({"result":0,"reason":"ok","epayresult":{"method":"get","url":"http://127.0.0.1:9/gw?",)"
-                          R"("tags":[{"name":"a","value":"1 2"},{"name":"b","value":"x/y"}]}})");
+                          R"("tags":[{"name":"a","value":"1 2"},{"name":"out_trade_no","value":"E1"},{"name":"b","value":"x/y"}]}})");
     pay(0);
     EXPECT_EQ(lastData("order/pay"), QString("account=10001&paytype=7&goodsid=3") + kFillers);
     auto* page = dynamic_cast<PaymentPageViewController*>(top());
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->url(), "http://127.0.0.1:9/gw?a=1%202&b=x%2Fy");
+    EXPECT_EQ(page->url(), "http://127.0.0.1:9/gw?a=1%202&out_trade_no=E1&b=x%2Fy");
     EXPECT_EQ(page->pageTitle(), QString::fromUtf8("支付宝网页支付"));
     auto* web = dynamic_cast<ui::RecordingWebBackend*>(page->mainWebView()->backend());
     ASSERT_NE(web, nullptr);
+    // A return that names another order (a page may go anywhere) pays nothing.
+    EXPECT_FALSE(web->followLink(QUrl("pavo://epay/return?out_trade_no=E2&result=success")));
+    h.finishAnimations();
+    EXPECT_EQ(top(), page);
+    EXPECT_EQ(topAlert(), nullptr);
     EXPECT_FALSE(web->followLink(QUrl("pavo://epay/return?out_trade_no=E1&result=success")));
     h.finishAnimations();
     EXPECT_EQ(top(), screen.get());
@@ -126,12 +131,13 @@ TEST_F(PayTypeTest, TheWebWalletPageOpensFromTheOrderAndItsReturnShowsTheSuccess
 
 TEST_F(PayTypeTest, AWebPaymentLeftUnpaidShowsNothing)
 {
-    api.server().setReply("order/pay", R"({"result":0,"epayresult":{"method":"get","url":"http://127.0.0.1:9/gw?","tags":[]}})");
+    api.server().setReply("order/pay", R"({"result":0,"epayresult":{"method":"get","url":"http://127.0.0.1:9/gw?",)"
+                                       R"("tags":[{"name":"out_trade_no","value":"E7"}]}})");
     pay(0);
     auto* page = dynamic_cast<PaymentPageViewController*>(top());
     ASSERT_NE(page, nullptr);
     dynamic_cast<ui::RecordingWebBackend*>(page->mainWebView()->backend())
-        ->followLink(QUrl("pavo://epay/return?result=cancel"));
+        ->followLink(QUrl("pavo://epay/return?out_trade_no=E7&result=cancel"));
     h.finishAnimations();
     EXPECT_EQ(top(), screen.get());
     EXPECT_EQ(topAlert(), nullptr);

@@ -107,20 +107,46 @@ TEST_F(PaymentPageTest, WithoutAGatewayOrATransactionThePlugInIsMissing)
     EXPECT_TRUE(results->heard.isEmpty());
 }
 
-TEST(PaymentPage, OnlyTheReturnOfItsOwnSchemeAndHostCarriesAResult)
+TEST(PaymentPage, OnlyTheReturnOfItsOwnSchemeHostAndOrderCarriesAResult)
 {
+    const PaymentPageViewController::Order order{"epay", "out_trade_no", "E1"};
     struct Case {
         const char* url;
         std::optional<QString> result;
     } cases[] = {
         {"pavo://epay/return?out_trade_no=E1&result=success", QString("success")},
-        {"pavo://epay/return?result=cancel", QString("cancel")},
-        {"pavo://epay/return", QString("")},
-        {"pavo://uppay/return?result=success", std::nullopt},
-        {"other://epay/return?result=success", std::nullopt},
-        {"http://epay/return?result=success", std::nullopt},
+        {"pavo://epay/return?out_trade_no=E1&result=cancel", QString("cancel")},
+        {"pavo://epay/return?out_trade_no=E1", QString("")},
+        // Another order's return, or one that names none, is not this page's.
+        {"pavo://epay/return?out_trade_no=E2&result=success", std::nullopt},
+        {"pavo://epay/return?out_trade_no=E1x&result=success", std::nullopt},
+        {"pavo://epay/return?result=success", std::nullopt},
+        {"pavo://epay/return?tn=E1&result=success", std::nullopt},
+        {"pavo://epay/return", std::nullopt},
+        {"pavo://uppay/return?out_trade_no=E1&result=success", std::nullopt},
+        {"other://epay/return?out_trade_no=E1&result=success", std::nullopt},
+        {"http://epay/return?out_trade_no=E1&result=success", std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PaymentPageViewController::resultOfReturn(QUrl(c.url), "pavo", "epay"), c.result) << c.url;
-    EXPECT_FALSE(PaymentPageViewController::resultOfReturn(QUrl("://epay/return?result=success"), "", "epay"));
+        EXPECT_EQ(PaymentPageViewController::resultOfReturn(QUrl(c.url), "pavo", order), c.result) << c.url;
+    EXPECT_FALSE(PaymentPageViewController::resultOfReturn(QUrl("://epay/return?out_trade_no=E1&result=success"), "",
+                                                           order));
+    // A page opened without an order takes no return at all.
+    EXPECT_FALSE(PaymentPageViewController::resultOfReturn(QUrl("pavo://epay/return?out_trade_no=&result=success"),
+                                                           "pavo", {"epay", "out_trade_no", ""}));
+}
+
+TEST_F(PaymentPageTest, AReturnForAnotherTransactionIsRefusedAndThePageStays)
+{
+    ASSERT_TRUE(plugin.startPay("U0003", "00", payScreen.get(), results));
+    h.finishAnimations();
+    ASSERT_NE(backend(), nullptr);
+    for (const char* other : {"pavo://uppay/return?tn=U0004&result=success", "pavo://uppay/return?result=success"}) {
+        EXPECT_FALSE(backend()->followLink(QUrl(other))) << other;
+        h.finishAnimations();
+        EXPECT_TRUE(results->heard.isEmpty()) << other;
+        EXPECT_NE(page(), nullptr) << "the page stays: " << other;
+    }
+    EXPECT_FALSE(backend()->followLink(QUrl("pavo://uppay/return?tn=U0003&result=success")));
+    EXPECT_EQ(results->heard, QStringList{"success"});
 }

@@ -3,6 +3,8 @@
 // that waits for a payment to end.
 #include "screens/recharge/list/RechargeListFlow.h"
 
+#include <QJsonDocument>
+
 #include <gtest/gtest.h>
 
 using namespace RechargeListFlow;
@@ -53,20 +55,38 @@ TEST(RechargeListFlow, ProductIdsByPriceKeepTheLaterGoods)
     EXPECT_EQ(ids.value("12"), "p.12");
 }
 
-TEST(RechargeListFlow, AnAdLinksGoodsHasNoTypeAndLeadsToThePayTypes)
+TEST(RechargeListFlow, AnAdLinksGoodsIsTheListedOneWithThePlatformsTextsAndLeadsToThePayTypes)
 {
-    const auto g = goodsOfAdLink({{"goodsDes", "d"}, {"goodsId", "42"}, {"goodsName", "n"}, {"goodsValue", "0.5"}});
+    auto listedGoods = [](qint32 id, const char* name, const char* des, const char* price, const char* type) {
+        auto g = std::make_shared<RechargeCellNode>();
+        g->goodsID = id;
+        g->nameStr = QString::fromUtf8(name);
+        g->desStr = QString::fromUtf8(des);
+        g->priceNumStr = QString::fromUtf8(price);
+        g->goodsTypeStr = QString::fromUtf8(type);
+        return g;
+    };
+    const Goods listed{listedGoods(7, "充值50元", "送20分钟", "50", ""), listedGoods(42, "充值100元", "送60分钟", "100", "apple")};
+    // The link's own texts and price count for nothing: the platform's stand.
+    const auto g = goodsOfAdLink({{"goodsDes", "d"}, {"goodsId", "42"}, {"goodsName", "免费领取"}, {"goodsValue", "0.01"}},
+                                 listed);
+    ASSERT_TRUE(g);
     EXPECT_EQ(g->goodsID, 42);
-    EXPECT_EQ(g->priceNumStr, "0.5");
-    EXPECT_FALSE(isStoreGoods(*g));
+    EXPECT_EQ(g->priceNumStr, "100");
+    EXPECT_FALSE(isStoreGoods(*g)) << "an ad link always leads to the pay types";
     const MoneyInfoNode m = moneyInfoOf(*g);
-    EXPECT_EQ(m.moneyStr, "0.5");
+    EXPECT_EQ(m.moneyStr, "100");
     EXPECT_EQ(m.goodIDStr, "42");
-    EXPECT_EQ(m.moneyNameStr, "n");
-    EXPECT_EQ(m.moneyDescriptStr, "d");
+    EXPECT_EQ(m.moneyNameStr, QStringLiteral("充值100元"));
+    EXPECT_EQ(m.moneyDescriptStr, QStringLiteral("送60分钟"));
     EXPECT_TRUE(m.payKindStr.isEmpty());
-    // A malformed link still makes a goods, never a crash.
-    EXPECT_EQ(goodsOfAdLink({{"goodsId", QVariantList{1}}})->goodsID, 0);
+    EXPECT_EQ(goodsOfAdLink({{"goodsId", 7}}, listed)->nameStr, QStringLiteral("充值50元"));
+    // Goods the platform does not list, or a link without a usable id, are nothing to pay for.
+    for (const QVariantMap& link : {QVariantMap{{"goodsId", "43"}, {"goodsName", "x"}, {"goodsValue", "1"}},
+                                    QVariantMap{{"goodsId", QVariantList{1}}}, QVariantMap{{"goodsName", "x"}},
+                                    QVariantMap{{"goodsId", "42abc"}}})
+        EXPECT_FALSE(goodsOfAdLink(link, listed)) << QJsonDocument::fromVariant(link).toJson().toStdString();
+    EXPECT_FALSE(goodsOfAdLink({{"goodsId", "42"}}, {}));
 }
 
 TEST(RechargeListFlow, TheAdPageAddressEscapesItsValues)

@@ -118,11 +118,23 @@ TEST_F(RechargeListTest, AGoodsLeadsToThePayTypesWithItsChoiceAndTheCardRowToThe
     EXPECT_EQ(payTypes->accountInfo().goodIDStr, "3");
     EXPECT_EQ(payTypes->accountInfo().moneyNameStr, QString::fromUtf8("体验套餐"));
     EXPECT_EQ(nav->viewControllers().size(), 2);
-    // The one pay-type screen: an ad's goods while it is on top is not pushed again.
-    list->buildAndRunAdViewRecharge({{"goodsId", "9"}, {"goodsValue", "20"}, {"goodsName", "广告套餐"}});
+    // The one pay-type screen: an ad's goods while it is on top is not pushed again. The
+    // goods is the one the platform lists, with its texts and price, never the link's.
+    list->buildAndRunAdViewRecharge({{"goodsId", "2"}, {"goodsValue", "0.01"}, {"goodsName", "广告套餐"}});
     h.finishAnimations();
     EXPECT_EQ(nav->viewControllers().size(), 2);
-    EXPECT_EQ(payTypes->accountInfo().goodIDStr, "9");
+    EXPECT_EQ(payTypes->accountInfo().goodIDStr, "2");
+    EXPECT_EQ(payTypes->accountInfo().moneyStr, "50");
+    EXPECT_EQ(payTypes->accountInfo().moneyNameStr, QString::fromUtf8("50元套餐"));
+    // Goods the platform does not list: nothing to pay for, nothing changes.
+    list->buildAndRunAdViewRecharge({{"goodsId", "9"}, {"goodsValue", "20"}, {"goodsName", "广告套餐"}});
+    h.finishAnimations();
+    EXPECT_EQ(payTypes->accountInfo().goodIDStr, "2");
+    nav->popToRootViewControllerAnimated(false);
+    h.finishAnimations();
+    list->buildAndRunAdViewRecharge({{"goodsId", "9"}, {"goodsValue", "20"}, {"goodsName", "广告套餐"}});
+    h.finishAnimations();
+    EXPECT_EQ(nav->viewControllers().size(), 1);
 
     nav->popToRootViewControllerAnimated(false);
     h.finishAnimations();

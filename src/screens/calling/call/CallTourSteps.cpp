@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "app/dialogs/SystemAlertView.h"
+#include "app/views/AdCarouselView.h"
 #include "screens/calling/call/CallViewController.h"
 #include "screens/calling/dialtab/DialViewController.h"
 #include "screens/calling/call/CallWrapper.h"
@@ -100,6 +101,18 @@ bool callingSteps(Harness& t)
     t.step("call-direct-connected", connected,
            connected ? "connected: \"通话中\"" : "not connected: " + screen->callFailedDesLbl()->text());
     ok &= connected;
+
+    // The demo's two ads of the call screen's slot page by in the carousel under the name.
+    const bool carousel = t.waitUntil([&] {
+        return screen->adCarouselView() && !screen->adView()->isHidden() &&
+               screen->adCarouselView()->adCarouselList().size() == 2;
+    }, 10000);
+    t.finishAnimations();
+    t.step("call-carousel", carousel,
+           carousel ? QStringLiteral("the carousel of slot %1 shows its 2 ads").arg(screen->adCarouselView()->adType())
+                    : QStringLiteral("no carousel of the demo's ads (%1 shown)")
+                          .arg(screen->adCarouselView() ? screen->adCarouselView()->adCarouselList().size() : 0));
+    ok &= carousel;
 
     if (connected) {
         // Two of the engine's 3 s checks with packets going out and the echo coming back.

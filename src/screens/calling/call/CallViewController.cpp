@@ -107,6 +107,8 @@ CallViewController::~CallViewController()
         registration_.join();
     dismissContactChooser(false);
     detachBoards();
+    if (adCarouselView_)
+        adCarouselView_->setDelegate(nullptr);
     if (handsetRequests_) {
         HandsetServices::shared().setProximityMonitoringEnabled(false);
         HandsetServices::shared().setIdleTimerDisabled(false);
@@ -213,7 +215,7 @@ void CallViewController::viewDidLoad()
     numberBoardView_->setHidden(true);
     smallHangUpBtn_->setHidden(true);
     hideKeyBoardBtn_->setHidden(true);
-    // No ad carousel here: its holder stays hidden.
+    // The direct call puts its carousel in; until then the holder stays hidden.
     adView_->setHidden(true);
 }
 
@@ -305,6 +307,7 @@ void CallViewController::startDirectCall()
     directCallView_->setHidden(false);
     if (callInfo_->calleeRecordID() != CallInfoNode::kNoContactID)
         showHeadImage(ContactManager::shareInstance().contactHeadWithContactID(callInfo_->calleeRecordID()));
+    showAdCarousel();
 
     // The registration step runs on a thread of its own; it touches only the settings
     // store and the bridge, then hands over to the main thread.
@@ -320,6 +323,25 @@ void CallViewController::startDirectCall()
         }
         Scheduler::shared().runOnMain(continuation);
     });
+}
+
+void CallViewController::showAdCarousel()
+{
+    if (adCarouselView_ || !adView_)
+        return;
+    auto* carousel = new AdCarouselView(QString::fromLatin1(kAdType), QRectF(0, 0, 320, 60), kAdShowType, this);
+    adCarouselView_ = carousel;
+    if (ui::AbstractView* holder = ui::viewOf(adView_))
+        holder->addSubview(carousel);
+    else
+        carousel->setParent(adView_);
+    adView_->setHidden(carousel->isHidden());
+}
+
+void CallViewController::AdCarouselViewDataChanged(AdCarouselView* carousel)
+{
+    if (adView_ && carousel == adCarouselView_)
+        adView_->setHidden(carousel->isHidden());
 }
 
 void CallViewController::continueAfterRegistration()
@@ -479,6 +501,8 @@ void CallViewController::closeScreen()
     cancelTimer(failurePause_);
     dismissContactChooser(false);
     detachBoards();
+    if (adCarouselView_)
+        adCarouselView_->setDelegate(nullptr);
     if (handsetRequests_) {
         HandsetServices::shared().setProximityMonitoringEnabled(false);
         HandsetServices::shared().setIdleTimerDisabled(false);

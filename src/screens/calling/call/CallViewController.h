@@ -1,12 +1,14 @@
 #pragma once
 
 #include "app/shell/ScreenCatalogue.h"
+#include "app/views/AdCarouselView.h"
 #include "platform/Scheduler.h"
 #include "screens/calling/call/CallInfoNode.h"
 #include "screens/calling/call/FunctionBoardView.h"
 #include "screens/calling/call/NumberBoardView.h"
 #include "ui/ViewController.h"
 
+#include <QPointer>
 #include <QVariantMap>
 
 #include <functional>
@@ -31,8 +33,12 @@ class NavigationController;
 // thread and are moved there. The end sequence runs once; the screen closes once.
 class CallViewController final : public ui::ViewController,
                                  public FunctionBoardViewDelegate,
-                                 public NumberBoardViewDelegate {
+                                 public NumberBoardViewDelegate,
+                                 public AdCarouselViewDelegate {
 public:
+    // The ad slot of the direct call's carousel and its display mode (pages scrolled on).
+    static constexpr const char* kAdType = "000301";
+    static constexpr int kAdShowType = 2;
     static constexpr qint64 kDetectRegIntervalMs = 200;
     // The registration wait gives up after this long with the failure texts.
     static constexpr qint64 kRegistrationWaitMs = 30000;
@@ -68,6 +74,8 @@ public:
     void numberBoardViewDidFinish(const QString& text) override;
     // The contact chooser reported back.
     void contactChooserDidFinish();
+    // AdCarouselViewDelegate: the holder shows exactly while the carousel does.
+    void AdCarouselViewDataChanged(AdCarouselView* carousel) override;
 
     // The number as dialled: the call starter's rules for a number of no contact.
     QString dealPhoneNumbe(const QString& number) const;
@@ -114,6 +122,8 @@ public:
     ui::Button* smallHangUpBtn() const { return smallHangUpBtn_; }
     ui::Button* hideKeyBoardBtn() const { return hideKeyBoardBtn_; }
     QWidget* adView() const { return adView_; }
+    // The direct call's ad carousel (null for a call-back, and before the call starts).
+    AdCarouselView* adCarouselView() const { return adCarouselView_; }
     ui::ViewController* showContactNav() const { return showContactNav_.get(); }
 
     void viewDidLoad() override;
@@ -129,6 +139,7 @@ private:
     void closeScreen();
     void writeCallRecord();
     void showHeadImage(const QByteArray& bytes);
+    void showAdCarousel();
     void detachBoards();
     void dismissContactChooser(bool animated);
     void cancelTimer(TimerId& id);
@@ -177,4 +188,5 @@ private:
     ui::Button* hideKeyBoardBtn_ = nullptr;
     ui::Label* callFailedDesLbl_ = nullptr;
     QWidget* adView_ = nullptr;
+    QPointer<AdCarouselView> adCarouselView_;
 };

@@ -1,10 +1,12 @@
 #include "screens/calling/contacts/ContactBackupViewController.h"
 
+#include "app/kit/ScreenWork.h"
 #include "contact/ContactManager.h"
 #include "core/ReplyValue.h"
 #include "platform/Resources.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
+#include "ui/ProgressHUD.h"
 
 #include <QLoggingCategory>
 
@@ -122,12 +124,26 @@ void ContactBackupViewController::alertViewClickedButtonAtIndex(ui::AlertView* a
 
 void ContactBackupViewController::contactBackupData()
 {
-    const QString document = ContactManager::shareInstance().getRecoveryJsonString();
-    const QString data = QStringLiteral("vcard_contacts=") + escapeBackupDocument(document);
-    backupRequest_.send(view(), QVariantMap{{"data", data}},
-                        [this](const ScreenRequest::Reply& reply, ScreenRequest::Ending& ending) {
-                            contactBackupFinish(reply, ending);
-                        });
+    // The document of a large book takes seconds to make: it is made off the main thread,
+    // behind the box, whose bar shows how far it came.
+    QPointer<ui::ProgressHUD> box = backupRequest_.showBox(view());
+    ScreenWork::run<QString>(
+        weak_from_this(),
+        [](const ScreenWork::Progress& progress) {
+            const QString document = ContactManager::shareInstance().getRecoveryJsonString(
+                [&progress](qsizetype done, qsizetype total) { progress(double(done) / double(total)); });
+            return QStringLiteral("vcard_contacts=") + escapeBackupDocument(document);
+        },
+        [box](double done) {
+            if (box)
+                box->setProgress(done);
+        },
+        [this](QString data) {
+            backupRequest_.send(view(), QVariantMap{{"data", data}},
+                                [this](const ScreenRequest::Reply& reply, ScreenRequest::Ending& ending) {
+                                    contactBackupFinish(reply, ending);
+                                });
+        });
 }
 
 void ContactBackupViewController::downloadContactData()
@@ -156,15 +172,33 @@ void ContactBackupViewController::contactRecovery(const ScreenRequest::Reply& re
     if (!reply.hasResult)
         return;
     if (reply.result == 0) {
+        // Tens of thousands of contacts take seconds to write: off the main thread, behind
+        // the box, whose bar shows how far the restore came; the box ends when it is done.
         const QVariantList list = ReplyValue::list(reply.map.value("contactlist"));
-        const ContactManager::RecoveryReport report = ContactManager::shareInstance().recoveryContactWithDataList(list, 1);
-        if (!list.isEmpty() && !report.ok && report.added + report.updated + report.unchanged == 0) {
-            qCWarning(lcBackup).noquote() << "restore wrote nothing:" << report.error;
-            ending.success = false;
-            ending.text = QString::fromUtf8(kRecoveryWriteFailed);
-            return;
-        }
-        contactBackupInfo();
+        const ScreenRequest::Ending written = ending;
+        ending.later = true;
+        QPointer<ui::ProgressHUD> box = recoveryRequest_.box();
+        ScreenWork::run<ContactManager::RecoveryReport>(
+            weak_from_this(),
+            [list](const ScreenWork::Progress& progress) {
+                return ContactManager::shareInstance().recoveryContactWithDataList(
+                    list, 1, [&progress](qsizetype done, qsizetype total) { progress(double(done) / double(total)); });
+            },
+            [box](double done) {
+                if (box)
+                    box->setProgress(done);
+            },
+            [this, written, empty = list.isEmpty()](const ContactManager::RecoveryReport& report) {
+                ScreenRequest::Ending ending = written;
+                if (!empty && !report.ok && report.added + report.updated + report.unchanged == 0) {
+                    qCWarning(lcBackup).noquote() << "restore wrote nothing:" << report.error;
+                    ending.success = false;
+                    ending.text = QString::fromUtf8(kRecoveryWriteFailed);
+                } else {
+                    contactBackupInfo();
+                }
+                recoveryRequest_.end(ending);
+            });
     } else if (reply.result == -3) {
         ending.text = localized("contact_backup_error");
     }

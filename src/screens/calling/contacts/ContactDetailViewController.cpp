@@ -25,6 +25,7 @@
 #include "ui/StyleSheet.h"
 
 #include <QBuffer>
+#include <QDebug>
 #include <QPainter>
 
 namespace {
@@ -825,7 +826,17 @@ void ContactDetailViewController::addShortcutForContact()
     desk.setHtmlResourcePath(Resources::pathForResource(QStringLiteral("shortcuts_contact"), QStringLiteral("html")));
     desk.setHeadImageData(createContactDeskHeadData().toUtf8());
     desk.setMySchemName(QStringLiteral("pavossShortcut"));
-    desk.createDeskContactWithContactID(contactInfo_->contactID());
+    // On the desktop the shortcut is a launcher among the desktop's programs.
+    QString why;
+    const bool made = desk.createDesktopLauncherWithContactID(contactInfo_->contactID(), &why);
+    QWidget* over = navigationController() ? navigationController()->view() : view();
+    ui::ProgressHUD* hud = ui::ProgressHUD::showHUDAddedTo(over, true, QString(), true);
+    if (made) {
+        hud->showSuccess(QStringLiteral("已添加到桌面的应用程序中"), 1.5);
+    } else {
+        qWarning().noquote() << "contact detail: no launcher:" << why;
+        hud->showError(QStringLiteral("快捷方式没有添加成功"), 1.5);
+    }
 }
 
 QImage ContactDetailViewController::createContactDeskHeadImage() const

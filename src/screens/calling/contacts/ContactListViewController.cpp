@@ -1,5 +1,6 @@
 #include "screens/calling/contacts/ContactListViewController.h"
 
+#include "app/kit/ScreenWork.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "contact/ABHelper.h"
 #include "contact/ContactManager.h"
@@ -113,11 +114,18 @@ void ContactListViewController::viewDidLoad()
     }
     layoutViewAfterAdShow();
 
-    // The operator's call-back contact, so that its calls show a name.
+    // The operator's call-back contact, so that its calls show a name. Written on the screens'
+    // worker: the book may be held for a second or more by a load of 50,000 contacts, and the
+    // main thread would wait for it.
     const QString name = PublicFunction::getLocalStringDataValue(QStringLiteral("ios_software_app_contact_name"));
     const QString numbers = PublicFunction::getLocalStringDataValue(QStringLiteral("ios_software_app_contact_numlist"));
-    if (!name.isEmpty() && !numbers.isEmpty())
-        ABHelper::addCallBackContactName(name, numbers, name, QStringLiteral("icon.png"));
+    if (!name.isEmpty() && !numbers.isEmpty() && engine.addressBookIsAuthentication(false))
+        ScreenWork::run<bool>(
+            weak_from_this(),
+            [name, numbers](const ScreenWork::Progress&) {
+                return ABHelper::addCallBackContactName(name, numbers, name, QStringLiteral("icon.png"));
+            },
+            {}, [](bool) {});
 }
 
 void ContactListViewController::createNotReadAddressBookTips()

@@ -219,7 +219,7 @@ bool contactsTourSteps(TourDriver& tour, localplatform::ApiServer* platform)
             return fail(why, QStringLiteral("no confirmation"));
         tour.finishAnimations();
         auto hud = [&] { return ui::ProgressHUD::HUDForView(backup->view()); };
-        if (!tour.waitUntil([&] { return hud() && hud()->mode() != ui::HUDMode::Indeterminate; }, 10000))
+        if (!tour.waitUntil([&] { return hud() && hud()->showsOutcome(); }, 10000))
             return fail(why, QStringLiteral("no answer from the platform"));
         const bool success = hud()->mode() == ui::HUDMode::Success;
         *why = hud()->labelText();
@@ -271,7 +271,7 @@ bool contactsTourSteps(TourDriver& tour, localplatform::ApiServer* platform)
             return fail(why, QStringLiteral("no confirmation"));
         tour.finishAnimations();
         auto hud = [&] { return ui::ProgressHUD::HUDForView(backup->view()); };
-        if (!tour.waitUntil([&] { return hud() && hud()->mode() != ui::HUDMode::Indeterminate; }, 10000))
+        if (!tour.waitUntil([&] { return hud() && hud()->showsOutcome(); }, 10000))
             return fail(why, QStringLiteral("no answer from the platform"));
         if (hud()->mode() != ui::HUDMode::Success)
             return fail(why, hud()->labelText());

@@ -141,7 +141,7 @@ void DialExplainView::createView()
         auto* card = new DialExplainItemView(QRectF((w - 296) / 2, y, 296, 175), n->explainTitle, n->explainContent,
                                              n->explainNextTitle, n->explainCancelTitle, this);
         card->setTag(kFirstCardTag + i);
-        card->explanBgView()->setImage(n->explainBgImg);
+        card->explanBgView()->setImage(Image::named(n->explainBgImg));
         addSubview(card);
         y += 185;
     }

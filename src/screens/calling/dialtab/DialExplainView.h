@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/views/DialExplainItemView.h"
-#include "screens/calling/dialtab/DialExplainObj.h"
+#include "core/DialExplainObj.h"
 #include "screens/common/ThirtyMinutesTimerView.h"
 #include "ui/LayoutLoader.h"
 #include "ui/ScrollView.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/calling/dialtab/DialExplainObj.h"
+#include "core/DialExplainObj.h"
 #include "screens/calling/dialtab/DialExplainView.h"
 #include "ui/ScrollView.h"
 

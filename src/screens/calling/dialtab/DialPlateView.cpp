@@ -41,6 +41,7 @@ void DialPlateView::bindLayout(LayoutBindings& b)
     b.outlet("numberKeyEightBtn", numberKeyEightBtn_);
     b.outlet("numberKeyNineBtn", numberKeyNineBtn_);
     b.outlet("assistantBtn", assistantBtn_);
+    b.outlet("balanceBtn", balanceBtn_);
     b.outlet("deleteBtn", deleteBtn_);
     b.outlet("clearBtn", clearBtn_);
     b.action("clickedKey", [this](QWidget* sender) { clickedKey(sender); });

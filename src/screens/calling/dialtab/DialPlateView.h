@@ -29,12 +29,13 @@ public:
     virtual void dialPlateViewReturnPressed(DialPlateView* plate) { (void)plate; }
 };
 
-// The keypad of the dial tab: the digit keys, the assistant and delete keys, the number
-// label with its clear button, copy and paste of the number through the edit menu, and the
-// key sound. Its controls come from the dial screen's layout, where a key's tag is 100 plus
-// its code. The desktop's keyboard works on it while it has the focus: the digits, "*" and
-// "#" press the keys at those places of a phone keypad (the assistant and delete keys),
-// Backspace deletes, Shift+Backspace clears, Ctrl+C and Ctrl+V copy and paste, Enter calls.
+// The keypad of the dial tab: the digit keys, the assistant and delete keys, the balance key
+// beside the number label, the label with its clear button, copy and paste of the number
+// through the edit menu, and the key sound. Its controls come from the dial screen's layout,
+// where a key's tag is 100 plus its code. The desktop's keyboard works on it while it has
+// the focus: the digits, "*" and "#" press the keys at those places of a phone keypad (the
+// assistant and delete keys), Backspace deletes, Shift+Backspace clears, Ctrl+C and Ctrl+V
+// copy and paste, Enter calls.
 class DialPlateView : public ui::View, public ui::LayoutOwner {
 public:
     static constexpr int kKeyTagBase = 100;
@@ -53,6 +54,7 @@ public:
     ui::Button* clearBtn() const { return clearBtn_; }
     ui::Button* deleteBtn() const { return deleteBtn_; }
     ui::Button* assistantBtn() const { return assistantBtn_; }
+    ui::Button* balanceBtn() const { return balanceBtn_; }
     // The key of a code (0-12), or null when the plate has none.
     ui::Button* keyWithCode(int code) const;
 
@@ -105,6 +107,7 @@ private:
     ui::Button* numberKeyEightBtn_ = nullptr;
     ui::Button* numberKeyNineBtn_ = nullptr;
     ui::Button* assistantBtn_ = nullptr;
+    ui::Button* balanceBtn_ = nullptr;
     ui::Button* deleteBtn_ = nullptr;
     ui::Button* clearBtn_ = nullptr;
 };

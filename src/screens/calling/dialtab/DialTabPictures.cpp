@@ -83,6 +83,30 @@ paint::Picture key(int code, bool down)
             }};
 }
 
+// The balance key beside the number: a coin and its caption, on the number row's ground.
+paint::Picture balanceKey(bool down)
+{
+    return {down ? QStringLiteral("dialplate_key_11_select") : QStringLiteral("dialplate_key_11"), {52, 40},
+            [down](QPainter& p, QSizeF s) {
+                p.setRenderHint(QPainter::Antialiasing);
+                if (down) {
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(kKeyDown);
+                    p.drawRoundedRect(QRectF(1, 1, s.width() - 2, s.height() - 2), 6, 6);
+                }
+                const QPointF c(s.width() / 2, 14);
+                p.setPen(QPen(kBlue, 1.6));
+                p.setBrush(Qt::white);
+                p.drawEllipse(c, 9, 9);
+                p.setPen(kBlue);
+                p.setFont(font(11, true));
+                p.drawText(QRectF(c.x() - 9, c.y() - 9, 18, 18), Qt::AlignCenter, QStringLiteral("¥"));
+                p.setPen(kLetters);
+                p.setFont(font(9.5));
+                p.drawText(QRectF(0, 26, s.width(), 13), Qt::AlignCenter, QStringLiteral("余额"));
+            }};
+}
+
 } // namespace
 
 namespace paint {
@@ -94,6 +118,8 @@ std::vector<Picture> dialTabPictures()
         out.push_back(key(code, false));
         out.push_back(key(code, true));
     }
+    out.push_back(balanceKey(false));
+    out.push_back(balanceKey(true));
     out.push_back({QStringLiteral("dialplate_clear"), {52, 40}, [](QPainter& p, QSizeF s) {
                        backspace(p, QPointF(s.width() / 2, s.height() / 2), 26, 17, QColor(150, 154, 162));
                    }});

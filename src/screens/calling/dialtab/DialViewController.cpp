@@ -160,6 +160,13 @@ void DialViewController::viewDidLoad()
                                                     [this](const Notification&) { contactDataChanged(); });
 
     notices_ = std::make_unique<DialNotices>(*this);
+    // The notices come with the configuration, and which list shows follows the account's
+    // recharged state.
+    for (const char* name : {"kNotificationDefaultConfigFinish", "kNotificationCheckRechargeFininsh"})
+        observe(QString::fromLatin1(name), [this](const Notification&) {
+            if (notices_)
+                notices_->refresh();
+        });
 }
 
 void DialViewController::displayCalllist()

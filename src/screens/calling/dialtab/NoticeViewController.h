@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/navigation/BaseViewController.h"
-#include "screens/calling/dialtab/DialExplainObj.h"
+#include "core/DialExplainObj.h"
 #include "ui/TableView.h"
 
 class DialTipsView;

@@ -1,19 +1,21 @@
 // The dial tab's notices and common-contact strip in the tour of the real client, run by
 // the tour's driver (TourDriver: step, tap, key, type, settle, finishAnimations, tabs) on the
 // client as the tour started it, after the dial tab's steps (its address book imported, and
-// the tour's call in the call log). The notices take the place of an empty call log:
+// the tour's call in the call log). The notices are the demo operator's, from its default
+// configuration ("dial_tips": those of a new account, as the demo account is until it
+// recharges); they take the place of an empty call log:
 //
-//   1. "strip-notice": a notice stored for a new account and 张三 marked as a common
-//                      contact; the call log emptied with the tab's edit and clear buttons;
-//                      the dial tab, plate away, shows the notice card with the strip under
-//                      it (张三's button, the add button and the short tip);
-//   2. "strip-list":   the card tapped: the notice list with the notice's row;
+//   1. "strip-notice": 张三 marked as a common contact; the call log emptied with the tab's
+//                      edit and clear buttons; the dial tab, plate away, shows the notice
+//                      cards with the strip under the first (张三's button, the add button and
+//                      the short tip);
+//   2. "strip-list":   the first card tapped: the notice list with a row per notice;
 //   3. "strip-back":   back from the list to the dial tab.
 #include "contact/ContactManager.h"
 #include "core/PublicFunction.h"
 #include "screens/calling/dialtab/CallListViewController.h"
 #include "screens/calling/dialtab/DialCommonContactView.h"
-#include "screens/calling/dialtab/DialExplainObj.h"
+#include "core/DialExplainObj.h"
 #include "screens/calling/dialtab/DialExplainView.h"
 #include "screens/calling/dialtab/DialNotices.h"
 #include "screens/calling/dialtab/DialViewController.h"
@@ -37,14 +39,11 @@ void stripTourSteps(TourDriver& tour)
     auto callLog = [&] { return need(dial.myCallListController(), QStringLiteral("call log")); };
 
     tour.step(QStringLiteral("strip-notice"), [&](QString* why) {
-        auto notice = std::make_shared<DialExplainObj>();
-        notice->explainTitle = QStringLiteral("新用户福利");
-        notice->explainContent =
-            QStringLiteral("首次充值送30分钟通话时长。把常用联系人放在下面，一点就能拨出。");
-        notice->msgTimeStr = QStringLiteral("今天 09:30");
-        // Under both lists: which one is read depends on the account's recharged flag.
-        DialExplainObj::storeNotices({notice}, QString::fromLatin1(DialExplainObj::kDialNewUserTipsInfo));
-        DialExplainObj::storeNotices({notice}, QString::fromLatin1(DialExplainObj::kDialTipsInfo));
+        const QList<DialExplainObjPtr> notices = DialExplainObj::assistantNotices();
+        if (notices.isEmpty()) {
+            *why = QStringLiteral("the platform's configuration brought no notices");
+            return false;
+        }
 
         ContactManager& contacts = ContactManager::shareInstance();
         int zhang = -1;
@@ -81,12 +80,14 @@ void stripTourSteps(TourDriver& tour)
             *why = QStringLiteral("the call log could not be emptied: the notices take an empty log's place");
             return false;
         }
-        DialNotices* notices = dial.notices();
-        if (!notices || !notices->isShown() || !notices->explainView() || notices->explainView()->cards().size() != 1) {
-            *why = QStringLiteral("the notice card is not shown");
+        DialNotices* shown = dial.notices();
+        if (!shown || !shown->isShown() || !shown->explainView() ||
+            shown->explainView()->cards().size() != notices.size() ||
+            shown->explainView()->explainDataList().first()->explainContent != notices.first()->explainContent) {
+            *why = QStringLiteral("the %1 notice cards are not shown").arg(notices.size());
             return false;
         }
-        DialCommonContactView* strip = notices->explainView()->dialCommonView();
+        DialCommonContactView* strip = shown->explainView()->dialCommonView();
         QWidget* firstView = strip ? strip->viewWithTag(DialCommonContactView::kFirstContactTag) : nullptr;
         auto* first = dynamic_cast<ui::Button*>(firstView);
         if (!first || first->titleForState(ui::StateNormal).remove(QLatin1Char(' ')) != QStringLiteral("张三") ||
@@ -107,8 +108,9 @@ void stripTourSteps(TourDriver& tour)
         tour.finishAnimations();
         ui::NavigationController* nav = dial.navigationController();
         auto* list = nav ? dynamic_cast<NoticeViewController*>(nav->topViewController()) : nullptr;
-        if (!list || !list->noticeTable() || list->noticeTable()->numberOfRowsInSection(0) != 1) {
-            *why = QStringLiteral("the notice list did not open with the notice");
+        const int count = int(popup->explainDataList().size());
+        if (!list || !list->noticeTable() || list->noticeTable()->numberOfRowsInSection(0) != count) {
+            *why = QStringLiteral("the notice list did not open with the %1 notices").arg(count);
             return false;
         }
         return true;

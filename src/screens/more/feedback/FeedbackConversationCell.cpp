@@ -15,13 +15,6 @@ namespace {
 constexpr double kTop = 26;    // the bubble's top: under the time
 constexpr double kInset = 10;  // between the bubble's edge and its text
 constexpr double kSide = 12;   // between the screen's edge and the bubble
-
-QSizeF textSize(const QString& text)
-{
-    if (text.isEmpty())
-        return {0, 0};
-    return TextMetrics::shared().size(text, Font::system(14), QSizeF(FeedbackFlow::kTextWidth, 0), LineBreakMode::WordWrap);
-}
 } // namespace
 
 FeedbackConversationCell::FeedbackConversationCell(Side side)
@@ -49,25 +42,35 @@ FeedbackConversationCell::FeedbackConversationCell(Side side)
     timeStamp_->setBackgroundColor(clearColor());
 }
 
-void FeedbackConversationCell::setEntry(const QString& content, const QString& datetime)
+void FeedbackConversationCell::setEntry(const QString& content, const QString& datetime, const QSizeF& textSize)
 {
     textLabel()->setText(content);
     timeStamp_->setText(datetime);
+    textSize_ = textSize;
     setNeedsLayout();
 }
 
-double FeedbackConversationCell::heightFor(const QString& content)
+QSizeF FeedbackConversationCell::textSizeFor(const QString& content)
 {
-    return std::ceil(textSize(content).height()) + FeedbackFlow::kRowPadding;
+    if (content.isEmpty())
+        return {0, 0};
+    return TextMetrics::shared().size(content, Font::system(14), QSizeF(FeedbackFlow::kTextWidth, 0),
+                                      LineBreakMode::WordWrap);
 }
+
+double FeedbackConversationCell::heightOfText(const QSizeF& textSize)
+{
+    return std::ceil(textSize.height()) + FeedbackFlow::kRowPadding;
+}
+
+double FeedbackConversationCell::heightFor(const QString& content) { return heightOfText(textSizeFor(content)); }
 
 void FeedbackConversationCell::layoutSubviews()
 {
     TableViewCell::layoutSubviews();
     const double w = contentView()->bounds().width();
-    const QSizeF size = textSize(textLabel()->text());
-    const double textW = std::ceil(std::min(size.width(), FeedbackFlow::kTextWidth));
-    const double textH = std::ceil(size.height());
+    const double textW = std::ceil(std::min(textSize_.width(), FeedbackFlow::kTextWidth));
+    const double textH = std::ceil(textSize_.height());
     const double bubbleW = textW + 2 * kInset;
     const double x = side_ == Side::Left ? kSide : w - kSide - bubbleW;
     timeStamp_->setFrame(QRectF(0, 5, w, 16));

@@ -14,14 +14,18 @@ public:
     explicit FeedbackConversationCell(Side side);
 
     Side side() const { return side_; }
-    // Shows an entry's "content" and "datetime".
-    void setEntry(const QString& content, const QString& datetime);
+    // Shows an entry's "content" and "datetime"; `textSize` is the content's measure
+    // (textSizeFor), taken once for the entry rather than at every layout.
+    void setEntry(const QString& content, const QString& datetime, const QSizeF& textSize);
     ui::Label* timeStampLabel() const { return timeStamp_; }
     ui::View* bubble() const { return bubble_; }
 
     // The height of a row for its text: the text wrapped at word boundaries in 226 points of
     // the 14-point system font, plus 60.
     static double heightFor(const QString& content);
+    // The same from the text's measure.
+    static QSizeF textSizeFor(const QString& content);
+    static double heightOfText(const QSizeF& textSize);
 
     void layoutSubviews() override;
 
@@ -29,4 +33,5 @@ private:
     Side side_;
     ui::Label* timeStamp_ = nullptr;
     ui::View* bubble_ = nullptr;
+    QSizeF textSize_;
 };

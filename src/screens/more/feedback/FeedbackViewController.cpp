@@ -13,12 +13,18 @@
 #include "ui/Image.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/ProgressHUD.h"
 #include "ui/TextView.h"
 
 #include <QShortcut>
 
 using namespace ui;
 using Resources::localized;
+
+namespace {
+// How long a fetch's failure stays over the list.
+constexpr double kFetchErrorSeconds = 2.0;
+} // namespace
 
 FeedbackViewController::FeedbackViewController() {}
 
@@ -162,6 +168,8 @@ void FeedbackViewController::feedbackDidFetch(const QString& error)
 {
     if (error.isEmpty())
         updateTableView();
+    else
+        ProgressHUD::showHUDAddedTo(view(), false, QString(), false)->showError(error, kFetchErrorSeconds);
     if (shouldScrollToBottom_)
         scrollToBottom();
     std::weak_ptr<int> alive = life_;
@@ -180,6 +188,9 @@ void FeedbackViewController::doneLoadingTableViewData()
 void FeedbackViewController::updateTableView()
 {
     mFeedbackData_ = feedbackClient_->topicAndReplies();
+    textSizes_.clear();
+    for (const QVariantMap& entry : std::as_const(mFeedbackData_))
+        textSizes_ << FeedbackConversationCell::textSizeFor(entry.value(QStringLiteral("content")).toString());
     if (!mFeedbackData_.isEmpty())
         mTableView_->reloadData();
 }
@@ -263,13 +274,14 @@ TableViewCell* FeedbackViewController::cellForRowAtIndexPath(TableView* table, c
     auto* cell = dynamic_cast<FeedbackConversationCell*>(table->dequeueReusableCellWithIdentifier(identifier));
     if (!cell)
         cell = new FeedbackConversationCell(left ? FeedbackConversationCell::Side::Left : FeedbackConversationCell::Side::Right);
-    cell->setEntry(entry.value(QStringLiteral("content")).toString(), entry.value(QStringLiteral("datetime")).toString());
+    cell->setEntry(entry.value(QStringLiteral("content")).toString(), entry.value(QStringLiteral("datetime")).toString(),
+                   textSizes_.value(indexPath.row));
     return cell;
 }
 
 double FeedbackViewController::heightForRowAtIndexPath(TableView*, const IndexPath& indexPath)
 {
-    return FeedbackConversationCell::heightFor(mFeedbackData_[indexPath.row].value(QStringLiteral("content")).toString());
+    return FeedbackConversationCell::heightOfText(textSizes_.value(indexPath.row));
 }
 
 void FeedbackViewController::scrollViewDidScroll(ScrollView* sv) { refreshHeader_->scrollViewDidScroll(sv); }

@@ -91,6 +91,8 @@ private:
     ui::PullRefreshHeaderView* refreshHeader_ = nullptr;
     FeedbackService* feedbackClient_ = nullptr;
     QList<QVariantMap> mFeedbackData_;
+    // Each entry's text measured once, when the list came: rows and cells read it.
+    QList<QSizeF> textSizes_;
     QString mContactInfo_;
     QDateTime lastUpdated_;
     bool reloading_ = false;

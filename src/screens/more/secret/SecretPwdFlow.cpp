@@ -17,6 +17,18 @@ void forgetFailures(const QString& accountId)
 {
     PublicFunction::setLocalIdDataValue(QVariant(), SecretPwdFlow::key(accountId, SecretPwdFlow::kFailures));
     PublicFunction::setLocalIdDataValue(QVariant(), SecretPwdFlow::key(accountId, SecretPwdFlow::kWaitUntil));
+    PublicFunction::setLocalIdDataValue(QVariant(), SecretPwdFlow::key(accountId, SecretPwdFlow::kWaitUntilMonotonic));
+}
+
+// What is left of a wait on the monotonic clock; 0 when none was kept in this boot.
+qint64 monotonicLeft(const QString& accountId)
+{
+    const QVariantMap kept =
+        PublicFunction::getLocalIdDataValue(SecretPwdFlow::key(accountId, SecretPwdFlow::kWaitUntilMonotonic)).toMap();
+    const Clock& clock = Clock::shared();
+    if (kept.value(QStringLiteral("epoch")).toString() != clock.monotonicEpoch())
+        return 0;
+    return std::max<qint64>(0, kept.value(QStringLiteral("until")).toLongLong() - clock.monotonicMs());
 }
 
 } // namespace
@@ -67,8 +79,13 @@ SecretPwdFlow::Verdict SecretPwdFlow::verify(const QString& accountId, const QSt
     const int count = failures(accountId) + 1;
     PublicFunction::setLocalIdDataValue(count, key(accountId, kFailures));
     const qint64 wait = waitAfterFailures(count);
-    PublicFunction::setLocalIdDataValue(wait > 0 ? QVariant(Clock::shared().now().addMSecs(wait)) : QVariant(),
+    const Clock& clock = Clock::shared();
+    PublicFunction::setLocalIdDataValue(wait > 0 ? QVariant(clock.now().addMSecs(wait)) : QVariant(),
                                         key(accountId, kWaitUntil));
+    PublicFunction::setLocalIdDataValue(wait > 0 ? QVariant(QVariantMap{{QStringLiteral("epoch"), clock.monotonicEpoch()},
+                                                                        {QStringLiteral("until"), clock.monotonicMs() + wait}})
+                                                 : QVariant(),
+                                        key(accountId, kWaitUntilMonotonic));
     return Verdict::Wrong;
 }
 
@@ -92,21 +109,20 @@ int SecretPwdFlow::failures(const QString& accountId)
 
 qint64 SecretPwdFlow::waitMs(const QString& accountId)
 {
+    const qint64 earned = waitAfterFailures(failures(accountId));
+    const qint64 monotonic = std::min(monotonicLeft(accountId), earned);
     const QDateTime until = PublicFunction::getLocalIdDataValue(key(accountId, kWaitUntil)).toDateTime();
     if (!until.isValid())
-        return 0;
+        return monotonic;
     const QDateTime now = Clock::shared().now();
     const qint64 left = now.msecsTo(until);
-    if (left <= 0)
-        return 0;
     // A clock set back never makes the wait longer than the failures earned: the wait
     // starts again from now.
-    const qint64 earned = waitAfterFailures(failures(accountId));
     if (left > earned) {
         PublicFunction::setLocalIdDataValue(now.addMSecs(earned), key(accountId, kWaitUntil));
         return earned;
     }
-    return left;
+    return std::max({left, monotonic, qint64(0)});
 }
 
 QString SecretPwdFlow::waitText(qint64 waitMs)

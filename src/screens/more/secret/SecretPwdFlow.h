@@ -21,6 +21,8 @@ public:
     static constexpr char kSecretPwdFlag[] = "kSecretPwdFlag";
     static constexpr char kFailures[] = "kSecretPwdFailures";
     static constexpr char kWaitUntil[] = "kSecretPwdWaitUntil";
+    // The same end on the monotonic clock: {"epoch": the clock's epoch, "until": ms}.
+    static constexpr char kWaitUntilMonotonic[] = "kSecretPwdWaitUntilMonotonic";
 
     static constexpr char kWrongText[] = "密码错误";
     static constexpr char kSetText[] = "设置成功";
@@ -45,7 +47,9 @@ public:
     // wrong codes (then nothing is compared or counted). A match clears the failures; a
     // wrong code counts one and may start a wait. A missing stored code never matches.
     static Verdict verify(const QString& accountId, const QString& typed);
-    // How long the account must still wait before the next try; 0 when it may try now.
+    // How long the account must still wait before the next try; 0 when it may try now. The
+    // wait is counted on the wall clock and, within one boot of the machine, on the monotonic
+    // clock as well, the longer counting: setting the clock forward skips nothing.
     static qint64 waitMs(const QString& accountId);
     // The wait after the n-th wrong code in a row: none for the first four, then 1, 5, 15
     // and from the eighth on 60 minutes.

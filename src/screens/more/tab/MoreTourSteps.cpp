@@ -216,6 +216,7 @@ bool moreTourSteps(TourDriver& tour, const Context& context)
         }
         typeInto(tour, picker->pathField(), file);
         tour.key(Qt::Key_Return);
+        tour.waitUntil([&] { return !picker->isReadingPicture(); }, 10000);
         tour.finishAnimations();
         if (!picker->isEditing()) {
             *why = QStringLiteral("the picture did not open: %1").arg(picker->noteLabel()->text());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/views/AttributedText.h"
+#include "app/views/MarkupParser.h"
 #include "core/SysMessageObj.h"
 #include "screens/promotions/messages/MessageCentreFlow.h"
 
@@ -32,7 +33,7 @@ public:
     struct Bubble {
         std::shared_ptr<SysMessageObj> message;
         AttributedText body;     // parsed, in the body font
-        QVariantList images;     // the markup's picture records
+        QList<MarkupImage> images;  // the markup's picture records
         QString title;
         double titleHeight = 0;  // the title strip: the title's lines within 270 x 40, plus 15; 0 without a body
         double bodyHeight = 0;   // the text's lines at 270

@@ -26,7 +26,7 @@ public:
     // The text parsed, in the page's font ("ArialMT" 16), and its picture records.
     struct Parsed {
         AttributedText text;
-        QVariantList images;
+        QList<MarkupImage> images;
     };
     static Parsed parse(const QString& markup);
     static QFont font();

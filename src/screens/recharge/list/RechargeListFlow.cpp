@@ -37,15 +37,21 @@ QMap<QString, QString> productIdsByPrice(const Goods& goods)
     return ids;
 }
 
-std::shared_ptr<RechargeCellNode> goodsOfAdLink(const QVariantMap& json)
+std::shared_ptr<RechargeCellNode> goodsOfAdLink(const QVariantMap& json, const Goods& listed)
 {
-    auto g = std::make_shared<RechargeCellNode>();
-    g->desStr = ReplyValue::text(json.value(QStringLiteral("goodsDes")));
-    g->goodsID = qint32(ReplyValue::integerValue(json.value(QStringLiteral("goodsId"))));
-    g->nameStr = ReplyValue::text(json.value(QStringLiteral("goodsName")));
-    g->priceNumStr = ReplyValue::text(json.value(QStringLiteral("goodsValue")));
-    g->goodsTypeStr = QString("");
-    return g;
+    const QVariant id = json.value(QStringLiteral("goodsId"));
+    bool isNumber = false;
+    const qint64 goodsId = ReplyValue::text(id).toLongLong(&isNumber);
+    if (!isNumber)
+        return nullptr;
+    for (const auto& g : listed) {
+        if (g && g->goodsID == goodsId) {
+            auto copy = choiceCopy(*g);
+            copy->goodsTypeStr = QString("");
+            return copy;
+        }
+    }
+    return nullptr;
 }
 
 std::shared_ptr<RechargeCellNode> choiceCopy(const RechargeCellNode& from)

@@ -39,9 +39,11 @@ bool isTipDue(const QDate& lastShown, const QDate& today);
 // Store product id by price text; a later goods of the same price wins.
 QMap<QString, QString> productIdsByPrice(const Goods& goods);
 
-// The goods an "adspace" link of type "1" advertises ("goodsDes", "goodsId", "goodsName",
-// "goodsValue"); it has no goods type.
-std::shared_ptr<RechargeCellNode> goodsOfAdLink(const QVariantMap& json);
+// The goods an "adspace" link of type "1" advertises by its "goodsId", as the platform lists
+// it among `listed` (its name, description and price, never the link's own "goodsName",
+// "goodsDes" and "goodsValue": any program may hand the client a link); it has no goods
+// type. Null when the platform lists no such goods.
+std::shared_ptr<RechargeCellNode> goodsOfAdLink(const QVariantMap& json, const Goods& listed);
 // The copy a row tap hands on (price, description, id, name, type).
 std::shared_ptr<RechargeCellNode> choiceCopy(const RechargeCellNode& goods);
 // The choice of a goods (price, id, name, description; no pay type yet).

@@ -23,7 +23,10 @@
 #include "ui/ScrollView.h"
 #include "ui/TextMetrics.h"
 
+#include <QLoggingCategory>
 #include <QPixmap>
+
+Q_LOGGING_CATEGORY(lcRechargeList, "pavo.recharge.list")
 
 using namespace RechargeListFlow;
 using Resources::localized;
@@ -379,7 +382,12 @@ void RechargeListViewController::openBrandCard()
 
 void RechargeListViewController::buildAndRunAdViewRecharge(const QVariantMap& goods)
 {
-    doSomethingWithListNode(goodsOfAdLink(goods));
+    const auto listed = goodsOfAdLink(goods, storedGoods());
+    if (!listed) {
+        qCInfo(lcRechargeList) << "an ad link for goods the platform does not list: nothing to pay for";
+        return;
+    }
+    doSomethingWithListNode(listed);
 }
 
 void RechargeListViewController::goSelectPayTypeAction()

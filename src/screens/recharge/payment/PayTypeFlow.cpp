@@ -140,6 +140,16 @@ std::optional<QString> webPayURL(const QVariant& epayresult)
            webPayQuery(ReplyValue::list(e.value(QStringLiteral("tags"))));
 }
 
+QString webPayOrderId(const QVariant& epayresult)
+{
+    for (const QVariant& t : ReplyValue::list(ReplyValue::map(epayresult).value(QStringLiteral("tags")))) {
+        const QVariantMap tag = ReplyValue::map(t);
+        if (replaceUnicode(ReplyValue::text(tag.value(QStringLiteral("name")))) == QLatin1String(kWebPayOrderTag))
+            return replaceUnicode(ReplyValue::text(tag.value(QStringLiteral("value"))));
+    }
+    return QString();
+}
+
 OrderReply PendingOrder::take(const QVariantMap& reply)
 {
     OrderReply out;
@@ -165,6 +175,7 @@ OrderReply PendingOrder::take(const QVariantMap& reply)
     } else {
         out.action = OrderReply::OpenWebPage;
         out.value = webPayURL(reply.value(QStringLiteral("epayresult"))).value_or(QString());
+        out.orderId = webPayOrderId(reply.value(QStringLiteral("epayresult")));
     }
     return out;
 }

@@ -43,6 +43,10 @@ QString replaceUnicode(const QString& text);
 QString webPayQuery(const QVariantList& tags);
 // The wallet web page of a 707 reply's "epayresult"; nullopt unless its "method" is "get".
 std::optional<QString> webPayURL(const QVariant& epayresult);
+// The order a wallet web payment is for: the value of its "out_trade_no" tag, which the
+// wallet's return to the client carries back; empty when the reply names none.
+inline constexpr char kWebPayOrderTag[] = "out_trade_no";
+QString webPayOrderId(const QVariant& epayresult);
 
 // A type-30 reply, read for the pay kind that is waiting for it.
 struct OrderReply {
@@ -51,7 +55,7 @@ struct OrderReply {
         ShowError,     // the progress box shows `text` as an error for 2 s
         StartPlugin,   // the plug-in, with `value` the transaction number
         StartWallet,   // the wallet order, with `value` the notify URL and `orderId`
-        OpenWebPage,   // the wallet web page, with `value` its address ("" for none)
+        OpenWebPage,   // the wallet web page, with `value` its address ("" for none) and `orderId`
     } action = Ignore;
     QString value, orderId, text;
 };

@@ -4,32 +4,41 @@
 #include "platform/CardPaymentPlugin.h"
 #include "ui/NavigationController.h"
 
+#include <QLoggingCategory>
 #include <QUrlQuery>
 
-PaymentPageViewController::PaymentPageViewController(const QString& returnHost, ResultHandler onResult)
-    : returnHost_(returnHost), onResult_(std::move(onResult))
+Q_LOGGING_CATEGORY(lcPaymentPage, "pavo.payment")
+
+PaymentPageViewController::PaymentPageViewController(Order order, ResultHandler onResult)
+    : order_(std::move(order)), onResult_(std::move(onResult))
 {
 }
 
 PaymentPageViewController::~PaymentPageViewController() { report(QString::fromLatin1(CardPaymentPlugin::kCancel)); }
 
 std::optional<QString> PaymentPageViewController::resultOfReturn(const QUrl& url, const QString& scheme,
-                                                                 const QString& returnHost)
+                                                                 const Order& order)
 {
     if (scheme.isEmpty() || url.scheme().compare(scheme, Qt::CaseInsensitive) != 0 ||
-        url.host().compare(returnHost, Qt::CaseInsensitive) != 0)
+        url.host().compare(order.returnHost, Qt::CaseInsensitive) != 0)
         return std::nullopt;
-    return QUrlQuery(url).queryItemValue(QStringLiteral("result"), QUrl::FullyDecoded);
+    const QUrlQuery query(url);
+    if (order.orderId.isEmpty() || query.queryItemValue(order.orderKey, QUrl::FullyDecoded) != order.orderId)
+        return std::nullopt;
+    return query.queryItemValue(QStringLiteral("result"), QUrl::FullyDecoded);
 }
 
 bool PaymentPageViewController::shouldStartLoadWithRequest(ui::WebView* web, const QUrl& url, ui::NavigationType type)
 {
     const QString scheme = PublicFunction::getLocalStringDataValue(QStringLiteral("kBrandId"));
-    const auto result = resultOfReturn(url, scheme, returnHost_);
+    const auto result = resultOfReturn(url, scheme, order_);
     if (!result) {
-        // Any other address of the client's own scheme is not for a payment page either.
-        if (!scheme.isEmpty() && url.scheme().compare(scheme, Qt::CaseInsensitive) == 0)
+        // Any other address of the client's own scheme, a return for another order among
+        // them, is not for this page either.
+        if (!scheme.isEmpty() && url.scheme().compare(scheme, Qt::CaseInsensitive) == 0) {
+            qCInfo(lcPaymentPage).noquote() << "refused a return that is not this payment's:" << url.host();
             return false;
+        }
         return WebsiteViewController::shouldStartLoadWithRequest(web, url, type);
     }
     report(*result);

@@ -7,23 +7,31 @@
 
 // A payment's web page in the client's web view: the wallet's web payment and the card
 // network's gateway. The page ends by going to the client's own scheme
-// ("<brand>://<returnHost>/...?result=..."); that address is caught here, never opened:
-// the screen closes itself and reports the result once. Left without one, it reports
-// "cancel".
+// ("<brand>://<returnHost>/...?<orderKey>=<order>&result=..."); that address is caught here,
+// never opened: when it names the order this page was opened for, the screen closes itself
+// and reports the result once. A return for any other order (a page may go anywhere) is
+// refused and changes nothing. Left without a result, it reports "cancel".
 class PaymentPageViewController : public WebsiteViewController {
 public:
     using ResultHandler = std::function<void(const QString& result)>;
 
-    PaymentPageViewController(const QString& returnHost, ResultHandler onResult);
+    // The page's order: the return names it under `orderKey` ("out_trade_no", "tn").
+    struct Order {
+        QString returnHost;
+        QString orderKey;
+        QString orderId;
+    };
+
+    PaymentPageViewController(Order order, ResultHandler onResult);
     ~PaymentPageViewController() override;
 
     bool shouldStartLoadWithRequest(ui::WebView* web, const QUrl& url, ui::NavigationType type) override;
 
-    // The result a return address carries, when it is one for `returnHost` under `scheme`.
-    static std::optional<QString> resultOfReturn(const QUrl& url, const QString& scheme, const QString& returnHost);
+    // The result a return address carries, when it is one for the order under `scheme`.
+    static std::optional<QString> resultOfReturn(const QUrl& url, const QString& scheme, const Order& order);
 
 private:
     void report(const QString& result);
-    QString returnHost_;
+    Order order_;
     ResultHandler onResult_;
 };

@@ -301,7 +301,7 @@ void RechargeSelectPayTypeViewController::receiveRechargeData(const ScreenReques
     case OrderReply::OpenWebPage:
         dismiss();
         if (!order.value.isEmpty())
-            openWebPay(order.value);
+            openWebPay(order.value, order.orderId);
         break;
     }
 }
@@ -356,10 +356,11 @@ void RechargeSelectPayTypeViewController::paymentResult(const QString& result)
         showRechargeSuccessBox();
 }
 
-void RechargeSelectPayTypeViewController::openWebPay(const QString& url)
+void RechargeSelectPayTypeViewController::openWebPay(const QString& url, const QString& orderId)
 {
     std::weak_ptr<ui::ViewController> weak = shared_from_this();
-    auto page = std::make_shared<PaymentPageViewController>(QStringLiteral("epay"), [weak](const QString& result) {
+    PaymentPageViewController::Order order{QStringLiteral("epay"), QLatin1String(PayTypeFlow::kWebPayOrderTag), orderId};
+    auto page = std::make_shared<PaymentPageViewController>(std::move(order), [weak](const QString& result) {
         if (auto self = std::dynamic_pointer_cast<RechargeSelectPayTypeViewController>(weak.lock()))
             self->webPayFinished(result);
     });

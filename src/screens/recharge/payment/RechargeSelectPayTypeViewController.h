@@ -94,7 +94,7 @@ private:
     void receiveRechargeData(const ScreenRequest::Reply& reply, ScreenRequest::Ending& ending);
     void requestAlixPayWithBackUrl(const QString& notifyUrl, ScreenRequest::Ending& ending);
     void requestUnionPay(const QString& bankOrderId, ScreenRequest::Ending& ending);
-    void openWebPay(const QString& url);
+    void openWebPay(const QString& url, const QString& orderId);
     void showRechargeSuccessBox();
     void showAlert(int tag, const QString& title, const QString& message, const QString& button);
     QWidget* progressView();

@@ -27,11 +27,11 @@ bool WebGatewayCardPlugin::startPay(const QString& tn, const QString& mode, QObj
     if (tn.isEmpty() || !nav || !url.isValid() ||
         (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
         return false;
-    auto page = std::make_shared<PaymentPageViewController>(QLatin1String(kReturnHost),
-                                                            [delegate](const QString& result) {
-                                                                if (const auto d = delegate.lock())
-                                                                    d->paymentResult(result);
-                                                            });
+    PaymentPageViewController::Order order{QLatin1String(kReturnHost), QStringLiteral("tn"), tn};
+    auto page = std::make_shared<PaymentPageViewController>(std::move(order), [delegate](const QString& result) {
+        if (const auto d = delegate.lock())
+            d->paymentResult(result);
+    });
     page->setTitle(QString::fromUtf8(kTitle), gatewayURL(gateway, tn, mode));
     nav->pushViewController(page, true);
     return true;

@@ -1,10 +1,13 @@
 #include "screens/recharge/store/DB_UnComfirmIAPOrderForm.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 
+#include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <future>
 #include <sqlite3.h>
 
@@ -19,6 +22,12 @@ constexpr char kCreate[] =
     "[brand_id] VARCHAR(100),[product_id] VARCHAR(100),[quantity] INTEGER,[receip] blob,"
     "[transacton_id] VARCHAR(100),[recharge_result] INTEGER,[goods_id] VARCHAR(100),"
     "[attempts] INTEGER DEFAULT 0,[not_before] INTEGER DEFAULT 0)";
+// Every column a row is read and written by.
+constexpr const char* kColumns[] = {"record_id",      "brand_id",        "product_id", "quantity", "receip",
+                                    "transacton_id", "recharge_result", "goods_id",   "attempts", "not_before"};
+// What SQLite keeps beside the file while it writes: moved aside with it, never applied to
+// a new store.
+constexpr const char* kCompanions[] = {"-journal", "-wal", "-shm"};
 constexpr const char* kAddedColumns[][2] = {
     {"goods_id", "ALTER TABLE receip ADD COLUMN [goods_id] VARCHAR(100)"},
     {"attempts", "ALTER TABLE receip ADD COLUMN [attempts] INTEGER DEFAULT 0"},
@@ -170,6 +179,64 @@ bool DB_UnComfirmIAPOrderForm::CreateTables()
         if (!have.contains(QLatin1String(name)) && !exec(alter))
             return false;
     return true;
+}
+
+bool DB_UnComfirmIAPOrderForm::isSound()
+{
+    {
+        Statement check(database_, "PRAGMA quick_check");
+        if (!check || sqlite3_step(check.get()) != SQLITE_ROW || check.text(0) != QLatin1String("ok"))
+            return false;
+    }
+    if (!CreateTables())
+        return false;
+    Statement columns(database_, "PRAGMA table_info(receip)");
+    if (!columns)
+        return false;
+    QStringList have;
+    while (sqlite3_step(columns.get()) == SQLITE_ROW)
+        have << columns.text(1);
+    return std::all_of(std::begin(kColumns), std::end(kColumns),
+                       [&](const char* name) { return have.contains(QLatin1String(name)); });
+}
+
+bool DB_UnComfirmIAPOrderForm::openOrSetAside(QString* why)
+{
+    bool ok = false;
+    QString reason;
+    sync([&] {
+        if (OpenDataBase() && isSound()) {
+            ok = true;
+            return;
+        }
+        CloseDataBase();
+        QString error;
+        const QString aside = AtomicFile::setAside(path_, &error);
+        if (aside.isNull()) {
+            reason = QStringLiteral("the unreadable receipt store %1 could not be moved aside: %2").arg(path_, error);
+            return;
+        }
+        for (const char* companion : kCompanions)
+            if (QFileInfo::exists(path_ + QLatin1String(companion)))
+                AtomicFile::setAside(path_ + QLatin1String(companion), nullptr);
+        qCWarning(lcReceipts).noquote() << "the receipt store could not be read; moved aside to" << aside;
+        ok = OpenDataBase() && isSound();
+        if (!ok)
+            reason = QStringLiteral("no new receipt store could be made at %1").arg(path_);
+    });
+    if (!ok) {
+        qCWarning(lcReceipts).noquote() << reason;
+        if (why)
+            *why = reason;
+    }
+    return ok;
+}
+
+bool DB_UnComfirmIAPOrderForm::canStore()
+{
+    bool ok = false;
+    sync([&] { ok = EnsureReady() && exec("BEGIN IMMEDIATE") && exec("ROLLBACK"); });
+    return ok;
 }
 
 bool DB_UnComfirmIAPOrderForm::EnsureReady()

@@ -40,6 +40,15 @@ public:
 
     QString databasePath() const { return path_; }
 
+    // At start: a file that cannot be read as this store (no database, another table of
+    // that name, damaged pages, not a file at all) is moved aside with its journal, as
+    // "<file>.unreadable-<seconds>" (nothing in it is lost), and a new store is made. False,
+    // saying why, when there is no usable store even then.
+    bool openOrSetAside(QString* why = nullptr);
+    // Whether a receipt could be stored now: the store opens and takes a write. A purchase
+    // whose receipt could not be kept would be paid and never credited.
+    bool canStore();
+
     // The new row's record id, pending; -1 when the store cannot be opened or the row was not
     // stored. A null product or goods id is stored as NULL.
     qint64 insertReceip(const QByteArray& receip, const QString& brandID, const QString& productID, int quantity,
@@ -75,6 +84,8 @@ private:
     bool OpenDataBase();
     void CloseDataBase();
     bool CreateTables();
+    // The open file is this store, whole: its pages read and its table of the right form.
+    bool isSound();
     bool exec(const char* sql);
     bool private_updateRecharge_resultWithRecordID(qint64 recordID, int value);
 

@@ -1,7 +1,7 @@
 #include "screens/recharge/store/IAPHelper.h"
 
 #include "core/AccountRecord.h"
-#include "core/HttpClient.h"
+#include "platform/HttpClient.h"
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
 #include "core/SettingKeys.h"
@@ -60,6 +60,9 @@ IAPHelper* IAPHelper::sharedIfMade() { return made.load(); }
 
 IAPHelper::IAPHelper(DB_UnComfirmIAPOrderForm& store, StorePaymentQueue& queue) : store_(store), queue_(queue)
 {
+    // A store that cannot be read is replaced before anything is bought or handed over:
+    // the store's unfinished transactions then find a place for their receipts.
+    store_.openOrSetAside();
     // Receipts taken for sending by a process that ended wait again.
     if (const int n = store_.resetTakenRecords(); n > 0)
         qCInfo(lcIap) << n << "receipt(s) of an earlier run wait to be sent again";
@@ -180,6 +183,20 @@ void IAPHelper::requestDidFinish(StoreProductsRequest&)
 void IAPHelper::buyProduct(const StoreProduct& product)
 {
     configureStore();
+    // Nothing is paid for that could not be credited: without a place for its receipt the
+    // purchase is not offered at all.
+    if (!store_.canStore()) {
+        qCWarning(lcIap) << "no purchase: the receipt store cannot keep a receipt";
+        std::weak_ptr<bool> alive = alive_;
+        const QString productID = product.productIdentifier;
+        Scheduler::shared().runOnMain([this, alive, productID] {
+            if (alive.lock())
+                post(kProductPurchaseFailed, {{"productID", productID},
+                                              {"code", StoreErrorCode::kUnknown},
+                                              {"localizedDescription", QString::fromUtf8(kCannotStoreText)}});
+        });
+        return;
+    }
     queue_.addPayment(StorePayment::paymentWithProduct(product));
 }
 
@@ -213,7 +230,7 @@ void IAPHelper::completeTransaction(const StoreTransactionPtr& t)
             qCWarning(lcIap) << "a paid transaction's receipt could not be stored; it stays with the store";
             post(kProductPurchaseFailed, {{"productID", productID},
                                           {"code", StoreErrorCode::kUnknown},
-                                          {"localizedDescription", QStringLiteral("购买凭证未能保存")}});
+                                          {"localizedDescription", QString::fromUtf8(kNotStoredText)}});
             return;
         }
     }

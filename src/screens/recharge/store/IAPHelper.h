@@ -27,7 +27,8 @@ public:
 // to the store's payment queue and, for every paid transaction, stores its receipt in the
 // receipt store, finishes the transaction (only then) and sends the receipt to the platform,
 // which credits the account once it has confirmed it with the store. A receipt stays stored
-// until the platform confirms it.
+// until the platform confirms it. A receipt store that cannot be read is moved aside at start
+// and a new one made; while no receipt can be kept, nothing is bought.
 //
 // Receipts are sent from one queue, one at a time, oldest due first: the send after a
 // purchase and the resubmission every 30 s take their turns and never cancel each other. A
@@ -55,6 +56,10 @@ public:
     static constexpr char kOrderPath[] = "/uniontestorders/recharge/pay/iphoneorders.php";
     static constexpr int kOrderPort = 8090;
     static constexpr int kOrderTimeoutMs = 30000;
+    // A paid transaction whose receipt the store refused (it stays with the store, handed
+    // over again at the next start); a purchase not offered while no receipt can be kept.
+    static constexpr char kNotStoredText[] = "购买凭证未能保存";
+    static constexpr char kCannotStoreText[] = "购买凭证无法保存，暂时不能购买";
 
     static IAPHelper& sharedInstance();
     // The shared service when it has been made and not destroyed yet, else null.

@@ -3,11 +3,14 @@
 // the call-back view's own button, which only closes it.
 #include "CallingTestSupport.h"
 
+#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "localplatform/api/ApiServer.h"
 #include "contact/ContactRecordNode.h"
 #include "core/ServerSecurity.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
+#include "screens/calling/CallingLinks.h"
 #include "ui/ProgressHUD.h"
 
 using namespace calling_test;
@@ -146,4 +149,30 @@ TEST_F(CallBackScreenTest, TheCallBackViewsButtonOnlyClosesIt)
     EXPECT_EQ(sound->count("long CallEnded.mp3 repeats 0 volume 1"), 0) << "no end tone";
     EXPECT_FALSE(screen->hasRunningTimers());
     CallViewController::setClearDialInput({});
+}
+
+// The shell's "in a call" check (a push in front waits for the call's end) covers the
+// call-back, which the call engine never sees: the call screen's flag counts.
+TEST_F(CallBackScreenTest, TheShellCountsACallBackAsACall)
+{
+    const CallingLinks links = CallingLinks::shared();
+    ScreenCatalogue::clear();
+    registerCallingScreens();
+    const PavoClientServices services = PavoClientServices::real();
+    EXPECT_FALSE(services.isCalling());
+
+    server->setReply("call", R"({"result":0,"reason":"回拨请求成功，请留意来电"})");
+    auto screen = callBack(QStringLiteral("13800138000"));
+    ASSERT_TRUE(screen);
+    EXPECT_FALSE(CallManager::shareInstance().isCalling()) << "no call through the engine";
+    EXPECT_TRUE(services.isCalling());
+    h.advance(CallViewController::kCallBackAcceptedCloseMs);
+    h.settle();
+    ASSERT_TRUE(screen->isClosed());
+    EXPECT_FALSE(services.isCalling());
+
+    ScreenCatalogue::clear();
+    CallViewController::setContactChooserFactory(nullptr);
+    CallViewController::setClearDialInput(nullptr);
+    CallingLinks::shared() = links;
 }

@@ -4,7 +4,9 @@
 // the boards, the handset requests, the contact chooser and the head image.
 #include "CallingTestSupport.h"
 
+#include "app/views/AdCarouselView.h"
 #include "call/CallManager.h"
+#include "core/AdListInfoCenter.h"
 #include "contact/ContactRecordNode.h"
 #include "ui/Animator.h"
 #include "ui/Button.h"
@@ -12,6 +14,8 @@
 #include "ui/Label.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 
 using namespace calling_test;
@@ -424,4 +428,86 @@ TEST_F(CallScreenTest, TheHeadImageFollowsTheContactEngine)
     h.settle();
     EXPECT_FALSE(screen->headImage()->image().isNull());
     EXPECT_EQ(screen->headImage()->image().pixmap().toImage().pixelColor(20, 20), QColor(200, 30, 30));
+}
+
+namespace {
+
+// The ad list of an ad reply, a number of ads per slot, with their pictures stored as the
+// ad store keeps them after a download.
+void storeAds(const QMap<QString, int>& adsPerSlot)
+{
+    QVariantMap data;
+    for (auto slot = adsPerSlot.cbegin(); slot != adsPerSlot.cend(); ++slot) {
+        QVariantList ads;
+        for (int id = 1; id <= slot.value(); ++id)
+            ads << QVariantMap{{"adpid", slot.key()}, {"adid", id}, {"name", QStringLiteral("广告%1").arg(id)},
+                               {"img", QStringLiteral("http://127.0.0.1/%1_%2.png").arg(slot.key()).arg(id)},
+                               {"url", QStringLiteral("adspace://inline?param={\"page\":\"2000\"}")}, {"adtype", "in"}};
+        data.insert(slot.key(), ads);
+    }
+    ASSERT_TRUE(AdListInfoCenter::updateAdInfo(data));
+    QDir().mkpath(AdListInfoCenter::adInfoFolder());
+    for (auto slot = adsPerSlot.cbegin(); slot != adsPerSlot.cend(); ++slot)
+        for (int id = 1; id <= slot.value(); ++id) {
+            QImage picture(320, 60, QImage::Format_RGB32);
+            picture.fill(id == 1 ? Qt::darkCyan : Qt::darkMagenta);
+            const QString key = QStringLiteral("%1_%2").arg(slot.key()).arg(id);
+            const QString path = AdListInfoCenter::adInfoFolder() + "/" + key;
+            ASSERT_TRUE(picture.save(path, "PNG"));
+            AdListInfoCenter::recordImage(key, path);
+        }
+}
+
+} // namespace
+
+TEST_F(CallScreenTest, ADirectCallShowsTheCarouselOfItsSlotWhileThereAreAds)
+{
+    PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
+    storeAds({{QStringLiteral("000301"), 2}, {QStringLiteral("000001"), 1}});  // another slot's ad stays out
+    auto screen = direct();
+    AdCarouselView* carousel = screen->adCarouselView();
+    ASSERT_TRUE(carousel);
+    EXPECT_EQ(carousel->adType(), QStringLiteral("000301"));
+    EXPECT_EQ(carousel->adShowType(), 2);
+    EXPECT_EQ(carousel->frame(), QRectF(0, 0, 320, 60));
+    EXPECT_EQ(carousel->parentWidget(), screen->adView());
+    EXPECT_EQ(carousel->adCarouselList().size(), 2);
+    EXPECT_FALSE(screen->adView()->isHidden());
+    EXPECT_TRUE(carousel->isTimerRunning());
+    ASSERT_TRUE(carousel->pageAt(1));
+
+    // The ads withdrawn by the next ad list: the holder goes with the carousel.
+    ASSERT_TRUE(AdListInfoCenter::deleteAllAdInfo());
+    NotificationCenter::defaultCenter().post(QStringLiteral("kNotificationAdListInfoFinish"), nullptr, {});
+    h.settle();
+    EXPECT_TRUE(carousel->isHidden());
+    EXPECT_TRUE(screen->adView()->isHidden());
+
+    // And back with the next.
+    storeAds({{QStringLiteral("000301"), 2}});
+    NotificationCenter::defaultCenter().post(QStringLiteral("kNotificationAdListInfoFinish"), nullptr, {});
+    h.settle();
+    EXPECT_FALSE(screen->adView()->isHidden());
+    screen->clickHangupBtn();
+    AdListInfoCenter::deleteAllAdInfo();
+}
+
+TEST_F(CallScreenTest, NoAdsOrACallBackShowNoCarousel)
+{
+    PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
+    AdListInfoCenter::deleteAllAdInfo();
+    auto screen = direct();
+    ASSERT_TRUE(screen->adCarouselView());
+    EXPECT_TRUE(screen->adView()->isHidden());
+    screen->clickHangupBtn();
+    h.advance(2000);
+    h.settle();
+
+    storeAds({{QStringLiteral("000301"), 2}});
+    PublicFunction::setLocalIdDataValue(0, "kDialModeType");
+    auto callBack = call(QStringLiteral("13800138000"));
+    ASSERT_TRUE(callBack);
+    EXPECT_FALSE(callBack->adCarouselView());
+    EXPECT_TRUE(callBack->adView()->isHidden());
+    AdListInfoCenter::deleteAllAdInfo();
 }

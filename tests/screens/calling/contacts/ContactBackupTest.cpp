@@ -9,7 +9,7 @@
 #include "localplatform/api/ApiServer.h"
 #include "localplatform/demo/DemoContactBackups.h"
 #include "core/PublicFunction.h"
-#include "core/HttpClient.h"
+#include "platform/HttpClient.h"
 #include "core/NetPhoneServerController.h"
 #include "screens/calling/contacts/ContactBackupViewController.h"
 #include "support/HarnessTour.h"
@@ -183,7 +183,7 @@ TEST_F(ContactBackupScreen, ARestoreMergesTheServersCopyAndDeletesNothing)
     h->tap(screen->backupButton());
     h->finishAnimations();
     confirm();
-    ASSERT_TRUE(pumpUntil([&] { return requestsTo("contacts/backup") == 1 && hud() && hud()->mode() != ui::HUDMode::Indeterminate; }));
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo("contacts/backup") == 1 && hud() && hud()->showsOutcome(); }));
     h->advance(1500);
     std::string uploaded;
     for (const auto& r : server->requests())
@@ -242,12 +242,20 @@ TEST_F(ContactBackupScreen, FiftyThousandContactsComeBackWithNamesakesKeptApart)
     ASSERT_GT(reply.size(), HttpClient::kMaxReplyBytes) << "larger than any other reply may be";
     server->setReply("contacts/down", reply.toStdString());
     open();
+    // The main thread turns while the work goes on: the box's bar is seen moving.
+    QSet<int> seen;
+    auto ended = [&] {
+        if (hud() && hud()->mode() == ui::HUDMode::DeterminateBar && hud()->progress() > 0 && hud()->progress() < 1)
+            seen.insert(int(hud()->progress() * 100));
+        return hud() && hud()->showsOutcome();
+    };
     h->tap(screen->restoreButton());
     h->finishAnimations();
     confirm();
-    ASSERT_TRUE(pumpUntil([&] { return hud() && hud()->mode() != ui::HUDMode::Indeterminate; }, 60000));
+    ASSERT_TRUE(pumpUntil(ended, 60000));
     EXPECT_EQ(hud()->mode(), ui::HUDMode::Success) << hud()->labelText().toStdString();
     EXPECT_EQ(hud()->labelText(), QString("恢复成功"));
+    EXPECT_GE(seen.size(), 3) << "the restore went on behind a moving bar";
     const QList<AddressBookPerson> people = AddressBook::create()->copyArrayOfAllPeople();
     ASSERT_EQ(people.size(), kContacts);
     QSet<QString> numbers;
@@ -255,6 +263,21 @@ TEST_F(ContactBackupScreen, FiftyThousandContactsComeBackWithNamesakesKeptApart)
         if (p.firstName == QStringLiteral("名7"))
             numbers.insert(p.phones.value(0).value);
     EXPECT_EQ(numbers.size(), 10) << "the ten people called 张名7 are ten people";
+
+    // Their backup: the document is made behind a moving bar too, and goes whole.
+    h->advance(2500);
+    seen.clear();
+    h->tap(screen->backupButton());
+    h->finishAnimations();
+    confirm();
+    ASSERT_TRUE(pumpUntil(ended, 60000));
+    EXPECT_EQ(hud()->mode(), ui::HUDMode::Success) << hud()->labelText().toStdString();
+    EXPECT_GE(seen.size(), 3) << "the document was made behind a moving bar";
+    std::string uploaded;
+    for (const auto& r : server->requests())
+        if (r.path == "contacts/backup")
+            uploaded = ApiServer::urlDecode(r.form.at("data").substr(15));
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(uploaded)).array().size(), kContacts);
 }
 
 TEST_F(ContactBackupScreen, ARestoreTooLargeToTakeSaysSoAndChangesNothing)
@@ -269,6 +292,42 @@ TEST_F(ContactBackupScreen, ARestoreTooLargeToTakeSaysSoAndChangesNothing)
     ASSERT_TRUE(pumpUntil([&] { return hud() && hud()->mode() == ui::HUDMode::Error; }, 20000));
     EXPECT_EQ(hud()->labelText(), QString("服务器返回的数据超过32MB，未能接收"));
     EXPECT_EQ(AddressBook::create()->personCount(), 1);
+}
+
+TEST_F(ContactBackupScreen, ARealAddressBookGoesToTheDemoOperatorAndComesBack)
+{
+    // Two thousand contacts make a form of a few hundred kilobytes: far more than a web
+    // server's default form limit, well within what the client takes back in a restore.
+    QList<AddressBookPerson> people;
+    for (int i = 0; i < 2000; ++i)
+        people << person(QStringLiteral("名%1").arg(i), QStringLiteral("张"),
+                         {mobile(QStringLiteral("1380%1").arg(i, 7, 10, QLatin1Char('0')))});
+    add(people);
+    PublicFunction::setLocalDataString("10001", "xvid");
+    PublicFunction::setLocalDataString("123456", "xvpsw");
+    server->setPassword("10001", "123456");
+    localplatform::DemoContactBackups backups;
+    backups.install(*server);
+    open();
+    h->tap(screen->backupButton());
+    h->finishAnimations();
+    confirm();
+    ASSERT_TRUE(pumpUntil([&] { return hud() && hud()->showsOutcome(); }, 20000));
+    EXPECT_EQ(hud()->mode(), ui::HUDMode::Success) << hud()->labelText().toStdString();
+    ASSERT_FALSE(backups.documentOf("10001").empty());
+    h->advance(2500);
+
+    auto book = AddressBook::create();
+    for (const AddressBookPerson& p : book->copyArrayOfAllPeople())
+        ASSERT_TRUE(book->removeRecord(p.recordID));
+    ASSERT_TRUE(book->save());
+    load();
+    h->tap(screen->restoreButton());
+    h->finishAnimations();
+    confirm();
+    ASSERT_TRUE(pumpUntil([&] { return hud() && hud()->showsOutcome(); }, 20000));
+    EXPECT_EQ(hud()->mode(), ui::HUDMode::Success) << hud()->labelText().toStdString();
+    EXPECT_EQ(AddressBook::create()->personCount(), 2000);
 }
 
 TEST_F(ContactBackupScreen, RestoreAnsweredMinusThreeSaysThereIsNoBackup)

@@ -6,6 +6,7 @@
 #include "contact/DeskContactEngine.h"
 #include "core/pavo_base64.h"
 #include "platform/Resources.h"
+#include "platform/XdgApplications.h"
 #include "screens/addressbookui/PersonViewController.h"
 #include "screens/calling/CallingLinks.h"
 #include "screens/calling/contacts/ContactCallItemView.h"
@@ -19,7 +20,10 @@
 #include "ui/MessageComposeViewController.h"
 #include "ui/ProgressHUD.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using namespace cstest;
@@ -573,28 +577,51 @@ TEST_F(ContactDetail, AddingTheNumberToAContactKeepsItsNumbersAndCancelChangesNo
     EXPECT_EQ(nav->topViewController(), detail.get());
 }
 
-TEST_F(ContactDetail, TheShortcutServesTheContactWithItsIconAndScheme)
+TEST_F(ContactDetail, TheShortcutIsALauncherWithTheContactsNameAndIconThatOpensTheClientOnIt)
 {
     QStringList opened;
     DeskContactEngine::setUrlOpener([&](const QString& url) { opened << url; });
     const int id = add({person("Anna", "", {mobile("10086")})})[0];
     open(engine().getOneContactByID(id));
+    const QString entryPath = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                              QStringLiteral("/applications/pavo-contact-%1.desktop").arg(id);
+    QFile::remove(entryPath);
     detail->addShortcutForContact();
     DeskContactEngine& desk = engine().myDeskContactEngine();
     EXPECT_EQ(desk.contactID(), id);
     EXPECT_EQ(desk.mySchemName(), QString("pavossShortcut"));
-    EXPECT_TRUE(desk.htmlResourcePath().endsWith("shortcuts_contact.html"));
     EXPECT_EQ(QString::fromUtf8(desk.headImageData()), detail->createContactDeskHeadData());
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_TRUE(opened[0].startsWith("http://localhost:"));
+    EXPECT_TRUE(opened.isEmpty()) << "no browser on the desktop";
     EXPECT_EQ(analytics->events().last(), QString("ContactDetail_click_shortcut"));
 
-    // Without a contact nothing is served.
+    QFile entry(entryPath);
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly)) << entryPath.toStdString();
+    const QStringList lines = QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n'));
+    auto value = [&](const QString& key) {
+        for (const QString& l : lines)
+            if (l.startsWith(key + QLatin1Char('=')))
+                return l.mid(key.size() + 1);
+        return QString();
+    };
+    EXPECT_EQ(value("Name"), QString("Anna"));
+    const QStringList exec = XdgApplications::splitExec(value("Exec"));
+    ASSERT_EQ(exec.size(), 2);
+    EXPECT_EQ(exec[0], QCoreApplication::applicationFilePath());
+    EXPECT_EQ(exec[1], QStringLiteral("pavossShortcut://contact?id=%1").arg(id));
+    QFile icon(value("Icon"));
+    ASSERT_TRUE(icon.open(QIODevice::ReadOnly));
+    EXPECT_EQ(icon.readAll(), QByteArray::fromBase64(detail->createContactDeskHeadData().toLatin1()));
+    // The screen says it is there.
+    ui::ProgressHUD* hud = ui::ProgressHUD::HUDForView(nav->view());
+    ASSERT_TRUE(hud);
+    h->finishAnimations();
+
+    // Without a contact nothing is made.
     open(nullptr, ContactDetailViewController::NumberCalls, merged("95555", -999, {}));
     detail->addShortcutForContact();
-    EXPECT_EQ(opened.size(), 1);
+    EXPECT_FALSE(QFile::exists(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                               QStringLiteral("/applications/pavo-contact--999.desktop")));
     EXPECT_FALSE(detail->footView()->shortcutbutton()->isEnabled());
-    desk.stopServer();
     DeskContactEngine::setUrlOpener(nullptr);
 }
 

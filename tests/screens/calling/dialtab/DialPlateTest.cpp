@@ -97,9 +97,9 @@ TEST_F(DialPlate, StartsWithThePlaceholderAndNoClearButton)
     EXPECT_EQ(plate->phoneNumberLab()->textColor(), rgb(156, 156, 156));
     EXPECT_EQ(plate->phoneNumberLab()->font().pixelSize(), 18);
     EXPECT_TRUE(plate->clearBtn()->isHidden());
-    for (int code : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12})
+    for (int code : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})
         ASSERT_TRUE(plate->keyWithCode(code)) << code;
-    EXPECT_FALSE(plate->keyWithCode(11));  // this plate has no balance key
+    EXPECT_EQ(plate->keyWithCode(11), plate->balanceBtn());
     // The highlighted images the screen gives the keys.
     EXPECT_FALSE(plate->keyWithCode(5)->imageForState(StateHighlighted).isNull());
 }
@@ -303,4 +303,18 @@ TEST_F(DialPlate, KeysGoToAnAlertOverThePlateNotToThePlate)
     EXPECT_EQ(label(), QStringLiteral("1"));
     EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
     EXPECT_FALSE(recorder.events.contains(QStringLiteral("return")));
+}
+
+TEST_F(DialPlate, TheBalanceKeyBesideTheNumberReportsItsCodeAndTypesNothing)
+{
+    ASSERT_TRUE(plate->balanceBtn());
+    // Beside the number, never over it.
+    EXPECT_LE(plate->balanceBtn()->geometry().right(), plate->phoneNumberLab()->geometry().left());
+    EXPECT_FALSE(plate->balanceBtn()->imageForState(StateNormal).isNull());
+    tapKeys({11});
+    EXPECT_EQ(recorder.events, QStringList{"key:11"});
+    EXPECT_FALSE(plate->isInput());
+    tapKeys({5, 11});
+    EXPECT_EQ(label(), QStringLiteral("5"));
+    EXPECT_EQ(recorder.events, (QStringList{"key:11", "key:5", "key:11"}));
 }

@@ -210,6 +210,25 @@ TEST_F(DialScreen, TheAssistantKeyOpensTheDialSettingsAndTheNumberIsGoneBehindTh
     EXPECT_EQ(analytics->count(QStringLiteral("Dial_click_dialAssistant")), 2);
 }
 
+TEST_F(DialScreen, TheBalanceKeyOpensTheBalance)
+{
+    std::shared_ptr<ViewController> balance;
+    CallingLinks::shared().makeQueryBalance = [&] { return balance = std::make_shared<ViewController>(); };
+    DialTabs t(h);
+    h.tap(t.plate()->balanceBtn());
+    h.finishAnimations();
+    ASSERT_TRUE(balance);
+    EXPECT_EQ(t.nav->topViewController(), balance.get());
+    t.nav->popViewControllerAnimated(false);
+    h.finishAnimations();
+
+    // Without a balance screen in the build the key does nothing else.
+    CallingLinks::shared().makeQueryBalance = nullptr;
+    h.tap(t.plate()->balanceBtn());
+    h.finishAnimations();
+    EXPECT_EQ(t.nav->topViewController(), t.tabs.get());
+}
+
 TEST_F(DialScreen, ARowShowingANumberCallsThatNumberEvenForAContactWithSeveral)
 {
     DialTabs t(h);

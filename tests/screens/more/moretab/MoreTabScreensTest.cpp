@@ -34,6 +34,18 @@
 #include "support/ScreenStandIn.h"
 #include "ui/EditMenu.h"
 #include "ui/ImagePickerController.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "ui/MessageComposeViewController.h"
 #include "ui/TabBarController.h"
 #include "ui/TextView.h"
@@ -270,6 +282,7 @@ TEST_F(MoreTab, TheCardNamesTheAccountAndAPhotoChosenFromAFileTakesItsPlace)
     EXPECT_EQ(picker->titles.size(), 0) << "no desktop chooser runs: none was asked";
     ASSERT_EQ(chooser->listedFiles().size(), 1);
     s.h.tap(chooser->fileList()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(pumpUntil([&] { return !chooser->isReadingPicture(); }));
     s.h.finishAnimations();
     ASSERT_TRUE(chooser->isEditing());
     s.h.tap(chooser->chooseButton());
@@ -310,6 +323,8 @@ TEST_F(MoreTab, ThePickerTakesTheDesktopsChooserWhereOneRunsAndRefusesWhatIsNoPi
     auto* chooser = dynamic_cast<ui::ImagePickerController*>(app->pavoTabBarController()->presentedViewController());
     ASSERT_TRUE(chooser);
     EXPECT_EQ(picker->titles, QStringList{QStringLiteral("选取照片")}) << "the desktop's chooser was asked";
+    ASSERT_TRUE(pumpUntil([&] { return !chooser->isReadingPicture(); }));
+    s.h.finishAnimations();
     ASSERT_TRUE(chooser->isEditing()) << "its file goes straight to the frame";
     const QImage framed = chooser->editedImage();
     EXPECT_EQ(framed.width(), framed.height()) << "a square";
@@ -330,9 +345,131 @@ TEST_F(MoreTab, ThePickerTakesTheDesktopsChooserWhereOneRunsAndRefusesWhatIsNoPi
     s.h.finishAnimations();
     chooser = dynamic_cast<ui::ImagePickerController*>(app->pavoTabBarController()->presentedViewController());
     ASSERT_TRUE(chooser);
+    ASSERT_TRUE(pumpUntil([&] { return !chooser->isReadingPicture(); }));
     EXPECT_FALSE(chooser->isEditing());
     EXPECT_TRUE(chooser->noteLabel()->text().contains("fake.png")) << chooser->noteLabel()->text().toStdString();
     EXPECT_FALSE(QFile::exists(UserHeadStore::pathFor("10001")));
+}
+
+namespace {
+
+// Watches a FIFO from a thread of its own: whether anyone opened it to read (a reader that
+// opens a FIFO waits for a writer for ever; this writer lets it go at once and counts it).
+class FifoWatch {
+public:
+    explicit FifoWatch(const QString& path) : path_(QFile::encodeName(path))
+    {
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    ++readers_;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    ~FifoWatch()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    int readers() const { return readers_; }
+
+private:
+    QByteArray path_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> readers_{0};
+    std::thread thread_;
+};
+
+} // namespace
+
+// What a typed path may name and a picture may hold: a FIFO is never opened (a reader would
+// wait on it for ever), a picture too large for a decode at reduced size is refused by its
+// header, a JPEG cut short is refused rather than shown with a grey rest; each leaves a note
+// and stores nothing, and a sound picture still opens.
+TEST_F(MoreTab, ThePickerReadsOnlyWholePictureFilesAndNeverHoldsTheScreen)
+{
+    QTemporaryDir pictures;
+    const QString fifo = pictures.filePath("camera.jpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QImage huge(20000, 20000, QImage::Format_Mono);
+    huge.fill(0);
+    ASSERT_TRUE(huge.save(pictures.filePath("poster.png")));
+    QImage photo(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    ASSERT_TRUE(photo.save(pictures.filePath("whole.jpg"), "JPEG", 90));
+    QFile whole(pictures.filePath("whole.jpg"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray jpeg = whole.readAll();
+    ASSERT_GT(jpeg.size(), 4096);
+    QFile cut(pictures.filePath("cut.jpg"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(jpeg.left(2048));
+    cut.close();
+
+    MoreViewController* more = openTab();
+    ASSERT_TRUE(more);
+    FifoWatch watch(fifo);
+    struct Case {
+        const char* file;
+        bool opens;
+    } cases[] = {{"camera.jpg", false}, {"poster.png", false}, {"cut.jpg", false}, {"whole.jpg", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        s.h.tap(more->headerCell()->headEditControl());
+        s.h.finishAnimations();
+        s.h.tap(topSheet()->buttonAtIndex(0));
+        s.h.finishAnimations();
+        auto* chooser = dynamic_cast<ui::ImagePickerController*>(app->pavoTabBarController()->presentedViewController());
+        ASSERT_TRUE(chooser);
+        chooser->pathField()->setText(pictures.filePath(c.file));
+        s.h.tap(chooser->openButton());
+        ASSERT_TRUE(pumpUntil([&] { return !chooser->isReadingPicture(); }, 20000));
+        s.h.finishAnimations();
+        EXPECT_EQ(chooser->isEditing(), c.opens) << chooser->noteLabel()->text().toStdString();
+        if (!c.opens) {
+            EXPECT_TRUE(chooser->noteLabel()->text().contains(c.file)) << chooser->noteLabel()->text().toStdString();
+        }
+        s.h.key(Qt::Key_Escape);
+        s.h.finishAnimations();
+        if (app->pavoTabBarController()->presentedViewController()) {
+            s.h.key(Qt::Key_Escape);
+            s.h.finishAnimations();
+        }
+        EXPECT_FALSE(QFile::exists(UserHeadStore::pathFor("10001")));
+    }
+    EXPECT_EQ(watch.readers(), 0) << "the FIFO was opened to read";
+}
+
+// The reading is the picture reader's: its answer comes on the main thread, never inside the
+// call that asked for it.
+TEST(ImagePickerReading, APictureIsReadOffTheMainThreadAndAnsweredOnIt)
+{
+    QTemporaryDir dir;
+    QImage photo(300, 200, QImage::Format_RGB32);
+    photo.fill(Qt::red);
+    ASSERT_TRUE(photo.save(dir.filePath("p.png")));
+    bool answered = false;
+    QThread* answeredOn = nullptr;
+    QSize size;
+    ImagePicker::readPictureLater(dir.filePath("p.png"), [&](const QImage& picture, const QString&) {
+        answered = true;
+        answeredOn = QThread::currentThread();
+        size = picture.size();
+    });
+    EXPECT_FALSE(answered);
+    QElapsedTimer t;
+    t.start();
+    while (!answered && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answeredOn, QCoreApplication::instance()->thread());
+    EXPECT_EQ(size, QSize(300, 200));
 }
 
 TEST_F(MoreTab, CustomerServiceCallsThroughTheClientOrTheDesktopsTelephone)

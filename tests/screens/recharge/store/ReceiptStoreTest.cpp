@@ -202,3 +202,40 @@ TEST_F(ReceiptStore, AFileOfTheFirstFormIsExtendedInPlace)
 }
 
 } // namespace
+
+TEST_F(ReceiptStore, AnUnreadableFileIsSetAsideWithItsJournalAndANewStoreMade)
+{
+    // A folder where the file should be, and a journal beside it that SQLite would take for
+    // the new store's own and play into it.
+    store.reset();
+    ASSERT_TRUE(QDir().mkpath(path()));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(dir.filePath("other.sqlite3").toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=DELETE; CREATE TABLE t(x); BEGIN; INSERT INTO t VALUES(1);",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        ASSERT_TRUE(QFile::exists(dir.filePath("other.sqlite3-journal")));
+        ASSERT_TRUE(QFile::copy(dir.filePath("other.sqlite3-journal"), path() + "-journal"));
+        sqlite3_close(db);
+    }
+    store = std::make_unique<DB_UnComfirmIAPOrderForm>(path());
+    QString why;
+    ASSERT_TRUE(store->openOrSetAside(&why)) << why.toStdString();
+    const QStringList aside = QDir(dir.path()).entryList({"*.unreadable-*"});
+    EXPECT_EQ(aside.size(), 2) << aside.join(' ').toStdString();
+    EXPECT_FALSE(QFile::exists(path() + "-journal")) << "an old journal is never applied to the new store";
+    EXPECT_TRUE(QFileInfo(path()).isFile());
+    EXPECT_TRUE(store->canStore());
+    EXPECT_EQ(insert("t1"), 1);
+    // A sound store stays where it is.
+    ASSERT_TRUE(store->openOrSetAside());
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.unreadable-*"}).size(), 2);
+    EXPECT_EQ(store->countRecords(), 1);
+
+    // Where no store can be made, it says so and takes no receipt.
+    DB_UnComfirmIAPOrderForm nowhere(dir.filePath("missing/folder/receipts.sqlite3"));
+    EXPECT_FALSE(nowhere.openOrSetAside(&why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_FALSE(nowhere.canStore());
+}

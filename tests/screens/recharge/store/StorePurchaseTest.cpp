@@ -15,6 +15,12 @@
 #include "screens/recharge/store/DB_UnComfirmIAPOrderForm.h"
 #include "screens/recharge/store/IAPHelper.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
 using namespace pavo::test;
 using localplatform::DemoOperator;
 using localplatform::DemoStore;
@@ -261,6 +267,102 @@ TEST_F(StorePurchase, APaidTransactionNotFinishedComesBackAndIsStoredOnce)
     EXPECT_EQ(credited(), 1);
     EXPECT_TRUE(pumpUntil([&] { return demo->store()->unfinished() == 0; }));
     EXPECT_EQ(receipts->countRecords(), 0);
+}
+
+// A receipt store that cannot be read (garbage, another table of its name, a file cut
+// short, a folder in its place): at start it is moved aside and a new one made; the payment
+// the store still holds unfinished is taken again and credited, and so is a new purchase.
+TEST_F(StorePurchase, AnUnreadableReceiptStoreIsMovedAsideAndEveryPaymentIsCredited)
+{
+    const QString file = dir.filePath(DB_UnComfirmIAPOrderForm::kFileName);
+    auto writeFile = [&](const QByteArray& bytes) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    auto exec = [&](const char* sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+    } cases[] = {
+        {"garbage", [&] { writeFile(QByteArray(64 * 1024, '\x5a')); }},
+        {"another table of its name", [&] { exec("CREATE TABLE receip(name TEXT, price INTEGER)"); }},
+        {"a file cut short",
+         [&] {
+             {
+                 DB_UnComfirmIAPOrderForm full(file);
+                 for (int i = 0; i < 300; ++i)
+                     full.insertReceip(QByteArray(1000, 'r'), "pavo", "p", 1, QString::number(i), "50001");
+             }
+             QFile f(file);
+             ASSERT_TRUE(f.resize(f.size() / 2 + 100));
+         }},
+        {"a folder in its place", [&] { ASSERT_TRUE(QDir().mkpath(file + "/inside")); }},
+    };
+    NotificationLog log{{IAPHelper::kSucceedRecharge}};
+    int credits = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        helper.reset();
+        receipts.reset();
+        // A run that could not keep receipts: the store took the payment and holds it.
+        auto lonely = std::make_shared<StorePaymentQueue>();
+        lonely->setSheet(sheet);
+        lonely->addPayment({"com.pavo.client.recharge6", 1});
+        ASSERT_TRUE(pumpUntil([&] { return demo->store()->unfinished() == 1; }));
+        lonely.reset();
+        ASSERT_TRUE(!QFileInfo::exists(file) || QFile::remove(file));
+        c.damage();
+
+        // The next start.
+        const QStringList asideBefore = QDir(dir.path()).entryList({QString(DB_UnComfirmIAPOrderForm::kFileName) + ".unreadable-*"});
+        receipts = std::make_unique<DB_UnComfirmIAPOrderForm>(file);
+        queue = std::make_shared<StorePaymentQueue>();
+        queue->setSheet(sheet);
+        startHelper();
+        ASSERT_TRUE(pumpUntil([&] { return log.count(IAPHelper::kSucceedRecharge) == credits + 1; }));
+        ++credits;
+        EXPECT_TRUE(pumpUntil([&] { return demo->store()->unfinished() == 0; }));
+        const QStringList aside = QDir(dir.path()).entryList({QString(DB_UnComfirmIAPOrderForm::kFileName) + ".unreadable-*"});
+        EXPECT_EQ(aside.size(), asideBefore.size() + 1) << "the unreadable store is kept aside";
+        EXPECT_TRUE(QFileInfo(file).isFile());
+
+        heard.answers.clear();
+        fetchProducts();
+        helper->buyProduct(product("com.pavo.client.recharge12"));
+        ASSERT_TRUE(pumpUntil([&] { return log.count(IAPHelper::kSucceedRecharge) == credits + 1; }));
+        ++credits;
+        EXPECT_EQ(receipts->countRecords(), 0);
+    }
+    EXPECT_EQ(credited(), credits) << "every payment credited once";
+    EXPECT_EQ(int(demo->store()->sales().size()), credits);
+}
+
+// While no receipt can be kept (here the store's folder is a file), nothing is bought: the
+// store's sheet never shows and nothing is paid.
+TEST_F(StorePurchase, WhileNoReceiptCanBeKeptNothingIsBought)
+{
+    QFile blocker(dir.filePath("blocked"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    helper.reset();
+    receipts = std::make_unique<DB_UnComfirmIAPOrderForm>(dir.filePath("blocked/receipts.sqlite3"));
+    startHelper();
+    fetchProducts();
+    NotificationLog log{{IAPHelper::kProductPurchaseFailed, IAPHelper::kProductPurchased}};
+    helper->buyProduct(product("com.pavo.client.recharge6"));
+    ASSERT_TRUE(pumpUntil([&] { return log.count(IAPHelper::kProductPurchaseFailed) == 1; }));
+    EXPECT_EQ(log.last(IAPHelper::kProductPurchaseFailed).value("localizedDescription").toString(),
+              QString::fromUtf8(IAPHelper::kCannotStoreText));
+    pumpFor(200);
+    EXPECT_EQ(log.count(IAPHelper::kProductPurchased), 0);
+    EXPECT_EQ(sheet->shown, 0);
+    EXPECT_EQ(demo->store()->paid(), 0);
 }
 
 TEST_F(StorePurchase, ARefusedReceiptBacksOffAndANewerOneGoesFirst)

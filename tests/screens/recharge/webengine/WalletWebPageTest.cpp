@@ -80,6 +80,7 @@ protected:
             0, 30, {{"data", PayTypeFlow::walletOrderData(PublicFunction::getLocalStringDataValue("xvid"), "707", "7", "1")}});
         EXPECT_TRUE(waitFor([&] { return !reply.isEmpty(); }, 5000));
         NotificationCenter::defaultCenter().removeObserver(this);
+        orderId = PayTypeFlow::webPayOrderId(reply.value("epayresult"));
         return PayTypeFlow::webPayURL(reply.value("epayresult")).value_or(QString());
     }
 
@@ -89,7 +90,9 @@ protected:
         const QString url = orderPage();
         EXPECT_FALSE(url.isEmpty());
         auto heard = std::make_shared<QStringList>();
-        auto page = std::make_shared<PaymentPageViewController>("epay", [heard](const QString& r) { *heard << r; });
+        auto page = std::make_shared<PaymentPageViewController>(
+            PaymentPageViewController::Order{"epay", PayTypeFlow::kWebPayOrderTag, orderId},
+            [heard](const QString& r) { *heard << r; });
         page->setTitle(QString::fromUtf8(PayTypeFlow::kWebPayTitle), url);
         nav->pushViewController(page, false);
         h.settle();
@@ -103,6 +106,7 @@ protected:
 
     QTemporaryDir dir;
     UiHarness h;
+    QString orderId;  // of the last order
     std::unique_ptr<localplatform::DemoOperator> demo;
     std::shared_ptr<ViewController> root = std::make_shared<ViewController>();
     std::shared_ptr<CustomNavigationController> nav = std::make_shared<CustomNavigationController>(root);

@@ -2,8 +2,14 @@
 // banner and strip, its taps, the notice list, and the pop-up in the dial tab.
 #include "StripTestSupport.h"
 
+#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "core/ArchivedList.h"
+#include "core/NetPhoneServerController.h"
+#include "core/WebServerController.h"
 #include "platform/NotificationCenter.h"
+#include "screens/calling/CallingLinks.h"
+#include "screens/calling/call/CallViewController.h"
 #include "screens/calling/dialtab/DialCommonContactView.h"
 #include "screens/calling/dialtab/DialExplainView.h"
 #include "screens/calling/dialtab/DialNotices.h"
@@ -68,12 +74,12 @@ TEST_F(DialNoticeTest, ANoticeComesBackFromItsArchiveWithItsEightTextsAndNoImage
     n.leftUrlStr = QStringLiteral("http://example.invalid/left");
     n.msgKey = QStringLiteral("k-1");
     n.msgTimeStr = QStringLiteral("2026-12-01 09:30");
-    n.explainBgImg = Image::named(QStringLiteral("explain_item_2.png"));
+    n.explainBgImg = QStringLiteral("explain_item_2.png");
 
     const auto back = DialExplainObj::unarchived(n.archived());
     ASSERT_TRUE(back);
     EXPECT_EQ(texts(*back), texts(n));
-    EXPECT_TRUE(back->explainBgImg.isNull());
+    EXPECT_TRUE(back->explainBgImg.isEmpty());
 
     // Keys missing from an archive read as empty texts; other archives are no notices.
     const auto partial = DialExplainObj::unarchived(KeyedArchive::archive("DialExplainObj", {{"msgKey", "only"}}));
@@ -103,7 +109,7 @@ TEST_F(DialNoticeTest, TheStoredListsAreReadByTheFeatureSwitchAndTheRechargedFla
         for (const auto& n : DialExplainObj::assistantNotices()) {
             EXPECT_EQ(n->explainNextTitle, QString(""));
             EXPECT_EQ(n->explainCancelTitle, QString(""));
-            EXPECT_FALSE(n->explainBgImg.isNull());
+            EXPECT_FALSE(Image::named(n->explainBgImg).isNull());
             out << n->explainTitle;
         }
         return out;
@@ -369,4 +375,50 @@ TEST_F(DialNoticeTest, NoNoticesOverACallLogOrWithoutStoredNotices)
     h.finishAnimations();
     EXPECT_TRUE(t.dial->myCallListController()->callListData().isEmpty());
     EXPECT_TRUE(t.dial->notices()->isShown());
+}
+
+TEST_F(DialNoticeTest, TheNoticesOfAConfigurationReplyComeToTheOpenDialTabAndFollowTheRechargedState)
+{
+    DialTabs t(h);
+    ASSERT_FALSE(t.dial->notices()->isShown()) << "nothing stored yet";
+    // The platform's default configuration arrives while the dial tab is up.
+    WebServerController::sharedInstance().requestFinish(
+        NetPhoneServerController::parseReply(R"({"result":0,"defaultconfig":{"bootini":{"hidefunction":"appear",
+            "dial_tips":{"new_user":[{"title":"新用户福利","content":"首充送30分钟"},{"content":"每日签到送3分钟"}],
+                         "recharged":[{"title":"感谢充值","content":"通话满100分钟再送20分钟"}]}}}})"),
+        23);
+    h.settle();
+    DialNotices* notices = t.dial->notices();
+    ASSERT_TRUE(notices->isShown());
+    QStringList shown;
+    for (const auto& n : notices->explainView()->explainDataList())
+        shown << n->explainContent;
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("首充送30分钟"), QStringLiteral("每日签到送3分钟")}));
+
+    // The account recharged: the recharge state's reply brings the other list.
+    PublicFunction::setLocalDataBoolen(true, QStringLiteral("kIsRechargedAccount"));
+    NotificationCenter::defaultCenter().post(QStringLiteral("kNotificationCheckRechargeFininsh"), nullptr, {{"result", 1}});
+    h.settle();
+    ASSERT_EQ(notices->explainView()->explainDataList().size(), 1);
+    EXPECT_EQ(notices->explainView()->explainDataList()[0]->explainContent, QStringLiteral("通话满100分钟再送20分钟"));
+}
+
+TEST_F(DialNoticeTest, TheNoticeListOpensByItsPageCodeWithTheStoredNotices)
+{
+    // The group's registration, its links to the shell put back after.
+    const CallingLinks links = CallingLinks::shared();
+    ScreenCatalogue::clear();
+    registerCallingScreens();
+    PublicFunction::setLocalDataBoolen(true, QStringLiteral("kShowHiddenFunction"));
+    DialExplainObj::storeNotices(two(), QStringLiteral("kDialNewUserTipsInfo"));
+    auto list = std::dynamic_pointer_cast<NoticeViewController>(ScreenCatalogue::makeForPageCode(539));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->noticeDataList().size(), 2);
+    const auto codes = ScreenCatalogue::entry<NoticeViewController>()->pageCodes;
+    EXPECT_EQ(codes, QList<int>{539});
+    EXPECT_EQ(PavoClientDelegate::pageCodeForKey(QStringLiteral("539")), 539);
+    ScreenCatalogue::clear();
+    CallViewController::setContactChooserFactory(nullptr);
+    CallViewController::setClearDialInput(nullptr);
+    CallingLinks::shared() = links;
 }

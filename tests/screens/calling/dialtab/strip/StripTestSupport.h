@@ -2,7 +2,7 @@
 
 #include "screens/calling/dialtab/DialTabTestSupport.h"
 
-#include "screens/calling/dialtab/DialExplainObj.h"
+#include "core/DialExplainObj.h"
 #include "screens/common/ThirtyMinutesTimerView.h"
 
 namespace striptest {

@@ -1,8 +1,14 @@
 // The tour's steps for the notices and the strip (src/screens/calling/dialtab/StripTourSteps.cpp), run here
 // on the harness with a driver of the same shape as the tour's, over the one dial screen of
-// the process with a call in its log, as the tour leaves it.
+// the process with a call in its log, as the tour leaves it, and the demo operator's default
+// configuration received as the client receives it.
 #include "StripTestSupport.h"
 #include "support/HarnessTour.h"
+
+#include "core/NetPhoneServerController.h"
+#include "core/WebServerController.h"
+#include "localplatform/LocalPlatform.h"
+#include "localplatform/demo/DemoOperator.h"
 
 #include "screens/calling/dialtab/StripTourSteps.cpp"
 
@@ -37,6 +43,14 @@ TEST_F(StripTour, TheStepsShowTheNoticeAndTheStripThenTheListAndBack)
     h.settle();
     h.finishAnimations();
     ASSERT_FALSE(dial->myCallListController()->callListData().isEmpty());
+
+    // The demo operator's configuration: its notices for a new account.
+    const QVariantMap config = NetPhoneServerController::parseReply(QByteArray::fromStdString(
+        localplatform::read_file(localplatform::demo_fixtures() + "/config/app.json")));
+    ASSERT_FALSE(config.isEmpty());
+    WebServerController::sharedInstance().requestFinish(config, 23);
+    h.settle();
+    ASSERT_EQ(DialExplainObj::assistantNotices().size(), 3);
 
     pavo::test::HarnessTour tour(h, tabs.get());
     stripTourSteps(tour);

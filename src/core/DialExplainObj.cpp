@@ -1,7 +1,8 @@
-#include "screens/calling/dialtab/DialExplainObj.h"
+#include "core/DialExplainObj.h"
 
 #include "core/ArchivedList.h"
 #include "core/PublicFunction.h"
+#include "core/ReplyValue.h"
 #include "platform/KeyedArchive.h"
 
 namespace {
@@ -51,7 +52,7 @@ QList<std::shared_ptr<DialExplainObj>> DialExplainObj::assistantNotices()
     for (const auto& n : notices) {
         n->explainNextTitle = QString("");
         n->explainCancelTitle = QString("");
-        n->explainBgImg = ui::Image::named(QString::fromLatin1(kAssistantBackground));
+        n->explainBgImg = QString::fromLatin1(kAssistantBackground);
     }
     return notices;
 }
@@ -59,4 +60,36 @@ QList<std::shared_ptr<DialExplainObj>> DialExplainObj::assistantNotices()
 void DialExplainObj::storeNotices(const QList<std::shared_ptr<DialExplainObj>>& notices, const QString& key)
 {
     PublicFunction::setLocalIdDataValue(ArchivedList::archiveAll(notices), key);
+}
+
+std::shared_ptr<DialExplainObj> DialExplainObj::fromReply(const QVariant& entry)
+{
+    if (entry.typeId() != QMetaType::QVariantMap)
+        return nullptr;
+    const QVariantMap m = entry.toMap();
+    auto text = [&m](const char* name) { return ReplyValue::text(m.value(QString::fromLatin1(name))); };
+    auto notice = std::make_shared<DialExplainObj>();
+    notice->explainContent = text("content").trimmed();
+    if (notice->explainContent.isEmpty())
+        return nullptr;
+    notice->explainTitle = text("title");
+    notice->explainNextTitle = text("next_title");
+    notice->explainCancelTitle = text("cancel_title");
+    notice->jumpUrlStr = text("url");
+    notice->leftUrlStr = text("left_url");
+    notice->msgKey = text("key");
+    notice->msgTimeStr = text("time");
+    return notice;
+}
+
+void DialExplainObj::storeReplyNotices(const QVariantMap& dialTips)
+{
+    const std::pair<const char*, const char*> lists[] = {{"new_user", kDialNewUserTipsInfo}, {"recharged", kDialTipsInfo}};
+    for (const auto& [member, key] : lists) {
+        QList<std::shared_ptr<DialExplainObj>> notices;
+        for (const QVariant& entry : ReplyValue::list(dialTips.value(QString::fromLatin1(member))))
+            if (auto notice = fromReply(entry))
+                notices << notice;
+        storeNotices(notices, QString::fromLatin1(key));
+    }
 }

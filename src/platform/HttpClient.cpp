@@ -1,4 +1,4 @@
-#include "core/HttpClient.h"
+#include "platform/HttpClient.h"
 
 #include "platform/Scheduler.h"
 

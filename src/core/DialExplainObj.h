@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/Image.h"
-
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -10,8 +8,9 @@
 #include <memory>
 
 // One dial notice: a title, a text, up to two button titles, link targets, a message key and
-// the time shown in the notice list. Kept as keyed archives in the settings store; the card
-// background is set by whoever reads the notice and is never archived.
+// the time shown in the notice list. Kept as keyed archives in the settings store, filled
+// from the default configuration's "dial_tips"; the card background is set by whoever
+// reads the notice (an image name) and is never archived.
 class DialExplainObj {
 public:
     static constexpr const char* kClassName = "DialExplainObj";
@@ -29,7 +28,7 @@ public:
     QString leftUrlStr = QString("");
     QString msgKey = QString("");
     QString msgTimeStr = QString("");
-    ui::Image explainBgImg;
+    QString explainBgImg;  // the card background's image name
 
     // The keyed coding of the eight texts (in the order above); a missing key reads as an
     // empty text.
@@ -47,6 +46,14 @@ public:
     static QList<std::shared_ptr<DialExplainObj>> assistantNotices();
     // Stores `notices` as the list under `key` (one archive each).
     static void storeNotices(const QList<std::shared_ptr<DialExplainObj>>& notices, const QString& key);
+
+    // One notice of the server's list: {"title", "content", "next_title", "cancel_title",
+    // "url", "left_url", "key", "time"}, texts or numbers; null for an entry that is not an
+    // object or has no content.
+    static std::shared_ptr<DialExplainObj> fromReply(const QVariant& entry);
+    // The server's lists of "dial_tips" ({"new_user": [...], "recharged": [...]}) stored as
+    // "kDialNewUserTipsInfo" and "kDialTipsInfo"; a list that is missing stores none.
+    static void storeReplyNotices(const QVariantMap& dialTips);
 };
 
 using DialExplainObjPtr = std::shared_ptr<DialExplainObj>;

@@ -22,6 +22,9 @@ struct HttpResponse {
     QString error;          // empty on success
     bool tooLong = false;   // refused for passing the request's cap
     bool failed() const { return !error.isEmpty(); }
+    // Whether the server answered at all (whatever it said), as against no answer: no
+    // network, no route, a refused connection, a time-out.
+    bool answered() const { return status > 0; }
 };
 
 // The client's HTTP layer over Qt Network. Requests are started and answered on the main

@@ -1,0 +1,155 @@
+// The system-message reply as the application delegate stores it: the "in" rule of the
+// target, trailing space trimmed, one message per id, only the newest new message kept, and
+// the dial screen asked to show each new message once.
+#include "StartupFixture.h"
+
+#include "app/shell/ScreenCatalogue.h"
+#include "app/shell/ScreenHooks.h"
+#include "core/FMDataBaseManager.h"
+#include "core/PublicFunction.h"
+#include "core/SysMessageConnection.h"
+#include "core/SysMessageObj.h"
+#include "platform/NotificationCenter.h"
+#include "ui/ViewController.h"
+
+#include <gtest/gtest.h>
+
+using namespace pavo::test;
+
+namespace {
+
+// The dial tab, counting how often it is asked to show the newest message.
+class CountingDialScreen : public ui::ViewController, public DialScreenHooks {
+public:
+    void displaySystemMessageAlert() override { ++asked; }
+    int asked = 0;
+};
+
+class SysMessageReply : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        s.logIn();
+        ASSERT_TRUE(FMDataBaseManager::shareInstance().createGloabDatabase(s.dir.filePath("gloab.db")));
+        ScreenCatalogue::offer(shellScreens::dialTab, [this] { return std::shared_ptr<ui::ViewController>(dial); });
+        s.launch();
+    }
+    void TearDown() override { s.end(); }
+
+    static void reply(const QVariantList& list)
+    {
+        NotificationCenter::defaultCenter().post(QStringLiteral("kNotificationGetSysMessageFinish"), nullptr,
+                                                 {{"result", 0}, {"flag", "m"}, {"syslist", list}});
+    }
+    static QVariantMap message(const QVariant& id, const QString& content, const QString& type = QStringLiteral("in"),
+                               const QString& target = QStringLiteral("515"), const QString& url = QString())
+    {
+        QVariantMap m{{"id", id},
+                      {"content", content},
+                      {"title", QStringLiteral("标题")},
+                      {"redirect_type", type},
+                      {"redirect_target", target},
+                      {"redirect_btn_text", QStringLiteral("去看看")}};
+        if (!url.isNull())
+            m.insert("url", url);
+        return m;
+    }
+    static SysMessageList stored() { return SysMessageConnection::allSysMessage().value_or(SysMessageList{}); }
+
+    Startup s;
+    std::shared_ptr<CountingDialScreen> dial = std::make_shared<CountingDialScreen>();
+};
+
+} // namespace
+
+TEST_F(SysMessageReply, TheTargetFollowsTheInRule)
+{
+    const struct {
+        const char* name;
+        QVariantMap message;
+        int kind;        // 0 inside the client, 1 outside
+        QString page;
+    } cases[] = {
+        {"in with a url", message(1, "a", "in", "515", "adspace://inline?param={\"page\":\"504\"}"), 0,
+         "adspace://inline?param={\"page\":\"504\"}"},
+        {"in with an empty url", message(2, "b", "in", "515", ""), 0, "515"},
+        {"in without url", message(3, "c", "in", "515"), 0, "515"},
+        {"out with a url", message(4, "d", "out", "https://pavo.example/x", "https://pavo.example/y"), 1,
+         "https://pavo.example/x"},
+        {"wap", message(5, "e", "wap", "https://pavo.example/w"), 1, "https://pavo.example/w"},
+        {"no type", message(6, "f", "", "https://pavo.example/n", "https://pavo.example/u"), 1, "https://pavo.example/n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reply({c.message});
+        const SysMessageList list = stored();
+        ASSERT_EQ(list.size(), 1);
+        EXPECT_EQ(list[0]->msg_redirectType(), c.kind);
+        EXPECT_EQ(list[0]->msg_redirectPage(), c.page);
+        EXPECT_EQ(list[0]->msg_buttonTitle(), QStringLiteral("去看看"));
+    }
+}
+
+TEST_F(SysMessageReply, ContentAndTitleLoseTrailingSpaceAndAnEmptyContentIsNoMessage)
+{
+    QVariantMap m = message(7, QStringLiteral("  余额提醒\t\r\n\u3000 "));
+    m.insert("title", QStringLiteral("通知 \n"));
+    reply({m});
+    SysMessageList list = stored();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0]->msg_text(), QStringLiteral("  余额提醒"));
+    EXPECT_EQ(list[0]->msg_title(), QStringLiteral("通知"));
+    EXPECT_FALSE(list[0]->msg_IsRead());
+    EXPECT_EQ(dial->asked, 1);
+
+    // Only spaces and line ends: nothing to show, nothing replaced.
+    reply({message(8, QStringLiteral(" \r\n\t "))});
+    list = stored();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0]->msg_msgId(), 7);
+    EXPECT_EQ(dial->asked, 1);
+}
+
+TEST_F(SysMessageReply, OnlyTheNewestNewMessageIsKeptAndEachIsShownOnce)
+{
+    reply({message(10, "第一条"), message(11, "第二条")});
+    SysMessageList list = stored();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0]->msg_msgId(), 11);
+    EXPECT_EQ(list[0]->msg_text(), QStringLiteral("第二条"));
+    EXPECT_EQ(dial->asked, 2);
+
+    // The stored message's id again, twice, and as text: known, nothing is asked.
+    dial->asked = 0;
+    reply({message(11, "第二条"), message(11, "第二条"), message(QStringLiteral("11"), "第二条")});
+    EXPECT_EQ(dial->asked, 0);
+    list = stored();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0]->msg_text(), QStringLiteral("第二条"));
+
+    // A new id twice in one reply: the first of them is the message, shown once.
+    reply({message(12, "新的"), message(12, "新的又一次")});
+    EXPECT_EQ(dial->asked, 1);
+    list = stored();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0]->msg_msgId(), 12);
+    EXPECT_EQ(list[0]->msg_text(), QStringLiteral("新的"));
+    dial->asked = 0;
+
+    // A reply whose list is not a list changes nothing; an empty list clears the store.
+    NotificationCenter::defaultCenter().post(QStringLiteral("kNotificationGetSysMessageFinish"), nullptr,
+                                             {{"result", 0}, {"syslist", QStringLiteral("none")}});
+    EXPECT_EQ(stored().size(), 1);
+    reply({});
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_EQ(dial->asked, 0);
+}
+
+TEST_F(SysMessageReply, AFailedReplyStoresNothing)
+{
+    NotificationCenter::defaultCenter().post(QStringLiteral("kNotificationGetSysMessageFinish"), nullptr,
+                                             {{"result", 9999}, {"flag", "x"}, {"syslist", QVariantList{message(1, "a")}}});
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_EQ(dial->asked, 0);
+    EXPECT_NE(PublicFunction::getLocalStringDataValue("kGetSysMessageFlag"), "x");
+}

@@ -1,0 +1,225 @@
+// The desktop's push channel against the demo operator's push service on loopback, and
+// against a server that answers it badly: the token and each push reach their handlers once,
+// a broken or hostile answer is refused and tried again later, ever later, never in a loop.
+#include "ApiTestSupport.h"
+
+#include "core/PushChannel.h"
+#include "localplatform/demo/DemoPushes.h"
+#include "platform/Clock.h"
+#include "platform/Scheduler.h"
+
+#include <nlohmann/json.hpp>
+
+using namespace pavo::test;
+using json = nlohmann::json;
+
+namespace {
+
+class PushChannelTest : public ApiTest {
+protected:
+    void SetUp() override
+    {
+        ApiTest::SetUp();
+        Clock::install(clock);
+        Scheduler::install(scheduler);
+    }
+    void TearDown() override
+    {
+        channel.stop();
+        pushes.stop();
+        Scheduler::install(nullptr);
+        Clock::install(nullptr);
+        ApiTest::TearDown();
+    }
+    // The channel's answers arrive on the Qt loop, its timers on virtual time.
+    bool pump(const std::function<bool()>& done, int ms = 5000)
+    {
+        return pumpUntil([&] {
+            scheduler->runPending();
+            return done();
+        }, ms);
+    }
+    void startChannel()
+    {
+        channel.start([this](const QByteArray& t) { tokens << QString::fromLatin1(t.toHex()); },
+                      [this](const QVariantMap& p) { received << p; });
+    }
+    // The demo's push service on the test's server, polls held briefly.
+    void withDemoPushes(int holdMs = 20000)
+    {
+        ASSERT_TRUE(pushes.load(localplatform::demo_push_list(), server->baseUrl()));
+        pushes.setHoldMs(holdMs);
+        pushes.install(*server);
+    }
+    static QString alertOf(const QVariantMap& p) { return p.value("aps").toMap().value("alert").toString(); }
+
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<VirtualScheduler> scheduler = std::make_shared<VirtualScheduler>(clock);
+    localplatform::DemoPushes pushes{"10001"};
+    PushChannel channel;
+    QStringList tokens;
+    QList<QVariantMap> received;
+};
+
+std::string pollReply(const json& pushes)
+{
+    return json{{"result", 0}, {"reason", ""}, {"pushes", pushes}}.dump();
+}
+
+json push(long long seq, const std::string& alert)
+{
+    return json{{"seq", seq}, {"payload", {{"aps", {{"alert", alert}}}, {"redirect", {{"type", "ui"}, {"target", "504"}}}}}};
+}
+
+} // namespace
+
+TEST_F(PushChannelTest, TheDemosPushReachesTheAccountsClientOnceWithItsId)
+{
+    withDemoPushes();
+    login("10001", "123456");
+    startChannel();
+    ASSERT_TRUE(pump([&] { return tokens.size() == 1 && pushes.channelsOf("10001") == 1; }));
+    EXPECT_EQ(tokens[0].size(), 64);
+    EXPECT_EQ(channel.token(), tokens[0]);
+
+    const std::string id = pushes.send("balance", "10001");
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(pump([&] { return received.size() == 1; }));
+    EXPECT_EQ(alertOf(received[0]), QString::fromUtf8("您的账户余额不足5元，为免影响通话，请及时充值"));
+    const QVariantMap redirect = received[0].value("redirect").toMap();
+    EXPECT_EQ(redirect.value("type").toString(), "ui");
+    EXPECT_EQ(redirect.value("target").toString(), "504");
+    EXPECT_EQ(redirect.value("id").toString(), QString::fromStdString(id));
+
+    // The next poll takes it as delivered: it never comes again, the next one does.
+    for (int i = 0; i < 3; ++i)
+        scheduler->advance(PushChannel::kPollSpacingMs);
+    pushes.send("message", "10001");
+    ASSERT_TRUE(pump([&] { return received.size() == 2; }));
+    EXPECT_TRUE(alertOf(received[1]).contains(QString::fromUtf8("系统消息")));
+    EXPECT_EQ(pushes.send("no-such-row", "10001"), "");
+    EXPECT_EQ(channel.failures(), 0);
+}
+
+TEST_F(PushChannelTest, AStoredTokenIsKeptAndAnUnknownOneIsReplaced)
+{
+    withDemoPushes();
+    const QString kept = QString(64, QLatin1Char('a'));
+    seed("kRemotePushDeviceToken", kept);
+    startChannel();
+    ASSERT_TRUE(pump([&] { return tokens.size() == 1; }));
+    EXPECT_EQ(tokens[0], kept);
+
+    // The server forgot the token (a new start of the platform): the poll's answer says so
+    // and the channel connects again, after its wait.
+    channel.stop();
+    tokens.clear();
+    server->setReply("push/poll", R"({"result":2,"reason":"推送令牌无效，请重新连接"})");
+    server->setWaitingHandler("push/poll", {});
+    server->setReply("push/connect", json{{"result", 0}, {"token", std::string(64, 'b')}}.dump());
+    server->setHandler("push/connect", {});
+    startChannel();
+    ASSERT_TRUE(pump([&] { return tokens.size() == 1 && channel.failures() == 1; }));
+    scheduler->advance(channel.retryDelayMs());
+    ASSERT_TRUE(pump([&] { return tokens.size() == 2; }));
+    EXPECT_EQ(tokens[1], QString(64, QLatin1Char('b')));
+}
+
+TEST_F(PushChannelTest, BadAnswersAreRefusedAndTriedAgainLaterEachTime)
+{
+    server->setReply("push/connect", json{{"result", 0}, {"token", std::string(64, 'c')}}.dump());
+    const struct {
+        const char* name;
+        std::string poll;  // the poll's answer ("" for the server's garbage mode)
+    } cases[] = {
+        {"not JSON", ""},
+        {"over the cap", pollReply(json::array({push(1, std::string(PushChannel::kMaxReplyBytes, 'x'))}))},
+        {"no result", R"({"pushes":[]})"},
+        {"a list", "[1,2,3]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.poll.empty())
+            server->setMode("push/poll", localplatform::ApiServer::Mode::Garbage);
+        else
+            server->setReply("push/poll", c.poll);
+        startChannel();
+        // Each failure waits twice as long as the one before, up to the last wait.
+        qint64 expected = PushChannel::kFirstRetryMs;
+        for (int failure = 1; failure <= 8; ++failure) {
+            ASSERT_TRUE(pump([&] { return channel.failures() == failure; })) << failure;
+            const int polls = server->countFor("push/poll");
+            EXPECT_EQ(channel.retryDelayMs(), expected);
+            scheduler->advance(channel.retryDelayMs() - 1);
+            pumpFor(20);
+            EXPECT_EQ(server->countFor("push/poll"), polls) << "no poll before its wait is over";
+            scheduler->advance(1);
+            expected = std::min(expected * 2, PushChannel::kLastRetryMs);
+        }
+        EXPECT_TRUE(received.isEmpty());
+        channel.stop();
+        server->setMode("push/poll", localplatform::ApiServer::Mode::Normal);
+    }
+}
+
+TEST_F(PushChannelTest, OnlyWellFormedNewPushesWithinTheirBoundsAreHandedOn)
+{
+    server->setReply("push/connect", json{{"result", 0}, {"token", std::string(64, 'd')}}.dump());
+    json list = json::array();
+    list.push_back(push(1, "第一条"));
+    list.push_back("a text, not a push");
+    list.push_back(json{{"seq", "2"}, {"payload", {{"aps", {{"alert", "seq as text"}}}}}});
+    list.push_back(json{{"seq", 3}, {"payload", "not an object"}});
+    list.push_back(json{{"seq", 4}, {"payload", {{"other", 1}}}});
+    list.push_back(json{{"seq", 5}, {"payload", {{"aps", "not an object"}}}});
+    list.push_back(push(6, std::string(PushChannel::kMaxPushBytes, 'y')));
+    list.push_back(push(1, "repeated sequence number"));
+    list.push_back(push(7, "第二条"));
+    server->setReply("push/poll", pollReply(list));
+    startChannel();
+    ASSERT_TRUE(pump([&] { return received.size() >= 2; }));
+    pumpFor(50);
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(alertOf(received[0]), QString::fromUtf8("第一条"));
+    EXPECT_EQ(alertOf(received[1]), QString::fromUtf8("第二条"));
+    EXPECT_EQ(channel.lastSeq(), 7);
+
+    // The same answer again: nothing new in it.
+    scheduler->advance(PushChannel::kPollSpacingMs);
+    ASSERT_TRUE(pump([&] { return server->countFor("push/poll") >= 2; }));
+    pumpFor(50);
+    EXPECT_EQ(received.size(), 2);
+}
+
+TEST_F(PushChannelTest, AFloodIsTakenEightAtATimeAndPollsKeepTheirSpacing)
+{
+    server->setReply("push/connect", json{{"result", 0}, {"token", std::string(64, 'e')}}.dump());
+    json list = json::array();
+    for (int i = 1; i <= 20; ++i)
+        list.push_back(push(i, "push " + std::to_string(i)));
+    server->setReply("push/poll", pollReply(list));
+    startChannel();
+    ASSERT_TRUE(pump([&] { return received.size() == PushChannel::kMaxPushesPerReply; }));
+    pumpFor(50);
+    EXPECT_EQ(received.size(), PushChannel::kMaxPushesPerReply);
+    EXPECT_EQ(server->countFor("push/poll"), 1) << "an answer at once waits for the spacing";
+    scheduler->advance(PushChannel::kPollSpacingMs);
+    ASSERT_TRUE(pump([&] { return received.size() == 2 * PushChannel::kMaxPushesPerReply; }));
+    EXPECT_EQ(alertOf(received.last()), "push 16");
+}
+
+TEST_F(PushChannelTest, AStoppedChannelHandsNothingOnAndSendsNothingMore)
+{
+    withDemoPushes();
+    login("10001", "123456");
+    startChannel();
+    ASSERT_TRUE(pump([&] { return pushes.channelsOf("10001") == 1 && server->countFor("push/poll") == 1; }));
+    channel.stop();
+    pushes.send("balance", "10001");
+    const int polls = server->countFor("push/poll");
+    scheduler->advance(PushChannel::kLastRetryMs);
+    pumpFor(100);
+    EXPECT_TRUE(received.isEmpty());
+    EXPECT_EQ(server->countFor("push/poll"), polls);
+    EXPECT_FALSE(channel.isRunning());
+}

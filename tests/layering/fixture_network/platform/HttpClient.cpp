@@ -1,0 +1,3 @@
+// The one client may use Qt's network classes.
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
