@@ -3,6 +3,7 @@
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/process/LoopbackPorts.h"
 
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -97,8 +98,42 @@ std::string RelayedRegistrar::start_registrar(const std::string& dir, const std:
     return why;
 }
 
+namespace {
+
+void release_port(int& fd)
+{
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+}
+
+// A UDP socket bound to 127.0.0.1:`port`, or -1.
+int hold_port(int port)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(uint16_t(port));
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof(at)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+RelayedRegistrar::~RelayedRegistrar()
+{
+    release_port(held_port_fd);
+}
+
 void RelayedRegistrar::stop_registrar()
 {
+    release_port(held_port_fd);
     relay.stop();
     kamailio.stop();
     if (!rpc_socket.empty()) {
@@ -110,6 +145,8 @@ void RelayedRegistrar::stop_registrar()
 void RelayedRegistrar::stop_kamailio()
 {
     kamailio.stop();
+    if (kport > 0 && held_port_fd < 0)
+        held_port_fd = hold_port(kport);
 }
 
 std::string RelayedRegistrar::restart_kamailio(const std::string& dir)
@@ -117,7 +154,9 @@ std::string RelayedRegistrar::restart_kamailio(const std::string& dir)
     if (kport <= 0)
         return "kamailio was never started";
     kamailio.stop();
-    // The port was kamailio's a moment ago; someone else may have taken it since.
+    // The port was held for kamailio while it was down (someone else may have taken it in the
+    // moment between its end and the hold: then the start below says so).
+    release_port(held_port_fd);
     if (!kamailio.start(kamailio_argv(dir), dir + "/kamailio-again.log", dir))
         return "cannot start kamailio";
     if (wait_port_bound(kport, kamailio))

@@ -23,6 +23,15 @@ struct RelayedRegistrar {
     // kamailio's control socket (JSON-RPC over Unix datagrams, the owner's alone).
     std::string rpc_socket;
     PeerProcess kamailio, relay;
+    // While kamailio is stopped: a socket that holds its port, so that no other program on
+    // the machine (a parallel test's ephemeral socket, say) takes it before the restart.
+    // It never reads, so what the relay sends meanwhile goes unanswered, as with kamailio down.
+    int held_port_fd = -1;
+
+    RelayedRegistrar() = default;
+    RelayedRegistrar(const RelayedRegistrar&) = delete;
+    RelayedRegistrar& operator=(const RelayedRegistrar&) = delete;
+    ~RelayedRegistrar();
 
     // Writes `dir`/kamailio.cfg from the template (`edit` may change the text; the password
     // is the MD5 of the account's password, as the client sends it) and starts the relay and

@@ -29,18 +29,39 @@ struct Colour {
     QColor withAlpha(int alpha255) const { return QColor(r, g, b, alpha255); }
 };
 
-// Brand colours.
-inline constexpr Colour brandBlue{"brandBlue", 48, 119, 205};          // bars, buttons, links, tints
-inline constexpr Colour screenGrey{"screenGrey", 235, 235, 236};       // behind grouped content
-inline constexpr Colour paleGrey{"paleGrey", 245, 245, 245};           // cell backgrounds, pressed rows
-inline constexpr Colour textDark{"textDark", 35, 35, 35};              // titles and values
-inline constexpr Colour textGrey{"textGrey", 108, 108, 108};           // explanations and captions
-inline constexpr Colour textMid{"textMid", 98, 98, 98};                // secondary titles
-inline constexpr Colour rimGrey{"rimGrey", 138, 138, 138};             // thin panel rims
-inline constexpr Colour separatorGrey{"separatorGrey", 200, 200, 200}; // row separators
+// Brand colours and the greys of every screen.
+inline constexpr Colour brandBlue{"brandBlue", 48, 119, 205};           // bars, buttons, links, tints
+inline constexpr Colour screenGrey{"screenGrey", 235, 235, 236};        // behind grouped content
+inline constexpr Colour paleGrey{"paleGrey", 245, 245, 245};            // cell backgrounds, pressed rows
+inline constexpr Colour textDark{"textDark", 35, 35, 35};               // titles and values
+inline constexpr Colour textGrey{"textGrey", 108, 108, 108};            // explanations and captions
+inline constexpr Colour textMid{"textMid", 98, 98, 98};                 // secondary titles
+inline constexpr Colour rimGrey{"rimGrey", 138, 138, 138};              // thin panel rims
+inline constexpr Colour separatorGrey{"separatorGrey", 200, 200, 200};  // row separators
 
-inline constexpr std::array<Colour, 8> colours{brandBlue, screenGrey, paleGrey, textDark,
-                                               textGrey,  textMid,    rimGrey,  separatorGrey};
+// Tones that recur across screens, layouts and pictures.
+inline constexpr Colour formGrey{"formGrey", 246, 246, 246};            // behind forms and pages of rows
+inline constexpr Colour barGrey{"barGrey", 248, 248, 248};              // bars and strips at a screen's edge
+inline constexpr Colour lineGrey{"lineGrey", 224, 224, 224};            // lines between rows and fields
+inline constexpr Colour hairline{"hairline", 214, 218, 224};            // the rims of cards, bubbles and keys
+inline constexpr Colour labelGrey{"labelGrey", 120, 120, 120};          // labels and icons at rest
+inline constexpr Colour captionGrey{"captionGrey", 135, 135, 135};      // small print under a row
+inline constexpr Colour textCharcoal{"textCharcoal", 48, 48, 48};       // titles a shade lighter than black
+inline constexpr Colour brandBlueLight{"brandBlueLight", 72, 140, 222}; // the brand blue's light tone (tops of gradients)
+inline constexpr Colour brandBlueDark{"brandBlueDark", 33, 92, 166};    // the brand blue pressed
+inline constexpr Colour brandBlueDeep{"brandBlueDeep", 26, 76, 140};    // the foot of a pressed blue gradient
+inline constexpr Colour accentOrange{"accentOrange", 250, 108, 70};     // prices, offers, tips that ask to be seen
+inline constexpr Colour alertRed{"alertRed", 251, 99, 99};              // badges, warnings and failed states
+inline constexpr Colour warmBrown{"warmBrown", 124, 93, 2};             // the check-in's text on its gold
+inline constexpr Colour slateGrey{"slateGrey", 150, 156, 166};          // buttons that are not the action
+inline constexpr Colour callGreen{"callGreen", 64, 190, 106};           // the call button's light tone
+
+inline constexpr std::array<Colour, 23> colours{brandBlue, screenGrey, paleGrey, textDark, textGrey,
+                                               textMid, rimGrey, separatorGrey, formGrey, barGrey,
+                                               lineGrey, hairline, labelGrey, captionGrey,
+                                               textCharcoal, brandBlueLight, brandBlueDark,
+                                               brandBlueDeep, accentOrange, alertRed, warmBrown,
+                                               slateGrey, callGreen};
 
 // The colour of a layout file's name, if it is one of the style's.
 inline std::optional<Colour> colourNamed(QStringView name)
@@ -59,18 +80,20 @@ inline constexpr double typeBody = 15;            // running text, buttons
 inline constexpr double typeDetail = 14;          // values beside titles, secondary lines
 inline constexpr double typeCaption = 13;         // explanations under a title
 inline constexpr double typeSmall = 12;           // footnotes, badges
+inline constexpr double typeDigits = 26;          // the digits of a keypad or a code
 
 struct TypeSize {
     const char* name;
     double points;
 };
-inline constexpr std::array<TypeSize, 7> typeSizes{{{"navigationTitle", typeNavigationTitle},
+inline constexpr std::array<TypeSize, 8> typeSizes{{{"navigationTitle", typeNavigationTitle},
                                                     {"title", typeTitle},
                                                     {"row", typeRow},
                                                     {"body", typeBody},
                                                     {"detail", typeDetail},
                                                     {"caption", typeCaption},
-                                                    {"small", typeSmall}}};
+                                                    {"small", typeSmall},
+                                                    {"digits", typeDigits}}};
 
 // The size of a layout file's type name ("title", "body"...), if it is one of the style's.
 inline std::optional<double> typeSizeNamed(QStringView name)

@@ -24,9 +24,9 @@ public:
     int numberOfRowsInSection(TableView*, int s) override { return int(rows.value(keys.value(s)).size()); }
     TableViewCell* cellForRowAtIndexPath(TableView* t, const IndexPath& ip) override
     {
-        TableViewCell* c = t->dequeueReusableCellWithIdentifier("ContactListCell");
+        TableViewCell* c = t->dequeueReusableCellWithIdentifier("NameCell");
         if (!c) {
-            c = new TableViewCell(CellStyle::Default, "ContactListCell");
+            c = new TableViewCell(CellStyle::Default, "NameCell");
             ++made;
         }
         c->textLabel()->setText(rows.value(keys[ip.section]).value(ip.row));

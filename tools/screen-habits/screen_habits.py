@@ -75,9 +75,27 @@ STYLE_USE = re.compile(r"\bstyle::[A-Za-z]\w*")
 FONT_LITERAL = re.compile(r"\bFont::(system|boldSystem)\(\s*\d[\d.]*\s*\)|\bFont::named\([^()]*,\s*\d[\d.]*\s*\)")
 
 
-def count_code_colours(root, top, counts, label):
+def pictures_file(path):
+    return path.endswith("Pictures.cpp")
+
+
+def tour_steps_file(path):
+    return path.endswith("TourSteps.cpp")
+
+
+def screens_code(root):
+    """The screens' own code: src/screens without the features' picture and tour-step files."""
+    return [p for p in files(root, "src/screens", CPP) if not pictures_file(p) and not tour_steps_file(p)]
+
+
+def picture_code(root):
+    """The picture generator's code: tools/paint-images and every feature's *Pictures.cpp."""
+    return list(files(root, "tools/paint-images", CPP)) + [p for p in files(root, "src", CPP) if pictures_file(p)]
+
+
+def count_code_colours(root, paths, counts, label):
     literal, style, sizes = [], [], []
-    for path in files(root, top, CPP):
+    for path in paths:
         text = strip_comments(read(path))
         for m in LITERAL_COLOUR.finditer(text):
             literal.append((rel(root, path), text.count("\n", 0, m.start()) + 1))
@@ -203,7 +221,7 @@ def count_scaffolding(root, counts):
                 names.append((rel(root, path), text.count("\n", 0, m.start()) + 1, m.group(1)))
             for m in NOT_BUILT.finditer(text):
                 comments.append((rel(root, path), text.count("\n", 0, m.start()) + 1))
-            if top == "src":
+            if top == "src" and not tour_steps_file(path):
                 for m in STEP_LABEL.finditer(text):
                     labels.append((rel(root, path), text.count("\n", 0, m.start()) + 1, m.group(0).strip()))
     counts.add("scaffolding: plannedScreens/notBuiltYet/linksNotBuiltYet", names, "")
@@ -282,8 +300,8 @@ def main(argv):
         sys.stderr.write("screen_habits.py: %s is not the client's source tree (give the checkout's root with --root)\n" % root)
         return 64
     counts = Counts()
-    count_code_colours(root, "src/screens", counts, "screens")
-    count_code_colours(root, "tools/paint-images", counts, "picture generator")
+    count_code_colours(root, screens_code(root), counts, "screens")
+    count_code_colours(root, picture_code(root), counts, "picture generator")
     count_layouts(root, counts)
     count_delegates(root, counts)
     count_hand_nulling(root, counts)

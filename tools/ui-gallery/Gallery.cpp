@@ -79,9 +79,9 @@ public:
     int numberOfRowsInSection(ui::TableView*, int s) override { return int(rows.value(keys.value(s)).size()); }
     ui::TableViewCell* cellForRowAtIndexPath(ui::TableView* t, const ui::IndexPath& ip) override
     {
-        ui::TableViewCell* c = t->dequeueReusableCellWithIdentifier("ContactListCell");
+        ui::TableViewCell* c = t->dequeueReusableCellWithIdentifier("NameCell");
         if (!c)
-            c = new ui::TableViewCell(ui::CellStyle::Default, "ContactListCell");
+            c = new ui::TableViewCell(ui::CellStyle::Default, "NameCell");
         c->textLabel()->setFont(ui::Font::boldSystem(18));
         c->textLabel()->setText(rows.value(keys[ip.section]).value(ip.row));
         c->setAccessoryType(ip.section == 0 && ip.row == 0 ? ui::CellAccessory::DisclosureIndicator : ui::CellAccessory::None);

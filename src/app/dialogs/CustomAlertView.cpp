@@ -8,6 +8,7 @@
 #include "ui/Font.h"
 #include "ui/Label.h"
 #include "ui/LayoutLoader.h"
+#include "ui/StyleSheet.h"
 
 #include <QDebug>
 #include <QMouseEvent>
@@ -75,7 +76,7 @@ Button* CustomAlertView::addButton(const QRectF& frame, const QString& image, co
     // Stretched by its rounded ends, so that every size keeps round corners.
     b->setBackgroundImage(bg.isNull() ? bg : bg.stretchable(int(bg.size().width() / 2), int(bg.size().height() / 2)));
     b->setTitle(title);
-    b->setTitleFont(Font::system(16));
+    b->setTitleFont(Font::system(style::typeRow));
     b->addTarget(ControlEvent::TouchUpInside, [this, action](QWidget*) { (this->*action)(); });
     alertView_->addSubview(b);
     return b;
@@ -92,7 +93,7 @@ void CustomAlertView::buildTypeOne(const QString& title, const QString& msg, con
                                    double msgY, double msgFontSize)
 {
     buildBox();
-    titleLabel_ = makeLabel(alertView_, QRectF(10, 10, 280, 20), title, Font::boldSystem(17), Qt::white,
+    titleLabel_ = makeLabel(alertView_, QRectF(10, 10, 280, 20), title, Font::boldSystem(style::typeTitle), Qt::white,
                             TextAlignment::Center);
     contentLabel_ = makeLabel(alertView_, QRectF(20, msgY, 260, 40), msg, Font::system(msgFontSize), Qt::white,
                               TextAlignment::Center);
@@ -127,9 +128,9 @@ CustomAlertView* CustomAlertView::initWithTitle(const QString& title, const QStr
 {
     auto* a = new CustomAlertView(OneButton, nullptr);
     a->buildBox();
-    a->titleLabel_ = makeLabel(a->alertView_, QRectF(0, 10, 300, 20), title, Font::boldSystem(17), Qt::white,
+    a->titleLabel_ = makeLabel(a->alertView_, QRectF(0, 10, 300, 20), title, Font::boldSystem(style::typeTitle), Qt::white,
                                TextAlignment::Center);
-    a->contentLabel_ = makeLabel(a->alertView_, QRectF(20, 45, 260, 20), msg, Font::system(15), Qt::white,
+    a->contentLabel_ = makeLabel(a->alertView_, QRectF(20, 45, 260, 20), msg, Font::system(style::typeBody), Qt::white,
                                  TextAlignment::Center);
     a->centerButton_ = a->addButton(QRectF(27, 85, 249, 43), QStringLiteral("bigbuttonbkimg.png"), centerBtnTitle,
                                     &CustomAlertView::centerBtnPressed);
@@ -143,10 +144,10 @@ CustomAlertView* CustomAlertView::initProgressAlertViewWithTitle(const QString& 
 {
     auto* a = new CustomAlertView(Progress, delegate);
     a->buildBox();
-    a->titleLabel_ = makeLabel(a->alertView_, QRectF(0, 10, 300, 20), title, Font::boldSystem(17), Qt::white,
+    a->titleLabel_ = makeLabel(a->alertView_, QRectF(0, 10, 300, 20), title, Font::boldSystem(style::typeTitle), Qt::white,
                                TextAlignment::Center);
     a->buildIndicator(QRectF(80, 45, 30, 30));
-    a->contentLabel_ = makeLabel(a->alertView_, QRectF(120, 50, 150, 20), msg, Font::system(15), Qt::white,
+    a->contentLabel_ = makeLabel(a->alertView_, QRectF(120, 50, 150, 20), msg, Font::system(style::typeBody), Qt::white,
                                  TextAlignment::Center);
     a->centerButton_ = a->addButton(QRectF(27, 85, 249, 43), QStringLiteral("button_selected.png"), centerBtnTitle,
                                     &CustomAlertView::centerBtnPressed);
@@ -297,7 +298,7 @@ void CustomAlertView::buildTextField(const QString& title, const QString& placeh
                                      const QString& left)
 {
     buildBox();
-    titleLabel_ = makeLabel(alertView_, QRectF(0, 15, 300, 20), title, Font::boldSystem(17), Qt::white,
+    titleLabel_ = makeLabel(alertView_, QRectF(0, 15, 300, 20), title, Font::boldSystem(style::typeTitle), Qt::white,
                             TextAlignment::Center);
     contentLabel_ = makeLabel(alertView_, QRectF(0, 33, 300, 12), QString(), Font::system(8), Qt::white,
                               TextAlignment::Center);

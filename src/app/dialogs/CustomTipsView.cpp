@@ -2,6 +2,7 @@
 
 #include "ui/Font.h"
 #include "ui/Label.h"
+#include "ui/StyleSheet.h"
 #include "ui/Window.h"
 
 using namespace ui;
@@ -20,7 +21,7 @@ CustomTipsView::CustomTipsView(bool animated)
     tipsLab_->setNumberOfLines(0);
     tipsLab_->setLineBreakMode(LineBreakMode::WordWrap);
     tipsLab_->setTextColor(Qt::white);
-    tipsLab_->setFont(Font::system(12));
+    tipsLab_->setFont(Font::system(style::typeSmall));
     tipsLab_->setBackgroundColor(clearColor());
     bgView_->addSubview(tipsLab_);
     if (animated) {

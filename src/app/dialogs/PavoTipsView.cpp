@@ -3,6 +3,7 @@
 #include "platform/Analytics.h"
 #include "ui/Font.h"
 #include "ui/Label.h"
+#include "ui/StyleSheet.h"
 #include "ui/TextMetrics.h"
 
 using namespace ui;
@@ -50,7 +51,7 @@ void PavoTipsView::createViewWithTitle(const QString& title, const QString& mess
     if (!title.isEmpty()) {
         auto* l = new Label(QRectF(0, height_, 272, 30));
         l->setTextAlignment(TextAlignment::Center);
-        l->setFont(Font::system(20));
+        l->setFont(Font::system(style::typeNavigationTitle));
         l->setTextColor(Qt::black);
         l->setText(title);
         tipsView_->addSubview(l);
@@ -58,12 +59,12 @@ void PavoTipsView::createViewWithTitle(const QString& title, const QString& mess
     }
     height_ += 22;
     if (!message.isEmpty()) {
-        const QFont font = Font::system(14);
+        const QFont font = Font::system(style::typeDetail);
         const QSizeF need = TextMetrics::shared().size(message, font, QSizeF(225, 480), LineBreakMode::WordWrap);
         auto* l = new Label(QRectF(23.5, height_, need.width(), need.height()));
         l->setTextAlignment(TextAlignment::Left);
         l->setFont(font);
-        l->setTextColor(rgb(138, 138, 138));
+        l->setTextColor(style::rimGrey.color());
         l->setNumberOfLines(0);
         l->setLineBreakMode(LineBreakMode::WordWrap);
         l->setText(message);

@@ -8,6 +8,7 @@
 #include "ui/Font.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/StyleSheet.h"
 #include "ui/TextMetrics.h"
 #include "ui/Window.h"
 
@@ -65,8 +66,8 @@ void SystemAlertView::refreshWithTitle(const QString& title, const QString& mess
     const double block = message.isEmpty()
                              ? 165
                              : messageBlockHeight(
-                                   metrics.size(message, Font::system(14), QSizeF(210, 210), LineBreakMode::WordWrap).height());
-    const double titleHeight = metrics.size(title, Font::system(16), QSizeF(210, 40), LineBreakMode::WordWrap).height() + 15;
+                                   metrics.size(message, Font::system(style::typeDetail), QSizeF(210, 210), LineBreakMode::WordWrap).height());
+    const double titleHeight = metrics.size(title, Font::system(style::typeRow), QSizeF(210, 40), LineBreakMode::WordWrap).height() + 15;
     const double cardHeight = titleHeight + block + 139;
     normalRect_ = QRectF(kCardX, 0, kCardWidth, cardHeight);
     const bool tall = cardHeight > kTallCard;
@@ -75,19 +76,19 @@ void SystemAlertView::refreshWithTitle(const QString& title, const QString& mess
         contentView_ = new View(normalRect_);
         background_ = new ImageView(QRectF());
         titleLabel_ = new Label(QRectF());
-        titleLabel_->setFont(Font::system(16));
+        titleLabel_->setFont(Font::system(style::typeRow));
         titleLabel_->setTextColor(QColor(241, 58, 76));
         titleLabel_->setTextAlignment(TextAlignment::Center);
         titleLabel_->setNumberOfLines(0);
         messageLabel_ = new Label(QRectF());
-        messageLabel_->setFont(Font::system(14));
+        messageLabel_->setFont(Font::system(style::typeDetail));
         messageLabel_->setTextColor(QColor(67, 67, 67));
         messageLabel_->setTextAlignment(TextAlignment::Left);
         messageLabel_->setNumberOfLines(0);
         goButton_ = new Button(QRectF());
         goButton_->setBackgroundImage(Image::named(QStringLiteral("notice_okBtn.png")));
         goButton_->setTitleColor(Qt::white);
-        goButton_->setTitleFont(Font::system(15));
+        goButton_->setTitleFont(Font::system(style::typeBody));
         goButton_->addTarget(ControlEvent::TouchDown, [this](QWidget*) { goNext(); });
         closeImage_ = new ImageView(QRectF(238, 30, 35, 35));
         closeImage_->setImage(Image::named(QStringLiteral("notice_cancelBtn.png")));

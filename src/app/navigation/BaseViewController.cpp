@@ -2,10 +2,11 @@
 
 #include "app/navigation/CustomNavigationController.h"
 #include "ui/Label.h"
+#include "ui/StyleSheet.h"
 
 BaseViewController::BaseViewController(const QString& layoutName) : ui::ViewController(layoutName) {}
 
-QColor BaseViewController::backgroundColor() { return ui::rgb(235, 235, 236); }
+QColor BaseViewController::backgroundColor() { return style::screenGrey.color(); }
 
 void BaseViewController::viewDidLoad()
 {

@@ -53,7 +53,7 @@ private:
 } // namespace
 
 QColor CustomNavigationController::barColor() { return style::brandBlue.color(); }
-QColor CustomNavigationController::tintColor() { return rgb(245, 245, 245); }
+QColor CustomNavigationController::tintColor() { return style::paleGrey.color(); }
 
 void CustomNavigationController::applyTheme(NavigationBar* bar)
 {

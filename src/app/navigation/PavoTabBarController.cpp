@@ -6,6 +6,7 @@
 #include "ui/Font.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/StyleSheet.h"
 
 using namespace ui;
 
@@ -61,7 +62,7 @@ void PavoTabBarController::customTabBar()
 
     barView_ = new View(framework->frame());
     barView_->setAutoresizingMask(FlexibleTopMargin | FlexibleWidth);
-    barView_->setBackgroundColor(rgb(248, 248, 248));
+    barView_->setBackgroundColor(style::barGrey.color());
 
     for (int i = 0; i < n; ++i) {
         auto* b = new Button(QRectF(w * i, 0, w, h));
@@ -82,7 +83,7 @@ void PavoTabBarController::customTabBar()
             badge->setUserInteractionEnabled(false);
             auto* label = new Label(QRectF(12, 7, 15, 15));
             label->setBackgroundColor(clearColor());
-            label->setFont(Font::system(12));
+            label->setFont(Font::system(style::typeSmall));
             label->setTextColor(Qt::white);
             badge->addSubview(label);
             badge->setTag(kBadgeTagBase + i);
@@ -91,7 +92,7 @@ void PavoTabBarController::customTabBar()
     }
 
     dialButton_ = new Button(QRectF(w, 0, 2 * w, h));
-    dialButton_->setTitleFont(Font::system(14));
+    dialButton_->setTitleFont(Font::system(style::typeDetail));
     dialButton_->setImage(Image::named(QStringLiteral("tab_dial_nor.png")));
     dialButton_->setImage(Image::named(QStringLiteral("tab_dial_down.png")), StateHighlighted);
     dialButton_->addTarget(ControlEvent::TouchUpInside, [this](QWidget*) { dialBtnClick(); });
@@ -99,7 +100,7 @@ void PavoTabBarController::customTabBar()
     barView_->addSubview(dialButton_);
 
     contactButton_ = new Button(QRectF(3 * w, 0, w, h));
-    contactButton_->setTitleFont(Font::system(14));
+    contactButton_->setTitleFont(Font::system(style::typeDetail));
     contactButton_->setImage(Image::named(QStringLiteral("tab_contact_nor.png")));
     contactButton_->setImage(Image::named(QStringLiteral("tab_contact_down.png")), StateHighlighted);
     contactButton_->setImageEdgeInsets(EdgeInsets{});

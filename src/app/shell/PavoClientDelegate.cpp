@@ -30,6 +30,7 @@
 #include "platform/SettingsStore.h"
 #include "ui/Font.h"
 #include "ui/Label.h"
+#include "ui/StyleSheet.h"
 #include "ui/Window.h"
 
 #include <QEvent>
@@ -68,12 +69,12 @@ public:
     void loadView() override
     {
         auto* v = new View(QRectF(0, 0, 320, 480));
-        v->setBackgroundColor(rgb(235, 235, 236));
+        v->setBackgroundColor(style::screenGrey.color());
         auto* label = new Label(QRectF(0, 180, 320, 40), v);
         label->setObjectName(QStringLiteral("missingTabTitle"));
         label->setText(title());
         label->setFont(Font::named(QStringLiteral("STHeitiSC-Medium"), 22));
-        label->setTextColor(rgb(120, 120, 120));
+        label->setTextColor(style::labelGrey.color());
         label->setTextAlignment(TextAlignment::Center);
         label->setAutoresizingMask(FlexibleWidth | FlexibleTopMargin | FlexibleBottomMargin);
         setView(v);

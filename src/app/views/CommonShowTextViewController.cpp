@@ -4,6 +4,7 @@
 #include "ui/Button.h"
 #include "ui/Font.h"
 #include "ui/NavigationController.h"
+#include "ui/StyleSheet.h"
 #include "ui/TextView.h"
 
 #include <QFile>
@@ -59,7 +60,7 @@ void CommonShowTextViewController::viewDidLoad()
         btn_->setTitle(btnTitle_, StateHighlighted);
         btn_->setTitleColor(Qt::white, StateNormal);
         btn_->setTitleColor(Qt::white, StateHighlighted);
-        btn_->setTitleFont(Font::system(17));
+        btn_->setTitleFont(Font::system(style::typeTitle));
     }
 }
 

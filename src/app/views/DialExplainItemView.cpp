@@ -5,6 +5,7 @@
 #include "ui/Font.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/StyleSheet.h"
 
 #include <algorithm>
 
@@ -24,7 +25,7 @@ Label* label(const QRectF& frame, const QFont& font, const QColor& colour, TextA
     return l;
 }
 const QColor kContentGrey = rgb(108, 115, 121);
-const QColor kButtonCardGrey = rgb(135, 135, 135);
+const QColor kButtonCardGrey = style::captionGrey.color();
 } // namespace
 
 DialExplainItemView::DialExplainItemView(const QRectF& frame) : View(frame)
@@ -51,9 +52,9 @@ Button* DialExplainItemView::makeCardButton(const QRectF& frame, int tag, const 
     b->setTitle(title);
     b->setBackgroundImage(Image::named(QStringLiteral("explain_cancel_btn_bg")), StateNormal);
     b->setBackgroundImage(Image::named(QStringLiteral("explain_cancel_btn_bg_down")), StateHighlighted);
-    b->setTitleColor(rgb(98, 98, 98), StateNormal);
-    b->setTitleColor(rgb(98, 98, 98), StateHighlighted);
-    b->setTitleFont(Font::system(14));
+    b->setTitleColor(style::textMid.color(), StateNormal);
+    b->setTitleColor(style::textMid.color(), StateHighlighted);
+    b->setTitleFont(Font::system(style::typeDetail));
     b->addTarget(ControlEvent::TouchUpInside, [this, action](QWidget*) { (this->*action)(); });
     addSubview(b);
     return b;
@@ -74,7 +75,7 @@ DialExplainItemView::DialExplainItemView(const QRectF& frame, const QString& con
     text->setBackgroundColor(clearColor());
     text->setTextColor(kContentGrey);
     text->setTextAlignment(TextAlignment::Left);
-    text->setFont(Font::system(14));
+    text->setFont(Font::system(style::typeDetail));
     text->setCharacterSpacing(1);
     text->setLineSpacing(2);
     text->setNumberOfLines(0);
@@ -98,11 +99,11 @@ DialExplainItemView::DialExplainItemView(const QRectF& frame, const QString& tit
     explanBgView_ = new ImageView(QRectF(0, 14, w, h - 14));
     addSubview(explanBgView_);
 
-    explanTitleLab_ = label(QRectF(80, 45, 145, 28), Font::boldSystem(14), kButtonCardGrey, TextAlignment::Center, 1);
+    explanTitleLab_ = label(QRectF(80, 45, 145, 28), Font::boldSystem(style::typeDetail), kButtonCardGrey, TextAlignment::Center, 1);
     explanTitleLab_->setText(QString(title).remove('\n'));
     addSubview(explanTitleLab_);
 
-    explanContentLab_ = label(QRectF(35, 68, w - 70, h - 91), Font::system(14), kButtonCardGrey, TextAlignment::Center, 0);
+    explanContentLab_ = label(QRectF(35, 68, w - 70, h - 91), Font::system(style::typeDetail), kButtonCardGrey, TextAlignment::Center, 0);
     explanContentLab_->setText(content);
     addSubview(explanContentLab_);
 
@@ -142,7 +143,7 @@ DialExplainItemView::DialExplainItemView(const QRectF& frame, const QString& tit
     explanInfoLab_->setText(rest);
     addSubview(explanInfoLab_);
 
-    explanContentLab_ = label(QRectF(145, 0, w - 145, h), Font::system(14), kContentGrey, TextAlignment::Left, 0);
+    explanContentLab_ = label(QRectF(145, 0, w - 145, h), Font::system(style::typeDetail), kContentGrey, TextAlignment::Left, 0);
     explanContentLab_->setText(description);
     addSubview(explanContentLab_);
 

@@ -4,6 +4,7 @@
 #include "app/views/MarkupParser.h"
 #include "app/shell/PavoApplication.h"
 #include "ui/Font.h"
+#include "ui/StyleSheet.h"
 
 #include <QFontMetricsF>
 #include <QLoggingCategory>
@@ -83,7 +84,7 @@ void RichTextLabel::showServerText(const AttributedText& text, const QList<Marku
 
 RichTextLabel::RichTextLabel(QWidget* parent) : RichTextLabel(QRectF(), parent) {}
 
-RichTextLabel::RichTextLabel(const QRectF& frame, QWidget* parent) : View(parent), font_(Font::system(17))
+RichTextLabel::RichTextLabel(const QRectF& frame, QWidget* parent) : View(parent), font_(Font::system(style::typeTitle))
 {
     setFrame(frame);
     setMouseTracking(true);

@@ -20,7 +20,7 @@ QFont accountFont(double px, bool bold) { return paint::pictureFont(px, bold); }
 
 void background(QPainter& p, QSizeF s)
 {
-    p.fillRect(QRectF(QPointF(0, 0), s), QColor(245, 245, 245));
+    p.fillRect(QRectF(QPointF(0, 0), s), style::paleGrey.color());
     const QRectF band(0, 0, s.width(), 100);
     QLinearGradient g(band.topLeft(), band.bottomLeft());
     g.setColorAt(0, kBlueLight);

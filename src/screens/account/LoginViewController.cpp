@@ -15,6 +15,7 @@
 #include "ui/NavigationController.h"
 #include "ui/ProgressHUD.h"
 #include "ui/ScrollView.h"
+#include "ui/StyleSheet.h"
 #include "ui/Window.h"
 
 #include <QImage>
@@ -36,7 +37,7 @@ constexpr double kRowHeight = 45;
 constexpr double kFooterHeight = 30;
 constexpr double kFieldX = 68;
 constexpr double kFieldRightMargin = 6;
-const QColor kFieldGrey(98, 98, 98);
+const QColor kFieldGrey = style::textMid.color();
 const QColor kLineGrey(185, 185, 185);
 
 using Resources::localized;
@@ -112,23 +113,23 @@ void LoginViewController::viewDidLoad()
     const bool tall = tallScreen(view());
     bgImageView_->setImage(Image::named(tall ? QStringLiteral("reg_bg_os5.png") : QStringLiteral("reg_bg.png")));
     bgImageView_->setFrame(0, 0, 320, tall ? 568 : 480);
-    viewProps()->setBackgroundColor(QColor(245, 245, 245));
+    viewProps()->setBackgroundColor(style::paleGrey.color());
 
     const QVariantMap registSection = configuration(QStringLiteral("ios_function_register"));
     if (ReplyValue::text(registSection.value(QStringLiteral("ios_function_open"))) == QLatin1String("1")) {
         registBuuton_->setTitle(localized("regist"));
         registBuuton_->setTitleColor(Qt::black);
-        registBuuton_->setTitleFont(Font::system(13));
+        registBuuton_->setTitleFont(Font::system(style::typeCaption));
         registBuuton_->setHidden(false);
     } else {
         registBuuton_->setHidden(true);
     }
     findPwdButton_->setTitle(localized("find_pwd"));
     findPwdButton_->setTitleColor(Qt::black);
-    findPwdButton_->setTitleFont(Font::system(13));
+    findPwdButton_->setTitleFont(Font::system(style::typeCaption));
     accountLoginButton_->setTitle(localized("login"));
     accountLoginButton_->setTitleColor(Qt::white);
-    accountLoginButton_->setTitleFont(Font::system(17));
+    accountLoginButton_->setTitleFont(Font::system(style::typeTitle));
 
     // Built as the screen always had it, and never placed in the view: the country stays
     // the stored one.
@@ -137,7 +138,7 @@ void LoginViewController::viewDidLoad()
     chooseCountryUnderLineLable_->setNormalColor(Qt::white);
     chooseCountryUnderLineLable_->setSelectedColor(Qt::black);
     chooseCountryUnderLineLable_->setBackgroundColor(Qt::transparent);
-    chooseCountryUnderLineLable_->setFont(Font::system(14));
+    chooseCountryUnderLineLable_->setFont(Font::system(style::typeDetail));
     chooseCountryUnderLineLable_->setText(localized("change_country"));
     chooseCountryUnderLineLable_->setDelegate(this);
     chooseCountryUnderLineLable_->setParent(view());
@@ -163,7 +164,7 @@ void LoginViewController::viewDidLoad()
     listTableView_->setDelegate(this);
     listTableView_->reloadData();
 
-    bottomTipLabel_->setFont(Font::system(14));
+    bottomTipLabel_->setFont(Font::system(style::typeDetail));
     bottomTipLabel_->setTextColor(Qt::black);
     bottomTipLabel_->setText(localized("login_without_regist"));
     const QRectF tip = bottomTipLabel_->frame();
@@ -274,7 +275,7 @@ TableViewCell* LoginViewController::cellForRowAtIndexPath(TableView*, const Inde
     cell->setBackgroundColor(Qt::transparent);
     cell->contentView()->setBackgroundColor(Qt::transparent);
     auto* title = new Label(QRectF(30, 0, 60, kRowHeight));
-    title->setFont(Font::system(15));
+    title->setFont(Font::system(style::typeBody));
     title->setTextColor(kFieldGrey);
     title->setBackgroundColor(Qt::transparent);
     title->setText(localized(indexPath.row == 0 ? "account" : "pwd"));
@@ -286,7 +287,7 @@ TableViewCell* LoginViewController::cellForRowAtIndexPath(TableView*, const Inde
         // The field ends inside the row's white box, so that its clear button is whole.
         const double rowWidth = listTableView_->frame().width();
         slot->setFrame(kFieldX, 13, std::min(230.0, rowWidth - kFieldX - kFieldRightMargin), 21);
-        slot->setFont(Font::system(15));
+        slot->setFont(Font::system(style::typeBody));
         slot->setTextColor(kFieldGrey);
         slot->setClearButtonMode(ClearButtonMode::WhileEditing);
         slot->setDelegate(this);

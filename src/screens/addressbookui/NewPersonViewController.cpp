@@ -5,6 +5,7 @@
 #include "screens/addressbookui/PersonFormView.h"
 #include "ui/AlertView.h"
 #include "ui/Button.h"
+#include "ui/StyleSheet.h"
 
 #include <algorithm>
 
@@ -27,7 +28,7 @@ void NewPersonViewController::setDisplayedPerson(const AddressBookPerson& person
 void NewPersonViewController::loadView()
 {
     auto* root = new View(QRectF(0, 0, 320, 480));
-    root->setBackgroundColor(rgb(235, 235, 236));
+    root->setBackgroundColor(style::screenGrey.color());
     form_ = new PersonFormView(root->bounds());
     form_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     root->addSubview(form_);

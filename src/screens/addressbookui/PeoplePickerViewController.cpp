@@ -7,6 +7,7 @@
 #include "ui/Button.h"
 #include "ui/Font.h"
 #include "ui/Label.h"
+#include "ui/StyleSheet.h"
 
 #include <QRegularExpression>
 
@@ -107,7 +108,7 @@ TableViewCell* PeoplePickerViewController::cellForRowAtIndexPath(TableView* tabl
     const AddressBookPerson& p = shown_.at(indexPath.row);
     const QString name = PersonFormView::displayName(p);
     cell->textLabel()->setText(name.isEmpty() ? Resources::localizedString(QStringLiteral("person_no_name")) : name);
-    cell->textLabel()->setFont(Font::boldSystem(16));
+    cell->textLabel()->setFont(Font::boldSystem(style::typeRow));
     cell->detailTextLabel()->setText(p.phones.isEmpty() ? QString() : p.phones.first().value);
     return cell;
 }

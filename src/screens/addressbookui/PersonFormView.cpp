@@ -14,8 +14,8 @@ using namespace ui;
 using Property = PersonFormView::Property;
 
 namespace {
-const QColor kGroupBackground = rgb(235, 235, 236);
-const QColor kLabelGrey = rgb(120, 120, 120);
+const QColor kGroupBackground = style::screenGrey.color();
+const QColor kLabelGrey = style::labelGrey.color();
 const QColor kLine = rgb(220, 220, 220);
 const QColor kBlue = style::brandBlue.color();
 constexpr double kMargin = 10;
@@ -49,7 +49,7 @@ TextField* field(View* parent, const QRectF& frame, const QString& value, const 
     auto* f = new TextField(frame);
     f->setText(value);
     f->setPlaceholder(placeholder);
-    f->setFont(Font::system(16));
+    f->setFont(Font::system(style::typeRow));
     f->setBorderStyle(BorderStyle::None);
     f->setClearButtonMode(ClearButtonMode::WhileEditing);
     parent->addSubview(f);
@@ -62,7 +62,7 @@ Button* rowButton(View* parent, const QString& title, const QColor& colour)
     auto* b = new Button(QRectF(0, 0, 320, parent->bounds().height()));
     b->setTitle(title);
     b->setTitleColor(colour);
-    b->setTitleFont(Font::system(16));
+    b->setTitleFont(Font::system(style::typeRow));
     b->setContentHorizontalAlignment(HorizontalAlignment::Left);
     b->setContentEdgeInsets(EdgeInsets{0, 20, 0, 10});
     b->setBackgroundColor(clearColor());
@@ -203,7 +203,7 @@ void PersonFormView::rebuild()
         if (name.isEmpty())
             name = localized("person_no_name");
         nameLabel_ = caption(header, QRectF(20, 12, 280, 30), name, Qt::black, 20);
-        nameLabel_->setFont(Font::boldSystem(20));
+        nameLabel_->setFont(Font::boldSystem(style::typeNavigationTitle));
         if (!person_.organization.isEmpty() && person_.organization != name)
             caption(header, QRectF(20, 40, 280, 20), person_.organization, kLabelGrey, 14);
         y += 70;

@@ -2,6 +2,7 @@
 
 #include "platform/addressbook/AddressBook.h"
 #include "ui/EditMenu.h"
+#include "ui/StyleSheet.h"
 
 #include <algorithm>
 
@@ -24,7 +25,7 @@ void PersonViewController::setDisplayedProperties(const QList<PersonFormView::Pr
 void PersonViewController::loadView()
 {
     auto* root = new View(QRectF(0, 0, 320, 480));
-    root->setBackgroundColor(rgb(235, 235, 236));
+    root->setBackgroundColor(style::screenGrey.color());
     form_ = new PersonFormView(root->bounds());
     form_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     root->addSubview(form_);

@@ -10,14 +10,13 @@
 // icon, each shown or hidden by the screen. White; the views go with the cell.
 class AssistantCell : public ui::TableViewCell, public ui::LayoutOwner {
 public:
-    static constexpr char kReuseIdentifier[] = "AssistantCell";
     static constexpr double kRowHeight = 41;
     // The value starts this far after the end of the title's text.
     static constexpr double kValueGap = 20;
     static constexpr double kTitleMeasureWidth = 150;
 
     explicit AssistantCell(ui::CellStyle style = ui::CellStyle::Default,
-                           const QString& reuseIdentifier = QString::fromLatin1(kReuseIdentifier));
+                           const QString& reuseIdentifier = ui::typeName<AssistantCell>());
     ~AssistantCell() override;
 
     ui::ImageView* iconView() const { return iconView_; }

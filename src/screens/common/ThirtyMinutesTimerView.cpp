@@ -7,6 +7,7 @@
 #include "ui/Font.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/StyleSheet.h"
 
 #include <QDebug>
 
@@ -168,23 +169,23 @@ void ThirtyMinutesTimerView::showTexts(const char* title, const char* info, cons
 
 void ThirtyMinutesTimerView::setTipsFontAndColor()
 {
-    const QColor grey = rgb(135, 135, 135);
+    const QColor grey = style::captionGrey.color();
     if (Label* l = titlelab()) {
-        l->setFont(Font::boldSystem(14));
+        l->setFont(Font::boldSystem(style::typeDetail));
         l->setTextColor(grey);
     }
     for (Label* l : {infoLab(), descLab()}) {
         if (l) {
-            l->setFont(Font::system(14));
+            l->setFont(Font::system(style::typeDetail));
             l->setTextColor(grey);
         }
     }
     if (Label* l = timerLab()) {
-        l->setFont(Font::system(14));
-        l->setTextColor(rgb(98, 98, 98));
+        l->setFont(Font::system(style::typeDetail));
+        l->setTextColor(style::textMid.color());
     }
     if (Button* b = functionBtn()) {
-        b->setTitleFont(Font::system(14));
+        b->setTitleFont(Font::system(style::typeDetail));
         b->setTitleColor(Qt::white, StateNormal);
         b->setTitleColor(Qt::white, StateHighlighted);
         b->setBackgroundImage(Image::named(QStringLiteral("explain_cancel_btn_bg_down")), StateHighlighted);

@@ -15,6 +15,7 @@
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/ScrollView.h"
+#include "ui/StyleSheet.h"
 #include "ui/Window.h"
 
 using namespace ui;
@@ -231,7 +232,7 @@ void ActivatingViewController::showTipview(const QString& text)
     tip->tipTitle()->setText(localized("directCall_tip_title"));
     tip->tipBackgroundImageView()->setImage(Image::named(QStringLiteral("calldirect_tip_backview")));
     tip->backButton()->setTitle(localized("directCall_tip_btntitle"), StateNormal);
-    tip->backButton()->setBackgroundColor(QColor(250, 108, 70));
+    tip->backButton()->setBackgroundColor(style::accentOrange.color());
     win->addOverlay(tip, Window::LevelNormal);
 }
 

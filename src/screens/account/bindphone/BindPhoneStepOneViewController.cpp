@@ -41,7 +41,7 @@ void BindPhoneStepOneViewController::bindLayout(ui::LayoutBindings& b)
 void BindPhoneStepOneViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(ui::rgb(246, 246, 246));
+    viewProps()->setBackgroundColor(style::formGrey.color());
 
     auto* header = new ui::View(QRectF(0, 0, 320, 30));
     header->setBackgroundColor(Qt::transparent);

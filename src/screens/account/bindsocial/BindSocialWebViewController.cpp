@@ -12,6 +12,7 @@
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/ProgressHUD.h"
+#include "ui/StyleSheet.h"
 #include "ui/Switch.h"
 #include "ui/TableViewCell.h"
 
@@ -21,7 +22,7 @@ using namespace ui;
 using Resources::localized;
 
 namespace {
-const QColor kRowText(48, 48, 48);
+const QColor kRowText = style::textCharcoal.color();
 constexpr double kTitleLeft = 10;  // where the cell puts its title
 } // namespace
 
@@ -46,9 +47,9 @@ void BindSocialWebViewController::bindLayout(LayoutBindings& b)
 void BindSocialWebViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(rgb(246, 246, 246));
+    viewProps()->setBackgroundColor(style::formGrey.color());
     tipLabel_->setText(settings::bindSocialWebTip.value());
-    tipLabel_->setFont(Font::system(13));
+    tipLabel_->setFont(Font::system(style::typeCaption));
     tipLabel_->setTextColor(Qt::black);
     table_->setBackgroundColor(clearColor());
     table_->setScrollEnabled(false);
@@ -97,16 +98,16 @@ TableViewCell* BindSocialWebViewController::cellForRowAtIndexPath(TableView*, co
     cell->setBackgroundColor(Qt::white);
     cell->setSelectionStyle(CellSelectionStyle::None);
     cell->textLabel()->setTextColor(kRowText);
-    cell->textLabel()->setFont(Font::system(14));
+    cell->textLabel()->setFont(Font::system(style::typeDetail));
     const bool bound = node->tag() == BindSocialFlow::kQQRowTag && settings::qqBindFlag.value();
     const QString title = BindSocialFlow::rowTitle(node->mainTitle(), bound);
     // The nickname after the title, never under it.
-    const double x = std::max(60.0, kTitleLeft + QFontMetricsF(Font::system(14)).horizontalAdvance(title) + 4);
+    const double x = std::max(60.0, kTitleLeft + QFontMetricsF(Font::system(style::typeDetail)).horizontalAdvance(title) + 4);
     auto* nick = new Label(QRectF(x, 11, 240 - x, 16), cell->contentView());
     nick->setBackgroundColor(clearColor());
     nick->setTextColor(kRowText);
     nick->setTextAlignment(TextAlignment::Left);
-    nick->setFont(Font::system(14));
+    nick->setFont(Font::system(style::typeDetail));
     auto* toggle = new Switch(QPointF(250, 6), cell->contentView());
     toggle->setTag(node->tag());
     toggle->addTarget(ControlEvent::ValueChanged, [this, toggle](QWidget*) { handleBindSocialWeb(toggle); });

@@ -5,13 +5,14 @@
 #include "ui/Font.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/StyleSheet.h"
 
 using namespace ui;
 
 namespace {
 
 const QColor kHeaderColour(217, 222, 211);
-const QColor kIndexColour(48, 119, 205);
+const QColor kIndexColour = style::brandBlue.color();
 
 // A country row: the name on the left, the code on the right; the name takes what the
 // code leaves, so that no long name is cut.
@@ -19,7 +20,7 @@ class CountryCell final : public TableViewCell {
 public:
     CountryCell() : TableViewCell(CellStyle::Value1, QString::fromLatin1(SelectCountryViewController::kCellIdentifier))
     {
-        textLabel()->setFont(Font::system(16));
+        textLabel()->setFont(Font::system(style::typeRow));
         setSelectionStyle(CellSelectionStyle::Gray);
     }
     void layoutSubviews() override
@@ -51,7 +52,7 @@ void SelectCountryViewController::bindLayout(LayoutBindings& b) { b.outlet("list
 void SelectCountryViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(QColor(245, 245, 245));
+    viewProps()->setBackgroundColor(style::paleGrey.color());
     if (NavigationController* nav = navigationController())
         nav->setNavigationBarHidden(false, false);
     sections_ = SelectCountryFlow::sections();
@@ -99,7 +100,7 @@ QWidget* SelectCountryViewController::viewForHeaderInSection(TableView*, int sec
     auto* title = new Label(QRectF(10, 0, 310, kHeaderHeight));
     title->setBackgroundColor(Qt::transparent);
     title->setTextColor(Qt::gray);
-    title->setFont(Font::system(15));
+    title->setFont(Font::system(style::typeBody));
     title->setText(sections_.realTitleArray.value(section));
     header->addSubview(title);
     return header;

@@ -32,7 +32,7 @@ void FindPwdViewController::bindLayout(ui::LayoutBindings& b)
 void FindPwdViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(ui::rgb(246, 246, 246));
+    viewProps()->setBackgroundColor(style::formGrey.color());
     findPwdType_ = FindPwdFlow::storedKind(curChooseCountryCode_);
     const FindPwdFlow::Field field = FindPwdFlow::fieldFor(findPwdType_);
 

@@ -62,7 +62,7 @@ ui::TextField* ModifyPWDViewController::makeField(const char* placeholderKey)
 void ModifyPWDViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(ui::rgb(246, 246, 246));
+    viewProps()->setBackgroundColor(style::formGrey.color());
     modifyPwdBtn_->setEnabled(false);
     AccountForm::submitButton(modifyPwdBtn_, localized("modify_pwd_btn_title"));
 

@@ -2,6 +2,7 @@
 
 #include "ui/Font.h"
 #include "ui/Label.h"
+#include "ui/StyleSheet.h"
 
 using namespace ui;
 
@@ -14,7 +15,7 @@ OtherLoginCellViewCell::OtherLoginCellViewCell(const QString& reuseIdentifier)
     mainLabel_->setTextColor(Qt::black);
     mainLabel_->setBackgroundColor(clearColor());
     subLabel_ = new Label(QRectF(30, 33, 300, 20), contentView());
-    subLabel_->setFont(Font::system(13));
+    subLabel_->setFont(Font::system(style::typeCaption));
     subLabel_->setTextColor(rgb(131, 131, 131));
     subLabel_->setBackgroundColor(clearColor());
     auto* line = new View(QRectF(0, 59, 320, 1), contentView());

@@ -18,6 +18,7 @@
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/ProgressHUD.h"
+#include "ui/StyleSheet.h"
 
 using namespace ui;
 using Resources::localized;
@@ -132,7 +133,7 @@ QWidget* OtherLoginTypeViewController::viewForHeaderInSection(TableView*, int se
     auto* header = new View(QRectF(0, 0, 320, kHeaderHeight));
     header->setBackgroundColor(kScreenGrey);
     auto* title = new Label(QRectF(30, 5, 300, 20), header);
-    title->setFont(Font::system(16));
+    title->setFont(Font::system(style::typeRow));
     title->setTextColor(Qt::black);
     title->setBackgroundColor(clearColor());
     title->setText(dataArray_.value(section) ? dataArray_[section]->title() : QString());

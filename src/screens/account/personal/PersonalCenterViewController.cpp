@@ -70,7 +70,7 @@ void PersonalCenterViewController::bindLayout(ui::LayoutBindings& b)
 void PersonalCenterViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(ui::rgb(246, 246, 246));
+    viewProps()->setBackgroundColor(style::formGrey.color());
     personalCenterTableView_->setBackgroundColor(Qt::transparent);
     personalCenterTableView_->setScrollEnabled(false);
 

@@ -12,6 +12,7 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/ScrollView.h"
+#include "ui/StyleSheet.h"
 
 using namespace ui;
 using Resources::localized;
@@ -42,7 +43,7 @@ void QQbindNumberViewController::bindLayout(LayoutBindings& b)
 
 void QQbindNumberViewController::styleButton(Button* button, const char* titleKey)
 {
-    button->setTitleFont(Font::system(14));
+    button->setTitleFont(Font::system(style::typeDetail));
     button->setTitleColor(Qt::white);
     button->setTitleColor(Qt::white, StateHighlighted);
     button->setTitle(localized(titleKey));
@@ -54,7 +55,7 @@ void QQbindNumberViewController::styleButton(Button* button, const char* titleKe
 void QQbindNumberViewController::styleField(TextField* field, const char* placeholderKey)
 {
     field->setTextColor(Qt::black);
-    field->setFont(Font::system(14));
+    field->setFont(Font::system(style::typeDetail));
     field->setClearButtonMode(ClearButtonMode::WhileEditing);
     field->setKeyboardType(KeyboardType::NumbersAndPunctuation);
     field->setDelegate(this);
@@ -69,16 +70,16 @@ void QQbindNumberViewController::viewDidLoad()
     BaseViewController::viewDidLoad();
     titleLabel_->setBackgroundColor(clearColor());
     titleLabel_->setText(localized("qq_bind_number_title"));
-    titleLabel_->setFont(Font::system(20));
+    titleLabel_->setFont(Font::system(style::typeNavigationTitle));
     titleLabel_->setTextColor(Qt::white);
     backButton_->setTitleColor(Qt::white);
-    backButton_->setTitleFont(Font::system(15));
+    backButton_->setTitleFont(Font::system(style::typeBody));
     const Image back = Image::named(QStringLiteral("backNormal.png"));
     backButton_->setBackgroundImage(back);
     backButton_->setBackgroundImage(Image::named(QStringLiteral("backDown.png")), StateHighlighted);
 
     tipLabel_->setTextColor(Qt::black);
-    tipLabel_->setFont(Font::system(14));
+    tipLabel_->setFont(Font::system(style::typeDetail));
     tipLabel_->setNumberOfLines(0);
     tipLabel_->setText(localized("qq_bind_tip"));
 

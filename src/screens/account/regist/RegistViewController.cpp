@@ -22,6 +22,7 @@
 #include "ui/NavigationController.h"
 #include "ui/ProgressHUD.h"
 #include "ui/ScrollView.h"
+#include "ui/StyleSheet.h"
 
 using namespace ui;
 
@@ -38,7 +39,7 @@ Button* footerButton(const QRectF& frame, const QColor& titleColour, const char*
     auto* b = new Button;
     b->setFrame(frame);
     b->setTitleColor(titleColour);
-    b->setTitleFont(Font::system(17));
+    b->setTitleFont(Font::system(style::typeTitle));
     b->setBackgroundImage(Image::named(QStringLiteral("%1_normal.png").arg(QLatin1String(image))));
     b->setBackgroundImage(Image::named(QStringLiteral("%1_down.png").arg(QLatin1String(image))), StateHighlighted);
     return b;
@@ -93,7 +94,7 @@ void RegistViewController::viewDidLoad()
 
     accountLoginButton_->setTitle(localized("old_account_login"));
     accountLoginButton_->setTitleColor(Qt::white);
-    accountLoginButton_->setTitleFont(Font::system(13));
+    accountLoginButton_->setTitleFont(Font::system(style::typeCaption));
     accountLoginButton_->setHidden(true);
     present30MiniterLable_->setText(QString::fromUtf8(kPromotionText));
     present30MiniterLable_->setFont(Font::system(21));
@@ -101,7 +102,7 @@ void RegistViewController::viewDidLoad()
     present30MiniterLable_->setHidden(true);
     otherLoginButton_->setTitle(localized("other_login"));
     otherLoginButton_->setTitleColor(Qt::white);
-    otherLoginButton_->setTitleFont(Font::system(13));
+    otherLoginButton_->setTitleFont(Font::system(style::typeCaption));
 
     listTableView_->setScrollEnabled(false);
     listTableView_->setBackgroundColor(Qt::transparent);
@@ -116,7 +117,7 @@ void RegistViewController::viewDidLoad()
     chooseCountryButton_->setFrame(205, 57, 98, 35);
     chooseCountryButton_->setTitle(localized("change_country"));
     chooseCountryButton_->setTitleColor(Qt::white);
-    chooseCountryButton_->setTitleFont(Font::system(14));
+    chooseCountryButton_->setTitleFont(Font::system(style::typeDetail));
     chooseCountryButton_->addTarget(ControlEvent::TouchUpInside, [this](QWidget*) { chooseCountryAction(); });
     chooseCountryButton_->setParent(view());
     chooseCountryButton_->hide();

@@ -13,6 +13,7 @@
 #include "ui/ImageView.h"
 #include "ui/NavigationController.h"
 #include "ui/ScrollView.h"
+#include "ui/StyleSheet.h"
 #include "ui/Window.h"
 
 using namespace ui;
@@ -59,12 +60,12 @@ void RegistSecondStepViewController::viewDidLoad()
 
     backRegistButton_->setTitle(localized("regist"));
     backRegistButton_->setTitleColor(Qt::black);
-    backRegistButton_->setTitleFont(Font::system(13));
+    backRegistButton_->setTitleFont(Font::system(style::typeCaption));
     backRegistButton_->setBackgroundImage(Image::named(QStringLiteral("regist_common_btn_normal.png")));
     backRegistButton_->setBackgroundImage(Image::named(QStringLiteral("regist_common_btn_down.png")), StateHighlighted);
     accountLoginButton_->setTitle(localized("login"));
     accountLoginButton_->setTitleColor(Qt::white);
-    accountLoginButton_->setTitleFont(Font::system(17));
+    accountLoginButton_->setTitleFont(Font::system(style::typeTitle));
     accountLoginButton_->setBackgroundImage(Image::named(QStringLiteral("regist_login_btn_normal.png")));
     accountLoginButton_->setBackgroundImage(Image::named(QStringLiteral("regist_login_btn_down.png")), StateHighlighted);
 

@@ -15,7 +15,7 @@ namespace paint {
 namespace {
 
 const QColor kBlue = style::brandBlue.color();
-const QColor kBlueLight(72, 140, 222);
+const QColor kBlueLight = style::brandBlueLight.color();
 const QColor kInk(72, 76, 84);
 const QColor kRed(226, 58, 54);
 const QColor kRedDark(178, 36, 34);
@@ -194,7 +194,7 @@ Picture greyButton(const QString& name, QSizeF size, bool down, const QString& c
     return {name, size, [=](QPainter& p, QSizeF s) {
                 const QRectF r(1, 1, s.width() - 2, s.height() - 2);
                 pill(p, r, 10,
-                     down ? vertical(r, QColor(96, 102, 112), QColor(74, 80, 90)) : vertical(r, QColor(150, 156, 166), QColor(112, 118, 128)),
+                     down ? vertical(r, QColor(96, 102, 112), QColor(74, 80, 90)) : vertical(r, style::slateGrey.color(), QColor(112, 118, 128)),
                      QPen(QColor(0, 0, 0, 60), 1));
                 p.setFont(uiFont(18, true));
                 const double tw = p.fontMetrics().horizontalAdvance(caption);
@@ -261,12 +261,12 @@ std::vector<Picture> callingPictures()
         out.push_back(functionButton(tag, true));
     }
     out.push_back(card(QStringLiteral("call_function_bg"), {140, 96}, 10, Qt::white, QColor(248, 249, 251),
-                       QColor(214, 218, 224)));
+                       style::hairline.color()));
     out.push_back(card(QStringLiteral("call_function_bg_down"), {140, 96}, 10, QColor(226, 236, 250),
                        QColor(212, 226, 246), QColor(160, 190, 230)));
     out.push_back(card(QStringLiteral("call_key_normal"), {94, 48}, 8, Qt::white, QColor(246, 247, 249),
                        QColor(210, 214, 220)));
-    out.push_back(card(QStringLiteral("call_key_down"), {94, 48}, 8, kBlueLight, kBlue, QColor(33, 92, 166)));
+    out.push_back(card(QStringLiteral("call_key_down"), {94, 48}, 8, kBlueLight, kBlue, style::brandBlueDark.color()));
     out.push_back(hangupButton(QStringLiteral("call_hangup_big"), {280, 50}, false));
     out.push_back(hangupButton(QStringLiteral("call_hangup_big_down"), {280, 50}, true));
     out.push_back(hangupButton(QStringLiteral("call_hangup_small"), {166, 50}, false));

@@ -614,7 +614,7 @@ void CallViewController::functionBoradViewClickFunctionAtIndex(int index)
     if (!chooser)
         return;
     auto nav = std::make_shared<CustomNavigationController>(chooser);
-    nav->navigationBar()->setTintColor(QColor(245, 245, 245));
+    nav->navigationBar()->setTintColor(style::paleGrey.color());
     nav->navigationBar()->setBarTintColor(style::brandBlue.color());
     showContactNav_ = nav;
     presentViewController(nav, true);

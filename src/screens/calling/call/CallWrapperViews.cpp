@@ -9,6 +9,7 @@
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/StyleSheet.h"
 #include "ui/Window.h"
 
 #include <QLoggingCategory>
@@ -71,7 +72,7 @@ void CallWrapper::showCallTipView()
     tip->tipTitle()->setText(localized("directCall_tip_title"));
     tip->tipBackgroundImageView()->setImage(ui::Image::named(QStringLiteral("calldirect_tip_backview")));
     tip->backButton()->setTitle(localized("directCall_tip_btntitle"), ui::StateNormal);
-    tip->backButton()->setBackgroundColor(QColor(250, 108, 70));
+    tip->backButton()->setBackgroundColor(style::accentOrange.color());
     win->addOverlay(tip, ui::Window::LevelNormal);
 }
 

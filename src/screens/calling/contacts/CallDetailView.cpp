@@ -4,11 +4,12 @@
 #include "screens/calling/contacts/ContactCallItemView.h"
 #include "ui/Font.h"
 #include "ui/Label.h"
+#include "ui/TypeName.h"
 
 using namespace ui;
 
 namespace {
-const QString kCellIdentifier = QStringLiteral("CallDetailCell");
+const QString kCellIdentifier = ui::typeName<CallDetailCell>();
 
 Label* detailLabel(const QRectF& frame, double fontSize)
 {

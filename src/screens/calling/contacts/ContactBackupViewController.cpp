@@ -7,6 +7,7 @@
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
 #include "ui/ProgressHUD.h"
+#include "ui/StyleSheet.h"
 
 #include <QLoggingCategory>
 
@@ -74,7 +75,7 @@ void ContactBackupViewController::viewDidLoad()
     for (ui::View* panel : {backupView_, restoreView_}) {
         panel->setBackgroundColor(ui::clearColor());
         panel->setBorderWidth(0.5);
-        panel->setBorderColor(ui::rgb(138, 138, 138));
+        panel->setBorderColor(style::rimGrey.color());
     }
     // Each panel is one big button.
     backupButton_ = new ui::Button(QRectF(backupView_->frame().topLeft(), backupView_->frame().size()));

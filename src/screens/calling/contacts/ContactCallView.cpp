@@ -5,6 +5,7 @@
 #include "ui/Font.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/StyleSheet.h"
 
 using namespace ui;
 
@@ -16,14 +17,14 @@ ContactCallView::ContactCallView(const QRectF& frame, QWidget* parent) : View(fr
     addSubview(background_);
 
     phoneLabel_ = new Label(QRectF(20, 5, 135, 25));
-    phoneLabel_->setFont(Font::system(14));
+    phoneLabel_->setFont(Font::system(style::typeDetail));
     phoneLabel_->setTextColor(rgb(82, 82, 82));
     phoneLabel_->setTextAlignment(TextAlignment::Left);
     phoneLabel_->setBackgroundColor(clearColor());
     addSubview(phoneLabel_);
 
     dateLabel_ = new Label(QRectF(180, 5, 120, 25));
-    dateLabel_->setFont(Font::system(14));
+    dateLabel_->setFont(Font::system(style::typeDetail));
     dateLabel_->setTextColor(rgb(1, 1, 1));
     dateLabel_->setTextAlignment(TextAlignment::Right);
     dateLabel_->setBackgroundColor(clearColor());

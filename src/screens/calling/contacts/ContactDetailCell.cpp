@@ -1,13 +1,15 @@
 #include "screens/calling/contacts/ContactDetailCell.h"
 
 #include "ui/Font.h"
+#include "ui/StyleSheet.h"
+#include "ui/TypeName.h"
 
 ContactDetailCell::ContactDetailCell()
-    : ui::TableViewCell(ui::CellStyle::Default, QString::fromLatin1(kReuseIdentifier))
+    : ui::TableViewCell(ui::CellStyle::Default, ui::typeName<ContactDetailCell>())
 {
     setBackgroundColor(Qt::white);
     phoneNumLab_ = new ui::Label(QRectF(13, 5, 180, 20));
-    phoneNumLab_->setFont(ui::Font::system(15));
+    phoneNumLab_->setFont(ui::Font::system(style::typeBody));
     phoneNumLab_->setTextColor(Qt::black);
     phoneNumLab_->setBackgroundColor(ui::clearColor());
     contentView()->addSubview(phoneNumLab_);
@@ -18,7 +20,7 @@ ContactDetailCell::ContactDetailCell()
     contentView()->addSubview(attributionLab_);
     // The label stops short of the call image (255) so the two never overlap.
     describeLab_ = new ui::Label(QRectF(200, 5, 50, 20));
-    describeLab_->setFont(ui::Font::system(12));
+    describeLab_->setFont(ui::Font::system(style::typeSmall));
     describeLab_->setTextColor(Qt::black);
     describeLab_->setBackgroundColor(ui::clearColor());
     contentView()->addSubview(describeLab_);

@@ -8,7 +8,6 @@
 // and a call image that tells whether a network is up.
 class ContactDetailCell : public ui::TableViewCell {
 public:
-    static constexpr const char* kReuseIdentifier = "ContactDetailCell";
     ContactDetailCell();
 
     ui::Label* phoneNumLab() const { return phoneNumLab_; }

@@ -23,6 +23,7 @@
 #include "ui/NavigationController.h"
 #include "ui/ProgressHUD.h"
 #include "ui/StyleSheet.h"
+#include "ui/TypeName.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -406,7 +407,7 @@ QWidget* ContactDetailViewController::viewForHeaderInSection(ui::TableView* tabl
 ui::TableViewCell* ContactDetailViewController::cellForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath)
 {
     auto* cell = dynamic_cast<ContactDetailCell*>(
-        table->dequeueReusableCellWithIdentifier(QString::fromLatin1(ContactDetailCell::kReuseIdentifier)));
+        table->dequeueReusableCellWithIdentifier(ui::typeName<ContactDetailCell>()));
     if (!cell)
         cell = new ContactDetailCell;
     cell->setNetType(PublicFunction::getCurrentPhoneNetType());

@@ -20,7 +20,9 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/StyleSheet.h"
 #include "ui/TabBarController.h"
+#include "ui/TypeName.h"
 
 #include <QSet>
 
@@ -35,7 +37,7 @@ QString clientConfiguration(const QString& section, const QString& key)
 }
 
 const QString kSearchCellId = QStringLiteral("ContactListSearchCell");
-const QString kCellId = QStringLiteral("ContactListCell");
+const QString kCellId = ui::typeName<ContactListCell>();
 const QString kChoose = QStringLiteral("contact_list_choose.png");
 const QString kUnChoose = QStringLiteral("contact_list_unChoose.png");
 
@@ -140,15 +142,15 @@ void ContactListViewController::createNotReadAddressBookTips()
     first->setTextAlignment(ui::TextAlignment::Left);
     first->setBackgroundColor(ui::clearColor());
     first->setNumberOfLines(1);
-    first->setFont(ui::Font::system(14));
-    first->setTextColor(ui::rgb(35, 35, 35));
+    first->setFont(ui::Font::system(style::typeDetail));
+    first->setTextColor(style::textDark.color());
     first->setText(localized("not_read_addressBook_tips"));
 
     auto* second = new ui::Label(QRectF(10, 75, 320, 50), image);
     second->setTextAlignment(ui::TextAlignment::Left);
     second->setBackgroundColor(ui::clearColor());
     second->setNumberOfLines(2);
-    second->setFont(ui::Font::system(13));
+    second->setFont(ui::Font::system(style::typeCaption));
     second->setTextColor(ui::rgb(21, 160, 155));
     second->setText(Resources::fillTemplate(
         localized("open_addressBook_tips"),
@@ -483,7 +485,7 @@ QWidget* ContactListViewController::viewForHeaderInSection(ui::TableView* table,
     auto* label = new ui::Label(QRectF(10, 1.5, 300, 20), header);
     label->setBackgroundColor(ui::clearColor());
     label->setTextColor(ui::rgb(177, 177, 177));
-    label->setFont(ui::Font::system(14));
+    label->setFont(ui::Font::system(style::typeDetail));
     label->setText(text);
     return header;
 }

@@ -2,6 +2,7 @@
 
 #include "ui/Font.h"
 #include "ui/Label.h"
+#include "ui/StyleSheet.h"
 
 using namespace ui;
 
@@ -21,9 +22,9 @@ Label* cellLabel(const QRectF& frame, const QFont& font, const QColor& colour, T
 CallListCell::CallListCell(CellStyle style, const QString& reuseIdentifier) : TableViewCell(style, reuseIdentifier)
 {
     setFrame(QRectF(0, 0, 320, kHeight));
-    nameLabel_ = cellLabel(QRectF(20, 5, 160, 20), Font::boldSystem(16), Qt::black, TextAlignment::Left);
-    phoneLabel_ = cellLabel(QRectF(20, 24, 160, 20), Font::system(12), Qt::darkGray, TextAlignment::Left);
-    timeLabel_ = cellLabel(QRectF(170, 5, 105, 20), Font::system(13), Qt::black, TextAlignment::Right);
+    nameLabel_ = cellLabel(QRectF(20, 5, 160, 20), Font::boldSystem(style::typeRow), Qt::black, TextAlignment::Left);
+    phoneLabel_ = cellLabel(QRectF(20, 24, 160, 20), Font::system(style::typeSmall), Qt::darkGray, TextAlignment::Left);
+    timeLabel_ = cellLabel(QRectF(170, 5, 105, 20), Font::system(style::typeCaption), Qt::black, TextAlignment::Right);
     attributionLabel_ = cellLabel(QRectF(170, 24, 105, 20), Font::system(11), Qt::darkGray, TextAlignment::Right);
     attributionLabel_->setAdjustsFontSizeToFitWidth(true);
     attributionLabel_->setMinimumFontSize(8);

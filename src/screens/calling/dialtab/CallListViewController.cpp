@@ -11,6 +11,7 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/StyleSheet.h"
 #include "ui/TabBarController.h"
 #include "ui/Window.h"
 
@@ -47,7 +48,7 @@ void CallListViewController::viewDidLoad()
     callListTable_->setRowHeight(CallListCell::kHeight);
     callListTable_->setSeparatorStyle(SeparatorStyle::None);
     auto* line = new View(QRectF(0, 0, 320, 1));
-    line->setBackgroundColor(rgb(235, 235, 236));
+    line->setBackgroundColor(style::screenGrey.color());
     callListTable_->setTableFooterView(line);
     callListTable_->setDataSource(this);
     callListTable_->setDelegate(this);

@@ -2,6 +2,7 @@
 
 #include "ui/Font.h"
 #include "ui/Label.h"
+#include "ui/StyleSheet.h"
 
 using namespace ui;
 
@@ -16,7 +17,7 @@ CallOperatorCell::CallOperatorCell(CellStyle style, const QString& reuseIdentifi
     contentView()->addSubview(operatorTitleLab_);
 
     operatorDescLab_ = new Label(QRectF(0, 28, 320, 20));
-    operatorDescLab_->setFont(Font::system(14));
+    operatorDescLab_->setFont(Font::system(style::typeDetail));
     operatorDescLab_->setTextColor(rgb(93, 93, 93));
     operatorDescLab_->setTextAlignment(TextAlignment::Center);
     operatorDescLab_->setBackgroundColor(clearColor());

@@ -31,7 +31,7 @@ const QColor kBarBlue = style::brandBlue.color();
 
 void giveButtonLook(Button* b)
 {
-    b->setTitleFont(Font::system(14));
+    b->setTitleFont(Font::system(style::typeDetail));
     b->setTitleColor(Qt::black, StateNormal);
     b->setTitleColor(Qt::lightGray, StateHighlighted);
     b->setBackgroundImage(Image::named(QStringLiteral("dial_common_btn_nor.png")), StateNormal);
@@ -178,7 +178,7 @@ ImageView* DialCommonContactView::createTipsViewWithFrame(const QRectF& frame, c
     label->setTextAlignment(TextAlignment::Center);
     label->setNumberOfLines(0);
     label->setLineBreakMode(LineBreakMode::CharWrap);
-    label->setFont(Font::system(12));
+    label->setFont(Font::system(style::typeSmall));
     label->setText(tipLines(text, label->font(), frame.width() - 2 * kTipsPadding));
     tips->addSubview(label);
     addSubview(tips);
@@ -255,7 +255,7 @@ void DialCommonContactView::addCommonContactChoose(QWidget*)
         return;
     auto nav = std::make_shared<CustomNavigationController>(chooser);
     nav->setCanDragBack(false);
-    nav->navigationBar()->setTintColor(rgb(245, 245, 245));
+    nav->navigationBar()->setTintColor(style::paleGrey.color());
     nav->navigationBar()->setBarTintColor(kBarBlue);
     showContactNav_ = nav;
     modelViewControler_->presentViewController(nav, true);

@@ -6,6 +6,7 @@
 #include "screens/calling/dialtab/NoticeViewController.h"
 #include "ui/ImageView.h"
 #include "ui/NavigationController.h"
+#include "ui/StyleSheet.h"
 
 #include <QEvent>
 
@@ -50,7 +51,7 @@ void DialNotices::refresh()
         View* area = dial_.myDialView();
         explainView_ = new DialExplainView(area->bounds());
         explainView_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-        explainView_->setBackgroundColor(rgb(235, 235, 236));
+        explainView_->setBackgroundColor(style::screenGrey.color());
         explainView_->setDelegate(this);
         const auto log = dial_.myCallListController();
         if (log && log->isViewLoaded())

@@ -2,6 +2,7 @@
 
 #include "ui/Font.h"
 #include "ui/Label.h"
+#include "ui/StyleSheet.h"
 
 using namespace ui;
 
@@ -97,7 +98,7 @@ DialSearchContactCell::DialSearchContactCell(CellStyle style, const QString& reu
     : TableViewCell(style, reuseIdentifier)
 {
     contactNameLab_ = new Label(QRectF(10, 3, 100, 32));
-    contactNameLab_->setFont(Font::boldSystem(16));
+    contactNameLab_->setFont(Font::boldSystem(style::typeRow));
     contactNameLab_->setTextColor(Qt::black);
     contactNameLab_->setTextAlignment(TextAlignment::Left);
     contactNameLab_->setBackgroundColor(clearColor());
@@ -105,7 +106,7 @@ DialSearchContactCell::DialSearchContactCell(CellStyle style, const QString& reu
     contentView()->addSubview(contactNameLab_);
 
     phoneNumberLab_ = new Label(QRectF(110, 3, 160, 32));
-    phoneNumberLab_->setFont(Font::boldSystem(16));
+    phoneNumberLab_->setFont(Font::boldSystem(style::typeRow));
     phoneNumberLab_->setTextColor(Qt::darkGray);
     phoneNumberLab_->setTextAlignment(TextAlignment::Left);
     phoneNumberLab_->setBackgroundColor(clearColor());

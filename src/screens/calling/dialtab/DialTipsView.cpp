@@ -2,6 +2,7 @@
 
 #include "ui/Font.h"
 #include "ui/Label.h"
+#include "ui/StyleSheet.h"
 
 using namespace ui;
 
@@ -10,7 +11,7 @@ DialTipsView::DialTipsView(const QRectF& frame, QWidget* parent) : View(frame, p
     tipsLab_ = new Label(bounds());
     tipsLab_->setBackgroundColor(clearColor());
     tipsLab_->setTextColor(Qt::white);
-    tipsLab_->setFont(Font::system(14));
+    tipsLab_->setFont(Font::system(style::typeDetail));
     tipsLab_->setTextAlignment(TextAlignment::Center);
     addSubview(tipsLab_);
 }

@@ -132,7 +132,7 @@ void DialViewController::viewDidLoad()
     myDialPlateView_->phoneNumberLab()->setUserInteractionEnabled(true);
     myDialPlateView_->clearBtn()->setHidden(true);
     auto* line = new View(QRectF(0, topImgView_->frame().bottom(), viewProps()->bounds().width(), 1));
-    line->setBackgroundColor(rgb(200, 200, 200));
+    line->setBackgroundColor(style::separatorGrey.color());
     line->setAutoresizingMask(FlexibleWidth);
     viewProps()->addSubview(line);
 
@@ -388,7 +388,7 @@ void DialViewController::reloadSearch()
     if (tipsView_) {
         tipsView_->tipsLab()->setText(
             Resources::fillTemplate(localized("Contact_search_tips"), {QString::number(searchResult_.size())}));
-        tipsView_->tipsLab()->setFont(Font::system(15));
+        tipsView_->tipsLab()->setFont(Font::system(style::typeBody));
     }
     contactSeacrchTable_->reloadData();
 }
@@ -605,7 +605,7 @@ TableViewCell* DialViewController::cellForRowAtIndexPath(TableView* table, const
             cell = new TableViewCell(CellStyle::Default, kNormalCellIdentifier);
             cell->setAccessoryType(CellAccessory::None);
             cell->setSelectionStyle(CellSelectionStyle::Gray);
-            cell->textLabel()->setFont(Font::boldSystem(16));
+            cell->textLabel()->setFont(Font::boldSystem(style::typeRow));
         }
         cell->textLabel()->setText(indexPath.row == 0 ? localized("Create_new_contact") : localized("Add_contact_exist"));
         return cell;
@@ -750,7 +750,7 @@ void DialViewController::addNewContact()
     editor->setNewPersonViewDelegate(this);
     auto nav = std::make_shared<NavigationController>(editor);
     nav->navigationBar()->setBarTintColor(kHeaderBlue);
-    nav->navigationBar()->setTintColor(rgb(245, 245, 245));
+    nav->navigationBar()->setTintColor(style::paleGrey.color());
     myNewPersonController_ = nav;
     presentViewController(nav, true);
 }

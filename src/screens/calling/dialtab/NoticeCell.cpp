@@ -2,6 +2,7 @@
 
 #include "ui/Font.h"
 #include "ui/Label.h"
+#include "ui/StyleSheet.h"
 
 using namespace ui;
 
@@ -19,12 +20,12 @@ Label* cellLabel(const QRectF& frame, const QFont& font, const QColor& colour)
 
 NoticeCell::NoticeCell(CellStyle style, const QString& reuseIdentifier) : TableViewCell(style, reuseIdentifier)
 {
-    noticeTitleLab_ = cellLabel(QRectF(5, 5, 180, 30), Font::boldSystem(16), rgb(162, 162, 162));
-    noticeTimeLab_ = cellLabel(QRectF(200, 8, 105, 27), Font::system(14), Qt::lightGray);
+    noticeTitleLab_ = cellLabel(QRectF(5, 5, 180, 30), Font::boldSystem(style::typeRow), rgb(162, 162, 162));
+    noticeTimeLab_ = cellLabel(QRectF(200, 8, 105, 27), Font::system(style::typeDetail), Qt::lightGray);
     // The time is the server's text: a long one shrinks rather than losing its end.
     noticeTimeLab_->setAdjustsFontSizeToFitWidth(true);
     noticeTimeLab_->setMinimumFontSize(10);
-    noticeContentLab_ = cellLabel(QRectF(5, 30, 300, 70), Font::system(16), rgb(1, 107, 161));
+    noticeContentLab_ = cellLabel(QRectF(5, 30, 300, 70), Font::system(style::typeRow), rgb(1, 107, 161));
     noticeContentLab_->setNumberOfLines(0);
     noticeContentLab_->setLineBreakMode(LineBreakMode::WordWrap);
     for (Label* l : {noticeTitleLab_, noticeTimeLab_, noticeContentLab_})

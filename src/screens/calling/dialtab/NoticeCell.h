@@ -1,13 +1,13 @@
 #pragma once
 
 #include "ui/TableViewCell.h"
+#include "ui/TypeName.h"
 
 // A row of the notice list: the title and the time on top, the text below.
 class NoticeCell : public ui::TableViewCell {
 public:
-    static constexpr const char* kIdentifier = "NoticeCell";
     explicit NoticeCell(ui::CellStyle style = ui::CellStyle::Default,
-                        const QString& reuseIdentifier = QString::fromLatin1(kIdentifier));
+                        const QString& reuseIdentifier = ui::typeName<NoticeCell>());
 
     ui::Label* noticeTitleLab() const { return noticeTitleLab_; }
     ui::Label* noticeContentLab() const { return noticeContentLab_; }

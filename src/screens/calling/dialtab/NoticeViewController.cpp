@@ -8,6 +8,8 @@
 #include "ui/Font.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/StyleSheet.h"
+#include "ui/TypeName.h"
 
 using namespace ui;
 
@@ -38,7 +40,7 @@ void NoticeViewController::viewDidLoad()
     noticeNotifyView_ = new DialTipsView(QRectF(0, 0, 320, 30));
     noticeNotifyView_->setBackgroundColor(rgb(64, 170, 90));
     noticeNotifyView_->tipsLab()->setTextColor(Qt::white);
-    noticeNotifyView_->tipsLab()->setFont(Font::system(16));
+    noticeNotifyView_->tipsLab()->setFont(Font::system(style::typeRow));
     noticeNotifyView_->tipsLab()->setText(localized("notice_tips"));
     noticeTable_->setTableHeaderView(noticeNotifyView_);
     noticeTable_->setTableFooterView(new View(QRectF(0, 0, 320, 20)));
@@ -79,7 +81,7 @@ int NoticeViewController::numberOfRowsInSection(TableView*, int) { return int(no
 
 TableViewCell* NoticeViewController::cellForRowAtIndexPath(TableView* table, const IndexPath& indexPath)
 {
-    const QString identifier = QString::fromLatin1(NoticeCell::kIdentifier);
+    const QString identifier = ui::typeName<NoticeCell>();
     auto* cell = dynamic_cast<NoticeCell*>(table->dequeueReusableCellWithIdentifier(identifier));
     if (!cell) {
         cell = new NoticeCell();

@@ -1,11 +1,12 @@
 #include "paint-images/Picture.h"
+#include "ui/StyleSheet.h"
 
 #include <QPainterPath>
 
 namespace {
 
 const QColor kGreen(52, 168, 83);
-const QColor kLine(214, 218, 224);
+const QColor kLine = style::hairline.color();
 
 void rounded(QPainter& p, const QRectF& r, double radius, const QBrush& fill, const QPen& pen)
 {

@@ -9,6 +9,7 @@
 #include "ui/Font.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/StyleSheet.h"
 #include "ui/TableViewCell.h"
 
 using Resources::localized;
@@ -50,7 +51,7 @@ void AboutUSViewController::bindLayout(ui::LayoutBindings& b)
 void AboutUSViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(ui::rgb(246, 246, 246));
+    viewProps()->setBackgroundColor(style::formGrey.color());
     BaseViewController::setTitle(localized("setup_about_us"));
     addSwapFunction();
     // A package whose layout did not load (the loader logged why) leaves an empty page that
@@ -58,13 +59,13 @@ void AboutUSViewController::viewDidLoad()
     if (!versionLbl_ || !companyName_ || !companyTime_ || !tableView_)
         return;
     versionLbl_->setTextColor(Qt::black);
-    versionLbl_->setFont(ui::Font::system(16));
+    versionLbl_->setFont(ui::Font::system(style::typeRow));
     versionLbl_->setText(QStringLiteral("V ") + softwareInfo("ios_software_version"));
     companyName_->setTextColor(Qt::black);
-    companyName_->setFont(ui::Font::system(14));
+    companyName_->setFont(ui::Font::system(style::typeDetail));
     companyName_->setText(softwareInfo("ios_software_copyright"));
     companyTime_->setTextColor(Qt::black);
-    companyTime_->setFont(ui::Font::system(13));
+    companyTime_->setFont(ui::Font::system(style::typeCaption));
     companyTime_->setText(QStringLiteral("All Rights Reserved"));
     tableView_->setScrollEnabled(false);
     tableView_->setBackgroundColor(Qt::transparent);
@@ -91,7 +92,7 @@ ui::TableViewCell* AboutUSViewController::cellForRowAtIndexPath(ui::TableView* t
     if (!cell)
         cell = new ui::TableViewCell(ui::CellStyle::Default, QStringLiteral("cell"));
     cell->setBackgroundColor(Qt::white);
-    cell->textLabel()->setFont(ui::Font::system(15));
+    cell->textLabel()->setFont(ui::Font::system(style::typeBody));
     cell->textLabel()->setTextColor(Qt::black);
     cell->textLabel()->setText(indexPath.row == kServiceRow ? serviceRowText() : qqRowText());
     return cell;

@@ -6,6 +6,7 @@
 #include "ui/Font.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/StyleSheet.h"
 #include "ui/TableViewCell.h"
 
 using Resources::localized;
@@ -30,7 +31,7 @@ void DialModeTypeViewController::bindLayout(ui::LayoutBindings& b) { b.outlet("t
 void DialModeTypeViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(ui::rgb(246, 246, 246));
+    viewProps()->setBackgroundColor(style::formGrey.color());
     tableView_->setScrollEnabled(false);
     tableView_->setRowHeight(kRowHeight);
     tableView_->setDataSource(this);
@@ -39,7 +40,7 @@ void DialModeTypeViewController::viewDidLoad()
     auto* footer = new ui::ImageView(QRectF(0, 0, 320, 48));
     footer->setImage(ui::Image::named(QStringLiteral("contact_detail_tips_bg.png")));
     auto* tips = new ui::Label(QRectF(50, 4, 180, 41), footer);
-    tips->setFont(ui::Font::system(12));
+    tips->setFont(ui::Font::system(style::typeSmall));
     tips->setTextColor(Qt::black);
     tips->setNumberOfLines(0);
     tips->setBackgroundColor(ui::clearColor());
@@ -70,17 +71,17 @@ ui::TableViewCell* DialModeTypeViewController::cellForRowAtIndexPath(ui::TableVi
     auto* cell = new ui::TableViewCell(ui::CellStyle::Subtitle);
     cell->setBackgroundColor(Qt::white);
     cell->setSelectionStyle(ui::CellSelectionStyle::None);
-    cell->textLabel()->setFont(ui::Font::system(15));
+    cell->textLabel()->setFont(ui::Font::system(style::typeBody));
     cell->textLabel()->setTextColor(Qt::black);
     cell->textLabel()->setText(row.title);
-    cell->detailTextLabel()->setFont(ui::Font::system(13));
+    cell->detailTextLabel()->setFont(ui::Font::system(style::typeCaption));
     cell->detailTextLabel()->setTextColor(Qt::black);
     cell->detailTextLabel()->setNumberOfLines(0);
     cell->detailTextLabel()->setText(row.subtitle);
     if (mode == DialModeFlow::Smart) {
         auto* sub = new ui::Label(QRectF(75, 10, 100, 20));
         sub->setTag(kSmartLabelTag);
-        sub->setFont(ui::Font::system(15));
+        sub->setFont(ui::Font::system(style::typeBody));
         sub->setTextColor(ui::rgb(255, 106, 47));
         sub->setBackgroundColor(ui::clearColor());
         sub->setText(localized("auto_dial_sub"));

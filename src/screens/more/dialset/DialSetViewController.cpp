@@ -10,6 +10,7 @@
 #include "screens/more/dialmode/DialModeTypeViewController.h"
 #include "screens/more/zone/DefaultZoneViewController.h"
 #include "ui/NavigationController.h"
+#include "ui/TypeName.h"
 
 using Resources::localized;
 using Row = DialSetFlow::Row;
@@ -60,7 +61,7 @@ AssistantCell* DialSetViewController::cellOf(Row row) const
 
 ui::TableViewCell* DialSetViewController::cellForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath)
 {
-    auto* cell = dynamic_cast<AssistantCell*>(table->dequeueReusableCellWithIdentifier(QString::fromLatin1(AssistantCell::kReuseIdentifier)));
+    auto* cell = dynamic_cast<AssistantCell*>(table->dequeueReusableCellWithIdentifier(ui::typeName<AssistantCell>()));
     if (!cell) {
         cell = new AssistantCell();
         if (ui::Switch* s = cell->valueSwitch())

@@ -5,6 +5,7 @@
 #include "platform/Resources.h"
 #include "screens/more/display/DisplayPhoneViewController.h"
 #include "ui/NavigationController.h"
+#include "ui/StyleSheet.h"
 
 using Resources::localized;
 
@@ -64,7 +65,7 @@ void DisplayNumberViewController::updateView()
     displayPhoneLab_->setText(QStringLiteral("您当前呼叫显示的号码为 : "));
     displayView_->setBackgroundColor(ui::clearColor());
     displayView_->setBorderWidth(0.5);
-    displayView_->setBorderColor(ui::rgb(138, 138, 138));
+    displayView_->setBorderColor(style::rimGrey.color());
     if (openStatus_ == 1) {
         phoneShowLab_->setText(mobile);
         phoneShowDescLab_->setHidden(true);

@@ -7,6 +7,7 @@
 #include "ui/Font.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/StyleSheet.h"
 #include "ui/TableViewCell.h"
 
 using Resources::localized;
@@ -29,7 +30,7 @@ ui::Label* paragraph(const QRectF& frame, const QString& text, QWidget* parent)
     auto* label = new ui::Label(frame, parent);
     label->setNumberOfLines(0);
     label->setTextAlignment(ui::TextAlignment::Left);
-    label->setFont(ui::Font::system(14));
+    label->setFont(ui::Font::system(style::typeDetail));
     label->setTextColor(Qt::black);
     label->setBackgroundColor(ui::clearColor());
     label->setText(text);
@@ -51,7 +52,7 @@ void DisplayPhoneViewController::bindLayout(ui::LayoutBindings& b) { b.outlet("t
 void DisplayPhoneViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(ui::rgb(246, 246, 246));
+    viewProps()->setBackgroundColor(style::formGrey.color());
     table_->setRowHeight(kRowHeight);
     table_->setDataSource(this);
     table_->setDelegate(this);
@@ -200,7 +201,7 @@ ui::TableViewCell* DisplayPhoneViewController::cellForRowAtIndexPath(ui::TableVi
     if (indexPath.section >= sections_.size() || indexPath.row >= sections_[indexPath.section].rows.size())
         return cell;
     const DisplayPhoneFlow::Row& row = sections_[indexPath.section].rows[indexPath.row];
-    cell->textLabel()->setFont(ui::Font::system(15));
+    cell->textLabel()->setFont(ui::Font::system(style::typeBody));
     cell->textLabel()->setText(row.title);
     switch (row.kind) {
     case Kind::Service:
@@ -222,7 +223,7 @@ ui::TableViewCell* DisplayPhoneViewController::cellForRowAtIndexPath(ui::TableVi
     case Kind::ValidTime: {
         auto* label = new ui::Label(QRectF(200, 10, 100, 20));
         label->setObjectName(QStringLiteral("validTime"));
-        label->setFont(ui::Font::system(14));
+        label->setFont(ui::Font::system(style::typeDetail));
         label->setBackgroundColor(ui::clearColor());
         label->setText(row.validTime);
         cell->contentView()->addSubview(label);

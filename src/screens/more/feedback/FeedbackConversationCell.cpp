@@ -30,7 +30,7 @@ FeedbackConversationCell::FeedbackConversationCell(Side side)
     bubble_->setBorderWidth(style::rimWidth);
     bubble_->setBorderColor(side == Side::Left ? rgb(210, 210, 210) : rgb(160, 196, 236));
     bubble_->lower();
-    textLabel()->setFont(Font::system(14));
+    textLabel()->setFont(Font::system(style::typeDetail));
     textLabel()->setTextColor(style::textDark.color());
     textLabel()->setNumberOfLines(0);
     textLabel()->setLineBreakMode(LineBreakMode::WordWrap);
@@ -54,7 +54,7 @@ QSizeF FeedbackConversationCell::textSizeFor(const QString& content)
 {
     if (content.isEmpty())
         return {0, 0};
-    return TextMetrics::shared().size(content, Font::system(14), QSizeF(FeedbackFlow::kTextWidth, 0),
+    return TextMetrics::shared().size(content, Font::system(style::typeDetail), QSizeF(FeedbackFlow::kTextWidth, 0),
                                       LineBreakMode::WordWrap);
 }
 

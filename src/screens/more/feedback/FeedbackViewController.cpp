@@ -14,6 +14,7 @@
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/ProgressHUD.h"
+#include "ui/StyleSheet.h"
 #include "ui/TextView.h"
 
 #include <QShortcut>
@@ -100,7 +101,7 @@ void FeedbackViewController::setupToolbar()
 {
     sendButton_ = new Button(QRectF(256, 7, 57, 30), ButtonType::Custom, mToolBar_);
     sendButton_->setTitle(localized("Send"));
-    sendButton_->setTitleFont(Font::system(14));
+    sendButton_->setTitleFont(Font::system(style::typeDetail));
     sendButton_->setTitleColor(Qt::white);
     sendButton_->setBackgroundImage(Image::named(QStringLiteral("send.png")));
     sendButton_->setBackgroundImage(Image::named(QStringLiteral("send_selected.png")), StateHighlighted);
@@ -112,7 +113,7 @@ void FeedbackViewController::setupTextField()
     mTextField_ = new TextField(QRectF(6, 7, mToolBar_->bounds().width() - 74, 30), mToolBar_);
     mTextField_->setBackgroundColor(Qt::white);
     mTextField_->setBorderStyle(BorderStyle::Line);
-    mTextField_->setFont(Font::system(14));
+    mTextField_->setFont(Font::system(style::typeDetail));
     mTextField_->setTextAlignment(TextAlignment::Left);
     mTextField_->setTextMargins(5, 0, 0, 0);
     mTextField_->setDelegate(this);

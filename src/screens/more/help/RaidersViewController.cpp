@@ -11,6 +11,7 @@
 #include "screens/more/help/RaidersFlow.h"
 #include "ui/ImageView.h"
 #include "ui/NavigationController.h"
+#include "ui/StyleSheet.h"
 #include "ui/TabBarController.h"
 #include "ui/TableView.h"
 
@@ -66,7 +67,7 @@ void RaidersViewController::bindLayout(ui::LayoutBindings& b) { b.outlet("raider
 void RaidersViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(ui::rgb(246, 246, 246));
+    viewProps()->setBackgroundColor(style::formGrey.color());
     raidersTableView_->setBackgroundColor(Qt::transparent);
     raidersTableView_->setSeparatorColor(ui::rgb(194, 194, 194));
     menu_ = std::make_unique<Menu>(raidersTableView_);

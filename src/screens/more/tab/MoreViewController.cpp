@@ -28,6 +28,7 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/StyleSheet.h"
 #include "ui/TabBarController.h"
 #include "ui/TableView.h"
 
@@ -135,7 +136,7 @@ void MoreViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
     moreInfoDict_ = PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_function_more"));
-    viewProps()->setBackgroundColor(ui::rgb(246, 246, 246));
+    viewProps()->setBackgroundColor(style::formGrey.color());
     moreTableView_->setBackgroundColor(Qt::transparent);
     moreTableView_->setSeparatorColor(ui::rgb(194, 194, 194));
     menu_ = std::make_unique<Menu>(moreTableView_, *this);
@@ -374,7 +375,7 @@ void MoreViewController::showMessageSendViewWithPhoneList(const QStringList& rec
     composer->setMessageComposeDelegate(this);
     composer->setRecipients(recipients);
     composer->setBody(isOn(moreInfoDict_, kInviteSwitch) ? settings::shareTextSms.value() : QString());
-    composer->setBarTintColor(ui::rgb(48, 119, 205));
+    composer->setBarTintColor(style::brandBlue.color());
     presenter()->presentViewController(composer, true);
 }
 

@@ -6,11 +6,12 @@
 #include "ui/Font.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/StyleSheet.h"
 
 #include <QPixmap>
 
 namespace {
-const QColor kTextGrey(48, 48, 48);
+const QColor kTextGrey = style::textCharcoal.color();
 } // namespace
 
 UserInfoHeadView::UserInfoHeadView() : ui::TableViewCell(ui::CellStyle::Default, QString::fromLatin1(kReuseIdentifier))
@@ -34,7 +35,7 @@ UserInfoHeadView::UserInfoHeadView() : ui::TableViewCell(ui::CellStyle::Default,
     auto label = [content](double y) {
         auto* l = new ui::Label(QRectF(110, y, 165, 25), content);
         l->setBackgroundColor(Qt::transparent);
-        l->setFont(ui::Font::system(14));
+        l->setFont(ui::Font::system(style::typeDetail));
         l->setTextColor(kTextGrey);
         return l;
     };

@@ -5,6 +5,7 @@
 #include "screens/more/zone/DefaultZoneFlow.h"
 #include "ui/NavigationController.h"
 #include "ui/ProgressHUD.h"
+#include "ui/StyleSheet.h"
 
 using Resources::localized;
 
@@ -51,7 +52,7 @@ void DefaultZoneViewController::viewDidLoad()
     behind->setObjectName(QStringLiteral("endEditingControl"));
     behind->addTarget(ui::ControlEvent::TouchDown, [this](QWidget*) { zoneTextFiled_->resignFirstResponder(); });
     viewProps()->insertSubviewAtIndex(behind, 0);
-    viewProps()->setBackgroundColor(ui::rgb(246, 246, 246));
+    viewProps()->setBackgroundColor(style::formGrey.color());
 
     topTipsLab_->setText(QString::fromUtf8(isSetCityCode_ ? kTopCityCode : kTopZone));
     buttomTipsLab_->setText(QString::fromUtf8(isSetCityCode_ ? kBottomCityCode : kBottomZone));

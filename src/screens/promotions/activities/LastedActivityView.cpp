@@ -2,6 +2,7 @@
 
 #include "ui/Font.h"
 #include "ui/Label.h"
+#include "ui/StyleSheet.h"
 #include "ui/TextMetrics.h"
 
 #include <QPainter>
@@ -17,7 +18,7 @@ LastedActivityView::LastedActivityView(const QRectF& frame, QWidget* parent) : B
     titleLabel_->setTextAlignment(TextAlignment::Left);
     titleLabel_->setBackgroundColor(clearColor());
     descLabel_ = new Label(QRectF(5, 45, frame.width() - 10, 25), this);
-    descLabel_->setFont(Font::system(14));
+    descLabel_->setFont(Font::system(style::typeDetail));
     descLabel_->setNumberOfLines(0);
     descLabel_->setLineBreakMode(LineBreakMode::WordWrap);
     descLabel_->setBackgroundColor(clearColor());
@@ -83,7 +84,7 @@ void LastedActivityView::paintEvent(QPaintEvent* e)
     p.setFont(tips);
     const QRectF tipsBox(94.5, 20, 47, 24), infoBox(85, 44, 66, 26);
     p.drawText(tipsBox, Qt::AlignCenter, QFontMetricsF(tips).elidedText(arrowTips_, Qt::ElideRight, tipsBox.width()));
-    QFont info = Font::system(12);
+    QFont info = Font::system(style::typeSmall);
     p.setFont(info);
     p.drawText(infoBox, Qt::AlignCenter, QFontMetricsF(info).elidedText(arrowInfo_, Qt::ElideRight, infoBox.width()));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/Button.h"
+#include "ui/StyleSheet.h"
 
 namespace ui {
 class Label;
@@ -22,7 +23,7 @@ public:
     void setArrowTips(const QString& text);
     QString arrowInfo() const { return arrowInfo_; }
     void setArrowInfo(const QString& text);
-    QColor badgeColour() const { return QColor(251, 99, 99); }
+    QColor badgeColour() const { return style::alertRed.color(); }
 
 protected:
     void paintEvent(QPaintEvent* e) override;

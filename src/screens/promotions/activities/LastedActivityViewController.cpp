@@ -7,6 +7,7 @@
 #include "screens/promotions/activities/LastedActivityView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/StyleSheet.h"
 
 using namespace ui;
 
@@ -45,7 +46,7 @@ void LastedActivityViewController::viewDidLoad()
     myTable_->setSeparatorStyle(SeparatorStyle::None);
     myTable_->setDataSource(this);
     myTable_->setDelegate(this);
-    viewProps()->setBackgroundColor(rgb(235, 235, 236));
+    viewProps()->setBackgroundColor(style::screenGrey.color());
     myTable_->reloadData();
 }
 
@@ -59,7 +60,7 @@ void LastedActivityViewController::viewWillAppear(bool animated)
 
 void LastedActivityViewController::buildHeader()
 {
-    static const QColor kBackgrounds[] = {rgb(251, 99, 99), rgb(95, 125, 255), rgb(255, 180, 50), rgb(43, 192, 131)};
+    static const QColor kBackgrounds[] = {style::alertRed.color(), rgb(95, 125, 255), rgb(255, 180, 50), rgb(43, 192, 131)};
     const QColor words = rgb(255, 241, 241);
     const int n = int(infoList_.size());
     // The tiles' 305 points stand in the middle of the table's width.

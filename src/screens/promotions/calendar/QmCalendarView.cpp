@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "ui/Font.h"
+#include "ui/StyleSheet.h"
 
 #include <QLocale>
 
@@ -72,12 +73,12 @@ void QmCalendarView::createCalendar()
 
 void QmCalendarView::setCalendarDefaultStyle()
 {
-    setBackgroundColor(ui::rgb(248, 248, 248));
+    setBackgroundColor(style::barGrey.color());
     setTitleColor(Qt::black);
     setTitleFont(ui::Font::named(QStringLiteral("Helvetica-Light"), 17));
-    setCalendarBorderColor(ui::rgb(224, 224, 224));
+    setCalendarBorderColor(style::lineGrey.color());
     setCalendarBorderWidth(1);
-    setDayOfWeekFont(ui::Font::boldSystem(12));
+    setDayOfWeekFont(ui::Font::boldSystem(style::typeSmall));
     setDayOfWeekTextColor(ui::rgb(153, 153, 153));
     setDateFont(ui::Font::named(QStringLiteral("Helvetica-Light"), 16));
     setCalendarBackgroundColor(Qt::white);
@@ -88,7 +89,7 @@ void QmCalendarView::setCalendarDefaultStyle()
     setSelectedDateTextColor(ui::rgb(242, 242, 242));
     setSelectedDateBackgroundColor(ui::rgb(136, 182, 219));
     setSpecialDateTextColor(Qt::white);
-    setSpecialDateBackgroundColor(ui::rgb(251, 99, 99));
+    setSpecialDateBackgroundColor(style::alertRed.color());
     setDateDisableTextColor(ui::rgb(169, 169, 169));
     setDateDisableBackgroundColor(Qt::white);
 }

@@ -2,6 +2,7 @@
 // share panel: warm orange for a check-in won, muted grey for one that failed, a brown
 // banner behind the wait, a red heart that beats, gold coins and stars that celebrate.
 #include "paint-images/Picture.h"
+#include "ui/StyleSheet.h"
 
 #include <QLinearGradient>
 #include <QPainterPath>
@@ -252,7 +253,7 @@ std::vector<Picture> checkInPictures()
                        p.restore();
                    }});
     out.push_back({QStringLiteral("share_mail"), {48, 48}, [](QPainter& p, QSizeF s) {
-                       roundIcon(p, s, QColor(48, 119, 205));
+                       roundIcon(p, s, style::brandBlue.color());
                        const QRectF env(s.width() * 0.2, s.height() * 0.3, s.width() * 0.6, s.height() * 0.42);
                        p.setPen(QPen(Qt::white, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
                        p.setBrush(Qt::NoBrush);

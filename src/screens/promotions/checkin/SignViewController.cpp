@@ -14,6 +14,7 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/StyleSheet.h"
 #include "ui/TextMetrics.h"
 
 namespace {
@@ -33,7 +34,7 @@ constexpr int kFailureLines = 3;
 constexpr double kGifHeight = 143;
 
 QFont rewardFont() { return ui::Font::named(QStringLiteral("Baskerville-Bold"), 23); }
-QFont descriptionFont() { return ui::Font::system(14); }
+QFont descriptionFont() { return ui::Font::system(style::typeDetail); }
 QFont titleFont() { return ui::Font::named(QStringLiteral("STHeitiSC-Medium"), 20); }
 
 void setHeartImage(ui::Button* heart, const char* name)
@@ -120,7 +121,7 @@ void SignViewController::styleTexts()
         l->setFont(titleFont());
         l->setTextColor(kBrown);
     }
-    systemContentLabel_->setFont(ui::Font::system(14));
+    systemContentLabel_->setFont(ui::Font::system(style::typeDetail));
     systemContentLabel_->setTextColor(kBrown);
 }
 

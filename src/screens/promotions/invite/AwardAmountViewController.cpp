@@ -6,6 +6,7 @@
 #include "ui/Font.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/StyleSheet.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr double kMoneySize = 14;
 void showMarked(ui::Label* label, const InviteFlow::Marked& marked, const QColor& colour)
 {
     label->setText(marked.text);
-    label->setFont(ui::Font::system(13));
+    label->setFont(ui::Font::system(style::typeCaption));
     label->setTextColor(colour);
     label->setTextRuns(highlightRuns(marked));
 }
@@ -49,12 +50,12 @@ void AwardAmountViewController::viewDidLoad()
     BaseViewController::viewDidLoad();
     viewProps()->setBackgroundColor(screenGrey);
     setTitle(localized("award_title"));
-    topLbl_->setFont(ui::Font::system(14));
+    topLbl_->setFont(ui::Font::system(style::typeDetail));
     topLbl_->setTextColor(darkText);
     moneyLbl_->setFont(ui::Font::system(kMoneySize));
     moneyLbl_->setTextColor(moneyRed);
     moneyLbl_->setText(QString::fromUtf8(InviteFlow::kQuerying));
-    praiseTipLbl_->setFont(ui::Font::system(13));
+    praiseTipLbl_->setFont(ui::Font::system(style::typeCaption));
     praiseTipLbl_->setTextColor(lightText);
     praiseTitleLbl_->setFont(ui::Font::system(24));
     praiseTitleLbl_->setTextColor(highlight);
@@ -63,11 +64,11 @@ void AwardAmountViewController::viewDidLoad()
     showMarked(praiseMidLbl_, InviteFlow::praiseText(QStringLiteral("award_mid_text"), QStringLiteral("kAwardPariseDate")),
                lightText);
     praiseBottomLbl_->setText(localized("award_bottom_text"));
-    praiseBottomLbl_->setFont(ui::Font::system(13));
+    praiseBottomLbl_->setFont(ui::Font::system(style::typeCaption));
     praiseBottomLbl_->setTextColor(lightText);
     awardBtn_->setTitle(localized("award_btn_title"));
     awardBtn_->setTitleColor(Qt::white);
-    awardBtn_->setTitleFont(ui::Font::system(17));
+    awardBtn_->setTitleFont(ui::Font::system(style::typeTitle));
 }
 
 void AwardAmountViewController::viewWillAppear(bool animated)

@@ -3,6 +3,7 @@
 #include "ui/Font.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/StyleSheet.h"
 
 namespace {
 const QColor kDarkText(54, 54, 54);
@@ -14,11 +15,11 @@ InviteCellView::InviteCellView() : ui::TableViewCell(ui::CellStyle::Default, QSt
     iconView_ = new ui::ImageView(contentView());
     iconView_->setFrame(14, 11, 16, 16);
     textLable_ = new ui::Label(QRectF(40, 11, 270, 16), contentView());
-    textLable_->setFont(ui::Font::system(15));
+    textLable_->setFont(ui::Font::system(style::typeBody));
     textLable_->setTextColor(kDarkText);
     textLable_->setTextAlignment(ui::TextAlignment::Left);
     subTextLable_ = new ui::Label(QRectF(80, 11, 200, 16), contentView());
-    subTextLable_->setFont(ui::Font::system(14));
+    subTextLable_->setFont(ui::Font::system(style::typeDetail));
     subTextLable_->setTextColor(kDarkText);
     tipsImgView_ = new ui::ImageView(contentView());
     tipsImgView_->setFrame(0, 0, 16, 16);

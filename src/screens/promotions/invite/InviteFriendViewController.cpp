@@ -13,6 +13,7 @@
 #include "ui/Font.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/StyleSheet.h"
 
 namespace {
 
@@ -77,13 +78,13 @@ QWidget* InviteFriendViewController::makeTableHeader()
     headlineLabel_ = new ui::Label(QRectF(15, 10, 300, 20), header);
     headlineLabel_->setNumberOfLines(0);
     headlineLabel_->setText(PublicFunction::getLocalStringDataValue(QStringLiteral("kInviteTitle")));
-    headlineLabel_->setFont(ui::Font::system(15));
+    headlineLabel_->setFont(ui::Font::system(style::typeBody));
     headlineLabel_->setTextColor(highlight);
     offerLabel_ = new ui::Label(QRectF(15, 30, 300, 60), header);
     offerLabel_->setNumberOfLines(0);
     const InviteFlow::Marked offer = InviteFlow::offerText();
     offerLabel_->setText(offer.text);
-    offerLabel_->setFont(ui::Font::system(13));
+    offerLabel_->setFont(ui::Font::system(style::typeCaption));
     offerLabel_->setTextColor(lightText);
     offerLabel_->setTextRuns(highlightRuns(offer));
     return header;
@@ -96,7 +97,7 @@ QWidget* InviteFriendViewController::makeTableFooter()
     queryButton_ = new ui::Button(QRectF(20, 10, 280, 44), ui::ButtonType::Custom, footer);
     queryButton_->setTitle(localized("invite_btn_title"));
     queryButton_->setTitleColor(Qt::white);
-    queryButton_->setTitleFont(ui::Font::system(17));
+    queryButton_->setTitleFont(ui::Font::system(style::typeTitle));
     queryButton_->setBackgroundImage(ui::Image::named(QStringLiteral("regist_reg_btn_normal.png")), ui::StateNormal);
     queryButton_->setBackgroundImage(ui::Image::named(QStringLiteral("regist_reg_btn_down.png")), ui::StateHighlighted);
     queryButton_->addTarget(ui::ControlEvent::TouchUpInside, [this](QWidget*) { displayQueryView(); });
@@ -162,7 +163,7 @@ ui::TableViewCell* InviteFriendViewController::cellForRowAtIndexPath(ui::TableVi
             text = new ui::Label(QRectF(15, 5, 290, 80), cell->contentView());
             text->setObjectName(QStringLiteral("inviteDescription"));
             text->setNumberOfLines(0);
-            text->setFont(ui::Font::system(14));
+            text->setFont(ui::Font::system(style::typeDetail));
             text->setTextColor(darkText);
         }
         const InviteFlow::Marked marked = InviteFlow::descriptionText(node->mainTitle());
@@ -198,7 +199,7 @@ QWidget* InviteFriendViewController::viewForHeaderInSection(ui::TableView*, int 
     header->setBackgroundColor(band);
     auto* title = new ui::Label(QRectF(15, 5, 300, 20), header);
     title->setText(section >= 0 && section < dataModelArray_.size() ? dataModelArray_[section]->title() : QString());
-    title->setFont(ui::Font::system(14));
+    title->setFont(ui::Font::system(style::typeDetail));
     title->setTextColor(Qt::white);
     return header;
 }

@@ -1,11 +1,12 @@
 #include "paint-images/Picture.h"
+#include "ui/StyleSheet.h"
 
 #include <QLinearGradient>
 #include <QPainterPath>
 
 namespace {
 
-const QColor kBubbleLine(214, 218, 224);
+const QColor kBubbleLine = style::hairline.color();
 
 // A framed picture sign (a sun over two hills) in `r`.
 void pictureSign(QPainter& p, const QRectF& r, const QColor& ink)

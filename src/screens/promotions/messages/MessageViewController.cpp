@@ -10,6 +10,7 @@
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "screens/promotions/messages/ChatCustomCell.h"
+#include "ui/StyleSheet.h"
 
 #include <QLoggingCategory>
 
@@ -36,7 +37,7 @@ void MessageViewController::bindLayout(LayoutBindings& bindings)
 void MessageViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(rgb(246, 246, 246));
+    viewProps()->setBackgroundColor(style::formGrey.color());
     chatTableView_->setBackgroundColor(clearColor());
     chatTableView_->setSeparatorStyle(SeparatorStyle::None);
     chatTableView_->setDataSource(this);
@@ -135,7 +136,7 @@ QWidget* MessageViewController::bubbleView(int index)
     button->setFrame(QRectF(15, b.bubbleHeight() + 10, width, 40));
     button->setTitle(b.message->msg_buttonTitle());
     button->setTitleColor(Qt::white);
-    button->setTitleFont(Font::system(17));
+    button->setTitleFont(Font::system(style::typeTitle));
     button->setBackgroundImage(Image::named(QStringLiteral("regist_reg_btn_normal.png")));
     button->setBackgroundImage(Image::named(QStringLiteral("regist_reg_btn_down.png")), StateHighlighted);
     button->setTag(b.message->msg_msgId());

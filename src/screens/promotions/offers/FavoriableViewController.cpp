@@ -14,6 +14,7 @@
 #include "ui/Font.h"
 #include "ui/NavigationController.h"
 #include "ui/ScrollView.h"
+#include "ui/StyleSheet.h"
 
 using namespace ui;
 
@@ -76,16 +77,16 @@ void FavoriableViewController::viewDidLoad()
     tipBtn_->setBackgroundColor(rgb(252, 229, 163));
     for (int state : {StateNormal, StateHighlighted}) {
         tipBtn_->setTitle(text("favourable_tipText"), state);
-        tipBtn_->setTitleColor(rgb(124, 93, 2), state);
+        tipBtn_->setTitleColor(style::warmBrown.color(), state);
     }
-    tipBtn_->setTitleFont(Font::system(14));
+    tipBtn_->setTitleFont(Font::system(style::typeDetail));
     viewProps()->bringSubviewToFront(tipBtn_);
 
     for (int state : {StateNormal, StateHighlighted}) {
         chargeBtn_->setTitle(text("recharge"), state);
         chargeBtn_->setTitleColor(Qt::white, state);
     }
-    chargeBtn_->setTitleFont(Font::system(17));
+    chargeBtn_->setTitleFont(Font::system(style::typeTitle));
     chargeBtn_->setBackgroundImage(Image::named(QStringLiteral("regist_reg_btn_normal.png")));
     chargeBtn_->setBackgroundImage(Image::named(QStringLiteral("regist_reg_btn_down.png")), StateHighlighted);
     addSwapFunction();

@@ -2,6 +2,7 @@
 
 #include "ui/Animator.h"
 #include "ui/Font.h"
+#include "ui/StyleSheet.h"
 
 #include <QMouseEvent>
 #include <QPointer>
@@ -32,13 +33,13 @@ void SharePanelView::build()
 {
     const double w = bounds().width();
     panel_ = new ui::View(this);
-    panel_->setBackgroundColor(ui::rgb(246, 246, 246));
+    panel_->setBackgroundColor(style::formGrey.color());
     panel_->setFrame(0, bounds().height() - kPanelHeight, w, kPanelHeight);
 
     auto* title = new ui::Label(QRectF(0, 10, w, 24), panel_);
     title->setText(QString::fromUtf8(kTitle));
-    title->setFont(ui::Font::system(15));
-    title->setTextColor(ui::rgb(108, 108, 108));
+    title->setFont(ui::Font::system(style::typeBody));
+    title->setTextColor(style::textGrey.color());
     title->setTextAlignment(ui::TextAlignment::Center);
 
     const double slot = items_.isEmpty() ? w : std::min(w / items_.size(), 96.0);
@@ -52,7 +53,7 @@ void SharePanelView::build()
         b->addTarget(ui::ControlEvent::TouchUpInside, [this, i](QWidget*) { pick(i); });
         auto* caption = new ui::Label(QRectF(0, kIconSize + 8, slot, 30), b);
         caption->setText(items_[i].title);
-        caption->setFont(ui::Font::system(12));
+        caption->setFont(ui::Font::system(style::typeSmall));
         caption->setTextColor(ui::rgb(54, 54, 54));
         caption->setTextAlignment(ui::TextAlignment::Center);
         caption->setNumberOfLines(2);
@@ -60,7 +61,7 @@ void SharePanelView::build()
     }
     cancel_ = new ui::Button(QRectF(10, kPanelHeight - 52, w - 20, 42), ui::ButtonType::Custom, panel_);
     cancel_->setTitle(QString::fromUtf8(kCancel));
-    cancel_->setTitleFont(ui::Font::system(17));
+    cancel_->setTitleFont(ui::Font::system(style::typeTitle));
     cancel_->setTitleColor(ui::rgb(54, 54, 54));
     cancel_->setBackgroundColor(Qt::white);
     cancel_->setCornerRadius(6);

@@ -11,6 +11,7 @@
 #include "screens/recharge/balance/QueryBalanceViewController.h"
 #include "screens/recharge/tariff/TariffInfoViewController.h"
 #include "ui/NavigationController.h"
+#include "ui/TypeName.h"
 
 #include <QLoggingCategory>
 
@@ -115,7 +116,7 @@ AssistantCell* AssistantViewController::cellOf(Row row) const
 ui::TableViewCell* AssistantViewController::cellForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath)
 {
     auto* cell = dynamic_cast<AssistantCell*>(
-        table->dequeueReusableCellWithIdentifier(QString::fromLatin1(AssistantCell::kReuseIdentifier)));
+        table->dequeueReusableCellWithIdentifier(ui::typeName<AssistantCell>()));
     if (!cell)
         cell = new AssistantCell();
     if (!cell->describeLabel())

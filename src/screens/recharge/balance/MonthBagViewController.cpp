@@ -3,9 +3,10 @@
 #include "app/shell/PavoClientDelegate.h"
 #include "screens/recharge/balance/MonthBagCell.h"
 #include "ui/NavigationController.h"
+#include "ui/StyleSheet.h"
 
 namespace {
-const QColor kBackground(246, 246, 246);
+const QColor kBackground = style::formGrey.color();
 }
 
 MonthBagViewController::MonthBagViewController()

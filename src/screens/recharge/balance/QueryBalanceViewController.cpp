@@ -18,6 +18,7 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/StyleSheet.h"
 #include "ui/TableView.h"
 
 #include <QLoggingCategory>
@@ -28,7 +29,7 @@ using Resources::localized;
 
 namespace {
 
-const QColor kBackground(246, 246, 246);
+const QColor kBackground = style::formGrey.color();
 const QColor kTipText(114, 39, 18);
 constexpr double kFooterButtonWidth = 133;
 constexpr double kFooterButtonHeight = 36;
@@ -39,7 +40,7 @@ ui::Button* footerButton(const QString& title, const QRectF& frame, int tag)
     b->setTag(tag);
     b->setTitle(title, ui::StateNormal);
     b->setTitleColor(Qt::black, ui::StateNormal);
-    b->setTitleFont(ui::Font::system(14));
+    b->setTitleFont(ui::Font::system(style::typeDetail));
     b->setBackgroundImage(ui::Image::named(QStringLiteral("more_btn_normal.png")), ui::StateNormal);
     b->setBackgroundImage(ui::Image::named(QStringLiteral("more_btn_down.png")), ui::StateHighlighted);
     return b;
@@ -79,7 +80,7 @@ void QueryBalanceViewController::viewDidLoad()
     menu_ = std::make_unique<MenuTable>(queryBalanceTableView_);
     menu_->willShowRow = [](MoreCellView* cell, const MoreRowNode& row) {
         if (ui::Label* text = cell->textLable()) {
-            text->setFont(ui::Font::system(14));
+            text->setFont(ui::Font::system(style::typeDetail));
             text->setTextColor(Qt::black);
         }
         const bool opens = detailRow(row.tag());
@@ -99,7 +100,7 @@ void QueryBalanceViewController::viewDidLoad()
 
     chargeBtn_->setTitle(localized("recharge"), ui::StateNormal);
     chargeBtn_->setTitleColor(Qt::white, ui::StateNormal);
-    chargeBtn_->setTitleFont(ui::Font::system(17));
+    chargeBtn_->setTitleFont(ui::Font::system(style::typeTitle));
     chargeBtn_->setBackgroundImage(ui::Image::named(QStringLiteral("more_recharge_normal.png")), ui::StateNormal);
     chargeBtn_->setBackgroundImage(ui::Image::named(QStringLiteral("more_recharge_down.png")), ui::StateHighlighted);
 
@@ -139,7 +140,7 @@ void QueryBalanceViewController::buildFooter()
         tipLabel_ = new ui::Label(QRectF(50, 0, 260, 50));
         tipLabel_->setText(payInfo);
         tipLabel_->setNumberOfLines(0);
-        tipLabel_->setFont(ui::Font::system(12));
+        tipLabel_->setFont(ui::Font::system(style::typeSmall));
         tipLabel_->setTextColor(kTipText);
         tipLabel_->setBackgroundColor(ui::clearColor());
         tipLabel_->setUserInteractionEnabled(true);

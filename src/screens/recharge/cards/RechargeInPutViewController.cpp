@@ -16,6 +16,7 @@
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/ScrollView.h"
+#include "ui/StyleSheet.h"
 
 using namespace CardFlow;
 using Resources::localized;
@@ -60,15 +61,15 @@ void RechargeInPutViewController::setContentInfo(const MoneyInfoNode& info)
 void RechargeInPutViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(ui::rgb(246, 246, 246));
+    viewProps()->setBackgroundColor(style::formGrey.color());
     for (ui::Label* l : {tipLabel_, bottomtipLabel_}) {
         l->setTextColor(ui::rgb(112, 112, 112));
-        l->setFont(ui::Font::system(15));
+        l->setFont(ui::Font::system(style::typeBody));
         l->setNumberOfLines(0);
     }
     for (ui::Label* l : {cardTipLabel_, pwdTipLabel_}) {
         l->setTextColor(Qt::black);
-        l->setFont(ui::Font::system(15));
+        l->setFont(ui::Font::system(style::typeBody));
     }
     for (ui::TableView* t : {cardTableView_, pwdtableView_}) {
         t->setDataSource(this);
@@ -122,7 +123,7 @@ ui::TextField* RechargeInPutViewController::makeField()
     field->setBackgroundColor(Qt::white);
     field->setBorderStyle(ui::BorderStyle::RoundedRect);
     field->setTextColor(ui::rgb(112, 112, 112));
-    field->setFont(ui::Font::system(15));
+    field->setFont(ui::Font::system(style::typeBody));
     field->setClearButtonMode(ui::ClearButtonMode::WhileEditing);
     field->setKeyboardType(ui::KeyboardType::NumbersAndPunctuation);
     field->setReturnKeyType(ui::ReturnKeyType::Next);

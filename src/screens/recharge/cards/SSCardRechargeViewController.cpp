@@ -11,6 +11,7 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/StyleSheet.h"
 #include "ui/TextField.h"
 #include "ui/Window.h"
 
@@ -39,7 +40,7 @@ void SSCardRechargeViewController::viewDidLoad()
     pwdTextField_->setClearButtonMode(ui::ClearButtonMode::WhileEditing);
     pwdTextField_->setDelegate(this);
     pwdTextField_->addTarget(ui::ControlEvent::EditingChanged, [this](QWidget*) { textfieldchange(pwdTextField_); });
-    pwdTextBgView_->setBorderColor(ui::rgb(138, 138, 138));
+    pwdTextBgView_->setBorderColor(style::rimGrey.color());
     pwdTextBgView_->setBorderWidth(0.5);
     pwdTextBgView_->setCornerRadius(5);
     // A tap beside the field puts the keyboard away; taps on the controls still reach them.
@@ -147,7 +148,7 @@ void SSCardRechargeViewController::showTipview(const QString& text)
     overlay->tipTitle()->setText(localized("directCall_tip_title"));
     overlay->tipBackgroundImageView()->setImage(ui::Image::named(QStringLiteral("calldirect_tip_backview")));
     overlay->backButton()->setTitle(localized("directCall_tip_btntitle"), ui::StateNormal);
-    overlay->backButton()->setBackgroundColor(ui::rgb(250, 108, 70));
+    overlay->backButton()->setBackgroundColor(style::accentOrange.color());
     window->addOverlay(overlay, ui::Window::LevelNormal);
 }
 

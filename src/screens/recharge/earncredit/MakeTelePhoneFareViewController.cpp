@@ -60,7 +60,7 @@ void MakeTelePhoneFareViewController::viewDidLoad()
         ui::Image::named(QStringLiteral("rewardRulesBg.png")).resizable(ui::EdgeInsets{40, 50, 40, 10}));
     rewardRulesTitleLableView_->setText(QString::fromUtf8(Flow::kRulesTitle));
     rewardRulesTitleLableView_->setTextColor(Qt::white);
-    rewardRulesTitleLableView_->setFont(ui::Font::system(20));
+    rewardRulesTitleLableView_->setFont(ui::Font::system(style::typeNavigationTitle));
     rewardRulesTextLableView_->setFont(ui::Font::named(QStringLiteral("STHeitiSC-Light"), 15));
     rewardRulesTextLableView_->setNumberOfLines(0);
     rewardRulesTextLableView_->setTextColor(QColor(69, 69, 69));

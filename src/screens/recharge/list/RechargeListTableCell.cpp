@@ -3,6 +3,7 @@
 #include "ui/Font.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/StyleSheet.h"
 
 RechargeListTableCell::RechargeListTableCell()
     : ui::TableViewCell(ui::CellStyle::Default, QString::fromLatin1(kReuseIdentifier))
@@ -15,7 +16,7 @@ RechargeListTableCell::RechargeListTableCell()
     leftTextLabel_ = new ui::Label(QRectF(18, 0, 88, 28));
     leftTextLabel_->setTextAlignment(ui::TextAlignment::Left);
     leftTextLabel_->setTextColor(Qt::white);
-    leftTextLabel_->setFont(ui::Font::boldSystem(17));
+    leftTextLabel_->setFont(ui::Font::boldSystem(style::typeTitle));
     leftTextLabel_->setBackgroundColor(ui::clearColor());
     leftImageView_->addSubview(leftTextLabel_);
     contentView()->addSubview(leftImageView_);
@@ -23,7 +24,7 @@ RechargeListTableCell::RechargeListTableCell()
     rightDesView_ = new ui::Label(QRectF(90, 10, 190, 20));
     rightDesView_->setTextAlignment(ui::TextAlignment::Left);
     rightDesView_->setNumberOfLines(0);
-    rightDesView_->setFont(ui::Font::system(15));
+    rightDesView_->setFont(ui::Font::system(style::typeBody));
     rightDesView_->setTextColor(ui::rgb(32, 32, 32));
     rightDesView_->setBackgroundColor(ui::clearColor());
     contentView()->addSubview(rightDesView_);
@@ -31,7 +32,7 @@ RechargeListTableCell::RechargeListTableCell()
     rightMiniterView_ = new ui::Label(QRectF(90, 30, 190, 20));
     rightMiniterView_->setTextAlignment(ui::TextAlignment::Left);
     rightMiniterView_->setNumberOfLines(0);
-    rightMiniterView_->setFont(ui::Font::system(14));
+    rightMiniterView_->setFont(ui::Font::system(style::typeDetail));
     rightMiniterView_->setTextColor(ui::rgb(155, 155, 155));
     rightMiniterView_->setBackgroundColor(ui::clearColor());
     contentView()->addSubview(rightMiniterView_);

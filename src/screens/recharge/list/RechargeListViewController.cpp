@@ -21,6 +21,7 @@
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/ScrollView.h"
+#include "ui/StyleSheet.h"
 #include "ui/TextMetrics.h"
 
 #include <QLoggingCategory>
@@ -87,12 +88,12 @@ void RechargeListViewController::viewDidLoad()
     goods_.offer(storedGoods(), false);
     appProductIDArray_ = productIdsByPrice(goods_.goods());
 
-    viewProps()->setBackgroundColor(ui::rgb(246, 246, 246));
+    viewProps()->setBackgroundColor(style::formGrey.color());
     navigationItem().setBackButtonTitle(QStringLiteral("返回"));
 
     tipScrollLabel_->setText(PublicFunction::getLocalStringDataValue(QLatin1String(kTipTextKey)));
-    tipScrollLabel_->setFont(ui::Font::system(15));
-    tipScrollLabel_->setTextColor(ui::rgb(124, 93, 2));
+    tipScrollLabel_->setFont(ui::Font::system(style::typeBody));
+    tipScrollLabel_->setTextColor(style::warmBrown.color());
     tipScrollLabel_->setNumberOfLines(0);
     tipScrollLabel_->setBackgroundColor(ui::clearColor());
     tipScrollLabelBg_->setBackgroundColor(ui::rgb(252, 229, 163));
@@ -102,7 +103,7 @@ void RechargeListViewController::viewDidLoad()
     tipGoReachargeBg_->setImage(ui::Image::named(QStringLiteral("recharge_MidTip_Bg.png")));
     tipGoReachargeLabel_->setText(localized("tip_recharge_text"));
     tipGoReachargeLabel_->setTextAlignment(ui::TextAlignment::Center);
-    tipGoReachargeLabel_->setFont(ui::Font::system(16));
+    tipGoReachargeLabel_->setFont(ui::Font::system(style::typeRow));
     tipGoReachargeLabel_->setTextColor(ui::rgb(160, 160, 160));
     tipGoReachargeLabel_->setNumberOfLines(0);
     tipGoReachargeLabel_->setHidden(true);

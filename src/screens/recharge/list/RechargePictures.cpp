@@ -3,6 +3,7 @@
 // behind the pay types with a round blue pay button on each row, and a rounded-square
 // icon per pay kind carrying one character of its name in the kind's colour.
 #include "paint-images/Picture.h"
+#include "ui/StyleSheet.h"
 
 #include <QLinearGradient>
 #include <QPainterPath>
@@ -10,7 +11,7 @@
 namespace paint {
 namespace {
 
-const QColor kBlue(48, 119, 205);
+const QColor kBlue = style::brandBlue.color();
 const QColor kOrange(244, 128, 36);
 const QColor kOrangeDark(222, 98, 22);
 

@@ -18,6 +18,7 @@
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/ScrollView.h"
+#include "ui/StyleSheet.h"
 #include "ui/TextMetrics.h"
 
 #include <QLoggingCategory>
@@ -72,7 +73,7 @@ void RechargeSelectPayTypeViewController::viewDidLoad()
         AlixPayRechargeFinish(n.userInfo.value(QStringLiteral("alixpayURL")).toString());
     });
 
-    viewProps()->setBackgroundColor(ui::rgb(246, 246, 246));
+    viewProps()->setBackgroundColor(style::formGrey.color());
     headView_->setBackgroundColor(ui::clearColor());
     const double y = accountLabel_->frame().y();
     const char* captions[] = {"account_t", "phone_number", "tao_can"};
@@ -80,12 +81,12 @@ void RechargeSelectPayTypeViewController::viewDidLoad()
         auto* caption = new ui::Label(QRectF(20, y + 25 * i, 60, 25));
         caption->setBackgroundColor(ui::clearColor());
         caption->setTextColor(Qt::black);
-        caption->setFont(ui::Font::system(14));
+        caption->setFont(ui::Font::system(style::typeDetail));
         caption->setText(localized(captions[i]));
         ui::viewOf(accountLabel_->parentWidget())->addSubview(caption);
     }
     for (ui::Label* value : {accountLabel_, phoneLabel_, chooseMoneyInfoLabel_}) {
-        value->setFont(ui::Font::system(14));
+        value->setFont(ui::Font::system(style::typeDetail));
         value->setTextColor(kValueGrey);
     }
     accountLabel_->setText(settings::accountId.value());
@@ -119,7 +120,7 @@ void RechargeSelectPayTypeViewController::viewWillAppear(bool animated)
     footViewHeight_ = 50;
     if (!accountInfo_.moneyDescriptStr.isEmpty())
         footViewHeight_ += ui::TextMetrics::shared()
-                               .size(accountInfo_.moneyDescriptStr, ui::Font::system(15), QSizeF(273, 1000))
+                               .size(accountInfo_.moneyDescriptStr, ui::Font::system(style::typeBody), QSizeF(273, 1000))
                                .height();
     mainTableView_->reloadData();
 
@@ -181,13 +182,13 @@ QWidget* RechargeSelectPayTypeViewController::viewForFooterInSection(ui::TableVi
     auto* footer = new ui::View(QRectF(0, 0, 320, footViewHeight_));
     bottomFirstLabel_ = new ui::Label(QRectF(23, 15, 92, 21));
     bottomFirstLabel_->setTextColor(Qt::black);
-    bottomFirstLabel_->setFont(ui::Font::system(15));
+    bottomFirstLabel_->setFont(ui::Font::system(style::typeBody));
     bottomFirstLabel_->setBackgroundColor(ui::clearColor());
     bottomFirstLabel_->setText(localized("bei_zhu"));
     footer->addSubview(bottomFirstLabel_);
     bottomSecondLabel_ = new ui::Label(QRectF(23, 30, 273, footViewHeight_ - 30));
     bottomSecondLabel_->setTextColor(kValueGrey);
-    bottomSecondLabel_->setFont(ui::Font::system(15));
+    bottomSecondLabel_->setFont(ui::Font::system(style::typeBody));
     bottomSecondLabel_->setNumberOfLines(0);
     bottomSecondLabel_->setBackgroundColor(ui::clearColor());
     bottomSecondLabel_->setText(accountInfo_.moneyDescriptStr);

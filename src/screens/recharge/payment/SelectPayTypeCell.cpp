@@ -4,6 +4,7 @@
 #include "ui/Font.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/StyleSheet.h"
 
 SelectPayTypeCell::SelectPayTypeCell() : ui::TableViewCell(ui::CellStyle::Default, QString::fromLatin1(kReuseIdentifier))
 {
@@ -18,7 +19,7 @@ SelectPayTypeCell::SelectPayTypeCell() : ui::TableViewCell(ui::CellStyle::Defaul
     descriptLable_ = new ui::Label(QRectF(55, 9, 180, 25));
     descriptLable_->setTextColor(Qt::black);
     descriptLable_->setBackgroundColor(ui::clearColor());
-    descriptLable_->setFont(ui::Font::system(17));
+    descriptLable_->setFont(ui::Font::system(style::typeTitle));
     contentView()->addSubview(descriptLable_);
 
     seperateLineImageView_ = new ui::ImageView(QRectF(4, 42, 312, 1));

@@ -76,6 +76,17 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
+// The names of the receipt table's columns; false when they cannot be read.
+bool readColumns(sqlite3* db, QStringList* names)
+{
+    Statement columns(db, "PRAGMA table_info(receip)");
+    if (!columns)
+        return false;
+    while (sqlite3_step(columns.get()) == SQLITE_ROW)
+        *names << columns.text(1);
+    return true;
+}
+
 } // namespace
 
 DB_UnComfirmIAPOrderForm& DB_UnComfirmIAPOrderForm::shareInstance()
@@ -169,12 +180,9 @@ bool DB_UnComfirmIAPOrderForm::CreateTables()
 {
     if (!exec(kCreate))
         return false;
-    Statement columns(database_, "PRAGMA table_info(receip)");
-    if (!columns)
-        return false;
     QStringList have;
-    while (sqlite3_step(columns.get()) == SQLITE_ROW)
-        have << columns.text(1);
+    if (!readColumns(database_, &have))
+        return false;
     for (const auto& [name, alter] : kAddedColumns)
         if (!have.contains(QLatin1String(name)) && !exec(alter))
             return false;
@@ -190,12 +198,9 @@ bool DB_UnComfirmIAPOrderForm::isSound()
     }
     if (!CreateTables())
         return false;
-    Statement columns(database_, "PRAGMA table_info(receip)");
-    if (!columns)
-        return false;
     QStringList have;
-    while (sqlite3_step(columns.get()) == SQLITE_ROW)
-        have << columns.text(1);
+    if (!readColumns(database_, &have))
+        return false;
     return std::all_of(std::begin(kColumns), std::end(kColumns),
                        [&](const char* name) { return have.contains(QLatin1String(name)); });
 }

@@ -6,6 +6,7 @@
 #include "screens/recharge/tariff/TariffInfoFlow.h"
 #include "ui/Font.h"
 #include "ui/NavigationController.h"
+#include "ui/StyleSheet.h"
 #include "ui/TextView.h"
 
 using Resources::localized;
@@ -20,10 +21,10 @@ void TariffInfoViewController::bindLayout(ui::LayoutBindings& bindings) { bindin
 void TariffInfoViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(QColor(246, 246, 246));
+    viewProps()->setBackgroundColor(style::formGrey.color());
     textView_->setShowsVerticalScrollIndicator(false);
     textView_->setBackgroundColor(ui::clearColor());
-    textView_->setFont(ui::Font::system(14));
+    textView_->setFont(ui::Font::system(style::typeDetail));
     textView_->setEditable(false);
     addSwapFunction();
     setTitle(localized("tariff_info"));

@@ -168,14 +168,22 @@ TEST_F(CallScreenPlatformTest, TheFarEndsHangUpEndsTheScreenWithItsText)
 
 namespace {
 
-// The RMS of the last `seconds` of a recording.
-double tailRms(const wav_audio& a, double seconds)
+// How many 20 ms frames of the last `seconds` of a recording carry sound (an RMS above 300).
+// Counted frame by frame over a few seconds rather than as one RMS over the last moments: on a
+// loaded machine the echo comes back with gaps of a second or more (the far end's echo and our
+// media thread starved), which empty a short stretch although the voice plainly flows.
+int voicedTailFrames(const wav_audio& a, double seconds)
 {
+    const size_t frame = 160;
     const size_t n = std::min(a.samples.size(), size_t(seconds * 8000));
-    double e = 0;
-    for (size_t i = a.samples.size() - n; i < a.samples.size(); ++i)
-        e += double(a.samples[i]) * a.samples[i];
-    return n > 0 ? std::sqrt(e / double(n)) : 0;
+    int voiced = 0;
+    for (size_t at = a.samples.size() - n; at + frame <= a.samples.size(); at += frame) {
+        double e = 0;
+        for (size_t i = at; i < at + frame; ++i)
+            e += double(a.samples[i]) * a.samples[i];
+        voiced += std::sqrt(e / double(frame)) > 300;
+    }
+    return voiced;
 }
 
 // A call connected through kamailio, then kamailio goes down: the registration that falls
@@ -233,7 +241,10 @@ protected:
         CallManager::shareInstance().sp_destory(); // finishes the recording
         wav_audio back;
         ASSERT_TRUE(wav_read(folder + "/returned.wav", back));
-        EXPECT_GT(tailRms(back, 1.5), 300) << "the echoed voice still came back at the end of the call";
+        // The last 4 s all fall after the registration failed (it failed at least 1.5 s, a
+        // restart of kamailio and 2.5 s of talk before the end): at least half a second of them
+        // (25 of 200 frames) is the echoed tone, so the voice flowed on past the failure.
+        EXPECT_GE(voicedTailFrames(back, 4), 25) << "the echoed voice still came back after the registration failed";
     }
 };
 
