@@ -1,29 +1,29 @@
-// Echo control under double talk and a simulated acoustic echo path, configuration by
-// configuration, with two-way recorded speech (two talkers at 8000 Hz).
+// Echo control in speaker mode, configuration by configuration, with two-way recorded
+// speech (two talkers at 8000 Hz) through two whole voice engines.
 //
 // Our side: a voice engine with the call's processing (echo control as configured, gain
-// control, noise suppression, voice detection with comfort noise, G.729) on a device whose
-// microphone hears the near talker plus, when the echo path is on, a delayed, attenuated,
-// reverberant copy of what its speaker plays. The far end: a plain G.729 engine on a file
-// device, talking or silent, recording what it hears of us. Both run on clocks of their
-// own, moved in turn 20 ms at a time (faster than real time, and the same every run).
+// control, noise suppression, voice detection with comfort noise, G.729) on the file
+// device acting as a sound card: a headset (its microphone hears the near talker alone)
+// or speakers in a room (it also hears what the speaker plays: the direct sound 6 dB down
+// 40 ms after playout, and the room's reflections). The far end: a plain G.729 engine on
+// a file device, talking or silent, recording what it hears of us. Both run on clocks of
+// their own, moved in turn 20 ms at a time (faster than real time, the same every run).
 //
 // Figures, per configuration:
-//   single talk            our active speech frames more than 10 dB down at the far end
-//                          (no echo path, the far end silent; the reference level is the
-//                          median of this run)
-//   double talk            the same while the far end talks (no echo path)
-//   echo                   how far below the far end's speech the echo it hears of its own
-//                          voice is, after 5 s to converge (we are silent)
-//   double talk with echo  our frames more than 10 dB down while the far end talks and
-//                          our microphone hears its voice: from the call's first moment
-//                          ("at once"), and after 5 s of the far end alone ("learnt"),
-//                          which any canceller needs to learn the echo path
-// The echo path comes loud (direct sound 10 dB down) and moderate (20 dB down). At the end
-// the old configuration (the mobile echo control, earpiece mode, on every device), the
-// second round's (by device: none without an echo path, the full canceller on speakers)
-// and the new one side by side, with the goals: double talk at most 3 %, echo at least
-// 20 dB down, double talk with echo at most 10 %.
+//   headset, single talk   our active speech frames more than 10 dB down at the far end
+//                          (the far end silent; the reference level is the median of this
+//                          run)
+//   headset, double talk   the same while the far end talks
+//   room, echo             how far below the far end's speech the echo it hears of its own
+//                          voice is, from the call's second second on and from its sixth
+//                          on (we are silent)
+//   room, double talk      our frames more than 10 dB down while both talk from the call's
+//                          first moment; and each of our turns that starts while the far
+//                          end talks: its first 300 ms against the same configuration
+//                          without the double-talk gate (the gate must not make one worse)
+//   room, learnt           our frames down when we start after 5 s of the far end alone
+// Then the old configuration (today's on a sound card) and the new one side by side with
+// the goals, and the new one's four figures.
 //
 //   echo_control_bench [REPEATS [ONLY]]   (the talkers' recordings played REPEATS times,
 //                                          default 2; ONLY: the configurations so named)
@@ -32,7 +32,6 @@
 #include "engine/media/echo_control.h"
 #include "engine/media/file_audio_device.h"
 #include "engine/media/media_clock.h"
-#include "engine/media/paced_audio_device.h"
 #include "engine/media/voice_engine.h"
 #include "engine/media/wav_file.h"
 
@@ -42,7 +41,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,75 +51,7 @@ namespace {
 
 constexpr int kRate = 8000;
 constexpr int kFrame = 160;  // 20 ms
-
-// The acoustic path from our speaker to our microphone: the direct sound 50 ms after it
-// was played (sound card buffers and air), `direct_db` down, then a room's reflections,
-// 6 dB below the direct sound in all, falling 60 dB over the next 200 ms.
-std::vector<float> room_impulse_response(double direct_db)
-{
-    std::vector<float> h(size_t(kRate * 0.25), 0.0f);
-    if (direct_db >= 0)
-        return {};
-    const size_t direct = size_t(kRate * 0.050);
-    const double direct_gain = std::pow(10.0, direct_db / 20);
-    uint32_t seed = 12345;
-    double tail_energy = 0;
-    for (size_t i = direct + 8; i < h.size(); ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        const double white = double(int32_t(seed >> 8) % 2001 - 1000) / 1000.0;
-        const double t = double(i - direct) / kRate;
-        h[i] = float(white * std::exp(-t / 0.029));
-        tail_energy += double(h[i]) * h[i];
-    }
-    const double scale = std::sqrt(0.25 * direct_gain * direct_gain / tail_energy);
-    for (size_t i = direct + 8; i < h.size(); ++i)
-        h[i] = float(h[i] * scale);
-    h[direct] = float(direct_gain);
-    return h;
-}
-
-// Our device: the microphone hears the near talker and, with the echo path on, what the
-// speaker played through the room.
-class echo_path_device final : public paced_audio_device {
-public:
-    // `echo_db`: the direct sound's level below what was played; 0 for no echo path.
-    echo_path_device(std::vector<int16_t> near, double echo_db, std::shared_ptr<media_clock> clock)
-        : paced_audio_device(nullptr, std::move(clock), 20), near_(std::move(near)), echo_(echo_db < 0),
-          h_(echo_ ? room_impulse_response(echo_db) : std::vector<float>{})
-    {
-    }
-
-protected:
-    int32_t backend_init() override { return 0; }
-    bool backend_has_microphone() const override { return true; }
-    bool backend_has_speaker() const override { return true; }
-    bool read_block(int16_t* block) override
-    {
-        std::lock_guard lk(mutex_);
-        for (size_t i = 0; i < AudioDevice::kBlockSamples; ++i, ++t_) {
-            double s = t_ < near_.size() ? near_[t_] : 0;
-            if (echo_)
-                for (size_t k = 0; k < h_.size() && k <= t_; ++k)
-                    if (h_[k] != 0 && t_ - k < played_.size())
-                        s += h_[k] * played_[t_ - k];
-            block[i] = int16_t(std::clamp(std::lround(s), -32768L, 32767L));
-        }
-        return true;
-    }
-    void write_block(const int16_t* block) override
-    {
-        std::lock_guard lk(mutex_);
-        played_.insert(played_.end(), block, block + AudioDevice::kBlockSamples);
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<int16_t> near_;
-    bool echo_;
-    std::vector<float> h_;
-    std::vector<int16_t> played_;
-    size_t t_ = 0;
-};
+constexpr room_echo kRoom = {-6, 40};
 
 codec_inst g729()
 {
@@ -162,7 +92,7 @@ int bind_free(voice_engine& e, int channel)
 
 struct side {
     std::shared_ptr<manual_media_clock> clock = std::make_shared<manual_media_clock>();
-    std::shared_ptr<paced_audio_device> device;
+    std::shared_ptr<file_audio_device> device;
     std::unique_ptr<voice_engine> engine;
     int channel = -1;
     int port = -1;
@@ -173,30 +103,38 @@ bool step(side& s)
 {
     const uint64_t target = s.device->blocks_processed() + 2;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (s.clock->waiters() < 1)
+    while (s.clock->waiters() < 1) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
+        std::this_thread::yield();
+    }
     s.clock->advance_ms(20);
-    while (s.device->blocks_processed() < target)
+    while (s.device->blocks_processed() < target) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
+        std::this_thread::yield();
+    }
     return true;
 }
 
-// One call: we say `near` (with or without the echo path), the far end says `far`; what
-// the far end heard of us.
-std::vector<int16_t> call(const std::vector<int16_t>& near, const std::vector<int16_t>& far, double echo_db,
+// One call: we say `near` on a headset or in `room`, the far end says `far`; what the far
+// end heard of us.
+std::vector<int16_t> call(const std::vector<int16_t>& near, const std::vector<int16_t>& far, room_echo room,
                           const echo_control& ec, const std::string& tmp)
 {
-    const std::string far_in = tmp + "/far_in.wav", far_heard = tmp + "/far_heard.wav";
+    const std::string near_in = tmp + "/near_in.wav", far_in = tmp + "/far_in.wav", far_heard = tmp + "/far_heard.wav";
+    wav_write(near_in, kRate, 1, near);
     wav_write(far_in, kRate, 1, far);
     {
         side ours, theirs;
-        ours.device = std::make_shared<echo_path_device>(near, echo_db, ours.clock);
         file_audio_device::options o;
-        o.input_path = far_in;
-        o.output_path = far_heard;
-        theirs.device = std::make_shared<file_audio_device>(o, nullptr, theirs.clock);
+        o.input_path = near_in;
+        o.room = room;
+        ours.device = std::make_shared<file_audio_device>(o, nullptr, ours.clock);
+        file_audio_device::options f;
+        f.input_path = far_in;
+        f.output_path = far_heard;
+        theirs.device = std::make_shared<file_audio_device>(f, nullptr, theirs.clock);
         for (side* s : {&ours, &theirs}) {
             s->engine = std::make_unique<voice_engine>(s->device, s->clock);
             s->engine->Init();
@@ -234,16 +172,26 @@ double frame_db(const int16_t* p, size_t n)
     double e = 0;
     for (size_t i = 0; i < n; ++i)
         e += double(p[i]) * p[i];
-    return 10 * std::log10(std::max(e / n, 1e-6) / (32768.0 * 32768.0));
+    return 10 * std::log10(std::max(e / double(n), 1e-6) / (32768.0 * 32768.0));
 }
 
-// Our talker's active frames (within 30 dB of the loudest, after the first half second)
-// and the level change of each at the far end, aligned by the best correlation.
-std::vector<double> frame_gains(const std::vector<int16_t>& said, const std::vector<int16_t>& heard)
+std::vector<double> frame_levels(const std::vector<int16_t>& pcm, double* peak)
 {
-    int lag = 0;
+    std::vector<double> level;
+    *peak = -200;
+    for (size_t f = 0; (f + 1) * kFrame <= pcm.size(); ++f) {
+        level.push_back(frame_db(pcm.data() + f * kFrame, kFrame));
+        *peak = std::max(*peak, level.back());
+    }
+    return level;
+}
+
+// Where what was said lies in what was heard: the lag of the best correlation.
+size_t best_lag(const std::vector<int16_t>& said, const std::vector<int16_t>& heard)
+{
+    size_t lag = 0;
     double best = -1;
-    for (int l = 0; l <= 3200; l += 8) {
+    for (size_t l = 0; l <= 3200; l += 8) {
         double c = 0;
         for (size_t i = 8000; i + l < heard.size() && i < said.size(); i += 4)
             c += double(said[i]) * heard[i + l];
@@ -252,12 +200,16 @@ std::vector<double> frame_gains(const std::vector<int16_t>& said, const std::vec
             lag = l;
         }
     }
-    std::vector<double> level;
-    double peak = -200;
-    for (size_t f = 0; (f + 1) * kFrame <= said.size(); ++f) {
-        level.push_back(frame_db(said.data() + f * kFrame, kFrame));
-        peak = std::max(peak, level.back());
-    }
+    return lag;
+}
+
+// Our talker's active frames (within 30 dB of the loudest, after the first half second)
+// and the level change of each at the far end.
+std::vector<double> frame_gains(const std::vector<int16_t>& said, const std::vector<int16_t>& heard)
+{
+    const size_t lag = best_lag(said, heard);
+    double peak = 0;
+    const auto level = frame_levels(said, &peak);
     std::vector<double> gains;
     for (size_t f = 25; f < level.size(); ++f) {
         if (level[f] < peak - 30 || f * kFrame + lag + kFrame > heard.size())
@@ -282,7 +234,7 @@ double percent_down(const std::vector<double>& gains, double reference)
     size_t down = 0;
     for (double g : gains)
         down += g < reference - 10;
-    return 100.0 * down / gains.size();
+    return 100.0 * double(down) / double(gains.size());
 }
 
 // Mean power from `from_s` on, in dB.
@@ -292,13 +244,52 @@ double mean_db(const std::vector<int16_t>& pcm, double from_s)
     return pcm.size() > from ? frame_db(pcm.data() + from, pcm.size() - from) : -200;
 }
 
-struct figures {
-    double single = 0, doubled = 0;
-    // Loud, moderate echo path.
-    double echo_db[2] = {0, 0}, doubled_echo[2] = {0, 0}, doubled_learnt[2] = {0, 0};
+// Our turns that start while the far end talks: the first frame within 20 dB of our
+// loudest after 100 ms below that (longer than the gate stays open after our voice), with
+// the far end active over two thirds of the 300 ms that follow.
+constexpr size_t kTurnFrames = 15, kTurnQuiet = 5;
+std::vector<size_t> turn_starts(const std::vector<int16_t>& near, const std::vector<int16_t>& far)
+{
+    double near_peak = 0, far_peak = 0;
+    const auto n = frame_levels(near, &near_peak), f = frame_levels(far, &far_peak);
+    std::vector<size_t> starts;
+    size_t quiet = 0;
+    for (size_t i = 0; i < n.size(); ++i) {
+        const bool active = n[i] >= near_peak - 20;
+        if (active && quiet >= kTurnQuiet && i >= 25 && i + kTurnFrames <= std::min(n.size(), f.size())) {
+            size_t far_active = 0;
+            for (size_t j = i; j < i + kTurnFrames; ++j)
+                far_active += f[j] >= far_peak - 30;
+            if (far_active * 3 >= kTurnFrames * 2)
+                starts.push_back(i);
+        }
+        quiet = active ? 0 : quiet + 1;
+    }
+    return starts;
+}
+
+// The level change of a turn's first 300 ms at the far end, dB.
+double turn_gain(const std::vector<int16_t>& said, const std::vector<int16_t>& heard, size_t lag, size_t frame)
+{
+    const size_t from = frame * kFrame, n = kTurnFrames * kFrame;
+    if (from + lag + n > heard.size() || from + n > said.size())
+        return 0;
+    return frame_db(heard.data() + from + lag, n) - frame_db(said.data() + from, n);
+}
+
+struct turns {
+    size_t count = 0, rescued = 0, worse = 0;  // rescued: 3 dB better with the gate; worse: 6 dB worse
+    double worst_db = 0;                      // how much worse the worst one is
 };
 
-constexpr double kEchoPaths[2] = {-10, -20};  // the direct sound's level, dB
+struct figures {
+    double single = 0, doubled = 0;                      // headset
+    double echo_1s = 0, echo_6s = 0, room_doubled = 0, learnt = 0;  // room
+    std::vector<int16_t> room_heard;                     // what the far end heard under double talk
+    double reference = 0;
+    turns turn;
+    bool has_turns = false;
+};
 
 figures measure(const echo_control& ec, const std::vector<int16_t>& near, const std::vector<int16_t>& far,
                 const std::string& tmp)
@@ -307,17 +298,34 @@ figures measure(const echo_control& ec, const std::vector<int16_t>& near, const 
     const std::vector<int16_t> silence(near.size(), 0);
     std::vector<int16_t> near_later = near;  // we start talking after 5 s of the far end alone
     std::fill(near_later.begin(), near_later.begin() + std::min(near.size(), size_t(5 * kRate)), int16_t{0});
-    const auto alone = frame_gains(near, call(near, silence, 0, ec, tmp));
-    const double reference = median(alone);
-    f.single = percent_down(alone, reference);
-    f.doubled = percent_down(frame_gains(near, call(near, far, 0, ec, tmp)), reference);
-    for (int p = 0; p < 2; ++p) {
-        f.echo_db[p] = mean_db(far, 5.0) - mean_db(call(silence, far, kEchoPaths[p], ec, tmp), 5.0);
-        f.doubled_echo[p] = percent_down(frame_gains(near, call(near, far, kEchoPaths[p], ec, tmp)), reference);
-        f.doubled_learnt[p] =
-            percent_down(frame_gains(near_later, call(near_later, far, kEchoPaths[p], ec, tmp)), reference);
-    }
+    const auto alone = frame_gains(near, call(near, silence, {}, ec, tmp));
+    f.reference = median(alone);
+    f.single = percent_down(alone, f.reference);
+    f.doubled = percent_down(frame_gains(near, call(near, far, {}, ec, tmp)), f.reference);
+    const auto echo = call(silence, far, kRoom, ec, tmp);
+    f.echo_1s = mean_db(far, 1.0) - mean_db(echo, 1.0);
+    f.echo_6s = mean_db(far, 6.0) - mean_db(echo, 6.0);
+    f.room_heard = call(near, far, kRoom, ec, tmp);
+    f.room_doubled = percent_down(frame_gains(near, f.room_heard), f.reference);
+    f.learnt = percent_down(frame_gains(near_later, call(near_later, far, kRoom, ec, tmp)), f.reference);
     return f;
+}
+
+// Each turn start with the gate against the same configuration without it.
+turns compare_turns(const std::vector<int16_t>& near, const std::vector<int16_t>& far, const figures& gated,
+                    const figures& without)
+{
+    turns t;
+    const size_t lag_g = best_lag(near, gated.room_heard), lag_w = best_lag(near, without.room_heard);
+    for (size_t start : turn_starts(near, far)) {
+        const double g = turn_gain(near, gated.room_heard, lag_g, start) - gated.reference;
+        const double w = turn_gain(near, without.room_heard, lag_w, start) - without.reference;
+        ++t.count;
+        t.rescued += g > w + 3;
+        t.worse += g < w - 6;
+        t.worst_db = std::max(t.worst_db, w - g);
+    }
+    return t;
 }
 
 std::vector<int16_t> talker(const char* name, int repeats, size_t length)
@@ -336,6 +344,31 @@ std::vector<int16_t> talker(const char* name, int repeats, size_t length)
     return out;
 }
 
+echo_control full(const char* name, aec_config aec)
+{
+    return echo_control{name, true, kEcAec, kAecmSpeakerphone, false, aec, kNsLowSuppression, 8000};
+}
+
+// The same configuration without the double-talk gate (for the turn starts).
+echo_control without_gate(const echo_control& ec)
+{
+    echo_control w = ec;
+    w.aec.double_talk_gate = false;
+    return w;
+}
+
+// Whether `name` holds one of the texts of `wanted` (separated by '|').
+bool named(const std::string& name, const std::string& wanted)
+{
+    for (size_t from = 0; from <= wanted.size();) {
+        const size_t bar = std::min(wanted.find('|', from), wanted.size());
+        if (bar > from && name.find(wanted.substr(from, bar - from)) != std::string::npos)
+            return true;
+        from = bar + 1;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -345,10 +378,12 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (cli::is_help(argv[i])) {
             printf("usage: echo_control_bench [REPEATS [ONLY]]\n"
-                   "  Our outgoing speech under double talk and the echo the far end hears, for the old\n"
-                   "  and the new echo-control configuration and the others measured, with two talkers'\n"
-                   "  recordings played REPEATS times (1 to 10, default 2). ONLY: measure just the\n"
-                   "  configurations whose name holds this text (no side-by-side table then).\n");
+                   "  Echo control in speaker mode on a headset and in a room (-6 dB at 40 ms): our outgoing\n"
+                   "  speech alone and under double talk, the echo the far end hears from 1 s and from 6 s,\n"
+                   "  and our turns that start while the far end talks, for the old and the new configuration\n"
+                   "  and the others measured, with two talkers' recordings played REPEATS times (1 to 10,\n"
+                   "  default 2). ONLY: measure just the configurations whose name holds this text (or one of\n"
+                   "  several separated by |; no side-by-side table then).\n");
             return 0;
         }
     }
@@ -365,7 +400,8 @@ int main(int argc, char** argv)
     if (near.empty() || far.empty())
         return 1;
     const char* tmp_root = getenv("TMPDIR");
-    std::string tmp_template = std::string(tmp_root != nullptr && *tmp_root ? tmp_root : "/tmp") + "/echo_control_bench.XXXXXX";
+    std::string tmp_template =
+        std::string(tmp_root != nullptr && *tmp_root ? tmp_root : "/tmp") + "/echo_control_bench.XXXXXX";
     const char* made = mkdtemp(tmp_template.data());
     if (made == nullptr) {
         fprintf(stderr, "echo_control_bench: cannot make a temporary folder\n");
@@ -373,83 +409,99 @@ int main(int argc, char** argv)
     }
     const std::string tmp = made;
 
-    // The configuration of the second round (kept here for the comparison): the full
-    // canceller at 8 kHz on speakers, nothing on a device without an echo path, the
-    // microphone's noise suppression high on both.
-    const echo_control second_speaker = {"2nd: full canceller, low", true, kEcAec, kAecmSpeakerphone, false,
-                                         {kAecSuppressionLow, false, false, false}, kNsHighSuppression, 8000};
-    const echo_control second_off = {"2nd: off", false, kEcAecm, kAecmEarpiece, true, {}, kNsHighSuppression, 8000};
-    // What else was measured on the way.
-    const auto full = [](const char* name, aec_config aec, ns_modes ns, int hz) {
-        return echo_control{name, true, kEcAec, kAecmSpeakerphone, false, aec, ns, hz};
+    // Today's configuration on a sound card, kept here for the comparison: the full
+    // canceller behind the double-talk gate, whose trust rose at once and fell slowly, on
+    // every device.
+    const gate_tuning old_gate = {0.2, 0.05, 0, double_talk_gate::kTrustDb, false, 0, false};
+    const echo_control old = full("old: full canceller (low) behind the gate",
+                                  {kAecSuppressionLow, false, false, true, false, false, old_gate});
+    // The configurations measured on the way: the library's canceller alone with its own
+    // options, SpeexDSP's, and ours with each, and the new one less one of its parts.
+    const gate_tuning gate;
+    const auto ours = [&](const char* name, aec_suppression level, bool extended, bool agnostic = true,
+                          aec_canceller canceller = kCancellerWebrtc) {
+        return full(name, {level, extended, agnostic, true, true, false, gate, canceller});
     };
     const echo_control others[] = {
-        {"off, ns moderate", false, kEcAecm, kAecmEarpiece, true, {}, kNsModerateSuppression, 8000},
-        {"off, ns high, 16 kHz", false, kEcAecm, kAecmEarpiece, true, {}, kNsHighSuppression, 16000},
-        {"off, ns low, 16 kHz", false, kEcAecm, kAecmEarpiece, true, {}, kNsLowSuppression, 16000},
-        full("full, low, ns low", {kAecSuppressionLow, false, false, false}, kNsLowSuppression, 8000),
-        full("full, low, ns low, 16 kHz", {kAecSuppressionLow, false, false, false}, kNsLowSuppression, 16000),
-        full("full, low, ns low, delay-agnostic", {kAecSuppressionLow, false, true, false}, kNsLowSuppression, 8000),
-        full("full, low, ns low, long filter", {kAecSuppressionLow, true, false, false}, kNsLowSuppression, 8000),
-        full("full, moderate, ns low", {kAecSuppressionModerate, false, false, false}, kNsLowSuppression, 8000),
-        full("full, low, gate, ns high", {kAecSuppressionLow, false, false, true}, kNsHighSuppression, 8000),
-        full("full, low, gate, ns moderate", {kAecSuppressionLow, false, false, true}, kNsModerateSuppression, 8000),
-        full("full, low, gate, ns low, 16 kHz", {kAecSuppressionLow, false, false, true}, kNsLowSuppression, 16000),
-        full("full, moderate, gate, ns low", {kAecSuppressionModerate, false, false, true}, kNsLowSuppression, 8000),
-        {"mobile, quiet earpiece", true, kEcAecm, kAecmQuietEarpieceOrHeadset, false, {}, kNsLowSuppression, 8000},
+        kNoEchoControl,
+        full("full, low", {kAecSuppressionLow}),
+        full("full, moderate", {kAecSuppressionModerate}),
+        full("full, high", {kAecSuppressionHigh}),
+        full("full, low, long filter", {kAecSuppressionLow, true}),
+        full("full, low, delay-agnostic", {kAecSuppressionLow, false, true}),
+        full("speex, low", {kAecSuppressionLow, false, false, false, false, false, gate, kCancellerSpeex}),
+        full("speex, moderate", {kAecSuppressionModerate, false, false, false, false, false, gate, kCancellerSpeex}),
+        ours("new with full, moderate", kAecSuppressionModerate, false),
+        ours("new with full, low, long filter", kAecSuppressionLow, true),
+        ours("new with full, low (device's delay)", kAecSuppressionLow, false, false),
+        ours("new with speex, low", kAecSuppressionLow, false, false, kCancellerSpeex),
+        ours("new with speex, moderate", kAecSuppressionModerate, false, false, kCancellerSpeex),
+        full("new, canceller beside the gate", {kAecSuppressionLow, false, true, true, true, true, gate}),
+        full("new, old trust", {kAecSuppressionLow, false, true, true, true, false, old_gate}),
+        full("new, no bypass", {kAecSuppressionLow, false, true, true, false, false, gate}),
+        kEarpieceEchoControl,
     };
 
-    std::vector<const echo_control*> measured = {&kEarpieceEchoControl, &second_speaker, &second_off,
-                                                 &kSpeakerEchoControl, &kNoEchoControl};
+    std::vector<const echo_control*> measured = {&old, &kSpeakerEchoControl};
     for (const auto& v : others)
         measured.push_back(&v);
     if (only != nullptr)
         measured.erase(std::remove_if(measured.begin(), measured.end(),
-                                      [&](const echo_control* e) { return !strstr(e->name, only); }),
+                                      [&](const echo_control* e) { return !named(e->name, only); }),
                        measured.end());
     printf("G.729 both ways, the call's processing otherwise as set up for a call; %zu s of two-way speech per run.\n"
-           "Echo path: the direct sound 50 ms after it was played, 10 dB (loud) or 20 dB (moderate) down, and\n"
+           "Speaker mode on a headset (no echo path) and in a room: the direct sound %s after playout, and\n"
            "reflections 6 dB below it over 200 ms. Figures: our active frames more than 10 dB down at the far end\n"
-           "(double talk with echo: from the start, and after 5 s of the far end alone); the far end's own voice\n"
-           "coming back, dB below its speech after 5 s.\n\n",
-           near.size() / kRate);
-    printf("%-36s %7s %7s | %-24s | %-24s\n", "", "single", "double", "loud echo path", "moderate echo path");
-    printf("%-36s %7s %7s | %7s %7s %8s | %7s %7s %8s\n", "echo control", "talk", "talk", "echo", "dbl talk", "learnt",
-           "echo", "dbl talk", "learnt");
+           "(single talk, double talk; in the room from the call's start, and after 5 s of the far end alone); the\n"
+           "far end's own voice coming back, dB below its speech from 1 s and from 6 s; our turns that start while\n"
+           "the far end talks, made more than 6 dB worse by the gate (of those counted).\n\n",
+           near.size() / kRate, kRoom.describe().c_str());
+    printf("%-46s | %-15s | %-40s\n", "", "headset", "room echo");
+    printf("%-46s | %6s %8s | %7s %7s %8s %7s %9s\n", "echo control", "single", "double", "from 1s", "from 6s",
+           "double", "learnt", "turns");
     std::vector<figures> got(measured.size());
     for (size_t i = 0; i < measured.size(); ++i) {
-        const figures& f = got[i] = measure(*measured[i], near, far, tmp);
-        printf("%-36s %5.1f %% %5.1f %% | %4.1f dB %6.1f %% %6.1f %% | %4.1f dB %6.1f %% %6.1f %%\n", measured[i]->name,
-               f.single, f.doubled, f.echo_db[0], f.doubled_echo[0], f.doubled_learnt[0], f.echo_db[1],
-               f.doubled_echo[1], f.doubled_learnt[1]);
+        figures& f = got[i] = measure(*measured[i], near, far, tmp);
+        char turn_text[32] = "";
+        if (measured[i]->aec.double_talk_gate && measured[i]->on) {
+            const figures w = measure(without_gate(*measured[i]), near, far, tmp);
+            f.turn = compare_turns(near, far, f, w);
+            f.has_turns = true;
+            snprintf(turn_text, sizeof turn_text, "%zu/%zu %4.1f", f.turn.worse, f.turn.count, f.turn.worst_db);
+        }
+        printf("%-46s | %4.1f %% %6.1f %% | %4.1f dB %4.1f dB %6.1f %% %5.1f %% %9s\n", measured[i]->name, f.single,
+               f.doubled, f.echo_1s, f.echo_6s, f.room_doubled, f.learnt, turn_text);
         fflush(stdout);
     }
-    std::remove((tmp + "/far_in.wav").c_str());
-    std::remove((tmp + "/far_heard.wav").c_str());
+    for (const char* name : {"near_in.wav", "far_in.wav", "far_heard.wav"})
+        std::remove((tmp + "/" + name).c_str());
     rmdir(tmp.c_str());
     if (only != nullptr)
         return 0;
-    // Old: the mobile echo control in earpiece mode on every device. Second round and
-    // new: by device, one configuration without an echo path (files, headsets), one on
-    // speakers.
-    const figures& old_f = got[0];
-    const figures& second_sp = got[1];
-    const figures& second_no = got[2];
-    const figures& new_sp = got[3];
-    const figures& new_no = got[4];
-    printf("\n%-46s %9s %9s %9s %9s\n", "old vs new", "old", "2nd round", "new", "goal");
-    printf("%-46s %7.1f %% %7.1f %% %7.1f %%   <= 3 %%\n", "double talk, no echo path (frames down)", old_f.doubled,
-           second_no.doubled, new_no.doubled);
-    printf("%-46s %7.1f %% %7.1f %% %7.1f %%\n", "single talk, no echo path (frames down)", old_f.single,
-           second_no.single, new_no.single);
-    for (int p = 0; p < 2; ++p) {
-        const std::string path = p == 0 ? "loud" : "moderate";
-        printf("%-46s %6.1f dB %6.1f dB %6.1f dB  >= 20 dB\n", ("echo heard, " + path + " path (below its speech)").c_str(),
-               old_f.echo_db[p], second_sp.echo_db[p], new_sp.echo_db[p]);
-        printf("%-46s %7.1f %% %7.1f %% %7.1f %%   <= 10 %%\n", ("double talk, " + path + " path, at once").c_str(),
-               old_f.doubled_echo[p], second_sp.doubled_echo[p], new_sp.doubled_echo[p]);
-        printf("%-46s %7.1f %% %7.1f %% %7.1f %%   <= 10 %%\n", ("double talk, " + path + " path, learnt").c_str(),
-               old_f.doubled_learnt[p], second_sp.doubled_learnt[p], new_sp.doubled_learnt[p]);
-    }
+    const figures& o = got[0];
+    const figures& n = got[1];
+    const figures& off = got[2];
+    printf("\n%-56s %10s %10s %14s\n", "speaker mode: old vs new", "old", "new", "goal");
+    printf("%-56s %8.1f %% %8.1f %%   %4.1f to %4.1f %%\n", "headset, single talk (frames down)", o.single, n.single,
+           std::max(0.0, o.single - 1), o.single + 1);
+    printf("%-56s %8.1f %% %8.1f %%   <= 2 %% (off: %.1f %%)\n", "headset, double talk (frames down)", o.doubled,
+           n.doubled, off.doubled);
+    printf("%-56s %7.1f dB %7.1f dB   >= 25 dB\n", "room echo, echo from 1 s (below the far end's speech)", o.echo_1s,
+           n.echo_1s);
+    printf("%-56s %7.1f dB %7.1f dB   >= 35 dB\n", "room echo, echo from 6 s", o.echo_6s, n.echo_6s);
+    printf("%-56s %8.1f %% %8.1f %%   <= 5 %%\n", "room echo, double talk (frames down)", o.room_doubled,
+           n.room_doubled);
+    printf("%-56s %4zu of %-3zu %4zu of %-3zu  none\n", "room echo, turn starts made > 6 dB worse by the gate",
+           o.turn.worse, o.turn.count, n.turn.worse, n.turn.count);
+    printf("%-56s %7.1f dB %7.1f dB\n", "room echo, the worst turn start against no gate", o.turn.worst_db,
+           n.turn.worst_db);
+    printf("%-56s %4zu of %-3zu %4zu of %-3zu\n", "room echo, turn starts 3 dB better with the gate", o.turn.rescued,
+           o.turn.count, n.turn.rescued, n.turn.count);
+    printf("%-56s %8.1f %% %8.1f %%\n", "room echo, double talk after 5 s of the far end alone", o.learnt, n.learnt);
+    printf("\nThe configuration the engine uses on a sound card (%s):\n", kSpeakerEchoControl.name);
+    printf("speaker, headset, double talk: %.1f %%\n", n.doubled);
+    printf("speaker, room echo, double talk: %.1f %%\n", n.room_doubled);
+    printf("speaker, room echo, echo from 1 s: %.1f dB\n", n.echo_1s);
+    printf("speaker, room echo, echo from 6 s: %.1f dB\n", n.echo_6s);
     return 0;
 }

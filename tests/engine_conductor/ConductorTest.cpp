@@ -297,6 +297,41 @@ TEST_F(ConductorTest, TheAdvertisedPortIsTheReceivingPortWhenTheFirstIsBusy)
     EXPECT_TRUE(first);
 }
 
+TEST_F(ConductorTest, EachCallTellsItsDeviceAndEchoControlAndHowTheCancellerFared)
+{
+    // The engine's log (media events of kind 2, passed on as engine events of type 9): at
+    // the call's start the device and the echo control's mode, at its end (here: the far
+    // end said nothing) that the canceller did not converge. With echo control switched
+    // off, the mode says so and nothing follows.
+    const auto starts_with = [](const std::vector<MediaEvent>& events, int code, const std::string& text) {
+        for (const auto& e : events)
+            if (e.kind == 2 && e.code == code && std::string(e.text).rfind(text, 0) == 0)
+                return true;
+        return false;
+    };
+    ASSERT_EQ(start(), 0);
+    auto events = drain_events();
+    EXPECT_TRUE(has(events, 2, Conductor::kEchoControlStarted,
+                    std::string("echo control: no sound device; ") + kSpeakerEchoControl.name));
+    engine.StopAudio();
+    events = drain_events();
+    EXPECT_TRUE(starts_with(events, Conductor::kEchoControlNotConverged,
+                            "echo control: the canceller did not converge in "));
+    ASSERT_FALSE(events.empty());
+    EXPECT_NE(std::string(events.back().text).find("(the far end talked 0.0 s; no echo heard)"), std::string::npos)
+        << events.back().text;
+
+    int32_t mode = 0;
+    uint8_t switches[5] = {0, 1, 1, 0, 0};
+    int32_t timeouts[2] = {20, 0};
+    ASSERT_EQ(engine.SetRtpConfig(&mode, nullptr, switches, timeouts), 0);
+    ASSERT_EQ(start(), 0);
+    engine.StopAudio();
+    events = drain_events();
+    EXPECT_TRUE(has(events, 2, Conductor::kEchoControlStarted, "echo control: no sound device; off"));
+    EXPECT_FALSE(starts_with(events, Conductor::kEchoControlNotConverged, ""));
+}
+
 TEST_F(ConductorTest, PayloadTypeTellsTheEstimatorItsCodec)
 {
     struct Row {

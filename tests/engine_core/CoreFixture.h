@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,18 +122,27 @@ protected:
     }
     void pump(int ms) { pump_until([] { return false; }, ms); }
 
-    // Receives the next datagram starting with `prefix` while ticking the core.
+    // Receives the next datagram starting with `prefix` while ticking the core. A request
+    // (other than ACK) that came before, byte for byte, is a retransmission and is passed
+    // over, as a peer's transaction layer absorbs it: on a loaded machine the core's T1 timer
+    // can fire before it reads the answer the test already sent.
     std::optional<Datagram> expect(const std::string& prefix, int ms = kWaitMs)
     {
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < until) {
             linphone_core_tick(&lc);
             auto d = peer.receive(5);
-            if (d && d->text.rfind(prefix, 0) == 0)
+            if (!d)
+                continue;
+            const bool request = d->text.rfind("SIP/2.0", 0) != 0 && d->text.rfind("ACK ", 0) != 0;
+            if (request && !seen_requests.insert(d->text).second)
+                continue;
+            if (d->text.rfind(prefix, 0) == 0)
                 return d;
         }
         return std::nullopt;
     }
+    std::set<std::string> seen_requests;
 
     bool has_status(const std::string& text, int code) const
     {

@@ -75,14 +75,22 @@ TEST_F(CoreRegister, IntervalTooBriefResendsWithTheLargerExpiry)
         SCOPED_TRACE(c.name);
         statuses.clear();
         ASSERT_EQ(setup_account(), 0);
-        auto reg = expect("REGISTER");
-        // A set-up over a registered account first unregisters it.
-        while (reg && header(reg->text, "Expires") == "0")
-            reg = expect("REGISTER");
+        // A set-up over a registered account first unregisters it: the registrar answers that
+        // (else its retransmissions, late on a loaded machine, come between the binding's
+        // REGISTERs), and whatever unregistering REGISTER comes later is answered again.
+        const auto binding = [&] {
+            auto r = expect("REGISTER");
+            while (r && header(r->text, "Expires") == "0") {
+                peer.reply(response_to(r->text, 200, "OK"));
+                r = expect("REGISTER");
+            }
+            return r;
+        };
+        auto reg = binding();
         ASSERT_TRUE(reg);
         EXPECT_EQ(header(reg->text, "Expires"), "3600");
         peer.reply(response_to(reg->text, 423, "Interval Too Brief", "", c.extra));
-        auto again = expect("REGISTER");
+        auto again = binding();
         ASSERT_TRUE(again);
         EXPECT_EQ(header(again->text, "Expires"), c.expected);
         EXPECT_EQ(header(again->text, "Call-ID"), header(reg->text, "Call-ID"));

@@ -50,12 +50,7 @@ TEST(FileAudioDevice, WavInIsWavOutPacedByTheClock)
     o.output_path = out;
     auto dev = std::make_shared<file_audio_device>(o, nullptr, clock);
     echo_transport t;
-    ASSERT_EQ(dev->Init(), 0);
-    dev->RegisterAudioCallback(&t);
-    ASSERT_EQ(dev->InitRecording(), 0);
-    ASSERT_EQ(dev->InitPlayout(), 0);
-    ASSERT_EQ(dev->StartRecording(), 0);
-    ASSERT_EQ(dev->StartPlayout(), 0);
+    ASSERT_NO_FATAL_FAILURE(start_both_ways(*dev, t));
     EXPECT_EQ(t.recorded, 0);  // nothing moves until the clock does
     ASSERT_TRUE(run_for(*clock, {dev.get()}, 500));
     EXPECT_EQ(t.recorded, 50);
@@ -71,6 +66,79 @@ TEST(FileAudioDevice, WavInIsWavOutPacedByTheClock)
     ASSERT_TRUE(wav_read(out, heard));
     ASSERT_EQ(heard.samples.size(), 4000u);
     EXPECT_TRUE(std::equal(heard.samples.begin(), heard.samples.end(), tone.begin()));
+}
+
+TEST(FileAudioDevice, ARoomEchoIsHeardAsTheSpeakerPlayedItDelayedAndDown)
+{
+    // A click played to the speaker every half second; the microphone (silent input)
+    // hears it through a room 6 dB down at 60 ms, then the room's reflections, dying away.
+    auto clock = std::make_shared<manual_media_clock>();
+    file_audio_device::options o;
+    o.room = {-6, 60};
+    auto dev = std::make_shared<file_audio_device>(o, nullptr, clock);
+    EXPECT_EQ(dev->description(), "file device, room echo -6 dB at 60 ms");
+    struct : audio_transport {
+        std::vector<int16_t> heard;
+        size_t played = 0;
+        void RecordedDataIsAvailable(const int16_t* s, size_t n, int, int) override { heard.insert(heard.end(), s, s + n); }
+        void NeedMorePlayData(int16_t* s, size_t n) override
+        {
+            for (size_t i = 0; i < n; ++i, ++played)
+                s[i] = played % 4000 == 0 ? 16000 : 0;
+        }
+    } t;
+    ASSERT_NO_FATAL_FAILURE(start_both_ways(*dev, t));
+    ASSERT_TRUE(run_for(*clock, {dev.get()}, 1000));
+    dev->Terminate();
+    ASSERT_EQ(t.heard.size(), 8000u);
+    for (size_t click : {size_t(0), size_t(4000)}) {
+        SCOPED_TRACE(click);
+        // Nothing before the direct sound, which is the click 6 dB down, 60 ms late.
+        for (size_t i = click; i < click + 480; ++i)
+            ASSERT_EQ(t.heard[i], 0) << i;
+        EXPECT_NEAR(t.heard[click + 480], 8000, 20);
+        // The reflections: 6 dB below the direct sound in all, most of it in the first
+        // 100 ms, and nothing after 250 ms.
+        double early = 0, late = 0;
+        for (size_t i = click + 481; i < click + 480 + 800; ++i)
+            early += double(t.heard[i]) * t.heard[i];
+        for (size_t i = click + 480 + 800; i < click + 480 + 2000; ++i)
+            late += double(t.heard[i]) * t.heard[i];
+        EXPECT_NEAR(10 * std::log10((early + late) / (8000.0 * 8000.0)), -6.0, 1.0);
+        EXPECT_LT(late, early / 10);
+        for (size_t i = click + 480 + 2001; i < click + 4000; ++i)
+            ASSERT_EQ(t.heard[i], 0) << i;
+    }
+    // Without a room the microphone hears nothing of the speaker: a headset.
+    file_audio_device::options plain;
+    EXPECT_EQ(file_audio_device(plain).description(), "file device, no room echo");
+}
+
+TEST(RoomEcho, ReadsLevelAndDelayAndRefusesTheRest)
+{
+    struct row {
+        const char* text;
+        bool ok;
+        double level;
+        int delay;
+    } rows[] = {
+        {"-6@40", true, -6, 40}, {"-6", true, -6, 40}, {"-12.5@200", true, -12.5, 200}, {"-20@20", true, -20, 20},
+        {"-6@500", true, -6, 500}, {"0@40", false, 0, 0}, {"3@40", false, 0, 0}, {"-6@19", false, 0, 0},
+        {"-6@501", false, 0, 0}, {"-6@", false, 0, 0}, {"@40", false, 0, 0}, {"", false, 0, 0},
+        {"loud", false, 0, 0}, {"-6@40ms", false, 0, 0}, {"-90@40", false, 0, 0}, {"nan@40", false, 0, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.text);
+        room_echo e;
+        std::string why;
+        EXPECT_EQ(room_echo::parse(r.text, &e, &why), r.ok) << why;
+        if (r.ok) {
+            EXPECT_EQ(e.level_db, r.level);
+            EXPECT_EQ(e.delay_ms, r.delay);
+        } else {
+            EXPECT_FALSE(why.empty());
+        }
+    }
 }
 
 TEST(FileAudioDevice, RefusesWhatItCannotPlay)

@@ -4,6 +4,7 @@
 #include "engine/media/audio_processing.h"
 #include "engine/media/double_talk_gate.h"
 #include "engine/media/echo_control.h"
+#include "engine/media/file_audio_device.h"
 #include "engine/media/rate_doubling.h"
 #include "engine/media/wav_file.h"
 #include "tone_analysis.h"
@@ -54,16 +55,18 @@ std::vector<int16_t> talker(const char* name, size_t length)
     return out;
 }
 
-// A room: what the speaker played, `delay` samples later, 10 dB down, and a reflection.
+// A room: what the speaker played, `delay` samples later, 10 dB down, and a reflection
+// (`level` 0: no room, a headset).
 struct room {
     size_t delay = 400;
+    double level = 0.316;
     double echo(const std::vector<int16_t>& played, size_t t) const
     {
         double s = 0;
         if (t >= delay && t - delay < played.size())
-            s += 0.316 * played[t - delay];
+            s += level * played[t - delay];
         if (t >= delay + 240 && t - delay - 240 < played.size())
-            s -= 0.12 * played[t - delay - 240];
+            s -= 0.38 * level * played[t - delay - 240];
         return s;
     }
 };
@@ -250,4 +253,189 @@ TEST(EchoControl, TheGateKeepsOurWordsWhereTheSuppressorTookThemAndTheEchoStaysO
     EXPECT_LT(gated.words_down, 10.0);
     EXPECT_LT(gated.words_down, suppressed.words_down);
     EXPECT_GT(gated.echo_db, 20.0);
+}
+
+TEST(DoubleTalkGate, TheEchoAloneNeverOpensTheGateAndTrustComesOnlyWithConvergence)
+{
+    // The far end alone. A trust that rose at once and fell slowly took a half-learnt
+    // model for converged, and its "near end talks" on the echo alone let the linear
+    // output's echo go out; the trust that rises slowly, falls at once and must hold before
+    // it counts never opens the gate on the echo alone.
+    const auto far = talker("talker_b.wav", 8000 * 8);
+    struct row {
+        const char* name;
+        gate_tuning tuning;
+        bool opens;
+    } rows[] = {
+        {"as it is", {}, false},
+        {"trust at once", {0.2, 0.05, 0, double_talk_gate::kTrustDb, false, 0, false}, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        double_talk_gate gate(r.tuning);
+        const auto alone = run(gate, far, nullptr, room{}, 0, 8, 0);
+        std::printf("%s: converged %.2f s into the echo, gate open %d of %d blocks, echo %.1f dB down over 8 s\n",
+                    r.name, gate.converged_at_s(), alone.gate_open, alone.blocks, db(alone.mic / alone.out));
+        EXPECT_TRUE(gate.converged());
+        if (r.opens) {
+            EXPECT_GT(alone.gate_open, 10);
+        } else {
+            EXPECT_EQ(alone.gate_open, 0);
+            EXPECT_GT(gate.converged_at_s(), 1.0);
+            EXPECT_LT(gate.converged_at_s(), 6.0);
+        }
+    }
+}
+
+TEST(DoubleTalkGate, AHeadsetsMicrophoneHearsNoEchoAndIsLeftAsItIs)
+{
+    // Both talk, and the microphone never hears the speaker: no model is taken, after 3 s
+    // of the far end talking none is heard, and the block comes out as it went in.
+    const auto far = talker("talker_b.wav", 8000 * 10);
+    const auto near = talker("talker_a.wav", 8000 * 10);
+    double_talk_gate gate;
+    size_t changed = 0;
+    int open = 0;
+    for (size_t pos = 0; pos + 80 <= near.size(); pos += 80) {
+        int16_t mic[80];
+        std::copy(near.begin() + long(pos), near.begin() + long(pos) + 80, mic);
+        open += gate.capture(mic, 40);
+        gate.render(far.data() + pos);
+        for (size_t i = 0; i < 80; ++i)
+            changed += std::abs(mic[i] - near[pos + i]) > 1;
+        if (pos == 8000 * 2) {
+            EXPECT_EQ(gate.path(), double_talk_gate::coupling::unknown);
+        }
+    }
+    EXPECT_EQ(gate.path(), double_talk_gate::coupling::none);
+    EXPECT_GT(gate.far_seconds(), 3.0);
+    EXPECT_FALSE(gate.converged());
+    EXPECT_EQ(open, 0);
+    EXPECT_EQ(changed, 0u);
+}
+
+TEST(DoubleTalkGate, AFarEndThatPlaysOurVoiceBackIsNoEchoOnAHeadset)
+{
+    // An echo service, or a far end on speakers without echo control: what the speaker
+    // plays is what we said a round trip ago. A headset's microphone hears only us, and no
+    // echo path may be taken from our voice fitting its own past for a moment (the
+    // canceller's suppressor would then take our words again). The recording is what
+    // baresip played back to us over AMR in such a call, on the file device's clock.
+    wav_audio played_back;
+    ASSERT_TRUE(wav_read(std::string(MEDIA_DATA_DIR) + "/talker_a_played_back.wav", played_back));
+    const auto voice = talker("talker_a.wav", played_back.samples.size());
+    struct row {
+        const char* what;
+        std::vector<int16_t> far;
+    };
+    std::vector<row> rows = {{"baresip", played_back.samples}};
+    for (size_t round_trip_ms : {100, 220, 340}) {
+        std::vector<int16_t> far(voice.size(), 0);
+        for (size_t t = round_trip_ms * 8; t < far.size(); ++t)
+            far[t] = int16_t(0.7 * voice[t - round_trip_ms * 8]);
+        rows.push_back({"our voice back, plain", far});
+    }
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        double_talk_gate gate;
+        bool heard = false;
+        for (size_t pos = 0; pos + 80 <= voice.size(); pos += 80) {
+            int16_t mic[80];
+            std::copy(voice.begin() + long(pos), voice.begin() + long(pos) + 80, mic);
+            gate.capture(mic, 51);  // the file device's figure
+            gate.render(r.far.data() + pos);
+            heard = heard || gate.path() == double_talk_gate::coupling::heard;
+        }
+        // Until an echo is heard the microphone goes out as it is.
+        EXPECT_FALSE(heard);
+        EXPECT_EQ(gate.path(), double_talk_gate::coupling::none);
+    }
+}
+
+TEST(DoubleTalkGate, AnEchoPathThatGoesAwayIsMeasuredAfresh)
+{
+    // A headset plugged in mid-call: the microphone hears our voice and no echo; the model
+    // no longer fits anything and is let go, and after some seconds of the far end no echo
+    // is heard.
+    const auto far = talker("talker_b.wav", 8000 * 16);
+    const auto near = talker("talker_a.wav", 8000 * 16);
+    double_talk_gate gate;
+    run(gate, far, nullptr, room{}, 0, 6, 6);
+    ASSERT_TRUE(gate.converged());
+    ASSERT_EQ(gate.path(), double_talk_gate::coupling::heard);
+    EXPECT_NEAR(gate.path_delay_ms(), 50, 3);
+    EXPECT_NEAR(gate.path_gain_db(), -9.4, 2);
+    room gone;
+    gone.level = 0;
+    run(gate, far, &near, gone, 6, 8, 8);
+    EXPECT_NE(gate.path(), double_talk_gate::coupling::heard);
+    EXPECT_FALSE(gate.converged());
+    run(gate, far, &near, gone, 8, 16, 16);
+    EXPECT_EQ(gate.path(), double_talk_gate::coupling::none);
+}
+
+namespace {
+
+// The microphone path of a call in speaker mode with the engine's setting, no gain control
+// or noise suppression: the far end talks `far`, the microphone hears `near` and the room's
+// echo; what goes out.
+std::vector<int16_t> speaker_mode(const std::vector<int16_t>& near, const std::vector<int16_t>& far, room_echo echo,
+                                  const aec_config& aec = kSpeakerEchoControl.aec)
+{
+    audio_processing apm;
+    EXPECT_EQ(apm.SetAecConfig(aec), 0);
+    EXPECT_EQ(apm.SetEcStatus(true, kEcAec), 0);
+    const auto h = echo.impulse_response();
+    std::vector<int16_t> out(near.size());
+    for (size_t pos = 0; pos + 80 <= near.size(); pos += 80) {
+        int16_t mic[80];
+        for (size_t i = 0; i < 80; ++i) {
+            const size_t t = pos + i;
+            double s = near[t];
+            for (size_t k = 0; k < h.size() && k <= t; ++k)
+                if (h[k] != 0)
+                    s += h[k] * far[t - k];
+            mic[i] = int16_t(std::clamp(std::lround(s), -32768L, 32767L));
+        }
+        // The file device's figure: 20 ms of playout, 31 of recording.
+        EXPECT_EQ(apm.process_capture(mic, 80, 51, nullptr), 0);
+        EXPECT_EQ(apm.analyze_render(far.data() + pos, 80), 0);
+        std::copy(mic, mic + 80, out.begin() + long(pos));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(EchoControl, WithoutAnEchoOurVoiceGoesOutAsItWas)
+{
+    // A headset in speaker mode, both talking: the canceller's suppressor took our words
+    // for echo whenever the far end talked. Now nothing is taken: what goes out is the
+    // microphone, as late as the canceller's output would be.
+    const auto far = talker("talker_b.wav", 8000 * 8);
+    const auto near = talker("talker_a.wav", 8000 * 8);
+    const auto out = speaker_mode(near, far, {});
+    constexpr size_t kLate = 112;  // the library's canceller's, at 8000 Hz
+    size_t changed = 0;
+    for (size_t t = kLate; t < out.size(); ++t)
+        changed += out[t] != near[t - kLate];
+    EXPECT_EQ(changed, 0u);
+}
+
+TEST(EchoControl, ARoomsEchoIsTakenOutFromTheFirstSecond)
+{
+    // The far end alone in a room 6 dB down at 40 ms: no echo heard at the very start
+    // leaves the microphone as it is, and the echo goes down as soon as it is heard (the
+    // figures of a whole call are bench/echo_control's).
+    const auto far = talker("talker_b.wav", 8000 * 8);
+    const std::vector<int16_t> silent(far.size(), 0);
+    const auto out = speaker_mode(silent, far, {-6, 40});
+    const auto level = [](const std::vector<int16_t>& v, double from, double to) {
+        return rms(v.data() + size_t(from * 8000), size_t((to - from) * 8000));
+    };
+    const double from_1s = 20 * std::log10(level(far, 1, 8) / std::max(level(out, 1, 8), 1.0));
+    const double from_6s = 20 * std::log10(level(far, 6, 8) / std::max(level(out, 6, 8), 1.0));
+    std::printf("echo below the far end: %.1f dB from 1 s, %.1f dB from 6 s\n", from_1s, from_6s);
+    EXPECT_GT(from_1s, 20.0);
+    EXPECT_GT(from_6s, 25.0);
 }

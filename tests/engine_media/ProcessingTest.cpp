@@ -183,22 +183,28 @@ double echo_left_db(const echo_control& setting, int seconds)
 
 }  // namespace
 
-TEST(EchoControl, TheDeviceDecidesAndEachSettingRunsAtEightKilohertz)
+TEST(EchoControl, EachSettingRunsAtEightKilohertz)
 {
-    // The file device's microphone cannot hear its speaker: no echo control.
+    // Every device gets the speaker setting: whether there is an echo to take out is
+    // measured in the call, not told by the device.
     auto clock = std::make_shared<manual_media_clock>();
     engine_side side(clock, "", "");
-    EXPECT_FALSE(side.device->has_echo_path());
-    EXPECT_EQ(&echo_control_for(*side.device), &kNoEchoControl);
-    ASSERT_EQ(apply_echo_control(*side.engine, kSpeakerEchoControl), 0);
-    bool on = false;
-    ec_modes mode = kEcUnchanged;
-    ASSERT_EQ(side.engine->GetEcStatus(&on, &mode), 0);
-    EXPECT_TRUE(on);
-    EXPECT_EQ(mode, kEcAec);
-    ASSERT_EQ(apply_echo_control(*side.engine, echo_control_for(*side.device)), 0);
-    ASSERT_EQ(side.engine->GetEcStatus(&on, &mode), 0);
-    EXPECT_FALSE(on);
+    struct row {
+        const echo_control* setting;
+        bool on;
+    } rows[] = {{&kSpeakerEchoControl, true}, {&kNoEchoControl, false}, {&kEarpieceEchoControl, true}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.setting->name);
+        ASSERT_EQ(apply_echo_control(*side.engine, *r.setting), 0);
+        bool on = !r.on;
+        ec_modes mode = kEcUnchanged;
+        ASSERT_EQ(side.engine->GetEcStatus(&on, &mode), 0);
+        EXPECT_EQ(on, r.on);
+        if (r.on) {
+            EXPECT_EQ(mode, r.setting->mode);
+        }
+        EXPECT_EQ(r.setting->processing_hz, 8000);
+    }
 
     // Either canceller takes a plain delayed echo out (the figures of a call's whole chain
     // with speech are bench/echo_control's).

@@ -5,6 +5,7 @@
 #include "engine/media/null_audio_device.h"
 #include "engine/media/portaudio_audio_device.h"
 #include "engine/media/rate_converter.h"
+#include "engine_harness.h"
 #include "support/WaitFor.h"
 #include "tone_analysis.h"
 
@@ -251,15 +252,7 @@ struct call_on_cards {
           dev(session, this->cards)
     {
     }
-    void start()
-    {
-        ASSERT_EQ(dev.Init(), 0);
-        dev.RegisterAudioCallback(&transport);
-        ASSERT_EQ(dev.InitRecording(), 0);
-        ASSERT_EQ(dev.InitPlayout(), 0);
-        ASSERT_EQ(dev.StartRecording(), 0);
-        ASSERT_EQ(dev.StartPlayout(), 0);
-    }
+    void start() { start_both_ways(dev, transport); }
     // A second of call on the running stream with a 1 kHz tone into the microphone: what
     // the engine got (at 8000 Hz) and what the card played (at its rate).
     void talk(std::vector<int16_t>* heard, std::vector<int16_t>* played)

@@ -29,21 +29,21 @@ inline codec_inst codec_named(const char* name)
     return c;
 }
 
-// The call set-up's processing, as the Conductor applies it: the echo control the device
-// calls for (none on the file device: its microphone cannot hear its speaker), adaptive
-// digital gain control (6 dBov, 9 dB, limiter),
-// high noise suppression, an aggressive voice detector with silence sent as comfort
-// noise, and noise suppression and gain control of the received audio.
+// The call set-up's processing, as the Conductor applies it: the speaker setting's echo
+// control (on the file device without a room echo nothing is heard of the speaker, and
+// the microphone goes out as it is), adaptive digital gain control (6 dBov, 9 dB,
+// limiter), low noise suppression, an aggressive voice detector with silence sent as
+// comfort noise, and noise suppression and gain control of the received audio.
 inline void handset_processing(voice_engine& e, int channel)
 {
-    ASSERT_EQ(apply_echo_control(e, echo_control_for(e.device())), 0);
+    ASSERT_EQ(apply_echo_control(e, kSpeakerEchoControl), 0);
     agc_config agc;
     agc.targetLeveldBOv = 6;
     agc.digitalCompressionGaindB = 9;
     agc.limiterEnable = true;
     ASSERT_EQ(e.SetAgcConfig(agc), 0);
     ASSERT_EQ(e.SetAgcStatus(true, kAgcAdaptiveDigital), 0);
-    ASSERT_EQ(e.SetNsStatus(true, echo_control_for(e.device()).noise_suppression), 0);
+    ASSERT_EQ(e.SetNsStatus(true, kSpeakerEchoControl.noise_suppression), 0);
     ASSERT_EQ(e.SetVADStatus(channel, true, kVadAggressiveHigh, false), 0);
     ASSERT_EQ(e.SetRxNsStatus(channel, true, kNsHighSuppression), 0);
     ASSERT_EQ(e.SetRxAgcStatus(channel, true, kAgcAdaptiveDigital), 0);
@@ -79,6 +79,17 @@ struct engine_side {
     int channel = -1;
     int port = -1;
 };
+
+// Init, the transport, and both directions started.
+inline void start_both_ways(AudioDevice& dev, audio_transport& t)
+{
+    ASSERT_EQ(dev.Init(), 0);
+    dev.RegisterAudioCallback(&t);
+    ASSERT_EQ(dev.InitRecording(), 0);
+    ASSERT_EQ(dev.InitPlayout(), 0);
+    ASSERT_EQ(dev.StartRecording(), 0);
+    ASSERT_EQ(dev.StartPlayout(), 0);
+}
 
 // Moves the clock in 20 ms steps, each time waiting (in real time) until every device
 // has handled its two blocks, so that no step is skipped.

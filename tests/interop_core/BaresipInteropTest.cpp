@@ -89,33 +89,69 @@ protected:
         return w.samples;
     }
 
+    // pavo-call calls baresip on the file device (with `room_echo`, in a room); what it
+    // printed, and what it heard.
+    std::string call(const std::string& room_echo, const std::string& heard)
+    {
+        std::vector<std::string> argv = {PAVO_CALL_PATH, "--proxy", "127.0.0.1:" + std::to_string(rport), "--user",
+                                         "1001", "--password", kPlainPassword, "--call", "13800138000",
+                                         "--hangup-after", "8", "--local-ip", "127.0.0.1", "--timeout", "60",
+                                         "--audio-in", std::string(MEDIA_DATA_DIR) + "/talker_a.wav", "--audio-out",
+                                         heard};
+        if (!room_echo.empty())
+            argv.insert(argv.end(), {"--room-echo", room_echo});
+        EXPECT_TRUE(pavo.start(argv, dir + "/pavo-call.log", dir));
+        const int status = pavo.wait_exit(60000);
+        const std::string output = pavo.log();
+        EXPECT_EQ(status, 0) << output << read_file(dir + "/baresip.log");
+        return output;
+    }
+
+    // Our voice, as it came back in `heard`: something, and what we said (correlating at
+    // least `least`).
+    void expect_our_voice_back(const std::string& heard, const char* how, double least = 0.6)
+    {
+        const auto said = read_wav(std::string(MEDIA_DATA_DIR) + "/talker_a.wav"), back = read_wav(heard);
+        ASSERT_GT(back.size(), 8000u * 6) << "about 8 s recorded";
+        const heard_voice h = compare(said, back);
+        std::printf("%s: %.1f dBFS, %d ms behind, correlation %.2f\n", how, h.level_db, h.delay_ms, h.correlation);
+        EXPECT_GT(h.level_db, -40.0) << "next to nothing came back";
+        EXPECT_GE(h.delay_ms, 0);
+        EXPECT_LE(h.delay_ms, 800);
+        EXPECT_GT(h.correlation, least) << "what came back is not what we said";
+    }
+
     std::string dir;
     PeerProcess baresip, pavo;
 };
 
 TEST_F(BaresipInterop, BaresipAnswersOurAmrOfferOctetAlignedAndTheVoiceComesBack)
 {
-    const std::string ours = std::string(MEDIA_DATA_DIR) + "/talker_a.wav";
     const std::string heard = dir + "/pavo_heard.wav";
-    ASSERT_TRUE(pavo.start({PAVO_CALL_PATH, "--proxy", "127.0.0.1:" + std::to_string(rport), "--user", "1001",
-                            "--password", kPlainPassword, "--call", "13800138000", "--hangup-after", "8",
-                            "--local-ip", "127.0.0.1", "--timeout", "60", "--audio-in", ours, "--audio-out", heard},
-                           dir + "/pavo-call.log", dir));
-    const int status = pavo.wait_exit(60000);
-    const std::string output = pavo.log();
-    ASSERT_EQ(status, 0) << output << read_file(dir + "/baresip.log");
+    const std::string output = call("", heard);
+    ASSERT_FALSE(HasFailure());
     EXPECT_NE(output.find("media StartAudio payload=108 remote=127.0.0.1:"), std::string::npos) << output;
     EXPECT_NE(output.find("codec=AMR fmtp=octet-align=1"), std::string::npos) << output;
+    // A headset in speaker mode: the far end's sound (our own voice, come back) never
+    // reaches the microphone, and the engine says so.
+    EXPECT_NE(output.find("text=echo control: file device, no room echo; "), std::string::npos) << output;
+    EXPECT_NE(output.find("no echo heard"), std::string::npos) << output;
+    expect_our_voice_back(heard, "we heard our voice back through baresip's AMR");
+}
 
-    const auto said = read_wav(ours), back = read_wav(heard);
-    ASSERT_GT(back.size(), 8000u * 6) << "about 8 s recorded";
-    const heard_voice h = compare(said, back);
-    std::printf("we heard our voice back through baresip's AMR: %.1f dBFS, %d ms behind, correlation %.2f\n",
-                h.level_db, h.delay_ms, h.correlation);
-    EXPECT_GT(h.level_db, -40.0) << "next to nothing came back";
-    EXPECT_GE(h.delay_ms, 0);
-    EXPECT_LE(h.delay_ms, 800);
-    EXPECT_GT(h.correlation, 0.6) << "what came back is not what we said";
+TEST_F(BaresipInterop, InARoomOurVoiceComesBackFromBaresip)
+{
+    // baresip plays our voice back into the call; in a room our microphone hears it from
+    // the speaker as we go on talking, and the echo control has our own voice to tell from
+    // its echo: what returns is still what we said.
+    const std::string heard = dir + "/pavo_heard.wav";
+    const std::string output = call("-6@40", heard);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_NE(output.find("text=echo control: file device, room echo -6 dB at 40 ms; "), std::string::npos) << output;
+    // What comes back also holds what is left of the loop (our voice, played in the room,
+    // heard and sent again), the more so the longer baresip's round trip: 0.55 to 0.75
+    // over runs on a loaded machine.
+    expect_our_voice_back(heard, "in a room, our voice back through baresip", 0.45);
 }
 
 }  // namespace

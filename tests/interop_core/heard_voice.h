@@ -62,4 +62,20 @@ inline heard_voice compare(const std::vector<int16_t>& source, const std::vector
     return r;
 }
 
+// How the level of the source's active 20 ms frames (within 30 dB of its loudest, after
+// the first half second) changed on the way, each against its own source frame, with the
+// recording `delay_ms` behind the source.
+inline std::vector<double> frame_gains(const std::vector<int16_t>& source, const std::vector<int16_t>& heard,
+                                       int delay_ms)
+{
+    const auto a = envelope(source), b = envelope(heard);
+    const double peak = a.empty() ? 0 : *std::max_element(a.begin(), a.end());
+    const size_t lag = size_t(std::max(delay_ms, 0) / 20);
+    std::vector<double> gains;
+    for (size_t f = 25; f < a.size() && f + lag < b.size(); ++f)
+        if (a[f] >= peak - 30)
+            gains.push_back(b[f + lag] - a[f]);
+    return gains;
+}
+
 }  // namespace interop_test

@@ -4,7 +4,7 @@
 //
 //   pavo-call --proxy HOST:PORT --user ID --password PLAIN --call NUMBER
 //             [--hangup-after SECONDS] [--local-ip ADDR] [--timeout SECONDS]
-//             [--audio-in WAV] [--audio-out WAV] [--calls N]
+//             [--audio-in WAV] [--audio-out WAV] [--room-echo DB[@MS]] [--calls N]
 //
 // --calls places N calls one after the other on the one registration (each hung up
 // after --hangup-after seconds, or ended by the far end before).
@@ -12,8 +12,11 @@
 // nothing is sent); 127.0.0.1 keeps every message of a test on loopback (the voice
 // channel then binds 127.0.0.1 too). With --audio-in and/or --audio-out the call carries
 // real voice: the voice engine plays the first file (8000 Hz mono 16-bit WAV) as the
-// microphone and records what it hears into the second. Without either, no sound is
-// played and the media requests are only printed. Exit status:
+// microphone and records what it hears into the second, on the file device acting as a
+// sound card in speaker mode; --room-echo puts it in a room whose microphone also hears
+// the speaker, DB down (below 0) MS after playout (40 by default), with the room's
+// reflections after. Without either file, no sound is played and the media requests
+// are only printed. Exit status:
 // 0 connected and ended normally, 2 engine start failed, 3 registration failed,
 // 4 call failed or could not be placed, 5 connected but ended abnormally (voice
 // time-out, no balance), 6 time-out, 64 usage.
@@ -165,7 +168,7 @@ void usage(FILE* to = stderr)
 {
     fprintf(to, "usage: pavo-call --proxy HOST:PORT --user ID --password PLAIN --call NUMBER\n"
                 "                 [--hangup-after SECONDS] [--local-ip ADDR] [--timeout SECONDS]\n"
-                "                 [--audio-in WAV] [--audio-out WAV] [--calls N]\n");
+                "                 [--audio-in WAV] [--audio-out WAV] [--room-echo DB[@MS]] [--calls N]\n");
 }
 
 int finish(int code)
@@ -188,6 +191,7 @@ int finish(int code)
 int main(int argc, char** argv)
 {
     std::string proxy, user, password, number, local_ip, audio_in, audio_out;
+    room_echo room;
     double hangup_after = 5, timeout = 60;
     int calls = 1;
     for (int i = 1; i < argc; ++i)
@@ -196,7 +200,8 @@ int main(int argc, char** argv)
             printf("  Places calls (--calls, default 1) through the engine's function interface on one\n"
                    "  registration and prints every engine event; exits 0 when they connected and ended\n"
                    "  normally. --hangup-after (default 5) and --timeout (default 60) are seconds; the WAV\n"
-                   "  files are 8000 Hz mono 16-bit.\n");
+                   "  files are 8000 Hz mono 16-bit. --room-echo (with a WAV file): the microphone also\n"
+                   "  hears the speaker through a room, DB down MS after playout (e.g. -6@40).\n");
             return 0;
         }
     for (int i = 1; i < argc; ++i) {
@@ -230,13 +235,21 @@ int main(int argc, char** argv)
             ok = value(&audio_in) && !audio_in.empty();
         else if (a == "--audio-out")
             ok = value(&audio_out) && !audio_out.empty();
+        else if (a == "--room-echo" && (ok = value(&v))) {
+            std::string why;
+            if (!room_echo::parse(v, &room, &why)) {
+                fprintf(stderr, "pavo-call: --room-echo %s: %s\n", v.c_str(), why.c_str());
+                return kUsage;
+            }
+        }
         else if (a == "--calls" && (ok = value(&v))) {
             if (!cli::read_int("pavo-call", a, v.c_str(), 1, 10000, &calls))
                 return kUsage;
         }
         else {
             fprintf(stderr, "pavo-call: %s %s\n", a.c_str(),
-                    a == "--hangup-after" || a == "--timeout" || a == "--calls" ? "needs a value" : "is not an option");
+                    a == "--hangup-after" || a == "--timeout" || a == "--calls" || a == "--room-echo" ? "needs a value"
+                                                                                                     : "is not an option");
             ok = false;
         }
         if (!ok) {
@@ -250,6 +263,10 @@ int main(int argc, char** argv)
     }
 
     const bool voice = !audio_in.empty() || !audio_out.empty();
+    if (room.on() && !voice) {
+        fprintf(stderr, "pavo-call: --room-echo needs --audio-in or --audio-out\n");
+        return kUsage;
+    }
     if (voice) {
         // Bad files are refused here, before any call: the voice engine would otherwise
         // carry on with a silent microphone or drop what it hears.
@@ -275,10 +292,11 @@ int main(int argc, char** argv)
             probe.close();
         }
         Conductor::options co;
-        co.device_factory = [audio_in, audio_out] {
+        co.device_factory = [audio_in, audio_out, room] {
             file_audio_device::options o;
             o.input_path = audio_in;
             o.output_path = audio_out;
+            o.room = room;
             return std::make_shared<file_audio_device>(o);
         };
         if (local_ip.rfind("127.", 0) == 0)
@@ -320,6 +338,7 @@ int main(int argc, char** argv)
         }
         bool connected = false;
         bool hung_up = false;
+        bool echo_told = false;  // the engine said whether the canceller converged
         auto hangup_at = std::chrono::steady_clock::time_point::max();
         for (;;) {
             auto wait_until = std::min(deadline, hangup_at);
@@ -337,9 +356,19 @@ int main(int argc, char** argv)
                 hangup_at = std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(hangup_after * 1000));
             } else if (ev.type == ENGINE_EVENT_CALL_PROGRESS && ev.code > 200) {
                 return finish(kCallFailed);
+            } else if (ev.type == ENGINE_EVENT_MEDIA && ev.code != Conductor::kEchoControlStarted) {
+                echo_told = true;
             } else if (ev.type == ENGINE_EVENT_CALL_END) {
                 break;
             }
+        }
+        // The engine's line on how the echo control fared, when the call ended before it
+        // could say: it comes once the sound has stopped.
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1); voice && connected && !echo_told;) {
+            Event late;
+            if (!next_event(&late, until))
+                break;
+            echo_told = late.type == ENGINE_EVENT_MEDIA && late.code == Conductor::kEchoControlNotConverged;
         }
         result = connected && (ev.code == ENGINE_END_BY_USER || ev.code == ENGINE_END_BY_PEER) ? kOk : connected ? kEndedAbnormally : kCallFailed;
     }

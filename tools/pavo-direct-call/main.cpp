@@ -9,6 +9,7 @@
 //
 //   pavo-direct-call [--input WAV | --tone HZ] [--text TEXT] [--seconds S] [--number N]
 //                    [--password PLAIN] [--far-hangup-ms MS] [--tick-ms MS] [--keep DIR]
+//                    [--room-echo DB[@MS]]
 //
 // Exit status: 0 when the call connected, audio came back and the call ended cleanly;
 // 3 registration refused; 4 the call failed; 5 no audio came back; 2 the platform
@@ -113,6 +114,7 @@ struct Options {
     int tick_ms = 3000;
     std::string keep;
     std::string far_codec = "g729";
+    room_echo room;  // the file device as speakers in a room, or a headset
 };
 
 // What the echoing far end answers with: G.729, or AMR in either payload form under the
@@ -294,6 +296,7 @@ void usage(FILE* to)
 {
     fprintf(to, "usage: pavo-direct-call [--input WAV | --tone HZ] [--text TEXT] [--seconds S] [--number N]\n"
                 "                        [--password PLAIN] [--far-hangup-ms MS] [--tick-ms MS] [--keep DIR]\n"
+                "                        [--room-echo DB[@MS]]\n"
                 "  Places a real direct call through the local platform on loopback (kamailio behind the\n"
                 "  relay, sipp echoing the voice) and reports the events, duration, MOS and returned audio.\n"
                 "  --input WAV        what to say (any format sox reads); default: speech made with espeak-ng\n"
@@ -307,6 +310,9 @@ void usage(FILE* to)
                 "  --keep DIR         keep the recordings and logs in DIR\n"
                 "  --far-codec C      what the far end answers with: g729 (default), amr (bandwidth-\n"
                 "                     efficient) or amr-octet-aligned\n"
+                "  --room-echo DB@MS  our microphone also hears our speaker through a room: DB down (below\n"
+                "                     0) MS after playout (default 40), and the room's reflections; without\n"
+                "                     it a headset, whose microphone hears nothing of it\n"
                 "  Files go to a folder under $TMPDIR (or /tmp), removed after a good call.\n");
 }
 
@@ -393,10 +399,11 @@ int run_call(const Options& opt, const std::string& dir)
     // Our side: the voice engine on the file device, the engine library, CallManager.
     const std::string output = dir + "/returned.wav";
     Conductor::options co;
-    co.device_factory = [input, output] {
+    co.device_factory = [input, output, room = opt.room] {
         file_audio_device::options o;
         o.input_path = input;
         o.output_path = output;
+        o.room = room;
         return std::make_shared<file_audio_device>(o);
     };
     co.bind_ip = "127.0.0.1";
@@ -555,7 +562,7 @@ int main(int argc, char** argv)
         }
         const bool takes_value = a == "--input" || a == "--tone" || a == "--text" || a == "--seconds"
                                  || a == "--number" || a == "--password" || a == "--far-hangup-ms"
-                                 || a == "--tick-ms" || a == "--keep" || a == "--far-codec";
+                                 || a == "--tick-ms" || a == "--keep" || a == "--far-codec" || a == "--room-echo";
         if (!takes_value) {
             fprintf(stderr, "%s: unknown argument %s\n", me, a.c_str());
             usage(stderr);
@@ -586,6 +593,13 @@ int main(int argc, char** argv)
             ok = cli::read_int(me, a, v, 10, 60000, &opt.tick_ms);
         else if (a == "--keep")
             opt.keep = v;
+        else if (a == "--room-echo") {
+            std::string why;
+            if (!room_echo::parse(v, &opt.room, &why)) {
+                fprintf(stderr, "%s: --room-echo %s: %s\n", me, v, why.c_str());
+                ok = false;
+            }
+        }
         else if (a == "--far-codec") {
             opt.far_codec = v;
             if (far_codec_named(opt.far_codec) == nullptr) {

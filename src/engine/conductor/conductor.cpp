@@ -462,6 +462,7 @@ int Conductor::StartSound(int payload_type, int local_port, const char* remote_a
     // Off and on again: each call's echo control starts afresh.
     engine_->SetEcStatus(false);
     apply_echo_control(*engine_, echo_setting());
+    report_echo_control_start();
     state_ = kSoundStarted;
     if (init_result_ == 1 || init_result_ == 2)
         send_keep_alive(10);
@@ -475,6 +476,7 @@ int Conductor::StopSound()
 {
     std::lock_guard lk(mutex_);
     if (channel_ >= 0) {
+        report_echo_control(true);
         engine_->StopSend(channel_);
         engine_->StopPlayout(channel_);
         engine_->StopReceive(channel_);
@@ -541,10 +543,51 @@ void Conductor::apply_settings_locked(unsigned parts)
 const echo_control& Conductor::echo_setting()
 {
     // Not the handset's mobile echo control in earpiece mode: on a desktop's speakers it
-    // damps our voice whenever the far end talks. The full canceller there, and nothing
-    // on a device whose microphone cannot hear its speaker (the mobile control would only
-    // damp our voice while the far end talks or echoes it back).
-    return switches_[0] != 0 ? echo_control_for(engine_->device()) : kNoEchoControl;
+    // damps our voice whenever the far end talks. The full canceller on every device, with
+    // our linear stage before it telling whether the microphone hears the speaker at all
+    // (a headset's does not, and then nothing is taken out).
+    return switches_[0] != 0 ? kSpeakerEchoControl : kNoEchoControl;
+}
+
+void Conductor::report_echo_control_start()
+{
+    echo_heard_reported_ = echo_unheard_reported_ = false;
+    const std::string text = "echo control: " + engine_->device().description() + "; " + echo_setting().name;
+    media_trace(kTraceStateInfo, "%s", text.c_str());
+    PostMediaEvent(2, kEchoControlStarted, text.c_str());
+}
+
+void Conductor::report_echo_control(bool call_ends)
+{
+    // Once per call each: the canceller converged, no echo heard, and at the end of a call
+    // where neither came, that it did not converge.
+    const echo_state e = engine_->GetEchoState();
+    if (!e.on || echo_heard_reported_)
+        return;
+    char text[256];
+    if (e.converged) {
+        snprintf(text, sizeof text,
+                 "echo control: the canceller converged %.1f s into the call (echo path %d ms, %.0f dB down; "
+                 "the linear stage takes it %.0f dB further down)",
+                 e.converged_at_s, e.path_delay_ms, -e.path_gain_db, e.erle_db);
+        echo_heard_reported_ = true;
+        PostMediaEvent(2, kEchoControlConverged, text);
+    } else if (e.path == double_talk_gate::coupling::none && !echo_unheard_reported_) {
+        snprintf(text, sizeof text,
+                 "echo control: no echo heard over %.1f s of the far end talking: the microphone goes out as it is",
+                 e.far_seconds);
+        echo_unheard_reported_ = true;
+        PostMediaEvent(2, kEchoControlNoEcho, text);
+    } else if (call_ends && !echo_unheard_reported_) {
+        snprintf(text, sizeof text,
+                 "echo control: the canceller did not converge in %.1f s (the far end talked %.1f s; %s)",
+                 e.call_seconds, e.far_seconds,
+                 e.path == double_talk_gate::coupling::heard ? "an echo was heard" : "no echo heard");
+        PostMediaEvent(2, kEchoControlNotConverged, text);
+    } else {
+        return;
+    }
+    media_trace(kTraceStateInfo, "%s", text);
 }
 
 void Conductor::ApplyRtpConfig()
@@ -803,6 +846,8 @@ void Conductor::Process()
         std::lock_guard lk(mutex_);
         if ((init_result_ == 1 || init_result_ == 2) && channel_ >= 0)
             send_keep_alive(1);
+        if (channel_ >= 0)
+            report_echo_control(false);
     }
     AdaptBitrate();
 }

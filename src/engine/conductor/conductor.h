@@ -74,6 +74,8 @@ public:
     enum state { kNone = 0, kInitialised = 1, kSoundStopped = 2, kSoundStarted = 3 };
     // Bits of the changed flags: parts to apply on the next tick.
     enum changed { kChangedSwitches = 1, kChangedTimeout = 4, kChangedPacketMode = 8 };
+    // Codes of the echo-control lines (media events of kind 2).
+    enum echo_report { kEchoControlStarted = 0, kEchoControlConverged, kEchoControlNoEcho, kEchoControlNotConverged };
 
     static Conductor* Create();
     static void Release();
@@ -145,6 +147,10 @@ private:
     int bind_local_port(int channel);
     void apply_settings_locked(unsigned parts);
     const echo_control& echo_setting();
+    // The engine's log lines on echo control (media events of kind 2): at the call's start
+    // the device and the mode, later whether the canceller converged.
+    void report_echo_control_start();
+    void report_echo_control(bool call_ends);
     void send_keep_alive(int count);
     void start_thread();
     void stop_thread();
@@ -173,6 +179,7 @@ private:
     int64_t last_sent_ = -1, last_received_ = -1;
     bool uplink_stall_reported_ = false, downlink_stall_reported_ = false;
     int16_t last_uplink_loss_ = 0, last_downlink_loss_ = 0;
+    bool echo_heard_reported_ = false, echo_unheard_reported_ = false;
     bool low_payload_active_ = false, low_payload_done_ = false;
     int dtmf_payload_type_ = -1; // the call's telephone events, -1 when not negotiated
     std::atomic<bool> quiet_trace_{false}; // the port search tries many ports; only its outcome reports

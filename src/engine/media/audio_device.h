@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 // What the voice engine gives the device: captured audio in, audio to play out, both
 // in 10 ms blocks of 80 samples at 8000 Hz mono.
@@ -49,9 +50,8 @@ public:
     bool Recording() const { return recording_; }
     bool Playing() const { return playing_; }
 
-    // Whether the microphone can hear the speaker (a sound card's speakers): what echo
-    // control there is to do. Files and the null device have no such path.
-    virtual bool has_echo_path() const { return true; }
+    // What the device is, for the log (a sound card's names, a file device's room).
+    virtual std::string description() const { return "audio device"; }
 
     virtual int32_t SetRecordingDevice(int index);
     virtual int32_t SetPlayoutDevice(int index);

@@ -5,11 +5,17 @@
 #include <webrtc/modules/audio_processing/include/audio_processing.h>
 #include <webrtc/modules/interface/module_common_types.h>
 
+#include <speex/speex_echo.h>
+#include <speex/speex_preprocess.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
 constexpr int kRate = 8000;  // the audio's, in and out
 constexpr size_t kBlock = kRate / 100;
+constexpr size_t kCancellerLatency = 112;  // the library's canceller's, in samples at its rate
 
 webrtc::NoiseSuppression::Level ns_level(ns_modes mode)
 {
@@ -58,6 +64,7 @@ audio_processing::audio_processing() : frame_(std::make_unique<webrtc::AudioFram
 
 audio_processing::~audio_processing()
 {
+    speex_free_locked();
     delete apm_;
     delete echo_apm_;
 }
@@ -72,8 +79,20 @@ int audio_processing::initialize_locked(int hz)
     rate_ = hz;
     capture_rate_.reset();
     render_rate_.reset();
-    gate_.reset();
+    mic_rate_.reset();
+    linear_rate_.reset();
+    restart_echo_locked();
     return 0;
+}
+
+void audio_processing::restart_echo_locked()
+{
+    gate_ = double_talk_gate(aec_.gate);
+    output_ = output::canceller;
+    linear_blocks_ = 0;
+    mic_late_.clear();
+    linear_late_.clear();
+    speex_free_locked();
 }
 
 int audio_processing::SetProcessingRate(int hz)
@@ -105,12 +124,13 @@ int audio_processing::SetEcStatus(bool enable, ec_modes mode)
         return -1;
     if (!mobile && enable && apply_aec_locked() != 0)
         return -1;
-    if ((mobile ? aecm->Enable(enable) : aec->Enable(enable)) != 0)
+    // With SpeexDSP's canceller the library's stays off.
+    const bool library = mobile || aec_.canceller == kCancellerWebrtc;
+    if ((mobile ? aecm->Enable(enable) : aec->Enable(enable && library)) != 0)
         return -1;
     ec_ = enable;
     if (!enable) {
-        gate_.reset();  // the next call's echo path is learnt afresh
-        gate_mix_ = 0;
+        restart_echo_locked();  // the next call's echo path is learnt afresh
     }
     return 0;
 }
@@ -141,11 +161,13 @@ int audio_processing::SetAecConfig(const aec_config& config)
     std::lock_guard<std::mutex> lock(mutex_);
     if (!apm_)
         return -1;
+    const bool same_stage = config.double_talk_gate == aec_.double_talk_gate
+                            && config.bypass_without_echo == aec_.bypass_without_echo
+                            && config.canceller_beside_gate == aec_.canceller_beside_gate
+                            && config.gate == aec_.gate && config.canceller == aec_.canceller;
     aec_ = config;
-    if (!aec_.double_talk_gate) {
-        gate_.reset();
-        gate_mix_ = 0;
-    }
+    if (!same_stage)
+        restart_echo_locked();
     return apply_aec_locked();
 }
 
@@ -288,23 +310,32 @@ int audio_processing::process_capture(int16_t* block, size_t n, int delay_ms, bo
         return -1;
     if (!(ec_ || agc_ || ns_ || vad_))
         return 0;
+    const bool full = ec_ && ec_mode_ != kEcAecm;
+    const bool stage = full && (aec_.double_talk_gate || aec_.bypass_without_echo);
+    int16_t mic[kBlock];
+    std::memcpy(mic, block, sizeof mic);
     bool near_talks = false;
-    const bool gate = ec_ && ec_mode_ != kEcAecm && aec_.double_talk_gate;
-    if (gate)
-        near_talks = gate_.capture(block, delay_ms);
-    load_frame_locked(block, capture_rate_);
-    if (ec_ && ec_mode_ == kEcAecm) {
-        apm_->set_stream_delay_ms(delay_ms);
-    } else if (ec_) {
-        const size_t samples = frame_->samples_per_channel_;
-        int16_t linear[2 * kBlock];
-        std::memcpy(linear, frame_->data_, samples * sizeof(int16_t));
-        echo_apm_->set_stream_delay_ms(delay_ms);
-        if (echo_apm_->ProcessStream(frame_.get()) != 0)
+    if (stage)
+        near_talks = gate_.capture(block, delay_ms);  // the block is now the linear output
+    int16_t linear[kBlock];
+    std::memcpy(linear, block, sizeof linear);
+    // What the canceller hears: the linear stage's output, or the microphone beside it.
+    const int16_t* heard = stage && !aec_.canceller_beside_gate ? linear : mic;
+    if (full && aec_.canceller == kCancellerSpeex) {
+        if (speex_process_locked(heard, delay_ms) != 0)
             return -1;
-        if (gate)
-            take_linear_locked(linear, near_talks);
+    } else {
+        load_frame_locked(heard, capture_rate_);
+        if (ec_ && ec_mode_ == kEcAecm) {
+            apm_->set_stream_delay_ms(delay_ms);
+        } else if (ec_) {
+            echo_apm_->set_stream_delay_ms(delay_ms);
+            if (echo_apm_->ProcessStream(frame_.get()) != 0)
+                return -1;
+        }
     }
+    if (stage)
+        choose_output_locked(mic, linear, near_talks);
     if (agc_ && agc_mode_ == kAgcAdaptiveAnalog)
         apm_->gain_control()->set_stream_analog_level(128);
     if ((agc_ || ns_ || vad_ || (ec_ && ec_mode_ == kEcAecm)) && apm_->ProcessStream(frame_.get()) != 0)
@@ -318,17 +349,58 @@ int audio_processing::process_capture(int16_t* block, size_t n, int delay_ms, bo
     return 0;
 }
 
-void audio_processing::take_linear_locked(const int16_t* linear, bool near_talks)
+void audio_processing::choose_output_locked(const int16_t* mic, const int16_t* linear, bool near_talks)
 {
-    // From the suppressor's output to the linear one and back over a block, no step.
+    output next = output::canceller;
+    if (aec_.bypass_without_echo && gate_.path() != double_talk_gate::coupling::heard)
+        next = output::microphone;  // no echo heard (yet): nothing to take out
+    else if (aec_.double_talk_gate && near_talks)
+        next = output::linear;
     const size_t samples = frame_->samples_per_channel_;
-    const float target = near_talks ? 1.0f : 0.0f;
-    const float step = (target - gate_mix_) / float(samples);
-    for (size_t i = 0; i < samples; ++i) {
-        gate_mix_ += step;
-        frame_->data_[i] = int16_t(std::lround(gate_mix_ * linear[i] + (1 - gate_mix_) * frame_->data_[i]));
+    // The two other outputs at the processing rate (each through its own doubling, so
+    // that its filter state follows its own signal).
+    int16_t wide_mic[2 * kBlock], wide_linear[2 * kBlock];
+    const int16_t* m = mic;
+    const int16_t* l = linear;
+    if (rate_ != kRate) {
+        mic_rate_.up(mic, kBlock, wide_mic);
+        linear_rate_.up(linear, kBlock, wide_linear);
+        m = wide_mic;
+        l = wide_linear;
     }
-    gate_mix_ = target;
+    // The library's canceller hands its output back kCancellerLatency samples late (at
+    // its rate): the other two wait as long, so that a change from one to another
+    // neither repeats nor skips a moment, and their blend does not comb.
+    int16_t late_mic[2 * kBlock], late_linear[2 * kBlock];
+    if (aec_.canceller == kCancellerWebrtc && aec_.gate.aligned) {
+        if (mic_late_.size() != kCancellerLatency) {
+            mic_late_.assign(kCancellerLatency, 0);
+            linear_late_.assign(kCancellerLatency, 0);
+            late_at_ = 0;
+        }
+        for (size_t i = 0; i < samples; ++i) {
+            late_mic[i] = mic_late_[late_at_];
+            late_linear[i] = linear_late_[late_at_];
+            mic_late_[late_at_] = m[i];
+            linear_late_[late_at_] = l[i];
+            late_at_ = (late_at_ + 1) % kCancellerLatency;
+        }
+        m = late_mic;
+        l = late_linear;
+    }
+    const auto signal = [&](output o, size_t i) -> float {
+        return o == output::microphone ? m[i] : o == output::linear ? l[i] : frame_->data_[i];
+    };
+    const output before = output_;
+    output_ = next;
+    linear_blocks_ += next == output::linear;
+    if (before == next && next == output::canceller)
+        return;
+    // From the one to the other over the block, no step.
+    for (size_t i = 0; i < samples; ++i) {
+        const float w = before == next ? 1.0f : float(i + 1) / float(samples);
+        frame_->data_[i] = int16_t(std::clamp(std::lround((1 - w) * signal(before, i) + w * signal(next, i)), -32768L, 32767L));
+    }
 }
 
 int audio_processing::analyze_render(const int16_t* block, size_t n)
@@ -338,10 +410,102 @@ int audio_processing::analyze_render(const int16_t* block, size_t n)
         return -1;
     if (!ec_)
         return 0;
-    if (ec_mode_ != kEcAecm && aec_.double_talk_gate)
+    const bool full = ec_mode_ != kEcAecm;
+    if (full && (aec_.double_talk_gate || aec_.bypass_without_echo))
         gate_.render(block);
     load_frame_locked(block, render_rate_);
-    // The gain control also hears the far end: it holds its gain while the far end talks.
-    return echo_apm_->AnalyzeReverseStream(frame_.get()) == 0 && apm_->AnalyzeReverseStream(frame_.get()) == 0 ? 0
-                                                                                                               : -1;
+    // The gain control also hears the far end: it holds its gain while the far end talks,
+    // lest it raise the echo with our voice; where no echo is heard that would only hold
+    // back our voice.
+    const bool gain_hears = !(full && aec_.bypass_without_echo && gate_.path() != double_talk_gate::coupling::heard);
+    if (gain_hears && apm_->AnalyzeReverseStream(frame_.get()) != 0)
+        return -1;
+    if (full && aec_.canceller == kCancellerSpeex) {
+        speex_render_locked(block);
+        return 0;
+    }
+    return echo_apm_->AnalyzeReverseStream(frame_.get()) == 0 ? 0 : -1;
+}
+
+echo_state audio_processing::echo() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    echo_state e;
+    e.on = apm_ && ec_ && ec_mode_ != kEcAecm && (aec_.double_talk_gate || aec_.bypass_without_echo);
+    if (!e.on)
+        return e;
+    e.path = gate_.path();
+    e.converged = gate_.converged();
+    e.converged_at_s = gate_.converged_at_s();
+    e.erle_db = gate_.erle_db();
+    e.path_gain_db = gate_.path_gain_db();
+    e.path_delay_ms = gate_.path_delay_ms();
+    e.call_seconds = gate_.captured_seconds();
+    e.far_seconds = gate_.far_seconds();
+    e.linear_seconds = linear_blocks_ / 100.0;
+    return e;
+}
+
+// SpeexDSP's canceller works at 8000 Hz on the far end as played, from a little before
+// the device's delay figure on (as our linear stage does), with a filter of 256 ms.
+namespace {
+constexpr int kSpeexTaps = 2048;
+constexpr size_t kSpeexRing = 16384;
+}  // namespace
+
+void audio_processing::speex_free_locked()
+{
+    if (speex_pre_)
+        speex_preprocess_state_destroy(speex_pre_);
+    if (speex_)
+        speex_echo_state_destroy(speex_);
+    speex_pre_ = nullptr;
+    speex_ = nullptr;
+    speex_far_.clear();
+    speex_rendered_ = speex_captured_ = 0;
+}
+
+void audio_processing::speex_render_locked(const int16_t* block)
+{
+    if (speex_far_.empty())
+        speex_far_.assign(kSpeexRing, 0);
+    for (size_t i = 0; i < kBlock; ++i, ++speex_rendered_)
+        speex_far_[size_t(speex_rendered_) % kSpeexRing] = block[i];
+}
+
+int audio_processing::speex_process_locked(const int16_t* mic, int delay_ms)
+{
+    if (!speex_) {
+        speex_ = speex_echo_state_init(int(kBlock), kSpeexTaps);
+        speex_pre_ = speex_preprocess_state_init(int(kBlock), kRate);
+        if (!speex_ || !speex_pre_) {
+            speex_free_locked();
+            return -1;
+        }
+        spx_int32_t rate = kRate, off = 0;
+        speex_echo_ctl(speex_, SPEEX_ECHO_SET_SAMPLING_RATE, &rate);
+        speex_preprocess_ctl(speex_pre_, SPEEX_PREPROCESS_SET_ECHO_STATE, speex_);
+        // Only its residual-echo suppression: noise and level are the library's above.
+        speex_preprocess_ctl(speex_pre_, SPEEX_PREPROCESS_SET_AGC, &off);
+        speex_preprocess_ctl(speex_pre_, SPEEX_PREPROCESS_SET_VAD, &off);
+        speex_preprocess_ctl(speex_pre_, SPEEX_PREPROCESS_SET_DEREVERB, &off);
+        spx_int32_t noise = -1;  // dB: its gain computation runs, but barely touches noise
+        speex_preprocess_ctl(speex_pre_, SPEEX_PREPROCESS_SET_NOISE_SUPPRESS, &noise);
+        spx_int32_t suppress = aec_.suppression == kAecSuppressionHigh ? -60 : aec_.suppression == kAecSuppressionModerate ? -40 : -25;
+        spx_int32_t active = aec_.suppression == kAecSuppressionHigh ? -30 : aec_.suppression == kAecSuppressionModerate ? -15 : -8;
+        speex_preprocess_ctl(speex_pre_, SPEEX_PREPROCESS_SET_ECHO_SUPPRESS, &suppress);
+        speex_preprocess_ctl(speex_pre_, SPEEX_PREPROCESS_SET_ECHO_SUPPRESS_ACTIVE, &active);
+    }
+    if (speex_far_.empty())
+        speex_far_.assign(kSpeexRing, 0);
+    const int64_t bulk = int64_t(std::clamp(delay_ms - 20, 10, 1000)) * 8;
+    int16_t far[kBlock], out[kBlock];
+    for (size_t i = 0; i < kBlock; ++i, ++speex_captured_) {
+        const int64_t at = speex_captured_ - bulk;
+        far[i] = at >= 0 && at < speex_rendered_ ? speex_far_[size_t(at) % kSpeexRing] : 0;
+    }
+    speex_echo_cancellation(speex_, mic, far, out);
+    speex_preprocess_run(speex_pre_, out);
+    load_frame_locked(out, capture_rate_);
+    return 0;
 }

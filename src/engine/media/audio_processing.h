@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
+
+struct SpeexEchoState_;
+struct SpeexPreprocessState_;
 
 namespace webrtc {
 class AudioProcessing;
@@ -35,16 +39,40 @@ enum ns_modes {
 enum vad_modes { kVadConventional = 0, kVadAggressiveLow, kVadAggressiveMid, kVadAggressiveHigh };
 
 // The full echo canceller (kEcAec): how hard its suppressor works on what the filter
-// left, and two of the library's options for a device whose echo path is long or whose
-// delay figures are rough.
+// left, two of the library's options for a device whose echo path is long or whose delay
+// figures are rough, and our own linear stage before it (double_talk_gate.h).
 enum aec_suppression { kAecSuppressionLow = 0, kAecSuppressionModerate, kAecSuppressionHigh };
+// Which canceller does the work: the library's, or SpeexDSP's (its multi-delay filter with
+// its preprocessor's residual-echo suppression).
+enum aec_canceller { kCancellerWebrtc = 0, kCancellerSpeex };
 struct aec_config {
     aec_suppression suppression = kAecSuppressionModerate;
     bool extended_filter = false;  // a longer filter, for reverberant rooms
     bool delay_agnostic = false;   // finds the echo's delay itself
-    // Our own linear stage before it, whose output goes on instead of the suppressor's
-    // while the near end talks over the far end (double_talk_gate.h).
+    // Our linear stage's output goes on instead of the canceller's while the near end
+    // talks over the far end.
     bool double_talk_gate = false;
+    // The microphone goes on as it is while the linear stage hears no echo (a headset,
+    // or the first moments of a call): nothing of our voice is taken for echo.
+    bool bypass_without_echo = false;
+    // The canceller hears the microphone itself rather than the linear stage's output.
+    bool canceller_beside_gate = false;
+    gate_tuning gate = {};
+    aec_canceller canceller = kCancellerWebrtc;
+};
+
+// What the echo control has found in the call so far.
+struct echo_state {
+    bool on = false;          // the full canceller with our linear stage
+    double_talk_gate::coupling path = double_talk_gate::coupling::unknown;
+    bool converged = false;   // the linear stage's model is trusted
+    double converged_at_s = 0;  // ... since when, seconds into the call
+    double erle_db = 0;       // the trust: how far its model takes the echo down
+    double path_gain_db = 0;  // the echo path it holds: the echo's level against what was played
+    int path_delay_ms = -1;   // ... and its delay after playout
+    double call_seconds = 0;  // how long the call has captured
+    double far_seconds = 0;   // how long the far end has talked
+    double linear_seconds = 0;  // how long the linear stage's output went out (we talked over it)
 };
 
 struct agc_config {
@@ -87,14 +115,22 @@ public:
     int analyze_render(const int16_t* block, size_t n);
     bool capture_needed() const;
     bool echo_control_on() const;
+    echo_state echo() const;
 
 private:
     int apply_aec_locked();
     int initialize_locked(int hz);
     // The block into frame_, at the processing rate.
     void load_frame_locked(const int16_t* block, rate_doubling& doubling);
-    // Blends the canceller's output in frame_ toward `linear` while the near end talks.
-    void take_linear_locked(const int16_t* linear, bool near_talks);
+    // What goes out: the microphone as it was, the linear stage's output or the
+    // canceller's (in frame_), crossfaded over a block when the choice changes.
+    enum class output { microphone, linear, canceller };
+    void choose_output_locked(const int16_t* mic, const int16_t* linear, bool near_talks);
+    int speex_process_locked(const int16_t* mic, int delay_ms);
+    void speex_render_locked(const int16_t* block);
+    void speex_free_locked();
+    // A new call, or a new configuration of our stage: its model and outputs afresh.
+    void restart_echo_locked();
 
     mutable std::mutex mutex_;
     // The full canceller runs alone before the rest, so that gain control and noise
@@ -103,7 +139,16 @@ private:
     webrtc::AudioProcessing* apm_ = nullptr;
     webrtc::AudioProcessing* echo_apm_ = nullptr;
     double_talk_gate gate_;
-    float gate_mix_ = 0;  // 1: the linear output goes on
+    output output_ = output::canceller;
+    int64_t linear_blocks_ = 0;  // blocks where the linear output went out
+    rate_doubling mic_rate_, linear_rate_;  // the two outputs beside the frame, at 16 kHz
+    std::vector<int16_t> mic_late_, linear_late_;  // ... held back as long as the canceller's
+    size_t late_at_ = 0;
+    // SpeexDSP's canceller, its residual-echo suppressor and the far end as played.
+    SpeexEchoState_* speex_ = nullptr;
+    SpeexPreprocessState_* speex_pre_ = nullptr;
+    std::vector<int16_t> speex_far_;
+    int64_t speex_rendered_ = 0, speex_captured_ = 0;
     std::unique_ptr<webrtc::AudioFrame> frame_;
     int rate_ = 8000;
     rate_doubling capture_rate_, render_rate_;

@@ -1,17 +1,18 @@
 #include "engine/media/echo_control.h"
 
-#include "engine/media/audio_device.h"
 #include "engine/media/voice_engine.h"
 
 const echo_control kEarpieceEchoControl = {"mobile, earpiece", true, kEcAecm, kAecmEarpiece, true, {}};
-const echo_control kSpeakerEchoControl = {"new: full canceller, low, gate", true, kEcAec, kAecmSpeakerphone, false,
-                                          {kAecSuppressionLow, false, false, true}, kNsLowSuppression, 8000};
-const echo_control kNoEchoControl = {"new: off", false, kEcAecm, kAecmEarpiece, true, {}, kNsLowSuppression, 8000};
-
-const echo_control& echo_control_for(const AudioDevice& device)
-{
-    return device.has_echo_path() ? kSpeakerEchoControl : kNoEchoControl;
-}
+const echo_control kSpeakerEchoControl = {
+    "new: gate, full (low, delay-agnostic), bypass",
+    true,
+    kEcAec,
+    kAecmSpeakerphone,
+    false,
+    {kAecSuppressionLow, false, true, true, true, false, {}, kCancellerWebrtc},
+    kNsLowSuppression,
+    8000};
+const echo_control kNoEchoControl = {"off", false, kEcAecm, kAecmEarpiece, true, {}, kNsLowSuppression, 8000};
 
 int apply_echo_control(voice_engine& engine, const echo_control& setting)
 {

@@ -23,18 +23,15 @@ struct echo_control {
 // It damps the near end whenever the far end talks, which a quiet earpiece barely needs
 // but a desktop's speakers make a call of it unbearable.
 extern const echo_control kEarpieceEchoControl;
-// A desktop's speakers and microphone: the full canceller with its gentlest suppression
-// and our double-talk gate before it, whose linear output goes on while we talk over the
-// far end (the suppressor alone took a quarter of our words then); the microphone's noise
-// suppression low, which keeps the weak edges of words (bench/echo_control has the figures).
+// A desktop's sound card, whatever is plugged in: our linear stage, which measures whether
+// the microphone hears the speaker at all, and the full canceller with its gentlest
+// suppression behind it. Until the echo is heard (a headset, the first moments of a call)
+// the microphone goes out as it is; then the canceller's output, and the linear stage's
+// own while we talk over the far end on a model it has learnt (the suppressor alone took
+// a quarter of our words then). The microphone's noise suppression low, which keeps the
+// weak edges of words (bench/echo_control has the figures).
 extern const echo_control kSpeakerEchoControl;
-// A device whose microphone cannot hear its speaker (files, headsets): nothing to take out,
-// and nothing of the near end taken away when the far end talks or echoes us; noise
-// suppression low, as on speakers.
+// Echo control switched off: nothing taken out; noise suppression low, as on speakers.
 extern const echo_control kNoEchoControl;
-
-class AudioDevice;
-// What a call on `device` needs: kSpeakerEchoControl, or kNoEchoControl without an echo path.
-const echo_control& echo_control_for(const AudioDevice& device);
 
 int apply_echo_control(voice_engine& engine, const echo_control& setting);

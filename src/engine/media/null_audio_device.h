@@ -15,7 +15,7 @@ public:
     explicit null_audio_device(options opts, std::shared_ptr<audio_session> session = nullptr,
                                std::shared_ptr<media_clock> clock = nullptr);
     ~null_audio_device() override;
-    bool has_echo_path() const override { return false; }
+    std::string description() const override { return "no sound device"; }
 
 protected:
     int32_t backend_init() override { return 0; }

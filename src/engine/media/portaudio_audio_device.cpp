@@ -335,3 +335,13 @@ void portaudio_audio_device::recover(const std::string& why)
             return;
     }
 }
+
+std::string portaudio_audio_device::description() const
+{
+    std::lock_guard g(pa_lock_);
+    const auto name = [this](int index) -> std::string {
+        const PaDeviceInfo* info = pa_initialized_ && index >= 0 ? api_->device_info(index) : nullptr;
+        return info != nullptr && info->name != nullptr ? info->name : "none";
+    };
+    return "sound card, microphone " + name(input_device_) + ", speaker " + name(output_device_);
+}

@@ -59,6 +59,7 @@ public:
 
     int32_t SetRecordingDevice(int index) override;
     int32_t SetPlayoutDevice(int index) override;
+    std::string description() const override;
 
     // The stream's rate while it runs (8000, or the card's own), 0 when none runs.
     double stream_rate() const { return stream_rate_; }
@@ -86,7 +87,7 @@ private:
     void lost(const char* why);
 
     std::shared_ptr<portaudio_api> api_;
-    std::mutex pa_lock_; // PortAudio's calls, the device numbers and the stream
+    mutable std::mutex pa_lock_; // PortAudio's calls, the device numbers and the stream
     bool pa_initialized_ = false;
     std::atomic<int> input_device_{-1};
     std::atomic<int> output_device_{-1};

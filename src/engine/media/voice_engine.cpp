@@ -456,6 +456,11 @@ int voice_engine::SetAecConfig(const aec_config& config)
     return apm_.SetAecConfig(config);
 }
 
+echo_state voice_engine::GetEchoState() const
+{
+    return apm_.echo();
+}
+
 int voice_engine::SetProcessingRate(int hz)
 {
     return apm_.SetProcessingRate(hz);

@@ -85,6 +85,8 @@ public:
     int GetEcStatus(bool* enabled, ec_modes* mode);
     int SetAecmMode(aecm_modes mode = kAecmSpeakerphone, bool comfort_noise = true);
     int SetAecConfig(const aec_config& config);
+    // What the echo control has found in this call so far.
+    echo_state GetEchoState() const;
     // The microphone path's processing rate: 8000 or 16000 Hz (the audio stays at 8000).
     int SetProcessingRate(int hz);
     int SetAgcStatus(bool enable, agc_modes mode = kAgcUnchanged);
