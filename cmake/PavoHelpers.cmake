@@ -21,7 +21,8 @@ function(pavo_library name)
 endfunction()
 
 # pavo_test_folder(NAME LINK libs...): one gtest executable from the *.cpp files of
-# the calling folder (and of its subfolders with RECURSE); each test case becomes a ctest test
+# the calling folder (and of its subfolders with RECURSE, but those with a CMakeLists.txt
+# of their own); each test case becomes a ctest test
 # (the shared main runs it offscreen, with its own home). SERIAL names (as gtest filters, e.g.
 # "SipFlood.*") the cases that judge time as it passes on the wall clock: ctest runs each of
 # them alone, never beside the other tests.
@@ -29,6 +30,13 @@ function(pavo_test_folder name)
   cmake_parse_arguments(ARG "RUN_SERIAL;RECURSE" "TIMEOUT;RESOURCE_LOCK" "LINK;EXCLUDE;LABELS;SERIAL" ${ARGN})
   if(ARG_RECURSE)
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    # A subfolder with a CMakeLists.txt of its own is a test program of its own.
+    file(GLOB_RECURSE own_lists RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" CONFIGURE_DEPENDS
+         "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
+    foreach(own_list ${own_lists})
+      get_filename_component(own_folder "${own_list}" DIRECTORY)
+      list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${own_folder}/")
+    endforeach()
   else()
     file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   endif()

@@ -360,11 +360,11 @@ TEST_F(CallManagerTest, HandsfreeOnlyRoutesTheSound)
 #include "call/SelectVPSController.h"
 #include "core/PublicFunction.h"
 #include "platform/SettingsStore.h"
+#include "support/TestSettings.h"
 
 TEST_F(CallManagerTest, AFasterVoiceProxyFoundDuringACallUnregistersOnlyAfterIt)
 {
-    SettingsStore::setStandard(std::make_shared<SettingsStore>(
-        dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("cred.plist"))));
+    pavo::test::useSettingsIn(dir.path());
     sip_test::Peer registrar;
     startEngine();
     auto& cm = CallManager::shareInstance();
@@ -389,5 +389,5 @@ TEST_F(CallManagerTest, AFasterVoiceProxyFoundDuringACallUnregistersOnlyAfterIt)
     auto unreg = registrar.receive_starting("REGISTER", 3000);
     ASSERT_TRUE(unreg) << "unregistered once the call ended";
     EXPECT_EQ(sip_test::header(unreg->text, "Expires"), "0") << unreg->text;
-    SettingsStore::setStandard(nullptr);
+    pavo::test::dropSettings();
 }

@@ -2,6 +2,7 @@
 #include "call/VoiceAccount.h"
 #include "core/PublicFunction.h"
 #include "platform/SettingsStore.h"
+#include "support/TestSettings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -90,11 +91,10 @@ class SelectVPSTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SettingsStore::setStandard(std::make_shared<SettingsStore>(
-            dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("cred.plist"))));
+        pavo::test::useSettingsIn(dir.path());
         selector.setVoiceAccount(&account);
     }
-    void TearDown() override { SettingsStore::setStandard(nullptr); }
+    void TearDown() override { pavo::test::dropSettings(); }
 
     void configure(const QVariantList& hosts, const QVariantList& ports)
     {

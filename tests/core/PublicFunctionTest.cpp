@@ -2,6 +2,7 @@
 #include "platform/Clock.h"
 #include "platform/DeviceInfo.h"
 #include "platform/SettingsStore.h"
+#include "support/TestSettings.h"
 
 #include <QTemporaryDir>
 
@@ -12,12 +13,11 @@ class PublicFunctionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SettingsStore::setStandard(std::make_shared<SettingsStore>(
-            dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("cred.plist"))));
+        pavo::test::useSettingsIn(dir.path());
     }
     void TearDown() override
     {
-        SettingsStore::setStandard(nullptr);
+        pavo::test::dropSettings();
         Clock::install(nullptr);
         DeviceInfo::install(nullptr);
     }

@@ -4,6 +4,7 @@
 #include "core/SettingKeys.h"
 #include "platform/CredentialStore.h"
 #include "platform/SettingsStore.h"
+#include "support/TestSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,11 @@ protected:
         ASSERT_TRUE(dir.isValid());
         open();
     }
-    void TearDown() override { SettingsStore::setStandard(nullptr); }
+    void TearDown() override { pavo::test::dropSettings(); }
     // The store as a new process finds it.
     void open()
     {
-        SettingsStore::setStandard(std::make_shared<SettingsStore>(
-            dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("cred.plist"))));
+        pavo::test::useSettingsIn(dir.path());
     }
     QTemporaryDir dir;
 };

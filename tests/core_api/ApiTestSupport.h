@@ -6,6 +6,7 @@
 #include "platform/DeviceInfo.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SettingsStore.h"
+#include "support/TestSettings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -88,8 +89,7 @@ class ApiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SettingsStore::setStandard(std::make_shared<SettingsStore>(
-            dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("cred.plist"))));
+        pavo::test::useSettingsIn(dir.path());
         device = std::make_shared<FixedDeviceInfo>();
         DeviceInfo::install(device);
         keys = TestApiServer::testKeys();
@@ -117,7 +117,7 @@ protected:
         server->stop();
         ServerSecurity::install(std::nullopt);
         DeviceInfo::install(nullptr);
-        SettingsStore::setStandard(nullptr);
+        pavo::test::dropSettings();
     }
     static void seed(const QString& key, const QString& value) { SettingsStore::standard().setValue(key, value); }
     void login(const std::string& uid, const std::string& password)

@@ -11,6 +11,7 @@
 #include "core/pavo_rc4.h"
 #include "localplatform/demo/DemoOperator.h"
 #include "localplatform/demo/PackagedKeys.h"
+#include "support/TestSettings.h"
 
 using namespace pavo::test;
 using localplatform::DemoOperator;
@@ -21,8 +22,7 @@ class DemoAccountChangesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SettingsStore::setStandard(std::make_shared<SettingsStore>(
-            dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("cred.plist"))));
+        pavo::test::useSettingsIn(dir.path());
         ServerSecurity::install(std::nullopt);
         std::string listKey;
         const localplatform::ApiServerKeys keys = localplatform::packaged_api_keys(&listKey);
@@ -41,7 +41,7 @@ protected:
     void TearDown() override
     {
         demo->stop();
-        SettingsStore::setStandard(nullptr);
+        pavo::test::dropSettings();
     }
     static void signIn(const QString& uid, const QString& password)
     {

@@ -8,6 +8,7 @@
 #include "localplatform/demo/DemoDisplayNumber.h"
 #include "localplatform/demo/DemoOperator.h"
 #include "localplatform/demo/PackagedKeys.h"
+#include "support/TestSettings.h"
 
 #include <nlohmann/json.hpp>
 
@@ -84,8 +85,7 @@ TEST(DemoDisplayNumber, AMonthIsPaidFromTheBalanceAndEndsUnlessItRenews)
 TEST(DemoDisplayNumber, TheClientsSignedRequestReachesTheService)
 {
     QTemporaryDir dir;
-    SettingsStore::setStandard(std::make_shared<SettingsStore>(
-        dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("cred.plist"))));
+    pavo::test::useSettingsIn(dir.path());
     ServerSecurity::install(std::nullopt);
     std::string listKey;
     const localplatform::ApiServerKeys keys = localplatform::packaged_api_keys(&listKey);
@@ -117,5 +117,5 @@ TEST(DemoDisplayNumber, TheClientsSignedRequestReachesTheService)
     EXPECT_EQ(demo.api().countFor("user/show_num"), 2);
 
     demo.stop();
-    SettingsStore::setStandard(nullptr);
+    pavo::test::dropSettings();
 }

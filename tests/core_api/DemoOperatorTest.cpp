@@ -9,6 +9,7 @@
 #include "core/WebServerController.h"
 #include "localplatform/demo/DemoOperator.h"
 #include "localplatform/demo/PackagedKeys.h"
+#include "support/TestSettings.h"
 
 #include <httplib.h>
 
@@ -30,8 +31,7 @@ class DemoOperatorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SettingsStore::setStandard(std::make_shared<SettingsStore>(
-            dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("cred.plist"))));
+        pavo::test::useSettingsIn(dir.path());
         ServerSecurity::install(std::nullopt);  // the packaged keys, as the client runs
         std::string listKey;
         const localplatform::ApiServerKeys keys = localplatform::packaged_api_keys(&listKey);
@@ -49,7 +49,7 @@ protected:
     void TearDown() override
     {
         demo->stop();
-        SettingsStore::setStandard(nullptr);
+        pavo::test::dropSettings();
     }
     // Sends one request and waits for its notification; its reply.
     QVariantMap ask(int type, const QString& data, const QString& notification)

@@ -10,6 +10,7 @@
 #include "localplatform/demo/DemoOperator.h"
 #include "localplatform/demo/DemoPromotions.h"
 #include "localplatform/demo/PackagedKeys.h"
+#include "support/TestSettings.h"
 
 #include <nlohmann/json.hpp>
 
@@ -60,8 +61,7 @@ TEST(DemoPromotions, TheDemoAccountHasEarnedTwelveYuanFiftyOthersNothing)
 TEST(DemoPromotions, TheClientsSignedRequestsReachBothAnswers)
 {
     QTemporaryDir dir;
-    SettingsStore::setStandard(std::make_shared<SettingsStore>(
-        dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("cred.plist"))));
+    pavo::test::useSettingsIn(dir.path());
     ServerSecurity::install(std::nullopt);
     std::string listKey;
     const localplatform::ApiServerKeys keys = localplatform::packaged_api_keys(&listKey);
@@ -95,5 +95,5 @@ TEST(DemoPromotions, TheClientsSignedRequestsReachBothAnswers)
     EXPECT_EQ(award.value("money").toInt(), 1250);
 
     demo.stop();
-    SettingsStore::setStandard(nullptr);
+    pavo::test::dropSettings();
 }

@@ -10,6 +10,7 @@
 #include "core/pavo_md5.h"
 #include "localplatform/demo/DemoOperator.h"
 #include "localplatform/demo/PackagedKeys.h"
+#include "support/TestSettings.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
@@ -29,8 +30,7 @@ class DemoQQTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SettingsStore::setStandard(std::make_shared<SettingsStore>(
-            dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("cred.plist"))));
+        pavo::test::useSettingsIn(dir.path());
         ServerSecurity::install(std::nullopt);
         std::string listKey;
         demo = std::make_unique<DemoOperator>(localplatform::packaged_api_keys(&listKey), listKey);
@@ -50,7 +50,7 @@ protected:
     void TearDown() override
     {
         demo->stop();
-        SettingsStore::setStandard(nullptr);
+        pavo::test::dropSettings();
     }
 
     // A token as the client's sign-in gets one: the page allowed, the code exchanged with

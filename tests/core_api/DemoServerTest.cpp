@@ -5,14 +5,14 @@
 #include "core/PublicFunction.h"
 #include "core/WebServerController.h"
 #include "platform/Resources.h"
+#include "support/TestSettings.h"
 
 using namespace pavo::test;
 
 TEST(DemoServer, PackagedKeysAndFixturesAnswerTheStartUpRequests)
 {
     QTemporaryDir dir;
-    SettingsStore::setStandard(std::make_shared<SettingsStore>(
-        dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("cred.plist"))));
+    pavo::test::useSettingsIn(dir.path());
     ServerSecurity::install(std::nullopt);  // the packaged keys, as the demo runs
     const QVariantMap section = Resources::propertyList("OEMConfigure").toMap().value("ios_server_security").toMap();
     ApiServerKeys keys;
@@ -59,5 +59,5 @@ TEST(DemoServer, PackagedKeysAndFixturesAnswerTheStartUpRequests)
                                                            ServerSecurity::current().addressListKey),
               QStringList{QString::fromStdString(server.baseUrl())});
     server.stop();
-    SettingsStore::setStandard(nullptr);
+    pavo::test::dropSettings();
 }

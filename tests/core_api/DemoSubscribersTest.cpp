@@ -12,6 +12,7 @@
 #include "core/pavo_rc4.h"
 #include "localplatform/demo/DemoOperator.h"
 #include "localplatform/demo/PackagedKeys.h"
+#include "support/TestSettings.h"
 
 using namespace pavo::test;
 using localplatform::DemoOperator;
@@ -23,8 +24,7 @@ class DemoSubscribersTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SettingsStore::setStandard(std::make_shared<SettingsStore>(
-            dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("cred.plist"))));
+        pavo::test::useSettingsIn(dir.path());
         ServerSecurity::install(std::nullopt);
         std::string listKey;
         const localplatform::ApiServerKeys keys = localplatform::packaged_api_keys(&listKey);
@@ -46,7 +46,7 @@ protected:
     void TearDown() override
     {
         demo->stop();
-        SettingsStore::setStandard(nullptr);
+        pavo::test::dropSettings();
     }
     QVariantMap ask(int type, const QString& data, const QString& notification)
     {

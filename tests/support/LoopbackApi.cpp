@@ -5,6 +5,7 @@
 #include "platform/CredentialStore.h"
 #include "platform/SettingsStore.h"
 #include "support/UiHarness.h"
+#include "support/TestSettings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,8 +17,7 @@ using localplatform::ApiServer;
 LoopbackApi::LoopbackApi(bool ownSettings) : ownSettings_(ownSettings)
 {
     if (ownSettings_)
-        SettingsStore::setStandard(std::make_shared<SettingsStore>(
-            dir_.filePath("settings.plist"), CredentialStore::createFileStore(dir_.filePath("cred.plist"))));
+        pavo::test::useSettingsIn(dir_.path());
     device_ = std::make_shared<FixedDeviceInfo>();
     DeviceInfo::install(device_);
     server_ = std::make_unique<ApiServer>(ApiServer::testKeys());
@@ -50,7 +50,7 @@ LoopbackApi::~LoopbackApi()
     ServerSecurity::install(std::nullopt);
     DeviceInfo::install(nullptr);
     if (ownSettings_)
-        SettingsStore::setStandard(nullptr);
+        pavo::test::dropSettings();
 }
 
 bool LoopbackApi::pumpUntil(UiHarness& h, const std::function<bool()>& done, int timeoutMs)

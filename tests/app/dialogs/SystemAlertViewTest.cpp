@@ -12,6 +12,7 @@
 #include "ui/Label.h"
 #include "ui/TextMetrics.h"
 #include "ui/Window.h"
+#include "support/TestSettings.h"
 
 #include <QTemporaryDir>
 
@@ -43,8 +44,7 @@ class SystemAlertViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SettingsStore::setStandard(std::make_shared<SettingsStore>(
-            dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("cred.plist"))));
+        pavo::test::useSettingsIn(dir.path());
         metrics = std::make_shared<TableMetrics>();
         TextMetrics::install(metrics);
         analytics = std::make_shared<RecordingAnalytics>();
@@ -54,7 +54,7 @@ protected:
     {
         Analytics::install(nullptr);
         TextMetrics::install(nullptr);
-        SettingsStore::setStandard(nullptr);
+        pavo::test::dropSettings();
     }
 
     SystemAlertView* popUp(const QString& message)

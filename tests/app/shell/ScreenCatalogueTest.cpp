@@ -8,6 +8,7 @@
 #include "ui/LayoutLoader.h"
 #include "ui/ViewBase.h"
 #include "ui/ViewController.h"
+#include "support/TestSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -37,14 +38,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        SettingsStore::setStandard(std::make_shared<SettingsStore>(
-            dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("cred.plist"))));
+        pavo::test::useSettingsIn(dir.path());
         ScreenCatalogue::clear();
     }
     void TearDown() override
     {
         ScreenCatalogue::clear();
-        SettingsStore::setStandard(nullptr);
+        pavo::test::dropSettings();
     }
     QTemporaryDir dir;
 };

@@ -8,6 +8,7 @@
 #include "platform/CredentialStore.h"
 #include "platform/SettingsStore.h"
 #include "support/UiHarness.h"
+#include "support/TestSettings.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -32,8 +33,7 @@ public:
 
     Startup()
     {
-        SettingsStore::setStandard(std::make_shared<SettingsStore>(
-            dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("credentials.plist"))));
+        pavo::test::useSettingsIn(dir.path());
         PavoApplication::shared().reset();
         ScreenCatalogue::clear();
         services.window = &h.window();
@@ -66,7 +66,7 @@ public:
     {
         end();
         ScreenCatalogue::clear();
-        SettingsStore::setStandard(nullptr);
+        pavo::test::dropSettings();
     }
 
     // The application's launch with this delegate, as the program's start does it.

@@ -22,6 +22,8 @@
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
+#include "support/RecordingAlerts.h"
+#include "support/TestSettings.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -34,20 +36,7 @@ namespace account_test {
 
 using localplatform::ApiServer;
 
-class RecordingAlerts final : public AlertPresenter {
-public:
-    struct Shown {
-        int tag;
-        QString title, content, cancel;
-    };
-    void showMessageBox(int tag, const QString& title, const QString& content, const QString& cancel, const QString&,
-                        AlertDelegate*) override
-    {
-        shown.push_back({tag, title, content, cancel});
-    }
-    std::shared_ptr<ProgressAlert> showProcessBox(int, const QString&, AlertDelegate*) override { return nullptr; }
-    std::vector<Shown> shown;
-};
+using pavo::test::RecordingAlerts;
 
 // Records the delegate's calls by name, in order; takes the login stack off the window as
 // the application delegate does.
@@ -87,8 +76,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        SettingsStore::setStandard(std::make_shared<SettingsStore>(
-            dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("cred.plist"))));
+        pavo::test::useSettingsIn(dir.path());
         device = std::make_shared<FixedDeviceInfo>();
         DeviceInfo::install(device);
         alerts = std::make_shared<RecordingAlerts>();
@@ -125,7 +113,7 @@ protected:
         Analytics::install(nullptr);
         AlertPresenter::install(nullptr);
         DeviceInfo::install(nullptr);
-        SettingsStore::setStandard(nullptr);
+        pavo::test::dropSettings();
     }
 
     static void seed(const QString& key, const QString& value) { SettingsStore::standard().setValue(key, value); }

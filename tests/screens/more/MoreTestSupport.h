@@ -10,6 +10,7 @@
 #include "platform/CredentialStore.h"
 #include "platform/Scheduler.h"
 #include "platform/SettingsStore.h"
+#include "support/TestSettings.h"
 
 #include <QTemporaryDir>
 
@@ -24,8 +25,7 @@ public:
     explicit MoreWorld(bool ownTime = true)
     {
         EXPECT_TRUE(dir.isValid());
-        SettingsStore::setStandard(std::make_shared<SettingsStore>(
-            dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("credentials.plist"))));
+        pavo::test::useSettingsIn(dir.path());
         analytics = std::make_shared<RecordingAnalytics>();
         Analytics::install(analytics);
         if (ownTime) {
@@ -43,7 +43,7 @@ public:
             Clock::install(nullptr);
         }
         Analytics::install(nullptr);
-        SettingsStore::setStandard(nullptr);
+        pavo::test::dropSettings();
     }
     MoreWorld(const MoreWorld&) = delete;
     MoreWorld& operator=(const MoreWorld&) = delete;
@@ -53,7 +53,7 @@ public:
         PublicFunction::setLocalDataString(id, AccountRecord::kAccountId);
         PublicFunction::setLocalDataString(password, AccountRecord::kPassword);
     }
-    QString credentialsFile() const { return dir.filePath("credentials.plist"); }
+    QString credentialsFile() const { return dir.filePath("cred.plist"); }
     QString settingsFile() const { return dir.filePath("settings.plist"); }
 
     QTemporaryDir dir;

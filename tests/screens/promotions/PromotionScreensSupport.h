@@ -25,12 +25,6 @@
 
 namespace promotions_test {
 
-class RecordingAnalytics final : public Analytics {
-public:
-    void logEvent(const QString& eventId, const QString& label) override { events << eventId + (label.isEmpty() ? "" : ":" + label); }
-    QStringList events;
-};
-
 class PromotionScreenTest : public ::testing::Test {
 protected:
     void SetUp() override

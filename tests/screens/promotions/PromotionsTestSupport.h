@@ -11,6 +11,7 @@
 #include "platform/LocalNotifications.h"
 #include "platform/Scheduler.h"
 #include "platform/SettingsStore.h"
+#include "support/TestSettings.h"
 
 #include <QTemporaryDir>
 
@@ -49,8 +50,7 @@ class PromotionsWorld {
 public:
     explicit PromotionsWorld(bool ownTime = true)
     {
-        SettingsStore::setStandard(std::make_shared<SettingsStore>(
-            dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("credentials.plist"))));
+        pavo::test::useSettingsIn(dir.path());
         notifications = std::make_shared<DesktopLocalNotifications>(dir.filePath("LocalNotifications.plist"));
         LocalNotificationService::install(notifications);
         notifier = std::make_shared<RecordingNotifier>();
@@ -71,7 +71,7 @@ public:
             Scheduler::install(nullptr);
             Clock::install(nullptr);
         }
-        SettingsStore::setStandard(nullptr);
+        pavo::test::dropSettings();
     }
     PromotionsWorld(const PromotionsWorld&) = delete;
     PromotionsWorld& operator=(const PromotionsWorld&) = delete;

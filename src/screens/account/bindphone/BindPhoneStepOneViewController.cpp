@@ -23,7 +23,7 @@ QString edited(const QString& text, int location, int length, const QString& rep
 
 } // namespace
 
-BindPhoneStepOneViewController::BindPhoneStepOneViewController()
+BindPhoneStepOneViewController::BindPhoneStepOneViewController() : AccountFormScreen({kRowHeight, 12, 296})
 {
     ViewController::setTitle(localized("modiy_bind_number_title1"));
 }
@@ -64,25 +64,8 @@ void BindPhoneStepOneViewController::viewDidLoad()
     password_->setTag(kPasswordFieldTag);
 
     table_->setTableHeaderView(header);
-    AccountForm::formTable(table_, this, this);
-    addSwapFunction();
+    showFields(table_, {number_, password_}, getVerifyNOBtn_);
     BaseViewController::setTitle(localized("modiy_bind_number_title1"));
-}
-
-void BindPhoneStepOneViewController::viewWillAppear(bool animated)
-{
-    BaseViewController::viewWillAppear(animated);
-    if (ui::NavigationController* nav = navigationController())
-        nav->setNavigationBarHidden(false, false);
-}
-
-int BindPhoneStepOneViewController::numberOfRowsInSection(ui::TableView*, int) { return 2; }
-
-double BindPhoneStepOneViewController::heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) { return kRowHeight; }
-
-ui::TableViewCell* BindPhoneStepOneViewController::cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath& indexPath)
-{
-    return AccountForm::cardCell(QRectF(12, 0, 296, kRowHeight), indexPath.row == 0 ? number_.data() : password_.data());
 }
 
 bool BindPhoneStepOneViewController::shouldChangeCharactersInRange(ui::TextField* field, int location, int length,
@@ -96,14 +79,6 @@ bool BindPhoneStepOneViewController::shouldChangeCharactersInRange(ui::TextField
     } else if (field == password_) {
         getVerifyNOBtn_->setEnabled(BindPhoneFlow::stepOneButtonEnabled(number_->text(), proposed));
     }
-    return true;
-}
-
-bool BindPhoneStepOneViewController::textFieldShouldReturn(ui::TextField* field)
-{
-    field->resignFirstResponder();
-    // Enter does what the form's button does (nothing while the button is off).
-    getVerifyNOBtn_->pressAsDefault();
     return true;
 }
 

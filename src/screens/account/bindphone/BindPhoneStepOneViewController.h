@@ -1,10 +1,8 @@
 #pragma once
 
 #include "app/kit/ScreenRequest.h"
-#include "app/navigation/BaseViewController.h"
+#include "screens/account/AccountFormScreen.h"
 #include "screens/account/bindphone/BindPhoneFlow.h"
-#include "ui/TableView.h"
-#include "ui/TextField.h"
 
 #include <QPointer>
 
@@ -16,10 +14,7 @@ class Label;
 // The bound phone's first step: the new number and the account password; request type 9
 // has the server text a code to the new number, and 2 s after its success the second step
 // follows with the number.
-class BindPhoneStepOneViewController : public BaseViewController,
-                                       public ui::TableViewDataSource,
-                                       public ui::TableViewDelegate,
-                                       public ui::TextFieldDelegate {
+class BindPhoneStepOneViewController : public AccountFormScreen {
 public:
     static constexpr int kMessageBoxTag = 1;
     static constexpr int kNumberFieldTag = 99;
@@ -43,13 +38,8 @@ public:
 
     void bindLayout(ui::LayoutBindings& b) override;
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
 
-    int numberOfRowsInSection(ui::TableView* table, int section) override;
-    ui::TableViewCell* cellForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
-    double heightForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
     bool shouldChangeCharactersInRange(ui::TextField* field, int location, int length, const QString& replacement) override;
-    bool textFieldShouldReturn(ui::TextField* field) override;
 
 private:
     ScreenRequest code_{BindPhoneFlow::kCodeRequestType};

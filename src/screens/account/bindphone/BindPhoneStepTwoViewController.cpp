@@ -12,7 +12,7 @@
 
 using Resources::localized;
 
-BindPhoneStepTwoViewController::BindPhoneStepTwoViewController()
+BindPhoneStepTwoViewController::BindPhoneStepTwoViewController() : AccountFormScreen({kRowHeight, 12, 296})
 {
     ViewController::setTitle(localized("modiy_bind_number_title2"));
 }
@@ -52,33 +52,8 @@ void BindPhoneStepTwoViewController::viewDidLoad()
     code_->addTarget(ui::ControlEvent::EditingChanged, [this](QWidget*) { textFieldDidChange(); });
 
     table_->setTableHeaderView(header);
-    AccountForm::formTable(table_, this, this);
-    addSwapFunction();
+    showFields(table_, {code_}, bindNewPhoneBtn_);
     BaseViewController::setTitle(localized("modiy_bind_number_title2"));
-}
-
-void BindPhoneStepTwoViewController::viewWillAppear(bool animated)
-{
-    BaseViewController::viewWillAppear(animated);
-    if (ui::NavigationController* nav = navigationController())
-        nav->setNavigationBarHidden(false, false);
-}
-
-int BindPhoneStepTwoViewController::numberOfRowsInSection(ui::TableView*, int) { return 1; }
-
-double BindPhoneStepTwoViewController::heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) { return kRowHeight; }
-
-ui::TableViewCell* BindPhoneStepTwoViewController::cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&)
-{
-    return AccountForm::cardCell(QRectF(12, 0, 296, kRowHeight), code_);
-}
-
-bool BindPhoneStepTwoViewController::textFieldShouldReturn(ui::TextField* field)
-{
-    field->resignFirstResponder();
-    // Enter does what the form's button does (nothing while the button is off).
-    bindNewPhoneBtn_->pressAsDefault();
-    return true;
 }
 
 void BindPhoneStepTwoViewController::textFieldDidChange()

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "app/kit/ScreenRequest.h"
-#include "app/navigation/BaseViewController.h"
+#include "screens/account/AccountFormScreen.h"
 #include "screens/account/bindphone/BindPhoneFlow.h"
-#include "ui/TableView.h"
-#include "ui/TextField.h"
 
 #include <QPointer>
 
@@ -17,10 +15,7 @@ class Label;
 // 10 binds the number with it. On success the number becomes the stored "mobile", the
 // account's bound-phone activity is finished, and 2 s later the stack goes back to its second
 // screen (the personal centre when the change began there).
-class BindPhoneStepTwoViewController : public BaseViewController,
-                                       public ui::TableViewDataSource,
-                                       public ui::TableViewDelegate,
-                                       public ui::TextFieldDelegate {
+class BindPhoneStepTwoViewController : public AccountFormScreen {
 public:
     static constexpr double kRowHeight = 40;
 
@@ -46,12 +41,7 @@ public:
 
     void bindLayout(ui::LayoutBindings& b) override;
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
 
-    int numberOfRowsInSection(ui::TableView* table, int section) override;
-    ui::TableViewCell* cellForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
-    double heightForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
-    bool textFieldShouldReturn(ui::TextField* field) override;
 
 private:
     ScreenRequest bind_{BindPhoneFlow::kBindRequestType};

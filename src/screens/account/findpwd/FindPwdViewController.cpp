@@ -13,7 +13,7 @@
 using Resources::localized;
 using Kind = FindPwdFlow::Kind;
 
-FindPwdViewController::FindPwdViewController()
+FindPwdViewController::FindPwdViewController() : AccountFormScreen({kRowHeight, 8, 304})
 {
     ViewController::setTitle(localized("find_pwd_title"));
 }
@@ -53,33 +53,8 @@ void FindPwdViewController::viewDidLoad()
     accountTextField_->setText(field.text);
     accountTextField_->setEnabled(field.enabled);
 
-    AccountForm::formTable(findPwdViewTableView_, this, this);
-    addSwapFunction();
+    showFields(findPwdViewTableView_, {accountTextField_}, findPwdBtn_);
     BaseViewController::setTitle(localized("find_pwd_title"));
-}
-
-void FindPwdViewController::viewWillAppear(bool animated)
-{
-    BaseViewController::viewWillAppear(animated);
-    if (ui::NavigationController* nav = navigationController())
-        nav->setNavigationBarHidden(false, false);
-}
-
-int FindPwdViewController::numberOfRowsInSection(ui::TableView*, int) { return 1; }
-
-double FindPwdViewController::heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) { return kRowHeight; }
-
-ui::TableViewCell* FindPwdViewController::cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&)
-{
-    return AccountForm::cardCell(QRectF(8, 0, 304, kRowHeight), accountTextField_);
-}
-
-bool FindPwdViewController::textFieldShouldReturn(ui::TextField* field)
-{
-    field->resignFirstResponder();
-    // Enter does what the form's button does (nothing while the button is off).
-    findPwdBtn_->pressAsDefault();
-    return true;
 }
 
 void FindPwdViewController::clickFindPwd()

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "app/kit/ScreenRequest.h"
-#include "app/navigation/BaseViewController.h"
+#include "screens/account/AccountFormScreen.h"
 #include "screens/account/findpwd/FindPwdFlow.h"
-#include "ui/TableView.h"
-#include "ui/TextField.h"
 
 #include <QPointer>
 
@@ -18,10 +16,7 @@ class Label;
 // or its e-mail address (request type 12), and leaves 2 s after the server's success. Which
 // it asks for is fixed when the screen loads: a stored number, a stored address, else the
 // country the login screen hands over; with none of these it offers nothing to send.
-class FindPwdViewController : public BaseViewController,
-                              public ui::TableViewDataSource,
-                              public ui::TableViewDelegate,
-                              public ui::TextFieldDelegate {
+class FindPwdViewController : public AccountFormScreen {
 public:
     static constexpr int kMessageBoxTag = 1;
     static constexpr double kRowHeight = 40;
@@ -47,12 +42,7 @@ public:
 
     void bindLayout(ui::LayoutBindings& b) override;
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
 
-    int numberOfRowsInSection(ui::TableView* table, int section) override;
-    ui::TableViewCell* cellForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
-    double heightForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
-    bool textFieldShouldReturn(ui::TextField* field) override;
 
 private:
     QString curChooseCountryCode_;

@@ -35,7 +35,7 @@ VoiceAccount*& voiceAccount()
 
 void ModifyPWDViewController::setVoiceAccount(VoiceAccount* account) { voiceAccount() = account; }
 
-ModifyPWDViewController::ModifyPWDViewController()
+ModifyPWDViewController::ModifyPWDViewController() : AccountFormScreen({kRowHeight, 12, 296})
 {
     ViewController::setTitle(localized("modify_pwd"));
 }
@@ -70,36 +70,15 @@ void ModifyPWDViewController::viewDidLoad()
     newPwd_ = makeField("modify_pwd_new_pwd");
     confirmPwd_ = makeField("modify_pwd_new_confirm_pwd");
 
-    AccountForm::formTable(modifyPwdTableView_, this, this);
-    addSwapFunction();
+    showFields(modifyPwdTableView_, {oldPwd_, newPwd_, confirmPwd_}, modifyPwdBtn_);
     BaseViewController::setTitle(localized("modify_pwd"));
 }
 
 void ModifyPWDViewController::viewWillAppear(bool animated)
 {
-    BaseViewController::viewWillAppear(animated);
-    if (ui::NavigationController* nav = navigationController())
-        nav->setNavigationBarHidden(false, false);
+    AccountFormScreen::viewWillAppear(animated);
     if (oldPwd_ && oldPwd_->text().isEmpty())
         oldPwd_->becomeFirstResponder();
-}
-
-int ModifyPWDViewController::numberOfRowsInSection(ui::TableView*, int) { return 3; }
-
-double ModifyPWDViewController::heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) { return kRowHeight; }
-
-ui::TableViewCell* ModifyPWDViewController::cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath& indexPath)
-{
-    ui::TextField* field = indexPath.row == 0 ? oldPwd_.data() : indexPath.row == 1 ? newPwd_.data() : confirmPwd_.data();
-    return AccountForm::cardCell(QRectF(12, 0, 296, kRowHeight), field);
-}
-
-bool ModifyPWDViewController::textFieldShouldReturn(ui::TextField* field)
-{
-    field->resignFirstResponder();
-    // Enter does what the form's button does (nothing while the button is off).
-    modifyPwdBtn_->pressAsDefault();
-    return true;
 }
 
 void ModifyPWDViewController::textFieldDidChange()

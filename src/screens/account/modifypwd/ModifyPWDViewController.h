@@ -1,10 +1,8 @@
 #pragma once
 
 #include "app/kit/ScreenRequest.h"
-#include "app/navigation/BaseViewController.h"
+#include "screens/account/AccountFormScreen.h"
 #include "screens/account/modifypwd/ModifyPwdFlow.h"
-#include "ui/TableView.h"
-#include "ui/TextField.h"
 
 #include <QPointer>
 
@@ -19,10 +17,7 @@ class Button;
 // in between makes the next start ask for the password; AccountRecord); 2 s later the SIP
 // account lets go of its registration, so that the next direct call registers with the new
 // password, and the screen leaves.
-class ModifyPWDViewController : public BaseViewController,
-                                public ui::TableViewDataSource,
-                                public ui::TableViewDelegate,
-                                public ui::TextFieldDelegate {
+class ModifyPWDViewController : public AccountFormScreen {
 public:
     static constexpr int kMessageBoxTag = 1;
     static constexpr double kRowHeight = 40;
@@ -50,10 +45,6 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
-    int numberOfRowsInSection(ui::TableView* table, int section) override;
-    ui::TableViewCell* cellForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
-    double heightForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
-    bool textFieldShouldReturn(ui::TextField* field) override;
 
 private:
     ui::TextField* makeField(const char* placeholderKey);

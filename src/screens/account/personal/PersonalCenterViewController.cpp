@@ -1,9 +1,9 @@
 #include "screens/account/personal/PersonalCenterViewController.h"
 
 #include "app/kit/MenuTable.h"
+#include "app/kit/RowActions.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "app/views/MoreCellView.h"
-#include "platform/Analytics.h"
 #include "platform/Resources.h"
 #include "screens/account/bindphone/BindPhoneStepOneViewController.h"
 #include "screens/account/findpwd/FindPwdViewController.h"
@@ -100,22 +100,12 @@ void PersonalCenterViewController::viewDidLoad()
         }
     };
     menu_->didSelectRow = [this](const MoreRowNode& row) {
-        switch (row.tag()) {
-        case PersonalCenterFlow::kBindPhoneRow:
-            Analytics::event(QStringLiteral("PersonalCenter_click_bindPhone"));
-            showBindPhoneView();
-            break;
-        case PersonalCenterFlow::kModifyPwdRow:
-            Analytics::event(QStringLiteral("PersonalCenter_click_modifyPwd"));
-            showModifyPwdView();
-            break;
-        case PersonalCenterFlow::kFindPwdRow:
-            Analytics::event(QStringLiteral("PersonalCenter_click_findPwd"));
-            showFindPwdView();
-            break;
-        default:
-            break;
-        }
+        static const RowAction<PersonalCenterViewController> actions[] = {
+            {PersonalCenterFlow::kBindPhoneRow, "PersonalCenter_click_bindPhone", &PersonalCenterViewController::showBindPhoneView},
+            {PersonalCenterFlow::kModifyPwdRow, "PersonalCenter_click_modifyPwd", &PersonalCenterViewController::showModifyPwdView},
+            {PersonalCenterFlow::kFindPwdRow, "PersonalCenter_click_findPwd", &PersonalCenterViewController::showFindPwdView},
+        };
+        runRowAction(*this, actions, row.tag());
     };
     BaseViewController::setTitle(localized("Personal_center"));
     addSwapFunction();

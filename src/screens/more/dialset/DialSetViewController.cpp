@@ -1,5 +1,6 @@
 #include "screens/more/dialset/DialSetViewController.h"
 
+#include "app/kit/RowActions.h"
 #include "core/PublicFunction.h"
 #include "core/SettingKeys.h"
 #include "platform/Analytics.h"
@@ -125,18 +126,20 @@ void DialSetViewController::aSwitchValueChangedInCell(ui::Switch* sender)
 void DialSetViewController::didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath)
 {
     table->deselectRowAtIndexPath(indexPath, true);
-    switch (rows_.value(indexPath.row)) {
-    case Row::CallType:
-        Analytics::event(QStringLiteral("DialAssistant_click_callTypeSet"));
-        push(std::make_shared<DialModeTypeViewController>());
-        break;
-    case Row::DefaultZone: {
-        auto zone = std::make_shared<DefaultZoneViewController>();
-        zone->setIsSetCityCode(false);
-        push(zone);
-        break;
-    }
-    default:
-        break;
-    }
+    if (indexPath.row < 0 || indexPath.row >= rows_.size())
+        return;
+    static const RowAction<DialSetViewController> actions[] = {
+        {int(Row::CallType), "DialAssistant_click_callTypeSet", &DialSetViewController::showCallTypeView},
+        {int(Row::DefaultZone), nullptr, &DialSetViewController::showDefaultZoneView},
+    };
+    runRowAction(*this, actions, int(rows_.at(indexPath.row)));
+}
+
+void DialSetViewController::showCallTypeView() { push(std::make_shared<DialModeTypeViewController>()); }
+
+void DialSetViewController::showDefaultZoneView()
+{
+    auto zone = std::make_shared<DefaultZoneViewController>();
+    zone->setIsSetCityCode(false);
+    push(zone);
 }

@@ -34,6 +34,8 @@ public:
 
 private:
     void push(const std::shared_ptr<ui::ViewController>& screen);
+    void showCallTypeView();
+    void showDefaultZoneView();
     QList<DialSetFlow::Row> rows_;
     ui::TableView* assistantTable_ = nullptr;
 };

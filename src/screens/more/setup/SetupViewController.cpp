@@ -2,6 +2,7 @@
 
 #include "screens/more/about/AboutUSViewController.h"
 
+#include "app/kit/RowActions.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "app/views/MoreCellView.h"
@@ -9,7 +10,6 @@
 #include "core/SettingKeys.h"
 #include "platform/Analytics.h"
 #include "platform/Resources.h"
-#include "screens/more/about/AboutUSViewController.h"
 #include "screens/more/dialmode/DialModeTypeViewController.h"
 #include "screens/more/display/DisplayPhoneViewController.h"
 #include "screens/more/secret/SecretPwdFlow.h"
@@ -177,30 +177,22 @@ ui::Switch* SetupViewController::secretSwitch()
 
 void SetupViewController::selectRow(const MoreRowNode& row)
 {
-    switch (row.tag()) {
-    case SetupFlow::kDisplayPhoneRow:
-        Analytics::event(QStringLiteral("Setup_click_displayPhone"));
-        showDisplayPhoneView();
-        break;
-    case SetupFlow::kCallTypeRow:
-        Analytics::event(QStringLiteral("Setup_click_DialMode"));
-        showDialModeView();
-        break;
-    case SetupFlow::kCheckVersionRow:
-        Analytics::event(QStringLiteral("Setup_click_checkVersion"));
-        checkVersion();
-        break;
-    case SetupFlow::kAboutRow:
-        Analytics::event(QStringLiteral("Setup_click_aboutUS"));
-        push(ScreenCatalogue::make<AboutUSViewController>());
-        break;
-    case SetupFlow::kWebsiteRow:
-        if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
-            d->localPageJumpWithUrl(QStringLiteral("528"), 0, QString());
-        break;
-    default:
-        break;
-    }
+    static const RowAction<SetupViewController> actions[] = {
+        {SetupFlow::kDisplayPhoneRow, "Setup_click_displayPhone", &SetupViewController::showDisplayPhoneView},
+        {SetupFlow::kCallTypeRow, "Setup_click_DialMode", &SetupViewController::showDialModeView},
+        {SetupFlow::kCheckVersionRow, "Setup_click_checkVersion", &SetupViewController::checkVersion},
+        {SetupFlow::kAboutRow, "Setup_click_aboutUS", &SetupViewController::showAboutView},
+        {SetupFlow::kWebsiteRow, nullptr, &SetupViewController::openWebsite},
+    };
+    runRowAction(*this, actions, row.tag());
+}
+
+void SetupViewController::showAboutView() { push(ScreenCatalogue::make<AboutUSViewController>()); }
+
+void SetupViewController::openWebsite()
+{
+    if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+        d->localPageJumpWithUrl(QStringLiteral("528"), 0, QString());
 }
 
 void SetupViewController::push(const std::shared_ptr<ui::ViewController>& screen)

@@ -70,6 +70,8 @@ private:
     void showRow(MoreCellView* cell, const MoreRowNode& row);
     void selectRow(const MoreRowNode& row);
     void checkVersion();
+    void showAboutView();
+    void openWebsite();
     void push(const std::shared_ptr<ui::ViewController>& screen);
 
     QVariantMap moreInfo_;

@@ -1,6 +1,7 @@
 #include "screens/more/tab/MoreViewController.h"
 
 #include "app/kit/MenuTable.h"
+#include "app/kit/RowActions.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "app/shell/ScreenCatalogue.h"
@@ -248,39 +249,17 @@ void MoreViewController::buildDataModel()
 
 void MoreViewController::selectRow(int tag)
 {
-    switch (tag) {
-    case kOffersRow:
-        Analytics::event(QStringLiteral("More_click_favorible"));
-        displayFavourableInfoViewController();
-        break;
-    case kBalanceRow:
-        Analytics::event(QStringLiteral("More_click_queryBalance"));
-        displayQueryBalanceViewController();
-        break;
-    case kDisplayNumberRow:
-        displayNumber();
-        break;
-    case kAccountCardRow:
-        Analytics::event(QStringLiteral("More_click_personalCenter"));
-        displayPersonalCenterViewController();
-        break;
-    case kSetupRow:
-        Analytics::event(QStringLiteral("More_click_setup"));
-        displaySetupViewController();
-        break;
-    case kHelpRow:
-        displayHelpCenterViewController();
-        break;
-    case kCheckInRow:
-        Analytics::event(QStringLiteral("CheckIn_click_moreEnterance"));
-        displaySignViewController();
-        break;
-    case kInviteRow:
-        displayRecommend();
-        break;
-    default:
-        break;
-    }
+    static const RowAction<MoreViewController> actions[] = {
+        {kOffersRow, "More_click_favorible", &MoreViewController::displayFavourableInfoViewController},
+        {kBalanceRow, "More_click_queryBalance", &MoreViewController::displayQueryBalanceViewController},
+        {kDisplayNumberRow, nullptr, &MoreViewController::displayNumber},
+        {kAccountCardRow, "More_click_personalCenter", &MoreViewController::displayPersonalCenterViewController},
+        {kSetupRow, "More_click_setup", &MoreViewController::displaySetupViewController},
+        {kHelpRow, nullptr, &MoreViewController::displayHelpCenterViewController},
+        {kCheckInRow, "CheckIn_click_moreEnterance", &MoreViewController::displaySignViewController},
+        {kInviteRow, nullptr, &MoreViewController::displayRecommend},
+    };
+    runRowAction(*this, actions, tag);
 }
 
 // ---- openers ----

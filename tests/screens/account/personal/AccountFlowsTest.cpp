@@ -15,6 +15,7 @@
 #include "screens/account/findpwd/FindPwdFlow.h"
 #include "screens/account/modifypwd/ModifyPwdFlow.h"
 #include "screens/account/personal/PersonalCenterFlow.h"
+#include "support/TestSettings.h"
 
 #include <QTemporaryDir>
 
@@ -29,10 +30,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        SettingsStore::setStandard(std::make_shared<SettingsStore>(
-            dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("cred.plist"))));
+        pavo::test::useSettingsIn(dir.path());
     }
-    void TearDown() override { SettingsStore::setStandard(nullptr); }
+    void TearDown() override { pavo::test::dropSettings(); }
     QTemporaryDir dir;
 };
 
@@ -232,8 +232,7 @@ TEST_F(AccountFlows, AnInterruptedPasswordChangeDropsThePasswordAtTheNextStart)
 
     // The process ended before the reply: the next start trusts neither password.
     AccountRecord::beginPasswordChange();
-    SettingsStore::setStandard(std::make_shared<SettingsStore>(
-        dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("cred.plist"))));
+    pavo::test::useSettingsIn(dir.path());
     EXPECT_TRUE(AccountRecord::dropInterruptedPasswordChange());
     EXPECT_TRUE(settings::accountPassword.value().isEmpty());
     EXPECT_TRUE(settings::accountId.value().isEmpty()) << "nothing half signed in";

@@ -23,6 +23,8 @@
 #include "screens/calling/call/CallWrapper.h"
 #include "support/UiHarness.h"
 #include "ui/Window.h"
+#include "support/RecordingAlerts.h"
+#include "support/TestSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -73,19 +75,7 @@ private:
     QStringList entries_;
 };
 
-class RecordingAlerts final : public AlertPresenter {
-public:
-    struct Shown {
-        QString title, content, cancel, confirm;
-    };
-    void showMessageBox(int, const QString& title, const QString& content, const QString& cancel, const QString& confirm,
-                        AlertDelegate*) override
-    {
-        shown.push_back({title, content, cancel, confirm});
-    }
-    std::shared_ptr<ProgressAlert> showProcessBox(int, const QString&, AlertDelegate*) override { return nullptr; }
-    std::vector<Shown> shown;
-};
+using pavo::test::RecordingAlerts;
 
 // Records one notification name, from any thread.
 class Posted {
@@ -119,8 +109,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        SettingsStore::setStandard(std::make_shared<SettingsStore>(
-            dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("cred.plist"))));
+        pavo::test::useSettingsIn(dir.path());
         device = std::make_shared<FixedDeviceInfo>();
         device->network_ = NetworkKind::LocalWifi;
         DeviceInfo::install(device);
@@ -165,7 +154,7 @@ protected:
         SoundPlayer::install(nullptr);
         HandsetServices::install(nullptr);
         DeviceInfo::install(nullptr);
-        SettingsStore::setStandard(nullptr);
+        pavo::test::dropSettings();
     }
 
     static void seed(const QString& key, const QString& value) { PublicFunction::setLocalDataString(value, key); }

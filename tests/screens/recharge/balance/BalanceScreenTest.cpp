@@ -392,8 +392,8 @@ TEST_F(BalanceScreen, TheAccountsPagesOpenInTheClientsWebViewAndTheLogNamesOnlyT
         EXPECT_FALSE(line.contains(QLatin1String("/account/"))) << line.toStdString();
         EXPECT_FALSE(line.contains(kPlain)) << line.toStdString();
     }
-    EXPECT_TRUE(analytics->events.contains("QueryBalance_click_paymentDetail"));
-    EXPECT_TRUE(analytics->events.contains("QueryBalance_click_calllist"));
+    EXPECT_TRUE(analytics->events().contains("QueryBalance_click_paymentDetail"));
+    EXPECT_TRUE(analytics->events().contains("QueryBalance_click_calllist"));
 }
 
 TEST_F(BalanceScreen, TheTariffButtonOpensTheServersPageOrThePackagedOne)
@@ -419,7 +419,7 @@ TEST_F(BalanceScreen, TheTariffButtonOpensTheServersPageOrThePackagedOne)
     ASSERT_TRUE(web);
     EXPECT_EQ(web->url(), QStringLiteral("http://127.0.0.1:9/tariff.html"));
     EXPECT_EQ(barTitle(web), localized("tariff_info"));
-    EXPECT_EQ(analytics->events.count("QueryBalance_click_tariff"), 2);
+    EXPECT_EQ(analytics->events().count("QueryBalance_click_tariff"), 2);
 }
 
 TEST_F(BalanceScreen, TheRechargeButtonAndThePaymentTipLeadToTheRechargeTab)
@@ -441,7 +441,7 @@ TEST_F(BalanceScreen, TheRechargeButtonAndThePaymentTipLeadToTheRechargeTab)
     s.h.tap(b->chargeBtn());
     s.h.finishAnimations();
     EXPECT_EQ(s.delegate->pavoTabBarController()->currentSelectedIndex(), 2);
-    EXPECT_EQ(analytics->events.filter("QueryBalance_click").join(','),
+    EXPECT_EQ(analytics->events().filter("QueryBalance_click").join(','),
               QStringLiteral("QueryBalance_click_tips,QueryBalance_click_charge"));
 }
 

@@ -19,12 +19,6 @@
 
 namespace balance_test {
 
-class RecordingAnalytics final : public Analytics {
-public:
-    void logEvent(const QString& eventId, const QString&) override { events << eventId; }
-    QStringList events;
-};
-
 // The wallet reply of the demo account as the tests use it.
 inline const char* kWalletReply = R"({"result":0,"reason":"ok","uid":"10001","phone":"13800138000","balance":"25.80",
  "valid_date":"2027-12-31","vip_validtime":"2027-06-30 23:59:59",

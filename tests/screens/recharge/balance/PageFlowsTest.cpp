@@ -9,6 +9,7 @@
 #include "screens/recharge/assistant/AssistantFlow.h"
 #include "screens/recharge/earncredit/MakeTelePhoneFareFlow.h"
 #include "screens/recharge/tariff/TariffInfoFlow.h"
+#include "support/TestSettings.h"
 
 #include <QTemporaryDir>
 
@@ -20,10 +21,9 @@ class WithSettings : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SettingsStore::setStandard(std::make_shared<SettingsStore>(
-            dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("cred.plist"))));
+        pavo::test::useSettingsIn(dir.path());
     }
-    void TearDown() override { SettingsStore::setStandard(nullptr); }
+    void TearDown() override { pavo::test::dropSettings(); }
     QTemporaryDir dir;
 };
 

@@ -163,7 +163,7 @@ TEST_F(PagesScreen, TheHubsRowsTheirValuesAndWhereTheyLead)
     auto* web = top<WebsiteViewController>();
     ASSERT_TRUE(web);
     EXPECT_EQ(web->url(), QStringLiteral("http://127.0.0.1:9/tariff.html"));
-    EXPECT_EQ(analytics->events.count("QueryBalance_click_tariff"), 2);
+    EXPECT_EQ(analytics->events().count("QueryBalance_click_tariff"), 2);
 }
 
 TEST_F(PagesScreen, TheCarouselBecomesTheHeaderWhenItHasAdsAndStays)

@@ -14,6 +14,7 @@
 #include "platform/StorePurchase.h"
 #include "screens/recharge/store/DB_UnComfirmIAPOrderForm.h"
 #include "screens/recharge/store/IAPHelper.h"
+#include "support/TestSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,8 +68,7 @@ class StorePurchase : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SettingsStore::setStandard(std::make_shared<SettingsStore>(
-            dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("cred.plist"))));
+        pavo::test::useSettingsIn(dir.path());
         ServerSecurity::install(std::nullopt);
         std::string listKey;
         demo = std::make_unique<DemoOperator>(localplatform::packaged_api_keys(&listKey), listKey);
@@ -102,7 +102,7 @@ protected:
         demo->stop();
         StorePaymentQueue::setStoreURL(QUrl());
         StorePaymentQueue::setStoreAccount(QString());
-        SettingsStore::setStandard(nullptr);
+        pavo::test::dropSettings();
     }
     void startHelper()
     {

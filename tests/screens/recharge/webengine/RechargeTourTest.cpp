@@ -18,6 +18,7 @@
 #include "ui/webengine/WebEngineBackend.h"
 
 #include "screens/recharge/list/RechargeTourSteps.cpp"
+#include "support/TestSettings.h"
 
 #include <QTemporaryDir>
 
@@ -31,8 +32,7 @@ TEST(RechargeTour, TheStepsPassOnTheDemoOperator)
     ui::WebView::setClientSchemes({"adspace", "pavo"});
     ui::installWebEngineBackend();
     QTemporaryDir dir;
-    SettingsStore::setStandard(std::make_shared<SettingsStore>(
-        dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("cred.plist"))));
+    pavo::test::useSettingsIn(dir.path());
     const localplatform::ApiServerKeys keys = localplatform::ApiServer::testKeys();
     ServerSecurity security;
     for (const auto& k : keys.signKeys)
@@ -109,5 +109,5 @@ TEST(RechargeTour, TheStepsPassOnTheDemoOperator)
     demo.stop();
     ui::WebView::setBackendFactory({});
     ServerSecurity::install(std::nullopt);
-    SettingsStore::setStandard(nullptr);
+    pavo::test::dropSettings();
 }

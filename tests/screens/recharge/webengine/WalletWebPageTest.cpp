@@ -15,6 +15,7 @@
 #include "support/UiHarness.h"
 #include "ui/WebView.h"
 #include "ui/webengine/WebEngineBackend.h"
+#include "support/TestSettings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -46,8 +47,7 @@ protected:
         setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);  // as root the sandbox cannot start
         WebView::setClientSchemes({"adspace", "pavo"});
         installWebEngineBackend();
-        SettingsStore::setStandard(std::make_shared<SettingsStore>(
-            dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("cred.plist"))));
+        pavo::test::useSettingsIn(dir.path());
         std::string listKey;
         demo = std::make_unique<localplatform::DemoOperator>(localplatform::packaged_api_keys(&listKey), listKey);
         localplatform::DemoOperator::Options options;
@@ -68,7 +68,7 @@ protected:
         h.settle();
         demo->stop();
         WebView::setBackendFactory({});
-        SettingsStore::setStandard(nullptr);
+        pavo::test::dropSettings();
     }
 
     QString orderPage()

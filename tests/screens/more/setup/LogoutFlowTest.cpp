@@ -1,0 +1,149 @@
+// Logout's sequence against a recording shell: what it asks of the call bridge and the
+// shell, in order; the keys it removes and those it keeps; the QQ sign-in forgotten wherever
+// the store keeps it; tab 0 selected only from another tab.
+#include "screens/more/MoreTestSupport.h"
+
+#include "screens/more/setup/LogoutFlow.h"
+
+using namespace more_test;
+
+namespace {
+
+class RecordingShell final : public LogoutShell {
+public:
+    void endCallInProgress() override { calls << "endCallInProgress"; }
+    bool sipIsRegistered() override
+    {
+        calls << "sipIsRegistered";
+        return registered;
+    }
+    void unregisterSip() override { calls << "unregisterSip"; }
+    void stopOutstandingRequests() override
+    {
+        calls << "stopOutstandingRequests";
+        accountWhenStopped = PublicFunction::getLocalStringDataValue("xvid");
+    }
+    void clearShareAccount() override { calls << "clearShareAccount"; }
+    void cancelSignReminder() override { calls << "cancelSignReminder"; }
+    void clearLastAccountInfo() override { calls << "clearLastAccountInfo"; }
+    void presentLoginScreen() override { calls << "presentLoginScreen"; }
+    void popTabBarNavigationToRoot() override { calls << "popTabBarNavigationToRoot"; }
+    int selectedTab() const override { return tab; }
+    void selectTab(int index) override
+    {
+        calls << QStringLiteral("selectTab %1").arg(index);
+        tab = index;
+    }
+    void setUserIsLogined(bool on) override { calls << (on ? "setUserIsLogined YES" : "setUserIsLogined NO"); }
+
+    bool registered = true;
+    int tab = 3;
+    QStringList calls;
+    QString accountWhenStopped;
+};
+
+void storeSignedInAccount()
+{
+    MoreWorld::signIn("10001", "123456");
+    PublicFunction::setLocalDataString("13800138000", "mobile");
+    PublicFunction::setLocalDataString("a@b.c", "email");
+    PublicFunction::setLocalDataString("+852", "kCurrentCountryCode");
+    PublicFunction::setLocalDataString(QStringLiteral("中国香港"), "kCurrentCountryName");
+    PublicFunction::setLocalDataBoolen(false, "kIsChinaAcount");
+    PublicFunction::setLocalDataBoolen(true, "qqLoginFlag");
+    PublicFunction::setLocalDataBoolen(true, "qqBindFlag");
+    PublicFunction::setLocalDataBoolen(false, "kQQbindTipNeedShow");
+    PublicFunction::setLocalDataString(QStringLiteral("小明"), "kQQNickName");
+    PublicFunction::setLocalDataString("OPENID42", "qqLoginOpenId");
+    PublicFunction::setLocalDataString("TOKEN42", "qqLoginToken");
+    PublicFunction::setLocalIdDataValue(QDateTime(QDate(2026, 6, 1), QTime(0, 0)), "qqLoginExpireDate");
+    PublicFunction::setLocalDataBoolen(true, "kIsRechargedAccount");
+    PublicFunction::setLocalDataBoolen(true, "kIsVipFlag");
+    PublicFunction::setLocalIdDataValue(QStringLiteral("25.80"), "kLoginBalance");
+    PublicFunction::setLocalDataString("2", "kUserOpenPhoneDisplayType");
+    // Kept: the dial mode and what belongs to the account by its id.
+    PublicFunction::setLocalIdDataValue(2, "kDialModeType");
+    PublicFunction::setLocalDataString("4821", "10001_kSecretPwd");
+    PublicFunction::setLocalDataBoolen(true, "10001_kSecretPwdFlag");
+    PublicFunction::setLocalDataString("0755", "10001_kUserDefaultZone");
+}
+
+} // namespace
+
+TEST(LogoutFlow, TheSequenceInOrderFromAnotherTab)
+{
+    MoreWorld w;
+    storeSignedInAccount();
+    RecordingShell shell;
+    LogoutFlow::onLogOut(shell);
+    EXPECT_EQ(shell.calls, (QStringList{"endCallInProgress", "sipIsRegistered", "unregisterSip", "stopOutstandingRequests",
+                                        "cancelSignReminder", "clearShareAccount", "clearLastAccountInfo",
+                                        "presentLoginScreen", "popTabBarNavigationToRoot", "selectTab 0",
+                                        "setUserIsLogined NO"}));
+    EXPECT_EQ(shell.accountWhenStopped, "10001") << "the old account's requests stop before its keys go";
+    EXPECT_EQ(w.analytics->events(), QStringList{"Setup_click_logout"});
+}
+
+TEST(LogoutFlow, FromTabZeroWithoutARegistrationNeitherUnregistersNorSelectsAgain)
+{
+    MoreWorld w;
+    storeSignedInAccount();
+    RecordingShell shell;
+    shell.registered = false;
+    shell.tab = 0;
+    LogoutFlow::onLogOut(shell);
+    EXPECT_FALSE(shell.calls.contains("unregisterSip"));
+    EXPECT_FALSE(shell.calls.contains("selectTab 0"));
+    EXPECT_EQ(shell.calls.last(), "setUserIsLogined NO");
+}
+
+TEST(LogoutFlow, TheAccountAndWhatTheServerSaidOfItGoTheAccountsOwnSettingsStay)
+{
+    MoreWorld w;
+    storeSignedInAccount();
+    RecordingShell shell;
+    LogoutFlow::onLogOut(shell);
+
+    for (const char* gone : {"xvid", "xvpsw", "mobile", "email", "kQQNickName", "qqLoginOpenId", "qqLoginToken",
+                             "qqLoginExpireDate", "kIsRechargedAccount", "kIsVipFlag", "kLoginBalance",
+                             "kUserOpenPhoneDisplayType"})
+        EXPECT_FALSE(PublicFunction::getLocalIdDataValue(gone).isValid()) << gone;
+    EXPECT_FALSE(PublicFunction::getLocalDataBoolen("qqLoginFlag"));
+    EXPECT_FALSE(PublicFunction::getLocalDataBoolen("qqBindFlag"));
+    EXPECT_TRUE(PublicFunction::getLocalDataBoolen("kQQbindTipNeedShow"));
+    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kCurrentCountryCode"), "+86");
+    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kCurrentCountryName"), QStringLiteral("中国"));
+    EXPECT_TRUE(PublicFunction::getLocalDataBoolen("kIsChinaAcount"));
+
+    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kDialModeType").toInt(), 2);
+    EXPECT_EQ(PublicFunction::getLocalStringDataValue("10001_kSecretPwd"), "4821");
+    EXPECT_TRUE(PublicFunction::getLocalDataBoolen("10001_kSecretPwdFlag"));
+    EXPECT_EQ(PublicFunction::getLocalStringDataValue("10001_kUserDefaultZone"), "0755");
+}
+
+TEST(LogoutFlow, TheQQSignInGoesEvenWhereTheCredentialStoreKeepsIt)
+{
+    MoreWorld w;
+    // A store that keeps the QQ token and open id as secrets, as it may.
+    const auto credentials = CredentialStore::createFileStore(w.credentialsFile());
+    SettingsStore::setStandard(std::make_shared<SettingsStore>(
+        w.settingsFile(), credentials, QSet<QString>{"xvpsw", "qqLoginToken", "qqLoginOpenId"}));
+    storeSignedInAccount();
+    ASSERT_EQ(credentials->read("qqLoginToken"), "TOKEN42");
+    RecordingShell shell;
+    LogoutFlow::onLogOut(shell);
+    EXPECT_TRUE(credentials->read("qqLoginToken").isNull());
+    EXPECT_TRUE(credentials->read("qqLoginOpenId").isNull());
+    EXPECT_TRUE(credentials->read("xvpsw").isNull());
+    EXPECT_EQ(credentials->read("10001_kSecretPwd"), "4821") << "the privacy code stays with its account";
+}
+
+TEST(LogoutFlow, TheSettingsFileIsReplacedOnce)
+{
+    MoreWorld w;
+    storeSignedInAccount();
+    const int before = SettingsStore::standard().writeCount();
+    RecordingShell shell;
+    LogoutFlow::onLogOut(shell);
+    EXPECT_EQ(SettingsStore::standard().writeCount(), before + 1);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/CredentialStore.h"
+#include "platform/SettingsStore.h"
+
+#include <QDir>
+#include <QString>
+
+#include <memory>
+
+namespace pavo::test {
+
+// Installs as the standard store the settings and credentials a test keeps as files in
+// `folder` (settings.plist, cred.plist), read afresh as a new process would find them.
+inline std::shared_ptr<SettingsStore> useSettingsIn(const QString& folder)
+{
+    const QDir dir(folder);
+    auto store = std::make_shared<SettingsStore>(dir.filePath(QStringLiteral("settings.plist")),
+                                                 CredentialStore::createFileStore(dir.filePath(QStringLiteral("cred.plist"))));
+    SettingsStore::setStandard(store);
+    return store;
+}
+
+// Lets go of the standard store a test installed.
+inline void dropSettings() { SettingsStore::setStandard(nullptr); }
+
+} // namespace pavo::test
