@@ -107,8 +107,6 @@ CallViewController::~CallViewController()
         registration_.join();
     dismissContactChooser(false);
     detachBoards();
-    if (adCarouselView_)
-        adCarouselView_->setDelegate(nullptr);
     if (handsetRequests_) {
         HandsetServices::shared().setProximityMonitoringEnabled(false);
         HandsetServices::shared().setIdleTimerDisabled(false);
