@@ -4,7 +4,7 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Network Gui Widgets DBus)
 # The web view's real backend; the toolkit builds without it (tests use a recording one).
-find_package(Qt6 6.4 QUIET COMPONENTS WebEngineWidgets)
+find_package(Qt6 6.4 QUIET COMPONENTS WebEngineWidgets QuickWidgets)
 # A camera for the head photo; without it the camera is never offered.
 find_package(Qt6 6.4 QUIET COMPONENTS Multimedia)
 find_package(SQLite3 REQUIRED)

@@ -11,11 +11,14 @@
 // Resident memory is VmRSS 4 s after the window appeared: past the client's activation
 // requests (3 s after the launch). No web engine process may run by then (the library
 // being mapped is reported apart: it is linked, not started).
-// On X, with the demo operator's SIP peers (kamailio, sipp) installed, the client is then
-// also worked through one sign-in and one direct call by XTest (startup_call_driver: the
-// program's launch in a driver of its own) and its resident memory told after each stage.
+// On X the client is then also worked by XTest (startup_call_driver: the program's launch in
+// a driver of its own) through one sign-in, one direct call (with the demo operator's SIP
+// peers, kamailio and sipp, installed) and one web page, and its resident memory told after
+// each stage: before, during and 10 s after the web page also with the processes it started
+// (the web engine's), beside Linphone desktop's. The last two lines are those two figures.
 //
 //   startup_bench [RUNS] [--client PATH] [--linphone PATH | --no-linphone] [--offscreen]
+//                 [--web-in-process]
 #include "cli/Arguments.h"
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/demo/DemoOperator.h"
@@ -31,6 +34,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -44,6 +48,7 @@ namespace {
 
 const char* const kUsage =
     "usage: startup_bench [RUNS] [--client PATH] [--linphone PATH | --no-linphone] [--offscreen]\n"
+    "                     [--web-in-process]\n"
     "  Cold start to the first window drawn and resident memory with no web page open, of\n"
     "  the client (goals: under 0.8 s and under 64 MB) and of Linphone desktop, RUNS times\n"
     "  each (1 to 50, default 5), each run a first run in a home of its own. On Xvfb (when\n"
@@ -52,7 +57,12 @@ const char* const kUsage =
     "  --client PATH    the client program (default: the one built here)\n"
     "  --linphone PATH  Linphone desktop (default: /usr/bin/linphone when installed)\n"
     "  --no-linphone    the client only\n"
-    "  --offscreen      the client alone on the offscreen platform, even with Xvfb installed\n";
+    "  --offscreen      the client alone on the offscreen platform, even with Xvfb installed\n"
+    "  --web-in-process the web page shown by the engine in the client's own process (for a\n"
+    "                   comparison; the client shows web pages in a process of their own)\n"
+    "  On X the client is then worked through a sign-in, a call (with the SIP peers) and a web\n"
+    "  page; the output ends with the lines \"before the first web page: X MB\" and\n"
+    "  \"10 s after the last web page: X MB\" (goals 64 and 80 MB).\n";
 
 bool executable(const std::string& path)
 {
@@ -227,36 +237,56 @@ public:
         return out;
     }
 
-    // The client signed in and through a call by XTest; its resident memory at each stage.
-    void callStages(const std::string& driver, localplatform::DemoOperator& demo)
+    // The client worked by XTest through a sign-in, a call (with `voice`) and a web page; its
+    // resident memory at each stage. The stages' figures in MB (with the processes it started
+    // where the driver told them), by stage.
+    std::map<std::string, double> workedStages(const std::string& driver, localplatform::DemoOperator& demo, bool voice,
+                                               bool webInProcess)
     {
+        std::map<std::string, double> out;
         const std::string home = dir + "/call-home";
         fs::create_directories(home);
         const auto& account = localplatform::demo_account();
-        localplatform::PeerProcess p;
-        if (!p.start({"env", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
-                      "XDG_DATA_HOME=" + home + "/.local/share", "XDG_CACHE_HOME=" + home + "/.cache",
-                      "PAVO_CREDENTIALS_FILE_ONLY=1", "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", driver,
-                      "--data-folder", home + "/client", "--api-server", demo.apiUrl(), "--voice-proxy",
-                      demo.voiceHost() + ":" + std::to_string(demo.voicePort()), "--account", account.mobile,
-                      "--password", account.password},
-                     home + "/output.log", home)) {
-            std::printf("after a call: the driver did not start\n");
-            return;
+        std::vector<std::string> args{"env", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
+                                      "XDG_DATA_HOME=" + home + "/.local/share", "XDG_CACHE_HOME=" + home + "/.cache",
+                                      "PAVO_CREDENTIALS_FILE_ONLY=1", "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"};
+        if (webInProcess)
+            args.push_back("PAVO_WEB_PAGES=in-process");
+        for (const std::string& a : {driver, std::string("--data-folder"), home + "/client", std::string("--api-server"),
+                                     demo.apiUrl(), std::string("--account"), account.mobile, std::string("--password"),
+                                     account.password})
+            args.push_back(a);
+        if (voice) {
+            args.push_back("--voice-proxy");
+            args.push_back(demo.voiceHost() + ":" + std::to_string(demo.voicePort()));
         }
-        const int status = p.wait_exit(90000);
+        localplatform::PeerProcess p;
+        if (!p.start(args, home + "/output.log", home)) {
+            std::printf("worked by XTest: the driver did not start\n");
+            return out;
+        }
+        const int status = p.wait_exit(180000);
         const std::string log = localplatform::read_file(home + "/output.log");
         std::istringstream lines(log);
-        std::printf("\npavo-client worked through XTest (one run):");
+        std::printf("\npavo-client worked through XTest (one run%s):\n", webInProcess ? ", web engine in the client" : "");
         for (std::string line; std::getline(lines, line);) {
             char stage[32] = {};
-            long kb = 0;
-            if (std::sscanf(line.c_str(), "rss %31s %ld", stage, &kb) == 2)
-                std::printf("  %s %.1f MB", stage, kb / 1024.0);
+            long kb = 0, withChildren = -1;
+            const int n = std::sscanf(line.c_str(), "rss %31s %ld %ld", stage, &kb, &withChildren);
+            if (n < 2)
+                continue;
+            if (n == 3) {
+                std::printf("  %-12s %6.1f MB, with the processes it started %6.1f MB\n", stage, kb / 1024.0,
+                            withChildren / 1024.0);
+                out[stage] = withChildren / 1024.0;
+            } else {
+                std::printf("  %-12s %6.1f MB\n", stage, kb / 1024.0);
+                out[stage] = kb / 1024.0;
+            }
         }
-        std::printf("\n");
         if (status != 0)
             std::printf("  the driver ended with %d; its output:\n%s\n", status, log.c_str());
+        return out;
     }
 };
 
@@ -314,6 +344,7 @@ int main(int argc, char** argv)
     std::string linphone = "/usr/bin/linphone";
     bool withLinphone = true;
     bool offscreen = false;
+    bool webInProcess = false;
     for (int i = 1; i < argc; ++i) {
         if (cli::is_help(argv[i])) {
             std::fputs(kUsage, stdout);
@@ -337,6 +368,8 @@ int main(int argc, char** argv)
             withLinphone = false;
         } else if (a == "--offscreen") {
             offscreen = true;
+        } else if (a == "--web-in-process") {
+            webInProcess = true;
         } else if (!haveRuns && !a.empty() && a[0] != '-') {
             if (!cli::read_int("startup_bench", "RUNS", argv[i], 1, 50, &runs)) {
                 std::fputs(kUsage, stderr);
@@ -419,20 +452,32 @@ int main(int argc, char** argv)
         std::printf("linphone-desktop: not run (offscreen: it cannot be timed alike there)\n");
     else
         std::printf("linphone-desktop: not installed (%s; scripts/bootstrap bench)\n", linphone.c_str());
+    std::map<std::string, double> worked;
     if (!onX)
-        std::printf("after a call: not measured (offscreen)\n");
-    else if (!sipWhy.empty())
-        std::printf("after a call: not measured (no SIP peers: %s)\n", sipWhy.substr(0, sipWhy.find('\n')).c_str());
+        std::printf("after a call and a web page: not measured (offscreen)\n");
     else if (!executable(PAVO_CALL_DRIVER))
-        std::printf("after a call: not measured (startup_call_driver is not built)\n");
-    else
-        bench.callStages(PAVO_CALL_DRIVER, demo);
+        std::printf("after a call and a web page: not measured (startup_call_driver is not built)\n");
+    else {
+        if (!sipWhy.empty())
+            std::printf("no call (no SIP peers: %s)\n", sipWhy.substr(0, sipWhy.find('\n')).c_str());
+        worked = bench.workedStages(PAVO_CALL_DRIVER, demo, sipWhy.empty(), webInProcess);
+    }
     const bool startOk = mine.startMedian >= 0 && mine.startMedian < 0.8;
     const bool rssOk = mine.rssMedianMb >= 0 && mine.rssMedianMb < 64;
     std::printf("goals: start under 0.8 s %s; resident under 64 MB %s; web engine started in %d of %d runs "
                 "(library mapped in %d)\n",
                 startOk ? "met" : "MISSED", rssOk ? "met" : "MISSED", mine.webEngineRuns, int(runs),
                 mine.webEngineLinkedRuns);
+    if (theirs)
+        std::printf("beside linphone-desktop: resident median %.1f MB\n", theirs->rssMedianMb);
+    // The client with the processes it started (a web page's engine), before and after.
+    auto figure = [&](const char* stage) {
+        const auto it = worked.find(stage);
+        return it == worked.end() ? std::string("-") : std::to_string(int(it->second + 0.5));
+    };
+    std::printf("during the web page: %s MB\n", figure("during-web").c_str());
+    std::printf("before the first web page: %s MB\n", figure("before-web").c_str());
+    std::printf("10 s after the last web page: %s MB\n", figure("after-web").c_str());
 
     demo.stop();
     xvfb.stop();

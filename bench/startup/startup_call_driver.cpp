@@ -1,11 +1,15 @@
 // startup_call_driver: the client as its program runs (the same launch), worked by a person's
 // mouse and keyboard through XTest on the X server of $DISPLAY: the first-run pages swiped
 // away, the demo account signed in, the day's message closed, a direct call typed on the dial
-// plate, held and hung up. Prints its own resident memory at each stage, for startup_bench:
-//   rss started KB / rss signed-in KB / rss after-call KB
-// and exits 0 when the call connected.
+// plate, held and hung up (with --voice-proxy), then a web page: the More tab's help opened,
+// read for a while and left by its back button. Prints its own resident memory at each stage
+// for startup_bench, and at the web page's stages also with the processes it started (the web
+// engine's):
+//   rss started KB / rss signed-in KB / rss after-call KB /
+//   rss before-web KB KB / rss during-web KB KB / rss after-web KB KB (10 s after)
+// and exits 0 when every stage did what it should.
 //
-//   startup_call_driver --data-folder DIR --api-server URL --voice-proxy HOST:PORT
+//   startup_call_driver --data-folder DIR --api-server URL [--voice-proxy HOST:PORT]
 //                       --account NUMBER --password PASSWORD
 #include "XTestInput.h"
 
@@ -21,7 +25,14 @@
 #include "screens/calling/call/CallViewController.h"
 #include "screens/calling/call/CallWrapper.h"
 #include "screens/calling/dialtab/DialViewController.h"
+#include "screens/more/tab/MoreMenuFlow.h"
+#include "screens/more/tab/MoreViewController.h"
+#include "app/kit/MenuTable.h"
+#include "app/views/WebsiteViewController.h"
+#include "app/navigation/PavoTabBarController.h"
 #include "ui/Animator.h"
+#include "ui/NavigationController.h"
+#include "ui/TableView.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/TextField.h"
@@ -33,11 +44,14 @@
 #include <QWindow>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace {
@@ -50,6 +64,44 @@ long residentKb()
         if (line.rfind("VmRSS:", 0) == 0)
             return std::atol(line.c_str() + 6);
     return -1;
+}
+
+// The resident memory of this process and of every process it started, and theirs.
+long residentWithChildrenKb()
+{
+    std::map<long, long> parentOf;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        // "pid (comm) state ppid ...": the command may hold spaces and parentheses.
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        long ppid = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) == 2)
+            parentOf[std::atol(name.c_str())] = ppid;
+    }
+    const long self = ::getpid();
+    long total = 0;
+    for (const auto& [pid, ppid] : parentOf) {
+        long p = pid;
+        while (p > 1 && p != self)
+            p = parentOf.count(p) ? parentOf[p] : 0;
+        if (p != self)
+            continue;
+        std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("VmRSS:", 0) == 0)
+                total += std::atol(line.c_str() + 6);
+    }
+    return total;
 }
 
 bool waitUntil(const std::function<bool()>& done, int ms)
@@ -99,10 +151,13 @@ int main(int argc, char** argv)
         else if (!std::strcmp(argv[i], "--password"))
             password = value;
     }
-    if (options.dataFolder.isEmpty() || options.apiServer.isEmpty() || proxy.count(':') != 1 || account.isEmpty())
-        return fail("usage: --data-folder DIR --api-server URL --voice-proxy HOST:PORT --account N --password P");
-    options.voiceProxyHost = proxy.section(':', 0, 0);
-    options.voiceProxyPort = proxy.section(':', 1).toInt();
+    if (options.dataFolder.isEmpty() || options.apiServer.isEmpty() || (!proxy.isEmpty() && proxy.count(':') != 1) ||
+        account.isEmpty())
+        return fail("usage: --data-folder DIR --api-server URL [--voice-proxy HOST:PORT] --account N --password P");
+    if (!proxy.isEmpty()) {
+        options.voiceProxyHost = proxy.section(':', 0, 0);
+        options.voiceProxyPort = proxy.section(':', 1).toInt();
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pavo"));
@@ -174,22 +229,58 @@ int main(int argc, char** argv)
     std::printf("rss signed-in %ld\n", residentKb());
 
     // A direct call typed on the plate, held for a while, hung up.
-    PublicFunction::setLocalIdDataValue(1, "kDialModeType");
-    PublicFunction::setLocalDataString(Clock::shared().now().toString("yyyy-MM-dd"), "kDirectCallDate");
-    if (!input->type(account) || !input->key(Qt::Key_Return))
-        return fail("the plate did not take the number");
-    std::shared_ptr<CallViewController> call;
-    if (!waitUntil([&] { return (call = CallWrapper::shareCallWrapper().callViewController()) != nullptr; }, 5000))
-        return fail("no call screen");
-    if (!waitUntil([&] { return call->callStateLbl()->text() == QStringLiteral("通话中"); }, 20000))
-        return fail("the call did not connect");
-    XTestInput::hold(5000);
-    click(call->smallHangUpBtn());
-    if (!waitUntil([&] { return call->isClosed(); }, 5000))
-        return fail("the call did not end");
-    call.reset();
+    if (!proxy.isEmpty()) {
+        PublicFunction::setLocalIdDataValue(1, "kDialModeType");
+        PublicFunction::setLocalDataString(Clock::shared().now().toString("yyyy-MM-dd"), "kDirectCallDate");
+        if (!input->type(account) || !input->key(Qt::Key_Return))
+            return fail("the plate did not take the number");
+        std::shared_ptr<CallViewController> call;
+        if (!waitUntil([&] { return (call = CallWrapper::shareCallWrapper().callViewController()) != nullptr; }, 5000))
+            return fail("no call screen");
+        if (!waitUntil([&] { return call->callStateLbl()->text() == QStringLiteral("通话中"); }, 20000))
+            return fail("the call did not connect");
+        XTestInput::hold(5000);
+        click(call->smallHangUpBtn());
+        if (!waitUntil([&] { return call->isClosed(); }, 5000))
+            return fail("the call did not end");
+        call.reset();
+        XTestInput::hold(3000);
+        std::printf("rss after-call %ld\n", residentKb());
+        std::fflush(stdout);
+    }
+
+    // A web page: the More tab's help, opened by its row, read and left by its back button.
+    PavoTabBarController* tabs = delegate->pavoTabBarController().get();
+    if (!tabs || !click(tabs->tabBarButtons().value(3)) || !waitUntil([&] { return tabs->selectedIndex() == 3; }, 3000))
+        return fail("no More tab");
+    settle();
+    MenuTable* menu = MoreViewController::sharedPointer()->menu();
+    const auto helpAt = menu ? menu->indexPathOfTag(MoreMenuFlow::kHelpRow) : std::nullopt;
+    if (!helpAt)
+        return fail("no help row");
+    menu->table()->scrollToRowAtIndexPath(*helpAt, ui::ScrollPosition::Middle, false);
+    settle();
     XTestInput::hold(3000);
-    std::printf("rss after-call %ld\n", residentKb());
+    std::printf("rss before-web %ld %ld\n", residentKb(), residentWithChildrenKb());
+    std::fflush(stdout);
+    ui::NavigationController* stack = delegate->tabBarNavigation().get();
+    if (!click(menu->table()->cellForRowAtIndexPath(*helpAt)))
+        return fail("the help row is not on screen");
+    WebsiteViewController* web = nullptr;
+    if (!waitUntil([&] { return (web = dynamic_cast<WebsiteViewController*>(stack->topViewController())) != nullptr; }, 5000))
+        return fail("the help row opened no web page");
+    if (!waitUntil([&] { return !web->loadingIndicator(); }, 40000))
+        return fail("the web page did not load");
+    XTestInput::hold(3000);
+    std::printf("rss during-web %ld %ld\n", residentKb(), residentWithChildrenKb());
+    std::fflush(stdout);
+    auto* back = dynamic_cast<ui::Button*>(web->navigationItem().leftBarButtonItem());
+    if (!back)
+        back = stack->navigationBar()->backButton();
+    if (!click(back) || !waitUntil([&] { return stack->topViewController() == tabs; }, 5000))
+        return fail("the web page's back button did not go back");
+    XTestInput::hold(10000);
+    std::printf("rss after-web %ld %ld\n", residentKb(), residentWithChildrenKb());
     std::fflush(stdout);
     return 0;
 }

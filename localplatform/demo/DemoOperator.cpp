@@ -4,6 +4,8 @@
 #include "localplatform/demo/DemoReplies.h"
 #include "localplatform/process/LoopbackPorts.h"
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -84,6 +86,8 @@ DemoOperator::DemoOperator(ApiServerKeys keys, std::string addressListKey, std::
       accountChanges_(demo_account(), subscribers_, passwordKey),
       payments_(demo_fixtures(), demo_account().uid)
 {
+    // The balance names the bound phone as it stands after a change.
+    payments_.setPhoneSource([this] { return accountChanges_.demoMobile(); });
 }
 
 DemoOperator::~DemoOperator()
@@ -116,6 +120,9 @@ int DemoOperator::loadFixtures()
             api_.serveFile("/" + fs::relative(it->path(), top / "files", ec).generic_string(), bytes);
             continue;
         }
+        // data/: what the operator's own pages read (the account's history), no reply.
+        if (*rel.begin() == "data")
+            continue;
         if (rel.extension() != ".json")
             continue;
         const std::string reply = filled(bytes);
@@ -190,6 +197,16 @@ std::string DemoOperator::start(const Options& options)
     api_.setHandler("account/paycard_reg", [this](const ReceivedRequest& r) { return subscribers_.cardRegister(dataOf(r)); });
     api_.setHandler("account/mo_reg", [this](const ReceivedRequest& r) { return subscribers_.simRegister(dataOf(r)); });
     payments_.install(api_);
+    webPages_ = std::make_unique<DemoWebPages>(demo_fixtures(), demo_account().uid, options.pageKey, accountChanges_, payments_);
+    webPages_->install(api_);
+    // The account's information names the bound phone as it stands too.
+    api_.setHandler("user/info", [this, info = read_file(demo_fixtures() + "/user/info.json")](const ReceivedRequest& r) {
+        nlohmann::json reply = nlohmann::json::parse(info, nullptr, false);
+        if (!reply.is_object() || uidOf(r) != demo_account().uid)
+            return info;
+        reply["mobile"] = accountChanges_.demoMobile();
+        return reply.dump();
+    });
     // The demo account's address book is on the platform already, backed up three days ago.
     constexpr std::time_t kThreeDays = 3 * 24 * 3600;
     if (!contactBackups_.seed(demo_account().uid, read_file(demo_contact_backup()), std::time(nullptr) - kThreeDays)) {

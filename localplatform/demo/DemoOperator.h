@@ -26,6 +26,7 @@
 #include "localplatform/demo/DemoStore.h"
 #include "localplatform/demo/DemoStoreRecharge.h"
 #include "localplatform/demo/DemoSubscribers.h"
+#include "localplatform/demo/DemoWebPages.h"
 #include "localplatform/process/PeerProcess.h"
 #include "localplatform/sip/RelayedRegistrar.h"
 
@@ -70,6 +71,10 @@ public:
         // The operator's console at the start (DemoConfiguration.h).
         bool tariffPage = true;
         bool hiddenFunctions = true;
+        // The key under which the account's pages get its password in their address (the
+        // packaged one for the real client, packaged_client_ids()); empty: those pages say
+        // the sign-in is not valid.
+        std::string pageKey;
         // The welcome push goes this long after the demo account reports its push token
         // (its sign-in); negative: none (the tests and the tour send theirs when they want).
         int welcomePushAfterMs = -1;
@@ -120,6 +125,8 @@ public:
     DemoConfiguration& configuration() { return configuration_; }
     // The application store and the crediting of its receipts (null until started).
     DemoStore* store() { return store_.get(); }
+    // The operator's website and the account's pages (null until started).
+    DemoWebPages* webPages() { return webPages_.get(); }
     DemoStoreRecharge* storeRecharge() { return storeRecharge_.get(); }
 
 private:
@@ -148,6 +155,7 @@ private:
     std::unique_ptr<DemoFeedback> feedback_;
     std::unique_ptr<DemoStore> store_;
     std::unique_ptr<DemoStoreRecharge> storeRecharge_;
+    std::unique_ptr<DemoWebPages> webPages_;
     std::mutex sipLock_;  // the registrar's start, password changes and stop, in turn
     std::unique_ptr<RelayedRegistrar> sip_;
     PeerProcess farEnd_;

@@ -89,6 +89,39 @@ DemoPayments::DemoPayments(std::string fixtures, std::string uid) : fixtures_(st
         } catch (...) {
         }
     }
+    // The history that led to that balance: each entry's balance is worked back from it.
+    const json history = json::parse(read_file(fixtures_ + "/data/ledger.json"), nullptr, false);
+    if (history.is_array()) {
+        const std::time_t now = std::time(nullptr);
+        for (const json& e : history)
+            if (e.is_object() && e.value("cents", 0LL) != 0)
+                ledger_.push_back({now - e.value("days_ago", 0) * 86400 - e.value("seconds_ago", 0),
+                                   e.value("item", std::string()), e.value("cents", 0LL), 0});
+        long long after = balance_;
+        for (auto it = ledger_.rbegin(); it != ledger_.rend(); ++it) {
+            it->balance = after;
+            after -= it->cents;
+        }
+    }
+}
+
+void DemoPayments::move(long long cents, const std::string& item)
+{
+    balance_ += cents;
+    recharged_ = true;
+    ledger_.push_back({std::time(nullptr), item, cents, balance_});
+}
+
+std::vector<DemoPayments::Movement> DemoPayments::movements() const
+{
+    std::lock_guard g(mutex_);
+    return ledger_;
+}
+
+void DemoPayments::setPhoneSource(std::function<std::string()> phone)
+{
+    std::lock_guard g(mutex_);
+    phone_ = std::move(phone);
 }
 
 void DemoPayments::install(ApiServer& api)
@@ -205,16 +238,14 @@ std::string DemoPayments::cardReply(const std::map<std::string, std::string>& f,
     const std::string card = (brand ? "brand:" : "operator:") + number;
     if (!usedCards_.insert(card).second)
         return failure(6, "该充值卡已使用");
-    balance_ += brand ? 3000 : 10000;
-    recharged_ = true;
+    move(brand ? 3000 : 10000, brand ? "Pavo充值卡充值" : "运营商充值卡充值");
     return failure(0, "充值成功");
 }
 
-void DemoPayments::credit(long long cents)
+void DemoPayments::credit(long long cents, const std::string& item)
 {
     std::lock_guard g(mutex_);
-    balance_ += cents;
-    recharged_ = true;
+    move(cents, item);
 }
 
 std::string DemoPayments::walletReply() const
@@ -225,6 +256,8 @@ std::string DemoPayments::walletReply() const
     std::lock_guard g(mutex_);
     reply["balance"] = yuan(balance_);
     reply["basicbalance"] = yuan(balance_);
+    if (phone_)
+        reply["phone"] = phone_();
     return reply.dump();
 }
 
@@ -235,8 +268,9 @@ bool DemoPayments::settle(const std::string& id, bool paid)
         return false;
     it->second.state = paid ? "paid" : "failed";
     if (paid) {
-        balance_ += it->second.cents;
-        recharged_ = true;
+        const std::string& kind = it->second.kind;
+        const std::string way = kind == "union" ? "银联在线充值" : kind == "epay" ? "支付宝网页充值" : "支付宝充值";
+        move(it->second.cents, way + (it->second.goodsName.empty() ? std::string() : "（" + it->second.goodsName + "）"));
     }
     return true;
 }

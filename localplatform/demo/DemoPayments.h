@@ -19,10 +19,13 @@
 // exactly 18 digits that does not start with "0".
 #include "localplatform/api/ApiServer.h"
 
+#include <ctime>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace localplatform {
 
@@ -38,7 +41,20 @@ public:
 
     long long balanceCents() const;
     // Credits a payment made elsewhere (a store purchase the operator confirmed).
-    void credit(long long cents);
+    void credit(long long cents, const std::string& item = "应用商店充值");
+    // The demo account's bound number as it stands (the balance reply names it); the
+    // fixture's until it is set.
+    void setPhoneSource(std::function<std::string()> phone);
+
+    // What moved the balance, oldest first: the account's history before the operator
+    // started (data/ledger.json, by days before today), then every credit since.
+    struct Movement {
+        std::time_t when = 0;
+        std::string item;
+        long long cents = 0;    // in, or out when negative
+        long long balance = 0;  // after it
+    };
+    std::vector<Movement> movements() const;
     // Orders by state, for tests: "pending", "paid", "failed".
     int ordersIn(const std::string& state) const;
     // The gateway address of a wallet web page, as the order reply names it.
@@ -63,6 +79,8 @@ private:
     // Marks an order paid and credits it, once; false when it is unknown or not pending.
     bool settle(const std::string& id, bool paid);
     std::string newOrderId(const std::string& prefix);
+    // Under the lock: the balance moves, and the ledger says why.
+    void move(long long cents, const std::string& item);
 
     std::string fixtures_, uid_, base_;
     std::map<long long, std::pair<std::string, long long>> goods_;  // id -> name, cents
@@ -71,6 +89,8 @@ private:
     bool recharged_ = false;
     std::map<std::string, Order> orders_;
     std::set<std::string> usedCards_;
+    std::vector<Movement> ledger_;
+    std::function<std::string()> phone_;
     unsigned next_ = 1;
 };
 

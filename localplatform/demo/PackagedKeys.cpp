@@ -27,9 +27,12 @@ std::string packaged_password_key()
 
 PackagedClientIds packaged_client_ids()
 {
-    const QVariantMap share = Resources::propertyList("OEMConfigure").toMap().value("ios_share_info").toMap();
+    const QVariantMap config = Resources::propertyList("OEMConfigure").toMap();
+    const QVariantMap share = config.value("ios_share_info").toMap();
+    const QVariantMap pages = config.value("ios_webpage_security").toMap();
     return {share.value("ios_share_qq_app_id").toString().toStdString(),
-            share.value("ios_share_app_key").toString().toStdString()};
+            share.value("ios_share_app_key").toString().toStdString(),
+            pages.value("ios_webpage_password_key").toString().toStdString()};
 }
 
 } // namespace localplatform

@@ -19,6 +19,8 @@ std::string packaged_password_key();
 struct PackagedClientIds {
     std::string qqAppId;
     std::string appKey;
+    // The key under which the addresses of the account's pages carry its password.
+    std::string pageKey;
 };
 PackagedClientIds packaged_client_ids();
 

@@ -105,6 +105,7 @@ int main(int argc, char** argv)
     options.appKey = ids.appKey;
     options.tariffPage = tariffPage;
     options.hiddenFunctions = hiddenFunctions;
+    options.pageKey = ids.pageKey;
     options.welcomePushAfterMs = kWelcomePushAfterMs;
     if (const std::string why = demo.start(options); !why.empty()) {
         std::fprintf(stderr, "pavo-demo-platform: %s\n", why.c_str());

@@ -37,6 +37,7 @@
 #include <unistd.h>
 
 #include "ui/WebView.h"
+#include "ui/remoteweb/RemoteWebBackend.h"
 
 #include <QLibrary>
 #include <QLoggingCategory>
@@ -203,6 +204,19 @@ MakeWebBackend loadWebEngine()
     return nullptr;
 }
 
+// The web pages' program: beside the client's, else where the build put it.
+QString webPageProgram()
+{
+#ifdef PAVO_WEB_PAGE_PROGRAM
+    for (const QString& path : {QCoreApplication::applicationDirPath() + QStringLiteral("/pavo-web-page"),
+                                QStringLiteral(PAVO_WEB_PAGE_PROGRAM)})
+        if (QFileInfo(path).isExecutable())
+            return path;
+    qCWarning(lcClient) << "no web page program: the web engine runs in the client";
+#endif
+    return QString();
+}
+
 } // namespace
 
 void prepareClientProcess()
@@ -217,11 +231,18 @@ void prepareClientProcess()
     // Contacts' heads are kept at the size they are shown (at most 120 points, drawn at
     // twice that); their photos stay in the address book alone.
     ContactHeadCache::setHeadMaker([](const QByteArray& photo) { return ImageScaleExtend::headImageData(photo, 240); });
+    // Web pages are shown by a process of their own, started with the first page and ended
+    // with the last: the engine's memory is never the client's. PAVO_WEB_PAGES=in-process
+    // loads the engine into the client instead (the memory benchmark's comparison).
+    const QString pageProgram = qgetenv("PAVO_WEB_PAGES") == "in-process" ? QString() : webPageProgram();
+    ui::setWebPageProgram(pageProgram);
     // The web engine starts with the first web page, not before.
-    ui::WebView::setBackendFactory([](ui::WebView* web) -> std::unique_ptr<ui::WebViewBackend> {
+    ui::WebView::setBackendFactory([pageProgram](ui::WebView* web) -> std::unique_ptr<ui::WebViewBackend> {
         // The brand's scheme is known once the launch has read the configuration.
         static const bool schemes = (ui::WebView::setClientSchemes(PavoClientDelegate::urlSchemes()), true);
         (void)schemes;
+        if (!pageProgram.isEmpty())
+            return ui::makeRemoteWebBackend(web);
         static const MakeWebBackend make = loadWebEngine();
         return make ? std::unique_ptr<ui::WebViewBackend>(make(web)) : nullptr;
     });

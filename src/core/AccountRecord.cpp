@@ -1,5 +1,6 @@
 #include "core/AccountRecord.h"
 
+#include "core/ActivityEngnie.h"
 #include "core/PublicFunction.h"
 #include "core/RequestForm.h"
 #include "core/pavo_md5.h"
@@ -24,6 +25,13 @@ void AccountRecord::removeQQKeys()
     PublicFunction::setLocalDataBoolen(true, kQQBindTipNeedShow);
     for (const char* key : {kQQNickName, kQQOpenId, kQQToken, kQQExpireDate})
         PublicFunction::setLocalIdDataValue(QVariant(), key);
+}
+
+void AccountRecord::markRecharged()
+{
+    PublicFunction::setLocalDataBoolen(true, kIsRechargedAccount);
+    ActivityEngnie::modifyActivityWithID(kActivityRecharged, kActivityFinished,
+                                         PublicFunction::getLocalStringDataValue(kAccountId));
 }
 
 void AccountRecord::removeAccountBoundKeys()

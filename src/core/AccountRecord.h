@@ -41,6 +41,7 @@ public:
     // Activities marked when an account is signed in: a bound phone, a bound QQ account.
     static constexpr int kActivityBoundPhone = 1001;
     static constexpr int kActivityBoundQQ = 1002;
+    static constexpr int kActivityRecharged = 1003;
     static constexpr int kActivityFinished = 2;
 
     // Both the account id and the password are stored.
@@ -54,6 +55,10 @@ public:
     // Forgets what the server said of the account that leaves: whether it has recharged,
     // is a VIP, its balance at login and its caller-number display state.
     static void removeAccountBoundKeys();
+    // The account has recharged: "kIsRechargedAccount" YES and its recharge activity done.
+    // From the recharge-state reply, and at once from any recharge the platform accepted
+    // (what it depends on, the privacy code for one, must not wait for the next sign-in).
+    static void markRecharged();
     // An account id stored without its password (a card opened the account and the process
     // ended before the second step logged in) signs nobody in: the id goes, so that nothing
     // reads the client as half signed in; "mobile" stays for the second step. True when an

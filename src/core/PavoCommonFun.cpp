@@ -1,6 +1,7 @@
 #include "core/PavoCommonFun.h"
 
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "core/pavo_rc4.h"
 #include "platform/Resources.h"
 
@@ -86,6 +87,12 @@ QString PavoCommonFun::getAccountDetailUrl()
 QString PavoCommonFun::getCallLogUrl()
 {
     return pageUrl("kAccountPayListWebURL");
+}
+
+QString PavoCommonFun::getWebSiteUrl()
+{
+    const QString named = settings::platformWebSiteUrl.value();
+    return named.isEmpty() ? settings::webSiteUrl.value() : named;
 }
 
 QString PavoCommonFun::getIPWithHostName(const QString& hostName)

@@ -33,6 +33,8 @@ public:
     static QString getVipUrl();
     static QString getAccountDetailUrl();
     static QString getCallLogUrl();
+    // The operator's website: the address its platform names, else the packaged one.
+    static QString getWebSiteUrl();
     // The first IPv4 address of a host name through the system resolver, dotted; null when
     // the name does not resolve.
     static QString getIPWithHostName(const QString& hostName);

@@ -100,6 +100,8 @@ inline constexpr SettingKey<QString> tariffWebUrl{"kTariffWebURl"};
 inline constexpr SettingKey<QString> favorableTipUrl{"kFavorableTipURL"};
 inline constexpr SettingKey<QString> feeUrl{"kFeeURL"};
 inline constexpr SettingKey<QString> webSiteUrl{"kWebSiteURL"};
+// The operator's website as its platform names it (the default configuration's "url_website").
+inline constexpr SettingKey<QString> platformWebSiteUrl{"kPlatformWebSiteURL"};
 // The QQ sign-in provider's addresses and the feedback service's.
 inline constexpr SettingKey<QString> qqAuthorizeUrl{"kQQAuthorizeURL"};
 inline constexpr SettingKey<QString> qqTokenUrl{"kQQTokenURL"};

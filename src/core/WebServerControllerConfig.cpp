@@ -197,6 +197,8 @@ void WebServerController::saveDefaultConfig(const QVariantMap& reply)
     setAlways(bootini, "qq_token_url", "kQQTokenURL");
     setAlways(bootini, "qq_userinfo_url", "kQQUserInfoURL");
     setAlways(bootini, "feedback_url", "kFeedbackURL");
+    // The operator's website where its platform serves it (none: the packaged address).
+    setAlways(bootini, "url_website", "kPlatformWebSiteURL");
     // The application store and the host of the receipt-order endpoint (none: store goods
     // are not offered).
     setAlways(bootini, "appstore_url", "kAppStoreURL");

@@ -234,6 +234,20 @@ QStringList commandLine(const Handler& handler, const QString& url)
     return out;
 }
 
+bool hasWebBrowser()
+{
+    if (findProgram(QStringLiteral("xdg-open")).isEmpty())
+        return false;
+    if (handlerFor(QStringLiteral("http")).isValid() || !qEnvironmentVariableIsEmpty("BROWSER"))
+        return true;
+    // The browsers xdg-open tries when the desktop names none.
+    for (const char* browser : {"x-www-browser", "firefox", "firefox-esr", "chromium", "chromium-browser", "google-chrome",
+                                "epiphany", "konqueror", "falkon", "www-browser", "links2", "elinks", "links", "lynx", "w3m"})
+        if (!findProgram(QString::fromLatin1(browser)).isEmpty())
+            return true;
+    return false;
+}
+
 bool openUrl(const QString& url, QString* error)
 {
     const QString scheme = url.section(u':', 0, 0);

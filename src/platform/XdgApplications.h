@@ -28,6 +28,11 @@ QStringList commandLine(const Handler& handler, const QString& url);
 // Splits an Exec value by its quoting rules; empty when the quoting is broken.
 QStringList splitExec(const QString& exec);
 
+// Whether web addresses can be opened at all on this desktop: the desktop's opener (xdg-open)
+// is there and has a browser to hand them to (a program registered for http, $BROWSER, or
+// one of the browsers it falls back to).
+bool hasWebBrowser();
+
 // Starts the scheme's program with `url`, detached; false (and why) when there is none or
 // it could not be started.
 bool openUrl(const QString& url, QString* error = nullptr);

@@ -3,6 +3,7 @@
 #include "ui/Animator.h"
 #include "ui/Button.h"
 #include "ui/Font.h"
+#include "ui/Image.h"
 #include "ui/Label.h"
 #include "ui/MainThread.h"
 #include "ui/TextField.h"
@@ -27,6 +28,13 @@ QString shownText(const QString& text, qsizetype most)
 }
 
 QList<QPointer<AlertView>>& shownAlerts()
+{
+    static QList<QPointer<AlertView>> list;
+    return list;
+}
+
+// Alerts with buttons shown while another one was up, in the order they came.
+QList<QPointer<AlertView>>& waitingAlerts()
 {
     static QList<QPointer<AlertView>> list;
     return list;
@@ -61,7 +69,11 @@ AlertView::AlertView(const QString& title, const QString& message, AlertViewDele
     rebuild();
 }
 
-AlertView::~AlertView() { shownAlerts().removeAll(QPointer<AlertView>(this)); }
+AlertView::~AlertView()
+{
+    shownAlerts().removeAll(QPointer<AlertView>(this));
+    waitingAlerts().removeAll(QPointer<AlertView>(this));
+}
 
 void AlertView::setTitle(const QString& t)
 {
@@ -193,8 +205,20 @@ void AlertView::setFixedBoxFrame(const QRectF& frame)
 void AlertView::show()
 {
     assertMainThread("AlertView::show");
-    if (shown_)
+    if (shown_ || waiting_)
         return;
+    if (hasButtons())
+        for (auto& a : shownAlerts())
+            if (a && a->hasButtons()) {
+                waiting_ = true;
+                waitingAlerts().append(this);
+                return;
+            }
+    present();
+}
+
+void AlertView::present()
+{
     Window* w = Window::keyWindow() ? Window::keyWindow() : Window::mainWindow();
     if (!w) {
         qWarning("AlertView::show: no window");
@@ -202,6 +226,13 @@ void AlertView::show()
     }
     Window* host = Window::of(w) ? Window::of(w) : w;
     shown_ = true;
+    waiting_ = false;
+    if (hasButtons())
+        for (auto& a : shownAlerts())
+            if (a && !a->hasButtons() && !a->isHidden()) {
+                a->steppedAside_ = true;
+                a->setHidden(true);
+            }
     shownAlerts().append(this);
     if (delegate_)
         delegate_->willPresentAlertView(this);
@@ -247,7 +278,14 @@ void AlertView::dismissWithClickedButtonIndex(int buttonIndex, bool animated)
     if (dismissing_)
         return;
     dismissing_ = true;
+    const bool answered = shown_ && hasButtons();
     shownAlerts().removeAll(QPointer<AlertView>(this));
+    if (waiting_) {
+        waiting_ = false;
+        waitingAlerts().removeAll(QPointer<AlertView>(this));
+    }
+    if (answered)
+        showWhatWaits();
     if (delegate_)
         delegate_->alertViewWillDismissWithButtonIndex(this, buttonIndex);
     QPointer<AlertView> self(this);
@@ -266,6 +304,26 @@ void AlertView::dismissWithClickedButtonIndex(int buttonIndex, bool animated)
         return;
     }
     Animator::animate(QStringLiteral("alertDismiss"), 0.2, AnimationOptions{}, [&] { setAlpha(0); }, finish);
+}
+
+void AlertView::showWhatWaits()
+{
+    for (auto& a : shownAlerts())
+        if (a && a->hasButtons())
+            return;
+    while (!waitingAlerts().isEmpty()) {
+        QPointer<AlertView> next = waitingAlerts().takeFirst();
+        if (next && next->waiting_) {
+            next->present();
+            return;
+        }
+    }
+    for (auto& a : shownAlerts())
+        if (a && a->steppedAside_) {
+            a->steppedAside_ = false;
+            a->setHidden(false);
+            a->raise();
+        }
 }
 
 QList<AlertView*> AlertView::visibleAlerts()
@@ -328,34 +386,70 @@ void ActionSheet::build()
     panel_ = new View;
     addSubview(panel_);
     const double w = bounds().width();
-    double y = 8;
+    const double margin = 8, rowHeight = 44;
+    const QColor ground(248, 248, 248), line(214, 214, 218);
+    // The title and the buttons but cancel stand together on an opaque card of their own;
+    // cancel on one below: nothing of the dimmed screen shows through either.
+    auto* group = new View(QRectF(margin, margin, w - 2 * margin, 0));
+    group->setBackgroundColor(ground);
+    group->setCornerRadius(8);
+    group->setClipsToBounds(true);
+    panel_->addSubview(group);
+    double y = 0;
     if (!title_.isEmpty()) {
-        auto* l = new Label(QRectF(16, y, w - 32, 30));
+        auto* l = new Label(QRectF(12, 10, group->frame().width() - 24, 30));
         l->setText(title_);
         l->setFont(Font::system(13));
         l->setTextColor(QColor(120, 120, 120));
         l->setTextAlignment(TextAlignment::Center);
         l->setNumberOfLines(0);
-        l->setFrame(QRectF(16, y, w - 32, std::max(30.0, l->sizeThatFits({w - 32, 0}).height())));
-        panel_->addSubview(l);
-        y += l->frame().height() + 6;
+        l->setFrame(QRectF(12, 10, group->frame().width() - 24,
+                           std::max(20.0, l->sizeThatFits({group->frame().width() - 24, 0}).height())));
+        group->addSubview(l);
+        y = l->frame().bottom() + 10;
     }
-    for (int i = 0; i < titles_.size(); ++i) {
-        if (i == cancelIndex_)
-            y += 8;
-        auto* b = new Button(QRectF(8, y, w - 16, 44));
+    auto makeButton = [&](int i, const QRectF& frame) {
+        auto* b = new Button(frame);
         b->setTitle(titles_[i]);
         b->setTitleFont(i == cancelIndex_ ? Font::boldSystem(19) : Font::system(19));
         b->setTitleColor(i == destructiveIndex_ ? QColor(255, 59, 48) : QColor(0, 122, 255));
-        b->setBackgroundColor(rgb(250, 250, 250, 0.97));
-        b->setCornerRadius(6);
+        b->setBackgroundColor(ground);
+        b->setBackgroundImage(Image::filled(QColor(226, 226, 230), QSizeF(1, 1)), StateHighlighted);
         b->addTarget(ControlEvent::TouchUpInside, [this, i](QWidget*) { clickButtonAtIndex(i); });
-        panel_->addSubview(b);
-        buttons_.append(b);
-        y += 48;
+        return b;
+    };
+    QList<Button*> byIndex;
+    for (int i = 0; i < titles_.size(); ++i) {
+        if (i == cancelIndex_) {
+            byIndex.append(nullptr);
+            continue;
+        }
+        if (y > 0) {
+            auto* sep = new View(QRectF(0, y, group->frame().width(), 0.5));
+            sep->setBackgroundColor(line);
+            group->addSubview(sep);
+            y += 0.5;
+        }
+        Button* b = makeButton(i, QRectF(0, y, group->frame().width(), rowHeight));
+        group->addSubview(b);
+        byIndex.append(b);
+        y += rowHeight;
     }
-    y += 4;
-    panel_->setFrame(QRectF(0, bounds().height() - y, w, y));
+    group->setFrame(QRectF(margin, margin, w - 2 * margin, y));
+    double bottom = y > 0 ? group->frame().bottom() : 0;
+    if (y <= 0)
+        group->setHidden(true);
+    if (cancelIndex_ >= 0) {
+        Button* cancel = makeButton(cancelIndex_, QRectF(margin, bottom + margin, w - 2 * margin, rowHeight));
+        cancel->setCornerRadius(8);
+        cancel->setClipsToBounds(true);
+        panel_->addSubview(cancel);
+        byIndex[cancelIndex_] = cancel;
+        bottom = cancel->frame().bottom();
+    }
+    buttons_ = byIndex;
+    const double height = bottom + margin;
+    panel_->setFrame(QRectF(0, bounds().height() - height, w, height));
 }
 
 void ActionSheet::showInView(QWidget* view)

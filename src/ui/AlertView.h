@@ -30,6 +30,11 @@ enum class AlertViewStyle { Default, SecureTextInput, PlainTextInput, LoginAndPa
 // the index, then the alert fades away and deletes itself. Enter presses the first other
 // button (the cancel button when there is none); Esc presses the cancel button (the only
 // button when there is no cancel button).
+//
+// Alerts come in the order of their events: an alert with buttons shown while another one is
+// up waits until that one is answered (the person reads the first event first), and a box
+// without buttons (a progress box) steps aside while an alert with buttons is up, so that
+// nothing waits under a question.
 class AlertView : public View, public OverlayKeyHandler {
 public:
     // How much of the title and the message is shown (message() keeps the whole text).
@@ -66,6 +71,8 @@ public:
     // Taps the button (what the keys and the buttons do).
     void clickButtonAtIndex(int index);
     bool isShown() const { return shown_; }
+    // Shown, but behind an alert with buttons that came before it.
+    bool isWaiting() const { return waiting_; }
     View* box() const { return box_; }
     Label* titleLabel() const { return titleLabel_; }
     // A box of this frame (in the window) instead of one sized to its content.
@@ -80,6 +87,10 @@ public:
 
 private:
     void rebuild();
+    void present();
+    bool hasButtons() const { return !titles_.isEmpty(); }
+    // After an alert with buttons went: the next waiting one, else the boxes that stepped aside.
+    static void showWhatWaits();
     QString title_, message_;
     Weak<AlertViewDelegate> delegate_;
     std::function<void(int)> onClick_;
@@ -91,7 +102,7 @@ private:
     Label* messageLabel_ = nullptr;
     QList<Button*> buttons_;
     QList<TextField*> fields_;
-    bool shown_ = false, dismissing_ = false;
+    bool shown_ = false, dismissing_ = false, waiting_ = false, steppedAside_ = false;
     QRectF fixedBox_;
 };
 

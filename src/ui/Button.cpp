@@ -150,6 +150,14 @@ bool Button::addTarget(ControlEvent event, std::function<void(QWidget*)> handler
 
 void Button::removeAllTargets() { targets_.clear(); }
 
+bool Button::pressAsDefault()
+{
+    if (!isVisible() || !isEnabled())
+        return false;
+    sendActions(ControlEvent::TouchUpInside);
+    return true;
+}
+
 void Button::sendActions(ControlEvent event)
 {
     // A handler may remove targets or delete the button: call a copy, guarded.

@@ -71,6 +71,9 @@ public:
     void removeAllTargets();
     // Sends the actions of `event` as a tap would.
     void sendActions(ControlEvent event);
+    // Enter on a form presses its submit button: a tap, when the button is shown and enabled
+    // (false when it is not).
+    bool pressAsDefault();
 
     QSizeF sizeThatFits(const QSizeF& size) const override;
     bool setLayoutProperty(const QString& name, const QJsonValue& value, LayoutContext& context, QString* error) override;

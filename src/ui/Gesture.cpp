@@ -6,10 +6,11 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include <cmath>
+
 namespace ui {
 
 namespace {
-constexpr double kSlop = 10.0;
 double distance(const QPointF& a, const QPointF& b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
 } // namespace
 

@@ -18,6 +18,8 @@ namespace ui {
 class GestureRecognizer : public QObject {
 public:
     enum class State { Possible, Began, Changed, Ended, Cancelled, Failed };
+    // How far a touch moves before it is a drag rather than a tap, in points.
+    static constexpr double kSlop = 10.0;
     using Action = std::function<void(GestureRecognizer& gesture)>;
 
     // Attaches to `view` (which owns the recogniser).

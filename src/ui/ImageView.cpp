@@ -2,6 +2,9 @@
 
 #include "ui/LayoutLoader.h"
 
+#include <QPainter>
+#include <QtMath>
+
 namespace ui {
 
 ImageView::ImageView(QWidget* parent) : ViewBase<QWidget>(parent)
@@ -79,7 +82,27 @@ void ImageView::paintEvent(QPaintEvent* e)
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    shown.draw(p, bounds(), contentMode());
+    if (!clipsToBounds() || cornerRadius() <= 0) {
+        shown.draw(p, bounds(), contentMode());
+        return;
+    }
+    // Inside the rounded corners, with smooth edges: the picture at the device's pixels,
+    // filled into the rounded rectangle.
+    const qreal dpr = devicePixelRatioF();
+    QPixmap content(QSize(qCeil(width() * dpr), qCeil(height() * dpr)));
+    content.fill(Qt::transparent);
+    {
+        QPainter c(&content);
+        c.setRenderHint(QPainter::SmoothPixmapTransform);
+        c.scale(dpr, dpr);
+        shown.draw(c, bounds(), contentMode());
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    QBrush brush(content);
+    brush.setTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+    p.setBrush(brush);
+    p.drawRoundedRect(bounds(), cornerRadius(), cornerRadius());
 }
 
 bool ImageView::setLayoutProperty(const QString& name, const QJsonValue& value, LayoutContext& c, QString* error)

@@ -31,6 +31,9 @@ public:
     bool isAnimatingImages() const { return timer_ != 0; }
 
     QSizeF sizeThatFits(const QSizeF& size) const override;
+    // A picture with rounded corners is drawn inside them, smooth at every scale (a leaf view:
+    // it has no subviews to clip).
+    bool roundsItsOwnCorners() const override { return true; }
     bool setLayoutProperty(const QString& name, const QJsonValue& value, LayoutContext& context, QString* error) override;
 
 protected:

@@ -5,10 +5,12 @@
 #include "ui/Font.h"
 #include "ui/Label.h"
 #include "ui/StyleSheet.h"
+#include "ui/TextField.h"
 #include "ui/TextView.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QRegularExpression>
 
 Q_LOGGING_CATEGORY(lcComposer, "pavo.ui.composer")
 
@@ -34,8 +36,35 @@ MessageComposeViewController::MessageComposeViewController() = default;
 void MessageComposeViewController::setRecipients(const QStringList& recipients)
 {
     message_.recipients = recipients;
-    if (recipientsLabel_)
-        recipientsLabel_->setText(recipients.join(QStringLiteral(", ")));
+    if (recipientsField_) {
+        recipientsField_->setText(recipients.join(QStringLiteral(", ")));
+        recipientsChanged();
+    }
+}
+
+QStringList MessageComposeViewController::recipients() const
+{
+    if (!recipientsField_)
+        return message_.recipients;
+    static const QRegularExpression separators(QStringLiteral("[,，;；、\\s]+"));
+    return recipientsField_->text().split(separators, Qt::SkipEmptyParts);
+}
+
+TextMessage MessageComposeViewController::current() const
+{
+    TextMessage m = message_;
+    m.recipients = recipients();
+    m.body = body();
+    return m;
+}
+
+void MessageComposeViewController::recipientsChanged()
+{
+    if (copyNumbers_)
+        copyNumbers_->setEnabled(!recipients().isEmpty());
+    // The modem needs a number to send to; a program asks for one itself.
+    if (send_ && !modem_.isEmpty() && !sending_)
+        send_->setEnabled(!recipients().isEmpty());
 }
 
 QString MessageComposeViewController::body() const
@@ -82,9 +111,13 @@ void MessageComposeViewController::loadView()
     to->setText(QStringLiteral("收件人:"));
     to->setFont(Font::system(15));
     to->setTextColor(rgb(108, 108, 108));
-    recipientsLabel_ = new Label(QRectF(70, 52, 240, 24), root);
-    recipientsLabel_->setFont(Font::system(15));
-    recipientsLabel_->setText(message_.recipients.join(QStringLiteral(", ")));
+    recipientsField_ = new TextField(QRectF(70, 50, 240, 28), root);
+    recipientsField_->setFont(Font::system(15));
+    recipientsField_->setPlaceholder(QStringLiteral("输入手机号码，多个号码用逗号分开"));
+    recipientsField_->setKeyboardType(KeyboardType::NumbersAndPunctuation);
+    recipientsField_->setClearButtonMode(ClearButtonMode::WhileEditing);
+    recipientsField_->setText(message_.recipients.join(QStringLiteral(", ")));
+    recipientsField_->addTarget(ControlEvent::EditingChanged, [this](QWidget*) { recipientsChanged(); });
     auto* line = new View(QRectF(0, 82, 320, 0.5), root);
     line->setBackgroundColor(rgb(200, 200, 200));
 
@@ -115,6 +148,7 @@ void MessageComposeViewController::viewDidLoad()
         copyNumbers_->setHidden(true);
         copyText_->setHidden(true);
         note_->setText(QStringLiteral("点“发送”后，由本机的 %1 发送这条短信。").arg(modem_));
+        recipientsChanged();
         return;
     }
     handler_ = MessageComposer::shared().messageHandler();
@@ -126,7 +160,7 @@ void MessageComposeViewController::viewDidLoad()
         copyText_->setHidden(true);
         note_->setText(QStringLiteral("点“发送”后，由 %1 发送这条短信。").arg(handler_));
     }
-    copyNumbers_->setEnabled(!message_.recipients.isEmpty());
+    recipientsChanged();
 }
 
 void MessageComposeViewController::showCopyPanel(const QString& note)
@@ -149,10 +183,8 @@ void MessageComposeViewController::sendMessage()
         sendThroughModem();
         return;
     }
-    TextMessage m = message_;
-    m.body = body();
     QString error;
-    if (MessageComposer::shared().handOff(m, &error)) {
+    if (MessageComposer::shared().handOff(current(), &error)) {
         finish(MessageComposeResult::HandedOff);
         return;
     }
@@ -164,8 +196,9 @@ void MessageComposeViewController::sendMessage()
 
 void MessageComposeViewController::sendThroughModem()
 {
-    TextMessage m = message_;
-    m.body = body();
+    const TextMessage m = current();
+    if (m.recipients.isEmpty())
+        return;
     sending_ = true;
     send_->setEnabled(false);
     cancel_->setEnabled(false);
@@ -184,7 +217,7 @@ void MessageComposeViewController::sendThroughModem()
 
 void MessageComposeViewController::copyNumbers()
 {
-    Pasteboard::setString(message_.recipients.join(QStringLiteral(", ")));
+    Pasteboard::setString(recipients().join(QStringLiteral(", ")));
     copied_ = true;
     note_->setText(QStringLiteral("号码已复制。"));
 }

@@ -9,6 +9,7 @@ namespace ui {
 
 class Button;
 class Label;
+class TextField;
 class TextView;
 class MessageComposeViewController;
 
@@ -24,8 +25,9 @@ public:
                                                                  MessageComposeResult result) = 0;
 };
 
-// The system's SMS composer, presented by a screen: the recipients, the text (editable),
-// and a send button that sends the message from the machine's modem, or else hands it to
+// The system's SMS composer, presented by a screen: the recipients (a field where numbers are
+// typed, added or removed, separated by commas or spaces), the text (editable), and a send
+// button that sends the message from the machine's modem, or else hands it to
 // the desktop's "sms:" program (MessageComposer); where there is neither or the hand-over
 // fails, the numbers and the text are shown with buttons that copy them. The presenter
 // dismisses it when the delegate hears the result.
@@ -37,7 +39,8 @@ public:
 
     void setMessageComposeDelegate(MessageComposeViewControllerDelegate* d) { delegate_ = d; }
     MessageComposeViewControllerDelegate* messageComposeDelegate() const { return delegate_; }
-    QStringList recipients() const { return message_.recipients; }
+    // The numbers in the recipients' field as it stands.
+    QStringList recipients() const;
     void setRecipients(const QStringList& recipients);
     QString body() const;
     void setBody(const QString& body);
@@ -49,7 +52,7 @@ public:
     Button* sendButton() const { return send_; }
     Button* copyNumbersButton() const { return copyNumbers_; }
     Button* copyTextButton() const { return copyText_; }
-    Label* recipientsLabel() const { return recipientsLabel_; }
+    TextField* recipientsField() const { return recipientsField_; }
     Label* noteLabel() const { return note_; }
     TextView* bodyView() const { return bodyView_; }
     QString handler() const { return handler_; }
@@ -68,6 +71,9 @@ public:
 
 private:
     void finish(MessageComposeResult result);
+    // What is sent or copied: the recipients and the text as they stand.
+    TextMessage current() const;
+    void recipientsChanged();
     void sendThroughModem();
     void showCopyPanel(const QString& note);
     TextMessage message_;
@@ -83,7 +89,7 @@ private:
     Button* send_ = nullptr;
     Button* copyNumbers_ = nullptr;
     Button* copyText_ = nullptr;
-    Label* recipientsLabel_ = nullptr;
+    TextField* recipientsField_ = nullptr;
     Label* note_ = nullptr;
     TextView* bodyView_ = nullptr;
 };

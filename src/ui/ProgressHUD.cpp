@@ -104,24 +104,46 @@ void ProgressHUD::setBlocking(bool on)
     setUserInteractionEnabled(on);
 }
 
+namespace {
+
+constexpr double kMargin = 20;       // inside the box, around what it shows
+constexpr double kOutside = 10;      // at least between the box and the covered view's edges
+constexpr double kMark = 37;         // the spinner or the mark
+constexpr double kMarkGap = 8;
+constexpr double kDetailsGap = 4;
+constexpr int kTextFlags = Qt::AlignHCenter | Qt::TextWordWrap;
+
+QFont labelFont() { return Font::boldSystem(16); }
+QFont detailsFont() { return Font::boldSystem(12); }
+
+} // namespace
+
+QRectF ProgressHUD::textRect(const QString& text, const QFont& font, double width)
+{
+    if (text.isEmpty())
+        return QRectF();
+    // Wrapped to as many lines as it needs: a notice is never cut short.
+    return QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 1e6), kTextFlags, text);
+}
+
 void ProgressHUD::layoutSubviews()
 {
     if (!spinner_)
         return;
     const QRectF b = bounds();
-    const QFont f = Font::boldSystem(16);
-    const QFontMetricsF fm(f);
-    const double textW = text_.isEmpty() ? 0 : std::min(b.width() - 60, fm.horizontalAdvance(text_));
-    const QFont df = Font::boldSystem(12);
-    const QRectF details = QFontMetricsF(df).boundingRect(QRectF(0, 0, b.width() - 60, 200), Qt::TextWordWrap, details_);
+    const double textWidth = std::max(0.0, b.width() - 2 * (kOutside + kMargin));
+    const QRectF text = textRect(text_, labelFont(), textWidth);
+    const QRectF details = textRect(details_, detailsFont(), textWidth);
     const bool mark = mode_ != HUDMode::Text;
-    double w = std::max({textW, details.width(), mark ? 37.0 : 0.0}) + 40;
-    double h = 20 + (mark ? 37 : 0) + (text_.isEmpty() ? 0 : fm.height() + (mark ? 8 : 0)) +
-               (details_.isEmpty() ? 0 : details.height() + 4) + 20;
-    w = std::max(w, mode_ == HUDMode::DeterminateBar ? 180.0 : mark ? 100.0 : 0.0);
+    double w = std::ceil(std::max({text.width(), details.width(), mark ? kMark : 0.0})) + 2 * kMargin;
+    double h = kMargin + (mark ? kMark : 0) + (text_.isEmpty() ? 0 : text.height() + (mark ? kMarkGap : 0)) +
+               (details_.isEmpty() ? 0 : details.height() + kDetailsGap) + kMargin;
+    w = std::min(std::max(w, mode_ == HUDMode::DeterminateBar ? 180.0 : mark ? 100.0 : 0.0), b.width() - 2 * kOutside);
+    h = std::min(h, b.height() - 2 * kOutside);
     box_ = QRectF((b.width() - w) / 2, (b.height() - h) / 2, w, h);
     if (spinner_)
-        Animator::performWithoutAnimation([&] { spinner_->setFrame(QRectF(box_.center().x() - 18.5, box_.top() + 20, 37, 37)); });
+        Animator::performWithoutAnimation(
+            [&] { spinner_->setFrame(QRectF(box_.center().x() - kMark / 2, box_.top() + kMargin, kMark, kMark)); });
 }
 
 void ProgressHUD::paintEvent(QPaintEvent* e)
@@ -132,10 +154,10 @@ void ProgressHUD::paintEvent(QPaintEvent* e)
     QPainterPath path;
     path.addRoundedRect(box_, 10, 10);
     p.fillPath(path, QColor(0, 0, 0, 204));
-    double y = box_.top() + 20;
+    double y = box_.top() + kMargin;
     if (mode_ == HUDMode::DeterminateBar) {
         // The bar in the mark's place: an outline, filled as far as the work has come.
-        const QRectF bar(box_.left() + 20, y + 14, box_.width() - 40, 9);
+        const QRectF bar(box_.left() + kMargin, y + 14, box_.width() - 2 * kMargin, 9);
         p.setPen(QPen(Qt::white, 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(bar, 4.5, 4.5);
@@ -147,7 +169,7 @@ void ProgressHUD::paintEvent(QPaintEvent* e)
         }
     }
     if (mode_ == HUDMode::Success || mode_ == HUDMode::Error) {
-        const QRectF m(box_.center().x() - 18.5, y, 37, 37);
+        const QRectF m(box_.center().x() - kMark / 2, y, kMark, kMark);
         p.setPen(QPen(Qt::white, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         if (mode_ == HUDMode::Success) {
             p.drawLine(QPointF(m.left() + 5, m.center().y()), QPointF(m.left() + 15, m.bottom() - 6));
@@ -158,20 +180,19 @@ void ProgressHUD::paintEvent(QPaintEvent* e)
         }
     }
     if (mode_ != HUDMode::Text)
-        y += 37 + 8;
+        y += kMark + kMarkGap;
     p.setPen(Qt::white);
+    const QRectF inside = box_.adjusted(kMargin, 0, -kMargin, -kMargin / 2);
+    p.setClipRect(box_);
     if (!text_.isEmpty()) {
-        const QFont f = Font::boldSystem(16);
-        p.setFont(f);
-        const QFontMetricsF fm(f);
-        const QString shown = fm.elidedText(text_, Qt::ElideRight, box_.width() - 40);
-        p.drawText(QRectF(box_.left() + 20, y, box_.width() - 40, fm.height()), Qt::AlignCenter, shown);
-        y += fm.height() + 4;
+        p.setFont(labelFont());
+        const QRectF text = textRect(text_, labelFont(), inside.width());
+        p.drawText(QRectF(inside.left(), y, inside.width(), text.height()), kTextFlags, text_);
+        y += text.height() + kDetailsGap;
     }
     if (!details_.isEmpty()) {
-        p.setFont(Font::boldSystem(12));
-        p.drawText(QRectF(box_.left() + 20, y, box_.width() - 40, box_.bottom() - y - 16), Qt::AlignHCenter | Qt::TextWordWrap,
-                   details_);
+        p.setFont(detailsFont());
+        p.drawText(QRectF(inside.left(), y, inside.width(), std::max(0.0, inside.bottom() - y)), kTextFlags, details_);
     }
 }
 

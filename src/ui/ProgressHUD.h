@@ -11,7 +11,9 @@ class Label;
 enum class HUDMode { Indeterminate, Text, Success, Error, DeterminateBar };
 
 // The progress box laid over a view: a dark rounded box with a spinner (or a bar that shows
-// how much of a long piece of work is done, or a success or error mark) and a text. Blocking, it takes every tap on the covered view; not blocking,
+// how much of a long piece of work is done, or a success or error mark) and a text, wrapped
+// to as many lines as it needs inside the covered view (a notice is never cut short).
+// Blocking, it takes every tap on the covered view; not blocking,
 // taps go through. It can hide after a delay; hidden, it deletes itself.
 class ProgressHUD : public ViewBase<QWidget> {
 public:
@@ -56,6 +58,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
 
 private:
+    static QRectF textRect(const QString& text, const QFont& font, double width);
     QWidget* covered_;
     QString text_, details_;
     HUDMode mode_ = HUDMode::Indeterminate;

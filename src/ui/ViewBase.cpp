@@ -336,7 +336,7 @@ void AbstractView::setTransform(const Transform& t)
 void AbstractView::setClipsToBounds(bool on)
 {
     clips_ = on;
-    if (on && radius_ > 0) {
+    if (on && radius_ > 0 && !roundsItsOwnCorners()) {
         QPainterPath path;
         path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(self_->size())), radius_, radius_);
         self_->setMask(QRegion(path.toFillPolygon().toPolygon()));

@@ -85,6 +85,9 @@ public:
     Transform transform() const { return transform_; }
     void setTransform(const Transform& t);
     bool clipsToBounds() const { return clips_; }
+    // A view that draws its own content inside its rounded corners (smooth at any scale)
+    // needs no clipping mask, whose edges are whole points.
+    virtual bool roundsItsOwnCorners() const { return false; }
     void setClipsToBounds(bool on);
     double cornerRadius() const { return radius_; }
     void setCornerRadius(double r);

@@ -116,7 +116,23 @@ Window::Window(const QSizeF& size)
     if (!mainRef())
         mainRef() = this;
     updateTitle();
-    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keepFocusInLayer(now); });
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        // The view with the keys went (a screen slid away with its plate) or gave them up: the
+        // top layer holds them (Esc and Enter reach the window), not nobody until a click.
+        if (!now && old && Window::of(old) == this)
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    QWidget* layer = keyLayer();
+                    if (!dying_ && layer && !QApplication::focusWidget() && isVisible()) {
+                        refocusing_ = true;
+                        layer->setFocus(Qt::OtherFocusReason);
+                        refocusing_ = false;
+                    }
+                },
+                Qt::QueuedConnection);
+        keepFocusInLayer(now);
+    });
     // The application badge has no icon to sit on here: the title shows it.
     if (auto* desktop = dynamic_cast<DesktopHandsetServices*>(&HandsetServices::shared())) {
         QPointer<Window> self(this);
@@ -136,7 +152,9 @@ Window::Window(Window* host, double level) : host_(host), level_(level)
 
 Window::~Window()
 {
-    // The widget's own destructor moves the focus: no longer this window's business.
+    // The widget's own destructor moves the focus, and the layers going with the window hide:
+    // no longer this window's business.
+    dying_ = true;
     disconnect(focusWatch_);
     // The stage goes with the window (off it first: the stage would delete its child).
     if (QWidget* stage = stage_) {
@@ -328,6 +346,8 @@ void Window::watchLayer(QWidget* view)
 
 bool Window::eventFilter(QObject* watched, QEvent* event)
 {
+    if (dying_)
+        return View::eventFilter(watched, event);
     // A layer that shows or hides hands the keyboard on.
     if (watched != this && (event->type() == QEvent::Hide || event->type() == QEvent::Show)) {
         auto* layer = qobject_cast<QWidget*>(watched);
@@ -401,6 +421,8 @@ void Window::keepFocusInLayer(QWidget* now)
 
 bool Window::focusNextPrevChild(bool next)
 {
+    if (dying_)
+        return View::focusNextPrevChild(next);
     QWidget* layer = host_ ? nullptr : keyLayer();
     if (!layer)
         return View::focusNextPrevChild(next);

@@ -116,6 +116,7 @@ private:
     QMetaObject::Connection focusWatch_;
     bool refocusing_ = false;
     bool refocusPosted_ = false;
+    bool dying_ = false;
 };
 
 } // namespace ui

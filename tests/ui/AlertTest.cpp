@@ -1,10 +1,15 @@
 // Alerts, action sheets, the progress box and the edit menu, inside the window.
+#include "support/PictureProbes.h"
 #include "support/UiHarness.h"
+#include "support/ViewsOf.h"
 #include "ui/AlertView.h"
 #include "ui/Button.h"
 #include "ui/EditMenu.h"
+#include "ui/Font.h"
 #include "ui/Label.h"
 #include "ui/ProgressHUD.h"
+
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +118,32 @@ TEST(Alert, ActionSheetIndexesDestructiveOthersCancel)
     EXPECT_EQ(r.clicked.last(), (std::pair<int, int>{0, 1}));
 }
 
+TEST(Alert, AnActionSheetIsDrawnOnItsOwnOpaqueGround)
+{
+    // Over a bright red screen: the title stands on the sheet's own ground, not on the dimmed
+    // screen, and the buttons let nothing of the screen through.
+    UiHarness h;
+    auto* screen = new View(QRectF(0, 0, 320, 480));
+    screen->setBackgroundColor(QColor(255, 0, 0));
+    h.window().addSubview(screen);
+    auto* sheet = new ActionSheet(QStringLiteral("选择要拨打的号码"), nullptr, "取消", QString(), {"13800138000", "13900139000"});
+    sheet->showInView(&h.window());
+    h.finishAnimations();
+    const QImage shot = h.grab();
+    auto reddish = [](QColor c) { return c.red() > c.green() + 40 && c.red() > c.blue() + 40; };
+    QRectF title;
+    for (Label* l : pavo::test::viewsOf<Label>(sheet))
+        if (l->text() == QStringLiteral("选择要拨打的号码"))
+            title = l->convertRect(l->bounds(), nullptr);
+    ASSERT_FALSE(title.isEmpty());
+    EXPECT_EQ(pavo::test::shareWhere(shot, title, reddish), 0) << "the title floats on the dimmed screen";
+    for (int i = 0; i < sheet->numberOfButtons(); ++i) {
+        Button* b = sheet->buttonAtIndex(i);
+        const QRectF r = b->convertRect(b->bounds(), nullptr);
+        EXPECT_EQ(pavo::test::shareWhere(shot, r.adjusted(2, 2, -2, -2), reddish), 0) << "button " << i << " is see-through";
+    }
+}
+
 TEST(ProgressHUD, BlockingOrNotSuccessMarkAndHideAfterADelay)
 {
     UiHarness h;
@@ -145,6 +176,71 @@ TEST(ProgressHUD, BlockingOrNotSuccessMarkAndHideAfterADelay)
     h.tap({50, 50});
     EXPECT_EQ(taps, 1);  // not blocking
     EXPECT_TRUE(ProgressHUD::hideHUDForView(screen, false));
+}
+
+namespace {
+
+// The white ink of a text as the progress box's type draws it on one long line.
+int inkOfWholeText(const QString& text)
+{
+    QImage img(2000, 60, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    p.setPen(Qt::white);
+    p.setFont(Font::boldSystem(16));
+    p.drawText(QRectF(10, 10, 1980, 40), Qt::AlignLeft | Qt::AlignVCenter, text);
+    p.end();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += qGray(img.pixel(x, y)) > 128 ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+TEST(ProgressHUD, ANoticeIsShownWholeOnAsManyLinesAsItNeeds)
+{
+    const struct {
+        const char* text;
+        int leastLines;
+    } cases[] = {
+        {"已添加", 1},
+        {"注册成功，密码已通过短信发送到您的手机，请查收", 2},
+        {"密码已通过短信发送到您绑定的手机，请查收", 2},
+        {"开户成功！账号已充值50元，登录密码已通过短信发送到13800138000，请查收后登录。", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        UiHarness h;
+        auto* screen = new View(QRectF(0, 0, 320, 480));
+        h.window().addSubview(screen);
+        ProgressHUD* hud = ProgressHUD::showHUDAddedTo(screen, false);
+        hud->showSuccess(QString::fromUtf8(c.text), 3.0);
+        h.settle();
+        const QRectF box = hud->boxFrame();
+        EXPECT_TRUE(QRectF(0, 0, 320, 480).adjusted(10, 10, -10, -10).contains(box)) << box.x() << "," << box.width();
+        // Below the mark: the text's lines, each a band of rows with ink, and all of its ink.
+        const QImage img = h.grab();
+        const double scale = double(img.width()) / 320;
+        const QRect text = QRectF(box.left(), box.top() + 20 + 37 + 4, box.width(), box.bottom() - (box.top() + 61))
+                               .adjusted(1, 0, -1, -1)
+                               .toAlignedRect();
+        int lines = 0, ink = 0;
+        bool inLine = false;
+        for (int y = int(text.top() * scale); y <= int(text.bottom() * scale); ++y) {
+            int row = 0;
+            for (int x = int(text.left() * scale); x <= int(text.right() * scale); ++x)
+                row += qGray(img.pixel(x, y)) > 128 ? 1 : 0;
+            ink += row;
+            if (row > 0 && !inLine)
+                ++lines;
+            inLine = row > 0;
+        }
+        EXPECT_GE(lines, c.leastLines);
+        const int whole = inkOfWholeText(QString::fromUtf8(c.text));
+        EXPECT_GT(ink, whole * 0.9 * scale * scale) << "the text is cut short";
+    }
 }
 
 TEST(EditMenu, CopyAndPasteThroughTheSystemClipboard)

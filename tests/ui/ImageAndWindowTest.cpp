@@ -77,6 +77,42 @@ TEST(Images, ImageViewDrawsAndStretchableCapsKeepTheirCorners)
     EXPECT_TRUE(UiHarness::near(UiHarness::pixel(img, {150, 103}), Qt::green));  // the top edge is stretched, not the corner
 }
 
+TEST(Images, RoundedCornersAreSmoothAtEveryScale)
+{
+    // A picture with rounded corners (a call's head) drawn at 1x and 2x over white: its
+    // corners' edge is blended, not a staircase of whole points.
+    UiHarness h;
+    QPixmap red(140, 140);
+    red.fill(QColor(220, 0, 0));
+    auto* head = new ImageView(QRectF(10, 10, 70, 70));
+    head->setImage(Image(red));
+    head->setCornerRadius(20);
+    head->setClipsToBounds(true);
+    auto* ground = new View(QRectF(0, 0, 100, 100));
+    ground->setBackgroundColor(Qt::white);
+    ground->addSubview(head);
+    h.window().addSubview(ground);
+    h.settle();
+    for (qreal scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        QPixmap shot(QSize(100, 100) * scale);
+        shot.setDevicePixelRatio(scale);
+        shot.fill(Qt::white);
+        ground->render(&shot);
+        const QImage img = shot.toImage();
+        // The top-left corner's 20 points: partly covered pixels along the arc.
+        int blended = 0;
+        for (int y = 0; y < int(20 * scale); ++y)
+            for (int x = 0; x < int(20 * scale); ++x) {
+                const QColor c = img.pixelColor(int(10 * scale) + x, int(10 * scale) + y);
+                blended += c.green() > 30 && c.green() < 225 ? 1 : 0;
+            }
+        EXPECT_GE(blended, int(12 * scale)) << "a jagged corner";
+        // And the picture itself inside.
+        EXPECT_EQ(img.pixelColor(int(45 * scale), int(45 * scale)), QColor(220, 0, 0));
+    }
+}
+
 TEST(Images, APackagedPictureIsReadWhenFirstDrawnOnceForAllItsViews)
 {
     Package pkg;

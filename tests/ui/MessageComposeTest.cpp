@@ -7,6 +7,7 @@
 #include "ui/EditMenu.h"
 #include "ui/Label.h"
 #include "ui/MessageComposeViewController.h"
+#include "ui/TextField.h"
 #include "ui/TextView.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ TEST(MessageCompose, WithAProgramForSmsTheEditedMessageIsHandedToIt)
     World w("phone-link.desktop");
     EXPECT_FALSE(w.composer->sendButton()->isHidden());
     EXPECT_TRUE(w.composer->copyTextButton()->isHidden());
-    EXPECT_EQ(w.composer->recipientsLabel()->text(), QString("13812345678, 10086"));
+    EXPECT_EQ(w.composer->recipientsField()->text(), QString("13812345678, 10086"));
     EXPECT_TRUE(w.composer->noteLabel()->text().contains("phone-link.desktop"));
     w.composer->bodyView()->setText("改过的内容");
     w.h.tap(w.composer->sendButton());
@@ -111,4 +112,38 @@ TEST(MessageCompose, WithAModemTheMessageIsSentFromItAndOnlyItsAnswerEndsTheScre
         EXPECT_EQ(w.presenter->results,
                   QList<MessageComposeResult>{sent ? MessageComposeResult::Sent : MessageComposeResult::Failed});
     }
+}
+
+TEST(MessageCompose, RecipientsAreTypedAddedAndRemovedInTheirField)
+{
+    const struct {
+        const char* typed;
+        QStringList recipients;
+    } cases[] = {
+        {"", {}},
+        {"13900001111", {"13900001111"}},
+        {"13900001111, 10086", {"13900001111", "10086"}},
+        {"13900001111，10086；95555  10010", {"13900001111", "10086", "95555", "10010"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        World w("");
+        w.composer->setRecipients({});
+        w.h.tap(w.composer->recipientsField());
+        w.h.type(QString::fromUtf8(c.typed));
+        EXPECT_EQ(w.composer->recipients(), c.recipients);
+        EXPECT_EQ(w.composer->copyNumbersButton()->isEnabled(), !c.recipients.isEmpty());
+        if (!c.recipients.isEmpty()) {
+            w.h.tap(w.composer->copyNumbersButton());
+            EXPECT_EQ(Pasteboard::string(), c.recipients.join(", "));
+        }
+    }
+    // A number added to those given is sent with them.
+    World w("phone-link.desktop");
+    w.h.tap(w.composer->recipientsField());
+    w.composer->recipientsField()->end(false);  // after the numbers given, as End puts it
+    w.h.type(", 95555");
+    w.h.tap(w.composer->sendButton());
+    ASSERT_EQ(w.sms->handedOff().size(), 1);
+    EXPECT_EQ(w.sms->handedOff()[0].recipients, (QStringList{"13812345678", "10086", "95555"}));
 }

@@ -1,6 +1,6 @@
 // The dial tab by keyboard, signed in: the day's message takes Esc, and once it has gone
-// the digits typed reach the dial plate again; a call placed from the plate by Enter takes
-// the digits typed into its open keypad.
+// the digits typed reach the dial plate again, also after the dial settings that `*` opens;
+// a call placed from the plate by Enter takes the digits typed into its open keypad.
 #include "XClient.h"
 
 #include "app/dialogs/SystemAlertView.h"
@@ -12,8 +12,10 @@
 #include "screens/calling/call/NumberBoardView.h"
 #include "screens/calling/dialtab/DialPlateView.h"
 #include "screens/calling/dialtab/DialViewController.h"
+#include "screens/more/dialset/DialSetViewController.h"
 #include "support/ViewsOf.h"
 #include "ui/Button.h"
+#include "ui/NavigationController.h"
 #include "ui/Label.h"
 
 using namespace xclient;
@@ -73,6 +75,20 @@ TEST_F(DialInput, AfterTheMessageIsClickedAwayDigitsReachThePlate)
     settle();
     EXPECT_EQ(typedNumber(), "1380");
     ASSERT_TRUE(key(Qt::Key_Backspace));
+    settle();
+    EXPECT_EQ(typedNumber(), "138");
+}
+
+TEST_F(DialInput, TheDialSettingsFromTheStarKeyTakeEscAndTheDigitsAfter)
+{
+    closeTheDaysMessage();
+    ASSERT_TRUE(type("*"));
+    ASSERT_NE(waitForTop<DialSetViewController>(), nullptr) << "`*` did not open the dial settings";
+    ASSERT_TRUE(key(Qt::Key_Escape));
+    ASSERT_TRUE(waitUntil([&] { return topOfTabStack() == &tabs() && !tabStack()->isTransitioning(); }))
+        << "Esc did not leave the dial settings";
+    settle();
+    ASSERT_TRUE(type("138"));
     settle();
     EXPECT_EQ(typedNumber(), "138");
 }

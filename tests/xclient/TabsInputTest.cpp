@@ -26,28 +26,6 @@ protected:
         logInByMouse();
         closeTheDaysMessage();
     }
-
-    // The buttons a person sees with this title.
-    QList<ui::Button*> shownButtons(const QString& title)
-    {
-        QList<ui::Button*> out;
-        for (ui::Button* b : pavo::test::viewsOf<ui::Button>(&window()))
-            if (b->isVisible() && b->currentTitle() == title)
-                out << b;
-        return out;
-    }
-    bool selectTab(int index)
-    {
-        if (!click(tabs().tabBarButtons().value(index)))
-            return false;
-        settle();
-        return tabs().selectedIndex() == index;
-    }
-    ui::ViewController* topOfTabStack()
-    {
-        auto nav = PavoClientDelegate::sharePavoClientDelegate()->tabBarNavigation();
-        return nav ? nav->topViewController() : nullptr;
-    }
 };
 
 } // namespace

@@ -1,5 +1,6 @@
-// A web page on X in the client as its program runs: the software OpenGL renderer is not
-// in the client until the first web page, and that page loads and is drawn.
+// A web page on X in the client as its program runs: the page loads and is drawn in the
+// client's window by a process of its own; neither the web engine nor the software OpenGL
+// renderer ever comes into the client.
 #include "TerminalCapture.h"
 #include "XClient.h"
 
@@ -26,7 +27,7 @@ class WebPage : public XClientTest {};
 
 } // namespace
 
-TEST_F(WebPage, TheRendererComesWithTheFirstPageWhichLoadsAndIsDrawn)
+TEST_F(WebPage, TheFirstPageLoadsAndIsDrawnWithoutTheEngineInTheClient)
 {
     launch();
     swipeFirstRunPagesAway();
@@ -53,6 +54,8 @@ TEST_F(WebPage, TheRendererComesWithTheFirstPageWhichLoadsAndIsDrawn)
         },
         60000);
     EXPECT_TRUE(green) << "the page is not drawn";
+    EXPECT_FALSE(mapped("libQt6WebEngineCore")) << "the web engine came into the client";
+    EXPECT_FALSE(mapped("swrast_dri")) << "the software OpenGL renderer came into the client";
     // The web engine's report of its graphics set-up stays off the terminal.
     const QString printed = terminal.stop();
     for (const char* chatter : {"qt.webenginecontext", "QSG RHI Backend", "Sandboxing disabled"})

@@ -10,10 +10,17 @@
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/demo/PackagedKeys.h"
 #include "app/dialogs/SystemAlertView.h"
+#include "app/kit/MenuTable.h"
+#include "support/ViewsOf.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/calling/dialtab/DialViewController.h"
+#include "screens/more/tab/MoreViewController.h"
+#include "screens/recharge/cards/SSCardRechargeViewController.h"
+#include "screens/recharge/list/RechargeListViewController.h"
 #include "ui/Animator.h"
 #include "ui/Button.h"
+#include "ui/NavigationController.h"
+#include "ui/TableView.h"
 #include "ui/TextField.h"
 #include "ui/Window.h"
 
@@ -92,6 +99,11 @@ void XClientTest::SetUp()
     localplatform::DemoOperator::Options options;
     options.sip = withVoice;
     options.dir = home + "/platform";
+    // The services that know the client as ./run's demo operator does (feedback, QQ).
+    const localplatform::PackagedClientIds ids = localplatform::packaged_client_ids();
+    options.qqAppId = ids.qqAppId;
+    options.appKey = ids.appKey;
+    options.pageKey = ids.pageKey;
     std::filesystem::create_directories(options.dir);
     ASSERT_EQ(demo->start(options), "");
     QString inputWhy;
@@ -153,7 +165,8 @@ QPointF XClientTest::centreOf(QWidget* view) const
 
 bool XClientTest::click(QWidget* view, int holdMs)
 {
-    if (!view)
+    // A view off the window (a covered tab's) is nowhere a person could click.
+    if (!view || !client.window->isAncestorOf(view))
         return false;
     return input->click(handle(), onStage(centreOf(view)), holdMs);
 }
@@ -191,6 +204,127 @@ void XClientTest::settle()
 QWidget* XClientTest::focus()
 {
     return QApplication::focusWidget();
+}
+
+ui::ViewController* XClientTest::topOfLoginStack()
+{
+    PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
+    return app && app->loginNavigation() ? app->loginNavigation()->topViewController() : nullptr;
+}
+
+bool XClientTest::loginStackMoving()
+{
+    PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
+    return app && app->loginNavigation() && app->loginNavigation()->isTransitioning();
+}
+
+bool XClientTest::tabStackMoving()
+{
+    ui::NavigationController* nav = tabStack();
+    return nav && nav->isTransitioning();
+}
+
+SSCardRechargeViewController* XClientTest::openBrandCard()
+{
+    if (!selectTab(2))
+        return nullptr;
+    auto list = std::dynamic_pointer_cast<RechargeListViewController>(tabs().viewControllers().value(2));
+    if (!list)
+        return nullptr;
+    QWidget* first = nullptr;
+    waitUntil([&] { return (first = list->listTableView()->cellForRowAtIndexPath({0, 0})) != nullptr; });
+    settle();
+    if (!first || !click(first))
+        return nullptr;
+    return waitForTop<SSCardRechargeViewController>();
+}
+
+bool XClientTest::selectTab(int index)
+{
+    if (!click(tabs().tabBarButtons().value(index)))
+        return false;
+    settle();
+    return tabs().selectedIndex() == index;
+}
+
+ui::NavigationController* XClientTest::tabStack()
+{
+    PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
+    return app ? app->tabBarNavigation().get() : nullptr;
+}
+
+ui::ViewController* XClientTest::topOfTabStack()
+{
+    ui::NavigationController* nav = tabStack();
+    return nav ? nav->topViewController() : nullptr;
+}
+
+QList<ui::Button*> XClientTest::shownButtons(const QString& title)
+{
+    QList<ui::Button*> out;
+    for (ui::Button* b : pavo::test::viewsOf<ui::Button>(&window()))
+        if (b->isVisible() && b->currentTitle() == title)
+            out << b;
+    return out;
+}
+
+ui::Button* XClientTest::shownBackButton()
+{
+    ui::NavigationController* nav = tabStack();
+    ui::ViewController* top = nav ? nav->topViewController() : nullptr;
+    if (!top || nav->isNavigationBarHidden() || !nav->navigationBar()->isVisible())
+        return nullptr;
+    QWidget* left = top->navigationItem().leftBarButtonItem();
+    auto* back = dynamic_cast<ui::Button*>(left);
+    if (!back)
+        back = nav->navigationBar()->backButton();
+    if (!back || !back->isVisible())
+        return nullptr;
+    // On the window's face: inside the window and not pushed off the bar.
+    const QRect at(back->mapTo(&window(), QPoint(0, 0)), back->size());
+    return window().rect().contains(at) ? back : nullptr;
+}
+
+QWidget* XClientTest::menuRowInSight(MenuTable* menu, int tag)
+{
+    const auto at = menu ? menu->indexPathOfTag(tag) : std::nullopt;
+    if (!at)
+        return nullptr;
+    ui::TableView* table = menu->table();
+    QRectF shown(table->mapTo(&window(), QPoint(0, 0)), QSizeF(table->size()));
+    if (QWidget* bar = tabs().barView(); bar && bar->isVisible() && window().isAncestorOf(bar))
+        shown.setBottom(std::min(shown.bottom(), double(bar->mapTo(&window(), QPoint(0, 0)).y())));
+    auto inSight = [&]() -> QWidget* {
+        QWidget* cell = table->cellForRowAtIndexPath(*at);
+        if (!cell || !cell->isVisible())
+            return nullptr;
+        const QRectF r(cell->mapTo(&window(), QPoint(0, 0)), QSizeF(cell->size()));
+        return shown.contains(r) ? cell : nullptr;
+    };
+    // The wheel turned towards the person scrolls the rows up, showing those below.
+    for (int i = 0; i < 20 && !inSight(); ++i) {
+        QWidget* cell = table->cellForRowAtIndexPath(*at);
+        const bool below = !cell || cell->mapTo(&window(), QPoint(0, 0)).y() > shown.center().y();
+        const double before = table->contentOffset().y();
+        wheel(shown.center(), below ? -1 : 1);
+        waitUntil([&] { return table->contentOffset().y() != before; }, 500);
+        settle();
+        if (table->contentOffset().y() == before)
+            break;
+    }
+    return inSight();
+}
+
+bool XClientTest::clickRow(MenuTable* menu, int tag)
+{
+    QWidget* row = menuRowInSight(menu, tag);
+    return row && click(row);
+}
+
+MenuTable* XClientTest::moreMenu()
+{
+    auto more = MoreViewController::sharedPointer();
+    return more ? more->menu() : nullptr;
 }
 
 void XClientTest::swipeFirstRunPagesAway()
@@ -256,22 +390,10 @@ void XClientTest::closeTheDaysMessage()
 
 void XClientTest::launchSignedIn()
 {
-    launch();
-    if (HasFatalFailure())
-        return;
-    swipeFirstRunPagesAway();
-    if (HasFatalFailure())
-        return;
-    logInByMouse();
-    if (HasFatalFailure())
-        return;
-    closeTheDaysMessage();
-}
-
-ui::ViewController* XClientTest::topOfTabStack()
-{
-    PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
-    return d && d->tabBarNavigation() ? d->tabBarNavigation()->topViewController() : nullptr;
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(swipeFirstRunPagesAway());
+    ASSERT_NO_FATAL_FAILURE(logInByMouse());
+    ASSERT_NO_FATAL_FAILURE(closeTheDaysMessage());
 }
 
 void XClientTest::pictureOnFailure()

@@ -19,10 +19,14 @@
 #include <memory>
 
 class LoginViewController;
+class MenuTable;
 class PavoClientDelegate;
 class PavoTabBarController;
+class SSCardRechargeViewController;
 class QWidget;
 namespace ui {
+class Button;
+class NavigationController;
 class ViewController;
 class Window;
 } // namespace ui
@@ -47,11 +51,56 @@ protected:
     void logInByMouse();
     // Waits for the day's system message on the dial tab and closes it by its close area.
     void closeTheDaysMessage();
-    // All of the above: the client launched, its first-run pages swiped away, the demo
-    // account signed in by mouse and the day's message closed; the dial tab in front.
+    // All of the above: the client launched, the demo account signed in by mouse and
+    // keyboard, the day's message closed.
     void launchSignedIn();
-    // The screen on top of the tab bar's stack (the tab bar itself while no screen is pushed).
+
+    // The login stack's top screen once it is one of that class (bounded), or null.
+    template <typename Screen>
+    Screen* waitForLoginTop(int ms = 5000)
+    {
+        Screen* s = nullptr;
+        waitUntil([&] { return (s = dynamic_cast<Screen*>(topOfLoginStack())) != nullptr && !loginStackMoving(); }, ms);
+        settle();
+        return s;
+    }
+    static ui::ViewController* topOfLoginStack();
+    static bool loginStackMoving();
+    // The brand's prepaid-card screen, opened from the recharge tab's first row.
+    SSCardRechargeViewController* openBrandCard();
+    // A click on a tab's button; true when that tab is selected then.
+    bool selectTab(int index);
+    // The stack of the tab bar's screens, and its top screen.
+    static ui::NavigationController* tabStack();
     static ui::ViewController* topOfTabStack();
+    // The tab stack's top screen once it is one of that class and has slid in (bounded: taps
+    // wait while a slide runs), or null.
+    template <typename Screen>
+    Screen* waitForTop(int ms = 5000)
+    {
+        Screen* s = nullptr;
+        waitUntil([&] { return (s = dynamic_cast<Screen*>(topOfTabStack())) != nullptr && !tabStackMoving(); }, ms);
+        settle();
+        return s;
+    }
+    static bool tabStackMoving();
+    // The buttons a person sees with this title.
+    QList<ui::Button*> shownButtons(const QString& title);
+    // The cell of a menu's row brought into sight with the mouse's wheel (and above the tab
+    // bar when it is on show), or null.
+    QWidget* menuRowInSight(MenuTable* menu, int tag);
+    // A click on a menu's row, brought into sight first; false when it is not there.
+    bool clickRow(MenuTable* menu, int tag);
+    // The More tab's menu.
+    static MenuTable* moreMenu();
+    // Opens a screen of the More tab by a click on its row (the tab selected).
+    template <typename Screen>
+    Screen* openMoreRow(int tag)
+    {
+        return clickRow(moreMenu(), tag) ? waitForTop<Screen>() : nullptr;
+    }
+    // The back button a person sees in the tab bar's stack's bar, or null.
+    ui::Button* shownBackButton();
 
     ui::Window& window() { return *client.window; }
     PavoTabBarController& tabs() { return *client.tabBar; }
@@ -63,6 +112,7 @@ protected:
     bool clickAt(const QPointF& windowPoint, int holdMs = XTestInput::kClickMs);
     bool key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { return input->key(key, modifiers); }
     bool type(const QString& text) { return input->type(text); }
+    bool wheel(const QPointF& windowPoint, int notches) { return input->wheel(handle(), onStage(windowPoint), notches); }
     bool drag(const QPointF& from, const QPointF& to, int ms = 250)
     {
         return input->drag(handle(), onStage(from), onStage(to), 10, ms);

@@ -125,6 +125,7 @@ int main(int argc, char** argv)
     const localplatform::PackagedClientIds ids = localplatform::packaged_client_ids();
     options.qqAppId = ids.qqAppId;
     options.appKey = ids.appKey;
+    options.pageKey = ids.pageKey;
     std::filesystem::create_directories(options.dir);
     if (const std::string why = demo.start(options); !why.empty()) {
         std::fprintf(stderr, "pavo-tour: the demo operator did not start: %s\n", why.c_str());

@@ -54,3 +54,15 @@ void CustomPointView::disMissView()
     if (self && !self->parentWidget())
         self->deleteLater();
 }
+
+bool CustomPointView::overlayBack()
+{
+    disMissView();
+    return true;
+}
+
+bool CustomPointView::overlayAccept()
+{
+    disMissView();
+    return true;
+}

@@ -4,6 +4,7 @@
 #include "ui/TypeName.h"
 #include "ui/ViewBase.h"
 #include "ui/Weak.h"
+#include "ui/Window.h"
 
 namespace ui {
 class Button;
@@ -20,8 +21,9 @@ public:
 
 // A plain tip overlay: a 264 x 240 card centred on the overlay with a background image, a
 // title, a text and one button (layout "CustomPointView"). The owner gives the overlay its
-// frame and background, fills the parts and adds it; the button removes it.
-class CustomPointView : public ui::View, public ui::LayoutOwner {
+// frame and background, fills the parts and adds it (as an overlay of the window: Esc and
+// Enter press its button, and nothing under it takes a key); the button removes it.
+class CustomPointView : public ui::View, public ui::LayoutOwner, public ui::OverlayKeyHandler {
 public:
     explicit CustomPointView(const QRectF& frame, QWidget* parent = nullptr);
 
@@ -36,6 +38,9 @@ public:
     ui::Label* tipTitle() const { return tipTitle_; }
     ui::Label* tipLable() const { return tipLable_; }
     ui::Button* backButton() const { return backButton_; }
+
+    bool overlayBack() override;
+    bool overlayAccept() override;
 
     void bindLayout(ui::LayoutBindings& bindings) override;
     QString layoutClassName() const override { return ui::typeName<CustomPointView>(); }

@@ -10,6 +10,7 @@
 #include "ui/Window.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace ui;
 
@@ -17,8 +18,9 @@ namespace {
 constexpr double kMaxX = 320;
 
 // The drag-back pan, which lets a touch go at once when it cannot go back from where it
-// starts (one screen, drag-back off, the excluded area): such a touch stays with the views
-// under it (a list scrolls, a slider slides) instead of being taken by the pan.
+// starts (one screen, drag-back off, the excluded area), and a drag that sets off up or down
+// rather than sideways: such a touch stays with the views under it (a list scrolls, a slider
+// slides, a wheel of times turns) instead of being taken by the pan.
 class DragBackRecognizer : public PanGestureRecognizer {
 public:
     DragBackRecognizer(QWidget* view, Action action, std::function<bool(const QPointF&)> mayBegin)
@@ -34,6 +36,15 @@ protected:
             return;
         }
         PanGestureRecognizer::pressed(pos);
+    }
+    void moved(const QPointF& pos) override
+    {
+        const QPointF d = pos - start_;
+        if (state() == State::Possible && std::hypot(d.x(), d.y()) > kSlop && std::abs(d.y()) > std::abs(d.x())) {
+            tracking_ = false;
+            return;
+        }
+        PanGestureRecognizer::moved(pos);
     }
 
 private:

@@ -145,12 +145,7 @@ void PavoTabBarController::selectedTab(Button* button)
     if (t != 0) {
         if (a == 0)
             hideDialAndContactButton();
-        if (nav) {
-            if (t == 2)
-                nav->setNavigationBarHidden(true);
-            else if (t == 1 || t == 3)
-                nav->setNavigationBarHidden(false);
-        }
+        showBarOfTab(t);
         if (tipsButton_)
             tipsButton_->setHidden(true);
         setTabImage(t, QStringLiteral("tab_%1_pre"));
@@ -158,8 +153,7 @@ void PavoTabBarController::selectedTab(Button* button)
         Analytics::event(tabClickEvent(a));
         return;
     }
-    if (nav)
-        nav->setNavigationBarHidden(true);
+    showBarOfTab(0);
     if (a == 0) {
         // The selected dial tab tapped again opens a hidden plate and closes a shown one.
         if (PavoDialTabScreen* dial = dialScreen())
@@ -170,6 +164,25 @@ void PavoTabBarController::selectedTab(Button* button)
     }
     setSelectedIndex(0);
     Analytics::event(tabClickEvent(a));
+}
+
+void PavoTabBarController::showBarOfTab(int index)
+{
+    NavigationController* nav = navigationController();
+    if (!nav)
+        return;
+    if (index == 0 || index == 2)
+        nav->setNavigationBarHidden(true);
+    else if (index == 1 || index == 3)
+        nav->setNavigationBarHidden(false);
+}
+
+void PavoTabBarController::viewWillAppear(bool animated)
+{
+    ui::TabBarController::viewWillAppear(animated);
+    // Back from a screen pushed over the tabs: the bar is the selected tab's again, whatever
+    // the screen left.
+    showBarOfTab(currentSelectedIndex_);
 }
 
 void PavoTabBarController::changeFirstButtonImage(bool flag)

@@ -66,8 +66,12 @@ public:
     // The analytics event of a tab tap, by the index selected before it.
     static QString tabClickEvent(int previousIndex);
 
+    void viewWillAppear(bool animated) override;
+
 private:
     PavoDialTabScreen* dialScreen() const;
+    // The root stack's bar as the tab wants it: hidden on the dial and recharge tabs.
+    void showBarOfTab(int index);
     double tabBarY() const;
     void setTabImage(int index, const QString& pattern);
     int currentSelectedIndex_ = 2;

@@ -188,7 +188,7 @@ Screen PageJumpManger::getSetUpViewController() { return catalogued(527); }
 
 Screen PageJumpManger::getAppWebViewController()
 {
-    return webScreen(Resources::fillTemplate(QStringLiteral("%@官网"), {softwareName()}), settings::webSiteUrl.value());
+    return webScreen(Resources::fillTemplate(QStringLiteral("%@官网"), {softwareName()}), PavoCommonFun::getWebSiteUrl());
 }
 
 Screen PageJumpManger::getServiceLineViewController() { return nullptr; }

@@ -4,6 +4,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/XdgApplications.h"
+#include "ui/AlertView.h"
+#include "ui/EditMenu.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -181,13 +183,46 @@ void PavoApplication::didReceiveLocalNotification(const LocalNotification& notif
     becomeActive();
 }
 
+namespace {
+
+constexpr char kNoBrowserTitle[] = "无法打开链接";
+constexpr char kNoBrowserText[] = "本机没有可以打开链接的浏览器。请复制下面的地址，在浏览器中打开：\n%1";
+constexpr char kCopyAddress[] = "复制地址";
+constexpr char kNoBrowserOk[] = "知道了";
+
+// Nothing on this desktop took a web address: the person is told, with the address to copy.
+void showAddressToCopy(const QUrl& url)
+{
+    const QString address = url.toString();
+    auto* alert = new ui::AlertView(QString::fromUtf8(kNoBrowserTitle), QString::fromUtf8(kNoBrowserText).arg(address), nullptr,
+                                    QString::fromUtf8(kNoBrowserOk), {QString::fromUtf8(kCopyAddress)});
+    alert->setOnClick([address](int index) {
+        if (index == 1)
+            ui::Pasteboard::setString(address);
+    });
+    alert->show();
+}
+
+} // namespace
+
 bool PavoApplication::openURL(const QUrl& url)
 {
     if (!url.isValid() || url.scheme().isEmpty())
         return false;
     if (opener_)
         return opener_(url);
-    return QDesktopServices::openUrl(url);
+    const QString scheme = url.scheme().toLower();
+    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    if (web && !XdgApplications::hasWebBrowser()) {
+        qCInfo(lcApplication).noquote() << "no browser on this desktop for" << url.host();
+        showAddressToCopy(url);
+        return false;
+    }
+    if (QDesktopServices::openUrl(url))
+        return true;
+    if (web)
+        showAddressToCopy(url);
+    return false;
 }
 
 bool PavoApplication::canOpenURL(const QUrl& url) const

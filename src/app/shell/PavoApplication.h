@@ -93,7 +93,8 @@ public:
     void didReceiveLocalNotification(const LocalNotification& notification, bool opened) override;
 
     // Opens an address outside the client (the desktop's browser, dialler or mail
-    // program). Tests put in their own opener.
+    // program). A web address that nothing on the desktop takes (no browser) is shown to the
+    // person in an alert with a button that copies it. Tests put in their own opener.
     using UrlOpener = std::function<bool(const QUrl&)>;
     void setUrlOpener(UrlOpener opener) { opener_ = std::move(opener); }
     bool openURL(const QUrl& url);

@@ -6,7 +6,6 @@
 #include "app/shell/ScreenHooks.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "core/AccountRecord.h"
-#include "core/ActivityEngnie.h"
 #include "core/ArchivedList.h"
 #include "core/NetPhoneServerController.h"
 #include "core/PublicFunction.h"
@@ -345,8 +344,7 @@ void PavoClientDelegate::saveMessageInfo(const QVariantMap& reply)
 void PavoClientDelegate::saveCheckRechargeInfo(const QVariantMap& reply)
 {
     if (ReplyValue::resultIs(reply, 1)) {
-        PublicFunction::setLocalDataBoolen(true, "kIsRechargedAccount");
-        ActivityEngnie::modifyActivityWithID(1003, 2, settingText("xvid"));
+        AccountRecord::markRecharged();
     } else {
         PublicFunction::setLocalDataBoolen(false, "kIsRechargedAccount");
     }

@@ -63,8 +63,11 @@ void WebsiteViewController::viewWillAppear(bool animated)
 {
     BaseViewController::viewWillAppear(animated);
     NavigationController* nav = navigationController();
-    if (nav)
+    if (nav) {
+        if (firstAppearance_)
+            barHiddenBefore_ = nav->isNavigationBarHidden();
         nav->setNavigationBarHidden(false);
+    }
     const QRectF bounds = viewProps()->bounds();
     if (isNeedBottomButton_) {
         if (mainWebView_)
@@ -102,11 +105,13 @@ void WebsiteViewController::viewDidAppear(bool animated)
         showLoadError();
 }
 
-void WebsiteViewController::viewDidDisappear(bool animated)
+void WebsiteViewController::viewWillDisappear(bool animated)
 {
-    BaseViewController::viewDidDisappear(animated);
+    BaseViewController::viewWillDisappear(animated);
+    // The bar as the page found it, before the screen that comes next shows its own: hiding
+    // it after the slide would leave the screen below without its bar (and its Back).
     if (NavigationController* nav = navigationController())
-        nav->setNavigationBarHidden(true);
+        nav->setNavigationBarHidden(barHiddenBefore_);
 }
 
 ProgressHUD* WebsiteViewController::loadingIndicator() const

@@ -15,7 +15,8 @@ class ProgressHUD;
 // A web page inside the client: server-given pages, the account's pages and any address
 // the page router shows. A blocking progress box covers the stack while the page loads,
 // for 30 s at most; a failed load, or no network, turns it into the "net_error" notice.
-// An optional bottom button serves the VIP page.
+// An optional bottom button serves the VIP page. The page shows the stack's bar while it is
+// on top and leaves the bar as it found it.
 class WebsiteViewController : public BaseViewController, public ui::WebViewDelegate {
 public:
     static constexpr qint64 kLoadLimitMs = 30000;
@@ -48,7 +49,7 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
 
     // WebViewDelegate
     void webViewDidFinishLoad(ui::WebView* web) override;
@@ -64,5 +65,7 @@ private:
     ui::Button* bottomButton_ = nullptr;
     TimerId loadTimer_ = 0;
     bool firstAppearance_ = false;
+    // Whether the stack's bar was hidden when the page came.
+    bool barHiddenBefore_ = false;
     QPointer<ui::ProgressHUD> hud_;
 };

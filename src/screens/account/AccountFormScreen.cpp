@@ -7,9 +7,10 @@ AccountFormScreen::AccountFormScreen(Rows rows) : rows_(rows) {}
 
 AccountFormScreen::~AccountFormScreen() = default;
 
-void AccountFormScreen::showFields(ui::TableView* table, std::vector<QPointer<ui::TextField>> fields)
+void AccountFormScreen::showFields(ui::TableView* table, std::vector<QPointer<ui::TextField>> fields, ui::Button* submit)
 {
     fields_ = std::move(fields);
+    submit_ = submit;
     AccountForm::formTable(table, this, this);
     addSwapFunction();
 }
@@ -35,5 +36,7 @@ ui::TableViewCell* AccountFormScreen::cellForRowAtIndexPath(ui::TableView*, cons
 bool AccountFormScreen::textFieldShouldReturn(ui::TextField* field)
 {
     field->resignFirstResponder();
+    if (submit_)
+        submit_->pressAsDefault();
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/navigation/BaseViewController.h"
+#include "ui/Button.h"
 #include "ui/TableView.h"
 #include "ui/TextField.h"
 
@@ -9,7 +10,8 @@
 #include <vector>
 
 // An account form under the navigation bar: a fixed table of one row per entry field, each
-// field on a white card, the return key ending the field's editing. The bound phone's two
+// field on a white card; the return key ends the field's editing and does what the form's
+// button does (nothing while the button is off). The bound phone's two
 // steps, password recovery and the password change are one each; a screen makes its fields
 // once its outlets are bound and hands them to `showFields` in the order of the rows.
 class AccountFormScreen : public BaseViewController,
@@ -37,10 +39,12 @@ public:
 protected:
     explicit AccountFormScreen(Rows rows);
 
-    // Fills `table` (clear, unscrolled, without separators) with a row for each of `fields`.
-    void showFields(ui::TableView* table, std::vector<QPointer<ui::TextField>> fields);
+    // Fills `table` (clear, unscrolled, without separators) with a row for each of `fields`;
+    // `submit` is the button the return key presses.
+    void showFields(ui::TableView* table, std::vector<QPointer<ui::TextField>> fields, ui::Button* submit);
 
 private:
     Rows rows_;
     std::vector<QPointer<ui::TextField>> fields_;
+    QPointer<ui::Button> submit_;
 };

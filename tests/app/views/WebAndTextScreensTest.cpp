@@ -91,6 +91,27 @@ TEST(WebScreen, LoadsItsAddressOnceUnderABlockingIndicator)
     EXPECT_FALSE(w.nav->isNavigationBarHidden());
 }
 
+TEST(WebScreen, LeavesTheStacksBarAsItFoundIt)
+{
+    // Popped by its back button, or by a drag (no animation): the screen below gets the bar
+    // it had, and whatever it shows for itself as it appears comes after.
+    for (bool hidden : {false, true})
+        for (bool animated : {false, true}) {
+            SCOPED_TRACE(std::string(hidden ? "found hidden" : "found shown") + (animated ? ", slid" : ""));
+            UiHarness h;
+            auto nav = std::make_shared<CustomNavigationController>(std::make_shared<ViewController>());
+            h.window().setRootViewController(nav);
+            nav->setNavigationBarHidden(hidden);
+            nav->pushViewController(PageJumpManger::webScreen(QStringLiteral("帮助"), QStringLiteral("https://help.pavo.example/a")),
+                                    animated);
+            h.finishAnimations();
+            EXPECT_FALSE(nav->isNavigationBarHidden());
+            nav->popViewControllerAnimated(animated);
+            h.finishAnimations();
+            EXPECT_EQ(nav->isNavigationBarHidden(), hidden);
+        }
+}
+
 TEST(WebScreen, AFailedLoadFreesTheScreenAtOnceWithTheNetworkError)
 {
     WebScreen w;

@@ -32,6 +32,7 @@ public:
     ui::TableView* findPwdViewTableView() const { return findPwdViewTableView_; }
     ui::Button* findPwdBtn() const { return findPwdBtn_; }
     ui::Label* tipLabel() const { return tipLabel_; }
+    ui::ImageView* tipImageView() const { return tipImageView_; }
     ui::TextField* accountTextField() const { return accountTextField_; }
     bool isRequesting() const { return findPwd_.isWaiting(); }
 

@@ -134,6 +134,12 @@ void RegistSecondStepViewController::textFieldDidBeginEditing(TextField*)
         mainScrollView_->setContentOffset(QPointF(0, kEditingOffset), true);
 }
 
+bool RegistSecondStepViewController::textFieldShouldReturn(TextField*)
+{
+    accountLoginButton_->pressAsDefault();
+    return true;
+}
+
 void RegistSecondStepViewController::allResignFirstResponse()
 {
     if (accountTextField_)

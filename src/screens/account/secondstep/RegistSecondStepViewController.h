@@ -60,6 +60,8 @@ public:
 
     // ---- text fields ----
     void textFieldDidBeginEditing(ui::TextField* field) override;
+    // Enter logs in, as the login button does.
+    bool textFieldShouldReturn(ui::TextField* field) override;
 
 private:
     QWidget* hudHost();

@@ -3,6 +3,8 @@
 #include "ui/Font.h"
 
 namespace {
+constexpr double kButtonX = 320 - 85 - 8;
+
 void styleHeadButton(ui::Button* b)
 {
     b->setTitleFont(ui::Font::system(10));
@@ -27,7 +29,8 @@ ContactDetailHeadView::ContactDetailHeadView(const QRectF& frame, QWidget* paren
     nameLab_->setTextAlignment(ui::TextAlignment::Left);
     nameLab_->setBackgroundColor(ui::clearColor());
 
-    commonButton_ = new ui::Button(QRectF(240, 24, 85, 28), ui::ButtonType::Custom, this);
+    // Inside the screen's 320 points, as the handset's screen showed it whole.
+    commonButton_ = new ui::Button(QRectF(kButtonX, 24, 85, 28), ui::ButtonType::Custom, this);
     styleHeadButton(commonButton_);
     commonButton_->setBackgroundImage(ui::Image::named(QStringLiteral("contact_detail_mark.png")), ui::StateNormal);
     commonButton_->setTitle(QStringLiteral("移除收藏"), ui::StateNormal);
@@ -37,7 +40,7 @@ ContactDetailHeadView::ContactDetailHeadView(const QRectF& frame, QWidget* paren
                                       ui::StateSelected | ui::StateHighlighted);
     commonButton_->setTitle(QStringLiteral("收藏联系人"), ui::StateSelected | ui::StateHighlighted);
 
-    addButton_ = new ui::Button(QRectF(240, 24, 85, 28), ui::ButtonType::Custom, this);
+    addButton_ = new ui::Button(QRectF(kButtonX, 24, 85, 28), ui::ButtonType::Custom, this);
     styleHeadButton(addButton_);
     const ui::Image add = ui::Image::named(QStringLiteral("contact_detail_add.png"));
     addButton_->setBackgroundImage(add, ui::StateNormal);

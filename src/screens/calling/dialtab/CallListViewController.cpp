@@ -15,6 +15,8 @@
 #include "ui/TabBarController.h"
 #include "ui/Window.h"
 
+#include <algorithm>
+
 using namespace ui;
 
 namespace {
@@ -141,15 +143,31 @@ void CallListViewController::reloadCallList()
 
 void CallListViewController::showEmptyState()
 {
-    const Image picture = Image::named(QStringLiteral("call_list_no_record_bg.png"));
-    const QSizeF size = picture.size() / 2;
-    const QRectF b = viewProps()->bounds();
-    tipsView_->setImage(picture);
-    tipsView_->setFrame(QRectF((b.width() - size.width()) / 2, (b.height() - size.height()) / 2, size.width(),
-                               size.height()));
-    tipsView_->setHidden(false);
+    tipsView_->setImage(Image::named(QStringLiteral("call_list_no_record_bg.png")));
+    placeEmptyPicture();
     callListTable_->setHidden(true);
     oparetorTable_->setHidden(true);
+}
+
+void CallListViewController::placeEmptyPicture()
+{
+    // Centred in what the host leaves of the log, smaller when it must be; where it would not
+    // stand whole even so, it is not shown (a part peeking between the plate and the ad strip
+    // is no picture).
+    const QSizeF natural = Image::named(QStringLiteral("call_list_no_record_bg.png")).size() / 2;
+    const QRectF area = visibleArea_.isNull() ? viewProps()->bounds() : visibleArea_;
+    const double scale = std::min({1.0, area.width() / natural.width(), area.height() / natural.height()});
+    const QSizeF size = natural * std::max(scale, 0.0);
+    tipsView_->setFrame(QRectF(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2,
+                               size.width(), size.height()));
+    tipsView_->setHidden(scale < kLeastEmptyPictureScale);
+}
+
+void CallListViewController::setVisibleArea(const QRectF& area)
+{
+    visibleArea_ = area;
+    if (isViewLoaded() && tipsView_ && callListData_.isEmpty())
+        placeEmptyPicture();
 }
 
 void CallListViewController::callListEdit()

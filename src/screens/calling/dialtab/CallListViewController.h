@@ -36,6 +36,8 @@ class CallListViewController : public BaseViewController,
                                public ui::ActionSheetDelegate {
 public:
     static constexpr int kClearSheetTag = 2001;
+    // The empty log's picture is drawn smaller to stand whole, down to this share of its size.
+    static constexpr double kLeastEmptyPictureScale = 0.6;
 
     CallListViewController();
     ~CallListViewController() override;
@@ -52,6 +54,10 @@ public:
     void callListClear();
     // Reloads the log (on the main thread).
     void callRecordDataChanged();
+    // What of the log's view is not covered by its host's views (the dial plate, the ad
+    // strip), in the view's points; null: all of it. The empty log's picture stands whole in
+    // it, centred, or is not shown.
+    void setVisibleArea(const QRectF& area);
 
     // The time text of a record date text: "09:05" today, "03月03日" this year, "2013" before.
     static QString callRecordTimeWithDateString(const QString& dateText);
@@ -79,6 +85,7 @@ public:
 private:
     void reloadCallList();
     void showEmptyState();
+    void placeEmptyPicture();
     void deleteRow(int row);
     void adCarouselDataChanged();
     bool carouselCanShow() const;
@@ -91,4 +98,5 @@ private:
     CallingLinks::AdCarousel adCarousel_;
     QPointer<QWidget> adFooter_;  // the ad table's footer that holds the carousel
     ui::View* parking_ = nullptr;  // holds the carousel while it is not the footer
+    QRectF visibleArea_;
 };

@@ -472,6 +472,28 @@ void DialViewController::showDialPlate(bool show)
     }
     if (tabs)
         tabs->changeFirstButtonImage(!show);
+    fitCallLogToThePlate();
+}
+
+void DialViewController::fitCallLogToThePlate()
+{
+    if (!myCallListController_)
+        return;
+    QWidget* list = myCallListController_->view();
+    AbstractView* listView = viewOf(list);
+    if (!plateShown_ || !listView) {
+        myCallListController_->setVisibleArea(QRectF());
+        return;
+    }
+    // Where the plate comes to rest (it may still be sliding in), and the ad strip over the
+    // log while the plate is up.
+    const QRectF plate = viewProps()->convertRect(dialPlateRect(), list);
+    double top = 0;
+    if (adView_ && !adView_->isHidden())
+        if (AbstractView* parent = viewOf(adView_->parentWidget()))
+            top = std::max(0.0, parent->convertRect(adView_->frame(), list).bottom());
+    const double bottom = std::min(plate.top(), listView->bounds().height());
+    myCallListController_->setVisibleArea(QRectF(0, top, listView->bounds().width(), std::max(0.0, bottom - top)));
 }
 
 std::function<void(const QString&, bool)> DialViewController::slideDidStop()
@@ -530,6 +552,7 @@ void DialViewController::showAdStrip()
     });
     adView_->setFrame(tall ? QRectF(0, -15, 320, 231) : QRectF(0, 0, 320, 143));
     placeTableBelowAd();
+    fitCallLogToThePlate();
 }
 
 // ---- header buttons and the call list ----

@@ -76,6 +76,8 @@ public:
     void contactDataChanged();
 
     // ---- the rest of the screen's operations ----
+    // Tells the call log what the plate and the ad strip leave of it.
+    void fitCallLogToThePlate();
     bool canShowAd() const;
     void displayCalllist();
     void showEditStatus();

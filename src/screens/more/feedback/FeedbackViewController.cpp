@@ -232,6 +232,8 @@ void FeedbackViewController::updateTextField(const QString& error)
 bool FeedbackViewController::textFieldShouldReturn(TextField* field)
 {
     field->resignFirstResponder();
+    // Enter sends the message, as the send button does.
+    sendButton_->pressAsDefault();
     return true;
 }
 

@@ -17,7 +17,12 @@
 //                             number and the new password: signed in again;
 //   8. "more-about":          the More tab, settings, "关于我们": the version and the service;
 //   9. "more-help":           back, "帮助中心": the operator's help page (the packaged help
-//                             text when the operator names none).
+//                             text when the operator names none);
+//  10. "more-help-left":      the page's back button: the More tab with its notice and
+//                             service buttons in its bar, as before the page;
+//  11. "more-website":        settings, "我的官网": the operator's website where its platform
+//                             serves it;
+//  12. "more-website-left":   the page's back button: settings with its bar and back button.
 //
 // `context` is the tour's TourContext (the demo account, smsCodeTo). The driver offers step(),
 // tap(), type(), key(), finishAnimations(), waitUntil(), wait() and tabs().
@@ -65,6 +70,7 @@
 
 namespace more_tour {
 
+using tour_screens::stack;
 using tour_screens::topScreen;
 
 inline MoreViewController* moreTab(PavoTabBarController* tabs)
@@ -414,6 +420,76 @@ bool moreTourSteps(TourDriver& tour, const Context& context)
         } else {
             *why = QStringLiteral("the help centre did not open");
         }
+        return shown;
+    });
+
+    // Leaves a page as a person does: its back button once it has loaded (its progress box
+    // takes the clicks while it loads), else the desktop's back key.
+    auto leave = [&] {
+        auto* web = topScreen<WebsiteViewController>();
+        ui::NavigationController* nav = stack();
+        auto* back = web ? dynamic_cast<ui::Button*>(web->navigationItem().leftBarButtonItem()) : nullptr;
+        if (web && !web->loadingIndicator() && back && back->isVisible())
+            tour.tap(back);
+        else
+            tour.key(Qt::Key_Escape);
+        tour.finishAnimations();
+        return nav;
+    };
+    auto barButton = [&](const QString& title) {
+        ui::NavigationItem& item = tour.tabs()->navigationItem();
+        for (QWidget* w : {item.leftBarButtonItem(), item.rightBarButtonItem()})
+            if (auto* b = dynamic_cast<ui::Button*>(w); b && b->isVisible() && b->currentTitle() == title)
+                return true;
+        return false;
+    };
+
+    ok &= tour.step(QStringLiteral("more-help-left"), [&](QString* why) {
+        ui::NavigationController* nav = leave();
+        const bool bar = nav && !nav->isNavigationBarHidden() && nav->topViewController() == tour.tabs();
+        const bool buttons = barButton(QStringLiteral("公告")) && barButton(QStringLiteral("客服"));
+        *why = bar && buttons ? QStringLiteral("the More tab with 公告 and 客服 in its bar")
+                              : QStringLiteral("the More tab without its bar's buttons");
+        return bar && buttons;
+    });
+
+    ok &= tour.step(QStringLiteral("more-website"), [&](QString* why) {
+        MoreViewController* more = moreTab(tour.tabs());
+        QWidget* setupRow = more ? rowOf(tour, more->menu(), MoreMenuFlow::kSetupRow) : nullptr;
+        if (!setupRow) {
+            *why = QStringLiteral("no settings row on the More tab");
+            return false;
+        }
+        tour.tap(setupRow);
+        tour.finishAnimations();
+        auto* settingsPage = topScreen<SetupViewController>();
+        QWidget* websiteRow = settingsPage ? rowOf(tour, settingsPage->menu(), SetupFlow::kWebsiteRow) : nullptr;
+        if (!websiteRow) {
+            *why = QStringLiteral("no website row on the settings page");
+            return false;
+        }
+        tour.tap(websiteRow);
+        tour.finishAnimations();
+        auto* web = topScreen<WebsiteViewController>();
+        if (!web) {
+            *why = QStringLiteral("the website did not open");
+            return false;
+        }
+        const bool loaded = tour.waitUntil([&] { return !web->loadingIndicator(); }, 10000);
+        tour.finishAnimations();
+        tour.wait(500);
+        const QUrl url(web->url());
+        *why = QStringLiteral("%1 on %2:%3%4").arg(web->pageTitle(), url.host()).arg(url.port())
+                   .arg(loaded ? QString() : QStringLiteral(" (still loading)"));
+        return !url.isEmpty();
+    });
+
+    ok &= tour.step(QStringLiteral("more-website-left"), [&](QString* why) {
+        ui::NavigationController* nav = leave();
+        auto* settingsPage = topScreen<SetupViewController>();
+        auto* back = settingsPage ? dynamic_cast<ui::Button*>(settingsPage->navigationItem().leftBarButtonItem()) : nullptr;
+        const bool shown = nav && !nav->isNavigationBarHidden() && back && back->isVisible();
+        *why = shown ? QStringLiteral("settings with its bar and back button") : QStringLiteral("settings without its bar");
         return shown;
     });
     return ok;

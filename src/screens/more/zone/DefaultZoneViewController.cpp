@@ -15,6 +15,7 @@ const char kTopCityCode[] = "亲,设定国际区号后\n拨打电话会自动加
 const char kTopZone[] = "亲,设定默认区号后\n拨打固定电话会自动加拨此号码，很方便哦";
 const char kBottomCityCode[] = "使用建议:\n设置本地国际区号为默认国际区号,就可以像使用手机一样打网络电话啦!";
 const char kBottomZone[] = "使用建议:\n设置本地区号为默认区号,就可以像使用手机一样打网络电话啦!";
+constexpr int kFieldPadding = 8;
 
 } // namespace
 
@@ -61,6 +62,8 @@ void DefaultZoneViewController::viewDidLoad()
     zoneTextFiled_->setBorderWidth(0.5);
     zoneTextFiled_->setBorderColor(ui::rgb(174, 174, 174));
     zoneTextFiled_->setClipsToBounds(true);
+    // The code stands clear of the drawn border.
+    zoneTextFiled_->setTextMargins(kFieldPadding, 0, kFieldPadding / 2, 0);
     zoneTextFiled_->setText(DefaultZoneFlow::stored(isSetCityCode_));
     brannerView_->setBackgroundColor(ui::clearColor());
 }
@@ -75,6 +78,8 @@ void DefaultZoneViewController::viewWillAppear(bool animated)
 bool DefaultZoneViewController::textFieldShouldReturn(ui::TextField* field)
 {
     field->resignFirstResponder();
+    // Enter does what the form's button does (nothing while the button is off).
+    confirmBtn_->pressAsDefault();
     return true;
 }
 

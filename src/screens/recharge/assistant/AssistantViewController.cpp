@@ -128,7 +128,8 @@ ui::TableViewCell* AssistantViewController::cellForRowAtIndexPath(ui::TableView*
     cell->iconView()->setHidden(true);
     cell->tipsIcon()->setHidden(true);
     cell->defaultValueLabel()->setHidden(false);
-    cell->defaultValueLabel()->setText(AssistantFlow::value(row, settings::accountId.value()));
+    cell->defaultValueLabel()->setText(AssistantFlow::value(
+        row, settings::accountId.value(), PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_software_info"))));
     cell->placeValueAfterTitle();
     return cell;
 }

@@ -10,7 +10,11 @@
 //   5. "balance-tariff":     back, and the bar's "资费": the tariff;
 //   6. "balance-call-costs": back, and "话单查询": the call costs in the client's own web
 //                            view, after the privacy code when the account set one;
-//   7. "balance-earn-credit": a link to the earn-credit list (page 519): the list with its
+//   7. "balance-account-details": the page's back button, and "账户明细": the account's
+//                            details on the operator's page;
+//   8. "balance-back-from-pages": the page's back button: the balance with its bar, its back
+//                            button and its tariff button, as before the pages;
+//   9. "balance-earn-credit": a link to the earn-credit list (page 519): the list with its
 //                            rules, which open by themselves on the first visit; closed, and
 //                            back to the dial tab with Esc.
 #include "app/navigation/CustomNavigationController.h"
@@ -55,6 +59,31 @@ inline bool balanceShown(QueryBalanceViewController* b)
 {
     const auto rows = b->rows();
     return rows.size() > 2 && rows[2].text.endsWith(QStringLiteral("元"));
+}
+
+// Leaves a web page as a person does: its back button once it has loaded (its progress box
+// takes the clicks while it loads), else the desktop's back key.
+template <typename TourDriver>
+void leaveWebPage(TourDriver& tour, WebsiteViewController* web)
+{
+    ui::NavigationController* nav = stack();
+    auto* back = dynamic_cast<ui::Button*>(web->navigationItem().leftBarButtonItem());
+    if (!back && nav)
+        back = nav->navigationBar()->backButton();
+    if (!web->loadingIndicator() && back && back->isVisible())
+        tour.tap(back);
+    else
+        tour.key(Qt::Key_Escape);
+    tour.finishAnimations();
+}
+
+// The balance as it shows itself: its bar with a back button and the tariff's.
+inline bool balanceBarShown(QueryBalanceViewController* b)
+{
+    ui::NavigationController* nav = stack();
+    auto* back = nav ? dynamic_cast<ui::Button*>(b->navigationItem().leftBarButtonItem()) : nullptr;
+    return nav && !nav->isNavigationBarHidden() && nav->navigationBar()->isVisible() && back && back->isVisible() &&
+           (!b->tariffButton() || b->tariffButton()->isVisible());
 }
 
 inline QString monthBagSummary(MonthBagViewController* bag)
@@ -196,6 +225,37 @@ bool balanceTourSteps(TourDriver& tour, const QString& privacyCode)
         *why = asked + QStringLiteral("the call costs in the client's web view, on ") + QUrl(web->url()).host() +
                (loaded ? QString() : QStringLiteral(" (still loading)"));
         return web->mainWebView() != nullptr;
+    });
+
+    ok &= tour.step(QStringLiteral("balance-account-details"), [&](QString* why) {
+        if (auto* costs = topScreen<WebsiteViewController>())
+            leaveWebPage(tour, costs);
+        auto* balance = topScreen<QueryBalanceViewController>();
+        if (!balance || !balanceBarShown(balance))
+            return fail(why, QStringLiteral("back from the call costs, the balance shows no bar"));
+        tour.tap(balance->accountDetailButton());
+        tour.finishAnimations();
+        auto* web = topScreen<WebsiteViewController>();
+        if (!web || web->pageTitle() != Resources::localized("account_detail"))
+            return fail(why, QStringLiteral("no account-details page"));
+        const bool loaded = tour.waitUntil([&] { return !web->loadingIndicator(); }, 10000);
+        tour.finishAnimations();
+        tour.wait(500);
+        // The address carries the enciphered password: only its host is said.
+        *why = QStringLiteral("the account's details in the client's web view, on ") + QUrl(web->url()).host() +
+               (loaded ? QString() : QStringLiteral(" (still loading)"));
+        return true;
+    });
+
+    ok &= tour.step(QStringLiteral("balance-back-from-pages"), [&](QString* why) {
+        if (auto* web = topScreen<WebsiteViewController>())
+            leaveWebPage(tour, web);
+        auto* balance = topScreen<QueryBalanceViewController>();
+        if (!balance)
+            return fail(why, QStringLiteral("not back on the balance"));
+        *why = balanceBarShown(balance) ? QStringLiteral("the balance with its bar, its back and tariff buttons")
+                                        : QStringLiteral("the balance without its bar");
+        return balanceBarShown(balance);
     });
 
     ok &= tour.step(QStringLiteral("balance-earn-credit"), [&](QString* why) {

@@ -2,6 +2,7 @@
 
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PavoClientDelegate.h"
+#include "core/AccountRecord.h"
 #include "core/PavoCommonFun.h"
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
@@ -160,15 +161,14 @@ void RechargeInPutViewController::textFieldDidChange(ui::TextField* field)
 
 bool RechargeInPutViewController::textFieldShouldReturn(ui::TextField* field)
 {
-    if (field == cardTextField_) {
-        if (pwdTextField_)
-            pwdTextField_->setFocus(Qt::OtherFocusReason);
-    } else if (field == pwdTextField_) {
-        if (cardTextField_ && !cardTextField_->text().isEmpty() && !pwdTextField_->text().isEmpty())
-            RequestNetStart();
-        else
-            pwdTextField_->clearFocus();
+    // The card's number leads on to its password while that is empty; otherwise Enter does
+    // what the bar's OK button does.
+    if (field == cardTextField_ && pwdTextField_ && pwdTextField_->text().isEmpty()) {
+        pwdTextField_->setFocus(Qt::OtherFocusReason);
+        return true;
     }
+    if (auto* ok = dynamic_cast<ui::Button*>(okButton_.data()))
+        ok->pressAsDefault();
     return true;
 }
 
@@ -245,6 +245,7 @@ void RechargeInPutViewController::receiveUnAppRechargeData(const ScreenRequest::
             f->setText(QString());
     refreshCounters();
     refreshProgress();
+    AccountRecord::markRecharged();
     showSuccessBox();
     if (covered) {
         nav->popViewControllerAnimated(true);

@@ -1,6 +1,7 @@
 #include "screens/recharge/cards/SSCardRechargeViewController.h"
 
 #include "app/shell/PavoClientDelegate.h"
+#include "core/AccountRecord.h"
 #include "core/SettingKeys.h"
 #include "platform/Resources.h"
 #include "screens/recharge/cards/CardFlow.h"
@@ -37,6 +38,7 @@ void SSCardRechargeViewController::viewDidLoad()
     buttonTitle_ = rechangeBtn_->titleForState(ui::StateNormal);
     rechangeBtn_->addTarget(ui::ControlEvent::TouchUpInside, [this](QWidget*) { cardRechange(); });
     pwdTextField_->setClearButtonMode(ui::ClearButtonMode::WhileEditing);
+    pwdTextField_->setDelegate(this);
     pwdTextField_->addTarget(ui::ControlEvent::EditingChanged, [this](QWidget*) { textfieldchange(pwdTextField_); });
     pwdTextBgView_->setBorderColor(style::rimGrey.color());
     pwdTextBgView_->setBorderWidth(0.5);
@@ -54,6 +56,12 @@ void SSCardRechargeViewController::viewWillAppear(bool animated)
     ui::ViewController::viewWillAppear(animated);
     if (ui::NavigationController* nav = navigationController())
         nav->setNavigationBarHidden(false);
+}
+
+bool SSCardRechargeViewController::textFieldShouldReturn(ui::TextField*)
+{
+    rechangeBtn_->pressAsDefault();
+    return true;
 }
 
 void SSCardRechargeViewController::textfieldchange(ui::TextField* field)
@@ -116,6 +124,7 @@ void SSCardRechargeViewController::receiveRechargeData(const ScreenRequest::Repl
 {
     pwdTextField_->setText(QString());
     if (reply.succeeded()) {
+        AccountRecord::markRecharged();
         ending.success = true;
         ending.text = localized("recharge_success_tip");
         ending.seconds = kSuccessSeconds;
@@ -131,7 +140,7 @@ void SSCardRechargeViewController::showTipview(const QString& text)
     ui::Window* window = d && d->window() ? d->window() : ui::Window::of(view());
     if (!window)
         return;
-    auto* overlay = new CustomPointView(window->frame());
+    auto* overlay = new CustomPointView(window->bounds());
     overlay->setTag(kOverlayTag);
     overlay->setDelegate(this);
     overlay->setBackgroundColor(ui::rgb(0, 0, 0, 0.8));
@@ -140,7 +149,7 @@ void SSCardRechargeViewController::showTipview(const QString& text)
     overlay->tipBackgroundImageView()->setImage(ui::Image::named(QStringLiteral("calldirect_tip_backview")));
     overlay->backButton()->setTitle(localized("directCall_tip_btntitle"), ui::StateNormal);
     overlay->backButton()->setBackgroundColor(style::accentOrange.color());
-    window->addSubview(overlay);
+    window->addOverlay(overlay, ui::Window::LevelNormal);
 }
 
 void SSCardRechargeViewController::dismissCustomPointView()

@@ -4,6 +4,7 @@
 #include "app/kit/ScreenRequest.h"
 #include "platform/Scheduler.h"
 #include "screens/recharge/payment/PayTypeFlow.h"
+#include "ui/TextField.h"
 #include "ui/ViewController.h"
 
 namespace ui {
@@ -16,7 +17,7 @@ class TextField;
 // The brand's own prepaid card, redeemed with its password alone (request 30 with the
 // brand card's pay type and goods). After a press the button counts down 4 s before it
 // takes another; a refused card is told in a full-window tip overlay.
-class SSCardRechargeViewController : public ui::ViewController, public CustomPointViewDelegate {
+class SSCardRechargeViewController : public ui::ViewController, public CustomPointViewDelegate, public ui::TextFieldDelegate {
 public:
     static constexpr int kInputTag = 1;
     static constexpr int kOverlayTag = 1003;
@@ -41,6 +42,8 @@ public:
 
     void bindLayout(ui::LayoutBindings& bindings) override;
     void viewDidLoad() override;
+    // Enter redeems, as the button does.
+    bool textFieldShouldReturn(ui::TextField* field) override;
     void viewWillAppear(bool animated) override;
 
 private:

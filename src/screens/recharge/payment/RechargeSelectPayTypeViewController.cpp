@@ -3,6 +3,7 @@
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PavoApplication.h"
 #include "app/shell/PavoClientDelegate.h"
+#include "core/AccountRecord.h"
 #include "core/ArchivedList.h"
 #include "core/PublicFunction.h"
 #include "core/SettingKeys.h"
@@ -388,6 +389,7 @@ void RechargeSelectPayTypeViewController::AlixPayRechargeFinish(const QString& u
 
 void RechargeSelectPayTypeViewController::showRechargeSuccessBox()
 {
+    AccountRecord::markRecharged();
     auto* alert = new ui::AlertView(localized("tip"), localized("recharge_suucess_tip"), this, localized("do_nothing"),
                                     {localized("Query_balance")});
     alert->setTag(kSuccessTag);

@@ -1,5 +1,6 @@
 #include "screens/recharge/store/IAPHelper.h"
 
+#include "core/AccountRecord.h"
 #include "platform/HttpClient.h"
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
@@ -357,6 +358,7 @@ void IAPHelper::answered(qint64 recordID, std::optional<int> result, const QStri
     if (result && *result == 0) {
         if (!store_.deleteReceipWithID(recordID))
             qCWarning(lcIap) << "a confirmed receipt could not be deleted";
+        AccountRecord::markRecharged();
         post(kSucceedRecharge, {{"record_id", recordID}});
         submitNext();  // the next waiting receipt goes now
         return;

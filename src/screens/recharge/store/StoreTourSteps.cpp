@@ -6,8 +6,9 @@
 //                        asks to confirm the purchase;
 //   2. "store-bought":   "购买" tapped on the sheet: the store takes the payment, the receipt
 //                        is stored and the tab says "购买成功，正在为您充值";
-//   3. "store-credited": the platform confirmed the receipt with the store: the tab says so,
-//                        the receipt store is empty and the balance is 6 yuan higher.
+//   3. "store-credited": the payment's note closed, the platform's confirmation of the receipt
+//                        with the store shows: the receipt store is empty and the balance is
+//                        6 yuan higher.
 //
 // The driver offers step(), tap(), type(), settle(), finishAnimations(), waitUntil(), wait(),
 // window() and tabs().
@@ -145,6 +146,9 @@ bool storeTourSteps(TourDriver& tour)
         return true;
     });
     ok &= tour.step(QStringLiteral("store-credited"), [&](QString* why) {
+        // The notes come in their order: the payment's is read and closed first, then the
+        // credit's shows.
+        tapButton(tour, alertWith(localized("buy_successed")), 0);
         const QString credited = localized("store_recharge_credited");
         if (!tour.waitUntil([&] { return alertWith(credited) != nullptr; }, 10000)) {
             *why = QStringLiteral("the credit was not confirmed");
@@ -155,9 +159,7 @@ bool storeTourSteps(TourDriver& tour)
         const QString after = balance(tour);
         *why = QStringLiteral("\"%1\", receipts left %2, balance %3 -> %4").arg(credited).arg(left).arg(before, after);
         const bool higher = qRound((after.toDouble() - before.toDouble()) * 100) == 600;
-        // Both notes closed, as a person would.
         tapButton(tour, alertWith(credited), 0);
-        tapButton(tour, alertWith(localized("buy_successed")), 0);
         return left == 0 && higher;
     });
     return ok;

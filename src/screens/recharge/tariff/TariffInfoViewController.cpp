@@ -1,6 +1,7 @@
 #include "screens/recharge/tariff/TariffInfoViewController.h"
 
 #include "app/shell/PavoClientDelegate.h"
+#include "core/PavoCommonFun.h"
 #include "platform/Resources.h"
 #include "screens/recharge/tariff/TariffInfoFlow.h"
 #include "ui/Font.h"
@@ -27,8 +28,10 @@ void TariffInfoViewController::viewDidLoad()
     textView_->setEditable(false);
     addSwapFunction();
     setTitle(localized("tariff_info"));
-    textView_->setText(TariffInfoFlow::filled(
-        TariffInfoFlow::packagedText(), PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_software_info"))));
+    QVariantMap info = PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_software_info"));
+    // The website where the operator serves it now.
+    info.insert(QStringLiteral("ios_software_website"), PavoCommonFun::getWebSiteUrl());
+    textView_->setText(TariffInfoFlow::filled(TariffInfoFlow::packagedText(), info));
 }
 
 void TariffInfoViewController::viewWillAppear(bool animated)

@@ -18,6 +18,7 @@
 #include "screens/account/bindphone/BindPhoneStepOneViewController.h"
 #include "screens/account/bindphone/BindPhoneStepTwoViewController.h"
 #include "screens/account/findpwd/FindPwdViewController.h"
+#include "ui/ImageView.h"
 #include "screens/account/modifypwd/ModifyPWDViewController.h"
 #include "screens/account/personal/PersonalCenterFlow.h"
 #include "screens/account/personal/PersonalCenterViewController.h"
@@ -176,6 +177,27 @@ TEST_F(PersonalScreens, RecoveryFromTheLoginScreenAsksForAChinesePhoneAndSendsIt
     EXPECT_TRUE(find->accountTextField()->text().isEmpty());
     EXPECT_EQ(find->accountTextField()->placeholder(), text("find_pwd_no_bind_phone_tip"));
     EXPECT_EQ(find->tipLabel()->text(), text("find_pwd_has_phoneNumber"));
+    {
+        // The tip's text stands inside its box (as drawn: what differs from the screen's
+        // grey) with room around it, on every side.
+        const QImage shot = s.h.grab();
+        const QRect area = find->tipImageView()->convertRect(find->tipImageView()->bounds(), nullptr).toAlignedRect();
+        const QColor screen(246, 246, 246);
+        QRect box, ink;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (!pavo::test::UiHarness::near(c, screen, 6))
+                    box |= QRect(x, y, 1, 1);
+                if (qGray(c.rgb()) < 100)
+                    ink |= QRect(x, y, 1, 1);
+            }
+        ASSERT_FALSE(ink.isEmpty()) << "no tip drawn";
+        EXPECT_GE(ink.top() - box.top(), 4) << "the text touches the box's top";
+        EXPECT_GE(box.bottom() - ink.bottom(), 4) << "the text touches the box's bottom";
+        EXPECT_GE(ink.left() - box.left(), 6) << "the text touches the box's left";
+        EXPECT_GE(box.right() - ink.right(), 6) << "the text touches the box's right";
+    }
 
     typeInto(find->accountTextField(), "1391111222");
     s.h.tap(find->findPwdBtn());

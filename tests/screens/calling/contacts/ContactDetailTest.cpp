@@ -329,6 +329,27 @@ TEST_F(ContactDetail, SavingTheNumberAsAContactTurnsTheNumberDetailIntoACallDeta
     EXPECT_EQ(detail->headView()->nameLab()->text(), QString("New"));
 }
 
+TEST_F(ContactDetail, TheHeadsButtonStandsWithinTheScreen)
+{
+    // "添加联系人" on a number's details, "收藏联系人" on a contact's: the button, its picture and
+    // its title lie inside the window's 320 points.
+    const auto rec = merged("13812345678", -999, {record(1, "13812345678", "2014-05-06:09:00:00", 5)});
+    open(nullptr, ContactDetailViewController::NumberCalls, rec);
+    const int id = add({person("Anna", "", {mobile("10086")})})[0];
+    for (int round = 0; round < 2; ++round) {
+        ui::Button* button = round == 0 ? detail->headView()->addButton() : detail->headView()->commonButton();
+        SCOPED_TRACE(button->currentTitle().toStdString());
+        ASSERT_FALSE(button->isHidden());
+        const QRectF inWindow = button->convertRect(button->bounds(), nullptr);
+        EXPECT_LE(inWindow.right(), 320 - 4) << "it runs off the right edge";
+        const QFontMetricsF fm(button->titleFont());
+        EXPECT_LE(button->titleEdgeInsets().left + fm.horizontalAdvance(button->currentTitle()), inWindow.width())
+            << "its title does not fit";
+        if (round == 0)
+            open(engine().getOneContactByID(id));
+    }
+}
+
 TEST_F(ContactDetail, DuringACallNumbersAreNotCalledAndTheBarIsHidden)
 {
     const int id = add({person("Anna", "", {mobile("10086")})})[0];

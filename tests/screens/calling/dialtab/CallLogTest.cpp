@@ -133,6 +133,13 @@ TEST_F(CallLog, AnEmptyLogShowsItsPicture)
     EXPECT_TRUE(log.callListTable()->isHidden());
     EXPECT_TRUE(log.oparetorTable()->isHidden());
     const QSizeF half = Image::named(QStringLiteral("call_list_no_record_bg.png")).size() / 2;
+    // Over the plate it stands whole in what the plate leaves of the log; the plate away, at
+    // its size in the middle of the log.
+    const QRectF plate = t.plate()->convertRect(t.plate()->bounds(), log.view());
+    EXPECT_LE(log.tipsView()->frame().bottom(), plate.top());
+    EXPECT_GE(log.tipsView()->frame().width(), half.width() * CallListViewController::kLeastEmptyPictureScale);
+    t.dial->showDialPlate(false);
+    h.finishAnimations();
     EXPECT_EQ(log.tipsView()->frame().size(), half);
     EXPECT_EQ(log.tipsView()->frame().center(), log.viewProps()->bounds().center());
 }

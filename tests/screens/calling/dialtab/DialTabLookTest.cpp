@@ -3,12 +3,15 @@
 // into the test artifacts folder for a person to look at.
 #include "DialTabTestSupport.h"
 
+#include "core/AdListInfoCenter.h"
+
 #include "screens/addressbookui/NewPersonViewController.h"
 #include "screens/addressbookui/PeoplePickerViewController.h"
 #include "screens/addressbookui/PersonViewController.h"
 #include "screens/calling/contacts/CallDetailView.h"
 #include "screens/calling/contacts/ContactCallView.h"
 #include "screens/calling/dialtab/DialTipsView.h"
+#include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/SearchBar.h"
@@ -99,11 +102,39 @@ TEST_F(DialTabLook, ResultsAndTheRowsWithNoHit)
 
 TEST_F(DialTabLook, EmptyCallList)
 {
-    DialTabs t(h);
-    const QImage shot = picture(QStringLiteral("empty-call-list"));
-    EXPECT_FALSE(t.dial->myCallListController()->tipsView()->isHidden());
-    t.dial->showDialPlate(false);
-    picture(QStringLiteral("empty-call-list-plate-away"));
+    // The empty log's picture stands whole in what the plate and the ad strip leave of the
+    // log, or not at all: never a part of it peeking between them.
+    for (bool withAd : {false, true}) {
+        SCOPED_TRACE(withAd ? "with the ad strip" : "without ads");
+        if (withAd) {
+            QVariantMap ad{{QStringLiteral("adid"), 7}, {QStringLiteral("img"), QStringLiteral("http://127.0.0.1/a.png")}};
+            ASSERT_TRUE(AdListInfoCenter::updateAdInfo({{QStringLiteral("000001"), QVariantList{ad}}}));
+            CallingLinks::shared().makeAdStrip = [](const QRectF& frame, const QString&) {
+                auto* strip = new View(frame);
+                strip->setBackgroundColor(rgb(244, 128, 36));
+                return strip;
+            };
+        }
+        DialTabs t(h);
+        picture(withAd ? QStringLiteral("empty-call-list-ad") : QStringLiteral("empty-call-list"));
+        ImageView* empty = t.dial->myCallListController()->tipsView();
+        const QRectF plate = t.plate()->convertRect(t.plate()->bounds(), nullptr);
+        const QRectF strip = t.dial->adView()->isHidden() ? QRectF()
+                                                          : t.dial->adView()->convertRect(t.dial->adView()->bounds(), nullptr);
+        const QRectF shown = empty->convertRect(empty->bounds(), nullptr);
+        if (!withAd) {
+            EXPECT_FALSE(empty->isHidden()) << "room enough above the plate";
+        }
+        if (!empty->isHidden()) {
+            EXPECT_FALSE(shown.intersects(plate)) << "under the plate";
+            EXPECT_FALSE(shown.intersects(strip)) << "under the ad strip";
+        }
+        t.dial->showDialPlate(false);
+        picture(withAd ? QStringLiteral("empty-call-list-ad-plate-away") : QStringLiteral("empty-call-list-plate-away"));
+        EXPECT_FALSE(empty->isHidden()) << "the whole log shows it";
+        AdListInfoCenter::deleteAllAdInfo();
+        CallingLinks::shared().makeAdStrip = nullptr;
+    }
 }
 
 TEST_F(DialTabLook, TheAddressBookScreensTheRowsWithNoHitOpen)

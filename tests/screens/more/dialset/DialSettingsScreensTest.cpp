@@ -4,6 +4,7 @@
 // default area code with its input check.
 #include "screens/more/MoreScreensTestSupport.h"
 
+#include "app/dialogs/CustomPointView.h"
 #include "screens/calling/call/CallViewController.h"
 #include "screens/calling/call/CallWrapper.h"
 #include "screens/calling/dialtab/DialPlateView.h"
@@ -13,6 +14,8 @@
 #include "screens/more/dialset/DialSetViewController.h"
 #include "screens/more/display/DisplayPhoneViewController.h"
 #include "screens/more/zone/DefaultZoneViewController.h"
+#include "support/ViewsOf.h"
+#include "ui/Button.h"
 #include "ui/TextMetrics.h"
 
 using namespace more_test;
@@ -115,6 +118,11 @@ TEST_F(DialSettingsScreens, TheDialModeMarksTheStoredModeAndTheNextCallUsesAChoi
         node->setCalleePhone("13900139000");
         CallWrapper::shareCallWrapper().initiatingCall(node);
         s.h.settle();
+        // The day's first direct call shows its tip first: its button goes on to the call.
+        for (CustomPointView* tip : pavo::test::viewsOf<CustomPointView>(&s.h.window()))
+            if (tip->isVisible())
+                s.h.tap(tip->backButton());
+        s.h.finishAnimations();
         const int type = CallWrapper::shareCallWrapper().myCallInfoNode()->calltype();
         if (auto screen = CallWrapper::shareCallWrapper().callViewController())
             screen->clickHangupBtn();
@@ -139,6 +147,32 @@ TEST_F(DialSettingsScreens, TheDialModeMarksTheStoredModeAndTheNextCallUsesAChoi
     EXPECT_EQ(call(), 1) << "the next call is direct";
     back();
     EXPECT_EQ(page->cellOf(Row::CallType)->defaultValueLabel()->text(), QStringLiteral("当前：直拨"));
+}
+
+TEST_F(DialSettingsScreens, TheAreaCodeStandsClearOfItsFieldsBorder)
+{
+    DialSetViewController* page = openFromThePlate();
+    ASSERT_TRUE(page);
+    tapRow(page, Row::DefaultZone);
+    auto* zone = top<DefaultZoneViewController>();
+    ASSERT_TRUE(zone);
+    s.h.tap(zone->zoneTextFiled());
+    s.h.key(Qt::Key_A, Qt::ControlModifier);
+    s.h.type(QStringLiteral("0755"));
+    zone->zoneTextFiled()->resignFirstResponder();  // no caret in the picture
+    s.h.finishAnimations();
+    const QImage shot = s.h.grab();
+    const QRect field = zone->zoneTextFiled()->convertRect(zone->zoneTextFiled()->bounds(), nullptr).toAlignedRect();
+    // The digits' ink (dark) starts some points in from the field's left border.
+    int firstInk = -1;
+    for (int x = field.left() + 1; x < field.right() && firstInk < 0; ++x)
+        for (int y = field.top() + 2; y < field.bottom() - 2; ++y)
+            if (qGray(shot.pixel(x, y)) < 110) {
+                firstInk = x;
+                break;
+            }
+    ASSERT_GE(firstInk, 0) << "no digits drawn";
+    EXPECT_GE(firstInk - field.left(), 5) << "the digits touch the border";
 }
 
 TEST_F(DialSettingsScreens, TheAreaCodeIsNothingOrAZeroAndTwoOrThreeDigits)

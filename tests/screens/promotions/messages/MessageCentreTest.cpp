@@ -231,6 +231,50 @@ TEST_F(MessageCentre, APictureOfTheMarkupIsDrawnInItsBoxAndItsAddressMakesNoLink
     EXPECT_EQ(s.opened, QList<QUrl>{QUrl(url("/pages/a.html"))});
 }
 
+TEST_F(MessageCentre, TextFlowsAroundAPictureNeverUnderIt)
+{
+    // The demo operator's offer, as it sends it: runs of colours, the picture after the
+    // first sentence, and more lines below it.
+    server.serveFile("/gift.png", pngOf(QSize(96, 96), QColor(0, 160, 0)).toStdString());
+    store(message(1, "2026-03-02 10:00:00",
+                  QStringLiteral("<font color='red'>充100元送100分钟</font><font color='black'>，充200元送</font>"
+                                 "<font color='orange'>250分钟</font><font color='black'>，活动截止到本月底。</font>"
+                                 "<img src='%1' width='48' height='48' type='url'>\n新用户首次充值再送"
+                                 "<font color='blue'>30分钟</font><font color='black'>。\n活动详情：%2")
+                      .arg(url("/gift.png"), url("/pages/help.html")),
+                  QStringLiteral("充值送分钟")));
+    MessageViewController* screen = open();
+    QWidget* bubble = bubbleOf(screen, 1);
+    auto* label = viewsOf<RichTextLabel>(bubble).value(0);
+    ASSERT_NE(label, nullptr);
+    auto* layer = viewsOf<CSImageView>(label).value(0);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return layer->pendingDownloads() == 0; }));
+    h.settle();
+    const QImage shot = h.grab();
+    auto green = [](QColor c) { return c.green() > 140 && c.red() < 40 && c.blue() < 40; };
+    // Where the picture is drawn: the green.
+    const QRectF labelInWindow = label->convertRect(label->bounds(), nullptr);
+    QRect drawn;
+    for (int y = int(labelInWindow.top()); y < int(labelInWindow.bottom()); ++y)
+        for (int x = int(labelInWindow.left()); x < int(labelInWindow.right()); ++x)
+            if (green(shot.pixelColor(x, y)))
+                drawn |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(drawn.isEmpty()) << "the picture is not drawn";
+    // No character of the text stands where it is drawn.
+    const RichTextLayout& layout = label->textLayout();
+    ASSERT_EQ(layout.boxes().size(), 1u);
+    const int boxIndex = layout.boxes().front().index;
+    for (const RichTextLayout::Line& line : layout.lines())
+        for (int i = line.start; i < line.start + line.length; ++i) {
+            if (i == boxIndex || layout.advanceOf(i) <= 0)
+                continue;
+            const QRectF glyph = label->convertRect(QRectF(layout.xOf(i), line.top, layout.advanceOf(i), line.height()), nullptr);
+            EXPECT_FALSE(QRectF(drawn).adjusted(1, 1, -1, -1).intersects(glyph.adjusted(1, 1, -1, -1)))
+                << "character " << i << " lies under the picture";
+        }
+}
+
 TEST_F(MessageCentre, TheButtonFollowsTheMessage)
 {
     store(message(1, "2026-03-02 10:00:00", "外部", "", 1, url("/pages/out.html")));

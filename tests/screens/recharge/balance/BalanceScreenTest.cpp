@@ -5,6 +5,7 @@
 // never in the log beyond their host), the recharge button and the payment tip, and how it
 // looks.
 #include "BalanceTestSupport.h"
+#include "support/PictureProbes.h"
 
 #include "app/kit/MenuTable.h"
 #include "app/views/MoreCellView.h"
@@ -317,6 +318,18 @@ TEST_F(BalanceScreen, ThePackagesAndTheCouponsInDetail)
     auto* unused = dynamic_cast<MonthBagCell*>(table->cellForRowAtIndexPath({0, 0}));
     ASSERT_TRUE(unused);
     EXPECT_EQ(unused->stateLabel()->text(), localized("coupon_info_unuse"));
+    {
+        // Drawn apart: the unused coupon's state in red, the used one's in grey.
+        const QImage shot = s.h.grab();
+        auto red = [](QColor c) { return c.red() > 180 && c.green() < 90 && c.blue() < 90; };
+        auto grey = [](QColor c) {
+            return c.red() > 90 && c.red() < 200 && std::abs(c.red() - c.green()) < 16 && std::abs(c.green() - c.blue()) < 16;
+        };
+        const QRectF unusedState = windowRect(unused->stateLabel()), usedState = windowRect(used->stateLabel());
+        EXPECT_GT(pavo::test::shareWhere(shot, unusedState, red), 0.01);
+        EXPECT_GT(pavo::test::shareWhere(shot, usedState, grey), 0.01);
+        EXPECT_EQ(pavo::test::shareWhere(shot, usedState, red), 0) << "the used coupon reads like an unused one";
+    }
     s.h.tap(unused);
     s.h.finishAnimations();
     EXPECT_EQ(nav()->viewControllers().size(), 1u) << "the router went back to the tab bar";

@@ -56,8 +56,9 @@ protected:
     }
 };
 
-const QStringList kSteps{"balance-assistant", "balance-balance",    "balance-packages",   "balance-coupons",
-                         "balance-tariff",    "balance-call-costs", "balance-earn-credit"};
+const QStringList kSteps{"balance-assistant",   "balance-balance",         "balance-packages",
+                         "balance-coupons",     "balance-tariff",          "balance-call-costs",
+                         "balance-account-details", "balance-back-from-pages", "balance-earn-credit"};
 
 } // namespace
 

@@ -132,7 +132,8 @@ TEST_F(PagesScreen, TheHubsRowsTheirValuesAndWhereTheyLead)
     EXPECT_EQ(code->accessoryType(), ui::CellAccessory::DisclosureIndicator);
     // The value starts 20 points after the title's text.
     EXPECT_GT(code->defaultValueLabel()->frame().left(), code->describeLabel()->frame().left() + 20);
-    EXPECT_EQ(hub->cellOf(Row::Tariff)->defaultValueLabel()->text(), QStringLiteral("国内低至0.01元/分钟"));
+    // The lower of the packaged call-back and direct-call fees: what the tariff tells.
+    EXPECT_EQ(hub->cellOf(Row::Tariff)->defaultValueLabel()->text(), QStringLiteral("国内低至0.09元/分钟"));
     EXPECT_EQ(hub->cellOf(Row::Balance)->defaultValueLabel()->text(), QString(""));
     EXPECT_EQ(hub->assistantTable()->rectForRowAtIndexPath({0, 0}).height(), 41);
 
@@ -281,7 +282,7 @@ TEST_F(PagesScreen, Page512ShowsThePackagedTariffFilledIn)
     const QString text = tariff->textView()->text();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Pavo电话资费说明"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("0.10元/分钟")));
-    EXPECT_TRUE(text.contains(QStringLiteral("0.15元/分钟")));
+    EXPECT_TRUE(text.contains(QStringLiteral("0.09元/分钟")));
     EXPECT_FALSE(text.contains(QStringLiteral("$[")));
     // The text is drawn dark on the page's grey.
     const QImage shot = s.h.grab();

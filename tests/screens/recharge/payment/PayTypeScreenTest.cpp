@@ -5,6 +5,7 @@
 #include "screens/recharge/RechargeScreensTestSupport.h"
 #include "screens/recharge/RechargeTestSupport.h"
 
+#include "app/shell/PavoApplication.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "core/WebServerController.h"
 #include "platform/NotificationCenter.h"
@@ -29,6 +30,11 @@ protected:
     void SetUp() override
     {
         RechargeScreenTest::SetUp();
+        // Addresses the desktop would open (the wallet's download), kept.
+        PavoApplication::shared().setUrlOpener([this](const QUrl& url) {
+            opened << url;
+            return true;
+        });
         storePayTypes();
         show(std::make_shared<ui::ViewController>());
         screen = std::make_shared<RechargeSelectPayTypeViewController>();
@@ -42,6 +48,7 @@ protected:
     }
     void TearDown() override
     {
+        PavoApplication::shared().setUrlOpener(nullptr);
         QFile::remove(PavoClientDelegate::operatorFilePath());
         RechargeScreenTest::TearDown();
     }
@@ -61,6 +68,7 @@ protected:
         h.finishAnimations();
     }
     std::shared_ptr<RechargeSelectPayTypeViewController> screen;
+    QList<QUrl> opened;
 };
 
 const char kFillers[] = "&src=35&wmlflag=n&cardno=012345678901234&cardpwd=0123456789012345678&subbank=";
@@ -217,6 +225,10 @@ TEST_F(PayTypeTest, WalletAnswersAndOrderFailuresReachTheSubscriber)
             EXPECT_EQ(topAlert()->tag(), c.alertTag);
             EXPECT_EQ(topAlert()->message(), c.alertText);
             tapAlert(0);
+            if (c.alertTag == RechargeSelectPayTypeViewController::kNoWalletTag) {
+                EXPECT_EQ(opened.value(opened.size() - 1), QUrl(WalletService::shared().downloadURL()))
+                    << "the wallet's download opens";
+            }
         }
         h.advance(2500);
         h.finishAnimations();

@@ -101,6 +101,8 @@ TEST_F(StorePurchaseScreen, APurchaseStartedBeforeTheBalanceReplyGoesOnWithItAnd
     ASSERT_TRUE(waitFor([&] { return alertSaying(localized("buy_successed")) != nullptr; }));
     EXPECT_EQ(alertSaying(localized("buy_successed"))->title(), localized("do_good"));
     EXPECT_TRUE(list->listTableView()->isUserInteractionEnabled());
+    // The notes come in their order: the payment's is read and closed, then the credit's shows.
+    ASSERT_TRUE(tapAlert(0));
     ASSERT_TRUE(waitFor([&] { return alertSaying(localized("store_recharge_credited")) != nullptr; }));
     EXPECT_EQ(credited, 600);
     EXPECT_EQ(store.unfinished(), 0);
