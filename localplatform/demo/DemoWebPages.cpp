@@ -28,22 +28,6 @@ constexpr char kStyle[] =
     ".big{font-size:26px;color:#d8412f}.banner{background:#2f74d0;color:#fff;margin:-12px -14px 12px;padding:18px 14px}"
     ".banner h1{color:#fff;font-size:22px;margin:0}.banner p{margin:4px 0 0;color:#dce8fa}";
 
-std::string html(const std::string& s)
-{
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string yuan(long long cents, bool sign = false)
 {
     char buf[40];
@@ -67,7 +51,7 @@ ApiServer::Page pageOf(const std::string& title, const std::string& body, int st
 {
     ApiServer::Page p;
     p.status = status;
-    p.body = "<!doctype html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>" + html(title) +
+    p.body = "<!doctype html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>" + html_escaped(title) +
              "</title><meta name=\"viewport\" content=\"width=device-width,initial-scale=1\"><style>" + kStyle +
              "</style></head><body>" + body + "</body></html>";
     return p;
@@ -160,14 +144,14 @@ ApiServer::Page DemoWebPages::accountDetails(const ReceivedRequest& r) const
         return wallet.is_object() && wallet.contains(key) && wallet[key].is_string() ? wallet[key].get<std::string>()
                                                                                       : std::string("—");
     };
-    std::string body = "<h1>账户明细</h1><div class=\"card\"><p>账号：" + html(uid_) + "<br>绑定手机：" +
-                       html(account_.demoMobile()) + "</p><p>账户余额<br><span class=\"big\">¥" +
-                       yuan(payments_.balanceCents()) + "</span></p><p>余额有效期至：" + html(walletText("valid_date")) +
-                       "<br>会员有效期至：" + html(walletText("vip_validtime").substr(0, 10)) + "</p></div>";
+    std::string body = "<h1>账户明细</h1><div class=\"card\"><p>账号：" + html_escaped(uid_) + "<br>绑定手机：" +
+                       html_escaped(account_.demoMobile()) + "</p><p>账户余额<br><span class=\"big\">¥" +
+                       yuan(payments_.balanceCents()) + "</span></p><p>余额有效期至：" + html_escaped(walletText("valid_date")) +
+                       "<br>会员有效期至：" + html_escaped(walletText("vip_validtime").substr(0, 10)) + "</p></div>";
     body += "<h2>收支记录</h2><table><tr><th>时间</th><th>项目</th><th>金额</th><th>余额</th></tr>";
     const auto moves = payments_.movements();
     for (auto it = moves.rbegin(); it != moves.rend(); ++it)
-        body += "<tr><td>" + dateText(it->when, "%m-%d %H:%M") + "</td><td>" + html(it->item) + "</td><td class=\"n " +
+        body += "<tr><td>" + dateText(it->when, "%m-%d %H:%M") + "</td><td>" + html_escaped(it->item) + "</td><td class=\"n " +
                 (it->cents < 0 ? "out" : "in") + "\">" + yuan(it->cents, true) + "</td><td class=\"n\">" +
                 yuan(it->balance) + "</td></tr>";
     if (moves.empty())
@@ -195,14 +179,14 @@ ApiServer::Page DemoWebPages::callCosts(const ReceivedRequest& r) const
             const std::time_t when = now - c.value("days_ago", 0) * 86400 - c.value("seconds_ago", 0);
             char length[24];
             std::snprintf(length, sizeof length, "%d分%02d秒", seconds / 60, seconds % 60);
-            rows += "<tr><td>" + dateText(when, "%m-%d %H:%M") + "</td><td>" + html(c.value("number", std::string())) +
-                    "<br><span class=\"note\">" + html(c.value("region", std::string())) + "</span></td><td>" + rate.way +
+            rows += "<tr><td>" + dateText(when, "%m-%d %H:%M") + "</td><td>" + html_escaped(c.value("number", std::string())) +
+                    "<br><span class=\"note\">" + html_escaped(c.value("region", std::string())) + "</span></td><td>" + rate.way +
                     "</td><td class=\"n\">" + length + "</td><td class=\"n\">" + yuan(cost) + "</td></tr>";
             ++count;
             minutes += (seconds + 59) / 60;
             total += cost;
         }
-    std::string body = "<h1>话费清单</h1><div class=\"card\"><p>账号：" + html(uid_) + "　最近30天</p><p>通话" +
+    std::string body = "<h1>话费清单</h1><div class=\"card\"><p>账号：" + html_escaped(uid_) + "　最近30天</p><p>通话" +
                        std::to_string(count) + "次，计费" + std::to_string(minutes) + "分钟，话费合计<br><span class=\"big\">¥" +
                        yuan(total) + "</span></p></div>";
     body += "<table><tr><th>时间</th><th>号码</th><th>方式</th><th>时长</th><th>话费</th></tr>" +
