@@ -62,14 +62,15 @@ TEST_F(StorePurchaseInput, TheSheetHasNoBoxUnderItAndTheNotesComeInTheirOrder)
                 row = i + 1;
         return row > 0;
     }, 5000)) << "no store goods on the tab";
-    // The row brought above the tab bar with the wheel.
+    // The row brought above the tab bar with the wheel, turned over the goods just above the bar
+    // (over the recharge ads at the top, a vertical wheel turns the ads' pages instead).
     ui::TableView* table = list->listTableView();
     auto rowInWindow = [&] {
         return table->rectForRowAtIndexPath({0, row}).translated(table->mapTo(&window(), QPoint(0, 0)));
     };
     const double barTop = tabs().barView()->mapTo(&window(), QPoint(0, 0)).y();
     for (int i = 0; i < 10 && rowInWindow().bottom() > barTop; ++i) {
-        wheel(QPointF(160, 200), -1);
+        wheel(QPointF(160, barTop - 40), -1);
         run(150);
         settle();
     }
