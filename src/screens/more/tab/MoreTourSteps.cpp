@@ -131,6 +131,25 @@ inline ui::AlertView* topAlert()
 }
 
 // A click on a field, then the keys, as a person types.
+// The settings page, opened by a tap on the More tab's settings row; null (with why) when the
+// row or the page is not there.
+template <typename TourDriver>
+SetupViewController* openSettings(TourDriver& tour, QString* why)
+{
+    MoreViewController* more = moreTab(tour.tabs());
+    QWidget* setupRow = more ? rowOf(tour, more->menu(), MoreMenuFlow::kSetupRow) : nullptr;
+    if (!setupRow) {
+        *why = QStringLiteral("no settings row on the More tab");
+        return nullptr;
+    }
+    tour.tap(setupRow);
+    tour.finishAnimations();
+    auto* page = topScreen<SetupViewController>();
+    if (!page)
+        *why = QStringLiteral("no settings page");
+    return page;
+}
+
 template <typename TourDriver>
 void typeInto(TourDriver& tour, ui::TextField* field, const QString& text)
 {
@@ -320,19 +339,9 @@ bool moreTourSteps(TourDriver& tour, const Context& context)
     ok &= tour.step(QStringLiteral("more-signed-in-again"), [&](QString* why) {
         tour.key(Qt::Key_Escape);  // back to the More tab
         tour.finishAnimations();
-        MoreViewController* more = moreTab(tour.tabs());
-        QWidget* setupRow = more ? rowOf(tour, more->menu(), MoreMenuFlow::kSetupRow) : nullptr;
-        if (!setupRow) {
-            *why = QStringLiteral("no settings row on the More tab");
+        auto* settingsPage = openSettings(tour, why);
+        if (!settingsPage)
             return false;
-        }
-        tour.tap(setupRow);
-        tour.finishAnimations();
-        auto* settingsPage = topScreen<SetupViewController>();
-        if (!settingsPage) {
-            *why = QStringLiteral("no settings page");
-            return false;
-        }
         tour.tap(settingsPage->logoutBtn());
         tour.finishAnimations();
         ui::AlertView* confirm = topAlert();
@@ -366,16 +375,10 @@ bool moreTourSteps(TourDriver& tour, const Context& context)
     ok &= tour.step(QStringLiteral("more-about"), [&](QString* why) {
         tour.tap(tour_screens::tabButton(tour.tabs(), 3));
         tour.finishAnimations();
-        MoreViewController* more = moreTab(tour.tabs());
-        QWidget* setupRow = more ? rowOf(tour, more->menu(), MoreMenuFlow::kSetupRow) : nullptr;
-        if (!setupRow) {
-            *why = QStringLiteral("no settings row on the More tab");
+        auto* settingsPage = openSettings(tour, why);
+        if (!settingsPage)
             return false;
-        }
-        tour.tap(setupRow);
-        tour.finishAnimations();
-        auto* settingsPage = topScreen<SetupViewController>();
-        QWidget* aboutRow = settingsPage ? rowOf(tour, settingsPage->menu(), SetupFlow::kAboutRow) : nullptr;
+        QWidget* aboutRow = rowOf(tour, settingsPage->menu(), SetupFlow::kAboutRow);
         if (!aboutRow) {
             *why = QStringLiteral("no about row on the settings page");
             return false;
@@ -454,16 +457,10 @@ bool moreTourSteps(TourDriver& tour, const Context& context)
     });
 
     ok &= tour.step(QStringLiteral("more-website"), [&](QString* why) {
-        MoreViewController* more = moreTab(tour.tabs());
-        QWidget* setupRow = more ? rowOf(tour, more->menu(), MoreMenuFlow::kSetupRow) : nullptr;
-        if (!setupRow) {
-            *why = QStringLiteral("no settings row on the More tab");
+        auto* settingsPage = openSettings(tour, why);
+        if (!settingsPage)
             return false;
-        }
-        tour.tap(setupRow);
-        tour.finishAnimations();
-        auto* settingsPage = topScreen<SetupViewController>();
-        QWidget* websiteRow = settingsPage ? rowOf(tour, settingsPage->menu(), SetupFlow::kWebsiteRow) : nullptr;
+        QWidget* websiteRow = rowOf(tour, settingsPage->menu(), SetupFlow::kWebsiteRow);
         if (!websiteRow) {
             *why = QStringLiteral("no website row on the settings page");
             return false;
