@@ -82,7 +82,9 @@ public:
         routes_[path] = Route{Route::Redirect, {}, 0, 0, status, std::move(location)};
     }
 
-    // Body bytes of `path` the client's socket took (written without error).
+    // Body bytes of `path` the client's socket took (written without error). A chunk counts
+    // once its write returns, which may be after the client has read it: read the count
+    // once streaming() is 0.
     long long bytesTaken(const std::string& path) const
     {
         std::lock_guard<std::mutex> g(lock_);

@@ -55,11 +55,12 @@ TEST_F(HostileReplyTest, AnEndlessApiReplyIsCutSoonAfterItsCap)
     api.requestHttpServer(0, 11, {});
     ASSERT_TRUE(pumpUntil([&] { return log.count("kNotificationSearchBalanceFinish") == 1; }, 30000));
     EXPECT_EQ(log.last("kNotificationSearchBalanceFinish").value("result").toString(), "9999");
+    // The connection is closed, not left open with the rest unread; the server's count of
+    // what was taken is whole once its stream has ended.
+    EXPECT_TRUE(pumpUntil([&] { return hostile.streaming() == 0; }));
     const long long taken = hostile.bytesTaken("/1.0/pavo/user/wallet");
     EXPECT_GT(taken, HttpClient::kMaxReplyBytes);
     EXPECT_LT(taken, HttpClient::kMaxReplyBytes + kSlack) << taken << " bytes read for a refused reply";
-    // The connection is closed, not left open with the rest unread.
-    EXPECT_TRUE(pumpUntil([&] { return hostile.streaming() == 0; }));
 }
 
 TEST_F(HostileReplyTest, AnEndlessApiReplyIsCutAtOnceWhileTheMainThreadIsBusy)

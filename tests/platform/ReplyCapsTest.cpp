@@ -171,11 +171,13 @@ void ReplyCapsTest::expectEachServiceCut()
         c.start();
         ASSERT_TRUE(until(c.ended));
         c.check();
+        // The connection is closed, not left open with the rest unread. The server counts a
+        // chunk once its write returns, which may be after the client has read it: the count
+        // is whole only once the stream has ended.
+        EXPECT_TRUE(until([&] { return hostile.streaming() == 0; }));
         const long long taken = hostile.bytesTaken(c.path);
         EXPECT_GT(taken, c.cap);
         EXPECT_LT(taken, c.cap + kSlack) << taken << " bytes read for an answer capped at " << c.cap;
-        // The connection is closed, not left open with the rest unread.
-        EXPECT_TRUE(until([&] { return hostile.streaming() == 0; }));
     }
     feedback.setDelegate(nullptr);
     StorePaymentQueue::setStoreURL(QUrl());
