@@ -35,38 +35,76 @@ struct PortAudioCallback {
     }
 };
 
-PortAudioSoundPlayer::PortAudioSoundPlayer() = default;
+PortAudioSoundPlayer::PortAudioSoundPlayer() : host_(portaudio_host::shared())
+{
+    // Another user about to have the devices read anew: an idle stream goes. A player busy
+    // under its lock keeps its stream, and the devices stay as they are this time.
+    host_->on_idle(this, [this] {
+        std::unique_lock lk(control_, std::try_to_lock);
+        if (lk.owns_lock())
+            closeIdleLocked();
+    });
+}
 
 PortAudioSoundPlayer::~PortAudioSoundPlayer()
 {
+    host_->on_idle(this, {});
     std::lock_guard lk(control_);
     if (stream_ && stream_->pa) {
         Pa_AbortStream(stream_->pa);
-        Pa_CloseStream(stream_->pa);
+        host_->close_stream(stream_->pa);
     }
     stream_.reset();
-    if (initialized_)
-        Pa_Terminate();
+    if (joined_)
+        host_->release();
 }
 
-bool PortAudioSoundPlayer::openLocked()
+void PortAudioSoundPlayer::closeIdleLocked()
 {
-    if (tried_)
-        return stream_ != nullptr;
-    tried_ = true;
-    SoundDevices::quietLibraries();
-    if (Pa_Initialize() != paNoError) {
-        qCWarning(lcSound) << "the sound system cannot start: sounds are not played";
-        return false;
+    if (!stream_)
+        return;
+    {
+        std::lock_guard lk(voicesLock_);
+        if (running_)
+            return;
     }
-    initialized_ = true;
-    const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
-    const PaDeviceInfo* info = device == paNoDevice ? nullptr : Pa_GetDeviceInfo(device);
+    host_->close_stream(stream_->pa);
+    stream_.reset();
+}
+
+bool PortAudioSoundPlayer::openLocked(bool fresh)
+{
+    if (!joined_) {
+        SoundDevices::quietLibraries();
+        if (!host_->acquire()) {
+            if (!warned_)
+                qCWarning(lcSound) << "the sound system cannot start: sounds are not played";
+            warned_ = true;
+            return false;
+        }
+        joined_ = true;
+    }
+    if (fresh) {
+        closeIdleLocked();
+        if (!stream_)
+            host_->refresh(this);
+    }
+    if (stream_)
+        return true;
+    auto hold = host_->hold();
+    if (!host_->up())
+        return false;
+    portaudio_api& pa = host_->api();
+    const PaDeviceIndex device = pa.default_output();
+    const PaDeviceInfo* info = device == paNoDevice ? nullptr : pa.device_info(device);
     if (!info || info->maxOutputChannels < 1) {
         SoundDevices::reportMissing();
         return false;
     }
-    rate_ = info->defaultSampleRate >= 8000 ? int(std::lround(info->defaultSampleRate)) : 44100;
+    const int rate = info->defaultSampleRate >= 8000 ? int(std::lround(info->defaultSampleRate)) : 44100;
+    if (rate != rate_)
+        cache_.clear();  // the sounds at the old device's rate
+    rate_ = rate;
     // Mono where the device takes it (ALSA's default device converts), else stereo.
     for (int channels : {1, 2}) {
         if (channels > info->maxOutputChannels)
@@ -76,17 +114,20 @@ bool PortAudioSoundPlayer::openLocked()
         out.channelCount = channels;
         out.sampleFormat = paFloat32;
         out.suggestedLatency = info->defaultHighOutputLatency;
-        PaStream* pa = nullptr;
-        if (Pa_OpenStream(&pa, nullptr, &out, rate_, paFramesPerBufferUnspecified, paClipOff, &PortAudioCallback::run,
-                          this)
+        PaStream* stream = nullptr;
+        if (host_->open_stream(&stream, nullptr, &out, rate_, paFramesPerBufferUnspecified, &PortAudioCallback::run,
+                               this)
             == paNoError) {
             stream_ = std::make_unique<Stream>();
-            stream_->pa = pa;
+            stream_->pa = stream;
             channels_ = channels;
-            qCInfo(lcSound).noquote() << QStringLiteral("sound output: %1, %2 Hz, %3 channel(s)")
-                                             .arg(QString::fromLocal8Bit(info->name))
-                                             .arg(rate_)
-                                             .arg(channels);
+            const QString name = QStringLiteral("%1, %2 Hz, %3 channel(s)")
+                                     .arg(QString::fromLocal8Bit(info->name))
+                                     .arg(rate_)
+                                     .arg(channels);
+            if (name != device_)
+                qCInfo(lcSound).noquote() << "sound output:" << name;
+            device_ = name;
             return true;
         }
     }
@@ -97,7 +138,7 @@ bool PortAudioSoundPlayer::openLocked()
 bool PortAudioSoundPlayer::hasOutputDevice()
 {
     std::lock_guard lk(control_);
-    return openLocked();
+    return openLocked(false);
 }
 
 SoundClip PortAudioSoundPlayer::keyClick(int sampleRate)
@@ -193,7 +234,7 @@ void PortAudioSoundPlayer::playSystemSound(int soundId)
         return;
     }
     std::lock_guard lk(control_);
-    if (!openLocked()) {
+    if (!openLocked(false)) {
         qCDebug(lcSound) << "key click not played: no sound output";
         return;
     }
@@ -228,7 +269,9 @@ bool PortAudioSoundPlayer::playResource(const QString& name, const QString& ext,
         return false;
     }
     std::lock_guard lk(control_);
-    if (!openLocked()) {
+    // A ring or a tone plays on the devices as they are now; a short sound on the stream as
+    // it is (reading the devices takes longer than the sound).
+    if (!openLocked(isLong)) {
         qCInfo(lcSound) << "sound" << QFileInfo(path).fileName() << "not played: no sound output";
         return false;
     }
@@ -246,6 +289,10 @@ void PortAudioSoundPlayer::stop()
     std::lock_guard lk(voicesLock_);
     voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [](const Voice& v) { return v.isLong; }),
                   voices_.end());
+    // Nothing left to sound: the stream is idle now (and may be closed), not at its next
+    // callback.
+    if (voices_.empty())
+        running_ = false;
 }
 
 void PortAudioSoundPlayer::setLoudSpeaker(bool on)

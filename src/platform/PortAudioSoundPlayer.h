@@ -3,6 +3,8 @@
 #include "platform/SoundClip.h"
 #include "platform/SoundPlayer.h"
 
+#include "engine/portaudio/portaudio_host.h"
+
 #include <QHash>
 
 #include <memory>
@@ -13,6 +15,11 @@
 // tone, the end tone, packaged short sounds and the key clicks, mixed into one stream that
 // runs only while something sounds. Packaged sounds are wave files. Without an output
 // device nothing is played: the request is logged and answered NO.
+//
+// PortAudio's start is shared with the call's sound card. The stream is opened on the
+// default output as it is when a sound starts and closed once nothing sounds (at the latest
+// when another user has the devices read anew); before a ring or a tone starts on a closed
+// stream the devices are read anew, so that a headset plugged in since is the one that rings.
 class PortAudioSoundPlayer final : public SoundPlayer {
 public:
     PortAudioSoundPlayer();
@@ -28,7 +35,7 @@ public:
     // The desktop has one output: the route is kept and logged.
     void setLoudSpeaker(bool on) override;
 
-    // Opens the sound system on first use; false when there is no output device.
+    // Opens the sound output on the default device; false when there is none.
     bool hasOutputDevice();
     // The output's sample rate (0 before the output is open).
     int outputRate() const;
@@ -49,7 +56,11 @@ private:
     };
     struct Stream;
 
-    bool openLocked();
+    // Joins PortAudio on first use and opens the stream when none is open, after having the
+    // devices read anew when `fresh` and nothing sounds. False without an output.
+    bool openLocked(bool fresh);
+    // Closes the stream when nothing sounds (under control_).
+    void closeIdleLocked();
     bool play(Voice voice);
     // A packaged sound, once or repeated, over the open output.
     bool playResource(const QString& name, const QString& ext, int repeats, float volume, bool isLong);
@@ -58,9 +69,11 @@ private:
     bool render(float* out, unsigned long frames);
     friend struct PortAudioCallback;
 
+    std::shared_ptr<portaudio_host> host_;
     mutable std::mutex control_;  // the sound system, the stream and the cache
-    bool tried_ = false;
-    bool initialized_ = false;
+    bool joined_ = false;
+    bool warned_ = false;
+    QString device_;  // the output last opened, for the log
     std::unique_ptr<Stream> stream_;
     int rate_ = 0;
     int channels_ = 1;

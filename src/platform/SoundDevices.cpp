@@ -2,7 +2,7 @@
 
 #include <QLoggingCategory>
 
-#include <portaudio.h>
+#include "engine/portaudio/portaudio_host.h"
 
 #include <dlfcn.h>
 
@@ -50,13 +50,17 @@ void reportMissing()
     static std::once_flag once;
     std::call_once(once, [] {
         quietLibraries();
-        // PortAudio counts its starts: when the sound output holds it already, this probes
+        // PortAudio's shared start: when the sound output holds it already, this probes
         // nothing again.
         bool input = false, output = false;
-        if (Pa_Initialize() == paNoError) {
-            input = Pa_GetDefaultInputDevice() != paNoDevice;
-            output = Pa_GetDefaultOutputDevice() != paNoDevice;
-            Pa_Terminate();
+        const auto host = portaudio_host::shared();
+        if (host->acquire()) {
+            {
+                auto hold = host->hold();
+                input = host->up() && host->api().default_input() != paNoDevice;
+                output = host->up() && host->api().default_output() != paNoDevice;
+            }
+            host->release();
         }
         if (!input && !output)
             qCWarning(lcSound) << "no sound device: no sound is played and calls carry no voice";

@@ -11,10 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,9 +26,11 @@ using namespace media_test;
 
 namespace {
 
-// Sound cards behind the PortAudio calls. Each initialize lists the cards plugged in at
-// that moment (the first is the default); a stream runs only when the test ticks it, one
-// 20 ms callback at a time, as PortAudio's audio thread would.
+// Sound cards behind the PortAudio calls. As PortAudio does, it counts its starts: the first
+// initialize lists the cards plugged in at that moment (the first is the default), later
+// ones only count, and the last terminate closes every stream still open. The stream opened
+// last runs only when the test ticks it, one 20 ms callback at a time, as PortAudio's audio
+// thread would.
 class fake_cards final : public portaudio_api {
 public:
     struct card {
@@ -45,6 +50,8 @@ public:
     PaError initialize() override
     {
         std::lock_guard g(lock_);
+        if (starts_++ > 0)
+            return paNoError;
         listed_.clear();
         infos_.clear();
         for (const card& c : cards_)
@@ -61,7 +68,19 @@ public:
         }
         return paNoError;
     }
-    PaError terminate() override { return paNoError; }
+    PaError terminate() override
+    {
+        std::lock_guard g(lock_);
+        if (starts_ == 0)
+            return paNotInitialized;
+        if (--starts_ == 0) {
+            cut_ += int(open_set_.size());
+            open_set_.clear();
+            open_ = active_ = false;
+            callback_ = nullptr;
+        }
+        return paNoError;
+    }
     PaDeviceIndex default_input() override { return default_device(); }
     PaDeviceIndex default_output() override { return default_device(); }
     PaDeviceIndex device_count() override
@@ -101,7 +120,10 @@ public:
         callback_ = callback;
         user_ = user;
         open_ = true;
-        *stream = reinterpret_cast<PaStream*>(&token_);
+        active_ = false;
+        current_ = reinterpret_cast<PaStream*>(++last_token_);
+        open_set_.insert(current_);
+        *stream = current_;
         return paNoError;
     }
     PaError set_finished_callback(PaStream*, PaStreamFinishedCallback* callback) override
@@ -110,27 +132,36 @@ public:
         finished_ = callback;
         return paNoError;
     }
-    PaError start_stream(PaStream*) override
+    PaError start_stream(PaStream* stream) override
     {
         std::lock_guard g(lock_);
-        active_ = true;
+        if (!open_set_.count(stream))
+            return paBadStreamPtr;
+        if (stream == current_)
+            active_ = true;
         return paNoError;
     }
-    PaError stop_stream(PaStream*) override
+    PaError stop_stream(PaStream* stream) override
     {
         std::lock_guard g(lock_);
+        if (stream != current_)
+            return open_set_.count(stream) ? paNoError : paBadStreamPtr;
         const bool was = active_;
         active_ = false;
         if (was && finished_)
             finished_(user_); // PortAudio tells the end of a stream that was stopped, too
         return was ? paNoError : paStreamIsStopped;
     }
-    PaError close_stream(PaStream*) override
+    PaError close_stream(PaStream* stream) override
     {
         std::lock_guard g(lock_);
-        open_ = false;
-        active_ = false;
-        callback_ = nullptr;
+        if (!open_set_.erase(stream))
+            return paBadStreamPtr;
+        if (stream == current_) {
+            open_ = false;
+            active_ = false;
+            callback_ = nullptr;
+        }
         return paNoError;
     }
     PaError is_stream_active(PaStream*) override
@@ -178,6 +209,17 @@ public:
         std::lock_guard g(lock_);
         stalled_ = on;
     }
+    // Whether a stream is open still, and how many streams a last terminate closed.
+    bool is_open(PaStream* stream) const
+    {
+        std::lock_guard g(lock_);
+        return open_set_.count(stream) > 0;
+    }
+    int cut() const
+    {
+        std::lock_guard g(lock_);
+        return cut_;
+    }
     std::vector<opened> opens() const
     {
         std::lock_guard g(lock_);
@@ -213,7 +255,11 @@ private:
     void* user_ = nullptr;
     bool open_ = false, active_ = false, stalled_ = false;
     size_t fed_ = 0;
-    int token_ = 0;
+    int starts_ = 0;
+    int cut_ = 0;
+    uintptr_t last_token_ = 0;
+    PaStream* current_ = nullptr;  // the stream opened last
+    std::set<PaStream*> open_set_;
 };
 
 // The engine's side: what the microphone gave, and a 500 Hz tone to play.
@@ -248,11 +294,19 @@ bool wait_until(const std::function<bool()>& done, int ms = 3000)
 
 struct call_on_cards {
     explicit call_on_cards(std::vector<fake_cards::card> cards)
-        : cards(std::make_shared<fake_cards>(std::move(cards))), session(std::make_shared<local_audio_session>()),
-          dev(session, this->cards)
+        : cards(std::make_shared<fake_cards>(std::move(cards))), host(std::make_shared<portaudio_host>(this->cards)),
+          session(std::make_shared<local_audio_session>()), dev(session, host)
     {
     }
     void start() { start_both_ways(dev, transport); }
+    // The call ends, and the next one starts on the same device.
+    void next_call()
+    {
+        dev.StopRecording();
+        dev.StopPlayout();
+        ASSERT_EQ(dev.StartRecording(), 0);
+        ASSERT_EQ(dev.StartPlayout(), 0);
+    }
     // A second of call on the running stream with a 1 kHz tone into the microphone: what
     // the engine got (at 8000 Hz) and what the card played (at its rate).
     void talk(std::vector<int16_t>* heard, std::vector<int16_t>* played)
@@ -268,6 +322,7 @@ struct call_on_cards {
     }
 
     std::shared_ptr<fake_cards> cards;
+    std::shared_ptr<portaudio_host> host;
     std::shared_ptr<local_audio_session> session;
     portaudio_audio_device dev;
     tone_transport transport;
@@ -377,6 +432,86 @@ TEST(SoundCard, WithNoCardLeftTheStreamComesBackWhenOneIsPluggedInAndNotAfterThe
     EXPECT_EQ(call.dev.restarts(), 1);
     EXPECT_FALSE(call.dev.unit_running());
     EXPECT_EQ(call.cards->opens().size(), 2u);
+}
+
+TEST(SoundCard, AHeadsetPluggedInOrPulledOutBetweenCallsDecidesTheNextCallsCard)
+{
+    const struct {
+        const char* what;
+        bool plugged_at_start;
+        const char* first_call;
+        const char* next_call;
+    } rows[] = {
+        {"plugged in", false, "built-in", "usb headset"},
+        {"pulled out", true, "usb headset", "built-in"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        call_on_cards call({{"usb headset", 16000, true, row.plugged_at_start}, {"built-in", 48000, false}});
+        // Another user (the ring player) holds PortAudio's start all along.
+        ASSERT_TRUE(call.host->acquire());
+        call.start();
+        ASSERT_EQ(call.cards->opens().back().card, row.first_call);
+        if (row.plugged_at_start)
+            call.cards->unplug("usb headset");
+        else
+            call.cards->plug("usb headset");
+        ASSERT_TRUE(wait_until([&] { return call.dev.restarts() == (row.plugged_at_start ? 1 : 0); }));
+        call.next_call();
+        EXPECT_EQ(call.cards->opens().back().card, row.next_call);
+        std::vector<int16_t> heard, played;
+        call.talk(&heard, &played);
+        EXPECT_NEAR(dominant_frequency(heard.data(), heard.size()), 1000, 5);
+        EXPECT_EQ(call.cards->cut(), 0);
+        call.host->release();
+    }
+}
+
+TEST(SoundCard, ARingPlayingWhileACallStartsIsNotCutAndTheCardsAreReadOnceItIsIdle)
+{
+    call_on_cards call({{"usb headset", 16000, true, false}, {"built-in", 48000, false}});
+    // The ring player: PortAudio's other user, its stream open on the built-in card; asked
+    // to, it closes the stream once the ring is over.
+    ASSERT_TRUE(call.host->acquire());
+    PaStream* ring = nullptr;
+    std::atomic<bool> ringing{true};
+    const auto open_ring = [&] {
+        auto hold = call.host->hold();
+        PaStreamParameters out{};
+        out.device = call.cards->default_output();
+        out.channelCount = 1;
+        out.sampleFormat = paInt16;
+        ASSERT_EQ(call.host->open_stream(&ring, nullptr, &out, 48000, 960, nullptr, nullptr), paNoError);
+        ASSERT_EQ(call.cards->start_stream(ring), paNoError);
+    };
+    open_ring();
+    call.host->on_idle(&ring, [&] {
+        if (!ringing && ring) {
+            call.host->close_stream(ring);
+            ring = nullptr;
+        }
+    });
+
+    call.cards->plug("usb headset");
+    PaStream* const ringing_stream = ring;
+    call.start();
+    EXPECT_TRUE(call.cards->is_open(ringing_stream)) << "the ring was cut";
+    EXPECT_EQ(call.cards->cut(), 0);
+    EXPECT_EQ(call.cards->opens().back().card, "built-in") << "the cards as read before the ring";
+    std::vector<int16_t> heard, played;
+    call.talk(&heard, &played);
+    EXPECT_NEAR(dominant_frequency(heard.data(), heard.size()), 1000, 5);
+
+    // The ring is over, its stream idle: the next call has it closed and the cards read anew.
+    ringing = false;
+    call.next_call();
+    EXPECT_EQ(ring, nullptr);
+    EXPECT_EQ(call.cards->cut(), 0);
+    EXPECT_EQ(call.cards->opens().back().card, "usb headset");
+    call.talk(&heard, &played);
+    EXPECT_NEAR(dominant_frequency(heard.data(), heard.size()), 1000, 5);
+    call.host->on_idle(&ring, {});
+    call.host->release();
 }
 
 TEST(SoundCard, AnInterruptionThatEndsAfterTheCallStartsNothing)

@@ -2,6 +2,7 @@
 // plugin stands in for one (the default device writes what it is given to a file, as fast as
 // it is given), so the tests hear what the player plays. Without any device the player plays
 // nothing and says so.
+#include "engine/portaudio/portaudio_host.h"
 #include "platform/PortAudioSoundPlayer.h"
 #include "platform/Resources.h"
 #include "platform/SoundClip.h"
@@ -166,4 +167,50 @@ TEST(PortAudioSoundPlayer, KeyClicksAndShortSoundsMixWithTheLongOne)
     player.stop();  // the long sound only
     EXPECT_TRUE(waitFor([&] { return player.soundingCount() == 0; }));
     EXPECT_FALSE(player.playShortResource("NoSuchSound", "caf"));
+}
+
+TEST(PortAudioSoundPlayer, ARingGoesOnWhileTheCallHasTheDevicesReadAndIsReadAnewOnceOver)
+{
+    SoundDevice device(true);
+    PortAudioSoundPlayer player;
+    const auto host = portaudio_host::shared();
+    ASSERT_TRUE(player.playLongResource("CallDailling", "wav", -1, 1.0));
+    ASSERT_TRUE(waitFor([&] { return device.written().size() > size_t(player.outputRate()) / 2; }));
+    // The call starts: PortAudio is not started anew under the ring.
+    ASSERT_TRUE(host->acquire());
+    EXPECT_FALSE(host->refresh());
+    const size_t before = device.written().size();
+    ASSERT_TRUE(waitFor([&] { return device.written().size() > before + size_t(player.outputRate()); }))
+        << "the ring stopped";
+    EXPECT_TRUE(player.isLongSoundPlaying());
+
+    // Once the ring is over, its idle stream is closed for the devices to be read anew, and
+    // the next sound plays on the device as now read.
+    player.stop();
+    ASSERT_TRUE(waitFor([&] { return player.soundingCount() == 0; }));
+    const int refreshes = host->refreshes();
+    EXPECT_TRUE(host->refresh());
+    EXPECT_EQ(host->refreshes(), refreshes + 1);
+    host->release();
+    ASSERT_TRUE(player.playLongResource("CallEnded", "wav", 0, 1.0));
+    ASSERT_TRUE(waitFor([&] { return player.soundingCount() == 0; }));
+    // The device opened anew starts its file anew: the end tone alone.
+    SoundClip tone;
+    ASSERT_TRUE(SoundClip::fromWaveFile(Resources::pathForResource("CallEnded", "wav"), &tone, nullptr));
+    const size_t once = audible(tone.resampled(player.outputRate()).samples);
+    EXPECT_NEAR(double(audible(device.written())), double(once), 0.02 * double(once));
+}
+
+TEST(PortAudioSoundPlayer, AnOutputThatAppearsAfterStartIsWhereTheNextRingPlays)
+{
+    SoundDevice none(false);
+    PortAudioSoundPlayer player;
+    if (player.hasOutputDevice())
+        GTEST_SKIP() << "this machine has a sound output device";
+    EXPECT_FALSE(player.playLongResource("CallEnded", "wav", 0, 1.0));
+    // A sound card comes (ALSA's default device now writes to a file).
+    SoundDevice device(true);
+    ASSERT_TRUE(player.playLongResource("CallEnded", "wav", 0, 1.0)) << "the output was not seen";
+    ASSERT_TRUE(waitFor([&] { return player.soundingCount() == 0; }));
+    EXPECT_GT(audible(device.written()), size_t(player.outputRate()) / 10);
 }

@@ -7,33 +7,6 @@
 
 namespace {
 
-class library_api final : public portaudio_api {
-public:
-    PaError initialize() override { return Pa_Initialize(); }
-    PaError terminate() override { return Pa_Terminate(); }
-    PaDeviceIndex default_input() override { return Pa_GetDefaultInputDevice(); }
-    PaDeviceIndex default_output() override { return Pa_GetDefaultOutputDevice(); }
-    PaDeviceIndex device_count() override { return Pa_GetDeviceCount(); }
-    const PaDeviceInfo* device_info(PaDeviceIndex device) override { return Pa_GetDeviceInfo(device); }
-    PaError is_format_supported(const PaStreamParameters* in, const PaStreamParameters* out, double rate) override
-    {
-        return Pa_IsFormatSupported(in, out, rate);
-    }
-    PaError open_stream(PaStream** stream, const PaStreamParameters* in, const PaStreamParameters* out, double rate,
-                        unsigned long frames, PaStreamCallback* callback, void* user) override
-    {
-        return Pa_OpenStream(stream, in, out, rate, frames, paNoFlag, callback, user);
-    }
-    PaError set_finished_callback(PaStream* stream, PaStreamFinishedCallback* callback) override
-    {
-        return Pa_SetStreamFinishedCallback(stream, callback);
-    }
-    PaError start_stream(PaStream* stream) override { return Pa_StartStream(stream); }
-    PaError stop_stream(PaStream* stream) override { return Pa_StopStream(stream); }
-    PaError close_stream(PaStream* stream) override { return Pa_CloseStream(stream); }
-    PaError is_stream_active(PaStream* stream) override { return Pa_IsStreamActive(stream); }
-};
-
 int64_t now_ms()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -42,17 +15,17 @@ int64_t now_ms()
 
 } // namespace
 
-std::shared_ptr<portaudio_api> portaudio_library()
+portaudio_audio_device::portaudio_audio_device(std::shared_ptr<audio_session> session,
+                                               std::shared_ptr<portaudio_host> host)
+    : AudioDevice(std::move(session)), host_(host ? std::move(host) : portaudio_host::shared()), api_(host_->api())
 {
-    static const std::shared_ptr<portaudio_api> library = std::make_shared<library_api>();
-    return library;
+    watcher_ = std::thread([this] { watch(); });
 }
 
 portaudio_audio_device::portaudio_audio_device(std::shared_ptr<audio_session> session,
                                                std::shared_ptr<portaudio_api> api)
-    : AudioDevice(std::move(session)), api_(api ? std::move(api) : portaudio_library())
+    : portaudio_audio_device(std::move(session), std::make_shared<portaudio_host>(std::move(api)))
 {
-    watcher_ = std::thread([this] { watch(); });
 }
 
 portaudio_audio_device::~portaudio_audio_device()
@@ -71,22 +44,29 @@ int32_t portaudio_audio_device::backend_init()
 {
     std::lock_guard g(pa_lock_);
     if (!pa_initialized_) {
-        if (api_->initialize() != paNoError)
+        if (!host_->acquire())
             return -1;
         pa_initialized_ = true;
     }
-    const PaDeviceIndex in = api_->default_input();
-    const PaDeviceIndex out = api_->default_output();
+    auto hold = host_->hold();
+    take_defaults();
+    return 0;
+}
+
+void portaudio_audio_device::take_defaults()
+{
+    list_read_ = host_->refreshes();
+    const PaDeviceIndex in = host_->up() ? api_.default_input() : paNoDevice;
+    const PaDeviceIndex out = host_->up() ? api_.default_output() : paNoDevice;
     input_device_ = in == paNoDevice ? -1 : in;
     output_device_ = out == paNoDevice ? -1 : out;
-    return 0;
 }
 
 void portaudio_audio_device::backend_terminate()
 {
     std::lock_guard g(pa_lock_);
     if (pa_initialized_) {
-        api_->terminate();
+        host_->release();
         pa_initialized_ = false;
     }
 }
@@ -94,9 +74,10 @@ void portaudio_audio_device::backend_terminate()
 int32_t portaudio_audio_device::SetRecordingDevice(int index)
 {
     std::lock_guard g(pa_lock_);
-    if (!pa_initialized_ || index < 0 || index >= api_->device_count())
+    auto hold = host_->hold();
+    if (!pa_initialized_ || !host_->up() || index < 0 || index >= api_.device_count())
         return -1;
-    const PaDeviceInfo* info = api_->device_info(index);
+    const PaDeviceInfo* info = api_.device_info(index);
     if (!info || info->maxInputChannels < 1)
         return -1;
     input_device_ = index;
@@ -106,9 +87,10 @@ int32_t portaudio_audio_device::SetRecordingDevice(int index)
 int32_t portaudio_audio_device::SetPlayoutDevice(int index)
 {
     std::lock_guard g(pa_lock_);
-    if (!pa_initialized_ || index < 0 || index >= api_->device_count())
+    auto hold = host_->hold();
+    if (!pa_initialized_ || !host_->up() || index < 0 || index >= api_.device_count())
         return -1;
-    const PaDeviceInfo* info = api_->device_info(index);
+    const PaDeviceInfo* info = api_.device_info(index);
     if (!info || info->maxOutputChannels < 1)
         return -1;
     output_device_ = index;
@@ -174,15 +156,15 @@ void portaudio_audio_device::process(const int16_t* in, int16_t* out, unsigned l
 
 double portaudio_audio_device::choose_rate(const PaStreamParameters* in, const PaStreamParameters* out)
 {
-    if (api_->is_format_supported(in, out, kSampleRate) == paFormatIsSupported)
+    if (api_.is_format_supported(in, out, kSampleRate) == paFormatIsSupported)
         return kSampleRate;
     // The card's own rates: the output's first (what is heard matters most), then the input's.
     for (const PaStreamParameters* p : {out, in}) {
         if (!p)
             continue;
-        const PaDeviceInfo* info = api_->device_info(p->device);
+        const PaDeviceInfo* info = api_.device_info(p->device);
         if (info && info->defaultSampleRate >= kSampleRate
-            && api_->is_format_supported(in, out, info->defaultSampleRate) == paFormatIsSupported)
+            && api_.is_format_supported(in, out, info->defaultSampleRate) == paFormatIsSupported)
             return info->defaultSampleRate;
     }
     return 0;
@@ -195,11 +177,20 @@ int32_t portaudio_audio_device::unit_start()
         return 0;
     if (!pa_initialized_)
         return -1;
+    // The cards anew before the stream starts (a call, or one brought back): a headset
+    // plugged in since is the default now, one pulled out is gone. While another stream
+    // plays, the list stays as it was and so do the device numbers.
+    host_->refresh(this);
+    auto hold = host_->hold();
+    if (!host_->up())
+        return -1;
+    if (host_->refreshes() != list_read_)
+        take_defaults(); // the numbers of a list read before mean nothing now
     PaStreamParameters in{}, out{};
     PaStreamParameters* in_p = nullptr;
     PaStreamParameters* out_p = nullptr;
-    const PaDeviceInfo* in_info = input_device_ >= 0 ? api_->device_info(input_device_) : nullptr;
-    const PaDeviceInfo* out_info = output_device_ >= 0 ? api_->device_info(output_device_) : nullptr;
+    const PaDeviceInfo* in_info = input_device_ >= 0 ? api_.device_info(input_device_) : nullptr;
+    const PaDeviceInfo* out_info = output_device_ >= 0 ? api_.device_info(output_device_) : nullptr;
     if (in_info && in_info->maxInputChannels > 0) {
         in.device = input_device_;
         in.channelCount = 1;
@@ -233,18 +224,18 @@ int32_t portaudio_audio_device::unit_start()
     to_play_.clear();
     PaStream* stream = nullptr;
     const unsigned long frames = static_cast<unsigned long>(rate / 50); // 20 ms
-    PaError err = api_->open_stream(&stream, in_p, out_p, rate, frames, &portaudio_audio_device::callback, this);
+    PaError err = host_->open_stream(&stream, in_p, out_p, rate, frames, &portaudio_audio_device::callback, this);
     if (err != paNoError) {
         media_trace(kTraceError, "Could not open the sound card's stream (result=%d)", err);
         return err;
     }
-    api_->set_finished_callback(stream, &portaudio_audio_device::finished);
+    api_.set_finished_callback(stream, &portaudio_audio_device::finished);
     stopping_ = false;
     last_callback_ms_ = now_ms();
-    err = api_->start_stream(stream);
+    err = api_.start_stream(stream);
     if (err != paNoError) {
         stopping_ = true;
-        api_->close_stream(stream);
+        host_->close_stream(stream);
         return err;
     }
     stream_ = stream;
@@ -261,8 +252,8 @@ int32_t portaudio_audio_device::unit_stop()
         return 0;
     streaming_ = false;
     stopping_ = true;
-    const PaError err = api_->stop_stream(stream_);
-    api_->close_stream(stream_);
+    const PaError err = api_.stop_stream(stream_);
+    host_->close_stream(stream_);
     stream_ = nullptr;
     stream_rate_ = 0;
     // A card that went may refuse the stop: the stream is closed all the same.
@@ -311,19 +302,12 @@ void portaudio_audio_device::recover(const std::string& why)
         if (!Recording() && !Playing())
             return; // the call ended meanwhile
         {
-            // The cards anew: one that went is gone from the list, the new default is in.
             std::lock_guard pa(pa_lock_);
             if (!pa_initialized_)
                 return;
-            api_->terminate();
-            pa_initialized_ = api_->initialize() == paNoError;
-            if (pa_initialized_) {
-                const PaDeviceIndex in = api_->default_input();
-                const PaDeviceIndex out = api_->default_output();
-                input_device_ = in == paNoDevice ? -1 : in;
-                output_device_ = out == paNoDevice ? -1 : out;
-            }
         }
+        // The stream starts on the cards read anew: one that went is gone from the list,
+        // the new default is in.
         raise_interruption(audio_session::interruption::ended);
         if (unit_running()) {
             ++restarts_;
@@ -339,8 +323,9 @@ void portaudio_audio_device::recover(const std::string& why)
 std::string portaudio_audio_device::description() const
 {
     std::lock_guard g(pa_lock_);
+    auto hold = host_->hold();
     const auto name = [this](int index) -> std::string {
-        const PaDeviceInfo* info = pa_initialized_ && index >= 0 ? api_->device_info(index) : nullptr;
+        const PaDeviceInfo* info = pa_initialized_ && host_->up() && index >= 0 ? api_.device_info(index) : nullptr;
         return info != nullptr && info->name != nullptr ? info->name : "none";
     };
     return "sound card, microphone " + name(input_device_) + ", speaker " + name(output_device_);

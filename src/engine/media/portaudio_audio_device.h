@@ -3,7 +3,7 @@
 #include "engine/media/audio_device.h"
 #include "engine/media/rate_converter.h"
 
-#include <portaudio.h>
+#include "engine/portaudio/portaudio_host.h"
 
 #include <atomic>
 #include <chrono>
@@ -13,30 +13,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// The PortAudio calls the device makes: the library's own, or (in tests, on a machine
-// without a sound card) a sound card of the test's making.
-class portaudio_api {
-public:
-    virtual ~portaudio_api() = default;
-    virtual PaError initialize() = 0;
-    virtual PaError terminate() = 0;
-    virtual PaDeviceIndex default_input() = 0;
-    virtual PaDeviceIndex default_output() = 0;
-    virtual PaDeviceIndex device_count() = 0;
-    virtual const PaDeviceInfo* device_info(PaDeviceIndex device) = 0;
-    virtual PaError is_format_supported(const PaStreamParameters* in, const PaStreamParameters* out, double rate) = 0;
-    virtual PaError open_stream(PaStream** stream, const PaStreamParameters* in, const PaStreamParameters* out,
-                                double rate, unsigned long frames, PaStreamCallback* callback, void* user) = 0;
-    virtual PaError set_finished_callback(PaStream* stream, PaStreamFinishedCallback* callback) = 0;
-    virtual PaError start_stream(PaStream* stream) = 0;
-    virtual PaError stop_stream(PaStream* stream) = 0;
-    virtual PaError close_stream(PaStream* stream) = 0;
-    virtual PaError is_stream_active(PaStream* stream) = 0;
-};
-
-// PortAudio itself.
-std::shared_ptr<portaudio_api> portaudio_library();
 
 // The real sound card through PortAudio: one duplex stream, 20 ms per callback, at 8000 Hz
 // mono when the card takes that, else at the card's own rate with the audio converted to
@@ -48,13 +24,20 @@ std::shared_ptr<portaudio_api> portaudio_library();
 // then goes through an interruption: the stream stops, the cards are looked at anew, and
 // the stream starts again on the default devices, tried every half second while the call
 // lasts.
+//
+// PortAudio's start is shared with the client's other sound users (the ring and tone
+// player). Before each start of its stream the device has the cards read anew, so that a
+// headset plugged in (or pulled out) since is (or is no longer) the default; while another
+// user's stream plays (a ring), the cards stay as they were last read.
 class portaudio_audio_device final : public AudioDevice {
 public:
     static constexpr std::chrono::milliseconds kSilentStreamLimit{1000};
     static constexpr std::chrono::milliseconds kRetryWait{500};
 
     explicit portaudio_audio_device(std::shared_ptr<audio_session> session = nullptr,
-                                    std::shared_ptr<portaudio_api> api = nullptr);
+                                    std::shared_ptr<portaudio_host> host = nullptr);
+    // Over PortAudio calls of its own (a test's sound cards), with a host of its own.
+    portaudio_audio_device(std::shared_ptr<audio_session> session, std::shared_ptr<portaudio_api> api);
     ~portaudio_audio_device() override;
 
     int32_t SetRecordingDevice(int index) override;
@@ -85,10 +68,14 @@ private:
     void watch();
     void recover(const std::string& why);
     void lost(const char* why);
+    // The default devices of the cards as now read (under the host's hold).
+    void take_defaults();
 
-    std::shared_ptr<portaudio_api> api_;
+    std::shared_ptr<portaudio_host> host_;
+    portaudio_api& api_;
     mutable std::mutex pa_lock_; // PortAudio's calls, the device numbers and the stream
-    bool pa_initialized_ = false;
+    bool pa_initialized_ = false; // joined the host
+    int list_read_ = -1;          // the host's refreshes when the device numbers were taken
     std::atomic<int> input_device_{-1};
     std::atomic<int> output_device_{-1};
     PaStream* stream_ = nullptr;
