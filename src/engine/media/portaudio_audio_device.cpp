@@ -22,12 +22,6 @@ portaudio_audio_device::portaudio_audio_device(std::shared_ptr<audio_session> se
     watcher_ = std::thread([this] { watch(); });
 }
 
-portaudio_audio_device::portaudio_audio_device(std::shared_ptr<audio_session> session,
-                                               std::shared_ptr<portaudio_api> api)
-    : portaudio_audio_device(std::move(session), std::make_shared<portaudio_host>(std::move(api)))
-{
-}
-
 portaudio_audio_device::~portaudio_audio_device()
 {
     {

@@ -36,8 +36,6 @@ public:
 
     explicit portaudio_audio_device(std::shared_ptr<audio_session> session = nullptr,
                                     std::shared_ptr<portaudio_host> host = nullptr);
-    // Over PortAudio calls of its own (a test's sound cards), with a host of its own.
-    portaudio_audio_device(std::shared_ptr<audio_session> session, std::shared_ptr<portaudio_api> api);
     ~portaudio_audio_device() override;
 
     int32_t SetRecordingDevice(int index) override;
