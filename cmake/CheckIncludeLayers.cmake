@@ -20,11 +20,14 @@ endif()
 
 # Allowed edges: a folder may include itself and the folders listed after it. "ENGINE"
 # stands for every folder of the engine, "OURS_BUT_ENGINE" for every folder but those.
-set(allow_platform "")
+# PortAudio's one shared start (plain C++): under both the platform's sound output and the
+# engine's sound card.
+set(allow_engine/portaudio "")
+set(allow_platform "engine/portaudio")
 set(allow_core "platform")
 set(allow_contact "core;platform")
 set(allow_engine/sip "")
-set(allow_engine/media "")
+set(allow_engine/media "engine/portaudio")
 set(allow_engine/quality "")
 set(allow_engine/mediaengine "")
 set(allow_engine/core "engine/sip;engine/mediaengine")
