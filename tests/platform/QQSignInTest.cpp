@@ -5,9 +5,8 @@
 // use of each code, the token on the user information.
 #include "localplatform/api/ApiServer.h"
 #include "localplatform/demo/DemoQQProvider.h"
-#include "platform/Clock.h"
 #include "platform/QQSignIn.h"
-#include "platform/Scheduler.h"
+#include "support/VirtualTime.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -114,8 +113,6 @@ class QQSignInTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Clock::install(clock);
-        Scheduler::install(scheduler);
         QQSignIn::setAuthorizationPage(page);
         ASSERT_TRUE(provider.start());
     }
@@ -123,8 +120,6 @@ protected:
     {
         provider.stop();
         QQSignIn::setAuthorizationPage(nullptr);
-        Scheduler::install(nullptr);
-        Clock::install(nullptr);
     }
 
     QQSignInConfig config() const
@@ -157,8 +152,9 @@ protected:
         }
     }
 
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    std::shared_ptr<VirtualScheduler> scheduler = std::make_shared<VirtualScheduler>(clock);
+    pavo::test::VirtualTime time;
+    const std::shared_ptr<ManualClock>& clock = time.clock;
+    const std::shared_ptr<VirtualScheduler>& scheduler = time.scheduler;
     std::shared_ptr<TestPage> page = std::make_shared<TestPage>();
     DemoQQProvider provider{kAppId, "Pavo电话"};
     Heard heard;

@@ -53,6 +53,19 @@ void UiHarness::settle()
     }
 }
 
+bool UiHarness::pumpUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        settle();
+    }
+    return true;
+}
+
 void UiHarness::advance(qint64 ms)
 {
     // In frame-sized steps, so that Qt's events between frames are delivered as they would be.
