@@ -7,6 +7,7 @@
 #include "support/NotificationLog.h"
 #include "support/ServerPointing.h"
 #include "support/TestSettings.h"
+#include "support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -29,14 +30,7 @@ using localplatform::ReceivedRequest;
 // Runs the Qt event loop (HTTP replies arrive there) until `done` or the real time-out.
 inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return pumpEventsUntil(done, nullptr, timeoutMs);
 }
 
 inline void pumpFor(int ms)

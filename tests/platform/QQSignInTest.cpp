@@ -7,6 +7,7 @@
 #include "localplatform/demo/DemoQQProvider.h"
 #include "platform/QQSignIn.h"
 #include "support/VirtualTime.h"
+#include "support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -131,15 +132,7 @@ protected:
     // Runs the client's events and main-thread work until `done`, with a real-time limit.
     bool until(const std::function<bool()>& done, int ms = 5000)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            scheduler->runPending();
-        }
-        return true;
+        return pavo::test::pumpEventsUntil(done, [this] { scheduler->runPending(); }, ms);
     }
     // A little longer, for what must not come.
     void settle(int ms = 200)

@@ -9,6 +9,7 @@
 #include "platform/QQSignIn.h"
 #include "support/VirtualTime.h"
 #include "platform/StorePurchase.h"
+#include "support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -84,17 +85,11 @@ protected:
     // The main thread turns its loop as fast as events come, or (busy) every 500 ms.
     bool until(const std::function<bool()>& done, int ms = 30000)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return pavo::test::pumpEventsUntil(done, [this] {
             scheduler->runPending();
             if (busy)
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        }
-        return true;
+        }, ms);
     }
     void expectEachServiceCut();
 

@@ -1,4 +1,5 @@
 #include "support/UiHarness.h"
+#include "support/WaitFor.h"
 
 #include "ui/Animator.h"
 
@@ -55,15 +56,7 @@ void UiHarness::settle()
 
 bool UiHarness::pumpUntil(const std::function<bool()>& done, int timeoutMs)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        settle();
-    }
-    return true;
+    return pumpEventsUntil(done, [this] { settle(); }, timeoutMs);
 }
 
 void UiHarness::advance(qint64 ms)
