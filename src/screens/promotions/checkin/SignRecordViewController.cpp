@@ -82,6 +82,20 @@ void SignRecordViewController::showDateChoose()
     chooser->show();
 }
 
+bool SignRecordViewController::handleBack()
+{
+    if (BaseViewController::handleBack())
+        return true;
+    if (!isViewLoaded())
+        return false;
+    for (auto* chooser : view()->findChildren<QmDateChooseView*>(Qt::FindDirectChildrenOnly))
+        if (!chooser->isDismissing()) {
+            chooser->cancelChoose();
+            return true;
+        }
+    return false;
+}
+
 void SignRecordViewController::dateChooser(QmDateChooseView* chooser, const QDateTime& chooseDate, const QString& dateFormatter)
 {
     (void)chooser;
