@@ -88,8 +88,8 @@ bool SignRecordViewController::handleBack()
         return true;
     if (!isViewLoaded())
         return false;
-    for (auto* chooser : view()->findChildren<QmDateChooseView*>(Qt::FindDirectChildrenOnly))
-        if (!chooser->isDismissing()) {
+    for (QWidget* w : view()->findChildren<QWidget*>())
+        if (auto* chooser = dynamic_cast<QmDateChooseView*>(w); chooser && !chooser->isDismissing()) {
             chooser->cancelChoose();
             return true;
         }
