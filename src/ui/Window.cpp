@@ -426,6 +426,14 @@ bool Window::focusNextPrevChild(bool next)
     QWidget* layer = host_ ? nullptr : keyLayer();
     if (!layer)
         return View::focusNextPrevChild(next);
+    // Qt asks for the next field when the one with the keys is being hidden (its screen
+    // covered or gone): that is no Tab of a person's, and a field given the keys as if by
+    // Tab has its text selected for the next key to replace. The keys go back to the layer.
+    if (QWidget* focus = QApplication::focusWidget();
+        focus && focus != this && !focus->isVisible() && layer->isVisible()) {
+        focusLayer(layer);
+        return true;
+    }
     QList<QWidget*> chain;
     for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
         if (layer->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
