@@ -162,7 +162,11 @@ TEST(RegionFileLimits, UnderAMemoryLimitTheLoaderReportsFailureAndTheProcessGoes
                 engine.loadDataWithFilePath(path);
                 engine.waitUntilLoaded();
                 std::fprintf(stderr, "%s\n", qPrintable(engine.lastError()));
-                std::_Exit(engine.bLoadDataFinished() ? 3 : 0);
+                const int status = engine.bLoadDataFinished() ? 3 : 0;
+                // The child ran the test from its start in a home of its own, file included;
+                // _Exit runs no destructor, so it takes its home away itself.
+                QDir(pavo::test::testHome()).removeRecursively();
+                std::_Exit(status);
             },
             ::testing::ExitedWithCode(0), r.reason);
     }

@@ -243,15 +243,18 @@ TEST_F(ContactManagerLoad, TheHeadCacheKeepsWhatTheHeadMakerMadeNotThePhoto)
     });
     for (int id : ids)
         manager().loadHeadInThread(QString::number(id));
-    ContactHeadCache::setHeadMaker(nullptr);
     const QByteArray head = "head of " + QByteArray::number(3 << 20);
     EXPECT_EQ(manager().contactHeadWithContactID(ids[0]), head);
+    // This request queues a read of the photo on the head queue: the maker stays installed
+    // until that queue has ended, as the client's does for its life.
     EXPECT_EQ(manager().contactHeadWithContactID(ids[1]), QByteArray()) << "a photo nothing can show has no head";
     qint64 cached = 0;
     for (const QFileInfo& f : QDir(manager().contactHeadPath()).entryInfoList(QDir::Files))
         cached += f.size();
     EXPECT_EQ(cached, head.size());
     EXPECT_EQ(book()->personWithRecordID(ids[0])->imageData.size(), 3 << 20) << "the photo stays in the book";
+    manager_.reset();
+    ContactHeadCache::setHeadMaker(nullptr);
 }
 
 TEST(ContactNumbers, AForeignNumberKeepsItsMeaningFromTheAddressBookToTheDialledForm)
