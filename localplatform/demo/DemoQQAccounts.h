@@ -1,13 +1,12 @@
 #pragma once
-// The demo operator's side of QQ: a QQ login (request type 31, "account/third_login")
-// signs in the account bound to the QQ identity, with the account's bound phone, opening one
-// (with a password of the platform's making and no bound phone) the first time; a QQ binding (type 32,
-// "user/third_bind") binds the identity to the signed-in account, and answers 28 when it
-// is bound to it already. Both check the open id and token with the QQ provider. The
-// phone binding of an account without a number (types 9 "user/bind_req" and 10
-// "user/bind_submit"): the account's password checked, a code sent by SMS to the new
-// number, the number bound when the code comes back. Thread-safe: the API server calls it
-// from its own threads.
+// The demo operator's side of QQ: a QQ login (request type 31, "account/third_login") signs in
+// the account bound to the QQ identity, with the account's bound phone, opening one (with a
+// password of the platform's making and no bound phone) the first time; a QQ binding (type 32,
+// "user/third_bind") binds the identity to the signed-in account, and answers 28 when it is
+// bound to it already. Both check the open id and token with the QQ provider. The phone binding
+// of an account without a number (types 9 "user/bind_req" and 10 "user/bind_submit"): the
+// account's password checked, a code sent by SMS to the new number, the number bound when the
+// code comes back. Thread-safe: the API server calls it from its own threads.
 
 #include "localplatform/demo/DemoSubscribers.h"
 

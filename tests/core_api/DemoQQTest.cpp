@@ -1,7 +1,8 @@
 // The demo operator's QQ side through the real client's request path signed with the
 // packaged keys: a QQ login opens an account for a QQ identity the provider vouches for and
 // signs the same one in again, a binding ties the identity to a signed-in account (28 once
-// it is; a QQ login then signs that account in, with its bound phone), and an account without a number binds one with a code sent by SMS.
+// it is; a QQ login then signs that account in, with its bound phone), and an account
+// without a number binds one with a code sent by SMS.
 #include "ApiTestSupport.h"
 
 #include "core/PublicFunction.h"
