@@ -308,7 +308,17 @@ public:
         }
         const auto ads = carousel->adCarouselList();
         const int i = reach_tour::adIndex(ads, which);
-        if (!tour_.waitUntil([&] { return carousel->curSelectedIndex() == i; }, int(ads.size() + 1) * 2000 + 2000)) {
+        // Tapped just after the carousel turned to it (seen on another page first), so that
+        // the finger is down before the next turn.
+        bool elsewhere = ads.size() < 2;
+        const bool turned = tour_.waitUntil(
+            [&] {
+                const bool onIt = carousel->curSelectedIndex() == i;
+                elsewhere = elsewhere || !onIt;
+                return onIt && elsewhere;
+            },
+            int(ads.size() + 1) * 2000 + 2000);
+        if (!turned) {
             *why = QStringLiteral("the carousel did not turn to \"%1\"").arg(ads[i]->adName);
             return QString();
         }
@@ -545,9 +555,13 @@ bool reachTourSteps(TourDriver& tour, const Context& context)
         }
         PavoTabBarController* tabs = tour.tabs();
         QWidget* contacts = tabs->viewControllers().value(1) ? tabs->viewControllers().value(1)->view() : nullptr;
-        if (walk.tapCarouselAd(firstBelow<AdCarouselView>(contacts), page("501"), why).isEmpty())
+        const QString name = walk.tapCarouselAd(firstBelow<AdCarouselView>(contacts), page("501"), why);
+        if (name.isEmpty())
             return nullptr;
-        return topScreen<MessageViewController>();
+        MessageViewController* centre = topScreen<MessageViewController>();
+        if (!centre)
+            *why = QStringLiteral("通讯录的广告“%1” tapped, but %2 on top").arg(name, reach_tour::topName());
+        return centre;
     };
     auto viaMessageCentre = [&](const char* code) {
         return [&, code](QString* why) {
