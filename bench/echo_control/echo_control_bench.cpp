@@ -22,6 +22,9 @@
 //                          end talks: its first 300 ms against the same configuration
 //                          without the double-talk gate (the gate must not make one worse)
 //   room, learnt           our frames down when we start after 5 s of the far end alone
+//   room, offsets          our frames down while both talk from the first moment, the far
+//                          end starting 1 s or 0.5 s before us or after us (how much the
+//                          figure hangs on the moment the echo is first heard)
 // Then the old configuration (today's on a sound card) and the new one side by side with
 // the goals, and the new one's four figures.
 //
@@ -282,9 +285,24 @@ struct turns {
     double worst_db = 0;                      // how much worse the worst one is
 };
 
+// Where the far end starts against us in the double talk of the offsets' row, seconds
+// (below 0: before us).
+constexpr double kOffsets[] = {-1.0, -0.5, 0.5, 1.0};
+constexpr size_t kOffsetCount = sizeof kOffsets / sizeof kOffsets[0];
+
+// `pcm` starting `seconds` later, as long as it was.
+std::vector<int16_t> later(const std::vector<int16_t>& pcm, double seconds)
+{
+    std::vector<int16_t> out(std::min(pcm.size(), size_t(seconds * kRate)), 0);
+    out.insert(out.end(), pcm.begin(), pcm.begin() + long(pcm.size() - out.size()));
+    return out;
+}
+
 struct figures {
     double single = 0, doubled = 0;                      // headset
     double echo_1s = 0, echo_6s = 0, room_doubled = 0, learnt = 0;  // room
+    double offset[kOffsetCount] = {};                    // room, double talk, by kOffsets
+    double offset_low = 0, offset_high = 0;              // ... the least and the most of those and room_doubled
     std::vector<int16_t> room_heard;                     // what the far end heard under double talk
     double reference = 0;
     turns turn;
@@ -308,6 +326,14 @@ figures measure(const echo_control& ec, const std::vector<int16_t>& near, const 
     f.room_heard = call(near, far, kRoom, ec, tmp);
     f.room_doubled = percent_down(frame_gains(near, f.room_heard), f.reference);
     f.learnt = percent_down(frame_gains(near_later, call(near_later, far, kRoom, ec, tmp)), f.reference);
+    f.offset_low = f.offset_high = f.room_doubled;
+    for (size_t i = 0; i < kOffsetCount; ++i) {
+        const double o = kOffsets[i];
+        const auto ours = o < 0 ? later(near, -o) : near, theirs = o > 0 ? later(far, o) : far;
+        f.offset[i] = percent_down(frame_gains(ours, call(ours, theirs, kRoom, ec, tmp)), f.reference);
+        f.offset_low = std::min(f.offset_low, f.offset[i]);
+        f.offset_high = std::max(f.offset_high, f.offset[i]);
+    }
     return f;
 }
 
@@ -412,7 +438,7 @@ int main(int argc, char** argv)
     // Today's configuration on a sound card, kept here for the comparison: the full
     // canceller behind the double-talk gate, whose trust rose at once and fell slowly, on
     // every device.
-    const gate_tuning old_gate = {0.2, 0.05, 0, double_talk_gate::kTrustDb, false, 0, false};
+    const gate_tuning old_gate = {0.2, 0.05, 0, double_talk_gate::kTrustDb, false, 0, false, 0};
     const echo_control old = full("old: full canceller (low) behind the gate",
                                   {kAecSuppressionLow, false, false, true, false, false, old_gate});
     // The configurations measured on the way: the library's canceller alone with its own
@@ -456,9 +482,9 @@ int main(int argc, char** argv)
            "far end's own voice coming back, dB below its speech from 1 s and from 6 s; our turns that start while\n"
            "the far end talks, made more than 6 dB worse by the gate (of those counted).\n\n",
            near.size() / kRate, kRoom.describe().c_str());
-    printf("%-46s | %-15s | %-40s\n", "", "headset", "room echo");
-    printf("%-46s | %6s %8s | %7s %7s %8s %7s %9s\n", "echo control", "single", "double", "from 1s", "from 6s",
-           "double", "learnt", "turns");
+    printf("%-46s | %-15s | %-62s\n", "", "headset", "room echo");
+    printf("%-46s | %6s %8s | %7s %7s %8s %21s %7s %9s\n", "echo control", "single", "double", "from 1s", "from 6s",
+           "double", "far end -1 -.5 +.5 +1s", "learnt", "turns");
     std::vector<figures> got(measured.size());
     for (size_t i = 0; i < measured.size(); ++i) {
         figures& f = got[i] = measure(*measured[i], near, far, tmp);
@@ -469,8 +495,10 @@ int main(int argc, char** argv)
             f.has_turns = true;
             snprintf(turn_text, sizeof turn_text, "%zu/%zu %4.1f", f.turn.worse, f.turn.count, f.turn.worst_db);
         }
-        printf("%-46s | %4.1f %% %6.1f %% | %4.1f dB %4.1f dB %6.1f %% %5.1f %% %9s\n", measured[i]->name, f.single,
-               f.doubled, f.echo_1s, f.echo_6s, f.room_doubled, f.learnt, turn_text);
+        char offsets[48];
+        snprintf(offsets, sizeof offsets, "%4.1f %4.1f %4.1f %4.1f", f.offset[0], f.offset[1], f.offset[2], f.offset[3]);
+        printf("%-46s | %4.1f %% %6.1f %% | %4.1f dB %4.1f dB %6.1f %% %21s %5.1f %% %9s\n", measured[i]->name,
+               f.single, f.doubled, f.echo_1s, f.echo_6s, f.room_doubled, offsets, f.learnt, turn_text);
         fflush(stdout);
     }
     for (const char* name : {"near_in.wav", "far_in.wav", "far_heard.wav"})
@@ -491,6 +519,14 @@ int main(int argc, char** argv)
     printf("%-56s %7.1f dB %7.1f dB   >= 35 dB\n", "room echo, echo from 6 s", o.echo_6s, n.echo_6s);
     printf("%-56s %8.1f %% %8.1f %%   <= 5 %%\n", "room echo, double talk (frames down)", o.room_doubled,
            n.room_doubled);
+    for (size_t i = 0; i < kOffsetCount; ++i) {
+        char what[64];
+        snprintf(what, sizeof what, "room echo, double talk, the far end %.1f s %s us", std::abs(kOffsets[i]),
+                 kOffsets[i] < 0 ? "before" : "after");
+        printf("%-56s %8.1f %% %8.1f %%\n", what, o.offset[i], n.offset[i]);
+    }
+    printf("%-56s %8.1f %% %8.1f %%\n", "room echo, double talk, spread over the five starts", o.offset_high - o.offset_low,
+           n.offset_high - n.offset_low);
     printf("%-56s %4zu of %-3zu %4zu of %-3zu  none\n", "room echo, turn starts made > 6 dB worse by the gate",
            o.turn.worse, o.turn.count, n.turn.worse, n.turn.count);
     printf("%-56s %7.1f dB %7.1f dB\n", "room echo, the worst turn start against no gate", o.turn.worst_db,

@@ -5,9 +5,11 @@
 #include "ui/LayoutLoader.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QJsonArray>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -18,6 +20,8 @@ namespace {
 constexpr double kSlop = 10;
 constexpr double kDecelerationPerMs = 0.998;  // the handset's normal rate
 constexpr double kMinGlideSpeed = 200;        // points per second
+constexpr double kWheelNotch = 40;            // points a notch of the wheel scrolls
+constexpr qint64 kStrokeGapMs = 200;          // a touchpad's pause that ends its stroke
 QPointer<ScrollView> gActiveDrag;
 } // namespace
 
@@ -119,6 +123,28 @@ bool ScrollView::canScrollVertically() const
     return scrollEnabled_ && (contentSize_.height() + inset_.top + inset_.bottom > bounds().height() + 0.5 || alwaysBounceV_);
 }
 
+bool ScrollView::overflowsVertically() const
+{
+    return scrollEnabled_ && contentSize_.height() + inset_.top + inset_.bottom > bounds().height() + 0.5;
+}
+
+bool ScrollView::scrollerAboveMovesVertically() const
+{
+    // Up to the window, where Qt stops handing an ignored wheel to the parents.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* list = dynamic_cast<ScrollView*>(w)) {
+            if (list->overflowsVertically())
+                return true;
+        } else if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+            if (area->verticalScrollBar()->maximum() > area->verticalScrollBar()->minimum())
+                return true;
+        }
+        if (w->isWindow())
+            break;
+    }
+    return false;
+}
+
 void ScrollView::placeContent()
 {
     if (!content_)
@@ -203,7 +229,7 @@ void ScrollView::stopMotion()
     if (motion_)
         Scheduler::shared().cancel(motion_);
     motion_ = 0;
-    decelerating_ = false;
+    decelerating_ = settling_ = false;
 }
 
 void ScrollView::flashIndicators()
@@ -378,6 +404,9 @@ void ScrollView::startGlide(QPointF velocity)
 
 void ScrollView::settleTo(const QPointF& target, bool fromDrag)
 {
+    stopMotion();  // a settle under way gives way to this one
+    settleTarget_ = target;
+    settling_ = true;
     decelerating_ = true;
     if (fromDrag && delegate_)
         delegate_->scrollViewWillBeginDecelerating(this);
@@ -399,25 +428,25 @@ void ScrollView::settleTo(const QPointF& target, bool fromDrag)
 
 void ScrollView::wheelEvent(QWheelEvent* e)
 {
-    if (!scrollEnabled_) {
-        e->ignore();
+    e->ignore();  // what this view does not take goes on to its parents
+    if (!scrollEnabled_)
         return;
-    }
-    QPointF delta = !e->pixelDelta().isNull() ? QPointF(e->pixelDelta()) : QPointF(e->angleDelta()) / 120.0 * 40.0;
-    if (!canScrollVertically() && canScrollHorizontally() && delta.x() == 0)
+    const bool pixels = !e->pixelDelta().isNull();
+    QPointF delta = pixels ? QPointF(e->pixelDelta()) : QPointF(e->angleDelta()) / 120.0 * kWheelNotch;
+    // Shift turns a vertical wheel sideways, as desktop toolkits and browsers do (Qt on X
+    // turns the wheel with Alt by itself).
+    if ((e->modifiers() & Qt::ShiftModifier) && delta.x() == 0)
         delta = QPointF(delta.y(), 0);
-    if (paging_) {
-        const QSizeF page = bounds().size();
-        QPointF target = offset_;
-        if (canScrollHorizontally() && delta.x() != 0)
-            target.rx() += delta.x() < 0 ? page.width() : -page.width();
-        if (canScrollVertically() && delta.y() != 0)
-            target.ry() += delta.y() < 0 ? page.height() : -page.height();
-        target = clamp(QPointF(std::round(target.x() / std::max(1.0, page.width())) * page.width(),
-                               std::round(target.y() / std::max(1.0, page.height())) * page.height()));
-        if (target != offset_)
-            settleTo(target, false);
-        e->accept();
+    if (canScrollHorizontally() && !canScrollVertically() && std::abs(delta.y()) > std::abs(delta.x())) {
+        // A vertical wheel over a view that moves only sideways (a carousel row) scrolls the
+        // list around it, wherever the pointer is on the list; a carousel on its own turns
+        // with it, for mice without a side wheel.
+        if (scrollerAboveMovesVertically())
+            return;
+        delta = QPointF(delta.y(), 0);
+    }
+    if (wheelTurnsPages()) {
+        turnPagesByWheel(e, delta, pixels);
         return;
     }
     QPointF target = offset_;
@@ -426,14 +455,62 @@ void ScrollView::wheelEvent(QWheelEvent* e)
     if (canScrollVertically())
         target.ry() -= delta.y();
     target = clamp(target);
-    if (target == offset_) {
-        e->ignore();
+    if (target == offset_)
         return;
-    }
     stopMotion();
     applyOffset(target, true);
     flashIndicators();
     e->accept();
+}
+
+void ScrollView::turnPagesByWheel(QWheelEvent* e, const QPointF& delta, bool pixels)
+{
+    // The wheel's main axis among those the pages turn along.
+    const bool h = canScrollHorizontally(), v = canScrollVertically();
+    const bool alongX = h && delta.x() != 0 && (!v || std::abs(delta.x()) >= std::abs(delta.y()));
+    if (!alongX && !(v && delta.y() != 0))
+        return;
+    e->accept();
+    const double travel = alongX ? delta.x() : delta.y();
+    const qint64 now = Clock::shared().monotonicMs();
+    // A notch turns a page, its parts adding up (a fine-stepped wheel); a touchpad's stroke
+    // turns one page once it has gone as far as a notch, however many small steps it brings.
+    const bool turnedBack = wheelTravel_ != 0 && (travel > 0) != (wheelTravel_ > 0);
+    const bool newStroke = pixels && (e->phase() == Qt::ScrollBegin || now - wheelLastMs_ > kStrokeGapMs);
+    if (turnedBack || newStroke) {
+        wheelTravel_ = 0;
+        strokeTurned_ = false;
+    }
+    wheelLastMs_ = now;
+    if (pixels && strokeTurned_)
+        return;
+    wheelTravel_ += travel;
+    int pages = int(std::abs(wheelTravel_) / kWheelNotch + 1e-6);
+    if (pages == 0)
+        return;
+    if (pixels) {
+        pages = 1;
+        strokeTurned_ = true;
+        wheelTravel_ = 0;
+    } else {
+        wheelTravel_ -= std::copysign(pages * kWheelNotch, wheelTravel_);
+    }
+    // Turned away from the person (a positive travel) the pages go back.
+    const int step = travel > 0 ? -pages : pages;
+    const QSizeF page = bounds().size();
+    const double size = alongX ? page.width() : page.height();
+    if (size <= 0)
+        return;
+    // From the page a settle under way is going to, else from the nearest one.
+    const QPointF from = settling_ ? settleTarget_ : offset_;
+    QPointF target = from;
+    if (alongX)
+        target.setX((std::round(from.x() / size) + step) * size);
+    else
+        target.setY((std::round(from.y() / size) + step) * size);
+    target = clamp(target);
+    if (target != offset_ && !(settling_ && target == settleTarget_))
+        settleTo(target, false);
 }
 
 bool ScrollView::setLayoutProperty(const QString& name, const QJsonValue& value, LayoutContext& c, QString* error)

@@ -25,8 +25,10 @@ public:
 // `contentOffset`. A mouse drag anywhere on it (also starting on a button inside, which
 // then is not pressed) scrolls along the axes the content overflows, with the handset's
 // rubber band at the edges and a glide after a quick release; with paging the release
-// settles on the nearest page. The wheel scrolls too. Glides and settling run on the
-// Scheduler, so tests drive whole drags with virtual time.
+// settles on the nearest page. The wheel scrolls too (with paging, a page per notch or per
+// stroke of a touchpad); Shift turns a vertical wheel sideways, and a vertical wheel over a
+// view that moves only sideways (a carousel row) scrolls the list around it. Glides and
+// settling run on the Scheduler, so tests drive whole drags with virtual time.
 class ScrollView : public ViewBase<QWidget> {
 public:
     explicit ScrollView(QWidget* parent = nullptr);
@@ -45,6 +47,10 @@ public:
 
     bool isPagingEnabled() const { return paging_; }
     void setPagingEnabled(bool on) { paging_ = on; }
+    // The wheel turns whole pages as with paging, while drags are left to the owner (a
+    // carousel that snaps by itself when a drag ends).
+    bool wheelTurnsPages() const { return paging_ || wheelPages_; }
+    void setWheelTurnsPages(bool on) { wheelPages_ = on; }
     bool isScrollEnabled() const { return scrollEnabled_; }
     void setScrollEnabled(bool on) { scrollEnabled_ = on; }
     bool bounces() const { return bounces_; }
@@ -85,6 +91,10 @@ private:
     QPointF rubberBand(const QPointF& p) const;
     bool canScrollHorizontally() const;
     bool canScrollVertically() const;
+    bool overflowsVertically() const;
+    // A list around this view moves up and down (it takes a vertical wheel).
+    bool scrollerAboveMovesVertically() const;
+    void turnPagesByWheel(QWheelEvent* e, const QPointF& delta, bool pixels);
     void endDrag();
     void startGlide(QPointF velocity);
     void settleTo(const QPointF& target, bool fromDrag);
@@ -96,7 +106,7 @@ private:
     QSizeF contentSize_;
     QPointF offset_;
     EdgeInsets inset_;
-    bool paging_ = false, scrollEnabled_ = true, bounces_ = true;
+    bool paging_ = false, wheelPages_ = false, scrollEnabled_ = true, bounces_ = true;
     bool alwaysBounceV_ = false, alwaysBounceH_ = false;
     bool showV_ = true, showH_ = true;
     Weak<ScrollViewDelegate> delegate_;
@@ -113,6 +123,13 @@ private:
     TimerId motion_ = 0;
     TimerId indicatorTimer_ = 0;
     bool indicatorsShown_ = false;
+    bool settling_ = false;  // to a page or an edge, towards settleTarget_
+    QPointF settleTarget_;
+
+    // The wheel's travel not yet turned into a page, and the touchpad's stroke.
+    double wheelTravel_ = 0;
+    qint64 wheelLastMs_ = 0;
+    bool strokeTurned_ = false;
     friend class ScrollIndicators;
 };
 

@@ -352,6 +352,45 @@ TEST(DoubleTalkGate, AFarEndThatPlaysOurVoiceBackIsNoEchoOnAHeadset)
     }
 }
 
+TEST(DoubleTalkGate, AModelLearntBeforeDoubleTalkKeepsTheEchoDownThroughIt)
+{
+    // A room 6 dB down at 40 ms with its reflections: the far end alone for 5 s, then both
+    // talk. While both talk, the background fits some of our voice and takes out as much
+    // of the microphone as a good model would for a moment; taking its place, it left the
+    // echo only 4 to 9 dB down for the rest of the double talk (and the gate that trusts
+    // it took our words with it).
+    const auto far = talker("talker_b.wav", 8000 * 23);
+    auto near = talker("talker_a.wav", 8000 * 23);
+    std::fill(near.begin(), near.begin() + 8000 * 5, int16_t{0});
+    const auto h = room_echo{-6, 40}.impulse_response();
+    double_talk_gate gate;
+    double echo = 0, left = 0;
+    for (size_t pos = 0; pos + 80 <= far.size(); pos += 80) {
+        int16_t mic[80];
+        double heard[80];
+        for (size_t i = 0; i < 80; ++i) {
+            const size_t t = pos + i;
+            heard[i] = 0;
+            for (size_t k = 0; k < h.size() && k <= t; ++k)
+                if (h[k] != 0)
+                    heard[i] += h[k] * far[t - k];
+            mic[i] = int16_t(std::clamp(std::lround(heard[i] + near[t]), -32768L, 32767L));
+        }
+        gate.capture(mic, 51);
+        gate.render(far.data() + pos);
+        if (pos < 8000 * 8)
+            continue;  // the last 15 s of double talk
+        for (size_t i = 0; i < 80; ++i) {
+            echo += heard[i] * heard[i];
+            const double r = mic[i] - near[pos + i];  // what the linear stage left of the echo
+            left += r * r;
+        }
+    }
+    std::printf("echo left while both talk: %.1f dB down\n", db(echo / left));
+    EXPECT_TRUE(gate.converged());
+    EXPECT_GT(db(echo / left), 15.0);
+}
+
 TEST(DoubleTalkGate, AnEchoPathThatGoesAwayIsMeasuredAfresh)
 {
     // A headset plugged in mid-call: the microphone hears our voice and no echo; the model

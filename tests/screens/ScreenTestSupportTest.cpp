@@ -6,6 +6,8 @@
 #include "support/UiHarness.h"
 #include "ui/AlertView.h"
 
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 using pavo::test::HarnessTour;
@@ -40,4 +42,19 @@ TEST(ScreenTestSupport, TheTourCallsRecordOutcomesAndLetTimeRun)
     EXPECT_EQ(tour.passed, QStringList{"group-wait"});
     EXPECT_EQ(tour.failures, QStringList{"group-broken: nothing happened"});
     EXPECT_EQ(tour.lines, (QStringList{"group-wait: ok the timer fired", "group-broken: FAILED nothing happened"}));
+}
+
+TEST(ScreenTestSupport, AWaitMovesTheScreensTimeByItsWholeLengthHoweverSlowItsTurns)
+{
+    UiHarness h;
+    HarnessTour tour(h);
+    // Early in the wait the main thread is busy for longer than the whole wait, as on a
+    // loaded machine: the screens' time still moves by the wait's length, and no further.
+    Scheduler::shared().after(30, [] { QThread::msleep(400); });
+    bool atTheEnd = false, after = false;
+    Scheduler::shared().after(300, [&] { atTheEnd = true; });
+    Scheduler::shared().after(301, [&] { after = true; });
+    tour.wait(300);
+    EXPECT_TRUE(atTheEnd);
+    EXPECT_FALSE(after);
 }

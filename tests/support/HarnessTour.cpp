@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <exception>
 
 namespace pavo::test {
@@ -74,7 +75,20 @@ bool HarnessTour::waitUntil(const std::function<bool()>& done, int realMs)
     return true;
 }
 
-void HarnessTour::wait(int ms) { waitUntil([] { return false; }, ms); }
+void HarnessTour::wait(int ms)
+{
+    // Exactly `ms` of the screens' time, as much as passes on the real clock: waitUntil's time
+    // lags the real time by its last turn, which a loaded machine makes long.
+    QElapsedTimer t;
+    t.start();
+    qint64 advanced = 0;
+    while (advanced < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const qint64 now = std::min<qint64>(t.elapsed(), ms);
+        h_.advance(now - advanced);
+        advanced = now;
+    }
+}
 
 ui::Window& HarnessTour::window() { return h_.window(); }
 

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QTest>
 #include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <iostream>
 
@@ -109,6 +110,14 @@ void UiHarness::rightClick(const QPointF& p)
 void UiHarness::backButton()
 {
     QTest::mouseClick(window_->windowHandle(), Qt::BackButton, Qt::NoModifier, QPoint(160, 240));
+    settle();
+}
+
+void UiHarness::wheel(const QPointF& p, QPoint angle, Qt::KeyboardModifiers modifiers, QPoint pixels)
+{
+    QWindow* w = window_->windowHandle();
+    QWindowSystemInterface::handleWheelEvent(w, p, w->mapToGlobal(p), pixels, angle, modifiers);
+    QWindowSystemInterface::flushWindowSystemEvents();
     settle();
 }
 

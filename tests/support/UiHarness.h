@@ -48,6 +48,11 @@ public:
     void release(const QPointF& windowPoint);
     void rightClick(const QPointF& windowPoint);
     void backButton();
+    // The wheel at a point, as the window system brings it: a mouse's `angle` in eighths of a
+    // degree (120 a notch; +y turned away from the person, +x to the left) or a touchpad's
+    // `pixels`, with the modifiers held.
+    void wheel(const QPointF& windowPoint, QPoint angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+               QPoint pixels = {});
     // Holds a press for `ms` of virtual time, then lets go.
     void longPress(const QPointF& windowPoint, qint64 ms);
     // Key clicks to the focused widget through the window; non-Latin text is committed

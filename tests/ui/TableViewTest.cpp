@@ -253,3 +253,122 @@ TEST(TableView, ARowPressedInATableThatAPageScrollsLetsGoWhenThePageTakesTheDrag
     EXPECT_FALSE(t->cellForRowAtIndexPath(bob)->isHighlighted());
     EXPECT_TRUE(data.selected.isEmpty());  // a drag is no tap
 }
+
+namespace {
+
+// A list whose first row is a carousel: five pages side by side in a paging scroll view.
+class CarouselRow : public TableViewDataSource, public TableViewDelegate {
+public:
+    ScrollView* carousel = nullptr;
+
+    int numberOfRowsInSection(TableView*, int) override { return 20; }
+    double heightForRowAtIndexPath(TableView*, const IndexPath& ip) override { return ip.row == 0 ? 100 : 60; }
+    TableViewCell* cellForRowAtIndexPath(TableView* t, const IndexPath& ip) override
+    {
+        const char* id = ip.row == 0 ? "CarouselCell" : "TextCell";
+        TableViewCell* c = t->dequeueReusableCellWithIdentifier(id);
+        if (!c) {
+            c = new TableViewCell(CellStyle::Default, id);
+            if (ip.row == 0) {
+                carousel = new ScrollView(QRectF(0, 0, 320, 100));
+                carousel->setPagingEnabled(true);
+                carousel->setContentSize(QSizeF(5 * 320, 100));
+                for (int i = 0; i < 5; ++i) {
+                    auto* page = new View(QRectF(i * 320, 0, 320, 100));
+                    page->setBackgroundColor(QColor::fromHsv(i * 60, 200, 220));
+                    carousel->addSubview(page);
+                }
+                c->contentView()->addSubview(carousel);
+            }
+        }
+        if (ip.row > 0)
+            c->textLabel()->setText(QString::number(ip.row));
+        return c;
+    }
+};
+
+double page(ScrollView* carousel) { return carousel->contentOffset().x() / 320; }
+
+} // namespace
+
+TEST(TableView, AVerticalWheelOverACarouselRowScrollsTheListAndASidewaysOneTurnsThePage)
+{
+    // A mouse's notch brings 120; a touchpad brings a stroke of small pixel steps.
+    const QPointF overCarousel(160, 50), overRow(160, 300);
+    const QPoint notchDown(0, -120), notchLeft(-120, 0);
+    struct Case {
+        const char* what;
+        QPointF at;
+        QPoint angle;
+        Qt::KeyboardModifiers modifiers;
+        QPoint pixels;
+        int steps;
+        double listY, page;
+    } cases[] = {
+        {"the wheel over the carousel", overCarousel, notchDown, Qt::NoModifier, {}, 1, 40, 0},
+        {"the wheel over a row", overRow, notchDown, Qt::NoModifier, {}, 1, 40, 0},
+        {"three notches over the carousel", overCarousel, notchDown, Qt::NoModifier, {}, 3, 120, 0},
+        {"the side wheel over the carousel", overCarousel, notchLeft, Qt::NoModifier, {}, 1, 0, 1},
+        {"two notches of the side wheel", overCarousel, notchLeft, Qt::NoModifier, {}, 2, 0, 2},
+        {"the side wheel turned back", overCarousel, -notchLeft, Qt::NoModifier, {}, 1, 0, 0},
+        {"Shift and the wheel over the carousel", overCarousel, notchDown, Qt::ShiftModifier, {}, 1, 0, 1},
+        {"a touchpad's stroke up over the carousel", overCarousel, {0, -4}, Qt::NoModifier, {0, -4}, 25, 100, 0},
+        {"a touchpad's stroke sideways", overCarousel, {-4, 0}, Qt::NoModifier, {-4, 0}, 25, 0, 1},
+        {"a touchpad's short touch sideways", overCarousel, {-4, 0}, Qt::NoModifier, {-4, 0}, 3, 0, 0},
+        {"a touchpad's slanted stroke", overCarousel, {-4, -2}, Qt::NoModifier, {-4, -2}, 25, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UiHarness h;
+        CarouselRow data;
+        auto* t = new TableView(QRectF(0, 0, 320, 480));
+        t->setDataSource(&data);
+        t->setDelegate(&data);
+        h.window().addSubview(t);
+        t->reloadData();
+        h.settle();
+        ASSERT_NE(data.carousel, nullptr);
+        for (int i = 0; i < c.steps; ++i) {
+            h.wheel(c.at, c.angle, c.modifiers, c.pixels);
+            h.advance(10);
+        }
+        h.advance(400);  // the page settles
+        EXPECT_EQ(t->contentOffset().y(), c.listY);
+        EXPECT_EQ(page(data.carousel), c.page);
+    }
+}
+
+TEST(TableView, ACarouselOnItsOwnTurnsWithTheWheelAndEachTouchpadStrokeTurnsOnePage)
+{
+    UiHarness h;
+    struct Watcher : ScrollViewDelegate {
+        int settled = 0;
+        void scrollViewDidEndDecelerating(ScrollView*) override { ++settled; }
+    } watcher;
+    // Not paging: it snaps by itself after drags, and the wheel turns its pages.
+    auto* carousel = new ScrollView(QRectF(0, 100, 320, 100));
+    carousel->setContentSize(QSizeF(5 * 320, 100));
+    carousel->setWheelTurnsPages(true);
+    carousel->setDelegate(&watcher);
+    h.window().addSubview(carousel);
+    h.settle();
+    // A mouse without a side wheel still turns it.
+    h.wheel({160, 150}, {0, -120});
+    h.advance(400);
+    EXPECT_EQ(page(carousel), 1);
+    EXPECT_EQ(watcher.settled, 1);
+    // Two strokes of a touchpad with a rest between them: two pages, however many steps.
+    for (int stroke = 0; stroke < 2; ++stroke) {
+        for (int i = 0; i < 30; ++i) {
+            h.wheel({160, 150}, {-5, 0}, Qt::NoModifier, {-5, 0});
+            h.advance(12);
+        }
+        h.advance(400);
+    }
+    EXPECT_EQ(page(carousel), 3);
+    // At the last page the wheel goes no further.
+    for (int i = 0; i < 3; ++i)
+        h.wheel({160, 150}, {-120, 0});
+    h.advance(400);
+    EXPECT_EQ(page(carousel), 4);
+}

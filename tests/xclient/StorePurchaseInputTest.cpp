@@ -62,8 +62,7 @@ TEST_F(StorePurchaseInput, TheSheetHasNoBoxUnderItAndTheNotesComeInTheirOrder)
                 row = i + 1;
         return row > 0;
     }, 5000)) << "no store goods on the tab";
-    // The row brought above the tab bar with the wheel, turned over the goods just above the bar
-    // (over the recharge ads at the top, a vertical wheel turns the ads' pages instead).
+    // The row brought above the tab bar with the wheel, turned over the goods just above the bar.
     ui::TableView* table = list->listTableView();
     auto rowInWindow = [&] {
         return table->rectForRowAtIndexPath({0, row}).translated(table->mapTo(&window(), QPoint(0, 0)));

@@ -112,7 +112,11 @@ protected:
     bool clickAt(const QPointF& windowPoint, int holdMs = XTestInput::kClickMs);
     bool key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { return input->key(key, modifiers); }
     bool type(const QString& text) { return input->type(text); }
-    bool wheel(const QPointF& windowPoint, int notches) { return input->wheel(handle(), onStage(windowPoint), notches); }
+    bool wheel(const QPointF& windowPoint, int notches, Qt::Orientation orientation = Qt::Vertical,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        return input->wheel(handle(), onStage(windowPoint), notches, orientation, modifiers);
+    }
     bool drag(const QPointF& from, const QPointF& to, int ms = 250)
     {
         return input->drag(handle(), onStage(from), onStage(to), 10, ms);

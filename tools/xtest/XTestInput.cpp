@@ -52,6 +52,21 @@ unsigned long keysymOf(Qt::Key key)
     }
 }
 
+// The keys held down for modifiers, in the order they go down.
+QList<unsigned long> modifierKeys(Qt::KeyboardModifiers modifiers)
+{
+    QList<unsigned long> held;
+    if (modifiers & Qt::ControlModifier)
+        held << XK_Control_L;
+    if (modifiers & Qt::AltModifier)
+        held << XK_Alt_L;
+    if (modifiers & Qt::MetaModifier)
+        held << XK_Super_L;
+    if (modifiers & Qt::ShiftModifier)
+        held << XK_Shift_L;
+    return held;
+}
+
 bool isInput(QEvent::Type t)
 {
     switch (t) {
@@ -223,14 +238,18 @@ bool XTestInput::drag(QWindow* window, const QPointF& from, const QPointF& to, i
     return release();
 }
 
-bool XTestInput::wheel(QWindow* window, const QPointF& point, int notches)
+bool XTestInput::wheel(QWindow* window, const QPointF& point, int notches, Qt::Orientation orientation,
+                       Qt::KeyboardModifiers modifiers)
 {
     if (!moveTo(window, point))
         return false;
-    const unsigned button = notches > 0 ? 4 : 5;
+    const unsigned button = orientation == Qt::Vertical ? (notches > 0 ? 4 : 5) : (notches > 0 ? 6 : 7);
+    const QList<unsigned long> held = modifierKeys(modifiers);
     bool ok = true;
+    for (unsigned long m : held)
+        ok &= keysym(m, true);
     for (int i = 0; i < std::abs(notches); ++i) {
-        // A notch is a press and a release of button 4 or 5; Qt makes one wheel event of it.
+        // A notch is a press and a release of its button; Qt makes one wheel event of it.
         ok &= send(
             [&] {
                 XTestFakeButtonEvent(d->dpy, button, True, CurrentTime);
@@ -239,6 +258,8 @@ bool XTestInput::wheel(QWindow* window, const QPointF& point, int notches)
             1);
         hold(30);
     }
+    for (auto it = held.rbegin(); it != held.rend(); ++it)
+        ok &= keysym(*it, false);
     return ok;
 }
 
@@ -283,15 +304,7 @@ bool XTestInput::key(Qt::Key key, Qt::KeyboardModifiers modifiers, int holdMs)
         return false;
     if (key == Qt::Key_Backtab)
         modifiers |= Qt::ShiftModifier;
-    QList<unsigned long> held;
-    if (modifiers & Qt::ControlModifier)
-        held << XK_Control_L;
-    if (modifiers & Qt::AltModifier)
-        held << XK_Alt_L;
-    if (modifiers & Qt::MetaModifier)
-        held << XK_Super_L;
-    if (modifiers & Qt::ShiftModifier)
-        held << XK_Shift_L;
+    const QList<unsigned long> held = modifierKeys(modifiers);
     bool ok = true;
     for (unsigned long m : held)
         ok &= keysym(m, true);

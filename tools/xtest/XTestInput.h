@@ -42,8 +42,11 @@ public:
     bool doubleClick(QWindow* window, const QPointF& point);
     // Press at `from`, moves in `steps` over `ms`, release at `to`.
     bool drag(QWindow* window, const QPointF& from, const QPointF& to, int steps = 10, int ms = 200);
-    // Wheel notches at the point: positive scrolls the content up (the wheel turned away).
-    bool wheel(QWindow* window, const QPointF& point, int notches);
+    // Wheel notches at the point, with the modifiers held: on the vertical wheel positive
+    // scrolls the content up (the wheel turned away); on the side wheel (a tilt wheel's
+    // buttons) positive shows what lies to the left.
+    bool wheel(QWindow* window, const QPointF& point, int notches, Qt::Orientation orientation = Qt::Vertical,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
     // A key with modifiers held around it.
     bool key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, int holdMs = kKeyMs);

@@ -134,6 +134,8 @@ AdCarouselView::AdCarouselView(const QString& adType, const QRectF& frame, int s
     adScrollView_->setShowsHorizontalScrollIndicator(false);
     adScrollView_->setShowsVerticalScrollIndicator(false);
     adScrollView_->setDelegate(this);
+    // It snaps by itself after a drag; the wheel, which never lets go, turns whole pages.
+    adScrollView_->setWheelTurnsPages(true);
     pageControl_ = new AdPageControl(QRectF(10, h - 20, 100, 20), this);
     pageControl_->setBackgroundColor(clearColor());
     pageControl_->setHidenForSinglePage(true);

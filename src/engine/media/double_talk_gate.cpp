@@ -15,6 +15,7 @@ constexpr double kNearTalks = 0.6;      // ... and of a block where the near end
 constexpr int kHangoverBlocks = 8;      // the gate stays open 80 ms after the near end
 constexpr double kTakeOver = 0.7;       // the background takes over when 1.5 dB better
 constexpr double kTakeOverErle = 0.25;  // ... and when it takes 6 dB out
+constexpr double kTakeOverProven = 0.1; // ... 10 dB, once the model in place is proven
 constexpr double kDiverged = 4.0;       // a model that makes the block 6 dB louder
 constexpr int kUnheardBlocks = 300;     // 3 s of the far end without a model: no echo path
 constexpr int kLostBlocks = 50;         // 0.5 s of a model that adds to what is heard: path gone
@@ -58,6 +59,7 @@ void double_talk_gate::forget_path()
     unexplained_ = 0;
     mic_s_ = fg_s_ = bg_s_ = 0;
     echo_heard_ = echo_left_ = all_heard_ = all_left_ = 0;
+    best_db_ = 0;
 }
 
 void double_talk_gate::render(const int16_t* block)
@@ -184,6 +186,7 @@ void double_talk_gate::follow_trust(double mic, double fg, double ncc, bool far_
         }
         erle_db_ += (measured > erle_db_ ? tuning_.rise : tuning_.fall) * (measured - erle_db_);
         settled_ = erle_db_ >= kTrustDb ? settled_ + 1 : 0;
+        best_db_ = std::max(best_db_, erle_db_);
     }
     all_heard_ = kAllSmoothing * all_heard_ + mic;
     all_left_ = kAllSmoothing * all_left_ + fg;
@@ -218,7 +221,9 @@ void double_talk_gate::compare_models(double mic, double fg, double bg, bool far
     // microphone that hears next to nothing while the far end talks tells of no echo: what
     // the models make of it proves no path.
     const bool audible = mic_s_ > kQuiet * kBlock;
-    if (bg_s_ < kTakeOver * fg_s_ && bg_s_ < kTakeOverErle * mic_s_ && (audible || path_ == coupling::heard)) {
+    const bool proven = tuning_.proven_db > 0 && converged_at_ > 0 && best_db_ >= tuning_.proven_db;
+    const double takes_out = proven ? kTakeOverProven : kTakeOverErle;
+    if (bg_s_ < kTakeOver * fg_s_ && bg_s_ < takes_out * mic_s_ && (audible || path_ == coupling::heard)) {
         fg_ = bg_;
         fg_s_ = bg_s_;
         if (far_talks && path_ != coupling::heard)

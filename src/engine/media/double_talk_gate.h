@@ -24,6 +24,12 @@ struct gate_tuning {
     // The linear output held back as long as the library's canceller holds its own, so
     // that going from one to the other neither repeats nor skips a moment.
     bool aligned = true;
+    // Once the trust has reached this figure (dB), the model is proven: the background then
+    // takes its place only where it takes 10 dB of the microphone out rather than 6. Under
+    // double talk the background fits some of our voice, and such a model took the place of
+    // a good one and kept the echo only a few dB down for as long as both talked. 0: no
+    // such test.
+    double proven_db = 15;
 
     bool operator==(const gate_tuning&) const = default;
 };
@@ -122,4 +128,5 @@ private:
     // alone, and over all blocks where the far end talks, smoothed.
     double echo_heard_ = 0, echo_left_ = 0, all_heard_ = 0, all_left_ = 0;
     int hangover_ = 0;
+    double best_db_ = 0;  // the highest trust since the path was last learnt afresh
 };

@@ -190,6 +190,22 @@ TEST_F(AdViews, ADragSnapsToTheNearestPageAndWrapsPastTheLast)
     EXPECT_EQ(c->curSelectedIndex(), 2);
 }
 
+TEST_F(AdViews, TheSideWheelTurnsOnePageAndTheDotsAndTheTimerFollow)
+{
+    store("000201", {{1, "in", "x", "a"}, {2, "in", "y", "b"}, {3, "in", "z", "c"}});
+    AdCarouselView* c = carousel("000201");
+    h.wheel({160, 30}, {-120, 0});
+    h.advance(400);
+    EXPECT_EQ(c->curSelectedIndex(), 1);
+    EXPECT_EQ(c->scrollView()->contentOffset().x(), 320);
+    EXPECT_EQ(c->pageControl()->currentPage(), 1);
+    // The timer starts afresh once the page has settled: past its old turn, the page stays.
+    h.advance(1700);
+    EXPECT_EQ(c->curSelectedIndex(), 1);
+    h.advance(300);
+    EXPECT_EQ(c->curSelectedIndex(), 2);
+}
+
 TEST_F(AdViews, TouchingAnyDotMovesOnePageAndWraps)
 {
     store("000201", {{1, "in", "x", "a"}, {2, "in", "y", "b"}, {3, "in", "z", "c"}});

@@ -305,7 +305,9 @@ bool settingsTourSteps(TourDriver& tour, const QString& account, const QString& 
         SecretPwdViewController* code = topScreen<SecretPwdViewController>();
         if (!code || code->viewType() != SecretPwdViewController::SetMode)
             return fail(why, QStringLiteral("the set mode did not open"));
-        tour.wait(300);  // the dialog leaves the window
+        // The dialog keeps the keys and taps until it has left the window.
+        if (!tour.waitUntil([&] { return !setup->passwordDialog() || !setup->passwordDialog()->isVisible(); }, 5000))
+            return fail(why, QStringLiteral("the account-password dialog stayed over the set mode"));
         tour.tap(code->setSecretPwdTextField());
         tour.type(QStringLiteral("2580"));
         tour.settle();
