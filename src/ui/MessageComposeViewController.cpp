@@ -113,7 +113,7 @@ void MessageComposeViewController::loadView()
     to->setTextColor(rgb(108, 108, 108));
     recipientsField_ = new TextField(QRectF(70, 50, 240, 28), root);
     recipientsField_->setFont(Font::system(15));
-    recipientsField_->setPlaceholder(QStringLiteral("输入手机号码，多个号码用逗号分开"));
+    recipientsField_->setPlaceholder(QStringLiteral("手机号码，多个号码用逗号分开"));
     recipientsField_->setKeyboardType(KeyboardType::NumbersAndPunctuation);
     recipientsField_->setClearButtonMode(ClearButtonMode::WhileEditing);
     recipientsField_->setText(message_.recipients.join(QStringLiteral(", ")));

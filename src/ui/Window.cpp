@@ -426,10 +426,26 @@ bool Window::focusNextPrevChild(bool next)
     QWidget* layer = host_ ? nullptr : keyLayer();
     if (!layer)
         return View::focusNextPrevChild(next);
+    // Qt asks for the next field when the one with the keys is being hidden (its screen
+    // covered or gone): that is no Tab of a person's, and a field given the keys as if by
+    // Tab has its text selected for the next key to replace. The keys go back to the layer.
+    if (QWidget* focus = QApplication::focusWidget();
+        focus && focus != this && !focus->isVisible() && layer->isVisible()) {
+        focusLayer(layer);
+        return true;
+    }
     QList<QWidget*> chain;
     for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
         if (layer->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
             chain.append(w);
+    // Qt's chain is the order in which the fields found their parents (a table's cells are
+    // filled in whatever order it asks for them): Tab goes down the layer as a person reads
+    // it instead, top to bottom, a line left to right.
+    std::stable_sort(chain.begin(), chain.end(), [layer](QWidget* a, QWidget* b) {
+        const QPoint pa = a->mapTo(layer, QPoint(0, 0));
+        const QPoint pb = b->mapTo(layer, QPoint(0, 0));
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
     if (chain.isEmpty()) {
         // Nothing to tab to: the keys stay with the layer (Esc and Enter reach the window).
         if (QWidget* focus = QApplication::focusWidget(); !focus || (focus != layer && !layer->isAncestorOf(focus)))

@@ -81,10 +81,15 @@ TEST(AdvertisedPort, TheOfferNamesTheBoundPortWhenTheFirstIsBusy)
     ASSERT_EQ(engine.IsAudioStarted(), 1) << "early media starts the voice channel";
     EXPECT_EQ(engine.conductor()->LocalPort(), second);
 
-    // Voice to the advertised port is received.
+    // Voice to the advertised port is received. The far end talks, a packet per 20 ms, until
+    // the report comes: the device's thread takes the packet through the jitter buffer and the
+    // engine's event timer hands the report on, which under the thread sanitizer on a loaded
+    // machine took up to 3 s.
     uint8_t rtp[22] = {0x80, 18, 0, 1, 0, 0, 0, 160, 1, 2, 3, 4};
-    for (int i = 0; i < 100 && g_first_packets == 0; ++i) {
-        rtp[3] = uint8_t(i + 1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int i = 1; g_first_packets == 0 && std::chrono::steady_clock::now() < until; ++i) {
+        rtp[2] = uint8_t(i >> 8);
+        rtp[3] = uint8_t(i);
         far_media.send_raw(rtp, sizeof rtp, second);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

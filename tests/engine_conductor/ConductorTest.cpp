@@ -280,15 +280,18 @@ TEST_F(ConductorTest, TheAdvertisedPortIsTheReceivingPortWhenTheFirstIsBusy)
     p.local_port = advertised;
     ASSERT_EQ(engine.StartAudio(&p), 0);
     EXPECT_EQ(c->LocalPort(), advertised);
-    // Media sent to the advertised port arrives: the first-packet event comes.
+    // Media sent to the advertised port arrives: the first-packet event comes. A packet per
+    // 20 ms until it does, which under the thread sanitizer on a loaded machine took up to 3 s.
     uint8_t rtp[22] = {0x80, 18, 0, 1, 0, 0, 0, 160, 1, 2, 3, 4};
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     to.sin_port = htons(uint16_t(advertised));
     bool first = false;
-    for (int i = 0; i < 100 && !first; ++i) {
-        rtp[3] = uint8_t(i + 1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int i = 1; !first && std::chrono::steady_clock::now() < until; ++i) {
+        rtp[2] = uint8_t(i >> 8);
+        rtp[3] = uint8_t(i);
         ::sendto(a.fd, rtp, sizeof rtp, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         for (const auto& e : drain_events())

@@ -10,6 +10,9 @@
 #include "ui/TextField.h"
 #include "ui/TextView.h"
 
+#include <QStyle>
+#include <QStyleOptionFrame>
+
 #include <gtest/gtest.h>
 
 using pavo::test::UiHarness;
@@ -146,4 +149,22 @@ TEST(MessageCompose, RecipientsAreTypedAddedAndRemovedInTheirField)
     w.h.tap(w.composer->sendButton());
     ASSERT_EQ(w.sms->handedOff().size(), 1);
     EXPECT_EQ(w.sms->handedOff()[0].recipients, (QStringList{"13812345678", "10086", "95555"}));
+}
+
+TEST(MessageCompose, TheRecipientsPlaceholderIsShownWhole)
+{
+    World w("");
+    w.composer->setRecipients({});
+    TextField* field = w.composer->recipientsField();
+    ASSERT_TRUE(field->text().isEmpty());
+    // The room a line field gives its text: inside its frame, less its margins and the two
+    // points it keeps on either side.
+    QStyleOptionFrame o;
+    o.initFrom(field);
+    o.rect = field->rect();
+    o.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, field) : 0;
+    const QRect inside =
+        field->style()->subElementRect(QStyle::SE_LineEditContents, &o, field).marginsRemoved(field->textMargins());
+    EXPECT_LE(field->fontMetrics().horizontalAdvance(field->placeholder()), inside.width() - 4)
+        << field->placeholder().toStdString();
 }

@@ -1,6 +1,6 @@
 // The reminder's time wheels follow a drag: on the sign records (reached by mouse from the More
 // tab's check-in), the chooser's hour and minute wheels turn by the rows a drag up or down
-// moves them.
+// moves them. Esc puts the chooser away and leaves the records on screen.
 #include "XClient.h"
 
 #include "app/dialogs/QmDateChooseView.h"
@@ -16,36 +16,51 @@ using namespace xclient;
 
 namespace {
 
-class TimeWheelsInput : public XClientTest {};
+class TimeWheelsInput : public XClientTest {
+protected:
+    // The reminder's chooser on the sign records, reached by mouse from the More tab.
+    QmDateChooseView* openChooser()
+    {
+        launchSignedIn();
+        if (!selectTab(3))
+            return nullptr;
+        auto* sign = openMoreRow<SignViewController>(MoreMenuFlow::kCheckInRow);
+        if (!sign || !click(sign->heartButton()))
+            return nullptr;
+        ui::Button* record = nullptr;
+        if (!waitUntil([&] {
+                record = dynamic_cast<ui::Button*>(sign->navigationItem().rightBarButtonItem());
+                return sign->checkInOk() && record && record->isVisible();
+            }, 8000)) {
+            ADD_FAILURE() << "no check-in";
+            return nullptr;
+        }
+        settle();
+        if (!click(record) || !(records = waitForTop<SignRecordViewController>()))
+            return nullptr;
+        if (!waitUntil([&] { return !tabStack()->isTransitioning(); }) || !click(records->dateChooseBtn()))
+            return nullptr;
+        QmDateChooseView* chooser = nullptr;
+        waitUntil([&] { return (chooser = shownChooser()) != nullptr; });
+        settle();
+        return chooser;
+    }
+    QmDateChooseView* shownChooser() const
+    {
+        for (QWidget* w : records->view()->findChildren<QWidget*>())
+            if (auto* c = dynamic_cast<QmDateChooseView*>(w); c && c->isVisible())
+                return c;
+        return nullptr;
+    }
+    SignRecordViewController* records = nullptr;
+};
 
 } // namespace
 
 TEST_F(TimeWheelsInput, TheWheelsFollowADrag)
 {
-    launchSignedIn();
-    ASSERT_TRUE(selectTab(3));
-    auto* sign = openMoreRow<SignViewController>(MoreMenuFlow::kCheckInRow);
-    ASSERT_NE(sign, nullptr);
-    ASSERT_TRUE(click(sign->heartButton()));
-    ui::Button* record = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        record = dynamic_cast<ui::Button*>(sign->navigationItem().rightBarButtonItem());
-        return sign->checkInOk() && record && record->isVisible();
-    }, 8000)) << "no check-in";
-    settle();
-    ASSERT_TRUE(click(record));
-    auto* records = waitForTop<SignRecordViewController>();
-    ASSERT_NE(records, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return !tabStack()->isTransitioning(); }));
-    ASSERT_TRUE(click(records->dateChooseBtn()));
-    QmDateChooseView* chooser = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (QWidget* w : records->view()->findChildren<QWidget*>())
-            if (auto* c = dynamic_cast<QmDateChooseView*>(w); c && c->isVisible())
-                chooser = c;
-        return chooser != nullptr;
-    }));
-    settle();
+    QmDateChooseView* chooser = openChooser();
+    ASSERT_NE(chooser, nullptr);
     ui::DatePicker* picker = chooser->datePicker();
     ASSERT_EQ(picker->wheelCount(), 2);
 
@@ -67,4 +82,18 @@ TEST_F(TimeWheelsInput, TheWheelsFollowADrag)
             EXPECT_EQ(topOfTabStack(), records);
         }
     }
+}
+
+TEST_F(TimeWheelsInput, EscPutsTheChooserAwayAndLeavesTheRecords)
+{
+    QPointer<QmDateChooseView> chooser = openChooser();
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(key(Qt::Key_Escape));
+    run(300);
+    settle();
+    ASSERT_EQ(topOfTabStack(), records) << "Esc left the records";
+    EXPECT_TRUE(waitUntil([&] { return !chooser || !chooser->isVisible(); })) << "the chooser stayed";
+    // The next Esc goes back as ever.
+    ASSERT_TRUE(key(Qt::Key_Escape));
+    EXPECT_TRUE(waitUntil([&] { return topOfTabStack() != records && !tabStack()->isTransitioning(); }));
 }

@@ -34,6 +34,8 @@ public:
 
     void show();
     void dismiss();
+    // Set once dismiss() began: the chooser slides away and is deleted.
+    bool isDismissing() const { return dismissing_; }
     void cancelChoose();
     void confirmChoose();
     void setDate(const QDateTime& date);

@@ -218,6 +218,15 @@ bool PavoApplication::openURL(const QUrl& url)
         showAddressToCopy(url);
         return false;
     }
+    // Another scheme goes to the program canOpenURL found for it (the desktop's opener,
+    // which QDesktopServices needs, may not be there at all).
+    if (!web && scheme != QLatin1String("file") && XdgApplications::handlerFor(scheme).isValid()) {
+        QString why;
+        if (XdgApplications::openUrl(url.toString(QUrl::FullyEncoded), &why))
+            return true;
+        qCWarning(lcApplication).noquote() << "cannot open a" << scheme << "address:" << why;
+        return false;
+    }
     if (QDesktopServices::openUrl(url))
         return true;
     if (web)

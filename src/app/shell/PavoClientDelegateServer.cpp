@@ -25,6 +25,7 @@
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QSet>
 
 Q_DECLARE_LOGGING_CATEGORY(lcDelegate)
 
@@ -313,6 +314,14 @@ void PavoClientDelegate::saveMessageInfo(const QVariantMap& reply)
         SysMessageConnection::deleteAllSysMessages();
         return;
     }
+    // What the person read before this reply stays read. The platform sends its whole list
+    // each time, and each entry taken for new empties the store: the newest message, stored
+    // again after the older ones the last reply let go, would come back unread at every start.
+    QSet<int> read;
+    if (const auto before = SysMessageConnection::allSysMessage())
+        for (const auto& m : *before)
+            if (m && m->msg_IsRead())
+                read.insert(m->msg_msgId());
     for (const QVariant& e : entries) {
         const QVariantMap m = ReplyValue::map(e);
         const QString content = trimEnd(ReplyValue::text(m.value(QStringLiteral("content"))));
@@ -328,7 +337,7 @@ void PavoClientDelegate::saveMessageInfo(const QVariantMap& reply)
         auto message = std::make_shared<SysMessageObj>();
         message->setMsg_text(content);
         message->setMsg_time(SysMessageObj::timeTextFromDate(Clock::shared().now()));
-        message->setMsg_IsRead(false);
+        message->setMsg_IsRead(read.contains(id));
         message->setMsg_Type(0);
         message->setMsg_title(title);
         message->setMsg_msgId(id);

@@ -1,11 +1,13 @@
 // Which addresses the client offers to hand to the desktop: web and file addresses always,
-// any other scheme only when the desktop registers a program for it.
+// any other scheme only when the desktop registers a program for it, and then that program
+// gets the address.
 #include "app/shell/PavoApplication.h"
 #include "support/TestHome.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -28,12 +30,12 @@ protected:
     }
     void TearDown() override { PavoApplication::shared().reset(); }
 
-    void registerHandler(const QByteArray& scheme)
+    void registerHandler(const QByteArray& scheme, const QByteArray& program = "/bin/true")
     {
         QFile entry(system + "/applications/dialer.desktop");
         ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
-        entry.write("[Desktop Entry]\nType=Application\nName=Dialer\nExec=/bin/true %u\nMimeType=x-scheme-handler/" +
-                    scheme + ";\n");
+        entry.write("[Desktop Entry]\nType=Application\nName=Dialer\nExec=" + program +
+                    " %u\nMimeType=x-scheme-handler/" + scheme + ";\n");
     }
     QString system;
 };
@@ -74,4 +76,25 @@ TEST_F(OpenUrlTest, TestsPutInTheirOwnAnswer)
     EXPECT_FALSE(PavoApplication::shared().canOpenURL(QUrl("https://pavo.example/")));
     PavoApplication::shared().reset();
     EXPECT_FALSE(PavoApplication::shared().canOpenURL(QUrl("tel://4000000000")));
+}
+
+TEST_F(OpenUrlTest, TheRegisteredProgramGetsATelephoneAddressWhole)
+{
+    // A dialler that writes down the address it was started with.
+    const QString told = system + "/told.txt";
+    const QString dialler = system + "/dialler.sh";
+    {
+        QFile script(dialler);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s' \"$1\" > \"$0.tmp\" && mv \"$0.tmp\" " + told.toUtf8() + "\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    registerHandler("tel", dialler.toUtf8());
+    ASSERT_TRUE(PavoApplication::shared().openURL(QUrl("tel:4000000000")));
+    QFile result(told);
+    for (int i = 0; i < 500 && !result.exists(); ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly)) << "the dialler was not started";
+    EXPECT_EQ(result.readAll(), "tel:4000000000");
 }

@@ -1,6 +1,6 @@
 // The system-message reply as the application delegate stores it: the "in" rule of the
-// target, trailing space trimmed, one message per id, only the newest new message kept, and
-// the dial screen asked to show each new message once.
+// target, trailing space trimmed, one message per id, only the newest new message kept (read
+// still when it was read), and the dial screen asked to show each new message once.
 #include "StartupFixture.h"
 
 #include "app/shell/ScreenCatalogue.h"
@@ -143,6 +143,30 @@ TEST_F(SysMessageReply, OnlyTheNewestNewMessageIsKeptAndEachIsShownOnce)
     reply({});
     EXPECT_TRUE(stored().isEmpty());
     EXPECT_EQ(dial->asked, 0);
+}
+
+TEST_F(SysMessageReply, TheNewestMessageReadStaysReadWhenTheSameListComesAgain)
+{
+    // The platform sends its whole list at every start: the older entries, which the last
+    // reply let go, look new, but the newest message is the one the person read.
+    const QVariantList list{message(20, "欢迎使用"), message(21, "资费调整"), message(22, "充值送分钟")};
+    reply(list);
+    ASSERT_EQ(stored().size(), 1);
+    EXPECT_FALSE(stored()[0]->msg_IsRead());
+    ASSERT_TRUE(SysMessageConnection::updateOneSysMessage(22, true));
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        reply(list);
+        const SysMessageList now = stored();
+        ASSERT_EQ(now.size(), 1);
+        EXPECT_EQ(now[0]->msg_msgId(), 22);
+        EXPECT_TRUE(now[0]->msg_IsRead()) << "the read message came back unread";
+    }
+    // A message the platform adds is new, and unread.
+    reply(QVariantList(list) << message(23, "新活动"));
+    ASSERT_EQ(stored().size(), 1);
+    EXPECT_EQ(stored()[0]->msg_msgId(), 23);
+    EXPECT_FALSE(stored()[0]->msg_IsRead());
 }
 
 TEST_F(SysMessageReply, AFailedReplyStoresNothing)

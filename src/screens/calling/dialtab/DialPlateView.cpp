@@ -12,6 +12,8 @@
 #include <QKeyEvent>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using namespace ui;
 
 UI_REGISTER_VIEW_CLASS(DialPlateView);
@@ -58,10 +60,22 @@ Button* DialPlateView::keyWithCode(int code) const
     return dynamic_cast<Button*>(viewWithTag(kKeyTagBase + code));
 }
 
+void DialPlateView::fitNumberLine(bool placeholder)
+{
+    if (!phoneNumberLab_ || !clearBtn_)
+        return;
+    QRectF frame = phoneNumberLab_->frame();
+    if (numberLineWidth_ < 0)
+        numberLineWidth_ = frame.width();
+    frame.setWidth(placeholder ? std::max(numberLineWidth_, clearBtn_->frame().right() - frame.x()) : numberLineWidth_);
+    phoneNumberLab_->setFrame(frame);
+}
+
 void DialPlateView::showPlaceholder()
 {
     if (!phoneNumberLab_)
         return;
+    fitNumberLine(true);
     phoneNumberLab_->setText(Resources::localizedString(QStringLiteral("dialplate_no_input")));
     phoneNumberLab_->setFont(Font::named(QStringLiteral("STHeitiSC-Light"), 18));
     phoneNumberLab_->setTextColor(kPlaceholderColour);
@@ -72,6 +86,7 @@ void DialPlateView::showInputStyle()
 {
     if (!phoneNumberLab_)
         return;
+    fitNumberLine(false);
     phoneNumberLab_->setFont(Font::named(QStringLiteral("STHeitiSC-Light"), 25));
     phoneNumberLab_->setTextColor(Qt::black);
     phoneNumberLab_->setTextAlignment(TextAlignment::Left);

@@ -92,9 +92,13 @@ protected:
 private:
     // Presses a key as a tap does: the sound, then the key's action.
     void pressKey(int code);
+    // The number's line as wide as its layout makes it, or, for the placeholder (longer than
+    // that line), also over the place of the clear button, which is hidden then.
+    void fitNumberLine(bool placeholder);
 
     ui::Weak<DialPlateViewDelegate> delegate_;
     bool isInput_ = false;
+    double numberLineWidth_ = -1;  // the layout's width of the number's line
     ui::Label* phoneNumberLab_ = nullptr;
     ui::Button* numberKeyZeroBtn_ = nullptr;
     ui::Button* numberKeyOneBtn_ = nullptr;

@@ -18,7 +18,9 @@ namespace {
 // The record id of a number that belongs to no contact.
 constexpr int kNoContact = -999;
 
-QUrl telAddress() { return QUrl(QStringLiteral("tel://") + PavoCommonFun::getCustomerPhone()); }
+// "tel:" and the number (never "tel://": an address with "//" has a host, and the URL parser
+// reads a host of digits alone as an IPv4 address, 4000000000 as 238.107.40.0).
+QUrl telAddress() { return QUrl(QStringLiteral("tel:") + PavoCommonFun::getCustomerPhone()); }
 } // namespace
 
 StartCall& startCall()

@@ -82,6 +82,20 @@ void SignRecordViewController::showDateChoose()
     chooser->show();
 }
 
+bool SignRecordViewController::handleBack()
+{
+    if (BaseViewController::handleBack())
+        return true;
+    if (!isViewLoaded())
+        return false;
+    for (QWidget* w : view()->findChildren<QWidget*>())
+        if (auto* chooser = dynamic_cast<QmDateChooseView*>(w); chooser && !chooser->isDismissing()) {
+            chooser->cancelChoose();
+            return true;
+        }
+    return false;
+}
+
 void SignRecordViewController::dateChooser(QmDateChooseView* chooser, const QDateTime& chooseDate, const QString& dateFormatter)
 {
     (void)chooser;

@@ -49,6 +49,8 @@ public:
     void bindLayout(ui::LayoutBindings& bindings) override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    // Esc (the desktop's back) puts an open time chooser away first; the records stay.
+    bool handleBack() override;
 
 private:
     // The month's calendar with the days signed in; the reminder's title and time.

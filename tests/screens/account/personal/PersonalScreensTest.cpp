@@ -23,6 +23,8 @@
 #include "screens/account/personal/PersonalCenterFlow.h"
 #include "screens/account/personal/PersonalCenterViewController.h"
 
+#include <QApplication>
+
 using namespace more_test;
 using localplatform::ApiServer;
 
@@ -298,6 +300,31 @@ TEST_F(PersonalScreens, APasswordChangeIsCheckedOnTheHandsetFirst)
     }
     EXPECT_EQ(requestsTo("user/change_pwd"), 0) << "no check passed, nothing sent";
     EXPECT_FALSE(AccountRecord::isPasswordChangePending());
+}
+
+TEST_F(PersonalScreens, TabGoesDownThePasswordFormWhateverOrderItsRowsWereLaidIn)
+{
+    auto* change = openPage<ModifyPWDViewController>("509");
+    ASSERT_TRUE(change);
+    ui::TextField* old = change->oldPwdField();
+    ui::TextField* fresh = change->newPwdField();
+    ui::TextField* repeated = change->confirmPwdField();
+    // The table asks for the middle row again (as it does when a row is laid anew): its field
+    // moves into a new cell, which joins the window last.
+    change->modifyPwdTableView()->reloadRowsAtIndexPaths({ui::IndexPath{0, 1}});
+    s.h.settle();
+    ASSERT_EQ(change->modifyPwdTableView()->cellForRowAtIndexPath(ui::IndexPath{0, 1})->isAncestorOf(fresh), true);
+    s.h.tap(old);
+    ASSERT_EQ(QApplication::focusWidget(), old);
+    const struct {
+        Qt::Key key;
+        ui::TextField* focus;
+    } steps[] = {{Qt::Key_Tab, fresh}, {Qt::Key_Tab, repeated}, {Qt::Key_Tab, old},
+                 {Qt::Key_Backtab, repeated}, {Qt::Key_Backtab, fresh}};
+    for (const auto& step : steps) {
+        s.h.key(step.key);
+        EXPECT_EQ(QApplication::focusWidget(), step.focus) << "after " << (step.key == Qt::Key_Tab ? "Tab" : "Shift-Tab");
+    }
 }
 
 TEST_F(PersonalScreens, APasswordChangeStoresTheNewPasswordOnlyAfterTheServerTookIt)

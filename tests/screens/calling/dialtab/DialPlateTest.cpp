@@ -8,6 +8,8 @@
 #include "ui/Font.h"
 #include "ui/Label.h"
 
+#include <QFontMetricsF>
+
 using namespace dialtest;
 using namespace ui;
 
@@ -102,6 +104,30 @@ TEST_F(DialPlate, StartsWithThePlaceholderAndNoClearButton)
     EXPECT_EQ(plate->keyWithCode(11), plate->balanceBtn());
     // The highlighted images the screen gives the keys.
     EXPECT_FALSE(plate->keyWithCode(5)->imageForState(StateHighlighted).isNull());
+}
+
+TEST_F(DialPlate, ThePlaceholderIsWholeAndANumberStopsBeforeTheClearButton)
+{
+    Label* line = plate->phoneNumberLab();
+    // Drawn whole, at its own size: the text's width fits the line.
+    const auto fits = [&] {
+        return QFontMetricsF(line->effectiveFont()).horizontalAdvance(line->text()) <= line->frame().width();
+    };
+    const struct {
+        QList<int> keys;  // typed (12: delete)
+        bool placeholder;
+    } steps[] = {{{}, true}, {{1, 3, 8}, false}, {{12, 12, 12}, true}, {{5}, false}};
+    for (const auto& step : steps) {
+        tapKeys(step.keys);
+        SCOPED_TRACE(line->text().toStdString());
+        ASSERT_EQ(plate->isInput(), !step.placeholder);
+        if (step.placeholder) {
+            EXPECT_EQ(line->effectiveFont().pixelSize(), 18);
+            EXPECT_TRUE(fits()) << "the placeholder is cut";
+        } else {
+            EXPECT_LE(line->frame().right(), plate->clearBtn()->frame().left()) << "the number runs under the clear button";
+        }
+    }
 }
 
 TEST_F(DialPlate, TypedDigitsShowInTheInputStyleAndDeletesTakeThemBack)

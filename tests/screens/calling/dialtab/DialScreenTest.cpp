@@ -736,6 +736,11 @@ TEST_F(DialScreen, TheTypedNumberIsAddedToAChosenContact)
     ASSERT_EQ(fields.size(), 2);
     EXPECT_EQ(fields[0]->text(), QStringLiteral("13600002222"));
     EXPECT_EQ(fields[1]->text(), QStringLiteral("5550003"));
+    // No number of hers waits selected for the next key to replace it: the chooser's search
+    // field went with the chooser, and the keys went back to the window, not to her first
+    // number as if Tab had been pressed.
+    for (ui::TextField* f : fields)
+        EXPECT_FALSE(f->hasSelectedText()) << f->text().toStdString();
     EXPECT_FALSE(t.nav->isNavigationBarHidden());
     auto* done = dynamic_cast<Button*>(card->navigationItem().rightBarButtonItem());
     ASSERT_TRUE(done);

@@ -510,7 +510,7 @@ TEST_F(MoreTab, CustomerServiceCallsThroughTheClientOrTheDesktopsTelephone)
     s.h.tap(sheet->buttonAtIndex(1));
     s.h.finishAnimations();
     ASSERT_EQ(s.opened.size(), 1);
-    EXPECT_EQ(s.opened[0], QUrl("tel://4000000000"));
+    EXPECT_EQ(s.opened[0].toString(), "tel:4000000000") << "the number whole, never read as a host";
     s.h.tap(more->serviceButton());
     s.h.finishAnimations();
     s.h.tap(topSheet()->buttonAtIndex(topSheet()->cancelButtonIndex()));
