@@ -12,6 +12,7 @@
 #include "localplatform/demo/DemoOperator.h"
 #include "localplatform/demo/PackagedKeys.h"
 #include "support/TestSettings.h"
+#include "support/DemoApi.h"
 
 using namespace pavo::test;
 using localplatform::DemoOperator;
@@ -23,19 +24,12 @@ protected:
     void SetUp() override
     {
         pavo::test::useSettingsIn(dir.path());
-        ServerSecurity::install(std::nullopt);
-        std::string listKey;
-        const localplatform::ApiServerKeys keys = localplatform::packaged_api_keys(&listKey);
         key = QString::fromStdString(localplatform::packaged_password_key());
         ASSERT_FALSE(key.isEmpty());
-        demo = std::make_unique<DemoOperator>(keys, listKey, key.toStdString());
-        DemoOperator::Options options;
-        options.sip = false;
-        const std::string why = demo->start(options);
+        demo = packagedDemo(true);
+        const std::string why = demo->start(withoutSip());
         ASSERT_TRUE(why.empty()) << why;
-        for (const auto& [k, v] : std::map<QString, QString>{{"kMainServerAddress", QString::fromStdString(demo->apiUrl())},
-                                                             {"kBrandId", "pavo"}, {"kAGWAnType", "1"}, {"kAGWKnType", "1"}})
-            PublicFunction::setLocalDataString(v, k);
+        pointClientAtDemo(*demo);
         signIn(QString::fromStdString(account.uid), QString::fromStdString(account.password));
     }
     void TearDown() override

@@ -9,6 +9,7 @@
 #include "localplatform/demo/DemoOperator.h"
 #include "localplatform/demo/PackagedKeys.h"
 #include "support/TestSettings.h"
+#include "support/DemoApi.h"
 
 #include <nlohmann/json.hpp>
 
@@ -86,21 +87,9 @@ TEST(DemoDisplayNumber, TheClientsSignedRequestReachesTheService)
 {
     QTemporaryDir dir;
     pavo::test::useSettingsIn(dir.path());
-    ServerSecurity::install(std::nullopt);
-    std::string listKey;
-    const localplatform::ApiServerKeys keys = localplatform::packaged_api_keys(&listKey);
-    localplatform::DemoOperator demo(keys, listKey, localplatform::packaged_password_key());
-    localplatform::DemoOperator::Options options;
-    options.sip = false;
-    ASSERT_EQ(demo.start(options), "");
-    const localplatform::DemoAccount& account = localplatform::demo_account();
-    for (const auto& [k, v] : std::map<QString, QString>{{"kMainServerAddress", QString::fromStdString(demo.apiUrl())},
-                                                         {"kBrandId", "pavo"},
-                                                         {"kAGWAnType", "1"},
-                                                         {"kAGWKnType", "1"},
-                                                         {"xvid", QString::fromStdString(account.uid)},
-                                                         {"xvpsw", QString::fromStdString(account.password)}})
-        PublicFunction::setLocalDataString(v, k);
+    const std::unique_ptr<localplatform::DemoOperator> demo = packagedDemo(true);
+    ASSERT_EQ(demo->start(withoutSip()), "");
+    pointClientAtDemo(*demo, {.signedIn = true});
 
     auto ask = [](const QString& data) {
         NotificationLog log{{"kNotificationShowPhoneFinish"}};
@@ -114,8 +103,8 @@ TEST(DemoDisplayNumber, TheClientsSignedRequestReachesTheService)
     EXPECT_EQ(opened.value("status").toInt(), 1);
     EXPECT_EQ(opened.value("flag").toInt(), 2);
     EXPECT_EQ(opened.value("reason").toString(), QStringLiteral("去电显号开通成功"));
-    EXPECT_EQ(demo.api().countFor("user/show_num"), 2);
+    EXPECT_EQ(demo->api().countFor("user/show_num"), 2);
 
-    demo.stop();
+    demo->stop();
     pavo::test::dropSettings();
 }

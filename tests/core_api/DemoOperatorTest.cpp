@@ -10,6 +10,7 @@
 #include "localplatform/demo/DemoOperator.h"
 #include "localplatform/demo/PackagedKeys.h"
 #include "support/TestSettings.h"
+#include "support/DemoApi.h"
 
 #include <httplib.h>
 
@@ -32,18 +33,10 @@ protected:
     void SetUp() override
     {
         pavo::test::useSettingsIn(dir.path());
-        ServerSecurity::install(std::nullopt);  // the packaged keys, as the client runs
-        std::string listKey;
-        const localplatform::ApiServerKeys keys = localplatform::packaged_api_keys(&listKey);
-        demo = std::make_unique<DemoOperator>(keys, listKey);
-        DemoOperator::Options options;
-        options.sip = false;
-        const std::string why = demo->start(options);
+        demo = packagedDemo();
+        const std::string why = demo->start(withoutSip());
         ASSERT_TRUE(why.empty()) << why;
-        for (const auto& [k, v] : std::map<QString, QString>{{"kMainServerAddress", QString::fromStdString(demo->apiUrl())},
-                                                             {"kBrandId", "pavo"}, {"kPhoneType", "iphone-app"},
-                                                             {"kVersion", "1"}, {"kAGWAnType", "1"}, {"kAGWKnType", "1"}})
-            PublicFunction::setLocalDataString(v, k);
+        pointClientAtDemo(*demo, {.device = true});
         QDir(AdListInfoCenter::adInfoFolder()).removeRecursively();
     }
     void TearDown() override

@@ -11,6 +11,7 @@
 #include "localplatform/demo/DemoPromotions.h"
 #include "localplatform/demo/PackagedKeys.h"
 #include "support/TestSettings.h"
+#include "support/DemoApi.h"
 
 #include <nlohmann/json.hpp>
 
@@ -62,21 +63,10 @@ TEST(DemoPromotions, TheClientsSignedRequestsReachBothAnswers)
 {
     QTemporaryDir dir;
     pavo::test::useSettingsIn(dir.path());
-    ServerSecurity::install(std::nullopt);
-    std::string listKey;
-    const localplatform::ApiServerKeys keys = localplatform::packaged_api_keys(&listKey);
-    localplatform::DemoOperator demo(keys, listKey, localplatform::packaged_password_key());
-    localplatform::DemoOperator::Options options;
-    options.sip = false;
-    ASSERT_EQ(demo.start(options), "");
+    const std::unique_ptr<localplatform::DemoOperator> demo = packagedDemo(true);
+    ASSERT_EQ(demo->start(withoutSip()), "");
+    pointClientAtDemo(*demo, {.signedIn = true});
     const localplatform::DemoAccount& account = localplatform::demo_account();
-    for (const auto& [k, v] : std::map<QString, QString>{{"kMainServerAddress", QString::fromStdString(demo.apiUrl())},
-                                                         {"kBrandId", "pavo"},
-                                                         {"kAGWAnType", "1"},
-                                                         {"kAGWKnType", "1"},
-                                                         {"xvid", QString::fromStdString(account.uid)},
-                                                         {"xvpsw", QString::fromStdString(account.password)}})
-        PublicFunction::setLocalDataString(v, k);
 
     auto ask = [](int type, const QString& notification) {
         NotificationLog log{{notification}};
@@ -89,11 +79,11 @@ TEST(DemoPromotions, TheClientsSignedRequestsReachBothAnswers)
     EXPECT_EQ(first.value("sign_result").toMap().value("present_minute").toInt(), DemoPromotions::kDailyMinutes);
     QVariantMap again = ask(22, "kNotificationCheckinFinish");
     EXPECT_EQ(again.value("result").toInt(), 1);
-    EXPECT_EQ(demo.promotions().minutesOf(account.uid), DemoPromotions::kDailyMinutes);
+    EXPECT_EQ(demo->promotions().minutesOf(account.uid), DemoPromotions::kDailyMinutes);
     QVariantMap award = ask(42, "kNotificationAwardMoneyTypeFinish");
     EXPECT_EQ(award.value("result").toInt(), 0);
     EXPECT_EQ(award.value("money").toInt(), 1250);
 
-    demo.stop();
+    demo->stop();
     pavo::test::dropSettings();
 }

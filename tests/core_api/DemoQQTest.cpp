@@ -11,6 +11,7 @@
 #include "localplatform/demo/DemoOperator.h"
 #include "localplatform/demo/PackagedKeys.h"
 #include "support/TestSettings.h"
+#include "support/DemoApi.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
@@ -31,11 +32,8 @@ protected:
     void SetUp() override
     {
         pavo::test::useSettingsIn(dir.path());
-        ServerSecurity::install(std::nullopt);
-        std::string listKey;
-        demo = std::make_unique<DemoOperator>(localplatform::packaged_api_keys(&listKey), listKey);
-        DemoOperator::Options options;
-        options.sip = false;
+        demo = packagedDemo();
+        DemoOperator::Options options = withoutSip();
         const auto ids = localplatform::packaged_client_ids();
         options.qqAppId = ids.qqAppId;
         options.appKey = ids.appKey;
@@ -43,9 +41,7 @@ protected:
         ASSERT_FALSE(appId.isEmpty());
         const std::string why = demo->start(options);
         ASSERT_TRUE(why.empty()) << why;
-        for (const auto& [k, v] : std::map<QString, QString>{{"kMainServerAddress", QString::fromStdString(demo->apiUrl())},
-                                                             {"kBrandId", "pavo"}, {"kAGWAnType", "1"}, {"kAGWKnType", "1"}})
-            PublicFunction::setLocalDataString(v, k);
+        pointClientAtDemo(*demo);
     }
     void TearDown() override
     {

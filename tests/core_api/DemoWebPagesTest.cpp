@@ -12,6 +12,7 @@
 #include "localplatform/demo/DemoOperator.h"
 #include "localplatform/demo/PackagedKeys.h"
 #include "platform/Resources.h"
+#include "support/DemoApi.h"
 
 #include <httplib.h>
 
@@ -28,23 +29,14 @@ class DemoWebPagesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SettingsStore::setStandard(std::make_shared<SettingsStore>(
-            dir.filePath("settings.plist"), CredentialStore::createFileStore(dir.filePath("cred.plist"))));
-        ServerSecurity::install(std::nullopt);
-        std::string listKey;
-        demo = std::make_unique<DemoOperator>(localplatform::packaged_api_keys(&listKey), listKey,
-                                              localplatform::packaged_password_key());
-        DemoOperator::Options options;
-        options.sip = false;
+        useSettingsIn(dir.path());
+        demo = packagedDemo(true);
+        DemoOperator::Options options = withoutSip();
         options.pageKey = localplatform::packaged_client_ids().pageKey;
         ASSERT_FALSE(options.pageKey.empty());
         const std::string why = demo->start(options);
         ASSERT_TRUE(why.empty()) << why;
-        for (const auto& [k, v] : std::map<QString, QString>{{"kMainServerAddress", QString::fromStdString(demo->apiUrl())},
-                                                             {"kBrandId", "pavo"}, {"kAGWAnType", "1"}, {"kAGWKnType", "1"},
-                                                             {"xvid", QString::fromStdString(account.uid)},
-                                                             {"xvpsw", QString::fromStdString(account.password)}})
-            PublicFunction::setLocalDataString(v, k);
+        pointClientAtDemo(*demo, {.signedIn = true});
         // The configuration as the client takes it from the platform.
         ask(23, QString(), "kNotificationDefaultConfigFinish");
         ask(25, QString(), "kNotificationTempateConfigFinish");
@@ -52,7 +44,7 @@ protected:
     void TearDown() override
     {
         demo->stop();
-        SettingsStore::setStandard(nullptr);
+        dropSettings();
     }
     QVariantMap ask(int type, const QString& data, const QString& notification)
     {

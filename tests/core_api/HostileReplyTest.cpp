@@ -8,8 +8,7 @@
 #include "core/ServerSecurity.h"
 #include "core/WebServerController.h"
 #include "localplatform/api/HostileHttpServer.h"
-#include "platform/Clock.h"
-#include "platform/Scheduler.h"
+#include "support/VirtualTime.h"
 
 #include <QDir>
 #include <QUrl>
@@ -101,10 +100,8 @@ TEST_F(HostileReplyTest, AnEndlessDownloadIsCutSoonAfterItsCap)
 // deadline ends the download; the one queued behind it then runs.
 TEST_F(HostileReplyTest, ADrippingImageDownloadEndsAtItsDeadlineAndTheNextOneRuns)
 {
-    auto clock = std::make_shared<ManualClock>();
-    auto scheduler = std::make_shared<VirtualScheduler>(clock);
-    Scheduler::install(scheduler);
-    Clock::install(clock);
+    pavo::test::VirtualTime time;
+    VirtualScheduler* scheduler = time.scheduler.get();
     hostile.serveDrip("/drip.png", 20);
     server->serveFile("/img/next.png", "next image");
     {
@@ -123,8 +120,6 @@ TEST_F(HostileReplyTest, ADrippingImageDownloadEndsAtItsDeadlineAndTheNextOneRun
         EXPECT_TRUE(AdListInfoCenter::adImagePathWithKey("000001_1").isNull());
         hostile.stop();  // lets a download that never ended go, so that the engine can stop
     }
-    Clock::install(nullptr);
-    Scheduler::install(nullptr);
 }
 
 TEST_F(HostileReplyTest, SignedRequestsFollowNoRedirectToAnotherOrigin)

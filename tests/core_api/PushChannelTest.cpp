@@ -5,8 +5,7 @@
 
 #include "core/PushChannel.h"
 #include "localplatform/demo/DemoPushes.h"
-#include "platform/Clock.h"
-#include "platform/Scheduler.h"
+#include "support/VirtualTime.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,15 +19,11 @@ protected:
     void SetUp() override
     {
         ApiTest::SetUp();
-        Clock::install(clock);
-        Scheduler::install(scheduler);
     }
     void TearDown() override
     {
         channel.stop();
         pushes.stop();
-        Scheduler::install(nullptr);
-        Clock::install(nullptr);
         ApiTest::TearDown();
     }
     // The channel's answers arrive on the Qt loop, its timers on virtual time.
@@ -53,8 +48,9 @@ protected:
     }
     static QString alertOf(const QVariantMap& p) { return p.value("aps").toMap().value("alert").toString(); }
 
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    std::shared_ptr<VirtualScheduler> scheduler = std::make_shared<VirtualScheduler>(clock);
+    pavo::test::VirtualTime time;
+    const std::shared_ptr<ManualClock>& clock = time.clock;
+    const std::shared_ptr<VirtualScheduler>& scheduler = time.scheduler;
     localplatform::DemoPushes pushes{"10001"};
     PushChannel channel;
     QStringList tokens;

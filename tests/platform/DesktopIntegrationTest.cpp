@@ -4,6 +4,7 @@
 #include "platform/DesktopNotifier.h"
 #include "platform/Scheduler.h"
 #include "platform/UrlSchemeHandler.h"
+#include "support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -27,15 +28,7 @@ QString readFile(const QString& path)
 
 bool pumpUntil(const std::function<bool()>& done, int ms = 5000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        Scheduler::shared().runOnMain([] {});
-    }
-    return true;
+    return pavo::test::pumpEventsUntil(done, [] { Scheduler::shared().runOnMain([] {}); }, ms);
 }
 
 // A notification service as a desktop runs one: it keeps what it was asked to show.

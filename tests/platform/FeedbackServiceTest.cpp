@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/FeedbackService.h"
 #include "platform/Scheduler.h"
+#include "support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -47,15 +48,7 @@ protected:
     }
     bool until(const std::function<bool()>& done, int ms = 5000)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            scheduler->runPending();
-        }
-        return true;
+        return pavo::test::pumpEventsUntil(done, [this] { scheduler->runPending(); }, ms);
     }
 
     static QVariantMap message(const QString& text)

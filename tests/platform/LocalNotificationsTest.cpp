@@ -2,17 +2,19 @@
 // summer time), the schedule kept in a file across runs and re-armed at start without
 // showing late what fell due while the client was closed, delivery in front and behind,
 // and the desktop's notification service on a private session bus with its click.
-#include "platform/Clock.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/LocalNotifications.h"
 #include "platform/PropertyList.h"
-#include "platform/Scheduler.h"
 #include "support/PrivateSessionBus.h"
+#include "support/RecordingNotifier.h"
+#include "support/VirtualTime.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSize>
 #include <QTemporaryDir>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -38,20 +40,6 @@ public:
     std::vector<std::pair<LocalNotification, bool>> received;
 };
 
-class RecordingNotifier final : public DesktopNotifier {
-public:
-    bool notify(const QString& title, const QString& body, std::function<void()> activated) override
-    {
-        if (!answers)
-            return false;
-        shown << title + ": " + body;
-        clicks.push_back(std::move(activated));
-        return true;
-    }
-    bool answers = true;
-    QStringList shown;
-    std::vector<std::function<void()>> clicks;
-};
 
 LocalNotification daily(const QDateTime& fire, const QString& body = QStringLiteral("该签到了"))
 {
@@ -69,18 +57,13 @@ LocalNotification daily(const QDateTime& fire, const QString& body = QStringLite
 class LocalNotificationsTest : public ::testing::Test {
 protected:
     void SetUp() override { startAt(at(2026, 3, 2, 12, 0)); }
-    void TearDown() override
-    {
-        DesktopNotifier::install(nullptr);
-        Scheduler::install(nullptr);
-        Clock::install(nullptr);
-    }
+    void TearDown() override { DesktopNotifier::install(nullptr); }
     void startAt(const QDateTime& now)
     {
-        clock = std::make_shared<ManualClock>(now, now.timeZone());
-        scheduler = std::make_shared<VirtualScheduler>(clock);
-        Clock::install(clock);
-        Scheduler::install(scheduler);
+        time.reset();
+        time.emplace(now);
+        clock = time->clock;
+        scheduler = time->scheduler;
         notifier = std::make_shared<RecordingNotifier>();
         DesktopNotifier::install(notifier);
     }
@@ -89,6 +72,7 @@ protected:
     QString path() const { return dir.filePath("LocalNotifications.plist"); }
 
     QTemporaryDir dir;
+    std::optional<VirtualTime> time;
     std::shared_ptr<ManualClock> clock;
     std::shared_ptr<VirtualScheduler> scheduler;
     std::shared_ptr<RecordingNotifier> notifier;

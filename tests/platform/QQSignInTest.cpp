@@ -5,9 +5,9 @@
 // use of each code, the token on the user information.
 #include "localplatform/api/ApiServer.h"
 #include "localplatform/demo/DemoQQProvider.h"
-#include "platform/Clock.h"
 #include "platform/QQSignIn.h"
-#include "platform/Scheduler.h"
+#include "support/VirtualTime.h"
+#include "support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -114,8 +114,6 @@ class QQSignInTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Clock::install(clock);
-        Scheduler::install(scheduler);
         QQSignIn::setAuthorizationPage(page);
         ASSERT_TRUE(provider.start());
     }
@@ -123,8 +121,6 @@ protected:
     {
         provider.stop();
         QQSignIn::setAuthorizationPage(nullptr);
-        Scheduler::install(nullptr);
-        Clock::install(nullptr);
     }
 
     QQSignInConfig config() const
@@ -136,15 +132,7 @@ protected:
     // Runs the client's events and main-thread work until `done`, with a real-time limit.
     bool until(const std::function<bool()>& done, int ms = 5000)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            scheduler->runPending();
-        }
-        return true;
+        return pavo::test::pumpEventsUntil(done, [this] { scheduler->runPending(); }, ms);
     }
     // A little longer, for what must not come.
     void settle(int ms = 200)
@@ -157,8 +145,9 @@ protected:
         }
     }
 
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    std::shared_ptr<VirtualScheduler> scheduler = std::make_shared<VirtualScheduler>(clock);
+    pavo::test::VirtualTime time;
+    const std::shared_ptr<ManualClock>& clock = time.clock;
+    const std::shared_ptr<VirtualScheduler>& scheduler = time.scheduler;
     std::shared_ptr<TestPage> page = std::make_shared<TestPage>();
     DemoQQProvider provider{kAppId, "Pavo电话"};
     Heard heard;

@@ -4,12 +4,12 @@
 // megabytes past the cap, never the body, whether the main thread idles in its event loop
 // or turns it only twice a second (a long start-up, a large address book being sorted).
 #include "localplatform/api/HostileHttpServer.h"
-#include "platform/Clock.h"
 #include "platform/DeviceInfo.h"
 #include "platform/FeedbackService.h"
 #include "platform/QQSignIn.h"
-#include "platform/Scheduler.h"
+#include "support/VirtualTime.h"
 #include "platform/StorePurchase.h"
+#include "support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -71,8 +71,6 @@ class ReplyCapsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Clock::install(clock);
-        Scheduler::install(scheduler);
         DeviceInfo::install(device);
         QQSignIn::setAuthorizationPage(page);
         ASSERT_TRUE(hostile.start());
@@ -82,29 +80,22 @@ protected:
         hostile.stop();
         QQSignIn::setAuthorizationPage(nullptr);
         DeviceInfo::install(nullptr);
-        Scheduler::install(nullptr);
-        Clock::install(nullptr);
     }
     QUrl at(const std::string& path) const { return QUrl(QString::fromStdString(hostile.baseUrl() + path)); }
     // The main thread turns its loop as fast as events come, or (busy) every 500 ms.
     bool until(const std::function<bool()>& done, int ms = 30000)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return pavo::test::pumpEventsUntil(done, [this] {
             scheduler->runPending();
             if (busy)
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        }
-        return true;
+        }, ms);
     }
     void expectEachServiceCut();
 
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    std::shared_ptr<VirtualScheduler> scheduler = std::make_shared<VirtualScheduler>(clock);
+    pavo::test::VirtualTime time;
+    const std::shared_ptr<ManualClock>& clock = time.clock;
+    const std::shared_ptr<VirtualScheduler>& scheduler = time.scheduler;
     std::shared_ptr<FixedDeviceInfo> device = std::make_shared<FixedDeviceInfo>();
     std::shared_ptr<KeptPage> page = std::make_shared<KeptPage>();
     localplatform::HostileHttpServer hostile;

@@ -3,6 +3,7 @@
 #include "support/UiHarness.h"
 #include "ui/AlertView.h"
 #include "ui/Button.h"
+#include "ui/ProgressHUD.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -91,6 +92,18 @@ void HarnessTour::wait(int ms)
 }
 
 ui::Window& HarnessTour::window() { return h_.window(); }
+
+ui::AlertView* topAlert()
+{
+    const QList<ui::AlertView*> alerts = ui::AlertView::visibleAlerts();
+    return alerts.isEmpty() ? nullptr : alerts.last();
+}
+
+QString boxText(QWidget* view)
+{
+    ui::ProgressHUD* box = view ? ui::ProgressHUD::HUDForView(view) : nullptr;
+    return box ? box->labelText() : QString();
+}
 
 bool tapAlertButton(UiHarness& h, int buttonIndex)
 {

@@ -10,6 +10,7 @@
 class PavoTabBarController;
 class QWidget;
 namespace ui {
+class AlertView;
 class Window;
 }
 
@@ -62,5 +63,9 @@ private:
 // Taps the button of the newest alert on screen through the window, as a finger would, and
 // lets the alert go; false when no alert is up or it has no such button.
 bool tapAlertButton(UiHarness& h, int buttonIndex);
+// The newest alert on screen; null when none is up.
+ui::AlertView* topAlert();
+// The text of the progress box over `view`; empty when there is none.
+QString boxText(QWidget* view);
 
 } // namespace pavo::test

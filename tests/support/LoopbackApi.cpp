@@ -1,14 +1,9 @@
 #include "support/LoopbackApi.h"
 
-#include "core/PublicFunction.h"
-#include "core/ServerSecurity.h"
-#include "platform/CredentialStore.h"
-#include "platform/SettingsStore.h"
 #include "support/UiHarness.h"
+#include "support/ServerPointing.h"
 #include "support/TestSettings.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 namespace pavo::test {
 
@@ -23,31 +18,14 @@ LoopbackApi::LoopbackApi(bool ownSettings) : ownSettings_(ownSettings)
     server_ = std::make_unique<ApiServer>(ApiServer::testKeys());
     if (!server_->start())
         return;
-    ServerSecurity security;
-    for (const auto& k : ApiServer::testKeys().signKeys)
-        security.signKeys << QString::fromStdString(k);
-    security.getNumSignKey = QString::fromStdString(ApiServer::testKeys().getNumSignKey);
-    security.getNumHost = QStringLiteral("127.0.0.1");
-    security.getNumPort = server_->port();
-    security.addressListKey = QStringLiteral("list-key-of-test!");
-    security.netTestHosts = QStringList{QStringLiteral("127.0.0.1")};
-    ServerSecurity::install(security);
-    for (const auto& [key, value] : std::initializer_list<std::pair<const char*, QString>>{
-             {"kMainServerAddress", QString::fromStdString(server_->baseUrl())},
-             {"kBrandId", QStringLiteral("pavo")},
-             {"kPhoneType", QStringLiteral("iphone-app")},
-             {"kVersion", QStringLiteral("2.4.1")},
-             {"invited_way", QStringLiteral("ad")},
-             {"kAGWAnType", QStringLiteral("1")},
-             {"kAGWKnType", QStringLiteral("1")}})
-        PublicFunction::setLocalDataString(value, QString::fromLatin1(key));
+    pointClientAt(*server_, Pointing::Everything);
     ok_ = dir_.isValid();
 }
 
 LoopbackApi::~LoopbackApi()
 {
     server_->stop();
-    ServerSecurity::install(std::nullopt);
+    forgetServer();
     DeviceInfo::install(nullptr);
     if (ownSettings_)
         pavo::test::dropSettings();
@@ -55,15 +33,18 @@ LoopbackApi::~LoopbackApi()
 
 bool LoopbackApi::pumpUntil(UiHarness& h, const std::function<bool()>& done, int timeoutMs)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        h.settle();
-    }
-    return true;
+    return h.pumpUntil(done, timeoutMs);
+}
+
+std::string LoopbackApi::lastData(const std::string& path) const
+{
+    const auto all = server_->requests();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (it->path == path) {
+            const auto d = it->form.find("data");
+            return d == it->form.end() ? std::string() : d->second;
+        }
+    return std::string();
 }
 
 } // namespace pavo::test

@@ -33,6 +33,8 @@ public:
     localplatform::ApiServer& server() { return *server_; }
     FixedDeviceInfo& device() { return *device_; }
     int requestsTo(const std::string& path) const { return server_->countFor(path); }
+    // The "data" field of the last request to a type path ("order/pay"); empty when none.
+    std::string lastData(const std::string& path) const;
 
     // Waits, in real time and bounded, for the server's replies to reach the client: Qt's
     // events run and the harness settles (virtual time stands) until `done`.

@@ -14,6 +14,8 @@
 #include <QUuid>
 #include <QVariantMap>
 
+#include "support/WaitFor.h"
+
 #include <functional>
 #include <vector>
 
@@ -107,20 +109,5 @@ private:
     bool registered_ = false;
 };
 
-// Runs Qt's events and `pump` (the scheduler's main-thread work) until `done` holds or
-// `ms` of real time have passed.
-inline bool pumpEventsUntil(const std::function<bool()>& done, const std::function<void()>& pump, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (pump)
-            pump();
-    }
-    return true;
-}
 
 } // namespace pavo::test

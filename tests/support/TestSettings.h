@@ -21,6 +21,9 @@ inline std::shared_ptr<SettingsStore> useSettingsIn(const QString& folder)
     return store;
 }
 
+// Stores a setting in the standard store, as start-up or an earlier run left it.
+inline void seed(const QString& key, const QString& value) { SettingsStore::standard().setValue(key, value); }
+
 // Lets go of the standard store a test installed.
 inline void dropSettings() { SettingsStore::setStandard(nullptr); }
 

@@ -1,4 +1,5 @@
 #include "support/UiHarness.h"
+#include "support/WaitFor.h"
 
 #include "ui/Animator.h"
 
@@ -52,6 +53,11 @@ void UiHarness::settle()
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
+}
+
+bool UiHarness::pumpUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    return pumpEventsUntil(done, [this] { settle(); }, timeoutMs);
 }
 
 void UiHarness::advance(qint64 ms)

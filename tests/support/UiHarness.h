@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPointF>
 
+#include <functional>
 #include <memory>
 
 #include <ostream>
@@ -38,6 +39,9 @@ public:
     void settle();
     // Ends every running animation at once (and settles).
     void finishAnimations();
+    // Runs what falls due now and Qt's events (replies from loopback servers, work posted from
+    // other threads) until `done`, within `timeoutMs` of real time; virtual time stands.
+    bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
     // Input, in window points (or a view's centre / a point of the view).
     void tap(const QPointF& windowPoint);

@@ -1,5 +1,9 @@
 #pragma once
-// A bounded wait on real time for what another thread does: polls `done` every 10 ms.
+// Bounded waits on real time: for what another thread does, and for what arrives through
+// Qt's events (replies of loopback servers).
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <chrono>
 #include <functional>
@@ -15,6 +19,22 @@ inline bool waitFor(const std::function<bool()>& done, int ms)
         if (std::chrono::steady_clock::now() > until)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Runs Qt's events and `pump` (the scheduler's main-thread work) until `done` holds or
+// `ms` of real time have passed.
+inline bool pumpEventsUntil(const std::function<bool()>& done, const std::function<void()>& pump, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (pump)
+            pump();
     }
     return true;
 }

@@ -72,18 +72,18 @@ ui::View* box(const QRectF& frame, const QColor& colour)
     return v;
 }
 
-ui::TableViewCell* cardCell(const QRectF& card, QWidget* field)
+ui::TableViewCell* cardCell(const QRectF& card, bool rim)
 {
     auto* cell = new ui::TableViewCell(ui::CellStyle::Default);
     cell->setSelectionStyle(ui::CellSelectionStyle::None);
     cell->setBackgroundColor(Qt::transparent);
     cell->contentView()->setBackgroundColor(Qt::transparent);
-    ui::View* rim = box(card, Qt::white);
-    rim->setBorderWidth(0.5);
-    rim->setBorderColor(kLineGrey);
-    cell->contentView()->addSubview(rim);
-    if (field)
-        cell->contentView()->addSubview(field);
+    ui::View* white = box(card, Qt::white);
+    if (rim) {
+        white->setBorderWidth(0.5);
+        white->setBorderColor(kLineGrey);
+    }
+    cell->contentView()->addSubview(white);
     return cell;
 }
 

@@ -45,9 +45,9 @@ ui::TextField* field(const QRectF& frame, const FieldStyle& style, ui::TextField
 ui::Label* title(const QRectF& frame, const char* key);
 // A filled rectangle (the rows' line, a white strip behind a row).
 ui::View* box(const QRectF& frame, const QColor& colour);
-// A plain, unselectable form row with a clear background: a white card with a thin grey
-// rim (`card`, in the row) behind its field, which the row shows at the field's own frame.
-ui::TableViewCell* cardCell(const QRectF& card, QWidget* field);
+// A plain, unselectable form row with a clear background and a white card (`card`, in the
+// row) behind what the row shows, with a thin grey rim or none.
+ui::TableViewCell* cardCell(const QRectF& card, bool rim);
 
 // The form's blue submit button: white title-size text on the registration button's pictures.
 void submitButton(ui::Button* button, const QString& title);

@@ -2,12 +2,14 @@
 
 #include "screens/account/AccountForm.h"
 #include "ui/NavigationController.h"
+#include "ui/ScrollView.h"
+#include "ui/TableViewCell.h"
 
-AccountFormScreen::AccountFormScreen(Rows rows) : rows_(rows) {}
+AccountFormScreen::AccountFormScreen(Rows rows, Bar bar) : rows_(rows), bar_(bar) {}
 
 AccountFormScreen::~AccountFormScreen() = default;
 
-void AccountFormScreen::showFields(ui::TableView* table, std::vector<QPointer<ui::TextField>> fields, ui::Button* submit)
+void AccountFormScreen::showFields(ui::TableView* table, std::vector<Field> fields, ui::Button* submit)
 {
     fields_ = std::move(fields);
     submit_ = submit;
@@ -15,11 +17,34 @@ void AccountFormScreen::showFields(ui::TableView* table, std::vector<QPointer<ui
     addSwapFunction();
 }
 
+void AccountFormScreen::showFieldsOnCard(ui::ScrollView* scroll, double glide, ui::TableView* table,
+                                         std::vector<Field> fields, ui::Button* submit)
+{
+    scroll_ = scroll;
+    glide_ = glide;
+    ui::View* card = AccountForm::box(
+        QRectF(rows_.cardLeft, table->frame().y(), rows_.cardWidth, double(fields.size()) * rows_.height), Qt::white);
+    card->setCornerRadius(4);
+    scroll->addSubview(card);
+    scroll->addSubview(table);  // over the card
+    showFields(table, std::move(fields), submit);
+    AccountForm::endEditingOnTap(view(), table, [this] { endEditing(); });
+}
+
+void AccountFormScreen::endEditing()
+{
+    for (const Field& f : fields_)
+        if (f.field)
+            f.field->resignFirstResponder();
+    if (scroll_)
+        scroll_->setContentOffset(QPointF(0, 0), false);
+}
+
 void AccountFormScreen::viewWillAppear(bool animated)
 {
     BaseViewController::viewWillAppear(animated);
     if (ui::NavigationController* nav = navigationController())
-        nav->setNavigationBarHidden(false, false);
+        nav->setNavigationBarHidden(bar_ == Bar::Hidden, false);
 }
 
 int AccountFormScreen::numberOfRowsInSection(ui::TableView*, int) { return int(fields_.size()); }
@@ -29,13 +54,33 @@ double AccountFormScreen::heightForRowAtIndexPath(ui::TableView*, const ui::Inde
 ui::TableViewCell* AccountFormScreen::cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath& indexPath)
 {
     const auto row = std::size_t(indexPath.row);
-    ui::TextField* field = row < fields_.size() ? fields_[row].data() : nullptr;
-    return AccountForm::cardCell(QRectF(rows_.cardLeft, 0, rows_.cardWidth, rows_.height), field);
+    const Field field = row < fields_.size() ? fields_[row] : Field(nullptr);
+    // On one card the rows are white strips parted by a line; else each is a card of its own.
+    const bool oneCard = scroll_;
+    ui::TableViewCell* cell = AccountForm::cardCell(QRectF(rows_.cardLeft, 0, rows_.cardWidth, rows_.height), !oneCard);
+    if (field.title)
+        cell->contentView()->addSubview(
+            AccountForm::title(QRectF(rows_.cardLeft + 12, (rows_.height - 25) / 2, 60, 25), field.title));
+    if (field.field)
+        cell->contentView()->addSubview(field.field);
+    if (oneCard)
+        cell->contentView()->addSubview(
+            AccountForm::box(QRectF(rows_.cardLeft, rows_.height - 0.5, rows_.cardWidth, 0.5), AccountForm::kLineGrey));
+    return cell;
+}
+
+void AccountFormScreen::textFieldDidBeginEditing(ui::TextField*)
+{
+    if (scroll_ && scroll_->contentOffset().y() != glide_)
+        scroll_->setContentOffset(QPointF(0, glide_), true);
 }
 
 bool AccountFormScreen::textFieldShouldReturn(ui::TextField* field)
 {
-    field->resignFirstResponder();
+    if (scroll_)
+        endEditing();
+    else
+        field->resignFirstResponder();
     if (submit_)
         submit_->pressAsDefault();
     return true;

@@ -9,11 +9,17 @@
 
 #include <vector>
 
-// An account form under the navigation bar: a fixed table of one row per entry field, each
-// field on a white card; the return key ends the field's editing and does what the form's
-// button does (nothing while the button is off). The bound phone's two
-// steps, password recovery and the password change are one each; a screen makes its fields
-// once its outlets are bound and hands them to `showFields` in the order of the rows.
+namespace ui {
+class ScrollView;
+} // namespace ui
+
+// An account form: a fixed table of one row per entry field; the return key ends the
+// field's editing and does what the form's button does (nothing while the button is off).
+// The bound phone's two steps, password recovery and the password change stand under the
+// navigation bar, each field on a white card of its own; the registration's second step
+// hides the bar and lays its titled rows on one card in a scroll view of its own, which
+// glides up while a field is edited. A screen makes its fields once its outlets are bound
+// and hands them to `showFields` (or `showFieldsOnCard`) in the order of the rows.
 class AccountFormScreen : public BaseViewController,
                          public ui::TableViewDataSource,
                          public ui::TableViewDelegate,
@@ -25,26 +31,47 @@ public:
         double cardLeft;
         double cardWidth;
     };
+    enum class Bar { Shown, Hidden };
+    // A row's field and, on a titled form, the string-table key of the title at its left.
+    struct Field {
+        Field(ui::TextField* entry, const char* titleKey = nullptr) : field(entry), title(titleKey) {}
+        Field(const QPointer<ui::TextField>& entry, const char* titleKey = nullptr) : field(entry), title(titleKey) {}
+        QPointer<ui::TextField> field;
+        const char* title;
+    };
 
     ~AccountFormScreen() override;
 
-    // The bar shows while a form is up (the screen it came from may have hidden it).
+    // The bar shows or hides as the form wants it (the screen it came from may have changed it).
     void viewWillAppear(bool animated) override;
 
     int numberOfRowsInSection(ui::TableView* table, int section) override;
     double heightForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
     ui::TableViewCell* cellForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
+    void textFieldDidBeginEditing(ui::TextField* field) override;
     bool textFieldShouldReturn(ui::TextField* field) override;
 
 protected:
-    explicit AccountFormScreen(Rows rows);
+    explicit AccountFormScreen(Rows rows, Bar bar = Bar::Shown);
 
     // Fills `table` (clear, unscrolled, without separators) with a row for each of `fields`;
     // `submit` is the button the return key presses.
-    void showFields(ui::TableView* table, std::vector<QPointer<ui::TextField>> fields, ui::Button* submit);
+    void showFields(ui::TableView* table, std::vector<Field> fields, ui::Button* submit);
+    // The same on one white card with rounded corners, laid in `scroll` under `table` (which
+    // stands in it), a thin grey line under each row. While a field is edited the form
+    // glides up by `glide`; a tap on the screen beside the table, a field and the buttons
+    // ends the editing.
+    void showFieldsOnCard(ui::ScrollView* scroll, double glide, ui::TableView* table, std::vector<Field> fields,
+                          ui::Button* submit);
+    // Every field's editing ends, and a form on a card glides back.
+    void endEditing();
 
 private:
     Rows rows_;
-    std::vector<QPointer<ui::TextField>> fields_;
+    Bar bar_;
+    std::vector<Field> fields_;
     QPointer<ui::Button> submit_;
+    // Set by `showFieldsOnCard`.
+    QPointer<ui::ScrollView> scroll_;
+    double glide_ = 0;
 };

@@ -10,6 +10,7 @@
 #include "core/PublicFunction.h"
 #include "core/RechargeCellNode.h"
 #include "platform/DesktopNotifier.h"
+#include "support/RecordingNotifier.h"
 #include "platform/NotificationCenter.h"
 #include "ui/AlertView.h"
 
@@ -20,20 +21,6 @@ using namespace pavo::test;
 namespace {
 
 // Takes every notification, or none when `answers` is off (no service on the bus).
-class RecordingNotifier final : public DesktopNotifier {
-public:
-    bool notify(const QString& title, const QString& body, std::function<void()> activated) override
-    {
-        if (!answers)
-            return false;
-        shown << title + ": " + body;
-        activations.push_back(std::move(activated));
-        return true;
-    }
-    bool answers = true;
-    QStringList shown;
-    std::vector<std::function<void()>> activations;
-};
 
 QString dataOf(const Startup& s, int type)
 {
@@ -251,7 +238,7 @@ TEST(ServerVoice, APushOutsideTheWindowBecomesADesktopNotification)
     EXPECT_TRUE(notifier->shown[0].endsWith(QStringLiteral(": 充值优惠")));
     EXPECT_TRUE(s.requests.isEmpty()) << "nothing reported before the click";
     EXPECT_EQ(Startup::alertCount(PavoClientDelegate::kPushAlertTag), 0);
-    notifier->activations[0]();
+    notifier->clicks[0]();
     s.h.settle();
     EXPECT_EQ(s.requests, QList<int>{18});
     EXPECT_EQ(s.opened, QList<QUrl>{QUrl("https://pavo.example/p")});

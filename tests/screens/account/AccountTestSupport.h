@@ -6,7 +6,6 @@
 // delegate that records what the sequence asks of the application delegate.
 #include "core/FMDataBaseManager.h"
 #include "core/PublicFunction.h"
-#include "core/ServerSecurity.h"
 #include "localplatform/api/ApiServer.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Analytics.h"
@@ -23,6 +22,7 @@
 #include "ui/ViewController.h"
 #include "ui/Window.h"
 #include "support/RecordingAlerts.h"
+#include "support/ServerPointing.h"
 #include "support/TestSettings.h"
 
 #include <QCoreApplication>
@@ -88,14 +88,7 @@ protected:
 
         server = std::make_unique<ApiServer>(ApiServer::testKeys());
         ASSERT_TRUE(server->start());
-        ServerSecurity security;
-        for (const auto& k : ApiServer::testKeys().signKeys)
-            security.signKeys << QString::fromStdString(k);
-        ServerSecurity::install(security);
-        seed("kMainServerAddress", QString::fromStdString(server->baseUrl()));
-        seed("kBrandId", "pavo");
-        seed("kAGWAnType", "1");
-        seed("kAGWKnType", "1");
+        pavo::test::pointClientAt(*server);
         // As start-up seeds them.
         seed("kCurrentCountryCode", "+86");
         seed("kCurrentCountryName", QStringLiteral("中国"));
@@ -108,7 +101,7 @@ protected:
         h.settle();
         SignInOutcome::setDelegate(nullptr);
         server->stop();
-        ServerSecurity::install(std::nullopt);
+        pavo::test::forgetServer();
         FMDataBaseManager::shareInstance().setUserDatabaseHandle(nullptr);
         Analytics::install(nullptr);
         AlertPresenter::install(nullptr);
@@ -116,7 +109,7 @@ protected:
         pavo::test::dropSettings();
     }
 
-    static void seed(const QString& key, const QString& value) { SettingsStore::standard().setValue(key, value); }
+    static void seed(const QString& key, const QString& value) { pavo::test::seed(key, value); }
     static QString setting(const char* key) { return PublicFunction::getLocalStringDataValue(QLatin1String(key)); }
 
     // A login screen as the application delegate lays it: the root of its own stack, over
@@ -162,17 +155,8 @@ protected:
         return ok;
     }
 
-    // Pumps the main thread and Qt's events (HTTP replies arrive there) until `done`, with a
-    // real-time limit.
-    bool until(const std::function<bool()>& done, int ms = 10000)
-    {
-        const bool ok = h.scheduler().pumpUntil([&] {
-            QCoreApplication::processEvents();
-            return done();
-        }, ms);
-        h.settle();
-        return ok;
-    }
+    // Until the server's replies reached the screens (`done`), with a real-time limit.
+    bool until(const std::function<bool()>& done, int ms = 10000) { return h.pumpUntil(done, ms); }
 
     pavo::test::UiHarness h;
     QTemporaryDir dir;

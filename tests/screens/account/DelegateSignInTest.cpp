@@ -7,7 +7,7 @@
 #include "app/navigation/PavoTabBarController.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "core/PublicFunction.h"
-#include "core/ServerSecurity.h"
+#include "support/ServerPointing.h"
 #include "core/pavo_md5.h"
 #include "localplatform/api/ApiServer.h"
 #include "platform/DeviceInfo.h"
@@ -34,36 +34,19 @@ protected:
         DeviceInfo::install(device);
         server = std::make_unique<ApiServer>(ApiServer::testKeys());
         ASSERT_TRUE(server->start());
-        ServerSecurity security;
-        for (const auto& k : ApiServer::testKeys().signKeys)
-            security.signKeys << QString::fromStdString(k);
-        ServerSecurity::install(security);
+        pavo::test::pointClientAt(*server);
     }
     void TearDown() override
     {
         s.end();
         SignInOutcome::setDelegate(nullptr);
         server->stop();
-        ServerSecurity::install(std::nullopt);
+        pavo::test::forgetServer();
         DeviceInfo::install(nullptr);
     }
     // After the launch's seeding: the server to ask.
-    void pointAtServer()
-    {
-        SettingsStore::standard().setValue("kMainServerAddress", QString::fromStdString(server->baseUrl()));
-        SettingsStore::standard().setValue("kBrandId", "pavo");
-        SettingsStore::standard().setValue("kAGWAnType", "1");
-        SettingsStore::standard().setValue("kAGWKnType", "1");
-    }
-    bool until(const std::function<bool()>& done, int ms = 10000)
-    {
-        const bool ok = s.h.scheduler().pumpUntil([&] {
-            QCoreApplication::processEvents();
-            return done();
-        }, ms);
-        s.h.settle();
-        return ok;
-    }
+    void pointAtServer() { pavo::test::pointClientAt(*server); }
+    bool until(const std::function<bool()>& done, int ms = 10000) { return s.h.pumpUntil(done, ms); }
     void typeInto(ui::TextField* field, const QString& text)
     {
         field->setFocus();

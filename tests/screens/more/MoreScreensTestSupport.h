@@ -32,6 +32,8 @@
 
 namespace more_test {
 
+using pavo::test::boxText;
+using pavo::test::topAlert;
 using pavo::test::viewNamed;
 using pavo::test::viewsOf;
 
@@ -83,28 +85,8 @@ protected:
     }
     int requestsTo(const std::string& path) const { return api->requestsTo(path); }
     // The data field of the last request to a path.
-    std::string lastData(const std::string& path) const
-    {
-        std::string data;
-        for (const auto& r : api->server().requests())
-            if (r.path == path) {
-                const auto it = r.form.find("data");
-                data = it == r.form.end() ? std::string() : it->second;
-            }
-        return data;
-    }
-    ui::AlertView* topAlert()
-    {
-        const auto alerts = ui::AlertView::visibleAlerts();
-        return alerts.isEmpty() ? nullptr : alerts.last();
-    }
+    std::string lastData(const std::string& path) const { return api->lastData(path); }
     bool tapAlert(int index) { return pavo::test::tapAlertButton(s.h, index); }
-    // The text of the progress box over a view (empty when none).
-    static QString boxText(QWidget* view)
-    {
-        ui::ProgressHUD* box = ui::ProgressHUD::HUDForView(view);
-        return box ? box->labelText() : QString();
-    }
     void back()
     {
         s.h.key(Qt::Key_Escape);

@@ -6,17 +6,17 @@
 #include "core/AccountRecord.h"
 #include "core/PublicFunction.h"
 #include "platform/Analytics.h"
-#include "platform/Clock.h"
 #include "platform/CredentialStore.h"
-#include "platform/Scheduler.h"
 #include "platform/SettingsStore.h"
 #include "support/TestSettings.h"
+#include "support/VirtualTime.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace more_test {
 
@@ -29,19 +29,13 @@ public:
         analytics = std::make_shared<RecordingAnalytics>();
         Analytics::install(analytics);
         if (ownTime) {
-            clock = std::make_shared<ManualClock>(QDateTime(QDate(2026, 3, 2), QTime(12, 0), QTimeZone("Asia/Shanghai")),
-                                                  QTimeZone("Asia/Shanghai"));
-            scheduler = std::make_shared<VirtualScheduler>(clock);
-            Clock::install(clock);
-            Scheduler::install(scheduler);
+            time.emplace(QDateTime(QDate(2026, 3, 2), QTime(12, 0), QTimeZone("Asia/Shanghai")));
+            clock = time->clock;
+            scheduler = time->scheduler;
         }
     }
     ~MoreWorld()
     {
-        if (clock) {
-            Scheduler::install(nullptr);
-            Clock::install(nullptr);
-        }
         Analytics::install(nullptr);
         pavo::test::dropSettings();
     }
@@ -58,6 +52,7 @@ public:
 
     QTemporaryDir dir;
     std::shared_ptr<RecordingAnalytics> analytics;
+    std::optional<pavo::test::VirtualTime> time;
     std::shared_ptr<ManualClock> clock;
     std::shared_ptr<VirtualScheduler> scheduler;
 };

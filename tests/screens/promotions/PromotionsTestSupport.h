@@ -3,21 +3,22 @@
 // The world of a promotions test: virtual time from a fixed moment in Shanghai, a settings
 // store and a notification schedule of the test's own, an account signed in.
 #include "core/PublicFunction.h"
-#include "core/ServerSecurity.h"
 #include "localplatform/api/ApiServer.h"
-#include "platform/Clock.h"
 #include "platform/CredentialStore.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/LocalNotifications.h"
-#include "platform/Scheduler.h"
 #include "platform/SettingsStore.h"
+#include "support/RecordingNotifier.h"
+#include "support/ServerPointing.h"
 #include "support/TestSettings.h"
+#include "support/VirtualTime.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace promotions_test {
 
@@ -32,18 +33,7 @@ inline QDateTime at(int y, int m, int d, int h, int min, int s = 0)
     return QDateTime(QDate(y, m, d), QTime(h, min, s), shanghai());
 }
 
-// Takes every notification the desktop is asked to show.
-class RecordingNotifier final : public DesktopNotifier {
-public:
-    bool notify(const QString& title, const QString& body, std::function<void()> activated) override
-    {
-        shown << title + ": " + body;
-        clicks.push_back(std::move(activated));
-        return true;
-    }
-    QStringList shown;
-    std::vector<std::function<void()>> clicks;
-};
+using pavo::test::RecordingNotifier;
 
 // Settings, the schedule and (unless a harness brings its own) virtual time.
 class PromotionsWorld {
@@ -56,10 +46,9 @@ public:
         notifier = std::make_shared<RecordingNotifier>();
         DesktopNotifier::install(notifier);
         if (ownTime) {
-            clock = std::make_shared<ManualClock>(at(2026, 3, 2, 12, 0), shanghai());
-            scheduler = std::make_shared<VirtualScheduler>(clock);
-            Clock::install(clock);
-            Scheduler::install(scheduler);
+            time.emplace(at(2026, 3, 2, 12, 0));
+            clock = time->clock;
+            scheduler = time->scheduler;
         }
     }
     ~PromotionsWorld()
@@ -67,10 +56,6 @@ public:
         notifications->stop();
         LocalNotificationService::install(nullptr);
         DesktopNotifier::install(nullptr);
-        if (clock) {
-            Scheduler::install(nullptr);
-            Clock::install(nullptr);
-        }
         pavo::test::dropSettings();
     }
     PromotionsWorld(const PromotionsWorld&) = delete;
@@ -85,6 +70,7 @@ public:
     QTemporaryDir dir;
     std::shared_ptr<DesktopLocalNotifications> notifications;
     std::shared_ptr<RecordingNotifier> notifier;
+    std::optional<pavo::test::VirtualTime> time;
     std::shared_ptr<ManualClock> clock;
     std::shared_ptr<VirtualScheduler> scheduler;
 };
@@ -96,19 +82,12 @@ public:
     PromotionsServer() : server(localplatform::ApiServer::testKeys())
     {
         started = server.start();
-        ServerSecurity security;
-        for (const auto& k : localplatform::ApiServer::testKeys().signKeys)
-            security.signKeys << QString::fromStdString(k);
-        ServerSecurity::install(security);
-        PublicFunction::setLocalDataString(QString::fromStdString(server.baseUrl()), "kMainServerAddress");
-        PublicFunction::setLocalDataString(QStringLiteral("pavo"), "kBrandId");
-        PublicFunction::setLocalDataString(QStringLiteral("1"), "kAGWAnType");
-        PublicFunction::setLocalDataString(QStringLiteral("1"), "kAGWKnType");
+        pavo::test::pointClientAt(server);
     }
     ~PromotionsServer()
     {
         server.stop();
-        ServerSecurity::install(std::nullopt);
+        pavo::test::forgetServer();
     }
     PromotionsServer(const PromotionsServer&) = delete;
     PromotionsServer& operator=(const PromotionsServer&) = delete;

@@ -72,18 +72,8 @@ inline void storePayTypes(const QList<std::pair<QString, QString>>& kinds = {
     PublicFunction::setLocalIdDataValue(ArchivedList::archiveAll(list), "kRechargePayTypeArray");
 }
 
-inline ui::AlertView* topAlert()
-{
-    const auto alerts = ui::AlertView::visibleAlerts();
-    return alerts.isEmpty() ? nullptr : alerts.last();
-}
-
-// The text the progress box over a view shows, "" when there is none.
-inline QString boxText(QWidget* over)
-{
-    ui::ProgressHUD* box = over ? ui::ProgressHUD::HUDForView(over) : nullptr;
-    return box ? box->labelText() : QString();
-}
+using pavo::test::boxText;
+using pavo::test::topAlert;
 
 class RechargeScreenTest : public ::testing::Test {
 protected:
@@ -128,16 +118,7 @@ protected:
         return pavo::test::LoopbackApi::pumpUntil(h, done, ms);
     }
     // The data field of the last request to a type path ("order/pay").
-    QString lastData(const std::string& path)
-    {
-        const auto all = api.server().requests();
-        for (auto it = all.rbegin(); it != all.rend(); ++it)
-            if (it->path == path) {
-                const auto d = it->form.find("data");
-                return d == it->form.end() ? QString() : QString::fromStdString(d->second);
-            }
-        return QString();
-    }
+    QString lastData(const std::string& path) { return QString::fromStdString(api.lastData(path)); }
     // Taps an alert's button as a finger would.
     bool tapAlert(int index) { return pavo::test::tapAlertButton(h, index); }
 

@@ -27,7 +27,8 @@ using Resources::localized;
 
 } // namespace
 
-RegistSecondStepViewController::RegistSecondStepViewController() : login_(RegistFlow::kLoginType)
+RegistSecondStepViewController::RegistSecondStepViewController()
+    : AccountFormScreen({AccountForm::kRowHeight, kBoxX, kBoxWidth}, Bar::Hidden), login_(RegistFlow::kLoginType)
 {
     login_.setProgressText(localized("logining"));
 }
@@ -69,85 +70,19 @@ void RegistSecondStepViewController::viewDidLoad()
     accountLoginButton_->setBackgroundImage(Image::named(QStringLiteral("regist_login_btn_normal.png")));
     accountLoginButton_->setBackgroundImage(Image::named(QStringLiteral("regist_login_btn_down.png")), StateHighlighted);
 
-    // The white box behind the two rows, under the table.
-    View* box = AccountForm::box(QRectF(kBoxX, listTableView_->frame().y(), kBoxWidth, 2 * AccountForm::kRowHeight), Qt::white);
-    box->setCornerRadius(4);
-    mainScrollView_->addSubview(box);
-    mainScrollView_->addSubview(listTableView_);
-    listTableView_->setScrollEnabled(false);
-    listTableView_->setBackgroundColor(Qt::transparent);
-    listTableView_->setSeparatorStyle(SeparatorStyle::None);
-    listTableView_->setDataSource(this);
-    listTableView_->setDelegate(this);
-    listTableView_->reloadData();
-
-    AccountForm::endEditingOnTap(view(), listTableView_, [this] { allResignFirstResponse(); });
+    accountTextField_ = AccountForm::field(
+        QRectF(68, 12, 230, 25), {localized("china_regist_place"), KeyboardType::NumberPad, ReturnKeyType::Done}, this);
+    if (const QString mobile = settings::mobile.value(); !mobile.isEmpty())
+        accountTextField_->setText(mobile);
+    pwdTextField_ = AccountForm::field(
+        QRectF(68, 12, 230, 25),
+        {localized("input_get_pwd"), KeyboardType::NumbersAndPunctuation, ReturnKeyType::Done, true}, this);
+    // Enter logs in, as the login button does.
+    showFieldsOnCard(mainScrollView_, kEditingOffset, listTableView_, {{accountTextField_, "account"}, {pwdTextField_, "pwd"}},
+                     accountLoginButton_);
 }
 
-void RegistSecondStepViewController::viewWillAppear(bool animated)
-{
-    BaseViewController::viewWillAppear(animated);
-    if (NavigationController* nav = navigationController())
-        nav->setNavigationBarHidden(true, false);
-}
-
-// ---- table ----
-
-int RegistSecondStepViewController::numberOfRowsInSection(TableView*, int) { return 2; }
-
-double RegistSecondStepViewController::heightForRowAtIndexPath(TableView*, const IndexPath&) { return AccountForm::kRowHeight; }
-
-TableViewCell* RegistSecondStepViewController::cellForRowAtIndexPath(TableView*, const IndexPath& indexPath)
-{
-    const bool account = indexPath.row == 0;
-    auto* cell = new TableViewCell(CellStyle::Default);
-    cell->setSelectionStyle(CellSelectionStyle::None);
-    cell->setBackgroundColor(Qt::transparent);
-    cell->contentView()->setBackgroundColor(Qt::transparent);
-    cell->contentView()->addSubview(AccountForm::box(QRectF(kBoxX, 0, kBoxWidth, AccountForm::kRowHeight), Qt::white));
-    cell->contentView()->addSubview(AccountForm::title(QRectF(30, 10, 60, 25), account ? "account" : "pwd"));
-    QPointer<TextField>& slot = account ? accountTextField_ : pwdTextField_;
-    if (!slot) {
-        if (account) {
-            slot = AccountForm::field(QRectF(68, 12, 230, 25),
-                                      {localized("china_regist_place"), KeyboardType::NumberPad, ReturnKeyType::Done}, this);
-            const QString mobile = settings::mobile.value();
-            if (!mobile.isEmpty())
-                slot->setText(mobile);
-        } else {
-            slot = AccountForm::field(QRectF(68, 12, 230, 25),
-                                      {localized("input_get_pwd"), KeyboardType::NumbersAndPunctuation, ReturnKeyType::Done, true},
-                                      this);
-        }
-    }
-    cell->contentView()->addSubview(slot);
-    cell->contentView()->addSubview(
-        AccountForm::box(QRectF(kBoxX, AccountForm::kRowHeight - 0.5, kBoxWidth, 0.5), AccountForm::kLineGrey));
-    return cell;
-}
-
-// ---- editing ----
-
-void RegistSecondStepViewController::textFieldDidBeginEditing(TextField*)
-{
-    if (mainScrollView_->contentOffset().y() != kEditingOffset)
-        mainScrollView_->setContentOffset(QPointF(0, kEditingOffset), true);
-}
-
-bool RegistSecondStepViewController::textFieldShouldReturn(TextField*)
-{
-    accountLoginButton_->pressAsDefault();
-    return true;
-}
-
-void RegistSecondStepViewController::allResignFirstResponse()
-{
-    if (accountTextField_)
-        accountTextField_->resignFirstResponder();
-    if (pwdTextField_)
-        pwdTextField_->resignFirstResponder();
-    mainScrollView_->setContentOffset(QPointF(0, 0), false);
-}
+void RegistSecondStepViewController::allResignFirstResponse() { endEditing(); }
 
 QWidget* RegistSecondStepViewController::hudHost()
 {

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "app/kit/ScreenRequest.h"
-#include "app/navigation/BaseViewController.h"
+#include "screens/account/AccountFormScreen.h"
 #include "screens/account/SignInOutcome.h"
-#include "ui/TableView.h"
-#include "ui/TextField.h"
 
 #include <QPointer>
 
@@ -17,11 +15,9 @@ class ScrollView;
 } // namespace ui
 
 // The second registration step: the number the registration stored, the password the SMS
-// brought, request type 7, and on success the second-step row of the sign-in outcome.
-class RegistSecondStepViewController : public BaseViewController,
-                                       public ui::TableViewDataSource,
-                                       public ui::TableViewDelegate,
-                                       public ui::TextFieldDelegate {
+// brought, request type 7, and on success the second-step row of the sign-in outcome. The
+// form stands on the registration's picture without the bar, its titled rows on one card.
+class RegistSecondStepViewController : public AccountFormScreen {
 public:
     static constexpr int kMessageBoxTag = 1;
     static constexpr double kEditingOffset = 22;
@@ -51,17 +47,6 @@ public:
     // ---- ViewController ----
     void bindLayout(ui::LayoutBindings& b) override;
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-
-    // ---- table ----
-    int numberOfRowsInSection(ui::TableView* table, int section) override;
-    ui::TableViewCell* cellForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
-    double heightForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
-
-    // ---- text fields ----
-    void textFieldDidBeginEditing(ui::TextField* field) override;
-    // Enter logs in, as the login button does.
-    bool textFieldShouldReturn(ui::TextField* field) override;
 
 private:
     QWidget* hudHost();

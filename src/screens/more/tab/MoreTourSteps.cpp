@@ -130,26 +130,37 @@ inline ui::AlertView* topAlert()
     return alerts.isEmpty() ? nullptr : alerts.last();
 }
 
-// A click on a field, then the keys, as a person types.
+// Taps a menu's row, brought into sight first; false (with why: no such row on `where`) when
+// the row is not there.
+template <typename TourDriver>
+bool tapRow(TourDriver& tour, MenuTable* menu, int tag, const QString& row, const QString& where, QString* why)
+{
+    QWidget* cell = menu ? rowOf(tour, menu, tag) : nullptr;
+    if (!cell) {
+        *why = QStringLiteral("no %1 row on %2").arg(row, where);
+        return false;
+    }
+    tour.tap(cell);
+    tour.finishAnimations();
+    return true;
+}
+
 // The settings page, opened by a tap on the More tab's settings row; null (with why) when the
 // row or the page is not there.
 template <typename TourDriver>
 SetupViewController* openSettings(TourDriver& tour, QString* why)
 {
     MoreViewController* more = moreTab(tour.tabs());
-    QWidget* setupRow = more ? rowOf(tour, more->menu(), MoreMenuFlow::kSetupRow) : nullptr;
-    if (!setupRow) {
-        *why = QStringLiteral("no settings row on the More tab");
+    if (!tapRow(tour, more ? more->menu() : nullptr, MoreMenuFlow::kSetupRow, QStringLiteral("settings"),
+                QStringLiteral("the More tab"), why))
         return nullptr;
-    }
-    tour.tap(setupRow);
-    tour.finishAnimations();
     auto* page = topScreen<SetupViewController>();
     if (!page)
         *why = QStringLiteral("no settings page");
     return page;
 }
 
+// A click on a field, then the keys, as a person types.
 template <typename TourDriver>
 void typeInto(TourDriver& tour, ui::TextField* field, const QString& text)
 {
@@ -376,15 +387,9 @@ bool moreTourSteps(TourDriver& tour, const Context& context)
         tour.tap(tour_screens::tabButton(tour.tabs(), 3));
         tour.finishAnimations();
         auto* settingsPage = openSettings(tour, why);
-        if (!settingsPage)
+        if (!settingsPage ||
+            !tapRow(tour, settingsPage->menu(), SetupFlow::kAboutRow, QStringLiteral("about"), QStringLiteral("the settings page"), why))
             return false;
-        QWidget* aboutRow = rowOf(tour, settingsPage->menu(), SetupFlow::kAboutRow);
-        if (!aboutRow) {
-            *why = QStringLiteral("no about row on the settings page");
-            return false;
-        }
-        tour.tap(aboutRow);
-        tour.finishAnimations();
         auto* about = topScreen<AboutUSViewController>();
         if (!about) {
             *why = QStringLiteral("the about page did not open");
@@ -400,13 +405,9 @@ bool moreTourSteps(TourDriver& tour, const Context& context)
         tour.key(Qt::Key_Escape);
         tour.finishAnimations();
         MoreViewController* more = moreTab(tour.tabs());
-        QWidget* helpRow = more ? rowOf(tour, more->menu(), MoreMenuFlow::kHelpRow) : nullptr;
-        if (!helpRow) {
-            *why = QStringLiteral("no help row on the More tab");
+        if (!tapRow(tour, more ? more->menu() : nullptr, MoreMenuFlow::kHelpRow, QStringLiteral("help"),
+                    QStringLiteral("the More tab"), why))
             return false;
-        }
-        tour.tap(helpRow);
-        tour.finishAnimations();
         bool shown = false;
         if (auto* help = topScreen<HelpCenterViewController>()) {
             const QString text = help->textView()->toPlainText();
@@ -458,15 +459,9 @@ bool moreTourSteps(TourDriver& tour, const Context& context)
 
     ok &= tour.step(QStringLiteral("more-website"), [&](QString* why) {
         auto* settingsPage = openSettings(tour, why);
-        if (!settingsPage)
+        if (!settingsPage ||
+            !tapRow(tour, settingsPage->menu(), SetupFlow::kWebsiteRow, QStringLiteral("website"), QStringLiteral("the settings page"), why))
             return false;
-        QWidget* websiteRow = rowOf(tour, settingsPage->menu(), SetupFlow::kWebsiteRow);
-        if (!websiteRow) {
-            *why = QStringLiteral("no website row on the settings page");
-            return false;
-        }
-        tour.tap(websiteRow);
-        tour.finishAnimations();
         auto* web = topScreen<WebsiteViewController>();
         if (!web) {
             *why = QStringLiteral("the website did not open");

@@ -87,31 +87,14 @@ protected:
     {
         return pavo::test::LoopbackApi::pumpUntil(s.h, done, timeoutMs);
     }
-    std::string lastData(const std::string& path) const
-    {
-        std::string data;
-        for (const auto& r : api->server().requests())
-            if (r.path == path) {
-                const auto it = r.form.find("data");
-                data = it == r.form.end() ? std::string() : it->second;
-            }
-        return data;
-    }
-    ui::AlertView* topAlert()
-    {
-        const auto alerts = ui::AlertView::visibleAlerts();
-        return alerts.isEmpty() ? nullptr : alerts.last();
-    }
+    std::string lastData(const std::string& path) const { return api->lastData(path); }
+    static ui::AlertView* topAlert() { return pavo::test::topAlert(); }
     void dismissAlert()
     {
         ASSERT_TRUE(pavo::test::tapAlertButton(s.h, 0));
         s.h.finishAnimations();
     }
-    static QString boxText(QWidget* view)
-    {
-        ui::ProgressHUD* box = ui::ProgressHUD::HUDForView(view);
-        return box ? box->labelText() : QString();
-    }
+    static QString boxText(QWidget* view) { return pavo::test::boxText(view); }
     void typeInto(ui::TextField* field, const QString& value)
     {
         s.h.tap(field);

@@ -7,7 +7,7 @@
 #include "app/shell/ScreenCatalogue.h"
 #include "localplatform/api/ApiServer.h"
 #include "contact/ContactRecordNode.h"
-#include "core/ServerSecurity.h"
+#include "support/ServerPointing.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "screens/calling/CallingLinks.h"
@@ -25,14 +25,7 @@ protected:
         CallingTest::SetUp();
         server = std::make_unique<ApiServer>(ApiServer::testKeys());
         ASSERT_TRUE(server->start());
-        ServerSecurity security;
-        for (const auto& k : ApiServer::testKeys().signKeys)
-            security.signKeys << QString::fromStdString(k);
-        ServerSecurity::install(security);
-        seed("kMainServerAddress", QString::fromStdString(server->baseUrl()));
-        seed("kBrandId", "pavo");
-        seed("kAGWAnType", "1");
-        seed("kAGWKnType", "1");
+        pavo::test::pointClientAt(*server);
         server->setPassword("1001", "123456");
         PublicFunction::setLocalIdDataValue(0, "kDialModeType");
     }
@@ -40,7 +33,7 @@ protected:
     {
         CallingTest::TearDown();
         server->stop();
-        ServerSecurity::install(std::nullopt);
+        pavo::test::forgetServer();
     }
 
     // Calls and waits for the server's answer to reach the screen.

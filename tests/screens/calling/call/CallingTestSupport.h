@@ -24,6 +24,7 @@
 #include "support/UiHarness.h"
 #include "ui/Window.h"
 #include "support/RecordingAlerts.h"
+#include "support/NotificationLog.h"
 #include "support/TestSettings.h"
 
 #include <QCoreApplication>
@@ -78,30 +79,9 @@ private:
 using pavo::test::RecordingAlerts;
 
 // Records one notification name, from any thread.
-class Posted {
+class Posted : public pavo::test::NotificationLog {
 public:
-    explicit Posted(const QString& name)
-    {
-        NotificationCenter::defaultCenter().addObserver(this, name, [this](const Notification& n) {
-            std::lock_guard g(lock_);
-            seen_.push_back(n.userInfo);
-        });
-    }
-    ~Posted() { NotificationCenter::defaultCenter().removeObserver(this); }
-    int count() const
-    {
-        std::lock_guard g(lock_);
-        return int(seen_.size());
-    }
-    QVariantMap last() const
-    {
-        std::lock_guard g(lock_);
-        return seen_.empty() ? QVariantMap() : seen_.back();
-    }
-
-private:
-    mutable std::mutex lock_;
-    std::vector<QVariantMap> seen_;
+    explicit Posted(const QString& name) : NotificationLog(QStringList{name}) {}
 };
 
 class CallingTest : public ::testing::Test {
@@ -157,7 +137,7 @@ protected:
         pavo::test::dropSettings();
     }
 
-    static void seed(const QString& key, const QString& value) { PublicFunction::setLocalDataString(value, key); }
+    static void seed(const QString& key, const QString& value) { pavo::test::seed(key, value); }
     QString today() { return h.clock().now().toString("yyyy-MM-dd"); }
 
     // Starts a call as the dial pad would.
@@ -173,17 +153,9 @@ protected:
         return CallWrapper::shareCallWrapper().callViewController();
     }
 
-    // Pumps the main thread until `done` (work posted from the engine's and the
-    // registration's threads), with a real-time limit.
-    bool until(const std::function<bool()>& done, int ms = 5000)
-    {
-        const bool ok = h.scheduler().pumpUntil([&] {
-            QCoreApplication::processEvents();
-            return done();
-        }, ms);
-        h.settle();
-        return ok;
-    }
+    // Until `done` (work posted from the engine's and the registration's threads), with a
+    // real-time limit.
+    bool until(const std::function<bool()>& done, int ms = 5000) { return h.pumpUntil(done, ms); }
 
     CustomPointView* tipView()
     {

@@ -129,8 +129,7 @@ TEST(SecretPwdFlow, TheWaitSurvivesARestartAndAClockSetBackCannotLengthenIt)
     }
     EXPECT_EQ(SecretPwdFlow::waitMs("10001"), 5 * 60 * 1000);
     // The store read again from its file, as after a restart.
-    SettingsStore::setStandard(std::make_shared<SettingsStore>(
-        w.settingsFile(), CredentialStore::createFileStore(w.credentialsFile())));
+    pavo::test::useSettingsIn(w.dir.path());
     EXPECT_EQ(SecretPwdFlow::failures("10001"), 6);
     EXPECT_EQ(SecretPwdFlow::waitMs("10001"), 5 * 60 * 1000);
     w.clock->setNow(w.clock->now().addYears(-1));
@@ -165,8 +164,7 @@ TEST(SecretPwdFlow, SettingTheClockForwardSkipsNoWait)
 
     // The wait of the ninth failure, across a restart of the client.
     ASSERT_EQ(SecretPwdFlow::verify("10001", "1111"), SecretPwdFlow::Verdict::Wrong);
-    SettingsStore::setStandard(std::make_shared<SettingsStore>(
-        w.settingsFile(), CredentialStore::createFileStore(w.credentialsFile())));
+    pavo::test::useSettingsIn(w.dir.path());
     w.clock->setNow(w.clock->now().addYears(1));
     EXPECT_EQ(SecretPwdFlow::waitMs("10001"), 60 * minute);
     w.clock->advance(30 * minute);

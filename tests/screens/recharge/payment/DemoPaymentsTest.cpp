@@ -10,6 +10,7 @@
 #include "screens/recharge/cards/CardFlow.h"
 #include "screens/recharge/payment/PayTypeFlow.h"
 #include "support/TestSettings.h"
+#include "support/DemoApi.h"
 
 #include <httplib.h>
 
@@ -26,21 +27,11 @@ protected:
     void SetUp() override
     {
         pavo::test::useSettingsIn(dir.path());
-        ServerSecurity::install(std::nullopt);
-        std::string listKey;
-        demo = std::make_unique<DemoOperator>(localplatform::packaged_api_keys(&listKey), listKey);
-        DemoOperator::Options options;
-        options.sip = false;
-        const std::string why = demo->start(options);
+        demo = packagedDemo();
+        const std::string why = demo->start(withoutSip());
         ASSERT_TRUE(why.empty()) << why;
-        const auto& account = localplatform::demo_account();
-        uid = QString::fromStdString(account.uid);
-        for (const auto& [k, v] : std::map<QString, QString>{{"kMainServerAddress", QString::fromStdString(demo->apiUrl())},
-                                                             {"kBrandId", "pavo"}, {"kPhoneType", "iphone-app"},
-                                                             {"kVersion", "1"}, {"kAGWAnType", "1"}, {"kAGWKnType", "1"},
-                                                             {"xvid", uid},
-                                                             {"xvpsw", QString::fromStdString(account.password)}})
-            PublicFunction::setLocalDataString(v, k);
+        uid = QString::fromStdString(localplatform::demo_account().uid);
+        pointClientAtDemo(*demo, {.device = true, .signedIn = true});
     }
     void TearDown() override
     {

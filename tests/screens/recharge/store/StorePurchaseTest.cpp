@@ -15,6 +15,7 @@
 #include "screens/recharge/store/DB_UnComfirmIAPOrderForm.h"
 #include "screens/recharge/store/IAPHelper.h"
 #include "support/TestSettings.h"
+#include "support/DemoApi.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,21 +70,11 @@ protected:
     void SetUp() override
     {
         pavo::test::useSettingsIn(dir.path());
-        ServerSecurity::install(std::nullopt);
-        std::string listKey;
-        demo = std::make_unique<DemoOperator>(localplatform::packaged_api_keys(&listKey), listKey);
-        DemoOperator::Options options;
-        options.sip = false;
-        const std::string why = demo->start(options);
+        demo = packagedDemo();
+        const std::string why = demo->start(withoutSip());
         ASSERT_TRUE(why.empty()) << why;
-        const auto& account = localplatform::demo_account();
-        for (const auto& [k, v] : std::map<QString, QString>{{"kMainServerAddress", QString::fromStdString(demo->apiUrl())},
-                                                             {"kBrandId", "pavo"}, {"kPhoneType", "iphone-app"},
-                                                             {"kVersion", "1"}, {"kAGWAnType", "1"}, {"kAGWKnType", "1"},
-                                                             {"kPaySource", "appstore"},
-                                                             {"xvid", QString::fromStdString(account.uid)},
-                                                             {"xvpsw", QString::fromStdString(account.password)}})
-            PublicFunction::setLocalDataString(v, k);
+        pointClientAtDemo(*demo, {.device = true, .signedIn = true});
+        PublicFunction::setLocalDataString(QStringLiteral("appstore"), "kPaySource");
         PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
         PublicFunction::setLocalIdDataValue(
             ArchivedList::archiveAll<RechargeCellNode>({storeGoods(50001, "6", "com.pavo.client.recharge6"),

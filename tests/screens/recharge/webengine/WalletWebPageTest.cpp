@@ -16,6 +16,7 @@
 #include "ui/WebView.h"
 #include "ui/webengine/WebEngineBackend.h"
 #include "support/TestSettings.h"
+#include "support/DemoApi.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -48,17 +49,9 @@ protected:
         WebView::setClientSchemes({"adspace", "pavo"});
         installWebEngineBackend();
         pavo::test::useSettingsIn(dir.path());
-        std::string listKey;
-        demo = std::make_unique<localplatform::DemoOperator>(localplatform::packaged_api_keys(&listKey), listKey);
-        localplatform::DemoOperator::Options options;
-        options.sip = false;
-        ASSERT_EQ(demo->start(options), "");
-        const auto& account = localplatform::demo_account();
-        for (const auto& [k, v] : std::map<QString, QString>{
-                 {"kMainServerAddress", QString::fromStdString(demo->apiUrl())}, {"kBrandId", "pavo"},
-                 {"kPhoneType", "iphone-app"}, {"kVersion", "1"}, {"kAGWAnType", "1"}, {"kAGWKnType", "1"},
-                 {"xvid", QString::fromStdString(account.uid)}, {"xvpsw", QString::fromStdString(account.password)}})
-            PublicFunction::setLocalDataString(v, k);
+        demo = pavo::test::packagedDemo();
+        ASSERT_EQ(demo->start(pavo::test::withoutSip()), "");
+        pavo::test::pointClientAtDemo(*demo, {.device = true, .signedIn = true});
         h.window().setRootViewController(nav);
         h.settle();
     }
