@@ -14,7 +14,17 @@
 
 #include <cstring>
 
+#include <malloc.h>
+
 Q_LOGGING_CATEGORY(lcCall, "pavo.call")
+
+namespace {
+
+// How long after a call ends its memory is handed back: by then the engine's threads have
+// let go of the call's voice, codec and echo-control state.
+constexpr qint64 kGiveBackAfterCallMs = 2000;
+
+} // namespace
 
 CallManager& CallManager::shareInstance()
 {
@@ -338,6 +348,9 @@ void CallManager::callEnded()
     }
     for (auto& fn : pending)
         Scheduler::shared().runOnMain(std::move(fn));
+    // What the call freed (in the arenas of the threads that ran it) goes back to the
+    // system instead of staying with the client until the next call.
+    Scheduler::shared().after(kGiveBackAfterCallMs, [] { malloc_trim(0); });
 }
 
 void CallManager::CallManagerEventCallback(engine_event_type type, engine_call_state state, const char* text, int code)

@@ -34,6 +34,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include "ui/WebView.h"
@@ -221,6 +222,10 @@ QString webPageProgram()
 
 void prepareClientProcess()
 {
+    // Each thread of the client and its libraries (SIP, voice, network, D-Bus, the address
+    // book's loaders) would otherwise take a malloc arena of its own on its first
+    // allocation, each keeping the memory its thread freed: two serve them all.
+    mallopt(M_ARENA_MAX, 2);
     // The terminal gets the client's warnings; its progress lines (the debug and info
     // messages of its "pavo.*" categories) are for its developers, who turn them on with
     // QT_LOGGING_RULES (which takes precedence), e.g. QT_LOGGING_RULES="pavo.*=true". So is

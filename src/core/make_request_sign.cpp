@@ -2,17 +2,13 @@
 
 #include "core/rc4.h"
 
-#include <openssl/evp.h>
+#include <QCryptographicHash>
 
-#include <vector>
-
+// Qt's own MD5: OpenSSL's digests go through its providers, whose first use costs the
+// client about 2 MB for as long as it runs, for a hash that needs none of that.
 QString md5_hex(const QByteArray& bytes)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    if (EVP_Digest(bytes.constData(), static_cast<size_t>(bytes.size()), digest, &len, EVP_md5(), nullptr) != 1)
-        return QString("");
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(len)).toHex());
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }
 
 QString make_request_sign(const QByteArray& text, const QByteArray& token, int mode, int keyIndex,

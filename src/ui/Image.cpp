@@ -51,6 +51,37 @@ Image::Image(QPixmap pixmap) : pixmap_(std::move(pixmap)) {}
 
 Image::~Image()
 {
+    letGo();
+}
+
+Image& Image::operator=(const Image& o)
+{
+    if (this != &o) {
+        letGo();
+        pixmap_ = o.pixmap_;
+        packaged_ = o.packaged_;
+        name_ = o.name_;
+        caps_ = o.caps_;
+        stretch_ = o.stretch_;
+    }
+    return *this;
+}
+
+Image& Image::operator=(Image&& o) noexcept
+{
+    if (this != &o) {
+        letGo();
+        pixmap_ = std::move(o.pixmap_);
+        packaged_ = std::move(o.packaged_);
+        name_ = std::move(o.name_);
+        caps_ = o.caps_;
+        stretch_ = o.stretch_;
+    }
+    return *this;
+}
+
+void Image::letGo()
+{
     // This was the last image of a picture read into memory besides the cache's own: the
     // pixels go once the turn that let it go is over (a screen that replaces another with
     // the same pictures takes them before).

@@ -27,8 +27,9 @@ public:
     ~Image();
     Image(const Image&) = default;
     Image(Image&&) = default;
-    Image& operator=(const Image&) = default;
-    Image& operator=(Image&&) = default;
+    // Assigned over, an image lets go of its picture as a destroyed one does.
+    Image& operator=(const Image& o);
+    Image& operator=(Image&& o) noexcept;
 
     // The packaged image; a null image (and one warning) when there is none.
     static Image named(const QString& name);
@@ -64,6 +65,8 @@ public:
 
 private:
     struct Packaged;
+    // Called before this image stops referring to its picture.
+    void letGo();
     mutable QPixmap pixmap_;
     std::shared_ptr<Packaged> packaged_;
     QString name_;

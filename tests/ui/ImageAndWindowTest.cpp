@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <utility>
+
 using pavo::test::UiHarness;
 using namespace ui;
 
@@ -147,15 +150,33 @@ TEST(Images, APictureNoViewShowsAnyMoreIsLetGoAndReadAgainWhenShownAgain)
 {
     Package pkg;
     UiHarness h;
-    auto* page = new ImageView(Image::named("backNormal.png"));
-    h.window().addSubview(page);
-    h.grab();
-    ASSERT_TRUE(Image::named("backNormal").isLoaded());
-    // Its screen goes: once that turn is over, the pixels go too.
-    delete page;
-    EXPECT_TRUE(Image::named("backNormal").isLoaded()) << "not while the turn that let it go runs";
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(Image::named("backNormal").isLoaded());
+    // The ways its one view stops showing it: its screen goes, the view is given nothing
+    // (or another picture) instead, or an image holding it is assigned over.
+    const struct {
+        const char* how;
+        std::function<void(ImageView*&, Image&)> stop;
+    } ways[] = {
+        {"the view goes", [](ImageView*& v, Image&) { delete std::exchange(v, nullptr); }},
+        {"the view is given nothing", [](ImageView*& v, Image&) { v->setImage(Image()); }},
+        {"a copy is assigned over",
+         [](ImageView*& v, Image& held) {
+             held = v->image();
+             delete std::exchange(v, nullptr);
+             held = Image();
+         }},
+    };
+    for (const auto& way : ways) {
+        auto* page = new ImageView(Image::named("backNormal.png"));
+        h.window().addSubview(page);
+        h.grab();
+        ASSERT_TRUE(Image::named("backNormal").isLoaded()) << way.how;
+        Image held;
+        way.stop(page, held);
+        EXPECT_TRUE(Image::named("backNormal").isLoaded()) << way.how << ": not while the turn that let it go runs";
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(Image::named("backNormal").isLoaded()) << way.how;
+        delete page;
+    }
     // Shown again, it is read again.
     auto* again = new ImageView(Image::named("backNormal"));
     h.window().addSubview(again);

@@ -3,7 +3,10 @@
 #include "engine/sip/sip_random.h"
 #include "engine/sip/sip_stack_internal.h"
 
-#include <openssl/evp.h>
+// OpenSSL's low-level MD5: its EVP digests go through the providers, whose first use
+// costs the client about 2 MB for as long as it runs (at the price of a deprecation notice).
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/md5.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -43,12 +46,11 @@ bool offers_auth(const std::string& qop)
 
 std::string sip_md5_hex(const std::string& text)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(text.data(), text.size(), digest, &n, EVP_md5(), nullptr);
+    unsigned char digest[MD5_DIGEST_LENGTH];
+    MD5(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
     static const char hex[] = "0123456789abcdef";
     std::string out;
-    for (unsigned i = 0; i < n; ++i) {
+    for (unsigned i = 0; i < MD5_DIGEST_LENGTH; ++i) {
         out.push_back(hex[digest[i] >> 4]);
         out.push_back(hex[digest[i] & 15]);
     }

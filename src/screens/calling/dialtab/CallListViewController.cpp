@@ -132,7 +132,10 @@ void CallListViewController::reloadCallList()
         return;
     callListData_ = ContactManager::shareInstance().megerContactRecord();
     if (!callListData_.isEmpty()) {
+        // The empty log's picture (1.4 MB drawn) is let go while there are calls to show;
+        // an emptied log reads it again.
         tipsView_->setHidden(true);
+        tipsView_->setImage(Image());
         callListTable_->setHidden(false);
         oparetorTable_->setHidden(false);
     } else {

@@ -61,8 +61,11 @@ public:
     // LayoutOwner (the banner's layout)
     QString layoutClassName() const override { return ui::typeName<DialExplainView>(); }
 
-private:
+    // Lets go of the cards and the banner (the strip stays): a hidden pop-up holds no card
+    // pictures; showWithStyle builds them anew.
     void clearOldViews();
+
+private:
     double placeBanner(double y);
 
     ui::Weak<DialExplainViewDelegate> explainDelegate_;

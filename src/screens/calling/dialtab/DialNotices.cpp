@@ -43,8 +43,11 @@ void DialNotices::refresh()
     // The stored notices are read only when they may show (not on every key typed).
     const QList<DialExplainObjPtr> notices = wanted() ? DialExplainObj::assistantNotices() : QList<DialExplainObjPtr>{};
     if (notices.isEmpty()) {
-        if (explainView_)
+        if (explainView_ && !explainView_->isHidden()) {
+            // The cards' picture alone is 0.9 MB drawn; they are built anew when it shows again.
             explainView_->setHidden(true);
+            explainView_->clearOldViews();
+        }
         return;
     }
     if (!explainView_) {

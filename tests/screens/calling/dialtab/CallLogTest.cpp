@@ -283,6 +283,26 @@ TEST_F(CallLog, ReloadsWhenACallIsRecordedOnAnotherThread)
     EXPECT_TRUE(log.tipsView()->isHidden());
 }
 
+TEST_F(CallLog, TheEmptyPictureIsLetGoOnceTheLogHasCallsAndReadAgainWhenItEmpties)
+{
+    DialTabs t(h);
+    CallListViewController& log = *t.dial->myCallListController();
+    // No copy is kept here: a copy would hold the picture itself.
+    auto loaded = [] { return Image::named(QStringLiteral("call_list_no_record_bg.png")).isLoaded(); };
+    log.tipsView()->grab();  // drawn: its pixels are read
+    ASSERT_TRUE(loaded());
+    addRecord(-999, QStringLiteral("10010"), QStringLiteral("2026-03-10:11:00:00"));
+    NotificationCenter::defaultCenter().post(QStringLiteral("CallRecordRefresh"));
+    h.settle();
+    ASSERT_EQ(log.callListData().size(), 1);
+    EXPECT_TRUE(log.tipsView()->isHidden());
+    EXPECT_FALSE(loaded());  // 1.4 MB that no view shows
+    log.commitEditingStyle(log.callListTable(), CellEditingStyle::Delete, {0, 0});
+    h.finishAnimations();
+    EXPECT_FALSE(log.tipsView()->isHidden());
+    EXPECT_EQ(log.tipsView()->image(), Image::named(QStringLiteral("call_list_no_record_bg.png")));
+}
+
 TEST_F(CallLog, DraggingTheLogPutsThePlateAway)
 {
     addRecord(-999, QStringLiteral("10010"), QStringLiteral("2026-03-10:11:00:00"));

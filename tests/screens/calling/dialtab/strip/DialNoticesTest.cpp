@@ -381,6 +381,8 @@ TEST_F(DialNoticeTest, NoNoticesOverACallLogOrWithoutStoredNotices)
     DialExplainObj::storeNotices(two(), QStringLiteral("kDialNewUserTipsInfo"));
     DialTabs t(h);
     ASSERT_TRUE(t.dial->notices()->isShown());
+    h.grab();
+    ASSERT_TRUE(Image::named(QString::fromLatin1(DialExplainView::kCardBackground)).isLoaded());
 
     // A first call record puts the notices away.
     ContactRecordNode record;
@@ -394,6 +396,10 @@ TEST_F(DialNoticeTest, NoNoticesOverACallLogOrWithoutStoredNotices)
     h.settle();
     ASSERT_FALSE(t.dial->myCallListController()->callListData().isEmpty());
     EXPECT_FALSE(t.dial->notices()->isShown());
+    // Put away, the pop-up holds no cards, and their picture is let go.
+    EXPECT_TRUE(t.dial->notices()->explainView()->cards().isEmpty());
+    h.settle();
+    EXPECT_FALSE(Image::named(QString::fromLatin1(DialExplainView::kCardBackground)).isLoaded());
 
     // The log emptied through the edit and clear buttons brings them back.
     h.tap(t.dial->editBtn());
@@ -406,6 +412,7 @@ TEST_F(DialNoticeTest, NoNoticesOverACallLogOrWithoutStoredNotices)
     h.finishAnimations();
     EXPECT_TRUE(t.dial->myCallListController()->callListData().isEmpty());
     EXPECT_TRUE(t.dial->notices()->isShown());
+    EXPECT_EQ(t.dial->notices()->explainView()->cards().size(), 1);
 }
 
 TEST_F(DialNoticeTest, TheNoticesOfAConfigurationReplyComeToTheOpenDialTabAndFollowTheRechargedState)
