@@ -226,6 +226,12 @@ std::string DemoAccountChanges::passwordOf(const std::string& uid) const
     return subscribers_.passwordOf(uid);
 }
 
+std::string DemoAccountChanges::mobileOf(const std::string& uid) const
+{
+    Holder who;
+    return find(uid, &who) && who.uid == uid ? who.mobile : std::string();
+}
+
 std::string DemoAccountChanges::demoMobile() const
 {
     std::lock_guard g(lock_);

@@ -43,6 +43,9 @@ public:
     std::string demoLogin(const std::string& data, const std::string& success) const;
     // The password of an account for its signatures (the demo account's or a subscriber's).
     std::string passwordOf(const std::string& uid) const;
+    // The number bound to an account as it stands now (the demo account's or a subscriber's;
+    // "" for none).
+    std::string mobileOf(const std::string& uid) const;
     // The demo account as it stands now.
     std::string demoMobile() const;
     std::string demoPassword() const;

@@ -249,7 +249,8 @@ std::string DemoOperator::startServices(const Options& options)
     DemoQQProvider* qq = qq_.get();
     qqAccounts_ = std::make_unique<DemoQQAccounts>(
         options.qqAppId, [qq](const std::string& openId, const std::string& token) { return qq->tokenIsValid(openId, token); },
-        [this](const std::string& uid) { return accountChanges_.passwordOf(uid); });
+        [this](const std::string& uid) { return accountChanges_.passwordOf(uid); },
+        [this](const std::string& uid) { return accountChanges_.mobileOf(uid); });
     DemoQQAccounts* accounts = qqAccounts_.get();
     api_.setHandler("account/third_login", [accounts](const ReceivedRequest& r) { return accounts->thirdLogin(dataOf(r)); });
     api_.setHandler("user/third_bind",

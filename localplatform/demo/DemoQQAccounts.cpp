@@ -28,9 +28,10 @@ bool isMobile(const std::string& n)
 
 } // namespace
 
-DemoQQAccounts::DemoQQAccounts(std::string appId, TokenCheck tokenCheck, PasswordOf otherPasswords, std::string firstUid)
+DemoQQAccounts::DemoQQAccounts(std::string appId, TokenCheck tokenCheck, PasswordOf otherPasswords, MobileOf otherMobiles,
+                               std::string firstUid)
     : appId_(std::move(appId)), tokenCheck_(std::move(tokenCheck)), otherPasswords_(std::move(otherPasswords)),
-      nextUid_(std::stol(firstUid)), random_(std::random_device{}())
+      otherMobiles_(std::move(otherMobiles)), nextUid_(std::stol(firstUid)), random_(std::random_device{}())
 {
 }
 
@@ -46,6 +47,16 @@ std::string DemoQQAccounts::passwordOfLocked(const std::string& uid) const
     if (it != accounts_.end())
         return it->second.password;
     return otherPasswords_ ? otherPasswords_(uid) : std::string();
+}
+
+// The number bound to an account opened here, else to one of the other books.
+std::string DemoQQAccounts::mobileOfLocked(const std::string& uid) const
+{
+    if (accounts_.contains(uid)) {
+        const auto it = mobiles_.find(uid);
+        return it == mobiles_.end() ? std::string() : it->second;
+    }
+    return otherMobiles_ ? otherMobiles_(uid) : std::string();
 }
 
 std::string DemoQQAccounts::thirdLogin(const std::string& data)
@@ -70,12 +81,11 @@ std::string DemoQQAccounts::thirdLogin(const std::string& data)
         first = true;
     }
     const std::string uid = bound->second;
-    const auto mobile = mobiles_.find(uid);
     return nlohmann::json{{"result", 0},
                           {"reason", "登录成功"},
                           {"uid", uid},
                           {"pwd", passwordOfLocked(uid)},
-                          {"mobile", mobile == mobiles_.end() ? std::string() : mobile->second},
+                          {"mobile", mobileOfLocked(uid)},
                           {"basicbalance", "0.10"},
                           {"first", first ? "1" : "0"}}
         .dump();

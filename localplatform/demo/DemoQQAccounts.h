@@ -1,13 +1,12 @@
 #pragma once
-// The demo operator's side of QQ: a QQ login (request type 31, "account/third_login")
-// signs in the account bound to the QQ identity, opening one (with a password of the
-// platform's making and no bound phone) the first time; a QQ binding (type 32,
-// "user/third_bind") binds the identity to the signed-in account, and answers 28 when it
-// is bound to it already. Both check the open id and token with the QQ provider. The
-// phone binding of an account without a number (types 9 "user/bind_req" and 10
-// "user/bind_submit"): the account's password checked, a code sent by SMS to the new
-// number, the number bound when the code comes back. Thread-safe: the API server calls it
-// from its own threads.
+// The demo operator's side of QQ: a QQ login (request type 31, "account/third_login") signs in
+// the account bound to the QQ identity, with the account's bound phone, opening one (with a
+// password of the platform's making and no bound phone) the first time; a QQ binding (type 32,
+// "user/third_bind") binds the identity to the signed-in account, and answers 28 when it is
+// bound to it already. Both check the open id and token with the QQ provider. The phone binding
+// of an account without a number (types 9 "user/bind_req" and 10 "user/bind_submit"): the
+// account's password checked, a code sent by SMS to the new number, the number bound when the
+// code comes back. Thread-safe: the API server calls it from its own threads.
 
 #include "localplatform/demo/DemoSubscribers.h"
 
@@ -26,9 +25,12 @@ public:
     using TokenCheck = std::function<bool(const std::string& openId, const std::string& token)>;
     // The password of an account of the operator's other books ("" for none).
     using PasswordOf = std::function<std::string(const std::string& uid)>;
+    // The number bound to an account of the operator's other books ("" for none).
+    using MobileOf = std::function<std::string(const std::string& uid)>;
     using SmsSink = std::function<void(const DemoSms&)>;
 
-    DemoQQAccounts(std::string appId, TokenCheck tokenCheck, PasswordOf otherPasswords, std::string firstUid = "30001");
+    DemoQQAccounts(std::string appId, TokenCheck tokenCheck, PasswordOf otherPasswords, MobileOf otherMobiles,
+                   std::string firstUid = "30001");
 
     void setSmsSink(SmsSink sink);
 
@@ -55,11 +57,13 @@ private:
         std::string uid, password;
     };
     std::string passwordOfLocked(const std::string& uid) const;
+    std::string mobileOfLocked(const std::string& uid) const;
 
     mutable std::mutex lock_;
     std::string appId_;
     TokenCheck tokenCheck_;
     PasswordOf otherPasswords_;
+    MobileOf otherMobiles_;
     long nextUid_;
     std::map<std::string, Account> accounts_;       // opened by a QQ login, by uid
     std::map<std::string, std::string> boundQQ_;    // open id -> uid

@@ -1,7 +1,8 @@
 // The demo operator's QQ side through the real client's request path signed with the
 // packaged keys: a QQ login opens an account for a QQ identity the provider vouches for and
 // signs the same one in again, a binding ties the identity to a signed-in account (28 once
-// it is), and an account without a number binds one with a code sent by SMS.
+// it is; a QQ login then signs that account in, with its bound phone), and an account
+// without a number binds one with a code sent by SMS.
 #include "ApiTestSupport.h"
 
 #include "core/PublicFunction.h"
@@ -162,6 +163,8 @@ TEST_F(DemoQQTest, ABindingTiesTheIdentityToTheSignedInAccountAndTheNextQQLoginS
     const QVariantMap login = qqLogin(token);
     EXPECT_EQ(login.value("uid").toString().toStdString(), account.uid);
     EXPECT_EQ(login.value("pwd").toString().toStdString(), account.password);
+    EXPECT_EQ(login.value("mobile").toString().toStdString(), demo->accountChanges().demoMobile())
+        << "the account's bound phone";
 }
 
 TEST_F(DemoQQTest, TheConsoleLetsGoOfABindingToTheOperatorsAccountAndTheNextQQLoginOpensAnAccount)

@@ -8,6 +8,8 @@
 //   "reach-505"   its ad "话单查询": the call costs;
 //   "reach-506"   its ad "拨号助手 自动加拨区号": the dial mode;
 //   "reach-513"   the dial pad's ad "使用帮助": the operator's help page;
+//   "reach-539"   the plate put away, a card of the dial tab's notices (the demo's notices
+//                 for the account, in place of the empty call log): the notice list;
 //   "reach-501"   the contacts tab's ad "消息中心": the message centre;
 //   "reach-504", "reach-524", "reach-515", "reach-517"
 //                 the message centre's ads: the balance, the account details, the offers,
@@ -51,6 +53,7 @@
 #include "app/navigation/PavoTabBarController.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "app/views/AdCarouselView.h"
+#include "app/views/DialExplainItemView.h"
 #include "app/views/MoreCellView.h"
 #include "app/views/PavoAdView.h"
 #include "app/views/WebsiteViewController.h"
@@ -68,7 +71,11 @@
 #include "screens/account/qq/QQSignInPageViewController.h"
 #include "screens/account/qqbind/QQbindNumberViewController.h"
 #include "screens/calling/contacts/ContactListViewController.h"
+#include "screens/calling/dialtab/CallListViewController.h"
+#include "screens/calling/dialtab/DialExplainView.h"
+#include "screens/calling/dialtab/DialNotices.h"
 #include "screens/calling/dialtab/DialViewController.h"
+#include "screens/calling/dialtab/NoticeViewController.h"
 #include "screens/more/about/AboutUSViewController.h"
 #include "screens/more/dialmode/DialModeTypeViewController.h"
 #include "screens/more/display/DisplayPhoneViewController.h"
@@ -301,7 +308,17 @@ public:
         }
         const auto ads = carousel->adCarouselList();
         const int i = reach_tour::adIndex(ads, which);
-        if (!tour_.waitUntil([&] { return carousel->curSelectedIndex() == i; }, int(ads.size() + 1) * 2000 + 2000)) {
+        // Tapped just after the carousel turned to it (seen on another page first), so that
+        // the finger is down before the next turn.
+        bool elsewhere = ads.size() < 2;
+        const bool turned = tour_.waitUntil(
+            [&] {
+                const bool onIt = carousel->curSelectedIndex() == i;
+                elsewhere = elsewhere || !onIt;
+                return onIt && elsewhere;
+            },
+            int(ads.size() + 1) * 2000 + 2000);
+        if (!turned) {
             *why = QStringLiteral("the carousel did not turn to \"%1\"").arg(ads[i]->adName);
             return QString();
         }
@@ -387,6 +404,10 @@ public:
             if (!dial.isDialPlateShown())
                 tap(tour_.tabs()->tabBarButtons().at(0));
         }
+        // Ads that arrive now (the refreshes after a sign-in) make the strip anew: it turns
+        // once its pictures are laid out.
+        if (dial.isDialPlateShown() && !strip())
+            tour_.waitUntil([&] { return strip() != nullptr; }, 5000);
         return strip();
     }
 
@@ -534,9 +555,13 @@ bool reachTourSteps(TourDriver& tour, const Context& context)
         }
         PavoTabBarController* tabs = tour.tabs();
         QWidget* contacts = tabs->viewControllers().value(1) ? tabs->viewControllers().value(1)->view() : nullptr;
-        if (walk.tapCarouselAd(firstBelow<AdCarouselView>(contacts), page("501"), why).isEmpty())
+        const QString name = walk.tapCarouselAd(firstBelow<AdCarouselView>(contacts), page("501"), why);
+        if (name.isEmpty())
             return nullptr;
-        return topScreen<MessageViewController>();
+        MessageViewController* centre = topScreen<MessageViewController>();
+        if (!centre)
+            *why = QStringLiteral("通讯录的广告“%1” tapped, but %2 on top").arg(name, reach_tour::topName());
+        return centre;
     };
     auto viaMessageCentre = [&](const char* code) {
         return [&, code](QString* why) {
@@ -614,6 +639,32 @@ bool reachTourSteps(TourDriver& tour, const Context& context)
             return name.isEmpty() ? QString() : QStringLiteral("拨号盘的广告“%1” (page 513)").arg(name);
         },
         [&](QString* shown) { return walk.webScreen(Resources::localized("HelpCenter"), shown); });
+
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-539"),
+        [&](QString* why) {
+            walk.dialStrip();  // the dial tab, the day's message closed
+            DialViewController& dial = DialViewController::shareInstance();
+            // The dial tab's button puts the plate away: the notices fill the tab.
+            if (dial.isDialPlateShown())
+                walk.tap(tour.tabs()->tabBarButtons().at(0));
+            DialNotices* notices = dial.notices();
+            DialExplainView* popup = notices && notices->isShown() ? notices->explainView() : nullptr;
+            if (!popup || popup->cards().isEmpty()) {
+                *why = QStringLiteral("no notices on the dial tab (%1 calls in its log)")
+                           .arg(dial.myCallListController() ? dial.myCallListController()->callListData().size() : 0);
+                return QString();
+            }
+            walk.tap(popup->cards().first()->transferControl());
+            const DialExplainObjPtr first = popup->explainDataList().value(0);
+            return QStringLiteral("拨号盘的通知“%1”").arg(first ? first->explainTitle : QString());
+        },
+        [&](QString* shown) {
+            auto* list = topScreen<NoticeViewController>();
+            if (!list)
+                return false;
+            *shown = QStringLiteral("通知: %1 notices").arg(list->noticeDataList().size());
+            return !list->noticeDataList().isEmpty();
+        });
 
     // ---- the contacts tab's ads and the message centre's ----
     ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-501"),

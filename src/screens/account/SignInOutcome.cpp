@@ -6,6 +6,7 @@
 #include "core/PavoCommonFun.h"
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Resources.h"
 #include "platform/Scheduler.h"
 
@@ -148,6 +149,9 @@ SignInOutcome::Result SignInOutcome::handleReply(SignInEntry entry, const QVaria
     writeAccountKeys(entry, reply, input);
     const QString uid = PublicFunction::getLocalStringDataValue(AccountRecord::kAccountId);
     ContactManager::shareInstance().createUserDataBaseWithUserID(uid);
+    // The call log reads this account's records now: after a sign-out it still showed the
+    // calls of the account signed in before.
+    NotificationCenter::defaultCenter().post(QStringLiteral("CallRecordRefresh"));
     if (r.marksQQ)
         ActivityEngnie::modifyActivityWithID(AccountRecord::kActivityBoundQQ, AccountRecord::kActivityFinished, uid);
     if (r.marksPhone && !PublicFunction::getLocalStringDataValue(AccountRecord::kMobile).isEmpty())

@@ -6,6 +6,7 @@
 #include "core/AccountRecord.h"
 #include "core/ActivityEngnie.h"
 #include "core/WebServerController.h"
+#include "platform/NotificationCenter.h"
 #include "ui/ProgressHUD.h"
 
 #include <QFile>
@@ -16,7 +17,21 @@ using namespace account_test;
 
 namespace {
 
-class SignInTableTest : public AccountTest {};
+class SignInTableTest : public AccountTest {
+protected:
+    void SetUp() override
+    {
+        AccountTest::SetUp();
+        NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("CallRecordRefresh"),
+                                                        [this](const Notification&) { ++callLogRefreshes; });
+    }
+    void TearDown() override
+    {
+        NotificationCenter::defaultCenter().removeObserver(this);
+        AccountTest::TearDown();
+    }
+    int callLogRefreshes = 0;
+};
 
 const QStringList kFiveRefreshes{"getRecharegeListData", "getTempletConfigure", "checkRechargeState",
                                  "clearLastAccountInfo", "getUserInfo",        "getAdInfoList",
@@ -47,8 +62,9 @@ TEST_F(SignInTableTest, TheAccountLoginRowSignsTheClientIn)
     EXPECT_EQ(PublicFunction::getLocalIdDataValue("kDialModeType").toInt(), 2) << "the packaged \"auto\"";
     EXPECT_EQ(PublicFunction::getLocalIdDataValue("kLoginBalance").toString(), "12.50");
     EXPECT_EQ(PublicFunction::getLocalIdDataValue("kNewAccountFirstLoginFlag").toString(), "1");
-    // The per-user database, the bound-phone activity.
+    // The per-user database (the call log told to read it), the bound-phone activity.
     EXPECT_TRUE(QFileInfo::exists(FMDataBaseManager::userDatabasePathForAccount("5001")));
+    EXPECT_EQ(callLogRefreshes, 1) << "the call log kept the calls of the account before";
     EXPECT_EQ(ActivityEngnie::judgeActivityStateWithID(1001, "5001"), 2);
     EXPECT_EQ(ActivityEngnie::judgeActivityStateWithID(1002, "5001"), 0);
     // The delegate's five requests (goods, template, recharge state, user info, ads), in order.

@@ -2,7 +2,8 @@
 // it on the real client: the application delegate with every screen group, signed in with
 // the demo account on the demo operator, whose configuration, ads, goods and messages arrive
 // through the client's own requests; the QQ provider's page is played by a small browser of
-// the test's. Then the packaged pages on a client that never had a tariff page.
+// the test's. Every page code of the packaged table that opens a screen through the router
+// has its step in the walk. Then the packaged pages on a client that never had a tariff page.
 #include "screens/more/MoreScreensTestSupport.h"
 
 #include "core/AdListInfoCenter.h"
@@ -11,9 +12,13 @@
 #include "core/WebServerController.h"
 #include "localplatform/demo/DemoOperator.h"
 #include "platform/QQSignIn.h"
+#include "platform/Resources.h"
 #include "screens/account/QQTestPage.h"
 #include "screens/account/qq/QQSignInFlow.h"
 #include "app/shell/ReachTourSteps.cpp"
+
+#include <QMap>
+#include <QRegularExpression>
 
 using namespace more_test;
 
@@ -95,6 +100,41 @@ protected:
         };
     }
 
+    // The page codes of the packaged table that open a screen through the router now: each
+    // routed from the tab bar, as a link of the platform is, and what it brought (a screen,
+    // the share panel, an alert) put away again.
+    QList<int> pageCodesOpeningAScreen()
+    {
+        const QVariantMap table = Resources::propertyList(QStringLiteral("LocalPageInfo")).toMap();
+        QMap<int, QString> keys;  // a key of each code
+        for (auto it = table.cbegin(); it != table.cend(); ++it)
+            keys.insert(it.value().toList().value(0).toInt(), it.key());
+        auto putAway = [&] {
+            for (ui::AlertView* a : ui::AlertView::visibleAlerts())
+                a->dismissWithClickedButtonIndex(0, false);
+            if (nav()->presentedViewController())
+                nav()->dismissViewController(false);
+            nav()->popToRootViewControllerAnimated(false);
+            s.h.finishAnimations();
+        };
+        QList<int> codes;
+        for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+            putAway();
+            app->localPageJumpWithUrl(it.value(), 0);
+            s.h.finishAnimations();
+            SharePanelView* panel = PavoShareManager::shareInstance().openPanel();
+            const bool sharePanel = panel && panel->isVisible();
+            if (nav()->viewControllers().size() > 1 || nav()->presentedViewController() || sharePanel)
+                codes << it.key();
+            if (sharePanel) {
+                panel->cancelButton()->click();
+                s.h.finishAnimations();
+            }
+        }
+        putAway();
+        return codes;
+    }
+
     localplatform::DemoOperator demo{localplatform::ApiServer::testKeys()};
     std::shared_ptr<account_test::BrowsingPage> page;
     pavo::test::HarnessTour* harness = nullptr;
@@ -110,7 +150,19 @@ TEST_F(ReachTour, EveryPageCodesScreenIsReachedFromTheDemosData)
     const Context ctx = context();
     reachTourSteps(tour, ctx);
     EXPECT_TRUE(tour.failures.isEmpty()) << tour.failures.join('\n').toStdString();
-    EXPECT_EQ(tour.passed.size(), 32) << tour.lines.join('\n').toStdString();
+    EXPECT_EQ(tour.passed.size(), 33) << tour.lines.join('\n').toStdString();
+    // The router's table: every page code that opens a screen has its step, and every step
+    // of a page code is one of them.
+    const QList<int> opening = pageCodesOpeningAScreen();
+    QList<int> stepped;
+    static const QRegularExpression pageStep(QStringLiteral("^reach-(\\d+)$"));
+    for (const QString& name : tour.passed)
+        if (const QRegularExpressionMatch m = pageStep.match(name); m.hasMatch())
+            stepped << m.captured(1).toInt();
+    for (int code : opening)
+        EXPECT_TRUE(stepped.contains(code)) << "page " << code << " opens a screen but has no step";
+    for (int code : stepped)
+        EXPECT_TRUE(opening.contains(code)) << "page " << code << " has a step but opens no screen through the router";
     EXPECT_FALSE(demo.configuration().publishesTariffPage()) << "for the fresh start that follows";
 
     // A client that never had a tariff page (a fresh start on this operator).

@@ -9,7 +9,8 @@
 //   4. "register-open":          the login screen's register button: the registration
 //                                screen in phone mode;
 //      "register-service-terms": the registration's service terms, made by their class (no
-//                                control of the client opens them), and back;
+//                                control of the client opens them), their text on show;
+//      "register-service-terms-left": back to the registration screen;
 //   5. "register-phone-sent":    a new number typed and "免费注册" tapped: the demo operator
 //                                texts a password, and after the success text the second
 //                                step shows with the number filled in;
@@ -177,15 +178,24 @@ bool registerTourSteps(TourDriver& tour, const Context& context)
                    .arg(terms->title())
                    .arg(text.size())
                    .arg(text.section(QLatin1Char('\n'), 0, 0));
-        const bool shown = topOfLoginStack<ServiceTermsViewController>() && !text.isEmpty() && !terms->textView()->isEditable();
         tour.wait(300);  // the text drawn for the picture
+        return topOfLoginStack<ServiceTermsViewController>() && !text.isEmpty() && !terms->textView()->isEditable();
+    });
+
+    ok &= tour.step(QStringLiteral("register-service-terms-left"), [&](QString* why) {
+        auto* terms = topOfLoginStack<ServiceTermsViewController>();
+        if (!terms) {
+            *why = QStringLiteral("the service terms are not on top");
+            return false;
+        }
         // Back by the bar's button, as a person does.
         if (QWidget* back = terms->navigationItem().leftBarButtonItem(); back && back->isVisible())
             tour.tap(back);
         else
             tour.key(Qt::Key_Escape);  // the desktop's way back
         tour.finishAnimations();
-        return shown && topOfLoginStack<RegistViewController>();
+        *why = QStringLiteral("back on the registration screen");
+        return topOfLoginStack<RegistViewController>() != nullptr;
     });
 
     ok &= tour.step(QStringLiteral("register-phone-sent"), [&](QString* why) {

@@ -101,6 +101,25 @@ bool contactsTourSteps(TourDriver& tour, localplatform::ApiServer* platform)
         engine.waitUntilIdle();
         tour.settle();
     };
+    // A button of the backup screen tapped and its confirmation accepted: the platform's
+    // answer in the screen's box, or null (and why) when no confirmation or no answer came.
+    auto confirmedOutcome = [&](QWidget* button, QString* why) -> ui::ProgressHUD* {
+        tour.tap(button);
+        tour.finishAnimations();
+        ui::AlertView* confirmation = topAlert();
+        if (!confirmation) {
+            fail(why, QStringLiteral("no confirmation"));
+            return nullptr;
+        }
+        confirmation->clickButtonAtIndex(1);
+        tour.finishAnimations();
+        auto hud = [&] { return ui::ProgressHUD::HUDForView(backup->view()); };
+        if (!tour.waitUntil([&] { return hud() && hud()->showsOutcome(); }, 10000)) {
+            fail(why, QStringLiteral("no answer from the platform"));
+            return nullptr;
+        }
+        return hud();
+    };
 
     bool ok = tour.step(QStringLiteral("contacts-import"), [&](QString* why) {
         QTemporaryDir dir;
@@ -211,19 +230,11 @@ bool contactsTourSteps(TourDriver& tour, localplatform::ApiServer* platform)
         if (!backup)
             return fail(why, QStringLiteral("no backup screen"));
         const int sentBefore = platform ? platform->countFor("contacts/backup") : 0;
-        tour.tap(backup->backupButton());
-        tour.finishAnimations();
-        if (ui::AlertView* a = topAlert())
-            a->clickButtonAtIndex(1);
-        else
-            return fail(why, QStringLiteral("no confirmation"));
-        tour.finishAnimations();
-        auto hud = [&] { return ui::ProgressHUD::HUDForView(backup->view()); };
-        if (!tour.waitUntil([&] { return hud() && hud()->showsOutcome(); }, 10000))
-            return fail(why, QStringLiteral("no answer from the platform"));
-        const bool success = hud()->mode() == ui::HUDMode::Success;
-        *why = hud()->labelText();
-        if (!success)
+        ui::ProgressHUD* outcome = confirmedOutcome(backup->backupButton(), why);
+        if (!outcome)
+            return false;
+        *why = outcome->labelText();
+        if (outcome->mode() != ui::HUDMode::Success)
             return false;
         if (platform && platform->countFor("contacts/backup") != sentBefore + 1)
             return fail(why, QStringLiteral("the platform received no backup"));
@@ -263,18 +274,11 @@ bool contactsTourSteps(TourDriver& tour, localplatform::ApiServer* platform)
         if (!tour.waitUntil([&] { return engine.localContactCount() == count - 1; }, 5000))
             return fail(why, QStringLiteral("the engine still holds %1 contacts").arg(engine.localContactCount()));
         loaded();
-        tour.tap(backup->restoreButton());
-        tour.finishAnimations();
-        if (ui::AlertView* a = topAlert())
-            a->clickButtonAtIndex(1);
-        else
-            return fail(why, QStringLiteral("no confirmation"));
-        tour.finishAnimations();
-        auto hud = [&] { return ui::ProgressHUD::HUDForView(backup->view()); };
-        if (!tour.waitUntil([&] { return hud() && hud()->showsOutcome(); }, 10000))
-            return fail(why, QStringLiteral("no answer from the platform"));
-        if (hud()->mode() != ui::HUDMode::Success)
-            return fail(why, hud()->labelText());
+        ui::ProgressHUD* outcome = confirmedOutcome(backup->restoreButton(), why);
+        if (!outcome)
+            return false;
+        if (outcome->mode() != ui::HUDMode::Success)
+            return fail(why, outcome->labelText());
         // The restore has merged into the address book when it says so (the picture shows
         // its box); the engine's reload follows on its own.
         if (bookNames() != before) {
