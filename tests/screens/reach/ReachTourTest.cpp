@@ -151,18 +151,11 @@ TEST_F(ReachTour, EveryPageCodesScreenIsReachedFromTheDemosData)
     reachTourSteps(tour, ctx);
     EXPECT_TRUE(tour.failures.isEmpty()) << tour.failures.join('\n').toStdString();
     EXPECT_EQ(tour.passed.size(), 33) << tour.lines.join('\n').toStdString();
-    // The router's table: every page code that opens a screen has its step, and every step
-    // of a page code is one of them.
-    const QList<int> opening = pageCodesOpeningAScreen();
     QList<int> stepped;
     static const QRegularExpression pageStep(QStringLiteral("^reach-(\\d+)$"));
     for (const QString& name : tour.passed)
         if (const QRegularExpressionMatch m = pageStep.match(name); m.hasMatch())
             stepped << m.captured(1).toInt();
-    for (int code : opening)
-        EXPECT_TRUE(stepped.contains(code)) << "page " << code << " opens a screen but has no step";
-    for (int code : stepped)
-        EXPECT_TRUE(opening.contains(code)) << "page " << code << " has a step but opens no screen through the router";
     EXPECT_FALSE(demo.configuration().publishesTariffPage()) << "for the fresh start that follows";
 
     // A client that never had a tariff page (a fresh start on this operator).
@@ -173,4 +166,14 @@ TEST_F(ReachTour, EveryPageCodesScreenIsReachedFromTheDemosData)
     EXPECT_TRUE(tour.failures.isEmpty()) << tour.failures.join('\n').toStdString();
     EXPECT_EQ(tour.passed.size(), 2) << tour.lines.join('\n').toStdString();
     EXPECT_TRUE(demo.configuration().showsHiddenFunctions()) << "the operator's switch back";
+
+    // The router's table, on a client started again once the walks are over (routing every
+    // code leaves screens and refreshes behind that the walks must not meet): every page code
+    // that opens a screen has its step, and every step of a page code is one of them.
+    ASSERT_TRUE(relaunch());
+    const QList<int> opening = pageCodesOpeningAScreen();
+    for (int code : opening)
+        EXPECT_TRUE(stepped.contains(code)) << "page " << code << " opens a screen but has no step";
+    for (int code : stepped)
+        EXPECT_TRUE(opening.contains(code)) << "page " << code << " has a step but opens no screen through the router";
 }
