@@ -178,12 +178,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     prepareClientProcess();
     DeviceInfo::install(std::make_shared<FixedDeviceInfo>());
+    // The backups outlive the server that calls into them from its own threads.
+    localplatform::DemoContactBackups backups;
     ApiServer server(ApiServer::testKeys());
     if (!server.start()) {
         std::fprintf(stderr, "contact_backup_bench: the API server cannot listen on 127.0.0.1\n");
         return 1;
     }
-    localplatform::DemoContactBackups backups;
     backups.install(server);
     server.setPassword("10001", "123456");
     ServerSecurity security;

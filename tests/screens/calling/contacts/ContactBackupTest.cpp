@@ -66,6 +66,9 @@ protected:
     }
     ui::ProgressHUD* hud() { return ui::ProgressHUD::HUDForView(screen->view()); }
 
+    // The demo operator's keeping of backups, for the tests that install it on the server:
+    // declared before the server, it outlives every request the server still answers.
+    localplatform::DemoContactBackups backups;
     std::unique_ptr<pavo::test::LoopbackApi> api;
     ApiServer* server = nullptr;
     std::shared_ptr<ContactBackupViewController> screen;
@@ -306,7 +309,6 @@ TEST_F(ContactBackupScreen, ARealAddressBookGoesToTheDemoOperatorAndComesBack)
     PublicFunction::setLocalDataString("10001", "xvid");
     PublicFunction::setLocalDataString("123456", "xvpsw");
     server->setPassword("10001", "123456");
-    localplatform::DemoContactBackups backups;
     backups.install(*server);
     open();
     h->tap(screen->backupButton());
@@ -380,7 +382,6 @@ TEST_F(ContactBackupScreen, TheTourStepsShowTheListADetailABackupAndItsRestore)
     PublicFunction::setLocalDataString("10001", "xvid");
     PublicFunction::setLocalDataString("123456", "xvpsw");
     server->setPassword("10001", "123456");
-    localplatform::DemoContactBackups backups;
     backups.install(*server);
     pavo::test::HarnessTour tour(*h, tabs.get(), pictures);
     const bool ok = contactsTourSteps(tour, server);
