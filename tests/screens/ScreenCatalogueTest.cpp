@@ -1,11 +1,13 @@
 // The screen catalogue as the program fills it: every page code of the packaged page table
 // is answered by the router itself or by the entries of the groups' catalogue files, and no
 // entry claims a code the table does not name; every link key is offered by a group; every
-// class a packaged layout names is known to the layout loader; every entry makes a screen of
-// its class, whose layout loads.
+// class a packaged layout names is known to the layout loader, and every packaged layout
+// belongs to a class the program knows; every entry makes a screen of its class, whose layout
+// loads.
 #include "app/shell/ScreenCatalogue.h"
 #include "platform/Resources.h"
 #include "ui/LayoutLoader.h"
+#include "ui/LayoutOwners.h"
 #include "ui/TypeName.h"
 #include "ui/ViewController.h"
 
@@ -108,6 +110,27 @@ TEST_F(ScreenCatalogueTest, EveryClassAPackagedLayoutNamesIsKnownToTheLoader)
             viewClasses(v, &classes);
         for (const QString& name : classes)
             EXPECT_TRUE(ui::LayoutLoader::isRegistered(name)) << file.toStdString() << " names " << name.toStdString();
+    }
+}
+
+// A layout's own class is a screen of the catalogue, a view class the loader knows, or an
+// owner that registered it: a screen whose catalogue line is missing leaves its layout to
+// nothing.
+TEST_F(ScreenCatalogueTest, EveryPackagedLayoutBelongsToAClassTheProgramKnows)
+{
+    QSet<QString> screens;
+    for (const ScreenEntry& e : ScreenCatalogue::entries())
+        screens << e.className;
+    const QDir layouts(Resources::rootPath() + QStringLiteral("/layouts"));
+    const QStringList files = layouts.entryList({QStringLiteral("*.json")});
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& file : files) {
+        QFile f(layouts.filePath(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString owner = QJsonDocument::fromJson(f.readAll()).object().value("class").toString();
+        EXPECT_TRUE(screens.contains(owner) || ui::LayoutLoader::isRegistered(owner) || ui::isLayoutOwner(owner))
+            << file.toStdString() << " belongs to " << (owner.isEmpty() ? std::string("no class") : owner.toStdString())
+            << ", which is no screen of the catalogue, no view class and no registered layout owner";
     }
 }
 
