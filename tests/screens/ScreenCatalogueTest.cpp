@@ -56,6 +56,18 @@ void viewClasses(const QJsonValue& view, QSet<QString>* out)
         viewClasses(sub, out);
 }
 
+// The packaged layouts by file name, each file's document (empty when it does not read).
+QMap<QString, QJsonObject> packagedLayouts()
+{
+    QMap<QString, QJsonObject> out;
+    const QDir layouts(Resources::rootPath() + QStringLiteral("/layouts"));
+    for (const QString& file : layouts.entryList({QStringLiteral("*.json")})) {
+        QFile f(layouts.filePath(file));
+        out.insert(file, f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject());
+    }
+    return out;
+}
+
 } // namespace
 
 TEST_F(ScreenCatalogueTest, EveryPageCodeOfThePackagedTableIsAnsweredByTheRouterOrAnEntry)
@@ -96,13 +108,12 @@ TEST_F(ScreenCatalogueTest, TheShellsScreensAndEveryLinkKeyAreOfferedByAGroup)
 
 TEST_F(ScreenCatalogueTest, EveryClassAPackagedLayoutNamesIsKnownToTheLoader)
 {
-    const QDir layouts(Resources::rootPath() + QStringLiteral("/layouts"));
-    const QStringList files = layouts.entryList({QStringLiteral("*.json")});
-    ASSERT_FALSE(files.isEmpty());
-    for (const QString& file : files) {
-        QFile f(layouts.filePath(file));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QJsonObject doc = QJsonDocument::fromJson(f.readAll()).object();
+    const QMap<QString, QJsonObject> layouts = packagedLayouts();
+    ASSERT_FALSE(layouts.isEmpty());
+    for (auto it = layouts.cbegin(); it != layouts.cend(); ++it) {
+        const QString& file = it.key();
+        const QJsonObject& doc = it.value();
+        ASSERT_FALSE(doc.isEmpty()) << file.toStdString();
         QSet<QString> classes;
         if (doc.contains("view"))
             viewClasses(doc.value("view"), &classes);
@@ -121,13 +132,11 @@ TEST_F(ScreenCatalogueTest, EveryPackagedLayoutBelongsToAClassTheProgramKnows)
     QSet<QString> screens;
     for (const ScreenEntry& e : ScreenCatalogue::entries())
         screens << e.className;
-    const QDir layouts(Resources::rootPath() + QStringLiteral("/layouts"));
-    const QStringList files = layouts.entryList({QStringLiteral("*.json")});
-    ASSERT_FALSE(files.isEmpty());
-    for (const QString& file : files) {
-        QFile f(layouts.filePath(file));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QString owner = QJsonDocument::fromJson(f.readAll()).object().value("class").toString();
+    const QMap<QString, QJsonObject> layouts = packagedLayouts();
+    ASSERT_FALSE(layouts.isEmpty());
+    for (auto it = layouts.cbegin(); it != layouts.cend(); ++it) {
+        const QString& file = it.key();
+        const QString owner = it.value().value("class").toString();
         EXPECT_TRUE(screens.contains(owner) || ui::LayoutLoader::isRegistered(owner) || ui::isLayoutOwner(owner))
             << file.toStdString() << " belongs to " << (owner.isEmpty() ? std::string("no class") : owner.toStdString())
             << ", which is no screen of the catalogue, no view class and no registered layout owner";
