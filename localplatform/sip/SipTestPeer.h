@@ -36,31 +36,26 @@ public:
         getsockname(sock_, reinterpret_cast<sockaddr*>(&a), &len);
         port_ = ntohs(a.sin_port);
     }
-    ~Peer() { stop(); }
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
-
-    // A registrar that goes down: the port is closed (datagrams to it are refused) until
-    // start() binds the same port again. start() is false when the port was taken meanwhile.
-    void stop()
+    ~Peer()
     {
         if (sock_ >= 0)
             close(sock_);
-        sock_ = -1;
     }
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+
+    // A registrar that goes down: whatever reaches its port until start() goes unanswered
+    // and is thrown away. The port stays bound meanwhile (closed, another program could
+    // take it before start() came); the client's socket, unconnected, cannot tell the two
+    // apart: no answer either way.
+    void stop() { down_ = true; }
+    // Back up on the same port: what came while down is dropped; true once up.
     bool start()
     {
-        if (sock_ >= 0)
-            return true;
-        sock_ = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<uint16_t>(port_));
-        if (bind(sock_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            stop();
-            return false;
+        char scrap[5000];
+        while (recv(sock_, scrap, sizeof scrap, MSG_DONTWAIT) >= 0) {
         }
+        down_ = false;
         return true;
     }
 
@@ -69,6 +64,10 @@ public:
 
     std::optional<Datagram> receive(int timeout_ms = 3000)
     {
+        if (down_) {
+            poll(nullptr, 0, timeout_ms);
+            return std::nullopt;
+        }
         pollfd p{sock_, POLLIN, 0};
         if (poll(&p, 1, timeout_ms) <= 0)
             return std::nullopt;
@@ -128,6 +127,7 @@ private:
     int sock_ = -1;
     int port_ = 0;
     int last_port_ = 0;
+    bool down_ = false;
 };
 
 // Header value of the first line starting with `name:` (case-sensitive), trimmed.

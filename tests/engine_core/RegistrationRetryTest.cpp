@@ -134,6 +134,10 @@ protected:
         answer_ok(*reg);
         ASSERT_TRUE(wait_registration_events(200, 1));
         ASSERT_EQ(linphonec_get_register_state(), ENGINE_REGISTER_OK);
+        // T1 is 20 ms of real time: on a busy machine the REGISTER may have gone out again
+        // before the answer reached the engine. Those copies are not later REGISTERs.
+        while (auto again = peer.receive(0))
+            EXPECT_EQ(header(again->text, "CSeq"), header(reg->text, "CSeq")) << again->text;
     }
     bool wait_state(engine_register_state state, int ms = 5000)
     {
@@ -155,7 +159,7 @@ protected:
         advance_s(3240);
         ASSERT_TRUE(wait_state(ENGINE_REGISTER_FAILED));
         EXPECT_EQ(registration_events(408), 0) << "a failed refresh is not reported";
-        ASSERT_TRUE(peer.start()) << "the registrar's port was taken meanwhile";
+        ASSERT_TRUE(peer.start());
     }
 
     RecordingMediaEngine engine;
@@ -216,7 +220,8 @@ TEST_F(RegistrationRetry, NothingIsSentWhileTheNetworkIsDownAndTheAccountRegiste
     ASSERT_EQ(linphonec_network_changed(0), 0);
     EXPECT_EQ(linphonec_get_register_state(), ENGINE_REGISTER_NONE);
     advance_s(3600);
-    EXPECT_FALSE(next_register(300));
+    const auto sent = next_register(300);
+    EXPECT_FALSE(sent) << sent->text;
     ASSERT_EQ(linphonec_network_changed(1), 0);
     auto reg = next_register(3000);
     ASSERT_TRUE(reg);
