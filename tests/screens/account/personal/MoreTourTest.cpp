@@ -41,7 +41,7 @@ TEST_F(MoreScreenTest, TheMoreTourStepsPass)
     const localplatform::DemoAccount demo;
     localplatform::DemoSubscribers subscribers(key, {demo.mobile});
     localplatform::DemoAccountChanges changes(demo, subscribers, key);
-    localplatform::ApiServer& server = api->server();
+    localplatform::ApiServer& server = api.server();
     server.setPasswordSource([&](const std::string& uid) { return changes.passwordOf(uid); });
     server.setHandler("user/bind_req", [&](const localplatform::ReceivedRequest& r) {
         return changes.bindRequest(field(r, "uid"), field(r, "data"));
