@@ -12,6 +12,7 @@
 #include "platform/addressbook/AddressBookAccess.h"
 #include "platform/addressbook/VCardImporter.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QSet>
@@ -34,13 +35,30 @@ const QString kCallBackRecord = QStringLiteral("callBackContactNode");
 
 void post(const QString& name) { NotificationCenter::defaultCenter().post(name); }
 
+void endSharedThreads() { ContactManager::shareInstance().endThreads(); }
+
 } // namespace
 
 ContactManager& ContactManager::shareInstance()
 {
-    // Lives for the process, like the handset's engine; never destroyed.
-    static ContactManager* instance = new ContactManager;
+    // Lives for the process, like the handset's engine; never destroyed. Its threads end
+    // with the application object, before exit() destroys the statics a load reads.
+    static ContactManager* instance = [] {
+        auto* manager = new ContactManager;
+        qAddPostRoutine(endSharedThreads);
+        return manager;
+    }();
     return *instance;
+}
+
+void ContactManager::endThreads()
+{
+    canLoadData_.store(false);
+    if (myAddressBookHandle_)
+        myAddressBookHandle_->unregisterExternalChangeCallback();
+    loader_.stop();
+    heads_.stop();
+    phoneOwnerShipEngine_.waitUntilLoaded();
 }
 
 ContactManager::ContactManager()

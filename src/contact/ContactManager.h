@@ -59,6 +59,9 @@ public:
     bool createUserDataBaseWithUserID(const QString& userID);
     // Blocks until no load is queued or running (for tools, tests and shutdown).
     void waitUntilIdle();
+    // Ends the threads (a load under way, the heads, the region data are finished first);
+    // no load is made after it. The process-wide engine's run when the application goes.
+    void endThreads();
     // Where the last load spent its time, in milliseconds (diagnostics and the benchmark).
     using LoadTimings = ContactLoadTimings;
     LoadTimings lastLoadTimings() const;

@@ -108,13 +108,18 @@ protected:
     }
 
     // Our voice, as it came back in `heard`: something, and what we said (correlating at
-    // least `least`).
+    // least `least`). baresip's buffers grow when the machine is busy: its delay may step
+    // up while the call goes on, and the whole recording is judged along those steps.
     void expect_our_voice_back(const std::string& heard, const char* how, double least = 0.6)
     {
         const auto said = read_wav(std::string(MEDIA_DATA_DIR) + "/talker_a.wav"), back = read_wav(heard);
         ASSERT_GT(back.size(), 8000u * 6) << "about 8 s recorded";
-        const heard_voice h = compare(said, back);
-        std::printf("%s: %.1f dBFS, %d ms behind, correlation %.2f\n", how, h.level_db, h.delay_ms, h.correlation);
+        const stepped_voice h = compare_stepped(said, back);
+        std::string steps;
+        for (const auto& [at, delay] : h.steps)
+            steps += ", from " + std::to_string(at) + " ms " + std::to_string(delay) + " ms behind";
+        std::printf("%s: %.1f dBFS, %d ms behind at most%s, correlation %.2f\n", how, h.level_db, h.delay_ms,
+                    steps.c_str(), h.correlation);
         EXPECT_GT(h.level_db, -40.0) << "next to nothing came back";
         EXPECT_GE(h.delay_ms, 0);
         EXPECT_LE(h.delay_ms, 800);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace interop_test {
@@ -58,6 +59,125 @@ inline heard_voice compare(const std::vector<int16_t>& source, const std::vector
             r.correlation = c;
             r.delay_ms = lag * 20;
         }
+    }
+    return r;
+}
+
+// What one side heard when the other side's delay may step while the call goes on (a
+// peer's jitter buffer grows under load): the recording matched against the source at a
+// delay that holds for at least `min_segment_ms` and then only grows, at most `max_steps`
+// times, each delay within 0 to 1 s. The correlation is the whole recording's along that path, so
+// it judges all that was heard, as compare() does; `delay_ms` is the path's largest delay.
+struct stepped_voice : heard_voice {
+    std::vector<std::pair<int, int>> steps;  // (at ms of the recording, new delay in ms)
+};
+
+inline stepped_voice compare_stepped(const std::vector<int16_t>& source, const std::vector<int16_t>& heard,
+                                     int max_steps = 3, int min_segment_ms = 1000)
+{
+    stepped_voice r;
+    r.level_db = compare(source, heard).level_db;
+    const auto a = envelope(source), b = envelope(heard);
+    if (a.size() < 100 || b.size() < 100)
+        return r;
+    // Each envelope as its deviations from its mean in units of its spread: the path
+    // that collects the most of their products is the one along which they agree best.
+    const auto standard = [](const std::vector<double>& x) {
+        double m = 0, v = 0;
+        for (double e : x)
+            m += e;
+        m /= double(x.size());
+        for (double e : x)
+            v += (e - m) * (e - m);
+        const double sd = std::sqrt(v / double(x.size())) + 1e-9;
+        std::vector<double> z;
+        for (double e : x)
+            z.push_back((e - m) / sd);
+        return z;
+    };
+    const auto za = standard(a), zb = standard(b);
+    constexpr int kLags = 51;  // 0 to 1 s, in 20 ms steps
+    const int min_run = min_segment_ms / 20;
+    const int layers = max_steps + 1;
+    const size_t n = b.size();
+    constexpr double kNone = -1e300;
+    // score[k][lag]: the best sum so far with k steps taken, now at `lag`; run: frames at it.
+    std::vector<std::vector<double>> score(size_t(layers), std::vector<double>(kLags, kNone));
+    std::vector<std::vector<int>> run(size_t(layers), std::vector<int>(kLags, min_run));
+    std::fill(score[0].begin(), score[0].end(), 0.0);
+    // from[f][k][lag]: where the path came from (layer * kLags + lag).
+    std::vector<std::vector<std::vector<int>>> from(n, std::vector<std::vector<int>>(size_t(layers), std::vector<int>(kLags, -1)));
+    for (size_t f = 0; f < n; ++f) {
+        auto next = score;
+        auto next_run = run;
+        for (int k = 0; k < layers; ++k) {
+            // A step goes from a shorter delay to this one: the best of the layer below
+            // over the delays under each, among those held long enough.
+            double best_switch = kNone;
+            int switch_lag = -1;
+            for (int lag = 0; lag < kLags; ++lag) {
+                const double here =
+                    f >= size_t(lag) && f - size_t(lag) < za.size() ? za[f - size_t(lag)] * zb[f] : 0.0;
+                double s = score[size_t(k)][size_t(lag)];
+                int came = k * kLags + lag, frames = run[size_t(k)][size_t(lag)] + 1;
+                if (switch_lag >= 0 && best_switch > s) {
+                    s = best_switch;
+                    came = (k - 1) * kLags + switch_lag;
+                    frames = 1;
+                }
+                if (k > 0 && run[size_t(k - 1)][size_t(lag)] >= min_run && score[size_t(k - 1)][size_t(lag)] > best_switch) {
+                    best_switch = score[size_t(k - 1)][size_t(lag)];
+                    switch_lag = lag;
+                }
+                next[size_t(k)][size_t(lag)] = s <= kNone ? kNone : s + here;
+                next_run[size_t(k)][size_t(lag)] = frames;
+                from[f][size_t(k)][size_t(lag)] = came;
+            }
+        }
+        score.swap(next);
+        run.swap(next_run);
+    }
+    // The last delay held as long as any before it.
+    int k = 0, lag = 0;
+    for (int kk = 0; kk < layers; ++kk)
+        for (int l = 0; l < kLags; ++l)
+            if (run[size_t(kk)][size_t(l)] >= min_run && score[size_t(kk)][size_t(l)] > score[size_t(k)][size_t(lag)])
+                k = kk, lag = l;
+    std::vector<int> path(n);
+    for (size_t f = n; f-- > 0;) {
+        path[f] = lag;
+        const int came = from[f][size_t(k)][size_t(lag)];
+        k = came / kLags;
+        lag = came % kLags;
+    }
+    std::vector<double> x, y;
+    for (size_t f = 0; f < n; ++f) {
+        if (f > 0 && path[f] != path[f - 1])
+            r.steps.emplace_back(int(f) * 20, path[f] * 20);
+        r.delay_ms = std::max(r.delay_ms, path[f] * 20);
+        if (f >= size_t(path[f]) && f - size_t(path[f]) < a.size()) {
+            x.push_back(a[f - size_t(path[f])]);
+            y.push_back(b[f]);
+        }
+    }
+    double mx = 0, my = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+        mx += x[i], my += y[i];
+    mx /= double(x.size());
+    my /= double(y.size());
+    double sxy = 0, sxx = 0, syy = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        sxy += (x[i] - mx) * (y[i] - my);
+        sxx += (x[i] - mx) * (x[i] - mx);
+        syy += (y[i] - my) * (y[i] - my);
+    }
+    r.correlation = sxx > 0 && syy > 0 ? sxy / std::sqrt(sxx * syy) : 0;
+    // The path collects agreement frame by frame: where one delay throughout agrees better
+    // as a whole, that is the answer.
+    if (const heard_voice steady = compare(source, heard); steady.correlation >= r.correlation) {
+        r.correlation = steady.correlation;
+        r.delay_ms = steady.delay_ms;
+        r.steps.clear();
     }
     return r;
 }

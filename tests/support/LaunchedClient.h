@@ -34,6 +34,9 @@ protected:
     void TearDown() override
     {
         s.end();
+        // The server's threads call handlers a test set up, over members of a derived
+        // fixture that go before this one's: none answers after the test.
+        api.server().stop();
         Analytics::install(nullptr);
     }
 

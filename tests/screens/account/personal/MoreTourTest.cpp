@@ -28,19 +28,26 @@ std::string field(const localplatform::ReceivedRequest& r, const char* name)
     return it == r.form.end() ? std::string() : it->second;
 }
 
+// The demo operator's account changes answer on the server's threads: as members they outlive
+// the server, which the base fixture's tear-down stops, so a request still on its way when
+// the steps end finds them.
+class MoreTour : public MoreScreenTest {
+protected:
+    const std::string key = "test-server-key";
+    const localplatform::DemoAccount demo;
+    localplatform::DemoSubscribers subscribers{key, {demo.mobile}};
+    localplatform::DemoAccountChanges changes{demo, subscribers, key};
+};
+
 } // namespace
 
-TEST_F(MoreScreenTest, TheMoreTourStepsPass)
+TEST_F(MoreTour, TheMoreTourStepsPass)
 {
-    const std::string key = "test-server-key";
     PublicFunction::setLocalDataString(QString::fromStdString(key), "kPublicKey");
     settings::isRechargedAccount.setValue(true);
     QFile::remove(UserHeadStore::pathFor(QStringLiteral("10001")));
     ImagePicker::install(std::make_shared<RecordingImagePicker>());
 
-    const localplatform::DemoAccount demo;
-    localplatform::DemoSubscribers subscribers(key, {demo.mobile});
-    localplatform::DemoAccountChanges changes(demo, subscribers, key);
     localplatform::ApiServer& server = api.server();
     server.setPasswordSource([&](const std::string& uid) { return changes.passwordOf(uid); });
     server.setHandler("user/bind_req", [&](const localplatform::ReceivedRequest& r) {

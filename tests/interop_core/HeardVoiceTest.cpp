@@ -1,0 +1,73 @@
+// How the interop tests judge what came back of a call: a voice whose delay stepped up
+// while the call went on (a peer's buffer grown under load) is still the voice that was
+// said, and someone else's voice is still not, at any delay or steps.
+#include "heard_voice.h"
+
+#include "engine/media/wav_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace interop_test;
+
+std::vector<int16_t> talker(const char* name)
+{
+    wav_audio w;
+    std::string why;
+    EXPECT_TRUE(wav_read(std::string(MEDIA_DATA_DIR) + "/" + name, w, &why)) << why;
+    return w.samples;
+}
+
+// `source` as heard `first_ms` behind, then from `at_ms` on `then_ms` behind (the gap
+// between them heard twice, as a buffer that grows plays it), 8 s of it.
+std::vector<int16_t> heard_with_step(const std::vector<int16_t>& source, int first_ms, int at_ms, int then_ms)
+{
+    std::vector<int16_t> heard(8000 * 8, 0);
+    for (size_t i = 0; i < heard.size(); ++i) {
+        const int behind = (int(i) < at_ms * 8 ? first_ms : then_ms) * 8;
+        if (int(i) >= behind && i - size_t(behind) < source.size())
+            heard[i] = source[i - size_t(behind)];
+    }
+    return heard;
+}
+
+TEST(HeardVoice, AVoiceWhoseDelayStepsUpIsJudgedAlongItsSteps)
+{
+    const auto said = talker("talker_a.wav");
+    const struct {
+        int first_ms, at_ms, then_ms;
+    } cases[] = {{200, 5100, 460}, {220, 3000, 600}, {0, 2000, 320}};
+    for (const auto& c : cases) {
+        const auto heard = heard_with_step(said, c.first_ms, c.at_ms, c.then_ms);
+        const stepped_voice h = compare_stepped(said, heard);
+        EXPECT_GT(h.correlation, 0.9) << c.first_ms << " then " << c.then_ms;
+        EXPECT_EQ(h.delay_ms, c.then_ms);
+        ASSERT_FALSE(h.steps.empty());
+        EXPECT_EQ(h.steps.back().second, c.then_ms);
+        EXPECT_NEAR(h.steps.back().first, c.at_ms, 100);
+    }
+}
+
+TEST(HeardVoice, AVoiceAtOneDelayIsJudgedAsAWhole)
+{
+    const auto said = talker("talker_a.wav"), back = talker("talker_a_played_back.wav");
+    const heard_voice whole = compare(said, back);
+    const stepped_voice h = compare_stepped(said, back);
+    EXPECT_GT(h.correlation, 0.8);
+    EXPECT_DOUBLE_EQ(h.correlation, whole.correlation);
+    EXPECT_EQ(h.delay_ms, whole.delay_ms);
+    EXPECT_TRUE(h.steps.empty());
+}
+
+TEST(HeardVoice, SomeoneElsesVoiceIsNotOursAtAnyDelayOrSteps)
+{
+    const auto ours = talker("talker_a.wav"), theirs = talker("talker_b.wav");
+    EXPECT_LT(compare_stepped(ours, theirs).correlation, 0.45);
+    EXPECT_LT(compare_stepped(theirs, ours).correlation, 0.45);
+    EXPECT_LT(compare_stepped(ours, std::vector<int16_t>(8000 * 8, 0)).correlation, 0.1);
+}
+
+}  // namespace
