@@ -12,29 +12,40 @@
 #include "ui/TextField.h"
 #include "ui/TextView.h"
 #include "ui/LayoutLoader.h"
+#include "ui/TypeName.h"
 
 namespace ui {
 
-// The toolkit's own classes, by the names layout files use.
+namespace {
+// A toolkit class under its own name, taken from its type.
+template <typename T>
+void byType()
+{
+    LayoutLoader::registerClass<T>(typeName<T>());
+}
+} // namespace
+
+// The toolkit's own classes, by the names layout files use: each class under its own name,
+// and two kinds of a class by a name of their own.
 void registerBuiltinViewClasses()
 {
-    LayoutLoader::registerClass<View>("View");
-    LayoutLoader::registerClass<Label>("Label");
-    LayoutLoader::registerClass("Button", [] { return new Button(ButtonType::Custom); });
+    byType<View>();
+    byType<Label>();
+    LayoutLoader::registerClass(typeName<Button>(), [] { return new Button(ButtonType::Custom); });
     LayoutLoader::registerClass("RoundedRectButton", [] { return new Button(ButtonType::RoundedRect); });
-    LayoutLoader::registerClass<ImageView>("ImageView");
-    LayoutLoader::registerClass<TextField>("TextField");
-    LayoutLoader::registerClass<TextView>("TextView");
-    LayoutLoader::registerClass<ScrollView>("ScrollView");
-    LayoutLoader::registerClass("TableView", [] { return new TableView(TableStyle::Plain); });
+    byType<ImageView>();
+    byType<TextField>();
+    byType<TextView>();
+    byType<ScrollView>();
+    LayoutLoader::registerClass(typeName<TableView>(), [] { return new TableView(TableStyle::Plain); });
     LayoutLoader::registerClass("GroupedTableView", [] { return new TableView(TableStyle::Grouped); });
-    LayoutLoader::registerClass<PageControl>("PageControl");
-    LayoutLoader::registerClass<ActivityIndicator>("ActivityIndicator");
-    LayoutLoader::registerClass<DatePicker>("DatePicker");
-    LayoutLoader::registerClass<WebView>("WebView");
-    LayoutLoader::registerClass<Switch>("Switch");
-    LayoutLoader::registerClass<SearchBar>("SearchBar");
-    LayoutLoader::registerClass<Toolbar>("Toolbar");
+    byType<PageControl>();
+    byType<ActivityIndicator>();
+    byType<DatePicker>();
+    byType<WebView>();
+    byType<Switch>();
+    byType<SearchBar>();
+    byType<Toolbar>();
 }
 
 } // namespace ui

@@ -163,6 +163,22 @@ void MessageComposeViewController::viewDidLoad()
     recipientsChanged();
 }
 
+void MessageComposeViewController::viewDidAppear(bool animated)
+{
+    ViewController::viewDidAppear(animated);
+    if (keysPlaced_)
+        return;
+    keysPlaced_ = true;
+    // As the handset's composer opens: the keys on the recipients while there are none, else
+    // at the end of the text.
+    if (recipients().isEmpty()) {
+        recipientsField_->becomeFirstResponder();
+    } else {
+        bodyView_->moveCursor(QTextCursor::End);
+        bodyView_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void MessageComposeViewController::showCopyPanel(const QString& note)
 {
     note_->setText(note);

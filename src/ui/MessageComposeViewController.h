@@ -66,6 +66,7 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
     bool handleBack() override;
 
 
@@ -84,6 +85,7 @@ private:
     bool sending_ = false;
     bool copied_ = false;
     bool finished_ = false;
+    bool keysPlaced_ = false;
     View* bar_ = nullptr;
     Button* cancel_ = nullptr;
     Button* send_ = nullptr;

@@ -74,7 +74,13 @@ void Window::Stage::fit()
         double s = std::min(pixels.width() / points.width(), pixels.height() / points.height());
         s = std::clamp(std::floor(s / kStageScaleStep + 1e-9) * kStageScaleStep, kMinStageScale, kMaxStageScale);
         if (std::abs(QHighDpiScaling::factor(handle) - s) > 1e-9) {
-            QHighDpiScaling::setScreenFactor(handle->screen(), s);
+            // Qt's factor is the desktop's own (QT_SCALE_FACTOR) times the screen's: the
+            // screen's is what makes the product the stage's scale. The desktop's is read
+            // under a screen factor of a known value.
+            constexpr double kProbe = 2;
+            QHighDpiScaling::setScreenFactor(handle->screen(), kProbe);
+            const double desktop = QHighDpiScaling::factor(handle) / kProbe;
+            QHighDpiScaling::setScreenFactor(handle->screen(), desktop > 0 ? s / desktop : s);
             // Qt takes the stage's size in points anew from its pixels (a resize, at once).
             QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::SynchronousDelivery>(
                 handle, handle->handle()->geometry());

@@ -176,6 +176,27 @@ TEST_F(CoreRegister, StateReadsNoneAfterTheUnregistrationCompleted)
     EXPECT_EQ(linphone_core_get_register_state(&lc), LinphoneRegistrationNone);
 }
 
+TEST_F(CoreRegister, CredentialsThatWorkedAndAreRefusedNowGiveUpInsteadOfRegisteringForEver)
+{
+    // Registered; then the account's password changes on the server and the client lets
+    // the old binding go: its un-REGISTER carries the old credentials, refused each time.
+    register_ok();
+    statuses.clear();
+    linphone_core_unregister_all(&lc);
+    int sent = 0, with_credentials = 0;
+    while (auto reg = expect("REGISTER", 500)) {
+        ASSERT_LT(++sent, 10) << "the refused credentials are sent again and again";
+        EXPECT_EQ(header(reg->text, "Expires"), "0");
+        if (!header(reg->text, "Authorization").empty())
+            ++with_credentials;
+        peer.reply(response_to(reg->text, 401, "Unauthorized", "",
+                               "WWW-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"u" + std::to_string(sent) + "\"\r\n"));
+    }
+    EXPECT_LE(with_credentials, 3);
+    // The binding is not held: the next call registers afresh with what it is given.
+    ASSERT_TRUE(pump_until([&] { return linphone_core_get_register_state(&lc) != LinphoneRegistrationOk; }));
+}
+
 } // namespace
 
 namespace {

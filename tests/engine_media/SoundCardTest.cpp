@@ -467,6 +467,31 @@ TEST(SoundCard, AHeadsetPluggedInOrPulledOutBetweenCallsDecidesTheNextCallsCard)
     }
 }
 
+TEST(SoundCard, AMachineWithNoCardAtTheFirstCallHasTheHeadsetPluggedInSinceForTheNext)
+{
+    call_on_cards call({{"usb headset", 16000, true, false}});
+    // The first call: nothing to speak or listen through, and the engine runs on without.
+    ASSERT_EQ(call.dev.Init(), 2) << "a missing microphone is reported";
+    call.dev.RegisterAudioCallback(&call.transport);
+    EXPECT_NE(call.dev.InitRecording(), 0);
+    EXPECT_NE(call.dev.InitPlayout(), 0);
+    EXPECT_TRUE(call.cards->opens().empty());
+
+    // Plugged in between the calls: the next call speaks and listens through it.
+    call.cards->plug("usb headset");
+    ASSERT_EQ(call.dev.InitRecording(), 0) << "the microphone plugged in is not seen";
+    ASSERT_EQ(call.dev.InitPlayout(), 0) << "the speaker plugged in is not seen";
+    ASSERT_EQ(call.dev.StartRecording(), 0);
+    ASSERT_EQ(call.dev.StartPlayout(), 0);
+    ASSERT_FALSE(call.cards->opens().empty());
+    EXPECT_EQ(call.cards->opens().back().card, "usb headset");
+    std::vector<int16_t> heard, played;
+    call.talk(&heard, &played);
+    EXPECT_NEAR(dominant_frequency(heard.data(), heard.size()), 1000, 5);
+    EXPECT_NEAR(steady_tone(played, 500, 8000), 8000 / std::sqrt(2.0), 400);
+    EXPECT_NE(call.dev.description().find("usb headset"), std::string::npos) << call.dev.description();
+}
+
 TEST(SoundCard, ARingPlayingWhileACallStartsIsNotCutAndTheCardsAreReadOnceItIsIdle)
 {
     call_on_cards call({{"usb headset", 16000, true, false}, {"built-in", 48000, false}});

@@ -1,11 +1,13 @@
 // The screen catalogue as the program fills it: every page code of the packaged page table
 // is answered by the router itself or by the entries of the groups' catalogue files, and no
 // entry claims a code the table does not name; every link key is offered by a group; every
-// class a packaged layout names is known to the layout loader; every entry makes a screen of
-// its class, whose layout loads.
+// class a packaged layout names is known to the layout loader, and every packaged layout
+// belongs to a class the program knows; every entry makes a screen of its class, whose layout
+// loads.
 #include "app/shell/ScreenCatalogue.h"
 #include "platform/Resources.h"
 #include "ui/LayoutLoader.h"
+#include "ui/LayoutOwners.h"
 #include "ui/TypeName.h"
 #include "ui/ViewController.h"
 
@@ -54,6 +56,18 @@ void viewClasses(const QJsonValue& view, QSet<QString>* out)
         viewClasses(sub, out);
 }
 
+// The packaged layouts by file name, each file's document (empty when it does not read).
+QMap<QString, QJsonObject> packagedLayouts()
+{
+    QMap<QString, QJsonObject> out;
+    const QDir layouts(Resources::rootPath() + QStringLiteral("/layouts"));
+    for (const QString& file : layouts.entryList({QStringLiteral("*.json")})) {
+        QFile f(layouts.filePath(file));
+        out.insert(file, f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject());
+    }
+    return out;
+}
+
 } // namespace
 
 TEST_F(ScreenCatalogueTest, EveryPageCodeOfThePackagedTableIsAnsweredByTheRouterOrAnEntry)
@@ -94,13 +108,12 @@ TEST_F(ScreenCatalogueTest, TheShellsScreensAndEveryLinkKeyAreOfferedByAGroup)
 
 TEST_F(ScreenCatalogueTest, EveryClassAPackagedLayoutNamesIsKnownToTheLoader)
 {
-    const QDir layouts(Resources::rootPath() + QStringLiteral("/layouts"));
-    const QStringList files = layouts.entryList({QStringLiteral("*.json")});
-    ASSERT_FALSE(files.isEmpty());
-    for (const QString& file : files) {
-        QFile f(layouts.filePath(file));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QJsonObject doc = QJsonDocument::fromJson(f.readAll()).object();
+    const QMap<QString, QJsonObject> layouts = packagedLayouts();
+    ASSERT_FALSE(layouts.isEmpty());
+    for (auto it = layouts.cbegin(); it != layouts.cend(); ++it) {
+        const QString& file = it.key();
+        const QJsonObject& doc = it.value();
+        ASSERT_FALSE(doc.isEmpty()) << file.toStdString();
         QSet<QString> classes;
         if (doc.contains("view"))
             viewClasses(doc.value("view"), &classes);
@@ -108,6 +121,25 @@ TEST_F(ScreenCatalogueTest, EveryClassAPackagedLayoutNamesIsKnownToTheLoader)
             viewClasses(v, &classes);
         for (const QString& name : classes)
             EXPECT_TRUE(ui::LayoutLoader::isRegistered(name)) << file.toStdString() << " names " << name.toStdString();
+    }
+}
+
+// A layout's own class is a screen of the catalogue, a view class the loader knows, or an
+// owner that registered it: a screen whose catalogue line is missing leaves its layout to
+// nothing.
+TEST_F(ScreenCatalogueTest, EveryPackagedLayoutBelongsToAClassTheProgramKnows)
+{
+    QSet<QString> screens;
+    for (const ScreenEntry& e : ScreenCatalogue::entries())
+        screens << e.className;
+    const QMap<QString, QJsonObject> layouts = packagedLayouts();
+    ASSERT_FALSE(layouts.isEmpty());
+    for (auto it = layouts.cbegin(); it != layouts.cend(); ++it) {
+        const QString& file = it.key();
+        const QString owner = it.value().value("class").toString();
+        EXPECT_TRUE(screens.contains(owner) || ui::LayoutLoader::isRegistered(owner) || ui::isLayoutOwner(owner))
+            << file.toStdString() << " belongs to " << (owner.isEmpty() ? std::string("no class") : owner.toStdString())
+            << ", which is no screen of the catalogue, no view class and no registered layout owner";
     }
 }
 

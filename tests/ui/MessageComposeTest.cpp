@@ -36,14 +36,15 @@ struct World {
     std::shared_ptr<Presenter> presenter = std::make_shared<Presenter>();
     std::shared_ptr<MessageComposeViewController> composer = std::make_shared<MessageComposeViewController>();
 
-    explicit World(const QString& handler, const QString& modem = QString())
+    explicit World(const QString& handler, const QString& modem = QString(),
+                   const QStringList& recipients = {"13812345678", "10086"})
     {
         MessageComposer::install(sms);
         sms->setMessageHandler(handler);
         sms->setModemName(modem);
         h.window().setRootViewController(presenter);
         composer->setMessageComposeDelegate(presenter.get());
-        composer->setRecipients({"13812345678", "10086"});
+        composer->setRecipients(recipients);
         composer->setBody("来试试这个电话");
         presenter->presentViewController(composer, false);
         h.settle();
@@ -167,4 +168,26 @@ TEST(MessageCompose, TheRecipientsPlaceholderIsShownWhole)
         field->style()->subElementRect(QStyle::SE_LineEditContents, &o, field).marginsRemoved(field->textMargins());
     EXPECT_LE(field->fontMetrics().horizontalAdvance(field->placeholder()), inside.width() - 4)
         << field->placeholder().toStdString();
+}
+
+TEST(MessageCompose, WhatIsTypedAtOnceGoesToTheRecipientsOrAfterTheText)
+{
+    // As the handset's composer opens: keys on the recipients while there are none, else at
+    // the end of the text.
+    const struct {
+        const char* what;
+        QStringList given;
+        QStringList recipients;
+        QString body;
+    } cases[] = {
+        {"no recipients", {}, {"13900001111"}, "来试试这个电话"},
+        {"recipients given", {"10086"}, {"10086"}, "来试试这个电话13900001111"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w("", QString(), c.given);
+        w.h.type("13900001111");
+        EXPECT_EQ(w.composer->recipients(), c.recipients);
+        EXPECT_EQ(w.composer->body(), c.body);
+    }
 }

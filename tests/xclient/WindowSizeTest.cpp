@@ -12,6 +12,7 @@
 #include "ui/Window.h"
 
 #include <QImage>
+#include <private/qhighdpiscaling_p.h>
 #include <QWindow>
 
 #include <cmath>
@@ -156,4 +157,48 @@ TEST_F(WindowSize, ClicksAndKeysLandOnTheRightControlsAfterScaling)
     ASSERT_TRUE(resizeTo(QSize(900, 1000), 2.0));
     logInByMouse();
     EXPECT_EQ(window().stageScale(), 2.0);
+}
+
+namespace {
+
+// The desktop asks for twice the pixels (QT_SCALE_FACTOR=2): the client starts at 2x, and a
+// window made smaller or larger takes the scale that fits it, as at 1x.
+class WindowSizeOnADoubledDesktop : public WindowSize {
+protected:
+    void SetUp() override
+    {
+        QHighDpiScaling::setGlobalFactor(2);
+        WindowSize::SetUp();
+    }
+    void TearDown() override
+    {
+        // At 2x again (the screen's own factor 1) before the desktop's is 1 again: the next
+        // client in this process starts at 1x.
+        if (input && handle())
+            resizeTo(QSize(640, 960), 2.0);
+        XClientTest::TearDown();
+        QHighDpiScaling::setGlobalFactor(1);
+    }
+};
+
+} // namespace
+
+TEST_F(WindowSizeOnADoubledDesktop, AResizedWindowTakesTheScaleThatFitsIt)
+{
+    ASSERT_EQ(input->screenPicture(handle()).size(), QSize(640, 960)) << "not started at 2x";
+    const struct {
+        QSize pixels;
+        double scale;
+    } sizes[] = {{{400, 600}, 1.25}, {{900, 600}, 1.25}, {{320, 480}, 1.0}, {{640, 960}, 2.0}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.pixels.width() << "x" << size.pixels.height());
+        EXPECT_TRUE(resizeTo(size.pixels, size.scale)) << "scale " << window().stageScale();
+        EXPECT_EQ(window().size(), QSize(320, 480));
+        // The whole screen on the window, centred.
+        const QRect content = contentPixels();
+        EXPECT_EQ(content.size(), (QSizeF(320, 480) * size.scale).toSize());
+        EXPECT_TRUE(QRect(QPoint(0, 0), size.pixels).contains(content)) << "the screen is cut";
+    }
+    // Still worked at the right places: the sign-in by mouse and keyboard.
+    logInByMouse();
 }

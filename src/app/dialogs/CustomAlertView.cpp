@@ -8,6 +8,7 @@
 #include "ui/Font.h"
 #include "ui/Label.h"
 #include "ui/LayoutLoader.h"
+#include "ui/LayoutOwners.h"
 #include "ui/StyleSheet.h"
 
 #include <QDebug>
@@ -339,8 +340,10 @@ struct LoginLayout : LayoutOwner {
         b.action("rightBtnPressed", [a = alert](QWidget*) { a->rightBtnPressed(); });
         b.action("leftBtnPressed", [a = alert](QWidget*) { a->leftBtnPressed(); });
     }
-    QString layoutClassName() const override { return QStringLiteral("CustomAlertViewLogin"); }
+    static QString layoutName() { return QStringLiteral("CustomAlertViewLogin"); }
+    QString layoutClassName() const override { return layoutName(); }
 };
+const bool loginLayoutOwner = (registerLayoutOwner(LoginLayout::layoutName()), true);
 } // namespace
 
 void CustomAlertView::buildLogin(const QString& userId, const QString& title, const QString& right)

@@ -3,9 +3,12 @@
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/LayoutOwners.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
+
+UI_REGISTER_LAYOUT_OWNER(CustomPointView);
 
 using namespace ui;
 

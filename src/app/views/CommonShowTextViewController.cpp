@@ -3,11 +3,14 @@
 #include "app/shell/PavoClientDelegate.h"
 #include "ui/Button.h"
 #include "ui/Font.h"
+#include "ui/LayoutOwners.h"
 #include "ui/NavigationController.h"
 #include "ui/StyleSheet.h"
 #include "ui/TextView.h"
 
 #include <QFile>
+
+UI_REGISTER_LAYOUT_OWNER(CommonShowTextViewController);
 
 using namespace ui;
 

@@ -1,6 +1,11 @@
 #include "app/views/MoreCellView.h"
 
+#include "ui/LayoutOwners.h"
+
 #include <QDebug>
+
+UI_REGISTER_LAYOUT_OWNER(MoreCellView);
+UI_REGISTER_LAYOUT_OWNER(LastedActivityCell);
 
 using namespace ui;
 

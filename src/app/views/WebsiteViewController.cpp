@@ -7,10 +7,13 @@
 #include "platform/Analytics.h"
 #include "platform/Resources.h"
 #include "ui/Button.h"
+#include "ui/LayoutOwners.h"
 #include "ui/NavigationController.h"
 #include "ui/ProgressHUD.h"
 
 #include <QLoggingCategory>
+
+UI_REGISTER_LAYOUT_OWNER(WebsiteViewController);
 
 Q_LOGGING_CATEGORY(lcWebScreen, "pavo.web")
 

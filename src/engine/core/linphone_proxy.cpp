@@ -478,6 +478,19 @@ void linphone_core_auth_requested(SalOp* op, const char* realm, const char* user
         sip_log(SIP_LOG_MESSAGE, "auth_requested(): ignored for ping request.");
         return;
     }
+    if (op->auth_sent) {
+        // The request carried credentials and is challenged again: they are refused now,
+        // however well they worked before (the password changed on the server). They are
+        // counted again from this refusal, so that the request ends in a failure after a
+        // few tries instead of being sent with them for ever.
+        op->auth_sent = false;
+        auto* ai = const_cast<LinphoneAuthInfo*>(linphone_core_find_auth_info(lc, realm, username));
+        if (ai != nullptr && ai->works) {
+            sip_log(SIP_LOG_WARNING, "%s/%s authentication refused.", realm, username);
+            ai->works = false;
+            ai->usecount = 1;
+        }
+    }
     try_authenticate(lc, op, realm, username, true);
 }
 

@@ -52,6 +52,8 @@ int32_t AudioDevice::RegisterAudioCallback(audio_transport* transport)
 int32_t AudioDevice::InitRecording()
 {
     std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (initialized_ && !backend_has_microphone() && !unit_running_)
+        backend_look_again();
     if (!initialized_ || !backend_has_microphone())
         return -1;
     if (!rec_initialized_ && !play_initialized_)
@@ -63,6 +65,8 @@ int32_t AudioDevice::InitRecording()
 int32_t AudioDevice::InitPlayout()
 {
     std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (initialized_ && !backend_has_speaker() && !unit_running_)
+        backend_look_again();
     if (!initialized_ || !backend_has_speaker())
         return -1;
     if (!rec_initialized_ && !play_initialized_)

@@ -75,6 +75,9 @@ protected:
     virtual void backend_terminate() {}
     virtual bool backend_has_microphone() const = 0;
     virtual bool backend_has_speaker() const = 0;
+    // Looks at the hardware anew (a headset plugged in since Init), while the unit is
+    // stopped: asked before a direction whose hardware was missing is set up.
+    virtual void backend_look_again() {}
     virtual int32_t unit_start() = 0;
     virtual int32_t unit_stop() = 0;
 

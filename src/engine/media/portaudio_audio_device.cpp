@@ -56,6 +56,17 @@ void portaudio_audio_device::take_defaults()
     output_device_ = out == paNoDevice ? -1 : out;
 }
 
+void portaudio_audio_device::backend_look_again()
+{
+    std::lock_guard g(pa_lock_);
+    if (!pa_initialized_ || stream_)
+        return;
+    host_->refresh(this);
+    auto hold = host_->hold();
+    if (host_->refreshes() != list_read_)
+        take_defaults();
+}
+
 void portaudio_audio_device::backend_terminate()
 {
     std::lock_guard g(pa_lock_);

@@ -28,7 +28,9 @@
 // PortAudio's start is shared with the client's other sound users (the ring and tone
 // player). Before each start of its stream the device has the cards read anew, so that a
 // headset plugged in (or pulled out) since is (or is no longer) the default; while another
-// user's stream plays (a ring), the cards stay as they were last read.
+// user's stream plays (a ring), the cards stay as they were last read. A microphone or a
+// speaker missing so far is looked for the same way before the call sets that way up: a
+// machine that had no card when the first call began has one for the next.
 class portaudio_audio_device final : public AudioDevice {
 public:
     static constexpr std::chrono::milliseconds kSilentStreamLimit{1000};
@@ -52,6 +54,7 @@ protected:
     void backend_terminate() override;
     bool backend_has_microphone() const override { return input_device_ >= 0; }
     bool backend_has_speaker() const override { return output_device_ >= 0; }
+    void backend_look_again() override;
     int32_t unit_start() override;
     int32_t unit_stop() override;
 

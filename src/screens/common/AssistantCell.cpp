@@ -1,10 +1,13 @@
 #include "screens/common/AssistantCell.h"
 
+#include "ui/LayoutOwners.h"
 #include "ui/TextMetrics.h"
 
 #include <QDebug>
 
 #include <algorithm>
+
+UI_REGISTER_LAYOUT_OWNER(AssistantCell);
 
 AssistantCell::AssistantCell(ui::CellStyle style, const QString& reuseIdentifier) : ui::TableViewCell(style, reuseIdentifier)
 {

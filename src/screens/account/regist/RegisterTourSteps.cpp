@@ -11,9 +11,10 @@
 //      "register-service-terms": the registration's service terms, made by their class (no
 //                                control of the client opens them), their text on show;
 //      "register-service-terms-left": back to the registration screen;
-//   5. "register-phone-sent":    a new number typed and "免费注册" tapped: the demo operator
-//                                texts a password, and after the success text the second
-//                                step shows with the number filled in;
+//   5. "register-success-text":  a new number typed and "免费注册" tapped: the demo operator
+//                                texts a password, and its success text shows whole in the
+//                                progress box, on as many lines as it needs;
+//      "register-phone-sent":    the second step shows with the number filled in;
 //   6. "register-sms-password":  the password taken from the demo operator's SMS and typed;
 //   7. "register-signed-in":     the login button: signed in, the login stack gone;
 //   8. "register-dial-tab":      the dial tab shown;
@@ -198,11 +199,30 @@ bool registerTourSteps(TourDriver& tour, const Context& context)
         return topOfLoginStack<RegistViewController>() != nullptr;
     });
 
-    ok &= tour.step(QStringLiteral("register-phone-sent"), [&](QString* why) {
+    ok &= tour.step(QStringLiteral("register-success-text"), [&](QString* why) {
         auto* regist = tour_screens::need(topOfLoginStack<RegistViewController>(), QStringLiteral("registration screen"));
         typeInto(tour, regist->accountTextField(), number);
         tour.tap(regist->phoneRegistButton());
-        // The demo operator answers, the success text shows for 2 s, the second step follows.
+        // The demo operator answers and its success text shows for 2 s before the second step.
+        ui::ProgressHUD* hud = nullptr;
+        if (!tour.waitUntil(
+                [&] {
+                    hud = ui::ProgressHUD::HUDForView(loginStack() ? loginStack()->view() : nullptr);
+                    return hud && hud->showsOutcome() && !hud->isHiding();
+                },
+                10000)) {
+            *why = QStringLiteral("no success text 10 s after the tap");
+            return false;
+        }
+        tour.finishAnimations();
+        const QRectF box = hud->boxFrame();
+        *why = QStringLiteral("\"%1\" in a box of %2 x %3").arg(hud->labelText()).arg(box.width()).arg(box.height());
+        // Whole: the box, sized to the wrapped text, stands inside the window.
+        return hud->labelText().startsWith(QStringLiteral("注册成功")) && QRectF(hud->rect()).contains(box);
+    });
+
+    ok &= tour.step(QStringLiteral("register-phone-sent"), [&](QString* why) {
+        // The second step follows the success text.
         if (!tour.waitUntil([] { return topOfLoginStack<RegistSecondStepViewController>() != nullptr; }, 10000)) {
             ui::ProgressHUD* hud = ui::ProgressHUD::HUDForView(loginStack() ? loginStack()->view() : nullptr);
             *why = QStringLiteral("no second step 10 s after the tap%1")

@@ -10,12 +10,15 @@
 #include "screens/calling/dialtab/CallListCell.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/LayoutOwners.h"
 #include "ui/NavigationController.h"
 #include "ui/StyleSheet.h"
 #include "ui/TabBarController.h"
 #include "ui/Window.h"
 
 #include <algorithm>
+
+UI_REGISTER_LAYOUT_OWNER(CallListViewController);
 
 using namespace ui;
 

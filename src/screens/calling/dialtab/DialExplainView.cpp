@@ -5,8 +5,12 @@
 #include "screens/calling/CallingLinks.h"
 #include "screens/calling/dialtab/DialCommonContactView.h"
 #include "ui/ImageView.h"
+#include "ui/LayoutOwners.h"
 
 #include <QDebug>
+
+// The owner of its banner's layout, ThirtyMinutesTimer.
+UI_REGISTER_LAYOUT_OWNER(DialExplainView);
 
 using namespace ui;
 
