@@ -78,7 +78,7 @@ inline std::mutex& flood_lock()
 }
 
 // Runs the flood: `rate` INVITEs a second for `seconds`, then `drain_seconds` more with the
-// prober still running. The engine is started and ended here (linphonec is process-wide).
+// prober still running, and then while answers to the flood are still arriving. The engine is started and ended here (linphonec is process-wide).
 inline Result run(int rate, double seconds, double drain_seconds)
 {
     using namespace sip_test;
@@ -228,6 +228,18 @@ inline Result run(int rate, double seconds, double drain_seconds)
     const double cpu_before = cpu_s(RUSAGE_SELF) - cpu_s(RUSAGE_THREAD);
     const auto t0 = Clock::now();
     while (ms_since(t0) < (seconds + drain_seconds) * 1000.0) {
+        r.rss_peak_kb = std::max(r.rss_peak_kb, rss_kb());
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // On a busy machine the last answers come later: they are waited for, as long as they
+    // keep coming (a second at the most between two) and 10 s more at the most.
+    int answered_so_far = finals;
+    auto last_answer = Clock::now();
+    while (finals < sent && ms_since(last_answer) < 1000 && ms_since(t0) < (seconds + drain_seconds + 10) * 1000.0) {
+        if (finals != answered_so_far) {
+            answered_so_far = finals;
+            last_answer = Clock::now();
+        }
         r.rss_peak_kb = std::max(r.rss_peak_kb, rss_kb());
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

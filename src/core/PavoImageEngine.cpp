@@ -20,6 +20,11 @@ PavoImageEngine::PavoImageEngine()
 
 PavoImageEngine::~PavoImageEngine()
 {
+    stop();
+}
+
+void PavoImageEngine::stop()
+{
     {
         std::lock_guard<std::mutex> g(queueLock_);
         stopping_ = true;
@@ -44,7 +49,7 @@ bool PavoImageEngine::downloadWithUrl(const QString& url, const QString& key)
     }
     {
         std::lock_guard<std::mutex> g(queueLock_);
-        if (running_ && running_->downloadKey == key)
+        if (stopping_ || (running_ && running_->downloadKey == key))
             return false;
         for (const DownloadOperation& op : queue_)
             if (op.downloadKey == key)

@@ -40,6 +40,9 @@ public:
 
     // Waits until nothing is queued or running (tests); false on time-out.
     bool waitUntilIdle(int timeoutMs);
+    // Drops what is queued and ends the worker once a download under way has returned;
+    // nothing is queued after it.
+    void stop();
 
 private:
     void run();

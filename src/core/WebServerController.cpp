@@ -5,8 +5,10 @@
 #include "core/PavoAdInfoObj.h"
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
+#include "platform/HttpClient.h"
 #include "platform/NotificationCenter.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 
 #include <vector>
@@ -44,12 +46,26 @@ void post(const char* name, const QVariantMap& info = {})
 {
     NotificationCenter::defaultCenter().post(QString::fromLatin1(name), nullptr, info);
 }
+// The downloads' threads end with the application object: a fetch under way is ended, and
+// none is left to save or announce a picture while exit() destroys what that uses.
+void endDownloads()
+{
+    HttpClient::endFetches();
+    WebServerController& controller = WebServerController::sharedInstance();
+    controller.imgDownloadEngine().stop();
+    controller.waitForAdImageDownload();
+}
+
 } // namespace
 
 WebServerController& WebServerController::sharedInstance()
 {
     // Never destroyed, as the handset's singleton: replies may still be arriving at exit.
-    static WebServerController* instance = new WebServerController;
+    static WebServerController* instance = [] {
+        auto* controller = new WebServerController;
+        qAddPostRoutine(endDownloads);
+        return controller;
+    }();
     return *instance;
 }
 

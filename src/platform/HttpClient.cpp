@@ -11,9 +11,25 @@
 #include <QThread>
 #include <QTimer>
 
+#include <functional>
+#include <map>
 #include <mutex>
 
 namespace {
+
+// The blocking fetches under way, each with what ends it from another thread.
+struct Fetches {
+    std::mutex lock;
+    bool ended = false;
+    quint64 next = 1;
+    std::map<quint64, std::function<void()>> running;
+};
+
+Fetches& fetches()
+{
+    static auto* f = new Fetches;  // lives for the process, like the threads that fetch
+    return *f;
+}
 
 QString addressText(const QUrl& url)
 {
@@ -414,38 +430,59 @@ HttpResponse HttpClient::fetch(const QUrl& url, int timeoutMs, int deadlineMs, q
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, take);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
 
-    // The deadline fires on the Scheduler's thread and reaches this one through the loop's
-    // event queue; `target` is cleared before the loop goes, so nothing is posted to it later.
+    // The deadline fires on the Scheduler's thread, the application's end on its own, and
+    // each reaches this one through the loop's event queue; `target` is cleared before the
+    // loop goes, so nothing is posted to it later.
     struct Deadline {
         std::mutex lock;
         QEventLoop* target = nullptr;
         bool expired = false;
+        bool ended = false;
     };
     auto deadline = std::make_shared<Deadline>();
     deadline->target = &loop;
-    TimerId timer = 0;
-    if (deadlineMs > 0) {
-        QPointer<QNetworkReply> guarded(reply);
-        timer = Scheduler::shared().after(deadlineMs, [deadline, guarded] {
-            std::lock_guard<std::mutex> g(deadline->lock);
-            if (!deadline->target)
-                return;
-            deadline->expired = true;
-            QMetaObject::invokeMethod(
-                deadline->target, [guarded] {
-                    if (guarded)
-                        guarded->abort();
-                },
-                Qt::QueuedConnection);
-        });
+    const QPointer<QNetworkReply> guarded(reply);
+    const auto abort = [deadline, guarded](bool byDeadline) {
+        std::lock_guard<std::mutex> g(deadline->lock);
+        if (!deadline->target)
+            return;
+        (byDeadline ? deadline->expired : deadline->ended) = true;
+        QMetaObject::invokeMethod(
+            deadline->target, [guarded] {
+                if (guarded)
+                    guarded->abort();
+            },
+            Qt::QueuedConnection);
+    };
+    quint64 fetchId = 0;
+    bool refused = false;
+    {
+        Fetches& f = fetches();
+        std::lock_guard<std::mutex> g(f.lock);
+        refused = f.ended;
+        if (!refused) {
+            fetchId = f.next++;
+            f.running[fetchId] = [abort] { abort(false); };
+        }
     }
+    TimerId timer = 0;
+    if (refused)
+        reply->abort();
+    else if (deadlineMs > 0)
+        timer = Scheduler::shared().after(deadlineMs, [abort] { abort(true); });
     if (!reply->isFinished())
         loop.exec();
-    bool expired = false;
+    bool expired = false, ended = refused;
     {
         std::lock_guard<std::mutex> g(deadline->lock);
         deadline->target = nullptr;
         expired = deadline->expired;
+        ended = ended || deadline->ended;
+    }
+    if (fetchId) {
+        Fetches& f = fetches();
+        std::lock_guard<std::mutex> g(f.lock);
+        f.running.erase(fetchId);
     }
     if (timer)
         Scheduler::shared().cancel(timer);
@@ -457,7 +494,18 @@ HttpResponse HttpClient::fetch(const QUrl& url, int timeoutMs, int deadlineMs, q
         r.tooLong = true;
     } else if (expired && r.failed()) {
         r.error = QString("download not finished within %1 ms").arg(deadlineMs);
+    } else if (ended && r.failed()) {
+        r.error = QStringLiteral("download ended with the application");
     }
     delete reply;
     return r;
+}
+
+void HttpClient::endFetches()
+{
+    Fetches& f = fetches();
+    std::lock_guard<std::mutex> g(f.lock);
+    f.ended = true;
+    for (const auto& [id, end] : f.running)
+        end();
 }

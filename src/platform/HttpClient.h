@@ -71,6 +71,10 @@ public:
     // `deadlineMs` from its start, so that a peer feeding a byte now and then cannot hold
     // the thread for ever.
     static HttpResponse fetch(const QUrl& url, int timeoutMs, int deadlineMs, qint64 maxBytes);
+    // Ends the fetches under way at once (each returns a failure) and refuses those asked
+    // for later: for the application's end, so that no thread still waits on a server while
+    // the program's statics go.
+    static void endFetches();
 
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;

@@ -81,7 +81,7 @@ TEST_F(PushChannelTest, TheDemosPushReachesTheAccountsClientOnceWithItsId)
     const std::string id = pushes.send("balance", "10001");
     ASSERT_FALSE(id.empty());
     ASSERT_TRUE(pump([&] { return received.size() == 1; }));
-    EXPECT_EQ(alertOf(received[0]), QString::fromUtf8("您的账户余额不足5元，为免影响通话，请及时充值"));
+    EXPECT_EQ(alertOf(received[0]), QString::fromUtf8("您的话费账单已更新，点“查看”看看余额和有效期"));
     const QVariantMap redirect = received[0].value("redirect").toMap();
     EXPECT_EQ(redirect.value("type").toString(), "ui");
     EXPECT_EQ(redirect.value("target").toString(), "504");

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -48,6 +50,11 @@ TEST(HeardVoice, AVoiceWhoseDelayStepsUpIsJudgedAlongItsSteps)
         ASSERT_FALSE(h.steps.empty());
         EXPECT_EQ(h.steps.back().second, c.then_ms);
         EXPECT_NEAR(h.steps.back().first, c.at_ms, 100);
+        // Each frame said is found in what was heard along the steps, at its own level.
+        const auto gains = frame_gains(said, heard, h);
+        ASSERT_GT(gains.size(), 100u);
+        const auto same = std::count_if(gains.begin(), gains.end(), [](double g) { return std::abs(g) < 1; });
+        EXPECT_GT(double(same), 0.9 * double(gains.size()));
     }
 }
 
@@ -60,6 +67,7 @@ TEST(HeardVoice, AVoiceAtOneDelayIsJudgedAsAWhole)
     EXPECT_DOUBLE_EQ(h.correlation, whole.correlation);
     EXPECT_EQ(h.delay_ms, whole.delay_ms);
     EXPECT_TRUE(h.steps.empty());
+    EXPECT_EQ(frame_gains(said, back, h), frame_gains(said, back, whole.delay_ms));
 }
 
 TEST(HeardVoice, SomeoneElsesVoiceIsNotOursAtAnyDelayOrSteps)

@@ -181,12 +181,14 @@ TEST_F(LinphonecInterop, TwoWayVoiceThroughG729)
     const auto heard_by_us = read_wav(dir + "/pavo_heard.wav");
     ASSERT_GT(heard_by_them.size(), 8000u * 6) << "about 8 s recorded";
     ASSERT_GT(heard_by_us.size(), 8000u * 6);
-    const auto them = compare(sent_by_us, heard_by_them);
-    const auto us = compare(sent_by_them, heard_by_us);
-    std::printf("linphonec heard us: %.1f dBFS, %d ms behind, correlation %.2f\n", them.level_db, them.delay_ms,
-                them.correlation);
-    std::printf("we heard linphonec: %.1f dBFS, %d ms behind, correlation %.2f\n", us.level_db, us.delay_ms,
-                us.correlation);
+    // Each side's buffers may grow on a busy machine: what was heard is judged along the
+    // delay's steps.
+    const auto them = compare_stepped(sent_by_us, heard_by_them);
+    const auto us = compare_stepped(sent_by_them, heard_by_us);
+    std::printf("linphonec heard us: %.1f dBFS, %d ms behind at most (%zu steps), correlation %.2f\n", them.level_db,
+                them.delay_ms, them.steps.size(), them.correlation);
+    std::printf("we heard linphonec: %.1f dBFS, %d ms behind at most (%zu steps), correlation %.2f\n", us.level_db,
+                us.delay_ms, us.steps.size(), us.correlation);
     for (const auto& [who, h] : {std::pair{"linphonec", them}, std::pair{"pavo-call", us}}) {
         EXPECT_GT(h.level_db, -40.0) << who << " heard next to nothing";
         EXPECT_GE(h.delay_ms, 0) << who;
@@ -224,7 +226,9 @@ TEST_F(LinphonecInterop, SpeakersInARoomKeepOurSpeechWhileBothTalkAndLinphonecHe
     const auto sent_by_them = read_wav(theirs);
     const auto heard_by_them = read_wav(dir + "/linphonec_heard.wav");
     ASSERT_GT(heard_by_them.size(), 8000u * 10) << "about 12 s recorded";
-    const auto them = compare(ours, heard_by_them);
+    // linphonec's buffer may grow on a busy machine: what it heard is judged along the
+    // delay's steps, and our frames each against what it heard of them.
+    const auto them = compare_stepped(ours, heard_by_them);
     ASSERT_GT(them.correlation, 0.6) << "linphonec heard something else than we said";
     // What linphonec heard while we were silent (from 1 s on), against its own voice.
     const auto level = [](const std::vector<int16_t>& pcm, size_t from, size_t to) {
@@ -233,17 +237,18 @@ TEST_F(LinphonecInterop, SpeakersInARoomKeepOurSpeechWhileBothTalkAndLinphonecHe
             e += double(pcm[i]) * pcm[i];
         return 10 * std::log10(e / double(to - from) + 1);
     };
-    const size_t quiet_end = kOurStart + size_t(them.delay_ms) * 8;
+    const size_t quiet_end = kOurStart + size_t(them.delay_at(int(kOurStart / 8))) * 8;
     const double echo_db = level(sent_by_them, 8000, kOurStart) - level(heard_by_them, 8000, quiet_end);
-    auto gains = frame_gains(ours, heard_by_them, them.delay_ms);
+    auto gains = frame_gains(ours, heard_by_them, them);
     ASSERT_GT(gains.size(), 200u);
     std::sort(gains.begin(), gains.end());
     const double usual = gains[gains.size() / 2];
     const auto down = size_t(std::count_if(gains.begin(), gains.end(), [&](double g) { return g < usual - 10; }));
     const double share = 100.0 * double(down) / double(gains.size());
-    std::printf("linphonec heard its own voice %.1f dB down while we were silent; us %d ms behind, correlation "
-                "%.2f, our frames %.1f dB from their level (median), %.1f %% of them more than 10 dB below that\n",
-                echo_db, them.delay_ms, them.correlation, usual, share);
+    std::printf("linphonec heard its own voice %.1f dB down while we were silent; us %d ms behind at most (%zu "
+                "steps), correlation %.2f, our frames %.1f dB from their level (median), %.1f %% of them more than "
+                "10 dB below that\n",
+                echo_db, them.delay_ms, them.steps.size(), them.correlation, usual, share);
     EXPECT_GT(echo_db, 20.0) << "linphonec heard its own voice come back";
     EXPECT_GT(usual, -6.0) << "our voice went out damped";
     EXPECT_LT(share, 25.0);

@@ -70,6 +70,15 @@ inline heard_voice compare(const std::vector<int16_t>& source, const std::vector
 // it judges all that was heard, as compare() does; `delay_ms` is the path's largest delay.
 struct stepped_voice : heard_voice {
     std::vector<std::pair<int, int>> steps;  // (at ms of the recording, new delay in ms)
+    std::vector<int> delays;                 // the delay (ms) of each 20 ms frame heard
+
+    // The delay at `at_ms` of the recording (the last one past its end).
+    int delay_at(int at_ms) const
+    {
+        if (delays.empty())
+            return delay_ms;
+        return delays[std::min(delays.size() - 1, size_t(std::max(at_ms, 0) / 20))];
+    }
 };
 
 inline stepped_voice compare_stepped(const std::vector<int16_t>& source, const std::vector<int16_t>& heard,
@@ -155,6 +164,7 @@ inline stepped_voice compare_stepped(const std::vector<int16_t>& source, const s
         if (f > 0 && path[f] != path[f - 1])
             r.steps.emplace_back(int(f) * 20, path[f] * 20);
         r.delay_ms = std::max(r.delay_ms, path[f] * 20);
+        r.delays.push_back(path[f] * 20);
         if (f >= size_t(path[f]) && f - size_t(path[f]) < a.size()) {
             x.push_back(a[f - size_t(path[f])]);
             y.push_back(b[f]);
@@ -178,6 +188,7 @@ inline stepped_voice compare_stepped(const std::vector<int16_t>& source, const s
         r.correlation = steady.correlation;
         r.delay_ms = steady.delay_ms;
         r.steps.clear();
+        r.delays.assign(n, steady.delay_ms);
     }
     return r;
 }
@@ -195,6 +206,23 @@ inline std::vector<double> frame_gains(const std::vector<int16_t>& source, const
     for (size_t f = 25; f < a.size() && f + lag < b.size(); ++f)
         if (a[f] >= peak - 30)
             gains.push_back(b[f + lag] - a[f]);
+    return gains;
+}
+
+// The same, the recording behind the source by the delays a stepped comparison found.
+inline std::vector<double> frame_gains(const std::vector<int16_t>& source, const std::vector<int16_t>& heard,
+                                       const stepped_voice& along)
+{
+    const auto a = envelope(source), b = envelope(heard);
+    const double peak = a.empty() ? 0 : *std::max_element(a.begin(), a.end());
+    std::vector<double> gains;
+    for (size_t g = 0; g < b.size(); ++g) {
+        const size_t lag = size_t(std::max(along.delay_at(int(g) * 20), 0) / 20);
+        if (g < lag + 25 || g - lag >= a.size())
+            continue;
+        if (a[g - lag] >= peak - 30)
+            gains.push_back(b[g] - a[g - lag]);
+    }
     return gains;
 }
 

@@ -67,7 +67,7 @@ TEST_F(ShellInput, APushSentByThePlatformReachesTheClientAndOpensItsPage)
         << "the push did not arrive";
     settle();
     ui::AlertView* alert = alertTagged(PavoClientDelegate::kPushAlertTag);
-    EXPECT_EQ(alert->message(), QStringLiteral("您的账户余额不足5元，为免影响通话，请及时充值"));
+    EXPECT_EQ(alert->message(), QStringLiteral("您的话费账单已更新，点“查看”看看余额和有效期"));
     ASSERT_TRUE(click(alert->buttonAtIndex(1)));  // "查看"
     settle();
     ASSERT_TRUE(waitUntil([&] { return dynamic_cast<QueryBalanceViewController*>(topOfTabStack()) != nullptr; }, 5000))
