@@ -23,8 +23,8 @@
 //                          without the double-talk gate (the gate must not make one worse)
 //   room, learnt           our frames down when we start after 5 s of the far end alone
 //   room, offsets          our frames down while both talk from the first moment, the far
-//                          end starting 1 s or 0.5 s before us or after us (how much the
-//                          figure hangs on the moment the echo is first heard)
+//                          end starting 1 s, 0.5 s or 0.25 s before us or after us (how much
+//                          the figure hangs on the moment the echo is first heard)
 // Then the old configuration (today's on a sound card) and the new one side by side with
 // the goals, and the new one's four figures.
 //
@@ -287,7 +287,7 @@ struct turns {
 
 // Where the far end starts against us in the double talk of the offsets' row, seconds
 // (below 0: before us).
-constexpr double kOffsets[] = {-1.0, -0.5, 0.5, 1.0};
+constexpr double kOffsets[] = {-1.0, -0.5, -0.25, 0.25, 0.5, 1.0};
 constexpr size_t kOffsetCount = sizeof kOffsets / sizeof kOffsets[0];
 
 // `pcm` starting `seconds` later, as long as it was.
@@ -482,9 +482,9 @@ int main(int argc, char** argv)
            "far end's own voice coming back, dB below its speech from 1 s and from 6 s; our turns that start while\n"
            "the far end talks, made more than 6 dB worse by the gate (of those counted).\n\n",
            near.size() / kRate, kRoom.describe().c_str());
-    printf("%-46s | %-15s | %-62s\n", "", "headset", "room echo");
-    printf("%-46s | %6s %8s | %7s %7s %8s %21s %7s %9s\n", "echo control", "single", "double", "from 1s", "from 6s",
-           "double", "far end -1 -.5 +.5 +1s", "learnt", "turns");
+    printf("%-46s | %-15s | %-72s\n", "", "headset", "room echo");
+    printf("%-46s | %6s %8s | %7s %7s %8s %31s %7s %9s\n", "echo control", "single", "double", "from 1s", "from 6s",
+           "double", "far end -1 -.5 -.25 +.25 +.5 +1s", "learnt", "turns");
     std::vector<figures> got(measured.size());
     for (size_t i = 0; i < measured.size(); ++i) {
         figures& f = got[i] = measure(*measured[i], near, far, tmp);
@@ -495,9 +495,10 @@ int main(int argc, char** argv)
             f.has_turns = true;
             snprintf(turn_text, sizeof turn_text, "%zu/%zu %4.1f", f.turn.worse, f.turn.count, f.turn.worst_db);
         }
-        char offsets[48];
-        snprintf(offsets, sizeof offsets, "%4.1f %4.1f %4.1f %4.1f", f.offset[0], f.offset[1], f.offset[2], f.offset[3]);
-        printf("%-46s | %4.1f %% %6.1f %% | %4.1f dB %4.1f dB %6.1f %% %21s %5.1f %% %9s\n", measured[i]->name,
+        char offsets[64];
+        snprintf(offsets, sizeof offsets, "%4.1f %4.1f %4.1f %4.1f %4.1f %4.1f", f.offset[0], f.offset[1], f.offset[2],
+                 f.offset[3], f.offset[4], f.offset[5]);
+        printf("%-46s | %4.1f %% %6.1f %% | %4.1f dB %4.1f dB %6.1f %% %31s %5.1f %% %9s\n", measured[i]->name,
                f.single, f.doubled, f.echo_1s, f.echo_6s, f.room_doubled, offsets, f.learnt, turn_text);
         fflush(stdout);
     }
@@ -521,12 +522,14 @@ int main(int argc, char** argv)
            n.room_doubled);
     for (size_t i = 0; i < kOffsetCount; ++i) {
         char what[64];
-        snprintf(what, sizeof what, "room echo, double talk, the far end %.1f s %s us", std::abs(kOffsets[i]),
+        snprintf(what, sizeof what, "room echo, double talk, the far end %.2g s %s us", std::abs(kOffsets[i]),
                  kOffsets[i] < 0 ? "before" : "after");
         printf("%-56s %8.1f %% %8.1f %%\n", what, o.offset[i], n.offset[i]);
     }
-    printf("%-56s %8.1f %% %8.1f %%\n", "room echo, double talk, spread over the five starts", o.offset_high - o.offset_low,
+    printf("%-56s %8.1f %% %8.1f %%\n", "room echo, double talk, spread over the seven starts", o.offset_high - o.offset_low,
            n.offset_high - n.offset_low);
+    printf("%-56s %8.1f %% %8.1f %%   <= 5 %%\n", "room echo, double talk, the worst of the seven starts", o.offset_high,
+           n.offset_high);
     printf("%-56s %4zu of %-3zu %4zu of %-3zu  none\n", "room echo, turn starts made > 6 dB worse by the gate",
            o.turn.worse, o.turn.count, n.turn.worse, n.turn.count);
     printf("%-56s %7.1f dB %7.1f dB\n", "room echo, the worst turn start against no gate", o.turn.worst_db,

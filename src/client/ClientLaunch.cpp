@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Scheduler.h"
+#include "platform/SettingsStore.h"
 #include "platform/SingleInstance.h"
 #include "platform/UrlSchemeHandler.h"
 #include "ui/WindowAlertPresenter.h"
@@ -136,6 +137,9 @@ void applyDataFolder(const ClientOptions& options)
             Paths::ensurePrivateDir(path);
             qputenv(f.variable, QFile::encodeName(path));
         }
+        // A settings store opened before (an earlier session of this process, in another
+        // folder) is not this folder's: the store is made anew from here at its first use.
+        SettingsStore::setStandard(nullptr);
     }
 }
 

@@ -345,7 +345,7 @@ void Window::watchLayer(QWidget* view)
 {
     view->removeEventFilter(this);
     view->installEventFilter(this);
-    connect(view, &QObject::destroyed, this, [this] { refocusSoon(); });
+    connect(view, &QObject::destroyed, &layerWatch_, [this] { refocusSoon(); });
     if (isVisible() && view->isVisible())
         focusLayer(view);
 }

@@ -114,6 +114,10 @@ private:
     // The focus each layer had last, for when it is the top layer again.
     QList<std::pair<QPointer<QWidget>, QPointer<QWidget>>> layerFocus_;
     QMetaObject::Connection focusWatch_;
+    // What hears the layers go. A member, it goes right after this window's own destructor and
+    // before the widget's, which deletes the layers: their going never reaches a window that is
+    // no longer one.
+    QObject layerWatch_;
     bool refocusing_ = false;
     bool refocusPosted_ = false;
     bool dying_ = false;

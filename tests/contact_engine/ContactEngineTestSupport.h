@@ -48,7 +48,7 @@ private:
 };
 
 // A fresh address-book store and databases in a folder of the test's own, virtual time,
-// full access, and a contact engine over them.
+// full access, an empty head cache, and a contact engine over them.
 class ContactEngineTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -56,6 +56,8 @@ protected:
         folder = Paths::dataDir() + "/ce-" + QUuid::createUuid().toString(QUuid::Id128);
         ASSERT_TRUE(QDir().mkpath(folder));
         AddressBook::setDefaultPath(folder + "/AddressBook.sqlite");
+        // The engine keeps its heads in the process's cache folder: none from an earlier test.
+        QDir(Paths::cacheDir() + "/ContactHead").removeRecursively();
         AddressBookAccess::setAuthorizationStatus(AddressBookAuthorization::Authorized);
         AddressBookAccess::setRequestHandler(nullptr);
         clock = std::make_shared<ManualClock>();

@@ -4,24 +4,18 @@
 #include "platform/SettingsStore.h"
 #include "support/TestSettings.h"
 
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
-class PublicFunctionTest : public ::testing::Test {
+class PublicFunctionTest : public pavo::test::SettingsTest {
 protected:
-    void SetUp() override
-    {
-        pavo::test::useSettingsIn(dir.path());
-    }
     void TearDown() override
     {
-        pavo::test::dropSettings();
+        SettingsTest::TearDown();
         Clock::install(nullptr);
         DeviceInfo::install(nullptr);
     }
-    QTemporaryDir dir;
 };
 } // namespace
 

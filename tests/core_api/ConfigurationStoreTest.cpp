@@ -46,6 +46,13 @@ const char* kDefaultConfig = R"({
 
 class ConfigurationStoreTest : public ApiTest {
 protected:
+    void SetUp() override
+    {
+        ApiTest::SetUp();
+        // The recharge ad's picture is kept in the process's data folder: none yet.
+        QFile::remove(WebServerController::adImageFilePath());
+    }
+
     WebServerController& api = WebServerController::sharedInstance();
     NotificationLog log{{"kNotificationDefaultConfigFinish", "kNotificationTempateConfigFinish",
                          "kNotificationGetGoodsCGFFininsh", "kNotificationUpdateVPSArray", "kNotificationUpdateVersion",

@@ -117,6 +117,23 @@ TEST(OutletLifetime, AScreenDestroyedWithItsViewStillShownLeavesNothingWatching)
     SUCCEED();  // under AddressSanitizer: no write into the destroyed screen
 }
 
+TEST(WindowLifetime, AWindowClosedWithViewsStillPresentedLetsThemGoQuietly)
+{
+    UiHarness h;
+    auto window = std::make_unique<Window>();
+    window->show();
+    QPointer<QWidget> sheet = new View(QRectF(0, 0, 320, 200));
+    auto* alert = new AlertView("t", "m", nullptr, "取消", {});
+    QPointer<QWidget> alertLeft = alert;
+    window->presentView(sheet);
+    window->addOverlay(alert, 1);
+    h.settle();
+    window.reset();  // the layers go with it, after the window's own destructor
+    h.settle();
+    EXPECT_TRUE(sheet.isNull());
+    EXPECT_TRUE(alertLeft.isNull());
+}
+
 TEST(DelegateLifetime, ATableNeverCallsADataSourceThatIsGone)
 {
     UiHarness h;

@@ -23,12 +23,16 @@ protected:
         const QString home = pavo::test::testHome();
         user = home + "/data/applications";
         system = home + "/sys/applications";
+        config = qEnvironmentVariable("XDG_CONFIG_HOME");
+        // Nothing registered yet, whatever an earlier test of the process registered.
+        QDir(user).removeRecursively();
+        QDir(system).removeRecursively();
+        QFile::remove(config + "/mimeapps.list");
         QDir().mkpath(user);
         QDir().mkpath(system);
         QDir().mkpath(home + "/sysconfig");
         setenv("XDG_DATA_DIRS", qPrintable(home + "/sys"), 1);
         setenv("XDG_CONFIG_DIRS", qPrintable(home + "/sysconfig"), 1);
-        config = qEnvironmentVariable("XDG_CONFIG_HOME");
     }
     static void write(const QString& path, const QByteArray& text)
     {

@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -26,5 +29,17 @@ inline void seed(const QString& key, const QString& value) { SettingsStore::stan
 
 // Lets go of the standard store a test installed.
 inline void dropSettings() { SettingsStore::setStandard(nullptr); }
+
+// A test with a settings store of its own in a temporary folder (`dir`), let go at its end.
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        useSettingsIn(dir.path());
+    }
+    void TearDown() override { dropSettings(); }
+    QTemporaryDir dir;
+};
 
 } // namespace pavo::test

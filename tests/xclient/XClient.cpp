@@ -11,6 +11,7 @@
 #include "localplatform/demo/PackagedKeys.h"
 #include "app/dialogs/SystemAlertView.h"
 #include "app/kit/MenuTable.h"
+#include "support/OwnProcess.h"
 #include "support/ViewsOf.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/calling/dialtab/DialViewController.h"
@@ -87,6 +88,13 @@ bool onOwnX(std::string* why)
 
 void XClientTest::SetUp()
 {
+    // The client's services live for their process, as the program's do (the contact engine,
+    // the receipt store, what is printed once): where this program runs several tests, each
+    // runs in a process of its own, as under ctest.
+    if (!pavo::test::runsAlone()) {
+        pavo::test::runAlone();
+        GTEST_SKIP() << "ran in a process of its own";
+    }
     std::string why;
     if (!onOwnX(&why))
         GTEST_SKIP() << "no X server of the test's own: " << why;

@@ -19,7 +19,6 @@
 #include "engine/media/file_audio_device.h"
 #include "engine/media/wav_file.h"
 #include "localplatform/LocalPlatform.h"
-#include "platform/SettingsStore.h"
 #include "localplatform/demo/DemoOperator.h"
 #include "localplatform/demo/PackagedKeys.h"
 
@@ -206,7 +205,6 @@ int main(int argc, char** argv)
         launched = LaunchedClient{};
         session.reset();
         tour.settle();
-        SettingsStore::setStandard(nullptr);
         return context.launch(why);
     };
     context.demoNumber = [&] { return QString::fromStdString(demo.accountChanges().demoMobile()); };
@@ -221,8 +219,7 @@ int main(int argc, char** argv)
         launched = LaunchedClient{};
         session.reset();
         tour.settle();
-        // The settings of the new folder: the store is made anew from it at its first use.
-        SettingsStore::setStandard(nullptr);
+        // The session opens the settings of the new folder.
         client.dataFolder = QString::fromStdString(run + "/client-fresh");
         return context.launch(why);
     };

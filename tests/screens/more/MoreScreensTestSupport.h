@@ -1,11 +1,9 @@
 #pragma once
 
-// The world of a settings-screen test: the real application delegate launched on the test's
-// window and virtual time with every screen group registered, an account signed in (10001,
-// Chinese, bound to 13800138000), the platform's API server on loopback, recorded analytics.
-// Screens are opened as a subscriber reaches them: by page code through the router, or from
-// the screen that leads to them.
-#include "app/shell/StartupFixture.h"
+// The world of a settings-screen test: the client launched (support/LaunchedClient.h) with
+// every screen group registered, an account signed in (10001, Chinese, bound to
+// 13800138000), message boxes as alerts on the window.
+#include "support/LaunchedClient.h"
 
 #include "app/navigation/CustomNavigationController.h"
 #include "app/navigation/PavoTabBarController.h"
@@ -37,55 +35,32 @@ using pavo::test::topAlert;
 using pavo::test::viewNamed;
 using pavo::test::viewsOf;
 
-class MoreScreenTest : public ::testing::Test {
+class MoreScreenTest : public pavo::test::LaunchedClientTest {
 protected:
     void SetUp() override
     {
+        LaunchedClientTest::SetUp();
         registerScreens();
-        analytics = std::make_shared<RecordingAnalytics>();
-        Analytics::install(analytics);
         // Message boxes are alerts on the window, as in the client.
         ui::installWindowAlertPresenter();
-        PublicFunction::setLocalDataBoolen(true, "kShowSlidScreenFlag");
-        s.logIn(QStringLiteral("10001"), QStringLiteral("123456"));
-        PublicFunction::setLocalDataString(QStringLiteral("13800138000"), "mobile");
-        app = &s.launch();
-        api = std::make_unique<pavo::test::LoopbackApi>(false);
-        ASSERT_TRUE(api->ok());
-        api->server().setPassword("10001", "123456");
-        s.h.finishAnimations();
+        signIn();
+        launch();
     }
     void TearDown() override
     {
         for (ui::AlertView* a : ui::AlertView::visibleAlerts())
             a->dismissWithClickedButtonIndex(0, false);
-        s.end();
-        api.reset();
+        LaunchedClientTest::TearDown();
         AlertPresenter::install(nullptr);
-        Analytics::install(nullptr);
     }
 
-    ui::NavigationController* nav() { return app->tabBarNavigation().get(); }
-    template <typename Screen>
-    Screen* top()
-    {
-        return nav() ? dynamic_cast<Screen*>(nav()->topViewController()) : nullptr;
-    }
     // A page of the packaged page table, as the router opens it.
     template <typename Screen>
     Screen* openPage(const char* code)
     {
-        app->localPageJumpWithUrl(QString::fromLatin1(code), 0);
-        s.h.finishAnimations();
+        route(QString::fromLatin1(code));
         return top<Screen>();
     }
-    bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
-    {
-        return pavo::test::LoopbackApi::pumpUntil(s.h, done, timeoutMs);
-    }
-    int requestsTo(const std::string& path) const { return api->requestsTo(path); }
-    // The data field of the last request to a path.
-    std::string lastData(const std::string& path) const { return api->lastData(path); }
     bool tapAlert(int index) { return pavo::test::tapAlertButton(s.h, index); }
     void back()
     {
@@ -100,11 +75,6 @@ protected:
         s.h.type(text);
         s.h.finishAnimations();
     }
-
-    pavo::test::Startup s;
-    PavoClientDelegate* app = nullptr;
-    std::unique_ptr<pavo::test::LoopbackApi> api;
-    std::shared_ptr<RecordingAnalytics> analytics;
 };
 
 } // namespace more_test

@@ -7,12 +7,15 @@
 #include "platform/CredentialStore.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/LocalNotifications.h"
+#include "platform/Paths.h"
 #include "platform/SettingsStore.h"
+#include "screens/common/SignRecord.h"
 #include "support/RecordingNotifier.h"
 #include "support/ServerPointing.h"
 #include "support/TestSettings.h"
 #include "support/VirtualTime.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -35,11 +38,27 @@ inline QDateTime at(int y, int m, int d, int h, int min, int s = 0)
 
 using pavo::test::RecordingNotifier;
 
-// Settings, the schedule and (unless a harness brings its own) virtual time.
+// The check-in records are kept per account in the process's data folder: a test starts with
+// none, whatever an earlier test of the same process wrote.
+inline void forgetCheckIns()
+{
+    const QDir data(Paths::dataDir());
+    for (const QString& account : data.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        // The file and the unreadable ones moved aside beside it.
+        QDir folder(data.filePath(account));
+        for (const QString& file : folder.entryList({QLatin1String(SignRecord::kRecordFileName) + QLatin1Char('*')}, QDir::Files))
+            folder.remove(file);
+        data.rmdir(account);  // the account's folder too, when nothing else is kept there
+    }
+}
+
+// Settings, the schedule and (unless a harness brings its own) virtual time, and no check-in
+// records yet.
 class PromotionsWorld {
 public:
     explicit PromotionsWorld(bool ownTime = true)
     {
+        forgetCheckIns();
         pavo::test::useSettingsIn(dir.path());
         notifications = std::make_shared<DesktopLocalNotifications>(dir.filePath("LocalNotifications.plist"));
         LocalNotificationService::install(notifications);

@@ -57,11 +57,14 @@ inline KeyPair makeKeyPair()
     return k;
 }
 
-// The system's XDG folders replaced by empty ones of the test, so that only what the test
-// registers is found (the user's folders are the test's own already).
+// The system's XDG folders replaced by empty ones of the test and the user's emptied (an
+// earlier test of the process may have registered programs there), so that only what the
+// test registers is found.
 inline void privateDesktop()
 {
     const QString home = pavo::test::testHome();
+    QDir(qEnvironmentVariable("XDG_DATA_HOME") + "/applications").removeRecursively();
+    QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") + "/mimeapps.list");
     QDir(home).mkpath("system-data");
     QDir(home).mkpath("system-config");
     setenv("XDG_DATA_DIRS", qPrintable(home + "/system-data"), 1);

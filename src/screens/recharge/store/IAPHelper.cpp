@@ -98,7 +98,10 @@ void IAPHelper::configureStore()
 
 void IAPHelper::setStepHook(std::function<void(const char*)> hook) { stepHook() = std::move(hook); }
 
-QList<StoreProduct> IAPHelper::products() const { return products_; }
+QList<StoreProduct> IAPHelper::products() const
+{
+    return productsStore_ == StorePaymentQueue::storeURL() ? products_ : QList<StoreProduct>{};
+}
 
 bool IAPHelper::isGettingProducts()
 {
@@ -130,7 +133,7 @@ void IAPHelper::requestProducts()
         std::lock_guard g(lock_);
         if (bGettingProducts_)
             return;
-        start = bGettingProducts_ = products_.isEmpty();
+        start = bGettingProducts_ = products().isEmpty();
     }
     if (!start) {
         if (iapDelegate_)
@@ -138,6 +141,13 @@ void IAPHelper::requestProducts()
         return;
     }
     configureStore();
+    {
+        std::lock_guard g(lock_);
+        if (productsStore_ != StorePaymentQueue::storeURL()) {
+            products_.clear();
+            productsStore_ = StorePaymentQueue::storeURL();
+        }
+    }
     request_ = std::make_unique<StoreProductsRequest>(storeProductIDs());
     request_->setDelegate(this);
     request_->start();

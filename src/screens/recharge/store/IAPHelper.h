@@ -72,7 +72,8 @@ public:
     void setIapDelegate(IAPHelperProtocal* delegate) { iapDelegate_ = delegate; }
     IAPHelperProtocal* iapDelegate() const { return iapDelegate_; }
 
-    // The products fetched so far (it only grows).
+    // The products fetched so far from the store in use (it only grows); none once another
+    // store is in use (the configuration named a new one): its products are asked anew.
     QList<StoreProduct> products() const;
     // Guards the product request under way; the recharge tab holds it around its check of
     // the products and its request.
@@ -135,6 +136,7 @@ private:
     std::recursive_mutex lock_;
     bool bGettingProducts_ = false;
     QList<StoreProduct> products_;
+    QUrl productsStore_;  // the store products_ came from
     std::unique_ptr<StoreProductsRequest> request_;
     QString selectedGoodsID_;
     std::optional<Sending> sending_;

@@ -18,7 +18,6 @@
 #include "support/TestSettings.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -26,16 +25,7 @@ namespace {
 
 QString text(const char* key) { return Resources::localized(key); }
 
-class AccountFlows : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        pavo::test::useSettingsIn(dir.path());
-    }
-    void TearDown() override { pavo::test::dropSettings(); }
-    QTemporaryDir dir;
-};
+using AccountFlows = pavo::test::SettingsTest;
 
 } // namespace
 

@@ -48,7 +48,7 @@ TEST_F(MoreTour, TheMoreTourStepsPass)
     QFile::remove(UserHeadStore::pathFor(QStringLiteral("10001")));
     ImagePicker::install(std::make_shared<RecordingImagePicker>());
 
-    localplatform::ApiServer& server = api->server();
+    localplatform::ApiServer& server = api.server();
     server.setPasswordSource([&](const std::string& uid) { return changes.passwordOf(uid); });
     server.setHandler("user/bind_req", [&](const localplatform::ReceivedRequest& r) {
         return changes.bindRequest(field(r, "uid"), field(r, "data"));

@@ -208,7 +208,7 @@ TEST_F(PersonalScreens, RecoveryFromTheLoginScreenAsksForAChinesePhoneAndSendsIt
     EXPECT_TRUE(tapAlert(0));
     EXPECT_EQ(requestsTo("user/find_pwd"), 0) << "ten digits send nothing";
 
-    api->server().setReply("user/find_pwd", R"({"result":0,"reason":"密码已通过短信发送到您绑定的手机，请查收"})");
+    api.server().setReply("user/find_pwd", R"({"result":0,"reason":"密码已通过短信发送到您绑定的手机，请查收"})");
     typeInto(find->accountTextField(), "2");
     const int before = requestsTo("user/find_pwd");
     s.h.tap(find->findPwdBtn());
@@ -256,7 +256,7 @@ TEST_F(PersonalScreens, AStoredNumberWinsAndAMalformedReplyEndsTheBox)
     EXPECT_EQ(find->findPwdType(), FindPwdFlow::Kind::Phone);
     EXPECT_EQ(find->accountTextField()->text(), "13800138000");
 
-    api->server().setMode("user/find_pwd", ApiServer::Mode::Garbage);
+    api.server().setMode("user/find_pwd", ApiServer::Mode::Garbage);
     s.h.tap(find->findPwdBtn());
     ASSERT_TRUE(pumpUntil([&] { return requestsTo("user/find_pwd") == 1; }));
     ASSERT_TRUE(pumpUntil([&] { return !viewBox(find).isEmpty() && !viewBox(find).contains("请稍候"); }));
@@ -332,7 +332,7 @@ TEST_F(PersonalScreens, APasswordChangeStoresTheNewPasswordOnlyAfterTheServerToo
     auto* change = openPage<ModifyPWDViewController>("509");
     ASSERT_TRUE(change);
     // First a refusal: the old password stays, the entries too.
-    api->server().setReply("user/change_pwd", R"({"result":3,"reason":"旧密码错误，请重新输入"})");
+    api.server().setReply("user/change_pwd", R"({"result":3,"reason":"旧密码错误，请重新输入"})");
     typeInto(change->oldPwdField(), "123456");
     typeInto(change->newPwdField(), "abc&=9");
     typeInto(change->confirmPwdField(), "abc&=9");
@@ -348,7 +348,7 @@ TEST_F(PersonalScreens, APasswordChangeStoresTheNewPasswordOnlyAfterTheServerToo
     EXPECT_EQ(change->newPwdField()->text(), "abc&=9");
 
     // Then the server takes it.
-    api->server().setReply("user/change_pwd", R"({"result":0,"reason":"密码修改成功"})");
+    api.server().setReply("user/change_pwd", R"({"result":0,"reason":"密码修改成功"})");
     s.clearRequests();
     s.h.tap(change->modifyPwdBtn());
     ASSERT_TRUE(pumpUntil([&] { return viewBox(change) == QStringLiteral("密码修改成功"); }));
@@ -370,7 +370,7 @@ TEST_F(PersonalScreens, APasswordChangeStoresTheNewPasswordOnlyAfterTheServerToo
     EXPECT_FALSE(top<ModifyPWDViewController>());
 
     // Not registered: nothing to let go of. (The server signs with the password it took.)
-    api->server().setPassword("10001", "abc&=9");
+    api.server().setPassword("10001", "abc&=9");
     change = openPage<ModifyPWDViewController>("509");
     typeInto(change->oldPwdField(), "abc&=9");
     typeInto(change->newPwdField(), "654321");
@@ -397,7 +397,7 @@ TEST_F(PersonalScreens, AChangeWhoseReplyNeverCameIsCheckedAtTheNextStart)
         SCOPED_TRACE(c.name);
         auto* change = openPage<ModifyPWDViewController>("509");
         ASSERT_TRUE(change);
-        api->server().setMode("user/change_pwd", c.mode);
+        api.server().setMode("user/change_pwd", c.mode);
         typeInto(change->oldPwdField(), "123456");
         typeInto(change->newPwdField(), "abcdef");
         typeInto(change->confirmPwdField(), "abcdef");
@@ -451,7 +451,7 @@ TEST_F(PersonalScreens, TheNewNumberIsCheckedAndBoundWithTheTextedCode)
     EXPECT_EQ(requestsTo("user/bind_req"), 0);
     EXPECT_EQ(analytics->count("BindPhone_click_sendVerifyNO"), 1);
 
-    api->server().setReply("user/bind_req", R"({"result":0,"reason":"验证码已发送到13911112222，请查收"})");
+    api.server().setReply("user/bind_req", R"({"result":0,"reason":"验证码已发送到13911112222，请查收"})");
     one->newBindPhoneTextField()->setText(QString());
     typeInto(one->newBindPhoneTextField(), "13911112222");
     s.h.tap(one->getVerifyNOBtn());
@@ -467,7 +467,7 @@ TEST_F(PersonalScreens, TheNewNumberIsCheckedAndBoundWithTheTextedCode)
     EXPECT_FALSE(two->bindNewPhoneBtn()->isEnabled());
 
     // A wrong code: the server's reason, the code stays, nothing stored.
-    api->server().setReply("user/bind_submit", R"({"result":8,"reason":"验证码错误，请重新输入"})");
+    api.server().setReply("user/bind_submit", R"({"result":8,"reason":"验证码错误，请重新输入"})");
     typeInto(two->verifyNOTextField(), "111111");
     EXPECT_TRUE(two->bindNewPhoneBtn()->isEnabled());
     s.h.tap(two->bindNewPhoneBtn());
@@ -478,7 +478,7 @@ TEST_F(PersonalScreens, TheNewNumberIsCheckedAndBoundWithTheTextedCode)
     s.h.finishAnimations();
     EXPECT_EQ(top<BindPhoneStepTwoViewController>(), two);
 
-    api->server().setReply("user/bind_submit", R"({"result":0,"reason":"绑定成功"})");
+    api.server().setReply("user/bind_submit", R"({"result":0,"reason":"绑定成功"})");
     s.h.tap(two->bindNewPhoneBtn());
     ASSERT_TRUE(pumpUntil([&] { return navBox() == QStringLiteral("绑定成功"); }));
     EXPECT_EQ(settings::mobile.value(), "13911112222");
@@ -494,7 +494,7 @@ TEST_F(PersonalScreens, AReplyReachesOnlyTheScreenThatSentItAndNotOneThatLeft)
     settings::isRechargedAccount.setValue(true);
     auto* one = openPage<BindPhoneStepOneViewController>("507");
     ASSERT_TRUE(one);
-    api->server().setReply("user/bind_req", R"({"result":0,"reason":"验证码已发送"})");
+    api.server().setReply("user/bind_req", R"({"result":0,"reason":"验证码已发送"})");
     typeInto(one->newBindPhoneTextField(), "13911112222");
     typeInto(one->passwordTextField(), "123456");
     s.h.tap(one->getVerifyNOBtn());

@@ -8,7 +8,6 @@
 #include "screens/account/QQTestPage.h"
 
 #include "app/navigation/CustomNavigationController.h"
-#include "app/shell/StartupFixture.h"
 #include "core/ActivityEngnie.h"
 #include "core/PublicFunction.h"
 #include "localplatform/demo/DemoQQProvider.h"
@@ -21,7 +20,7 @@
 #include "screens/account/qq/QQSignInFlow.h"
 #include "screens/account/qqbind/QQbindNumberViewController.h"
 #include "support/HarnessTour.h"
-#include "support/LoopbackApi.h"
+#include "support/LaunchedClient.h"
 #include "ui/AlertView.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
@@ -43,22 +42,20 @@ namespace {
 
 QString text(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
 
-class QQBindScreensTest : public ::testing::Test {
+class QQBindScreensTest : public pavo::test::LaunchedClientTest {
 protected:
     void SetUp() override
     {
+        LaunchedClientTest::SetUp();
         registerScreens();
-        analytics = std::make_shared<RecordingAnalytics>();
-        Analytics::install(analytics);
         ui::installWindowAlertPresenter();
+        // A QQ account without a number.
         PublicFunction::setLocalDataBoolen(true, "kShowSlidScreenFlag");
         s.logIn(QStringLiteral("30001"), QStringLiteral("qq-pw"));
+        api.server().setPassword("30001", "qq-pw");
         PublicFunction::setLocalDataBoolen(true, "qqLoginFlag");
         PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
-        app = &s.launch();
-        api = std::make_unique<pavo::test::LoopbackApi>(false);
-        ASSERT_TRUE(api->ok());
-        api->server().setPassword("30001", "qq-pw");
+        launch();
 
         provider = std::make_unique<DemoQQProvider>(kQQAppId, "Pavo");
         ASSERT_TRUE(provider->start());
@@ -74,20 +71,12 @@ protected:
     {
         for (ui::AlertView* a : ui::AlertView::visibleAlerts())
             a->dismissWithClickedButtonIndex(0, false);
-        s.end();
-        api.reset();
+        LaunchedClientTest::TearDown();
         QQSignIn::setAuthorizationPage(nullptr);
         provider->stop();
         AlertPresenter::install(nullptr);
-        Analytics::install(nullptr);
     }
 
-    ui::NavigationController* nav() { return app->tabBarNavigation().get(); }
-    bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
-    {
-        return pavo::test::LoopbackApi::pumpUntil(s.h, done, timeoutMs);
-    }
-    std::string lastData(const std::string& path) const { return api->lastData(path); }
     static ui::AlertView* topAlert() { return pavo::test::topAlert(); }
     void dismissAlert()
     {
@@ -121,10 +110,6 @@ protected:
         return nav() ? dynamic_cast<BindSocialWebViewController*>(nav()->topViewController()) : nullptr;
     }
 
-    pavo::test::Startup s;
-    PavoClientDelegate* app = nullptr;
-    std::unique_ptr<pavo::test::LoopbackApi> api;
-    std::shared_ptr<RecordingAnalytics> analytics;
     std::unique_ptr<DemoQQProvider> provider;
     std::shared_ptr<BrowsingPage> page;
 };
@@ -172,13 +157,13 @@ TEST_F(QQBindScreensTest, TheBindingButtonsFollowWhatIsTypedAndTheCodeChecksItsN
         }
     }
     pumpUntil([] { return false; }, 300);
-    EXPECT_EQ(api->requestsTo("user/bind_req"), 0) << "no code asked for a number that fails its check";
+    EXPECT_EQ(api.requestsTo("user/bind_req"), 0) << "no code asked for a number that fails its check";
 }
 
 TEST_F(QQBindScreensTest, ACodeForTheNumberThenTheBindingStoresItAndTheScreenGoes)
 {
-    api->server().setReply("user/bind_req", R"({"result":0,"reason":"验证码已发送"})");
-    api->server().setReply("user/bind_submit", R"({"result":0,"reason":"绑定成功"})");
+    api.server().setReply("user/bind_req", R"({"result":0,"reason":"验证码已发送"})");
+    api.server().setReply("user/bind_submit", R"({"result":0,"reason":"绑定成功"})");
     QQbindNumberViewController* screen = openPhoneBinding();
     ASSERT_TRUE(screen);
     typeInto(screen->numberTextField(), QStringLiteral("13912345678"));
@@ -206,7 +191,7 @@ TEST_F(QQBindScreensTest, ACodeForTheNumberThenTheBindingStoresItAndTheScreenGoe
 
 TEST_F(QQBindScreensTest, ARefusedOrUnreadableBindingStoresNothing)
 {
-    api->server().setReply("user/bind_req", R"({"result":0,"reason":"验证码已发送"})");
+    api.server().setReply("user/bind_req", R"({"result":0,"reason":"验证码已发送"})");
     QQbindNumberViewController* screen = openPhoneBinding();
     ASSERT_TRUE(screen);
     typeInto(screen->numberTextField(), QStringLiteral("13912345678"));
@@ -217,14 +202,14 @@ TEST_F(QQBindScreensTest, ARefusedOrUnreadableBindingStoresNothing)
     typeInto(screen->identifyNumberTextFiled(), QStringLiteral("000000"));
 
     // A refusal shows its reason; then a body that is not JSON.
-    api->server().setReply("user/bind_submit", R"({"result":21,"reason":"验证码错误"})");
+    api.server().setReply("user/bind_submit", R"({"result":21,"reason":"验证码错误"})");
     s.h.tap(screen->bindButton());
     ASSERT_TRUE(pumpUntil([&] { return boxText(screen->view()) == QStringLiteral("验证码错误"); }));
     s.h.advance(1000);
     s.h.finishAnimations();
-    api->server().setMode("user/bind_submit", ApiServer::Mode::Garbage);
+    api.server().setMode("user/bind_submit", ApiServer::Mode::Garbage);
     s.h.tap(screen->bindButton());
-    ASSERT_TRUE(pumpUntil([&] { return api->requestsTo("user/bind_submit") == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return api.requestsTo("user/bind_submit") == 2; }));
     pumpUntil([&] { return false; }, 300);
     s.h.advance(3000);
     s.h.finishAnimations();
@@ -241,7 +226,7 @@ TEST_F(QQBindScreensTest, ARefusedOrUnreadableBindingStoresNothing)
     ASSERT_TRUE(topAlert());
     dismissAlert();
     pumpUntil([] { return false; }, 300);
-    EXPECT_EQ(api->requestsTo("user/bind_submit"), 2);
+    EXPECT_EQ(api.requestsTo("user/bind_submit"), 2);
 
     // Leaving without a number keeps the tip to bind one due.
     s.h.tap(screen->backButton());
@@ -257,15 +242,15 @@ TEST_F(QQBindScreensTest, ResultsZeroAndTwentyEightBothBindTheQQAccount)
         PublicFunction::setLocalDataBoolen(false, "qqBindFlag");
         SettingsStore::standard().remove(QStringLiteral("kQQNickName"));
         ActivityEngnie::modifyActivityWithID(1002, 0, QStringLiteral("30001"));
-        api->server().setReply("user/third_bind",
+        api.server().setReply("user/third_bind",
                                std::string(R"({"result":)") + result + R"(,"reason":"绑定成功"})");
         BindSocialWebViewController* screen = openSocialBinding();
         ASSERT_TRUE(screen) << "page 520 with the feature switch on";
         ASSERT_TRUE(screen->qqSwitch());
         EXPECT_FALSE(screen->qqSwitch()->isOn());
-        const int before = api->requestsTo("user/third_bind");
+        const int before = api.requestsTo("user/third_bind");
         s.h.tap(screen->qqSwitch());
-        ASSERT_TRUE(pumpUntil([&] { return api->requestsTo("user/third_bind") == before + 1; }));
+        ASSERT_TRUE(pumpUntil([&] { return api.requestsTo("user/third_bind") == before + 1; }));
         ASSERT_TRUE(pumpUntil([&] { return boxText(nav()->view()) == QStringLiteral("绑定成功"); }));
         EXPECT_EQ(lastData("user/third_bind"), "appid=" + std::string(kQQAppId) + "&opentype=qq&openid=" +
                                                    provider->openId() + "&accesstoken=" +
@@ -301,7 +286,7 @@ TEST_F(QQBindScreensTest, SwitchingOffForgetsTheBindingAndSendsNothing)
     ASSERT_TRUE(screen->qqSwitch());
     EXPECT_FALSE(screen->qqSwitch()->isOn());
     EXPECT_TRUE(screen->nickNameLabel()->text().isEmpty());
-    EXPECT_EQ(api->requestsTo("user/third_bind"), 0);
+    EXPECT_EQ(api.requestsTo("user/third_bind"), 0);
     EXPECT_EQ(page->opened, 0);
 }
 
@@ -319,16 +304,16 @@ TEST_F(QQBindScreensTest, AFailedSignInOrBindingTurnsTheSwitchBackOff)
 
     // A refusal and a body that is not JSON: the notice goes, the switch turns back off.
     page->act = BrowsingPage::Act::Allow;
-    api->server().setReply("user/third_bind", R"({"result":5,"reason":"该QQ已绑定其他账号"})");
+    api.server().setReply("user/third_bind", R"({"result":5,"reason":"该QQ已绑定其他账号"})");
     s.h.tap(screen->qqSwitch());
     ASSERT_TRUE(pumpUntil([&] { return boxText(nav()->view()) == QStringLiteral("该QQ已绑定其他账号"); }));
     EXPECT_TRUE(screen->qqSwitch()->isOn());
     s.h.advance(2000);
     s.h.finishAnimations();
     EXPECT_FALSE(screen->qqSwitch()->isOn());
-    api->server().setMode("user/third_bind", ApiServer::Mode::Garbage);
+    api.server().setMode("user/third_bind", ApiServer::Mode::Garbage);
     s.h.tap(screen->qqSwitch());
-    ASSERT_TRUE(pumpUntil([&] { return api->requestsTo("user/third_bind") == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return api.requestsTo("user/third_bind") == 2; }));
     pumpUntil([] { return false; }, 300);
     s.h.advance(2000);
     s.h.finishAnimations();
@@ -342,11 +327,11 @@ TEST_F(QQBindScreensTest, AFailedSignInOrBindingTurnsTheSwitchBackOff)
 
 TEST_F(QQBindScreensTest, TheQQTourStepsPass)
 {
-    api->server().setReply("user/third_bind", R"({"result":0,"reason":"绑定成功"})");
+    api.server().setReply("user/third_bind", R"({"result":0,"reason":"绑定成功"})");
     pavo::test::HarnessTour tour(s.h, app->pavoTabBarController().get());
     EXPECT_TRUE(qqTourSteps(tour));
     EXPECT_TRUE(tour.failures.isEmpty()) << tour.failures.join('\n').toStdString();
     EXPECT_EQ(tour.passed.size(), 4);
-    EXPECT_EQ(api->requestsTo("user/third_bind"), 1);
+    EXPECT_EQ(api.requestsTo("user/third_bind"), 1);
     EXPECT_EQ(nav()->viewControllers().size(), 1) << "back at the tabs";
 }

@@ -10,6 +10,7 @@
 #include "platform/addressbook/AddressBook.h"
 #include "platform/addressbook/AddressBookAccess.h"
 #include "platform/addressbook/AddressBookLabel.h"
+#include "support/TestSettings.h"
 #include "support/UiHarness.h"
 #include "ui/Animator.h"
 #include "ui/Button.h"
@@ -26,7 +27,7 @@ namespace cstest {
 
 // A contact-screen test's world: the harness (window, virtual time), the process's contact
 // engine over an address book emptied for the test, the global and per-user databases in a
-// folder of the test's own, recording analytics and message services.
+// folder of the test's own, a settings store there, recording analytics and message services.
 class ContactScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -34,6 +35,7 @@ protected:
         h = std::make_unique<pavo::test::UiHarness>();
         folder = Paths::dataDir() + "/cs-" + QUuid::createUuid().toString(QUuid::Id128);
         ASSERT_TRUE(QDir().mkpath(folder));
+        pavo::test::useSettingsIn(folder);
         AddressBookAccess::setAuthorizationStatus(AddressBookAuthorization::Authorized);
         AddressBookAccess::setRequestHandler(nullptr);
         auto& db = FMDataBaseManager::shareInstance();
@@ -69,6 +71,7 @@ protected:
         auto& db = FMDataBaseManager::shareInstance();
         db.setGloabDatabasehandle(nullptr);
         db.setUserDatabaseHandle(nullptr);
+        pavo::test::dropSettings();
     }
 
     static ContactManager& engine() { return ContactManager::shareInstance(); }

@@ -82,7 +82,7 @@ TEST_F(DialSettingsScreens, TheDisplaySwitchOpensTheSwitchPageAndChangesNothing)
 {
     PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
     PublicFunction::setLocalDataString("1", "kUserOpenPhoneDisplayType");
-    api->server().setReply("user/show_num", R"({"result":0,"reason":"ok","status":2,"flag":0,"renewal_time":"2026-01-01"})");
+    api.server().setReply("user/show_num", R"({"result":0,"reason":"ok","status":2,"flag":0,"renewal_time":"2026-01-01"})");
     DialSetViewController* page = openFromThePlate();
     ASSERT_TRUE(page);
     ui::Switch* display = page->cellOf(Row::DisplayPhone)->valueSwitch();
@@ -129,7 +129,7 @@ TEST_F(DialSettingsScreens, TheDialModeMarksTheStoredModeAndTheNextCallUsesAChoi
         s.h.advance(1500);
         return type;
     };
-    api->device().network_ = NetworkKind::LocalWifi;
+    api.device().network_ = NetworkKind::LocalWifi;
     EXPECT_EQ(call(), 0);
 
     PublicFunction::setLocalIdDataValue(3, "kDialModeType");

@@ -31,7 +31,7 @@ protected:
     // The switch page by page code 511, once its query has been answered.
     DisplayPhoneViewController* openSwitches(const char* state)
     {
-        api->server().setReply("user/show_num", state);
+        api.server().setReply("user/show_num", state);
         const int before = requestsTo("user/show_num");
         auto* page = openPage<DisplayPhoneViewController>("511");
         EXPECT_TRUE(page);
@@ -43,7 +43,7 @@ protected:
     // Moves a switch and waits for the page's request to be answered.
     void move(ui::Switch* sw, const char* reply)
     {
-        api->server().setReply("user/show_num", reply);
+        api.server().setReply("user/show_num", reply);
         const int before = requestsTo("user/show_num");
         s.h.tap(sw);
         ASSERT_TRUE(pumpUntil([&] { return requestsTo("user/show_num") == before + 1; }));
@@ -76,7 +76,7 @@ TEST_F(DisplayPhoneScreens, FromStateZeroAConfirmationComesFirstAndCancellingSen
     EXPECT_EQ(requestsTo("user/show_num"), 1) << "nothing sent";
     EXPECT_FALSE(page->serviceSwitch()->isOn()) << "the switch back off";
 
-    api->server().setReply("user/show_num", kState1);
+    api.server().setReply("user/show_num", kState1);
     s.h.tap(page->serviceSwitch());
     s.h.finishAnimations();
     ASSERT_TRUE(tapAlert(1));  // 好的
@@ -107,10 +107,10 @@ TEST_F(DisplayPhoneScreens, ARefusalOrAnUnreadableReplyPutsTheMovedSwitchBack)
     EXPECT_EQ(boxText(nav()->view()), QStringLiteral("请检查您的网络后重试"));
     s.h.advance(1500);
     // A body that is no JSON at all: the same.
-    api->server().setMode("user/show_num", localplatform::ApiServer::Mode::Garbage);
+    api.server().setMode("user/show_num", localplatform::ApiServer::Mode::Garbage);
     s.h.tap(page->serviceSwitch());
     ASSERT_TRUE(pumpUntil([&] { return page->serviceSwitch()->isOn() && !boxText(nav()->view()).startsWith(QStringLiteral("正在")); }));
-    api->server().setMode("user/show_num", localplatform::ApiServer::Mode::Normal);
+    api.server().setMode("user/show_num", localplatform::ApiServer::Mode::Normal);
     s.h.advance(1500);
     // Service off, accepted: the table of state 2.
     move(page->serviceSwitch(), R"({"result":0,"reason":"去电显号已关闭","status":2,"flag":2,"renewal_time":"2026-04-01"})");
@@ -145,8 +145,8 @@ TEST_F(DisplayPhoneScreens, TheSummaryDrawsTheStoredStateThenTheServers)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         PublicFunction::setLocalDataString(c.stored, "kUserOpenPhoneDisplayType");
-        api->server().setReply("user/show_num", kState1);
-        api->server().setMode("user/show_num", localplatform::ApiServer::Mode::Stall);
+        api.server().setReply("user/show_num", kState1);
+        api.server().setMode("user/show_num", localplatform::ApiServer::Mode::Stall);
         auto summary = std::make_shared<DisplayNumberViewController>();
         nav()->pushViewController(summary, true);
         s.h.finishAnimations();
@@ -154,8 +154,8 @@ TEST_F(DisplayPhoneScreens, TheSummaryDrawsTheStoredStateThenTheServers)
         EXPECT_EQ(summary->displayButton()->currentTitle(), QString::fromUtf8(c.button));
         EXPECT_EQ(summary->accountLab()->text(), QStringLiteral("您的账号 : 10001"));
         EXPECT_EQ(summary->phoneLab()->text(), QStringLiteral("绑定手机号 : 13800138000"));
-        api->server().setMode("user/show_num", localplatform::ApiServer::Mode::Normal);
-        api->server().releaseStalled();
+        api.server().setMode("user/show_num", localplatform::ApiServer::Mode::Normal);
+        api.server().releaseStalled();
         ASSERT_TRUE(pumpUntil([&] { return !summary->isWaiting(); }));
         EXPECT_EQ(summary->phoneShowLab()->text(), QStringLiteral("13800138000")) << "the server says on";
         EXPECT_TRUE(summary->phoneShowDescLab()->isHidden());
@@ -168,7 +168,7 @@ TEST_F(DisplayPhoneScreens, TheSummaryDrawsTheStoredStateThenTheServers)
 TEST_F(DisplayPhoneScreens, AnUnreadableSummaryReplyShowsTheFailureAndKeepsTheStoredState)
 {
     PublicFunction::setLocalDataString("2", "kUserOpenPhoneDisplayType");
-    api->server().setReply("user/show_num", R"({"reason":"?","status":0})");
+    api.server().setReply("user/show_num", R"({"reason":"?","status":0})");
     auto summary = std::make_shared<DisplayNumberViewController>();
     nav()->pushViewController(summary, true);
     s.h.finishAnimations();
@@ -200,7 +200,7 @@ TEST_F(DisplayPhoneScreens, WithoutABoundPhoneTheSummaryOffersBinding)
 
 TEST_F(DisplayPhoneScreens, TheSettingsRowOpensTheSwitchPageThatAsksForItself)
 {
-    api->server().setReply("user/show_num", kState2);
+    api.server().setReply("user/show_num", kState2);
     auto* settings = openPage<SetupViewController>("527");
     ASSERT_TRUE(settings);
     s.h.tap(settings->menu()->cellOfTag(SetupFlow::kDisplayPhoneRow));
@@ -221,14 +221,14 @@ TEST_F(DisplayPhoneScreens, TheSettingsRowOpensTheSwitchPageThatAsksForItself)
 
 TEST_F(DisplayPhoneScreens, TheSummaryHandsItsStateToTheSwitchPage)
 {
-    api->server().setReply("user/show_num", kState1);
+    api.server().setReply("user/show_num", kState1);
     auto summary = std::make_shared<DisplayNumberViewController>();
     nav()->pushViewController(summary, true);
     s.h.finishAnimations();
     ASSERT_TRUE(pumpUntil([&] { return !summary->isWaiting(); }));
     s.h.advance(1500);
     // The server would now say otherwise: the page draws what the summary was told.
-    api->server().setMode("user/show_num", localplatform::ApiServer::Mode::Drop);
+    api.server().setMode("user/show_num", localplatform::ApiServer::Mode::Drop);
     s.h.tap(summary->displayButton());
     s.h.finishAnimations();
     auto* page = top<DisplayPhoneViewController>();
@@ -243,11 +243,11 @@ TEST_F(DisplayPhoneScreens, TheSummaryHandsItsStateToTheSwitchPage)
     EXPECT_TRUE(page->retryView()->isHidden());
 
     // A change made there is what the summary hands over next time.
-    api->server().setMode("user/show_num", localplatform::ApiServer::Mode::Normal);
+    api.server().setMode("user/show_num", localplatform::ApiServer::Mode::Normal);
     move(page->serviceSwitch(), R"({"result":0,"reason":"已关闭","status":2,"flag":0,"renewal_time":"2026-04-01"})");
     s.h.advance(1500);
     back();
-    api->server().setMode("user/show_num", localplatform::ApiServer::Mode::Drop);
+    api.server().setMode("user/show_num", localplatform::ApiServer::Mode::Drop);
     s.h.tap(summary->displayButton());
     s.h.finishAnimations();
     page = top<DisplayPhoneViewController>();
@@ -270,14 +270,14 @@ TEST_F(DisplayPhoneScreens, WithoutAStateFromEitherPageTheSwitchPageOffersARetry
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        api->server().setMode("user/show_num", localplatform::ApiServer::Mode::Normal);
-        api->server().setReply("user/show_num", R"({"result":5,"reason":"系统繁忙"})");
+        api.server().setMode("user/show_num", localplatform::ApiServer::Mode::Normal);
+        api.server().setReply("user/show_num", R"({"result":5,"reason":"系统繁忙"})");
         auto summary = std::make_shared<DisplayNumberViewController>();
         nav()->pushViewController(summary, true);
         s.h.finishAnimations();
         ASSERT_TRUE(pumpUntil([&] { return !summary->isWaiting(); }));
         s.h.advance(1500);
-        c.fail(api->server());
+        c.fail(api.server());
         const int before = requestsTo("user/show_num");
         s.h.tap(summary->displayButton());
         s.h.finishAnimations();
@@ -292,8 +292,8 @@ TEST_F(DisplayPhoneScreens, WithoutAStateFromEitherPageTheSwitchPageOffersARetry
         s.h.finishAnimations();
         s.h.savePng("more-display-retry");
 
-        api->server().setMode("user/show_num", localplatform::ApiServer::Mode::Normal);
-        api->server().setReply("user/show_num", kState2);
+        api.server().setMode("user/show_num", localplatform::ApiServer::Mode::Normal);
+        api.server().setReply("user/show_num", kState2);
         s.h.tap(page->retryButton());
         ASSERT_TRUE(pumpUntil([&] { return page->state().has_value(); }));
         EXPECT_EQ(lastData("user/show_num"), "operate=search");

@@ -33,8 +33,8 @@ protected:
     void SetUp() override
     {
         MoreScreenTest::SetUp();
-        api->server().setReply("account/nobind_login", kLoginReply);
-        api->server().setReply("user/show_num", R"({"result":0,"reason":"ok","status":1,"flag":2,"renewal_time":"2026-09-01"})");
+        api.server().setReply("account/nobind_login", kLoginReply);
+        api.server().setReply("user/show_num", R"({"result":0,"reason":"ok","status":1,"flag":2,"renewal_time":"2026-09-01"})");
     }
     // Everything settled: the timers that are due have run, replies have come in.
     void quiet()
@@ -120,7 +120,7 @@ TEST_F(LogoutCycles, ALogoutDuringACallEndsTheCallFirst)
     PublicFunction::setLocalIdDataValue(1, "kDialModeType");
     // Today's direct-call tip was shown already.
     PublicFunction::setLocalDataString(s.h.clock().now().toString("yyyy-MM-dd"), "kDirectCallDate");
-    api->device().network_ = NetworkKind::LocalWifi;
+    api.device().network_ = NetworkKind::LocalWifi;
     auto node = std::make_shared<CallInfoNode>();
     node->setCalleePhone("13900139000");
     CallWrapper::shareCallWrapper().initiatingCall(node);

@@ -26,17 +26,17 @@ void answerTheCallerDisplay(Api& api, int* asked)
 TEST_F(MoreScreenTest, TheSettingsTourStepsPass)
 {
     PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
-    api->server().setReply("account/nobind_login",
+    api.server().setReply("account/nobind_login",
                            R"({"result":0,"reason":"登录成功","uid":"10001","mobile":"13800138000","email":"","basicbalance":"25.80"})");
     int asked = 0;
-    answerTheCallerDisplay(*api, &asked);
+    answerTheCallerDisplay(api, &asked);
     // The delegate's own requests are recorded, not sent, here: what its recharge-state check
     // would store after the sign-in, the test stores.
     NotificationCenter::defaultCenter().addObserver(this, "kNotificationPhoneLoginFinish", [](const Notification&) {
         PublicFunction::setLocalDataBoolen(true, "kIsRechargedAccount");
     });
     pavo::test::HarnessTour tour(s.h, app->pavoTabBarController().get());
-    EXPECT_TRUE(settingsTourSteps(tour, QStringLiteral("13800138000"), QStringLiteral("123456"), &api->server()));
+    EXPECT_TRUE(settingsTourSteps(tour, QStringLiteral("13800138000"), QStringLiteral("123456"), &api.server()));
     EXPECT_TRUE(tour.failures.isEmpty()) << tour.failures.join('\n').toStdString();
     EXPECT_EQ(tour.passed.size(), 7);
     EXPECT_EQ(PublicFunction::getLocalStringDataValue("10001_kUserDefaultZone"), "0755");
@@ -47,14 +47,14 @@ TEST_F(MoreScreenTest, TheSettingsTourStepsPass)
 
 TEST_F(MoreScreenTest, TheSettingsTourAsksAnAccountThatNeverRechargedToRechargeBeforeTheLock)
 {
-    api->server().setReply("account/nobind_login",
+    api.server().setReply("account/nobind_login",
                            R"({"result":0,"reason":"登录成功","uid":"10001","mobile":"13800138000","email":"","basicbalance":"25.80"})");
     int asked = 0;
-    answerTheCallerDisplay(*api, &asked);
+    answerTheCallerDisplay(api, &asked);
     PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
     PublicFunction::setLocalDataBoolen(false, "kIsRechargedAccount");
     pavo::test::HarnessTour tour(s.h, app->pavoTabBarController().get());
-    EXPECT_TRUE(settingsTourSteps(tour, QStringLiteral("13800138000"), QStringLiteral("123456"), &api->server()));
+    EXPECT_TRUE(settingsTourSteps(tour, QStringLiteral("13800138000"), QStringLiteral("123456"), &api.server()));
     EXPECT_TRUE(tour.failures.isEmpty()) << tour.failures.join('\n').toStdString();
     EXPECT_EQ(tour.passed.size(), 7);
     EXPECT_FALSE(PublicFunction::getLocalDataBoolen("10001_kSecretPwdFlag"));

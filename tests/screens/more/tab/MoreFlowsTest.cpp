@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -44,16 +43,7 @@ QList<int> tags(const Section& section)
 const QStringList kAll{kNoticeSwitch, kServiceCallSwitch, kCheckInSwitch, kOffersSwitch, kDisplayNumberSwitch,
                        kBalanceSwitch, kSetupSwitch, kInviteSwitch, kHelpSwitch};
 
-class MoreFlows : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        pavo::test::useSettingsIn(dir.path());
-    }
-    void TearDown() override { pavo::test::dropSettings(); }
-    QTemporaryDir dir;
-};
+using MoreFlows = pavo::test::SettingsTest;
 
 } // namespace
 

@@ -32,7 +32,7 @@ protected:
             launch();
         route("521");
         auto* sign = top<SignViewController>();
-        if (!sign || !until([] { return !SignRequest::shareInstance().isPending(); }))
+        if (!sign || !pumpUntil([] { return !SignRequest::shareInstance().isPending(); }))
             return nullptr;
         s.h.advance(4000);
         auto* record = dynamic_cast<ui::Button*>(sign->navigationItem().rightBarButtonItem());

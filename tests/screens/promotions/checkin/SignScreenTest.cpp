@@ -49,7 +49,7 @@ protected:
         route("521");
         SignViewController* sign = top<SignViewController>();
         if (sign) {
-            EXPECT_TRUE(until([&] { return !SignRequest::shareInstance().isPending(); }));
+            EXPECT_TRUE(pumpUntil([&] { return !SignRequest::shareInstance().isPending(); }));
         }
         return sign;
     }
@@ -217,13 +217,13 @@ TEST_F(SignScreen, AMalformedReplyIsAFailureAndAReplyAfterTheWaitReplacesTheNetw
     route("521");
     sign = top<SignViewController>();
     ASSERT_TRUE(sign);
-    ASSERT_TRUE(until([&] { return api.requestsTo("check_in") == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return api.requestsTo("check_in") == 2; }));
     s.h.advance(4000);
     EXPECT_EQ(sign->signResultLab()->text(), QStringLiteral("网络不给力，请稍后再试!"));
     EXPECT_FALSE(sign->heartButton()->isHidden());
     api.server().setMode("check_in", localplatform::ApiServer::Mode::Normal);
     api.server().releaseStalled();
-    ASSERT_TRUE(until([&] { return !SignRequest::shareInstance().isPending(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !SignRequest::shareInstance().isPending(); }));
     s.h.settle();
     EXPECT_EQ(sign->signResultLab()->text(), Resources::localized("checkin_success_title"));
     EXPECT_EQ(sign->signRewardlab()->text(), QStringLiteral("5分钟"));
@@ -238,14 +238,14 @@ TEST_F(SignScreen, AReplyAfterTheScreenHasGoneIsRecordedAndShownNowhere)
     route("521");
     std::weak_ptr<ui::ViewController> screen = nav()->viewControllers().back();
     ASSERT_TRUE(dynamic_cast<SignViewController*>(screen.lock().get()));
-    ASSERT_TRUE(until([&] { return api.requestsTo("check_in") == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return api.requestsTo("check_in") == 1; }));
     s.h.backButton();
     s.h.finishAnimations();
     s.h.settle();
     EXPECT_TRUE(screen.expired()) << "the screen has gone";
     api.server().setMode("check_in", localplatform::ApiServer::Mode::Normal);
     api.server().releaseStalled();
-    ASSERT_TRUE(until([&] { return !SignRequest::shareInstance().isPending(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !SignRequest::shareInstance().isPending(); }));
     EXPECT_EQ(records(), 1) << "the server credited the minutes: they are recorded";
     EXPECT_EQ(SignFlow::signState(), SignFlow::CheckedIn);
     EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty());

@@ -141,7 +141,7 @@ TEST_F(InviteScreen, TheAwardIsAskedEachTimeAndShownInYuan)
     AwardAmountViewController* award = openAward(invite);
     ASSERT_TRUE(award);
     EXPECT_EQ(barTitle(award), Resources::localized("award_title"));
-    ASSERT_TRUE(until([&] { return award->moneyLbl()->text() != QStringLiteral("正在查询"); }));
+    ASSERT_TRUE(pumpUntil([&] { return award->moneyLbl()->text() != QStringLiteral("正在查询"); }));
     EXPECT_EQ(api.requestsTo("bounty/award_money"), 1);
     const auto request = api.server().requests().back();
     EXPECT_TRUE(request.signatureOk);
@@ -167,7 +167,7 @@ TEST_F(InviteScreen, TheAwardIsAskedEachTimeAndShownInYuan)
     api.server().setReply("bounty/award_money", R"({"result":0,"reason":"ok","money":0})");
     award = openAward(invite);
     ASSERT_TRUE(award);
-    ASSERT_TRUE(until([&] { return award->moneyLbl()->text() != QStringLiteral("正在查询"); }));
+    ASSERT_TRUE(pumpUntil([&] { return award->moneyLbl()->text() != QStringLiteral("正在查询"); }));
     EXPECT_EQ(api.requestsTo("bounty/award_money"), 2);
     EXPECT_EQ(award->moneyLbl()->text(), QStringLiteral("0.00元"));
 }
@@ -199,8 +199,8 @@ TEST_F(InviteScreen, AFailedAwardQueryShowsQueryFailed)
         AwardAmountViewController* award = openAward(invite);
         ASSERT_TRUE(award);
         ++asked;
-        ASSERT_TRUE(until([&] { return api.requestsTo("bounty/award_money") == asked; }));
-        ASSERT_TRUE(until([&] { return award->moneyLbl()->text() != QStringLiteral("正在查询"); }));
+        ASSERT_TRUE(pumpUntil([&] { return api.requestsTo("bounty/award_money") == asked; }));
+        ASSERT_TRUE(pumpUntil([&] { return award->moneyLbl()->text() != QStringLiteral("正在查询"); }));
         EXPECT_EQ(award->moneyLbl()->text(), c.shown);
         EXPECT_TRUE(award->moneyLbl()->textRuns().isEmpty());
         s.h.backButton();
@@ -215,7 +215,7 @@ TEST_F(InviteScreen, ALateAwardReplyIsShownNowhere)
     api.server().setMode("bounty/award_money", localplatform::ApiServer::Mode::Stall);
     ASSERT_TRUE(openAward(invite));
     std::weak_ptr<ui::ViewController> award = nav()->viewControllers().back();
-    ASSERT_TRUE(until([&] { return api.requestsTo("bounty/award_money") == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return api.requestsTo("bounty/award_money") == 1; }));
     s.h.backButton();
     s.h.finishAnimations();
     s.h.settle();
@@ -224,7 +224,7 @@ TEST_F(InviteScreen, ALateAwardReplyIsShownNowhere)
     NotificationCenter::defaultCenter().addObserver(&replies, InviteFlow::kAwardFinish, [&replies](const Notification&) { ++replies; });
     api.server().setMode("bounty/award_money", localplatform::ApiServer::Mode::Normal);
     api.server().releaseStalled();
-    EXPECT_TRUE(until([&] { return replies == 1; })) << "the reply came";
+    EXPECT_TRUE(pumpUntil([&] { return replies == 1; })) << "the reply came";
     NotificationCenter::defaultCenter().removeObserver(&replies);
     EXPECT_EQ(top<InviteFriendViewController>(), invite);
 }
@@ -248,7 +248,7 @@ TEST_F(InviteScreen, BothScreensLookAsTheyShould)
 
     AwardAmountViewController* award = openAward(invite);
     ASSERT_TRUE(award);
-    ASSERT_TRUE(until([&] { return award->moneyLbl()->text() != QStringLiteral("正在查询"); }));
+    ASSERT_TRUE(pumpUntil([&] { return award->moneyLbl()->text() != QStringLiteral("正在查询"); }));
     s.h.finishAnimations();
     const QImage money = s.h.grab();
     s.h.savePng("share-award");

@@ -80,7 +80,7 @@ protected:
         route("504");
         auto* balance = top<QueryBalanceViewController>();
         if (balance && answered) {
-            EXPECT_TRUE(until([&] { return balance->rows().size() > 5 && !balance->rows()[0].text.endsWith(localized("waiting")); }));
+            EXPECT_TRUE(pumpUntil([&] { return balance->rows().size() > 5 && !balance->rows()[0].text.endsWith(localized("waiting")); }));
         }
         return balance;
     }
@@ -123,7 +123,7 @@ protected:
     }
     bool replied(int requests)
     {
-        return until([&] { return api.requestsTo("user/wallet") == requests && !WebServerController::sharedInstance().hasLiveRequest(11); });
+        return pumpUntil([&] { return api.requestsTo("user/wallet") == requests && !WebServerController::sharedInstance().hasLiveRequest(11); });
     }
 };
 
@@ -138,7 +138,7 @@ TEST_F(BalanceScreen, Page504AsksForTheWalletAndShowsTheAccount)
     QueryBalanceViewController* b = open(false);
     ASSERT_TRUE(b) << "page 504 opens the balance";
     EXPECT_EQ(barTitle(b), localized("Query_balance"));
-    ASSERT_TRUE(until([&] { return api.requestsTo("user/wallet") == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return api.requestsTo("user/wallet") == 1; }));
     // While the reply is awaited: the packaged flags show validity and VIP too.
     const QString w = localized("waiting");
     EXPECT_EQ(b->rows(), (QList<Row>{{0, localized("query_balance_account") + w},
@@ -148,7 +148,7 @@ TEST_F(BalanceScreen, Page504AsksForTheWalletAndShowsTheAccount)
                                      {5, localized("query_balance_vip") + w}}));
     api.server().setMode("user/wallet", localplatform::ApiServer::Mode::Normal);
     api.server().releaseStalled();
-    ASSERT_TRUE(until([&] { return !b->rows()[0].text.endsWith(w); }));
+    ASSERT_TRUE(pumpUntil([&] { return !b->rows()[0].text.endsWith(w); }));
     const auto request = api.server().requests().back();
     EXPECT_EQ(request.path, "user/wallet");
     EXPECT_TRUE(request.signatureOk);
@@ -204,7 +204,7 @@ TEST_F(BalanceScreen, ATransportFailureShowsTheStoredAccountAndNoNetwork)
     QueryBalanceViewController* b = open(false);
     ASSERT_TRUE(b);
     const QString none = localized("no_network");
-    ASSERT_TRUE(until([&] { return b->rows()[2].text.endsWith(none); }));
+    ASSERT_TRUE(pumpUntil([&] { return b->rows()[2].text.endsWith(none); }));
     EXPECT_EQ(b->rows(), (QList<Row>{{0, localized("query_balance_account") + "10001"},
                                      {1, localized("query_balance_phone") + "13800138000"},
                                      {2, localized("query_balance_money") + none},
@@ -266,7 +266,7 @@ TEST_F(BalanceScreen, DamagedRepliesNeverCrashAndAFailedOneKeepsTheRows)
     // The entries that were objects are what the detail rows open.
     api.server().setReply("user/wallet", R"({"result":0,"packagelist":[7,{"package_name":"a"}],"coupon_info":[{"name":"b"},"c"]})");
     reappear(b);
-    ASSERT_TRUE(until([&] { return b->monthBagArray().size() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return b->monthBagArray().size() == 1; }));
     EXPECT_EQ(b->couponArray().size(), 1);
 }
 

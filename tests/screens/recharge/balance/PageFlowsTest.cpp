@@ -17,15 +17,7 @@
 
 namespace {
 
-class WithSettings : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        pavo::test::useSettingsIn(dir.path());
-    }
-    void TearDown() override { pavo::test::dropSettings(); }
-    QTemporaryDir dir;
-};
+using WithSettings = pavo::test::SettingsTest;
 
 const QVariantMap kSoftwareInfo{{"ios_software_name", "Pavo电话"},
                                 {"ios_software_directcall_fee", "0.10元/分钟"},

@@ -8,6 +8,7 @@
 #include "core/PublicFunction.h"
 #include "core/RechargeCellNode.h"
 #include "localplatform/demo/DemoOperator.h"
+#include "localplatform/demo/DemoStore.h"
 #include "localplatform/demo/PackagedKeys.h"
 #include "platform/Clock.h"
 #include "platform/CredentialStore.h"
@@ -190,6 +191,25 @@ TEST_F(StorePurchase, AProductReplyWithNoProductsStillReportsSuccess)
     ASSERT_TRUE(pumpUntil([&] { return heard.answers.size() == 2; }));
     EXPECT_FALSE(heard.answers.last());
     EXPECT_FALSE(heard.lastError.localizedDescription.isEmpty());
+}
+
+TEST_F(StorePurchase, TheProductsOfAnotherStoreAreAskedAnew)
+{
+    fetchProducts();
+    ASSERT_EQ(helper->products().size(), 2);
+    // The configuration names another store: what the first one sold is not its to sell.
+    localplatform::DemoStore other;
+    ASSERT_TRUE(other.start());
+    StorePaymentQueue::setStoreURL(QUrl(QString::fromStdString(other.baseUrl())));
+    EXPECT_TRUE(helper->products().isEmpty());
+    helper->requestProducts();
+    ASSERT_TRUE(pumpUntil([&] { return heard.answers.size() == 2; }));
+    EXPECT_TRUE(heard.answers.last());
+    EXPECT_EQ(other.productRequests(), 1);
+    EXPECT_EQ(helper->products().size(), 2);
+    EXPECT_EQ(demo->store()->productRequests(), 1);
+    helper.reset();
+    other.stop();
 }
 
 TEST_F(StorePurchase, FailedPaymentsCarryTheirCodes)
