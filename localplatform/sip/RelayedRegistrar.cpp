@@ -27,6 +27,30 @@ std::vector<std::string> kamailio_argv(const std::string& dir)
     return {"kamailio", "-DD", "-E", "-f", dir + "/kamailio.cfg", "-Y", dir, "-m", "32", "-M", "4", "-n", "1"};
 }
 
+void release_port(int& fd)
+{
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+}
+
+// A UDP socket bound to 127.0.0.1:`port`, or -1.
+int hold_port(int port)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(uint16_t(port));
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof(at)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 std::string kamailio_modules()
@@ -60,6 +84,7 @@ std::string RelayedRegistrar::start_registrar(const std::string& dir, const std:
         do
             sipp_port = free_udp_port();
         while (sipp_port == kport);
+        held_sipp_fd = hold_port(sipp_port);
 
         // The relay binds a port of the OS's choice itself and names it.
         if (!relay.start({relay_program(), "0", std::to_string(kport)}, dir + "/relay.log", dir))
@@ -98,42 +123,17 @@ std::string RelayedRegistrar::start_registrar(const std::string& dir, const std:
     return why;
 }
 
-namespace {
-
-void release_port(int& fd)
-{
-    if (fd >= 0)
-        close(fd);
-    fd = -1;
-}
-
-// A UDP socket bound to 127.0.0.1:`port`, or -1.
-int hold_port(int port)
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(uint16_t(port));
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof(at)) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-} // namespace
 
 RelayedRegistrar::~RelayedRegistrar()
 {
     release_port(held_port_fd);
+    release_port(held_sipp_fd);
 }
 
 void RelayedRegistrar::stop_registrar()
 {
     release_port(held_port_fd);
+    release_port(held_sipp_fd);
     relay.stop();
     kamailio.stop();
     if (!rpc_socket.empty()) {
@@ -207,6 +207,7 @@ std::string RelayedRegistrar::set_password(const std::string& md5_password)
 std::string RelayedRegistrar::start_called_party(PeerProcess& peer, const std::vector<std::string>& argv,
                                                  const std::string& log, const std::string& dir)
 {
+    release_called_party_port();
     if (!peer.start(argv, log, dir))
         return "cannot start " + (argv.empty() ? std::string("the called party") : argv[0]);
     if (!wait_port_bound(sipp_port, peer)) {
@@ -216,5 +217,7 @@ std::string RelayedRegistrar::start_called_party(PeerProcess& peer, const std::v
     }
     return {};
 }
+
+void RelayedRegistrar::release_called_party_port() { release_port(held_sipp_fd); }
 
 } // namespace localplatform

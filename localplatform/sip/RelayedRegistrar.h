@@ -27,6 +27,9 @@ struct RelayedRegistrar {
     // the machine (a parallel test's ephemeral socket, say) takes it before the restart.
     // It never reads, so what the relay sends meanwhile goes unanswered, as with kamailio down.
     int held_port_fd = -1;
+    // The called party's port, held from kamailio's start (whose configuration names it)
+    // until the called party is started, so that nobody takes it meanwhile.
+    int held_sipp_fd = -1;
 
     RelayedRegistrar() = default;
     RelayedRegistrar(const RelayedRegistrar&) = delete;
@@ -53,6 +56,8 @@ struct RelayedRegistrar {
     // `log`, and waits until it holds `sipp_port`. Empty on success, else why, with its log.
     std::string start_called_party(PeerProcess& peer, const std::vector<std::string>& argv, const std::string& log,
                                    const std::string& dir);
+    // Lets `sipp_port` go for a called party started otherwise (start_called_party does it).
+    void release_called_party_port();
 };
 
 } // namespace localplatform

@@ -93,6 +93,7 @@ protected:
         ASSERT_GE(commands, 0);
         const std::string cmd = "HOME='" + home + "' exec script -qfec \"exec linphonec -a -c '" + home
                                 + "/.linphonerc'\" '" + dir + "/linphonec.log' < '" + fifo + "'";
+        release_called_party_port();
         ASSERT_TRUE(linphonec.start({"sh", "-c", cmd}, dir + "/script.log", dir));
         ASSERT_TRUE(wait_for("linphonec>", 20000)) << "no linphonec prompt (is linphone-cli installed?)\n"
                                                    << linphonec_log() << read_file(dir + "/script.log");
