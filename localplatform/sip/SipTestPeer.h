@@ -49,14 +49,13 @@ public:
     // take it before start() came); the client's socket, unconnected, cannot tell the two
     // apart: no answer either way.
     void stop() { down_ = true; }
-    // Back up on the same port: what came while down is dropped; true once up.
-    bool start()
+    // Back up on the same port: what came while down is dropped.
+    void start()
     {
         char scrap[5000];
         while (recv(sock_, scrap, sizeof scrap, MSG_DONTWAIT) >= 0) {
         }
         down_ = false;
-        return true;
     }
 
     int port() const { return port_; }

@@ -159,7 +159,7 @@ protected:
         advance_s(3240);
         ASSERT_TRUE(wait_state(ENGINE_REGISTER_FAILED));
         EXPECT_EQ(registration_events(408), 0) << "a failed refresh is not reported";
-        ASSERT_TRUE(peer.start());
+        peer.start();
     }
 
     RecordingMediaEngine engine;
