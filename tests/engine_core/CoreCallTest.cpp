@@ -153,6 +153,7 @@ TEST_F(CoreCall, FailureAnswersAreMappedToTheirTextsAndCodes)
         int code;
     };
     const Case cases[] = {
+        {400, "Bad Request", "", "Call failed", 400},
         {403, "Forbidden", "Reason: Q.850;text=\"balance is not enough\"\r\n", "Field's balance is not enough", 402},
         {403, "Forbidden", "", "Forbidden", 403},
         {403, "Nope", "", "Proxy Auth failed", 403},

@@ -787,6 +787,12 @@ void linphone_core_on_call_failure(SalOp* op, int error_class, int kind, const c
         sip_log(SIP_LOG_WARNING, "Call faillure reported on already cleaned call ?");
         return;
     }
+    // A call ended from this side (a CANCEL answered 487, an answer that crossed our
+    // hang-up) was told its end already: its INVITE's answer says nothing new.
+    if (call->state == LinphoneCallEnd || call->state == LinphoneCallError) {
+        sip_log(SIP_LOG_MESSAGE, "Failure %d of a call already ended, not reported.", code);
+        return;
+    }
     call_failure f;
     f.error = static_cast<sal_error>(error_class);
     f.reason = static_cast<sal_reason>(kind);
