@@ -142,6 +142,35 @@ TEST_F(Call, ChallengedInviteIsResentWithCredentials)
     ASSERT_TRUE(wait_event(SIP_EVENT_CALL_RINGING));
 }
 
+TEST_F(Call, AnAnswerTellsWhereItCameFrom)
+{
+    // The peer's answer and one sent from another socket that matches the same INVITE.
+    Peer other;
+    invite();
+    auto inv = peer.receive_starting("INVITE");
+    ASSERT_TRUE(inv);
+    peer.reply(response_to(inv->text, 100, "Trying"));
+    Event trying = wait_event(SIP_EVENT_CALL_PROCEEDING);
+    ASSERT_TRUE(trying);
+    EXPECT_EQ(trying->source_host, "127.0.0.1");
+    EXPECT_EQ(trying->source_port, peer.port());
+    EXPECT_TRUE(sip_stack_event_from(stack, trying.get(), "127.0.0.1", peer.port()));
+    EXPECT_FALSE(sip_stack_event_from(stack, trying.get(), "127.0.0.1", other.port()));
+    EXPECT_FALSE(sip_stack_event_from(stack, trying.get(), "127.0.0.2", peer.port()));
+
+    other.send_wrapped(response_to(inv->text, 407, "Proxy Authentication Required", "o1",
+                                   "Proxy-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"o\"\r\n"),
+                       inv->from_port);
+    Event challenge = wait_event(SIP_EVENT_CALL_REQUESTFAILURE);
+    ASSERT_TRUE(challenge);
+    EXPECT_EQ(challenge->source_port, other.port());
+    EXPECT_FALSE(sip_stack_event_from(stack, challenge.get(), "127.0.0.1", peer.port()));
+    EXPECT_TRUE(sip_stack_event_from(stack, challenge.get(), "127.0.0.1", other.port()));
+
+    sip_event none;
+    EXPECT_FALSE(sip_stack_event_from(stack, &none, "127.0.0.1", peer.port())) << "no answer, no source";
+}
+
 TEST_F(Call, UnansweredInviteTimesOut)
 {
     int cid = invite();

@@ -129,6 +129,10 @@ int sal_register(SalOp* op, const char* proxy, const char* from, int expires);
 int sal_register_refresh(SalOp* op, int expires);
 int sal_unregister(SalOp* op);
 int sal_authenticate(SalOp* op, const sip_credentials* creds);
+// Whether the operation's pending challenge came from host:port (5060 when 0); false when
+// it has none. `sal_drop_challenge` forgets the challenge unanswered.
+bool sal_challenge_from(const SalOp* op, const char* host, int port);
+void sal_drop_challenge(SalOp* op);
 int sal_notify_presence(SalOp* op, const char* state, const char* content_type, const char* body);
 int sal_subscribe_accept(SalOp* op);
 int sal_subscribe_decline(SalOp* op, int status);

@@ -28,7 +28,7 @@ void close_call(sip_stack* s, sip_call* c)
 void push(sip_stack* s, sip_call* c, sip_event_type type, int tid, const osip_message_t* req,
           const osip_message_t* resp)
 {
-    sip_event* ev = stack_new_event(type, req, resp);
+    sip_event* ev = stack_new_event(s, type, req, resp);
     ev->cid = c->cid;
     ev->did = did_of(c);
     ev->tid = tid;
@@ -362,7 +362,7 @@ void call_release_idle(sip_stack* s)
     for (size_t i = 0; i < s->calls.size();) {
         sip_call* c = s->calls[i].get();
         if (c->closed && (c->release_now || now - c->idle_since > linger)) {
-            sip_event* ev = stack_new_event(SIP_EVENT_CALL_RELEASED, nullptr, nullptr);
+            sip_event* ev = stack_new_event(s, SIP_EVENT_CALL_RELEASED, nullptr, nullptr);
             ev->cid = c->cid;
             ev->did = did_of(c);
             stack_push_event(s, ev);
@@ -588,6 +588,9 @@ int sip_call_resend_invite(sip_stack* s, int cid, const char* target,
             osip_message_free(req);
             return -1;
         }
+        // Headers of a target's URI have no place in a request URI, and none of them is
+        // taken into the request: the INVITE stays as it was, Route included.
+        osip_uri_header_freelist(&uri->url_headers);
         osip_uri_free(req->req_uri);
         req->req_uri = uri;
     }

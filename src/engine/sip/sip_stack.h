@@ -86,6 +86,9 @@ int sip_stack_guess_local_ip(sip_stack* stack, const char* host, bool ipv6, char
 
 // Events ---------------------------------------------------------------------------
 sip_event* sip_event_get(sip_stack* stack); // null when none is pending; never waits
+// Whether the answer of `event` came from host:port (5060 when 0): a numeric host, or a
+// name that a request of this stack went to lately. False for an event without an answer.
+bool sip_stack_event_from(sip_stack* stack, const sip_event* event, const char* host, int port);
 // Called, on the thread that queued it, each time any stack queues an event, so that
 // the taker can sleep until there is one. Process-wide; null for none.
 typedef void (*sip_event_notify_fn)();

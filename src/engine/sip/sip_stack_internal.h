@@ -89,6 +89,11 @@ struct sip_stack {
     // few wait out their timers for the caller's ACK; older ones are dropped, so that a
     // flood of INVITEs holds a bounded amount of state.
     std::deque<int> declined;
+    // The answer being taken from the socket, and where it came from: its events record
+    // the sender (answers are run through their transaction as they arrive, one at a time).
+    const osip_message_t* rx_answer = nullptr;
+    std::string rx_host;
+    int rx_port = 0;
     int next_id = 1;
     int64_t next_keepalive = 0;
     bool pending_work = false;
@@ -98,7 +103,8 @@ struct sip_stack {
 // sip_stack.cpp
 int64_t stack_now(sip_stack* s);
 void stack_push_event(sip_stack* s, sip_event* ev);
-sip_event* stack_new_event(sip_event_type type, const osip_message_t* request,
+// A new event with copies of the messages; an answer just received carries its sender.
+sip_event* stack_new_event(sip_stack* s, sip_event_type type, const osip_message_t* request,
                            const osip_message_t* response);
 // Starts a client transaction for `req` (taking ownership); returns its id or -1.
 int stack_send_request(sip_stack* s, osip_message_t* req, int cid, int rid, int nid);
