@@ -336,6 +336,43 @@ TEST_F(CoreCall, AFarEndReachedOutsideTheProxyIsNeverAnsweredWithCredentials)
         EXPECT_EQ(text.find("Authorization"), std::string::npos) << text;
 }
 
+TEST_F(CoreCall, ARedirectionThatCannotBeFollowedEndsTheCallAtOnceAsRedirected)
+{
+    register_ok();
+    const std::string here = "127.0.0.1:" + std::to_string(peer.port());
+    std::string many;
+    for (int n = 0; n < 100; ++n)
+        many += "Contact: <sip:" + std::to_string(4000 + n) + "@" + here + ">\r\n";
+    struct Case {
+        const char* what;
+        std::string contacts;
+        int followed; // INVITEs after the first, never answered
+    };
+    const Case cases[] = {
+        {"naming more places than are ever followed", many, 0},
+        {"six in one Contact header",
+         "Contact: <sip:1@" + here + ">, <sip:2@" + here + ">, <sip:3@" + here + ">, <sip:4@" + here + ">, <sip:5@"
+             + here + ">, <sip:6@" + here + ">\r\n",
+         0},
+        {"whose target never answers", "Contact: <sip:5000@" + here + ">\r\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        statuses.clear();
+        ASSERT_NE(linphone_core_place_call(&lc, "13800138000"), nullptr);
+        auto invite = expect("INVITE");
+        ASSERT_TRUE(invite);
+        peer.reply(response_to(invite->text, 302, "Moved Temporarily", "pr", c.contacts));
+        int followed = 0;
+        for (auto again = expect("INVITE", 300); again; again = expect("INVITE", 300))
+            ++followed;
+        EXPECT_EQ(followed, c.followed);
+        ASSERT_TRUE(wait_status("Redirected", 302));
+        EXPECT_FALSE(has_status("No response.", 408));
+        EXPECT_EQ(linphone_core_get_current_call(&lc), nullptr);
+    }
+}
+
 TEST_F(CoreCall, ASessionIntervalTooSmallIsRetriedWithTheAskedIntervalAndOnlyUpward)
 {
     auto invite = dial();

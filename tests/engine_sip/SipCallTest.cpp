@@ -337,4 +337,56 @@ TEST_F(Call, OurAnswerToAnInviteIsRepeatedUntilAcked)
     EXPECT_FALSE(peer.receive(300)) << "the ACK stops the repetition";
 }
 
+// A followed redirection with the product's T1 (a transaction times out after 32 s) and a
+// short wait for its first answer.
+class Redirect : public Call {
+protected:
+    void tune(sip_stack_options& o) override
+    {
+        o.t1_ms = 500;
+        o.redirect_answer_ms = 200;
+    }
+    // The call redirected once: the INVITE sent again to `target`, as the peer got it.
+    std::optional<Datagram> redirect(int cid, const std::string& target)
+    {
+        auto inv = peer.receive_starting("INVITE");
+        if (!inv)
+            return std::nullopt;
+        peer.reply(response_to(inv->text, 302, "Moved Temporarily", "r1", "Contact: <" + target + ">\r\n"));
+        if (!wait_event(SIP_EVENT_CALL_REDIRECTED) || sip_call_resend_invite(stack, cid, target.c_str(), {}) != 0)
+            return std::nullopt;
+        return peer.receive_starting("INVITE");
+    }
+};
+
+TEST_F(Redirect, AFollowedRedirectionNothingAnswersIsGivenUpLongBeforeTheTransactionTimesOut)
+{
+    const int cid = invite();
+    const std::string target = "sip:13900139000@127.0.0.1:" + std::to_string(peer.port());
+    auto again = redirect(cid, target + "?Route=%3Csip:elsewhere%3E");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->text.rfind("INVITE " + target + " SIP/2.0", 0), 0u) << "the target's headers are not taken";
+    // Bounded well below the transaction's 32 s.
+    Event given_up = wait_event(SIP_EVENT_CALL_NOANSWER, 10000);
+    ASSERT_TRUE(given_up);
+    EXPECT_EQ(given_up->cid, cid);
+    EXPECT_FALSE(peer.receive_starting("INVITE", 1200)) << "the INVITE is not sent again once given up";
+    // An answer that still comes is taken and ended.
+    peer.reply(response_to(again->text, 200, "OK", "late", contact()));
+    EXPECT_TRUE(peer.receive_starting("ACK"));
+    EXPECT_TRUE(peer.receive_starting("BYE"));
+}
+
+TEST_F(Redirect, AFollowedRedirectionTheProxyTookWaitsForItsAnswer)
+{
+    const int cid = invite();
+    auto again = redirect(cid, "sip:13900139000@127.0.0.1:" + std::to_string(peer.port()));
+    ASSERT_TRUE(again);
+    peer.reply(response_to(again->text, 100, "Trying"));
+    ASSERT_TRUE(wait_event(SIP_EVENT_CALL_PROCEEDING));
+    EXPECT_FALSE(wait_event(SIP_EVENT_CALL_NOANSWER, 600)) << "given up although the proxy took it";
+    peer.reply(response_to(again->text, 180, "Ringing", "t9", contact()));
+    EXPECT_TRUE(wait_event(SIP_EVENT_CALL_RINGING));
+}
+
 } // namespace

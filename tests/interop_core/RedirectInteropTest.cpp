@@ -3,7 +3,8 @@
 // leads to a far end that is not the operator's (a sipp behind a relay of its own), that
 // far end is reached only through the operator's proxy, which routes by the request URI as
 // a proxy does; it challenges in the proxy's realm (read from the INVITE's From), and no
-// digest of the subscriber's password may ever reach it.
+// digest of the subscriber's password may ever reach it. A 3xx the client cannot follow
+// ends the call at once.
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/process/LoopbackPorts.h"
 #include "localplatform/sip/RelayedRegistrar.h"
@@ -161,6 +162,21 @@ TEST_F(RedirectInterop, AFarEndARedirectionLeadsToIsReachedThroughTheProxyAndIts
     const std::string relayed = foreign_relay.log();
     EXPECT_EQ(relayed.find("wrapped sender"), std::string::npos) << relayed;
     EXPECT_EQ(count_of(relayed, "\nsender "), 1u) << relayed;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RedirectInterop, A302NamingAHundredPlacesEndsTheCallAtOnceAsRedirected)
+{
+    std::string contacts;
+    for (int n = 0; n < 100; ++n)
+        contacts += "Contact: <sip:" + std::to_string(13900139000LL + n) + "@127.0.0.1:" + std::to_string(9000 + n) + ">\n";
+    start_called_party("302 Moved Temporarily", contacts);
+    EXPECT_EQ(run_pavo_call(), kCallFailed) << output << kamailio.log();
+    EXPECT_TRUE(printed("event type=3 state=1 code=302 text=Redirected")) << output;
+    EXPECT_EQ(sipp.wait_exit(10000), 0) << "the 302 was not acknowledged:\n" << sipp.log();
 }
 
 } // namespace

@@ -74,6 +74,7 @@ struct SalOp {
     // followed to new ones only, a few times at most), and the session interval a 422 asked
     // for (retried once or twice, only ever upward).
     std::vector<std::string> invite_targets;
+    int redirect_code = 0;           // the status of the 3xx followed last; 0 before any
     int session_expires = 0;
     int session_timer_retries = 0;
 };

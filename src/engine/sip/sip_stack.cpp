@@ -136,14 +136,6 @@ osip_transaction_t* index_find(sip_stack* s, const osip_message_t* msg, bool ser
     return it != s->by_key.end() ? it->second : nullptr;
 }
 
-// Takes a transaction out of oSIP and the index; freed at the next execution pass.
-void drop_transaction(sip_stack* s, osip_transaction_t* tr)
-{
-    index_remove(s, tr);
-    osip_remove_transaction(s->osip, tr);
-    s->garbage.push_back(tr);
-}
-
 
 int cb_send(osip_transaction_t* tr, osip_message_t* msg, char* host, int port, int)
 {
@@ -303,7 +295,7 @@ void cb_kill(int type, osip_transaction_t* tr)
         return;
     if (type == OSIP_ICT_KILL_TRANSACTION)
         call_on_ict_killed(s, tr);
-    drop_transaction(s, tr);
+    stack_drop_transaction(s, tr);
 }
 
 void cb_transport_error(int type, osip_transaction_t* tr, int)
@@ -424,9 +416,9 @@ void thread_main(sip_stack* s)
                 consider(r->refresh_at);
             if (s->options.keepalive_ms > 0)
                 consider(s->next_keepalive);
-            const int64_t retx = call_run_retransmissions(s);
-            if (retx >= 0)
-                wait = int(std::min<int64_t>(wait, retx));
+            for (const int64_t due : {call_run_retransmissions(s), call_run_deadlines(s)})
+                if (due >= 0)
+                    wait = int(std::min<int64_t>(wait, due));
             sock = s->transport.sock;
         }
         pollfd fds[2] = {{s->wake_pipe[0], POLLIN, 0}, {sock, POLLIN, 0}};
@@ -546,6 +538,13 @@ int stack_send_direct(sip_stack* s, osip_message_t* msg)
     return udp_transport_send(&s->transport, msg, host.c_str(), port);
 }
 
+void stack_drop_transaction(sip_stack* s, osip_transaction_t* tr)
+{
+    index_remove(s, tr);
+    osip_remove_transaction(s->osip, tr);
+    s->garbage.push_back(tr);
+}
+
 osip_transaction_t* stack_find_transaction(sip_stack* s, int tid)
 {
     auto it = s->by_tid.find(tid);
@@ -561,7 +560,7 @@ void stack_note_declined(sip_stack* s, int tid)
         // Still waiting for an ACK that a flooding sender never sends: its answer is not
         // repeated any more; a repeated INVITE is refused again as a new one.
         if (tr != nullptr && tr->state == IST_COMPLETED)
-            drop_transaction(s, tr);
+            stack_drop_transaction(s, tr);
     }
 }
 
