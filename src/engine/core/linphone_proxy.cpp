@@ -163,10 +163,16 @@ LinphoneProxyConfig* account_proxy_of(LinphoneCore* lc, SalOp* op)
 // realm (it is in every From) and would be handed the password's digest.
 bool challenged_by_account_proxy(LinphoneCore* lc, SalOp* op)
 {
-    LinphoneProxyConfig* cfg = account_proxy_of(lc, op);
-    if (cfg == nullptr)
-        return false;
-    LinphoneAddress* proxy = linphone_address_new(cfg->reg_proxy.c_str());
+    // A call is judged by the proxy it went through, even after the account moved to
+    // another one; a registration by its own.
+    std::string address = op->route;
+    if (address.empty()) {
+        LinphoneProxyConfig* cfg = account_proxy_of(lc, op);
+        if (cfg == nullptr)
+            return false;
+        address = cfg->reg_proxy;
+    }
+    LinphoneAddress* proxy = linphone_address_new(address.c_str());
     if (proxy == nullptr)
         return false;
     const bool from_proxy = sal_challenge_from(op, text_of(linphone_address_get_domain(proxy)).c_str(),
