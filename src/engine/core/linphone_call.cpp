@@ -340,6 +340,10 @@ LinphoneCall* linphone_core_start_call(LinphoneCore* lc, LinphoneAddress* dest, 
     call->dir = 0;
     call->op = sal_op_new(lc->sal);
     call->op->user_pointer = call;
+    // Every request outside the dialog goes to the voice proxy (its registrar), whatever
+    // its request URI: a redirection changes the URI, never the next hop.
+    if (LinphoneProxyConfig* outbound = proxy != nullptr ? proxy : lc->default_proxy)
+        call->op->route = outbound->reg_proxy;
     call->localip = linphone_core_get_local_ip(lc, nullptr);
     call_init_common(lc, call);
     call->log.dir = 0;
