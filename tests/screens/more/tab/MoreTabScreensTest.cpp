@@ -241,7 +241,13 @@ TEST_F(MoreTab, TheMenuShowsTheRowsTheSwitchesTurnOnWhoseScreensAreBuilt)
     ASSERT_TRUE(activities);
     EXPECT_EQ(activities->textLable()->text(), QStringLiteral("最新活动"));
     tapRow(more, kActivitiesRow);
-    EXPECT_TRUE(dynamic_cast<LastedActivityViewController*>(nav()->topViewController()));
+    auto* list = dynamic_cast<LastedActivityViewController*>(nav()->topViewController());
+    ASSERT_TRUE(list);
+    // Its bar says what the row said.
+    auto* title = dynamic_cast<ui::Label*>(list->navigationItem().titleView());
+    ASSERT_TRUE(title) << "no title in the bar";
+    EXPECT_EQ(title->text(), QStringLiteral("最新活动"));
+    EXPECT_TRUE(title->isVisible());
 }
 
 TEST_F(MoreTabAllOff, EverySwitchOffLeavesTheCardAndTwoEmptySections)
