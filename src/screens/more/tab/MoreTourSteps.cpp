@@ -306,6 +306,7 @@ bool moreTourSteps(TourDriver& tour, const Context& context)
             *why = QStringLiteral("no answer 10 s after the tap");
             return false;
         }
+        tour.finishAnimations();  // the box wholly in for the picture
         const QStringList lines = box->textLines();
         *why = QStringLiteral("\"%1\"").arg(lines.join(QStringLiteral(" / ")));
         return !lines.isEmpty() && lines.last().trimmed().size() > 2;
