@@ -7,10 +7,17 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <cmath>
+
 namespace ui {
 
 namespace {
 constexpr double kRow = 36;
+
+// As many rows above and below the middle band as a picker of `height` shows whole.
+int rowsAround(double height) { return std::max(0, int(std::floor((height / 2 - kRow / 2) / kRow))); }
+
 const QStringList kWeekdays = {"周一", "周二", "周三", "周四", "周五", "周六", "周日"};
 constexpr int kDayWheelSpan = 365;  // days shown either side of the date in date-and-time mode
 } // namespace
@@ -215,19 +222,32 @@ void DatePicker::paintEvent(QPaintEvent* e)
     p.setPen(QColor(180, 190, 205));
     p.drawLine(QPointF(0, mid - kRow / 2), QPointF(b.width(), mid - kRow / 2));
     p.drawLine(QPointF(0, mid + kRow / 2), QPointF(b.width(), mid + kRow / 2));
-    for (const Wheel& w : wheels_) {
-        const int visible = int(b.height() / kRow / 2) + 1;
-        for (int d = -visible; d <= visible; ++d) {
-            const int row = w.selected + d;
-            if (row < 0 || row >= w.rows.size())
-                continue;
-            const QRectF r(w.rect.left(), mid - kRow / 2 + d * kRow, w.rect.width(), kRow);
-            QColor c = d == 0 ? QColor(Qt::black) : QColor(150, 150, 150);
-            p.setPen(c);
-            p.setFont(d == 0 ? Font::boldSystem(20) : Font::system(18));
-            p.drawText(r, Qt::AlignCenter, w.rows[row]);
+    for (int i = 0; i < wheelCount(); ++i) {
+        const Wheel& w = wheels_[size_t(i)];
+        for (const ShownRow& shown : shownRows(i)) {
+            const bool selected = shown.row == w.selected;
+            p.setPen(selected ? QColor(Qt::black) : QColor(150, 150, 150));
+            p.setFont(selected ? Font::boldSystem(20) : Font::system(18));
+            p.drawText(shown.frame, Qt::AlignCenter, w.rows[shown.row]);
         }
     }
+}
+
+std::vector<DatePicker::ShownRow> DatePicker::shownRows(int wheel) const
+{
+    std::vector<ShownRow> out;
+    if (wheel < 0 || wheel >= wheelCount())
+        return out;
+    const Wheel& w = wheels_[size_t(wheel)];
+    const QRectF b = bounds();
+    const double mid = b.height() / 2;
+    const int around = rowsAround(b.height());
+    for (int d = -around; d <= around; ++d) {
+        const int row = w.selected + d;
+        if (row >= 0 && row < w.rows.size())
+            out.push_back({row, QRectF(w.rect.left(), mid - kRow / 2 + d * kRow, w.rect.width(), kRow)});
+    }
+    return out;
 }
 
 void DatePicker::wheelEvent(QWheelEvent* e)
@@ -266,9 +286,9 @@ void DatePicker::mouseReleaseEvent(QMouseEvent* e)
 {
     if (dragWheel_ >= 0 && !dragged_) {
         // A tap on a row above or below the band turns the wheel to it.
-        const double offset = e->position().y() - bounds().height() / 2;
-        const int rows = int(std::lround(offset / kRow));
-        turnWheel(dragWheel_, rows);
+        const int around = rowsAround(bounds().height());
+        const int rows = int(std::lround((e->position().y() - bounds().height() / 2) / kRow));
+        turnWheel(dragWheel_, std::clamp(rows, -around, around));
     }
     dragWheel_ = -1;
 }

@@ -35,6 +35,13 @@ public:
     int selectedRow(int wheel) const;
     // Turns a wheel by `steps` rows (what the input does).
     void turnWheel(int wheel, int steps);
+    // Where a wheel's rows are drawn (the selected one in the middle band): only rows that
+    // stand whole inside the picker, so that none is cut by what lies above or below it.
+    struct ShownRow {
+        int row;
+        QRectF frame;
+    };
+    std::vector<ShownRow> shownRows(int wheel) const;
 
     bool addTarget(ControlEvent event, std::function<void(QWidget* sender)> handler) override;
     void layoutSubviews() override;

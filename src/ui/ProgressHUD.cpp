@@ -6,8 +6,10 @@
 
 #include <QMouseEvent>
 #include <QPainterPath>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -113,10 +115,11 @@ constexpr double kMarkGap = 8;
 constexpr double kDetailsGap = 4;
 constexpr int kTextFlags = Qt::AlignHCenter | Qt::TextWordWrap;
 
-QFont labelFont() { return Font::boldSystem(16); }
 QFont detailsFont() { return Font::boldSystem(12); }
 
 } // namespace
+
+QFont ProgressHUD::labelFont() { return Font::boldSystem(16); }
 
 QRectF ProgressHUD::textRect(const QString& text, const QFont& font, double width)
 {
@@ -126,13 +129,47 @@ QRectF ProgressHUD::textRect(const QString& text, const QFont& font, double widt
     return QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 1e6), kTextFlags, text);
 }
 
+QStringList ProgressHUD::wrappedLines(const QString& text, const QFont& font, double width)
+{
+    QStringList out;
+    if (text.isEmpty())
+        return out;
+    QTextLayout layout(text, font);
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        out << text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return out;
+}
+
+double ProgressHUD::balancedWidth(const QString& text, const QFont& font, double width)
+{
+    // The narrowest width that keeps the lines the text needs at `width`: its lines come out
+    // alike in length, so the last one never holds a character or two alone.
+    const qsizetype lines = wrappedLines(text, font, width).size();
+    if (lines < 2)
+        return width;
+    double lo = 1, hi = std::floor(width);
+    while (hi - lo > 1) {
+        const double mid = std::floor((lo + hi) / 2);
+        (wrappedLines(text, font, mid).size() <= lines ? hi : lo) = mid;
+    }
+    return hi;
+}
+
 void ProgressHUD::layoutSubviews()
 {
     if (!spinner_)
         return;
     const QRectF b = bounds();
     const double textWidth = std::max(0.0, b.width() - 2 * (kOutside + kMargin));
-    const QRectF text = textRect(text_, labelFont(), textWidth);
+    wrap_ = balancedWidth(text_, labelFont(), textWidth);
+    const QRectF text = textRect(text_, labelFont(), wrap_);
     const QRectF details = textRect(details_, detailsFont(), textWidth);
     const bool mark = mode_ != HUDMode::Text;
     double w = std::ceil(std::max({text.width(), details.width(), mark ? kMark : 0.0})) + 2 * kMargin;
@@ -186,8 +223,9 @@ void ProgressHUD::paintEvent(QPaintEvent* e)
     p.setClipRect(box_);
     if (!text_.isEmpty()) {
         p.setFont(labelFont());
-        const QRectF text = textRect(text_, labelFont(), inside.width());
-        p.drawText(QRectF(inside.left(), y, inside.width(), text.height()), kTextFlags, text_);
+        const double width = std::min(wrap_, inside.width());
+        const QRectF text = textRect(text_, labelFont(), width);
+        p.drawText(QRectF(inside.center().x() - width / 2, y, width, text.height()), kTextFlags, text_);
         y += text.height() + kDetailsGap;
     }
     if (!details_.isEmpty()) {

@@ -3,6 +3,9 @@
 #include "platform/Scheduler.h"
 #include "ui/ViewBase.h"
 
+#include <QFont>
+#include <QStringList>
+
 namespace ui {
 
 class ActivityIndicator;
@@ -50,6 +53,8 @@ public:
     void showError(const QString& text, double delay = 1.0);
     bool isHiding() const { return hiding_; }
     QRectF boxFrame() const { return box_; }
+    // The text's lines as the box shows them (once it is laid out).
+    QStringList textLines() const { return wrap_ > 0 ? wrappedLines(text_, labelFont(), wrap_) : QStringList(); }
 
     void layoutSubviews() override;
 
@@ -59,6 +64,9 @@ protected:
 
 private:
     static QRectF textRect(const QString& text, const QFont& font, double width);
+    static QStringList wrappedLines(const QString& text, const QFont& font, double width);
+    static double balancedWidth(const QString& text, const QFont& font, double width);
+    static QFont labelFont();
     QWidget* covered_;
     QString text_, details_;
     HUDMode mode_ = HUDMode::Indeterminate;
@@ -67,6 +75,7 @@ private:
     bool hiding_ = false;
     ActivityIndicator* spinner_ = nullptr;
     QRectF box_;
+    double wrap_ = 0;  // the width the text is wrapped at
     TimerId hideTimer_ = 0;
     std::function<void()> onHidden_;
 };

@@ -158,9 +158,9 @@ TEST_F(TourDriverTest, TypedTextAndKeysReachTheFocusedField)
 
 TEST_F(TourDriverTest, FieldsOfAFormThatGlidesWhenEditingBeginsTakeTheirTapsAndKeys)
 {
-    // The login form's way: the first field's editing glides the form up (0.3 s, during which
-    // the moving views take no touches); the next field is tapped and typed into at once, as
-    // the steps do. Input at a hand's pace lands on the form at rest.
+    // A form whose first field's editing glides it up (0.3 s, during which the moving views
+    // take no touches); the next field is tapped and typed into at once, as the steps do.
+    // Input at a hand's pace lands on the form at rest.
     auto* form = new ui::ScrollView(QRectF(0, 0, 320, 480), window.get());
     form->setContentSize(QSizeF(320, 800));
     auto* account = new ui::TextField(QRectF(20, 200, 280, 40));

@@ -9,7 +9,11 @@
 #include "ui/Label.h"
 #include "ui/ProgressHUD.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -240,6 +244,46 @@ TEST(ProgressHUD, ANoticeIsShownWholeOnAsManyLinesAsItNeeds)
         EXPECT_GE(lines, c.leastLines);
         const int whole = inkOfWholeText(QString::fromUtf8(c.text));
         EXPECT_GT(ink, whole * 0.9 * scale * scale) << "the text is cut short";
+    }
+}
+
+TEST(ProgressHUD, ANoticeWrapsToEvenLinesWithNoCharacterLeftAlone)
+{
+    // A notice that needs two lines or more is wrapped as narrow as keeps those lines: its
+    // last line never holds a character or two alone ("…请查" / "收").
+    const char* texts[] = {
+        "验证码已发送到13922223333，请查收",
+        "注册成功，密码已通过短信发送到您的手机，请查收",
+        "密码已通过短信发送到您绑定的手机，请查收",
+        "开户成功！账号已充值50元，登录密码已通过短信发送到13800138000，请查收后登录。",
+        "已添加",
+    };
+    for (const char* t : texts) {
+        const QString text = QString::fromUtf8(t);
+        SCOPED_TRACE(t);
+        UiHarness h;
+        auto* screen = new View(QRectF(0, 0, 320, 480));
+        h.window().addSubview(screen);
+        ProgressHUD* hud = ProgressHUD::showHUDAddedTo(screen, false);
+        hud->showSuccess(text, 3.0);
+        h.settle();
+        const QStringList lines = hud->textLines();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.join(QString()), text) << "the notice is not shown whole";
+        const QRectF box = hud->boxFrame();
+        EXPECT_TRUE(QRectF(0, 0, 320, 480).adjusted(10, 10, -10, -10).contains(box));
+        // As many lines as the widest box would take, none of them much shorter than the rest.
+        QFontMetricsF metrics(Font::boldSystem(16));
+        const double widest = 320 - 2 * (10 + 20);
+        const int needed = int(std::ceil(metrics.horizontalAdvance(text) / widest - 0.001));
+        EXPECT_LE(lines.size(), std::max(1, needed) + 1);
+        if (lines.size() < 2)
+            continue;
+        double longest = 0;
+        for (const QString& l : lines)
+            longest = std::max(longest, metrics.horizontalAdvance(l.trimmed()));
+        EXPECT_GT(lines.last().trimmed().size(), 2) << "\"" << lines.last().toStdString() << "\" alone";
+        EXPECT_GT(metrics.horizontalAdvance(lines.last().trimmed()), longest * 0.4) << lines.join('|').toStdString();
     }
 }
 

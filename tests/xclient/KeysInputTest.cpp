@@ -79,11 +79,11 @@ TEST_F(KeysInput, TheSecondStepsFieldsTakeKeysAfterTheFirstClick)
         const QString before = field->text();
         // One click, as a person clicks, and the keys.
         ASSERT_TRUE(click(field));
-        run(400);  // the form slides while the person starts typing
+        run(400);
         ASSERT_TRUE(type("65"));
         settle();
         EXPECT_EQ(field->text(), before + "65") << "the field took no keys";
         EXPECT_EQ(focus(), field);
-        EXPECT_EQ(second->mainScrollView()->contentOffset().y(), RegistSecondStepViewController::kEditingOffset);
+        EXPECT_EQ(second->mainScrollView()->contentOffset().y(), 0) << "the form moved while it was edited";
     }
 }

@@ -104,6 +104,15 @@ Label* CustomNavigationController::createTitleView(const QString& text)
 Button* CustomNavigationController::createBackButton(const QString& text)
 {
     Q_UNUSED(text);  // the picture says "back"; the text is not shown
+    QPointer<QObject> self(this);
+    return makeBackButton([this, self] {
+        if (self)
+            popself();
+    });
+}
+
+Button* CustomNavigationController::makeBackButton(std::function<void()> action)
+{
     const Image normal = Image::named(QStringLiteral("backNormal.png"));
     auto* button = new Button(ButtonType::Custom);
     button->setFrame(QRectF(QPointF(0, 0), normal.size() / 2));
@@ -112,11 +121,7 @@ Button* CustomNavigationController::createBackButton(const QString& text)
     button->setTitleColor(Qt::white, StateNormal);
     button->setTitleColor(rgb(5, 55, 34), StateHighlighted);
     button->setTitleFont(Font::named(QStringLiteral("STHeitiSC-Light"), 15));
-    QPointer<QObject> self(this);
-    button->addTarget(ControlEvent::TouchUpInside, [this, self](QWidget*) {
-        if (self)
-            popself();
-    });
+    button->addTarget(ControlEvent::TouchUpInside, [action = std::move(action)](QWidget*) { action(); });
     return button;
 }
 

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
+
 namespace ui {
 class Button;
 class Label;
@@ -77,6 +79,8 @@ public:
     // The back button, half the size of "backNormal.png" (the text is not shown); it calls
     // popself on this controller.
     ui::Button* createBackButton(const QString& text);
+    // The same button (the picture says "‹ 返回") for a screen that goes back its own way.
+    static ui::Button* makeBackButton(std::function<void()> action);
     // The back button's action: the custom delegate when there is one; else a pop, with
     // the push-from-left slide when isNeedPopActive.
     void popself();

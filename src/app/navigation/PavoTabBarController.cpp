@@ -197,7 +197,8 @@ void PavoTabBarController::changeFirstButtonImage(bool flag)
         Animator::performWithoutAnimation([&] { tipsButton_->setFrame(QRectF(-f.width(), f.y(), f.width(), f.height())); });
         tipsButton_->setHidden(false);
         Animator::beginAnimations(QStringLiteral("showDialTips"));
-        tipsButton_->setFrame(QRectF(20, tabBarY() - 40, f.width(), f.height()));
+        // It stands on the bar: its whole frame above the bar's top edge, never over it.
+        tipsButton_->setFrame(QRectF(20, tabBarY() - f.height(), f.width(), f.height()));
         Animator::commitAnimations();
         return;
     }

@@ -388,17 +388,18 @@ void RichTextLabel::attachImagesWithFrame(const RichTextLayout& layout, const QL
             const int location = images[k].location;
             if (location < a || location >= b)
                 continue;
-            double ascent = 0, descent = 0, width = 0;
+            double top = 0, height = 0, width = 0;
             if (run.style.isBox) {
-                ascent = std::max(0.0, run.style.boxHeight);
+                height = std::max(0.0, run.style.boxHeight);
+                top = RichTextLayout::boxTop(line, height);
             } else {
                 const QFontMetricsF m(RichTextLayout::fontFor(run.style, font_));
-                ascent = m.ascent();
-                descent = m.descent();
+                top = line.baseline() - m.ascent();
+                height = m.ascent() + m.descent();
             }
             for (int i = a; i < b; ++i)
                 width += layout.advanceOf(i);
-            const QRectF view(layout.xOf(a), line.baseline() - ascent, width, ascent + descent);
+            const QRectF view(layout.xOf(a), top, width, height);
             const QRectF engine(view.x(), labelHeight - view.bottom(), view.width(), view.height());
             imageInfoArr_.append(QVariant(QVariantList{images[k].fileName, frameText(engine), images[k].type}));
             ++k;

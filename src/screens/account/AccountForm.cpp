@@ -92,8 +92,8 @@ void endEditingOnTap(QWidget* view, QWidget* table, std::function<void()> end)
     new ui::TapGestureRecognizer(view, [view, table, end = std::move(end)](ui::GestureRecognizer& g) {
         if (g.state() != ui::GestureRecognizer::State::Ended)
             return;
-        // What counts is where the touch began: a field's editing glides the form up under a
-        // mouse that has not moved, and the release lands elsewhere.
+        // What counts is where the touch began: a press on a field that is let go beside it
+        // keeps the field.
         QWidget* began = g.pressTarget() ? g.pressTarget() : view->childAt(g.locationInView(view).toPoint());
         for (QWidget* w = began; w && w != view; w = w->parentWidget())
             if (w == table || dynamic_cast<ui::Button*>(w) || dynamic_cast<ui::TextField*>(w))

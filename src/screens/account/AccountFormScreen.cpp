@@ -17,11 +17,10 @@ void AccountFormScreen::showFields(ui::TableView* table, std::vector<Field> fiel
     addSwapFunction();
 }
 
-void AccountFormScreen::showFieldsOnCard(ui::ScrollView* scroll, double glide, ui::TableView* table,
-                                         std::vector<Field> fields, ui::Button* submit)
+void AccountFormScreen::showFieldsOnCard(ui::ScrollView* scroll, ui::TableView* table, std::vector<Field> fields,
+                                         ui::Button* submit)
 {
     scroll_ = scroll;
-    glide_ = glide;
     ui::View* card = AccountForm::box(
         QRectF(rows_.cardLeft, table->frame().y(), rows_.cardWidth, double(fields.size()) * rows_.height), Qt::white);
     card->setCornerRadius(4);
@@ -67,12 +66,6 @@ ui::TableViewCell* AccountFormScreen::cellForRowAtIndexPath(ui::TableView*, cons
         cell->contentView()->addSubview(
             AccountForm::box(QRectF(rows_.cardLeft, rows_.height - 0.5, rows_.cardWidth, 0.5), AccountForm::kLineGrey));
     return cell;
-}
-
-void AccountFormScreen::textFieldDidBeginEditing(ui::TextField*)
-{
-    if (scroll_ && scroll_->contentOffset().y() != glide_)
-        scroll_->setContentOffset(QPointF(0, glide_), true);
 }
 
 bool AccountFormScreen::textFieldShouldReturn(ui::TextField* field)

@@ -17,8 +17,9 @@ class ScrollView;
 // field's editing and does what the form's button does (nothing while the button is off).
 // The bound phone's two steps, password recovery and the password change stand under the
 // navigation bar, each field on a white card of its own; the registration's second step
-// hides the bar and lays its titled rows on one card in a scroll view of its own, which
-// glides up while a field is edited. A screen makes its fields once its outlets are bound
+// hides the bar and lays its titled rows on one card in a scroll view of its own. The form
+// stands still while a field is edited: a desktop has no on-screen keyboard to clear. A
+// screen makes its fields once its outlets are bound
 // and hands them to `showFields` (or `showFieldsOnCard`) in the order of the rows.
 class AccountFormScreen : public BaseViewController,
                          public ui::TableViewDataSource,
@@ -48,7 +49,6 @@ public:
     int numberOfRowsInSection(ui::TableView* table, int section) override;
     double heightForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
     ui::TableViewCell* cellForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
-    void textFieldDidBeginEditing(ui::TextField* field) override;
     bool textFieldShouldReturn(ui::TextField* field) override;
 
 protected:
@@ -58,12 +58,10 @@ protected:
     // `submit` is the button the return key presses.
     void showFields(ui::TableView* table, std::vector<Field> fields, ui::Button* submit);
     // The same on one white card with rounded corners, laid in `scroll` under `table` (which
-    // stands in it), a thin grey line under each row. While a field is edited the form
-    // glides up by `glide`; a tap on the screen beside the table, a field and the buttons
-    // ends the editing.
-    void showFieldsOnCard(ui::ScrollView* scroll, double glide, ui::TableView* table, std::vector<Field> fields,
-                          ui::Button* submit);
-    // Every field's editing ends, and a form on a card glides back.
+    // stands in it), a thin grey line under each row. A tap on the screen beside the table,
+    // a field and the buttons ends the editing.
+    void showFieldsOnCard(ui::ScrollView* scroll, ui::TableView* table, std::vector<Field> fields, ui::Button* submit);
+    // Every field's editing ends.
     void endEditing();
 
 private:
@@ -73,5 +71,4 @@ private:
     QPointer<ui::Button> submit_;
     // Set by `showFieldsOnCard`.
     QPointer<ui::ScrollView> scroll_;
-    double glide_ = 0;
 };

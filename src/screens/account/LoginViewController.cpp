@@ -200,8 +200,8 @@ void LoginViewController::viewDidLoad()
         if (g.state() != GestureRecognizer::State::Ended)
             return;
         // Taps on the table, the link, a field and any button keep their own meaning. What
-        // counts is where the touch began: a field's editing glides the form up under a
-        // mouse that has not moved, and the release lands elsewhere.
+        // counts is where the touch began: a press on a field that is let go beside it
+        // keeps the field.
         QWidget* began = g.pressTarget() ? g.pressTarget() : view()->childAt(g.locationInView(view()).toPoint());
         for (QWidget* w = began; w && w != view(); w = w->parentWidget())
             if (w == listTableView_ || w == chooseCountryUnderLineLable_ || dynamic_cast<Button*>(w) ||
@@ -326,13 +326,6 @@ void LoginViewController::didSelectRowAtIndexPath(TableView* table, const IndexP
 }
 
 // ---- editing ----
-
-void LoginViewController::textFieldDidBeginEditing(TextField*)
-{
-    const double offset = tallScreen(view()) ? 0 : kEditingOffset;
-    if (mainScrollView_->contentOffset().y() != offset)
-        mainScrollView_->setContentOffset(QPointF(0, offset), true);
-}
 
 bool LoginViewController::textFieldShouldReturn(TextField*)
 {

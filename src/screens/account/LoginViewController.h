@@ -34,7 +34,6 @@ class LoginViewController : public BaseViewController,
                             public QQSignInDelegate {
 public:
     static constexpr int kMessageBoxTag = 1;
-    static constexpr double kEditingOffset = 50;
 
     LoginViewController();
     ~LoginViewController() override;
@@ -108,7 +107,8 @@ public:
     void didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
 
     // ---- text fields ----
-    void textFieldDidBeginEditing(ui::TextField* field) override;
+    // The form stands still while a field is edited: a desktop has no on-screen keyboard
+    // for it to clear.
     bool textFieldShouldReturn(ui::TextField* field) override;
 
     // ---- change-country link ----

@@ -298,6 +298,40 @@ TEST(PavoTipsView, AButtonClosesTheSecondWindowAndReportsItsIndex)
         EXPECT_EQ(PavoTipsView::contentHorizontalAlignmentFromTextAlignment(c.alignment), c.content) << c.alignment;
 }
 
+TEST(QmDateChooseView, TheWheelsRowsStandWholeBelowTheToolbar)
+{
+    // The check-in reminder's chooser: no row of a wheel slides under the toolbar or out at
+    // the foot; the rows shown keep the one chosen in the middle.
+    UiHarness h;
+    for (int type : {0, 1, 2}) {
+        SCOPED_TRACE(type);
+        QPointer<QmDateChooseView> chooser = new QmDateChooseView(QRectF(0, 230, 320, 250), type, nullptr);
+        viewOf(&h.window())->addSubview(chooser);
+        chooser->show();
+        h.finishAnimations();
+        chooser->setDate(QDateTime(QDate(2026, 3, 4), QTime(7, 30)));
+        auto inWindow = [&](QWidget* v, const QRectF& r) { return r.translated(v->mapTo(&h.window(), QPoint(0, 0))); };
+        DatePicker* picker = chooser->datePicker();
+        const QRectF bar = inWindow(chooser, QRectF(0, 0, 320, QmDateChooseView::kBarHeight));
+        const QRectF shown = inWindow(picker, picker->rect());
+        for (int w = 0; w < picker->wheelCount(); ++w) {
+            const auto rows = picker->shownRows(w);
+            ASSERT_GE(rows.size(), 3u) << "the chosen row and one either side";
+            bool chosen = false;
+            for (const DatePicker::ShownRow& row : rows) {
+                const QRectF r = inWindow(picker, row.frame);
+                EXPECT_FALSE(r.intersects(bar)) << "row " << row.row << " under the toolbar at " << r.top();
+                EXPECT_TRUE(shown.contains(r)) << "row " << row.row << " cut at " << r.top() << ".." << r.bottom();
+                chosen |= row.row == picker->selectedRow(w) && std::abs(r.center().y() - shown.center().y()) < 1;
+            }
+            EXPECT_TRUE(chosen) << "the chosen row is not in the middle";
+        }
+        chooser->cancelChoose();
+        h.finishAnimations();
+        flushDeletes(h);
+    }
+}
+
 TEST(QmDateChooseView, DoneHandsOverTheDateAndTheFormatOfItsTypeCancelNothing)
 {
     UiHarness h;

@@ -204,7 +204,9 @@ TEST(TabBar, TheTipsButtonSlidesInWhileThePlateIsHiddenAndReopensIt)
     EXPECT_TRUE(Animator::shared().runningNames().contains("showDialTips"));
     EXPECT_FALSE(t.tabs->tipsButton()->isHidden());
     t.h.advance(300);
-    EXPECT_EQ(t.tabs->tipsButton()->frame(), QRectF(20, barY - 40, 60, 48));
+    EXPECT_EQ(t.tabs->tipsButton()->frame(), QRectF(20, barY - 48, 60, 48)) << "standing on the bar";
+    auto inWindow = [&](QWidget* v) { return QRectF(v->mapTo(&t.h.window(), QPoint(0, 0)), QSizeF(v->size())); };
+    EXPECT_FALSE(inWindow(t.tabs->tipsButton()).intersects(inWindow(t.tabs->tabBar()))) << "over the bar's top edge";
 
     t.dial->calls.clear();
     t.h.press(t.h.centreOf(t.tabs->tipsButton()));  // acts on touch-down
@@ -215,6 +217,6 @@ TEST(TabBar, TheTipsButtonSlidesInWhileThePlateIsHiddenAndReopensIt)
     EXPECT_EQ(t.button(0)->currentImage().name(), QStringLiteral("tab_0_hidden"));
     EXPECT_TRUE(Animator::shared().runningNames().contains("dismissDialTips"));
     t.h.advance(300);
-    EXPECT_EQ(t.tabs->tipsButton()->frame(), QRectF(-60, barY - 40, 60, 48));
+    EXPECT_EQ(t.tabs->tipsButton()->frame(), QRectF(-60, barY - 48, 60, 48));
     EXPECT_TRUE(t.tabs->tipsButton()->isHidden());
 }

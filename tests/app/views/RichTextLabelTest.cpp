@@ -173,6 +173,39 @@ TEST(RichTextLabel, PicturesLandInTheirBoxesInBothCoordinateSystems)
     EXPECT_EQ(rects[0].bottom(), layout.lines()[0].baseline());
 }
 
+TEST(RichTextLabel, APictureTallerThanItsLineHangsFromTheLineTopAndTheWordsKeepTheirPlace)
+{
+    // The words of a picture's line stand one line under the line above, as they would
+    // without the picture; the picture hangs from the line's top, and the line is as high as
+    // the picture, so the next line comes right under it.
+    UiHarness h;
+    const QString plain = QStringLiteral("充200元送250分钟，\n活动截止到本月底。\n新用户再送30分钟。");
+    const QString pictured = QStringLiteral("充200元送250分钟，\n活动截止到本月底。"
+                                            "<img src='gift.png' width='48' height='48' type='local'>\n新用户再送30分钟。");
+    RichTextLabel* without = labelFor(h, plain, QRectF(0, 0, 300, 200));
+    RichTextLabel* with = labelFor(h, pictured, QRectF(0, 0, 300, 200));
+    const RichTextLayout& a = without->textLayout();
+    const RichTextLayout& b = with->textLayout();
+    ASSERT_EQ(a.lines().size(), 3u);
+    ASSERT_EQ(b.lines().size(), 3u);
+    ASSERT_GT(48, a.lines()[1].height()) << "the picture is taller than the text";
+    EXPECT_EQ(b.lines()[0].baseline(), a.lines()[0].baseline());
+    EXPECT_EQ(b.lines()[1].baseline(), a.lines()[1].baseline()) << "the words sank under a blank";
+    ASSERT_EQ(with->rects().size(), 1);
+    const QRectF box = with->rects()[0];
+    EXPECT_EQ(box.size(), QSizeF(48, 48));
+    EXPECT_EQ(box.top(), b.lines()[1].top) << "the picture hangs from its line's top";
+    EXPECT_EQ(b.lines()[1].height(), 48.0) << "the line is as high as its picture";
+    EXPECT_EQ(b.lines()[2].top, box.bottom()) << "the next line follows the picture";
+    EXPECT_EQ(RichTextLayout::heightFor(with->attributedText(), 300, with->font()), b.height());
+    // A picture no taller than the text stands on the baseline and leaves the line as it was.
+    RichTextLabel* small = labelFor(h, QStringLiteral("a<img src='s.png' width='10' height='8'>b"), QRectF(0, 0, 300, 50));
+    const RichTextLayout& c = small->textLayout();
+    ASSERT_EQ(small->rects().size(), 1);
+    EXPECT_EQ(small->rects()[0].bottom(), c.lines()[0].baseline());
+    EXPECT_EQ(c.lines()[0].height(), a.lines()[0].height());
+}
+
 TEST(RichTextLabel, APictureCutOffWithItsLineGetsNoEntry)
 {
     UiHarness h;

@@ -135,7 +135,6 @@ protected:
         h.settle();
         field->selectAll();
         h.type(text);
-        // The scroll view glides up while a field is edited.
         h.finishAnimations();
     }
 

@@ -182,12 +182,12 @@ TEST_F(LoginScreenTest, TheScreenAsDrawn)
     EXPECT_GT(pavo::test::UiHarness::share(idle, QRectF(0, 10, 60, 20), QColor(48, 119, 205), 40), 0.9) << "the band";
     typeInto(login->accountTextField(), "13800138000");
     h.finishAnimations();
-    // Editing moved the form up by 50 points.
+    // Editing leaves the form where it stood.
     const QImage picture = h.grab();
     h.savePng("login-screen-editing");
     // The login button is the client's blue, the field box white.
-    EXPECT_GT(pavo::test::UiHarness::share(picture, QRectF(40, 232, 60, 10), QColor(48, 119, 205)), 0.9);
-    EXPECT_GT(pavo::test::UiHarness::share(picture, QRectF(200, 98, 80, 6), Qt::white), 0.8);
+    EXPECT_GT(pavo::test::UiHarness::share(picture, QRectF(40, 282, 60, 10), QColor(48, 119, 205)), 0.9);
+    EXPECT_GT(pavo::test::UiHarness::share(picture, QRectF(200, 148, 80, 6), Qt::white), 0.8);
 }
 
 namespace {
@@ -231,11 +231,11 @@ TEST_F(LoginScreenTest, TheLogoStandsCentredTheCountryBelowTheBandAndTheClearBut
     ASSERT_LT(left, right) << "no logo";
     EXPECT_NEAR((left + right) / 2.0, bg.center().x(), 2.0) << "the logo spans " << left << ".." << right;
 
-    // Editing glides the page, band and all: the country code never stands on the band.
+    // Editing leaves the page where it stood: the country code never stands on the band.
     typeInto(login->accountTextField(), "139");
     const QImage editing = h.grab();
     const QRectF countryNow = windowRect(login->countryTextLabel(), window);
-    EXPECT_LT(countryNow.top(), country.top()) << "the form glided up";
+    EXPECT_EQ(countryNow, country) << "the form moved";
     const double onBand = pavo::test::shareWhere(editing, countryNow, [](QColor c) { return c.blue() > c.red() + 60; });
     EXPECT_LT(onBand, 0.02) << "\"+86\" drawn over the band";
 

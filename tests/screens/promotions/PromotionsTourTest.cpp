@@ -29,8 +29,8 @@ TEST_F(PromotionScreenTest, TheTourStepsShowTheCheckInItsRecordsTheReminderTheIn
     QDir().mkpath(pictures);
     pavo::test::HarnessTour tour(s.h, d.pavoTabBarController().get(), pictures);
     EXPECT_TRUE(checkInTourSteps(tour, &api.server())) << tour.lines.join('\n').toStdString();
-    EXPECT_EQ(tour.passed, (QStringList{"checkin-page", "checkin-won", "checkin-records", "checkin-reminder", "share-invite",
-                                        "share-award", "share-sms", "share-panel"}));
+    EXPECT_EQ(tour.passed, (QStringList{"checkin-page", "checkin-won", "checkin-records", "checkin-reminder-time",
+                                        "checkin-reminder", "share-invite", "share-award", "share-sms", "share-panel"}));
     EXPECT_EQ(api.requestsTo("check_in"), 1);
     EXPECT_EQ(api.requestsTo("bounty/award_money"), 1);
     EXPECT_EQ(nav()->viewControllers().size(), 1u) << "back on the dial tab";

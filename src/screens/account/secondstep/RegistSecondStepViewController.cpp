@@ -78,7 +78,7 @@ void RegistSecondStepViewController::viewDidLoad()
         QRectF(68, 12, 230, 25),
         {localized("input_get_pwd"), KeyboardType::NumbersAndPunctuation, ReturnKeyType::Done, true}, this);
     // Enter logs in, as the login button does.
-    showFieldsOnCard(mainScrollView_, kEditingOffset, listTableView_, {{accountTextField_, "account"}, {pwdTextField_, "pwd"}},
+    showFieldsOnCard(mainScrollView_, listTableView_, {{accountTextField_, "account"}, {pwdTextField_, "pwd"}},
                      accountLoginButton_);
 }
 

@@ -20,7 +20,6 @@ class ScrollView;
 class RegistSecondStepViewController : public AccountFormScreen {
 public:
     static constexpr int kMessageBoxTag = 1;
-    static constexpr double kEditingOffset = 22;
 
     RegistSecondStepViewController();
     ~RegistSecondStepViewController() override;

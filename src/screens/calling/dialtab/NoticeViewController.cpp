@@ -56,7 +56,10 @@ void NoticeViewController::viewWillAppear(bool animated)
     if (nav)
         nav->setNavigationBarHidden(false);
     navigationItem().setHidesBackButton(true);
-    navigationItem().setLeftBarButtonItem(makeBarButton(localized("back"), [this] { backToPreController(); }));
+    // The client's back button ("‹ 返回", the string table's "back"), as on every other screen.
+    Button* back = CustomNavigationController::makeBackButton([this] { backToPreController(); });
+    back->setAccessibleName(localized("back"));
+    navigationItem().setLeftBarButtonItem(back);
     setTitle(localized("notice_title"));
 }
 

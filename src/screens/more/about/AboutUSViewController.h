@@ -26,9 +26,19 @@ public:
 
     void callCustomerService();
     void copyQQNumber();
-    // The texts of the two rows.
+    // The texts of the two rows, whole.
     static QString serviceRowText();
     static QString qqRowText();
+    // A row's text as it is drawn: its title, and its value in a column of its own that
+    // starts at the same place in both rows.
+    struct RowText {
+        QString title;
+        QString value;
+    };
+    static RowText serviceRow();
+    static RowText qqRow();
+    // The row's value label (in the cell's content view).
+    static constexpr int kValueTag = 301;
 
     void bindLayout(ui::LayoutBindings& b) override;
     void viewDidLoad() override;

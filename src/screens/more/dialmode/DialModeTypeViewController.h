@@ -13,6 +13,8 @@ public:
     static constexpr double kRowHeight = 60;
     static constexpr double kSectionGap = 5;
     static constexpr int kSmartLabelTag = 3001;
+    // Where the tip under the modes begins and ends, in from the table's sides.
+    static constexpr double kTipsInset = 20;
 
     DialModeTypeViewController();
     ~DialModeTypeViewController() override;

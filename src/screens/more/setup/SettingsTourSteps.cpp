@@ -2,8 +2,9 @@
 //
 //   1. "settings-dial-settings":  the dial plate's assistant key opens the dial settings
 //                                 (caller-number display, dial mode, area code, key sound);
-//   2. "settings-dial-mode":      the dial mode row, another mode chosen: stored and marked;
-//   3. "settings-area-code":      the area code row, "0755" typed and set: the row shows it;
+//   2. "settings-dial-mode":      the dial mode row, another mode chosen: stored and marked,
+//                                 the tip under the modes across its note;
+//   3. "settings-area-code":      back, the area code row, "0755" typed and set: the row shows it;
 //   4. "settings-caller-display": the caller-number display's switch opens its page, which
 //                                 asks the platform; the service turned on after the
 //                                 confirmation, the platform received "operate=open";
@@ -43,6 +44,7 @@
 #include "screens/more/setup/SetupViewController.h"
 #include "screens/more/zone/DefaultZoneViewController.h"
 #include "ui/AlertView.h"
+#include "ui/Label.h"
 #include "ui/Button.h"
 #include "ui/ProgressHUD.h"
 #include "ui/TableView.h"
@@ -171,11 +173,21 @@ bool settingsTourSteps(TourDriver& tour, const QString& account, const QString& 
         if (stored != chosen || !modes->isMarked(chosen) || modes->isMarked(before))
             return fail(why, QStringLiteral("mode %1 stored after choosing %2").arg(stored).arg(chosen));
         *why = QStringLiteral("%1 → %2").arg(QString::fromUtf8(kModeNames[before & 3]), QString::fromUtf8(kModeNames[chosen]));
-        goBack();
+        // The tip under the modes spans its note (the picture shows it), not a narrow column.
+        QWidget* note = modes->tableView()->tableFooterView();
+        const QList<ui::Label*> labels = note ? note->findChildren<ui::Label*>() : QList<ui::Label*>();
+        if (labels.size() != 1)
+            return fail(why, QStringLiteral("no tip under the modes"));
+        const QRectF tip = labels.front()->frame();
+        if (tip.left() > DialModeTypeViewController::kTipsInset || tip.right() < note->width() - DialModeTypeViewController::kTipsInset)
+            return fail(why, QStringLiteral("the tip stands in a column %1..%2 of its note's %3")
+                                 .arg(tip.left()).arg(tip.right()).arg(note->width()));
         return true;
     });
 
     ok &= tour.step(QStringLiteral("settings-area-code"), [&](QString* why) {
+        if (topScreen<DialModeTypeViewController>())
+            goBack();
         DialSetViewController* page = topScreen<DialSetViewController>();
         if (!page)
             return fail(why, QStringLiteral("not on the dial settings"));

@@ -7,22 +7,23 @@
 //                             picker and Return, the square framed and "选取": the card
 //                             shows the photo, stored square and small as "head.png";
 //   3. "more-personal-centre": the card: the personal centre with the bound number;
-//   4. "more-bind-code":      "绑定手机", a new number and the password typed, "获取验证码":
-//                             the demo operator texts a code, the second step follows;
-//   5. "more-bound-phone":    the texted code typed, "确认绑定": back on the personal centre,
+//   4. "more-bind-code-sent": "绑定手机", a new number and the password typed, "获取验证码":
+//                             the demo operator's answer in its box, whole, in even lines;
+//   5. "more-bind-code":      the demo operator texts a code, the second step follows;
+//   6. "more-bound-phone":    the texted code typed, "确认绑定": back on the personal centre,
 //                             which shows the new number;
-//   6. "more-password-changed": "修改密码", the old and the new password typed, "确认修改":
+//   7. "more-password-changed": "修改密码", the old and the new password typed, "确认修改":
 //                             the demo operator took it, the client stores it, the screen leaves;
-//   7. "more-signed-in-again": settings, logout confirmed, and the login screen with the new
+//   8. "more-signed-in-again": settings, logout confirmed, and the login screen with the new
 //                             number and the new password: signed in again;
-//   8. "more-about":          the More tab, settings, "关于我们": the version and the service;
-//   9. "more-help":           back, "帮助中心": the operator's help page (the packaged help
+//   9. "more-about":          the More tab, settings, "关于我们": the version and the service;
+//  10. "more-help":           back, "帮助中心": the operator's help page (the packaged help
 //                             text when the operator names none);
-//  10. "more-help-left":      the page's back button: the More tab with its notice and
+//  11. "more-help-left":      the page's back button: the More tab with its notice and
 //                             service buttons in its bar, as before the page;
-//  11. "more-website":        settings, "我的官网": the operator's website where its platform
+//  12. "more-website":        settings, "我的官网": the operator's website where its platform
 //                             serves it;
-//  12. "more-website-left":   the page's back button: settings with its bar and back button.
+//  13. "more-website-left":   the page's back button: settings with its bar and back button.
 //
 // `context` is the tour's TourContext (the demo account, smsCodeTo). The driver offers step(),
 // tap(), type(), key(), finishAnimations(), waitUntil(), wait() and tabs().
@@ -53,6 +54,7 @@
 #include "ui/ImagePickerController.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/ProgressHUD.h"
 #include "ui/TableView.h"
 #include "ui/TextField.h"
 #include "ui/TextView.h"
@@ -280,7 +282,7 @@ bool moreTourSteps(TourDriver& tour, const Context& context)
     if (!ok)
         return false;
 
-    ok &= tour.step(QStringLiteral("more-bind-code"), [&](QString* why) {
+    ok &= tour.step(QStringLiteral("more-bind-code-sent"), [&](QString* why) {
         auto* centre = tour_screens::need(topScreen<PersonalCenterViewController>(), QStringLiteral("personal centre"));
         tour.tap(tour_screens::need(centre->menu(), QStringLiteral("personal centre's menu"))->cellOfTag(PersonalCenterFlow::kBindPhoneRow));
         tour.finishAnimations();
@@ -292,6 +294,27 @@ bool moreTourSteps(TourDriver& tour, const Context& context)
         typeInto(tour, one->newBindPhoneTextField(), newNumber);
         typeInto(tour, one->passwordTextField(), context.password);
         tour.tap(one->getVerifyNOBtn());
+        // The operator's answer in the box over the stack, its lines alike: none holds a
+        // character or two alone.
+        ui::ProgressHUD* box = nullptr;
+        auto answered = [&] {
+            ui::NavigationController* nav = tour_screens::stack();
+            box = nav ? ui::ProgressHUD::HUDForView(nav->view()) : nullptr;
+            return box && box->showsOutcome();
+        };
+        if (!tour.waitUntil(answered, 10000)) {
+            *why = QStringLiteral("no answer 10 s after the tap");
+            return false;
+        }
+        tour.finishAnimations();  // the box wholly in for the picture
+        const QStringList lines = box->textLines();
+        *why = QStringLiteral("\"%1\"").arg(lines.join(QStringLiteral(" / ")));
+        return !lines.isEmpty() && lines.last().trimmed().size() > 2;
+    });
+    if (!ok)
+        return false;
+
+    ok &= tour.step(QStringLiteral("more-bind-code"), [&](QString* why) {
         if (!tour.waitUntil([] { return topScreen<BindPhoneStepTwoViewController>() != nullptr; }, 10000)) {
             *why = QStringLiteral("no second step 10 s after the tap");
             return false;

@@ -327,7 +327,11 @@ void MoreViewController::displayHelpCenterViewController()
 
 void MoreViewController::displayLastedActivityViewController()
 {
-    push(ScreenCatalogue::make(links::latestActivities));
+    // The list has no title of its own: its bar says what the row said.
+    std::shared_ptr<ui::ViewController> list = ScreenCatalogue::make(links::latestActivities);
+    if (list)
+        list->setTitle(QString::fromUtf8(MoreMenuFlow::kActivitiesTitle));
+    push(list);
 }
 
 void MoreViewController::displaySysMessage()

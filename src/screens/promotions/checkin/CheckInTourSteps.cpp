@@ -7,13 +7,14 @@
 //   2. "checkin-won":      the wait over: the minutes the demo operator credited, the success
 //                          title, the celebration, the beating heart and "记录";
 //   3. "checkin-records":  "记录": the month with today's check-in marked;
-//   4. "checkin-reminder": the reminder time chosen on the time chooser with the arrow keys,
-//                          08:30: the tip says so and one daily reminder is scheduled;
-//   5. "share-invite":     back, and the heart tapped: the invitation page (the demo
+//   4. "checkin-reminder-time": the time chooser, its wheels turned with the arrow keys to
+//                          08:30, every row they show whole under the chooser's toolbar;
+//   5. "checkin-reminder": "完成": the tip says 08:30 and one daily reminder is scheduled;
+//   6. "share-invite":     back, and the heart tapped: the invitation page (the demo
 //                          operator's heart leads there);
-//   6. "share-award":      its button: the award money the operator answers, 12.50元;
-//   7. "share-sms":        back, and the SMS row: the composer with the invitation text;
-//   8. "share-panel":      the composer cancelled, and a share link (page 518): the icon
+//   7. "share-award":      its button: the award money the operator answers, 12.50元;
+//   8. "share-sms":        back, and the SMS row: the composer with the invitation text;
+//   9. "share-panel":      the composer cancelled, and a share link (page 518): the icon
 //                          sheet with SMS, mail and copy (then closed, and back to the dial
 //                          tab with Esc).
 #include "tools/pavo-tour/steps/ScreenStack.h"
@@ -37,6 +38,7 @@
 #include "ui/MessageComposeViewController.h"
 #include "ui/TableView.h"
 
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -111,13 +113,13 @@ bool checkInTourSteps(TourDriver& tour, localplatform::ApiServer* platform)
         return true;
     });
 
-    ok &= tour.step(QStringLiteral("checkin-reminder"), [&](QString* why) {
+    QPointer<QmDateChooseView> chooser;
+    ok &= tour.step(QStringLiteral("checkin-reminder-time"), [&](QString* why) {
         auto* records = topScreen<SignRecordViewController>();
         if (!records)
             return fail(why, QStringLiteral("not on the records"));
         tour.tap(records->dateChooseBtn());
         tour.finishAnimations();
-        QmDateChooseView* chooser = nullptr;
         for (QWidget* w : records->view()->findChildren<QWidget*>())
             if (auto* c = dynamic_cast<QmDateChooseView*>(w); c && c->isVisible())
                 chooser = c;
@@ -132,6 +134,22 @@ bool checkInTourSteps(TourDriver& tour, localplatform::ApiServer* platform)
         tour.key(Qt::Key_Right);
         for (int i = 0, n = std::abs(30 - start.minute()); i < n; ++i)
             tour.key(start.minute() < 30 ? Qt::Key_Down : Qt::Key_Up);
+        // Every row the wheels show stands whole between the toolbar and the chooser's foot.
+        const QRectF shown(pointIn(picker, QPointF(0, 0)), QSizeF(picker->size()));
+        for (int w = 0; w < picker->wheelCount(); ++w)
+            for (const ui::DatePicker::ShownRow& row : picker->shownRows(w))
+                if (!shown.contains(QRectF(pointIn(picker, row.frame.topLeft()), row.frame.size())))
+                    return fail(why, QStringLiteral("the row \"%1\" is cut").arg(picker->wheelRows(w).value(row.row)));
+        if (picker->date().time() != QTime(8, 30))
+            return fail(why, QStringLiteral("the wheels show %1").arg(picker->date().time().toString(QStringLiteral("HH:mm"))));
+        *why = QStringLiteral("08:30 on the wheels");
+        return true;
+    });
+
+    ok &= tour.step(QStringLiteral("checkin-reminder"), [&](QString* why) {
+        auto* records = topScreen<SignRecordViewController>();
+        if (!records || !chooser)
+            return fail(why, QStringLiteral("no time chooser on the records"));
         tour.tap(chooser->doneButton());
         tour.finishAnimations();
         int reminders = 0;

@@ -9,8 +9,10 @@
 //   2. "messages-carousel":    two seconds on: the carousel has turned to its second ad;
 //   3. "messages-ad-tapped":   that ad tapped: the page it leads to (the invitation);
 //   4. "messages-button":      back, and the message's button tapped: the offers page;
-//   5. "messages-offers":      the offers text of the operator with its link, once the
-//                              day's tip has slid in over its top and gone again; then back
+//   5. "messages-offers-tip":  the day's tip slid in at the top, the text's heading clear
+//                              below it;
+//   6. "messages-offers":      the offers text of the operator with its link, once the tip
+//                              has gone again and the text is back in its place; then back
 //                              to the dial tab.
 #include "tools/pavo-tour/steps/ScreenStack.h"
 #include "app/views/AdCarouselView.h"
@@ -131,14 +133,41 @@ bool messagesTourSteps(TourDriver& tour)
         return true;
     });
 
+    // Where the text's first line stands in the window.
+    auto heading = [](FavoriableViewController* offers) {
+        RichTextLabel* label = offers->offersLabel();
+        if (!label || label->textLayout().lines().empty())
+            return QRectF();
+        const RichTextLayout::Line& first = label->textLayout().lines().front();
+        return QRectF(label->mapTo(label->window(), QPoint(0, 0)), QSizeF(first.width, first.height()))
+            .translated(0, first.top);
+    };
+    bool tipShown = false;
+    ok &= tour.step(QStringLiteral("messages-offers-tip"), [&](QString* why) {
+        FavoriableViewController* offers = topScreen<FavoriableViewController>();
+        if (!offers)
+            return fail(why, QStringLiteral("no offers page"));
+        // The tip of an account that never recharged slides in at the top (the text makes
+        // room for it), and goes again after five seconds.
+        tour.wait(1200);
+        tipShown = !offers->tipBtn()->isHidden();
+        if (!tipShown) {
+            *why = QStringLiteral("no tip today");
+            return true;
+        }
+        const QRectF tip(offers->tipBtn()->mapTo(offers->tipBtn()->window(), QPoint(0, 0)), QSizeF(offers->tipBtn()->size()));
+        if (heading(offers).intersects(tip))
+            return fail(why, QStringLiteral("the tip covers the heading"));
+        *why = QStringLiteral("\"%1\" over \"%2\"")
+                   .arg(offers->tipBtn()->currentTitle(),
+                        offers->offersLabel()->plainText().section(QLatin1Char('\n'), 0, 0));
+        return true;
+    });
+
     ok &= tour.step(QStringLiteral("messages-offers"), [&](QString* why) {
         FavoriableViewController* offers = topScreen<FavoriableViewController>();
         if (!offers)
             return fail(why, QStringLiteral("no offers page"));
-        // The tip of an account that never recharged slides in over the text's top, and
-        // goes again after five seconds.
-        tour.wait(1200);
-        const bool tipShown = !offers->tipBtn()->isHidden();
         if (tipShown && !tour.waitUntil([&] { return offers->tipBtn()->isHidden(); }, 8000))
             return fail(why, QStringLiteral("the tip stays over the text"));
         tour.settle();

@@ -71,7 +71,7 @@ TEST_F(MoreTour, TheMoreTourStepsPass)
     pavo::test::HarnessTour tour(s.h, app->pavoTabBarController().get());
     EXPECT_TRUE(moreTourSteps(tour, context));
     EXPECT_TRUE(tour.failures.isEmpty()) << tour.failures.join('\n').toStdString();
-    EXPECT_EQ(tour.passed.size(), 12) << tour.lines.join('\n').toStdString();
+    EXPECT_EQ(tour.passed.size(), 13) << tour.lines.join('\n').toStdString();
     EXPECT_EQ(changes.demoPassword(), "654321");
     EXPECT_EQ(changes.demoMobile(), "13922223333");
     ImagePicker::install(nullptr);

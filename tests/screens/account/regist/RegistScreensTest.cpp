@@ -11,6 +11,8 @@
 #include "screens/account/regist/ServiceTermsViewController.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "ui/TextView.h"
+
+#include <functional>
 #include "screens/account/secondstep/RegistSecondStepViewController.h"
 #include "core/WebServerController.h"
 #include "platform/Resources.h"
@@ -134,23 +136,86 @@ TEST_F(RegistScreensTest, APhoneRegistrationLeadsToTheSecondStepWhichSignsIn)
     EXPECT_TRUE(delegate->calls.contains("setUserIsLogined YES"));
 }
 
-TEST_F(RegistScreensTest, ATapOnAFieldOfTheSecondStepKeepsItForTheKeysWhileTheFormGlides)
+TEST_F(RegistScreensTest, EveryFormStandsStillWhileItsFieldsAreEdited)
 {
-    // The field's editing glides the form up under the finger: the release lands elsewhere,
-    // yet the touch began on the field, which keeps the keyboard.
-    presentLogin();
-    auto second = std::make_shared<RegistSecondStepViewController>();
-    stack().pushViewController(second, false);
+    // A desktop has no on-screen keyboard for a form to clear: a field taken by a click, then
+    // the next by Tab, leaves every view of the screen where it stood, and a tap on the
+    // form's ground still ends the editing.
+    auto login = presentLogin();
     h.finishAnimations();
-    h.tap(second->pwdTextField());
-    EXPECT_TRUE(second->pwdTextField()->hasFocus());
-    h.finishAnimations();
-    h.type(QStringLiteral("246810"));
-    EXPECT_EQ(second->pwdTextField()->text(), QStringLiteral("246810"));
-    // A tap on the form's ground still ends the editing.
-    h.tap(QPointF(160, 460));
-    h.finishAnimations();
-    EXPECT_FALSE(second->pwdTextField()->hasFocus());
+    struct Form {
+        const char* name;
+        std::function<QWidget*()> open;  // the screen's view, its form shown
+        std::function<std::vector<QWidget*>()> fields;
+        std::function<std::vector<QWidget*>()> others;  // what stands around the fields
+    };
+    RegistViewController* regist = nullptr;
+    RegistSecondStepViewController* second = nullptr;
+    const std::vector<Form> forms = {
+        {"login", [&] { return login->view(); },
+         [&] { return std::vector<QWidget*>{login->accountTextField(), login->pwdTextField()}; },
+         [&] { return std::vector<QWidget*>{login->bgImageView(), login->countryTextLabel(), login->accountLoginButton()}; }},
+        {"registration by phone",
+         [&] {
+             h.tap(login->registBuuton());
+             h.finishAnimations();
+             regist = top<RegistViewController>();
+             return regist ? regist->view() : nullptr;
+         },
+         [&] { return std::vector<QWidget*>{regist->accountTextField()}; },
+         [&] { return std::vector<QWidget*>{regist->bgImageView(), regist->phoneRegistButton()}; }},
+        {"registration by e-mail",
+         [&] {
+             regist->selectedCountry(QStringLiteral("英国"), "+44");
+             h.finishAnimations();
+             return regist->view();
+         },
+         [&] { return std::vector<QWidget*>{regist->accountTextField(), regist->pwdTextField()}; },
+         [&] { return std::vector<QWidget*>{regist->bgImageView(), regist->emailRegistButton()}; }},
+        {"second step",
+         [&] {
+             regist->onRegisterSuccess();
+             h.finishAnimations();
+             second = top<RegistSecondStepViewController>();
+             return second ? second->view() : nullptr;
+         },
+         [&] { return std::vector<QWidget*>{second->accountTextField(), second->pwdTextField()}; },
+         [&] { return std::vector<QWidget*>{second->bgImageView(), second->accountLoginButton(), second->backRegistButton()}; }},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        QWidget* screen = form.open();
+        ASSERT_TRUE(screen);
+        std::vector<QWidget*> views = form.fields();
+        const std::vector<QWidget*> others = form.others();
+        views.insert(views.end(), others.begin(), others.end());
+        auto where = [&] {
+            std::vector<QRectF> out;
+            for (QWidget* v : views)
+                out.push_back(QRectF(v->mapTo(&h.window(), QPoint(0, 0)), QSizeF(v->size())));
+            return out;
+        };
+        const std::vector<QRectF> idle = where();
+        const std::vector<QWidget*> fields = form.fields();
+        h.tap(fields.front());
+        h.finishAnimations();
+        ASSERT_TRUE(fields.front()->hasFocus());
+        h.type(QStringLiteral("65"));
+        EXPECT_TRUE(static_cast<ui::TextField*>(fields.front())->text().endsWith(QStringLiteral("65")));
+        EXPECT_EQ(where(), idle) << "the form moved while its first field was edited";
+        if (fields.size() > 1) {
+            h.key(Qt::Key_Tab);
+            h.finishAnimations();
+            EXPECT_TRUE(fields.back()->hasFocus());
+            EXPECT_EQ(where(), idle) << "the form moved while its next field was edited";
+        }
+        // A tap on the form's ground ends the editing.
+        h.tap(QPointF(160, 460));
+        h.finishAnimations();
+        for (QWidget* f : fields)
+            EXPECT_FALSE(f->hasFocus());
+        EXPECT_EQ(where(), idle);
+    }
 }
 
 TEST_F(RegistScreensTest, AnotherCountryRegistersByEmailAndSignsInAtOnce)

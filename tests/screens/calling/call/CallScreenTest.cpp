@@ -492,6 +492,38 @@ TEST_F(CallScreenTest, ADirectCallShowsTheCarouselOfItsSlotWhileThereAreAds)
     AdListInfoCenter::deleteAllAdInfo();
 }
 
+TEST_F(CallScreenTest, TheBoardsStandBetweenTheCarouselAndTheHangUpButtons)
+{
+    PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
+    storeAds({{QStringLiteral("000301"), 2}});
+    auto screen = direct();
+    ASSERT_FALSE(screen->adView()->isHidden());
+    h.finishAnimations();
+    auto inWindow = [&](QWidget* v) { return QRectF(v->mapTo(&h.window(), QPoint(0, 0)), QSizeF(v->size())); };
+    // The board and each of its keys clear the carousel above and the buttons below.
+    auto clear = [&](QWidget* board, std::vector<QWidget*> below) {
+        std::vector<QWidget*> parts{board};
+        for (auto* key : board->findChildren<ui::Button*>(Qt::FindDirectChildrenOnly))
+            parts.push_back(key);
+        for (QWidget* part : parts) {
+            const QRectF r = inWindow(part);
+            EXPECT_FALSE(r.intersects(inWindow(screen->adView())))
+                << "over the carousel: " << r.top() << " above " << inWindow(screen->adView()).bottom();
+            for (QWidget* b : below)
+                EXPECT_FALSE(r.intersects(inWindow(b))) << "over the buttons below";
+        }
+    };
+    ASSERT_TRUE(screen->functionBoardView()->isVisible());
+    clear(screen->functionBoardView(), {screen->bigHangUpBtn()});
+
+    screen->functionBoardViewDidFinish();  // the keypad opens
+    h.finishAnimations();
+    ASSERT_TRUE(screen->numberBoardView()->isVisible());
+    clear(screen->numberBoardView(), {screen->smallHangUpBtn(), screen->hideKeyBoardBtn()});
+    screen->clickHangupBtn();
+    AdListInfoCenter::deleteAllAdInfo();
+}
+
 TEST_F(CallScreenTest, NoAdsOrACallBackShowNoCarousel)
 {
     PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");

@@ -149,6 +149,34 @@ TEST_F(DialSettingsScreens, TheDialModeMarksTheStoredModeAndTheNextCallUsesAChoi
     EXPECT_EQ(page->cellOf(Row::CallType)->defaultValueLabel()->text(), QStringLiteral("当前：直拨"));
 }
 
+TEST_F(DialSettingsScreens, TheDialModeTipSpansTheNoteUnderTheModes)
+{
+    // The tip's text runs across its note, not down a narrow column with an empty indent.
+    for (const QString& tip : {QString(), QStringLiteral("智能拨打：Wi-Fi下使用直拨，其他网络使用回拨")}) {
+        SCOPED_TRACE(tip.toStdString());
+        PublicFunction::setLocalDataString(tip, "kDialModelTips");
+        DialSetViewController* page = openFromThePlate();
+        ASSERT_TRUE(page);
+        tapRow(page, Row::CallType);
+        auto* modes = top<DialModeTypeViewController>();
+        ASSERT_TRUE(modes);
+        QWidget* note = modes->tableView()->tableFooterView();
+        ASSERT_TRUE(note);
+        auto labels = pavo::test::viewsOf<ui::Label>(note);
+        ASSERT_EQ(labels.size(), 1);
+        ui::Label* text = labels.front();
+        const QRectF n(note->mapTo(&s.h.window(), QPoint(0, 0)), note->size());
+        const QRectF t(text->mapTo(&s.h.window(), QPoint(0, 0)), text->size());
+        EXPECT_LE(t.left() - n.left(), DialModeTypeViewController::kTipsInset) << "an empty indent";
+        EXPECT_GE(t.right(), n.right() - DialModeTypeViewController::kTipsInset) << "a narrow column";
+        const QSizeF needs = ui::TextMetrics::shared().size(text->text(), text->font(), QSizeF(t.width(), 0),
+                                                            ui::LineBreakMode::WordWrap);
+        EXPECT_LE(needs.height(), t.height()) << "the tip is cut";
+        back();
+        back();
+    }
+}
+
 TEST_F(DialSettingsScreens, TheAreaCodeStandsClearOfItsFieldsBorder)
 {
     DialSetViewController* page = openFromThePlate();

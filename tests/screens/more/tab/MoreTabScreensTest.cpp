@@ -35,10 +35,12 @@
 #include "support/ScreenStandIn.h"
 #include "ui/EditMenu.h"
 #include "ui/ImagePickerController.h"
+#include "ui/Label.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFontMetricsF>
 #include <QThread>
 
 #include <atomic>
@@ -239,7 +241,13 @@ TEST_F(MoreTab, TheMenuShowsTheRowsTheSwitchesTurnOnWhoseScreensAreBuilt)
     ASSERT_TRUE(activities);
     EXPECT_EQ(activities->textLable()->text(), QStringLiteral("最新活动"));
     tapRow(more, kActivitiesRow);
-    EXPECT_TRUE(dynamic_cast<LastedActivityViewController*>(nav()->topViewController()));
+    auto* list = dynamic_cast<LastedActivityViewController*>(nav()->topViewController());
+    ASSERT_TRUE(list);
+    // Its bar says what the row said.
+    auto* title = dynamic_cast<ui::Label*>(list->navigationItem().titleView());
+    ASSERT_TRUE(title) << "no title in the bar";
+    EXPECT_EQ(title->text(), QStringLiteral("最新活动"));
+    EXPECT_TRUE(title->isVisible());
 }
 
 TEST_F(MoreTabAllOff, EverySwitchOffLeavesTheCardAndTwoEmptySections)
@@ -572,8 +580,26 @@ TEST_F(AboutWithVersion, TheAboutPageShowsTheVersionAndCopiesTheQQNumber)
     ui::TableViewCell* service = about->tableView()->cellForRowAtIndexPath({0, 0});
     ui::TableViewCell* qq = about->tableView()->cellForRowAtIndexPath({0, 1});
     ASSERT_TRUE(service && qq);
-    EXPECT_EQ(service->textLabel()->text(), QStringLiteral("客服微信         PavoKefu"));
-    EXPECT_EQ(qq->textLabel()->text(), QStringLiteral("客服QQ：10000"));
+    EXPECT_EQ(AboutUSViewController::serviceRowText(), QStringLiteral("客服微信         PavoKefu"));
+    EXPECT_EQ(AboutUSViewController::qqRowText(), QStringLiteral("客服QQ：10000"));
+    // Each row's title, and its value in one column with the other's.
+    auto* serviceValue = dynamic_cast<ui::Label*>(service->contentView()->viewWithTag(AboutUSViewController::kValueTag));
+    auto* qqValue = dynamic_cast<ui::Label*>(qq->contentView()->viewWithTag(AboutUSViewController::kValueTag));
+    ASSERT_TRUE(serviceValue && qqValue);
+    EXPECT_EQ(service->textLabel()->text(), QStringLiteral("客服微信"));
+    EXPECT_EQ(serviceValue->text(), QStringLiteral("PavoKefu"));
+    EXPECT_EQ(qq->textLabel()->text(), QStringLiteral("客服QQ："));
+    EXPECT_EQ(qqValue->text(), QStringLiteral("10000"));
+    s.h.settle();
+    auto inWindow = [&](QWidget* v) { return QRectF(v->mapTo(&s.h.window(), QPoint(0, 0)), QSizeF(v->size())); };
+    // Where the drawn text begins and ends (the labels are left-aligned).
+    auto textOf = [&](ui::Label* l) {
+        const QRectF r = inWindow(l);
+        return QRectF(r.topLeft(), QSizeF(QFontMetricsF(l->font()).horizontalAdvance(l->text()), r.height()));
+    };
+    EXPECT_EQ(inWindow(serviceValue).left(), inWindow(qqValue).left()) << "the values do not align";
+    for (auto* row : {service, qq})
+        EXPECT_LT(textOf(row->textLabel()).right(), inWindow(serviceValue).left()) << "a title runs into the values";
 
     ui::Pasteboard::setString(QString());
     s.h.tap(qq);

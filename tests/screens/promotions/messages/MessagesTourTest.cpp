@@ -40,7 +40,7 @@ TEST_F(MessagesTest, TheTourStepsShowTheCentreItsAdsAndTheOffers)
     pavo::test::HarnessTour tour(h, app->pavoTabBarController().get(), pictures);
     EXPECT_TRUE(messagesTourSteps(tour)) << tour.lines.join('\n').toStdString();
     EXPECT_EQ(tour.passed, (QStringList{"messages-centre", "messages-carousel", "messages-ad-tapped", "messages-button",
-                                        "messages-offers"}))
+                                        "messages-offers-tip", "messages-offers"}))
         << tour.lines.join('\n').toStdString();
     EXPECT_EQ(nav()->viewControllers().size(), 1u) << "back on the dial tab";
     EXPECT_EQ(server.fileHits("/gift.png"), 1);

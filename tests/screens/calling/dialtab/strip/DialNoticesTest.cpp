@@ -293,8 +293,13 @@ TEST_F(DialNoticeTest, TheNoticeListShowsEachNoticeAndGoesBackFromTheLeft)
     h.finishAnimations();
     EXPECT_FALSE(table->indexPathForSelectedRow().isValid()) << "a tap only deselects";
 
-    ASSERT_TRUE(list->navigationItem().leftBarButtonItem());
-    h.tap(list->navigationItem().leftBarButtonItem());
+    // The client's back button, "‹ 返回" as on every other screen, not a plain "返回".
+    auto* back = dynamic_cast<Button*>(list->navigationItem().leftBarButtonItem());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->backgroundImageForState(StateNormal).name(), QStringLiteral("backNormal"));
+    EXPECT_EQ(back->frame().size(), Image::named("backNormal.png").size() / 2);
+    EXPECT_TRUE(back->titleForState(StateNormal).isEmpty()) << "the picture says it";
+    h.tap(back);
     h.finishAnimations();
     EXPECT_EQ(nav->topViewController(), home.get());
     EXPECT_TRUE(nav->isNavigationBarHidden());
