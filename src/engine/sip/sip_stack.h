@@ -47,6 +47,9 @@ struct sip_stack_options {
     int t2_ms = 4000;
     int t4_ms = 5000;
     int refresh_percent = 90;        // registrations are refreshed at this share of expiry
+    // The longest the stack's thread sleeps when nothing falls due sooner: a timer, a
+    // datagram or a caller's request wakes it. Tests lengthen it to show that they do.
+    int idle_wait_ms = 1000;
     // Clock for refreshes and keep-alives, in ms; a steady clock when empty. After moving
     // an injected clock call sip_stack_wakeup.
     std::function<int64_t()> clock;
