@@ -82,6 +82,55 @@ QImage nudged(QImage image, qint64 count, int levels)
     return image;
 }
 
+// Where another processor's rounding shows in a picture: its edges (where a pixel differs
+// from the one before it, as antialiasing leaves them), else whatever of it shows at all.
+QList<QPoint> roundingPlaces(const QImage& premultiplied)
+{
+    QList<QPoint> edges, visible;
+    for (int y = 0; y < premultiplied.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(premultiplied.constScanLine(y));
+        for (int x = 0; x < premultiplied.width(); ++x) {
+            if (qAlpha(row[x]) < 3)
+                continue;
+            if (x > 0 && row[x] != row[x - 1])
+                edges.append(QPoint(x, y));
+            else if (edges.size() < 12)
+                visible.append(QPoint(x, y));
+        }
+    }
+    return edges.size() >= 12 ? edges : edges + visible;
+}
+
+// `premultiplied` as another processor paints it: `count` of its `places`, each a level or
+// two off in one channel as composited, the way the raster engine's rounding differs.
+QImage roundedElsewhere(QImage image, const QList<QPoint>& places, int count)
+{
+    if (places.isEmpty()) {
+        // Nothing shows: the rounding can only leave a trace of alpha.
+        for (int i = 0; i < count && i < image.width(); ++i)
+            image.setPixel(i, image.height() / 2, qRgba(0, 0, 0, 1 + i % 2));
+        return image;
+    }
+    for (int i = 0; i < count && i < places.size(); ++i) {
+        const QPoint at = places[qsizetype(i) * places.size() / count];
+        const QRgb p = image.pixel(at);
+        const int levels = 1 + i % 2;
+        int c[3] = {qRed(p), qGreen(p), qBlue(p)};
+        int& channel = c[i % 3];
+        channel = channel + levels <= qAlpha(p) ? channel + levels : channel - levels;  // stays premultiplied
+        image.setPixel(at, qRgba(c[0], c[1], c[2], qAlpha(p)));
+    }
+    return image;
+}
+
+// `picture` written to a PNG file and read back, as the generator's pictures reach the test.
+QImage throughAFile(const QImage& picture, const QString& path)
+{
+    if (!picture.save(path, "PNG", 100))  // unpacked: quicker, the same pixels
+        return {};
+    return QImage(path);
+}
+
 } // namespace
 
 TEST(PaintedPictures, TheGeneratorPaintsEveryCommittedPictureAsItIs)
@@ -182,4 +231,43 @@ TEST(PaintedPictures, AChangedDrawingStillFails)
     const QImage time = withTime(true);
     EXPECT_FALSE(looksTheSame(time, logo)) << "the time itself";
     EXPECT_FALSE(looksTheSame(withTime(false), time)) << "a glyph missing";
+}
+
+// Every committed picture, changed as another processor's rounding changes it (a handful of
+// its edge pixels a level or two off; a dozen of them through a PNG file, as the generator
+// writes it), still looks the same; with one line drawn across it, none does.
+TEST(PaintedPictures, EveryCommittedPictureTakesAnotherRoundingButNotADrawnLine)
+{
+    const std::string dir = localplatform::make_run_dir("pavo-rounded");
+    ASSERT_FALSE(dir.empty());
+    const QString file = QString::fromStdString(dir + "/picture.png");
+    const QDir committed = committedImages();
+    const QStringList files = committed.entryList({QStringLiteral("*.png")}, QDir::Files);
+    ASSERT_GT(files.size(), 100);
+    for (const QString& name : files) {
+        SCOPED_TRACE(name.toStdString());
+        const QImage theirs(committed.filePath(name));
+        ASSERT_FALSE(theirs.isNull());
+        const QImage premultiplied = theirs.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QList<QPoint> places = roundingPlaces(premultiplied);
+        for (const int pixels : {1, 6}) {
+            EXPECT_TRUE(looksTheSame(roundedElsewhere(premultiplied, places, pixels), theirs))
+                << pixels << " pixels a level or two off";
+        }
+        const QImage mine = throughAFile(roundedElsewhere(premultiplied, places, 12), file);
+        ASSERT_FALSE(mine.isNull());
+        EXPECT_TRUE(looksTheSame(mine, theirs)) << "12 pixels a level or two off, through a file";
+
+        // A one-pixel line across the middle, in black or white, whichever the middle is not.
+        QImage lined = premultiplied;
+        const QRgb middle = lined.pixel(lined.width() / 2, lined.height() / 2);
+        const bool dark = qAlpha(middle) > 127 && qGray(qUnpremultiply(middle)) < 128;
+        {
+            QPainter p(&lined);
+            p.setPen(QPen(dark ? Qt::white : Qt::black, 1));
+            p.drawLine(0, lined.height() / 2, lined.width() - 1, lined.height() / 2);
+        }
+        EXPECT_FALSE(looksTheSame(lined, theirs)) << "a line drawn across";
+    }
+    std::filesystem::remove_all(dir);
 }
