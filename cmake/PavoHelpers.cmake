@@ -87,38 +87,61 @@ macro(pavo_test_subfolders)
   endforeach()
 endmacro()
 
-# pavo_sanitizer_test(NAME KIND thread|address TARGET test-target [ARGS ...]): a ctest test
-# that runs TARGET built with the sanitizer in ${CMAKE_BINARY_DIR}/sanitizer-KIND, with ARGS
-# (a --gtest_filter, say). The ordinary build stays unsanitised. The sanitizer tree is built
-# by one set-up test per kind (pavo_sanitizer_builds), which counts as PAVO_SANITIZER_JOBS
-# of ctest's parallel slots and builds with that many jobs: ctest's parallelism and the
-# build's add up to ctest's -j, never multiply.
+# pavo_sanitizer_test(NAME KIND thread|address TARGET test-target [SHARDS n] [ARGS ...]): a
+# ctest test that runs TARGET built with the sanitizer in ${CMAKE_BINARY_DIR}/sanitizer-KIND,
+# with ARGS (a --gtest_filter, say). The ordinary build stays unsanitised. The sanitizer tree
+# is built by one set-up test per kind (pavo_sanitizer_builds), which counts as
+# PAVO_SANITIZER_JOBS of ctest's parallel slots and builds with that many jobs: ctest's
+# parallelism and the build's add up to ctest's -j, never multiply. SHARDS splits a long
+# program into n tests, NAME.1 to NAME.n, each running every n-th of its cases (gtest's
+# sharding), so that they run side by side. A fresh build folder has no times of earlier
+# runs: each sanitizer test then costs ctest as much as a test of several minutes (COST), so
+# it starts as soon as its tree is built, not after the many short tests.
 function(pavo_sanitizer_test name)
-  cmake_parse_arguments(ARG "" "KIND;TARGET;TIMEOUT" "ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "" "KIND;TARGET;TIMEOUT;SHARDS" "ARGS" ${ARGN})
   if(SANITIZE OR SANITIZE_THREAD)
     return()  # already inside a sanitizer build
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 1200)
   endif()
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
+  endif()
   set_property(GLOBAL APPEND PROPERTY PAVO_SANITIZER_TARGETS_${ARG_KIND} ${ARG_TARGET})
-  add_test(NAME ${name}
-           COMMAND "${CMAKE_SOURCE_DIR}/scripts/sanitizer-test" ${ARG_KIND}
-                   "${CMAKE_BINARY_DIR}/sanitizer-${ARG_KIND}" ${ARG_TARGET} ${ARG_ARGS})
-  set_tests_properties(${name} PROPERTIES
-    TIMEOUT ${ARG_TIMEOUT}
-    LABELS "sanitizer"
-    FIXTURES_REQUIRED sanitizer_tree_${ARG_KIND}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PAVO_RESOURCES=${PAVO_RESOURCE_DIR}")
+  foreach(shard RANGE 1 ${ARG_SHARDS})
+    set(env "QT_QPA_PLATFORM=offscreen;PAVO_RESOURCES=${PAVO_RESOURCE_DIR}")
+    set(test_name ${name})
+    if(ARG_SHARDS GREATER 1)
+      math(EXPR index "${shard} - 1")
+      set(test_name ${name}.${shard})
+      list(APPEND env "GTEST_TOTAL_SHARDS=${ARG_SHARDS}" "GTEST_SHARD_INDEX=${index}")
+    endif()
+    add_test(NAME ${test_name}
+             COMMAND "${CMAKE_SOURCE_DIR}/scripts/sanitizer-test" ${ARG_KIND}
+                     "${CMAKE_BINARY_DIR}/sanitizer-${ARG_KIND}" ${ARG_TARGET} ${ARG_ARGS})
+    set_tests_properties(${test_name} PROPERTIES
+      TIMEOUT ${ARG_TIMEOUT}
+      LABELS "sanitizer"
+      FIXTURES_REQUIRED sanitizer_tree_${ARG_KIND}
+      COST 300
+      ENVIRONMENT "${env}")
+  endforeach()
 endfunction()
 
 # The set-up tests that build each sanitizer tree's test programs (called once, after every
 # folder has named its sanitizer tests).
+# Both trees build at once at the start of a run, each with half the processors this build
+# may use (those `nproc` counts: what taskset or a CI runner's share leaves, not the
+# machine's), so that together they fill ctest's -j of ./test; -DPAVO_SANITIZER_JOBS=n sets
+# another count.
 function(pavo_sanitizer_builds)
   if(NOT PAVO_SANITIZER_JOBS)
-    cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
-    math(EXPR jobs "(${cores} + 1) / 2")
-    set(PAVO_SANITIZER_JOBS ${jobs} CACHE STRING "Build jobs (and ctest slots) of each sanitizer tree's build")
+    execute_process(COMMAND nproc OUTPUT_VARIABLE cores OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+    if(failed OR NOT cores MATCHES "^[1-9][0-9]*$")
+      cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+    endif()
+    math(EXPR PAVO_SANITIZER_JOBS "(${cores} + 1) / 2")
   endif()
   foreach(kind thread address)
     get_property(targets GLOBAL PROPERTY PAVO_SANITIZER_TARGETS_${kind})
@@ -133,6 +156,7 @@ function(pavo_sanitizer_builds)
       TIMEOUT 3600
       LABELS "sanitizer"
       PROCESSORS ${PAVO_SANITIZER_JOBS}
+      COST 3600
       FIXTURES_SETUP sanitizer_tree_${kind})
   endforeach()
 endfunction()

@@ -10,6 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstring>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +24,9 @@ struct Datagram {
     std::string text; // unwrapped text
     bool wrapped = false;
     int from_port = 0;
+    // When it reached the socket, by the kernel's wall clock (ns): the time between two
+    // datagrams holds however late the receiving thread ran.
+    int64_t arrived_ns = 0;
 };
 
 class Peer {
@@ -32,6 +38,8 @@ public:
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         bind(sock_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        const int on = 1;
+        setsockopt(sock_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
         socklen_t len = sizeof a;
         getsockname(sock_, reinterpret_cast<sockaddr*>(&a), &len);
         port_ = ntohs(a.sin_port);
@@ -73,10 +81,24 @@ public:
         Datagram d;
         d.bytes.resize(5000);
         sockaddr_in from{};
-        socklen_t len = sizeof from;
-        ssize_t n = recvfrom(sock_, d.bytes.data(), 4999, 0, reinterpret_cast<sockaddr*>(&from), &len);
+        iovec iov{d.bytes.data(), 4999};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+        msghdr m{};
+        m.msg_name = &from;
+        m.msg_namelen = sizeof from;
+        m.msg_iov = &iov;
+        m.msg_iovlen = 1;
+        m.msg_control = control;
+        m.msg_controllen = sizeof control;
+        ssize_t n = recvmsg(sock_, &m, 0);
         if (n < 0)
             return std::nullopt;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&m); c != nullptr; c = CMSG_NXTHDR(&m, c))
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+                timespec at{};
+                std::memcpy(&at, CMSG_DATA(c), sizeof at);
+                d.arrived_ns = int64_t(at.tv_sec) * 1000000000 + at.tv_nsec;
+            }
         d.bytes.resize(static_cast<size_t>(n));
         d.from_port = ntohs(from.sin_port);
         last_port_ = d.from_port;

@@ -64,22 +64,28 @@ TEST_F(HostileReplyTest, AnEndlessApiReplyIsCutSoonAfterItsCap)
 
 TEST_F(HostileReplyTest, AnEndlessApiReplyIsCutAtOnceWhileTheMainThreadIsBusy)
 {
-    // The main thread turns its event loop once every 500 ms (a long start-up, a large
-    // address book being sorted): the body must not pile up meanwhile, and the first turns
-    // that see it past the cap end the request.
-    hostile.serveEndless("/1.0/pavo/user/wallet", R"({"result":0,"pad":")", kOneGigabyte);
+    // The main thread turns its event loop once to send the request, and then not again
+    // until the reply's stream has ended (a long start-up, a large address book being
+    // sorted): the body must not pile up meanwhile, the client must end the stream by
+    // itself, and the first turns after that report the refusal.
+    const std::string path = "/1.0/pavo/user/wallet";
+    hostile.serveEndless(path, R"({"result":0,"pad":")", kOneGigabyte);
     seed("kMainServerAddress", QString::fromStdString(hostile.baseUrl()));
     api.requestHttpServer(0, 11, {});
-    int turns = 0;
-    for (; turns < 12 && log.count("kNotificationSearchBalanceFinish") == 0; ++turns) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
-    ASSERT_EQ(log.count("kNotificationSearchBalanceFinish"), 1) << "not refused after " << turns << " turns";
-    EXPECT_LE(turns, 6);
-    EXPECT_EQ(log.last("kNotificationSearchBalanceFinish").value("result").toString(), "9999");
-    const long long taken = hostile.bytesTaken("/1.0/pavo/user/wallet");
+    ASSERT_TRUE(pumpUntil([&] { return hostile.bytesTaken(path) > 0; })) << "the request did not go out";
+    // Busy: no turn of the loop until the server stops streaming, or has sent far more
+    // than a client that stops at its cap ever lets through.
+    waitFor([&] { return hostile.streaming() == 0 || hostile.bytesTaken(path) > HttpClient::kMaxReplyBytes + kBusySlack; },
+            30000);
+    const long long taken = hostile.bytesTaken(path);
+    EXPECT_EQ(hostile.streaming(), 0) << "the stream went on while the main thread was busy";
     EXPECT_LT(taken, HttpClient::kMaxReplyBytes + kBusySlack) << taken << " bytes read while the main thread was busy";
+    int turns = 0;
+    for (; turns < 10 && log.count("kNotificationSearchBalanceFinish") == 0; ++turns)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(log.count("kNotificationSearchBalanceFinish"), 1) << "not refused after " << turns << " turns";
+    EXPECT_LE(turns, 3) << "the refusal waited for later turns";
+    EXPECT_EQ(log.last("kNotificationSearchBalanceFinish").value("result").toString(), "9999");
 }
 
 TEST_F(HostileReplyTest, AnEndlessDownloadIsCutSoonAfterItsCap)

@@ -119,13 +119,17 @@ TEST(RtcpReports, PacketModeTakesReportsOnAnySsrc)
 
     // Packet mode: the proxy's reports name SSRCs of its own, and still count.
     ASSERT_EQ(side.engine->SetPacketMode(side.channel, 1), 0);
-    const uint32_t lsr = ntp_middle_now() - (1u << 16);  // our report, one second ago
+    const uint32_t sent = ntp_middle_now();
+    const uint32_t lsr = sent - (1u << 16);  // our report, one second ago
     ASSERT_TRUE(deliver(receiver_report(0x6000, 0xDEADBEEF, 90, lsr, 1u << 15)));  // held half a second
     ASSERT_EQ(side.engine->GetRemoteRTCPData(side.channel, &remote), 0);
     EXPECT_EQ(remote.fractionLost, 90);
     call_statistics stats;
     ASSERT_EQ(side.engine->GetRTCPStatistics(side.channel, &stats), 0);
-    EXPECT_NEAR(stats.rttMs, 500, 100);
+    // Half a second, and what the report's way through the engine took on the wall clock.
+    const int took_ms = int((uint64_t(ntp_middle_now() - sent) * 1000) >> 16);
+    EXPECT_GE(stats.rttMs, 500 - 1);
+    EXPECT_LE(stats.rttMs, 500 + took_ms + 1) << took_ms << " ms on the way";
     side.engine->Terminate();
     compact_set_packet_mode(0);
 }

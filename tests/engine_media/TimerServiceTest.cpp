@@ -126,8 +126,16 @@ TEST_F(timer_fixture, DeletingARunningTimerEndsItsThreadAtOnce)
     const int t = tm_create_timer(0, 10000, count_call);
     ASSERT_EQ(tm_start_timer(t), 0);
     wait_for([&] { return clock->waiters() >= 1; });
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(tm_delete_timer(t), 0);  // wakes the waiting thread: no 10 s wait
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // The timer's 10 s are the clock's, which stands still: only waking the thread ends
+    // the delete. Should it not, the clock is moved on afterwards to let it go.
+    std::atomic<int> deleted{1};
+    std::thread deleter([&] { deleted = tm_delete_timer(t); });
+    wait_for([&] { return deleted.load() != 1; });
+    const bool woke = deleted.load() != 1;
+    if (!woke)
+        clock->advance_ms(10000);
+    deleter.join();
+    EXPECT_TRUE(woke) << "the delete waited for the timer's interval";
+    EXPECT_EQ(deleted.load(), 0);
     EXPECT_EQ(calls[t], 0);
 }

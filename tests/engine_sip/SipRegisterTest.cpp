@@ -107,6 +107,11 @@ TEST_F(Register, ChallengeIsAnsweredWithDigestNewBranchAndNextCSeq)
         ASSERT_TRUE(ok);
         EXPECT_EQ(ok->rid, rid);
         sip_register_remove(stack, rid);
+        // T1 is 20 ms of real time: on a busy machine the stack sent the answered REGISTER
+        // again before our answer reached it. Those copies are all in the socket by now (the
+        // answer ended their transaction), and the next case's REGISTER is none of them.
+        while (auto again = peer.receive(0))
+            EXPECT_EQ(again->text, second->text) << "after the answer";
     }
 }
 

@@ -1,7 +1,10 @@
 // Retransmission of requests outside an INVITE transaction over UDP: the first REGISTER
 // and the BYE, made by a caller while the stack's thread waits, repeat from T1 and double
 // (RFC 3261, timer E: 0, 0.5, 1.5, 3.5 s), like the refresh that the thread sends itself.
-// Real sockets; the transaction timers run on real time at the product's T1.
+// Real sockets; the transaction timers run on real time at the product's T1. The thread's
+// idle sleep is a minute here: a repeat that waited for the thread to wake of its own accord
+// would not come within the test's waits at all, so no check needs to judge how late a copy
+// is, only that it is not early.
 #include "SipStackFixture.h"
 
 #include <chrono>
@@ -10,11 +13,14 @@
 namespace {
 
 using namespace sip_test;
-using Clock = std::chrono::steady_clock;
 
 class Retransmit : public StackFixture {
 protected:
-    void tune(sip_stack_options& o) override { o.t1_ms = 500; }
+    void tune(sip_stack_options& o) override
+    {
+        o.t1_ms = 500;
+        o.idle_wait_ms = 60000;
+    }
 
     // Puts the stack's thread into its idle wait: it answers an OPTIONS and goes back to
     // sleep until its next timer, which is far away.
@@ -37,24 +43,23 @@ protected:
     }
 
     // Times (ms after the first) at which `count` copies of the request starting with
-    // `method` reached the peer.
+    // `method` reached the peer's socket.
     std::vector<int64_t> arrivals(const std::string& method, int count)
     {
         std::vector<int64_t> out;
-        Clock::time_point first;
+        int64_t first = 0;
         std::string text;
         while (int(out.size()) < count) {
             auto d = peer.receive_starting(method, 6000);
             if (!d)
                 break;
-            const auto now = Clock::now();
             if (out.empty()) {
-                first = now;
+                first = d->arrived_ns;
                 text = d->text;
             } else if (d->text != text) {
                 continue; // not a copy of the same request
             }
-            out.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(now - first).count());
+            out.push_back((d->arrived_ns - first) / 1000000);
         }
         return out;
     }
@@ -62,21 +67,20 @@ protected:
     int settles = 0;
 };
 
-// Copies at 0, 500, 1500 and 3500 ms; a first repeat held back by the thread's idle wait
-// comes at 1000 ms and drags the rest to 3000 and 7000 ms.
+// Copies at 0, 500, 1500 and 3500 ms, each at least its interval after the one before (a
+// busy machine only delays them); a first repeat held back by the thread's idle sleep would
+// come a minute later, after arrivals() stopped waiting.
 void expect_timer_e(const std::vector<int64_t>& at)
 {
     std::string all;
     for (int64_t t : at)
         all += std::to_string(t) + " ";
     ::testing::Test::RecordProperty("copies_ms", all);
-    ASSERT_EQ(at.size(), 4u) << "copies at " << all << "ms";
+    ASSERT_EQ(at.size(), 4u) << "the repeats come after T1, not after the thread's idle sleep: copies at " << all
+                             << "ms";
     EXPECT_GE(at[1], 450) << all;
-    EXPECT_LT(at[1], 800) << "the first repeat comes after T1, not after the thread's idle wait: " << all;
-    EXPECT_GE(at[2], 1400) << all;
-    EXPECT_LT(at[2], 2300) << all;
-    EXPECT_GE(at[3], 3400) << all;
-    EXPECT_LT(at[3], 4500) << all;
+    EXPECT_GE(at[2] - at[1], 950) << "the interval doubles: " << all;
+    EXPECT_GE(at[3] - at[2], 1950) << "the interval doubles: " << all;
 }
 
 TEST_F(Retransmit, FirstRegisterRepeatsFromT1)

@@ -59,15 +59,32 @@ TEST_F(Robustness, BrokenDatagramsAreDroppedAndTheStackGoesOn)
         if (e->type == SIP_EVENT_MESSAGE_NEW || e->type == SIP_EVENT_CALL_INVITE)
             sip_answer_send(stack, e->tid, 200, nullptr);
     }
-    while (peer.receive(100)) {
+    // A busy machine's stack may still be working through the noise when the last good
+    // request goes out, its socket full: the request is sent again while unanswered, as a
+    // UDP peer does, and what the stack reports before it is answered and passed over.
+    const std::string final_id = "robust-z9hG4bKfinal";
+    Event opt;
+    for (int copy = 0; copy < 10 && !opt; ++copy) {
+        peer.send_plain(good_options(port, peer.port(), "z9hG4bKfinal"), port);
+        while (Event e = wait_event(SIP_EVENT_MESSAGE_NEW, 2000)) {
+            const osip_call_id_t* id = e->request != nullptr ? osip_message_get_call_id(e->request) : nullptr;
+            if (id != nullptr && id->number != nullptr && id->number == final_id && id->host == nullptr) {
+                opt = std::move(e);
+                break;
+            }
+            sip_answer_send(stack, e->tid, 200, nullptr);
+        }
     }
-    peer.send_plain(good_options(port, peer.port(), "z9hG4bKfinal"), port);
-    Event opt = wait_event(SIP_EVENT_MESSAGE_NEW);
     ASSERT_TRUE(opt) << "the stack still takes requests";
     ASSERT_EQ(sip_answer_send(stack, opt->tid, 200, nullptr), 0);
-    auto ok = peer.receive_starting("SIP/2.0 200");
+    std::optional<Datagram> ok;
+    for (int i = 0; i < 400; ++i) {
+        ok = peer.receive_starting("SIP/2.0 200");
+        if (!ok || header(ok->text, "Call-ID") == final_id)
+            break;
+    }
     ASSERT_TRUE(ok);
-    EXPECT_EQ(header(ok->text, "Call-ID"), "robust-z9hG4bKfinal");
+    EXPECT_EQ(header(ok->text, "Call-ID"), final_id);
 }
 
 } // namespace

@@ -169,9 +169,9 @@ public:
     {
         thread_ = std::thread([this] {
             while (!stop_)
-                if (peer_.receive(50)) {
+                if (auto d = peer_.receive(50)) {
                     std::lock_guard g(lock_);
-                    arrivals_.push_back(std::chrono::steady_clock::now());
+                    arrivals_.push_back(d->arrived_ns / 1000000);
                 }
         });
     }
@@ -181,7 +181,8 @@ public:
         thread_.join();
     }
     std::string address() const { return "127.0.0.1:" + std::to_string(peer_.port()); }
-    std::vector<std::chrono::steady_clock::time_point> arrivals() const
+    // When each question reached the server, in ms of the kernel's clock.
+    std::vector<int64_t> arrivals() const
     {
         std::lock_guard g(lock_);
         return arrivals_;
@@ -191,7 +192,7 @@ private:
     sip_test::Peer peer_;
     std::atomic<bool> stop_{false};
     mutable std::mutex lock_;
-    std::vector<std::chrono::steady_clock::time_point> arrivals_;
+    std::vector<int64_t> arrivals_;
     std::thread thread_;
 };
 
@@ -234,30 +235,45 @@ TEST(UdpTransport, ANameIsLookedUpOnTheResolversThreadAndTheMessageFollows)
     udp_transport_close(&t);
 }
 
+// The wait for each answer is the resolver's own (2 s), not the system's (5 s): two
+// transports, one waiting a second, ask side by side, and the one that waits a second longer
+// asks again a second later. A busy machine only makes either later.
 TEST(UdpTransport, ANameServerThatDoesNotAnswerIsAskedTwiceTwoSecondsApartThenTheNameFailsAtOnce)
 {
-    SilentNameServer ns;
-    udp_transport t;
-    t.requested_port = 0;
-    t.resolver_options.name_server = ns.address();
-    ASSERT_EQ(udp_transport_open(&t), 0);
-    sip_test::Peer peer;
+    struct Side {
+        SilentNameServer ns;
+        udp_transport t;
+        sip_test::Peer peer;
+    };
+    Side sides[2];
+    sides[0].t.resolver_options.timeout_s = 1;
     osip_message_t* msg = options_request();
-    const auto sent_at = std::chrono::steady_clock::now();
-    ASSERT_EQ(udp_transport_send(&t, msg, "pavo-no-such-host.invalid.", peer.port()), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - sent_at, std::chrono::milliseconds(500)) << "the sender waited";
-    ASSERT_TRUE(pavo::test::waitFor([&] { return t.resolver->lookups() == 1; }, 15000));
-    const auto asked = ns.arrivals();
-    ASSERT_EQ(asked.size(), 2u) << "two tries";
-    const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(asked[1] - asked[0]).count();
-    EXPECT_GE(gap, 1800) << "a 2 s wait for each answer";
-    EXPECT_LT(gap, 3000);
-    EXPECT_FALSE(peer.receive(200)) << "the waiting message is dropped";
-    // The failure is kept: a retransmission fails at once, and nothing is asked again.
-    EXPECT_EQ(udp_transport_send(&t, msg, "pavo-no-such-host.invalid.", peer.port()), -1);
-    EXPECT_EQ(ns.arrivals().size(), 2u);
+    for (Side& s : sides) {
+        s.t.requested_port = 0;
+        s.t.resolver_options.name_server = s.ns.address();
+        ASSERT_EQ(udp_transport_open(&s.t), 0);
+        ASSERT_EQ(udp_transport_send(&s.t, msg, "pavo-no-such-host.invalid.", s.peer.port()), 0);
+        EXPECT_EQ(s.t.resolver->lookups(), 0) << "the sender waited for the name";
+    }
+    int64_t gaps[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "a 1 s wait" : "the 2 s wait");
+        Side& s = sides[i];
+        ASSERT_TRUE(pavo::test::waitFor([&] { return s.t.resolver->lookups() == 1; }, 15000));
+        const auto asked = s.ns.arrivals();
+        ASSERT_EQ(asked.size(), 2u) << "two tries";
+        gaps[i] = asked[1] - asked[0];
+        EXPECT_FALSE(s.peer.receive(200)) << "the waiting message is dropped";
+        // The failure is kept: a retransmission fails at once, and nothing is asked again.
+        EXPECT_EQ(udp_transport_send(&s.t, msg, "pavo-no-such-host.invalid.", s.peer.port()), -1);
+        EXPECT_EQ(s.ns.arrivals().size(), 2u);
+    }
+    EXPECT_GE(gaps[0], 950) << "a 1 s wait for each answer";
+    EXPECT_GE(gaps[1], 1950) << "a 2 s wait for each answer";
+    EXPECT_GE(gaps[1] - gaps[0], 700) << "the wait is the one asked for: " << gaps[0] << " and " << gaps[1] << " ms";
     osip_message_free(msg);
-    udp_transport_close(&t);
+    for (Side& s : sides)
+        udp_transport_close(&s.t);
 }
 
 TEST(UdpTransport, LocalAddressTowardLoopbackProbe)

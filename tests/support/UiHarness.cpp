@@ -1,4 +1,5 @@
 #include "support/UiHarness.h"
+#include "support/LooksAlike.h"
 #include "support/WaitFor.h"
 
 #include "ui/Animator.h"
@@ -194,8 +195,7 @@ QColor UiHarness::pixel(const QImage& image, const QPointF& point)
 
 bool UiHarness::near(const QColor& a, const QColor& b, int tolerance)
 {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
+    return looksAlike(a, b, tolerance);
 }
 
 double UiHarness::share(const QImage& image, const QRectF& rect, const QColor& colour, int tolerance)

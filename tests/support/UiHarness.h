@@ -71,6 +71,8 @@ public:
     static QColor pixel(const QImage& image, const QPointF& point);
     // The share of pixels of `rect` within `tolerance` of `colour`.
     static double share(const QImage& image, const QRectF& rect, const QColor& colour, int tolerance = 8);
+    // A probe's colour within `tolerance` levels a channel, as composited (looksAlike of
+    // support/LooksAlike.h, with a probe's wider margin).
     static bool near(const QColor& a, const QColor& b, int tolerance = 8);
     QString savePng(const QString& name);
     QPointF centreOf(QWidget* view) const;

@@ -1,4 +1,5 @@
 // The gallery tool writes its sample screens, Chinese rows drawn as glyphs; bad arguments are refused.
+#include "support/LooksAlike.h"
 #include "support/UiHarness.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ TEST(Gallery, WritesEverySampleScreen)
     const QRect anna(10, 44 + 23 + 50 + 12, 60, 26), baixue(10, 44 + 23 + 100 + 23 + 12, 60, 26);
     EXPECT_GT(ink(table, anna), 0.05);
     EXPECT_GT(ink(table, baixue), 0.05);
-    EXPECT_NE(table.copy(anna), table.copy(baixue));
+    EXPECT_FALSE(pavo::test::looksTheSame(table.copy(anna), table.copy(baixue)));
 }
 
 TEST(Gallery, RefusesBadArgumentsClearly)

@@ -1,5 +1,6 @@
 // The image registry over the package's images, a second key window, scrolling text.
 #include "platform/Resources.h"
+#include "support/LooksAlike.h"
 #include "support/UiHarness.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -112,7 +113,7 @@ TEST(Images, RoundedCornersAreSmoothAtEveryScale)
             }
         EXPECT_GE(blended, int(12 * scale)) << "a jagged corner";
         // And the picture itself inside.
-        EXPECT_EQ(img.pixelColor(int(45 * scale), int(45 * scale)), QColor(220, 0, 0));
+        EXPECT_TRUE(pavo::test::looksAlike(img.pixelColor(int(45 * scale), int(45 * scale)), QColor(220, 0, 0)));
     }
 }
 

@@ -150,16 +150,30 @@ TEST(TextLayout, AWordFarLongerThanALineWrapsInLinearTime)
 
 TEST(TextLayout, AMegabyteAlertShowsABoundedTextWithinAFrame)
 {
+    // A megabyte costs what the text it shows costs: on this thread's CPU clock, about the
+    // same as an alert whose whole message is that text (the whole megabyte laid out costs
+    // some thirty times more).
     pavo::test::UiHarness h;
-    for (const QString& piece : {QStringLiteral("x"), QString::fromUtf8("服务器的消息 ")}) {
-        const QString message = repeated(piece, 1 << 20);
-        const double start = threadCpuMs();
+    const auto shownAndDismissed = [&](const QString& message) {
         auto* alert = new AlertView(QStringLiteral("提示"), message, nullptr, QStringLiteral("知道了"));
         alert->show();
         h.finishAnimations();
         h.grab();
-        const double ms = threadCpuMs() - start;
-        EXPECT_LT(ms, 100) << "a 1 MB alert took " << ms << " ms to lay out and draw";
+        alert->clickButtonAtIndex(0);
+        h.finishAnimations();
+    };
+    for (const QString& piece : {QStringLiteral("x"), QString::fromUtf8("服务器的消息 ")}) {
+        const QString message = repeated(piece, 1 << 20);
+        const QString shownPart = message.left(AlertView::kMostMessageShown + 1);
+        shownAndDismissed(shownPart);  // the fonts and caches warm
+        const double partMs = fastestMs([&] { shownAndDismissed(shownPart); });
+        const double wholeMs = fastestMs([&] { shownAndDismissed(message); });
+        EXPECT_LT(wholeMs, 2 * partMs + 20) << "a 1 MB alert took " << wholeMs << " ms of CPU to lay out and draw, one of "
+                                           << shownPart.size() << " characters " << partMs << " ms";
+
+        auto* alert = new AlertView(QStringLiteral("提示"), message, nullptr, QStringLiteral("知道了"));
+        alert->show();
+        h.finishAnimations();
         EXPECT_EQ(alert->message(), message) << "the alert keeps the whole text";
         qsizetype shown = 0;
         for (QWidget* w : alert->findChildren<QWidget*>())

@@ -6,6 +6,7 @@
 #include "XClient.h"
 
 #include "screens/account/LoginViewController.h"
+#include "support/LooksAlike.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
 #include "ui/TextField.h"
@@ -59,18 +60,13 @@ protected:
     }
 };
 
-// Pixels of `a` that differ from `b` by more than a little, as a share of `a`'s.
+// Pixels of `a` that differ from `b` by more than a little, as a share of `a`'s: the X
+// server's copy of the window against the window drawn again, where at a fractional scale
+// some edges land a pixel apart (a channel more than 16 levels off counts).
 double differing(const QImage& a, const QImage& b)
 {
-    if (a.size() != b.size())
-        return 1;
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-            n += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 24;
-        }
-    return double(n) / (a.width() * a.height());
+    const pavo::test::PictureDifference d = pavo::test::differenceOf(a, b, 16);
+    return d.sizesDiffer ? 1 : d.farOffShare();
 }
 
 } // namespace
@@ -119,7 +115,7 @@ TEST_F(WindowSize, TheHandsetsScreenScalesWithTheWindowCentredCrispAndAlone)
         int stray = 0;
         for (int y = 0; y < shown.height(); ++y)
             for (int x = 0; x < shown.width(); ++x)
-                if (!content.adjusted(-1, -1, 1, 1).contains(x, y) && shown.pixel(x, y) != qRgb(34, 34, 34))
+                if (!content.adjusted(-1, -1, 1, 1).contains(x, y) && !pavo::test::looksAlike(shown.pixelColor(x, y), QColor(34, 34, 34)))
                     ++stray;
         EXPECT_EQ(stray, 0) << "something else is drawn beside the handset's screen";
         // The content is the window as it draws itself now at this scale, nothing older.

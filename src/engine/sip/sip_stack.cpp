@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int kMaxWaitMs = 1000;
-
 sip_stack* stack_of(osip_transaction_t* tr)
 {
     return tr != nullptr && tr->config != nullptr
@@ -399,18 +397,19 @@ int64_t steady_ms()
 void thread_main(sip_stack* s)
 {
     while (!s->stop) {
-        int wait = kMaxWaitMs;
+        const int idle = s->options.idle_wait_ms;
+        int wait = idle;
         int sock = -1;
         {
             std::lock_guard guard(s->lock);
-            struct timeval tv{kMaxWaitMs / 1000, 0};
+            struct timeval tv{idle / 1000, 0};
             osip_timers_gettimeout(s->osip, &tv);
             int64_t osip_ms = int64_t(tv.tv_sec) * 1000 + tv.tv_usec / 1000;
-            wait = int(std::clamp<int64_t>(osip_ms, 0, kMaxWaitMs));
+            wait = int(std::clamp<int64_t>(osip_ms, 0, idle));
             int64_t now = stack_now(s);
             auto consider = [&](int64_t due) {
                 if (due > 0)
-                    wait = int(std::clamp<int64_t>(std::min<int64_t>(wait, due - now), 0, kMaxWaitMs));
+                    wait = int(std::clamp<int64_t>(std::min<int64_t>(wait, due - now), 0, idle));
             };
             for (auto& r : s->registrations)
                 consider(r->refresh_at);
@@ -523,7 +522,7 @@ int stack_send_request(sip_stack* s, osip_message_t* req, int cid, int rid, int 
     osip_transaction_add_event(tr, evt);
     s->pending_work = true;
     // The stack's thread may be asleep on a wait computed before this transaction's
-    // timers existed (up to a second): it must look again, or the first retransmission
+    // timers existed (up to its idle sleep, a second): it must look again, or the first retransmission
     // comes late and, as oSIP doubles from the elapsed time, so do all the others.
     sip_stack_wakeup(s);
     return tr->transactionid;
@@ -611,6 +610,8 @@ sip_stack* sip_stack_new(const sip_stack_options& options)
         s->options.t4_ms = 5000;
     if (s->options.refresh_percent <= 0 || s->options.refresh_percent > 100)
         s->options.refresh_percent = 90;
+    if (s->options.idle_wait_ms <= 0)
+        s->options.idle_wait_ms = 1000;
     if (osip_init(&s->osip) != 0 || pipe2(s->wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
         if (s->osip != nullptr)
             osip_release(s->osip);

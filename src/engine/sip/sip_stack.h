@@ -51,6 +51,9 @@ struct sip_stack_options {
     // 100 Trying from the next hop) within this time is given up (a call event
     // SIP_EVENT_CALL_NOANSWER); 0 waits for the transaction's own time-out (64 * T1).
     int redirect_answer_ms = 4000;
+    // The longest the stack's thread sleeps when nothing falls due sooner: a timer, a
+    // datagram or a caller's request wakes it. Tests lengthen it to show that they do.
+    int idle_wait_ms = 1000;
     // Clock for refreshes and keep-alives, in ms; a steady clock when empty. After moving
     // an injected clock call sip_stack_wakeup.
     std::function<int64_t()> clock;

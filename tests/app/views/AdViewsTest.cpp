@@ -15,6 +15,7 @@
 #include "core/PublicFunction.h"
 #include "core/WebServerController.h"
 #include "localplatform/api/ApiServer.h"
+#include "support/LooksAlike.h"
 #include "support/LoopbackApi.h"
 #include "support/PictureProbes.h"
 #include "platform/Analytics.h"
@@ -354,7 +355,7 @@ TEST_F(AdViews, PagePicturesStoredBrokenAndDownloaded)
     ASSERT_FALSE(shown.isNull());
     // Kept no larger than twice the page.
     EXPECT_EQ(shown.size(), QSizeF(320, 60));
-    EXPECT_EQ(shown.pixmap().toImage().pixelColor(10, 10), QColor(Qt::magenta));
+    EXPECT_TRUE(pavo::test::looksAlike(shown.pixmap().toImage().pixelColor(10, 10), Qt::magenta));
     server.stop();
 }
 

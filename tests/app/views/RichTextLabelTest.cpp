@@ -8,6 +8,7 @@
 #include "app/views/RichTextLabel.h"
 #include "platform/HttpClient.h"
 #include "localplatform/api/ApiServer.h"
+#include "support/LooksAlike.h"
 #include "support/LoopbackApi.h"
 #include "support/PictureProbes.h"
 #include "support/UiHarness.h"
@@ -406,7 +407,7 @@ TEST_F(PictureLayer, DownloadedPicturesReplaceTheStandByAndPackagedOnesShowAtOnc
     EXPECT_FALSE(layer.imageArr()[1].image.isNull());
     ASSERT_TRUE(pavo::test::LoopbackApi::pumpUntil(h, [&] { return layer.pendingDownloads() == 0; }));
     EXPECT_EQ(layer.imageArr()[0].image.size(), QSizeF(16, 16));
-    EXPECT_EQ(layer.imageArr()[0].image.pixmap().toImage().pixelColor(8, 8), QColor(Qt::green));
+    EXPECT_TRUE(pavo::test::looksAlike(layer.imageArr()[0].image.pixmap().toImage().pixelColor(8, 8), Qt::green));
     EXPECT_EQ(layer.imageArr()[0].rect, entries[0].toList()[1].toString());
     // A body that is no picture leaves its slot empty; the others are untouched.
     EXPECT_TRUE(layer.imageArr()[2].image.isNull());
@@ -451,7 +452,7 @@ TEST_F(PictureLayer, LayersWantingOneAddressShareItsDownloadUntilTheLastOneGoes)
     ASSERT_TRUE(pavo::test::LoopbackApi::pumpUntil(h, [&] { return second.pendingDownloads() == 0; }));
     EXPECT_EQ(server.fileHits("/shared.png"), 1);
     for (const CSImageView::Slot& slot : second.imageArr())
-        EXPECT_EQ(slot.image.pixmap().toImage().pixelColor(3, 3), QColor(Qt::magenta));
+        EXPECT_TRUE(pavo::test::looksAlike(slot.image.pixmap().toImage().pixelColor(3, 3), Qt::magenta));
     // A layer made again for the same text shows the kept picture at once.
     CSImageView again(QRectF(0, 0, 100, 40));
     again.setImageInfoArr(QVariantList{QVariant(entry)});

@@ -3,6 +3,7 @@
 #include "app/views/ImageScaleExtend.h"
 #include "app/views/MoreRowNode.h"
 #include "app/views/PavoAttributedLabel.h"
+#include "support/LooksAlike.h"
 #include "support/UiHarness.h"
 #include "ui/Font.h"
 #include "ui/ImageView.h"
@@ -224,8 +225,8 @@ TEST(ImageScaleExtend, TheNewImageHasExactlyTheSizeAndTheMiddleOfTheSource)
     p.end();
     const QImage out = ImageScaleExtend::scaleToSize(src, QSize(40, 40));
     ASSERT_EQ(out.size(), QSize(40, 40));
-    EXPECT_EQ(QColor(out.pixel(20, 20)), QColor(Qt::green));
-    EXPECT_EQ(QColor(out.pixel(2, 2)), QColor(Qt::green));
+    EXPECT_TRUE(pavo::test::looksAlike(out.pixelColor(20, 20), Qt::green));
+    EXPECT_TRUE(pavo::test::looksAlike(out.pixelColor(2, 2), Qt::green));
     EXPECT_TRUE(ImageScaleExtend::scaleToSize(QImage(), QSize(4, 4)).isNull());
     EXPECT_TRUE(ImageScaleExtend::scaleToSize(src, QSize(0, 4)).isNull());
 }

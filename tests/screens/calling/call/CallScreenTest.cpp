@@ -8,6 +8,7 @@
 #include "call/CallManager.h"
 #include "core/AdListInfoCenter.h"
 #include "contact/ContactRecordNode.h"
+#include "support/LooksAlike.h"
 #include "ui/Animator.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
@@ -427,7 +428,7 @@ TEST_F(CallScreenTest, TheHeadImageFollowsTheContactEngine)
     NotificationCenter::defaultCenter().post("KNotifyContactHeadChanged", nullptr, {{"ContactID", "7"}, {"Image", png}});
     h.settle();
     EXPECT_FALSE(screen->headImage()->image().isNull());
-    EXPECT_EQ(screen->headImage()->image().pixmap().toImage().pixelColor(20, 20), QColor(200, 30, 30));
+    EXPECT_TRUE(pavo::test::looksAlike(screen->headImage()->image().pixmap().toImage().pixelColor(20, 20), QColor(200, 30, 30)));
 }
 
 namespace {

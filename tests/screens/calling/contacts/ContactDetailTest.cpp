@@ -15,6 +15,7 @@
 #include "screens/calling/contacts/ContactDetailFoortView.h"
 #include "screens/calling/contacts/ContactDetailHeadView.h"
 #include "screens/calling/contacts/ContactDetailViewController.h"
+#include "support/LooksAlike.h"
 #include "ui/AlertView.h"
 #include "ui/Label.h"
 #include "ui/MessageComposeViewController.h"
@@ -513,9 +514,8 @@ TEST_F(ContactDetail, TheShortcutIconCarriesTheBadgeInItsLowerLeftCorner)
                                                                                      Qt::SmoothTransformation);
     const QImage badge = ui::Image::named("contact_shortcuts_default.png").pixmap().toImage().scaled(
         30, 30, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    auto near = [](QRgb a, QRgb b) {
-        return std::abs(qRed(a) - qRed(b)) < 24 && std::abs(qGreen(a) - qGreen(b)) < 24 && std::abs(qBlue(a) - qBlue(b)) < 24;
-    };
+    // Each scaled on its own, not through the icon's painter: a probe, not a likeness.
+    auto near = [](QRgb a, QRgb b) { return pavo::test::looksAlike(QColor::fromRgba(a), QColor::fromRgba(b), 23); };
     // Inside (0, 84, 30, 30) the badge; outside it the logo.
     EXPECT_TRUE(near(icon.pixel(15, 99), badge.pixel(15, 15)));
     EXPECT_FALSE(near(icon.pixel(15, 99), base.pixel(15, 99)));
@@ -527,7 +527,7 @@ TEST_F(ContactDetail, TheShortcutIconCarriesTheBadgeInItsLowerLeftCorner)
     QImage decoded;
     ASSERT_TRUE(decoded.loadFromData(png, "PNG"));
     EXPECT_EQ(decoded.size(), QSize(114, 114));
-    EXPECT_EQ(decoded.convertToFormat(QImage::Format_ARGB32), icon.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_TRUE(pavo::test::looksTheSame(decoded, icon));
 }
 
 TEST_F(ContactDetail, AddingTheNumberToAContactKeepsItsNumbersAndCancelChangesNothing)

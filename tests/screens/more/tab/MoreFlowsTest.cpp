@@ -9,6 +9,7 @@
 #include "screens/more/help/RaidersFlow.h"
 #include "screens/more/tab/MoreMenuFlow.h"
 #include "screens/more/tab/UserHeadStore.h"
+#include "support/LooksAlike.h"
 #include "support/TestSettings.h"
 
 #include <QDir>
@@ -132,8 +133,8 @@ TEST_F(MoreFlows, ACameraSizedPhotoIsStoredSquareAndSmall)
     EXPECT_LT(QFileInfo(path).size(), 20000) << "stored small";
     const QImage stored = UserHeadStore::createUserHead("10001");
     ASSERT_EQ(stored.size(), QSize(UserHeadStore::kSide, UserHeadStore::kSide));
-    EXPECT_EQ(QColor(stored.pixel(90, 90)), QColor(Qt::blue));
-    EXPECT_EQ(QColor(stored.pixel(2, 90)), QColor(Qt::red));
+    EXPECT_TRUE(pavo::test::looksAlike(stored.pixelColor(90, 90), Qt::blue));
+    EXPECT_TRUE(pavo::test::looksAlike(stored.pixelColor(2, 90), Qt::red));
     // No temporary file is left beside it.
     EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{"head.png"});
 

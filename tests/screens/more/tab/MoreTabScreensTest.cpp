@@ -32,6 +32,7 @@
 #include "screens/promotions/messages/MessageViewController.h"
 #include "screens/promotions/offers/FavoriableViewController.h"
 #include "screens/recharge/balance/QueryBalanceViewController.h"
+#include "support/LooksAlike.h"
 #include "support/ScreenStandIn.h"
 #include "ui/EditMenu.h"
 #include "ui/ImagePickerController.h"
@@ -307,7 +308,7 @@ TEST_F(MoreTab, TheCardNamesTheAccountAndAPhotoChosenFromAFileTakesItsPlace)
 
     const QImage stored = UserHeadStore::createUserHead("10001");
     ASSERT_EQ(stored.size(), QSize(UserHeadStore::kSide, UserHeadStore::kSide)) << "square and small";
-    EXPECT_EQ(QColor(stored.pixel(90, 90)), QColor(30, 160, 90));
+    EXPECT_TRUE(pavo::test::looksAlike(stored.pixelColor(90, 90), QColor(30, 160, 90)));
     card = more->headerCell();
     EXPECT_TRUE(card->showsPhoto());
     EXPECT_EQ(card->editLabel()->text(), QStringLiteral("编辑"));

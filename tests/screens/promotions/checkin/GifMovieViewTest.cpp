@@ -2,6 +2,7 @@
 // virtual time and loops; nothing plays for empty or broken data, and stopping stops.
 #include "platform/Resources.h"
 #include "screens/promotions/checkin/GifMovieView.h"
+#include "support/LooksAlike.h"
 #include "support/UiHarness.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ TEST(GifMovieView, ThePackagedCelebrationPlaysItsFramesAndLoops)
     EXPECT_EQ(view->currentImage().size(), QSize(320, 143));
     // Transparent where nothing celebrates, gold where a star or coin is.
     const QImage first = view->currentImage().convertToFormat(QImage::Format_ARGB32);
-    EXPECT_EQ(qAlpha(first.pixel(5, 70)), 0);
+    EXPECT_TRUE(pavo::test::looksAlike(first.pixelColor(5, 70), Qt::transparent));
     int gold = 0;
     for (int y = 0; y < first.height(); ++y)
         for (int x = 0; x < first.width(); ++x)

@@ -10,6 +10,7 @@
 #include "screens/promotions/messages/ChatCustomCell.h"
 #include "screens/promotions/messages/MessageViewController.h"
 #include "screens/promotions/offers/FavoriableViewController.h"
+#include "support/LooksAlike.h"
 #include "support/ViewsOf.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
@@ -222,7 +223,7 @@ TEST_F(MessageCentre, APictureOfTheMarkupIsDrawnInItsBoxAndItsAddressMakesNoLink
     ASSERT_TRUE(pumpUntil([&] { return layer->pendingDownloads() == 0; }));
     const QImage picture = h.grab();
     const QRectF box = label->convertRect(label->rects().first(), nullptr);
-    EXPECT_GT(shareWhere(picture, box.adjusted(2, 2, -2, -2), [](QColor c) { return c == QColor(0, 160, 0); }), 0.9);
+    EXPECT_GT(shareWhere(picture, box.adjusted(2, 2, -2, -2), [](QColor c) { return pavo::test::looksAlike(c, QColor(0, 160, 0)); }), 0.9);
     // A tap on the address opens it outside; the label follows nothing itself.
     const RichTextLayout& layout = label->textLayout();
     const RichTextLink link = label->customLinks().first();
