@@ -11,7 +11,7 @@
 // Prints the client's VmRSS after every 100 and the growth per 400 hand-overs after the first
 // 400 (the first ones open screens for the first time).
 //
-//   handover_bench [STARTS] [--parallel P] [--ids] [--x]
+//   handover_bench [STARTS] [--parallel P] [--ids] [--x] [--client PATH]
 #include "cli/Arguments.h"
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/demo/DemoOperator.h"
@@ -46,14 +46,16 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kUsage =
-    "usage: handover_bench [STARTS] [--parallel P] [--ids] [--x]\n"
+    "usage: handover_bench [STARTS] [--parallel P] [--ids] [--x] [--client PATH]\n"
     "  The running client (the real program, signed in to the demo operator's account, one\n"
     "  contact in its address book) while STARTS later starts of the program (1 to 10000,\n"
     "  default 1200), P at a time (1 to 16, default 1), hand it a contact's shortcut\n"
     "  (pavossShortcut://contact?id=N): its resident memory after every 100 and the growth\n"
     "  per 400 hand-overs after the first 400.\n"
     "  --ids  each start names another contact id (most of them no contact)\n"
-    "  --x    the client on an Xvfb of the bench's own (default: the offscreen platform)\n";
+    "  --x    the client on an Xvfb of the bench's own (default: the offscreen platform)\n"
+    "  --client PATH  the client program (default: the one built here), another build's to\n"
+    "         compare with\n";
 
 long vmRssKb(pid_t pid)
 {
@@ -138,6 +140,7 @@ int main(int argc, char** argv)
 {
     long starts = 1200, parallel = 1;
     bool ids = false, onX = false, haveStarts = false;
+    std::string client = PAVO_CLIENT_PROGRAM;
     for (int i = 1; i < argc; ++i)
         if (cli::is_help(argv[i])) {
             std::fputs(kUsage, stdout);
@@ -154,6 +157,12 @@ int main(int argc, char** argv)
             ids = true;
         } else if (a == "--x") {
             onX = true;
+        } else if (a == "--client") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "handover_bench: --client needs a program\n%s", kUsage);
+                return 64;
+            }
+            client = argv[++i];
         } else if (!haveStarts && !a.empty() && a[0] != '-') {
             if (!cli::read_int("handover_bench", "STARTS", argv[i], 1, 10000, &starts)) {
                 std::fputs(kUsage, stderr);
@@ -165,7 +174,6 @@ int main(int argc, char** argv)
             return 64;
         }
     }
-    const std::string client = PAVO_CLIENT_PROGRAM;
     if (access(client.c_str(), X_OK) != 0) {
         std::fprintf(stderr, "handover_bench: the client %s is not built\n", client.c_str());
         return 2;
