@@ -11,7 +11,7 @@
 // Prints the client's VmRSS after every 100 and the growth per 400 hand-overs after the first
 // 400 (the first ones open screens for the first time).
 //
-//   handover_bench [STARTS] [--parallel P] [--ids] [--x] [--client PATH]
+//   handover_bench [STARTS] [--parallel P] [--ids | --url URL] [--x] [--client PATH]
 #include "cli/Arguments.h"
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/demo/DemoOperator.h"
@@ -46,13 +46,14 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kUsage =
-    "usage: handover_bench [STARTS] [--parallel P] [--ids] [--x] [--client PATH]\n"
+    "usage: handover_bench [STARTS] [--parallel P] [--ids | --url URL] [--x] [--client PATH]\n"
     "  The running client (the real program, signed in to the demo operator's account, one\n"
     "  contact in its address book) while STARTS later starts of the program (1 to 10000,\n"
     "  default 1200), P at a time (1 to 16, default 1), hand it a contact's shortcut\n"
     "  (pavossShortcut://contact?id=N): its resident memory after every 100 and the growth\n"
     "  per 400 hand-overs after the first 400.\n"
     "  --ids  each start names another contact id (most of them no contact)\n"
+    "  --url URL  each start hands over URL instead (an adspace link, the wallet's return...)\n"
     "  --x    the client on an Xvfb of the bench's own (default: the offscreen platform)\n"
     "  --client PATH  the client program (default: the one built here), another build's to\n"
     "         compare with\n";
@@ -141,6 +142,7 @@ int main(int argc, char** argv)
     long starts = 1200, parallel = 1;
     bool ids = false, onX = false, haveStarts = false;
     std::string client = PAVO_CLIENT_PROGRAM;
+    std::string fixedUrl;
     for (int i = 1; i < argc; ++i)
         if (cli::is_help(argv[i])) {
             std::fputs(kUsage, stdout);
@@ -157,6 +159,12 @@ int main(int argc, char** argv)
             ids = true;
         } else if (a == "--x") {
             onX = true;
+        } else if (a == "--url") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "handover_bench: --url needs a URL\n%s", kUsage);
+                return 64;
+            }
+            fixedUrl = argv[++i];
         } else if (a == "--client") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "handover_bench: --client needs a program\n%s", kUsage);
@@ -245,7 +253,9 @@ int main(int argc, char** argv)
     const pid_t program = programIn(first.group(), fs::path(client).filename().string());
     std::this_thread::sleep_for(std::chrono::seconds(8));  // signed in, its first requests answered
     std::printf("handover_bench: %ld later starts, %ld at a time, %s, %s\n", starts, parallel,
-                ids ? "each naming another contact id" : "each naming the one contact",
+                !fixedUrl.empty() ? ("each handing over " + fixedUrl).c_str()
+                : ids             ? "each naming another contact id"
+                                  : "each naming the one contact",
                 onX ? ("on Xvfb " + display).c_str() : "offscreen");
     std::printf("  before the first: %6.1f MB\n", vmRssKb(program) / 1024.0);
     std::fflush(stdout);
@@ -257,7 +267,8 @@ int main(int argc, char** argv)
         std::vector<std::unique_ptr<localplatform::PeerProcess>> later;
         for (long k = 0; k < batch; ++k) {
             const long n = done + k + 1;
-            const std::string url = "pavossShortcut://contact?id=" + std::to_string(ids ? n : 1);
+            const std::string url =
+                !fixedUrl.empty() ? fixedUrl : "pavossShortcut://contact?id=" + std::to_string(ids ? n : 1);
             later.push_back(std::make_unique<localplatform::PeerProcess>());
             later.back()->start(argvOf({url}), dir + "/later-" + std::to_string(k) + ".log", dir);
         }
@@ -274,7 +285,7 @@ int main(int argc, char** argv)
     const double end = vmRssKb(program) / 1024.0;
     std::printf("  6 s after the last: %6.1f MB\n", end);
     size_t taken = 0;
-    for (size_t p = 0; (p = first.log().find("handed over by another start: pavossShortcut", p)) != std::string::npos; ++p)
+    for (size_t p = 0; (p = first.log().find("handed over by another start: ", p)) != std::string::npos; ++p)
         ++taken;
     std::printf("hand-overs taken by the client: %zu of %ld (%ld starts did not end well)\n", taken, starts, refused);
     if (starts >= 800 && at.size() >= 8) {
