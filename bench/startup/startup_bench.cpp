@@ -15,10 +15,14 @@
 // a driver of its own) through one sign-in, one direct call (with the demo operator's SIP
 // peers, kamailio and sipp, installed) and one web page, and its resident memory told after
 // each stage: before, during and 10 s after the web page also with the processes it started
-// (the web engine's), beside Linphone desktop's. The last two lines are those two figures.
+// (the web engine's), beside Linphone desktop's. Then the same client goes twice through a
+// person's long session (LongSession.h: every tab, a call, ten web pages, the message centre,
+// the store, the settings, 10 s idle), and its own process's resident memory (VmRSS; the web
+// page process has ended with the last page by then, and is told apart where it runs) is told
+// after each: "after a long session" and "after the same session again" are the last lines.
 //
 //   startup_bench [RUNS] [--client PATH] [--linphone PATH | --no-linphone] [--offscreen]
-//                 [--web-in-process]
+//                 [--web-in-process] [--sessions N] [--heaptrack FILE]
 #include "cli/Arguments.h"
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/demo/DemoOperator.h"
@@ -48,7 +52,7 @@ namespace {
 
 const char* const kUsage =
     "usage: startup_bench [RUNS] [--client PATH] [--linphone PATH | --no-linphone] [--offscreen]\n"
-    "                     [--web-in-process]\n"
+    "                     [--web-in-process] [--sessions N] [--heaptrack FILE]\n"
     "  Cold start to the first window drawn and resident memory with no web page open, of\n"
     "  the client (goals: under 0.8 s and under 64 MB) and of Linphone desktop, RUNS times\n"
     "  each (1 to 50, default 5), each run a first run in a home of its own. On Xvfb (when\n"
@@ -60,9 +64,17 @@ const char* const kUsage =
     "  --offscreen      the client alone on the offscreen platform, even with Xvfb installed\n"
     "  --web-in-process the web page shown by the engine in the client's own process (for a\n"
     "                   comparison; the client shows web pages in a process of their own)\n"
+    "  --sessions N     long sessions of the worked client (0 to 5, default 2)\n"
+    "  --heaptrack FILE the worked client under heaptrack (FILE.zst), ending without letting\n"
+    "                   go of anything: what it held at the end is told as leaked; two such\n"
+    "                   files with different --sessions compared (heaptrack_print -d) show\n"
+    "                   what a session leaves behind\n"
     "  On X the client is then worked through a sign-in, a call (with the SIP peers) and a web\n"
-    "  page; the output ends with the lines \"before the first web page: X MB\" and\n"
-    "  \"10 s after the last web page: X MB\" (goals 64 and 80 MB).\n";
+    "  page, with the lines \"before the first web page: X MB\" and \"10 s after the last web\n"
+    "  page: X MB\" (goals 64 and 80 MB); then through long sessions, two by default (every\n"
+    "  tab, a call, ten web pages, the message centre, the store, the settings, 10 s idle), and the output\n"
+    "  ends with \"after a long session: X MB\" and \"after the same session again: Y MB\", the\n"
+    "  client's own process (goals: X at most 80, Y - X at most 2).\n";
 
 bool executable(const std::string& path)
 {
@@ -166,6 +178,8 @@ class Bench {
 public:
     std::string dir;
     std::string display;  // ":N" on Xvfb; empty: offscreen
+    int sessions = 2;      // long sessions of the worked client
+    std::string heaptrackFile;  // the worked client runs under heaptrack, writing here
 
     Sample runOnce(const Subject& s, int index)
     {
@@ -252,10 +266,20 @@ public:
                                       "PAVO_CREDENTIALS_FILE_ONLY=1", "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"};
         if (webInProcess)
             args.push_back("PAVO_WEB_PAGES=in-process");
+        if (!heaptrackFile.empty()) {
+            for (const std::string& a : {std::string("heaptrack"), std::string("-o"), heaptrackFile})
+                args.push_back(a);
+        }
         for (const std::string& a : {driver, std::string("--data-folder"), home + "/client", std::string("--api-server"),
                                      demo.apiUrl(), std::string("--account"), account.mobile, std::string("--password"),
                                      account.password})
             args.push_back(a);
+        args.push_back("--sessions");
+        args.push_back(std::to_string(sessions));
+        if (!heaptrackFile.empty()) {
+            args.push_back("--end-holding");
+            args.push_back("yes");
+        }
         if (voice) {
             args.push_back("--voice-proxy");
             args.push_back(demo.voiceHost() + ":" + std::to_string(demo.voicePort()));
@@ -265,11 +289,19 @@ public:
             std::printf("worked by XTest: the driver did not start\n");
             return out;
         }
-        const int status = p.wait_exit(180000);
+        // The long sessions take a few minutes each.
+        const int status = p.wait_exit(1200000);
         const std::string log = localplatform::read_file(home + "/output.log");
         std::istringstream lines(log);
         std::printf("\npavo-client worked through XTest (one run%s):\n", webInProcess ? ", web engine in the client" : "");
         for (std::string line; std::getline(lines, line);) {
+            // The long sessions' failed steps, their summaries and the kinds of memory after them.
+            if ((line.rfind("session ", 0) == 0 && (line.find(": FAILED") != std::string::npos ||
+                                                     line.find(" steps, ") != std::string::npos)) ||
+                line.rfind("memory ", 0) == 0) {
+                std::printf("  %s\n", line.c_str());
+                continue;
+            }
             char stage[32] = {};
             long kb = 0, withChildren = -1;
             const int n = std::sscanf(line.c_str(), "rss %31s %ld %ld", stage, &kb, &withChildren);
@@ -279,6 +311,7 @@ public:
                 std::printf("  %-12s %6.1f MB, with the processes it started %6.1f MB\n", stage, kb / 1024.0,
                             withChildren / 1024.0);
                 out[stage] = withChildren / 1024.0;
+                out[std::string(stage) + ":own"] = kb / 1024.0;
             } else {
                 std::printf("  %-12s %6.1f MB\n", stage, kb / 1024.0);
                 out[stage] = kb / 1024.0;
@@ -345,6 +378,8 @@ int main(int argc, char** argv)
     bool withLinphone = true;
     bool offscreen = false;
     bool webInProcess = false;
+    long sessions = 2;
+    std::string heaptrackFile;
     for (int i = 1; i < argc; ++i) {
         if (cli::is_help(argv[i])) {
             std::fputs(kUsage, stdout);
@@ -370,6 +405,21 @@ int main(int argc, char** argv)
             offscreen = true;
         } else if (a == "--web-in-process") {
             webInProcess = true;
+        } else if (a == "--sessions" || a == "--heaptrack") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "startup_bench: %s needs a value\n%s", a.c_str(), kUsage);
+                return 64;
+            }
+            if (a == "--heaptrack") {
+                heaptrackFile = argv[++i];
+                if (which("heaptrack").empty()) {
+                    std::fprintf(stderr, "startup_bench: --heaptrack: heaptrack is not installed\n");
+                    return 64;
+                }
+            } else if (!cli::read_int("startup_bench", "--sessions", argv[++i], 0, 5, &sessions)) {
+                std::fputs(kUsage, stderr);
+                return 64;
+            }
         } else if (!haveRuns && !a.empty() && a[0] != '-') {
             if (!cli::read_int("startup_bench", "RUNS", argv[i], 1, 50, &runs)) {
                 std::fputs(kUsage, stderr);
@@ -388,6 +438,8 @@ int main(int argc, char** argv)
     }
 
     Bench bench;
+    bench.sessions = int(sessions);
+    bench.heaptrackFile = heaptrackFile;
     bench.dir = localplatform::make_run_dir("pavo-startup-bench");
     if (bench.dir.empty()) {
         std::fprintf(stderr, "startup_bench: cannot make a folder under $TMPDIR\n");
@@ -397,6 +449,11 @@ int main(int argc, char** argv)
     const localplatform::ApiServerKeys keys = localplatform::packaged_api_keys(&listKey);
     localplatform::DemoOperator demo(keys, listKey);
     localplatform::DemoOperator::Options options;
+    // The client's packaged ids: the account's pages and the store answer the real client.
+    const localplatform::PackagedClientIds ids = localplatform::packaged_client_ids();
+    options.qqAppId = ids.qqAppId;
+    options.appKey = ids.appKey;
+    options.pageKey = ids.pageKey;
     // With its SIP peers when they are installed (for the call), else the API server alone.
     options.dir = bench.dir + "/platform";
     fs::create_directories(options.dir);
@@ -478,6 +535,17 @@ int main(int argc, char** argv)
     std::printf("during the web page: %s MB\n", figure("during-web").c_str());
     std::printf("before the first web page: %s MB\n", figure("before-web").c_str());
     std::printf("10 s after the last web page: %s MB\n", figure("after-web").c_str());
+    // The client's own process (VmRSS): the web page process has ended with the last page.
+    const auto own = [&](const char* stage) {
+        const auto it = worked.find(std::string(stage) + ":own");
+        return it == worked.end() ? -1.0 : it->second;
+    };
+    const double once = own("session-1"), twice = own("session-2");
+    std::printf("after a long session: %s MB\n", once < 0 ? "-" : std::to_string(int(once + 0.5)).c_str());
+    std::printf("after the same session again: %s MB\n", twice < 0 ? "-" : std::to_string(int(twice + 0.5)).c_str());
+    if (once >= 0 && twice >= 0)
+        std::printf("goals: the second session adds at most 2 MB %s (%+.1f MB); after one session at most 80 MB %s\n",
+                    twice - once <= 2 ? "met" : "MISSED", twice - once, once <= 80 ? "met" : "MISSED");
 
     demo.stop();
     xvfb.stop();

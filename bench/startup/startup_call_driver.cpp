@@ -2,15 +2,22 @@
 // mouse and keyboard through XTest on the X server of $DISPLAY: the first-run pages swiped
 // away, the demo account signed in, the day's message closed, a direct call typed on the dial
 // plate, held and hung up (with --voice-proxy), then a web page: the More tab's help opened,
-// read for a while and left by its back button. Prints its own resident memory at each stage
-// for startup_bench, and at the web page's stages also with the processes it started (the web
-// engine's):
+// read for a while and left by its back button; then a long session, twice (LongSession.h:
+// every tab, a call, ten web pages, the message centre, the store, the settings, 10 s idle).
+// Prints its own resident memory (VmRSS of this process, which is the client) at each stage
+// for startup_bench, and from the web page on also with the processes it started (the web
+// page process, which ends with the last page):
 //   rss started KB / rss signed-in KB / rss after-call KB /
-//   rss before-web KB KB / rss during-web KB KB / rss after-web KB KB (10 s after)
-// and exits 0 when every stage did what it should.
+//   rss before-web KB KB / rss during-web KB KB / rss after-web KB KB (10 s after) /
+//   rss session-1 KB KB / rss session-2 KB KB (each after its 10 s idle)
+// with a line per session step and the kinds of its memory after each session ("memory
+// session-N ..."), and exits 0 when every stage and step did what it should.
 //
 //   startup_call_driver --data-folder DIR --api-server URL [--voice-proxy HOST:PORT]
-//                       --account NUMBER --password PASSWORD
+//                       --account NUMBER --password PASSWORD [--sessions N (default 2)]
+//                       [--end-holding yes]   (ends without letting go of anything: under
+//                                              heaptrack, what it held is told as not freed)
+#include "LongSession.h"
 #include "XTestInput.h"
 
 #include "app/shell/PageScrollView.h"
@@ -104,6 +111,29 @@ long residentWithChildrenKb()
     return total;
 }
 
+// The kinds of this process's resident memory (smaps_rollup, status): proportional, anonymous
+// (the heap and the threads' stacks), of files (libraries, fonts) and of shared memory.
+std::string memoryDetail()
+{
+    std::map<std::string, long> kb;
+    for (const char* file : {"/proc/self/smaps_rollup", "/proc/self/status"}) {
+        std::ifstream in(file);
+        std::string line;
+        while (std::getline(in, line)) {
+            const size_t colon = line.find(':');
+            if (colon != std::string::npos)
+                kb[line.substr(0, colon)] = std::atol(line.c_str() + colon + 1);
+        }
+    }
+    const struct mallinfo2 heap = mallinfo2();
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "pss %ld KB, anonymous %ld KB, of files %ld KB, shared memory %ld KB; malloc in use %zu KB, free %zu KB",
+                  kb["Pss"], kb["RssAnon"], kb["RssFile"], kb["RssShmem"], (heap.uordblks + heap.hblkhd) / 1024,
+                  heap.fordblks / 1024);
+    return text;
+}
+
 bool waitUntil(const std::function<bool()>& done, int ms)
 {
     QElapsedTimer clock;
@@ -112,8 +142,17 @@ bool waitUntil(const std::function<bool()>& done, int ms)
         if (clock.elapsed() > ms)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        // What the client's own code let go with deleteLater outside any event loop (see
+        // LongSession.cpp) goes as the client's loop would let it go.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
+}
+
+// The client left to run for a while, as a person reads.
+void idle(int ms)
+{
+    waitUntil([] { return false; }, ms);
 }
 
 void settle()
@@ -124,6 +163,7 @@ void settle()
     }
     ui::Animator::shared().finishAll();
     QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 int fail(const char* what)
@@ -138,6 +178,8 @@ int main(int argc, char** argv)
 {
     ClientOptions options;
     QString account, password, proxy;
+    int sessions = 2;
+    bool endHolding = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const QString value = QString::fromLocal8Bit(argv[i + 1]);
         if (!std::strcmp(argv[i], "--data-folder"))
@@ -150,10 +192,15 @@ int main(int argc, char** argv)
             account = value;
         else if (!std::strcmp(argv[i], "--password"))
             password = value;
+        else if (!std::strcmp(argv[i], "--sessions"))
+            sessions = value.toInt();
+        else if (!std::strcmp(argv[i], "--end-holding"))
+            endHolding = value == QLatin1String("yes");
     }
     if (options.dataFolder.isEmpty() || options.apiServer.isEmpty() || (!proxy.isEmpty() && proxy.count(':') != 1) ||
         account.isEmpty())
-        return fail("usage: --data-folder DIR --api-server URL [--voice-proxy HOST:PORT] --account N --password P");
+        return fail("usage: --data-folder DIR --api-server URL [--voice-proxy HOST:PORT] --account N --password P "
+                    "[--sessions N] [--end-holding yes]");
     if (!proxy.isEmpty()) {
         options.voiceProxyHost = proxy.section(':', 0, 0);
         options.voiceProxyPort = proxy.section(':', 1).toInt();
@@ -179,7 +226,7 @@ int main(int argc, char** argv)
     auto click = [&](QWidget* w) { return w && input->click(handle(), centre(w)); };
     if (!waitUntil([&] { return window->isVisible() && handle() && handle()->isExposed(); }, 10000))
         return fail("no window");
-    XTestInput::hold(4000);
+    idle(4000);
     std::printf("rss started %ld\n", residentKb());
 
     // The first-run pages, swiped away.
@@ -225,7 +272,7 @@ int main(int argc, char** argv)
     click(dial.messageAlertView()->closeArea());
     waitUntil([&] { return dial.messageAlertView() == nullptr; }, 3000);
     settle();
-    XTestInput::hold(3000);
+    idle(3000);
     std::printf("rss signed-in %ld\n", residentKb());
 
     // A direct call typed on the plate, held for a while, hung up.
@@ -239,12 +286,12 @@ int main(int argc, char** argv)
             return fail("no call screen");
         if (!waitUntil([&] { return call->callStateLbl()->text() == QStringLiteral("通话中"); }, 20000))
             return fail("the call did not connect");
-        XTestInput::hold(5000);
+        idle(5000);
         click(call->smallHangUpBtn());
         if (!waitUntil([&] { return call->isClosed(); }, 5000))
             return fail("the call did not end");
         call.reset();
-        XTestInput::hold(3000);
+        idle(3000);
         std::printf("rss after-call %ld\n", residentKb());
         std::fflush(stdout);
     }
@@ -260,7 +307,7 @@ int main(int argc, char** argv)
         return fail("no help row");
     menu->table()->scrollToRowAtIndexPath(*helpAt, ui::ScrollPosition::Middle, false);
     settle();
-    XTestInput::hold(3000);
+    idle(3000);
     std::printf("rss before-web %ld %ld\n", residentKb(), residentWithChildrenKb());
     std::fflush(stdout);
     ui::NavigationController* stack = delegate->tabBarNavigation().get();
@@ -271,7 +318,7 @@ int main(int argc, char** argv)
         return fail("the help row opened no web page");
     if (!waitUntil([&] { return !web->loadingIndicator(); }, 40000))
         return fail("the web page did not load");
-    XTestInput::hold(3000);
+    idle(3000);
     std::printf("rss during-web %ld %ld\n", residentKb(), residentWithChildrenKb());
     std::fflush(stdout);
     auto* back = dynamic_cast<ui::Button*>(web->navigationItem().leftBarButtonItem());
@@ -279,8 +326,28 @@ int main(int argc, char** argv)
         back = stack->navigationBar()->backButton();
     if (!click(back) || !waitUntil([&] { return stack->topViewController() == tabs; }, 5000))
         return fail("the web page's back button did not go back");
-    XTestInput::hold(10000);
+    idle(10000);
     std::printf("rss after-web %ld %ld\n", residentKb(), residentWithChildrenKb());
     std::fflush(stdout);
-    return 0;
+
+    // A person's long session, twice in the same client: what the second leaves beyond the
+    // first is what grows with use.
+    LongSessionOptions long_;
+    long_.account = account;
+    long_.call = !proxy.isEmpty();
+    int failed = 0;
+    for (int round = 1; round <= sessions; ++round) {
+        const LongSessionOutcome o = runLongSession(long_, round);
+        failed += o.failed;
+        std::printf("session %d: %d steps, %d failed, %d web pages\n", round, o.steps, o.failed, o.webPages);
+        std::printf("rss session-%d %ld %ld\n", round, residentKb(), residentWithChildrenKb());
+        std::printf("memory session-%d %s\n", round, memoryDetail().c_str());
+        std::fflush(stdout);
+    }
+    // Under a heap profiler: what the client holds now is what it reports as never freed.
+    if (endHolding) {
+        std::fflush(stdout);
+        _exit(failed == 0 ? 0 : 3);
+    }
+    return failed == 0 ? 0 : 3;
 }

@@ -1,6 +1,7 @@
 #include "platform/CredentialStore.h"
 
 #include "platform/DictionaryFile.h"
+#include "platform/DictionaryWriter.h"
 
 #include <QLoggingCategory>
 #include <QVariantMap>
@@ -19,11 +20,13 @@ Q_LOGGING_CATEGORY(lcCredentials, "pavo.credentials")
 
 namespace {
 
-// An owner-only property-list file; every change replaces it atomically. A file that
-// cannot be read is moved aside, never replaced: the password in it may still be saved.
+// An owner-only property-list file; every change replaces it atomically, on the writer's
+// thread. A file that cannot be read is moved aside, never replaced: the password in it may
+// still be saved.
 class FileCredentialStore final : public CredentialStore {
 public:
-    explicit FileCredentialStore(QString path) : path_(std::move(path))
+    explicit FileCredentialStore(QString path)
+        : path_(std::move(path)), writer_(std::make_unique<DictionaryWriter>(path_, QStringLiteral("pavo-credential")))
     {
         DictionaryFile::Opened opened = DictionaryFile::open(path_);
         values_ = std::move(opened.values);
@@ -46,19 +49,15 @@ public:
         std::lock_guard lk(mutex_);
         if (!readOnlyBecause_.isEmpty())
             return false;
-        QVariantMap next = values_;
         if (value.isNull())
-            next.remove(key);
+            values_.remove(key);
         else
-            next.insert(key, value);
-        QString error;
-        if (!DictionaryFile::write(path_, next, &error)) {
-            qCWarning(lcCredentials) << "cannot keep a credential:" << error;
-            return false;
-        }
-        values_ = next;
+            values_.insert(key, value);
+        writer_->write(values_);
         return true;
     }
+
+    bool flush() override { return writer_->flush(); }
 
     QString backendName() const override { return "file"; }
 
@@ -67,6 +66,7 @@ private:
     mutable std::mutex mutex_;
     QVariantMap values_;
     QString readOnlyBecause_;
+    std::unique_ptr<DictionaryWriter> writer_;  // last: flushed before the rest goes
 };
 
 #ifdef PAVO_HAVE_LIBSECRET

@@ -11,8 +11,11 @@ public:
     virtual ~CredentialStore() = default;
     // A null QString when nothing is stored.
     virtual QString read(const QString& key) const = 0;
-    // A null value removes the secret. False when it could not be kept.
+    // A null value removes the secret. False when it could not be kept. Read back at once;
+    // the file store puts it on disk on a thread of its own (flush() waits for it).
     virtual bool write(const QString& key, const QString& value) = 0;
+    // Waits until what was written is kept for good; false when that failed.
+    virtual bool flush() { return true; }
     virtual QString backendName() const = 0;
 
     // The Secret Service when it answers, else the private file in `configDir`.

@@ -198,6 +198,69 @@ plist_t fromVariant(const QVariant& v, int depth, QString* why)
     }
 }
 
+// What fromVariant takes, told without building the list: a check on every write of the
+// settings, which may hold a text of a megabyte.
+bool storable(const QVariant& v, int depth, QString* why)
+{
+    if (depth > 64) {
+        *why = "values nested more than 64 deep cannot be stored";
+        return false;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::QByteArray:
+    case QMetaType::QDateTime:
+        return true;
+    case QMetaType::QString:
+        if (v.toString().contains(QChar::Null)) {
+            *why = kNulText;
+            return false;
+        }
+        return true;
+    case QMetaType::QStringList:
+    case QMetaType::QVariantList:
+        for (const QVariant& item : v.toList()) {
+            if (item.isNull() && item.typeId() != QMetaType::QString && item.typeId() != QMetaType::QByteArray)
+                continue;
+            if (!storable(item, depth + 1, why))
+                return false;
+        }
+        return true;
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+        const QVariantMap map = v.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            const QVariant& item = it.value();
+            if (!item.isValid() || item.typeId() == QMetaType::Nullptr)
+                continue;
+            if (it.key().contains(QChar::Null)) {
+                *why = kNulText;
+                return false;
+            }
+            if (!storable(item, depth + 1, why))
+                return false;
+        }
+        return true;
+    }
+    default:
+        *why = QString("a value of type %1 cannot be stored in a property list").arg(v.typeName());
+        return false;
+    }
+}
+
 } // namespace
 
 namespace PropertyList {
@@ -251,10 +314,10 @@ QVariant readFile(const QString& path, QString* error)
 bool isPropertyListValue(const QVariant& value, QString* why)
 {
     QString reason;
-    PlistPtr root(fromVariant(value, 0, &reason));
-    if (!root && why)
+    const bool ok = storable(value, 0, &reason);
+    if (!ok && why)
         *why = reason;
-    return bool(root);
+    return ok;
 }
 
 } // namespace PropertyList

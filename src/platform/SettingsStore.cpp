@@ -36,7 +36,8 @@ SettingsStore::SettingsStore(const QString& filePath, std::shared_ptr<Credential
     : path_(filePath),
       credentials_(std::move(credentials)),
       secretKeys_(std::move(secretKeys)),
-      secretBaseKeys_(std::move(secretBaseKeys))
+      secretBaseKeys_(std::move(secretBaseKeys)),
+      writer_(std::make_unique<DictionaryWriter>(path_, QStringLiteral("pavo-settings")))
 {
     Paths::ensurePrivateDir(QFileInfo(path_).absolutePath());
     DictionaryFile::Opened opened = DictionaryFile::open(path_);
@@ -116,7 +117,8 @@ bool SettingsStore::setValue(const QString& key, const QVariant& value)
         unsaved_ = true;
         return true;
     }
-    return persist(next);
+    persist(std::move(next));
+    return true;
 }
 
 SettingsStore::WriteBatch::WriteBatch(SettingsStore& store) : store_(store)
@@ -131,14 +133,22 @@ SettingsStore::WriteBatch::~WriteBatch()
     if (--store_.batchDepth_ > 0 || !store_.unsaved_)
         return;
     store_.unsaved_ = false;
-    const QVariantMap values = store_.values_;
-    store_.persist(values);
+    store_.persist(store_.values_);
 }
 
-int SettingsStore::writeCount() const
+int SettingsStore::writeCount() const { return writer_->writeCount(); }
+
+bool SettingsStore::flush()
 {
-    std::lock_guard lk(mutex_);
-    return writes_;
+    QString error;
+    bool ok = writer_->flush(&error);
+    if (credentials_)
+        ok = credentials_->flush() && ok;
+    if (!error.isEmpty()) {
+        std::lock_guard lk(mutex_);
+        lastError_ = error;
+    }
+    return ok;
 }
 
 bool SettingsStore::remove(const QString& key) { return setValue(key, QVariant()); }
@@ -151,19 +161,13 @@ QStringList SettingsStore::keys() const
 
 QString SettingsStore::lastError() const
 {
+    const QString written = writer_->lastError();
     std::lock_guard lk(mutex_);
-    return lastError_;
+    return lastError_.isEmpty() ? written : lastError_;
 }
 
-bool SettingsStore::persist(const QVariantMap& next)
+void SettingsStore::persist(QVariantMap next)
 {
-    QString error;
-    if (!DictionaryFile::write(path_, next, &error)) {
-        lastError_ = error;
-        qCWarning(lcSettings) << "settings not saved:" << error;
-        return false;
-    }
-    values_ = next;
-    ++writes_;
-    return true;
+    values_ = std::move(next);
+    writer_->write(values_);
 }

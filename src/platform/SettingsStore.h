@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CredentialStore.h"
+#include "platform/DictionaryWriter.h"
 
 #include <QSet>
 #include <QString>
@@ -11,9 +12,12 @@
 #include <mutex>
 
 // The client's user-defaults store: typed property-list values under text keys.
-// Every write is durable when it returns (the whole store is replaced atomically), so a
-// crash or kill leaves the old or the new store, never a torn one; inside a WriteBatch,
-// the batch's writes become durable together when it ends. A write of the value a key
+// A write is seen by every reader at once and goes to the disk on the store's writer
+// thread (DictionaryWriter: the whole store replaced atomically), never on the caller's:
+// a crash or kill leaves the old or the new store, never a torn one, and the writes of its
+// last moments may be missing. flush() waits until every write is on disk; the client
+// flushes as it shuts down, and destroying the store flushes. Inside a WriteBatch, the
+// batch's writes go to the disk together when it ends. A write of the value a key
 // already holds touches nothing. Values read back with
 // the type they were written with, across restarts. Keys named secret (the account
 // password and one it is being changed to, the QQ sign-in's open id and access token) live
@@ -37,8 +41,9 @@ public:
     QVariant value(const QString& key) const;
     bool contains(const QString& key) const;
     // A null or invalid value removes the key. False (and lastError()) when the value is
-    // not a property-list value (a text holding a NUL character is none), or could not be
-    // made durable; the store is then unchanged.
+    // not a property-list value (a text holding a NUL character is none) or the store may
+    // not be written; the store is then unchanged. A write to the disk that fails later is
+    // told by lastError() and flush(); the next write tries again.
     bool setValue(const QString& key, const QVariant& value);
     bool remove(const QString& key);
     QStringList keys() const;
@@ -59,6 +64,11 @@ public:
     };
     // How many times the file was replaced (tests).
     int writeCount() const;
+    // Waits until every write so far is on disk (the settings file's and the credential
+    // store's); false (and lastError()) when the last one failed.
+    bool flush();
+    // The thread the settings file is written on (tests hold it to see what callers do meanwhile).
+    SerialQueue& writerQueue() { return writer_->queue(); }
 
     QString filePath() const { return path_; }
     QString lastError() const;
@@ -66,7 +76,8 @@ public:
     QString recoveredFrom() const { return recoveredFrom_; }
 
 private:
-    bool persist(const QVariantMap& next);
+    // Takes `next` as the store's values and hands them to the writer.
+    void persist(QVariantMap next);
 
     QString path_;
     std::shared_ptr<CredentialStore> credentials_;
@@ -79,5 +90,5 @@ private:
     QString readOnlyBecause_;  // an unreadable file that could not be moved aside is never replaced
     int batchDepth_ = 0;
     bool unsaved_ = false;  // a batch changed the values since the file was written
-    int writes_ = 0;
+    std::unique_ptr<DictionaryWriter> writer_;  // last: flushed before the rest goes
 };

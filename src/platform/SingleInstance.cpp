@@ -117,10 +117,16 @@ bool SingleInstance::listen()
         while (QLocalSocket* raw = server_->nextPendingConnection()) {
             QPointer<QLocalSocket> socket(raw);
             QObject::connect(raw, &QLocalSocket::disconnected, raw, &QObject::deleteLater);
-            QTimer::singleShot(kSilentCallerMs, raw, [socket] {
+            // The caller's time is the socket's own timer: it goes with the socket, so that
+            // nothing of a hand-over outlives it (a timer left behind for each of a flood of
+            // starts would stay its full time after the socket went).
+            auto* silence = new QTimer(raw);
+            silence->setSingleShot(true);
+            QObject::connect(silence, &QTimer::timeout, raw, [socket] {
                 if (socket)
                     socket->abort();
             });
+            silence->start(kSilentCallerMs);
             QObject::connect(raw, &QLocalSocket::readyRead, raw, [this, socket] {
                 if (!socket)
                     return;
@@ -141,6 +147,11 @@ bool SingleInstance::listen()
     return true;
 }
 
+int SingleInstance::openConnections() const
+{
+    return server_ ? int(server_->findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly).size()) : 0;
+}
+
 void SingleInstance::setReceiver(std::function<void(const QString&)> receiver)
 {
     receiver_ = std::move(receiver);
@@ -151,8 +162,13 @@ void SingleInstance::setReceiver(std::function<void(const QString&)> receiver)
 
 void SingleInstance::deliver(const QString& message)
 {
-    if (receiver_)
+    if (receiver_) {
         receiver_(message);
-    else
-        waiting_.append(message);
+        return;
+    }
+    // A client still starting keeps the latest few: starts in a burst before it is ready
+    // would otherwise pile up (each up to kMaxMessageBytes) and each open its page then.
+    if (waiting_.size() >= kMaxWaiting)
+        waiting_.removeFirst();
+    waiting_.append(message);
 }

@@ -21,6 +21,8 @@ class QLockFile;
 class SingleInstance {
 public:
     static constexpr qint64 kMaxMessageBytes = 16 * 1024;
+    // Messages kept for a receiver not set yet: the latest ones.
+    static constexpr qsizetype kMaxWaiting = 8;
 
     enum class Role {
         First,       // this program is the client: it holds the lock and listens
@@ -39,11 +41,14 @@ public:
     const QString& error() const { return error_; }
 
     // First only: `receiver` runs on this thread with each message handed over, a URL or
-    // empty (needs the event loop). Messages that come before a receiver is set wait for it.
+    // empty (needs the event loop). Messages that come before a receiver is set wait for it,
+    // the latest kMaxWaiting of them.
     void setReceiver(std::function<void(const QString&)> receiver);
 
     // Where the socket of a folder is.
     static QString socketPath(const QString& folder);
+    // The hand-overs whose connection is still open (First only).
+    int openConnections() const;
 
 private:
     bool listen();

@@ -1,6 +1,7 @@
 #include "app/shell/PavoApplication.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "app/navigation/PavoTabBarController.h"
+#include "platform/SettingsStore.h"
 #include "client/ClientLaunch.h"
 #include "core/PublicFunction.h"
 #include "platform/Clock.h"
@@ -53,6 +54,7 @@ TEST(ClientSession, LaunchesIntoItsDataFolderOnVirtualTime)
         EXPECT_EQ(PavoApplication::shared().applicationState(), ApplicationState::Active);
 
         // The settings live in the session's folder, seeded, with the given server kept.
+        ASSERT_TRUE(SettingsStore::standard().flush());
         EXPECT_TRUE(QFile::exists(options.dataFolder + QStringLiteral("/config/pavo/settings.plist")));
         EXPECT_EQ(PublicFunction::getLocalStringDataValue("kMainServerAddress"), options.apiServer);
         EXPECT_EQ(PublicFunction::getLocalStringDataValue("kPhoneType"), QStringLiteral("iphone-app"));

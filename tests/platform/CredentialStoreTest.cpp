@@ -44,6 +44,7 @@ TEST(CredentialStore, AnUnreadableFileIsKeptAsideNotOverwritten)
         SettingsStore store(dir.filePath("settings.plist"), CredentialStore::createFileStore(path));
         EXPECT_FALSE(store.contains("xvpsw"));
         ASSERT_TRUE(store.setValue("xvpsw", QString("new password")));
+        ASSERT_TRUE(store.flush());
 
         const QStringList aside = asideFiles(dir);
         ASSERT_EQ(aside.size(), 1);
@@ -60,6 +61,7 @@ TEST(CredentialStore, AReadableFileIsUsedAndNothingIsSetAside)
     auto again = CredentialStore::createFileStore(path);
     EXPECT_EQ(again->read("xvpsw"), "kept");
     ASSERT_TRUE(again->write("other", "x"));
+    ASSERT_TRUE(again->flush());
     EXPECT_EQ(CredentialStore::createFileStore(path)->read("xvpsw"), "kept");
     EXPECT_TRUE(asideFiles(dir).isEmpty());
 }

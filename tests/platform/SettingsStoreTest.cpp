@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -148,6 +150,7 @@ TEST(SettingsStore, NullRemovesAndUnstorableValuesAreRefusedWithoutChange)
     EXPECT_EQ(store->value("k").toString(), "v");
     store->setValue("k", QVariant());
     EXPECT_FALSE(store->contains("k"));
+    ASSERT_TRUE(store->flush());
     EXPECT_FALSE(d.open()->contains("k"));
 }
 
@@ -164,6 +167,7 @@ TEST(SettingsStore, UnreadableFileIsKeptAsideNotOverwritten)
     ASSERT_FALSE(store->recoveredFrom().isEmpty());
     EXPECT_TRUE(QFile::exists(store->recoveredFrom()));
     EXPECT_TRUE(store->setValue("after", true));
+    ASSERT_TRUE(store->flush());
     EXPECT_TRUE(d.open()->value("after").toBool());
 }
 
@@ -215,6 +219,7 @@ TEST(SettingsStore, TextsHoldingANulCharacterAreRefusedWhole)
     auto store = d.open();
     for (const auto& r : rows)
         ASSERT_TRUE(store->setValue(r.key, QString("before")));
+    ASSERT_TRUE(store->flush());
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         EXPECT_FALSE(store->setValue(r.key, r.value));
@@ -225,6 +230,7 @@ TEST(SettingsStore, TextsHoldingANulCharacterAreRefusedWhole)
     // Every other character, control characters included, goes and comes back whole.
     const QString awkward = QString::fromUtf16(u"\u0001\t\n\u001f\u00ff\uffff\U0001F600 end");
     ASSERT_TRUE(store->setValue("kText", awkward));
+    ASSERT_TRUE(store->flush());
     EXPECT_EQ(d.open()->value("kText").toString(), awkward);
 }
 
@@ -233,6 +239,7 @@ TEST(SettingsStore, ABatchWritesTheFileOnceWhenItEnds)
     StoreDir d;
     auto store = d.open();
     ASSERT_TRUE(store->setValue("kept", "before"));
+    ASSERT_TRUE(store->flush());
     const int before = store->writeCount();
     {
         SettingsStore::WriteBatch batch(*store);
@@ -249,6 +256,7 @@ TEST(SettingsStore, ABatchWritesTheFileOnceWhenItEnds)
         EXPECT_EQ(d.open()->value("kept").toString(), QStringLiteral("before"));
         EXPECT_FALSE(d.open()->contains("k5"));
     }
+    ASSERT_TRUE(store->flush());
     EXPECT_EQ(store->writeCount(), before + 1);
     auto reopened = d.open();
     EXPECT_EQ(reopened->value("kept").toString(), QStringLiteral("after"));
@@ -262,13 +270,16 @@ TEST(SettingsStore, WritingTheHeldValueTouchesNothingButAnotherTypeIsWritten)
     auto store = d.open();
     ASSERT_TRUE(store->setValue("flag", true));
     ASSERT_TRUE(store->setValue("text", "1"));
+    ASSERT_TRUE(store->flush());
     const int before = store->writeCount();
     EXPECT_TRUE(store->setValue("flag", true));
     EXPECT_TRUE(store->setValue("text", "1"));
     { SettingsStore::WriteBatch batch(*store); }  // an empty batch writes nothing
+    ASSERT_TRUE(store->flush());
     EXPECT_EQ(store->writeCount(), before);
     // "1" and YES differ in type: the new type is stored.
     EXPECT_TRUE(store->setValue("text", true));
+    ASSERT_TRUE(store->flush());
     EXPECT_EQ(store->writeCount(), before + 1);
     EXPECT_EQ(d.open()->value("text").typeId(), QMetaType::Bool);
 }
@@ -293,6 +304,55 @@ TEST(SettingsStore, TheQQSignInsOpenIdAndTokenLiveWithThePasswordNotInTheSetting
     // Removed as a logout removes them: gone from the credential store too.
     for (const char* key : {"qqLoginOpenId", "qqLoginToken"}) {
         store->setValue(key, QVariant());
+        ASSERT_TRUE(store->flush());
         EXPECT_FALSE(d.open()->value(key).isValid()) << key;
     }
+}
+
+// A write never waits for the disk: the file is replaced (written, flushed, renamed) on the
+// store's own thread, never the caller's. Readers see each write at once; writes made while
+// the disk is busy become one; flush() waits for them, and so does the store's end.
+TEST(SettingsStore, WritesReachTheDiskOnTheStoresOwnThreadNotTheCallers)
+{
+    StoreDir d;
+    std::thread::id writer;
+    {
+        auto store = d.open();
+        ASSERT_TRUE(store->setValue("kept", "before"));
+        ASSERT_TRUE(store->flush());
+        const int writesBefore = store->writeCount();
+
+        // The writer is held busy: nothing written now can reach the disk until it is let go.
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::promise<std::thread::id> holding;
+        store->writerQueue().post([&holding, released] {
+            holding.set_value(std::this_thread::get_id());
+            released.wait();
+        });
+        writer = holding.get_future().get();
+        EXPECT_NE(writer, std::this_thread::get_id());
+        for (int i = 0; i < 50; ++i)
+            ASSERT_TRUE(store->setValue("kept", QStringLiteral("after %1").arg(i)));
+        ASSERT_TRUE(store->setValue("new", 7));
+        EXPECT_EQ(store->value("kept").toString(), QStringLiteral("after 49"));
+        EXPECT_EQ(store->value("new").toInt(), 7);
+        EXPECT_EQ(d.open()->value("kept").toString(), QStringLiteral("before")) << "written on the caller's thread";
+        EXPECT_FALSE(d.open()->contains("new"));
+
+        release.set_value();
+        ASSERT_TRUE(store->flush());
+        EXPECT_EQ(d.open()->value("kept").toString(), QStringLiteral("after 49"));
+        EXPECT_EQ(store->writeCount(), writesBefore + 1) << "the writes made while the disk was busy are one";
+
+        // A write still on its way when the store ends is kept.
+        std::promise<void> again;
+        std::shared_future<void> goOn = again.get_future().share();
+        store->writerQueue().post([goOn] { goOn.wait(); });
+        ASSERT_TRUE(store->setValue("last", QStringLiteral("at the end")));
+        std::thread letGo([&again] { again.set_value(); });
+        store.reset();
+        letGo.join();
+    }
+    EXPECT_EQ(d.open()->value("last").toString(), QStringLiteral("at the end"));
 }

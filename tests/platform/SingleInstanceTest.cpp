@@ -4,6 +4,7 @@
 // tested in tests/client.)
 #include "platform/SingleInstance.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -97,4 +98,50 @@ TEST(SingleInstance, AStartThatFindsTheFolderHeldButNoAnswerGivesUp)
         return later.claim("pavo://x", 300);
     });
     EXPECT_EQ(result.get(), SingleInstance::Role::Failed);
+}
+
+// A burst of starts before the client is ready to take their URLs (it is still starting):
+// the latest few wait for it, not every one.
+TEST(SingleInstance, OnlyTheLatestMessagesWaitForTheReceiver)
+{
+    QTemporaryDir dir;
+    SingleInstance first(dir.path());
+    ASSERT_EQ(first.claim("", 1000), SingleInstance::Role::First);
+    QStringList sent;
+    for (int i = 0; i < 3 * int(SingleInstance::kMaxWaiting); ++i) {
+        sent << QStringLiteral("pavossShortcut://contact?id=%1").arg(i);
+        ASSERT_EQ(claimWhileServing(dir.path(), sent.last()), SingleInstance::Role::HandedOver) << i;
+    }
+    QStringList taken;
+    first.setReceiver([&](const QString& m) { taken << m; });
+    EXPECT_EQ(taken, sent.mid(sent.size() - SingleInstance::kMaxWaiting));
+}
+
+// Each hand-over is a connection, its answer and the caller's time limit: once a caller has
+// its answer and has gone, nothing of its hand-over is left in the client, however many come.
+TEST(SingleInstance, NothingOfAHandOverOutlivesItsCaller)
+{
+    QTemporaryDir dir;
+    SingleInstance first(dir.path());
+    ASSERT_EQ(first.claim("", 1000), SingleInstance::Role::First);
+    int taken = 0;
+    first.setReceiver([&](const QString&) { ++taken; });
+    // Timers started without a parent of their own belong to the event dispatcher.
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    ASSERT_TRUE(dispatcher);
+    const qsizetype timersBefore = dispatcher->children().size();
+    const int starts = 40;
+    for (int i = 0; i < starts; ++i)
+        ASSERT_EQ(claimWhileServing(dir.path(), QStringLiteral("pavossShortcut://contact?id=%1").arg(i)),
+                  SingleInstance::Role::HandedOver);
+    EXPECT_EQ(taken, starts);
+    QElapsedTimer t;
+    t.start();
+    while (first.openConnections() > 0 && t.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(first.openConnections(), 0) << "connections of callers that have gone";
+    // Well within the callers' time limit (5 s): a timer per hand-over would still be here.
+    EXPECT_LE(dispatcher->children().size(), timersBefore) << "timers of hand-overs that are over";
 }

@@ -17,6 +17,9 @@ namespace pavo::test {
 // `folder` (settings.plist, cred.plist), read afresh as a new process would find them.
 inline std::shared_ptr<SettingsStore> useSettingsIn(const QString& folder)
 {
+    // The store before, let go first: what it still had on its way to the disk is there
+    // when the new one reads the files.
+    SettingsStore::setStandard(nullptr);
     const QDir dir(folder);
     auto store = std::make_shared<SettingsStore>(dir.filePath(QStringLiteral("settings.plist")),
                                                  CredentialStore::createFileStore(dir.filePath(QStringLiteral("cred.plist"))));

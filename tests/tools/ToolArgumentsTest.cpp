@@ -82,6 +82,8 @@ TEST(ToolArguments, HelpPrintsTheUsageAndExitsZero)
         {"dialtab_bench", {"--help"}, "usage: dialtab_bench"},
         {"markup_bench", {"--help"}, "usage: markup_bench"},
         {"message_centre_bench", {"--help"}, "usage: message_centre_bench"},
+        {"main_thread_bench", {"--help"}, "usage: main_thread_bench"},
+        {"handover_bench", {"--help"}, "usage: handover_bench"},
         {"pavo-paint-images", {"--help"}, "usage: pavo-paint-images"},
         {"pavo-paint-demo-ads", {"--help"}, "usage: pavo-paint-demo-ads"},
         {"pavo-client", {"--help"}, "usage: pavo-client"},
@@ -140,6 +142,10 @@ TEST(ToolArguments, ABadArgumentIsRefusedWithAMessageNamingIt)
         {"markup_bench", {"0"}, "RUNS 0"},
         {"markup_bench", {"1", "2"}, "too many arguments"},
         {"message_centre_bench", {"0"}, "MESSAGES 0"},
+        {"main_thread_bench", {"0"}, "RUNS 0"},
+        {"main_thread_bench", {"1", "2"}, "too many arguments"},
+        {"handover_bench", {"0"}, "STARTS 0"},
+        {"handover_bench", {"--parallel", "99"}, "--parallel 99"},
         {"pavo-paint-images", {"a", "b"}, "too many arguments"},
         {"pavo-paint-demo-ads", {"--bogus"}, "unknown option"},
         {"pavo-client", {"--api-server", "ftp://127.0.0.1/"}, "--api-server ftp://127.0.0.1/"},
@@ -165,6 +171,7 @@ TEST(ToolArguments, ABadArgumentIsRefusedWithAMessageNamingIt)
         {"pavo-tour", {"--bogus"}, "unknown argument --bogus"},
         {"startup_bench", {"0"}, "RUNS 0"},
         {"startup_bench", {"5", "--client", "/nonexistent-program"}, "/nonexistent-program"},
+        {"startup_bench", {"--sessions", "9"}, "--sessions 9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + " " + c.args.front());

@@ -45,4 +45,14 @@ void run(std::weak_ptr<const void> owner, std::function<Result(const Progress&)>
     });
 }
 
+// Lets go of `value` on the screens' worker: what a screen lets go of may hold the last
+// references to a great deal (a whole address book's contacts after a restore wrote every
+// one anew), and letting go of 50,000 contacts is work the main thread must not do.
+template <typename T>
+void releaseOffMain(T value)
+{
+    auto held = std::make_shared<T>(std::move(value));
+    SerialQueue::shared(QStringLiteral("pavo-screen-work")).post([held = std::move(held)]() mutable { held.reset(); });
+}
+
 } // namespace ScreenWork

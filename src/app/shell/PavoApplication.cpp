@@ -3,6 +3,7 @@
 #include "platform/LocalNotifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
+#include "platform/SettingsStore.h"
 #include "platform/XdgApplications.h"
 #include "ui/AlertView.h"
 #include "ui/EditMenu.h"
@@ -59,6 +60,8 @@ void PavoApplication::finish()
     for (auto& [id, task] : tasks_)
         Scheduler::shared().cancel(task.timer);
     tasks_.clear();
+    // The settings written on the way out, and any still on their way to the disk, are kept.
+    SettingsStore::standard().flush();
 }
 
 void PavoApplication::becomeActive()

@@ -52,6 +52,8 @@ int main(int argc, char** argv)
             const QString payload = QString("generation-%1:").arg(i).repeated(2000);
             store.setValue("payload", payload);
             store.setValue("generation", i);
+            // Told once it is on disk (the store writes on a thread of its own).
+            store.flush();
             std::printf("%lld\n", static_cast<long long>(i));
             std::fflush(stdout);
         }

@@ -4,6 +4,7 @@
 #include "AccountTestSupport.h"
 
 #include "core/AccountRecord.h"
+#include "platform/SettingsStore.h"
 #include "core/ActivityEngnie.h"
 #include "core/WebServerController.h"
 #include "platform/NotificationCenter.h"
@@ -51,6 +52,7 @@ TEST_F(SignInTableTest, TheAccountLoginRowSignsTheClientIn)
     // Keys.
     EXPECT_EQ(setting("xvid"), "5001");
     EXPECT_EQ(setting("xvpsw"), "secret-1") << "the typed password, kept in plain text";
+    ASSERT_TRUE(SettingsStore::standard().flush());
     QFile settingsFile(dir.filePath("settings.plist"));
     ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
     EXPECT_FALSE(settingsFile.readAll().contains("secret-1")) << "the password lives in the credential store";

@@ -278,8 +278,12 @@ void ContactListViewController::searchReloadInMain()
 
 void ContactListViewController::rebuildContactLists()
 {
+    // The lists shown until now may hold the last references to every contact of the book
+    // before (a restore writes each one anew, and the engine has let go of its snapshot):
+    // they go on the screens' worker, not here.
+    ScreenWork::releaseOffMain(std::exchange(contactDataDict_, {}));
     // One published snapshot: its keys, sections, common ids and contacts belong together.
-    const ContactSnapshotPtr snap = ContactManager::shareInstance().snapshot();
+    ContactSnapshotPtr snap = ContactManager::shareInstance().snapshot();
     commonContactList_ = snap->commonContactIDList;
     if (myListType_ == ChooseCommon) {
         const QSet<int> common(commonContactList_.begin(), commonContactList_.end());
@@ -312,6 +316,8 @@ void ContactListViewController::rebuildContactLists()
     }
     if (!contactSectionKeyList_.isEmpty() && notReadTipsView_)
         notReadTipsView_->setHidden(true);
+    // A snapshot the engine replaced meanwhile would go here with its search indexes.
+    ScreenWork::releaseOffMain(std::move(snap));
     if (!isSearching_)
         reloadListInMain();
 }

@@ -256,6 +256,9 @@ bool moreTourSteps(TourDriver& tour, const Context& context)
         }
         tour.tap(picker->chooseButton());
         tour.finishAnimations();
+        // Stored off the main thread: the card shows it once it is on disk.
+        tour.waitUntil([&] { return more->headerCell() && more->headerCell()->showsPhoto(); }, 10000);
+        tour.finishAnimations();
         const QImage stored = UserHeadStore::createUserHead(settings::accountId.value());
         UserInfoHeadView* card = more->headerCell();
         if (tour.tabs()->presentedViewController() || stored.isNull() || !card || !card->showsPhoto()) {

@@ -2,6 +2,7 @@
 
 #include "app/kit/MenuTable.h"
 #include "app/kit/RowActions.h"
+#include "app/kit/ScreenWork.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "app/shell/ScreenCatalogue.h"
@@ -405,21 +406,30 @@ void MoreViewController::chooseHead(ui::ImagePickerController::SourceType source
     presenter()->presentViewController(picker, true);
 }
 
-bool MoreViewController::saveUserHead(const QImage& image)
+void MoreViewController::saveUserHead(const QImage& image)
 {
     const QString account = settings::accountId.value();
-    if (!UserHeadStore::saveUserHead(image, account))
-        return false;
-    userHeadImg_ = createUserHead(account);
-    return true;
+    if (image.isNull() || account.isEmpty())
+        return;
+    ScreenWork::run<QImage>(
+        weak_from_this(),
+        [image, account](const ScreenWork::Progress&) {
+            return UserHeadStore::saveUserHead(image, account) ? UserHeadStore::createUserHead(account) : QImage();
+        },
+        {},
+        [this, account](QImage stored) {
+            // Stored for an account that has signed out since: not this card's photo.
+            if (stored.isNull() || account != settings::accountId.value())
+                return;
+            userHeadImg_ = std::move(stored);
+            if (UserInfoHeadView* card = headerCell())
+                card->setHeadImageIcon(userHeadImg_);
+        });
 }
 
 void MoreViewController::imagePickerControllerDidFinishPickingImage(ui::ImagePickerController* picker, const QImage& image)
 {
-    // A photo that cannot be stored leaves the old one in place.
-    if (saveUserHead(image))
-        if (UserInfoHeadView* card = headerCell())
-            card->setHeadImageIcon(userHeadImg_);
+    saveUserHead(image);
     picker->dismissViewController(true);
 }
 

@@ -64,7 +64,10 @@ public:
     // ---- the head photo ----
     void changedHead();
     void chooseHead(ui::ImagePickerController::SourceType source);
-    bool saveUserHead(const QImage& image);
+    // Stores a chosen photo for the signed-in account off the main thread (squaring,
+    // scaling, encoding and the durable write of a camera's picture take a while); the card
+    // shows it once it is stored. A photo that cannot be stored leaves the old one in place.
+    void saveUserHead(const QImage& image);
     static QImage createUserHead(const QString& accountId);
     QImage userHeadImg() const { return userHeadImg_; }
 

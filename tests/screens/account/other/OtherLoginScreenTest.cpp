@@ -9,6 +9,7 @@
 #include "screens/account/QQTestPage.h"
 
 #include "core/ServerSecurity.h"
+#include "platform/SettingsStore.h"
 #include "localplatform/demo/DemoQQProvider.h"
 #include "platform/CredentialStore.h"
 #include "platform/MessageComposer.h"
@@ -212,6 +213,7 @@ TEST_F(OtherLoginScreenTest, AQQSignInLogsInTheBoundAccountWithTheTokenInTheCred
                         "&accesstoken=" + token.toStdString() + "&device_id=" + PublicFunction::getDeviceID().toStdString() +
                         "&ptype=" + PublicFunction::getPlatformInfo().toStdString());
     // The token and the open id are secrets: kept out of the settings file.
+    SettingsStore::standard().flush();
     QFile plist(dir.filePath("settings.plist"));
     if (plist.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = plist.readAll();

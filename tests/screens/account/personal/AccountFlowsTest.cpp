@@ -231,6 +231,7 @@ TEST_F(AccountFlows, AnInterruptedPasswordChangeKeepsBothPasswordsForTheNextStar
     EXPECT_EQ(change->accountId, "10001");
     EXPECT_EQ(change->storedPassword, "abcdef");
     EXPECT_EQ(change->newPassword, "xyz789");
+    ASSERT_TRUE(SettingsStore::standard().flush());
     QFile file(dir.filePath("settings.plist"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.readAll().contains("xyz789"));

@@ -10,8 +10,10 @@
 #include "screens/calling/contacts/ContactBackupViewController.h"
 #include "screens/calling/contacts/ContactListViewController.h"
 #include "screens/calling/contacts/ContactScreens.h"
+#include "support/HeldQueue.h"
 #include "ui/Label.h"
 
+#include <algorithm>
 #include <thread>
 
 using namespace cstest;
@@ -59,6 +61,7 @@ QStringList rowNames(ContactListViewController& list, int section)
     }
     return out;
 }
+
 
 } // namespace
 
@@ -336,6 +339,38 @@ TEST_F(ContactList, TheTableShowsTheEnginesPublishedListsTakenOnTheMainThread)
     EXPECT_EQ(list->contactSectionKeyList(), (QStringList{"A", "B", "C", "L", "Z"}));
     EXPECT_EQ(list->contactListTable()->numberOfSections(), 5);
     EXPECT_EQ(list->contactDataDict(), engine().snapshot()->sortContactDict);
+}
+
+// A restore writes every contact anew: once the engine has published the new book, the lists
+// the table showed hold the last references to all of the old contacts, and letting go of
+// 50,000 of them is work of its own. The rebuild takes the new lists on the main thread and
+// leaves the old ones to the screens' worker.
+TEST_F(ContactList, TheContactsARebuildReplacesAreLetGoOffTheMainThread)
+{
+    addPeople();
+    auto list = showList(ContactListViewController::ContactsTab);
+    std::vector<std::weak_ptr<const ContactNode>> before;
+    for (const QList<ContactNodePtr>& nodes : list->contactDataDict())
+        for (const ContactNodePtr& node : nodes)
+            before.push_back(node);
+    ASSERT_EQ(before.size(), 5u);
+    auto gone = [&] {
+        return int(std::count_if(before.begin(), before.end(), [](const auto& w) { return w.expired(); }));
+    };
+    {
+        pavo::test::HeldQueue worker(SerialQueue::shared(QStringLiteral("pavo-screen-work")));
+        // The book rewritten whole, as a restore into an emptied book does.
+        auto book = AddressBook::create();
+        for (const AddressBookPerson& p : book->copyArrayOfAllPeople())
+            book->removeRecord(p.recordID);
+        for (AddressBookPerson p : {person("三", "张", {mobile("13812345678")}), person("Bob", "", {mobile("10010")})})
+            ASSERT_TRUE(book->addRecord(p));
+        ASSERT_TRUE(book->save());
+        load();
+        ASSERT_EQ(list->contactSectionKeyList(), (QStringList{"B", "Z"})) << "the main thread took the new book";
+        EXPECT_EQ(gone(), 0) << "old contacts were let go on the main thread";
+    }
+    EXPECT_TRUE(h->pumpUntil([&] { return gone() == int(before.size()); })) << "the worker let them go";
 }
 
 TEST_F(ContactList, NotificationsFromOtherThreadsRebuildOnlyOnTheMainThread)

@@ -61,6 +61,7 @@ TEST(SecretPwdFlow, SettingStoresTheCodeInTheCredentialStoreAndTurnsTheLockOn)
     EXPECT_FALSE(SecretPwdFlow::isLocked("10002")) << "the lock is the account's";
     EXPECT_EQ(PublicFunction::getLocalStringDataValue("10001_kSecretPwd"), "4821");
 
+    ASSERT_TRUE(SettingsStore::standard().flush());
     QFile settings(w.settingsFile());
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     const QByteArray bytes = settings.readAll();

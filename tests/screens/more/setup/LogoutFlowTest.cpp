@@ -142,8 +142,10 @@ TEST(LogoutFlow, TheSettingsFileIsReplacedOnce)
 {
     MoreWorld w;
     storeSignedInAccount();
+    ASSERT_TRUE(SettingsStore::standard().flush());
     const int before = SettingsStore::standard().writeCount();
     RecordingShell shell;
     LogoutFlow::onLogOut(shell);
+    ASSERT_TRUE(SettingsStore::standard().flush());
     EXPECT_EQ(SettingsStore::standard().writeCount(), before + 1);
 }

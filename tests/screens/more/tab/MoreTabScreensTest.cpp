@@ -33,6 +33,7 @@
 #include "screens/promotions/offers/FavoriableViewController.h"
 #include "screens/recharge/balance/QueryBalanceViewController.h"
 #include "support/LooksAlike.h"
+#include "support/HeldQueue.h"
 #include "support/ScreenStandIn.h"
 #include "ui/EditMenu.h"
 #include "ui/ImagePickerController.h"
@@ -302,9 +303,17 @@ TEST_F(MoreTab, TheCardNamesTheAccountAndAPhotoChosenFromAFileTakesItsPlace)
     ASSERT_TRUE(pumpUntil([&] { return !chooser->isReadingPicture(); }));
     s.h.finishAnimations();
     ASSERT_TRUE(chooser->isEditing());
-    s.h.tap(chooser->chooseButton());
-    s.h.finishAnimations();
-    EXPECT_FALSE(app->pavoTabBarController()->presentedViewController()) << "the picker went";
+    {
+        // The photo is squared, encoded and written on the screens' worker, never on the main
+        // thread: with the worker held busy, the picker goes and nothing is stored yet.
+        pavo::test::HeldQueue worker(SerialQueue::shared(QStringLiteral("pavo-screen-work")));
+        s.h.tap(chooser->chooseButton());
+        s.h.finishAnimations();
+        EXPECT_FALSE(app->pavoTabBarController()->presentedViewController()) << "the picker went";
+        EXPECT_FALSE(QFile::exists(UserHeadStore::pathFor("10001"))) << "stored on the main thread";
+        EXPECT_FALSE(more->headerCell()->showsPhoto());
+    }
+    ASSERT_TRUE(pumpUntil([&] { return more->headerCell() && more->headerCell()->showsPhoto(); }));
 
     const QImage stored = UserHeadStore::createUserHead("10001");
     ASSERT_EQ(stored.size(), QSize(UserHeadStore::kSide, UserHeadStore::kSide)) << "square and small";
