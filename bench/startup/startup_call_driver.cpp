@@ -9,7 +9,7 @@
 //   rss before-web KB KB / rss during-web KB KB / rss after-web KB KB (10 s after)
 // and exits 0 when every stage did what it should.
 //
-//   startup_call_driver --data-folder DIR --api-server URL [--voice-proxy HOST:PORT]
+//   startup_call_driver --data-folder DIR --api-server URL [--voice-proxy HOST:PORT[,HOST:PORT...]]
 //                       --account NUMBER --password PASSWORD
 #include "XTestInput.h"
 
@@ -151,13 +151,11 @@ int main(int argc, char** argv)
         else if (!std::strcmp(argv[i], "--password"))
             password = value;
     }
-    if (options.dataFolder.isEmpty() || options.apiServer.isEmpty() || (!proxy.isEmpty() && proxy.count(':') != 1) ||
-        account.isEmpty())
-        return fail("usage: --data-folder DIR --api-server URL [--voice-proxy HOST:PORT] --account N --password P");
-    if (!proxy.isEmpty()) {
-        options.voiceProxyHost = proxy.section(':', 0, 0);
-        options.voiceProxyPort = proxy.section(':', 1).toInt();
-    }
+    QString proxyError;
+    if (options.dataFolder.isEmpty() || options.apiServer.isEmpty() ||
+        (!proxy.isEmpty() && !parseVoiceProxies(proxy, &options.voiceProxies, &proxyError)) || account.isEmpty())
+        return fail("usage: --data-folder DIR --api-server URL [--voice-proxy HOST:PORT[,HOST:PORT...]] --account N "
+                    "--password P");
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pavo"));

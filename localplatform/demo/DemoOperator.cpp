@@ -42,6 +42,10 @@ std::string onlyTheDemoAccount(std::string cfg)
     return cfg;
 }
 
+// How much later than the first proxy the second answers each probe: five exchanges make
+// it half a second slower, far more than a busy machine's scheduling puts between them.
+constexpr int kSlowProxyDelayMs = 100;
+
 } // namespace
 
 const DemoAccount& demo_account()
@@ -100,6 +104,7 @@ std::string DemoOperator::filled(const std::string& fixture) const
     std::string reply = replace_all(fixture, "@API@", api_.baseUrl());
     reply = replace_all(reply, "@VOICE_HOST@", voiceHost());
     reply = replace_all(reply, "@VOICE_PORT@", std::to_string(voicePort()));
+    reply = replace_all(reply, "@VOICE_PORT_SLOW@", std::to_string(slowVoicePort()));
     reply = replace_all(reply, "@QQ@", qq_ ? qq_->baseUrl() : std::string());
     reply = replace_all(reply, "@FEEDBACK@", feedback_ ? feedback_->baseUrl() : std::string());
     reply = replace_all(reply, "@STORE@", store_ ? store_->baseUrl() : std::string());
@@ -263,6 +268,7 @@ std::string DemoOperator::startSip(const std::string& dir)
     {
         std::lock_guard g(sipLock_);
         sip_ = std::make_unique<RelayedRegistrar>();
+        sip_->slow_probe_delay_ms = kSlowProxyDelayMs;
         if (std::string why = sip_->start_registrar(dir, ApiServer::md5Hex(accountChanges_.demoPassword()),
                                                     onlyTheDemoAccount);
             !why.empty())
@@ -271,7 +277,7 @@ std::string DemoOperator::startSip(const std::string& dir)
     // The registrar checks the demo account's password as it stands now: a change through
     // the API (type 13) reaches it before the client registers again.
     accountChanges_.setDemoPasswordChanged([this] { followDemoPassword(); });
-    const int media = free_media_port({sip_->kport, sip_->rport, sip_->sipp_port});
+    const int media = free_media_port({sip_->kport, sip_->rport, sip_->slow_kport, sip_->slow_rport, sip_->sipp_port});
     // Without a call limit: the far end answers every call until it is stopped.
     return sip_->start_called_party(farEnd_,
                                     {"sipp", "-sf", sip_scenario("uas_echo.xml"), "-i", "127.0.0.1", "-p",
@@ -309,8 +315,10 @@ void DemoOperator::stop()
         std::lock_guard g(sipLock_);
         if (sip_) {
             std::thread relay([this] { sip_->relay.stop(); });
+            std::thread slowRelay([this] { sip_->slow_relay.stop(); });
             sip_->kamailio.stop();
             relay.join();
+            slowRelay.join();
             std::error_code ec;
             if (!sip_->rpc_socket.empty())
                 fs::remove(sip_->rpc_socket, ec);

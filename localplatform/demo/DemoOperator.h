@@ -3,12 +3,13 @@
 // platform. One account that can log in, with its balance, goods, ads and messages,
 // answered by the loopback API server from the fixtures beside this file; new subscribers
 // who register by phone, e-mail or prepaid card and then log in (DemoSubscribers); and the SIP
-// side of a direct call: kamailio behind the relay, where the same account registers,
-// and a far end (sipp) that answers every call and echoes the voice.
+// side of a direct call: two voice proxies (relays) in front of kamailio, where the same
+// account registers, and a far end (sipp) that answers every call and echoes the voice.
 //
 // Every port is the operating system's choice; the fixtures name the server and the
-// voice proxy with placeholders filled in at start: "@API@" (the server's base URL),
-// "@VOICE_HOST@" and "@VOICE_PORT@" (the relay), "@QQ@" (the QQ sign-in provider) and
+// voice proxies with placeholders filled in at start: "@API@" (the server's base URL),
+// "@VOICE_HOST@", "@VOICE_PORT@" (the relay) and "@VOICE_PORT_SLOW@" (the second relay,
+// slower to answer the clients' probes), "@QQ@" (the QQ sign-in provider) and
 // "@FEEDBACK@" (the feedback service), each of the last two a server of its own, and
 // "@STORE@" (the application store, which also answers the receipt-order endpoint).
 
@@ -96,9 +97,12 @@ public:
 
     ApiServer& api() { return api_; }
     std::string apiUrl() const { return api_.baseUrl(); }
-    // The voice proxy the client registers with ("127.0.0.1", the relay's port); 0 without SIP.
+    // The operator's two voice proxies, both on "127.0.0.1" in front of the same kamailio:
+    // the relay's port, and a second relay's that answers the clients' probes later (the
+    // configuration names both; a client's probes should pick the first). 0 without SIP.
     std::string voiceHost() const { return "127.0.0.1"; }
     int voicePort() const { return sip_ ? sip_->rport : 0; }
+    int slowVoicePort() const { return sip_ ? sip_->slow_rport : 0; }
     // The number of fixtures answered by the API server.
     int fixtures() const { return fixtures_; }
     // The subscribers who registered while the operator ran, and the SMS sent to them.

@@ -29,7 +29,10 @@ const char* const kUsage =
     "  Runs the demo operator on 127.0.0.1 (ports of the system's choice) until interrupted,\n"
     "  and prints:\n"
     "    api-server URL        the platform API server (the client's --api-server)\n"
-    "    voice-proxy HOST:PORT the relay in front of kamailio (the client's --voice-proxy)\n"
+    "    voice-proxy HOST:PORT,HOST:PORT\n"
+    "                          the operator's two voice proxies in front of kamailio, the\n"
+    "                          second answering the clients' probes later (the client's\n"
+    "                          --voice-proxy; the configuration names both too)\n"
     "    qq-provider URL       the QQ sign-in provider (the client learns it from the server)\n"
     "    feedback URL          the feedback service (likewise)\n"
     "    pushes URL            the page that sends the push list's pushes to the demo\n"
@@ -116,7 +119,8 @@ int main(int argc, char** argv)
     const auto& account = localplatform::demo_account();
     std::printf("api-server %s\n", demo.apiUrl().c_str());
     if (sip)
-        std::printf("voice-proxy %s:%d\n", demo.voiceHost().c_str(), demo.voicePort());
+        std::printf("voice-proxy %s:%d,%s:%d\n", demo.voiceHost().c_str(), demo.slowVoicePort(), demo.voiceHost().c_str(),
+                    demo.voicePort());
     std::printf("qq-provider %s\n", demo.qqProvider()->baseUrl().c_str());
     std::printf("feedback %s\n", demo.feedback()->baseUrl().c_str());
     std::printf("pushes %s/demo/pushes\n", demo.apiUrl().c_str());

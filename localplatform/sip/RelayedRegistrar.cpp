@@ -85,6 +85,13 @@ std::string RelayedRegistrar::start_registrar(const std::string& dir, const std:
             sipp_port = free_udp_port();
         while (sipp_port == kport);
         held_sipp_fd = hold_port(sipp_port);
+        // The second proxy reaches kamailio on a port of its own, which names that proxy in
+        // what kamailio writes (Record-Route, Via): a dialog stays on the proxy it began on.
+        slow_kport = 0;
+        if (slow_probe_delay_ms >= 0)
+            do
+                slow_kport = free_udp_port();
+            while (slow_kport == kport || slow_kport == sipp_port);
 
         // The relay binds a port of the OS's choice itself and names it.
         if (!relay.start({relay_program(), "0", std::to_string(kport)}, dir + "/relay.log", dir))
@@ -93,10 +100,26 @@ std::string RelayedRegistrar::start_registrar(const std::string& dir, const std:
         rport = ready.empty() ? 0 : std::atoi(ready.c_str() + 6);
         if (rport <= 0)
             return "the relay did not start:\n" + relay.log();
+        if (slow_probe_delay_ms >= 0) {
+            if (!slow_relay.start({relay_program(), "--probe-delay", std::to_string(slow_probe_delay_ms), "0",
+                                   std::to_string(slow_kport)},
+                                  dir + "/relay-slow.log", dir))
+                return "cannot start " + relay_program();
+            const std::string slow = slow_relay.wait_log_line("READY ", 8000);
+            slow_rport = slow.empty() ? 0 : std::atoi(slow.c_str() + 6);
+            if (slow_rport <= 0)
+                return "the second relay did not start:\n" + slow_relay.log();
+        }
 
         std::string cfg = cfg_template;
         cfg = replace_all(cfg, "@KPORT@", std::to_string(kport));
         cfg = replace_all(cfg, "@RPORT@", std::to_string(rport));
+        if (slow_rport > 0) {
+            const std::string alias = "alias=\"127.0.0.1:" + std::to_string(rport) + "\"\n";
+            cfg = replace_all(cfg, alias,
+                              alias + "listen=udp:127.0.0.1:" + std::to_string(slow_kport) + " advertise 127.0.0.1:" +
+                                  std::to_string(slow_rport) + "\nalias=\"127.0.0.1:" + std::to_string(slow_rport) + "\"\n");
+        }
         cfg = replace_all(cfg, "@SIPP_PORT@", std::to_string(sipp_port));
         cfg = replace_all(cfg, "@PASSWORD@", md5_password);
         // The control socket in the run folder; a folder whose path is too long for a
@@ -113,10 +136,10 @@ std::string RelayedRegistrar::start_registrar(const std::string& dir, const std:
         std::ofstream(dir + "/kamailio.cfg") << cfg;
         if (!kamailio.start(kamailio_argv(dir), dir + "/kamailio.log", dir))
             return "cannot start kamailio";
-        if (wait_port_bound(kport, kamailio))
+        if (wait_port_bound(kport, kamailio) && (slow_kport == 0 || wait_port_bound(slow_kport, kamailio)))
             return {};
         why = "kamailio did not start:\n" + kamailio.log();
-        if (!udp_port_taken(kport))
+        if (!udp_port_taken(kport) && (slow_kport == 0 || !udp_port_taken(slow_kport)))
             break; // not a lost port: trying again would fail the same way
     }
     stop_registrar();
@@ -135,6 +158,8 @@ void RelayedRegistrar::stop_registrar()
     release_port(held_port_fd);
     release_port(held_sipp_fd);
     relay.stop();
+    slow_relay.stop();
+    slow_rport = 0;
     kamailio.stop();
     if (!rpc_socket.empty()) {
         std::error_code ec;

@@ -147,10 +147,10 @@ TEST_F(DemoOperatorTest, LoggedInTheAccountsBalanceGoodsAdsAndMessagesArrive)
     const QImage picture(AdListInfoCenter::adImagePathWithKey("000001_1"));
     EXPECT_EQ(picture.size(), QSize(640, 286));
 
-    // The default configuration names this server's pages and the demo's voice proxy.
+    // The default configuration names this server's pages and the demo's voice proxies.
     EXPECT_EQ(PublicFunction::getLocalIdDataValue("kVPSHostArray").toList(), QVariantList{"127.0.0.1"});
     EXPECT_EQ(PublicFunction::getLocalIdDataValue("kVPSPortArray").toList(),
-              QVariantList{QString::number(demo->voicePort())});
+              (QVariantList{QString::number(demo->slowVoicePort()), QString::number(demo->voicePort())}));
     for (const auto& r : demo->api().requests())
         EXPECT_TRUE(r.signatureOk) << r.path;
 }

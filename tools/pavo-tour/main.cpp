@@ -138,7 +138,8 @@ int main(int argc, char** argv)
     });
     std::printf("demo operator: api-server %s", demo.apiUrl().c_str());
     if (sip)
-        std::printf(", voice-proxy %s:%d", demo.voiceHost().c_str(), demo.voicePort());
+        std::printf(", voice proxies %s:%d and %s:%d (the second slower)", demo.voiceHost().c_str(), demo.voicePort(),
+                    demo.voiceHost().c_str(), demo.slowVoicePort());
     std::printf("\n");
 
     // A tour has no sound card: the call's voice is a tone read from a file, and what comes
@@ -167,11 +168,9 @@ int main(int argc, char** argv)
 
     ClientOptions client;
     client.dataFolder = QString::fromStdString(run + "/client");
+    // The voice proxies come with the operator's configuration, as on a handset: the client
+    // probes them and calls through the one that answers first.
     client.apiServer = QString::fromStdString(demo.apiUrl());
-    if (sip) {
-        client.voiceProxyHost = QString::fromStdString(demo.voiceHost());
-        client.voiceProxyPort = demo.voicePort();
-    }
     std::unique_ptr<ClientSession> session;
     LaunchedClient launched;
 
