@@ -3,8 +3,9 @@
 // platform. One account that can log in, with its balance, goods, ads and messages,
 // answered by the loopback API server from the fixtures beside this file; new subscribers
 // who register by phone, e-mail or prepaid card and then log in (DemoSubscribers); and the SIP
-// side of a direct call: two voice proxies (relays) in front of kamailio, where the same
-// account registers, and a far end (sipp) that answers every call and echoes the voice.
+// side of a direct call: two voice proxies (relays) in front of kamailio, where every account
+// the operator has registers with the password it holds now, and a far end (sipp) that
+// answers every call and echoes the voice.
 //
 // Every port is the operating system's choice; the fixtures name the server and the
 // voice proxies with placeholders filled in at start: "@API@" (the server's base URL),
@@ -31,6 +32,7 @@
 #include "localplatform/process/PeerProcess.h"
 #include "localplatform/sip/RelayedRegistrar.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -135,7 +137,9 @@ public:
 
 private:
     std::string startSip(const std::string& dir);
-    void followDemoPassword();
+    // Tells the SIP registrar every account's password that changed since it was last told
+    // (the accounts opened meanwhile included); empty, else the last failure.
+    std::string followPasswords();
     std::string startServices(const Options& options);
     int loadFixtures();
     // A fixture's text with the operator's addresses in place of its placeholders.
@@ -162,6 +166,7 @@ private:
     std::unique_ptr<DemoWebPages> webPages_;
     std::mutex sipLock_;  // the registrar's start, password changes and stop, in turn
     std::unique_ptr<RelayedRegistrar> sip_;
+    std::map<std::string, std::string> registrarPasswords_;  // uid -> MD5 the registrar holds; under sipLock_
     PeerProcess farEnd_;
     int fixtures_ = 0;
 };

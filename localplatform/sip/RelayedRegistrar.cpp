@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -191,16 +192,43 @@ std::string RelayedRegistrar::restart_kamailio(const std::string& dir)
 
 std::string RelayedRegistrar::set_password(const std::string& md5_password)
 {
-    if (!kamailio.running() || rpc_socket.empty())
-        return "kamailio is not running";
     for (char c : md5_password)
         if (!std::isxdigit(static_cast<unsigned char>(c)))
             return "the password is not an MD5 in hexadecimal";
+    return rpc("pv.shvSet", {"password", "str", md5_password});
+}
+
+std::string RelayedRegistrar::rpc(const std::string& method, const std::vector<std::string>& params)
+{
+    if (!kamailio.running() || rpc_socket.empty())
+        return "kamailio is not running";
     sockaddr_un to{};
     to.sun_family = AF_UNIX;
     if (rpc_socket.size() >= sizeof(to.sun_path))
         return "the control socket's path is too long";
     std::memcpy(to.sun_path, rpc_socket.c_str(), rpc_socket.size() + 1);
+
+    // JSON strings: quotes, backslashes and control characters escaped.
+    const auto quoted = [](const std::string& text) {
+        std::string out = "\"";
+        for (unsigned char c : text) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += char(c);
+            } else if (c < 0x20) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", c);
+                out += escape;
+            } else {
+                out += char(c);
+            }
+        }
+        return out + "\"";
+    };
+    std::string request = R"({"jsonrpc":"2.0","method":)" + quoted(method) + R"(,"params":[)";
+    for (size_t i = 0; i < params.size(); ++i)
+        request += (i ? "," : "") + quoted(params[i]);
+    request += R"(],"id":1})";
 
     const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -208,8 +236,6 @@ std::string RelayedRegistrar::set_password(const std::string& md5_password)
     // An address of the kernel's choice (abstract, nothing left on disk) for the answer.
     sa_family_t family = AF_UNIX;
     std::string why;
-    const std::string request = R"({"jsonrpc":"2.0","method":"pv.shvSet","params":["password","str",")" + md5_password +
-                                R"("],"id":1})";
     if (bind(fd, reinterpret_cast<const sockaddr*>(&family), sizeof(family)) != 0)
         why = std::string("cannot bind the answer's address: ") + std::strerror(errno);
     else if (sendto(fd, request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to)) < 0)
@@ -220,10 +246,10 @@ std::string RelayedRegistrar::set_password(const std::string& md5_password)
         const int ready = poll(&p, 1, 3000);
         const ssize_t n = ready > 0 ? recv(fd, answer, sizeof(answer) - 1, 0) : -1;
         if (n <= 0)
-            why = "kamailio did not answer the password change";
+            why = "kamailio did not answer " + method;
         else if (const std::string text(answer, size_t(n)); text.find("\"error\"") != std::string::npos ||
                                                               text.find("\"result\"") == std::string::npos)
-            why = "kamailio refused the password change: " + text;
+            why = "kamailio refused " + method + ": " + text;
     }
     close(fd);
     return why;

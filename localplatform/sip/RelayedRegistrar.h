@@ -59,6 +59,10 @@ struct RelayedRegistrar {
     // start_registrar: from the next challenge on, only the new one passes. Empty on success,
     // else why (kamailio not running, no answer within 3 s, an error answered).
     std::string set_password(const std::string& md5_password);
+    // Calls a method of kamailio's control interface with text parameters (a configuration
+    // that loads htable can take "htable.sets" {table, key, value}, say). Empty on success,
+    // else why (kamailio not running, no answer within 3 s, an error answered).
+    std::string rpc(const std::string& method, const std::vector<std::string>& params);
 
     // Starts the called party: `argv` (sipp ... -p <sipp_port> ...) in `dir`, its output in
     // `log`, and waits until it holds `sipp_port`. Empty on success, else why, with its log.
