@@ -174,6 +174,8 @@ std::string DemoOperator::start(const Options& options)
     configuration_.setAppReply(filled(read_file(demo_fixtures() + "/config/app.json")));
     configuration_.setPublishesTariffPage(options.tariffPage);
     configuration_.setShowsHiddenFunctions(options.hiddenFunctions);
+    configuration_.setAnnouncesUpdate(options.update);
+    configuration_.setCertificateExpiring(options.certificateExpiring);
     api_.setHandler("config/app", [this](const ReceivedRequest&) { return configuration_.appReply(); });
     // Account-signed requests are checked with the account's password as it stands now (the
     // demo account's and the subscribers' follow their password changes; then the accounts

@@ -74,6 +74,8 @@ public:
         // The operator's console at the start (DemoConfiguration.h).
         bool tariffPage = true;
         bool hiddenFunctions = true;
+        DemoConfiguration::Update update = DemoConfiguration::Update::None;
+        bool certificateExpiring = false;
         // The key under which the account's pages get its password in their address (the
         // packaged one for the real client, packaged_client_ids()); empty: those pages say
         // the sign-in is not valid.
@@ -127,7 +129,8 @@ public:
     DemoQQProvider* qqProvider() { return qq_.get(); }
     DemoQQAccounts* qqAccounts() { return qqAccounts_.get(); }
     DemoFeedback* feedback() { return feedback_.get(); }
-    // The switches over the configuration reply: the tariff page, the hidden functions.
+    // The switches over the configuration reply: the tariff page, the hidden functions, a new
+    // version, the certificate running out.
     DemoConfiguration& configuration() { return configuration_; }
     // The application store and the crediting of its receipts (null until started).
     DemoStore* store() { return store_.get(); }

@@ -210,6 +210,11 @@ int main(int argc, char** argv)
     context.demoPassword = [&] { return QString::fromStdString(demo.accountChanges().demoPassword()); };
     context.publishTariffPage = [&](bool on) { demo.configuration().setPublishesTariffPage(on); };
     context.showHiddenFunctions = [&](bool on) { demo.configuration().setShowsHiddenFunctions(on); };
+    context.announceUpdate = [&](localplatform::DemoConfiguration::Update update) {
+        demo.configuration().setAnnouncesUpdate(update);
+    };
+    context.expireCertificate = [&](bool on) { demo.configuration().setCertificateExpiring(on); };
+    context.clientTermination = [&] { return session ? session->terminationStatus() : -1; };
     context.releaseQQBindings = [&] {
         if (demo.qqAccounts())
             demo.qqAccounts()->releaseOtherBindings();
