@@ -204,8 +204,10 @@ std::string DemoSubscribers::simRegister(const std::string& data)
             s.uid = open({{}, s.phone, {}, makePassword(), "0.00"});
             opened = true;
         }
-        const Account& a = accounts_.at(s.uid);
-        answer = reply({{"result", 0}, {"reason", "注册成功"}, {"uid", a.uid}, {"mobile", a.mobile}, {"passwd", a.password}});
+        Account& a = accounts_.at(s.uid);
+        answer = reply({{"result", 0}, {"reason", "注册成功"}, {"uid", a.uid}, {"mobile", a.mobile}, {"passwd", a.password},
+                        {"first", a.loggedIn ? "0" : "1"}});
+        a.loggedIn = true;  // the reply signs the subscriber in
     }
     if (opened)
         notifyPasswords();

@@ -18,6 +18,9 @@
 //   6. "register-sms-password":  the password taken from the demo operator's SMS and typed;
 //   7. "register-signed-in":     the login button: signed in, the login stack gone;
 //   8. "register-dial-tab":      the dial tab shown;
+//      "register-thirty-minutes": the new account's first sign-in opened its offer: the
+//                                dial tab's notices start with the 30-minute banner, its
+//                                counter running down;
 //   9. "register-card-screen":   the card-opening screen, opened directly (no control of
 //                                the client opens it either), the stored number filled in;
 //  10. "register-card-left":     Esc leaves it again.
@@ -37,6 +40,10 @@
 #include "app/shell/ScreenCatalogue.h"
 #include "ui/TextView.h"
 #include "screens/account/secondstep/RegistSecondStepViewController.h"
+#include "screens/calling/dialtab/DialExplainView.h"
+#include "screens/calling/dialtab/DialNotices.h"
+#include "screens/calling/dialtab/DialViewController.h"
+#include "screens/common/ThirtyMinutesTimerView.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
@@ -287,6 +294,41 @@ bool registerTourSteps(TourDriver& tour, const Context& context)
         }
         *why = QStringLiteral("the dial tab is shown");
         return true;
+    });
+
+    ok &= tour.step(QStringLiteral("register-thirty-minutes"), [&](QString* why) {
+        DialViewController& dial = DialViewController::shareInstance();
+        tour_screens::need(tour.tabs(), QStringLiteral("tab bar"))->selectTabBarIndex(0);
+        tour.finishAnimations();
+        dial.changeViewShow();
+        dial.showDialPlate(false);  // the whole banner and the cards under it in the picture
+        tour.finishAnimations();
+        // The pop-up may be rebuilt meanwhile (its banner with it): the banner is asked for anew.
+        QPointer<ThirtyMinutesTimerView> banner;
+        const bool counting = tour.waitUntil(
+            [&] {
+                DialExplainView* popup = dial.notices() && dial.notices()->isShown() ? dial.notices()->explainView() : nullptr;
+                banner = popup ? popup->banner() : nullptr;
+                return banner && banner->isCounting();
+            },
+            10000);
+        if (!counting) {
+            *why = QStringLiteral("no 30-minute banner counting on the dial tab's notices");
+            return false;
+        }
+        const QString before = banner->timerLab()->text();
+        const qint64 left = banner->leftSeconds();
+        // The counter moves on once a second.
+        tour.waitUntil([&] { return banner && banner->leftSeconds() <= left - 2; }, 4000);
+        tour.finishAnimations();
+        if (!banner || banner->leftSeconds() > left - 2 || !banner->isShow30Tips()) {
+            *why = QStringLiteral("the banner's counter stands at %1").arg(banner ? banner->timerLab()->text() : before);
+            return false;
+        }
+        *why = QStringLiteral("\"%1\" %2: %3 then %4")
+                   .arg(banner->titlelab()->text(), banner->infoLab()->text(), before, banner->timerLab()->text());
+        // The offer's 30 minutes and the counter's 15 more, less the seconds since the sign-in.
+        return left <= OfferPeriod::kSeconds + ThirtyMinutesTimerView::kExtraSeconds && left > OfferPeriod::kSeconds;
     });
 
     ui::NavigationController* cardStack = nullptr;
