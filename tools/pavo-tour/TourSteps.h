@@ -48,6 +48,8 @@ struct TourContext {
     std::function<void(bool on)> expireCertificate;
     // The exit status the running client asked for (a forced update ends it), else -1.
     std::function<int()> clientTermination;
+    // The voice proxy the client's probes should choose, "HOST:PORT" ("" without one).
+    std::function<QString()> fasterVoiceProxy;
     // The demo operator's console: the QQ identities bound to its own accounts let go.
     std::function<void()> releaseQQBindings;
     // Ends the client and starts it again on the same data folder, as a person quits it and

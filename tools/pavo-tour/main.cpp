@@ -215,6 +215,9 @@ int main(int argc, char** argv)
     };
     context.expireCertificate = [&](bool on) { demo.configuration().setCertificateExpiring(on); };
     context.clientTermination = [&] { return session ? session->terminationStatus() : -1; };
+    context.fasterVoiceProxy = [&] {
+        return sip ? QStringLiteral("%1:%2").arg(QString::fromStdString(demo.voiceHost())).arg(demo.voicePort()) : QString();
+    };
     context.releaseQQBindings = [&] {
         if (demo.qqAccounts())
             demo.qqAccounts()->releaseOtherBindings();

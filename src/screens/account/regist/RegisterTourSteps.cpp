@@ -23,7 +23,12 @@
 //                                counter running down;
 //   9. "register-card-screen":   the card-opening screen, opened directly (no control of
 //                                the client opens it either), the stored number filled in;
-//  10. "register-card-left":     Esc leaves it again.
+//  10. "register-card-left":     Esc leaves it again;
+//  11. "register-call":          the new subscriber types the demo's number on the dial plate
+//                                and calls it directly (Enter): connected through the voice
+//                                proxy the client's probes chose, kamailio knowing the new
+//                                account and its password;
+//      "register-call-hung-up":  hung up.
 //
 // The tour's list (TourGroups.def) runs them last, through registerTour below: they start
 // the client anew. `context` is the tour's TourContext (relaunchFresh, smsPasswordTo).
@@ -40,10 +45,15 @@
 #include "app/shell/ScreenCatalogue.h"
 #include "ui/TextView.h"
 #include "screens/account/secondstep/RegistSecondStepViewController.h"
+#include "screens/calling/call/CallViewController.h"
+#include "screens/calling/call/CallWrapper.h"
 #include "screens/calling/dialtab/DialExplainView.h"
 #include "screens/calling/dialtab/DialNotices.h"
+#include "screens/calling/dialtab/DialPlateView.h"
 #include "screens/calling/dialtab/DialViewController.h"
 #include "screens/common/ThirtyMinutesTimerView.h"
+#include "core/PublicFunction.h"
+#include "platform/Clock.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
@@ -363,6 +373,66 @@ bool registerTourSteps(TourDriver& tour, const Context& context)
         }
         *why = QStringLiteral("back on the tab bar");
         return true;
+    });
+
+    std::shared_ptr<CallViewController> call;
+    const QString called = context.calledNumber;
+    ok &= tour.step(QStringLiteral("register-call"), [&](QString* why) {
+        DialViewController& dial = DialViewController::shareInstance();
+        tour_screens::need(tour.tabs(), QStringLiteral("tab bar"))->selectTabBarIndex(0);
+        tour.finishAnimations();
+        // A direct call, whatever the new account's dial mode; the day's direct-call tip has
+        // steps of its own.
+        PublicFunction::setLocalIdDataValue(1, "kDialModeType");
+        PublicFunction::setLocalDataString(Clock::shared().now().toString(QStringLiteral("yyyy-MM-dd")), "kDirectCallDate");
+        // The proxy is the probes' choice, made once the operator's configuration named its
+        // proxies.
+        const QString expected = context.fasterVoiceProxy ? context.fasterVoiceProxy() : QString();
+        auto chosen = [] {
+            return PublicFunction::getLocalStringDataValue(QStringLiteral("kDirectCallVoip")) + QLatin1Char(':') +
+                   PublicFunction::getLocalStringDataValue(QStringLiteral("kDirectCallPort"));
+        };
+        if (expected.isEmpty() || !tour.waitUntil([&] { return chosen() == expected; }, 10000)) {
+            *why = QStringLiteral("the probes did not choose the faster proxy %1 (stored: %2)").arg(expected, chosen());
+            return false;
+        }
+        if (!dial.isDialPlateShown())
+            dial.showDialPlate(true);
+        tour.finishAnimations();
+        DialPlateView* plate = tour_screens::need(dial.myDialPlateView(), QStringLiteral("dial plate"));
+        plate->clearAllInput();
+        plate->setFocus();
+        tour.type(called);
+        tour.key(Qt::Key_Return);
+        if (!tour.waitUntil([&] { return (call = CallWrapper::shareCallWrapper().callViewController()) != nullptr; }, 5000)) {
+            *why = QStringLiteral("Enter on the plate holding \"%1\" opened no call screen").arg(dial.t9pushKeyStr());
+            return false;
+        }
+        const bool connected =
+            tour.waitUntil([&] { return call->isClosed() || call->callStateLbl()->text() == QStringLiteral("通话中"); }, 20000);
+        tour.finishAnimations();
+        if (!connected || call->isClosed()) {
+            *why = QStringLiteral("not connected: \"%1\" %2").arg(call->callStateLbl()->text(), call->callFailedDesLbl()->text());
+            return false;
+        }
+        *why = QStringLiteral("%1 calls %2 through %3: \"%4\"")
+                   .arg(PublicFunction::getLocalStringDataValue(QStringLiteral("xvid")), called, chosen(),
+                        call->callStateLbl()->text());
+        return true;
+    });
+
+    ok &= tour.step(QStringLiteral("register-call-hung-up"), [&](QString* why) {
+        if (!call || call->isClosed()) {
+            *why = QStringLiteral("no call to hang up");
+            return false;
+        }
+        tour.tap(call->bigHangUpBtn());
+        const bool closed = tour.waitUntil([&] { return call->isClosed(); }, 5000);
+        tour.finishAnimations();
+        *why = closed ? QStringLiteral("hung up after %1 s").arg(call->callTimeCount()) : QStringLiteral("still on the call");
+        call.reset();
+        tour.settle();
+        return closed && !CallWrapper::shareCallWrapper().isCalling();
     });
     return ok;
 }
