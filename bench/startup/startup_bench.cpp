@@ -282,7 +282,8 @@ public:
         }
         if (voice) {
             args.push_back("--voice-proxy");
-            args.push_back(demo.voiceHost() + ":" + std::to_string(demo.voicePort()));
+            args.push_back(demo.voiceHost() + ":" + std::to_string(demo.slowVoicePort()) + "," + demo.voiceHost() + ":" +
+                           std::to_string(demo.voicePort()));
         }
         localplatform::PeerProcess p;
         if (!p.start(args, home + "/output.log", home)) {

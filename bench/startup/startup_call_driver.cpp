@@ -13,7 +13,7 @@
 // with a line per session step and the kinds of its memory after each session ("memory
 // session-N ..."), and exits 0 when every stage and step did what it should.
 //
-//   startup_call_driver --data-folder DIR --api-server URL [--voice-proxy HOST:PORT]
+//   startup_call_driver --data-folder DIR --api-server URL [--voice-proxy HOST:PORT[,HOST:PORT...]]
 //                       --account NUMBER --password PASSWORD [--sessions N (default 2)]
 //                       [--end-holding yes]   (ends without letting go of anything: under
 //                                              heaptrack, what it held is told as not freed)
@@ -197,14 +197,11 @@ int main(int argc, char** argv)
         else if (!std::strcmp(argv[i], "--end-holding"))
             endHolding = value == QLatin1String("yes");
     }
-    if (options.dataFolder.isEmpty() || options.apiServer.isEmpty() || (!proxy.isEmpty() && proxy.count(':') != 1) ||
-        account.isEmpty())
-        return fail("usage: --data-folder DIR --api-server URL [--voice-proxy HOST:PORT] --account N --password P "
-                    "[--sessions N] [--end-holding yes]");
-    if (!proxy.isEmpty()) {
-        options.voiceProxyHost = proxy.section(':', 0, 0);
-        options.voiceProxyPort = proxy.section(':', 1).toInt();
-    }
+    QString proxyError;
+    if (options.dataFolder.isEmpty() || options.apiServer.isEmpty() ||
+        (!proxy.isEmpty() && !parseVoiceProxies(proxy, &options.voiceProxies, &proxyError)) || account.isEmpty())
+        return fail("usage: --data-folder DIR --api-server URL [--voice-proxy HOST:PORT[,HOST:PORT...]] --account N "
+                    "--password P [--sessions N] [--end-holding yes]");
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pavo"));

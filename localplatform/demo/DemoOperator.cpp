@@ -28,12 +28,19 @@ std::string uidOf(const ReceivedRequest& r)
     return uid == r.form.end() ? std::string() : uid->second;
 }
 
-// Registration and calls only for the demo account: kamailio's template checks the
-// password alone.
-std::string onlyTheDemoAccount(std::string cfg)
+// Registration and calls for the operator's subscribers, each with the password it holds
+// now: kamailio's template checks one password for every caller; here it checks a table of
+// the operator's accounts (the account id, the SIP user, to the MD5 of its password), which
+// the operator keeps current over kamailio's control socket. An account it does not know is
+// refused.
+std::string everySubscriber(std::string cfg)
 {
-    const std::string check = "        if ($fU != \"" + demo_account().uid +
-                              "\") {\n            sl_send_reply(\"403\", \"Forbidden\");\n            exit;\n        }\n";
+    cfg = replace_all(cfg, "loadmodule \"jsonrpcs.so\"\n", "loadmodule \"jsonrpcs.so\"\nloadmodule \"htable.so\"\n");
+    cfg = replace_all(cfg, "modparam(\"usrloc\", \"db_mode\", 0)\n",
+                      "modparam(\"usrloc\", \"db_mode\", 0)\nmodparam(\"htable\", \"htable\", \"subscribers=>size=8;\")\n");
+    cfg = replace_all(cfg, "\"$shv(password)\"", "\"$sht(subscribers=>$fU)\"");
+    const std::string check = "        if ($sht(subscribers=>$fU) == $null) {\n            sl_send_reply(\"403\", \"Forbidden\");\n"
+                              "            exit;\n        }\n";
     for (const char* method : {"    if (is_method(\"REGISTER\")) {\n", "    if (is_method(\"INVITE\")) {\n"}) {
         const size_t at = cfg.find(method);
         if (at != std::string::npos)
@@ -41,6 +48,10 @@ std::string onlyTheDemoAccount(std::string cfg)
     }
     return cfg;
 }
+
+// How much later than the first proxy the second answers each probe: five exchanges make
+// it half a second slower, far more than a busy machine's scheduling puts between them.
+constexpr int kSlowProxyDelayMs = 100;
 
 } // namespace
 
@@ -100,6 +111,7 @@ std::string DemoOperator::filled(const std::string& fixture) const
     std::string reply = replace_all(fixture, "@API@", api_.baseUrl());
     reply = replace_all(reply, "@VOICE_HOST@", voiceHost());
     reply = replace_all(reply, "@VOICE_PORT@", std::to_string(voicePort()));
+    reply = replace_all(reply, "@VOICE_PORT_SLOW@", std::to_string(slowVoicePort()));
     reply = replace_all(reply, "@QQ@", qq_ ? qq_->baseUrl() : std::string());
     reply = replace_all(reply, "@FEEDBACK@", feedback_ ? feedback_->baseUrl() : std::string());
     reply = replace_all(reply, "@STORE@", store_ ? store_->baseUrl() : std::string());
@@ -162,6 +174,8 @@ std::string DemoOperator::start(const Options& options)
     configuration_.setAppReply(filled(read_file(demo_fixtures() + "/config/app.json")));
     configuration_.setPublishesTariffPage(options.tariffPage);
     configuration_.setShowsHiddenFunctions(options.hiddenFunctions);
+    configuration_.setAnnouncesUpdate(options.update);
+    configuration_.setCertificateExpiring(options.certificateExpiring);
     api_.setHandler("config/app", [this](const ReceivedRequest&) { return configuration_.appReply(); });
     // Account-signed requests are checked with the account's password as it stands now (the
     // demo account's and the subscribers' follow their password changes; then the accounts
@@ -252,6 +266,7 @@ std::string DemoOperator::startServices(const Options& options)
         [this](const std::string& uid) { return accountChanges_.passwordOf(uid); },
         [this](const std::string& uid) { return accountChanges_.mobileOf(uid); });
     DemoQQAccounts* accounts = qqAccounts_.get();
+    accounts->setPasswordsChanged([this] { followPasswords(); });
     api_.setHandler("account/third_login", [accounts](const ReceivedRequest& r) { return accounts->thirdLogin(dataOf(r)); });
     api_.setHandler("user/third_bind",
                     [accounts](const ReceivedRequest& r) { return accounts->thirdBind(uidOf(r), dataOf(r)); });
@@ -263,15 +278,21 @@ std::string DemoOperator::startSip(const std::string& dir)
     {
         std::lock_guard g(sipLock_);
         sip_ = std::make_unique<RelayedRegistrar>();
+        registrarPasswords_.clear();
+        sip_->slow_probe_delay_ms = kSlowProxyDelayMs;
+        // The template's one password stands for nobody: the subscribers' table replaces it.
         if (std::string why = sip_->start_registrar(dir, ApiServer::md5Hex(accountChanges_.demoPassword()),
-                                                    onlyTheDemoAccount);
+                                                    everySubscriber);
             !why.empty())
             return why;
     }
-    // The registrar checks the demo account's password as it stands now: a change through
-    // the API (type 13) reaches it before the client registers again.
-    accountChanges_.setDemoPasswordChanged([this] { followDemoPassword(); });
-    const int media = free_media_port({sip_->kport, sip_->rport, sip_->sipp_port});
+    // The registrar checks every account's password as it stands now: an account opened or a
+    // password changed through the API reaches it before the client registers again.
+    if (std::string why = followPasswords(); !why.empty())
+        return why;
+    accountChanges_.setDemoPasswordChanged([this] { followPasswords(); });
+    subscribers_.setPasswordsChanged([this] { followPasswords(); });
+    const int media = free_media_port({sip_->kport, sip_->rport, sip_->slow_kport, sip_->slow_rport, sip_->sipp_port});
     // Without a call limit: the far end answers every call until it is stopped.
     return sip_->start_called_party(farEnd_,
                                     {"sipp", "-sf", sip_scenario("uas_echo.xml"), "-i", "127.0.0.1", "-p",
@@ -280,20 +301,41 @@ std::string DemoOperator::startSip(const std::string& dir)
                                     dir + "/sipp.log", dir);
 }
 
-void DemoOperator::followDemoPassword()
+std::string DemoOperator::followPasswords()
 {
-    // Changes may come on several request threads: each, in turn, sends the password as it
-    // stands then, so the last one sent is the current one.
+    // Changes may come on several request threads: each, in turn, sends what stands then
+    // and differs from what the registrar was last told, so the last one sent is current.
     std::lock_guard g(sipLock_);
     if (!sip_)
-        return;
-    if (std::string why = sip_->set_password(ApiServer::md5Hex(accountChanges_.demoPassword())); !why.empty())
-        std::cerr << "demo operator: the SIP registrar still checks the old password: " << why << std::endl;
+        return {};
+    std::vector<std::pair<std::string, std::string>> accounts{{demo_account().uid, accountChanges_.demoPassword()}};
+    for (auto& a : subscribers_.passwords())
+        accounts.push_back(std::move(a));
+    if (qqAccounts_)
+        for (auto& a : qqAccounts_->passwords())
+            accounts.push_back(std::move(a));
+    std::string failed;
+    for (const auto& [uid, password] : accounts) {
+        const std::string md5 = ApiServer::md5Hex(password);
+        if (registrarPasswords_[uid] == md5)
+            continue;
+        if (std::string why = sip_->rpc("htable.sets", {"subscribers", uid, md5}); !why.empty()) {
+            std::cerr << "demo operator: the SIP registrar does not know account " << uid << "'s password: " << why
+                      << std::endl;
+            failed = why;
+            continue;
+        }
+        registrarPasswords_[uid] = md5;
+    }
+    return failed;
 }
 
 void DemoOperator::stop()
 {
     accountChanges_.setDemoPasswordChanged({});
+    subscribers_.setPasswordsChanged({});
+    if (qqAccounts_)
+        qqAccounts_->setPasswordsChanged({});
     // Held polls end first: the API server's stop waits for them.
     pushes_.stop();
     api_.stop();
@@ -309,8 +351,10 @@ void DemoOperator::stop()
         std::lock_guard g(sipLock_);
         if (sip_) {
             std::thread relay([this] { sip_->relay.stop(); });
+            std::thread slowRelay([this] { sip_->slow_relay.stop(); });
             sip_->kamailio.stop();
             relay.join();
+            slowRelay.join();
             std::error_code ec;
             if (!sip_->rpc_socket.empty())
                 fs::remove(sip_->rpc_socket, ec);

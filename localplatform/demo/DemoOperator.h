@@ -3,12 +3,14 @@
 // platform. One account that can log in, with its balance, goods, ads and messages,
 // answered by the loopback API server from the fixtures beside this file; new subscribers
 // who register by phone, e-mail or prepaid card and then log in (DemoSubscribers); and the SIP
-// side of a direct call: kamailio behind the relay, where the same account registers,
-// and a far end (sipp) that answers every call and echoes the voice.
+// side of a direct call: two voice proxies (relays) in front of kamailio, where every account
+// the operator has registers with the password it holds now, and a far end (sipp) that
+// answers every call and echoes the voice.
 //
 // Every port is the operating system's choice; the fixtures name the server and the
-// voice proxy with placeholders filled in at start: "@API@" (the server's base URL),
-// "@VOICE_HOST@" and "@VOICE_PORT@" (the relay), "@QQ@" (the QQ sign-in provider) and
+// voice proxies with placeholders filled in at start: "@API@" (the server's base URL),
+// "@VOICE_HOST@", "@VOICE_PORT@" (the relay) and "@VOICE_PORT_SLOW@" (the second relay,
+// slower to answer the clients' probes), "@QQ@" (the QQ sign-in provider) and
 // "@FEEDBACK@" (the feedback service), each of the last two a server of its own, and
 // "@STORE@" (the application store, which also answers the receipt-order endpoint).
 
@@ -30,6 +32,7 @@
 #include "localplatform/process/PeerProcess.h"
 #include "localplatform/sip/RelayedRegistrar.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -71,6 +74,8 @@ public:
         // The operator's console at the start (DemoConfiguration.h).
         bool tariffPage = true;
         bool hiddenFunctions = true;
+        DemoConfiguration::Update update = DemoConfiguration::Update::None;
+        bool certificateExpiring = false;
         // The key under which the account's pages get its password in their address (the
         // packaged one for the real client, packaged_client_ids()); empty: those pages say
         // the sign-in is not valid.
@@ -96,9 +101,12 @@ public:
 
     ApiServer& api() { return api_; }
     std::string apiUrl() const { return api_.baseUrl(); }
-    // The voice proxy the client registers with ("127.0.0.1", the relay's port); 0 without SIP.
+    // The operator's two voice proxies, both on "127.0.0.1" in front of the same kamailio:
+    // the relay's port, and a second relay's that answers the clients' probes later (the
+    // configuration names both; a client's probes should pick the first). 0 without SIP.
     std::string voiceHost() const { return "127.0.0.1"; }
     int voicePort() const { return sip_ ? sip_->rport : 0; }
+    int slowVoicePort() const { return sip_ ? sip_->slow_rport : 0; }
     // The number of fixtures answered by the API server.
     int fixtures() const { return fixtures_; }
     // The subscribers who registered while the operator ran, and the SMS sent to them.
@@ -121,7 +129,8 @@ public:
     DemoQQProvider* qqProvider() { return qq_.get(); }
     DemoQQAccounts* qqAccounts() { return qqAccounts_.get(); }
     DemoFeedback* feedback() { return feedback_.get(); }
-    // The switches over the configuration reply: the tariff page, the hidden functions.
+    // The switches over the configuration reply: the tariff page, the hidden functions, a new
+    // version, the certificate running out.
     DemoConfiguration& configuration() { return configuration_; }
     // The application store and the crediting of its receipts (null until started).
     DemoStore* store() { return store_.get(); }
@@ -131,7 +140,9 @@ public:
 
 private:
     std::string startSip(const std::string& dir);
-    void followDemoPassword();
+    // Tells the SIP registrar every account's password that changed since it was last told
+    // (the accounts opened meanwhile included); empty, else the last failure.
+    std::string followPasswords();
     std::string startServices(const Options& options);
     int loadFixtures();
     // A fixture's text with the operator's addresses in place of its placeholders.
@@ -158,6 +169,7 @@ private:
     std::unique_ptr<DemoWebPages> webPages_;
     std::mutex sipLock_;  // the registrar's start, password changes and stop, in turn
     std::unique_ptr<RelayedRegistrar> sip_;
+    std::map<std::string, std::string> registrarPasswords_;  // uid -> MD5 the registrar holds; under sipLock_
     PeerProcess farEnd_;
     int fixtures_ = 0;
 };

@@ -41,6 +41,21 @@ void DemoQQAccounts::setSmsSink(SmsSink sink)
     sink_ = std::move(sink);
 }
 
+void DemoQQAccounts::setPasswordsChanged(std::function<void()> fn)
+{
+    std::lock_guard g(lock_);
+    passwordsChanged_ = std::move(fn);
+}
+
+std::vector<std::pair<std::string, std::string>> DemoQQAccounts::passwords() const
+{
+    std::lock_guard g(lock_);
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& [uid, a] : accounts_)
+        out.emplace_back(uid, a.password);
+    return out;
+}
+
 std::string DemoQQAccounts::passwordOfLocked(const std::string& uid) const
 {
     const auto it = accounts_.find(uid);
@@ -69,26 +84,34 @@ std::string DemoQQAccounts::thirdLogin(const std::string& data)
     const std::string openId = field(f, "openid");
     if (openId.empty() || !tokenCheck_ || !tokenCheck_(openId, field(f, "accesstoken")))
         return reply(5, "QQ授权已失效，请重新登录");
-    std::lock_guard g(lock_);
-    bool first = false;
-    auto bound = boundQQ_.find(openId);
-    if (bound == boundQQ_.end()) {
-        Account a;
-        a.uid = std::to_string(nextUid_++);
-        a.password = std::to_string(std::uniform_int_distribution<int>(100000, 999999)(random_));
-        accounts_[a.uid] = a;
-        bound = boundQQ_.emplace(openId, a.uid).first;
-        first = true;
+    std::string answer;
+    std::function<void()> changed;
+    {
+        std::lock_guard g(lock_);
+        bool first = false;
+        auto bound = boundQQ_.find(openId);
+        if (bound == boundQQ_.end()) {
+            Account a;
+            a.uid = std::to_string(nextUid_++);
+            a.password = std::to_string(std::uniform_int_distribution<int>(100000, 999999)(random_));
+            accounts_[a.uid] = a;
+            bound = boundQQ_.emplace(openId, a.uid).first;
+            first = true;
+            changed = passwordsChanged_;
+        }
+        const std::string uid = bound->second;
+        answer = nlohmann::json{{"result", 0},
+                                {"reason", "登录成功"},
+                                {"uid", uid},
+                                {"pwd", passwordOfLocked(uid)},
+                                {"mobile", mobileOfLocked(uid)},
+                                {"basicbalance", "0.10"},
+                                {"first", first ? "1" : "0"}}
+                     .dump();
     }
-    const std::string uid = bound->second;
-    return nlohmann::json{{"result", 0},
-                          {"reason", "登录成功"},
-                          {"uid", uid},
-                          {"pwd", passwordOfLocked(uid)},
-                          {"mobile", mobileOfLocked(uid)},
-                          {"basicbalance", "0.10"},
-                          {"first", first ? "1" : "0"}}
-        .dump();
+    if (changed)
+        changed();
+    return answer;
 }
 
 std::string DemoQQAccounts::thirdBind(const std::string& uid, const std::string& data)

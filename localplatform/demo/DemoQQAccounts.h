@@ -33,6 +33,10 @@ public:
                    std::string firstUid = "30001");
 
     void setSmsSink(SmsSink sink);
+    // Called after a QQ login opened an account (outside the lock, on the request's thread).
+    void setPasswordsChanged(std::function<void()> fn);
+    // Every account opened here with its password: (uid, password).
+    std::vector<std::pair<std::string, std::string>> passwords() const;
 
     std::string thirdLogin(const std::string& data);                     // type 31
     std::string thirdBind(const std::string& uid, const std::string& data);  // type 32
@@ -71,6 +75,7 @@ private:
     std::map<std::string, std::pair<std::string, std::string>> codes_;  // uid -> (number, code)
     std::vector<DemoSms> sent_;
     SmsSink sink_;
+    std::function<void()> passwordsChanged_;
     std::mt19937 random_;
 };
 

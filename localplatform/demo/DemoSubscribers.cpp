@@ -88,6 +88,32 @@ void DemoSubscribers::setSmsSink(SmsSink sink)
     sink_ = std::move(sink);
 }
 
+void DemoSubscribers::setPasswordsChanged(std::function<void()> fn)
+{
+    std::lock_guard g(lock_);
+    passwordsChanged_ = std::move(fn);
+}
+
+void DemoSubscribers::notifyPasswords() const
+{
+    std::function<void()> changed;
+    {
+        std::lock_guard g(lock_);
+        changed = passwordsChanged_;
+    }
+    if (changed)
+        changed();
+}
+
+std::vector<std::pair<std::string, std::string>> DemoSubscribers::passwords() const
+{
+    std::lock_guard g(lock_);
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& [uid, a] : accounts_)
+        out.emplace_back(uid, a.password);
+    return out;
+}
+
 std::string DemoSubscribers::makePassword()
 {
     std::uniform_int_distribution<int> digit(0, 9);
@@ -153,6 +179,7 @@ std::string DemoSubscribers::phoneRegister(const std::string& data)
         sms = sent_.back();
         sink = sink_;
     }
+    notifyPasswords();
     if (sink)
         sink(sms);
     return reply({{"result", 0}, {"reason", "注册成功，密码已通过短信发送到您的手机，请查收"}});
@@ -161,20 +188,30 @@ std::string DemoSubscribers::phoneRegister(const std::string& data)
 std::string DemoSubscribers::simRegister(const std::string& data)
 {
     const std::string sid = field(ApiServer::formFields(data), "sid");
-    std::lock_guard g(lock_);
-    if (sid.empty())
-        return failure(2, "注册信息不完整");
-    const auto session = simSessions_.find(sid);
-    if (session == simSessions_.end())
-        return failure(1, "尚未收到您的注册短信，请稍候");
-    SimSession& s = session->second;
-    if (s.uid.empty()) {
-        if (std::find(taken_.begin(), taken_.end(), s.phone) != taken_.end() || findByMobile(s.phone))
-            return failure(3, "该手机号码已注册，请直接登录");
-        s.uid = open({{}, s.phone, {}, makePassword(), "0.00"});
+    std::string answer;
+    bool opened = false;
+    {
+        std::lock_guard g(lock_);
+        if (sid.empty())
+            return failure(2, "注册信息不完整");
+        const auto session = simSessions_.find(sid);
+        if (session == simSessions_.end())
+            return failure(1, "尚未收到您的注册短信，请稍候");
+        SimSession& s = session->second;
+        if (s.uid.empty()) {
+            if (std::find(taken_.begin(), taken_.end(), s.phone) != taken_.end() || findByMobile(s.phone))
+                return failure(3, "该手机号码已注册，请直接登录");
+            s.uid = open({{}, s.phone, {}, makePassword(), "0.00"});
+            opened = true;
+        }
+        Account& a = accounts_.at(s.uid);
+        answer = reply({{"result", 0}, {"reason", "注册成功"}, {"uid", a.uid}, {"mobile", a.mobile}, {"passwd", a.password},
+                        {"first", a.loggedIn ? "0" : "1"}});
+        a.loggedIn = true;  // the reply signs the subscriber in
     }
-    const Account& a = accounts_.at(s.uid);
-    return reply({{"result", 0}, {"reason", "注册成功"}, {"uid", a.uid}, {"mobile", a.mobile}, {"passwd", a.password}});
+    if (opened)
+        notifyPasswords();
+    return answer;
 }
 
 void DemoSubscribers::smsReceived(const std::string& from, const std::string& text)
@@ -212,6 +249,7 @@ std::string DemoSubscribers::cardRegister(const std::string& data)
         sms = sent_.back();
         sink = sink_;
     }
+    notifyPasswords();
     if (sink)
         sink(sms);
     return reply({{"result", 0},
@@ -240,6 +278,7 @@ std::string DemoSubscribers::emailRegister(const std::string& data)
         uid = open({{}, {}, email, password, "0.00"});
         accounts_[uid].loggedIn = true;  // the registration signs the subscriber in
     }
+    notifyPasswords();
     return reply({{"result", 0}, {"reason", "注册成功"}, {"uid", uid}, {"email", email}, {"mobile", ""},
                   {"basicbalance", "0.00"}, {"first", "1"}});
 }
@@ -314,11 +353,14 @@ bool DemoSubscribers::find(const std::string& account, Record* out) const
 
 bool DemoSubscribers::setPassword(const std::string& uid, const std::string& password)
 {
-    std::lock_guard g(lock_);
-    const auto it = accounts_.find(uid);
-    if (it == accounts_.end())
-        return false;
-    it->second.password = password;
+    {
+        std::lock_guard g(lock_);
+        const auto it = accounts_.find(uid);
+        if (it == accounts_.end())
+            return false;
+        it->second.password = password;
+    }
+    notifyPasswords();
     return true;
 }
 

@@ -51,6 +51,12 @@ public:
 
     // Called on the API server's thread for every SMS, after it is listed.
     void setSmsSink(SmsSink sink);
+    // Called after an account is opened here or its password changes (outside the lock, on
+    // the changing request's thread), so that what checks passwords elsewhere, the SIP
+    // registrar, follows.
+    void setPasswordsChanged(std::function<void()> fn);
+    // Every account opened here with its password as it stands: (uid, password).
+    std::vector<std::pair<std::string, std::string>> passwords() const;
 
     std::string phoneRegister(const std::string& data);  // type 2, "account/reg"
     std::string emailRegister(const std::string& data);  // type 3, "account/email_reg"
@@ -109,6 +115,7 @@ private:
         return const_cast<DemoSubscribers*>(this)->findByLogin(account);
     }
     std::string makePassword();
+    void notifyPasswords() const;  // outside lock_
 
     mutable std::mutex lock_;
     std::string passwordKey_;
@@ -123,6 +130,7 @@ private:
     std::map<std::string, SimSession> simSessions_;  // by session id
     std::vector<DemoSms> sent_;
     SmsSink sink_;
+    std::function<void()> passwordsChanged_;
     std::mt19937 random_;
 };
 

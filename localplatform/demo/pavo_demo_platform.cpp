@@ -26,10 +26,14 @@ namespace {
 
 const char* const kUsage =
     "usage: pavo-demo-platform [--no-sip] [--keep DIR] [--no-tariff-page] [--hide-functions]\n"
+    "                          [--new-version | --force-update] [--expiring-certificate]\n"
     "  Runs the demo operator on 127.0.0.1 (ports of the system's choice) until interrupted,\n"
     "  and prints:\n"
     "    api-server URL        the platform API server (the client's --api-server)\n"
-    "    voice-proxy HOST:PORT the relay in front of kamailio (the client's --voice-proxy)\n"
+    "    voice-proxy HOST:PORT,HOST:PORT\n"
+    "                          the operator's two voice proxies in front of kamailio, the\n"
+    "                          second answering the clients' probes later (the client's\n"
+    "                          --voice-proxy; the configuration names both too)\n"
     "    qq-provider URL       the QQ sign-in provider (the client learns it from the server)\n"
     "    feedback URL          the feedback service (likewise)\n"
     "    pushes URL            the page that sends the push list's pushes to the demo\n"
@@ -43,7 +47,15 @@ const char* const kUsage =
     "  --no-tariff-page  the operator publishes no tariff page: a client that never had one\n"
     "                    shows its packaged tariff\n"
     "  --hide-functions  the operator hides the functions a version under review must not\n"
-    "                    show (the packaged help centre instead of the web one...)\n";
+    "                    show (the packaged help centre instead of the web one...)\n"
+    "  --new-version     the operator announces a new version (1.1.0): the client offers it\n"
+    "                    once a run (\"以后再说\" puts it off)\n"
+    "  --force-update    the same, as a version every client must take: the client ends\n"
+    "                    once its subscriber answers the alert, at every start\n"
+    "  --expiring-certificate\n"
+    "                    the certificate the clients are signed with runs out in 10 days:\n"
+    "                    a client that has heard so reminds its subscriber at its next\n"
+    "                    start, once a day\n";
 
 // Long enough for the dial tab and the day's message to settle after a sign-in.
 constexpr int kWelcomePushAfterMs = 5000;
@@ -52,7 +64,8 @@ constexpr int kWelcomePushAfterMs = 5000;
 
 int main(int argc, char** argv)
 {
-    bool sip = true, tariffPage = true, hiddenFunctions = true;
+    bool sip = true, tariffPage = true, hiddenFunctions = true, certificateExpiring = false;
+    auto update = localplatform::DemoConfiguration::Update::None;
     std::string keep;
     for (int i = 1; i < argc; ++i) {
         if (cli::is_help(argv[i])) {
@@ -65,6 +78,16 @@ int main(int argc, char** argv)
             tariffPage = false;
         } else if (std::strcmp(argv[i], "--hide-functions") == 0) {
             hiddenFunctions = false;
+        } else if (std::strcmp(argv[i], "--new-version") == 0 || std::strcmp(argv[i], "--force-update") == 0) {
+            const auto asked = argv[i][2] == 'n' ? localplatform::DemoConfiguration::Update::Offered
+                                                 : localplatform::DemoConfiguration::Update::Forced;
+            if (update != localplatform::DemoConfiguration::Update::None && update != asked) {
+                std::fprintf(stderr, "pavo-demo-platform: --new-version and --force-update exclude each other\n%s", kUsage);
+                return 64;
+            }
+            update = asked;
+        } else if (std::strcmp(argv[i], "--expiring-certificate") == 0) {
+            certificateExpiring = true;
         } else if (std::strcmp(argv[i], "--keep") == 0) {
             if (i + 1 >= argc || argv[i + 1][0] == '\0') {
                 std::fprintf(stderr, "pavo-demo-platform: --keep needs a folder\n%s", kUsage);
@@ -105,6 +128,8 @@ int main(int argc, char** argv)
     options.appKey = ids.appKey;
     options.tariffPage = tariffPage;
     options.hiddenFunctions = hiddenFunctions;
+    options.update = update;
+    options.certificateExpiring = certificateExpiring;
     options.pageKey = ids.pageKey;
     options.welcomePushAfterMs = kWelcomePushAfterMs;
     if (const std::string why = demo.start(options); !why.empty()) {
@@ -116,7 +141,8 @@ int main(int argc, char** argv)
     const auto& account = localplatform::demo_account();
     std::printf("api-server %s\n", demo.apiUrl().c_str());
     if (sip)
-        std::printf("voice-proxy %s:%d\n", demo.voiceHost().c_str(), demo.voicePort());
+        std::printf("voice-proxy %s:%d,%s:%d\n", demo.voiceHost().c_str(), demo.slowVoicePort(), demo.voiceHost().c_str(),
+                    demo.voicePort());
     std::printf("qq-provider %s\n", demo.qqProvider()->baseUrl().c_str());
     std::printf("feedback %s\n", demo.feedback()->baseUrl().c_str());
     std::printf("pushes %s/demo/pushes\n", demo.apiUrl().c_str());

@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -85,6 +86,13 @@ std::string RelayedRegistrar::start_registrar(const std::string& dir, const std:
             sipp_port = free_udp_port();
         while (sipp_port == kport);
         held_sipp_fd = hold_port(sipp_port);
+        // The second proxy reaches kamailio on a port of its own, which names that proxy in
+        // what kamailio writes (Record-Route, Via): a dialog stays on the proxy it began on.
+        slow_kport = 0;
+        if (slow_probe_delay_ms >= 0)
+            do
+                slow_kport = free_udp_port();
+            while (slow_kport == kport || slow_kport == sipp_port);
 
         // The relay binds a port of the OS's choice itself and names it.
         if (!relay.start({relay_program(), "0", std::to_string(kport)}, dir + "/relay.log", dir))
@@ -93,10 +101,26 @@ std::string RelayedRegistrar::start_registrar(const std::string& dir, const std:
         rport = ready.empty() ? 0 : std::atoi(ready.c_str() + 6);
         if (rport <= 0)
             return "the relay did not start:\n" + relay.log();
+        if (slow_probe_delay_ms >= 0) {
+            if (!slow_relay.start({relay_program(), "--probe-delay", std::to_string(slow_probe_delay_ms), "0",
+                                   std::to_string(slow_kport)},
+                                  dir + "/relay-slow.log", dir))
+                return "cannot start " + relay_program();
+            const std::string slow = slow_relay.wait_log_line("READY ", 8000);
+            slow_rport = slow.empty() ? 0 : std::atoi(slow.c_str() + 6);
+            if (slow_rport <= 0)
+                return "the second relay did not start:\n" + slow_relay.log();
+        }
 
         std::string cfg = cfg_template;
         cfg = replace_all(cfg, "@KPORT@", std::to_string(kport));
         cfg = replace_all(cfg, "@RPORT@", std::to_string(rport));
+        if (slow_rport > 0) {
+            const std::string alias = "alias=\"127.0.0.1:" + std::to_string(rport) + "\"\n";
+            cfg = replace_all(cfg, alias,
+                              alias + "listen=udp:127.0.0.1:" + std::to_string(slow_kport) + " advertise 127.0.0.1:" +
+                                  std::to_string(slow_rport) + "\nalias=\"127.0.0.1:" + std::to_string(slow_rport) + "\"\n");
+        }
         cfg = replace_all(cfg, "@SIPP_PORT@", std::to_string(sipp_port));
         cfg = replace_all(cfg, "@PASSWORD@", md5_password);
         // The control socket in the run folder; a folder whose path is too long for a
@@ -113,10 +137,10 @@ std::string RelayedRegistrar::start_registrar(const std::string& dir, const std:
         std::ofstream(dir + "/kamailio.cfg") << cfg;
         if (!kamailio.start(kamailio_argv(dir), dir + "/kamailio.log", dir))
             return "cannot start kamailio";
-        if (wait_port_bound(kport, kamailio))
+        if (wait_port_bound(kport, kamailio) && (slow_kport == 0 || wait_port_bound(slow_kport, kamailio)))
             return {};
         why = "kamailio did not start:\n" + kamailio.log();
-        if (!udp_port_taken(kport))
+        if (!udp_port_taken(kport) && (slow_kport == 0 || !udp_port_taken(slow_kport)))
             break; // not a lost port: trying again would fail the same way
     }
     stop_registrar();
@@ -135,6 +159,8 @@ void RelayedRegistrar::stop_registrar()
     release_port(held_port_fd);
     release_port(held_sipp_fd);
     relay.stop();
+    slow_relay.stop();
+    slow_rport = 0;
     kamailio.stop();
     if (!rpc_socket.empty()) {
         std::error_code ec;
@@ -166,16 +192,43 @@ std::string RelayedRegistrar::restart_kamailio(const std::string& dir)
 
 std::string RelayedRegistrar::set_password(const std::string& md5_password)
 {
-    if (!kamailio.running() || rpc_socket.empty())
-        return "kamailio is not running";
     for (char c : md5_password)
         if (!std::isxdigit(static_cast<unsigned char>(c)))
             return "the password is not an MD5 in hexadecimal";
+    return rpc("pv.shvSet", {"password", "str", md5_password});
+}
+
+std::string RelayedRegistrar::rpc(const std::string& method, const std::vector<std::string>& params)
+{
+    if (!kamailio.running() || rpc_socket.empty())
+        return "kamailio is not running";
     sockaddr_un to{};
     to.sun_family = AF_UNIX;
     if (rpc_socket.size() >= sizeof(to.sun_path))
         return "the control socket's path is too long";
     std::memcpy(to.sun_path, rpc_socket.c_str(), rpc_socket.size() + 1);
+
+    // JSON strings: quotes, backslashes and control characters escaped.
+    const auto quoted = [](const std::string& text) {
+        std::string out = "\"";
+        for (unsigned char c : text) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += char(c);
+            } else if (c < 0x20) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", c);
+                out += escape;
+            } else {
+                out += char(c);
+            }
+        }
+        return out + "\"";
+    };
+    std::string request = R"({"jsonrpc":"2.0","method":)" + quoted(method) + R"(,"params":[)";
+    for (size_t i = 0; i < params.size(); ++i)
+        request += (i ? "," : "") + quoted(params[i]);
+    request += R"(],"id":1})";
 
     const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -183,8 +236,6 @@ std::string RelayedRegistrar::set_password(const std::string& md5_password)
     // An address of the kernel's choice (abstract, nothing left on disk) for the answer.
     sa_family_t family = AF_UNIX;
     std::string why;
-    const std::string request = R"({"jsonrpc":"2.0","method":"pv.shvSet","params":["password","str",")" + md5_password +
-                                R"("],"id":1})";
     if (bind(fd, reinterpret_cast<const sockaddr*>(&family), sizeof(family)) != 0)
         why = std::string("cannot bind the answer's address: ") + std::strerror(errno);
     else if (sendto(fd, request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to)) < 0)
@@ -195,10 +246,10 @@ std::string RelayedRegistrar::set_password(const std::string& md5_password)
         const int ready = poll(&p, 1, 3000);
         const ssize_t n = ready > 0 ? recv(fd, answer, sizeof(answer) - 1, 0) : -1;
         if (n <= 0)
-            why = "kamailio did not answer the password change";
+            why = "kamailio did not answer " + method;
         else if (const std::string text(answer, size_t(n)); text.find("\"error\"") != std::string::npos ||
                                                               text.find("\"result\"") == std::string::npos)
-            why = "kamailio refused the password change: " + text;
+            why = "kamailio refused " + method + ": " + text;
     }
     close(fd);
     return why;

@@ -23,6 +23,14 @@ struct RelayedRegistrar {
     // kamailio's control socket (JSON-RPC over Unix datagrams, the owner's alone).
     std::string rpc_socket;
     PeerProcess kamailio, relay;
+    // A second way in, in front of the same kamailio: set before start_registrar (0 or
+    // more), a relay that answers the clients' reachability probes this many milliseconds
+    // late, a proxy further away than the first (`slow_rport`; kamailio takes it as its own
+    // address too). Below 0: none.
+    int slow_probe_delay_ms = -1;
+    int slow_rport = 0;
+    int slow_kport = 0;  // kamailio's own port for that proxy
+    PeerProcess slow_relay;
     // While kamailio is stopped: a socket that holds its port, so that no other program on
     // the machine (a parallel test's ephemeral socket, say) takes it before the restart.
     // It never reads, so what the relay sends meanwhile goes unanswered, as with kamailio down.
@@ -51,6 +59,10 @@ struct RelayedRegistrar {
     // start_registrar: from the next challenge on, only the new one passes. Empty on success,
     // else why (kamailio not running, no answer within 3 s, an error answered).
     std::string set_password(const std::string& md5_password);
+    // Calls a method of kamailio's control interface with text parameters (a configuration
+    // that loads htable can take "htable.sets" {table, key, value}, say). Empty on success,
+    // else why (kamailio not running, no answer within 3 s, an error answered).
+    std::string rpc(const std::string& method, const std::vector<std::string>& params);
 
     // Starts the called party: `argv` (sipp ... -p <sipp_port> ...) in `dir`, its output in
     // `log`, and waits until it holds `sipp_port`. Empty on success, else why, with its log.

@@ -5,7 +5,11 @@
 // sender spoke wrapped. Loopback only. Each new sender is printed ("sender <port>"), and
 // "wrapped sender <port>" once it speaks wrapped.
 //
-//   pavo-sip-relay LISTEN-PORT UPSTREAM-PORT
+// As an operator's voice proxy does, it answers the clients' reachability probes itself
+// (a datagram "pong <n>" gets the same text back), after --probe-delay MS when given: a
+// proxy further away, which the clients' selection should pass over.
+//
+//   pavo-sip-relay [--probe-delay MS] LISTEN-PORT UPSTREAM-PORT
 // LISTEN-PORT 0 lets the OS choose; "READY <port>" is printed once the port is bound.
 
 #include "engine/sip/sip_packet.h"
@@ -17,11 +21,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -65,9 +74,11 @@ int port_argument(const char* text, bool zero_ok)
 
 void usage(FILE* to)
 {
-    fprintf(to, "usage: pavo-sip-relay LISTEN-PORT UPSTREAM-PORT\n"
+    fprintf(to, "usage: pavo-sip-relay [--probe-delay MS] LISTEN-PORT UPSTREAM-PORT\n"
                 "  Relays SIP datagrams between 127.0.0.1:LISTEN-PORT (0: a free port) and the SIP server on\n"
-                "  127.0.0.1:UPSTREAM-PORT, unwrapping what clients send wrapped. Prints \"READY <port>\" when bound.\n");
+                "  127.0.0.1:UPSTREAM-PORT, unwrapping what clients send wrapped. Prints \"READY <port>\" when bound.\n"
+                "  A client's reachability probe (\"pong <n>\") is answered with its own text, MS milliseconds\n"
+                "  later with --probe-delay (0 to 10000; default 0).\n");
 }
 
 sockaddr_in loopback(int port)
@@ -85,6 +96,28 @@ struct Sender {
     bool wrapped = false;
 };
 
+// A client's reachability probe: "pong " and a message number, nothing else.
+bool is_probe(const unsigned char* data, ssize_t n)
+{
+    static constexpr char kPrefix[] = "pong ";
+    constexpr ssize_t prefix = sizeof(kPrefix) - 1;
+    if (n <= prefix || n > prefix + 10 || memcmp(data, kPrefix, size_t(prefix)) != 0)
+        return false;
+    for (ssize_t i = prefix; i < n; ++i)
+        if (!isdigit(data[i]))
+            return false;
+    return true;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// A probe's answer waiting for its moment.
+struct Answer {
+    Clock::time_point due;
+    sockaddr_in to{};
+    std::string text;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -93,14 +126,28 @@ int main(int argc, char** argv)
         usage(stdout);
         return 0;
     }
-    if (argc != 3) {
+    int probe_delay_ms = 0;
+    int first = 1;
+    if (argc >= 2 && strcmp(argv[1], "--probe-delay") == 0) {
+        char* end = nullptr;
+        errno = 0;
+        const long v = argc >= 3 ? strtol(argv[2], &end, 10) : -1;
+        if (argc < 3 || errno != 0 || end == argv[2] || *end != '\0' || v < 0 || v > 10000) {
+            fprintf(stderr, "pavo-sip-relay: --probe-delay needs milliseconds from 0 to 10000\n");
+            usage(stderr);
+            return 64;
+        }
+        probe_delay_ms = int(v);
+        first = 3;
+    }
+    if (argc - first != 2) {
         usage(stderr);
         return 64;
     }
-    const int listen_port = port_argument(argv[1], true);
-    const int upstream_port = port_argument(argv[2], false);
+    const int listen_port = port_argument(argv[first], true);
+    const int upstream_port = port_argument(argv[first + 1], false);
     if (listen_port < 0 || upstream_port < 0) {
-        fprintf(stderr, "pavo-sip-relay: not a port number: %s\n", listen_port < 0 ? argv[1] : argv[2]);
+        fprintf(stderr, "pavo-sip-relay: not a port number: %s\n", listen_port < 0 ? argv[first] : argv[first + 1]);
         usage(stderr);
         return 64;
     }
@@ -112,6 +159,7 @@ int main(int argc, char** argv)
     fflush(stdout);
 
     std::map<std::pair<uint32_t, uint16_t>, Sender> senders;
+    std::deque<Answer> answers;  // in the order they fall due: one delay for all
     std::vector<unsigned char> buf(65536);
     while (!g_stop) {
         std::vector<pollfd> fds{{front, POLLIN, 0}};
@@ -120,7 +168,16 @@ int main(int argc, char** argv)
             fds.push_back({sender.sock, POLLIN, 0});
             owners.push_back(&sender);
         }
-        if (poll(fds.data(), fds.size(), 200) <= 0)
+        int wait_ms = 200;
+        if (!answers.empty()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(answers.front().due - Clock::now()).count();
+            wait_ms = int(std::max<long long>(0, std::min<long long>(wait_ms, left)));
+        }
+        const int ready = poll(fds.data(), fds.size(), wait_ms);
+        for (const auto now = Clock::now(); !answers.empty() && answers.front().due <= now; answers.pop_front())
+            sendto(front, answers.front().text.data(), answers.front().text.size(), 0,
+                   reinterpret_cast<const sockaddr*>(&answers.front().to), sizeof answers.front().to);
+        if (ready <= 0)
             continue;
         for (size_t i = 0; i < fds.size(); ++i) {
             if (!(fds[i].revents & POLLIN))
@@ -131,6 +188,11 @@ int main(int argc, char** argv)
                                  reinterpret_cast<sockaddr*>(&from), &len);
             if (n <= 0)
                 continue;
+            if (i == 0 && is_probe(buf.data(), n)) {
+                answers.push_back({Clock::now() + std::chrono::milliseconds(probe_delay_ms), from,
+                                   std::string(reinterpret_cast<const char*>(buf.data()), size_t(n))});
+                continue;
+            }
             if (i == 0) {
                 auto key = std::make_pair(from.sin_addr.s_addr, from.sin_port);
                 Sender& s = senders[key];

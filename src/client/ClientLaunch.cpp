@@ -47,18 +47,38 @@
 QString clientUsage()
 {
     return QStringLiteral(
-        "usage: pavo-client [--api-server URL] [--voice-proxy HOST:PORT] [--data-folder DIR]\n"
-        "                   [--report-first-frame] [URL]\n"
+        "usage: pavo-client [--api-server URL] [--voice-proxy HOST:PORT[,HOST:PORT...]]\n"
+        "                   [--data-folder DIR] [--report-first-frame] [URL]\n"
         "  The Pavo client's window.\n"
         "  --api-server URL        the platform API server to use (http or https), instead of the\n"
         "                          packaged configuration's; URL/serverlist is its address list\n"
-        "  --voice-proxy HOST:PORT the voice proxy for direct calls until the server names another\n"
+        "  --voice-proxy HOST:PORT[,HOST:PORT...]\n"
+        "                          the operator's voice proxies until its server names others (as\n"
+        "                          the server's list: every host with every port); the client\n"
+        "                          probes them and calls through the one that answers first\n"
         "  --data-folder DIR       keep settings, databases and caches under DIR (created when\n"
         "                          missing) instead of the user's XDG folders\n"
         "  --report-first-frame    print \"first-frame\" once the window's first frame is drawn\n"
         "  URL                     a link for the client (an adspace: link, the wallet's return),\n"
         "                          opened once the window is up; the desktop's URL handler\n"
         "                          passes it so\n");
+}
+
+bool parseVoiceProxies(const QString& text, QList<ClientOptions::VoiceProxy>* proxies, QString* why)
+{
+    QList<ClientOptions::VoiceProxy> parsed;
+    for (const QString& item : text.split(QLatin1Char(','))) {
+        const qsizetype colon = item.lastIndexOf(QLatin1Char(':'));
+        bool ok = false;
+        const int port = colon > 0 ? item.mid(colon + 1).toInt(&ok) : 0;
+        if (colon <= 0 || !ok || port < 1 || port > 65535) {
+            *why = QStringLiteral("expected HOST:PORT (port 1 to 65535), several separated by commas");
+            return false;
+        }
+        parsed.append({item.left(colon), port});
+    }
+    *proxies = parsed;
+    return true;
 }
 
 int parseClientOptions(int argc, char** argv, ClientOptions* options)
@@ -99,13 +119,9 @@ int parseClientOptions(int argc, char** argv, ClientOptions* options)
                     return fail(QStringLiteral("--api-server %1: not an http or https address").arg(v));
                 options->apiServer = v.endsWith(QLatin1Char('/')) ? v.chopped(1) : v;
             } else {
-                const qsizetype colon = v.lastIndexOf(QLatin1Char(':'));
-                bool ok = false;
-                const int port = colon > 0 ? v.mid(colon + 1).toInt(&ok) : 0;
-                if (colon <= 0 || !ok || port < 1 || port > 65535)
-                    return fail(QStringLiteral("--voice-proxy %1: expected HOST:PORT (port 1 to 65535)").arg(v));
-                options->voiceProxyHost = v.left(colon);
-                options->voiceProxyPort = port;
+                QString why;
+                if (!parseVoiceProxies(v, &options->voiceProxies, &why))
+                    return fail(QStringLiteral("--voice-proxy %1: %2").arg(v, why));
             }
             continue;
         }
@@ -152,12 +168,18 @@ void applyClientOptions(const ClientOptions& options)
         PublicFunction::setLocalDataString(options.apiServer, "kMainServerAddress");
         MutilPointDetectController::shareInstance().setAddressListUrl(options.apiServer + QStringLiteral("/serverlist"));
     }
-    if (!options.voiceProxyHost.isEmpty()) {
-        const QString port = QString::number(options.voiceProxyPort);
-        PublicFunction::setLocalIdDataValue(QVariantList{options.voiceProxyHost}, "kVPSHostArray");
-        PublicFunction::setLocalIdDataValue(QVariantList{port}, "kVPSPortArray");
-        PublicFunction::setLocalDataString(options.voiceProxyHost, "kDirectCallVoip");
-        PublicFunction::setLocalDataString(port, "kDirectCallPort");
+    // The proxy to call through is the probes' choice, never the launch's: a proxy named
+    // here may be one that does not answer.
+    if (!options.voiceProxies.isEmpty()) {
+        QVariantList hosts, ports;
+        for (const ClientOptions::VoiceProxy& p : options.voiceProxies) {
+            if (!hosts.contains(p.host))
+                hosts.append(p.host);
+            if (!ports.contains(QString::number(p.port)))
+                ports.append(QString::number(p.port));
+        }
+        PublicFunction::setLocalIdDataValue(hosts, "kVPSHostArray");
+        PublicFunction::setLocalIdDataValue(ports, "kVPSPortArray");
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 
@@ -31,10 +32,15 @@ struct ClientOptions {
     // "/serverlist" is the address list the server detection reads. Written to the
     // settings before the launch, like an address the detection found.
     QString apiServer;
-    // The voice proxy "HOST:PORT" to use instead of the server's list until the server
-    // names another one.
-    QString voiceProxyHost;
-    int voiceProxyPort = 0;
+    // The operator's voice proxies, as its server's configuration names them: stored as the
+    // proxy lists (every host with every port) until the server names others. The client
+    // probes them at its launch, as it probes every list, and calls through the one that
+    // answers first.
+    struct VoiceProxy {
+        QString host;
+        int port = 0;
+    };
+    QList<VoiceProxy> voiceProxies;
     // Prints "first-frame" on stdout once the window's first frame is drawn (for the
     // start-up benchmark).
     bool reportFirstFrame = false;
@@ -49,6 +55,10 @@ struct ClientOptions {
     // program's URL would be.
     QString openUrl;
 };
+
+// "HOST:PORT[,HOST:PORT...]" (ports 1 to 65535) into `proxies`; false, with why, for
+// anything else.
+bool parseVoiceProxies(const QString& text, QList<ClientOptions::VoiceProxy>* proxies, QString* why);
 
 // Reads the command line into `options`. -1 when the program goes on; otherwise its exit
 // status (0 after --help, 64 after a bad argument, with the reason on stderr).

@@ -26,6 +26,15 @@ public:
         instance_ = std::move(instance);
     }
 
+    // Installs `instance` and hands back the one it replaces (null when none was made yet),
+    // for a caller that must decide when that one may go.
+    std::shared_ptr<T> exchange(std::shared_ptr<T> instance)
+    {
+        std::lock_guard lk(mutex_);
+        std::swap(instance_, instance);
+        return instance;
+    }
+
 private:
     std::function<std::shared_ptr<T>()> makeDefault_;
     std::mutex mutex_;

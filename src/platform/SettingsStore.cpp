@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <mutex>
+#include <vector>
+
 Q_LOGGING_CATEGORY(lcSettings, "pavo.settings")
 
 namespace {
@@ -28,7 +31,17 @@ SettingsStore& SettingsStore::standard()
 
 void SettingsStore::setStandard(std::shared_ptr<SettingsStore> store)
 {
-    installedStore().install(std::move(store));
+    // standard() hands out a reference, and the client's threads hold one while they read or
+    // write (a download of a session that ends, recording its picture): the store replaced
+    // is kept for the process's life rather than destroyed under them. Only drivers and
+    // tests replace it, a few times.
+    static std::mutex lock;
+    static std::vector<std::shared_ptr<SettingsStore>> replaced;
+    std::shared_ptr<SettingsStore> old = installedStore().exchange(std::move(store));
+    if (old) {
+        std::lock_guard g(lock);
+        replaced.push_back(std::move(old));
+    }
 }
 
 SettingsStore::SettingsStore(const QString& filePath, std::shared_ptr<CredentialStore> credentials,

@@ -147,10 +147,10 @@ TEST_F(DemoOperatorTest, LoggedInTheAccountsBalanceGoodsAdsAndMessagesArrive)
     const QImage picture(AdListInfoCenter::adImagePathWithKey("000001_1"));
     EXPECT_EQ(picture.size(), QSize(640, 286));
 
-    // The default configuration names this server's pages and the demo's voice proxy.
+    // The default configuration names this server's pages and the demo's voice proxies.
     EXPECT_EQ(PublicFunction::getLocalIdDataValue("kVPSHostArray").toList(), QVariantList{"127.0.0.1"});
     EXPECT_EQ(PublicFunction::getLocalIdDataValue("kVPSPortArray").toList(),
-              QVariantList{QString::number(demo->voicePort())});
+              (QVariantList{QString::number(demo->slowVoicePort()), QString::number(demo->voicePort())}));
     for (const auto& r : demo->api().requests())
         EXPECT_TRUE(r.signatureOk) << r.path;
 }
@@ -291,6 +291,43 @@ TEST_F(DemoOperatorTest, TheOperatorsSwitchesShapeTheConfigurationTheClientStore
     }
     flags.removeDuplicates();
     EXPECT_EQ(flags.size(), 3) << "each configuration its own flag";
+}
+
+// The console's new version and the clients' certificate running out: what the client stores
+// of the configuration, and the announcement its update alert follows.
+TEST_F(DemoOperatorTest, TheNewVersionAndTheCertificatesEndReachTheClient)
+{
+    using Update = localplatform::DemoConfiguration::Update;
+    const QString site = QString::fromStdString(demo->apiUrl()) + "/site/";
+    const QString expiry = QDate::currentDate().addDays(10).toString("yyyy-MM-dd");
+    const struct {
+        const char* what;
+        Update update;
+        bool expiring;
+        QString mandatory;  // stored "kUpdateMandatory" ("": none announced)
+    } cases[] = {
+        {"nothing", Update::None, false, ""},
+        {"offered", Update::Offered, false, "auto"},
+        {"forced, certificate running out", Update::Forced, true, "force"},
+        {"certificate running out", Update::None, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* key : {"kUpdateMandatory", "kUpdateVersion", "kUpdateAddress", "kCerExpirationDate", "kVersionUpdateUrl"})
+            PublicFunction::setLocalDataString(QString(), key);
+        demo->configuration().setAnnouncesUpdate(c.update);
+        demo->configuration().setCertificateExpiring(c.expiring);
+        NotificationLog announced{{"kNotificationUpdateVersion"}};
+        ASSERT_EQ(ask(23, "", "kNotificationDefaultConfigFinish").value("result").toInt(), 0);
+        EXPECT_EQ(announced.count("kNotificationUpdateVersion"), c.mandatory.isEmpty() ? 0 : 1);
+        if (!c.mandatory.isEmpty()) {
+            EXPECT_EQ(PublicFunction::getLocalStringDataValue("kUpdateMandatory"), c.mandatory);
+            EXPECT_EQ(PublicFunction::getLocalStringDataValue("kUpdateVersion"), "1.1.0");
+            EXPECT_EQ(PublicFunction::getLocalStringDataValue("kUpdateAddress"), site);
+        }
+        EXPECT_EQ(PublicFunction::getLocalStringDataValue("kCerExpirationDate"), c.expiring ? expiry : QString());
+        EXPECT_EQ(PublicFunction::getLocalStringDataValue("kVersionUpdateUrl"), c.expiring ? site : QString());
+    }
 }
 
 // The demo account's address book is on the platform from the start: a restore on a new

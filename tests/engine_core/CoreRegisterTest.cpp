@@ -176,6 +176,25 @@ TEST_F(CoreRegister, StateReadsNoneAfterTheUnregistrationCompleted)
     EXPECT_EQ(linphone_core_get_register_state(&lc), LinphoneRegistrationNone);
 }
 
+// The voice-proxy selection drops the registration when another proxy wins, often because
+// the old one went away: the next call must register with the new one at once, not rely on a
+// binding whose un-REGISTER nobody answers.
+TEST_F(CoreRegister, AnUnregistrationLetsTheBindingGoAtOnceWhateverTheRegistrarAnswers)
+{
+    register_ok();
+    statuses.clear();
+    linphone_core_unregister_all(&lc);
+    auto unreg = expect("REGISTER");
+    ASSERT_TRUE(unreg);
+    EXPECT_EQ(header(unreg->text, "Expires"), "0");
+    EXPECT_NE(linphone_core_get_register_state(&lc), LinphoneRegistrationOk) << "not answered yet";
+    // Refused: nothing to report, the binding went already.
+    peer.reply(response_to(unreg->text, 403, "Forbidden"));
+    ASSERT_TRUE(pump_until([&] { return linphone_core_get_register_state(&lc) == LinphoneRegistrationFailed; }));
+    for (const Status& s : statuses)
+        EXPECT_EQ(s.text.find("failed"), std::string::npos) << s.text;
+}
+
 TEST_F(CoreRegister, CredentialsThatWorkedAndAreRefusedNowGiveUpInsteadOfRegisteringForEver)
 {
     // Registered; then the account's password changes on the server and the client lets

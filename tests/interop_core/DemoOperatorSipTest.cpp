@@ -1,6 +1,7 @@
-// The demo operator's SIP side on loopback: kamailio behind the relay lets the demo account
-// (and only it) register and call, with its password as it stands after a change, and the far
-// end answers every call and echoes the voice. pavo-call stands for the client.
+// The demo operator's SIP side on loopback: kamailio behind the relay lets the operator's
+// accounts (the demo account and every subscriber who registered since, and only they)
+// register and call, each with its password as it stands after a change, and the far end
+// answers every call and echoes the voice. pavo-call stands for the client.
 #include "engine/media/wav_file.h"
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/demo/DemoOperator.h"
@@ -107,5 +108,33 @@ TEST_F(DemoOperatorSip, AfterAPasswordChangeTheNewPasswordRegistersAndTheOldOneI
     EXPECT_EQ(call(account.uid, account.password), 3) << output;
     EXPECT_NE(output.find("code=403"), std::string::npos) << output;
     EXPECT_EQ(call(account.uid, "654321"), 0) << output;
+    EXPECT_NE(output.find("state=4 code=200"), std::string::npos) << output;
+}
+
+TEST_F(DemoOperatorSip, ASubscriberWhoRegisteredCallsAndAfterAPasswordChangeOnlyTheNewOnePasses)
+{
+    const auto enciphered = [](const std::string& password) {
+        return ApiServer::hexUpper(ApiServer::rc4(password, kPasswordKey));
+    };
+    const std::string number = "13911112222";
+    const std::string registered = demo->subscribers().phoneRegister("phone=" + number + "&device_id=test");
+    ASSERT_NE(registered.find("\"result\":0"), std::string::npos) << registered;
+    const std::string password = demo->subscribers().lastPasswordSentTo(number);
+    DemoSubscribers::Record record;
+    ASSERT_TRUE(demo->subscribers().find(number, &record));
+    ASSERT_EQ(password.size(), 6u);
+
+    EXPECT_EQ(call(record.uid, password), 0) << output;
+    EXPECT_NE(output.find("state=4 code=200"), std::string::npos) << output;
+    // Another subscriber's password is not this one's.
+    EXPECT_EQ(call(record.uid, demo_account().password), 3) << output;
+    EXPECT_NE(output.find("code=403"), std::string::npos) << output;
+
+    const std::string changed = demo->accountChanges().changePassword(
+        record.uid, "old_passwd=" + enciphered(password) + "&new_passwd=" + enciphered("a-new-one"));
+    ASSERT_NE(changed.find("\"result\":0"), std::string::npos) << changed;
+    EXPECT_EQ(call(record.uid, password), 3) << output;
+    EXPECT_NE(output.find("code=403"), std::string::npos) << output;
+    EXPECT_EQ(call(record.uid, "a-new-one"), 0) << output;
     EXPECT_NE(output.find("state=4 code=200"), std::string::npos) << output;
 }

@@ -356,3 +356,30 @@ TEST(SettingsStore, WritesReachTheDiskOnTheStoresOwnThreadNotTheCallers)
     }
     EXPECT_EQ(d.open()->value("last").toString(), QStringLiteral("at the end"));
 }
+
+// A client's threads hold the process-wide store while they use it (a picture download of a
+// session that ends records the picture); a driver that starts the client anew replaces the
+// store meanwhile. The store they hold stays whole: the replaced one is never destroyed
+// under them (AddressSanitizer tells a store used after its end).
+TEST(SettingsStore, AStoreReplacedWhileAThreadUsesItStaysWhole)
+{
+    QTemporaryDir first, second;
+    ASSERT_TRUE(first.isValid() && second.isValid());
+    auto make = [](const QTemporaryDir& dir) {
+        return std::make_shared<SettingsStore>(dir.filePath("settings.plist"),
+                                               CredentialStore::createFileStore(dir.filePath("cred.plist")));
+    };
+    SettingsStore::setStandard(make(first));
+    SettingsStore& held = SettingsStore::standard();
+    held.setValue("kImageCount", 1);
+    {
+        // Nothing but the installation owns the store from here on.
+        auto replacement = make(second);
+        SettingsStore::setStandard(replacement);
+    }
+    EXPECT_EQ(held.value("kImageCount").toInt(), 1);
+    held.setValue("kImageCount", 2);
+    EXPECT_EQ(held.value("kImageCount").toInt(), 2);
+    EXPECT_FALSE(SettingsStore::standard().value("kImageCount").isValid()) << "the new store is another";
+    SettingsStore::setStandard(nullptr);
+}

@@ -142,8 +142,8 @@ void XClientTest::launch()
     options.dataFolder = QString::fromStdString(home + "/client");
     options.apiServer = QString::fromStdString(demo->apiUrl());
     if (withVoice) {
-        options.voiceProxyHost = QString::fromStdString(demo->voiceHost());
-        options.voiceProxyPort = demo->voicePort();
+        const QString host = QString::fromStdString(demo->voiceHost());
+        options.voiceProxies = {{host, demo->slowVoicePort()}, {host, demo->voicePort()}};
     }
     session = std::make_unique<ClientSession>(options);
     PavoApplication::shared().setUrlOpener([](const QUrl&) { return true; });

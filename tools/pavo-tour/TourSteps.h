@@ -2,6 +2,8 @@
 // Every step of the tour, in the order a subscriber would meet them: the steps files of the
 // screen groups (steps/), run in the order of the tour's list (TourGroups.def).
 
+#include "localplatform/demo/DemoConfiguration.h"
+
 #include <QString>
 
 #include <functional>
@@ -40,6 +42,14 @@ struct TourContext {
     // The demo operator's console (localplatform/demo/DemoConfiguration.h): whether it
     // publishes its tariff page, whether it shows the functions hidden under review.
     std::function<void(bool on)> publishTariffPage, showHiddenFunctions;
+    // The demo operator's console: a new version announced (offered, or forced on every
+    // client), the certificate of the clients running out (DemoConfiguration.h).
+    std::function<void(localplatform::DemoConfiguration::Update update)> announceUpdate;
+    std::function<void(bool on)> expireCertificate;
+    // The exit status the running client asked for (a forced update ends it), else -1.
+    std::function<int()> clientTermination;
+    // The voice proxy the client's probes should choose, "HOST:PORT" ("" without one).
+    std::function<QString()> fasterVoiceProxy;
     // The demo operator's console: the QQ identities bound to its own accounts let go.
     std::function<void()> releaseQQBindings;
     // Ends the client and starts it again on the same data folder, as a person quits it and

@@ -138,7 +138,8 @@ int main(int argc, char** argv)
     });
     std::printf("demo operator: api-server %s", demo.apiUrl().c_str());
     if (sip)
-        std::printf(", voice-proxy %s:%d", demo.voiceHost().c_str(), demo.voicePort());
+        std::printf(", voice proxies %s:%d and %s:%d (the second slower)", demo.voiceHost().c_str(), demo.voicePort(),
+                    demo.voiceHost().c_str(), demo.slowVoicePort());
     std::printf("\n");
 
     // A tour has no sound card: the call's voice is a tone read from a file, and what comes
@@ -167,11 +168,9 @@ int main(int argc, char** argv)
 
     ClientOptions client;
     client.dataFolder = QString::fromStdString(run + "/client");
+    // The voice proxies come with the operator's configuration, as on a handset: the client
+    // probes them and calls through the one that answers first.
     client.apiServer = QString::fromStdString(demo.apiUrl());
-    if (sip) {
-        client.voiceProxyHost = QString::fromStdString(demo.voiceHost());
-        client.voiceProxyPort = demo.voicePort();
-    }
     std::unique_ptr<ClientSession> session;
     LaunchedClient launched;
 
@@ -211,6 +210,14 @@ int main(int argc, char** argv)
     context.demoPassword = [&] { return QString::fromStdString(demo.accountChanges().demoPassword()); };
     context.publishTariffPage = [&](bool on) { demo.configuration().setPublishesTariffPage(on); };
     context.showHiddenFunctions = [&](bool on) { demo.configuration().setShowsHiddenFunctions(on); };
+    context.announceUpdate = [&](localplatform::DemoConfiguration::Update update) {
+        demo.configuration().setAnnouncesUpdate(update);
+    };
+    context.expireCertificate = [&](bool on) { demo.configuration().setCertificateExpiring(on); };
+    context.clientTermination = [&] { return session ? session->terminationStatus() : -1; };
+    context.fasterVoiceProxy = [&] {
+        return sip ? QStringLiteral("%1:%2").arg(QString::fromStdString(demo.voiceHost())).arg(demo.voicePort()) : QString();
+    };
     context.releaseQQBindings = [&] {
         if (demo.qqAccounts())
             demo.qqAccounts()->releaseOtherBindings();

@@ -45,7 +45,13 @@ bool proxy_unregister(LinphoneProxyConfig* cfg)
     if (!cfg->reg_sendregister || cfg->op == nullptr || cfg->state == LinphoneRegistrationNone
         || cfg->state == LinphoneRegistrationCleared)
         return false;
-    return sal_unregister(cfg->op) == 0;
+    if (sal_unregister(cfg->op) != 0)
+        return false;
+    // The binding is let go as its un-REGISTER leaves: whatever the registrar answers, or if
+    // it never answers (a proxy that went away), the account no longer counts as registered,
+    // and the next call registers afresh where it is told to.
+    cfg->state = LinphoneRegistrationProgress;
+    return true;
 }
 
 void remove_proxy(LinphoneCore* lc, LinphoneProxyConfig* cfg)
@@ -504,7 +510,9 @@ void linphone_core_on_register_failure(SalOp* op, int error_class, int kind, con
     // caller that asks is not told it is registered) and the retry goes on in the
     // background. Only a registration that was not holding reports its failure, which a
     // caller waiting for it acts on; a call in progress never hangs on a refresh.
-    if (cfg->state != LinphoneRegistrationOk) {
+    // An unregistration that fails reports nothing either: the binding was let go already.
+    const bool unregistering = op->expires == 0;
+    if (cfg->state != LinphoneRegistrationOk && !unregistering) {
         char text[400];
         snprintf(text, sizeof text, "Registration on %s failed: %s", op->route.c_str(), details);
         linphone_core_display_status(lc, text, code);
@@ -523,7 +531,7 @@ void linphone_core_on_register_failure(SalOp* op, int error_class, int kind, con
         schedule_retry(cfg);
     else
         clear_retry(cfg);
-    if (code == 403 && lc->vtable.on_auth_info_needed)
+    if (code == 403 && !unregistering && lc->vtable.on_auth_info_needed)
         lc->vtable.on_auth_info_needed(lc, cfg->realm.c_str(), "");
 }
 

@@ -9,6 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Resources.h"
 #include "platform/Scheduler.h"
+#include "screens/common/OfferPeriod.h"
 
 #include <QDebug>
 
@@ -158,6 +159,10 @@ SignInOutcome::Result SignInOutcome::handleReply(SignInEntry entry, const QVaria
         ActivityEngnie::modifyActivityWithID(AccountRecord::kActivityBoundPhone, AccountRecord::kActivityFinished, uid);
     if (r.balanceKeys)
         AccountRecord::writeBalanceKeys(reply);
+    // A new account's first sign-in opens its offer period, which the dial tab's banner
+    // counts down.
+    if (text(reply, "first") == QLatin1String("1"))
+        OfferPeriod::startAtFirstSignIn();
 
     if (SignInDelegate* d = delegate()) {
         d->getRecharegeListData();

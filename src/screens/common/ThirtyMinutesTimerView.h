@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Scheduler.h"
+#include "screens/common/OfferPeriod.h"
 #include "ui/LayoutLoader.h"
 #include "ui/ViewBase.h"
 #include "ui/Weak.h"
@@ -30,8 +31,9 @@ public:
 class ThirtyMinutesTimerView : public ui::View {
 public:
     static constexpr const char* kLayoutName = "ThirtyMinutesTimer";
-    static constexpr const char* kThirtyMinutesEndDate = "kThirtyMinutesEndDate";
-    static constexpr const char* kThirtyEndTipsInfoEndDate = "kThirtyEndTipsInfoEndDate";
+    // Written at a new account's first sign-in (OfferPeriod).
+    static constexpr const char* kThirtyMinutesEndDate = OfferPeriod::kEndDateKey;
+    static constexpr const char* kThirtyEndTipsInfoEndDate = OfferPeriod::kTipsEndDateKey;
     static constexpr const char* kCounterFormat = "%1分%2秒";  // "%d分%02d秒"
     // The counter shows the period plus this many seconds, and turns into the bind tip once
     // it would show less than 362 seconds.

@@ -7,7 +7,9 @@
 #include "platform/SettingsStore.h"
 #include "core/ActivityEngnie.h"
 #include "core/WebServerController.h"
+#include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
+#include "screens/common/ThirtyMinutesTimerView.h"
 #include "ui/ProgressHUD.h"
 
 #include <QFile>
@@ -113,6 +115,53 @@ TEST_F(SignInTableTest, AReplyWithoutBasicBalanceOrFirstKeepsTheOldFlag)
     }
     // An empty "mobile" marks no bound phone.
     EXPECT_EQ(ActivityEngnie::judgeActivityStateWithID(1001, "7"), 0);
+}
+
+// The first sign-in of a new account opens its offer, which the dial tab's banner counts
+// down; the bind tip after it may show as long as the operator says ("dail_dismiss_hour").
+TEST_F(SignInTableTest, ANewAccountsFirstSignInOpensItsOfferPeriod)
+{
+    const struct {
+        const char* what;
+        SignInEntry entry;
+        QVariant first;       // the reply's "first"; invalid: none
+        QVariant tipSeconds;  // "kThirtyEndTipsInfoEndTime"; invalid: none stored
+        bool offer;
+        qint64 tipsEnd;  // seconds from now; 0: none stored
+    } cases[] = {
+        {"first login", SignInEntry::AccountLogin, "1", 24 * 3600.0, true, 24 * 3600},
+        {"first, as a number", SignInEntry::RegistrationSecondStep, 1, 24 * 3600.0, true, 24 * 3600},
+        {"e-mail registration", SignInEntry::EmailRegistration, "1", QVariant(), true, 0},
+        {"tip shorter than the offer", SignInEntry::AccountLogin, "1", 600.0, true, 0},
+        {"a later login", SignInEntry::AccountLogin, "0", 24 * 3600.0, false, 0},
+        {"no word of it", SignInEntry::AccountLogin, QVariant(), 24 * 3600.0, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* key : {"kThirtyMinutesEndDate", "kThirtyEndTipsInfoEndDate"})
+            PublicFunction::setLocalIdDataValue(QVariant(), PublicFunction::userKey("61", QString::fromLatin1(key)));
+        PublicFunction::setLocalIdDataValue(c.tipSeconds, "kThirtyEndTipsInfoEndTime");
+        QVariantMap reply{{"result", 0}, {"uid", "61"}};
+        if (c.first.isValid())
+            reply.insert("first", c.first);
+        const QDateTime now = Clock::shared().now();
+        ASSERT_EQ(SignInOutcome::handleReply(c.entry, reply, {"+86", QStringLiteral("中国"), "pw1234", "n@x.example", {}},
+                                             nullptr, {}),
+                  SignInOutcome::Result::SignedIn);
+        const QDateTime offer = PublicFunction::getLocalIdDataValue(PublicFunction::userKey("61", "kThirtyMinutesEndDate")).toDateTime();
+        const QDateTime tips =
+            PublicFunction::getLocalIdDataValue(PublicFunction::userKey("61", "kThirtyEndTipsInfoEndDate")).toDateTime();
+        EXPECT_EQ(offer.isValid(), c.offer);
+        if (c.offer) {
+            EXPECT_EQ(now.secsTo(offer), 30 * 60);
+        }
+        EXPECT_EQ(tips.isValid(), c.tipsEnd != 0);
+        if (c.tipsEnd) {
+            EXPECT_EQ(now.secsTo(tips), c.tipsEnd);
+        }
+        PublicFunction::setLocalDataBoolen(false, "kIsRechargedAccount");
+        EXPECT_EQ(ThirtyMinutesTimerView::canShowTirtyMinutesInfo(), c.offer);
+    }
 }
 
 TEST_F(SignInTableTest, EachEntryPointStoresItsDialMode)

@@ -18,9 +18,17 @@
 //   6. "register-sms-password":  the password taken from the demo operator's SMS and typed;
 //   7. "register-signed-in":     the login button: signed in, the login stack gone;
 //   8. "register-dial-tab":      the dial tab shown;
+//      "register-thirty-minutes": the new account's first sign-in opened its offer: the
+//                                dial tab's notices start with the 30-minute banner, its
+//                                counter running down;
 //   9. "register-card-screen":   the card-opening screen, opened directly (no control of
 //                                the client opens it either), the stored number filled in;
-//  10. "register-card-left":     Esc leaves it again.
+//  10. "register-card-left":     Esc leaves it again;
+//  11. "register-call":          the new subscriber types the demo's number on the dial plate
+//                                and calls it directly (Enter): connected through the voice
+//                                proxy the client's probes chose, kamailio knowing the new
+//                                account and its password;
+//      "register-call-hung-up":  hung up.
 //
 // The tour's list (TourGroups.def) runs them last, through registerTour below: they start
 // the client anew. `context` is the tour's TourContext (relaunchFresh, smsPasswordTo).
@@ -37,6 +45,15 @@
 #include "app/shell/ScreenCatalogue.h"
 #include "ui/TextView.h"
 #include "screens/account/secondstep/RegistSecondStepViewController.h"
+#include "screens/calling/call/CallViewController.h"
+#include "screens/calling/call/CallWrapper.h"
+#include "screens/calling/dialtab/DialExplainView.h"
+#include "screens/calling/dialtab/DialNotices.h"
+#include "screens/calling/dialtab/DialPlateView.h"
+#include "screens/calling/dialtab/DialViewController.h"
+#include "screens/common/ThirtyMinutesTimerView.h"
+#include "core/PublicFunction.h"
+#include "platform/Clock.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
@@ -289,6 +306,41 @@ bool registerTourSteps(TourDriver& tour, const Context& context)
         return true;
     });
 
+    ok &= tour.step(QStringLiteral("register-thirty-minutes"), [&](QString* why) {
+        DialViewController& dial = DialViewController::shareInstance();
+        tour_screens::need(tour.tabs(), QStringLiteral("tab bar"))->selectTabBarIndex(0);
+        tour.finishAnimations();
+        dial.changeViewShow();
+        dial.showDialPlate(false);  // the whole banner and the cards under it in the picture
+        tour.finishAnimations();
+        // The pop-up may be rebuilt meanwhile (its banner with it): the banner is asked for anew.
+        QPointer<ThirtyMinutesTimerView> banner;
+        const bool counting = tour.waitUntil(
+            [&] {
+                DialExplainView* popup = dial.notices() && dial.notices()->isShown() ? dial.notices()->explainView() : nullptr;
+                banner = popup ? popup->banner() : nullptr;
+                return banner && banner->isCounting();
+            },
+            10000);
+        if (!counting) {
+            *why = QStringLiteral("no 30-minute banner counting on the dial tab's notices");
+            return false;
+        }
+        const QString before = banner->timerLab()->text();
+        const qint64 left = banner->leftSeconds();
+        // The counter moves on once a second.
+        tour.waitUntil([&] { return banner && banner->leftSeconds() <= left - 2; }, 4000);
+        tour.finishAnimations();
+        if (!banner || banner->leftSeconds() > left - 2 || !banner->isShow30Tips()) {
+            *why = QStringLiteral("the banner's counter stands at %1").arg(banner ? banner->timerLab()->text() : before);
+            return false;
+        }
+        *why = QStringLiteral("\"%1\" %2: %3 then %4")
+                   .arg(banner->titlelab()->text(), banner->infoLab()->text(), before, banner->timerLab()->text());
+        // The offer's 30 minutes and the counter's 15 more, less the seconds since the sign-in.
+        return left <= OfferPeriod::kSeconds + ThirtyMinutesTimerView::kExtraSeconds && left > OfferPeriod::kSeconds;
+    });
+
     ui::NavigationController* cardStack = nullptr;
     ok &= tour.step(QStringLiteral("register-card-screen"), [&](QString* why) {
         PavoTabBarController* tabs = tour.tabs();
@@ -321,6 +373,66 @@ bool registerTourSteps(TourDriver& tour, const Context& context)
         }
         *why = QStringLiteral("back on the tab bar");
         return true;
+    });
+
+    std::shared_ptr<CallViewController> call;
+    const QString called = context.calledNumber;
+    ok &= tour.step(QStringLiteral("register-call"), [&](QString* why) {
+        DialViewController& dial = DialViewController::shareInstance();
+        tour_screens::need(tour.tabs(), QStringLiteral("tab bar"))->selectTabBarIndex(0);
+        tour.finishAnimations();
+        // A direct call, whatever the new account's dial mode; the day's direct-call tip has
+        // steps of its own.
+        PublicFunction::setLocalIdDataValue(1, "kDialModeType");
+        PublicFunction::setLocalDataString(Clock::shared().now().toString(QStringLiteral("yyyy-MM-dd")), "kDirectCallDate");
+        // The proxy is the probes' choice, made once the operator's configuration named its
+        // proxies.
+        const QString expected = context.fasterVoiceProxy ? context.fasterVoiceProxy() : QString();
+        auto chosen = [] {
+            return PublicFunction::getLocalStringDataValue(QStringLiteral("kDirectCallVoip")) + QLatin1Char(':') +
+                   PublicFunction::getLocalStringDataValue(QStringLiteral("kDirectCallPort"));
+        };
+        if (expected.isEmpty() || !tour.waitUntil([&] { return chosen() == expected; }, 10000)) {
+            *why = QStringLiteral("the probes did not choose the faster proxy %1 (stored: %2)").arg(expected, chosen());
+            return false;
+        }
+        if (!dial.isDialPlateShown())
+            dial.showDialPlate(true);
+        tour.finishAnimations();
+        DialPlateView* plate = tour_screens::need(dial.myDialPlateView(), QStringLiteral("dial plate"));
+        plate->clearAllInput();
+        plate->setFocus();
+        tour.type(called);
+        tour.key(Qt::Key_Return);
+        if (!tour.waitUntil([&] { return (call = CallWrapper::shareCallWrapper().callViewController()) != nullptr; }, 5000)) {
+            *why = QStringLiteral("Enter on the plate holding \"%1\" opened no call screen").arg(dial.t9pushKeyStr());
+            return false;
+        }
+        const bool connected =
+            tour.waitUntil([&] { return call->isClosed() || call->callStateLbl()->text() == QStringLiteral("通话中"); }, 20000);
+        tour.finishAnimations();
+        if (!connected || call->isClosed()) {
+            *why = QStringLiteral("not connected: \"%1\" %2").arg(call->callStateLbl()->text(), call->callFailedDesLbl()->text());
+            return false;
+        }
+        *why = QStringLiteral("%1 calls %2 through %3: \"%4\"")
+                   .arg(PublicFunction::getLocalStringDataValue(QStringLiteral("xvid")), called, chosen(),
+                        call->callStateLbl()->text());
+        return true;
+    });
+
+    ok &= tour.step(QStringLiteral("register-call-hung-up"), [&](QString* why) {
+        if (!call || call->isClosed()) {
+            *why = QStringLiteral("no call to hang up");
+            return false;
+        }
+        tour.tap(call->bigHangUpBtn());
+        const bool closed = tour.waitUntil([&] { return call->isClosed(); }, 5000);
+        tour.finishAnimations();
+        *why = closed ? QStringLiteral("hung up after %1 s").arg(call->callTimeCount()) : QStringLiteral("still on the call");
+        call.reset();
+        tour.settle();
+        return closed && !CallWrapper::shareCallWrapper().isCalling();
     });
     return ok;
 }

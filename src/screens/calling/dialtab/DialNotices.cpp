@@ -69,7 +69,9 @@ void DialNotices::refresh()
         archives << n->archived();
     const bool wasHidden = explainView_->isHidden();
     explainView_->setHidden(false);
-    if (wasHidden || archives != shown_ || explainView_->cards().isEmpty()) {
+    // The banner of a new account's offer comes with its sign-in, after the notices showed.
+    const bool bannerChanged = ThirtyMinutesTimerView::canShowTirtyMinutesInfo() != (explainView_->banner() != nullptr);
+    if (wasHidden || archives != shown_ || explainView_->cards().isEmpty() || bannerChanged) {
         shown_ = archives;
         explainView_->showWithStyle(0, notices, this);
         explainView_->dialCommonView()->setModelViewControler(&dial_);

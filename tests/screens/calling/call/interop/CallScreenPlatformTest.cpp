@@ -1,7 +1,9 @@
 // The call screen places a direct call through CallManager to the local SIP platform:
 // "call_state_calling" and a running clock once the far end answers, the voice echoed
 // back, a clean hang-up; the far end's hang-up ending the screen with its text; and a
-// registrar that goes down during the call, whose failed registration leaves the call up.
+// registrar that goes down during the call, whose failed registration leaves the call up;
+// and two voice proxies in front of kamailio, the call going through the one the probes
+// found first.
 #include "CallingTestSupport.h"
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/process/LoopbackPorts.h"
@@ -9,6 +11,8 @@
 #include "localplatform/sip/RelayedRegistrar.h"
 
 #include "call/CallManager.h"
+#include "call/SelectVPSController.h"
+#include "core/PublicFunction.h"
 #include "engine/api/linphonec.h"
 #include "engine/conductor/conductor.h"
 #include "engine/media/file_audio_device.h"
@@ -59,7 +63,8 @@ protected:
         const std::string called = platform.start_called_party(
             sipp,
             {"sipp", "-sf", scenario, "-i", "127.0.0.1", "-p", std::to_string(platform.sipp_port), "-mp",
-             std::to_string(media), "-rtp_echo", "-m", "1", "-nostdin", "-timeout", "60s", "-timeout_error"},
+             std::to_string(media), "-rtp_echo", "-m", std::to_string(sippCalls), "-nostdin", "-timeout", "60s",
+             "-timeout_error"},
             folder + "/sipp.log", folder);
         ASSERT_TRUE(called.empty()) << called;
 
@@ -86,8 +91,10 @@ protected:
         cm.setName(QStringLiteral("pavo"));
         cm.setVersion(QStringLiteral("1.0"));
         cm.sp_start();
-        seed("kDirectCallVoip", "127.0.0.1");
-        seed("kDirectCallPort", QString::number(platform.rport));
+        if (seedProxy) {
+            seed("kDirectCallVoip", "127.0.0.1");
+            seed("kDirectCallPort", QString::number(platform.rport));
+        }
     }
 
     // Virtual time moves in the screen's 0.2 s steps while the call runs on real time.
@@ -106,6 +113,8 @@ protected:
 
     QTemporaryDir work;
     std::string folder;
+    int sippCalls = 1;
+    bool seedProxy = true;  // the relay stored as the proxy; else the selection's choice
     localplatform::RelayedRegistrar platform;
     localplatform::PeerProcess sipp;
 };
@@ -145,6 +154,51 @@ TEST_F(CallScreenPlatformTest, ADirectCallConnectsCountsEchoesAndHangsUp)
     const double rms = back.samples.empty() ? 0 : std::sqrt(energy / double(back.samples.size()));
     std::printf("returned audio: %.0f rms over %.1f s\n", rms, double(back.samples.size()) / 8000.0);
     EXPECT_GT(rms, 300) << "the echoed voice came back";
+}
+
+TEST_F(CallScreenPlatformTest, TheProbesPickTheFasterOfTwoProxiesAndTheCallGoesThroughIt)
+{
+    // Two relays in front of kamailio; the second answers each probe 100 ms late.
+    platform.slow_probe_delay_ms = 100;
+    sippCalls = 2;
+    seedProxy = false;
+    startPlatform(localplatform::sip_scenario("uas_echo.xml"));
+    ASSERT_GT(platform.slow_rport, 0);
+    // As the operator's configuration names them: one host, the slower proxy's port first.
+    PublicFunction::setLocalIdDataValue(QVariantList{"127.0.0.1"}, "kVPSHostArray");
+    PublicFunction::setLocalIdDataValue(QVariantList{QString::number(platform.slow_rport), QString::number(platform.rport)},
+                                        "kVPSPortArray");
+    const QString calling = QStringLiteral("通话中");
+    struct Case {
+        const char* what;
+        bool firstProxyGone;
+    };
+    for (const Case& c : {Case{"both proxies answer", false}, Case{"the faster proxy has gone", true}}) {
+        SCOPED_TRACE(c.what);
+        if (c.firstProxyGone)
+            platform.relay.stop();
+        SelectVPSController& selector = SelectVPSController::shareInstance();
+        selector.handleSelectOptimalVPS();
+        ASSERT_EQ(selector.probeCount(), 2);
+        ASSERT_TRUE(runUntil([&] { return selector.found(); }, 10000)) << "no proxy answered five probes";
+        const int expected = c.firstProxyGone ? platform.slow_rport : platform.rport;
+        EXPECT_EQ(PublicFunction::getLocalStringDataValue("kDirectCallVoip"), QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(PublicFunction::getLocalStringDataValue("kDirectCallPort"), QString::number(expected));
+        // The registration of the earlier call goes with the old proxy.
+        EXPECT_TRUE(runUntil([] { return !CallManager::shareInstance().sp_is_registered(); }, 10000));
+
+        auto screen = call("13800138000", QStringLiteral("回声测试"));
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(runUntil([&] { return screen->callStateLbl()->text() == calling; }))
+            << screen->callStateLbl()->text().toStdString() << " " << screen->callFailedDesLbl()->text().toStdString()
+            << "\n" << platform.kamailio.log();
+        screen->clickHangupBtn();
+        EXPECT_TRUE(screen->isClosed());
+        h.advance(2000);
+        h.settle();
+    }
+    // The far end took both calls, each ended cleanly.
+    EXPECT_EQ(sipp.wait_exit(10000), 0) << sipp.log();
 }
 
 TEST_F(CallScreenPlatformTest, TheFarEndsHangUpEndsTheScreenWithItsText)

@@ -17,6 +17,7 @@
 #include "screens/calling/dialtab/DialTipsView.h"
 #include "screens/calling/dialtab/NoticeCell.h"
 #include "screens/calling/dialtab/NoticeViewController.h"
+#include "screens/common/OfferPeriod.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -444,6 +445,37 @@ TEST_F(DialNoticeTest, TheNoticesOfAConfigurationReplyComeToTheOpenDialTabAndFol
     h.settle();
     ASSERT_EQ(notices->explainView()->explainDataList().size(), 1);
     EXPECT_EQ(notices->explainView()->explainDataList()[0]->explainContent, QStringLiteral("通话满100分钟再送20分钟"));
+}
+
+// The notices may show before anybody signed in (a new installation): a new account's first
+// sign-in then brings its banner to them, counting down its offer.
+TEST_F(DialNoticeTest, ANewAccountsFirstSignInBringsTheCountingBannerToTheShownNotices)
+{
+    DialExplainObj::storeNotices(two(), QStringLiteral("kDialNewUserTipsInfo"));
+    PublicFunction::setLocalDataString(QString(""), QStringLiteral("xvid"));
+    DialTabs t(h);
+    DialNotices* notices = t.dial->notices();
+    ASSERT_TRUE(notices->isShown());
+    EXPECT_FALSE(notices->explainView()->banner());
+
+    // The sign-in: the account stored, its offer begun; the recharge state's reply follows.
+    PublicFunction::setLocalDataString(kAccount, QStringLiteral("xvid"));
+    OfferPeriod::startAtFirstSignIn();
+    NotificationCenter::defaultCenter().post(QStringLiteral("kNotificationCheckRechargeFininsh"), nullptr, {{"result", 0}});
+    h.settle();
+    ThirtyMinutesTimerView* banner = notices->explainView()->banner();
+    ASSERT_TRUE(banner);
+    EXPECT_TRUE(banner->isCounting());
+    EXPECT_EQ(banner->timerLab()->text(), QStringLiteral("45分00秒"));
+    EXPECT_EQ(notices->explainView()->cards().size(), 1);
+    h.advance(1000);
+    EXPECT_EQ(banner->timerLab()->text(), QStringLiteral("44分59秒"));
+
+    // The account recharged: the banner goes with the next refresh.
+    PublicFunction::setLocalDataBoolen(true, QStringLiteral("kIsRechargedAccount"));
+    NotificationCenter::defaultCenter().post(QStringLiteral("kNotificationCheckRechargeFininsh"), nullptr, {{"result", 1}});
+    h.settle();
+    EXPECT_FALSE(notices->explainView()->banner());
 }
 
 TEST_F(DialNoticeTest, TheNoticeListOpensByItsPageCodeWithTheStoredNotices)

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QtGlobal>
+
+// The offer period of a new account, which the dial tab's 30-minute banner
+// (ThirtyMinutesTimerView) counts down, and the time after it during which the banner invites
+// the subscriber to bind a phone. Both end dates are per account, in the settings store.
+class OfferPeriod {
+public:
+    OfferPeriod() = delete;
+
+    // The per-account end of the offer, and of the bind tip after it.
+    static constexpr const char* kEndDateKey = "kThirtyMinutesEndDate";
+    static constexpr const char* kTipsEndDateKey = "kThirtyEndTipsInfoEndDate";
+    // How long after the sign-in the operator lets the bind tip show, in seconds (its
+    // configuration's "dail_dismiss_hour").
+    static constexpr const char* kTipsEndTimeKey = "kThirtyEndTipsInfoEndTime";
+    // A new account's offer lasts this long from its first sign-in.
+    static constexpr qint64 kSeconds = 30 * 60;
+
+    // The first sign-in of a new account (the platform's reply says it is the first): the
+    // signed-in account's offer starts now, and its bind tip may show until
+    // "kThirtyEndTipsInfoEndTime" seconds after now when the operator gave more time than the
+    // offer lasts. Whether the banner shows stays the banner's to say: an account that has
+    // recharged sees none.
+    static void startAtFirstSignIn();
+};

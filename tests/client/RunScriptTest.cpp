@@ -1,0 +1,142 @@
+// ./run with a display: the demo operator in the background and the client's window in front.
+// Killed outright (SIGKILL, which no trap sees), the script leaves neither behind: the client
+// does not run on against a stopped operator.
+#ifdef PAVO_X_SERVER_TESTS
+#include "XvfbServer.h"
+
+#include "localplatform/LocalPlatform.h"
+#include "localplatform/process/PeerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Process {
+    pid_t pid;
+    std::string name;
+};
+
+// The live processes of process group `group` (zombies count as ended).
+std::vector<Process> processesOfGroup(pid_t group)
+{
+    std::vector<Process> found;
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return found;
+    while (dirent* e = readdir(proc)) {
+        const std::string pid = e->d_name;
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // "pid (name) state ppid pgrp ...": the name may hold anything but ends at the last ')'.
+        const std::string stat = localplatform::read_file("/proc/" + pid + "/stat");
+        const size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 2 >= stat.size())
+            continue;
+        char state = 0;
+        long parent = 0, pgrp = 0;
+        if (std::sscanf(stat.c_str() + close + 2, "%c %ld %ld", &state, &parent, &pgrp) != 3)
+            continue;
+        if (pgrp == group && state != 'Z' && state != 'X')
+            found.push_back({pid_t(std::stol(pid)), stat.substr(open + 1, close - open - 1)});
+    }
+    closedir(proc);
+    return found;
+}
+
+bool has(const std::vector<Process>& list, const std::string& name)
+{
+    for (const Process& p : list)
+        if (p.name == name)
+            return true;
+    return false;
+}
+
+std::string names(const std::vector<Process>& list)
+{
+    std::string text;
+    for (const Process& p : list)
+        text += std::to_string(p.pid) + " " + p.name + "; ";
+    return text;
+}
+
+bool waitFor(const std::function<bool()>& done, int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+void writeExecutable(const std::string& path, const std::string& text)
+{
+    std::ofstream(path) << text;
+    ::chmod(path.c_str(), 0755);
+}
+
+} // namespace
+
+TEST(RunScript, KilledOutrightWithTheWindowUpItLeavesNeitherClientNorOperator)
+{
+    if (XvfbServer::program().empty())
+        GTEST_SKIP() << "Xvfb is not installed (Debian's xvfb, in scripts/packages-run.txt)";
+    const std::string dir = localplatform::make_run_dir("pavo-run-script");
+    ASSERT_FALSE(dir.empty());
+    XvfbServer x;
+    ASSERT_EQ(x.start(dir), "");
+
+    // The checkout's script, its set-up and build left out: this test's build made what it runs.
+    const std::string checkout = dir + "/checkout";
+    std::filesystem::create_directories(checkout + "/scripts");
+    std::filesystem::copy_file(std::string(PAVO_SOURCE_DIR) + "/run", checkout + "/run");
+    ::chmod((checkout + "/run").c_str(), 0755);
+    writeExecutable(checkout + "/scripts/bootstrap", "#!/bin/sh\nexit 0\n");
+    writeExecutable(checkout + "/scripts/build", "#!/bin/sh\nexit 0\n");
+    const std::string home = dir + "/home";
+    std::filesystem::create_directories(home);
+
+    localplatform::PeerProcess script;
+    ASSERT_TRUE(script.start({"env", "DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb", "BUILD_DIR=" + std::string(PAVO_BUILD_DIR),
+                              "TMPDIR=" + dir, "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                              "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache",
+                              "PAVO_CREDENTIALS_FILE_ONLY=1", checkout + "/run"},
+                             dir + "/run.log", dir));
+    // The window is up once the client has started on the operator and written its settings.
+    const pid_t group = script.group();
+    const std::string settings = home + "/config/pavo/settings.plist";
+    ASSERT_TRUE(waitFor([&] {
+        const auto live = processesOfGroup(group);
+        return has(live, "pavo-client") && has(live, "pavo-demo-platf") && std::filesystem::exists(settings);
+    }, 60000)) << names(processesOfGroup(group)) << "\n" << script.log();
+
+    ASSERT_EQ(::kill(script.pid(), SIGKILL), 0);
+    EXPECT_EQ(script.wait_exit(10000), 128 + SIGKILL);
+    // The operator goes at once; the client shuts down in order, within its own time.
+    const bool gone = waitFor([&] {
+        const auto live = processesOfGroup(group);
+        return !has(live, "pavo-client") && !has(live, "pavo-demo-platf");
+    }, 30000);
+    EXPECT_TRUE(gone) << "left running: " << names(processesOfGroup(group)) << "\n" << script.log();
+
+    // Whatever is left is stopped here, by its group.
+    for (const Process& p : processesOfGroup(group))
+        ::kill(p.pid, SIGKILL);
+    if (!testing::Test::HasFailure())
+        std::filesystem::remove_all(dir);
+}
+#endif
