@@ -11,6 +11,7 @@
 #include "ui/NavigationController.h"
 #include "ui/ScrollView.h"
 #include "ui/StyleSheet.h"
+#include "ui/Window.h"
 
 using Resources::localized;
 namespace Flow = MakeTelePhoneFareFlow;
@@ -56,6 +57,8 @@ void MakeTelePhoneFareViewController::viewDidLoad()
     listView_->setDelegate(this);
 
     showRules(settings::needShowRewardRules.value());
+    // Esc closes the open rules, as their close button does, before it leaves the page.
+    ui::closeOnBack(rewardRulesView_, [this] { closeRewardRulesButtonAction(); });
     rewardRulesBgImageView_->setImage(
         ui::Image::named(QStringLiteral("rewardRulesBg.png")).resizable(ui::EdgeInsets{40, 50, 40, 10}));
     rewardRulesTitleLableView_->setText(QString::fromUtf8(Flow::kRulesTitle));

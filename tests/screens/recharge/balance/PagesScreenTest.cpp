@@ -259,6 +259,29 @@ TEST_F(PagesScreen, TheEarnCreditRulesOpenByThemselvesOnlyOnTheFirstVisit)
     EXPECT_TRUE(page->rulesShown());
 }
 
+TEST_F(PagesScreen, EscClosesTheOpenRulesBeforeItLeavesThePage)
+{
+    launch();  // a first launch: the rules open by themselves
+    storeEarnCreditList({entry("limei", "小智推荐", "y")});
+    route("519");
+    auto* page = top<MakeTelePhoneFareViewController>();
+    ASSERT_TRUE(page && page->rulesShown());
+    s.h.key(Qt::Key_Escape);
+    s.h.finishAnimations();
+    EXPECT_EQ(top<MakeTelePhoneFareViewController>(), page) << "Esc left the page under its open rules";
+    EXPECT_FALSE(page->rulesShown());
+    // Opened again from the bar, and closed again by Esc; then Esc leaves.
+    s.h.tap(page->rewardRulesShowButton());
+    s.h.finishAnimations();
+    ASSERT_TRUE(page->rulesShown());
+    s.h.key(Qt::Key_Escape);
+    s.h.finishAnimations();
+    EXPECT_FALSE(page->rulesShown());
+    s.h.key(Qt::Key_Escape);
+    s.h.finishAnimations();
+    EXPECT_FALSE(top<MakeTelePhoneFareViewController>());
+}
+
 TEST_F(PagesScreen, AnEmptyEarnCreditListPutsThePictureAtTheTop)
 {
     storeEarnCreditList({});
