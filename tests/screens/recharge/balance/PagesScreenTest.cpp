@@ -3,6 +3,7 @@
 // window.
 #include "BalanceTestSupport.h"
 
+#include "app/navigation/PavoTabBarController.h"
 #include "app/views/WebsiteViewController.h"
 #include "core/AdListInfoCenter.h"
 #include "core/ArchivedList.h"
@@ -20,6 +21,7 @@
 #include "ui/ImageView.h"
 #include "ui/ScrollView.h"
 #include "ui/StyleSheet.h"
+#include "ui/TableViewCell.h"
 #include "ui/TextView.h"
 
 #include <QBuffer>
@@ -280,6 +282,34 @@ TEST_F(PagesScreen, EscClosesTheOpenRulesBeforeItLeavesThePage)
     s.h.key(Qt::Key_Escape);
     s.h.finishAnimations();
     EXPECT_FALSE(top<MakeTelePhoneFareViewController>());
+}
+
+TEST_F(PagesScreen, TheEarnCreditRowsLookAsDeadAsTheyAreAndGoingToCallLeadsToTheDialTab)
+{
+    signIn();
+    launch();
+    storeEarnCreditList({entry("limei", "下载应用赚话费", "y"), entry("", "邀请好友赚话费", "n")});
+    app->selectTab(2);
+    s.h.finishAnimations();
+    route("519");
+    auto* page = top<MakeTelePhoneFareViewController>();
+    ASSERT_TRUE(page);
+    if (page->rulesShown())
+        s.h.tap(page->rewardRulesCloseButton());
+    s.h.finishAnimations();
+    // A row starts nothing: no chevron, no pressed look.
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        ui::TableViewCell* cell = page->listView()->cellForRowAtIndexPath({0, row});
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->accessoryType(), ui::CellAccessory::None);
+        EXPECT_EQ(cell->selectionStyle(), ui::CellSelectionStyle::None);
+    }
+    // "赚到话费了，去打电话": the dial tab, wherever the page was opened from.
+    s.h.tap(page->goOtherButton());
+    s.h.finishAnimations();
+    EXPECT_FALSE(top<MakeTelePhoneFareViewController>());
+    EXPECT_EQ(app->pavoTabBarController()->currentSelectedIndex(), 0);
 }
 
 TEST_F(PagesScreen, AnEmptyEarnCreditListPutsThePictureAtTheTop)
