@@ -11,6 +11,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -252,7 +253,7 @@ void ProgressHUD::hide(bool animated, double afterDelaySeconds)
     if (hideTimer_)
         Scheduler::shared().cancel(hideTimer_);
     QPointer<ProgressHUD> self(this);
-    hideTimer_ = Scheduler::shared().after(qint64(afterDelaySeconds * 1000), [self, animated] {
+    hideTimer_ = Scheduler::shared().after(std::llround(afterDelaySeconds * 1000), [self, animated] {
         if (self) {
             self->hideTimer_ = 0;
             self->hide(animated);
@@ -270,6 +271,8 @@ void ProgressHUD::showSuccess(const QString& text, double seconds, Stay stay)
 void ProgressHUD::showError(const QString& text, double seconds, Stay stay)
 {
     showOutcome(HUDMode::Error, text, seconds, stay);
+    // The work is over and refused: a person may try again at once, by tap or by key.
+    setBlocking(false);
     giveKeysBack();
 }
 
@@ -315,7 +318,7 @@ void ProgressHUD::stayFor(double seconds, Stay stay)
 {
     // A time to read is counted from when the box is wholly there, not while it fades in.
     const qint64 now = Clock::shared().monotonicMs();
-    readUntilMs_ = (stay == Stay::Readable ? std::max(now, shownFullyAtMs_) : now) + qint64(seconds * 1000);
+    readUntilMs_ = (stay == Stay::Readable ? std::max(now, shownFullyAtMs_) : now) + std::llround(seconds * 1000);
     hide(true, double(readUntilMs_ - now) / 1000.0);
 }
 

@@ -46,7 +46,7 @@ TEST(NoticeTimes, ANoticeStaysAsLongAsItsScreenNamesElseUntilItIsRead)
         {"密码错误", 0.5, Stay::Named, 500},                           // a wrong entry: its screen's half second
         {"账号不存在", 1.0, Stay::Named, 1000},                        // a refusal the screen shows for 1 s
         {"尝试次数过多，请1分钟后再试", 0.5, Stay::Readable, 1840},   // 14 characters to read
-        {"已添加到桌面的应用程序中", 1.5, Stay::Readable, 1660},      // 11 characters
+        {"已添加到桌面的应用程序中", 1.5, Stay::Readable, 1720},      // 12 characters
         {"已添加", 2.0, Stay::Readable, 2000},                        // longer than reading takes
         {"没有可以发邮件的程序", 0, Stay::Readable, 1600},
     };

@@ -171,8 +171,9 @@ TEST_F(SecretPwdScreen, AfterARefusalTheFieldKeepsTheKeysAndTheWaitStaysUntilItI
         s.h.advance(499);
         EXPECT_TRUE(noticeReads(screen->view(), failure < 5 ? wrong : wait));
         s.h.advance(1);
-        if (failure < 5)
+        if (failure < 5) {
             EXPECT_FALSE(noticeReads(screen->view(), wrong));
+        }
         EXPECT_TRUE(field->hasFocus()) << "the keys went nowhere after the refusal";
         EXPECT_TRUE(field->text().isEmpty());
     }
