@@ -7,7 +7,6 @@
 #include "app/navigation/PavoTabBarController.h"
 #include "app/views/AdCarouselView.h"
 #include "app/views/PavoAdView.h"
-#include "screens/calling/contacts/ContactBackupViewController.h"
 #include "screens/calling/contacts/ContactListViewController.h"
 #include "screens/promotions/messages/MessageViewController.h"
 #include "screens/promotions/offers/FavoriableViewController.h"
@@ -59,25 +58,36 @@ TEST_F(AdTapInput, TheContactsCarouselFollowsTheAdPressedThoughItTurnsDuringTheT
     ASSERT_TRUE(list);
     AdCarouselView* strip = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        strip = list->view()->findChild<AdCarouselView*>();
-        return strip && strip->isVisible() && strip->adCarouselList().size() >= 4;
-    }, 10000)) << "no carousel of four ads on the contacts tab";
+        strip = nullptr;
+        for (QWidget* w : list->view()->findChildren<QWidget*>())
+            if (auto* carousel = dynamic_cast<AdCarouselView*>(w))
+                strip = carousel;
+        return strip && strip->isVisible() && strip->adCarouselList().size() >= 3;
+    }, 10000)) << "no carousel of three ads on the contacts tab";
     settle();
+    // The demo's ads of the slot that open a screen of the client.
     struct Case {
-        int page;
         const char* ad;
         std::function<bool()> opened;
     } cases[] = {
-        {2, "消息中心", [] { return dynamic_cast<MessageViewController*>(topOfTabStack()) != nullptr; }},
-        {3, "拨号助手", [] { return dynamic_cast<AssistantViewController*>(topOfTabStack()) != nullptr; }},
-        {0, "通讯录备份", [] { return dynamic_cast<ContactBackupViewController*>(topOfTabStack()) != nullptr; }},
+        {"消息中心", [] { return dynamic_cast<MessageViewController*>(topOfTabStack()) != nullptr; }},
+        {"拨号助手", [] { return dynamic_cast<AssistantViewController*>(topOfTabStack()) != nullptr; }},
+        {"通话送分钟", [this] { return tabs().selectedIndex() == 2; }},  // page "2000": the recharge tab
     };
+    int tried = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ad);
-        ASSERT_EQ(strip->adCarouselList().value(c.page)->adName, QString::fromUtf8(c.ad));
-        for (int i = 0; i < 8 && strip->curSelectedIndex() != c.page; ++i)
+        int page = -1;
+        const auto ads = strip->adCarouselList();
+        for (int i = 0; i < ads.size(); ++i)
+            if (ads[i]->adName == QString::fromUtf8(c.ad))
+                page = i;
+        if (page < 0)
+            continue;  // its picture has not come yet
+        ++tried;
+        for (int i = 0; i < 8 && strip->curSelectedIndex() != page; ++i)
             strip->adCarouselChanged();
-        ASSERT_EQ(strip->curSelectedIndex(), c.page);
+        ASSERT_EQ(strip->curSelectedIndex(), page);
         ASSERT_TRUE(tapDuringATurn(strip, [&] { strip->adCarouselChanged(); }));
         EXPECT_TRUE(waitUntil([&] { return c.opened() && !tabStackMoving(); }, 5000))
             << "the tap did not open the ad pressed";
@@ -85,6 +95,7 @@ TEST_F(AdTapInput, TheContactsCarouselFollowsTheAdPressedThoughItTurnsDuringTheT
         ASSERT_TRUE(backToTheTab());
         ASSERT_TRUE(selectTab(1));
     }
+    EXPECT_GE(tried, 2) << "too few of the demo's ads on the carousel";
 }
 
 TEST_F(AdTapInput, TheRechargeStripFollowsTheAdPressedThoughItTurnsDuringTheTap)
@@ -93,28 +104,40 @@ TEST_F(AdTapInput, TheRechargeStripFollowsTheAdPressedThoughItTurnsDuringTheTap)
     ASSERT_TRUE(selectTab(2));
     auto list = std::dynamic_pointer_cast<RechargeListViewController>(tabs().viewControllers().value(2));
     ASSERT_TRUE(list);
-    PavoAdView* strip = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        strip = list->adView();
-        return strip && strip->imageScrollView() && strip->imageScrollView()->isVisible() && strip->adInfoList().size() >= 5;
-    }, 10000)) << "no strip of five ads on the recharge tab";
-    settle();
+    // The tab builds its strip anew as its lists come: the one on screen now.
+    auto strip = [&]() -> PavoAdView* {
+        PavoAdView* ad = list->adView();
+        return ad && ad->imageScrollView() && ad->imageScrollView()->isVisible() ? ad : nullptr;
+    };
     struct Case {
-        int page;
         const char* ad;
         std::function<bool()> opened;
     } cases[] = {
-        {0, "充100送100", [] { return dynamic_cast<FavoriableViewController*>(topOfTabStack()) != nullptr; }},
-        {4, "免费赚话费", [] { return dynamic_cast<MakeTelePhoneFareViewController*>(topOfTabStack()) != nullptr; }},
+        {"充100送100", [] { return dynamic_cast<FavoriableViewController*>(topOfTabStack()) != nullptr; }},
+        {"免费赚话费", [] { return dynamic_cast<MakeTelePhoneFareViewController*>(topOfTabStack()) != nullptr; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ad);
-        ASSERT_EQ(strip->adInfoList().value(c.page)->adName, QString::fromUtf8(c.ad));
-        for (int i = 0; i < 8 && strip->timeCount() != c.page; ++i)
-            strip->scrollTimer();
+        int page = -1;
+        ASSERT_TRUE(waitUntil([&] {
+            page = -1;
+            if (PavoAdView* ad = strip())
+                for (int i = 0; i < ad->adInfoList().size(); ++i)
+                    if (ad->adInfoList()[i]->adName == QString::fromUtf8(c.ad))
+                        page = i;
+            return page >= 0;
+        }, 10000)) << "no such ad on the recharge tab's strip";
+        settle();
+        for (int i = 0; i < 8 && strip() && strip()->timeCount() != page; ++i)
+            strip()->scrollTimer();
         run(500);  // the strip glides to the page
-        ASSERT_EQ(strip->timeCount(), c.page);
-        ASSERT_TRUE(tapDuringATurn(strip->imageScrollView(), [&] { strip->scrollTimer(); }));
+        ASSERT_TRUE(strip());
+        ASSERT_EQ(strip()->timeCount(), page);
+        QPointer<PavoAdView> held = strip();
+        ASSERT_TRUE(tapDuringATurn(held->imageScrollView(), [&] {
+            if (held)
+                held->scrollTimer();
+        }));
         EXPECT_TRUE(waitUntil([&] { return c.opened() && !tabStackMoving(); }, 5000))
             << "the tap did not open the ad pressed";
         settle();

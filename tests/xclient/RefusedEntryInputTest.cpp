@@ -6,6 +6,7 @@
 #include "app/shell/PavoClientDelegate.h"
 #include "localplatform/api/ApiServer.h"
 #include "screens/account/LoginViewController.h"
+#include "ui/NavigationController.h"
 #include "ui/ProgressHUD.h"
 #include "ui/TextField.h"
 
@@ -25,7 +26,8 @@ TEST_F(XClientTest, AfterARefusedSignInTheKeysStayInTheLoginScreensField)
     ASSERT_TRUE(key(Qt::Key_Return));
     const int tries = demo->api().countFor("account/nobind_login");
     ASSERT_TRUE(waitUntil([&] {
-        ui::ProgressHUD* box = ui::ProgressHUD::HUDForView(login->hudHost());
+        ui::NavigationController* stack = login->navigationController();  // the box lies over the login stack
+        ui::ProgressHUD* box = stack ? ui::ProgressHUD::HUDForView(stack->view()) : nullptr;
         return box && box->mode() == ui::HUDMode::Error && box->labelText() == QStringLiteral("账号不存在");
     }, 10000)) << "no refusal shown";
     ASSERT_GE(tries, 1);
