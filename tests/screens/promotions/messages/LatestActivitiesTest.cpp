@@ -139,13 +139,13 @@ TEST_F(LatestActivities, TilesAndRowsLeadThroughTheRouter)
     // "抢优惠" leads to the offers (page 515), not to a tab that promises none.
     h.tap(screen->tileAt(0));
     h.finishAnimations();
-    EXPECT_TRUE(pavo::test::isStandIn<FavoriableViewController>(top()));
+    ASSERT_TRUE(pavo::test::isStandIn<FavoriableViewController>(top()));
     nav()->popViewControllerAnimated(false);
     h.finishAnimations();
     // "乐生活", a good mood every day: the daily check-in (page 521).
     h.tap(screen->tileAt(1));
     h.finishAnimations();
-    EXPECT_TRUE(pavo::test::isStandIn<SignViewController>(top()));
+    ASSERT_TRUE(pavo::test::isStandIn<SignViewController>(top()));
     nav()->popViewControllerAnimated(false);
     h.finishAnimations();
     // "意见反馈" (the last row) leads to page 537.

@@ -270,7 +270,7 @@ TEST_F(PagesScreen, EscClosesTheOpenRulesBeforeItLeavesThePage)
     ASSERT_TRUE(page && page->rulesShown());
     s.h.key(Qt::Key_Escape);
     s.h.finishAnimations();
-    EXPECT_EQ(top<MakeTelePhoneFareViewController>(), page) << "Esc left the page under its open rules";
+    ASSERT_EQ(top<MakeTelePhoneFareViewController>(), page) << "Esc left the page under its open rules";
     EXPECT_FALSE(page->rulesShown());
     // Opened again from the bar, and closed again by Esc; then Esc leaves.
     s.h.tap(page->rewardRulesShowButton());
