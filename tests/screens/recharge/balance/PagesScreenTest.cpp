@@ -320,7 +320,10 @@ TEST_F(PagesScreen, AnEmptyEarnCreditListPutsThePictureAtTheTop)
     ASSERT_TRUE(page);
     EXPECT_EQ(page->listView()->numberOfRowsInSection(0), 0);
     EXPECT_EQ(page->bottomTipView()->frame(), QRectF(32, 20, 255, 46));
-    // Without the switch the page is not offered.
+    // Without the switch the page is not offered. (The back button closes the rules first,
+    // open by themselves on this first visit.)
+    if (page->rulesShown())
+        back();
     back();
     PublicFunction::setLocalDataBoolen(false, "kShowHiddenFunction");
     route("519");
