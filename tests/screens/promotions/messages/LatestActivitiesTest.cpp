@@ -130,10 +130,11 @@ TEST_F(LatestActivities, TwoTilesAndTwoRowsWithTheSwitchOff)
 
 TEST_F(LatestActivities, TilesAndRowsLeadThroughTheRouter)
 {
-    // The offers and the check-in of the promotions group, under their page codes.
+    auto screen = open();
+    // The offers and the check-in of the promotions group, under their page codes (once the
+    // launch has registered the groups' screens).
     pavo::test::standIn<FavoriableViewController>(std::nullopt, {.pageCodes = {515}});
     pavo::test::standIn<SignViewController>(std::nullopt, {.pageCodes = {521}});
-    auto screen = open();
     ASSERT_EQ(screen->infoList().size(), 4);
     PublicFunction::setLocalDataString(QStringLiteral("13800138000"), "mobile");  // the check-in asks for a bound phone
     // "抢优惠" leads to the offers (page 515), not to a tab that promises none.
