@@ -1,9 +1,12 @@
 #include "ui/ProgressHUD.h"
 
+#include "platform/Clock.h"
 #include "ui/ActivityIndicator.h"
 #include "ui/Animator.h"
 #include "ui/Font.h"
+#include "ui/TextField.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -28,6 +31,12 @@ ProgressHUD::ProgressHUD(QWidget* coveredView) : covered_(coveredView)
     }
     setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     setBlocking(true);
+    // The field a person was typing in: the one with the keys, or the one that last had them
+    // (screens end the editing before the box comes).
+    auto* focused = dynamic_cast<TextField*>(QApplication::focusWidget());
+    TextField* field = focused ? focused : TextField::lastFocused();
+    if (field && coveredView && coveredView->isAncestorOf(field))
+        keys_ = field;
 }
 
 ProgressHUD::~ProgressHUD()
@@ -108,6 +117,7 @@ void ProgressHUD::setBlocking(bool on)
 
 namespace {
 
+constexpr double kFadeSeconds = 0.2;  // the box fades in and out
 constexpr double kMargin = 20;       // inside the box, around what it shows
 constexpr double kOutside = 10;      // at least between the box and the covered view's edges
 constexpr double kMark = 37;         // the spinner or the mark
@@ -243,10 +253,11 @@ void ProgressHUD::show(bool animated)
 {
     setHidden(false);
     raise();
+    shownFullyAtMs_ = Clock::shared().monotonicMs() + (animated ? qint64(kFadeSeconds * 1000) : 0);
     if (!animated)
         return;
     Animator::performWithoutAnimation([&] { setAlpha(0); });
-    Animator::animate(QStringLiteral("hudShow"), 0.2, AnimationOptions{}, [&] { setAlpha(1); });
+    Animator::animate(QStringLiteral("hudShow"), kFadeSeconds, AnimationOptions{}, [&] { setAlpha(1); });
 }
 
 void ProgressHUD::hide(bool animated)
@@ -271,7 +282,7 @@ void ProgressHUD::hide(bool animated)
         done(true);
         return;
     }
-    Animator::animate(QStringLiteral("hudHide"), 0.2, AnimationOptions{}, [&] { setAlpha(0); }, done);
+    Animator::animate(QStringLiteral("hudHide"), kFadeSeconds, AnimationOptions{}, [&] { setAlpha(0); }, done);
 }
 
 void ProgressHUD::hide(bool animated, double afterDelaySeconds)
@@ -279,7 +290,7 @@ void ProgressHUD::hide(bool animated, double afterDelaySeconds)
     if (hideTimer_)
         Scheduler::shared().cancel(hideTimer_);
     QPointer<ProgressHUD> self(this);
-    hideTimer_ = Scheduler::shared().after(qint64(afterDelaySeconds * 1000), [self, animated] {
+    hideTimer_ = Scheduler::shared().after(std::llround(afterDelaySeconds * 1000), [self, animated] {
         if (self) {
             self->hideTimer_ = 0;
             self->hide(animated);
@@ -287,18 +298,80 @@ void ProgressHUD::hide(bool animated, double afterDelaySeconds)
     });
 }
 
-void ProgressHUD::showSuccess(const QString& text, double delay)
+double ProgressHUD::readingSeconds(const QString& text) { return 1.0 + 0.06 * double(text.size()); }
+
+void ProgressHUD::showSuccess(const QString& text, double seconds, Stay stay)
 {
-    setMode(HUDMode::Success);
-    setLabelText(text);
-    hide(true, delay);
+    showOutcome(HUDMode::Success, text, seconds, stay);
 }
 
-void ProgressHUD::showError(const QString& text, double delay)
+void ProgressHUD::showError(const QString& text, double seconds, Stay stay)
 {
-    setMode(HUDMode::Error);
+    showOutcome(HUDMode::Error, text, seconds, stay);
+    // The work is over and refused: a person may try again at once, by tap or by key.
+    setBlocking(false);
+    giveKeysBack();
+}
+
+void ProgressHUD::showOutcome(HUDMode mode, const QString& text, double seconds, Stay stay)
+{
+    if (hiding_)
+        return;
+    const double stays = stay == Stay::Named ? seconds : std::max(seconds, readingSeconds(text));
+    setMode(mode);
     setLabelText(text);
-    hide(true, delay);
+    // Another notice over the same view that is still being read.
+    const qint64 now = Clock::shared().monotonicMs();
+    ProgressHUD* earlier = nullptr;
+    if (covered_) {
+        const QWidget* box = viewOf(covered_) ? viewOf(covered_)->contentContainer() : covered_;
+        for (QObject* o : box->children())
+            if (auto* h = dynamic_cast<ProgressHUD*>(o);
+                h && h != this && !h->hiding_ && !h->waiting_ && h->showsOutcome() && h->readUntilMs_ > now)
+                earlier = h;
+    }
+    if (earlier && earlier->text_ == text) {
+        earlier->hide(false);  // said again: this one takes its place, its time anew
+    } else if (earlier) {
+        waiting_ = true;
+        setHidden(true);
+        if (hideTimer_)
+            Scheduler::shared().cancel(hideTimer_);
+        QPointer<ProgressHUD> self(this);
+        hideTimer_ = Scheduler::shared().after(earlier->readUntilMs_ - now, [self, stays, stay] {
+            if (!self)
+                return;
+            self->hideTimer_ = 0;
+            self->waiting_ = false;
+            self->show(false);
+            self->stayFor(stays, stay);
+        });
+        return;
+    }
+    stayFor(stays, stay);
+}
+
+void ProgressHUD::stayFor(double seconds, Stay stay)
+{
+    // A time to read is counted from when the box is wholly there, not while it fades in.
+    const qint64 now = Clock::shared().monotonicMs();
+    readUntilMs_ = (stay == Stay::Readable ? std::max(now, shownFullyAtMs_) : now) + std::llround(seconds * 1000);
+    hide(true, double(readUntilMs_ - now) / 1000.0);
+}
+
+TextField* ProgressHUD::fieldWithKeys() const { return static_cast<TextField*>(keys_.data()); }
+
+void ProgressHUD::giveKeysBack()
+{
+    TextField* field = fieldWithKeys();
+    if (!field || !field->isVisible() || !field->isEnabled())
+        return;
+    // Not when a person has already gone on in another field.
+    if (auto* now = dynamic_cast<TextField*>(QApplication::focusWidget()); now && now != field)
+        return;
+    field->becomeFirstResponder();
+    if (field->hasFocus() && !field->text().isEmpty())
+        field->selectAll();
 }
 
 } // namespace ui

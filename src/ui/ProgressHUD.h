@@ -5,11 +5,13 @@
 
 #include <QFont>
 #include <QStringList>
+#include <QPointer>
 
 namespace ui {
 
 class ActivityIndicator;
 class Label;
+class TextField;
 
 enum class HUDMode { Indeterminate, Text, Success, Error, DeterminateBar };
 
@@ -18,8 +20,21 @@ enum class HUDMode { Indeterminate, Text, Success, Error, DeterminateBar };
 // to as many lines as it needs inside the covered view (a notice is never cut short).
 // Blocking, it takes every tap on the covered view; not blocking,
 // taps go through. It can hide after a delay; hidden, it deletes itself.
+//
+// A notice (success or error) stays as long as its screen names, or, where the screen names
+// no time, at least as long as a person takes to read it. A notice that comes over the same
+// view while another is still being read waits for the other's time; the same text again
+// takes the other's place at once. An error gives the keys back to the field of the covered
+// view that a person was typing in when the box came, its text selected: a refusal never
+// leaves the keyboard with nowhere to go.
 class ProgressHUD : public ViewBase<QWidget> {
 public:
+    // How long a notice stays: `Named`, the time its screen names; `Readable`, at least that
+    // and at least readingSeconds() of its text.
+    enum class Stay { Named, Readable };
+    // About 1 s and 60 ms a character.
+    static double readingSeconds(const QString& text);
+
     explicit ProgressHUD(QWidget* coveredView);
     ~ProgressHUD() override;
 
@@ -48,10 +63,15 @@ public:
     void show(bool animated);
     void hide(bool animated);
     void hide(bool animated, double afterDelaySeconds);
-    // The box turns into a success or error notice with `text` and hides after `delay` s.
-    void showSuccess(const QString& text, double delay = 1.0);
-    void showError(const QString& text, double delay = 1.0);
+    // The box turns into a success or error notice with `text` and hides after `seconds` (see
+    // Stay).
+    void showSuccess(const QString& text, double seconds = 0, Stay stay = Stay::Readable);
+    void showError(const QString& text, double seconds = 0, Stay stay = Stay::Readable);
     bool isHiding() const { return hiding_; }
+    // A notice waiting for an earlier one over the same view to be read.
+    bool isWaiting() const { return waiting_; }
+    // The field the box gives the keys back to after an error, or null.
+    TextField* fieldWithKeys() const;
     QRectF boxFrame() const { return box_; }
     // The text's lines as the box shows them (once it is laid out).
     QStringList textLines() const { return wrap_ > 0 ? wrappedLines(text_, labelFont(), wrap_) : QStringList(); }
@@ -67,12 +87,20 @@ private:
     static QStringList wrappedLines(const QString& text, const QFont& font, double width);
     static double balancedWidth(const QString& text, const QFont& font, double width);
     static QFont labelFont();
+    void showOutcome(HUDMode mode, const QString& text, double seconds, Stay stay);
+    void stayFor(double seconds, Stay stay);
+    void giveKeysBack();
     QWidget* covered_;
     QString text_, details_;
     HUDMode mode_ = HUDMode::Indeterminate;
     double progress_ = 0;
     bool blocking_ = true;
     bool hiding_ = false;
+    bool waiting_ = false;
+    // Until when (monotonic ms) the notice shown is being read.
+    qint64 readUntilMs_ = 0;
+    qint64 shownFullyAtMs_ = 0;
+    QPointer<QWidget> keys_;  // a TextField
     ActivityIndicator* spinner_ = nullptr;
     QRectF box_;
     double wrap_ = 0;  // the width the text is wrapped at

@@ -4,6 +4,7 @@
 #include "ui/LayoutLoader.h"
 
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPainterPath>
 #include <QValidator>
 
@@ -162,6 +163,16 @@ void TextField::send(ControlEvent e)
     }
 }
 
+namespace {
+QPointer<TextField>& lastFocusedField()
+{
+    static QPointer<TextField> field;
+    return field;
+}
+} // namespace
+
+TextField* TextField::lastFocused() { return lastFocusedField(); }
+
 void TextField::focusInEvent(QFocusEvent* e)
 {
     if (delegate_ && !delegate_->textFieldShouldBeginEditing(this)) {
@@ -171,6 +182,7 @@ void TextField::focusInEvent(QFocusEvent* e)
         return;
     }
     ViewBase<QLineEdit>::focusInEvent(e);
+    lastFocusedField() = this;
     if (!editing_) {
         editing_ = true;
         updateClearButton();

@@ -73,6 +73,8 @@ public:
 
     bool becomeFirstResponder();
     bool resignFirstResponder();
+    // The field that had the keys last (it may have them still), or null once it is gone.
+    static TextField* lastFocused();
     bool isFirstResponder() const { return hasFocus(); }
     bool isEditing() const { return editing_; }
 

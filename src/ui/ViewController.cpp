@@ -285,6 +285,11 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     AbstractView* av = viewOf(v);
     const QRectF full = window->bounds();
     window->presentView(v);
+    // Esc goes back in the presented screen (its stack, its cancel), never under it.
+    setBackHandler(v, [weak = std::weak_ptr<ViewController>(vc)] {
+        auto presented = weak.lock();
+        return presented && presented->handleBack();
+    });
     // The presenting side (this screen and what contains it) disappears under the new one.
     ViewController* covered = this;
     while (covered->parent_)

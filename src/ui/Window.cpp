@@ -495,12 +495,81 @@ QList<QWidget*> Window::overlays() const
     return out;
 }
 
+namespace {
+
+class BackHandler : public QObject {
+public:
+    BackHandler(QWidget* view, std::function<bool()> back) : QObject(view), back_(std::move(back)) {}
+    bool back() const { return back_ && back_(); }
+
+private:
+    std::function<bool()> back_;
+};
+
+BackHandler* backHandlerOf(const QWidget* view)
+{
+    if (view)
+        for (QObject* child : view->children())
+            if (auto* h = dynamic_cast<BackHandler*>(child))
+                return h;
+    return nullptr;
+}
+
+// The topmost view on screen inside `view` that answers Esc: later children lie over earlier
+// ones and over their parent.
+QWidget* topBackView(QWidget* view, const QWidget* layer)
+{
+    const QObjectList kids = view->children();
+    for (int i = int(kids.size()) - 1; i >= 0; --i)
+        if (auto* child = qobject_cast<QWidget*>(kids[i]); child && !child->isWindow() && child->isVisible())
+            if (QWidget* found = topBackView(child, layer))
+                return found;
+    if (view != layer && (backHandlerOf(view) || dynamic_cast<OverlayKeyHandler*>(view)))
+        return view;
+    return nullptr;
+}
+
+} // namespace
+
+void setBackHandler(QWidget* view, std::function<bool()> back)
+{
+    if (!view)
+        return;
+    delete backHandlerOf(view);
+    if (back)
+        new BackHandler(view, std::move(back));
+}
+
+void closeOnBack(QWidget* panel, std::function<void()> close)
+{
+    setBackHandler(panel, [close = std::move(close)] {
+        if (close)
+            close();
+        return true;
+    });
+}
+
 bool Window::handleBack()
 {
     for (QWidget* w : overlays())
         if (auto* h = dynamic_cast<OverlayKeyHandler*>(w); h && h->overlayBack())
             return true;
-    return root_ && root_->handleBack();
+    QWidget* layer = keyLayer();
+    if (!layer)
+        return root_ && root_->handleBack();
+    // What the screen with the keys laid over its own content closes first, the topmost first.
+    if (QWidget* panel = topBackView(layer, layer)) {
+        if (BackHandler* h = backHandlerOf(panel))
+            return h->back();
+        return dynamic_cast<OverlayKeyHandler*>(panel)->overlayBack();
+    }
+    // A view presented over the window answers for everything under it: Esc never reaches
+    // the screens it covers.
+    if (!root_ || !root_->isViewLoaded() || layer != root_->view()) {
+        BackHandler* h = backHandlerOf(layer);
+        return h && h->back();
+    }
+    return root_->handleBack();
 }
 
 bool Window::handleAccept()

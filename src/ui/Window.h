@@ -15,14 +15,26 @@ public:
     virtual bool overlayAccept() { return false; }
 };
 
+// What Esc (the desktop's back) does while `view` is on screen and nothing above it takes the
+// key: `back` runs and answers whether it went back. A panel, picker, pop-up or keypad that a
+// screen lays over its own content closes so before the screen itself goes back; a view
+// presented over the window (the login stack, the call screen) answers for everything under
+// it. The handler goes with the view.
+void setBackHandler(QWidget* view, std::function<bool()> back);
+// The same for a panel that closes on Esc.
+void closeOnBack(QWidget* panel, std::function<void()> close);
+
 // The application window (320 points wide, 480 or 568 high), or a second window laid over
 // it at a higher level (a tip window that takes the keys while it is key). Its root
 // screen fills it; modal screens lie above the root; overlays (alerts, progress boxes,
 // menus, second windows) lie above everything, ordered by level.
 //
 // Esc, Alt+Left and the mouse's back button go back: the topmost overlay that answers keys
-// (an alert's cancel button), else the root screen's handleBack (a presented screen, a
-// stack's back button). Enter presses the topmost overlay's default button.
+// (an alert's cancel button), else the topmost panel with a back handler in the layer that
+// has the keys (see setBackHandler), else that layer: a view presented over the window by
+// its own handler (nothing under it goes back), the root screen by its handleBack (a
+// presented screen, a stack's back button). Enter presses the topmost overlay's default
+// button.
 //
 // The keyboard belongs to the top layer: the topmost overlay that answers keys (an alert,
 // a sheet, a tip window), else the last presented view (the login stack), else the root

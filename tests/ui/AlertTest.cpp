@@ -168,7 +168,7 @@ TEST(ProgressHUD, BlockingOrNotSuccessMarkAndHideAfterADelay)
 
     bool hidden = false;
     hud->setOnHidden([&] { hidden = true; });
-    hud->showSuccess(QStringLiteral("已添加"), 1.0);
+    hud->showSuccess(QStringLiteral("已添加"), 1.0, ProgressHUD::Stay::Named);
     EXPECT_EQ(hud->mode(), HUDMode::Success);
     h.advance(900);
     EXPECT_FALSE(hidden);

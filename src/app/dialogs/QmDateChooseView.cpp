@@ -5,6 +5,7 @@
 #include "ui/Button.h"
 #include "ui/Font.h"
 #include "ui/StyleSheet.h"
+#include "ui/Window.h"
 
 using namespace ui;
 
@@ -33,6 +34,12 @@ QmDateChooseView::QmDateChooseView(const QRectF& frame, int chooseType, QmDateCh
     // The cancel item, a fixed space of 210 points, the done item.
     cancelButton_ = barButton(QRectF(5, 0, 50, kBarHeight), QStringLiteral("取消"), false);
     cancelButton_->addTarget(ControlEvent::TouchUpInside, [this](QWidget*) { cancelChoose(); });
+    // Esc cancels, as the bar's cancel item does.
+    setBackHandler(this, [this] {
+        if (!dismissing_)
+            cancelChoose();
+        return true;
+    });
     bar->addSubview(cancelButton_);
     doneButton_ = barButton(QRectF(5 + 50 + 210, 0, 50, kBarHeight), QStringLiteral("完成"), true);
     doneButton_->addTarget(ControlEvent::TouchUpInside, [this](QWidget*) { confirmChoose(); });

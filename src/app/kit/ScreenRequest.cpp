@@ -164,8 +164,9 @@ void ScreenRequest::endBox(const std::shared_ptr<Wait>& wait, const Ending& endi
     ui::ProgressHUD* box = wait->box;
     if (!box)
         box = ui::ProgressHUD::showHUDAddedTo(wait->view, false, QString(), true);
+    // The screens name how long each ending stays.
     if (ending.success)
-        box->showSuccess(ending.text, ending.seconds);
+        box->showSuccess(ending.text, ending.seconds, ui::ProgressHUD::Stay::Named);
     else
-        box->showError(ending.text, ending.seconds);
+        box->showError(ending.text, ending.seconds, ui::ProgressHUD::Stay::Named);
 }

@@ -570,6 +570,11 @@ bool PavoClientDelegate::presentLoginScreen()
     if (AbstractView* v = viewOf(navView))
         v->setFrame(window_->bounds());
     window_->presentView(navView);
+    // Esc goes back on the login stack, never in the tabs it covers.
+    ui::setBackHandler(navView, [weak = std::weak_ptr<CustomNavigationController>(nav)] {
+        auto stack = weak.lock();
+        return stack && stack->handleBack();
+    });
     nav->beginAppearanceTransition(true, false);
     nav->endAppearanceTransition();
     loginResident_ = new WindowResident(nav, window_);

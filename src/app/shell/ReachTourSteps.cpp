@@ -27,6 +27,8 @@
 //   "reach-activities", "reach-536", "reach-537", "reach-518"
 //                 the row "最新活动": the latest activities, and their rows and tile for the
 //                 savings tips, the feedback and the share panel;
+//   "reach-activities-offers", "reach-activities-check-in"
+//                 the latest activities' tiles "抢优惠" and "乐生活": the offers, the check-in;
 //   "reach-402", "reach-519"
 //                 the recharge tab's ads: the recharge gift page, the earn-credit list;
 //   "reach-recharge-ad", "reach-recharge-goods", "reach-recharge-offers"
@@ -86,6 +88,7 @@
 #include "screens/more/tab/MoreMenuFlow.h"
 #include "screens/more/tab/MoreViewController.h"
 #include "screens/more/tab/UserInfoHeadView.h"
+#include "screens/promotions/activities/LastedActivityFlow.h"
 #include "screens/promotions/activities/LastedActivityView.h"
 #include "screens/promotions/activities/LastedActivityViewController.h"
 #include "screens/promotions/checkin/SignViewController.h"
@@ -830,6 +833,29 @@ bool reachTourSteps(TourDriver& tour, const Context& context)
             walk.tap(panel->cancelButton());
             return true;
         });
+
+    // The built-in tiles lead where their words promise: "抢优惠" to the offers, "乐生活" to
+    // the daily check-in.
+    auto viaTile = [&](const char* title) {
+        return [&, title](QString* why) {
+            LastedActivityViewController* list = activities();
+            int tile = -1;
+            for (int i = 0; list && i < list->infoList().size(); ++i)
+                if (list->infoList()[i]->itemTitle == QString::fromUtf8(title))
+                    tile = i;
+            if (tile < 0 || !list->tileAt(tile)) {
+                *why = QStringLiteral("no tile “%1” in the latest activities").arg(QString::fromUtf8(title));
+                return QString();
+            }
+            walk.tap(list->tileAt(tile));
+            return QStringLiteral("最新活动的“%1” (page %2)")
+                .arg(QString::fromUtf8(title), LastedActivityFlow::tileTarget(*list->infoList()[tile]));
+        };
+    };
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-activities-offers"), viaTile("抢优惠"),
+                                onTop<FavoriableViewController>(QStringLiteral("优惠活动")));
+    ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-activities-check-in"), viaTile("乐生活"),
+                                onTop<SignViewController>(QStringLiteral("签到")));
 
     // ---- the recharge tab ----
     ok &= reachStep<TourDriver>(tour, QStringLiteral("reach-402"), viaRechargeStrip(page("402"), QStringLiteral(" (page 402)")),

@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QMouseEvent>
 
 using namespace ui;
 
@@ -85,6 +86,11 @@ AdCarouselItemView::AdCarouselItemView(const QRectF& frame, QWidget* parent) : V
         if (delegate_)
             delegate_->itemClicked(this);
     });
+    tap_->addTarget(ControlEvent::TouchDown, [this](QWidget*) {
+        if (delegate_)
+            delegate_->itemPressed(this);
+    });
+    tap_->installEventFilter(this);
     // The picture comes on the downloader's thread: compared and shown on the main thread.
     NotificationCenter::defaultCenter().addObserver(this, kImageFinish, [this](const Notification& n) {
         const QString key = n.userInfo.value(QStringLiteral("imageKey")).toString();
@@ -96,6 +102,32 @@ AdCarouselItemView::AdCarouselItemView(const QRectF& frame, QWidget* parent) : V
 AdCarouselItemView::~AdCarouselItemView()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+bool AdCarouselItemView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != tap_ || event->type() != QEvent::MouseButtonRelease)
+        return View::eventFilter(watched, event);
+    auto* e = static_cast<QMouseEvent*>(event);
+    if (e->button() != Qt::LeftButton)
+        return View::eventFilter(watched, event);
+    QPointer<AdCarouselItemView> self(this);
+    // Still pressed (no drag took the touch), let go beside the page but on the carousel:
+    // the page moved from under the pointer, and the tap is this page's all the same.
+    const bool pressed = tap_->isDown();
+    const bool onPage = tap_->rect().contains(e->position().toPoint());
+    QWidget* strip = parentWidget() ? parentWidget()->parentWidget() : nullptr;  // the scroll view's frame
+    while (strip && !dynamic_cast<AdCarouselView*>(strip))
+        strip = strip->parentWidget();
+    const bool onStrip = strip && strip->rect().contains(strip->mapFromGlobal(e->globalPosition().toPoint()));
+    if (delegate_)
+        delegate_->itemReleased(this);
+    if (!self || !pressed || onPage || !onStrip)
+        return View::eventFilter(watched, event);
+    tap_->setDown(false);
+    if (delegate_)
+        delegate_->itemClicked(this);
+    return true;
 }
 
 void AdCarouselItemView::setImageKey(const QString& key, const QString& url)
@@ -341,7 +373,7 @@ void AdCarouselView::stopCarsouselTimer()
 void AdCarouselView::adCarouselChanged()
 {
     const int n = int(adCarouselList_.size());
-    if (n < 2)
+    if (n < 2 || held_)
         return;
     const double w = pageWidth();
     if (adShowType_ == 2) {
@@ -398,6 +430,24 @@ void AdCarouselView::adPageValueChanged()
     adScrollView_->setContentOffset(QPointF(curSelectedIndex_ * pageWidth(), 0), false);
     if (adShowType_ == 2)
         startCarouselTimer();
+}
+
+void AdCarouselView::itemPressed(AdCarouselItemView*)
+{
+    held_ = true;
+    stopCarsouselTimer();
+}
+
+void AdCarouselView::itemReleased(AdCarouselItemView*)
+{
+    held_ = false;
+    if ((adShowType_ == 1 || adShowType_ == 2) && adCarouselList_.size() >= 2)
+        startCarouselTimer();
+}
+
+void AdCarouselView::scrollViewWillBeginDragging(ScrollView*)
+{
+    held_ = false;  // the drag took the touch: it snaps and starts the timer when it ends
 }
 
 void AdCarouselView::itemClicked(AdCarouselItemView* item)

@@ -31,6 +31,9 @@ class AdCarouselItemDelegate : public ui::Referent {
 public:
     virtual ~AdCarouselItemDelegate() = default;
     virtual void itemClicked(AdCarouselItemView* item) = 0;
+    // The pointer went down on the page, and let go again (a tap, or a drag's end).
+    virtual void itemPressed(AdCarouselItemView*) {}
+    virtual void itemReleased(AdCarouselItemView*) {}
 };
 
 // The pictures of the ad views: stored image files and downloaded bytes, read with their
@@ -43,7 +46,9 @@ public:
     static ui::Image fromFile(const QString& path, const QSizeF& viewSize);
 };
 
-// One page of a carousel: the ad's picture and a transparent control over it.
+// One page of a carousel: the ad's picture and a transparent control over it. A tap is the
+// page's where the pointer went down: let go on the carousel after the page moved from under
+// it (the carousel turned), it still counts for this page.
 class AdCarouselItemView : public ui::View {
 public:
     static constexpr const char* kPlaceholderImage = "play_top.png";
@@ -61,6 +66,9 @@ public:
 
     void setDelegate(AdCarouselItemDelegate* delegate) { delegate_ = delegate; }
     AdCarouselItemDelegate* delegate() const { return delegate_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void imageDataChanged(const QString& key, const QByteArray& data);
@@ -117,9 +125,12 @@ public:
     // The usage event of a tap on an ad of a slot; empty for slots that log none.
     static QString clickEventForAdType(const QString& adType);
 
-    // AdCarouselItemDelegate
+    // AdCarouselItemDelegate: a page held under the pointer does not turn away.
     void itemClicked(AdCarouselItemView* item) override;
+    void itemPressed(AdCarouselItemView* item) override;
+    void itemReleased(AdCarouselItemView* item) override;
     // ScrollViewDelegate: a drag that ends snaps to a page.
+    void scrollViewWillBeginDragging(ui::ScrollView* sv) override;
     void scrollViewDidEndDragging(ui::ScrollView* sv, bool willDecelerate) override;
     void scrollViewDidEndDecelerating(ui::ScrollView* sv) override;
 
@@ -151,5 +162,6 @@ private:
     AdPageControl* pageControl_ = nullptr;
     int curSelectedIndex_ = 0;
     TimerId adCarouselTimer_ = 0;
+    bool held_ = false;  // a page is under a pressed pointer
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

@@ -133,7 +133,7 @@ void WebsiteViewController::showLoadError()
 {
     stopLoadTimer();
     if (hud_ && !hud_->isHiding())
-        hud_->showError(Resources::localizedString(QStringLiteral("net_error")), kNoticeSeconds);
+        hud_->showError(Resources::localizedString(QStringLiteral("net_error")), kNoticeSeconds, ui::ProgressHUD::Stay::Named);
 }
 
 void WebsiteViewController::webViewDidFinishLoad(WebView* web)

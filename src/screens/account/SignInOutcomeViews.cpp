@@ -9,7 +9,7 @@ void SignInOutcome::endProgress(ui::ProgressHUD* hud, bool success, const QStrin
     if (!hud)
         return;
     if (success)
-        hud->showSuccess(text, seconds);
+        hud->showSuccess(text, seconds, ui::ProgressHUD::Stay::Named);
     else
-        hud->showError(text, seconds);
+        hud->showError(text, seconds, ui::ProgressHUD::Stay::Named);
 }

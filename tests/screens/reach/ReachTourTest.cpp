@@ -150,7 +150,7 @@ TEST_F(ReachTour, EveryPageCodesScreenIsReachedFromTheDemosData)
     const Context ctx = context();
     reachTourSteps(tour, ctx);
     EXPECT_TRUE(tour.failures.isEmpty()) << tour.failures.join('\n').toStdString();
-    EXPECT_EQ(tour.passed.size(), 33) << tour.lines.join('\n').toStdString();
+    EXPECT_EQ(tour.passed.size(), 35) << tour.lines.join('\n').toStdString();
     QList<int> stepped;
     static const QRegularExpression pageStep(QStringLiteral("^reach-(\\d+)$"));
     for (const QString& name : tour.passed)

@@ -213,9 +213,9 @@ void BindSocialWebViewController::receiveDataForThirdBind(const ScreenRequest::R
     const ScreenRequest::Ending ending = ScreenRequest::endingOf(reply, BindSocialFlow::kNoticeSeconds);
     if (hud_) {
         if (bound)
-            hud_->showSuccess(reply.reason, BindSocialFlow::kNoticeSeconds);
+            hud_->showSuccess(reply.reason, BindSocialFlow::kNoticeSeconds, ui::ProgressHUD::Stay::Named);
         else
-            hud_->showError(ending.text, BindSocialFlow::kNoticeSeconds);
+            hud_->showError(ending.text, BindSocialFlow::kNoticeSeconds, ui::ProgressHUD::Stay::Named);
     }
     later(bound ? &BindSocialWebViewController::onSuccessForQQ : &BindSocialWebViewController::onFailedForQQ);
 }

@@ -34,7 +34,7 @@ OtherLoginTypeViewController::OtherLoginTypeViewController()
       poll_({[this] { handleAutoRegMo(); }, [] { return DeviceInfo::shared().network() != NetworkKind::None; },
              [this] {
                  if (hud_)
-                     hud_->showError(localized("auto_reg_error"), 1.0);
+                     hud_->showError(localized("auto_reg_error"), 1.0, ui::ProgressHUD::Stay::Named);
              }})
 {
 }

@@ -207,6 +207,8 @@ void CallViewController::viewDidLoad()
             v->setBackgroundColor(Qt::transparent);
     functionBoardView_->setDelegate(this);
     numberBoardView_->setDelegate(this);
+    // Esc puts the open keypad away, as its hide button does.
+    ui::closeOnBack(numberBoardView_, [this] { clickHideNumberBoard(); });
     functionBoardView_->reset();
     functionBoardView_->setHidden(false);
     bigHangUpBtn_->setHidden(false);

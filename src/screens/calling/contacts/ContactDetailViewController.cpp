@@ -573,7 +573,7 @@ void ContactDetailViewController::addToCommonContact()
         return;
     }
     ui::ProgressHUD* hud = ui::ProgressHUD::showHUDAddedTo(over, true, QString(), true);
-    hud->showError(localized("contact_detail_common_err"), 1.0);
+    hud->showError(localized("contact_detail_common_err"), 1.0, ui::ProgressHUD::Stay::Named);
     headView_->commonButton()->setEnabled(true);
     isAddingCommon_ = false;
 }
@@ -590,7 +590,8 @@ void ContactDetailViewController::commonContactDataChangedInMain()
     ui::ProgressHUD* hud = ui::ProgressHUD::HUDForView(over);
     if (!hud)
         hud = ui::ProgressHUD::showHUDAddedTo(over, false, QString(), true);
-    hud->showSuccess(isCommonContact_ ? localized("contact_detail_addCommon") : localized("contact_detail_removeCommon"), 1.0);
+    hud->showSuccess(isCommonContact_ ? localized("contact_detail_addCommon") : localized("contact_detail_removeCommon"), 1.0,
+                     ui::ProgressHUD::Stay::Named);
 }
 
 // ---- following the engine and the records ----

@@ -298,7 +298,8 @@ void DialCommonContactView::commonContactDataChangedInMain()
     if (isAddingCommon_) {
         isAddingCommon_ = false;
         if (hud_)
-            hud_->showSuccess(Resources::localizedString(QStringLiteral("contact_detail_addCommon")), 1.0);
+            hud_->showSuccess(Resources::localizedString(QStringLiteral("contact_detail_addCommon")), 1.0,
+                              ui::ProgressHUD::Stay::Named);
     }
     commonList_ = ContactManager::shareInstance().commonContactIDList();
     show();

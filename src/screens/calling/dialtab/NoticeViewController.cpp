@@ -88,7 +88,9 @@ TableViewCell* NoticeViewController::cellForRowAtIndexPath(TableView* table, con
     auto* cell = dynamic_cast<NoticeCell*>(table->dequeueReusableCellWithIdentifier(identifier));
     if (!cell) {
         cell = new NoticeCell();
-        cell->setAccessoryType(CellAccessory::DisclosureIndicator);
+        // A notice here is read, not followed: its row has no chevron and no pressed look.
+        cell->setAccessoryType(CellAccessory::None);
+        cell->setSelectionStyle(CellSelectionStyle::None);
     }
     const DialExplainObjPtr notice = noticeDataList_.value(indexPath.row);
     cell->noticeTitleLab()->setText(notice ? notice->explainTitle : QString(""));

@@ -9,7 +9,8 @@
 //                      edit and clear buttons; the dial tab, plate away, shows the notice
 //                      cards with the strip under the first (张三's button, the add button and
 //                      the short tip);
-//   2. "strip-list":   the first card tapped: the notice list with a row per notice;
+//   2. "strip-list":   the first card tapped: the notice list with a row per notice, no row
+//                      with a chevron (a notice is read there, not followed);
 //   3. "strip-back":   back from the list to the dial tab.
 #include "contact/ContactManager.h"
 #include "core/PublicFunction.h"
@@ -24,6 +25,7 @@
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
 #include "ui/TableView.h"
+#include "ui/TableViewCell.h"
 
 #include "tools/pavo-tour/steps/ScreenStack.h"
 
@@ -113,6 +115,15 @@ void stripTourSteps(TourDriver& tour)
             *why = QStringLiteral("the notice list did not open with the %1 notices").arg(count);
             return false;
         }
+        // A notice is read there, not followed: no row carries a chevron or a pressed look.
+        for (int row = 0; row < count; ++row) {
+            ui::TableViewCell* cell = list->noticeTable()->cellForRowAtIndexPath({0, row});
+            if (cell && (cell->accessoryType() != ui::CellAccessory::None || cell->selectionStyle() != ui::CellSelectionStyle::None)) {
+                *why = QStringLiteral("notice %1 looks tappable (a chevron or a pressed look) and opens nothing").arg(row + 1);
+                return false;
+            }
+        }
+        *why = QStringLiteral("%1 notices, rows without chevrons").arg(count);
         return true;
     });
 

@@ -182,7 +182,12 @@ void SecretPwdViewController::verifyPwd()
     const QString text = wait > 0 ? SecretPwdFlow::waitText(wait) : QString::fromUtf8(SecretPwdFlow::kWrongText);
     resetting_ = true;
     verifySecretPwdBtn_->setEnabled(false);
-    ui::ProgressHUD::showHUDAddedTo(view(), true)->showError(text, kErrorSeconds);
+    // A wrong code's notice stays its half second; the wait, a longer text, until it is read.
+    ui::ProgressHUD* box = ui::ProgressHUD::showHUDAddedTo(view(), true);
+    if (wait > 0)
+        box->showError(text);
+    else
+        box->showError(text, kErrorSeconds, ui::ProgressHUD::Stay::Named);
     timers_.after(kResetDelayMs, [this] { dismissErrorView(); });
 }
 

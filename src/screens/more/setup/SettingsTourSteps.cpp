@@ -16,6 +16,12 @@
 //                                 is asked to recharge first instead and the lock stays off
 //                                 (the demo account until a recharge of the tour makes it one
 //                                 that has).
+//   8. "settings-privacy-wrong-code": the lock's switch again: a wrong account password in
+//                                 its dialog, then the right one typed with the keys alone
+//                                 (the dialog's field kept them); in the code screen a wrong
+//                                 code sent by Enter: "密码错误" for its half second, the field
+//                                 emptied and still with the keys (the next digit goes in);
+//   9. "settings-privacy-code-back": the code screen left by its back button, the lock still on.
 //
 // The More tab that leads to the settings page is not in this build yet: steps 5 and 7 open
 // it by its page code, as a link to it does. `platform` is the platform's API server (the
@@ -332,6 +338,59 @@ bool settingsTourSteps(TourDriver& tour, const QString& account, const QString& 
         *why = QStringLiteral("the lock is on with a code of four digits");
         return true;
     });
+
+    // After a refusal the keys stay where a person types, and the refusal can be read.
+    if (ok && SecretPwdFlow::isLocked(SecretPwdFlow::accountId()))
+        ok &= tour.step(QStringLiteral("settings-privacy-wrong-code"), [&](QString* why) {
+            SetupViewController* setup = openSettings();
+            if (!setup || !setup->secretSwitch() || !setup->secretSwitch()->isOn())
+                return fail(why, QStringLiteral("no privacy lock that is on"));
+            tapAndSettle(setup->secretSwitch());
+            CustomAlertView* dialog = setup->passwordDialog();
+            if (!dialog || !dialog->textField())
+                return fail(why, QStringLiteral("no account-password dialog"));
+            typeInto(dialog->textField(), password + QStringLiteral("9"));
+            tapAndSettle(dialog->rightButton());
+            if (setup->passwordDialog() != dialog || !dialog->textField()->hasFocus())
+                return fail(why, QStringLiteral("a wrong account password took the keys from the dialog's field"));
+            tour.type(password);
+            tour.settle();
+            tapAndSettle(dialog->rightButton());
+            SecretPwdViewController* code = topScreen<SecretPwdViewController>();
+            if (!code || code->viewType() != SecretPwdViewController::VerifyMode)
+                return fail(why, QStringLiteral("the right account password did not open the code screen"));
+            tour.waitUntil([&] { return !setup->passwordDialog() || !setup->passwordDialog()->isVisible(); }, 5000);
+            tour.tap(code->trueTextField());
+            tour.settle();
+            tour.type(QStringLiteral("0000"));
+            tour.key(Qt::Key_Return);
+            tour.settle();
+            ui::ProgressHUD* box = ui::ProgressHUD::HUDForView(code->view());
+            const bool told = box && box->labelText() == QString::fromUtf8(SecretPwdFlow::kWrongText);
+            // The screen resets half a second after the tap, as the notice goes.
+            tour.waitUntil([&] { return code->trueTextField()->text().isEmpty() && !ui::ProgressHUD::HUDForView(code->view()); }, 3000);
+            tour.settle();
+            const bool keys = code->trueTextField()->hasFocus();
+            // The next digit goes into the field without a click.
+            tour.type(QStringLiteral("1"));
+            tour.settle();
+            const bool typed = code->trueTextField()->text() == QStringLiteral("1");
+            if (!told)
+                return fail(why, QStringLiteral("no “密码错误” after a wrong code"));
+            if (!keys || !typed)
+                return fail(why, QStringLiteral("the code's field lost the keys after the refusal"));
+            *why = QStringLiteral("wrong account password and wrong code refused; the fields kept the keys: "
+                                  "the next digit typed is in the field");
+            return true;
+        });
+    if (ok && topScreen<SecretPwdViewController>())
+        ok &= tour.step(QStringLiteral("settings-privacy-code-back"), [&](QString* why) {
+            goBack();
+            if (topScreen<SecretPwdViewController>() || !SecretPwdFlow::isLocked(SecretPwdFlow::accountId()))
+                return fail(why, QStringLiteral("the code screen's back button did not leave it with the lock on"));
+            *why = QStringLiteral("left by its back button: the lock stays on");
+            return true;
+        });
     backToTabs();
     return ok;
 }

@@ -296,7 +296,8 @@ void SetupViewController::rightBtnPressedWithinalertView(CustomAlertView* alertV
         field->resignFirstResponder();
         field->setText(QString());
     }
-    ui::ProgressHUD::showHUDAddedTo(alertView, true)->showError(QString::fromUtf8(kWrongPasswordText), 0.5);
+    ui::ProgressHUD::showHUDAddedTo(alertView, true)->showError(QString::fromUtf8(kWrongPasswordText), 0.5,
+                                                            ui::ProgressHUD::Stay::Named);
 }
 
 void SetupViewController::handleSecretPwd()

@@ -95,7 +95,7 @@ void DefaultZoneViewController::clickSetZone()
     QWidget* host = navigationController() ? navigationController()->view() : view();
     ui::ProgressHUD* hud = ui::ProgressHUD::showHUDAddedTo(host, true, QString::fromUtf8(kSettingText));
     DefaultZoneFlow::store(isSetCityCode_, typed);
-    hud->showSuccess(QString::fromUtf8(kDoneText), kSuccessSeconds);
+    hud->showSuccess(QString::fromUtf8(kDoneText), kSuccessSeconds, ui::ProgressHUD::Stay::Named);
     timers_.after(kLeaveDelayMs, [this] {
         if (auto* nav = navigationController())
             nav->popViewControllerAnimated(true);

@@ -15,8 +15,8 @@
 //   7. "share-award":      its button: the award money the operator answers, 12.50元;
 //   8. "share-sms":        back, and the SMS row: the composer with the invitation text;
 //   9. "share-panel":      the composer cancelled, and a share link (page 518): the icon
-//                          sheet with SMS, mail and copy (then closed, and back to the dial
-//                          tab with Esc).
+//                          sheet with SMS, mail (where the desktop has a mail program) and
+//                          copy (then closed, and back to the dial tab with Esc).
 #include "tools/pavo-tour/steps/ScreenStack.h"
 #include "app/dialogs/QmDateChooseView.h"
 #include "app/shell/PavoApplication.h"
@@ -220,7 +220,13 @@ bool checkInTourSteps(TourDriver& tour, localplatform::ApiServer* platform)
         if (!panel || !panel->isVisible())
             return fail(why, QStringLiteral("no share panel"));
         *why = panel->titles().join(QLatin1Char(','));
-        return panel->titles().size() == 3;
+        // SMS and copy; mail only where the desktop has a program for it.
+        const bool mail = PavoApplication::shared().canOpenURL(QUrl(QStringLiteral("mailto:")));
+        if (mail)
+            *why += QStringLiteral(" (the desktop has a mail program)");
+        else
+            *why += QStringLiteral(" (no mail program on this desktop: no mail offered)");
+        return panel->titles().size() == (mail ? 3 : 2) && panel->titles().contains(QStringLiteral("邮件")) == mail;
     });
 
     // The panel closed, and back to the dial tab for whatever comes next.

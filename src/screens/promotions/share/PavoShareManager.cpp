@@ -85,9 +85,14 @@ QStringList PavoShareManager::panelPlatforms() const
     if (shareList_.isEmpty())
         return {};
     QStringList out = shareList_;
-    for (const char* desktop : {SocialShareService::kPlatformEmail, SocialShareService::kPlatformCopy})
-        if (!out.contains(QLatin1String(desktop)))
-            out << QLatin1String(desktop);
+    // Mail only where the desktop has a program that takes a "mailto:" address, as a
+    // telephone address is offered only where something dials it.
+    const bool mail = PavoApplication::shared().canOpenURL(QUrl(QStringLiteral("mailto:")));
+    for (const char* desktop : {SocialShareService::kPlatformEmail, SocialShareService::kPlatformCopy}) {
+        const QLatin1String name(desktop);
+        if (!out.contains(name) && (mail || name != QLatin1String(SocialShareService::kPlatformEmail)))
+            out << name;
+    }
     return out;
 }
 

@@ -15,9 +15,13 @@
 //   8. "balance-back-from-pages": the page's back button: the balance with its bar, its back
 //                            button and its tariff button, as before the pages;
 //   9. "balance-earn-credit": a link to the earn-credit list (page 519): the list with its
-//                            rules, which open by themselves on the first visit; closed, and
-//                            back to the dial tab with Esc.
+//                            rules, which open by themselves on the first visit;
+//  10. "balance-earn-credit-esc": the rules open (by the bar's "规则" when they were closed),
+//                            Esc closes them and leaves the list (its rows without chevrons:
+//                            an entry starts nothing);
+//  11. "balance-earn-credit-go-call": "赚到话费了，去打电话" under the list: the dial tab.
 #include "app/navigation/CustomNavigationController.h"
+#include "app/navigation/PavoTabBarController.h"
 #include "app/views/MoreCellView.h"
 #include "app/views/WebsiteViewController.h"
 #include "platform/Resources.h"
@@ -273,7 +277,40 @@ bool balanceTourSteps(TourDriver& tour, const QString& privacyCode)
         return true;
     });
 
-    // The rules closed, and back to the dial tab for whatever comes next.
+    ok &= tour.step(QStringLiteral("balance-earn-credit-esc"), [&](QString* why) {
+        auto* page = topScreen<MakeTelePhoneFareViewController>();
+        if (!page)
+            return fail(why, QStringLiteral("no earn-credit list"));
+        if (!page->rulesShown()) {
+            tour.tap(page->rewardRulesShowButton());
+            tour.finishAnimations();
+        }
+        if (!page->rulesShown())
+            return fail(why, QStringLiteral("the rules did not open"));
+        tour.key(Qt::Key_Escape);
+        tour.finishAnimations();
+        if (topScreen<MakeTelePhoneFareViewController>() != page)
+            return fail(why, QStringLiteral("Esc left the list under its open rules"));
+        if (page->rulesShown())
+            return fail(why, QStringLiteral("Esc left the rules open"));
+        *why = QStringLiteral("Esc closed the rules; the list stays");
+        return true;
+    });
+
+    ok &= tour.step(QStringLiteral("balance-earn-credit-go-call"), [&](QString* why) {
+        auto* page = topScreen<MakeTelePhoneFareViewController>();
+        if (!page)
+            return fail(why, QStringLiteral("no earn-credit list"));
+        tour.tap(page->goOtherButton());
+        tour.finishAnimations();
+        if (topScreen<MakeTelePhoneFareViewController>())
+            return fail(why, QStringLiteral("still on the earn-credit list"));
+        const int tab = tour.tabs() ? tour.tabs()->selectedIndex() : -1;
+        *why = QStringLiteral("“赚到话费了，去打电话”: tab %1").arg(tab);
+        return tab == 0;
+    });
+
+    // Back to the dial tab for whatever comes next.
     if (auto* page = balance_tour::topScreen<MakeTelePhoneFareViewController>(); page && page->rulesShown()) {
         tour.tap(page->rewardRulesCloseButton());
         tour.finishAnimations();

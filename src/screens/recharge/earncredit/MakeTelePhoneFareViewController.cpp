@@ -1,5 +1,6 @@
 #include "screens/recharge/earncredit/MakeTelePhoneFareViewController.h"
 
+#include "app/shell/PavoClientDelegate.h"
 #include "core/PavoCommonFun.h"
 #include "core/SettingKeys.h"
 #include "platform/Resources.h"
@@ -11,6 +12,7 @@
 #include "ui/NavigationController.h"
 #include "ui/ScrollView.h"
 #include "ui/StyleSheet.h"
+#include "ui/Window.h"
 
 using Resources::localized;
 namespace Flow = MakeTelePhoneFareFlow;
@@ -56,6 +58,8 @@ void MakeTelePhoneFareViewController::viewDidLoad()
     listView_->setDelegate(this);
 
     showRules(settings::needShowRewardRules.value());
+    // Esc closes the open rules, as their close button does, before it leaves the page.
+    ui::closeOnBack(rewardRulesView_, [this] { closeRewardRulesButtonAction(); });
     rewardRulesBgImageView_->setImage(
         ui::Image::named(QStringLiteral("rewardRulesBg.png")).resizable(ui::EdgeInsets{40, 50, 40, 10}));
     rewardRulesTitleLableView_->setText(QString::fromUtf8(Flow::kRulesTitle));
@@ -113,6 +117,9 @@ void MakeTelePhoneFareViewController::goOtherButtonAction()
 {
     if (auto* nav = navigationController())
         nav->popToRootViewControllerAnimated(false);
+    // "去打电话": to the dial tab and its plate, wherever the page was opened from.
+    if (PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate())
+        app->localPageJumpWithUrl(QString::fromLatin1(kDialTabPage), 0, QString());
 }
 
 int MakeTelePhoneFareViewController::numberOfRowsInSection(ui::TableView*, int) { return int(entries_.size()); }

@@ -91,10 +91,11 @@ TEST_F(CallBackScreenTest, AnAcceptedCallBackWritesATypeZeroRecordAndClosesAfter
     EXPECT_EQ(record->contactID(), 12);
     EXPECT_EQ(record->phoneNum(), QStringLiteral("13800138000"));
 
-    h.advance(3600);
+    // 3.5 s once it is there (it fades in over 0.2 s).
+    h.advance(3700);
     EXPECT_FALSE(ui::ProgressHUD::HUDForView(screen->view())) << "the indicator closed after 3.5 s";
     EXPECT_FALSE(screen->isClosed());
-    h.advance(6399);
+    h.advance(6299);
     EXPECT_FALSE(screen->isClosed());
     h.advance(1);
     EXPECT_TRUE(screen->isClosed());

@@ -13,6 +13,7 @@
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/NavigationController.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -352,6 +353,32 @@ TEST_F(CallScreenTest, TheKeypadFlipsInAndTypesIntoTheNameLabel)
     // The small hang-up button ends the call too.
     h.tap(screen->smallHangUpBtn());
     EXPECT_TRUE(screen->isClosed());
+}
+
+TEST_F(CallScreenTest, EscPutsTheKeypadAwayAndNeverReachesTheScreensUnderTheCall)
+{
+    // The tabs' stack under the call, a screen pushed on it.
+    auto home = std::make_shared<ui::ViewController>();
+    auto stack = std::make_shared<ui::NavigationController>(home);
+    h.window().setRootViewController(stack);
+    stack->pushViewController(std::make_shared<ui::ViewController>(), false);
+    h.finishAnimations();
+    auto screen = direct();
+    connected();
+    h.settle();
+    h.tap(boardButton(*screen, 3));
+    h.finishAnimations();
+    ASSERT_FALSE(screen->numberBoardView()->isHidden());
+    h.key(Qt::Key_Escape);
+    h.finishAnimations();
+    EXPECT_TRUE(screen->numberBoardView()->isHidden()) << "Esc left the keypad open";
+    EXPECT_FALSE(screen->functionBoardView()->isHidden());
+    EXPECT_FALSE(screen->isClosed());
+    EXPECT_EQ(stack->viewControllers().size(), 2u) << "Esc went back in the screens under the call";
+    h.key(Qt::Key_Escape);
+    h.finishAnimations();
+    EXPECT_FALSE(screen->isClosed()) << "Esc is no hang-up";
+    EXPECT_EQ(stack->viewControllers().size(), 2u) << "Esc went back in the screens under the call";
 }
 
 TEST_F(CallScreenTest, MuteAndLoudspeakerToggleAndShowTheirState)

@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -611,9 +612,15 @@ TEST_F(ContactDetail, TheShortcutIsALauncherWithTheContactsNameAndIconThatOpensT
     QFile icon(value("Icon"));
     ASSERT_TRUE(icon.open(QIODevice::ReadOnly));
     EXPECT_EQ(icon.readAll(), QByteArray::fromBase64(detail->createContactDeskHeadData().toLatin1()));
-    // The screen says it is there.
-    ui::ProgressHUD* hud = ui::ProgressHUD::HUDForView(nav->view());
+    // The screen says it is there, until the words are read: 12 characters, 1.72 s from when
+    // the box is there (it fades in over 0.2 s).
+    QPointer<ui::ProgressHUD> hud = ui::ProgressHUD::HUDForView(nav->view());
     ASSERT_TRUE(hud);
+    EXPECT_EQ(hud->labelText(), QStringLiteral("已添加到桌面的应用程序中"));
+    h->advance(200 + 1720 - 1);
+    EXPECT_TRUE(hud && !hud->isHiding()) << "gone before it could be read";
+    h->advance(1);
+    EXPECT_TRUE(!hud || hud->isHiding());
     h->finishAnimations();
 
     // Without a contact nothing is made.

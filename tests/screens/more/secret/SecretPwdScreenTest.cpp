@@ -141,6 +141,50 @@ TEST_F(SecretPwdScreen, VerifyTellsTheDelegateAndWrongCodesResetThenWait)
     EXPECT_EQ(top<SecretPwdViewController>(), screen) << "the delegate removes it";
 }
 
+namespace {
+
+// A notice with this text on screen and not yet fading.
+bool noticeReads(QWidget* view, const QString& text)
+{
+    for (QObject* o : view->children())
+        if (auto* box = dynamic_cast<ui::ProgressHUD*>(o); box && box->isVisible() && !box->isHiding() && box->labelText() == text)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(SecretPwdScreen, AfterARefusalTheFieldKeepsTheKeysAndTheWaitStaysUntilItIsRead)
+{
+    ASSERT_TRUE(SecretPwdFlow::setCode("10001", "4821"));
+    SecretPwdViewController* screen = push(SecretPwdViewController::VerifyMode);
+    ui::TextField* field = screen->trueTextField();
+    const QString wrong = QStringLiteral("密码错误");
+    const QString wait = QStringLiteral("尝试次数过多，请1分钟后再试");
+    for (int failure = 1; failure <= 5; ++failure) {
+        SCOPED_TRACE(failure);
+        // Typed and sent by the keyboard alone: no click between the tries.
+        s.h.type("0000");
+        s.h.key(Qt::Key_Return);
+        EXPECT_TRUE(noticeReads(screen->view(), failure < 5 ? wrong : wait));
+        // A wrong code's notice keeps the half second its screen names; then the screen resets.
+        s.h.advance(499);
+        EXPECT_TRUE(noticeReads(screen->view(), failure < 5 ? wrong : wait));
+        s.h.advance(1);
+        if (failure < 5) {
+            EXPECT_FALSE(noticeReads(screen->view(), wrong));
+        }
+        EXPECT_TRUE(field->hasFocus()) << "the keys went nowhere after the refusal";
+        EXPECT_TRUE(field->text().isEmpty());
+    }
+    // The wait, 14 characters, stays until it is read: about 1 s and 60 ms a character from
+    // when the box is there (it fades in over 0.2 s), though the screen reset long before.
+    s.h.advance(200 + 1840 - 500 - 1);
+    EXPECT_TRUE(noticeReads(screen->view(), wait)) << "the wait went before it could be read";
+    s.h.advance(1);
+    EXPECT_FALSE(noticeReads(screen->view(), wait));
+}
+
 TEST_F(SecretPwdScreen, BoxesShowDotsInFourEqualSquaresInARow)
 {
     ASSERT_TRUE(SecretPwdFlow::setCode("10001", "4821"));

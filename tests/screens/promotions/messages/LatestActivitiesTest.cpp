@@ -7,6 +7,8 @@
 #include "core/ArchivedList.h"
 #include "platform/Resources.h"
 #include "screens/more/feedback/FeedbackViewController.h"
+#include "screens/promotions/checkin/SignViewController.h"
+#include "screens/promotions/offers/FavoriableViewController.h"
 #include "screens/promotions/activities/LastedActivityView.h"
 #include "screens/promotions/activities/LastedActivityViewController.h"
 #include "support/ScreenStandIn.h"
@@ -72,7 +74,13 @@ TEST(LastedActivityFlow, TheBuiltInTilesAndRowsFollowTheSwitch)
     const auto on = LastedActivityFlow::tileItems(QVariant(), true);
     EXPECT_EQ(LastedActivityFlow::tileTarget(*on[2]), QStringLiteral("534"));
     EXPECT_EQ(on[2]->itemWaitRechargeUrl, QStringLiteral("535"));
-    EXPECT_EQ(LastedActivityFlow::tileTarget(*on[0]), QStringLiteral("400"));
+    // The tiles lead where their words promise: the offers (the recharge tab where the offers
+    // page is hidden) and the daily check-in.
+    EXPECT_EQ(LastedActivityFlow::tileTarget(*on[0]), QStringLiteral("515"));
+    EXPECT_EQ(LastedActivityFlow::tileTarget(*on[1]), QStringLiteral("521"));
+    const auto off = LastedActivityFlow::tileItems(QVariant(), false);
+    EXPECT_EQ(LastedActivityFlow::tileTarget(*off[0]), QStringLiteral("300"));
+    EXPECT_EQ(LastedActivityFlow::tileTarget(*off[1]), QStringLiteral("521"));
     LastedActivityItem none;
     EXPECT_TRUE(LastedActivityFlow::tileTarget(none).isEmpty());
     // Two a row: 154 apart, 93 lower per row.
@@ -123,16 +131,27 @@ TEST_F(LatestActivities, TwoTilesAndTwoRowsWithTheSwitchOff)
 TEST_F(LatestActivities, TilesAndRowsLeadThroughTheRouter)
 {
     auto screen = open();
+    // The offers and the check-in of the promotions group, under their page codes (once the
+    // launch has registered the groups' screens).
+    pavo::test::standIn<FavoriableViewController>(std::nullopt, {.pageCodes = {515}});
+    pavo::test::standIn<SignViewController>(std::nullopt, {.pageCodes = {521}});
     ASSERT_EQ(screen->infoList().size(), 4);
-    // "乐生活" leads to page 300: the recharge tab.
+    PublicFunction::setLocalDataString(QStringLiteral("13800138000"), "mobile");  // the check-in asks for a bound phone
+    // "抢优惠" leads to the offers (page 515), not to a tab that promises none.
+    h.tap(screen->tileAt(0));
+    h.finishAnimations();
+    ASSERT_TRUE(pavo::test::isStandIn<FavoriableViewController>(top()));
+    nav()->popViewControllerAnimated(false);
+    h.finishAnimations();
+    // "乐生活", a good mood every day: the daily check-in (page 521).
     h.tap(screen->tileAt(1));
     h.finishAnimations();
-    EXPECT_EQ(app->pavoTabBarController()->currentSelectedIndex(), 2);
+    ASSERT_TRUE(pavo::test::isStandIn<SignViewController>(top()));
+    nav()->popViewControllerAnimated(false);
+    h.finishAnimations();
     // "意见反馈" (the last row) leads to page 537.
     // The More group's feedback screen, under its page code.
     pavo::test::standIn<FeedbackViewController>(std::nullopt, {.pageCodes = {537}});
-    nav()->pushViewController(screen, false);
-    h.finishAnimations();
     const QRectF row = screen->myTable()->rectForRowAtIndexPath({2, 0});
     screen->myTable()->scrollRectToVisible(row, false);
     h.settle();

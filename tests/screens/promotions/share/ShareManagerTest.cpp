@@ -58,6 +58,14 @@ protected:
         SocialShareService::install(nullptr);
     }
     PavoShareManager& manager() { return PavoShareManager::shareInstance(); }
+    // Launched on a desktop with a mail program, or without one.
+    PavoClientDelegate& launch()
+    {
+        PavoClientDelegate& d = s.launch();
+        PavoApplication::shared().setUrlChecker([this](const QUrl& url) { return url.scheme() != "mailto" || mailProgram; });
+        return d;
+    }
+    bool mailProgram = true;
 
     QTemporaryDir dir;
     Startup s;
@@ -69,7 +77,7 @@ protected:
 TEST_F(ShareManagerTest, TheLaunchRegistersWithTheServiceFromThePackage)
 {
     ASSERT_EQ(PavoShareService::shared(), &manager());
-    s.launch();
+    launch();
     const SocialShareService::Registration r = SocialShareService::shared().registration();
     EXPECT_EQ(r.appKey, "5f0c2a9d41e8b7c3a6d19e02");
     EXPECT_EQ(r.qqAppId, "100000001");
@@ -86,7 +94,7 @@ TEST_F(ShareManagerTest, TheLaunchRegistersWithTheServiceFromThePackage)
 
 TEST_F(ShareManagerTest, Page518OffersSmsMailAndCopyAndSmsCarriesItsOwnText)
 {
-    PavoClientDelegate& d = s.launch();
+    PavoClientDelegate& d = launch();
     PublicFunction::setLocalDataString(QStringLiteral("好友邀请你用Pavo打电话"), "share_text_sms");
     d.localPageJumpWithUrl("518", 0);
     s.h.finishAnimations();
@@ -120,7 +128,7 @@ TEST_F(ShareManagerTest, Page518OffersSmsMailAndCopyAndSmsCarriesItsOwnText)
 
 TEST_F(ShareManagerTest, MailAndCopyCarryTheTextWithItsLinkAndSayOnlyWhatTheyDid)
 {
-    PavoClientDelegate& d = s.launch();
+    PavoClientDelegate& d = launch();
     const QString link = SocialShareService::shared().registration().linkUrl;
     const QString text = QStringLiteral("来Pavo打电话，注册就送话费");
     d.localPageJumpWithUrl("518", 0);
@@ -147,9 +155,21 @@ TEST_F(ShareManagerTest, MailAndCopyCarryTheTextWithItsLinkAndSayOnlyWhatTheyDid
     EXPECT_EQ(hud->mode(), ui::HUDMode::Success);
 }
 
+TEST_F(ShareManagerTest, WithoutAMailProgramThePanelOffersNoMail)
+{
+    mailProgram = false;
+    PavoClientDelegate& d = launch();
+    EXPECT_EQ(manager().panelPlatforms(), (QStringList{"sms", "copy"}));
+    d.localPageJumpWithUrl("518", 0);
+    s.h.finishAnimations();
+    SharePanelView* sheet = visibleSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->titles(), (QStringList{"短信", "复制文字和链接"})) << "a way the desktop cannot open";
+}
+
 TEST_F(ShareManagerTest, TheSmsInvitationUsesTheServersTextEvenRightAfterPage518)
 {
-    PavoClientDelegate& d = s.launch();
+    PavoClientDelegate& d = launch();
     PublicFunction::setLocalDataString(QStringLiteral("page 518's text"), "share_text_sms");
     d.localPageJumpWithUrl("518", 0);
     s.h.finishAnimations();
@@ -204,7 +224,7 @@ TEST(SocialShare, TheMailAddressEscapesEveryReservedCharacterOfTheText)
 
 TEST_F(ShareManagerTest, ThePanelShowsItsIconsAndClosesByEscOrATapBesideIt)
 {
-    PavoClientDelegate& d = s.launch();
+    PavoClientDelegate& d = launch();
     d.localPageJumpWithUrl("518", 0);
     s.h.finishAnimations();
     SharePanelView* sheet = visibleSheet();

@@ -58,7 +58,8 @@ protected:
 
 const QStringList kSteps{"balance-assistant",   "balance-balance",         "balance-packages",
                          "balance-coupons",     "balance-tariff",          "balance-call-costs",
-                         "balance-account-details", "balance-back-from-pages", "balance-earn-credit"};
+                         "balance-account-details", "balance-back-from-pages", "balance-earn-credit",
+                         "balance-earn-credit-esc", "balance-earn-credit-go-call"};
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // window.
 #include "BalanceTestSupport.h"
 
+#include "app/navigation/PavoTabBarController.h"
 #include "app/views/WebsiteViewController.h"
 #include "core/AdListInfoCenter.h"
 #include "core/ArchivedList.h"
@@ -20,6 +21,7 @@
 #include "ui/ImageView.h"
 #include "ui/ScrollView.h"
 #include "ui/StyleSheet.h"
+#include "ui/TableViewCell.h"
 #include "ui/TextView.h"
 
 #include <QBuffer>
@@ -259,6 +261,57 @@ TEST_F(PagesScreen, TheEarnCreditRulesOpenByThemselvesOnlyOnTheFirstVisit)
     EXPECT_TRUE(page->rulesShown());
 }
 
+TEST_F(PagesScreen, EscClosesTheOpenRulesBeforeItLeavesThePage)
+{
+    launch();  // a first launch: the rules open by themselves
+    storeEarnCreditList({entry("limei", "小智推荐", "y")});
+    route("519");
+    auto* page = top<MakeTelePhoneFareViewController>();
+    ASSERT_TRUE(page && page->rulesShown());
+    s.h.key(Qt::Key_Escape);
+    s.h.finishAnimations();
+    ASSERT_EQ(top<MakeTelePhoneFareViewController>(), page) << "Esc left the page under its open rules";
+    EXPECT_FALSE(page->rulesShown());
+    // Opened again from the bar, and closed again by Esc; then Esc leaves.
+    s.h.tap(page->rewardRulesShowButton());
+    s.h.finishAnimations();
+    ASSERT_TRUE(page->rulesShown());
+    s.h.key(Qt::Key_Escape);
+    s.h.finishAnimations();
+    EXPECT_FALSE(page->rulesShown());
+    s.h.key(Qt::Key_Escape);
+    s.h.finishAnimations();
+    EXPECT_FALSE(top<MakeTelePhoneFareViewController>());
+}
+
+TEST_F(PagesScreen, TheEarnCreditRowsLookAsDeadAsTheyAreAndGoingToCallLeadsToTheDialTab)
+{
+    signIn();
+    launch();
+    storeEarnCreditList({entry("limei", "下载应用赚话费", "y"), entry("", "邀请好友赚话费", "n")});
+    app->selectTab(2);
+    s.h.finishAnimations();
+    route("519");
+    auto* page = top<MakeTelePhoneFareViewController>();
+    ASSERT_TRUE(page);
+    if (page->rulesShown())
+        s.h.tap(page->rewardRulesCloseButton());
+    s.h.finishAnimations();
+    // A row starts nothing: no chevron, no pressed look.
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        ui::TableViewCell* cell = page->listView()->cellForRowAtIndexPath({0, row});
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->accessoryType(), ui::CellAccessory::None);
+        EXPECT_EQ(cell->selectionStyle(), ui::CellSelectionStyle::None);
+    }
+    // "赚到话费了，去打电话": the dial tab, wherever the page was opened from.
+    s.h.tap(page->goOtherButton());
+    s.h.finishAnimations();
+    EXPECT_FALSE(top<MakeTelePhoneFareViewController>());
+    EXPECT_EQ(app->pavoTabBarController()->currentSelectedIndex(), 0);
+}
+
 TEST_F(PagesScreen, AnEmptyEarnCreditListPutsThePictureAtTheTop)
 {
     storeEarnCreditList({});
@@ -267,7 +320,10 @@ TEST_F(PagesScreen, AnEmptyEarnCreditListPutsThePictureAtTheTop)
     ASSERT_TRUE(page);
     EXPECT_EQ(page->listView()->numberOfRowsInSection(0), 0);
     EXPECT_EQ(page->bottomTipView()->frame(), QRectF(32, 20, 255, 46));
-    // Without the switch the page is not offered.
+    // Without the switch the page is not offered. (The back button closes the rules first,
+    // open by themselves on this first visit.)
+    if (page->rulesShown())
+        back();
     back();
     PublicFunction::setLocalDataBoolen(false, "kShowHiddenFunction");
     route("519");

@@ -289,10 +289,13 @@ TEST_F(DialNoticeTest, TheNoticeListShowsEachNoticeAndGoesBackFromTheLeft)
     EXPECT_EQ(cell->noticeTitleLab()->text(), QStringLiteral("拨号助手"));
     EXPECT_EQ(cell->noticeContentLab()->text(), QStringLiteral("长按删除键可清空号码。"));
     EXPECT_EQ(cell->noticeTimeLab()->text(), QStringLiteral("2026-12-01 09:30"));
-    EXPECT_EQ(cell->accessoryType(), CellAccessory::DisclosureIndicator);
+    // A notice is read here, not followed: its row looks as still as it is.
+    EXPECT_EQ(cell->accessoryType(), CellAccessory::None);
+    EXPECT_EQ(cell->selectionStyle(), CellSelectionStyle::None);
     h.tap(cell, QPointF(100, 50));
     h.finishAnimations();
     EXPECT_FALSE(table->indexPathForSelectedRow().isValid()) << "a tap only deselects";
+    EXPECT_EQ(nav->topViewController(), list.get());
 
     // The client's back button, "‹ 返回" as on every other screen, not a plain "返回".
     auto* back = dynamic_cast<Button*>(list->navigationItem().leftBarButtonItem());
