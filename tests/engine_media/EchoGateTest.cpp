@@ -169,7 +169,7 @@ TEST(DoubleTalkGate, AnEchoPathThatMovesDoesNotOpenTheGateToTheEcho)
     room moved;
     moved.delay = 640;
     const auto r = run(gate, far, nullptr, moved, 8, 16, 8);
-    EXPECT_GT(db(r.mic / (r.passed + 1)), 18.0);
+    EXPECT_GT(db(r.mic / (r.passed + 1)), 20.0);
     // And the model learns the new path.
     const auto settled = run(gate, far, nullptr, moved, 16, 20, 16);
     std::printf("echo path moved: gate open %d of %d blocks (%.1f dB below the echo); then the echo %.1f dB down\n",
@@ -189,7 +189,7 @@ TEST(DoubleTalkGate, BothTalkingFromTheFirstMomentNeitherOpensItNorThrowsTheMode
     std::printf("both from the start: out %.1f dB against the microphone, gate open %d of %d\n", db(r.out / r.mic),
                 r.gate_open, r.blocks);
     EXPECT_LT(std::abs(db(r.out / r.mic)), 1.0);
-    EXPECT_GE(r.near_kept, r.blocks - r.blocks / 200);
+    EXPECT_EQ(r.near_kept, r.blocks);
     EXPECT_LE(r.gate_open, r.blocks / 100);
 }
 
@@ -255,19 +255,36 @@ TEST(EchoControl, TheGateKeepsOurWordsWhereTheSuppressorTookThemAndTheEchoStaysO
     EXPECT_GT(gated.echo_db, 20.0);
 }
 
-TEST(DoubleTalkGate, TheEchoAloneNeverOpensTheGateAndTrustComesWithWhatTheModelExplains)
+TEST(DoubleTalkGate, TheEchoAloneNeverOpensTheGateAndTrustComesOnlyWithConvergence)
 {
-    // The far end alone: the trust rises as the model takes the echo out of the blocks it
-    // explains, and the echo alone never passes for our voice.
+    // The far end alone. A trust that rose at once and fell slowly took a half-learnt
+    // model for converged, and its "near end talks" on the echo alone let the linear
+    // output's echo go out; the trust that rises slowly, falls at once and must hold before
+    // it counts never opens the gate on the echo alone.
     const auto far = talker("talker_b.wav", 8000 * 8);
-    double_talk_gate gate;
-    const auto alone = run(gate, far, nullptr, room{}, 0, 8, 0);
-    std::printf("converged %.2f s into the echo, gate open %d of %d blocks, echo %.1f dB down over 8 s\n",
-                gate.converged_at_s(), alone.gate_open, alone.blocks, db(alone.mic / alone.out));
-    EXPECT_TRUE(gate.converged());
-    EXPECT_EQ(alone.gate_open, 0);
-    EXPECT_GT(gate.converged_at_s(), 0.3);
-    EXPECT_LT(gate.converged_at_s(), 3.0);
+    struct row {
+        const char* name;
+        gate_tuning tuning;
+        bool opens;
+    } rows[] = {
+        {"as it is", {}, false},
+        {"trust at once", {0.2, 0.05, 0, double_talk_gate::kTrustDb, false, 0, false}, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        double_talk_gate gate(r.tuning);
+        const auto alone = run(gate, far, nullptr, room{}, 0, 8, 0);
+        std::printf("%s: converged %.2f s into the echo, gate open %d of %d blocks, echo %.1f dB down over 8 s\n",
+                    r.name, gate.converged_at_s(), alone.gate_open, alone.blocks, db(alone.mic / alone.out));
+        EXPECT_TRUE(gate.converged());
+        if (r.opens) {
+            EXPECT_GT(alone.gate_open, 10);
+        } else {
+            EXPECT_EQ(alone.gate_open, 0);
+            EXPECT_GT(gate.converged_at_s(), 1.0);
+            EXPECT_LT(gate.converged_at_s(), 6.0);
+        }
+    }
 }
 
 TEST(DoubleTalkGate, AHeadsetsMicrophoneHearsNoEchoAndIsLeftAsItIs)
@@ -370,8 +387,8 @@ TEST(DoubleTalkGate, AModelLearntBeforeDoubleTalkKeepsTheEchoDownThroughIt)
         }
     }
     std::printf("echo left while both talk: %.1f dB down\n", db(echo / left));
-    EXPECT_EQ(gate.path(), double_talk_gate::coupling::heard);
-    EXPECT_GT(db(echo / left), 14.0);
+    EXPECT_TRUE(gate.converged());
+    EXPECT_GT(db(echo / left), 15.0);
 }
 
 TEST(DoubleTalkGate, AnEchoPathThatGoesAwayIsMeasuredAfresh)
