@@ -572,7 +572,7 @@ int main(int argc, char** argv)
         const bool engines = measured[i] == &kSpeakerEchoControl;
         figures& f = got[i] = measure(*measured[i], pairs[0], tmp, engines);
         char turn_text[32] = "";
-        if (measured[i]->aec.double_talk_gate && measured[i]->on) {
+        if (measured[i]->aec.double_talk_gate && measured[i]->on && measured[i]->aec.canceller != kCancellerOurs) {
             const figures w = measure(without_gate(*measured[i]), pairs[0], tmp, false);
             f.turn = compare_turns(near, far, f, w);
             f.has_turns = true;
