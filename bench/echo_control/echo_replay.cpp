@@ -97,7 +97,7 @@ result run(const std::vector<int16_t>& near, const std::vector<int16_t>& far, bo
     const auto h = room_on ? room_echo{-6, 40}.impulse_response() : std::vector<float>{};
     result r;
     r.out.resize(near.size());
-    const auto t0 = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration spent{};
     for (size_t pos = 0; pos + 80 <= near.size(); pos += 80) {
         int16_t mic[80];
         for (size_t i = 0; i < 80; ++i) {
@@ -109,13 +109,15 @@ result run(const std::vector<int16_t>& near, const std::vector<int16_t>& far, bo
             mic[i] = int16_t(std::clamp(std::lround(s), -32768L, 32767L));
         }
         bool voice = true;
-        apm.process_capture(mic, 80, 51, &voice);
         int16_t play[80];
         std::copy(far.begin() + long(pos), far.begin() + long(pos) + 80, play);
+        const auto t0 = std::chrono::steady_clock::now();
+        apm.process_capture(mic, 80, 51, &voice);
         apm.analyze_render(play, 80);
+        spent += std::chrono::steady_clock::now() - t0;
         std::copy(mic, mic + 80, r.out.begin() + long(pos));
     }
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    r.seconds = std::chrono::duration<double>(spent).count();
     r.state = apm.echo();
     return r;
 }
@@ -297,6 +299,6 @@ int main(int argc, char** argv)
         printf("%-9s worst room %.1f %%, pauses %.1f dB, worst headset %.1f %%\n", p.name.c_str(), worst_room,
                10 * std::log10((fe + 1) / (he + 1)), worst_headset);
     }
-    printf("cpu: %.2f %% of a core for the echo alone\n", 100 * cpu / std::max(audio, 1e-9));
+    printf("cpu: %.2f %% of a core for the audio processing alone (the far end alone in the room)\n", 100 * cpu / std::max(audio, 1e-9));
     return 0;
 }

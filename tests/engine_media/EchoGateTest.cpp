@@ -191,8 +191,8 @@ TEST(LinearEchoStage, LearnsThroughDoubleTalkWithoutLearningOurVoice)
     std::printf("both from the start: echo %.1f dB down from 2 s, %.1f dB from 12 s; our voice kept in %d of %d "
                 "blocks\n",
                 early.left_db, late.left_db, early.near_kept, early.blocks);
-    EXPECT_GT(early.left_db, 8.0);
-    EXPECT_GT(late.left_db, 15.0);
+    EXPECT_GT(early.left_db, 10.0);
+    EXPECT_GT(late.left_db, 17.0);
     ASSERT_GT(early.blocks, 500);
     EXPECT_GT(early.near_kept, early.blocks * 95 / 100);
 }
@@ -387,7 +387,7 @@ TEST(LinearEchoStage, AModelLearntBeforeDoubleTalkKeepsTheEchoDownThroughIt)
     }
     std::printf("echo left while both talk: %.1f dB down\n", db(echo / left));
     EXPECT_TRUE(gate.converged());
-    EXPECT_GT(db(echo / left), 15.0);
+    EXPECT_GT(db(echo / left), 20.0);
 }
 
 TEST(LinearEchoStage, AnEchoPathThatGoesAwayIsMeasuredAfresh)

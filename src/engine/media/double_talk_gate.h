@@ -13,7 +13,7 @@ struct gate_tuning {
     // echo as loud as what is played); `certainty`: how much each block's step lowers that
     // uncertainty (1: as much as the step's share of the block's energy).
     double prior_db = 0;
-    double certainty = 0.003;
+    double certainty = 0.007;
     // Proportionate steps: -1 the same for every partition, towards 1 the more a partition
     // holds of the model, the larger its share of the step.
     double proportion = 0.5;
