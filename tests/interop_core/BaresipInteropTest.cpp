@@ -109,14 +109,15 @@ protected:
     }
 
     // Our voice, as it came back in `heard`: something, and what we said (correlating at
-    // least `least`). baresip's buffers grow when the machine is busy: its delay may step
-    // up while the call goes on, and the whole recording is judged along those steps.
+    // least `least`). baresip's buffers grow when the machine is busy and shrink again
+    // after (and so do ours): the delay may step up and down while the call goes on, and
+    // the whole recording is judged along those steps.
     void expect_our_voice_back(const std::string& heard, const char* how, double least = 0.6,
                                const std::string& said_path = std::string(MEDIA_DATA_DIR) + "/talker_a.wav")
     {
         const auto said = read_wav(said_path), back = read_wav(heard);
         ASSERT_GT(back.size(), 8000u * 6) << "about 8 s recorded";
-        const stepped_voice h = compare_stepped(said, back);
+        const stepped_voice h = compare_stepped(said, back, /*down=*/true);
         std::string steps;
         for (const auto& [at, delay] : h.steps)
             steps += ", from " + std::to_string(at) + " ms " + std::to_string(delay) + " ms behind";
