@@ -19,6 +19,9 @@ using json = nlohmann::json;
 
 const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
+// The store's binary tag in front of every receipt: base64 "+//+".
+const std::string kReceiptTag = "\xFB\xFF\xFE";
+
 std::string base64(const std::string& in)
 {
     std::string out;
@@ -129,11 +132,15 @@ void DemoStore::setOrders(std::function<std::string(const std::string&)> orders)
 
 std::optional<DemoStore::Sale> DemoStore::verify(const std::string& receiptBytes) const
 {
-    const size_t dot = receiptBytes.rfind('.');
+    const std::string tag = kReceiptTag;
+    if (receiptBytes.compare(0, tag.size(), tag) != 0)
+        return std::nullopt;
+    const std::string signedText = receiptBytes.substr(tag.size());
+    const size_t dot = signedText.rfind('.');
     if (dot == std::string::npos)
         return std::nullopt;
-    const std::string payload = receiptBytes.substr(0, dot);
-    if (ApiServer::md5Hex(d->key + payload) != receiptBytes.substr(dot + 1))
+    const std::string payload = signedText.substr(0, dot);
+    if (ApiServer::md5Hex(d->key + payload) != signedText.substr(dot + 1))
         return std::nullopt;
     const json j = json::parse(payload, nullptr, false);
     if (!j.is_object() || !j.value("transaction_id", json()).is_string())
@@ -220,7 +227,7 @@ bool DemoStore::start()
         const std::string payload = json{{"transaction_id", t.sale.transactionId}, {"product_id", p->id},
                                           {"quantity", 1}, {"account", account},
                                           {"purchase_date", std::to_string(std::time(nullptr))}}.dump();
-        t.receipt = payload + "." + ApiServer::md5Hex(d->key + payload);
+        t.receipt = kReceiptTag + payload + "." + ApiServer::md5Hex(d->key + payload);
         const json answer{{"status", "purchased"}, {"transaction", d->transactionJson(t)}};
         d->transactions[t.sale.transactionId] = t;
         res.set_content(answer.dump(), "application/json");

@@ -12,7 +12,9 @@
 //                                                | {"status":21002}  (not a receipt of this store)
 //
 // A receipt is the JSON of its transaction and the store's signature over it
-// ("<json>.<md5 of key and json>"), so that the operator credits only what the store sold.
+// ("<json>.<md5 of key and json>"), so that the operator credits only what the store sold,
+// behind the store's three-byte binary tag (FB FF FE): its base64 begins "+//+", so that a
+// demo receipt holds "+" and "/" as a real store's binary receipt does.
 // The same server answers the operator's receipt-order endpoint
 // ("/uniontestorders/recharge/pay/iphoneorders.php", a form POST) through `orders`.
 

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace localplatform {
 
 namespace {
@@ -10,6 +12,13 @@ std::string field(const std::map<std::string, std::string>& f, const char* name)
 {
     const auto it = f.find(name);
     return it == f.end() ? std::string() : it->second;
+}
+
+// A form field as a form decoder gives it: "+" is a space, "%XX" the byte XX.
+std::string formDecoded(std::string text)
+{
+    std::replace(text.begin(), text.end(), '+', ' ');
+    return ApiServer::urlDecode(text);
 }
 
 int echoOf(const std::string& text)
@@ -57,7 +66,12 @@ std::string DemoStoreRecharge::iphonePay(const ReceivedRequest& r)
 
 std::string DemoStoreRecharge::ordersEndpoint(const std::string& body)
 {
-    // Read by hand: a "+" left unescaped stays a "+" (it is no space here).
+    {
+        std::lock_guard g(mutex_);
+        lastOrderBody_ = body;
+    }
+    // The fields as a form decoder reads them ("+" a space, "%XX" a byte); the client sends
+    // the receipt unescaped, so a space in it was a base64 "+" and is one again.
     std::map<std::string, std::string> f;
     size_t at = 0;
     while (at <= body.size()) {
@@ -65,15 +79,23 @@ std::string DemoStoreRecharge::ordersEndpoint(const std::string& body)
         const std::string pair = body.substr(at, amp == std::string::npos ? std::string::npos : amp - at);
         const size_t eq = pair.find('=');
         if (eq != std::string::npos)
-            f[pair.substr(0, eq)] = ApiServer::urlDecode(pair.substr(eq + 1));
+            f[formDecoded(pair.substr(0, eq))] = formDecoded(pair.substr(eq + 1));
         if (amp == std::string::npos)
             break;
         at = amp + 1;
     }
+    std::string receipt = field(f, "receipt");
+    std::replace(receipt.begin(), receipt.end(), ' ', '+');
     const int echo = echoOf(field(f, "transacton_id"));
-    if (field(f, "txtuid").empty() || field(f, "receipt").empty())
+    if (field(f, "txtuid").empty() || receipt.empty())
         return nlohmann::json{{"result", 2}, {"transacton_id", echo}}.dump();
-    return nlohmann::json{{"result", confirm(field(f, "receipt")) == 0 ? 1 : 2}, {"transacton_id", echo}}.dump();
+    return nlohmann::json{{"result", confirm(receipt) == 0 ? 1 : 2}, {"transacton_id", echo}}.dump();
+}
+
+std::string DemoStoreRecharge::lastOrderBody() const
+{
+    std::lock_guard g(mutex_);
+    return lastOrderBody_;
 }
 
 std::map<std::string, int> DemoStoreRecharge::credits() const

@@ -25,7 +25,10 @@ public:
     std::string iphonePay(const ReceivedRequest& r);
     // The endpoint's answer to its form body (txtuid, paytype, goodsid, src, receipt, buynum,
     // transacton_id, brandid, version): "result" 1 accepted, 2 refused; "transacton_id" echoed.
+    // The receipt comes unescaped: a "+" that the form decoding turned into a space is a "+".
     std::string ordersEndpoint(const std::string& body);
+    // The last body the endpoint got, for tests.
+    std::string lastOrderBody() const;
 
     // Times each store transaction was credited, and all credits, for tests.
     std::map<std::string, int> credits() const;
@@ -40,6 +43,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, int> credits_;
     int refused_ = 0;
+    std::string lastOrderBody_;
 };
 
 } // namespace localplatform

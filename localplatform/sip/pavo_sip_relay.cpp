@@ -2,7 +2,8 @@
 // datagram arriving on the listening port is unwrapped when it carries the header and
 // forwarded plain to the upstream SIP server from a socket of its own per sender;
 // what upstream sends back to that socket returns to the sender, wrapped again when the
-// sender spoke wrapped. Loopback only.
+// sender spoke wrapped. Loopback only. Each new sender is printed ("sender <port>"), and
+// "wrapped sender <port>" once it speaks wrapped.
 //
 //   pavo-sip-relay LISTEN-PORT UPSTREAM-PORT
 // LISTEN-PORT 0 lets the OS choose; "READY <port>" is printed once the port is bound.
@@ -136,6 +137,8 @@ int main(int argc, char** argv)
                 if (s.sock < 0) {
                     s.addr = from;
                     s.sock = bound_socket(0);
+                    printf("sender %d\n", ntohs(from.sin_port));
+                    fflush(stdout);
                 }
                 int length = int(n), wrapped = 0;
                 if (n < 6)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "call/NetworkWatch.h"
+#include "platform/NetworkWatch.h"
 #include "call/VoiceAccount.h"
 #include "engine/api/engine_event.h"
 

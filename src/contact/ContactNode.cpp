@@ -44,22 +44,6 @@ QStringList textList(const QVariant& v)
     return out;
 }
 
-// Whether the character at `i` (the end of a surrogate pair counts as the pair) is a Han
-// character. A name is written without a space where its family and given names meet between
-// two Han characters ("王小明"); wherever a Latin letter or any other character meets the
-// join, the parts keep their space ("王 Lily", "Carol White").
-bool isHanAt(const QString& text, qsizetype i)
-{
-    if (i < 0 || i >= text.size())
-        return false;
-    char32_t c = text.at(i).unicode();
-    if (text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate())
-        c = QChar::surrogateToUcs4(text.at(i - 1), text.at(i));
-    else if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-        c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
-    return QChar::script(c) == QChar::Script_Han;
-}
-
 } // namespace
 
 bool ContactNode::containsChineseCharacter(const QString& text)
@@ -220,7 +204,8 @@ QString ContactNode::getContactFullName() const
     const QString& a = lastFirst ? last : first;
     const QString& b = lastFirst ? first : last;
     QString name = a;
-    if (!name.isEmpty() && !b.isEmpty() && !(isHanAt(name, name.size() - 1) && isHanAt(b, 0)))
+    // One space between the parts whenever both are there, Han names included ("张 三").
+    if (!name.isEmpty() && !b.isEmpty())
         name += QLatin1Char(' ');
     name += b;
     if (name.isEmpty()) {

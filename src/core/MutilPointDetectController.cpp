@@ -6,6 +6,7 @@
 #include "core/WebServerController.h"
 #include "core/pavo_rc4.h"
 #include "platform/Clock.h"
+#include "platform/DeviceInfo.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Resources.h"
 
@@ -78,6 +79,7 @@ void MutilPointDetectController::reset()
     currentRequestState_ = 0;
     RandomIndex_ = 0;
     addressPingHelper_.reset();
+    stopWaitingForNetwork();
     reloadConfiguration();
 }
 
@@ -236,9 +238,41 @@ void MutilPointDetectController::findNextValidHttpServer()
     PublicFunction::ShowMessageBox(0, QString::fromUtf8("提示"), QString::fromUtf8("当前网络接入不可用,请联系客服"),
                                    QString::fromUtf8("确定"), nullptr);
     delegate_->failedDetectPoint();
-    // The list address is the configuration's, not used up: the next activation may
-    // search again once the network is back.
-    reloadConfiguration();
+    // The list address is used up: activations find nothing to download, so the alert is
+    // not shown again at every focus. The network coming back is a real change, worth a
+    // search of its own.
+    waitForNetwork();
+}
+
+void MutilPointDetectController::waitForNetwork()
+{
+    stopWaitingForNetwork();
+    networkWatch_ = std::make_unique<NetworkWatch>([] { return DeviceInfo::shared().network(); },
+                                                   [this](NetworkKind kind) {
+                                                       if (kind != NetworkKind::None)
+                                                           networkBack_ = true;
+                                                   });
+    networkWatch_->check();  // the network as it is now is the starting point
+    networkTimer_ = Scheduler::shared().every(NetworkWatch::kIntervalMs, [this] {
+        if (!networkWatch_)
+            return;
+        networkWatch_->check();
+        if (!networkBack_)
+            return;
+        stopWaitingForNetwork();
+        qCInfo(lcDetect) << "the network came back: the address list is searched again";
+        reloadConfiguration();
+        handleAppActivedAction();
+    });
+}
+
+void MutilPointDetectController::stopWaitingForNetwork()
+{
+    if (networkTimer_)
+        Scheduler::shared().cancel(networkTimer_);
+    networkTimer_ = 0;
+    networkWatch_.reset();
+    networkBack_ = false;
 }
 
 void MutilPointDetectController::testNetState()

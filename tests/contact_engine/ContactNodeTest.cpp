@@ -32,11 +32,11 @@ TEST(ContactNodeModel, DisplayNameAndIndexKey)
         QString name, key;
     };
     const Case cases[] = {
-        // Family and given name meet between two Han characters: no space between them.
-        {"三", "张", {}, "张三", "Z"},
-        {"娜娜", "欧阳", {}, "欧阳娜娜", "O"},
-        {QString::fromUtf8("小明"), QString::fromUtf8("\U00020BB7"), {}, QString::fromUtf8("\U00020BB7小明"), "X"},
-        // A Latin letter at the join keeps the space.
+        // One space between family and given name whenever both are there, Han names too.
+        {"三", "张", {}, "张 三", "Z"},
+        {"娜娜", "欧阳", {}, "欧阳 娜娜", "O"},
+        // A family name outside the pinyin table has no reading: the space leads, so "#".
+        {QString::fromUtf8("小明"), QString::fromUtf8("\U00020BB7"), {}, QString::fromUtf8("\U00020BB7 小明"), "#"},
         {"Lily", "王", {}, "王 Lily", "W"},
         {"小明", "Wang", {}, "Wang 小明", "W"},
         {"Alice", "Smith", {}, "Alice Smith", "A"},

@@ -91,7 +91,7 @@ TEST_F(CallRecords, MergedPerContactOrNumber)
     EXPECT_EQ(merged[0]->lastRecordList().size(), 2);
 
     EXPECT_EQ(merged[1]->contactID(), zhang);
-    EXPECT_EQ(merged[1]->contactName(), "张三");
+    EXPECT_EQ(merged[1]->contactName(), "张 三");
     EXPECT_EQ(merged[1]->phoneNumber(), "01065529988");
     EXPECT_EQ(merged[1]->lastTime(), 40);
     EXPECT_EQ(merged[1]->lastDateString(), "2026-01-03:10:00:00");

@@ -22,9 +22,9 @@ TEST_F(VCardImport, ChineseAndLatinNamesLandUnderTheirPinyinKeysInOrder)
     const auto index = manager().sortContactDict();
     EXPECT_EQ(names(index["A"]), (QStringList{"Alice Smith", "Anna Brown"}));
     EXPECT_EQ(names(index["B"]), QStringList{"Bob Zhao"});
-    EXPECT_EQ(names(index["L"]), QStringList{"李四"});
-    EXPECT_EQ(names(index["W"]), QStringList{"王小明"});
-    EXPECT_EQ(names(index["Z"]), QStringList{"张三"});
+    EXPECT_EQ(names(index["L"]), QStringList{"李 四"});
+    EXPECT_EQ(names(index["W"]), QStringList{"王 小明"});
+    EXPECT_EQ(names(index["Z"]), QStringList{"张 三"});
     EXPECT_EQ(names(index["#"]), (QStringList{"10086", "Émile Zola"}));
     EXPECT_EQ(manager().localContactCount(), 8);
 
@@ -49,8 +49,8 @@ TEST_F(VCardImport, ChineseAndLatinNamesLandUnderTheirPinyinKeysInOrder)
     EXPECT_EQ(manager().phoneRelationDict().value("+8613800138000"), (QList<int>{anna->contactID(), zhang->contactID()}));
     EXPECT_EQ(manager().contactInfoWithPhone("+8613800138000"), anna);
 
-    // The Han names written without a space are found by their pinyin, its initials and
-    // their characters.
+    // The Han names, written with a space between family and given name, are found by their
+    // pinyin, its initials and their characters (the search leaves the space out).
     const ContactNodePtr wang = index["W"].first();
     for (const char* text : {"wangxiaoming", "wxm", "xiaoming", "王小明"}) {
         const T9ContactRecordList hits = manager().searchResultWithText(QString::fromUtf8(text));

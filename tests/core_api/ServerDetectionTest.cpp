@@ -8,6 +8,7 @@
 #include "platform/AlertPresenter.h"
 #include "platform/Clock.h"
 #include "platform/IcmpPinger.h"
+#include "platform/NetworkWatch.h"
 #include "platform/PropertyList.h"
 #include "platform/Resources.h"
 #include "platform/Scheduler.h"
@@ -146,7 +147,49 @@ TEST_F(ServerDetectionTest, AllCandidatesFailingShowsTheAlertOnce)
     EXPECT_EQ(alerts->messages[0], QString::fromUtf8("提示|当前网络接入不可用,请联系客服|确定"));
     EXPECT_EQ(PublicFunction::getLocalStringDataValue("kMainServerAddress"),
               QString::fromStdString(server->baseUrl()));
-    // The list address is kept for the next activation.
+    // The list address is used up.
+    EXPECT_TRUE(detector.addressMuArray().isEmpty());
+}
+
+TEST_F(ServerDetectionTest, AnOutageAlertsOnceAndOnlyTheNetworkComingBackSearchesAgain)
+{
+    server->setMode("config/update", TestApiServer::Mode::Garbage);
+    serveList({QString::fromStdString(server->baseUrl() + "/a"), closedPortAddress()});
+    activate();
+    ASSERT_TRUE(pump([&] { return detector.mutilPointAddress().size() == 2; }));
+    scheduler->advance(1000);
+    ASSERT_TRUE(pump([&] { return delegate.failed == 1; }));
+    ASSERT_EQ(alerts->messages.size(), 1u);
+    EXPECT_TRUE(detector.waitsForNetwork());
+
+    // The window is focused again and again while the network stays as it was: nothing is
+    // downloaded, nothing searched, no second alert.
+    for (int i = 0; i < 3; ++i) {
+        activate();
+        scheduler->advance(NetworkWatch::kIntervalMs);
+    }
+    EXPECT_TRUE(detector.addressMuArray().isEmpty());
+    EXPECT_TRUE(detector.waitsForNetwork());
+
+    // The network goes and comes back, and a server answers by then: one search finds it.
+    const QString live = QString::fromStdString(server->baseUrl() + "/live");
+    server->setMode("config/update", TestApiServer::Mode::Normal);
+    serveList({live});
+    device->network_ = NetworkKind::None;
+    scheduler->advance(NetworkWatch::kIntervalMs);
+    EXPECT_TRUE(detector.waitsForNetwork()) << "a lost network is no reason to search";
+    device->network_ = NetworkKind::LocalWifi;
+    scheduler->advance(NetworkWatch::kIntervalMs);
+    EXPECT_FALSE(detector.waitsForNetwork());
+    ASSERT_TRUE(pump([&] { return detector.mutilPointAddress().size() == 1; }));
+    scheduler->advance(1000);
+    ASSERT_TRUE(pump([&] { return PublicFunction::getLocalStringDataValue("kMainServerAddress") == live; }));
+    EXPECT_EQ(server->fileHits("/iplist"), 2);
+    EXPECT_EQ(alerts->messages.size(), 1u);
+    EXPECT_EQ(delegate.failed, 1);
+
+    // The next start has the list address back.
+    detector.reset();
     EXPECT_EQ(detector.addressMuArray().size(), 1);
 }
 

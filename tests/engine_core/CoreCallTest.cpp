@@ -153,6 +153,7 @@ TEST_F(CoreCall, FailureAnswersAreMappedToTheirTextsAndCodes)
         int code;
     };
     const Case cases[] = {
+        {400, "Bad Request", "", "Call failed", 400},
         {403, "Forbidden", "Reason: Q.850;text=\"balance is not enough\"\r\n", "Field's balance is not enough", 402},
         {403, "Forbidden", "", "Forbidden", 403},
         {403, "Nope", "", "Proxy Auth failed", 403},
@@ -273,6 +274,102 @@ TEST_F(CoreCall, RedirectionsThatLoopGoNowhereOrGoOnTooLongFailTheCall)
         }
         EXPECT_EQ(invites - 1, c.followed);
         ASSERT_TRUE(wait_status("Redirected", 302));
+        EXPECT_EQ(linphone_core_get_current_call(&lc), nullptr);
+    }
+}
+
+TEST_F(CoreCall, ARedirectionElsewhereGoesThroughTheProxyAndAChallengeFromThereGetsNoCredentials)
+{
+    Peer elsewhere; // the host the 3xx names: not the operator's proxy
+    auto invite = dial();
+    ASSERT_TRUE(invite);
+    EXPECT_EQ(header(invite->text, "Route"), "<sip:" + server() + ";lr>") << invite->text;
+    const std::string moved = "sip:13900139000@127.0.0.1:" + std::to_string(elsewhere.port());
+    peer.reply(response_to(invite->text, 302, "Moved Temporarily", "pr", "Contact: <" + moved + ">\r\n"));
+    auto again = expect("INVITE");
+    ASSERT_TRUE(again) << "the redirected INVITE did not go to the proxy";
+    EXPECT_EQ(again->text.rfind("INVITE " + moved + " SIP/2.0", 0), 0u) << again->text;
+    EXPECT_EQ(header(again->text, "Route"), "<sip:" + server() + ";lr>");
+
+    // The named host answers in the proxy's realm as if it were the proxy (its answer
+    // matches the INVITE): it gets no digest, and the call ends with its answer.
+    elsewhere.send_wrapped(response_to(again->text, 407, "Proxy Authentication Required", "el",
+                                       "Proxy-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"el1\"\r\n"),
+                           again->from_port);
+    ASSERT_TRUE(wait_status("Proxy Authentication Required", 407));
+    EXPECT_EQ(linphone_core_get_current_call(&lc), nullptr);
+    for (auto d = expect("INVITE", 300); d; d = expect("INVITE", 300))
+        EXPECT_EQ(header(d->text, "Proxy-Authorization"), "") << "credentials went out";
+    for (auto d = elsewhere.receive(50); d; d = elsewhere.receive(50))
+        EXPECT_EQ(d->text.find("Authorization"), std::string::npos) << d->text;
+}
+
+TEST_F(CoreCall, AFarEndReachedOutsideTheProxyIsNeverAnsweredWithCredentials)
+{
+    // Answered with the far end's own Contact and no Record-Route: requests inside the
+    // dialog go straight there, and its challenge is not the proxy's.
+    Peer far_end;
+    auto invite = dial();
+    ASSERT_TRUE(invite);
+    peer.reply(response_to(invite->text, 200, "OK", "pr",
+                           "Contact: <sip:callee@127.0.0.1:" + std::to_string(far_end.port())
+                               + ">\r\nContent-Type: application/sdp\r\n",
+                           answer_sdp(40000, "18 101")));
+    std::optional<Datagram> ack;
+    ASSERT_TRUE(pump_until([&] { return (ack = far_end.receive_starting("ACK", 1)).has_value(); }));
+    EXPECT_EQ(linphone_core_hangup_all(&lc), 0);
+    std::optional<Datagram> bye;
+    ASSERT_TRUE(pump_until([&] { return (bye = far_end.receive_starting("BYE", 1)).has_value(); }));
+    far_end.send_wrapped(response_to(bye->text, 407, "Proxy Authentication Required", "",
+                                     "Proxy-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"fe1\"\r\n"),
+                         bye->from_port);
+    std::vector<std::string> sent;
+    pump_until(
+        [&] {
+            for (auto d = far_end.receive(1); d; d = far_end.receive(1))
+                sent.push_back(d->text);
+            for (auto d = peer.receive(1); d; d = peer.receive(1))
+                sent.push_back(d->text);
+            return false;
+        },
+        300);
+    for (const std::string& text : sent)
+        EXPECT_EQ(text.find("Authorization"), std::string::npos) << text;
+}
+
+TEST_F(CoreCall, ARedirectionThatCannotBeFollowedEndsTheCallAtOnceAsRedirected)
+{
+    register_ok();
+    const std::string here = "127.0.0.1:" + std::to_string(peer.port());
+    std::string many;
+    for (int n = 0; n < 100; ++n)
+        many += "Contact: <sip:" + std::to_string(4000 + n) + "@" + here + ">\r\n";
+    struct Case {
+        const char* what;
+        std::string contacts;
+        int followed; // INVITEs after the first, never answered
+    };
+    const Case cases[] = {
+        {"naming more places than are ever followed", many, 0},
+        {"six in one Contact header",
+         "Contact: <sip:1@" + here + ">, <sip:2@" + here + ">, <sip:3@" + here + ">, <sip:4@" + here + ">, <sip:5@"
+             + here + ">, <sip:6@" + here + ">\r\n",
+         0},
+        {"whose target never answers", "Contact: <sip:5000@" + here + ">\r\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        statuses.clear();
+        ASSERT_NE(linphone_core_place_call(&lc, "13800138000"), nullptr);
+        auto invite = expect("INVITE");
+        ASSERT_TRUE(invite);
+        peer.reply(response_to(invite->text, 302, "Moved Temporarily", "pr", c.contacts));
+        int followed = 0;
+        for (auto again = expect("INVITE", 300); again; again = expect("INVITE", 300))
+            ++followed;
+        EXPECT_EQ(followed, c.followed);
+        ASSERT_TRUE(wait_status("Redirected", 302));
+        EXPECT_FALSE(has_status("No response.", 408));
         EXPECT_EQ(linphone_core_get_current_call(&lc), nullptr);
     }
 }

@@ -124,7 +124,10 @@ TEST(EngineEventDispatcher, CallStateTable)
         {{READY, 200, true, IDLE, 200, IDLE}, {REG, 200, true, ENDED, 200, ENDED}, {PROG, 183, true, S_PROGRESS, 183, S_PROGRESS},
          {PROG, 180, true, S_PROGRESS, 180, S_PROGRESS}, {PROG, 200, true, S_CONNECTED, 200, S_CONNECTED}, {PROG, 180, false, IDLE, 0, S_CONNECTED},
          {END, 0, true, ENDED, 0, ENDED}, {END, 1, false, IDLE, 0, ENDED}});
-    run("487 swallows the end", S_PROGRESS, {{PROG, 487, false, IDLE, 0, ENDED}, {END, 0, false, IDLE, 0, ENDED}});
+    // The core reports no 487 for a call ended here: one that comes is the far end's, and
+    // ends the call like any failure (after registration, too, where the state is 1).
+    run("a 487 of the far end is a failure", S_PROGRESS, {{PROG, 487, true, ENDED, 487, ENDED}, {END, 0, false, IDLE, 0, ENDED}});
+    run("a 487 before any ringing", ENDED, {{PROG, 487, true, ENDED, 487, ENDED}});
     run("failure", S_PROGRESS, {{PROG, 486, true, ENDED, 486, ENDED}, {END, 0, false, IDLE, 0, ENDED}});
     // The engine aborting a connected call (an update it cannot use) ends it for the
     // application; the end that may follow is not a second one.

@@ -206,6 +206,49 @@ TEST_F(Linphonec, CallGetsRingingConnectAndEndEventsAndDrivesTheMediaEngine)
     EXPECT_GE(engine.count("StopAudio"), 1);
 }
 
+TEST_F(Linphonec, AHangUpWhileItRingsEndsTheCallOnceAndTheAnswerToTheCancelAddsNothing)
+{
+    register_ok();
+    ASSERT_EQ(linphonec_call("13800138000"), 0);
+    auto invite = expect("INVITE");
+    ASSERT_TRUE(invite);
+    peer.reply(response_to(invite->text, 180, "Ringing", "pr"));
+    ASSERT_TRUE(wait_event(ENGINE_EVENT_CALL_PROGRESS, 183));
+    EXPECT_EQ(linphonec_hangup(), 0);
+    auto cancel = expect("CANCEL");
+    ASSERT_TRUE(cancel);
+    peer.reply(response_to(cancel->text, 200, "OK", "pr"));
+    peer.reply(response_to(invite->text, 487, "Request Terminated", "pr"));
+    ASSERT_TRUE(expect("ACK"));
+    Delivered d;
+    ASSERT_TRUE(wait_event(ENGINE_EVENT_CALL_END, ENGINE_END_BY_USER, 3000, &d));
+    EXPECT_EQ(d.text, "Call ended");
+    // The 487 answers our own CANCEL: no failure reaches the application after the end.
+    EXPECT_FALSE(wait_event(ENGINE_EVENT_CALL_PROGRESS, 487, 500));
+    std::lock_guard g(g_lock);
+    int ends = 0;
+    for (const Delivered& e : g_events)
+        ends += e.type == ENGINE_EVENT_CALL_END ? 1 : 0;
+    EXPECT_EQ(ends, 1);
+}
+
+TEST_F(Linphonec, ABadRequestAndAFarEnd487EndTheCallForTheApplication)
+{
+    register_ok();
+    for (const auto& [status, phrase] : {std::pair<int, const char*>{400, "Bad Request"}, {487, "Request Terminated"}}) {
+        SCOPED_TRACE(status);
+        ASSERT_EQ(linphonec_call("13800138000"), 0);
+        auto invite = expect("INVITE");
+        ASSERT_TRUE(invite);
+        peer.reply(response_to(invite->text, status, phrase, "pr"));
+        ASSERT_TRUE(expect("ACK"));
+        Delivered d;
+        ASSERT_TRUE(wait_event(ENGINE_EVENT_CALL_PROGRESS, status, 3000, &d)) << "the failure was swallowed";
+        EXPECT_EQ(d.state, ENGINE_CALL_ENDED);
+        EXPECT_EQ(d.text, status == 400 ? "Call failed" : phrase);
+    }
+}
+
 TEST_F(Linphonec, CallTheEngineAbortsEndsForTheApplicationToo)
 {
     register_ok();

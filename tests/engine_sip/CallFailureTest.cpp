@@ -20,7 +20,7 @@ TEST(CallFailure, MappingTable)
 {
     const Row rows[] = {
         {0, nullptr, nullptr, true, "No response.", 408, 12},
-        {400, "Bad Request", nullptr, false, "", 0, 12},
+        {400, "Bad Request", nullptr, true, "Call failed", 400, 12},
         {403, "Forbidden", "Q.850;text=\"balance is not enough\"", true, "Field's balance is not enough", 402, 12},
         {403, "Forbidden", nullptr, true, "Forbidden", 403, 12},
         {403, "Nope", nullptr, true, "Proxy Auth failed", 403, 12},

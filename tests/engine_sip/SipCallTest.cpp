@@ -142,6 +142,35 @@ TEST_F(Call, ChallengedInviteIsResentWithCredentials)
     ASSERT_TRUE(wait_event(SIP_EVENT_CALL_RINGING));
 }
 
+TEST_F(Call, AnAnswerTellsWhereItCameFrom)
+{
+    // The peer's answer and one sent from another socket that matches the same INVITE.
+    Peer other;
+    invite();
+    auto inv = peer.receive_starting("INVITE");
+    ASSERT_TRUE(inv);
+    peer.reply(response_to(inv->text, 100, "Trying"));
+    Event trying = wait_event(SIP_EVENT_CALL_PROCEEDING);
+    ASSERT_TRUE(trying);
+    EXPECT_EQ(trying->source_host, "127.0.0.1");
+    EXPECT_EQ(trying->source_port, peer.port());
+    EXPECT_TRUE(sip_stack_event_from(stack, trying.get(), "127.0.0.1", peer.port()));
+    EXPECT_FALSE(sip_stack_event_from(stack, trying.get(), "127.0.0.1", other.port()));
+    EXPECT_FALSE(sip_stack_event_from(stack, trying.get(), "127.0.0.2", peer.port()));
+
+    other.send_wrapped(response_to(inv->text, 407, "Proxy Authentication Required", "o1",
+                                   "Proxy-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"o\"\r\n"),
+                       inv->from_port);
+    Event challenge = wait_event(SIP_EVENT_CALL_REQUESTFAILURE);
+    ASSERT_TRUE(challenge);
+    EXPECT_EQ(challenge->source_port, other.port());
+    EXPECT_FALSE(sip_stack_event_from(stack, challenge.get(), "127.0.0.1", peer.port()));
+    EXPECT_TRUE(sip_stack_event_from(stack, challenge.get(), "127.0.0.1", other.port()));
+
+    sip_event none;
+    EXPECT_FALSE(sip_stack_event_from(stack, &none, "127.0.0.1", peer.port())) << "no answer, no source";
+}
+
 TEST_F(Call, UnansweredInviteTimesOut)
 {
     int cid = invite();
@@ -306,6 +335,58 @@ TEST_F(Call, OurAnswerToAnInviteIsRepeatedUntilAcked)
     while (peer.receive(50)) {
     }
     EXPECT_FALSE(peer.receive(300)) << "the ACK stops the repetition";
+}
+
+// A followed redirection with the product's T1 (a transaction times out after 32 s) and a
+// short wait for its first answer.
+class Redirect : public Call {
+protected:
+    void tune(sip_stack_options& o) override
+    {
+        o.t1_ms = 500;
+        o.redirect_answer_ms = 200;
+    }
+    // The call redirected once: the INVITE sent again to `target`, as the peer got it.
+    std::optional<Datagram> redirect(int cid, const std::string& target)
+    {
+        auto inv = peer.receive_starting("INVITE");
+        if (!inv)
+            return std::nullopt;
+        peer.reply(response_to(inv->text, 302, "Moved Temporarily", "r1", "Contact: <" + target + ">\r\n"));
+        if (!wait_event(SIP_EVENT_CALL_REDIRECTED) || sip_call_resend_invite(stack, cid, target.c_str(), {}) != 0)
+            return std::nullopt;
+        return peer.receive_starting("INVITE");
+    }
+};
+
+TEST_F(Redirect, AFollowedRedirectionNothingAnswersIsGivenUpLongBeforeTheTransactionTimesOut)
+{
+    const int cid = invite();
+    const std::string target = "sip:13900139000@127.0.0.1:" + std::to_string(peer.port());
+    auto again = redirect(cid, target + "?Route=%3Csip:elsewhere%3E");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->text.rfind("INVITE " + target + " SIP/2.0", 0), 0u) << "the target's headers are not taken";
+    // Bounded well below the transaction's 32 s.
+    Event given_up = wait_event(SIP_EVENT_CALL_NOANSWER, 10000);
+    ASSERT_TRUE(given_up);
+    EXPECT_EQ(given_up->cid, cid);
+    EXPECT_FALSE(peer.receive_starting("INVITE", 1200)) << "the INVITE is not sent again once given up";
+    // An answer that still comes is taken and ended.
+    peer.reply(response_to(again->text, 200, "OK", "late", contact()));
+    EXPECT_TRUE(peer.receive_starting("ACK"));
+    EXPECT_TRUE(peer.receive_starting("BYE"));
+}
+
+TEST_F(Redirect, AFollowedRedirectionTheProxyTookWaitsForItsAnswer)
+{
+    const int cid = invite();
+    auto again = redirect(cid, "sip:13900139000@127.0.0.1:" + std::to_string(peer.port()));
+    ASSERT_TRUE(again);
+    peer.reply(response_to(again->text, 100, "Trying"));
+    ASSERT_TRUE(wait_event(SIP_EVENT_CALL_PROCEEDING));
+    EXPECT_FALSE(wait_event(SIP_EVENT_CALL_NOANSWER, 600)) << "given up although the proxy took it";
+    peer.reply(response_to(again->text, 180, "Ringing", "t9", contact()));
+    EXPECT_TRUE(wait_event(SIP_EVENT_CALL_RINGING));
 }
 
 } // namespace

@@ -104,9 +104,13 @@ TEST(UdpTransport, ReceivesWrappedAndPlainAndDropsWhatIsNotSip)
     peer.send_wrapped(ok, t.port);
     peer.send_plain(ok, t.port);
     peer.send_raw(SIP_KEEPALIVE_DATAGRAM, 4, t.port);        // under 6 bytes
-    std::vector<unsigned char> big(1431, 'x');                // wrapped but too long
-    big[0] = 1; big[1] = 2; big[2] = 1; big[3] = 1; big[11] = 0x05; big[12] = 0x89;
-    peer.send_raw(big.data(), big.size(), t.port);
+    // A long answer (over the MTU-sized datagrams the proxy usually sends) arrives whole.
+    std::string long_answer = "SIP/2.0 302 Moved Temporarily\r\n";
+    for (int n = 0; n < 100; ++n)
+        long_answer += "Contact: <sip:" + std::to_string(13900139000LL + n) + "@127.0.0.1:" + std::to_string(9000 + n) + ">\r\n";
+    long_answer += "Content-Length: 0\r\n\r\n";
+    ASSERT_GT(long_answer.size(), 4000u);
+    peer.send_wrapped(long_answer, t.port);
     std::vector<unsigned char> liar(413, 'y');                // length field 500, 400 bytes
     liar[0] = 1; liar[1] = 2; liar[2] = 1; liar[3] = 1; liar[11] = 0x01; liar[12] = 0xF4;
     peer.send_raw(liar.data(), liar.size(), t.port);
@@ -119,10 +123,11 @@ TEST(UdpTransport, ReceivesWrappedAndPlainAndDropsWhatIsNotSip)
     int dropped = 0;
     for (const auto& line : logged)
         dropped += line.find("could not be unwrapped") != std::string::npos;
-    EXPECT_EQ(dropped, 2) << "a wrapped datagram that cannot be unwrapped is not dropped silently";
-    ASSERT_EQ(r.texts.size(), 2u);
+    EXPECT_EQ(dropped, 1) << "a wrapped datagram that cannot be unwrapped is not dropped silently";
+    ASSERT_EQ(r.texts.size(), 3u);
     EXPECT_EQ(r.texts[0], ok);
     EXPECT_EQ(r.texts[1], ok);
+    EXPECT_EQ(r.texts[2], long_answer);
     udp_transport_close(&t);
 }
 

@@ -253,6 +253,9 @@ TEST_F(PavoCallInterop, FailureAnswersGiveTheEventsOfTheFailureMapping)
         {"487 User Invalid", "", "event type=3 state=1 code=503 text=Account has expired"},
         {"499 User Freeze", "", "event type=3 state=1 code=502 text=Account has frozen"},
         {"603 Decline", "", "event type=3 state=1 code=480 text=Call declined."},
+        // Neither ends in silence: a 400 as the engine's "Call failed", a far end's 487 as it is.
+        {"400 Bad Request", "", "event type=3 state=1 code=400 text=Call failed"},
+        {"487 Request Terminated", "", "event type=3 state=1 code=487 text=Request Terminated"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status != nullptr ? c.status : "503 from the proxy");

@@ -114,9 +114,9 @@ engine_dispatch_result engine_event_dispatch_step(engine_call_state* state, engi
         // (the engine aborted the call) ends it and must reach the application.
         if (S == ENGINE_CALL_CONNECTED && code <= 200)
             break;
-        if (code == 487) {
-            S = ENGINE_CALL_ENDED;
-        } else if (code > 200) {
+        // A 487 is a failure like the others: the core reports none for a call that this
+        // side ended, so one that comes was sent by the far end or the proxy on its own.
+        if (code > 200) {
             r.deliver = true, r.state = ENGINE_CALL_ENDED, r.code = code, r.error_report = true;
             static const int account_side[] = {402, 403, 404, 480, 486, 501, 502, 503};
             for (int c : account_side)

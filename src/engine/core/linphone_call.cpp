@@ -340,6 +340,10 @@ LinphoneCall* linphone_core_start_call(LinphoneCore* lc, LinphoneAddress* dest, 
     call->dir = 0;
     call->op = sal_op_new(lc->sal);
     call->op->user_pointer = call;
+    // Every request outside the dialog goes to the voice proxy (its registrar), whatever
+    // its request URI: a redirection changes the URI, never the next hop.
+    if (LinphoneProxyConfig* outbound = proxy != nullptr ? proxy : lc->default_proxy)
+        call->op->route = outbound->reg_proxy;
     call->localip = linphone_core_get_local_ip(lc, nullptr);
     call_init_common(lc, call);
     call->log.dir = 0;
@@ -785,6 +789,12 @@ void linphone_core_on_call_failure(SalOp* op, int error_class, int kind, const c
     LinphoneCall* call = call_of(op);
     if (call == nullptr) {
         sip_log(SIP_LOG_WARNING, "Call faillure reported on already cleaned call ?");
+        return;
+    }
+    // A call ended from this side (a CANCEL answered 487, an answer that crossed our
+    // hang-up) was told its end already: its INVITE's answer says nothing new.
+    if (call->state == LinphoneCallEnd || call->state == LinphoneCallError) {
+        sip_log(SIP_LOG_MESSAGE, "Failure %d of a call already ended, not reported.", code);
         return;
     }
     call_failure f;

@@ -285,6 +285,7 @@ int linphone_core_init(LinphoneCore* lc, const LinphoneCoreVTable* vtable, void*
     sip_stack_options so;
     so.keepalive_ms = lc->keepalive_period;
     so.t1_ms = lc->options.sip_t1_ms;
+    so.redirect_answer_ms = lc->options.sip_redirect_answer_ms;
     so.probe_host = lc->options.local_ip_probe;
     so.clock = lc->options.clock_ms;
     lc->sal = sal_init(so);

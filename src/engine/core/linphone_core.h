@@ -113,6 +113,8 @@ struct LinphoneCoreMediaHooks {
 struct LinphoneCoreOptions {
     std::function<int64_t()> clock_ms;   // steady milliseconds; a steady clock when empty
     int sip_t1_ms = 500;                 // the stack's transaction timer T1
+    // How long an INVITE sent to follow a redirection waits for any answer at all.
+    int sip_redirect_answer_ms = 4000;
     // Host toward which the local address is guessed (a UDP connect only; nothing is sent).
     std::string local_ip_probe = "198.51.100.1";
     int sip_port = -1;                   // -1: drawn at random, as the product does

@@ -147,9 +147,65 @@ void authentication_failed(LinphoneCore* lc, SalOp* op)
     }
 }
 
+// The proxy whose account the operation speaks for: a registration's own, else the
+// account's (the default one).
+LinphoneProxyConfig* account_proxy_of(LinphoneCore* lc, SalOp* op)
+{
+    for (const auto* list : {&lc->proxies, &lc->removed_proxies})
+        for (LinphoneProxyConfig* cfg : *list)
+            if (cfg->op == op)
+                return cfg;
+    return lc->default_proxy;
+}
+
+// Credentials answer the proxy the account registers with and nobody else, whatever realm
+// a challenge names: a host that a redirection or a dialog led to can name the proxy's
+// realm (it is in every From) and would be handed the password's digest.
+bool challenged_by_account_proxy(LinphoneCore* lc, SalOp* op)
+{
+    // A call is judged by the proxy it went through, even after the account moved to
+    // another one; a registration by its own.
+    std::string address = op->route;
+    if (address.empty()) {
+        LinphoneProxyConfig* cfg = account_proxy_of(lc, op);
+        if (cfg == nullptr)
+            return false;
+        address = cfg->reg_proxy;
+    }
+    LinphoneAddress* proxy = linphone_address_new(address.c_str());
+    if (proxy == nullptr)
+        return false;
+    const bool from_proxy = sal_challenge_from(op, text_of(linphone_address_get_domain(proxy)).c_str(),
+                                               linphone_address_get_port_int(proxy));
+    linphone_address_destroy(proxy);
+    return from_proxy;
+}
+
+// A challenge from elsewhere than the proxy goes unanswered, and what it challenged ends
+// with its answer's code and phrase.
+void refuse_foreign_challenge(LinphoneCore* lc, SalOp* op)
+{
+    const sip_event* ev = op->pending_auth;
+    const int code = ev != nullptr && ev->response != nullptr ? ev->response->status_code : 0;
+    const std::string phrase = ev != nullptr && ev->response != nullptr ? text_of(ev->response->reason_phrase) : "";
+    sip_log(SIP_LOG_WARNING, "Challenge from %s:%d, not the account's proxy: not answered",
+            ev != nullptr ? ev->source_host.c_str() : "", ev != nullptr ? ev->source_port : 0);
+    sal_drop_challenge(op);
+    if (op->rid > 0) {
+        if (lc->sal->callbacks.on_register_failure)
+            lc->sal->callbacks.on_register_failure(op, SalErrorUnknown, SalReasonUnknown, phrase.c_str(), code);
+    } else if ((op->cid > 0 || op->user_pointer != nullptr) && !op->terminated) {
+        sal_hangup(op);
+        if (lc->sal->callbacks.on_call_failure)
+            lc->sal->callbacks.on_call_failure(op, SalErrorFailure, SalReasonUnknown, phrase.c_str(), code);
+    }
+}
+
 // Returns true when the request was re-sent with credentials.
 bool try_authenticate(LinphoneCore* lc, SalOp* op, const char* realm, const char* username, bool may_fail)
 {
+    if (!challenged_by_account_proxy(lc, op))
+        return false;
     auto* ai = const_cast<LinphoneAuthInfo*>(linphone_core_find_auth_info(lc, realm, username));
     if (ai == nullptr) {
         if (lc->vtable.on_auth_info_needed)
@@ -476,6 +532,10 @@ void linphone_core_auth_requested(SalOp* op, const char* realm, const char* user
     LinphoneCore* lc = core_of(op);
     if (op->is_ping) {
         sip_log(SIP_LOG_MESSAGE, "auth_requested(): ignored for ping request.");
+        return;
+    }
+    if (!challenged_by_account_proxy(lc, op)) {
+        refuse_foreign_challenge(lc, op);
         return;
     }
     if (op->auth_sent) {

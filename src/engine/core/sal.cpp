@@ -235,8 +235,10 @@ int sal_send_invite(SalOp* op, const char* from, const char* to)
     std::string route;
     if (!op->route.empty()) {
         route = op->route;
-        if (route.find(";lr") == std::string::npos)
-            route += ";lr";
+        if (route.front() != '<')
+            route = "<" + route + (route.find(";lr") == std::string::npos ? ";lr>" : ">");
+        else if (route.find(";lr") == std::string::npos)
+            route.insert(route.find('>') != std::string::npos ? route.find('>') : route.size(), ";lr");
     }
     sip_stack_lock(sal->stack);
     osip_message_t* invite = nullptr;
@@ -505,6 +507,7 @@ int sal_authenticate(SalOp* op, const sip_credentials* creds)
 {
     if (op == nullptr || op->sal == nullptr || creds == nullptr || op->pending_auth == nullptr)
         return -1;
+    sal_update_contact_from_via(op, op->pending_auth->response);
     op->auth = *creds;
     int rc = sip_authenticate(op->sal->stack, op->pending_auth, creds);
     op->auth_sent = rc == 0;
@@ -513,6 +516,22 @@ int sal_authenticate(SalOp* op, const sip_credentials* creds)
     remove_from(op->sal->pending_auths, op);
     sip_log(SIP_LOG_MESSAGE, "eXosip_default_action() done");
     return rc;
+}
+
+bool sal_challenge_from(const SalOp* op, const char* host, int port)
+{
+    return op != nullptr && op->sal != nullptr && op->pending_auth != nullptr
+           && sip_stack_event_from(op->sal->stack, op->pending_auth, host, port);
+}
+
+void sal_drop_challenge(SalOp* op)
+{
+    if (op == nullptr || op->pending_auth == nullptr)
+        return;
+    sip_event_free(op->pending_auth);
+    op->pending_auth = nullptr;
+    if (op->sal != nullptr)
+        remove_from(op->sal->pending_auths, op);
 }
 
 int sal_notify_presence(SalOp* op, const char* state, const char* content_type, const char* body)

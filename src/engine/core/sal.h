@@ -74,6 +74,7 @@ struct SalOp {
     // followed to new ones only, a few times at most), and the session interval a 422 asked
     // for (retried once or twice, only ever upward).
     std::vector<std::string> invite_targets;
+    int redirect_code = 0;           // the status of the 3xx followed last; 0 before any
     int session_expires = 0;
     int session_timer_retries = 0;
 };
@@ -129,6 +130,10 @@ int sal_register(SalOp* op, const char* proxy, const char* from, int expires);
 int sal_register_refresh(SalOp* op, int expires);
 int sal_unregister(SalOp* op);
 int sal_authenticate(SalOp* op, const sip_credentials* creds);
+// Whether the operation's pending challenge came from host:port (5060 when 0); false when
+// it has none. `sal_drop_challenge` forgets the challenge unanswered.
+bool sal_challenge_from(const SalOp* op, const char* host, int port);
+void sal_drop_challenge(SalOp* op);
 int sal_notify_presence(SalOp* op, const char* state, const char* content_type, const char* body);
 int sal_subscribe_accept(SalOp* op);
 int sal_subscribe_decline(SalOp* op, int status);

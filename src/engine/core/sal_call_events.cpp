@@ -12,6 +12,8 @@
 namespace {
 
 constexpr size_t kMaxRedirections = 5;
+// A 3xx naming more places than the call is ever redirected to is not followed at all.
+constexpr int kMaxRedirectContacts = int(kMaxRedirections);
 constexpr int kMaxSessionTimerRetries = 2;
 constexpr int kLongestSessionInterval = 86400;
 
@@ -39,8 +41,29 @@ std::string uri_text(const osip_uri_t* uri)
     return out;
 }
 
-// A 3xx: the INVITE goes again to the first SIP address among its Contacts that it has
-// not been sent to yet. False when there is none, or the call was redirected too often.
+// Ends the call as redirected, with the status of the 3xx it could not follow.
+void fail_redirected(Sal* sal, SalOp* op, int code)
+{
+    op->terminated = true;
+    if (sal->callbacks.on_call_failure)
+        sal->callbacks.on_call_failure(op, SalErrorFailure, SalReasonRedirect, "Redirected", code);
+}
+
+// The call's INVITE got no answer at all: a redirection followed ends as the 3xx it
+// followed (its target never took the call); the first INVITE as no response.
+void fail_unanswered(Sal* sal, SalOp* op)
+{
+    if (op->redirect_code > 0) {
+        sip_log(SIP_LOG_WARNING, "Nothing answered the redirection: the call is given up");
+        fail_redirected(sal, op, op->redirect_code);
+        return;
+    }
+    report_call_failure(sal, op, nullptr);
+}
+
+// A 3xx: the INVITE goes again, through the same proxy, to the first SIP address among its
+// Contacts that it has not been sent to yet. False when there is none, when the 3xx names
+// more places than are ever followed, or when the call was redirected too often.
 bool follow_redirection(Sal* sal, SalOp* op, const sip_event* ev)
 {
     const osip_message_t* response = ev->response;
@@ -50,6 +73,11 @@ bool follow_redirection(Sal* sal, SalOp* op, const sip_event* ev)
         op->invite_targets.push_back(uri_text(ev->request->req_uri));
     if (op->invite_targets.size() > kMaxRedirections) {
         sip_log(SIP_LOG_WARNING, "Redirected %zu times: the call is given up", kMaxRedirections);
+        return false;
+    }
+    if (osip_list_size(&response->contacts) > kMaxRedirectContacts) {
+        sip_log(SIP_LOG_WARNING, "Redirected to %d places, more than are followed: the call is given up",
+                osip_list_size(&response->contacts));
         return false;
     }
     for (int i = 0; i < osip_list_size(&response->contacts); ++i) {
@@ -64,6 +92,7 @@ bool follow_redirection(Sal* sal, SalOp* op, const sip_event* ev)
         op->invite_targets.push_back(target);
         if (sip_call_resend_invite(sal->stack, op->cid, target.c_str(), {}) != 0)
             return false;
+        op->redirect_code = response->status_code;
         sip_log(SIP_LOG_MESSAGE, "Redirected to %s", target.c_str());
         return true;
     }
@@ -150,8 +179,9 @@ void sal_on_call_event(Sal* sal, sip_event* ev)
     }
     case SIP_EVENT_CALL_NOANSWER: {
         sip_log(SIP_LOG_MESSAGE, "CALL_TIMEOUT or NOANSWER");
-        if (SalOp* op = sal_find_call(sal, ev->cid))
-            report_call_failure(sal, op, nullptr);
+        SalOp* op = sal_find_call(sal, ev->cid);
+        if (op != nullptr)
+            fail_unanswered(sal, op);
         break;
     }
     case SIP_EVENT_CALL_PROCEEDING:
@@ -214,10 +244,8 @@ void sal_on_call_event(Sal* sal, sip_event* ev)
             break;
         if (follow_redirection(sal, op, ev))
             break;
-        // Nowhere (new) to go: the call fails as redirected.
-        op->terminated = true;
-        if (sal->callbacks.on_call_failure)
-            sal->callbacks.on_call_failure(op, SalErrorFailure, SalReasonRedirect, "Redirected", sal_event_status(ev));
+        // Nowhere (new) to go: the call fails as redirected, at once.
+        fail_redirected(sal, op, sal_event_status(ev));
         break;
     }
     case SIP_EVENT_CALL_REQUESTFAILURE:
@@ -282,7 +310,7 @@ void sal_on_call_event(Sal* sal, sip_event* ev)
         if (op == nullptr)
             break;
         if (!op->terminated)
-            report_call_failure(sal, op, nullptr);
+            fail_unanswered(sal, op);
         sal->calls.erase(std::remove(sal->calls.begin(), sal->calls.end(), op), sal->calls.end());
         op->cid = -1;
         if (sal->callbacks.call_released)

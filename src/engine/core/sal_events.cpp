@@ -59,7 +59,8 @@ void process_auth(Sal* sal, SalOp* op, sip_event* ev)
     op->pending_auth = ev;
     if (std::find(sal->pending_auths.begin(), sal->pending_auths.end(), op) == sal->pending_auths.end())
         sal->pending_auths.push_back(op);
-    sal_update_contact_from_via(op, resp);
+    // The contact takes the challenge's Via only when the challenge is answered: one that
+    // is not (it came from elsewhere than the proxy) tells nothing to believe.
     if (sal->callbacks.auth_requested)
         sal->callbacks.auth_requested(op, realm.c_str(), username.c_str());
 }

@@ -112,7 +112,7 @@ bool call_failure_status(const call_failure& f, std::string* text, int* code)
         break;
     case SalErrorProtocol: t = f.text.empty() ? "Protocol error." : f.text; break;
     case SalErrorFailure: t = call_failure_kind_text(f.reason, f.text); break;
-    case SalErrorUnknown: return false;
+    case SalErrorUnknown: t = "Call failed"; break;
     }
     if (text != nullptr)
         *text = t;

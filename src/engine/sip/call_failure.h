@@ -11,7 +11,7 @@ enum sal_error {
     SalErrorNoResponse = 0,
     SalErrorProtocol = 1,
     SalErrorFailure = 2,
-    SalErrorUnknown = 3 // a failure the application is not told about
+    SalErrorUnknown = 3 // a failure the answer says nothing more about (400)
 };
 
 enum sal_reason {
@@ -54,9 +54,11 @@ call_failure map_call_failure(int status, const char* reason_phrase, const char*
 // (not found, forbidden, not acceptable, unknown) `text` itself.
 std::string call_failure_kind_text(sal_reason reason, const std::string& text);
 
-// The status report of a failure: false when nothing is reported (class 3); otherwise
-// the text and code given to the application ("No response." with 408 for class 0,
-// the text or "Protocol error." for class 1, the kind's text for class 2).
+// The status report of a failure: false only for answers that end nothing (401, 407,
+// 422); otherwise the text and code given to the application ("No response." with 408
+// for class 0, the text or "Protocol error." for class 1, the kind's text for class 2,
+// "Call failed" with the code for class 3). Every failure that ends a call is reported:
+// without a report the call screen would never hear that the call is over.
 bool call_failure_status(const call_failure& f, std::string* text, int* code);
 
 // The call state a failure leads to and its message: kind 4 ends in state 12 with

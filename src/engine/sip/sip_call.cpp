@@ -28,7 +28,7 @@ void close_call(sip_stack* s, sip_call* c)
 void push(sip_stack* s, sip_call* c, sip_event_type type, int tid, const osip_message_t* req,
           const osip_message_t* resp)
 {
-    sip_event* ev = stack_new_event(type, req, resp);
+    sip_event* ev = stack_new_event(s, type, req, resp);
     ev->cid = c->cid;
     ev->did = did_of(c);
     ev->tid = tid;
@@ -156,6 +156,7 @@ int send_invite_again(sip_stack* s, sip_call* c, osip_message_t* req)
     c->got_final = false;
     c->got_provisional = false;
     c->closed = false;
+    c->answer_deadline = 0;
     const int tid = stack_send_request(s, req, c->cid, 0, 0);
     c->ict_id = tid;
     stack_execute(s);
@@ -193,6 +194,7 @@ void call_on_ict_message(sip_stack* s, int type, osip_transaction_t* tr, osip_me
     sip_call* c = stack_find_call(s, tr_cid(tr));
     if (c == nullptr || tr->transactionid != c->ict_id)
         return;
+    c->answer_deadline = 0;
     if (type == OSIP_ICT_STATUS_TIMEOUT || msg == nullptr) {
         if (c->got_final)
             return;
@@ -362,7 +364,7 @@ void call_release_idle(sip_stack* s)
     for (size_t i = 0; i < s->calls.size();) {
         sip_call* c = s->calls[i].get();
         if (c->closed && (c->release_now || now - c->idle_since > linger)) {
-            sip_event* ev = stack_new_event(SIP_EVENT_CALL_RELEASED, nullptr, nullptr);
+            sip_event* ev = stack_new_event(s, SIP_EVENT_CALL_RELEASED, nullptr, nullptr);
             ev->cid = c->cid;
             ev->did = did_of(c);
             stack_push_event(s, ev);
@@ -409,6 +411,33 @@ int64_t call_run_retransmissions(sip_stack* s)
         }
         const int64_t due = c->retx_next - now;
         next = next < 0 ? due : std::min(next, due);
+    }
+    return next;
+}
+
+int64_t call_run_deadlines(sip_stack* s)
+{
+    const int64_t now = stack_real_now();
+    int64_t next = -1;
+    for (auto& c : s->calls) {
+        if (c->answer_deadline <= 0)
+            continue;
+        if (now < c->answer_deadline) {
+            const int64_t due = c->answer_deadline - now;
+            next = next < 0 ? due : std::min(next, due);
+            continue;
+        }
+        c->answer_deadline = 0;
+        if (c->got_final || c->got_provisional)
+            continue;
+        // Nothing took the redirected INVITE: it is not sent again, and a 2xx that still
+        // comes is taken and ended at once (ACK, then BYE).
+        if (osip_transaction_t* tr = stack_find_transaction(s, c->ict_id))
+            stack_drop_transaction(s, tr);
+        c->got_final = true;
+        c->terminated = true;
+        close_call(s, c.get());
+        push(s, c.get(), SIP_EVENT_CALL_NOANSWER, c->ict_id, c->invite, nullptr);
     }
     return next;
 }
@@ -588,6 +617,9 @@ int sip_call_resend_invite(sip_stack* s, int cid, const char* target,
             osip_message_free(req);
             return -1;
         }
+        // Headers of a target's URI have no place in a request URI, and none of them is
+        // taken into the request: the INVITE stays as it was, Route included.
+        osip_uri_header_freelist(&uri->url_headers);
         osip_uri_free(req->req_uri);
         req->req_uri = uri;
     }
@@ -601,7 +633,12 @@ int sip_call_resend_invite(sip_stack* s, int cid, const char* target,
         sip_message_remove_headers(req, name.c_str());
         osip_message_set_header(req, name.c_str(), value.c_str());
     }
-    return send_invite_again(s, c, req);
+    const int rc = send_invite_again(s, c, req);
+    if (rc == 0 && target != nullptr && s->options.redirect_answer_ms > 0) {
+        c->answer_deadline = stack_real_now() + s->options.redirect_answer_ms;
+        sip_stack_wakeup(s);
+    }
+    return rc;
 }
 
 int sip_authenticate(sip_stack* s, const sip_event* ev, const sip_credentials* creds)

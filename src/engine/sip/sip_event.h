@@ -4,6 +4,8 @@
 
 #include <osipparser2/osip_message.h>
 
+#include <string>
+
 enum sip_event_type {
     SIP_EVENT_NONE = 0,
 
@@ -51,6 +53,10 @@ struct sip_event {
     int nid = 0;  // incoming subscription (NOTIFY dialog)
     osip_message_t* request = nullptr;
     osip_message_t* response = nullptr;
+    // Where `response` came from: the sender's numeric address and port, as the socket
+    // saw them (not what the answer says of itself); empty when there is no answer.
+    std::string source_host;
+    int source_port = 0;
     char textinfo[256] = {0};
 };
 

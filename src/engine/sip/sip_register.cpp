@@ -166,7 +166,7 @@ void register_on_answer(sip_stack* s, osip_transaction_t* tr, osip_message_t* re
         return;
     }
     const bool ok = !timeout && response->status_code < 300;
-    sip_event* ev = stack_new_event(ok ? SIP_EVENT_REGISTRATION_SUCCESS : SIP_EVENT_REGISTRATION_FAILURE,
+    sip_event* ev = stack_new_event(s, ok ? SIP_EVENT_REGISTRATION_SUCCESS : SIP_EVENT_REGISTRATION_FAILURE,
                                     tr->orig_request, timeout ? nullptr : response);
     ev->rid = rid;
     ev->tid = tr->transactionid;

@@ -7,6 +7,7 @@
 #include <osipparser2/osip_parser.h>
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -135,13 +136,6 @@ osip_transaction_t* index_find(sip_stack* s, const osip_message_t* msg, bool ser
     return it != s->by_key.end() ? it->second : nullptr;
 }
 
-// Takes a transaction out of oSIP and the index; freed at the next execution pass.
-void drop_transaction(sip_stack* s, osip_transaction_t* tr)
-{
-    index_remove(s, tr);
-    osip_remove_transaction(s->osip, tr);
-    s->garbage.push_back(tr);
-}
 
 int cb_send(osip_transaction_t* tr, osip_message_t* msg, char* host, int port, int)
 {
@@ -192,7 +186,7 @@ void nict_answer(sip_stack* s, osip_transaction_t* tr, osip_message_t* response,
                                   : message_answer_type(response->status_code);
     if (tr_nid(tr) > 0)
         type = SIP_EVENT_NOTIFICATION_ANSWERED;
-    sip_event* ev = stack_new_event(type, tr->orig_request, timeout ? nullptr : response);
+    sip_event* ev = stack_new_event(s, type, tr->orig_request, timeout ? nullptr : response);
     ev->tid = tr->transactionid;
     ev->nid = tr_nid(tr);
     stack_push_event(s, ev);
@@ -244,7 +238,7 @@ void nist_request(sip_stack* s, osip_transaction_t* tr, osip_message_t* req)
         answer_now(s, tr, 501);
         return;
     }
-    sip_event* ev = stack_new_event(SIP_EVENT_MESSAGE_NEW, req, nullptr);
+    sip_event* ev = stack_new_event(s, SIP_EVENT_MESSAGE_NEW, req, nullptr);
     ev->tid = tr->transactionid;
     stack_push_event(s, ev);
 }
@@ -301,7 +295,7 @@ void cb_kill(int type, osip_transaction_t* tr)
         return;
     if (type == OSIP_ICT_KILL_TRANSACTION)
         call_on_ict_killed(s, tr);
-    drop_transaction(s, tr);
+    stack_drop_transaction(s, tr);
 }
 
 void cb_transport_error(int type, osip_transaction_t* tr, int)
@@ -345,12 +339,18 @@ void on_datagram(void* user, char* text, int length, const char* host, int port)
     sip_trace_received(msg);
 
     if (MSG_IS_RESPONSE(msg)) {
+        // Run through its transaction at once, so that the events it gives know its sender.
+        s->rx_answer = msg;
+        s->rx_host = host;
+        s->rx_port = port;
         if (osip_transaction_t* tr = index_find(s, msg, false)) {
             osip_transaction_add_event(tr, evt);
+            stack_execute(s);
         } else {
             call_on_stray_response(s, msg);
             osip_event_free(evt);
         }
+        s->rx_answer = nullptr;
         return;
     }
     if (osip_transaction_t* tr = index_find(s, msg, true)) {
@@ -370,6 +370,23 @@ void on_datagram(void* user, char* text, int length, const char* host, int port)
     index_add(s, tr, msg, true);
     set_timers(s, tr);
     osip_transaction_add_event(tr, evt);
+}
+
+bool same_endpoint(const sockaddr_storage& a, const sockaddr_storage& b)
+{
+    if (a.ss_family != b.ss_family)
+        return false;
+    if (a.ss_family == AF_INET) {
+        const auto& x = reinterpret_cast<const sockaddr_in&>(a);
+        const auto& y = reinterpret_cast<const sockaddr_in&>(b);
+        return x.sin_port == y.sin_port && x.sin_addr.s_addr == y.sin_addr.s_addr;
+    }
+    if (a.ss_family == AF_INET6) {
+        const auto& x = reinterpret_cast<const sockaddr_in6&>(a);
+        const auto& y = reinterpret_cast<const sockaddr_in6&>(b);
+        return x.sin6_port == y.sin6_port && std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof x.sin6_addr) == 0;
+    }
+    return false;
 }
 
 int64_t steady_ms()
@@ -399,9 +416,9 @@ void thread_main(sip_stack* s)
                 consider(r->refresh_at);
             if (s->options.keepalive_ms > 0)
                 consider(s->next_keepalive);
-            const int64_t retx = call_run_retransmissions(s);
-            if (retx >= 0)
-                wait = int(std::min<int64_t>(wait, retx));
+            for (const int64_t due : {call_run_retransmissions(s), call_run_deadlines(s)})
+                if (due >= 0)
+                    wait = int(std::min<int64_t>(wait, due));
             sock = s->transport.sock;
         }
         pollfd fds[2] = {{s->wake_pipe[0], POLLIN, 0}, {sock, POLLIN, 0}};
@@ -434,7 +451,7 @@ int64_t stack_real_now() { return steady_ms(); }
 
 int64_t stack_now(sip_stack* s) { return s->options.clock ? s->options.clock() : steady_ms(); }
 
-sip_event* stack_new_event(sip_event_type type, const osip_message_t* request,
+sip_event* stack_new_event(sip_stack* s, sip_event_type type, const osip_message_t* request,
                            const osip_message_t* response)
 {
     auto* ev = new sip_event;
@@ -443,6 +460,10 @@ sip_event* stack_new_event(sip_event_type type, const osip_message_t* request,
         osip_message_clone(request, &ev->request);
     if (response != nullptr) {
         osip_message_clone(response, &ev->response);
+        if (response == s->rx_answer) {
+            ev->source_host = s->rx_host;
+            ev->source_port = s->rx_port;
+        }
         std::snprintf(ev->textinfo, sizeof ev->textinfo, "%d %s", response->status_code,
                       response->reason_phrase ? response->reason_phrase : "");
     } else {
@@ -517,6 +538,13 @@ int stack_send_direct(sip_stack* s, osip_message_t* msg)
     return udp_transport_send(&s->transport, msg, host.c_str(), port);
 }
 
+void stack_drop_transaction(sip_stack* s, osip_transaction_t* tr)
+{
+    index_remove(s, tr);
+    osip_remove_transaction(s->osip, tr);
+    s->garbage.push_back(tr);
+}
+
 osip_transaction_t* stack_find_transaction(sip_stack* s, int tid)
 {
     auto it = s->by_tid.find(tid);
@@ -532,7 +560,7 @@ void stack_note_declined(sip_stack* s, int tid)
         // Still waiting for an ACK that a flooding sender never sends: its answer is not
         // repeated any more; a repeated INVITE is refused again as a new one.
         if (tr != nullptr && tr->state == IST_COMPLETED)
-            drop_transaction(s, tr);
+            stack_drop_transaction(s, tr);
     }
 }
 
@@ -742,6 +770,26 @@ void sip_stack_set_send_101(sip_stack* s, bool on)
         return;
     std::lock_guard guard(s->lock);
     s->options.send_101 = on;
+}
+
+bool sip_stack_event_from(sip_stack* s, const sip_event* ev, const char* host, int port)
+{
+    if (s == nullptr || ev == nullptr || ev->source_host.empty() || host == nullptr || *host == 0)
+        return false;
+    if (port <= 0)
+        port = 5060;
+    std::lock_guard guard(s->lock);
+    sockaddr_storage from{}, at{};
+    unsigned from_length = 0, at_length = 0;
+    if (!sip_resolver::numeric(ev->source_host.c_str(), ev->source_port, AF_UNSPEC, &from, &from_length))
+        return false;
+    // A name is compared by the address its requests went to: known once one went there.
+    std::string bare = host;
+    if (bare.size() > 2 && bare.front() == '[' && bare.back() == ']')
+        bare = bare.substr(1, bare.size() - 2);
+    const bool known = sip_resolver::numeric(bare.c_str(), port, AF_UNSPEC, &at, &at_length)
+                       || (s->transport.resolver && s->transport.resolver->address(bare.c_str(), port, &at, &at_length));
+    return known && same_endpoint(from, at);
 }
 
 int sip_stack_guess_local_ip(sip_stack* s, const char* host, bool ipv6, char* out, int size)

@@ -47,6 +47,10 @@ struct sip_stack_options {
     int t2_ms = 4000;
     int t4_ms = 5000;
     int refresh_percent = 90;        // registrations are refreshed at this share of expiry
+    // An INVITE sent again to follow a redirection that gets no answer at all (not even
+    // 100 Trying from the next hop) within this time is given up (a call event
+    // SIP_EVENT_CALL_NOANSWER); 0 waits for the transaction's own time-out (64 * T1).
+    int redirect_answer_ms = 4000;
     // Clock for refreshes and keep-alives, in ms; a steady clock when empty. After moving
     // an injected clock call sip_stack_wakeup.
     std::function<int64_t()> clock;
@@ -86,6 +90,9 @@ int sip_stack_guess_local_ip(sip_stack* stack, const char* host, bool ipv6, char
 
 // Events ---------------------------------------------------------------------------
 sip_event* sip_event_get(sip_stack* stack); // null when none is pending; never waits
+// Whether the answer of `event` came from host:port (5060 when 0): a numeric host, or a
+// name that a request of this stack went to lately. False for an event without an answer.
+bool sip_stack_event_from(sip_stack* stack, const sip_event* event, const char* host, int port);
 // Called, on the thread that queued it, each time any stack queues an event, so that
 // the taker can sleep until there is one. Process-wide; null for none.
 typedef void (*sip_event_notify_fn)();
@@ -123,7 +130,9 @@ int sip_call_send_initial_invite(sip_stack* stack, osip_message_t* invite);
 // Sends the call's last INVITE again as a new transaction (CSeq + 1, a new branch, the
 // credentials of the last one dropped) after a final answer that asks for it: to `target`
 // as its request URI when one is given (a redirection), with each header of `headers`
-// (name, value) set to that value. The early dialog of the last INVITE ends. 0 or -1.
+// (name, value) set to that value. The early dialog of the last INVITE ends. A
+// redirection is given up when nothing answers it within the redirect_answer_ms option.
+// 0 or -1.
 int sip_call_resend_invite(sip_stack* stack, int cid, const char* target,
                            const std::vector<std::pair<std::string, std::string>>& headers);
 // The ACK for the call's 2xx; the stack keeps the ACK sent and repeats it for every

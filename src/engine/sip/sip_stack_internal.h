@@ -45,6 +45,9 @@ struct sip_call {
     bool closed = false;                // BYE sent or received, or the INVITE failed
     bool release_now = false;           // refused before any dialog was confirmed: nothing to linger for
     int64_t idle_since = 0;             // when the last transaction of a closed call ended
+    // A redirection followed: when it is given up unless something answered (real time,
+    // like the transaction timers; 0: none).
+    int64_t answer_deadline = 0;
     // Our 2xx to an incoming INVITE, repeated (T1 doubling up to T2) until the ACK comes
     // or 64 * T1 pass; real time, like the transaction timers.
     osip_message_t* answer_2xx = nullptr;
@@ -89,6 +92,11 @@ struct sip_stack {
     // few wait out their timers for the caller's ACK; older ones are dropped, so that a
     // flood of INVITEs holds a bounded amount of state.
     std::deque<int> declined;
+    // The answer being taken from the socket, and where it came from: its events record
+    // the sender (answers are run through their transaction as they arrive, one at a time).
+    const osip_message_t* rx_answer = nullptr;
+    std::string rx_host;
+    int rx_port = 0;
     int next_id = 1;
     int64_t next_keepalive = 0;
     bool pending_work = false;
@@ -98,7 +106,8 @@ struct sip_stack {
 // sip_stack.cpp
 int64_t stack_now(sip_stack* s);
 void stack_push_event(sip_stack* s, sip_event* ev);
-sip_event* stack_new_event(sip_event_type type, const osip_message_t* request,
+// A new event with copies of the messages; an answer just received carries its sender.
+sip_event* stack_new_event(sip_stack* s, sip_event_type type, const osip_message_t* request,
                            const osip_message_t* response);
 // Starts a client transaction for `req` (taking ownership); returns its id or -1.
 int stack_send_request(sip_stack* s, osip_message_t* req, int cid, int rid, int nid);
@@ -107,6 +116,8 @@ int stack_send_direct(sip_stack* s, osip_message_t* msg);
 // Runs every pending transaction event, repeating while new ones appear.
 void stack_execute(sip_stack* s);
 osip_transaction_t* stack_find_transaction(sip_stack* s, int tid);
+// Takes a transaction out of oSIP and the index (it sends nothing more); freed later.
+void stack_drop_transaction(sip_stack* s, osip_transaction_t* tr);
 sip_call* stack_find_call(sip_stack* s, int cid);
 sip_registration* stack_find_registration(sip_stack* s, int rid);
 sip_subscription* stack_find_subscription(sip_stack* s, int nid);
@@ -166,6 +177,9 @@ void call_on_nict_answer(sip_stack* s, osip_transaction_t* tr, osip_message_t* r
 void call_release_idle(sip_stack* s);
 // Repeats pending 2xx answers; returns the ms until the next one is due (-1: none).
 int64_t call_run_retransmissions(sip_stack* s);
+// Gives up followed redirections that nothing answered in time; returns the ms until the
+// next is due (-1: none).
+int64_t call_run_deadlines(sip_stack* s);
 void call_start_2xx_retransmission(sip_stack* s, sip_call* c, const osip_message_t* answer);
 int64_t stack_real_now();
 void call_free(sip_call* c);

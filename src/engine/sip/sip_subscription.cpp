@@ -38,7 +38,7 @@ void subscription_on_subscribe(sip_stack* s, osip_transaction_t* tr, osip_messag
         for (auto& sub : s->subscriptions) {
             if (sub->dialog != nullptr && sip_dialog_matches_request(sub->dialog, req)) {
                 osip_dialog_update_osip_cseq_as_uas(sub->dialog, req);
-                sip_event* ev = stack_new_event(SIP_EVENT_IN_SUBSCRIPTION_REFRESH, req, nullptr);
+                sip_event* ev = stack_new_event(s, SIP_EVENT_IN_SUBSCRIPTION_REFRESH, req, nullptr);
                 ev->tid = tr->transactionid;
                 ev->nid = sub->nid;
                 stack_push_event(s, ev);
@@ -48,7 +48,7 @@ void subscription_on_subscribe(sip_stack* s, osip_transaction_t* tr, osip_messag
         sip_answer_send(s, tr->transactionid, 481, nullptr);
         return;
     }
-    sip_event* ev = stack_new_event(SIP_EVENT_IN_SUBSCRIPTION_NEW, req, nullptr);
+    sip_event* ev = stack_new_event(s, SIP_EVENT_IN_SUBSCRIPTION_NEW, req, nullptr);
     ev->tid = tr->transactionid;
     stack_push_event(s, ev);
 }

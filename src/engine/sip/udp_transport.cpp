@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -109,7 +110,8 @@ int udp_transport_receive(udp_transport* t, udp_datagram_handler handler, void* 
 {
     if (t == nullptr || t->sock < 0)
         return -1;
-    unsigned char buf[UDP_TRANSPORT_RECEIVE_SIZE + 1];
+    static thread_local std::vector<unsigned char> storage(UDP_TRANSPORT_RECEIVE_SIZE + 1);
+    unsigned char* buf = storage.data();
     struct sockaddr_storage from{};
     socklen_t from_len = sizeof from;
     ssize_t n = recvfrom(t->sock, buf, UDP_TRANSPORT_RECEIVE_SIZE, 0,

@@ -14,5 +14,5 @@ cmake --build "$bin" -j 2 >/dev/null
 corpus="$bin/corpus"
 mkdir -p "$corpus"
 cd "$bin"
-./sip_unwrap_parse_fuzzer -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=4000 \
+./sip_unwrap_parse_fuzzer -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=8000 \
   -print_final_stats=1 "$corpus" "$here/seeds"

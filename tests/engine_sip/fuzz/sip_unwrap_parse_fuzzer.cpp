@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool ready = init();
     (void)ready;
-    if (size == 0 || size > 4000)
+    // As long as a datagram the socket takes (UDP_TRANSPORT_RECEIVE_SIZE).
+    if (size == 0 || size > 65535)
         return 0;
     const bool wrap = data[0] & 1;
     ++data;

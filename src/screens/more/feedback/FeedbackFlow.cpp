@@ -6,12 +6,10 @@
 
 namespace FeedbackFlow {
 
-QVariantMap message(const QString& content, const QString& contactDetails)
+QVariantMap message(const QString& content)
 {
-    QVariantMap contact{{QStringLiteral("uid"), settings::accountId.value()},
-                        {QStringLiteral("手机号"), settings::mobile.value()}};
-    if (!contactDetails.isEmpty())
-        contact.insert(QString::fromUtf8(kContactDetailsKey), contactDetails);
+    const QVariantMap contact{{QStringLiteral("uid"), settings::accountId.value()},
+                              {QStringLiteral("手机号"), settings::mobile.value()}};
     return {{QStringLiteral("content"), content},
             {QStringLiteral("remark"), QVariantMap{{QStringLiteral("mac地址"), PublicFunction::getDeviceID()}}},
             {QStringLiteral("contact"), contact}};

@@ -13,13 +13,11 @@ inline constexpr qint64 kDoneLoadingDelayMs = 1000;
 // The width the text of a row wraps in, and what a row adds to the text's height.
 inline constexpr double kTextWidth = 226;
 inline constexpr double kRowPadding = 60;
-// Where the contact details entered on the service's contact screen travel with a post.
-inline constexpr char kContactDetailsKey[] = "联系方式";
 
 // The message posted: "content" the text typed, "remark" {"mac地址": the device id},
-// "contact" {"uid": "xvid", "手机号": "mobile"} and, when the subscriber entered contact
-// details, those under "联系方式".
-QVariantMap message(const QString& content, const QString& contactDetails);
+// "contact" {"uid": "xvid", "手机号": "mobile"}. The contact details the subscriber enters on
+// the service's contact screen are only shown in the contact row: they never travel.
+QVariantMap message(const QString& content);
 
 // Whether an entry of the conversation is the support's ("dev_reply": the left-hand cell).
 bool isDevReply(const QVariantMap& entry);

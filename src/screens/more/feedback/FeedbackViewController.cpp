@@ -213,7 +213,7 @@ void FeedbackViewController::sendFeedback()
     if (text.isEmpty())
         return;
     // A second tap while the message is on its way sends nothing.
-    if (!feedbackClient_->post(FeedbackFlow::message(text, mContactInfo_)))
+    if (!feedbackClient_->post(FeedbackFlow::message(text)))
         return;
     mTextField_->resignFirstResponder();
     shouldScrollToBottom_ = true;

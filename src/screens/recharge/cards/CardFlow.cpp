@@ -70,7 +70,7 @@ bool CardPayment::accept()
 
 LimitedText limitBrandPassword(const QString& typed)
 {
-    if (typed.size() <= kBrandPasswordLimit)
+    if (typed.size() < kBrandPasswordLimit)
         return {typed, false};
     return {typed.left(kBrandPasswordLimit), true};
 }

@@ -52,13 +52,13 @@ private:
 inline constexpr char kBrandCardPayType[] = "5";
 inline constexpr char kBrandCardGoodsId[] = "40010";
 inline constexpr char kBrandCardSource[] = "35";
-inline constexpr int kBrandPasswordLimit = 18;
+inline constexpr int kBrandPasswordLimit = 19;
 inline constexpr int kCountdownSeconds = 4;
 inline constexpr char kCountdownFormat[] = ">>%1<<";
 inline constexpr char kAccountFormat[] = "卡号:%@";
 
-// A typed brand-card password: the text to keep and whether it was too long (the length
-// message). The message says at most 18 characters, so the 19th is refused.
+// A typed brand-card password: the text to keep and whether the length message shows. From
+// the 19th character on the message shows; the field keeps the first 19.
 struct LimitedText {
     QString text;
     bool tooLong = false;

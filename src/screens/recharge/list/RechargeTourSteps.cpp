@@ -14,8 +14,10 @@
 //                              and password typed;
 //   7. "recharge-operator-card-sent": the card sent: the platform accepts it, the goods is
 //                              covered, the form closes under the success box;
-//   8. "recharge-brand-card":  the brand's card screen from the tab's first row, a card
-//                              password typed and sent: the platform redeems it.
+//   8. "recharge-brand-card-length": the brand's card screen from the tab's first row, 19
+//                              characters typed: the length message shows and all 19 stay;
+//   9. "recharge-brand-card":  the field emptied, a card password typed and sent: the
+//                              platform redeems it.
 //
 // The driver offers step(), tap(), type(), settle(), finishAnimations(), waitUntil(), wait(),
 // window() and tabs().
@@ -266,7 +268,7 @@ bool rechargeTourSteps(TourDriver& tour)
         return topAlert()->tag() == RechargeInPutViewController::kSuccessTag && top() == payTypes;
     });
 
-    ok &= tour.step(QStringLiteral("recharge-brand-card"), [&](QString* why) {
+    ok &= tour.step(QStringLiteral("recharge-brand-card-length"), [&](QString* why) {
         tapAlertButton(tour, 0);  // the card's box
         // Back to the tab with the desktop's back key, then its first row.
         for (int i = 0; i < 4 && !list->isVisible(); ++i) {
@@ -287,6 +289,29 @@ bool rechargeTourSteps(TourDriver& tour)
                        .arg(ui::AlertView::visibleAlerts().size());
             return false;
         }
+        // The 19th character: the length message, and all 19 characters stay.
+        tour.tap(card->pwdTextField());
+        tour.type(QStringLiteral("1234567890123456789"));
+        tour.waitUntil([&] { return topAlert() != nullptr; }, 3000);
+        tour.finishAnimations();
+        const QString kept = card->pwdTextField()->text();
+        *why = QStringLiteral("\"%1\", the field holds %2 characters")
+                   .arg(topAlert() ? topAlert()->message() : QStringLiteral("no message"))
+                   .arg(kept.size());
+        return topAlert() && topAlert()->message() == QStringLiteral("充值卡密码不能超过18位")
+               && kept == QStringLiteral("1234567890123456789");
+    });
+
+    ok &= tour.step(QStringLiteral("recharge-brand-card"), [&](QString* why) {
+        auto* card = dynamic_cast<SSCardRechargeViewController*>(top());
+        if (!card) {
+            *why = QStringLiteral("not on the brand-card screen");
+            return false;
+        }
+        if (topAlert())
+            tapAlertButton(tour, 0);  // the length message
+        tour.finishAnimations();
+        card->pwdTextField()->clear();
         tour.tap(card->pwdTextField());
         tour.type(QStringLiteral("812345678901234567"));
         tour.tap(card->rechangeBtn());

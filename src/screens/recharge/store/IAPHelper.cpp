@@ -281,10 +281,12 @@ QByteArray IAPHelper::orderBody(const QString& account, const QString& productID
                                 const QByteArray& receipt, int buyNumber, qint64 recordID, const QString& brandID,
                                 const QString& version)
 {
+    // The endpoint reads its fields as they come: nothing is percent-escaped, and a base64
+    // receipt keeps its "+" and "/" (the endpoint takes a "+" its form decoder turned into
+    // a space back).
     return QStringLiteral("txtuid=%1&paytype=%2&goodsid=%3&src=%4&receipt=%5&buynum=%6&transacton_id=%7&brandid=%8&version=%9")
-        .arg(escaped(account), QLatin1String(kPayType), escaped(productID), escaped(paySource),
-             escaped(QString::fromLatin1(receipt)), QString::number(buyNumber), QString::number(recordID),
-             escaped(brandID), escaped(version))
+        .arg(account, QLatin1String(kPayType), productID, paySource, QString::fromLatin1(receipt),
+             QString::number(buyNumber), QString::number(recordID), brandID, version)
         .toUtf8();
 }
 

@@ -1,7 +1,8 @@
 // The call screen over the real bridge and engine, against a scripted registrar and proxy
 // on loopback (a recording media engine stands for the voice engine): the registration
 // step, the 0.2 s wait, the number as dialled, the keypad's DTMF and the mute reaching the
-// media, the hang-up's BYE, and a hang-up during the registration step.
+// media, the hang-up's BYE, a hang-up during the registration step, and every final
+// failure answer to the INVITE ending the screen with a failure text.
 #include "CallingTestSupport.h"
 
 #include "localplatform/sip/SipTestPeer.h"
@@ -196,4 +197,76 @@ TEST_F(DirectCallScreenTest, AnEmptyNumberFailsAsTheBridgeReportsIt)
     EXPECT_EQ(screen->callFailedDesLbl()->text(), QStringLiteral("号码格式错误"));
     h.advance(1000);
     EXPECT_TRUE(screen->isClosed());
+}
+
+TEST_F(DirectCallScreenTest, EveryFinalFailureAnswerEndsTheScreenWithAFailureText)
+{
+    struct Row {
+        int status;
+        const char* phrase;
+        std::string extra;
+        QString shown;  // the failure text of the code the engine passes on
+    };
+    const std::string wwwChallenge = "WWW-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"n1\"\r\n";
+    const std::string proxyChallenge = "Proxy-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"n2\"\r\n";
+    const QString other = QStringLiteral("您拨打的号码未能接通，请稍后重新拨打。");
+    const QString account = QStringLiteral("您的账户或密码错误，请查证之后再拨。");
+    const QString later = QStringLiteral("您拨的号码暂时未能接通，请稍后重新拨打。");
+    // Each final answer of the failure mapping; a challenge and a 422 are answered again at
+    // every INVITE, until the engine gives the call up.
+    const Row rows[] = {
+        {400, "Bad Request", "", other},
+        {401, "Unauthorized", wwwChallenge, account},
+        {407, "Proxy Authentication Required", proxyChallenge, account},
+        {403, "Forbidden", "Reason: Q.850;text=\"balance is not enough\"\r\n", QStringLiteral("您当前账户余额不足.")},
+        {403, "Forbidden", "", account},
+        {403, "Nope", "", account},
+        {404, "Not Found", "", QStringLiteral("请检查被叫号码，请稍后重新拨打。")},
+        {415, "Unsupported Media Type", "", other},
+        {422, "Session Interval Too Small", "Min-SE: 1800\r\n", other},
+        {440, "Max-Breadth Exceeded", "", other},
+        {503, "Service Unavailable", "", other},
+        {480, "Temporarily Unavailable", "", later},
+        {486, "Busy Here", "", QStringLiteral("您拨打的用户正忙，请稍后重新拨打。")},
+        {487, "User Invalid", "", other},
+        {487, "Request Terminated", "", QStringLiteral("您已经取消了呼叫。")},
+        {488, "User Freeze", "", QStringLiteral("您的账户已被冻结，请联系客服。")},
+        {499, "Client Closed", "", other},
+        {488, "Not Acceptable Here", "", other},
+        {600, "Busy Everywhere", "", other},
+        {603, "Decline", "", later},
+        {500, "Server Internal Error", "", other},
+        {504, "Server Time-out", "", other},
+        {606, "Not Acceptable", "", other},
+    };
+    bool registered = false;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.status) + " " + row.phrase);
+        auto screen = call("13800138000");
+        ASSERT_TRUE(screen);
+        if (!registered) {
+            acceptRegistration();
+            registered = true;
+        }
+        ASSERT_TRUE(until([&] { return screen->hasRunningTimers(); }));
+        auto invite = placed();
+        ASSERT_TRUE(invite);
+        EXPECT_EQ(screen->callStateLbl()->text(), QStringLiteral("正在呼叫..."));
+        // The answer, and the same again to each INVITE sent anew (at most a few).
+        peer.reply(response_to(invite->text, row.status, row.phrase, "pr", row.extra));
+        for (int again = 0; again < 5 && !until([&] { return screen->beginEndCall(); }, 300); ++again) {
+            auto next = peer.receive_starting("INVITE", 300);
+            if (next)
+                peer.reply(response_to(next->text, row.status, row.phrase, "pr" + std::to_string(again), row.extra));
+        }
+        ASSERT_TRUE(until([&] { return screen->beginEndCall(); })) << "the screen still says "
+                                                                  << screen->callStateLbl()->text().toStdString();
+        EXPECT_EQ(screen->callStateLbl()->text(), QStringLiteral("呼叫失败"));
+        EXPECT_EQ(screen->callFailedDesLbl()->text(), row.shown);
+        EXPECT_FALSE(CallManager::shareInstance().ringPlaying()) << "the ring stops";
+        // The screen ends within a second.
+        h.advance(CallViewController::kFailurePauseMs);
+        EXPECT_TRUE(screen->isClosed());
+        h.settle();
+    }
 }

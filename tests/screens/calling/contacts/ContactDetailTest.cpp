@@ -170,7 +170,7 @@ TEST_F(ContactDetail, RowsShowTheFormattedNumbersTheirRegionsAndLabels)
     EXPECT_EQ(row(1)->phoneNumLab()->text(), QString("999-99"));
     EXPECT_EQ(row(1)->describeLab()->text(), QString("工作"));
     EXPECT_EQ(row(1)->attributionLab()->text(), QString("未知归属地"));
-    EXPECT_EQ(detail->headView()->nameLab()->text(), QString("张三"));
+    EXPECT_EQ(detail->headView()->nameLab()->text(), QString("张 三"));
     EXPECT_TRUE(detail->headView()->addButton()->isHidden());
     EXPECT_FALSE(detail->headView()->commonButton()->isHidden());
     EXPECT_TRUE(detail->headView()->commonButton()->isSelected());  // not common

@@ -94,12 +94,12 @@ TEST_F(ContactList, ContactsTabShowsCommonContactsThenOneSectionPerKeyWithTheInd
     EXPECT_EQ(list->contactSectionKeyList(), (QStringList{"A", "B", "L", "Z"}));
     ASSERT_EQ(t->numberOfSections(), 5);
     EXPECT_EQ(list->commonSection(), 0);
-    EXPECT_EQ(rowNames(*list, 0), (QStringList{"Bob", "张三"}));
+    EXPECT_EQ(rowNames(*list, 0), (QStringList{"Bob", "张 三"}));
     EXPECT_EQ(headerText(*list, 0), QString("常用联系人(2)"));
     EXPECT_EQ(headerText(*list, 1), QString("A"));
     EXPECT_EQ(headerText(*list, 4), QString("Z"));
     EXPECT_EQ(rowNames(*list, 1).size(), 2);
-    EXPECT_EQ(rowNames(*list, 4), QStringList{"张三"});
+    EXPECT_EQ(rowNames(*list, 4), QStringList{"张 三"});
     EXPECT_EQ(t->sectionIndexTitles(), (QStringList{ui::TableView::kIndexSearch, "常", "A", "B", "L", "Z"}));
     EXPECT_EQ(list->sectionForSectionIndexTitle(t, "常", 1), 0);
     EXPECT_EQ(list->sectionForSectionIndexTitle(t, "A", 2), 1);
@@ -261,7 +261,7 @@ TEST_F(ContactList, ChooseSeveralChoosesAllThenNoneAndSendsTheChoice)
     ASSERT_TRUE(send);
     send->sendActions(ui::ControlEvent::TouchUpInside);
     ASSERT_EQ(opener.answers.size(), 1);
-    EXPECT_EQ(opener.answers[0].names, (QStringList{"Bob", "张三"}));
+    EXPECT_EQ(opener.answers[0].names, (QStringList{"Bob", "张 三"}));
     EXPECT_FALSE(opener.answers[0].isBack);
 }
 
@@ -285,7 +285,7 @@ TEST_F(ContactList, ChoicesOfDeletedContactsAreGoneAfterARebuild)
     load();
     list->mulityChosseDone();
     ASSERT_EQ(opener.answers.size(), 1);
-    EXPECT_EQ(opener.answers[0].names, QStringList{"张三"});
+    EXPECT_EQ(opener.answers[0].names, QStringList{"张 三"});
 }
 
 TEST_F(ContactList, TheCommonChooserNeverShowsACommonContact)

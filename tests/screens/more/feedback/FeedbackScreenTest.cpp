@@ -1,7 +1,7 @@
 // The feedback screen through the window of the real application delegate on virtual time,
 // opened by page 537 through the router, against the demo operator's feedback service on
-// loopback: a message typed and sent with the account's details and the contact details
-// entered, the support's reply on the left and the subscriber's own on the right, one post
+// loopback: a message typed and sent with the account's details (the contact details
+// entered are shown, never sent), the support's reply on the left and the subscriber's own on the right, one post
 // for two taps, a refused post keeping the text, the contact row on the first display
 // only, a pull past the top and F5 fetching again, and a fetch that never ends stopping
 // the header by its deadline.
@@ -146,7 +146,7 @@ TEST_F(FeedbackScreenTest, RowsAreToldApartByTheirTypeAlone)
     EXPECT_NEAR(three - 60, 3 * (one - 60), 6) << "40 characters of 14 points wrap in three lines of 226";
 }
 
-TEST_F(FeedbackScreenTest, ARefusedPostKeepsTheTextAndTheContactDetailsTravelWithTheNext)
+TEST_F(FeedbackScreenTest, ARefusedPostKeepsTheTextAndTheContactDetailsAreShownNeverSent)
 {
     FeedbackViewController* screen = open();
     ASSERT_TRUE(screen);
@@ -164,8 +164,8 @@ TEST_F(FeedbackScreenTest, ARefusedPostKeepsTheTextAndTheContactDetailsTravelWit
     EXPECT_EQ(screen->textField()->text(), QStringLiteral("充值没到账")) << "the text stays for another try";
     EXPECT_TRUE(screen->feedbackData().isEmpty());
 
-    // Contact details: an empty save changes nothing, a text shows in the row and goes with
-    // the next post.
+    // Contact details: an empty save changes nothing, a text shows in the row and is never
+    // sent.
     s.h.tap(screen->contactView());
     s.h.finishAnimations();
     auto* contact = top<FeedbackContactViewController>();
@@ -189,7 +189,11 @@ TEST_F(FeedbackScreenTest, ARefusedPostKeepsTheTextAndTheContactDetailsTravelWit
     s.h.tap(screen->sendButton());
     settleFetch(screen);
     ASSERT_EQ(service->received().size(), 1u);
-    EXPECT_NE(service->received()[0].contactJson.find("微信 lihua88"), std::string::npos);
+    const QJsonObject sent = QJsonDocument::fromJson(QByteArray::fromStdString(service->received()[0].contactJson)).object();
+    EXPECT_EQ(sent.keys(), (QStringList{QStringLiteral("uid"), QStringLiteral("手机号")}));
+    EXPECT_EQ(service->received()[0].contactJson.find("lihua88"), std::string::npos);
+    EXPECT_EQ(service->received()[0].content.find("lihua88"), std::string::npos);
+    EXPECT_EQ(label->text(), text("Your contact information") + QStringLiteral(" : 微信 lihua88"));
     EXPECT_TRUE(screen->textField()->text().isEmpty());
 
     // On the next display the contact row is gone.
@@ -277,7 +281,7 @@ TEST_F(FeedbackScreenTest, AVeryLongMessageIsMeasuredOnceAndPaintedWhereItIsSeen
     FeedbackService::shared().setAppKey(PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_share_info"))
                                             .value(QStringLiteral("ios_share_app_key"))
                                             .toString());
-    ASSERT_TRUE(FeedbackService::shared().post(FeedbackFlow::message(longMessage, QString())));
+    ASSERT_TRUE(FeedbackService::shared().post(FeedbackFlow::message(longMessage)));
     ASSERT_TRUE(pumpUntil([&] { return !FeedbackService::shared().isPosting(); }));
     ASSERT_EQ(service->received().size(), 1u);
 

@@ -68,7 +68,7 @@ TEST(CardFlow, CardsCountOneHundredEachUntilTheGoodsIsCovered)
     EXPECT_TRUE(resumed.accept());
 }
 
-TEST(CardFlow, TheBrandCardRefusesTheNineteenthCharacter)
+TEST(CardFlow, TheBrandCardKeepsNineteenCharactersAndSaysSoFromTheNineteenth)
 {
     struct Case {
         QString typed;
@@ -76,8 +76,9 @@ TEST(CardFlow, TheBrandCardRefusesTheNineteenthCharacter)
         bool tooLong;
     } cases[] = {
         {"123456789012345678", "123456789012345678", false},
-        {"1234567890123456789", "123456789012345678", true},
-        {QString(25, '7'), QString(18, '7'), true},
+        {"1234567890123456789", "1234567890123456789", true},
+        {"12345678901234567890", "1234567890123456789", true},
+        {QString(25, '7'), QString(19, '7'), true},
         {"", "", false},
     };
     for (const Case& c : cases) {

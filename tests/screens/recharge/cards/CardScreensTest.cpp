@@ -10,6 +10,9 @@
 #include "ui/ScrollView.h"
 #include "ui/TextField.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 using namespace recharge_test;
 
 namespace {
@@ -153,18 +156,37 @@ TEST_F(OperatorCardTest, EmptyFieldsAreRefusedBeforeAnythingIsSent)
     EXPECT_EQ(form->cardTipLabel()->text(), QString::fromUtf8("卡号："));
 }
 
-TEST_F(BrandCardTest, TheNineteenthCharacterIsRefused)
+TEST_F(BrandCardTest, TheNineteenthCharacterIsKeptAndEachFurtherOneIsCutOff)
 {
     EXPECT_EQ(card->accountLable()->text(), QString::fromUtf8("卡号:10001"));
     h.tap(card->pwdTextField());
     h.type("123456789012345678");
     h.settle();
     EXPECT_EQ(topAlert(), nullptr);
+    // The 19th character: the length message, and all 19 stay.
     h.type("9");
     h.settle();
     ASSERT_NE(topAlert(), nullptr);
     EXPECT_EQ(topAlert()->message(), QString::fromUtf8("充值卡密码不能超过18位"));
-    EXPECT_EQ(card->pwdTextField()->text(), "123456789012345678");
+    EXPECT_EQ(card->pwdTextField()->text(), "1234567890123456789");
+    tapAlert(0);
+    h.settle();
+    // A 20th at the end: the message again, and it is cut off.
+    h.tap(card->pwdTextField());
+    card->pwdTextField()->end(false);
+    h.type("0");
+    h.settle();
+    ASSERT_NE(topAlert(), nullptr);
+    EXPECT_EQ(card->pwdTextField()->text(), "1234567890123456789");
+    tapAlert(0);
+    h.settle();
+    // Pasting 25 characters into the emptied field keeps the first 19.
+    card->pwdTextField()->clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("abcdefghijklmnopqrstuvwxy"));
+    card->pwdTextField()->paste();
+    h.settle();
+    ASSERT_NE(topAlert(), nullptr);
+    EXPECT_EQ(card->pwdTextField()->text(), "abcdefghijklmnopqrs");
     tapAlert(0);
 }
 

@@ -24,6 +24,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 using namespace pavo::test;
 using localplatform::DemoOperator;
 using localplatform::DemoStore;
@@ -433,17 +435,40 @@ TEST_F(StorePurchase, TheEndpointRouteSendsTheFormAndIsConfirmed)
     ASSERT_TRUE(pumpUntil([&] { return log.count(IAPHelper::kSucceedRecharge) == 1; }));
     EXPECT_EQ(demo->payments().balanceCents(), before + 600);
     EXPECT_EQ(demo->api().countFor("order/iphone_pay"), 0);
+
+    // The store's receipt holds "+" and "/": the body carries them as they are, no escapes.
+    const std::string body = demo->storeRecharge()->lastOrderBody();
+    const size_t at = body.find("&receipt=");
+    ASSERT_NE(at, std::string::npos) << body;
+    const std::string receipt = body.substr(at + 9, body.find('&', at + 1) - at - 9);
+    EXPECT_EQ(receipt.rfind("+//+", 0), 0u) << body;
+    EXPECT_EQ(body.find('%'), std::string::npos) << body;
+    EXPECT_TRUE(demo->store()->verify(DemoStore::fromBase64(receipt)).has_value());
+    // The endpoint reads the form as a form decoder does: the same receipt sent escaped, or
+    // with its "+" read as spaces, is the same sale (credited once, confirmed again).
+    std::string escaped = receipt, spaced = receipt;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"+", "%2B"}, {"/", "%2F"}})
+        for (size_t i = 0; (i = escaped.find(from, i)) != std::string::npos; i += to.size())
+            escaped.replace(i, from.size(), to);
+    std::replace(spaced.begin(), spaced.end(), '+', ' ');
+    for (const std::string& form : {escaped, spaced}) {
+        const std::string answer = demo->storeRecharge()->ordersEndpoint("txtuid=10001&receipt=" + form + "&transacton_id=7");
+        EXPECT_NE(answer.find("\"result\":1"), std::string::npos) << form << " " << answer;
+    }
+    EXPECT_EQ(demo->payments().balanceCents(), before + 600);
 }
 
-TEST(StorePurchaseForms, TheReceiptIsEscapedInEachBody)
+TEST(StorePurchaseForms, TheRequestEscapesTheReceiptTheEndpointTakesItAsItIs)
 {
     const QByteArray receipt = "ab+cd/ef==";
     const QString data = IAPHelper::rechargeData("10001", "50001", "appstore", receipt, 3);
     EXPECT_EQ(data, "account=10001&paytype=217&goodsid=50001&src=appstore&receipt=ab%2Bcd%2Fef%3D%3D&transacton_id=3");
     EXPECT_EQ(localplatform::ApiServer::formFields(data.toStdString()).at("receipt"), receipt.toStdString());
-    EXPECT_EQ(IAPHelper::orderBody("10001", "com.pavo.x", "appstore", receipt, 1, 4, "pavo", "2.1"),
-              "txtuid=10001&paytype=217&goodsid=com.pavo.x&src=appstore&receipt=ab%2Bcd%2Fef%3D%3D&buynum=1"
-              "&transacton_id=4&brandid=pavo&version=2.1");
+    // The receipt-order endpoint's body carries no percent escapes: "+" and "/" go as they are.
+    const QByteArray body = IAPHelper::orderBody("10001", "com.pavo.x", "appstore", receipt, 1, 4, "pavo", "2.1");
+    EXPECT_EQ(body, "txtuid=10001&paytype=217&goodsid=com.pavo.x&src=appstore&receipt=ab+cd/ef==&buynum=1"
+                    "&transacton_id=4&brandid=pavo&version=2.1");
+    EXPECT_FALSE(body.contains('%'));
 
     struct Case {
         const char* host;

@@ -93,7 +93,7 @@ TEST(RechargeTour, TheStepsPassOnTheDemoOperator)
     const long long before = demo.payments().balanceCents();
     rechargeTourSteps(tour);
     EXPECT_TRUE(tour.failures.isEmpty()) << tour.failures.join('\n').toStdString();
-    EXPECT_EQ(tour.passed.size(), 8) << tour.lines.join('\n').toStdString();
+    EXPECT_EQ(tour.passed.size(), 9) << tour.lines.join('\n').toStdString();
     EXPECT_EQ(demo.payments().balanceCents(), before + 3000 + 10000 + 3000);
 
     // Back on the tab, as the tour leaves it.

@@ -1,7 +1,7 @@
 // How the notice card and the common-contact strip set their text, judged on the picture: the
-// card's text runs across the card, the strip's call mark stands apart from the name, the tip
-// stands as two balanced lines, a Han name is written without a space. Every probe takes its
-// rectangle from the views.
+// card's text runs across the card, the strip's call mark stands apart from the name (a Han
+// name too), the tip stands as two balanced lines. Every probe takes its rectangle from the
+// views.
 #include "StripTestSupport.h"
 
 #include "app/views/DialExplainItemView.h"
@@ -93,7 +93,7 @@ TEST_F(StripTextLook, TheCardsTextRunsAcrossTheCard)
     EXPECT_LE(last, c.right() - 40);
 }
 
-TEST_F(StripTextLook, TheCallMarkStandsApartFromAHanNameWrittenWithoutASpace)
+TEST_F(StripTextLook, TheCallMarkStandsApartFromAHanName)
 {
     storeNotice();
     markCommon({QStringLiteral("王小明")});
@@ -103,7 +103,7 @@ TEST_F(StripTextLook, TheCallMarkStandsApartFromAHanNameWrittenWithoutASpace)
     ASSERT_TRUE(strip);
     auto* button = dynamic_cast<DialCommonButton*>(viewOf(strip->viewWithTag(DialCommonContactView::kFirstContactTag)));
     ASSERT_TRUE(button && button->iconView());
-    EXPECT_EQ(button->currentTitle(), QStringLiteral("王小明"));
+    EXPECT_EQ(button->currentTitle(), QStringLiteral("王 小明"));
     const QRectF b = inWindow(button);
     const QRectF icon = inWindow(button->iconView());
     // Between the button's borders, in the rows of the mark.

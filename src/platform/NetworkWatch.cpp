@@ -1,4 +1,4 @@
-#include "call/NetworkWatch.h"
+#include "platform/NetworkWatch.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-// The network watch that tells the call engine of a lost, regained or other network,
+// The network watch that tells of a lost, regained or other network,
 // on a virtual scheduler.
-#include "call/NetworkWatch.h"
+#include "platform/NetworkWatch.h"
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>
