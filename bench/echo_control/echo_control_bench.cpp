@@ -303,15 +303,62 @@ struct figures {
     double echo_1s = 0, echo_6s = 0, room_doubled = 0, learnt = 0;  // room
     double offset[kOffsetCount] = {};                    // room, double talk, by kOffsets
     double offset_low = 0, offset_high = 0;              // ... the least and the most of those and room_doubled
+    double headset_offset[kOffsetCount] = {};            // headset, double talk, by kOffsets
+    double headset_high = 0;                             // ... the most of those and doubled
+    double pauses = 0;                                   // the far end's echo in our pauses while both talk, dB
+    double pauses_worst = 0;                             // ... the least of the seven starts
     std::vector<int16_t> room_heard;                     // what the far end heard under double talk
     double reference = 0;
     turns turn;
     bool has_turns = false;
 };
 
-figures measure(const echo_control& ec, const std::vector<int16_t>& near, const std::vector<int16_t>& far,
-                const std::string& tmp)
+// What the far end heard of its own voice in our pauses while both talk: the frames from
+// its first second on where it talks (within 30 dB of its loudest) and our talker has been
+// silent (40 dB below our loudest) for 60 ms either side; its speech's energy over those
+// frames against what it heard there, added to `far_energy` and `heard_energy`.
+void pause_energies(const std::vector<int16_t>& near, const std::vector<int16_t>& far,
+                    const std::vector<int16_t>& heard, double* far_energy, double* heard_energy)
 {
+    const size_t lag = best_lag(near, heard);
+    double near_peak = 0, far_peak = 0;
+    const auto n = frame_levels(near, &near_peak), f = frame_levels(far, &far_peak);
+    size_t far_start = f.size();
+    for (size_t i = 0; i < f.size() && far_start == f.size(); ++i)
+        if (f[i] >= far_peak - 30)
+            far_start = i;
+    constexpr size_t kMargin = 3, kSecond = kRate / kFrame;
+    for (size_t i = std::max(far_start + kSecond, kMargin); i + kMargin < std::min(n.size(), f.size()); ++i) {
+        if (f[i] < far_peak - 30 || (i + 1) * kFrame + lag > heard.size())
+            continue;
+        bool silent = true;
+        for (size_t j = i - kMargin; j <= i + kMargin && silent; ++j)
+            silent = n[j] < near_peak - 40;
+        if (!silent)
+            continue;
+        for (size_t k = 0; k < kFrame; ++k) {
+            *far_energy += double(far[i * kFrame + k]) * far[i * kFrame + k];
+            *heard_energy += double(heard[i * kFrame + lag + k]) * heard[i * kFrame + lag + k];
+        }
+    }
+}
+
+double ratio_db(double a, double b)
+{
+    return 10 * std::log10((a + 1) / (b + 1));
+}
+
+// A pair of talkers: `near` is ours, `far` the far end's.
+struct talker_pair {
+    std::string name;
+    std::vector<int16_t> near, far;
+};
+
+// `all_starts`: the headset's double talk at the seven starts too.
+figures measure(const echo_control& ec, const talker_pair& pair, const std::string& tmp, bool all_starts)
+{
+    const auto& near = pair.near;
+    const auto& far = pair.far;
     figures f;
     const std::vector<int16_t> silence(near.size(), 0);
     std::vector<int16_t> near_later = near;  // we start talking after 5 s of the far end alone
@@ -320,20 +367,35 @@ figures measure(const echo_control& ec, const std::vector<int16_t>& near, const 
     f.reference = median(alone);
     f.single = percent_down(alone, f.reference);
     f.doubled = percent_down(frame_gains(near, call(near, far, {}, ec, tmp)), f.reference);
+    f.headset_high = f.doubled;
     const auto echo = call(silence, far, kRoom, ec, tmp);
     f.echo_1s = mean_db(far, 1.0) - mean_db(echo, 1.0);
     f.echo_6s = mean_db(far, 6.0) - mean_db(echo, 6.0);
     f.room_heard = call(near, far, kRoom, ec, tmp);
     f.room_doubled = percent_down(frame_gains(near, f.room_heard), f.reference);
+    double far_energy = 0, heard_energy = 0;
+    pause_energies(near, far, f.room_heard, &far_energy, &heard_energy);
+    f.pauses_worst = ratio_db(far_energy, heard_energy);
     f.learnt = percent_down(frame_gains(near_later, call(near_later, far, kRoom, ec, tmp)), f.reference);
     f.offset_low = f.offset_high = f.room_doubled;
     for (size_t i = 0; i < kOffsetCount; ++i) {
         const double o = kOffsets[i];
         const auto ours = o < 0 ? later(near, -o) : near, theirs = o > 0 ? later(far, o) : far;
-        f.offset[i] = percent_down(frame_gains(ours, call(ours, theirs, kRoom, ec, tmp)), f.reference);
+        const auto heard = call(ours, theirs, kRoom, ec, tmp);
+        f.offset[i] = percent_down(frame_gains(ours, heard), f.reference);
         f.offset_low = std::min(f.offset_low, f.offset[i]);
         f.offset_high = std::max(f.offset_high, f.offset[i]);
+        double fe = 0, he = 0;
+        pause_energies(ours, theirs, heard, &fe, &he);
+        far_energy += fe;
+        heard_energy += he;
+        f.pauses_worst = std::min(f.pauses_worst, ratio_db(fe, he));
+        if (all_starts) {
+            f.headset_offset[i] = percent_down(frame_gains(ours, call(ours, theirs, {}, ec, tmp)), f.reference);
+            f.headset_high = std::max(f.headset_high, f.headset_offset[i]);
+        }
     }
+    f.pauses = ratio_db(far_energy, heard_energy);
     return f;
 }
 
@@ -354,10 +416,9 @@ turns compare_turns(const std::vector<int16_t>& near, const std::vector<int16_t>
     return t;
 }
 
-std::vector<int16_t> talker(const char* name, int repeats, size_t length)
+std::vector<int16_t> talker(const std::string& path, int repeats, size_t length)
 {
     wav_audio w;
-    const std::string path = std::string(MEDIA_DATA_DIR) + "/" + name;
     if (!wav_read(path, w) || w.sample_rate != kRate || w.channels != 1) {
         fprintf(stderr, "echo_control_bench: cannot read %s\n", path.c_str());
         return {};
@@ -406,10 +467,13 @@ int main(int argc, char** argv)
             printf("usage: echo_control_bench [REPEATS [ONLY]]\n"
                    "  Echo control in speaker mode on a headset and in a room (-6 dB at 40 ms): our outgoing\n"
                    "  speech alone and under double talk, the echo the far end hears from 1 s and from 6 s,\n"
-                   "  and our turns that start while the far end talks, for the old and the new configuration\n"
-                   "  and the others measured, with two talkers' recordings played REPEATS times (1 to 10,\n"
-                   "  default 2). ONLY: measure just the configurations whose name holds this text (or one of\n"
-                   "  several separated by |; no side-by-side table then).\n");
+                   "  and our turns that start while the far end talks, for the library's canceller alone, the\n"
+                   "  engine's configuration and the others measured, with two talkers' recordings played\n"
+                   "  REPEATS times (1 to 10, default 2); then the engine's configuration on three pairs of\n"
+                   "  talkers (the recorded pair, and espeak-ng's Chinese and English either way round) at\n"
+                   "  seven far-end starts. ONLY: measure just the configurations whose name holds this text\n"
+                   "  (or one of several separated by |; no side-by-side table then, nor the pairs unless the\n"
+                   "  engine's configuration is among them).\n");
             return 0;
         }
     }
@@ -421,10 +485,26 @@ int main(int argc, char** argv)
         return 64;
     if (argc == 3)
         only = argv[2];
-    const auto near = talker("talker_a.wav", int(repeats), 0);
-    const auto far = talker("talker_b.wav", int(repeats) + 1, near.size());
-    if (near.empty() || far.empty())
-        return 1;
+    const std::string media = MEDIA_DATA_DIR, spoken = SPOKEN_DIR;
+    std::vector<talker_pair> pairs;
+    {
+        talker_pair own{"recorded pair", talker(media + "/talker_a.wav", int(repeats), 0), {}};
+        own.far = talker(media + "/talker_b.wav", int(repeats) + 1, own.near.size());
+        if (own.near.empty() || own.far.empty())
+            return 1;
+        pairs.push_back(std::move(own));
+        // The spoken pair, each way round: the far end's talker as long as ours.
+        const auto zh = talker(spoken + "/talker_zh.wav", int(repeats), 0);
+        const auto en = talker(spoken + "/talker_en.wav", int(repeats), 0);
+        if (zh.empty() || en.empty()) {
+            fprintf(stderr, "echo_control_bench: no spoken talkers (espeak-ng and sox make them at build time)\n");
+            return 1;
+        }
+        pairs.push_back({"Chinese near, English far", zh, talker(spoken + "/talker_en.wav", int(repeats) + 2, zh.size())});
+        pairs.push_back({"English near, Chinese far", en, talker(spoken + "/talker_zh.wav", int(repeats) + 1, en.size())});
+    }
+    const auto& near = pairs[0].near;
+    const auto& far = pairs[0].far;
     const char* tmp_root = getenv("TMPDIR");
     std::string tmp_template =
         std::string(tmp_root != nullptr && *tmp_root ? tmp_root : "/tmp") + "/echo_control_bench.XXXXXX";
@@ -435,14 +515,10 @@ int main(int argc, char** argv)
     }
     const std::string tmp = made;
 
-    // Today's configuration on a sound card, kept here for the comparison: the full
-    // canceller behind the double-talk gate, whose trust rose at once and fell slowly, on
-    // every device.
-    const gate_tuning old_gate = {0.2, 0.05, 0, double_talk_gate::kTrustDb, false, 0, false, 0};
-    const echo_control old = full("old: full canceller (low) behind the gate",
-                                  {kAecSuppressionLow, false, false, true, false, false, old_gate});
+    // The library's canceller alone, at its gentlest: what our stage is measured against.
+    const echo_control alone = full("the canceller alone (full, low)", {kAecSuppressionLow});
     // The configurations measured on the way: the library's canceller alone with its own
-    // options, SpeexDSP's, and ours with each, and the new one less one of its parts.
+    // options, SpeexDSP's, and ours with each, and the engine's less one of its parts.
     const gate_tuning gate;
     const auto ours = [&](const char* name, aec_suppression level, bool extended, bool agnostic = true,
                           aec_canceller canceller = kCancellerWebrtc) {
@@ -450,7 +526,6 @@ int main(int argc, char** argv)
     };
     const echo_control others[] = {
         kNoEchoControl,
-        full("full, low", {kAecSuppressionLow}),
         full("full, moderate", {kAecSuppressionModerate}),
         full("full, high", {kAecSuppressionHigh}),
         full("full, low, long filter", {kAecSuppressionLow, true}),
@@ -461,14 +536,12 @@ int main(int argc, char** argv)
         ours("new with full, low, long filter", kAecSuppressionLow, true),
         ours("new with full, low (device's delay)", kAecSuppressionLow, false, false),
         ours("new with speex, low", kAecSuppressionLow, false, false, kCancellerSpeex),
-        ours("new with speex, moderate", kAecSuppressionModerate, false, false, kCancellerSpeex),
         full("new, canceller beside the gate", {kAecSuppressionLow, false, true, true, true, true, gate}),
-        full("new, old trust", {kAecSuppressionLow, false, true, true, true, false, old_gate}),
         full("new, no bypass", {kAecSuppressionLow, false, true, true, false, false, gate}),
         kEarpieceEchoControl,
     };
 
-    std::vector<const echo_control*> measured = {&old, &kSpeakerEchoControl};
+    std::vector<const echo_control*> measured = {&alone, &kSpeakerEchoControl};
     for (const auto& v : others)
         measured.push_back(&v);
     if (only != nullptr)
@@ -479,68 +552,109 @@ int main(int argc, char** argv)
            "Speaker mode on a headset (no echo path) and in a room: the direct sound %s after playout, and\n"
            "reflections 6 dB below it over 200 ms. Figures: our active frames more than 10 dB down at the far end\n"
            "(single talk, double talk; in the room from the call's start, and after 5 s of the far end alone); the\n"
-           "far end's own voice coming back, dB below its speech from 1 s and from 6 s; our turns that start while\n"
-           "the far end talks, made more than 6 dB worse by the gate (of those counted).\n\n",
+           "far end's own voice coming back, dB below its speech from 1 s and from 6 s, and in our pauses while\n"
+           "both talk (over the seven starts); our turns that start while the far end talks, made more than 6 dB\n"
+           "worse by the gate (of those counted).\n\n",
            near.size() / kRate, kRoom.describe().c_str());
-    printf("%-46s | %-15s | %-72s\n", "", "headset", "room echo");
-    printf("%-46s | %6s %8s | %7s %7s %8s %31s %7s %9s\n", "echo control", "single", "double", "from 1s", "from 6s",
-           "double", "far end -1 -.5 -.25 +.25 +.5 +1s", "learnt", "turns");
+    printf("%-46s | %-15s | %-80s\n", "echo control (recorded pair)", "headset", "room echo");
+    printf("%-46s | %6s %8s | %7s %7s %8s %31s %7s %7s %9s\n", "", "single", "double", "from 1s", "from 6s",
+           "double", "far end -1 -.5 -.25 +.25 +.5 +1s", "pauses", "learnt", "turns");
     std::vector<figures> got(measured.size());
+    const auto row = [&](const char* name, const figures& f, const char* turn_text) {
+        char offsets[64];
+        snprintf(offsets, sizeof offsets, "%4.1f %4.1f %4.1f %4.1f %4.1f %4.1f", f.offset[0], f.offset[1], f.offset[2],
+                 f.offset[3], f.offset[4], f.offset[5]);
+        printf("%-46s | %4.1f %% %6.1f %% | %4.1f dB %4.1f dB %6.1f %% %31s %4.1f dB %5.1f %% %9s\n", name, f.single,
+               f.doubled, f.echo_1s, f.echo_6s, f.room_doubled, offsets, f.pauses, f.learnt, turn_text);
+        fflush(stdout);
+    };
     for (size_t i = 0; i < measured.size(); ++i) {
-        figures& f = got[i] = measure(*measured[i], near, far, tmp);
+        const bool engines = measured[i] == &kSpeakerEchoControl;
+        figures& f = got[i] = measure(*measured[i], pairs[0], tmp, engines);
         char turn_text[32] = "";
-        if (measured[i]->aec.double_talk_gate && measured[i]->on) {
-            const figures w = measure(without_gate(*measured[i]), near, far, tmp);
+        if (measured[i]->aec.double_talk_gate && measured[i]->on && measured[i]->aec.canceller != kCancellerOurs) {
+            const figures w = measure(without_gate(*measured[i]), pairs[0], tmp, false);
             f.turn = compare_turns(near, far, f, w);
             f.has_turns = true;
             snprintf(turn_text, sizeof turn_text, "%zu/%zu %4.1f", f.turn.worse, f.turn.count, f.turn.worst_db);
         }
-        char offsets[64];
-        snprintf(offsets, sizeof offsets, "%4.1f %4.1f %4.1f %4.1f %4.1f %4.1f", f.offset[0], f.offset[1], f.offset[2],
-                 f.offset[3], f.offset[4], f.offset[5]);
-        printf("%-46s | %4.1f %% %6.1f %% | %4.1f dB %4.1f dB %6.1f %% %31s %5.1f %% %9s\n", measured[i]->name,
-               f.single, f.doubled, f.echo_1s, f.echo_6s, f.room_doubled, offsets, f.learnt, turn_text);
-        fflush(stdout);
+        row(measured[i]->name, f, turn_text);
+    }
+    // The engine's configuration on the other pairs.
+    std::vector<figures> by_pair;
+    const auto engine_at = std::find(measured.begin(), measured.end(), &kSpeakerEchoControl);
+    if (engine_at != measured.end()) {
+        by_pair.push_back(got[size_t(engine_at - measured.begin())]);
+        printf("\n%-46s | %-15s | %-80s\n", "the engine's configuration, by pair", "headset", "room echo");
+        printf("%-46s | %6s %8s | %7s %7s %8s %31s %7s %7s %9s\n", "", "single", "double", "from 1s", "from 6s",
+               "double", "far end -1 -.5 -.25 +.25 +.5 +1s", "pauses", "learnt", "");
+        row(pairs[0].name.c_str(), by_pair[0], "");
+        for (size_t p = 1; p < pairs.size(); ++p) {
+            by_pair.push_back(measure(kSpeakerEchoControl, pairs[p], tmp, true));
+            row(pairs[p].name.c_str(), by_pair.back(), "");
+        }
+        printf("\n%-46s | %s\n", "headset, double talk by far-end start", "-1 -.5 -.25 0 +.25 +.5 +1s");
+        for (size_t p = 0; p < pairs.size(); ++p) {
+            const figures& f = by_pair[p];
+            printf("%-46s | %4.1f %4.1f %4.1f %4.1f %4.1f %4.1f %4.1f\n", pairs[p].name.c_str(), f.headset_offset[0],
+                   f.headset_offset[1], f.headset_offset[2], f.doubled, f.headset_offset[3], f.headset_offset[4],
+                   f.headset_offset[5]);
+        }
     }
     for (const char* name : {"near_in.wav", "far_in.wav", "far_heard.wav"})
         std::remove((tmp + "/" + name).c_str());
     rmdir(tmp.c_str());
-    if (only != nullptr)
+    if (only != nullptr && engine_at == measured.end())
         return 0;
-    const figures& o = got[0];
-    const figures& n = got[1];
-    const figures& off = got[2];
-    printf("\n%-56s %10s %10s %14s\n", "speaker mode: old vs new", "old", "new", "goal");
-    printf("%-56s %8.1f %% %8.1f %%   %4.1f to %4.1f %%\n", "headset, single talk (frames down)", o.single, n.single,
-           std::max(0.0, o.single - 1), o.single + 1);
-    printf("%-56s %8.1f %% %8.1f %%   <= 2 %% (off: %.1f %%)\n", "headset, double talk (frames down)", o.doubled,
-           n.doubled, off.doubled);
-    printf("%-56s %7.1f dB %7.1f dB   >= 25 dB\n", "room echo, echo from 1 s (below the far end's speech)", o.echo_1s,
-           n.echo_1s);
-    printf("%-56s %7.1f dB %7.1f dB   >= 35 dB\n", "room echo, echo from 6 s", o.echo_6s, n.echo_6s);
-    printf("%-56s %8.1f %% %8.1f %%   <= 5 %%\n", "room echo, double talk (frames down)", o.room_doubled,
-           n.room_doubled);
-    for (size_t i = 0; i < kOffsetCount; ++i) {
-        char what[64];
-        snprintf(what, sizeof what, "room echo, double talk, the far end %.2g s %s us", std::abs(kOffsets[i]),
-                 kOffsets[i] < 0 ? "before" : "after");
-        printf("%-56s %8.1f %% %8.1f %%\n", what, o.offset[i], n.offset[i]);
+    if (only == nullptr) {
+        const figures& o = got[0];
+        const figures& n = got[1];
+        const figures& off = got[2];
+        printf("\n%-56s %10s %10s %14s\n", "speaker mode: the canceller alone vs the engine's", "alone", "engine's",
+               "goal");
+        printf("%-56s %8.1f %% %8.1f %%   %4.1f to %4.1f %%\n", "headset, single talk (frames down)", o.single,
+               n.single, std::max(0.0, o.single - 1), o.single + 1);
+        printf("%-56s %8.1f %% %8.1f %%   <= 2 %% (off: %.1f %%)\n", "headset, double talk (frames down)", o.doubled,
+               n.doubled, off.doubled);
+        printf("%-56s %7.1f dB %7.1f dB   >= 30 dB\n", "room echo, echo from 1 s (below the far end's speech)",
+               o.echo_1s, n.echo_1s);
+        printf("%-56s %7.1f dB %7.1f dB   >= 35 dB\n", "room echo, echo from 6 s", o.echo_6s, n.echo_6s);
+        printf("%-56s %8.1f %% %8.1f %%   <= 5 %%\n", "room echo, double talk (frames down)", o.room_doubled,
+               n.room_doubled);
+        for (size_t i = 0; i < kOffsetCount; ++i) {
+            char what[64];
+            snprintf(what, sizeof what, "room echo, double talk, the far end %.2g s %s us", std::abs(kOffsets[i]),
+                     kOffsets[i] < 0 ? "before" : "after");
+            printf("%-56s %8.1f %% %8.1f %%\n", what, o.offset[i], n.offset[i]);
+        }
+        printf("%-56s %8.1f %% %8.1f %%\n", "room echo, double talk, spread over the seven starts",
+               o.offset_high - o.offset_low, n.offset_high - n.offset_low);
+        printf("%-56s %8.1f %% %8.1f %%   <= 10 %%\n", "room echo, double talk, the worst of the seven starts",
+               o.offset_high, n.offset_high);
+        printf("%-56s %7.1f dB %7.1f dB   >= 25 dB\n", "room echo, echo in our pauses while both talk", o.pauses,
+               n.pauses);
+        printf("%-56s %4zu of %-3zu %4zu of %-3zu  none\n", "room echo, turn starts made > 6 dB worse by the gate",
+               o.turn.worse, o.turn.count, n.turn.worse, n.turn.count);
+        printf("%-56s %7.1f dB %7.1f dB\n", "room echo, the worst turn start against no gate", o.turn.worst_db,
+               n.turn.worst_db);
+        printf("%-56s %4zu of %-3zu %4zu of %-3zu\n", "room echo, turn starts 3 dB better with the gate",
+               o.turn.rescued, o.turn.count, n.turn.rescued, n.turn.count);
+        printf("%-56s %8.1f %% %8.1f %%\n", "room echo, double talk after 5 s of the far end alone", o.learnt,
+               n.learnt);
     }
-    printf("%-56s %8.1f %% %8.1f %%\n", "room echo, double talk, spread over the seven starts", o.offset_high - o.offset_low,
-           n.offset_high - n.offset_low);
-    printf("%-56s %8.1f %% %8.1f %%   <= 5 %%\n", "room echo, double talk, the worst of the seven starts", o.offset_high,
-           n.offset_high);
-    printf("%-56s %4zu of %-3zu %4zu of %-3zu  none\n", "room echo, turn starts made > 6 dB worse by the gate",
-           o.turn.worse, o.turn.count, n.turn.worse, n.turn.count);
-    printf("%-56s %7.1f dB %7.1f dB\n", "room echo, the worst turn start against no gate", o.turn.worst_db,
-           n.turn.worst_db);
-    printf("%-56s %4zu of %-3zu %4zu of %-3zu\n", "room echo, turn starts 3 dB better with the gate", o.turn.rescued,
-           o.turn.count, n.turn.rescued, n.turn.count);
-    printf("%-56s %8.1f %% %8.1f %%\n", "room echo, double talk after 5 s of the far end alone", o.learnt, n.learnt);
+    const figures& n = by_pair[0];
     printf("\nThe configuration the engine uses on a sound card (%s):\n", kSpeakerEchoControl.name);
     printf("speaker, headset, double talk: %.1f %%\n", n.doubled);
     printf("speaker, room echo, double talk: %.1f %%\n", n.room_doubled);
     printf("speaker, room echo, echo from 1 s: %.1f dB\n", n.echo_1s);
     printf("speaker, room echo, echo from 6 s: %.1f dB\n", n.echo_6s);
+    for (size_t p = 0; p < pairs.size(); ++p) {
+        const figures& f = by_pair[p];
+        const char* pair = pairs[p].name.c_str();
+        printf("speaker, room echo, worst double talk of seven starts (%s): %.1f %%\n", pair, f.offset_high);
+        printf("speaker, room echo, echo in our pauses while both talk (%s): %.1f dB\n", pair, f.pauses);
+        printf("speaker, headset, worst double talk of seven starts (%s): %.1f %%\n", pair, f.headset_high);
+        printf("speaker, room echo, echo from 1 s (%s): %.1f dB\n", pair, f.echo_1s);
+    }
     return 0;
 }

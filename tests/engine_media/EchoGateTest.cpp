@@ -4,6 +4,7 @@
 #include "engine/media/audio_processing.h"
 #include "engine/media/double_talk_gate.h"
 #include "engine/media/echo_control.h"
+#include "engine/media/echo_suppressor.h"
 #include "engine/media/file_audio_device.h"
 #include "engine/media/rate_doubling.h"
 #include "engine/media/wav_file.h"
@@ -115,82 +116,101 @@ double db(double ratio)
 
 }  // namespace
 
-TEST(DoubleTalkGate, LearnsTheEchoAndStaysShutWhileOnlyTheFarEndTalks)
+TEST(LinearEchoStage, LearnsTheEchoWhileOnlyTheFarEndTalks)
 {
     const auto far = talker("talker_b.wav", 8000 * 12);
     double_talk_gate gate;
     const auto r = run(gate, far, nullptr, room{}, 0, 12, 6);
-    std::printf("echo taken out by the linear stage: %.1f dB (estimate %.1f dB), gate open %d of %d blocks\n",
-                db(r.mic / r.out), gate.erle_db(), r.gate_open, r.blocks);
-    EXPECT_GT(db(r.mic / r.out), 15.0);
+    std::printf("echo taken out by the linear stage: %.1f dB (its own figure %.1f dB), heard %d, converged at %.2f s\n",
+                db(r.mic / r.out), gate.erle_db(), int(gate.path()), gate.converged_at_s());
+    EXPECT_GT(db(r.mic / r.out), 25.0);
+    EXPECT_EQ(gate.path(), double_talk_gate::coupling::heard);
     EXPECT_TRUE(gate.converged());
-    EXPECT_LE(r.gate_open, r.blocks / 50);
+    EXPECT_LT(gate.converged_at_s(), 2.0);
 }
 
-TEST(DoubleTalkGate, OpensForTheNearEndAndDoubleTalkDoesNotSpoilTheModel)
+namespace {
+
+// Both talk from the first moment in a room 6 dB down at 40 ms with its reflections: the
+// echo the linear stage leaves (its output less our voice) against the echo, over the
+// seconds from `from` to the end, and the blocks where our voice came out within 1 dB.
+struct through_double_talk {
+    double left_db = 0;
+    int near_kept = 0, blocks = 0;
+};
+
+through_double_talk both_from_the_start(const std::vector<int16_t>& near, const std::vector<int16_t>& far, double from)
 {
-    const auto far = talker("talker_b.wav", 8000 * 36);
-    auto near = talker("talker_a.wav", 8000 * 36);
-    std::fill(near.begin(), near.begin() + 8000 * 8, int16_t{0});  // the far end alone first
+    const auto h = room_echo{-6, 40}.impulse_response();
     double_talk_gate gate;
-    run(gate, far, nullptr, room{}, 0, 8, 8);
-    // The near end talks over the far end: the gate opens on its words (10 ms blocks within
-    // 20 dB of its loudest, where the far end talks too).
-    double peak = 0;
-    for (size_t b = 8 * 100; b < 28 * 100; ++b)
-        peak = std::max(peak, rms(near.data() + b * 80, 80));
-    const auto speaking = [&](size_t b) {
-        return rms(near.data() + b * 80, 80) > peak / 10 && rms(far.data() + b * 80, 80) > 300;
-    };
-    const auto both = run(gate, far, &near, room{}, 8, 28, 8, speaking);
-    std::printf("gate open on %d of %d blocks where both talk\n", both.gate_open, both.blocks);
-    ASSERT_GT(both.blocks, 300);
-    EXPECT_GT(both.gate_open, both.blocks * 8 / 10);
-    // ... and the linear stage leaves our voice as it was: it does not learn it.
-    std::printf("near end kept in %d of %d blocks\n", both.near_kept, both.blocks);
-    EXPECT_GT(both.near_kept, both.blocks * 95 / 100);
-    // Then the far end alone again: the model is as good as before the double talk.
-    const auto after = run(gate, far, nullptr, room{}, 28, 36, 28);
-    std::printf("after double talk: echo %.1f dB down, gate open %d of %d (%.1f dB below the echo)\n",
-                db(after.mic / after.out), after.gate_open, after.blocks, db(after.mic / (after.passed + 1)));
-    EXPECT_GT(db(after.mic / after.out), 15.0);
-    // What the gate lets through of the echo alone (the suppressor would take it out).
-    EXPECT_GT(db(after.mic / (after.passed + 1)), 20.0);
+    through_double_talk t;
+    double echo = 0, left = 0;
+    for (size_t pos = 0; pos + 80 <= far.size(); pos += 80) {
+        int16_t mic[80];
+        double heard[80];
+        for (size_t i = 0; i < 80; ++i) {
+            const size_t at = pos + i;
+            heard[i] = 0;
+            for (size_t k = 0; k < h.size() && k <= at; ++k)
+                if (h[k] != 0)
+                    heard[i] += h[k] * far[at - k];
+            mic[i] = int16_t(std::clamp(std::lround(heard[i] + near[at]), -32768L, 32767L));
+        }
+        gate.capture(mic, 51);
+        gate.render(far.data() + pos);
+        if (pos < size_t(from * 8000))
+            continue;
+        double said = 0, diff = 0;
+        for (size_t i = 0; i < 80; ++i) {
+            echo += heard[i] * heard[i];
+            const double r = mic[i] - near[pos + i];
+            left += r * r;
+            said += double(near[pos + i]) * near[pos + i];
+            diff += r * r;
+        }
+        if (said > 80.0 * 1000 * 1000) {
+            ++t.blocks;
+            t.near_kept += diff < said * 0.26;  // what is left of the echo at least 6 dB under our voice
+        }
+    }
+    t.left_db = db(echo / std::max(left, 1.0));
+    return t;
 }
 
-TEST(DoubleTalkGate, AnEchoPathThatMovesDoesNotOpenTheGateToTheEcho)
+}  // namespace
+
+TEST(LinearEchoStage, LearnsThroughDoubleTalkWithoutLearningOurVoice)
+{
+    // Nothing learnt yet and both talk from the first moment: the steps follow, per band,
+    // the model's own uncertainty against what the microphone holds, so our voice slows the
+    // learning without stopping it, and the model never fits our voice (an NLMS step
+    // normalized by the far end alone made it fit our voice and blow up).
+    const auto far = talker("talker_b.wav", 8000 * 24);
+    const auto near = talker("talker_a.wav", 8000 * 24);
+    const auto early = both_from_the_start(near, far, 2), late = both_from_the_start(near, far, 12);
+    std::printf("both from the start: echo %.1f dB down from 2 s, %.1f dB from 12 s; our voice kept in %d of %d "
+                "blocks\n",
+                early.left_db, late.left_db, early.near_kept, early.blocks);
+    EXPECT_GT(early.left_db, 10.0);
+    EXPECT_GT(late.left_db, 17.0);
+    ASSERT_GT(early.blocks, 500);
+    EXPECT_GT(early.near_kept, early.blocks * 95 / 100);
+}
+
+TEST(LinearEchoStage, AnEchoPathThatMovesIsLearntAgain)
 {
     // The echo jumps 30 ms later (the device changed): the old model no longer fits, and
-    // the echo alone must not pass as the near end's voice.
+    // the model learns the new path.
     const auto far = talker("talker_b.wav", 8000 * 20);
     double_talk_gate gate;
     run(gate, far, nullptr, room{}, 0, 8, 8);
     ASSERT_TRUE(gate.converged());
     room moved;
     moved.delay = 640;
-    const auto r = run(gate, far, nullptr, moved, 8, 16, 8);
-    EXPECT_GT(db(r.mic / (r.passed + 1)), 20.0);
-    // And the model learns the new path.
+    run(gate, far, nullptr, moved, 8, 16, 8);
     const auto settled = run(gate, far, nullptr, moved, 16, 20, 16);
-    std::printf("echo path moved: gate open %d of %d blocks (%.1f dB below the echo); then the echo %.1f dB down\n",
-                r.gate_open, r.blocks, db(r.mic / (r.passed + 1)), db(settled.mic / settled.out));
-    EXPECT_GT(db(settled.mic / settled.out), 10.0);
-}
-
-TEST(DoubleTalkGate, BothTalkingFromTheFirstMomentNeitherOpensItNorThrowsTheModelOff)
-{
-    // Nothing learnt yet and our voice far above the echo: the background's steps stay
-    // small (an NLMS step normalized by the far end alone made it fit our voice and
-    // blow up, 20 dB louder than the microphone), and the gate has no model to trust.
-    const auto far = talker("talker_b.wav", 8000 * 24);
-    const auto near = talker("talker_a.wav", 8000 * 24);
-    double_talk_gate gate;
-    const auto r = run(gate, far, &near, room{}, 0, 24, 0);
-    std::printf("both from the start: out %.1f dB against the microphone, gate open %d of %d\n", db(r.out / r.mic),
-                r.gate_open, r.blocks);
-    EXPECT_LT(std::abs(db(r.out / r.mic)), 1.0);
-    EXPECT_EQ(r.near_kept, r.blocks);
-    EXPECT_LE(r.gate_open, r.blocks / 100);
+    std::printf("echo path moved: then the echo %.1f dB down\n", db(settled.mic / settled.out));
+    EXPECT_GT(db(settled.mic / settled.out), 15.0);
 }
 
 namespace {
@@ -198,12 +218,13 @@ namespace {
 // The microphone path of a call on speakers: `aec` on the full canceller, the far end alone
 // for 6 s and then both for 14 s. The share of our words' 10 ms blocks (within 20 dB of
 // our loudest, the far end talking too) that come out more than 10 dB down, and the echo
-// left over the far end's first 6 s (its last 2 s), dB below the far end.
+// left over the far end's first 6 s (its last 2 s), dB below the far end. `late`: the
+// samples the echo control holds the microphone back.
 struct processed {
     double words_down = 100, echo_db = 0;
 };
 
-processed speakers(aec_config aec)
+processed speakers(aec_config aec, size_t late)
 {
     audio_processing apm;
     EXPECT_EQ(apm.SetAecConfig(aec), 0);
@@ -218,20 +239,26 @@ processed speakers(aec_config aec)
     processed p;
     int words = 0, down = 0;
     double far_energy = 0, echo_energy = 0;
+    std::vector<int16_t> out(far.size());
     for (size_t pos = 0; pos + 80 <= far.size(); pos += 80) {
         int16_t mic[80];
         for (size_t i = 0; i < 80; ++i)
             mic[i] = int16_t(std::clamp(std::lround(r.echo(far, pos + i) + near[pos + i]), -32768L, 32767L));
         EXPECT_EQ(apm.process_capture(mic, 80, 40, nullptr), 0);
         EXPECT_EQ(apm.analyze_render(far.data() + pos, 80), 0);
+        std::copy(mic, mic + 80, out.begin() + long(pos));
+    }
+    // What went out for each block, as late as the echo control holds it.
+    for (size_t pos = 0; pos + late + 80 <= far.size(); pos += 80) {
+        const int16_t* sent = out.data() + pos + late;
         if (pos >= 8000 * 4 && pos < 8000 * 6) {
             far_energy += rms(far.data() + pos, 80) * rms(far.data() + pos, 80);
-            echo_energy += rms(mic, 80) * rms(mic, 80);
+            echo_energy += rms(sent, 80) * rms(sent, 80);
         }
         const double said = rms(near.data() + pos, 80);
         if (pos >= 8000 * 6 && said > peak / 10 && rms(far.data() + pos, 80) > 300) {
             ++words;
-            down += rms(mic, 80) < said / 3.16;
+            down += rms(sent, 80) < said / 3.16;
         }
     }
     p.words_down = words > 0 ? 100.0 * down / words : 100;
@@ -241,53 +268,25 @@ processed speakers(aec_config aec)
 
 }  // namespace
 
-TEST(EchoControl, TheGateKeepsOurWordsWhereTheSuppressorTookThemAndTheEchoStaysOut)
+TEST(EchoControl, OurWordsStayWhileBothTalkAndTheEchoStaysOut)
 {
-    aec_config without = kSpeakerEchoControl.aec;
-    without.double_talk_gate = false;
-    ASSERT_TRUE(kSpeakerEchoControl.aec.double_talk_gate);
-    const processed gated = speakers(kSpeakerEchoControl.aec), suppressed = speakers(without);
-    std::printf("words more than 10 dB down while both talk: %.1f %% with the gate, %.1f %% without; echo %.1f dB "
-                "and %.1f dB below the far end\n",
-                gated.words_down, suppressed.words_down, gated.echo_db, suppressed.echo_db);
-    EXPECT_LT(gated.words_down, 10.0);
-    EXPECT_LT(gated.words_down, suppressed.words_down);
-    EXPECT_GT(gated.echo_db, 20.0);
+    // The far end alone for 6 s, then both for 14 s: the suppressor takes out per band only
+    // what the linear stage may have left, and our words keep their level where the
+    // library's canceller (its suppressor cannot tell our voice from its own leftover
+    // echo) took them by the dozen.
+    aec_config library;
+    library.suppression = kAecSuppressionLow;
+    ASSERT_EQ(kSpeakerEchoControl.aec.canceller, kCancellerOurs);
+    const processed ours = speakers(kSpeakerEchoControl.aec, echo_suppressor::kLatency), theirs = speakers(library, 112);
+    std::printf("words more than 10 dB down while both talk: %.1f %% with ours, %.1f %% with the library's canceller; "
+                "echo %.1f dB and %.1f dB below the far end\n",
+                ours.words_down, theirs.words_down, ours.echo_db, theirs.echo_db);
+    EXPECT_LT(ours.words_down, 5.0);
+    EXPECT_LT(ours.words_down, theirs.words_down);
+    EXPECT_GT(ours.echo_db, 30.0);
 }
 
-TEST(DoubleTalkGate, TheEchoAloneNeverOpensTheGateAndTrustComesOnlyWithConvergence)
-{
-    // The far end alone. A trust that rose at once and fell slowly took a half-learnt
-    // model for converged, and its "near end talks" on the echo alone let the linear
-    // output's echo go out; the trust that rises slowly, falls at once and must hold before
-    // it counts never opens the gate on the echo alone.
-    const auto far = talker("talker_b.wav", 8000 * 8);
-    struct row {
-        const char* name;
-        gate_tuning tuning;
-        bool opens;
-    } rows[] = {
-        {"as it is", {}, false},
-        {"trust at once", {0.2, 0.05, 0, double_talk_gate::kTrustDb, false, 0, false}, true},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.name);
-        double_talk_gate gate(r.tuning);
-        const auto alone = run(gate, far, nullptr, room{}, 0, 8, 0);
-        std::printf("%s: converged %.2f s into the echo, gate open %d of %d blocks, echo %.1f dB down over 8 s\n",
-                    r.name, gate.converged_at_s(), alone.gate_open, alone.blocks, db(alone.mic / alone.out));
-        EXPECT_TRUE(gate.converged());
-        if (r.opens) {
-            EXPECT_GT(alone.gate_open, 10);
-        } else {
-            EXPECT_EQ(alone.gate_open, 0);
-            EXPECT_GT(gate.converged_at_s(), 1.0);
-            EXPECT_LT(gate.converged_at_s(), 6.0);
-        }
-    }
-}
-
-TEST(DoubleTalkGate, AHeadsetsMicrophoneHearsNoEchoAndIsLeftAsItIs)
+TEST(LinearEchoStage, AHeadsetsMicrophoneHearsNoEchoAndIsLeftAsItIs)
 {
     // Both talk, and the microphone never hears the speaker: no model is taken, after 3 s
     // of the far end talking none is heard, and the block comes out as it went in.
@@ -314,7 +313,7 @@ TEST(DoubleTalkGate, AHeadsetsMicrophoneHearsNoEchoAndIsLeftAsItIs)
     EXPECT_EQ(changed, 0u);
 }
 
-TEST(DoubleTalkGate, AFarEndThatPlaysOurVoiceBackIsNoEchoOnAHeadset)
+TEST(LinearEchoStage, AFarEndThatPlaysOurVoiceBackIsNoEchoOnAHeadset)
 {
     // An echo service, or a far end on speakers without echo control: what the speaker
     // plays is what we said a round trip ago. A headset's microphone hears only us, and no
@@ -352,7 +351,7 @@ TEST(DoubleTalkGate, AFarEndThatPlaysOurVoiceBackIsNoEchoOnAHeadset)
     }
 }
 
-TEST(DoubleTalkGate, AModelLearntBeforeDoubleTalkKeepsTheEchoDownThroughIt)
+TEST(LinearEchoStage, AModelLearntBeforeDoubleTalkKeepsTheEchoDownThroughIt)
 {
     // A room 6 dB down at 40 ms with its reflections: the far end alone for 5 s, then both
     // talk. While both talk, the background fits some of our voice and takes out as much
@@ -388,16 +387,16 @@ TEST(DoubleTalkGate, AModelLearntBeforeDoubleTalkKeepsTheEchoDownThroughIt)
     }
     std::printf("echo left while both talk: %.1f dB down\n", db(echo / left));
     EXPECT_TRUE(gate.converged());
-    EXPECT_GT(db(echo / left), 15.0);
+    EXPECT_GT(db(echo / left), 20.0);
 }
 
-TEST(DoubleTalkGate, AnEchoPathThatGoesAwayIsMeasuredAfresh)
+TEST(LinearEchoStage, AnEchoPathThatGoesAwayIsMeasuredAfresh)
 {
     // A headset plugged in mid-call: the microphone hears our voice and no echo; the model
-    // no longer fits anything and is let go, and after some seconds of the far end no echo
-    // is heard.
-    const auto far = talker("talker_b.wav", 8000 * 16);
-    const auto near = talker("talker_a.wav", 8000 * 16);
+    // explains nothing any more, the path is measured afresh, and after some seconds of
+    // the far end none is heard (the suppressor then takes nothing out).
+    const auto far = talker("talker_b.wav", 8000 * 18);
+    const auto near = talker("talker_a.wav", 8000 * 18);
     double_talk_gate gate;
     run(gate, far, nullptr, room{}, 0, 6, 6);
     ASSERT_TRUE(gate.converged());
@@ -406,11 +405,15 @@ TEST(DoubleTalkGate, AnEchoPathThatGoesAwayIsMeasuredAfresh)
     EXPECT_NEAR(gate.path_gain_db(), -9.4, 2);
     room gone;
     gone.level = 0;
-    run(gate, far, &near, gone, 6, 8, 8);
+    run(gate, far, &near, gone, 6, 10, 10);
     EXPECT_NE(gate.path(), double_talk_gate::coupling::heard);
     EXPECT_FALSE(gate.converged());
-    run(gate, far, &near, gone, 8, 16, 16);
+    run(gate, far, &near, gone, 10, 18, 18);
     EXPECT_EQ(gate.path(), double_talk_gate::coupling::none);
+    float left = 0;
+    for (size_t k = 0; k < double_talk_gate::kBins; ++k)
+        left += gate.residual_echo()[k];
+    EXPECT_EQ(left, 0.0f);
 }
 
 namespace {
@@ -448,13 +451,13 @@ std::vector<int16_t> speaker_mode(const std::vector<int16_t>& near, const std::v
 
 TEST(EchoControl, WithoutAnEchoOurVoiceGoesOutAsItWas)
 {
-    // A headset in speaker mode, both talking: the canceller's suppressor took our words
-    // for echo whenever the far end talked. Now nothing is taken: what goes out is the
-    // microphone, as late as the canceller's output would be.
+    // A headset in speaker mode, both talking: the library's suppressor took our words for
+    // echo whenever the far end talked. Now nothing is taken: what goes out is the
+    // microphone, as late as the suppressor's output would be.
     const auto far = talker("talker_b.wav", 8000 * 8);
     const auto near = talker("talker_a.wav", 8000 * 8);
     const auto out = speaker_mode(near, far, {});
-    constexpr size_t kLate = 112;  // the library's canceller's, at 8000 Hz
+    constexpr size_t kLate = echo_suppressor::kLatency;
     size_t changed = 0;
     for (size_t t = kLate; t < out.size(); ++t)
         changed += out[t] != near[t - kLate];
@@ -463,9 +466,9 @@ TEST(EchoControl, WithoutAnEchoOurVoiceGoesOutAsItWas)
 
 TEST(EchoControl, ARoomsEchoIsTakenOutFromTheFirstSecond)
 {
-    // The far end alone in a room 6 dB down at 40 ms: no echo heard at the very start
-    // leaves the microphone as it is, and the echo goes down as soon as it is heard (the
-    // figures of a whole call are bench/echo_control's).
+    // The far end alone in a room 6 dB down at 40 ms: the suppressor takes out what the
+    // model makes of the echo from its first words, and the echo is far down from the
+    // first second (the figures of a whole call are bench/echo_control's).
     const auto far = talker("talker_b.wav", 8000 * 8);
     const std::vector<int16_t> silent(far.size(), 0);
     const auto out = speaker_mode(silent, far, {-6, 40});
@@ -475,6 +478,6 @@ TEST(EchoControl, ARoomsEchoIsTakenOutFromTheFirstSecond)
     const double from_1s = 20 * std::log10(level(far, 1, 8) / std::max(level(out, 1, 8), 1.0));
     const double from_6s = 20 * std::log10(level(far, 6, 8) / std::max(level(out, 6, 8), 1.0));
     std::printf("echo below the far end: %.1f dB from 1 s, %.1f dB from 6 s\n", from_1s, from_6s);
-    EXPECT_GT(from_1s, 20.0);
-    EXPECT_GT(from_6s, 25.0);
+    EXPECT_GT(from_1s, 30.0);
+    EXPECT_GT(from_6s, 35.0);
 }

@@ -91,12 +91,13 @@ protected:
 
     // pavo-call calls baresip on the file device (with `room_echo`, in a room); what it
     // printed, and what it heard.
-    std::string call(const std::string& room_echo, const std::string& heard)
+    std::string call(const std::string& room_echo, const std::string& heard,
+                     const std::string& said = std::string(MEDIA_DATA_DIR) + "/talker_a.wav")
     {
         std::vector<std::string> argv = {PAVO_CALL_PATH, "--proxy", "127.0.0.1:" + std::to_string(rport), "--user",
                                          "1001", "--password", kPlainPassword, "--call", "13800138000",
                                          "--hangup-after", "8", "--local-ip", "127.0.0.1", "--timeout", "60",
-                                         "--audio-in", std::string(MEDIA_DATA_DIR) + "/talker_a.wav", "--audio-out",
+                                         "--audio-in", said, "--audio-out",
                                          heard};
         if (!room_echo.empty())
             argv.insert(argv.end(), {"--room-echo", room_echo});
@@ -108,13 +109,15 @@ protected:
     }
 
     // Our voice, as it came back in `heard`: something, and what we said (correlating at
-    // least `least`). baresip's buffers grow when the machine is busy: its delay may step
-    // up while the call goes on, and the whole recording is judged along those steps.
-    void expect_our_voice_back(const std::string& heard, const char* how, double least = 0.6)
+    // least `least`). baresip's buffers grow when the machine is busy and shrink again
+    // after (and so do ours): the delay may step up and down while the call goes on, and
+    // the whole recording is judged along those steps.
+    void expect_our_voice_back(const std::string& heard, const char* how, double least = 0.6,
+                               const std::string& said_path = std::string(MEDIA_DATA_DIR) + "/talker_a.wav")
     {
-        const auto said = read_wav(std::string(MEDIA_DATA_DIR) + "/talker_a.wav"), back = read_wav(heard);
+        const auto said = read_wav(said_path), back = read_wav(heard);
         ASSERT_GT(back.size(), 8000u * 6) << "about 8 s recorded";
-        const stepped_voice h = compare_stepped(said, back);
+        const stepped_voice h = compare_stepped(said, back, /*down=*/true);
         std::string steps;
         for (const auto& [at, delay] : h.steps)
             steps += ", from " + std::to_string(at) + " ms " + std::to_string(delay) + " ms behind";
@@ -157,6 +160,19 @@ TEST_F(BaresipInterop, InARoomOurVoiceComesBackFromBaresip)
     // heard and sent again), the more so the longer baresip's round trip: 0.55 to 0.75
     // over runs on a loaded machine.
     expect_our_voice_back(heard, "in a room, our voice back through baresip", 0.45);
+}
+
+TEST_F(BaresipInterop, InARoomOurSpokenVoiceComesBackFromBaresip)
+{
+    // The same with espeak-ng's English talker.
+    const std::string said = std::string(SPOKEN_DIR) + "/talker_en.wav";
+    if (!fs::exists(said))
+        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
+    const std::string heard = dir + "/pavo_heard.wav";
+    const std::string output = call("-6@40", heard, said);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_NE(output.find("text=echo control: file device, room echo -6 dB at 40 ms; "), std::string::npos) << output;
+    expect_our_voice_back(heard, "in a room, our spoken voice back through baresip", 0.45, said);
 }
 
 }  // namespace

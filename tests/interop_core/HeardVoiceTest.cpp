@@ -1,6 +1,7 @@
 // How the interop tests judge what came back of a call: a voice whose delay stepped up
-// while the call went on (a peer's buffer grown under load) is still the voice that was
-// said, and someone else's voice is still not, at any delay or steps.
+// while the call went on (a peer's buffer grown under load), or down where the comparison
+// allows it (a buffer shrunk after the load), is still the voice that was said, and
+// someone else's voice is still not, at any delay or steps.
 #include "heard_voice.h"
 
 #include "engine/media/wav_file.h"
@@ -24,7 +25,8 @@ std::vector<int16_t> talker(const char* name)
 }
 
 // `source` as heard `first_ms` behind, then from `at_ms` on `then_ms` behind (the gap
-// between them heard twice, as a buffer that grows plays it), 8 s of it.
+// between them heard twice, as a buffer that grows plays it, or skipped, as one that
+// shrinks does), 8 s of it.
 std::vector<int16_t> heard_with_step(const std::vector<int16_t>& source, int first_ms, int at_ms, int then_ms)
 {
     std::vector<int16_t> heard(8000 * 8, 0);
@@ -36,17 +38,22 @@ std::vector<int16_t> heard_with_step(const std::vector<int16_t>& source, int fir
     return heard;
 }
 
-TEST(HeardVoice, AVoiceWhoseDelayStepsUpIsJudgedAlongItsSteps)
+TEST(HeardVoice, AVoiceWhoseDelayStepsUpOrDownIsJudgedAlongItsSteps)
 {
     const auto said = talker("talker_a.wav");
     const struct {
         int first_ms, at_ms, then_ms;
-    } cases[] = {{200, 5100, 460}, {220, 3000, 600}, {0, 2000, 320}};
+        bool down;  // the comparison may step down
+    } cases[] = {{200, 5100, 460, false}, {220, 3000, 600, false}, {0, 2000, 320, false}, {200, 5100, 460, true},
+                 {220, 3000, 600, true},  {0, 2000, 320, true},    {320, 5500, 200, true}, {240, 3000, 100, true}};
     for (const auto& c : cases) {
         const auto heard = heard_with_step(said, c.first_ms, c.at_ms, c.then_ms);
-        const stepped_voice h = compare_stepped(said, heard);
-        EXPECT_GT(h.correlation, 0.9) << c.first_ms << " then " << c.then_ms;
-        EXPECT_EQ(h.delay_ms, c.then_ms);
+        const stepped_voice h = compare_stepped(said, heard, c.down);
+        std::string steps;
+        for (const auto& [at, delay] : h.steps)
+            steps += " " + std::to_string(at) + ":" + std::to_string(delay);
+        EXPECT_GT(h.correlation, 0.9) << c.first_ms << " then " << c.then_ms << ", steps" << steps;
+        EXPECT_EQ(h.delay_ms, std::max(c.first_ms, c.then_ms));
         ASSERT_FALSE(h.steps.empty());
         EXPECT_EQ(h.steps.back().second, c.then_ms);
         EXPECT_NEAR(h.steps.back().first, c.at_ms, 100);
@@ -73,9 +80,11 @@ TEST(HeardVoice, AVoiceAtOneDelayIsJudgedAsAWhole)
 TEST(HeardVoice, SomeoneElsesVoiceIsNotOursAtAnyDelayOrSteps)
 {
     const auto ours = talker("talker_a.wav"), theirs = talker("talker_b.wav");
-    EXPECT_LT(compare_stepped(ours, theirs).correlation, 0.45);
-    EXPECT_LT(compare_stepped(theirs, ours).correlation, 0.45);
-    EXPECT_LT(compare_stepped(ours, std::vector<int16_t>(8000 * 8, 0)).correlation, 0.1);
+    for (const bool down : {false, true}) {
+        EXPECT_LT(compare_stepped(ours, theirs, down).correlation, 0.45) << down;
+        EXPECT_LT(compare_stepped(theirs, ours, down).correlation, 0.45) << down;
+        EXPECT_LT(compare_stepped(ours, std::vector<int16_t>(8000 * 8, 0), down).correlation, 0.1) << down;
+    }
 }
 
 }  // namespace

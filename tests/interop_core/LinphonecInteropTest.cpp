@@ -160,6 +160,71 @@ protected:
         return w.samples;
     }
 
+    // Our side in speaker mode in a room (its microphone hears its speaker 6 dB down at
+    // 40 ms), saying `our_talker`; linphonec says `their_talker` from the start; we start
+    // after 3 s and both talk from then on. linphonec hears little of its own voice while
+    // we are silent, and while both talk our frames heard more than 10 dB below their
+    // usual level are few (the library's suppressor alone took them by the dozen) and our
+    // level holds.
+    void speakers_in_a_room(const std::string& our_talker, const std::string& their_talker)
+    {
+        constexpr size_t kOurStart = 8000 * 3;
+        wav_audio talker;
+        ASSERT_TRUE(wav_read(our_talker, talker)) << our_talker;
+        std::vector<int16_t> ours(kOurStart, 0);
+        ours.insert(ours.end(), talker.samples.begin(), talker.samples.end());
+        // linphonec plays its file once: as long as ours at least.
+        wav_audio their;
+        ASSERT_TRUE(wav_read(their_talker, their)) << their_talker;
+        std::vector<int16_t> theirs_pcm;
+        while (theirs_pcm.size() < ours.size())
+            theirs_pcm.insert(theirs_pcm.end(), their.samples.begin(), their.samples.end());
+        const std::string ours_path = dir + "/ours.wav", theirs = dir + "/theirs.wav";
+        ASSERT_TRUE(wav_write(ours_path, 8000, 1, ours));
+        ASSERT_TRUE(wav_write(theirs, 8000, 1, theirs_pcm));
+
+        command("soundcard use files");
+        command("play " + theirs);
+        command("record " + dir + "/linphonec_heard.wav");
+        start_pavo_call({"--audio-in", ours_path, "--audio-out", dir + "/pavo_heard.wav", "--room-echo", "-6@40"}, "12");
+        ASSERT_EQ(finish_pavo_call(), 0) << output << linphonec_log();
+        ASSERT_TRUE(wait_for("ended", 5000)) << linphonec_log();
+        // The engine said which device and echo control the call had, and how it fared.
+        EXPECT_NE(output.find("text=echo control: file device, room echo -6 dB at 40 ms; "), std::string::npos)
+            << output;
+        EXPECT_NE(output.find("text=echo control: the canceller converged "), std::string::npos) << output;
+
+        const auto sent_by_them = read_wav(theirs);
+        const auto heard_by_them = read_wav(dir + "/linphonec_heard.wav");
+        ASSERT_GT(heard_by_them.size(), 8000u * 10) << "about 12 s recorded";
+        // linphonec's buffer may grow on a busy machine: what it heard is judged along the
+        // delay's steps, and our frames each against what it heard of them.
+        const auto them = compare_stepped(ours, heard_by_them);
+        ASSERT_GT(them.correlation, 0.6) << "linphonec heard something else than we said";
+        // What linphonec heard while we were silent (from 1 s on), against its own voice.
+        const auto level = [](const std::vector<int16_t>& pcm, size_t from, size_t to) {
+            double e = 0;
+            for (size_t i = from; i < to && i < pcm.size(); ++i)
+                e += double(pcm[i]) * pcm[i];
+            return 10 * std::log10(e / double(to - from) + 1);
+        };
+        const size_t quiet_end = kOurStart + size_t(them.delay_at(int(kOurStart / 8))) * 8;
+        const double echo_db = level(sent_by_them, 8000, kOurStart) - level(heard_by_them, 8000, quiet_end);
+        auto gains = frame_gains(ours, heard_by_them, them);
+        ASSERT_GT(gains.size(), 200u);
+        std::sort(gains.begin(), gains.end());
+        const double usual = gains[gains.size() / 2];
+        const auto down = size_t(std::count_if(gains.begin(), gains.end(), [&](double g) { return g < usual - 10; }));
+        const double share = 100.0 * double(down) / double(gains.size());
+        std::printf("linphonec heard its own voice %.1f dB down while we were silent; us %d ms behind at most (%zu "
+                    "steps), correlation %.2f, our frames %.1f dB from their level (median), %.1f %% of them more than "
+                    "10 dB below that\n",
+                    echo_db, them.delay_ms, them.steps.size(), them.correlation, usual, share);
+        EXPECT_GT(echo_db, 20.0) << "linphonec heard its own voice come back";
+        EXPECT_GT(usual, -6.0) << "our voice went out damped";
+        EXPECT_LE(share, 8.0);
+    }
+
     std::string dir, output;
     int commands = -1;
     PeerProcess linphonec, pavo;
@@ -200,59 +265,16 @@ TEST_F(LinphonecInterop, TwoWayVoiceThroughG729)
 
 TEST_F(LinphonecInterop, SpeakersInARoomKeepOurSpeechWhileBothTalkAndLinphonecHearsNoEcho)
 {
-    // Our side in speaker mode in a room (its microphone hears its speaker 6 dB down at
-    // 40 ms). linphonec talks from the start; we start after 3 s and both talk from then
-    // on. linphonec hears little of its own voice while we are silent, and while both talk
-    // our frames heard more than 10 dB below their usual level are few (the canceller's
-    // suppressor alone took them by the dozen) and our level holds.
-    constexpr size_t kOurStart = 8000 * 3;
-    wav_audio talker;
-    ASSERT_TRUE(wav_read(std::string(MEDIA_DATA_DIR) + "/talker_a.wav", talker));
-    std::vector<int16_t> ours(kOurStart, 0);
-    ours.insert(ours.end(), talker.samples.begin(), talker.samples.end());
-    const std::string ours_path = dir + "/ours.wav";
-    ASSERT_TRUE(wav_write(ours_path, 8000, 1, ours));
-    const std::string theirs = std::string(MEDIA_DATA_DIR) + "/talker_b.wav";
-    command("soundcard use files");
-    command("play " + theirs);
-    command("record " + dir + "/linphonec_heard.wav");
-    start_pavo_call({"--audio-in", ours_path, "--audio-out", dir + "/pavo_heard.wav", "--room-echo", "-6@40"}, "12");
-    ASSERT_EQ(finish_pavo_call(), 0) << output << linphonec_log();
-    ASSERT_TRUE(wait_for("ended", 5000)) << linphonec_log();
-    // The engine said which device and echo control the call had, and how it fared.
-    EXPECT_NE(output.find("text=echo control: file device, room echo -6 dB at 40 ms; "), std::string::npos)
-        << output;
-    EXPECT_NE(output.find("text=echo control: the canceller converged "), std::string::npos) << output;
+    speakers_in_a_room(std::string(MEDIA_DATA_DIR) + "/talker_a.wav", std::string(MEDIA_DATA_DIR) + "/talker_b.wav");
+}
 
-    const auto sent_by_them = read_wav(theirs);
-    const auto heard_by_them = read_wav(dir + "/linphonec_heard.wav");
-    ASSERT_GT(heard_by_them.size(), 8000u * 10) << "about 12 s recorded";
-    // linphonec's buffer may grow on a busy machine: what it heard is judged along the
-    // delay's steps, and our frames each against what it heard of them.
-    const auto them = compare_stepped(ours, heard_by_them);
-    ASSERT_GT(them.correlation, 0.6) << "linphonec heard something else than we said";
-    // What linphonec heard while we were silent (from 1 s on), against its own voice.
-    const auto level = [](const std::vector<int16_t>& pcm, size_t from, size_t to) {
-        double e = 0;
-        for (size_t i = from; i < to && i < pcm.size(); ++i)
-            e += double(pcm[i]) * pcm[i];
-        return 10 * std::log10(e / double(to - from) + 1);
-    };
-    const size_t quiet_end = kOurStart + size_t(them.delay_at(int(kOurStart / 8))) * 8;
-    const double echo_db = level(sent_by_them, 8000, kOurStart) - level(heard_by_them, 8000, quiet_end);
-    auto gains = frame_gains(ours, heard_by_them, them);
-    ASSERT_GT(gains.size(), 200u);
-    std::sort(gains.begin(), gains.end());
-    const double usual = gains[gains.size() / 2];
-    const auto down = size_t(std::count_if(gains.begin(), gains.end(), [&](double g) { return g < usual - 10; }));
-    const double share = 100.0 * double(down) / double(gains.size());
-    std::printf("linphonec heard its own voice %.1f dB down while we were silent; us %d ms behind at most (%zu "
-                "steps), correlation %.2f, our frames %.1f dB from their level (median), %.1f %% of them more than "
-                "10 dB below that\n",
-                echo_db, them.delay_ms, them.steps.size(), them.correlation, usual, share);
-    EXPECT_GT(echo_db, 20.0) << "linphonec heard its own voice come back";
-    EXPECT_GT(usual, -6.0) << "our voice went out damped";
-    EXPECT_LT(share, 25.0);
+TEST_F(LinphonecInterop, SpeakersInARoomWithSpokenTalkers)
+{
+    // The same with espeak-ng's talkers: English from us, Chinese from linphonec.
+    const std::string ours = std::string(SPOKEN_DIR) + "/talker_en.wav", theirs = std::string(SPOKEN_DIR) + "/talker_zh.wav";
+    if (!fs::exists(ours) || !fs::exists(theirs))
+        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
+    speakers_in_a_room(ours, theirs);
 }
 
 TEST_F(LinphonecInterop, SeveralCallsOnOneRegistrationEndedByUs)

@@ -64,9 +64,10 @@ inline heard_voice compare(const std::vector<int16_t>& source, const std::vector
 }
 
 // What one side heard when the other side's delay may step while the call goes on (a
-// peer's jitter buffer grows under load): the recording matched against the source at a
-// delay that holds for at least `min_segment_ms` and then only grows, at most `max_steps`
-// times, each delay within 0 to 1 s. The correlation is the whole recording's along that path, so
+// peer's jitter buffer grows under load; with `down`, it may shrink again once the load
+// passes): the recording matched against the source at a delay that holds for at least
+// `min_segment_ms` and then only grows (or with `down` steps either way), at most
+// `max_steps` times, each delay within 0 to 1 s. The correlation is the whole recording's along that path, so
 // it judges all that was heard, as compare() does; `delay_ms` is the path's largest delay.
 struct stepped_voice : heard_voice {
     std::vector<std::pair<int, int>> steps;  // (at ms of the recording, new delay in ms)
@@ -82,7 +83,7 @@ struct stepped_voice : heard_voice {
 };
 
 inline stepped_voice compare_stepped(const std::vector<int16_t>& source, const std::vector<int16_t>& heard,
-                                     int max_steps = 3, int min_segment_ms = 1000)
+                                     bool down = false, int max_steps = 3, int min_segment_ms = 1000)
 {
     stepped_voice r;
     r.level_db = compare(source, heard).level_db;
@@ -120,23 +121,38 @@ inline stepped_voice compare_stepped(const std::vector<int16_t>& source, const s
         auto next = score;
         auto next_run = run;
         for (int k = 0; k < layers; ++k) {
-            // A step goes from a shorter delay to this one: the best of the layer below
-            // over the delays under each, among those held long enough.
-            double best_switch = kNone;
-            int switch_lag = -1;
+            // A step comes from another delay: a shorter one, or with `down` a longer one
+            // as well. The best two of the layer below among those held long enough (the
+            // best one may be this lag), and the best below each lag.
+            double best = kNone, second = kNone, below = kNone;
+            int best_lag = -1, second_lag = -1, below_lag = -1;
+            if (k > 0 && down)
+                for (int lag = 0; lag < kLags; ++lag) {
+                    const double s = score[size_t(k - 1)][size_t(lag)];
+                    if (run[size_t(k - 1)][size_t(lag)] < min_run || s <= kNone)
+                        continue;
+                    if (s > best) {
+                        second = best, second_lag = best_lag;
+                        best = s, best_lag = lag;
+                    } else if (s > second) {
+                        second = s, second_lag = lag;
+                    }
+                }
             for (int lag = 0; lag < kLags; ++lag) {
                 const double here =
                     f >= size_t(lag) && f - size_t(lag) < za.size() ? za[f - size_t(lag)] * zb[f] : 0.0;
                 double s = score[size_t(k)][size_t(lag)];
                 int came = k * kLags + lag, frames = run[size_t(k)][size_t(lag)] + 1;
-                if (switch_lag >= 0 && best_switch > s) {
-                    s = best_switch;
+                const double switch_score = !down ? below : lag == best_lag ? second : best;
+                const int switch_lag = !down ? below_lag : lag == best_lag ? second_lag : best_lag;
+                if (switch_lag >= 0 && switch_score > s) {
+                    s = switch_score;
                     came = (k - 1) * kLags + switch_lag;
                     frames = 1;
                 }
-                if (k > 0 && run[size_t(k - 1)][size_t(lag)] >= min_run && score[size_t(k - 1)][size_t(lag)] > best_switch) {
-                    best_switch = score[size_t(k - 1)][size_t(lag)];
-                    switch_lag = lag;
+                if (k > 0 && run[size_t(k - 1)][size_t(lag)] >= min_run && score[size_t(k - 1)][size_t(lag)] > below) {
+                    below = score[size_t(k - 1)][size_t(lag)];
+                    below_lag = lag;
                 }
                 next[size_t(k)][size_t(lag)] = s <= kNone ? kNone : s + here;
                 next_run[size_t(k)][size_t(lag)] = frames;

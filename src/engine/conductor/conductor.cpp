@@ -543,9 +543,9 @@ void Conductor::apply_settings_locked(unsigned parts)
 const echo_control& Conductor::echo_setting()
 {
     // Not the handset's mobile echo control in earpiece mode: on a desktop's speakers it
-    // damps our voice whenever the far end talks. The full canceller on every device, with
-    // our linear stage before it telling whether the microphone hears the speaker at all
-    // (a headset's does not, and then nothing is taken out).
+    // damps our voice whenever the far end talks. Our own echo control on every device: a
+    // linear stage that tells whether the microphone hears the speaker at all (a headset's
+    // does not, and then nothing is taken out) and a suppressor per band for what it leaves.
     return switches_[0] != 0 ? kSpeakerEchoControl : kNoEchoControl;
 }
 

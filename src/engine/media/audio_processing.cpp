@@ -87,7 +87,8 @@ int audio_processing::initialize_locked(int hz)
 
 void audio_processing::restart_echo_locked()
 {
-    gate_ = double_talk_gate(aec_.gate);
+    gate_.retune(aec_.gate);
+    suppressor_.retune(aec_.suppressor);
     output_ = output::canceller;
     linear_blocks_ = 0;
     mic_late_.clear();
@@ -164,7 +165,8 @@ int audio_processing::SetAecConfig(const aec_config& config)
     const bool same_stage = config.double_talk_gate == aec_.double_talk_gate
                             && config.bypass_without_echo == aec_.bypass_without_echo
                             && config.canceller_beside_gate == aec_.canceller_beside_gate
-                            && config.gate == aec_.gate && config.canceller == aec_.canceller;
+                            && config.gate == aec_.gate && config.canceller == aec_.canceller
+                            && config.suppressor == aec_.suppressor;
     aec_ = config;
     if (!same_stage)
         restart_echo_locked();
@@ -321,7 +323,13 @@ int audio_processing::process_capture(int16_t* block, size_t n, int delay_ms, bo
     std::memcpy(linear, block, sizeof linear);
     // What the canceller hears: the linear stage's output, or the microphone beside it.
     const int16_t* heard = stage && !aec_.canceller_beside_gate ? linear : mic;
-    if (full && aec_.canceller == kCancellerSpeex) {
+    const bool ours = full && aec_.canceller == kCancellerOurs;
+    if (ours) {
+        // Our stage alone: what the linear stage left of the echo, taken out per band.
+        if (stage)
+            suppressor_.process(block, gate_.residual_echo());
+        load_frame_locked(block, capture_rate_);
+    } else if (full && aec_.canceller == kCancellerSpeex) {
         if (speex_process_locked(heard, delay_ms) != 0)
             return -1;
     } else {
@@ -334,7 +342,7 @@ int audio_processing::process_capture(int16_t* block, size_t n, int delay_ms, bo
                 return -1;
         }
     }
-    if (stage)
+    if (stage && !ours)
         choose_output_locked(mic, linear, near_talks);
     if (agc_ && agc_mode_ == kAgcAdaptiveAnalog)
         apm_->gain_control()->set_stream_analog_level(128);
@@ -372,7 +380,7 @@ void audio_processing::choose_output_locked(const int16_t* mic, const int16_t* l
     // its rate): the other two wait as long, so that a change from one to another
     // neither repeats nor skips a moment, and their blend does not comb.
     int16_t late_mic[2 * kBlock], late_linear[2 * kBlock];
-    if (aec_.canceller == kCancellerWebrtc && aec_.gate.aligned) {
+    if (aec_.canceller == kCancellerWebrtc) {
         if (mic_late_.size() != kCancellerLatency) {
             mic_late_.assign(kCancellerLatency, 0);
             linear_late_.assign(kCancellerLatency, 0);
@@ -424,6 +432,8 @@ int audio_processing::analyze_render(const int16_t* block, size_t n)
         speex_render_locked(block);
         return 0;
     }
+    if (full && aec_.canceller == kCancellerOurs)
+        return 0;
     return echo_apm_->AnalyzeReverseStream(frame_.get()) == 0 ? 0 : -1;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/media/double_talk_gate.h"
+#include "engine/media/echo_suppressor.h"
 #include "engine/media/rate_doubling.h"
 
 #include <cstddef>
@@ -42,9 +43,10 @@ enum vad_modes { kVadConventional = 0, kVadAggressiveLow, kVadAggressiveMid, kVa
 // left, two of the library's options for a device whose echo path is long or whose delay
 // figures are rough, and our own linear stage before it (double_talk_gate.h).
 enum aec_suppression { kAecSuppressionLow = 0, kAecSuppressionModerate, kAecSuppressionHigh };
-// Which canceller does the work: the library's, or SpeexDSP's (its multi-delay filter with
-// its preprocessor's residual-echo suppression).
-enum aec_canceller { kCancellerWebrtc = 0, kCancellerSpeex };
+// Which canceller does the work: the library's, SpeexDSP's (its multi-delay filter with
+// its preprocessor's residual-echo suppression), or ours alone: the linear stage and our
+// suppressor of the echo it left (echo_suppressor.h), the library's canceller off.
+enum aec_canceller { kCancellerWebrtc = 0, kCancellerSpeex, kCancellerOurs };
 struct aec_config {
     aec_suppression suppression = kAecSuppressionModerate;
     bool extended_filter = false;  // a longer filter, for reverberant rooms
@@ -59,6 +61,7 @@ struct aec_config {
     bool canceller_beside_gate = false;
     gate_tuning gate = {};
     aec_canceller canceller = kCancellerWebrtc;
+    suppressor_tuning suppressor = {};  // with kCancellerOurs
 };
 
 // What the echo control has found in the call so far.
@@ -139,6 +142,7 @@ private:
     webrtc::AudioProcessing* apm_ = nullptr;
     webrtc::AudioProcessing* echo_apm_ = nullptr;
     double_talk_gate gate_;
+    echo_suppressor suppressor_;
     output output_ = output::canceller;
     int64_t linear_blocks_ = 0;  // blocks where the linear output went out
     rate_doubling mic_rate_, linear_rate_;  // the two outputs beside the frame, at 16 kHz

@@ -1,105 +1,144 @@
 #include "engine/media/double_talk_gate.h"
 
+#include <fftw3.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 
 namespace {
 
-constexpr int64_t kRing = 16384;        // 2 s of the far end: the longest delay and the model
-constexpr double kStep = 1.0;           // the background model's NLMS step
-constexpr float kEmphasis = 0.9f;       // the models learn on pre-emphasized audio: speech
-                                        // flattened that way makes NLMS converge faster
-constexpr double kQuiet = 100.0;        // mean square of a far end too quiet to learn from (-50 dBFS)
-constexpr double kEchoOnly = 0.8;       // correlation (squared) of an echo-only block
-constexpr double kNearTalks = 0.6;      // ... and of a block where the near end talks
-constexpr int kHangoverBlocks = 8;      // the gate stays open 80 ms after the near end
-constexpr double kTakeOver = 0.7;       // the background takes over when 1.5 dB better
-constexpr double kTakeOverErle = 0.25;  // ... and when it takes 6 dB out
-constexpr double kTakeOverProven = 0.1; // ... 10 dB, once the model in place is proven
-constexpr double kDiverged = 4.0;       // a model that makes the block 6 dB louder
-constexpr int kUnheardBlocks = 300;     // 3 s of the far end without a model: no echo path
-constexpr int kLostBlocks = 50;         // 0.5 s of a model that adds to what is heard: path gone
-constexpr int kProvenBlocks = 30;       // 0.3 s of the far end after a first model, none of it missing;
-constexpr int kExplainedBlocks = 5;     // once no echo was heard, also 50 ms of it explained by the
-constexpr int kTrialBlocks = 300;       // model (6 dB out) within 3 s of the far end
-constexpr int kMissingBlocks = 3;       // 30 ms of the speaker playing, the model making an
-                                        // echo of it, and the microphone hearing next to nothing
-constexpr double kEchoSmoothing = 0.9;  // per block of echo alone: about 0.1 s
-constexpr double kAllSmoothing = 0.95;  // per block of the far end: about 0.2 s
+constexpr int64_t kRing = 16384;         // 2 s of the far end: the longest delay and the model
+constexpr size_t kBlock = double_talk_gate::kBlock;
+constexpr size_t kFft = double_talk_gate::kFft;
+constexpr size_t kBins = double_talk_gate::kBins;
+constexpr size_t kParts = double_talk_gate::kParts;
+constexpr double kQuiet = 100.0;         // mean square of a far end too quiet to learn from (-50 dBFS)
+constexpr double kDoubtFloor = 1e-5;     // the least uncertainty left (50 dB below the prior's)
+constexpr double kBoundByEstimate = 1;   // the echo left is at most the model's estimate
+constexpr double kDiverged = 4.0;        // a background whose error is 6 dB above the foreground's
+constexpr int kUnheardBlocks = 300;      // 3 s of the far end without a path: none
+constexpr int kLostBlocks = 50;          // 0.5 s of a model that adds to what is heard: path gone
+constexpr int kMissingBlocks = 3;        // 30 ms of the speaker playing, the model making an
+                                         // echo of it, and the microphone hearing next to nothing
+constexpr double kTrustSmoothing = 0.95; // per block of the far end: about 0.2 s
+
+struct plans {
+    fftwf_plan forward = nullptr, inverse = nullptr;
+};
+
+// The transforms' plans, made once (FFTW's planner is not thread-safe; executing a plan
+// on arrays of one's own is).
+const plans& transforms()
+{
+    static plans p;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        float* t = fftwf_alloc_real(kFft);
+        fftwf_complex* f = fftwf_alloc_complex(kBins);
+        p.forward = fftwf_plan_dft_r2c_1d(int(kFft), t, f, FFTW_ESTIMATE | FFTW_UNALIGNED);
+        p.inverse = fftwf_plan_dft_c2r_1d(int(kFft), f, t, FFTW_ESTIMATE | FFTW_UNALIGNED | FFTW_DESTROY_INPUT);
+        fftwf_free(t);
+        fftwf_free(f);
+    });
+    return p;
+}
+
+// The periodic square-root Hann window of the suppressor's 20 ms frames.
+const float* sqrt_hann()
+{
+    static float w[kFft];
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (size_t i = 0; i < kFft; ++i)
+            w[i] = float(std::sqrt(0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(kFft))));
+    });
+    return w;
+}
+
+double energy(const float* v, size_t n)
+{
+    double e = 0;
+    for (size_t i = 0; i < n; ++i)
+        e += double(v[i]) * v[i];
+    return e;
+}
 
 }  // namespace
 
 double_talk_gate::double_talk_gate(gate_tuning tuning)
-    : tuning_(tuning), ring_(2 * kRing, 0.0f), fg_(kTaps, 0.0f), bg_(kTaps, 0.0f)
+    : tuning_(tuning), ring_(2 * kRing, 0.0f), x_(kParts * kBins), fg_(kParts * kBins), bg_(kParts * kBins),
+      far_power_(kBins, 0.0f), bg_doubt_(kBins), fg_doubt_(kBins), residual_(kBins, 0.0f), estimate_(kBins, 0.0f),
+      fg_prev_(kBlock, 0.0f), est_prev_(kBlock, 0.0f)
 {
+    transforms();
+    sqrt_hann();
+    forget_path();
 }
 
 void double_talk_gate::reset()
 {
     std::fill(ring_.begin(), ring_.end(), 0.0f);
     rendered_ = captured_ = 0;
-    last_played_ = last_heard_ = out_ = 0;
     bulk_delay_ = -1;
     far_blocks_ = 0;
-    converged_at_ = 0;
     forget_path();
+}
+
+void double_talk_gate::retune(gate_tuning tuning)
+{
+    tuning_ = tuning;
+    reset();
 }
 
 void double_talk_gate::forget_path()
 {
-    std::fill(fg_.begin(), fg_.end(), 0.0f);
-    std::fill(bg_.begin(), bg_.end(), 0.0f);
+    std::fill(x_.begin(), x_.end(), spectrum{});
+    std::fill(fg_.begin(), fg_.end(), spectrum{});
+    std::fill(bg_.begin(), bg_.end(), spectrum{});
+    // The prior: a coupling of prior_db spread over the model's partitions.
+    const float prior = float(this->prior());
+    std::fill(bg_doubt_.begin(), bg_doubt_.end(), prior);
+    std::fill(fg_doubt_.begin(), fg_doubt_.end(), prior);
+    std::fill(residual_.begin(), residual_.end(), 0.0f);
+    std::fill(estimate_.begin(), estimate_.end(), 0.0f);
+    std::fill(fg_prev_.begin(), fg_prev_.end(), 0.0f);
+    std::fill(est_prev_.begin(), est_prev_.end(), 0.0f);
     path_ = coupling::unknown;
     converged_at_ = 0;
     erle_db_ = 0;
-    settled_ = 0;
-    unheard_blocks_ = worse_blocks_ = proven_blocks_ = missing_blocks_ = explained_blocks_ = 0;
-    candidate_ = false;
-    hangover_ = 0;
-    unexplained_ = 0;
+    unheard_blocks_ = explained_blocks_ = missing_blocks_ = worse_blocks_ = quiet_blocks_ = 0;
+    taken_ = false;
     mic_s_ = fg_s_ = bg_s_ = 0;
-    echo_heard_ = echo_left_ = all_heard_ = all_left_ = 0;
-    best_db_ = 0;
+    heard_ = left_ = all_heard_ = all_left_ = 0;
+}
+
+double double_talk_gate::prior() const
+{
+    return std::pow(10.0, tuning_.prior_db / 10) / double(kParts);
+}
+
+void double_talk_gate::forward(const float* time, spectrum* freq) const
+{
+    fftwf_execute_dft_r2c(transforms().forward, const_cast<float*>(time), reinterpret_cast<fftwf_complex*>(freq));
+}
+
+void double_talk_gate::inverse(const spectrum* freq, float* time) const
+{
+    spectrum scratch[kBins];
+    std::copy(freq, freq + kBins, scratch);
+    fftwf_execute_dft_c2r(transforms().inverse, reinterpret_cast<fftwf_complex*>(scratch), time);
+    for (size_t i = 0; i < kFft; ++i)
+        time[i] *= 1.0f / float(kFft);
 }
 
 void double_talk_gate::render(const int16_t* block)
 {
     for (size_t i = 0; i < kBlock; ++i, ++rendered_) {
         const size_t slot = size_t(rendered_ % kRing);
-        ring_[slot] = ring_[slot + kRing] = block[i] - kEmphasis * last_played_;
-        last_played_ = block[i];
+        ring_[slot] = ring_[slot + kRing] = block[i];
     }
-}
-
-float double_talk_gate::foreground(int64_t newest) const
-{
-    // The window of the far end the model spans, oldest first, contiguous in the ring.
-    const int64_t oldest = newest - int64_t(kTaps) + 1;
-    const float* win = ring_.data() + ((oldest % kRing) + kRing) % kRing;
-    float y = 0;
-    for (size_t j = 0; j < kTaps; ++j)
-        y += fg_[j] * win[j];
-    return y;
-}
-
-float double_talk_gate::background(int64_t newest, float mic, bool adapt)
-{
-    const int64_t oldest = newest - int64_t(kTaps) + 1;
-    const float* win = ring_.data() + ((oldest % kRing) + kRing) % kRing;
-    float y = 0, power = 0;
-    for (size_t j = 0; j < kTaps; ++j) {
-        y += bg_[j] * win[j];
-        power += win[j] * win[j];
-    }
-    const float e = mic - y;
-    if (adapt && power > kQuiet * kTaps) {
-        // Regularized by what the model could not explain lately: when the microphone holds
-        // much more than the echo (our voice), each step is small and the model stays put.
-        const float g = float(kStep * e / (power + (kQuiet + unexplained_) * kTaps));
-        for (size_t j = 0; j < kTaps; ++j)
-            bg_[j] += g * win[j];
-    }
-    return e;
 }
 
 bool double_talk_gate::capture(int16_t* block, int delay_ms)
@@ -110,168 +149,214 @@ bool double_talk_gate::capture(int16_t* block, int delay_ms)
         forget_path();  // the device's delay moved by more than the model's margin
         bulk_delay_ = bulk;
     }
-    // The foreground's estimate first: whether the microphone holds more than the echo
-    // decides whether the background may learn from this block.
-    float x[kBlock], ef[kBlock];
-    bool played[kBlock];
-    double mic = 0, estimate = 0, cross = 0, fg = 0, far = 0;
-    for (size_t i = 0; i < kBlock; ++i) {
-        const int64_t newest = captured_ + int64_t(i) - bulk_delay_;
-        x[i] = block[i] - kEmphasis * last_heard_;
-        last_heard_ = block[i];
-        // Nothing played yet that this sample could hear: the models have nothing to say.
-        played[i] = newest >= 0 && newest < rendered_;
-        const float y = played[i] ? foreground(newest) : 0.0f;
-        ef[i] = x[i] - y;
-        if (played[i])
-            far += double(reference(newest)) * reference(newest);
-        mic += double(x[i]) * x[i];
-        estimate += double(y) * y;
-        cross += double(x[i]) * y;
-        fg += double(ef[i]) * ef[i];
+    // The far end's last 20 ms for this block (its newest sample bulk_delay_ before the
+    // block's last), as played; what is not played yet is silence.
+    float xw[kFft];
+    const int64_t newest = captured_ + int64_t(kBlock) - 1 - bulk_delay_;
+    for (size_t i = 0; i < kFft; ++i) {
+        const int64_t at = newest - int64_t(kFft) + 1 + int64_t(i);
+        xw[i] = at >= 0 && at < rendered_ ? ring_[size_t(at % kRing)] : 0.0f;
     }
-    // Our voice: once the echo is heard, the microphone holds clearly more than the model
-    // makes of the echo. Under it each step of the background would be mostly noise, and
-    // while the near end talks over a model we trust it would learn our voice.
-    const bool voice = tuning_.voice_margin > 0 && path_ == coupling::heard
-                       && mic > tuning_.voice_margin * (estimate + kQuiet * kBlock);
-    const bool learn = hangover_ == 0 && !voice;
-    double bg = 0;
-    for (size_t i = 0; i < kBlock; ++i, ++captured_) {
-        const float eb = played[i] ? background(captured_ - bulk_delay_, x[i], learn) : x[i];
-        bg += double(eb) * eb;
-        // Back from pre-emphasis.
-        out_ = ef[i] + kEmphasis * out_;
-        block[i] = int16_t(std::clamp(std::lround(out_), -32768L, 32767L));
-    }
-    unexplained_ = bg / kBlock;
-    const bool far_talks = far > kQuiet * kBlock;
-    if (far_talks && candidate_)
-        prove_model(mic, estimate, far);
-    compare_models(mic, fg, bg, far_talks);
-    const double ncc = cross > 0 && estimate > 0 ? cross * cross / (mic * estimate) : 0.0;
-    follow_trust(mic, fg, ncc, far_talks);
-    if (converged_at_ == 0 && path_ == coupling::heard && erle_db_ >= kTrustDb
-        && settled_ >= tuning_.settle_blocks)
-        converged_at_ = captured_;
-    // The near end talks: the microphone no longer follows the estimate, and holds more
-    // than it.
-    const bool more = tuning_.voice_margin > 0 ? mic > tuning_.voice_margin * estimate : fg < mic;
-    if (far_talks && converged() && ncc < kNearTalks && fg < mic && more)
-        hangover_ = kHangoverBlocks;
-    else if (hangover_ > 0)
-        --hangover_;
-    return hangover_ > 0;
-}
-
-void double_talk_gate::follow_trust(double mic, double fg, double ncc, bool far_talks)
-{
-    if (!far_talks)
-        return;
-    ++far_blocks_;
-    if (path_ != coupling::heard) {
-        if (++unheard_blocks_ >= kUnheardBlocks)
-            path_ = coupling::none;
-        return;
-    }
-    const double m = 10 * std::log10((mic + 1) / (fg + 1));
-    if (ncc > kEchoOnly && fg > 0) {
-        // A block of echo alone: the trust follows the model's figure, slowly up and at
-        // once down, so that a lucky moment never opens the gate on an unlearnt model.
-        double measured = m;
-        if (tuning_.smoothed) {
-            echo_heard_ = kEchoSmoothing * echo_heard_ + mic;
-            echo_left_ = kEchoSmoothing * echo_left_ + fg;
-            measured = 10 * std::log10((echo_heard_ + 1) / (echo_left_ + 1));
+    const double far = energy(xw + kBlock, kBlock);
+    head_ = (head_ + kParts - 1) % kParts;
+    forward(xw, &x_[head_ * kBins]);
+    std::fill(far_power_.begin(), far_power_.end(), 0.0f);
+    spectrum yf[kBins] = {}, yb[kBins] = {};
+    for (size_t p = 0; p < kParts; ++p) {
+        const spectrum* xp = &x_[((head_ + p) % kParts) * kBins];
+        const spectrum* fp = &fg_[p * kBins];
+        const spectrum* bp = &bg_[p * kBins];
+        for (size_t k = 0; k < kBins; ++k) {
+            far_power_[k] += std::norm(xp[k]);
+            yf[k] += fp[k] * xp[k];
+            yb[k] += bp[k] * xp[k];
         }
-        erle_db_ += (measured > erle_db_ ? tuning_.rise : tuning_.fall) * (measured - erle_db_);
-        settled_ = erle_db_ >= kTrustDb ? settled_ + 1 : 0;
-        best_db_ = std::max(best_db_, erle_db_);
     }
-    all_heard_ = kAllSmoothing * all_heard_ + mic;
-    all_left_ = kAllSmoothing * all_left_ + fg;
-    const bool adds = tuning_.smoothed ? all_left_ > all_heard_ && std::max(mic, fg) > kQuiet * kBlock
-                                       : fg >= mic && mic > kQuiet * kBlock;
-    if (!adds) {
-        worse_blocks_ = 0;
-        return;
+    float tf[kFft], tb[kFft];
+    inverse(yf, tf);
+    inverse(yb, tb);
+    float ef[kBlock], eb[kFft] = {};
+    const float* y = tf + kBlock;
+    double mic = 0, fg = 0, bg = 0, estimate = 0;
+    for (size_t i = 0; i < kBlock; ++i) {
+        const float d = block[i];
+        ef[i] = d - y[i];
+        eb[kBlock + i] = d - tb[kBlock + i];
+        mic += double(d) * d;
+        fg += double(ef[i]) * ef[i];
+        bg += double(eb[kBlock + i]) * eb[kBlock + i];
+        estimate += double(y[i]) * y[i];
     }
-    // The model adds to what is heard instead of taking the echo out: the path has moved,
-    // and the trust goes with it; a model that keeps doing so has lost its path (a headset
-    // plugged in), and the coupling is measured afresh.
-    erle_db_ += tuning_.fall * (m - erle_db_);
-    settled_ = 0;
-    if (tuning_.smoothed && ++worse_blocks_ >= kLostBlocks)
-        forget_path();
-}
+    // The background learns: per band, a step of its uncertainty about the path against
+    // what the microphone holds beyond its estimate (our voice among it).
+    spectrum e[kBins];
+    forward(eb, e);
+    // Proportionate: the partitions where the model holds most of the path learn fastest
+    // (a room's direct sound lies in one or two of them).
+    const float alpha = float(tuning_.proportion);
+    float share[kParts];
+    {
+        float norm[kParts], total = 0;
+        for (size_t p = 0; p < kParts; ++p) {
+            float n = 0;
+            const spectrum* bp = &bg_[p * kBins];
+            for (size_t k = 0; k < kBins; ++k)
+                n += std::norm(bp[k]);
+            norm[p] = std::sqrt(n);
+            total += norm[p];
+        }
+        for (size_t p = 0; p < kParts; ++p)
+            share[p] = (1 - alpha) / 2 + (1 + alpha) / 2 * float(kParts) * norm[p] / (total + 1e-6f);
+    }
+    float weighted[kBins] = {};
+    for (size_t p = 0; p < kParts; ++p) {
+        const spectrum* xp = &x_[((head_ + p) % kParts) * kBins];
+        for (size_t k = 0; k < kBins; ++k)
+            weighted[k] += share[p] * std::norm(xp[k]);
+    }
+    spectrum gain[kBins];
+    const float far_floor = float(kQuiet * kFft * kParts), error_floor = float(kQuiet * kBlock);
+    const float least = float(kDoubtFloor * prior());
+    for (size_t k = 0; k < kBins; ++k) {
+        const float doubt = bg_doubt_[k];
+        const float mu = doubt / (doubt * (weighted[k] + far_floor) + 2 * std::norm(e[k]) + error_floor);
+        gain[k] = mu * e[k];
+        const float learnt = float(tuning_.certainty) * mu * weighted[k];
+        bg_doubt_[k] = std::max(doubt * (1 - std::min(learnt, 0.5f)), least);
+    }
+    for (size_t p = 0; p < kParts; ++p) {
+        const spectrum* xp = &x_[((head_ + p) % kParts) * kBins];
+        spectrum* bp = &bg_[p * kBins];
+        for (size_t k = 0; k < kBins; ++k)
+            bp[k] += share[p] * gain[k] * std::conj(xp[k]);
+    }
+    // One partition a block has its taps' second half (the circular wrap) cleared.
+    {
+        spectrum* bp = &bg_[size_t(constrained_++ % int64_t(kParts)) * kBins];
+        float t[kFft];
+        inverse(bp, t);
+        std::fill(t + kBlock, t + kFft, 0.0f);
+        forward(t, bp);
+    }
+    for (size_t i = 0; i < kBlock; ++i)
+        block[i] = int16_t(std::clamp(std::lround(ef[i]), -32768L, 32767L));
 
-float double_talk_gate::reference(int64_t index) const
-{
-    return ring_[size_t(index % kRing)];
+    const bool far_talks = far > kQuiet * kBlock;
+    compare_models(mic, fg, bg, far_talks);
+    follow_path(mic, fg, estimate, far, far_talks);
+
+    // What the suppressor may take for echo in its 20 ms window: the foreground's
+    // uncertainty over the far end's power (the filter's own scale is twice the window's),
+    // at most a few times what the model makes of the echo there.
+    float yt[kFft];
+    const float* w = sqrt_hann();
+    for (size_t i = 0; i < kBlock; ++i) {
+        yt[i] = est_prev_[i] * w[i];
+        yt[kBlock + i] = y[i] * w[kBlock + i];
+        est_prev_[i] = y[i];
+    }
+    spectrum ywin[kBins];
+    forward(yt, ywin);
+    // Never more than the model's own estimate there (a model still far from the path
+    // makes little of it), and nothing once no echo was heard until one is.
+    const float bound = taken_ && path_ != coupling::none ? float(kBoundByEstimate) : 0.0f;
+    for (size_t k = 0; k < kBins; ++k) {
+        estimate_[k] = std::norm(ywin[k]);
+        const float model = 0.5f * fg_doubt_[k] * far_power_[k];
+        residual_[k] = std::min(model, bound * estimate_[k]);
+    }
+    captured_ += kBlock;
+    return false;
 }
 
 void double_talk_gate::compare_models(double mic, double fg, double bg, bool far_talks)
 {
-    // Over a few blocks, so that one lucky block of a spoilt model does not count.
+    // Over a few blocks, so that one lucky block does not count.
     mic_s_ += 0.5 * (mic - mic_s_);
     fg_s_ += 0.5 * (fg - fg_s_);
     bg_s_ += 0.5 * (bg - bg_s_);
-    // During double talk the background fits our voice too: it takes over only where it
-    // takes a good part of the microphone's signal out, which our voice keeps it from. A
-    // microphone that hears next to nothing while the far end talks tells of no echo: what
-    // the models make of it proves no path.
-    const bool audible = mic_s_ > kQuiet * kBlock;
-    const bool proven = tuning_.proven_db > 0 && converged_at_ > 0 && best_db_ >= tuning_.proven_db;
-    const double takes_out = proven ? kTakeOverProven : kTakeOverErle;
-    if (bg_s_ < kTakeOver * fg_s_ && bg_s_ < takes_out * mic_s_ && (audible || path_ == coupling::heard)) {
+    const double better = std::pow(10.0, -tuning_.take_over_db / 10);
+    const double explains = std::pow(10.0, -tuning_.explains_db / 10);
+    // A first model must take a good part of the microphone out: a headset's microphone
+    // only ever holds what the model cannot explain.
+    const bool first = !taken_ && far_talks && bg_s_ < explains * mic_s_;
+    if (bg_s_ < better * fg_s_ && (taken_ || first) && mic_s_ > kQuiet * kBlock) {
         fg_ = bg_;
+        fg_doubt_ = bg_doubt_;
         fg_s_ = bg_s_;
-        if (far_talks && path_ != coupling::heard)
-            candidate_ = true;  // the microphone may hear the speaker
-    } else if (bg_s_ > kDiverged * mic_s_ && fg_s_ < bg_s_) {
-        bg_ = fg_;  // double talk threw the background off: back to the last good model
+        taken_ = true;
+    } else if (taken_ && bg_s_ > kDiverged * fg_s_ && bg_s_ > kDiverged * mic_s_) {
+        bg_ = fg_;  // thrown off: back to the last good model
+        bg_doubt_ = fg_doubt_;
         bg_s_ = fg_s_;
     }
 }
 
-void double_talk_gate::prove_model(double mic, double estimate, double far)
+void double_talk_gate::follow_path(double mic, double fg, double estimate, double far, bool far_talks)
 {
-    // A first model proves an echo path once it has gone some time without the microphone
-    // missing the echo it makes of the far end. A far end that plays our own voice back can
-    // make the models fit our voice for as long as the two overlap; when it plays on while
-    // we are silent, a microphone that hears no speaker stays quiet.
-    const bool missing = far > 16 * kQuiet * kBlock && estimate > 4 * kQuiet * kBlock && mic < kQuiet * kBlock;
+    if (!far_talks)
+        return;
+    ++far_blocks_;
+    // A model that makes an echo of a loud far end while the microphone hears next to
+    // nothing fits something else (our voice played back): dropped.
+    const bool missing = taken_ && far > 16 * kQuiet * kBlock && estimate > 4 * kQuiet * kBlock && mic < kQuiet * kBlock;
     missing_blocks_ = missing ? missing_blocks_ + 1 : 0;
-    if (missing_blocks_ >= kMissingBlocks) {
-        std::fill(fg_.begin(), fg_.end(), 0.0f);
-        std::fill(bg_.begin(), bg_.end(), 0.0f);
-        fg_s_ = bg_s_ = mic_s_;
-        candidate_ = false;
-        proven_blocks_ = missing_blocks_ = explained_blocks_ = 0;
+    if (missing_blocks_ >= kMissingBlocks && path_ != coupling::heard) {
+        const coupling was = path_;
+        const int unheard = unheard_blocks_;
+        forget_path();
+        path_ = was;
+        unheard_blocks_ = unheard;
         return;
     }
-    // Once the far end has talked for some seconds unheard, a model that fitted our voice
-    // for a moment is likelier than a path that came up: it must explain the microphone.
-    const bool unheard = path_ == coupling::none;
-    explained_blocks_ += fg_s_ < kTakeOverErle * mic_s_;
-    ++proven_blocks_;
-    if (unheard && proven_blocks_ >= kTrialBlocks) {
-        candidate_ = false;  // a moment's fit that explains nothing since
-        proven_blocks_ = missing_blocks_ = explained_blocks_ = 0;
-    } else if (proven_blocks_ >= kProvenBlocks && (!unheard || explained_blocks_ >= kExplainedBlocks)) {
-        path_ = coupling::heard;  // the microphone hears the speaker
-        unheard_blocks_ = 0;
-        candidate_ = false;
-        proven_blocks_ = missing_blocks_ = explained_blocks_ = 0;
+    const bool explained = taken_ && mic > kQuiet * kBlock && fg < std::pow(10.0, -tuning_.heard_db / 10) * mic;
+    // A path that explains nothing for as long as it took to call a path unheard has gone
+    // (a headset plugged in): it is measured afresh, its model kept until a better one.
+    quiet_blocks_ = explained || mic < kQuiet * kBlock ? 0 : quiet_blocks_ + 1;
+    if (path_ == coupling::heard && quiet_blocks_ >= kUnheardBlocks) {
+        path_ = coupling::unknown;
+        converged_at_ = 0;
+        unheard_blocks_ = explained_blocks_ = quiet_blocks_ = 0;
+    }
+    if (path_ != coupling::heard) {
+        explained_blocks_ += explained;
+        if (explained_blocks_ >= tuning_.heard_blocks) {
+            path_ = coupling::heard;
+        } else if (++unheard_blocks_ >= kUnheardBlocks) {
+            path_ = coupling::none;
+        }
+    }
+    // The trust: how far the foreground takes the microphone down over the blocks that
+    // hold about its echo estimate alone (not our voice over it).
+    if (taken_ && mic < 2 * estimate + kQuiet * kBlock) {
+        heard_ = kTrustSmoothing * heard_ + mic;
+        left_ = kTrustSmoothing * left_ + fg;
+        erle_db_ = 10 * std::log10((heard_ + 1) / (left_ + 1));
+    }
+    if (converged_at_ == 0 && path_ == coupling::heard && erle_db_ >= kTrustDb)
+        converged_at_ = captured_;
+    // The model adds to what is heard instead of taking the echo out, for a while: the
+    // path has gone (a headset plugged in), and the coupling is measured afresh.
+    all_heard_ = kTrustSmoothing * all_heard_ + mic;
+    all_left_ = kTrustSmoothing * all_left_ + fg;
+    if (path_ == coupling::heard && all_left_ > all_heard_ && mic > kQuiet * kBlock) {
+        if (++worse_blocks_ >= kLostBlocks) {
+            forget_path();
+            unheard_blocks_ = 0;
+        }
+    } else {
+        worse_blocks_ = 0;
     }
 }
 
 double double_talk_gate::path_gain_db() const
 {
-    // On pre-emphasized audio the model's energy is the path's power gain.
+    // The taps' energy (Parseval over the half spectrum each partition holds).
     double e = 0;
-    for (float c : fg_)
-        e += double(c) * c;
+    for (size_t p = 0; p < kParts; ++p)
+        for (size_t k = 0; k < kBins; ++k)
+            e += (k == 0 || k == kBins - 1 ? 1.0 : 2.0) * std::norm(fg_[p * kBins + k]);
+    e /= double(kFft);
     return e > 0 ? 10 * std::log10(e) : -200.0;
 }
 
@@ -279,11 +364,16 @@ int double_talk_gate::path_delay_ms() const
 {
     if (path_ != coupling::heard || bulk_delay_ < 0)
         return -1;
-    size_t peak = 0;
-    for (size_t j = 1; j < kTaps; ++j)
-        if (std::abs(fg_[j]) > std::abs(fg_[peak]))
-            peak = j;
-    // The window's newest sample is bulk_delay_ before the microphone's; tap j lies
-    // kTaps - 1 - j further back.
-    return int((bulk_delay_ + int64_t(kTaps - 1 - peak)) / 8);
+    double best = -1;
+    int64_t lag = 0;
+    for (size_t p = 0; p < kParts; ++p) {
+        float t[kFft];
+        inverse(&fg_[p * kBins], t);
+        for (size_t n = 0; n < kBlock; ++n)
+            if (std::abs(t[n]) > best) {
+                best = std::abs(t[n]);
+                lag = int64_t(p * kBlock + n);
+            }
+    }
+    return int((bulk_delay_ + lag) / 8);
 }

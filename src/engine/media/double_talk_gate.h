@@ -1,64 +1,60 @@
 #pragma once
 
+#include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-// How the double-talk gate trusts its model and tells our voice from the echo.
+// How the linear stage learns and when it takes its model for an echo path.
 struct gate_tuning {
-    // The trust follows the model's measured echo reduction over blocks of echo alone:
-    // the share of the distance closed per block when the figure rises and when it falls,
-    // and the blocks the trust must have held above the gate's threshold before it counts.
-    double rise = 0.02;
-    double fall = 0.3;
-    int settle_blocks = 50;
-    // Once converged, the trust the model must keep to stay so (dB).
-    double keep_db = 6;
-    // The figure taken over those blocks' energies smoothed (0.1 s or so), rather than
-    // each block's own, which jumps with every word's start.
-    bool smoothed = true;
-    // Once the echo is heard: how much more than the model's echo estimate the
-    // microphone must hold before it counts as our voice (the background model stops
-    // learning, and the gate may open); 0 for no such test.
-    double voice_margin = 2;
-    // The linear output held back as long as the library's canceller holds its own, so
-    // that going from one to the other neither repeats nor skips a moment.
-    bool aligned = true;
-    // Once the trust has reached this figure (dB), the model is proven: the background then
-    // takes its place only where it takes 10 dB of the microphone out rather than 6. Under
-    // double talk the background fits some of our voice, and such a model took the place of
-    // a good one and kept the echo only a few dB down for as long as both talked. 0: no
-    // such test.
-    double proven_db = 15;
+    // The background model's step: a Kalman gain per band, the model's own uncertainty
+    // (how far it may still be from the path) against what the microphone holds beside its
+    // echo estimate. `prior_db`: the coupling assumed before anything is learnt (0: the
+    // echo as loud as what is played); `certainty`: how much each block's step lowers that
+    // uncertainty (1: as much as the step's share of the block's energy).
+    double prior_db = 0;
+    double certainty = 0.007;
+    // Proportionate steps: -1 the same for every partition, towards 1 the more a partition
+    // holds of the model, the larger its share of the step.
+    double proportion = 0.5;
+    // The foreground takes the background's model when its error is this much smaller
+    // over the last blocks (dB), and, before an echo path is heard, takes this much out of
+    // the microphone.
+    double take_over_db = 1;
+    double explains_db = 6;
+    // An echo path is heard once the foreground has taken `heard_db` out of the
+    // microphone over `heard_blocks` blocks where the far end talks.
+    double heard_db = 10;
+    int heard_blocks = 8;
 
     bool operator==(const gate_tuning&) const = default;
 };
 
-// A linear echo canceller that tells whether the microphone hears the speaker at all, and
-// when the near end talks over the far end.
+// The linear echo stage: tells whether the microphone hears the speaker at all, takes the
+// echo it explains out of the microphone, and says how much it may have left.
 //
-// The library's full canceller ends in a suppressor that cannot tell our voice from its
-// own leftover echo while the far end talks, and takes half of our words with the echo;
-// where the microphone does not hear the speaker (a headset) it takes them for nothing.
-// This stage runs before it, at 8000 Hz: a time-domain NLMS filter on pre-emphasized
-// audio with two echo-path models (a background model that adapts, with steps that
-// shrink while the microphone holds more than it can explain and that stop under our
-// voice, and a foreground one that takes the background's coefficients only when they
-// cancel clearly better, so double talk cannot spoil it), and a normalized
-// cross-correlation double-talk detector on the foreground's echo estimate: the
-// microphone and the estimate correlate fully when the microphone hears only the echo
-// and less the more the near end adds.
+// A partitioned-block frequency-domain adaptive filter at 8000 Hz: 10 ms blocks over 20 ms
+// transforms (overlap-save), 28 partitions (280 ms of echo path from a little before the
+// device's delay figure). Two models: a background one that learns every block, and a
+// foreground one whose echo estimate is taken out, which takes the background's model
+// only when it cancels better. The background's step is a Kalman gain per band: its
+// uncertainty about the path (high at first, lowered by what each step learns) against the
+// microphone's energy in that band. Where our voice fills a band the step is small, and
+// where the microphone holds about the echo alone it is large, so that double talk slows
+// the learning without stopping it and nothing has to decide first who talks.
 //
-// The foreground model is the measure of the coupling: until it explains a good part of
-// what the microphone hears while the far end talks, there is no echo to take out (and
-// after some seconds of the far end talking without one, none is heard). Its trust rises
-// slowly over blocks of echo alone and falls at once; once it has held for a while the
-// model has converged, and while the near end talks over it the linear output alone can
-// go on (its echo at least kTrustDb down, masked by our voice).
+// The model is an echo path only once it has explained the microphone (taken 10 dB of it
+// out) over some blocks where the far end talks: while we are silent a room's microphone
+// holds the echo alone. A headset's never does, nor does our own voice played back by a
+// far end that replays it (the model then only fits it for moments, never to 10 dB); a
+// model that makes an echo while the microphone hears nothing is dropped.
 class double_talk_gate {
 public:
-    static constexpr size_t kTaps = 2048;  // 256 ms of echo path
     static constexpr size_t kBlock = 80;   // 10 ms
+    static constexpr size_t kFft = 2 * kBlock;
+    static constexpr size_t kBins = kFft / 2 + 1;
+    static constexpr size_t kParts = 28;   // 280 ms of echo path
+    using spectrum = std::complex<float>;
 
     enum class coupling { unknown, none, heard };
 
@@ -66,67 +62,68 @@ public:
 
     // The far end's block as the speaker plays it.
     void render(const int16_t* block);
-    // Takes the echo estimate out of the captured block in place; true when the near end
-    // talks over the far end and the model has converged (the linear output may go on).
-    // `delay_ms`: the device's figure from playout to capture.
+    // Takes the echo estimate out of the captured block in place. `delay_ms`: the device's
+    // figure from playout to capture. Always false (the stage no longer decides who talks;
+    // its suppressor works per band).
     bool capture(int16_t* block, int delay_ms);
     void reset();
+    // Another tuning, and everything learnt afresh.
+    void retune(gate_tuning tuning);
 
     coupling path() const { return path_; }
-    // How much the foreground model takes out of the echo, dB: the trust (a slow estimate).
+    // The echo left after the linear stage, per band, as the energy of a 20 ms window
+    // (sqrt-Hann, the suppressor's) would hold it; and the foreground's echo estimate's.
+    const float* residual_echo() const { return residual_.data(); }
+    const float* echo_estimate() const { return estimate_.data(); }
+    // How much the foreground model takes out of the echo, dB (over the blocks where the
+    // far end talks and the microphone holds about its echo).
     double erle_db() const { return erle_db_; }
-    // Once the trust has held kTrustDb for the settling blocks; from then on while it
-    // keeps the tuning's lower figure (our voice over the echo makes it read low).
-    bool converged() const
-    {
-        return path_ == coupling::heard && converged_at_ > 0 && erle_db_ >= tuning_.keep_db;
-    }
+    bool converged() const { return path_ == coupling::heard && converged_at_ > 0; }
     // The echo path the foreground model holds: its gain, dB (below 0: the echo is weaker
     // than what was played), and where its strongest part lies, ms after playout.
     double path_gain_db() const;
     int path_delay_ms() const;
-    // When the model converged, seconds of capture since the start (0 before; afresh when
-    // its path was lost).
+    // When the model converged (10 dB of the echo out), seconds of capture since the start.
     double converged_at_s() const { return double(converged_at_) / 8000.0; }
-    // Seconds captured so far, and of the far end talking.
     double captured_seconds() const { return double(captured_) / 8000.0; }
     double far_seconds() const { return far_blocks_ / 100.0; }
 
     static constexpr double kTrustDb = 10.0;
 
+    double_talk_gate(const double_talk_gate&) = delete;
+    double_talk_gate& operator=(const double_talk_gate&) = delete;
+
 private:
-    float reference(int64_t index) const;
     void forget_path();
-    // The foreground's echo estimate for the microphone's sample whose newest far-end
-    // sample is `newest`; the background's error for it, after which it learns from it.
-    float foreground(int64_t newest) const;
-    float background(int64_t newest, float mic, bool adapt);
+    double prior() const;
+    void forward(const float* time, spectrum* freq) const;
+    void inverse(const spectrum* freq, float* time) const;
     void compare_models(double mic, double fg, double bg, bool far_talks);
-    void prove_model(double mic, double estimate, double far);
-    void follow_trust(double mic, double fg, double ncc, bool far_talks);
+    void follow_path(double mic, double fg, double estimate, double far, bool far_talks);
 
     gate_tuning tuning_;
     std::vector<float> ring_;  // the far end as played, twice over for contiguous windows
     int64_t rendered_ = 0, captured_ = 0;
     int64_t bulk_delay_ = -1;  // samples from playout to the model's first tap
-    float last_played_ = 0, last_heard_ = 0, out_ = 0;  // pre-emphasis and its inverse
-    std::vector<float> fg_, bg_;
+    // The far end's spectra, newest at `head_`, and the two models (kParts x kBins each).
+    std::vector<spectrum> x_, fg_, bg_;
+    size_t head_ = 0;
+    std::vector<float> far_power_;    // per band, over the model's span
+    std::vector<float> bg_doubt_, fg_doubt_;  // the models' uncertainty per band
+    std::vector<float> residual_, estimate_;
+    std::vector<float> fg_prev_, est_prev_;  // last block's, for the 20 ms window
+    int64_t constrained_ = 0;  // which partition's gradient is made causal next
     coupling path_ = coupling::unknown;
     double erle_db_ = 0;
-    int settled_ = 0;         // blocks of echo alone since the trust last fell below kTrustDb
-    int far_blocks_ = 0;      // blocks where the far end talks
+    int far_blocks_ = 0;
     int64_t converged_at_ = 0;
-    int unheard_blocks_ = 0;  // far-end blocks without a model (since it was last forgotten)
-    int worse_blocks_ = 0;    // far-end blocks in a row where the model added to the microphone
-    bool candidate_ = false;  // a first model, not yet proven an echo path
-    int proven_blocks_ = 0;   // ... the far-end blocks it has held since
-    int missing_blocks_ = 0;  // ... those in a row where the microphone missed its echo
-    int explained_blocks_ = 0;  // ... and those where it explained the microphone
-    double unexplained_ = 0;
+    int unheard_blocks_ = 0;   // far-end blocks without a path (since it was last forgotten)
+    int explained_blocks_ = 0; // far-end blocks whose microphone the foreground explained
+    int missing_blocks_ = 0;   // ... in a row where it made an echo the microphone missed
+    int worse_blocks_ = 0;     // ... where the foreground added to the microphone
+    int quiet_blocks_ = 0;     // ... since it last explained the microphone
+    bool taken_ = false;       // the foreground holds a model
     double mic_s_ = 0, fg_s_ = 0, bg_s_ = 0;  // block energies, smoothed
-    // The microphone's and the foreground's leftover energies over the blocks of echo
-    // alone, and over all blocks where the far end talks, smoothed.
-    double echo_heard_ = 0, echo_left_ = 0, all_heard_ = 0, all_left_ = 0;
-    int hangover_ = 0;
-    double best_db_ = 0;  // the highest trust since the path was last learnt afresh
+    double heard_ = 0, left_ = 0;             // for the trust
+    double all_heard_ = 0, all_left_ = 0;     // ... and over every block of the far end
 };

@@ -4,12 +4,12 @@
 
 const echo_control kEarpieceEchoControl = {"mobile, earpiece", true, kEcAecm, kAecmEarpiece, true, {}};
 const echo_control kSpeakerEchoControl = {
-    "new: gate, full (low, delay-agnostic), bypass",
+    "ours: linear stage and suppressor",
     true,
     kEcAec,
     kAecmSpeakerphone,
     false,
-    {kAecSuppressionLow, false, true, true, true, false, {}, kCancellerWebrtc},
+    {kAecSuppressionLow, false, false, true, false, false, {}, kCancellerOurs},
     kNsLowSuppression,
     8000};
 const echo_control kNoEchoControl = {"off", false, kEcAecm, kAecmEarpiece, true, {}, kNsLowSuppression, 8000};

@@ -23,13 +23,14 @@ struct echo_control {
 // It damps the near end whenever the far end talks, which a quiet earpiece barely needs
 // but a desktop's speakers make a call of it unbearable.
 extern const echo_control kEarpieceEchoControl;
-// A desktop's sound card, whatever is plugged in: our linear stage, which measures whether
-// the microphone hears the speaker at all, and the full canceller with its gentlest
-// suppression behind it. Until the echo is heard (a headset, the first moments of a call)
-// the microphone goes out as it is; then the canceller's output, and the linear stage's
-// own while we talk over the far end on a model it has learnt (the suppressor alone took
-// a quarter of our words then). The microphone's noise suppression low, which keeps the
-// weak edges of words (bench/echo_control has the figures).
+// A desktop's sound card, whatever is plugged in: our own echo control, the library's
+// canceller off. The linear stage learns the echo path from the far end's first words, even
+// while we talk over it, and tells whether the microphone hears the speaker at all (a
+// headset's never does); the suppressor takes out, band by band, what it may have left,
+// and leaves the bands our voice fills (the library's suppressor took a quarter of our
+// words under double talk, and until the path was proven the echo went out). The
+// microphone's noise suppression low, which keeps the weak edges of words
+// (bench/echo_control has the figures).
 extern const echo_control kSpeakerEchoControl;
 // Echo control switched off: nothing taken out; noise suppression low, as on speakers.
 extern const echo_control kNoEchoControl;

@@ -1,0 +1,30 @@
+# Two talkers spoken by espeak-ng when the tree is built (never kept as audio): Chinese
+# and English at 8000 Hz, mono, 16-bit, their peaks 6 dB below full scale, from the texts
+# in tests/engine_media/data. The echo bench and the room tests with peer clients talk
+# with them beside the recorded pair. Without espeak-ng or sox (Debian's run list) the
+# target makes nothing, and those who would use them say so.
+find_program(PAVO_ESPEAK_NG espeak-ng)
+find_program(PAVO_SOX sox)
+set(PAVO_SPOKEN_DIR "${CMAKE_BINARY_DIR}/spoken")
+set(spoken_files "")
+if(PAVO_ESPEAK_NG AND PAVO_SOX)
+  foreach(talker "zh;cmn;170" "en;en-us;150")
+    list(GET talker 0 name)
+    list(GET talker 1 voice)
+    list(GET talker 2 speed)
+    set(text "${CMAKE_SOURCE_DIR}/tests/engine_media/data/talker_${name}.txt")
+    set(out "${PAVO_SPOKEN_DIR}/talker_${name}.wav")
+    add_custom_command(OUTPUT "${out}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${PAVO_SPOKEN_DIR}"
+      COMMAND ${PAVO_ESPEAK_NG} -v ${voice} -s ${speed} -f "${text}" -w "${PAVO_SPOKEN_DIR}/talker_${name}_raw.wav"
+      COMMAND ${PAVO_SOX} "${PAVO_SPOKEN_DIR}/talker_${name}_raw.wav" -r 8000 -c 1 -b 16 "${out}" gain -n -6
+      COMMAND ${CMAKE_COMMAND} -E remove "${PAVO_SPOKEN_DIR}/talker_${name}_raw.wav"
+      DEPENDS "${text}"
+      COMMENT "Speaking talker_${name}.wav with espeak-ng"
+      VERBATIM)
+    list(APPEND spoken_files "${out}")
+  endforeach()
+else()
+  message(STATUS "espeak-ng or sox missing: no spoken talkers (the echo bench and the room tests use the recorded pair only)")
+endif()
+add_custom_target(spoken_talkers DEPENDS ${spoken_files})
