@@ -189,7 +189,8 @@ public:
     void handleCommonJumpProtocol(const QString& link);
     // The page code of a page key; -1 for a key missing from the table (or an empty entry).
     static int pageCodeForKey(const QString& key);
-    // Opens an address outside the client when its scheme is http, https or tel.
+    // Opens an address outside the client when it is a web address (http, https) or a
+    // telephone number ("tel:" and digits, "+" and "-" only).
     bool openOutside(const QUrl& url);
 
     // ---- MutilPointDetectControllerDelegate ----

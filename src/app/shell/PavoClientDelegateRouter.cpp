@@ -8,6 +8,7 @@
 #include "app/shell/ScreenHooks.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "app/navigation/PavoTabBarController.h"
+#include "app/views/RichTextLabel.h"
 #include "app/views/WebsiteViewController.h"
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
@@ -53,6 +54,11 @@ bool PavoClientDelegate::openOutside(const QUrl& url)
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("tel")) {
         qCWarning(lcDelegate).noquote() << "not opened outside the client: an address of scheme"
                                         << (scheme.isEmpty() ? QStringLiteral("(none)") : scheme);
+        return false;
+    }
+    // A telephone address is a number and nothing else: "tel:10086;touch …" goes nowhere.
+    if (scheme == QLatin1String("tel") && !RichTextLabel::isTelephoneAddress(url)) {
+        qCWarning(lcDelegate).noquote() << "not opened outside the client: a telephone address that is no number";
         return false;
     }
     qCInfo(lcDelegate).noquote() << "opening outside the client:" << scheme << url.host();

@@ -414,8 +414,12 @@ TEST_F(Router, OutsideTheClientOnlyWebPagesAndTelephoneNumbers)
         bool opened;
     } cases[] = {
         {"https://www.pavo.example/a", true}, {"http://www.pavo.example/b", true}, {"tel:10086", true},
-        {"file:///etc/passwd", false},        {"javascript:alert(1)", false},     {"smb://host/share", false},
-        {"/usr/bin/xterm", false},            {"mailto:a@pavo.example", false},
+        {"tel:+86-10-62345678", true},        {"file:///etc/passwd", false},      {"javascript:alert(1)", false},
+        {"smb://host/share", false},          {"/usr/bin/xterm", false},          {"mailto:a@pavo.example", false},
+        // A telephone address is a number, nothing after it nor around it.
+        {"tel:10086;touch /tmp/x", false},    {"tel:10086;phone-context=x", false}, {"tel:10086?x=1", false},
+        {"tel:10086#1", false},               {"tel://10086", false},              {"tel:", false},
+        {"tel:+-", false},                    {"tel:10086%20x", false},           {"tel:１００８６", false},
     };
     for (const auto& c : cases) {
         s.opened.clear();
