@@ -3,6 +3,7 @@
 // in the client's window, the person's clicks and keys handed to it) and ends with the last
 // page; a page's way to the client's own address is put to the screen and never loaded.
 #include "app/shell/PavoClientDelegate.h"
+#include "localplatform/api/ApiServer.h"
 #include "app/views/WebsiteViewController.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "client/ClientLaunch.h"
@@ -75,6 +76,7 @@ class ClientWebPages : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(pages.start());
         ClientOptions options;
         options.dataFolder = dir.path();
         options.apiServer = QStringLiteral("http://127.0.0.1:9");
@@ -82,13 +84,18 @@ protected:
         ASSERT_TRUE(session->launched());
         delegate = session->client().delegate;
     }
-    void TearDown() override { session.reset(); }
+    void TearDown() override
+    {
+        session.reset();
+        pages.stop();
+    }
 
-    // A page of the client's web screen, loaded (its delegate watched).
+    // A page of the client's web screen, served on loopback and loaded (its delegate watched).
     WebsiteViewController* open(const QString& html)
     {
-        delegate->localPageJumpWithUrl(QStringLiteral("data:text/html,") + QString::fromLatin1(QUrl::toPercentEncoding(html)), 2,
-                                       QStringLiteral("页面"));
+        const std::string path = "/page" + std::to_string(++served) + ".html";
+        pages.serveFile(path, html.toStdString());
+        delegate->localPageJumpWithUrl(QString::fromStdString(pages.baseUrl() + path), 2, QStringLiteral("页面"));
         auto* web = dynamic_cast<WebsiteViewController*>(delegate->tabBarNavigation()->topViewController());
         if (!web)
             return nullptr;
@@ -119,6 +126,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    localplatform::ApiServer pages{localplatform::ApiServer::testKeys()};
+    int served = 0;
     std::unique_ptr<ClientSession> session;
     PavoClientDelegate* delegate = nullptr;
     std::unique_ptr<PageWatch> watch;

@@ -183,7 +183,8 @@ public:
 
     // ---- page router ----
     // Jump type 0: a page key of "LocalPageInfo"; 1: an address opened outside the client
-    // (http, https and tel only); any other: an address shown in the web screen.
+    // (http, https and tel only); any other: an address shown in the web screen (http and
+    // https only).
     void localPageJumpWithUrl(const QString& target, int jumpType, const QString& title = QString());
     // Follows an "adspace" link ("adspace://ad?param=..." or "adspace://inline?param=...").
     void handleCommonJumpProtocol(const QString& link);

@@ -87,6 +87,13 @@ void PavoClientDelegate::localPageJumpWithUrl(const QString& target, int jumpTyp
 
 void PavoClientDelegate::openWebScreen(const QString& title, const QString& address)
 {
+    // The web screen shows web pages, never a file of this machine or a script.
+    const QUrl url(address);
+    if (!WebsiteViewController::isWebAddress(url)) {
+        qCWarning(lcDelegate).noquote() << "not opened in the web screen: an address of scheme"
+                                        << (url.scheme().isEmpty() ? QStringLiteral("(none)") : url.scheme());
+        return;
+    }
     if (tabBarNavigation_)
         openScreen(PageJumpManger::webScreen(title, address), false);
 }

@@ -445,6 +445,18 @@ TEST_F(Router, OtherJumpTypesShowTheAddressInTheWebScreen)
     EXPECT_EQ(web->url(), QStringLiteral("https://news.pavo.example/1"));
 }
 
+TEST_F(Router, TheWebScreenShowsWebAddressesOnly)
+{
+    launch(false);
+    for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "data:text/html,<b>x</b>", "about:blank",
+                                "ftp://pavo.example/a", "/etc/passwd", "http://", "", "HTTPS://"}) {
+        route(QString::fromUtf8(address), 2, QStringLiteral("新闻"));
+        EXPECT_EQ(depth(), 1) << address;
+    }
+    route(QStringLiteral("HTTPS://news.pavo.example/2"), 2, QStringLiteral("新闻"));
+    EXPECT_NE(dynamic_cast<WebsiteViewController*>(top()), nullptr);
+}
+
 TEST_F(Router, AdspaceLinksRouteTheirPage)
 {
     launch();

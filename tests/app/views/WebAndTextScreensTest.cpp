@@ -43,10 +43,10 @@ struct WebScreen {
     UiHarness h;
     std::shared_ptr<CustomNavigationController> nav =
         std::make_shared<CustomNavigationController>(std::make_shared<ViewController>());
-    std::shared_ptr<WebsiteViewController> web =
-        PageJumpManger::webScreen(QStringLiteral("帮助"), QStringLiteral("https://help.pavo.example/a"));
+    std::shared_ptr<WebsiteViewController> web;
 
-    explicit WebScreen(bool bottom = false)
+    explicit WebScreen(bool bottom = false, const QString& address = QStringLiteral("https://help.pavo.example/a"))
+        : web(PageJumpManger::webScreen(QStringLiteral("帮助"), address))
     {
         h.window().setRootViewController(nav);
         nav->setNavigationBarHidden(true);
@@ -125,6 +125,23 @@ TEST(WebScreen, AFailedLoadFreesTheScreenAtOnceWithTheNetworkError)
     w.h.advance(1500);
     EXPECT_EQ(w.web->loadingIndicator(), nullptr);
     EXPECT_EQ(ProgressHUD::HUDForView(w.nav->view()), nullptr);
+}
+
+TEST(WebScreen, AnAddressThatIsNoWebPageIsNotLoaded)
+{
+    for (const char* address : {"file:///etc/passwd", "javascript:alert(document.cookie)", "data:text/html,<b>x</b>",
+                                "about:blank", "ftp://pavo.example/a", "/etc/passwd", "https://"}) {
+        SCOPED_TRACE(address);
+        WebScreen w(false, QString::fromUtf8(address));
+        ASSERT_NE(w.backend(), nullptr);
+        EXPECT_TRUE(w.backend()->calls.isEmpty()) << w.backend()->calls.join(", ").toStdString();
+        EXPECT_EQ(w.web->pageNotice(), QString::fromUtf8(WebsiteViewController::kRefusedAddressText));
+        EXPECT_EQ(w.web->loadingIndicator(), nullptr);
+        EXPECT_FALSE(w.web->isLoadTimerRunning());
+    }
+    WebScreen w(false, QStringLiteral("HTTP://help.pavo.example/b"));
+    EXPECT_EQ(w.backend()->history, (QList<QUrl>{QUrl(QStringLiteral("http://help.pavo.example/b"))}));
+    EXPECT_EQ(w.web->pageNotice(), QString());
 }
 
 TEST(WebScreen, APageThatNeverFinishesLosesItsIndicatorAfterThirtySeconds)
