@@ -168,6 +168,16 @@ void WebsiteViewController::didFailLoadWithError(WebView* web, const QString& er
         showLoadError();
 }
 
+void WebsiteViewController::webViewPageEnded(WebView* web, const QString& why)
+{
+    (void)web;
+    qCWarning(lcWebScreen).noquote() << "web page ended:" << why;
+    stopLoadTimer();
+    if (hud_)
+        hud_->hide(false);
+    showPageNotice(QString::fromUtf8(kPageEndedText));
+}
+
 bool WebsiteViewController::isWebAddress(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();

@@ -17,7 +17,8 @@ class ProgressHUD;
 // the page router shows. It opens web addresses only (http, https): any other address
 // (a file, a script) is not loaded, and the page says it cannot be opened. A blocking
 // progress box covers the stack while the page loads, for 30 s at most; a failed load, or
-// no network, turns it into the "net_error" notice.
+// no network, turns it into the "net_error" notice. When what showed the page ends (its
+// process was killed), the page at once shows no more of it and says so in its place.
 // An optional bottom button serves the VIP page. The page shows the stack's bar while it is
 // on top and leaves the bar as it found it.
 class WebsiteViewController : public BaseViewController, public ui::WebViewDelegate {
@@ -26,6 +27,7 @@ public:
     static constexpr double kBottomButtonHeight = 45;
     static constexpr double kNoticeSeconds = 1.0;
     static constexpr char kRefusedAddressText[] = "无法打开该地址";
+    static constexpr char kPageEndedText[] = "页面已停止运行，请返回后重新打开";
 
     // Whether the web screen opens an address: http and https only.
     static bool isWebAddress(const QUrl& url);
@@ -61,6 +63,7 @@ public:
     // WebViewDelegate
     void webViewDidFinishLoad(ui::WebView* web) override;
     void didFailLoadWithError(ui::WebView* web, const QString& error) override;
+    void webViewPageEnded(ui::WebView* web, const QString& why) override;
 
     // What the page area says instead of a page ("" while the page shows).
     QString pageNotice() const;

@@ -144,6 +144,36 @@ TEST(WebScreen, AnAddressThatIsNoWebPageIsNotLoaded)
     EXPECT_EQ(w.web->pageNotice(), QString());
 }
 
+TEST(WebScreen, APageWhoseProcessEndedSaysSoAtOnceWhateverItWasDoing)
+{
+    for (bool loaded : {false, true}) {
+        SCOPED_TRACE(loaded ? "after its load" : "while it loads");
+        WebScreen w(true);
+        if (loaded)
+            w.backend()->finishLoad();
+        w.h.advance(1000);
+        EXPECT_EQ(w.web->pageNotice(), QString());
+        w.backend()->endPage(QStringLiteral("killed"));
+        w.h.settle();
+        EXPECT_TRUE(w.web->mainWebView()->hasPageEnded());
+        EXPECT_FALSE(w.web->isLoadTimerRunning());
+        EXPECT_EQ(w.web->loadingIndicator(), nullptr);
+        EXPECT_EQ(w.web->pageNotice(), QString::fromUtf8(WebsiteViewController::kPageEndedText));
+        // Over the page, the client's own button still over that.
+        Label* notice = nullptr;
+        for (QWidget* v : w.web->view()->findChildren<QWidget*>())
+            if (auto* l = dynamic_cast<Label*>(v); l && l->text() == QString::fromUtf8(WebsiteViewController::kPageEndedText))
+                notice = l;
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->frame(), w.web->mainWebView()->frame());
+        EXPECT_TRUE(notice->isVisible());
+        const QObjectList stack = notice->parentWidget()->children();  // back to front
+        EXPECT_GT(stack.indexOf(notice), stack.indexOf(w.web->mainWebView()));
+        QWidget* onButton = w.web->view()->childAt(w.web->bottomButton()->geometry().center());
+        EXPECT_TRUE(onButton == w.web->bottomButton() || w.web->bottomButton()->isAncestorOf(onButton));
+    }
+}
+
 TEST(WebScreen, APageThatNeverFinishesLosesItsIndicatorAfterThirtySeconds)
 {
     WebScreen w;
