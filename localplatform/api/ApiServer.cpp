@@ -329,10 +329,13 @@ bool ApiServer::listen(int port)
             r.path = req.path;
             for (const auto& [k, v] : req.params)
                 r.query[k] = v;
-            std::lock_guard<std::mutex> g(d->lock);
+            std::unique_lock<std::mutex> g(d->lock);
             if (auto page = d->pages.find(req.path); page != d->pages.end()) {
                 d->received.push_back(r);
                 const Page p = page->second(r);
+                // Held with its work done (a payment made) and its answer not yet sent.
+                if (auto m = d->modes.find(req.path); m != d->modes.end() && m->second == Mode::Stall)
+                    d->released.wait_for(g, std::chrono::seconds(60), [this] { return d->stalledRelease || d->stopping; });
                 res.status = p.status;
                 if (!p.location.empty())
                     res.set_header("Location", p.location);

@@ -103,7 +103,9 @@ public:
     // Loads every "<path>.json" below a folder as the reply of that path
     // ("config/app.json" answers "config/app"); the number of fixtures loaded.
     int loadFixtures(const std::string& folder);
-    // Mode for a path ("getnum" for the number fetch), or for every path with "*".
+    // Mode for a path ("getnum" for the number fetch), or for every path with "*". A page's
+    // raw path ("/gateway/pay") takes Stall only, named itself: the page is made (what it
+    // does is done) and its answer held until released.
     void setMode(const std::string& path, Mode mode);
     void releaseStalled();
     // A file served by GET at `path` ("/img/a.png"), optionally after `delayMs`.

@@ -211,6 +211,17 @@ public:
             frameSoon();
         });
         connect(view_, &QWebEngineView::urlChanged, this, [this] { history(); });
+        // The engine's process that drew the page ended by itself: the page is gone, and no
+        // frame of it is sent any more.
+        connect(view_->page(), &QWebEnginePage::renderProcessTerminated, this,
+                [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                    if (status == QWebEnginePage::NormalTerminationStatus || ended_)
+                        return;
+                    ended_ = true;
+                    frameTimer_.stop();
+                    idleTimer_.stop();
+                    Channel::shared().send(Message(Kind::Ended, id_));
+                });
         view_->show();
         frameTimer_.setSingleShot(true);
         frameTimer_.setInterval(16);
@@ -232,7 +243,7 @@ public:
     }
     void frameSoon()
     {
-        if (!frameTimer_.isActive())
+        if (!frameTimer_.isActive() && !ended_)
             frameTimer_.start();
     }
     QWidget* input() const { return view_->focusProxy() ? view_->focusProxy() : view_; }
@@ -267,6 +278,8 @@ private:
     }
     void sendFrame()
     {
+        if (ended_)
+            return;
         watchRendering();
         // The page is drawn by the view's scene: its own picture, not the widget's.
         // The page is drawn by the view's scene: its picture, not the widget's.
@@ -289,6 +302,7 @@ private:
     QTimer frameTimer_, idleTimer_;
     QImage last_;
     bool watched_ = false;
+    bool ended_ = false;
 };
 
 void handle(const Received& r)

@@ -56,6 +56,8 @@ void PushChannel::start(TokenHandler token, PushHandler push)
     failures_ = 0;
     lastSeq_ = 0;
     token_.clear();
+    taken_.clear();
+    takenToken_.clear();
     connect();
 }
 
@@ -139,10 +141,13 @@ void PushChannel::connected(const HttpResponse& response)
         retry(&PushChannel::connect, QStringLiteral("the channel gave no token (result %1)").arg(result));
         return;
     }
-    failures_ = 0;
-    if (token.compare(token_, Qt::CaseInsensitive) != 0)
-        lastSeq_ = 0;
+    // A new connection counts afresh; a new token has no pushes of its own yet.
     token_ = token.toLower();
+    lastSeq_ = 0;
+    if (token_ != takenToken_) {
+        taken_.clear();
+        takenToken_ = token_;
+    }
     qCInfo(lcPush) << "push channel connected";
     const quint64 generation = generation_;
     if (onToken_)
@@ -165,13 +170,14 @@ void PushChannel::poll()
 void PushChannel::polled(const HttpResponse& response)
 {
     if (response.failed()) {
-        retry(&PushChannel::poll, response.tooLong ? QStringLiteral("a poll's answer passed its cap") : response.error);
+        retry(&PushChannel::connect,
+              response.tooLong ? QStringLiteral("a poll's answer passed its cap") : response.error);
         return;
     }
     QVariantMap reply;
     qint64 result = -1;
     if (!NetPhoneServerController::parseReplyObject(response.body, &reply) || !ReplyValue::resultCode(reply, &result)) {
-        retry(&PushChannel::poll, QStringLiteral("a poll's answer is no reply"));
+        retry(&PushChannel::connect, QStringLiteral("a poll's answer is no reply"));
         return;
     }
     if (result != 0) {
@@ -202,11 +208,14 @@ void PushChannel::takePushes(const QVariantList& pushes)
         }
         const QVariantMap push = ReplyValue::map(entry);
         qint64 seq = 0;
-        if (!sequenceOf(push.value(QStringLiteral("seq")), &seq) || seq <= lastSeq_) {
+        if (!sequenceOf(push.value(QStringLiteral("seq")), &seq) || seq <= lastSeq_ || taken_.contains(seq)) {
             qCWarning(lcPush) << "a push without a new sequence number is refused";
             continue;
         }
         lastSeq_ = seq;
+        taken_.append(seq);
+        if (taken_.size() > kRememberedPushes)
+            taken_.removeFirst();
         ++taken;
         const QVariant payloadValue = push.value(QStringLiteral("payload"));
         const QVariantMap payload = ReplyValue::map(payloadValue);

@@ -4,6 +4,7 @@
 #include "platform/Scheduler.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 
@@ -19,16 +20,25 @@
 //
 // both signed forms through the client's one HTTP client. A poll is answered with
 // {"result":0,"pushes":[{"seq":n,"payload":{"aps":..,"redirect":..}}]}; a result other than 0
-// means the token is no longer known, and the channel connects anew. The token goes to the
-// token handler, each new push to the push handler, both on the main thread.
+// means the token is no longer known. The token goes to the token handler, each new push to
+// the push handler, both on the main thread.
 //
 // What the server sends is checked before anything is handed on: a reply larger than
 // kMaxReplyBytes or not JSON fails the poll; of its pushes at most kMaxPushesPerReply are
-// taken, each a JSON object with a "seq" beyond the last one taken and a payload of at most
-// kMaxPushBytes that is an object with an "aps" or "redirect" object; anything else is
-// refused and logged. A failure waits before the next try, twice as long each time from
-// kFirstRetryMs up to kLastRetryMs, and a success starts the wait afresh; polls are never
-// closer than kPollSpacingMs, however fast the server answers. Timers run on the Scheduler.
+// taken, each a JSON object with a new "seq" and a payload of at most kMaxPushBytes that is an
+// object with an "aps" or "redirect" object; anything else is refused and logged.
+//
+// Every failure (a connect or poll that fails, an answer that is no reply, a poll answered
+// with a result other than 0) connects anew after a wait, twice as long each time from
+// kFirstRetryMs up to kLastRetryMs; only a poll answered with result 0 starts the wait
+// afresh. Polls are never closer than kPollSpacingMs, however fast the server answers.
+//
+// The count of pushes taken belongs to a connection: each connect starts it at 0, and within
+// a connection a push is new only beyond the last one taken. So one absurd number (2^53-1)
+// silences the channel until the next connect at most, not for the rest of the run. Across
+// connects on the same token, the last kRememberedPushes numbers taken are still refused, so
+// that what a server sends again after a broken poll is not handed on twice; a new token
+// forgets them. Timers run on the Scheduler.
 class PushChannel {
 public:
     using TokenHandler = std::function<void(const QByteArray& token)>;
@@ -43,6 +53,7 @@ public:
     static constexpr qint64 kFirstRetryMs = 1000;
     static constexpr qint64 kLastRetryMs = 60000;
     static constexpr qint64 kPollSpacingMs = 1000;
+    static constexpr int kRememberedPushes = 64;
 
     static PushChannel& shared();
     PushChannel() = default;
@@ -60,7 +71,7 @@ public:
     // The failures since the last success, and the wait before the next try after them.
     int failures() const { return failures_; }
     qint64 retryDelayMs() const;
-    // The last push taken ("seq"), 0 before any.
+    // The last push taken ("seq") on this connection, 0 before any.
     qint64 lastSeq() const { return lastSeq_; }
 
 private:
@@ -82,6 +93,9 @@ private:
     TimerId timer_ = 0;
     QString token_;
     qint64 lastSeq_ = 0;
+    // The numbers taken lately on `takenToken_`, oldest first.
+    QList<qint64> taken_;
+    QString takenToken_;
     int failures_ = 0;
     qint64 pollStartedMs_ = 0;
 };

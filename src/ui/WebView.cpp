@@ -97,6 +97,16 @@ void WebView::notifyFailed(const QString& error)
         delegate_->didFailLoadWithError(this, error);
 }
 
+void WebView::notifyEnded(const QString& why)
+{
+    if (ended_)
+        return;
+    loading_ = false;
+    ended_ = true;
+    if (delegate_)
+        delegate_->webViewPageEnded(this, why);
+}
+
 void WebView::layoutSubviews() { backend_->setGeometry(QRect(QPoint(0, 0), size())); }
 
 // ---- RecordingWebBackend ----
@@ -134,6 +144,8 @@ void RecordingWebBackend::goBack()
 void RecordingWebBackend::finishLoad() { web_->notifyFinished(); }
 
 void RecordingWebBackend::failLoad(const QString& error) { web_->notifyFailed(error); }
+
+void RecordingWebBackend::endPage(const QString& why) { web_->notifyEnded(why); }
 
 bool RecordingWebBackend::followLink(const QUrl& url, NavigationType type)
 {

@@ -26,6 +26,10 @@ public:
     virtual void webViewDidStartLoad(WebView* web) { (void)web; }
     virtual void webViewDidFinishLoad(WebView* web) { (void)web; }
     virtual void didFailLoadWithError(WebView* web, const QString& error) { (void)web, (void)error; }
+    // What showed the page is gone (its process ended): the page shows nothing any more and
+    // takes no input; nothing it was doing will finish. A delegate that does not say so
+    // itself hears it as a failed load.
+    virtual void webViewPageEnded(WebView* web, const QString& why) { didFailLoadWithError(web, why); }
 };
 
 // What shows the pages of a WebView: Qt WebEngine in the app (pavo_ui_webengine), a
@@ -63,9 +67,11 @@ public:
     void setScalesPageToFit(bool on) override { scalesPageToFit = on; }
     void setGeometry(const QRect&) override {}
 
-    // The page's side: a finished load, a failed one, a link the page follows.
+    // The page's side: a finished load, a failed one, a link the page follows, the end of
+    // what showed it.
     void finishLoad();
     void failLoad(const QString& error);
+    void endPage(const QString& why);
     bool followLink(const QUrl& url, NavigationType type = NavigationType::LinkClicked);
 
     QStringList calls;
@@ -108,6 +114,8 @@ public:
     bool canGoBack() const;
     bool canGoForward() const;
     bool isLoading() const { return loading_; }
+    // Whether what showed the page has ended (see WebViewDelegate::webViewPageEnded).
+    bool hasPageEnded() const { return ended_; }
     QUrl url() const { return url_; }
     bool scalesPageToFit() const { return scales_; }
     void setScalesPageToFit(bool on);
@@ -118,6 +126,7 @@ public:
     void notifyStarted();
     void notifyFinished();
     void notifyFailed(const QString& error);
+    void notifyEnded(const QString& why);
 
     void layoutSubviews() override;
 
@@ -126,6 +135,7 @@ private:
     Weak<WebViewDelegate> delegate_;
     QUrl url_;
     bool loading_ = false;
+    bool ended_ = false;
     bool scales_ = false;
 };
 

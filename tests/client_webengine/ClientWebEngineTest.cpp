@@ -3,6 +3,7 @@
 // in the client's window, the person's clicks and keys handed to it) and ends with the last
 // page; a page's way to the client's own address is put to the screen and never loaded.
 #include "app/shell/PavoClientDelegate.h"
+#include "localplatform/api/ApiServer.h"
 #include "app/views/WebsiteViewController.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "client/ClientLaunch.h"
@@ -49,7 +50,7 @@ class PageWatch : public ui::WebViewDelegate {
 public:
     explicit PageWatch(WebsiteViewController* screen) : screen_(screen) {}
     int finished = 0;
-    QStringList failed;
+    QStringList failed, ended;
     QList<QUrl> asked;
     bool shouldStartLoadWithRequest(ui::WebView* web, const QUrl& url, ui::NavigationType type) override
     {
@@ -66,6 +67,11 @@ public:
         failed << error;
         screen_->didFailLoadWithError(web, error);
     }
+    void webViewPageEnded(ui::WebView* web, const QString& why) override
+    {
+        ended << why;
+        screen_->webViewPageEnded(web, why);
+    }
 
 private:
     WebsiteViewController* screen_;
@@ -75,6 +81,7 @@ class ClientWebPages : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(pages.start());
         ClientOptions options;
         options.dataFolder = dir.path();
         options.apiServer = QStringLiteral("http://127.0.0.1:9");
@@ -82,13 +89,18 @@ protected:
         ASSERT_TRUE(session->launched());
         delegate = session->client().delegate;
     }
-    void TearDown() override { session.reset(); }
+    void TearDown() override
+    {
+        session.reset();
+        pages.stop();
+    }
 
-    // A page of the client's web screen, loaded (its delegate watched).
+    // A page of the client's web screen, served on loopback and loaded (its delegate watched).
     WebsiteViewController* open(const QString& html)
     {
-        delegate->localPageJumpWithUrl(QStringLiteral("data:text/html,") + QString::fromLatin1(QUrl::toPercentEncoding(html)), 2,
-                                       QStringLiteral("页面"));
+        const std::string path = "/page" + std::to_string(++served) + ".html";
+        pages.serveFile(path, html.toStdString());
+        delegate->localPageJumpWithUrl(QString::fromStdString(pages.baseUrl() + path), 2, QStringLiteral("页面"));
         auto* web = dynamic_cast<WebsiteViewController*>(delegate->tabBarNavigation()->topViewController());
         if (!web)
             return nullptr;
@@ -119,6 +131,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    localplatform::ApiServer pages{localplatform::ApiServer::testKeys()};
+    int served = 0;
     std::unique_ptr<ClientSession> session;
     PavoClientDelegate* delegate = nullptr;
     std::unique_ptr<PageWatch> watch;
@@ -199,4 +213,48 @@ TEST_F(ClientWebPages, ClicksAndKeysReachThePageAndItsWayToTheClientsAddressIsCa
     EXPECT_EQ(ask(view, QStringLiteral("document.getElementById('f').value")), QStringLiteral("pavo"))
         << "the page went away";
     web->mainWebView()->setDelegate(web);
+}
+
+TEST_F(ClientWebPages, AKilledPageProcessLeavesNoPictureOfThePageAndSaysSo)
+{
+    WebsiteViewController* web = open(QStringLiteral(
+        "<html><body style='margin:0;background:#00ff00'><button id='b' style='width:300px;height:80px'>确认</button>"
+        "</body></html>"));
+    ASSERT_NE(web, nullptr);
+    ASSERT_EQ(watch->finished, 1) << watch->failed.join(", ").toStdString();
+    ui::WebView* view = web->mainWebView();
+    auto green = [&] {
+        const QColor c = view->grab().toImage().pixelColor(20, 150);
+        return c.green() > 200 && c.red() < 60 && c.blue() < 60;
+    };
+    ASSERT_TRUE(waitFor(green, 20000)) << "the page is not drawn in the client";
+    EXPECT_EQ(web->pageNotice(), QString());
+
+    const qint64 pid = ui::remoteWebProcessId();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+    ASSERT_TRUE(waitFor([&] { return !watch->ended.isEmpty(); }, 20000)) << "the page did not hear its end";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view->hasPageEnded());
+    EXPECT_EQ(web->pageNotice(), QString::fromUtf8(WebsiteViewController::kPageEndedText));
+    EXPECT_TRUE(watch->failed.isEmpty());
+    EXPECT_EQ(web->loadingIndicator(), nullptr);
+    // Where the page was: no picture of it left, and the notice over that.
+    QWidget* page = surface(view);
+    ASSERT_NE(page, nullptr);
+    for (QWidget* w : {page, web->view()}) {
+        const QColor c = w->grab().toImage().pixelColor(20, 150);
+        EXPECT_FALSE(c.green() > 200 && c.red() < 60 && c.blue() < 60) << "the page's last picture stayed";
+    }
+    // A click where its button was goes nowhere, and nothing breaks.
+    const QPointF onButton(150, 40);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, onButton, page->mapToGlobal(onButton), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(page, &e);
+    }
+    EXPECT_EQ(ui::remoteWebProcessId(), 0);
+    web->mainWebView()->setDelegate(web);
+    watch.reset();
+    delegate->tabBarNavigation()->popViewControllerAnimated(false);
 }

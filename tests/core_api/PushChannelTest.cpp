@@ -132,6 +132,8 @@ TEST_F(PushChannelTest, BadAnswersAreRefusedAndTriedAgainLaterEachTime)
         {"over the cap", pollReply(json::array({push(1, std::string(PushChannel::kMaxReplyBytes, 'x'))}))},
         {"no result", R"({"pushes":[]})"},
         {"a list", "[1,2,3]"},
+        // The channel connects, and each poll says the token is not known: no faster for that.
+        {"a result other than 0", R"({"result":2,"reason":"推送令牌无效，请重新连接"})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,6 +187,49 @@ TEST_F(PushChannelTest, OnlyWellFormedNewPushesWithinTheirBoundsAreHandedOn)
     ASSERT_TRUE(pump([&] { return server->countFor("push/poll") >= 2; }));
     pumpFor(50);
     EXPECT_EQ(received.size(), 2);
+}
+
+TEST_F(PushChannelTest, AnAbsurdNumberSilencesTheChannelOnlyUntilItConnectsAgain)
+{
+    constexpr long long kLargest = 9007199254740991LL;  // 2^53 - 1
+    server->setReply("push/connect", json{{"result", 0}, {"token", std::string(64, 'f')}}.dump());
+    server->setReply("push/poll", pollReply(json::array({push(kLargest, "absurd")})));
+    startChannel();
+    ASSERT_TRUE(pump([&] { return received.size() == 1; }));
+    EXPECT_EQ(channel.lastSeq(), kLargest);
+
+    // Within the connection nothing numbered below it is new: a replay looks the same.
+    server->setReply("push/poll", pollReply(json::array({push(1, "first"), push(2, "second")})));
+    scheduler->advance(PushChannel::kPollSpacingMs);
+    ASSERT_TRUE(pump([&] { return server->countFor("push/poll") >= 2; }));
+    pumpFor(50);
+    EXPECT_EQ(received.size(), 1);
+
+    // A poll fails: the channel connects anew and counts afresh.
+    auto breakOnce = [&] {
+        server->setMode("push/poll", localplatform::ApiServer::Mode::Garbage);
+        scheduler->advance(PushChannel::kPollSpacingMs);
+        ASSERT_TRUE(pump([&] { return channel.failures() == 1; }));
+        server->setMode("push/poll", localplatform::ApiServer::Mode::Normal);
+        scheduler->advance(channel.retryDelayMs());
+    };
+    breakOnce();
+    ASSERT_TRUE(pump([&] { return received.size() == 3; }));
+    EXPECT_EQ(server->countFor("push/connect"), 2);
+    EXPECT_EQ(alertOf(received[1]), "first");
+    EXPECT_EQ(alertOf(received[2]), "second");
+    EXPECT_EQ(channel.lastSeq(), 2);
+    EXPECT_EQ(channel.failures(), 0);
+
+    // What the server sends again after the next break, on the same token, is not handed on
+    // twice; what is new is.
+    server->setReply("push/poll",
+                     pollReply(json::array({push(2, "second"), push(kLargest, "absurd"), push(3, "third")})));
+    breakOnce();
+    ASSERT_TRUE(pump([&] { return received.size() == 4; }));
+    pumpFor(50);
+    ASSERT_EQ(received.size(), 4);
+    EXPECT_EQ(alertOf(received[3]), "third");
 }
 
 TEST_F(PushChannelTest, AFloodIsTakenEightAtATimeAndPollsKeepTheirSpacing)

@@ -183,13 +183,15 @@ public:
 
     // ---- page router ----
     // Jump type 0: a page key of "LocalPageInfo"; 1: an address opened outside the client
-    // (http, https and tel only); any other: an address shown in the web screen.
+    // (http, https and tel only); any other: an address shown in the web screen (http and
+    // https only).
     void localPageJumpWithUrl(const QString& target, int jumpType, const QString& title = QString());
     // Follows an "adspace" link ("adspace://ad?param=..." or "adspace://inline?param=...").
     void handleCommonJumpProtocol(const QString& link);
     // The page code of a page key; -1 for a key missing from the table (or an empty entry).
     static int pageCodeForKey(const QString& key);
-    // Opens an address outside the client when its scheme is http, https or tel.
+    // Opens an address outside the client when it is a web address (http, https) or a
+    // telephone number ("tel:" and digits, "+" and "-" only).
     bool openOutside(const QUrl& url);
 
     // ---- MutilPointDetectControllerDelegate ----

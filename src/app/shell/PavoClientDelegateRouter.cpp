@@ -8,6 +8,7 @@
 #include "app/shell/ScreenHooks.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "app/navigation/PavoTabBarController.h"
+#include "app/views/RichTextLabel.h"
 #include "app/views/WebsiteViewController.h"
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
@@ -55,6 +56,11 @@ bool PavoClientDelegate::openOutside(const QUrl& url)
                                         << (scheme.isEmpty() ? QStringLiteral("(none)") : scheme);
         return false;
     }
+    // A telephone address is a number and nothing else: "tel:10086;touch …" goes nowhere.
+    if (scheme == QLatin1String("tel") && !RichTextLabel::isTelephoneAddress(url)) {
+        qCWarning(lcDelegate).noquote() << "not opened outside the client: a telephone address that is no number";
+        return false;
+    }
     qCInfo(lcDelegate).noquote() << "opening outside the client:" << scheme << url.host();
     return PavoApplication::shared().openURL(url);
 }
@@ -81,6 +87,13 @@ void PavoClientDelegate::localPageJumpWithUrl(const QString& target, int jumpTyp
 
 void PavoClientDelegate::openWebScreen(const QString& title, const QString& address)
 {
+    // The web screen shows web pages, never a file of this machine or a script.
+    const QUrl url(address);
+    if (!WebsiteViewController::isWebAddress(url)) {
+        qCWarning(lcDelegate).noquote() << "not opened in the web screen: an address of scheme"
+                                        << (url.scheme().isEmpty() ? QStringLiteral("(none)") : url.scheme());
+        return;
+    }
     if (tabBarNavigation_)
         openScreen(PageJumpManger::webScreen(title, address), false);
 }

@@ -53,7 +53,23 @@ bool RichTextLabel::isWebAddress(const QUrl& url)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-bool RichTextLabel::isTelephoneAddress(const QUrl& url) { return url.scheme().toLower() == QLatin1String("tel"); }
+bool RichTextLabel::isTelephoneAddress(const QUrl& url)
+{
+    // What a dialler is handed must be the number alone: parameters after it (";...") or
+    // anything else would be the dialler's to interpret.
+    if (url.scheme().toLower() != QLatin1String("tel") || !url.authority().isEmpty() || url.hasQuery() ||
+        url.hasFragment())
+        return false;
+    const QString number = url.path(QUrl::FullyEncoded);
+    bool digit = false;
+    for (const QChar c : number) {
+        if (c >= u'0' && c <= u'9')
+            digit = true;
+        else if (c != u'+' && c != u'-')
+            return false;
+    }
+    return digit;
+}
 
 void RichTextLabel::openServerLink(const QUrl& url)
 {

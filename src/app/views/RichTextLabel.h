@@ -101,6 +101,8 @@ public:
     static QList<RichTextLink> telephoneNumbers(QStringView text);
     // Whether an address may be opened outside the client: http and https only.
     static bool isWebAddress(const QUrl& url);
+    // Whether an address is a telephone number a dialler may be handed: "tel:" and a number
+    // of digits, "+" and "-" (at least one digit), and nothing else.
     static bool isTelephoneAddress(const QUrl& url);
     // Opens a web address of server text outside the client; any other address stays shut
     // (and is logged).

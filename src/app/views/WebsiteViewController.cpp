@@ -7,9 +7,12 @@
 #include "platform/Analytics.h"
 #include "platform/Resources.h"
 #include "ui/Button.h"
+#include "ui/Font.h"
+#include "ui/Label.h"
 #include "ui/LayoutOwners.h"
 #include "ui/NavigationController.h"
 #include "ui/ProgressHUD.h"
+#include "ui/StyleSheet.h"
 
 #include <QLoggingCategory>
 
@@ -54,8 +57,16 @@ void WebsiteViewController::viewDidLoad()
         // Addresses of the account's pages carry its enciphered password: the log names
         // the host only.
         const QUrl url(url_);
-        qCInfo(lcWebScreen).noquote() << "web page on" << url.host();
-        mainWebView_->loadRequest(url);
+        if (isWebAddress(url)) {
+            qCInfo(lcWebScreen).noquote() << "web page on" << url.host();
+            mainWebView_->loadRequest(url);
+        } else {
+            // A file of this machine or a script is no page of the platform's.
+            qCWarning(lcWebScreen).noquote() << "not opened in the web screen: an address of scheme"
+                                             << (url.scheme().isEmpty() ? QStringLiteral("(none)") : url.scheme());
+            refused_ = true;
+            showPageNotice(QString::fromUtf8(kRefusedAddressText));
+        }
     }
     firstAppearance_ = true;
     addSwapFunction();
@@ -88,6 +99,10 @@ void WebsiteViewController::viewWillAppear(bool animated)
         if (bottomButton_)
             bottomButton_->setHidden(true);
     }
+    if (pageNotice_ && mainWebView_)
+        pageNotice_->setFrame(mainWebView_->frame());
+    if (firstAppearance_ && refused_)
+        firstAppearance_ = false;
     if (firstAppearance_) {
         firstAppearance_ = false;
         QWidget* cover = nav ? nav->view() : view();
@@ -151,6 +166,46 @@ void WebsiteViewController::didFailLoadWithError(WebView* web, const QString& er
     // A failed page frees the screen at once instead of after the time limit.
     if (loadTimer_)
         showLoadError();
+}
+
+void WebsiteViewController::webViewPageEnded(WebView* web, const QString& why)
+{
+    (void)web;
+    qCWarning(lcWebScreen).noquote() << "web page ended:" << why;
+    stopLoadTimer();
+    if (hud_)
+        hud_->hide(false);
+    showPageNotice(QString::fromUtf8(kPageEndedText));
+}
+
+bool WebsiteViewController::isWebAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+void WebsiteViewController::showPageNotice(const QString& text)
+{
+    if (!pageNotice_) {
+        pageNotice_ = new Label(mainWebView_ ? mainWebView_->frame() : viewProps()->bounds());
+        pageNotice_->setTextAlignment(TextAlignment::Center);
+        pageNotice_->setNumberOfLines(0);
+        pageNotice_->setFont(Font::system(style::typeBody));
+        pageNotice_->setTextColor(style::textGrey.color());
+        pageNotice_->setBackgroundColor(style::screenGrey.color());
+        pageNotice_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+        if (mainWebView_)
+            viewProps()->insertSubviewAbove(pageNotice_, mainWebView_);
+        else
+            viewProps()->addSubview(pageNotice_);
+    }
+    pageNotice_->setText(text);
+}
+
+QString WebsiteViewController::pageNotice() const
+{
+    return pageNotice_ ? pageNotice_->text() : QString();
 }
 
 void WebsiteViewController::bottomButtonAction()

@@ -9,12 +9,16 @@
 
 namespace ui {
 class Button;
+class Label;
 class ProgressHUD;
 } // namespace ui
 
 // A web page inside the client: server-given pages, the account's pages and any address
-// the page router shows. A blocking progress box covers the stack while the page loads,
-// for 30 s at most; a failed load, or no network, turns it into the "net_error" notice.
+// the page router shows. It opens web addresses only (http, https): any other address
+// (a file, a script) is not loaded, and the page says it cannot be opened. A blocking
+// progress box covers the stack while the page loads, for 30 s at most; a failed load, or
+// no network, turns it into the "net_error" notice. When what showed the page ends (its
+// process was killed), the page at once shows no more of it and says so in its place.
 // An optional bottom button serves the VIP page. The page shows the stack's bar while it is
 // on top and leaves the bar as it found it.
 class WebsiteViewController : public BaseViewController, public ui::WebViewDelegate {
@@ -22,6 +26,11 @@ public:
     static constexpr qint64 kLoadLimitMs = 30000;
     static constexpr double kBottomButtonHeight = 45;
     static constexpr double kNoticeSeconds = 1.0;
+    static constexpr char kRefusedAddressText[] = "无法打开该地址";
+    static constexpr char kPageEndedText[] = "页面已停止运行，请返回后重新打开";
+
+    // Whether the web screen opens an address: http and https only.
+    static bool isWebAddress(const QUrl& url);
 
     WebsiteViewController();
     ~WebsiteViewController() override;
@@ -54,10 +63,16 @@ public:
     // WebViewDelegate
     void webViewDidFinishLoad(ui::WebView* web) override;
     void didFailLoadWithError(ui::WebView* web, const QString& error) override;
+    void webViewPageEnded(ui::WebView* web, const QString& why) override;
+
+    // What the page area says instead of a page ("" while the page shows).
+    QString pageNotice() const;
 
 private:
     void stopLoadTimer();
     void showLoadError();
+    // A text in the page area, in place of the page.
+    void showPageNotice(const QString& text);
     QString pageTitle_, url_;
     bool isNeedBottomButton_ = false;
     QString bottomButtontextStr_;
@@ -68,4 +83,6 @@ private:
     // Whether the stack's bar was hidden when the page came.
     bool barHiddenBefore_ = false;
     QPointer<ui::ProgressHUD> hud_;
+    QPointer<ui::Label> pageNotice_;
+    bool refused_ = false;
 };

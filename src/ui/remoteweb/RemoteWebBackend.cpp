@@ -84,6 +84,15 @@ public:
         update();
     }
     void detachBackend() { backend_ = nullptr; }
+    // What showed the page is gone: its last frame (buttons that look live but answer
+    // nothing) goes with it, and so does the input.
+    void pageEnded()
+    {
+        backend_ = nullptr;
+        frame_ = QImage();
+        unsetCursor();
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -170,6 +179,16 @@ public:
 
     // From the process.
     void forgetHost() { host_ = nullptr; }
+    // The page's process ended, or the engine's process that drew this page did.
+    void pageEnded()
+    {
+        if (surface_)
+            surface_->pageEnded();
+        if (host_) {
+            host_->detach(id_);
+            host_ = nullptr;
+        }
+    }
     WebView* web() const { return web_; }
     void setHistory(bool back, bool forward) { canGoBack_ = back, canGoForward_ = forward; }
     void setFrame(QImage frame)
@@ -399,6 +418,15 @@ void PageHost::dispatch(const webpage::Received& r)
             view->setCursorShape(shape);
         return;
     }
+    case Kind::Ended: {
+        if (!view)
+            return;
+        QPointer<WebView> web = view->web();
+        view->pageEnded();
+        if (web)
+            web->notifyEnded(QStringLiteral("the page's engine process ended"));
+        return;
+    }
     default:
         return;
     }
@@ -408,16 +436,19 @@ void PageHost::ended()
 {
     if (running() == this)
         running() = nullptr;
-    // The pages still open fail (their delegates may close them as they hear it).
+    // The pages still open end: they show nothing more, and their delegates hear it (and may
+    // close them as they do).
     QList<QPointer<WebView>> webs;
-    for (RemoteBackend* v : std::as_const(views_)) {
+    const QList<RemoteBackend*> views = views_.values();
+    views_.clear();
+    for (RemoteBackend* v : views) {
         v->forgetHost();
+        v->pageEnded();
         webs << v->web();
     }
-    views_.clear();
     for (const QPointer<WebView>& web : webs)
         if (web)
-            web->notifyFailed(QStringLiteral("the web page process ended"));
+            web->notifyEnded(QStringLiteral("the web page process ended"));
     deleteLater();
 }
 

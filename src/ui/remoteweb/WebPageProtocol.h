@@ -43,6 +43,7 @@ enum class Kind : quint8 {
     Navigation,      // view; request, url, type (NavigationType as int)
     ScriptResult,    // view; request, result (QString)
     Cursor,          // view; shape (int)
+    Ended,           // view: the engine's process that drew the page ended
 };
 
 // The most a single message may be (a frame at 2x of a 320 x 568 page is about 2.9 MB).

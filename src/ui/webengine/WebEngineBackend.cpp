@@ -82,6 +82,15 @@ public:
             else
                 web->notifyFailed(QStringLiteral("load failed"));
         });
+        // The engine's process that drew the page ended by itself: what is left of the page
+        // is no page.
+        QObject::connect(view_->page(), &QWebEnginePage::renderProcessTerminated, web,
+                         [web, view = view_](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                             if (status == QWebEnginePage::NormalTerminationStatus)
+                                 return;
+                             view->hide();
+                             web->notifyEnded(QStringLiteral("the page's engine process ended"));
+                         });
         view_->show();
     }
     void load(const QUrl& url) override { view_->load(url); }

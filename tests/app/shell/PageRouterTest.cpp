@@ -414,8 +414,12 @@ TEST_F(Router, OutsideTheClientOnlyWebPagesAndTelephoneNumbers)
         bool opened;
     } cases[] = {
         {"https://www.pavo.example/a", true}, {"http://www.pavo.example/b", true}, {"tel:10086", true},
-        {"file:///etc/passwd", false},        {"javascript:alert(1)", false},     {"smb://host/share", false},
-        {"/usr/bin/xterm", false},            {"mailto:a@pavo.example", false},
+        {"tel:+86-10-62345678", true},        {"file:///etc/passwd", false},      {"javascript:alert(1)", false},
+        {"smb://host/share", false},          {"/usr/bin/xterm", false},          {"mailto:a@pavo.example", false},
+        // A telephone address is a number, nothing after it nor around it.
+        {"tel:10086;touch /tmp/x", false},    {"tel:10086;phone-context=x", false}, {"tel:10086?x=1", false},
+        {"tel:10086#1", false},               {"tel://10086", false},              {"tel:", false},
+        {"tel:+-", false},                    {"tel:10086%20x", false},           {"tel:１００８６", false},
     };
     for (const auto& c : cases) {
         s.opened.clear();
@@ -439,6 +443,18 @@ TEST_F(Router, OtherJumpTypesShowTheAddressInTheWebScreen)
     ASSERT_NE(web, nullptr);
     EXPECT_EQ(web->pageTitle(), QStringLiteral("新闻"));
     EXPECT_EQ(web->url(), QStringLiteral("https://news.pavo.example/1"));
+}
+
+TEST_F(Router, TheWebScreenShowsWebAddressesOnly)
+{
+    launch(false);
+    for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "data:text/html,<b>x</b>", "about:blank",
+                                "ftp://pavo.example/a", "/etc/passwd", "http://", "", "HTTPS://"}) {
+        route(QString::fromUtf8(address), 2, QStringLiteral("新闻"));
+        EXPECT_EQ(depth(), 1) << address;
+    }
+    route(QStringLiteral("HTTPS://news.pavo.example/2"), 2, QStringLiteral("新闻"));
+    EXPECT_NE(dynamic_cast<WebsiteViewController*>(top()), nullptr);
 }
 
 TEST_F(Router, AdspaceLinksRouteTheirPage)

@@ -215,7 +215,8 @@ TEST(ServerVoice, PushTargetsLeaveTheClientOnlyAsWebOrTelephoneAddresses)
     s.logIn();
     PavoClientDelegate& d = s.launch();
     for (const char* target : {"javascript:alert(1)", "file:///etc/passwd", "sms:10086", "tel:10086",
-                               "https://pavo.example/a", "http://pavo.example/b", "pavo://pay"}) {
+                               "tel:10086;touch /tmp/pavo-pushed", "tel:10086?body=x", "https://pavo.example/a",
+                               "http://pavo.example/b", "pavo://pay"}) {
         d.didResponseNotifications({{"redirect", QVariantMap{{"type", "url"}, {"target", target}}}});
     }
     EXPECT_EQ(s.opened, (QList<QUrl>{QUrl("tel:10086"), QUrl("https://pavo.example/a"), QUrl("http://pavo.example/b")}));

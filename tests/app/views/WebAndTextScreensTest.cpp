@@ -43,10 +43,10 @@ struct WebScreen {
     UiHarness h;
     std::shared_ptr<CustomNavigationController> nav =
         std::make_shared<CustomNavigationController>(std::make_shared<ViewController>());
-    std::shared_ptr<WebsiteViewController> web =
-        PageJumpManger::webScreen(QStringLiteral("帮助"), QStringLiteral("https://help.pavo.example/a"));
+    std::shared_ptr<WebsiteViewController> web;
 
-    explicit WebScreen(bool bottom = false)
+    explicit WebScreen(bool bottom = false, const QString& address = QStringLiteral("https://help.pavo.example/a"))
+        : web(PageJumpManger::webScreen(QStringLiteral("帮助"), address))
     {
         h.window().setRootViewController(nav);
         nav->setNavigationBarHidden(true);
@@ -125,6 +125,53 @@ TEST(WebScreen, AFailedLoadFreesTheScreenAtOnceWithTheNetworkError)
     w.h.advance(1500);
     EXPECT_EQ(w.web->loadingIndicator(), nullptr);
     EXPECT_EQ(ProgressHUD::HUDForView(w.nav->view()), nullptr);
+}
+
+TEST(WebScreen, AnAddressThatIsNoWebPageIsNotLoaded)
+{
+    for (const char* address : {"file:///etc/passwd", "javascript:alert(document.cookie)", "data:text/html,<b>x</b>",
+                                "about:blank", "ftp://pavo.example/a", "/etc/passwd", "https://"}) {
+        SCOPED_TRACE(address);
+        WebScreen w(false, QString::fromUtf8(address));
+        ASSERT_NE(w.backend(), nullptr);
+        EXPECT_TRUE(w.backend()->calls.isEmpty()) << w.backend()->calls.join(", ").toStdString();
+        EXPECT_EQ(w.web->pageNotice(), QString::fromUtf8(WebsiteViewController::kRefusedAddressText));
+        EXPECT_EQ(w.web->loadingIndicator(), nullptr);
+        EXPECT_FALSE(w.web->isLoadTimerRunning());
+    }
+    WebScreen w(false, QStringLiteral("HTTP://help.pavo.example/b"));
+    EXPECT_EQ(w.backend()->history, (QList<QUrl>{QUrl(QStringLiteral("http://help.pavo.example/b"))}));
+    EXPECT_EQ(w.web->pageNotice(), QString());
+}
+
+TEST(WebScreen, APageWhoseProcessEndedSaysSoAtOnceWhateverItWasDoing)
+{
+    for (bool loaded : {false, true}) {
+        SCOPED_TRACE(loaded ? "after its load" : "while it loads");
+        WebScreen w(true);
+        if (loaded)
+            w.backend()->finishLoad();
+        w.h.advance(1000);
+        EXPECT_EQ(w.web->pageNotice(), QString());
+        w.backend()->endPage(QStringLiteral("killed"));
+        w.h.settle();
+        EXPECT_TRUE(w.web->mainWebView()->hasPageEnded());
+        EXPECT_FALSE(w.web->isLoadTimerRunning());
+        EXPECT_EQ(w.web->loadingIndicator(), nullptr);
+        EXPECT_EQ(w.web->pageNotice(), QString::fromUtf8(WebsiteViewController::kPageEndedText));
+        // Over the page, the client's own button still over that.
+        Label* notice = nullptr;
+        for (QWidget* v : w.web->view()->findChildren<QWidget*>())
+            if (auto* l = dynamic_cast<Label*>(v); l && l->text() == QString::fromUtf8(WebsiteViewController::kPageEndedText))
+                notice = l;
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->frame(), w.web->mainWebView()->frame());
+        EXPECT_TRUE(notice->isVisible());
+        const QObjectList stack = notice->parentWidget()->children();  // back to front
+        EXPECT_GT(stack.indexOf(notice), stack.indexOf(w.web->mainWebView()));
+        QWidget* onButton = w.web->view()->childAt(w.web->bottomButton()->geometry().center());
+        EXPECT_TRUE(onButton == w.web->bottomButton() || w.web->bottomButton()->isAncestorOf(onButton));
+    }
 }
 
 TEST(WebScreen, APageThatNeverFinishesLosesItsIndicatorAfterThirtySeconds)

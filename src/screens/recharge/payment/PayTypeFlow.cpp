@@ -3,6 +3,7 @@
 #include "core/ReplyValue.h"
 #include "core/WebServerController.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace PayTypeFlow {
@@ -148,6 +149,30 @@ QString webPayOrderId(const QVariant& epayresult)
             return replaceUnicode(ReplyValue::text(tag.value(QStringLiteral("value"))));
     }
     return QString();
+}
+
+std::optional<qint64> centsOf(const QString& yuan)
+{
+    static const QRegularExpression money(QStringLiteral("^([0-9]{1,12})(?:\\.([0-9]{0,2}))?$"));
+    const QRegularExpressionMatch m = money.match(yuan.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QString fraction = (m.captured(2) + QStringLiteral("00")).left(2);
+    return m.captured(1).toLongLong() * 100 + fraction.toLongLong();
+}
+
+std::optional<qint64> balanceCentsOf(const QVariantMap& reply)
+{
+    qint64 result = -1;
+    if (!ReplyValue::resultCode(reply, &result) || result != 0)
+        return std::nullopt;
+    return centsOf(ReplyValue::text(reply.value(QStringLiteral("balance"))));
+}
+
+bool creditedSince(std::optional<qint64> before, std::optional<qint64> after, const QString& price)
+{
+    const std::optional<qint64> cents = centsOf(price);
+    return before && after && cents && *cents > 0 && *after - *before >= *cents;
 }
 
 OrderReply PendingOrder::take(const QVariantMap& reply)

@@ -48,6 +48,21 @@ std::optional<QString> webPayURL(const QVariant& epayresult);
 inline constexpr char kWebPayOrderTag[] = "out_trade_no";
 QString webPayOrderId(const QVariant& epayresult);
 
+// A payment whose page ended before it came back to the client (its process was killed
+// after the pay tap, say): the platform may have been paid or not. Nothing but the platform
+// knows; of what it answers, the balance (request 11) tells: a payment that went through
+// raised it by at least the goods' price since the page opened.
+inline constexpr int kBalanceRequestType = 11;
+// Money as the platform and the goods write it ("30", "25.80", "0.5"), in cents; nullopt for
+// anything else (a sign, more than two decimals, letters, nothing).
+std::optional<qint64> centsOf(const QString& yuan);
+// The balance of a type-11 reply, in cents: nullopt unless its "result" is 0 and its
+// "balance" is money.
+std::optional<qint64> balanceCentsOf(const QVariantMap& reply);
+// Whether a payment of `price` shows in the balance: both balances known and the later one
+// at least `price` above the earlier one.
+bool creditedSince(std::optional<qint64> before, std::optional<qint64> after, const QString& price);
+
 // A type-30 reply, read for the pay kind that is waiting for it.
 struct OrderReply {
     enum Action {

@@ -47,6 +47,15 @@ bool PaymentPageViewController::shouldStartLoadWithRequest(ui::WebView* web, con
     return false;
 }
 
+void PaymentPageViewController::webViewPageEnded(ui::WebView* web, const QString& why)
+{
+    WebsiteViewController::webViewPageEnded(web, why);
+    qCWarning(lcPaymentPage).noquote() << "the payment's page ended before its return";
+    report(QString::fromLatin1(kEnded));
+    if (ui::NavigationController* nav = navigationController(); nav && nav->topViewController() == this)
+        nav->popViewControllerAnimated(true);
+}
+
 void PaymentPageViewController::report(const QString& result)
 {
     if (!onResult_)

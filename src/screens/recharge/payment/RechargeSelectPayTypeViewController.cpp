@@ -6,6 +6,7 @@
 #include "core/AccountRecord.h"
 #include "core/ArchivedList.h"
 #include "core/PublicFunction.h"
+#include "core/ReplyValue.h"
 #include "core/SettingKeys.h"
 #include "platform/Analytics.h"
 #include "platform/Resources.h"
@@ -343,6 +344,7 @@ void RechargeSelectPayTypeViewController::requestUnionPay(const QString& bankOrd
     }
     const auto self = std::dynamic_pointer_cast<RechargeSelectPayTypeViewController>(shared_from_this());
     const std::weak_ptr<CardPaymentPluginDelegate> delegate = self;
+    takeBalanceBefore();
     if (!CardPaymentPlugin::shared().startPay(bankOrderId, QString::fromLatin1(kPluginMode), this, delegate)) {
         ending.silent = false;
         ending.success = false;
@@ -355,6 +357,8 @@ void RechargeSelectPayTypeViewController::paymentResult(const QString& result)
 {
     if (result == QLatin1String(CardPaymentPlugin::kSuccess))
         showRechargeSuccessBox();
+    else if (result == QLatin1String(PaymentPageViewController::kEnded))
+        checkPaymentOfEndedPage();
 }
 
 void RechargeSelectPayTypeViewController::openWebPay(const QString& url, const QString& orderId)
@@ -366,6 +370,7 @@ void RechargeSelectPayTypeViewController::openWebPay(const QString& url, const Q
             self->webPayFinished(result);
     });
     page->setTitle(QString::fromUtf8(kWebPayTitle), url);
+    takeBalanceBefore();
     if (ui::NavigationController* nav = navigationController())
         nav->pushViewController(page, true);
 }
@@ -374,6 +379,41 @@ void RechargeSelectPayTypeViewController::webPayFinished(const QString& result)
 {
     if (result == QLatin1String(CardPaymentPlugin::kSuccess))
         showRechargeSuccessBox();
+    else if (result == QLatin1String(PaymentPageViewController::kEnded))
+        checkPaymentOfEndedPage();
+}
+
+void RechargeSelectPayTypeViewController::takeBalanceBefore()
+{
+    // Quietly, while the page opens: only a page that ends before its return needs it.
+    centsBefore_.reset();
+    pagePrice_ = accountInfo_.moneyStr;
+    balanceBefore_.send(nullptr, {}, [this](const ScreenRequest::Reply& reply, ScreenRequest::Ending&) {
+        centsBefore_ = balanceCentsOf(reply.map);
+    });
+}
+
+void RechargeSelectPayTypeViewController::checkPaymentOfEndedPage()
+{
+    balanceAfter_.setProgressText(QString::fromUtf8(kCheckingPaymentText));
+    balanceAfter_.send(progressView(), {}, [this](const ScreenRequest::Reply& reply, ScreenRequest::Ending& ending) {
+        ending.silent = true;
+        const std::optional<qint64> now = balanceCentsOf(reply.map);
+        if (creditedSince(centsBefore_, now, pagePrice_)) {
+            qCInfo(lcPayType) << "the ended page's payment arrived";
+            const QString balance = ReplyValue::text(reply.map.value(QStringLiteral("balance"))).trimmed();
+            showRechargeSuccessBox(QString::fromUtf8(kPaidAfterPageEndedText).arg(balance));
+        } else {
+            // Unpaid, not credited yet, or not to be told (no balance before or now): never a
+            // "try again", which could pay twice.
+            qCInfo(lcPayType) << "the ended page's payment is not seen in the balance";
+            auto* alert = new ui::AlertView(localized("tip"), QString::fromUtf8(kUnknownAfterPageEndedText), this,
+                                            localized("me_know"), {localized("Query_balance")});
+            alert->setTag(kPageEndedTag);
+            alert->show();
+        }
+        centsBefore_.reset();
+    });
 }
 
 void RechargeSelectPayTypeViewController::AlixPayRechargeFinish(const QString& url)
@@ -387,11 +427,11 @@ void RechargeSelectPayTypeViewController::AlixPayRechargeFinish(const QString& u
 
 // ---- boxes ----
 
-void RechargeSelectPayTypeViewController::showRechargeSuccessBox()
+void RechargeSelectPayTypeViewController::showRechargeSuccessBox(const QString& message)
 {
     AccountRecord::markRecharged();
-    auto* alert = new ui::AlertView(localized("tip"), localized("recharge_suucess_tip"), this, localized("do_nothing"),
-                                    {localized("Query_balance")});
+    auto* alert = new ui::AlertView(localized("tip"), message.isEmpty() ? localized("recharge_suucess_tip") : message,
+                                    this, localized("do_nothing"), {localized("Query_balance")});
     alert->setTag(kSuccessTag);
     alert->show();
 }
@@ -408,7 +448,7 @@ void RechargeSelectPayTypeViewController::alertViewClickedButtonAtIndex(ui::Aler
 {
     if (alert->tag() == kNoWalletTag && buttonIndex == 0) {
         PavoApplication::shared().openURL(QUrl(WalletService::shared().downloadURL()));
-    } else if (alert->tag() == kSuccessTag && buttonIndex == 1) {
+    } else if ((alert->tag() == kSuccessTag || alert->tag() == kPageEndedTag) && buttonIndex == 1) {
         if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
             d->localPageJumpWithUrl(QString::fromLatin1(kBalancePageKey), 0, QString());
     }

@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 namespace ui {
 class ImageView;
@@ -27,6 +28,12 @@ class RechargeInPutViewController;
 // others have the server create the order (request 30) and pay it through the wallet
 // program, the wallet's web page or the card network's plug-in. The recharge tab makes one
 // and keeps it.
+//
+// A payment's web page (the wallet's, or the card network's gateway) that ends before it comes
+// back (its process killed after the pay tap, say) leaves the payment open: the platform may
+// have been paid. The screen then asks the platform's balance and says what it finds: the
+// payment arrived (the balance rose by the price since the page opened), or it is not seen
+// yet and the person should look at the balance before paying again.
 class RechargeSelectPayTypeViewController : public BaseViewController,
                                             public ui::TableViewDataSource,
                                             public ui::TableViewDelegate,
@@ -41,6 +48,11 @@ public:
     static constexpr char kOrderFailedText[] = "下单失败，请重新提交!";
     static constexpr char kBalancePageKey[] = "504";
     static constexpr char kPluginMissingText[] = "银联支付控件不可用，请选择其他支付方式";
+    static constexpr int kPageEndedTag = 1005;
+    static constexpr char kCheckingPaymentText[] = "支付页面已关闭，正在查询付款结果…";
+    static constexpr char kPaidAfterPageEndedText[] = "支付页面意外关闭，但这笔付款已到账，当前余额%1元";
+    static constexpr char kUnknownAfterPageEndedText[] =
+        "支付页面意外关闭，暂未查到这笔付款到账。如已付款，请稍后查询余额，确认未到账前请勿重复付款";
 
     RechargeSelectPayTypeViewController();
     ~RechargeSelectPayTypeViewController() override;
@@ -95,7 +107,10 @@ private:
     void requestAlixPayWithBackUrl(const QString& notifyUrl, ScreenRequest::Ending& ending);
     void requestUnionPay(const QString& bankOrderId, ScreenRequest::Ending& ending);
     void openWebPay(const QString& url, const QString& orderId);
-    void showRechargeSuccessBox();
+    // The balance as a payment's page opens, and after the page ended without its return.
+    void takeBalanceBefore();
+    void checkPaymentOfEndedPage();
+    void showRechargeSuccessBox(const QString& message = QString());
     void showAlert(int tag, const QString& title, const QString& message, const QString& button);
     QWidget* progressView();
 
@@ -106,6 +121,10 @@ private:
     QList<std::shared_ptr<PayTypeNode>> payTypes_;
     PayTypeFlow::PendingOrder pending_;
     ScreenRequest orderRequest_{PayTypeFlow::kOrderRequestType};
+    ScreenRequest balanceBefore_{PayTypeFlow::kBalanceRequestType};
+    ScreenRequest balanceAfter_{PayTypeFlow::kBalanceRequestType};
+    std::optional<qint64> centsBefore_;
+    QString pagePrice_;  // the price of the goods the page pays for
     double footViewHeight_ = 30;
 
     ui::ScrollView* scrollView_ = nullptr;

@@ -135,3 +135,18 @@ TEST(PayTypeFlow, OnlyTheWaitingKindTakesOneReply)
         EXPECT_FALSE(p.isWaiting());
     }
 }
+
+TEST(PayTypeFlow, MoneyIsReadInCentsOrNotAtAll)
+{
+    struct Case {
+        const char* yuan;
+        std::optional<qint64> cents;
+    } cases[] = {{"30", 3000},         {"25.80", 2580},     {"0.5", 50},         {"26.", 2600},
+                 {"-1.00", std::nullopt}, {"1.234", std::nullopt}, {"", std::nullopt}, {"1e3", std::nullopt},
+                 {"26,30", std::nullopt}, {"９", std::nullopt}};
+    for (const Case& c : cases)
+        EXPECT_EQ(centsOf(QString::fromUtf8(c.yuan)), c.cents) << c.yuan;
+    EXPECT_EQ(balanceCentsOf({{"result", 0}, {"balance", "25.80"}}), 2580);
+    EXPECT_EQ(balanceCentsOf({{"result", 9999}, {"balance", "25.80"}}), std::nullopt);
+    EXPECT_EQ(balanceCentsOf({{"result", 0}}), std::nullopt);
+}

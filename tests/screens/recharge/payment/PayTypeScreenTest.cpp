@@ -189,6 +189,81 @@ TEST_F(PayTypeTest, TheWalletProgramGetsTheSignedOrderForTheWholeAmountAndItsRet
     EXPECT_EQ(topAlert()->tag(), RechargeSelectPayTypeViewController::kSuccessTag);
 }
 
+TEST_F(PayTypeTest, APaymentPageThatEndsBeforeItsReturnIsCheckedAgainstTheBalance)
+{
+    // The price is 0.5: paid when the balance rose by 50 cents at least since the page opened.
+    const QString wallet = R"({"result":0,"reason":"查询成功","balance":"%1"})";
+    const QString paid = QString::fromUtf8(RechargeSelectPayTypeViewController::kPaidAfterPageEndedText);
+    const QString unknown = QString::fromUtf8(RechargeSelectPayTypeViewController::kUnknownAfterPageEndedText);
+    const struct {
+        const char* what;
+        QString before, after;  // the balance replies ("" for no answer)
+        bool plugIn;            // the card network's gateway, not the wallet's page
+        QString said;
+    } cases[] = {
+        {"paid", wallet.arg("25.80"), wallet.arg("26.30"), false, paid.arg("26.30")},
+        {"paid more", wallet.arg("25.80"), wallet.arg("125.80"), false, paid.arg("125.80")},
+        {"paid on the gateway", wallet.arg("25.80"), wallet.arg("26.30"), true, paid.arg("26.30")},
+        {"nothing arrived", wallet.arg("25.80"), wallet.arg("25.80"), false, unknown},
+        {"less than the price", wallet.arg("25.80"), wallet.arg("26.00"), false, unknown},
+        {"nothing arrived at the gateway", wallet.arg("25.80"), wallet.arg("25.80"), true, unknown},
+        {"no balance before", R"({"result":5,"reason":"忙"})", wallet.arg("26.30"), false, unknown},
+        {"no balance after", wallet.arg("25.80"), "", false, unknown},
+        {"a balance that is no money", wallet.arg("25.80"), wallet.arg("26,30"), false, unknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto replies = std::make_shared<QStringList>(QStringList{c.before, c.after});
+        api.server().setHandler("user/wallet", [replies](const localplatform::ReceivedRequest&) {
+            return replies->isEmpty() ? std::string("{}") : replies->takeFirst().toStdString();
+        });
+        api.server().setMode("user/wallet", localplatform::ApiServer::Mode::Normal);
+        int balances = 0;
+        NotificationCenter::defaultCenter().addObserver(this, "kNotificationSearchBalanceFinish",
+                                                        [&](const Notification&) { ++balances; });
+        const int asked = api.requestsTo("user/wallet");
+        if (c.plugIn) {
+            api.server().setReply("order/pay", R"({"result":0,"bankOrderId":"U0009"})");
+            pay(2);
+            ASSERT_FALSE(plugin->starts.isEmpty());
+        } else {
+            api.server().setReply("order/pay", R"({"result":0,"epayresult":{"method":"get","url":"http://127.0.0.1:9/gw?",)"
+                                               R"("tags":[{"name":"out_trade_no","value":"E8"}]}})");
+            pay(0);
+            ASSERT_NE(dynamic_cast<PaymentPageViewController*>(top()), nullptr);
+        }
+        // The balance as the page opened, asked quietly.
+        ASSERT_TRUE(waitFor([&] { return balances == 1; }));
+        EXPECT_EQ(api.requestsTo("user/wallet"), asked + 1);
+        h.advance(100);
+        EXPECT_EQ(topAlert(), nullptr);
+        if (c.after.isEmpty())
+            api.server().setMode("user/wallet", localplatform::ApiServer::Mode::Garbage);
+        if (c.plugIn) {
+            ASSERT_TRUE(plugin->finish(QString::fromLatin1(PaymentPageViewController::kEnded)));
+        } else {
+            auto* page = dynamic_cast<PaymentPageViewController*>(top());
+            ASSERT_NE(page, nullptr);
+            dynamic_cast<ui::RecordingWebBackend*>(page->mainWebView()->backend())->endPage("killed");
+            h.finishAnimations();
+            EXPECT_EQ(top(), screen.get()) << "the ended page stayed";
+        }
+        // The box while the platform is asked, then what it said.
+        ASSERT_TRUE(waitFor([&] { return topAlert() != nullptr; }));
+        h.settle();
+        EXPECT_EQ(api.requestsTo("user/wallet"), asked + 2);
+        ui::AlertView* box = topAlert();
+        EXPECT_EQ(box->tag(), c.said == unknown ? RechargeSelectPayTypeViewController::kPageEndedTag
+                                                : RechargeSelectPayTypeViewController::kSuccessTag);
+        EXPECT_EQ(box->message(), c.said);
+        EXPECT_EQ(boxText(nav->view()), QString());
+        NotificationCenter::defaultCenter().removeObserver(this);
+        tapAlert(0);
+        EXPECT_EQ(topAlert(), nullptr);
+    }
+    api.server().setMode("user/wallet", localplatform::ApiServer::Mode::Normal);
+}
+
 TEST_F(PayTypeTest, WalletAnswersAndOrderFailuresReachTheSubscriber)
 {
     struct Case {

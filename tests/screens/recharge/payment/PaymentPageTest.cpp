@@ -86,6 +86,25 @@ TEST_F(PaymentPageTest, APageLeftWithoutAResultReportsCancelOnce)
     EXPECT_EQ(results->heard, QStringList{"cancel"});
 }
 
+TEST_F(PaymentPageTest, APageWhoseProcessEndedReportsItOnceAndCloses)
+{
+    for (bool loaded : {false, true}) {
+        SCOPED_TRACE(loaded ? "after its load" : "while it loads");
+        results->heard.clear();
+        ASSERT_TRUE(plugin.startPay("U0003", "00", payScreen.get(), results));
+        h.finishAnimations();
+        ASSERT_NE(backend(), nullptr);
+        if (loaded)
+            backend()->finishLoad();
+        backend()->endPage(QStringLiteral("killed"));
+        EXPECT_EQ(results->heard, QStringList{PaymentPageViewController::kEnded});
+        h.finishAnimations();
+        h.advance(100);
+        EXPECT_EQ(nav->topViewController(), payScreen.get());
+        EXPECT_EQ(results->heard, QStringList{PaymentPageViewController::kEnded}) << "and never a cancel after it";
+    }
+}
+
 TEST_F(PaymentPageTest, WithoutAGatewayOrATransactionThePlugInIsMissing)
 {
     struct Case {
