@@ -1,5 +1,7 @@
 #include "engine/media/double_talk_gate.h"
 
+#include "engine/media/real_fft_plans.h"
+
 #include <fftw3.h>
 
 #include <algorithm>
@@ -24,24 +26,10 @@ constexpr int kMissingBlocks = 3;        // 30 ms of the speaker playing, the mo
                                          // echo of it, and the microphone hearing next to nothing
 constexpr double kTrustSmoothing = 0.95; // per block of the far end: about 0.2 s
 
-struct plans {
-    fftwf_plan forward = nullptr, inverse = nullptr;
-};
-
-// The transforms' plans, made once (FFTW's planner is not thread-safe; executing a plan
-// on arrays of one's own is).
-const plans& transforms()
+// The transforms' plans, made once for every gate.
+const real_fft_plans& transforms()
 {
-    static plans p;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        float* t = fftwf_alloc_real(kFft);
-        fftwf_complex* f = fftwf_alloc_complex(kBins);
-        p.forward = fftwf_plan_dft_r2c_1d(int(kFft), t, f, FFTW_ESTIMATE | FFTW_UNALIGNED);
-        p.inverse = fftwf_plan_dft_c2r_1d(int(kFft), f, t, FFTW_ESTIMATE | FFTW_UNALIGNED | FFTW_DESTROY_INPUT);
-        fftwf_free(t);
-        fftwf_free(f);
-    });
+    static const real_fft_plans p = make_real_fft_plans(kFft);
     return p;
 }
 

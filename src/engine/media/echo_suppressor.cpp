@@ -1,6 +1,7 @@
 #include "engine/media/echo_suppressor.h"
 
 #include "engine/media/double_talk_gate.h"
+#include "engine/media/real_fft_plans.h"
 
 #include <fftw3.h>
 
@@ -16,8 +17,7 @@ constexpr size_t kFft = 2 * kBlock;
 constexpr size_t kBins = kFft / 2 + 1;
 using spectrum = std::complex<float>;
 
-struct plans {
-    fftwf_plan forward = nullptr, inverse = nullptr;
+struct plans : real_fft_plans {
     float window[kFft];
 };
 
@@ -26,12 +26,7 @@ const plans& transforms()
     static plans p;
     static std::once_flag once;
     std::call_once(once, [] {
-        float* t = fftwf_alloc_real(kFft);
-        fftwf_complex* f = fftwf_alloc_complex(kBins);
-        p.forward = fftwf_plan_dft_r2c_1d(int(kFft), t, f, FFTW_ESTIMATE | FFTW_UNALIGNED);
-        p.inverse = fftwf_plan_dft_c2r_1d(int(kFft), f, t, FFTW_ESTIMATE | FFTW_UNALIGNED | FFTW_DESTROY_INPUT);
-        fftwf_free(t);
-        fftwf_free(f);
+        static_cast<real_fft_plans&>(p) = make_real_fft_plans(kFft);
         // Periodic square-root Hann: its square's halves add up to one.
         for (size_t i = 0; i < kFft; ++i)
             p.window[i] = float(std::sqrt(0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(kFft))));
