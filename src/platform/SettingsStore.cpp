@@ -39,6 +39,9 @@ void SettingsStore::setStandard(std::shared_ptr<SettingsStore> store)
     static std::vector<std::shared_ptr<SettingsStore>> replaced;
     std::shared_ptr<SettingsStore> old = installedStore().exchange(std::move(store));
     if (old) {
+        // What the replaced store still had on its way to the disk is there before the next
+        // store (or a process started next) reads the files.
+        old->flush();
         std::lock_guard g(lock);
         replaced.push_back(std::move(old));
     }
