@@ -7,7 +7,8 @@ src="$1"; bin="$2"; seconds="${3:-20}"
 command -v clang++ >/dev/null || { echo "clang++ not found"; exit 77; }
 gen=(); command -v ninja >/dev/null && gen=(-G Ninja)
 # Through the compiler cache as every other build: a fresh checkout builds it from the cache.
-. "$here/../../../scripts/compiler-cache"
+top="$(cd "$here/../../.." && pwd)"
+. "$top/scripts/compiler-cache"
 if [ ! -f "$bin/CMakeCache.txt" ]; then
   cmake -S "$here" -B "$bin" "${gen[@]}" -DCMAKE_CXX_COMPILER=clang++ -DPAVO_SRC="$src" "${compiler_cache_args[@]}" >/dev/null
 fi
