@@ -246,6 +246,13 @@ bool registerTourSteps(TourDriver& tour, const Context& context)
                        .arg(hud ? QStringLiteral(" (indicator: %1)").arg(hud->labelText()) : QString());
             return false;
         }
+        // The success text and the second step are both due 2 s after the answer: the step
+        // may come a moment before the text goes, and until it goes the text takes the taps.
+        if (!tour.waitUntil([] { return !ui::ProgressHUD::HUDForView(loginStack() ? loginStack()->view() : nullptr); },
+                            5000)) {
+            *why = QStringLiteral("the success text still covers the second step 5 s after it came");
+            return false;
+        }
         tour.finishAnimations();
         auto* second = tour_screens::need(topOfLoginStack<RegistSecondStepViewController>(), QStringLiteral("second step"));
         if (second->accountTextField()->text() != number) {
