@@ -84,8 +84,14 @@ T* topOfLoginStack()
 template <typename TourDriver>
 void typeInto(TourDriver& tour, ui::TextField* field, const QString& text)
 {
-    tour.tap(field);
-    tour.finishAnimations();
+    // A tap that comes while the screen is still settling on a loaded machine (a push that
+    // has not begun, a notice on its way out) may land beside the field and leave it without
+    // the keys: as a person would, tap it again.
+    for (int taps = 0; taps < 2 && !field->isFirstResponder(); ++taps) {
+        tour.finishAnimations();
+        tour.tap(field);
+        tour.finishAnimations();
+    }
     tour.type(text);
     tour.settle();
 }
