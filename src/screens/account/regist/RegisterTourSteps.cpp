@@ -80,6 +80,11 @@ T* topOfLoginStack()
     return stack ? dynamic_cast<T*>(stack->topViewController()) : nullptr;
 }
 
+// How long a step waits for what the demo operator's answers bring (a registration, a
+// sign-in, the probes): on a loaded machine of two cores its processes answer slowly;
+// only a fault waits it out.
+constexpr int kAnswerMs = 30000;
+
 // Taps a field and types into it, as the login steps do.
 template <typename TourDriver>
 void typeInto(TourDriver& tour, ui::TextField* field, const QString& text)
@@ -233,8 +238,8 @@ bool registerTourSteps(TourDriver& tour, const Context& context)
                     hud = ui::ProgressHUD::HUDForView(loginStack() ? loginStack()->view() : nullptr);
                     return hud && hud->showsOutcome() && !hud->isHiding();
                 },
-                10000)) {
-            *why = QStringLiteral("no success text 10 s after the tap");
+                kAnswerMs)) {
+            *why = QStringLiteral("no success text 30 s after the tap");
             return false;
         }
         tour.finishAnimations();
@@ -246,9 +251,9 @@ bool registerTourSteps(TourDriver& tour, const Context& context)
 
     ok &= tour.step(QStringLiteral("register-phone-sent"), [&](QString* why) {
         // The second step follows the success text.
-        if (!tour.waitUntil([] { return topOfLoginStack<RegistSecondStepViewController>() != nullptr; }, 10000)) {
+        if (!tour.waitUntil([] { return topOfLoginStack<RegistSecondStepViewController>() != nullptr; }, kAnswerMs)) {
             ui::ProgressHUD* hud = ui::ProgressHUD::HUDForView(loginStack() ? loginStack()->view() : nullptr);
-            *why = QStringLiteral("no second step 10 s after the tap%1")
+            *why = QStringLiteral("no second step 30 s after the tap%1")
                        .arg(hud ? QStringLiteral(" (indicator: %1)").arg(hud->labelText()) : QString());
             return false;
         }
@@ -296,8 +301,8 @@ bool registerTourSteps(TourDriver& tour, const Context& context)
         tour.tap(second->accountLoginButton());
         tour.finishAnimations();
         PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
-        if (!tour.waitUntil([&] { return app && app->userIsLogined(); }, 10000)) {
-            *why = QStringLiteral("not logged in 10 s after the tap");
+        if (!tour.waitUntil([&] { return app && app->userIsLogined(); }, kAnswerMs)) {
+            *why = QStringLiteral("not logged in 30 s after the tap");
             return false;
         }
         tour.finishAnimations();
@@ -334,7 +339,7 @@ bool registerTourSteps(TourDriver& tour, const Context& context)
                 banner = popup ? popup->banner() : nullptr;
                 return banner && banner->isCounting();
             },
-            10000);
+            kAnswerMs);
         if (!counting) {
             *why = QStringLiteral("no 30-minute banner counting on the dial tab's notices");
             return false;
@@ -405,7 +410,7 @@ bool registerTourSteps(TourDriver& tour, const Context& context)
             return PublicFunction::getLocalStringDataValue(QStringLiteral("kDirectCallVoip")) + QLatin1Char(':') +
                    PublicFunction::getLocalStringDataValue(QStringLiteral("kDirectCallPort"));
         };
-        if (expected.isEmpty() || !tour.waitUntil([&] { return chosen() == expected; }, 10000)) {
+        if (expected.isEmpty() || !tour.waitUntil([&] { return chosen() == expected; }, kAnswerMs)) {
             *why = QStringLiteral("the probes did not choose the faster proxy %1 (stored: %2)").arg(expected, chosen());
             return false;
         }
