@@ -374,6 +374,11 @@ bool ApiServer::listen(int port)
                                     : endsWith(".jpg") ? "image/jpeg"
                                                        : "application/octet-stream");
     });
+    // A thread a connection: every client's idle keep-alive connections and held push polls
+    // each take one (the tour starts the client several times in one process), and a pool of
+    // the library's default size, full of them on a loaded machine, left new requests waiting
+    // until they timed out.
+    svr.new_task_queue = [] { return new httplib::ThreadPool(64); };
     if (port == 0)
         port_ = svr.bind_to_any_port("127.0.0.1");
     else
