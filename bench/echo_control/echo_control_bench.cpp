@@ -20,7 +20,8 @@
 //   room, double talk      our frames more than 10 dB down while both talk from the call's
 //                          first moment; and each of our turns that starts while the far
 //                          end talks: its first 300 ms against the same configuration
-//                          without the double-talk gate (the gate must not make one worse)
+//                          with double_talk_gate off (with bypass_without_echo on, that
+//                          keeps the linear stage: the same processing)
 //   room, learnt           our frames down when we start after 5 s of the far end alone
 //   room, offsets          our frames down while both talk from the first moment, the far
 //                          end starting 1 s, 0.5 s or 0.25 s before us or after us (how much
@@ -248,7 +249,7 @@ double mean_db(const std::vector<int16_t>& pcm, double from_s)
 }
 
 // Our turns that start while the far end talks: the first frame within 20 dB of our
-// loudest after 100 ms below that (longer than the gate stays open after our voice), with
+// loudest after 100 ms below that, with
 // the far end active over two thirds of the 300 ms that follow.
 constexpr size_t kTurnFrames = 15, kTurnQuiet = 5;
 std::vector<size_t> turn_starts(const std::vector<int16_t>& near, const std::vector<int16_t>& far)
@@ -281,7 +282,7 @@ double turn_gain(const std::vector<int16_t>& said, const std::vector<int16_t>& h
 }
 
 struct turns {
-    size_t count = 0, rescued = 0, worse = 0;  // rescued: 3 dB better with the gate; worse: 6 dB worse
+    size_t count = 0, rescued = 0, worse = 0;  // against double_talk_gate off: 3 dB better, 6 dB worse
     double worst_db = 0;                      // how much worse the worst one is
 };
 
@@ -399,7 +400,7 @@ figures measure(const echo_control& ec, const talker_pair& pair, const std::stri
     return f;
 }
 
-// Each turn start with the gate against the same configuration without it.
+// Each turn start with double_talk_gate on against the same configuration with it off.
 turns compare_turns(const std::vector<int16_t>& near, const std::vector<int16_t>& far, const figures& gated,
                     const figures& without)
 {
@@ -436,7 +437,8 @@ echo_control full(const char* name, aec_config aec)
     return echo_control{name, true, kEcAec, kAecmSpeakerphone, false, aec, kNsLowSuppression, 8000};
 }
 
-// The same configuration without the double-talk gate (for the turn starts).
+// The same configuration with double_talk_gate off (for the turn starts): without the
+// linear stage, unless bypass_without_echo keeps it on.
 echo_control without_gate(const echo_control& ec)
 {
     echo_control w = ec;
@@ -554,7 +556,7 @@ int main(int argc, char** argv)
            "(single talk, double talk; in the room from the call's start, and after 5 s of the far end alone); the\n"
            "far end's own voice coming back, dB below its speech from 1 s and from 6 s, and in our pauses while\n"
            "both talk (over the seven starts); our turns that start while the far end talks, made more than 6 dB\n"
-           "worse by the gate (of those counted).\n\n",
+           "worse than with double_talk_gate off (of those counted).\n\n",
            near.size() / kRate, kRoom.describe().c_str());
     printf("%-46s | %-15s | %-80s\n", "echo control (recorded pair)", "headset", "room echo");
     printf("%-46s | %6s %8s | %7s %7s %8s %31s %7s %7s %9s\n", "", "single", "double", "from 1s", "from 6s",
@@ -633,11 +635,11 @@ int main(int argc, char** argv)
                o.offset_high, n.offset_high);
         printf("%-56s %7.1f dB %7.1f dB   >= 25 dB\n", "room echo, echo in our pauses while both talk", o.pauses,
                n.pauses);
-        printf("%-56s %4zu of %-3zu %4zu of %-3zu  none\n", "room echo, turn starts made > 6 dB worse by the gate",
+        printf("%-56s %4zu of %-3zu %4zu of %-3zu  none\n", "room echo, turns > 6 dB worse than double_talk_gate off",
                o.turn.worse, o.turn.count, n.turn.worse, n.turn.count);
-        printf("%-56s %7.1f dB %7.1f dB\n", "room echo, the worst turn start against no gate", o.turn.worst_db,
+        printf("%-56s %7.1f dB %7.1f dB\n", "room echo, worst turn start against double_talk_gate off", o.turn.worst_db,
                n.turn.worst_db);
-        printf("%-56s %4zu of %-3zu %4zu of %-3zu\n", "room echo, turn starts 3 dB better with the gate",
+        printf("%-56s %4zu of %-3zu %4zu of %-3zu\n", "room echo, turns 3 dB better than double_talk_gate off",
                o.turn.rescued, o.turn.count, n.turn.rescued, n.turn.count);
         printf("%-56s %8.1f %% %8.1f %%\n", "room echo, double talk after 5 s of the far end alone", o.learnt,
                n.learnt);

@@ -1,6 +1,5 @@
-// The stages around the library's echo canceller: the rate doubling for 16 kHz
-// processing, and the linear canceller whose double-talk detector decides when our
-// voice goes on without the suppressor.
+// The stages around the echo control: the rate doubling for 16 kHz processing, the
+// linear echo stage, and the echo control built on it.
 #include "engine/media/audio_processing.h"
 #include "engine/media/double_talk_gate.h"
 #include "engine/media/echo_control.h"
@@ -14,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <string>
 
 using namespace media_test;
@@ -73,17 +71,13 @@ struct room {
 };
 
 struct run_result {
-    int gate_open = 0, blocks = 0;     // over the measured blocks
-    int near_kept = 0;                 // blocks whose output keeps the near end's level (within 3 dB)
-    double mic = 0, out = 0;           // energy in and out over the measured blocks
-    double passed = 0;                 // ... out of the blocks where the gate was open
+    double mic = 0, out = 0;  // energy in and out over the measured blocks
 };
 
 // Runs the gate block by block from `from` to `to` seconds: the far end plays `far`, the
 // microphone hears the room's echo plus `near` (null: silence). The device's figure is 40 ms.
 run_result run(double_talk_gate& gate, const std::vector<int16_t>& far, const std::vector<int16_t>* near,
-               const room& r, double from, double to, double measure_from,
-               const std::function<bool(size_t block)>& counted = nullptr)
+               const room& r, double from, double to, double measure_from)
 {
     run_result res;
     for (size_t pos = size_t(from * 8000); pos + 80 <= size_t(to * 8000); pos += 80) {
@@ -93,18 +87,12 @@ run_result run(double_talk_gate& gate, const std::vector<int16_t>& far, const st
             mic[i] = int16_t(std::clamp(std::lround(s), -32768L, 32767L));
         }
         const double before = rms(mic, 80);
-        const double near_level = near ? rms(near->data() + pos, 80) : 0;
-        const bool open = gate.capture(mic, 40);
+        gate.capture(mic, 40);
         gate.render(far.data() + pos);
-        if (pos < size_t(measure_from * 8000) || (counted && !counted(pos / 80)))
+        if (pos < size_t(measure_from * 8000))
             continue;
-        ++res.blocks;
-        res.gate_open += open;
-        res.near_kept += rms(mic, 80) > near_level * 0.7;
         res.mic += before * before;
         res.out += rms(mic, 80) * rms(mic, 80);
-        if (open)
-            res.passed += rms(mic, 80) * rms(mic, 80);
     }
     return res;
 }
@@ -294,11 +282,10 @@ TEST(LinearEchoStage, AHeadsetsMicrophoneHearsNoEchoAndIsLeftAsItIs)
     const auto near = talker("talker_a.wav", 8000 * 10);
     double_talk_gate gate;
     size_t changed = 0;
-    int open = 0;
     for (size_t pos = 0; pos + 80 <= near.size(); pos += 80) {
         int16_t mic[80];
         std::copy(near.begin() + long(pos), near.begin() + long(pos) + 80, mic);
-        open += gate.capture(mic, 40);
+        gate.capture(mic, 40);
         gate.render(far.data() + pos);
         for (size_t i = 0; i < 80; ++i)
             changed += std::abs(mic[i] - near[pos + i]) > 1;
@@ -309,7 +296,6 @@ TEST(LinearEchoStage, AHeadsetsMicrophoneHearsNoEchoAndIsLeftAsItIs)
     EXPECT_EQ(gate.path(), double_talk_gate::coupling::none);
     EXPECT_GT(gate.far_seconds(), 3.0);
     EXPECT_FALSE(gate.converged());
-    EXPECT_EQ(open, 0);
     EXPECT_EQ(changed, 0u);
 }
 

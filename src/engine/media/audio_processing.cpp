@@ -80,7 +80,6 @@ int audio_processing::initialize_locked(int hz)
     capture_rate_.reset();
     render_rate_.reset();
     mic_rate_.reset();
-    linear_rate_.reset();
     restart_echo_locked();
     return 0;
 }
@@ -90,9 +89,7 @@ void audio_processing::restart_echo_locked()
     gate_.retune(aec_.gate);
     suppressor_.retune(aec_.suppressor);
     output_ = output::canceller;
-    linear_blocks_ = 0;
     mic_late_.clear();
-    linear_late_.clear();
     speex_free_locked();
 }
 
@@ -316,9 +313,8 @@ int audio_processing::process_capture(int16_t* block, size_t n, int delay_ms, bo
     const bool stage = full && (aec_.double_talk_gate || aec_.bypass_without_echo);
     int16_t mic[kBlock];
     std::memcpy(mic, block, sizeof mic);
-    bool near_talks = false;
     if (stage)
-        near_talks = gate_.capture(block, delay_ms);  // the block is now the linear output
+        gate_.capture(block, delay_ms);  // the block is now the linear output
     int16_t linear[kBlock];
     std::memcpy(linear, block, sizeof linear);
     // What the canceller hears: the linear stage's output, or the microphone beside it.
@@ -343,7 +339,7 @@ int audio_processing::process_capture(int16_t* block, size_t n, int delay_ms, bo
         }
     }
     if (stage && !ours)
-        choose_output_locked(mic, linear, near_talks);
+        choose_output_locked(mic);
     if (agc_ && agc_mode_ == kAgcAdaptiveAnalog)
         apm_->gain_control()->set_stream_analog_level(128);
     if ((agc_ || ns_ || vad_ || (ec_ && ec_mode_ == kEcAecm)) && apm_->ProcessStream(frame_.get()) != 0)
@@ -357,51 +353,41 @@ int audio_processing::process_capture(int16_t* block, size_t n, int delay_ms, bo
     return 0;
 }
 
-void audio_processing::choose_output_locked(const int16_t* mic, const int16_t* linear, bool near_talks)
+void audio_processing::choose_output_locked(const int16_t* mic)
 {
     output next = output::canceller;
     if (aec_.bypass_without_echo && gate_.path() != double_talk_gate::coupling::heard)
         next = output::microphone;  // no echo heard (yet): nothing to take out
-    else if (aec_.double_talk_gate && near_talks)
-        next = output::linear;
     const size_t samples = frame_->samples_per_channel_;
-    // The two other outputs at the processing rate (each through its own doubling, so
-    // that its filter state follows its own signal).
-    int16_t wide_mic[2 * kBlock], wide_linear[2 * kBlock];
+    // The microphone at the processing rate (through a doubling of its own, so that its
+    // filter state follows its own signal).
+    int16_t wide_mic[2 * kBlock];
     const int16_t* m = mic;
-    const int16_t* l = linear;
     if (rate_ != kRate) {
         mic_rate_.up(mic, kBlock, wide_mic);
-        linear_rate_.up(linear, kBlock, wide_linear);
         m = wide_mic;
-        l = wide_linear;
     }
     // The library's canceller hands its output back kCancellerLatency samples late (at
-    // its rate): the other two wait as long, so that a change from one to another
+    // its rate): the microphone waits as long, so that a change from one to the other
     // neither repeats nor skips a moment, and their blend does not comb.
-    int16_t late_mic[2 * kBlock], late_linear[2 * kBlock];
+    int16_t late_mic[2 * kBlock];
     if (aec_.canceller == kCancellerWebrtc) {
         if (mic_late_.size() != kCancellerLatency) {
             mic_late_.assign(kCancellerLatency, 0);
-            linear_late_.assign(kCancellerLatency, 0);
             late_at_ = 0;
         }
         for (size_t i = 0; i < samples; ++i) {
             late_mic[i] = mic_late_[late_at_];
-            late_linear[i] = linear_late_[late_at_];
             mic_late_[late_at_] = m[i];
-            linear_late_[late_at_] = l[i];
             late_at_ = (late_at_ + 1) % kCancellerLatency;
         }
         m = late_mic;
-        l = late_linear;
     }
     const auto signal = [&](output o, size_t i) -> float {
-        return o == output::microphone ? m[i] : o == output::linear ? l[i] : frame_->data_[i];
+        return o == output::microphone ? m[i] : frame_->data_[i];
     };
     const output before = output_;
     output_ = next;
-    linear_blocks_ += next == output::linear;
     if (before == next && next == output::canceller)
         return;
     // From the one to the other over the block, no step.
@@ -452,7 +438,6 @@ echo_state audio_processing::echo() const
     e.path_delay_ms = gate_.path_delay_ms();
     e.call_seconds = gate_.captured_seconds();
     e.far_seconds = gate_.far_seconds();
-    e.linear_seconds = linear_blocks_ / 100.0;
     return e;
 }
 

@@ -51,8 +51,7 @@ struct aec_config {
     aec_suppression suppression = kAecSuppressionModerate;
     bool extended_filter = false;  // a longer filter, for reverberant rooms
     bool delay_agnostic = false;   // finds the echo's delay itself
-    // Our linear stage's output goes on instead of the canceller's while the near end
-    // talks over the far end.
+    // Our linear stage runs before the canceller (also switched on by bypass_without_echo).
     bool double_talk_gate = false;
     // The microphone goes on as it is while the linear stage hears no echo (a headset,
     // or the first moments of a call): nothing of our voice is taken for echo.
@@ -75,7 +74,6 @@ struct echo_state {
     int path_delay_ms = -1;   // ... and its delay after playout
     double call_seconds = 0;  // how long the call has captured
     double far_seconds = 0;   // how long the far end has talked
-    double linear_seconds = 0;  // how long the linear stage's output went out (we talked over it)
 };
 
 struct agc_config {
@@ -125,10 +123,10 @@ private:
     int initialize_locked(int hz);
     // The block into frame_, at the processing rate.
     void load_frame_locked(const int16_t* block, rate_doubling& doubling);
-    // What goes out: the microphone as it was, the linear stage's output or the
-    // canceller's (in frame_), crossfaded over a block when the choice changes.
-    enum class output { microphone, linear, canceller };
-    void choose_output_locked(const int16_t* mic, const int16_t* linear, bool near_talks);
+    // What goes out: the microphone as it was or the canceller's output (in frame_),
+    // crossfaded over a block when the choice changes.
+    enum class output { microphone, canceller };
+    void choose_output_locked(const int16_t* mic);
     int speex_process_locked(const int16_t* mic, int delay_ms);
     void speex_render_locked(const int16_t* block);
     void speex_free_locked();
@@ -144,9 +142,8 @@ private:
     double_talk_gate gate_;
     echo_suppressor suppressor_;
     output output_ = output::canceller;
-    int64_t linear_blocks_ = 0;  // blocks where the linear output went out
-    rate_doubling mic_rate_, linear_rate_;  // the two outputs beside the frame, at 16 kHz
-    std::vector<int16_t> mic_late_, linear_late_;  // ... held back as long as the canceller's
+    rate_doubling mic_rate_;  // the microphone beside the frame, at 16 kHz
+    std::vector<int16_t> mic_late_;  // ... held back as long as the canceller's
     size_t late_at_ = 0;
     // SpeexDSP's canceller, its residual-echo suppressor and the far end as played.
     SpeexEchoState_* speex_ = nullptr;

@@ -129,7 +129,7 @@ void double_talk_gate::render(const int16_t* block)
     }
 }
 
-bool double_talk_gate::capture(int16_t* block, int delay_ms)
+void double_talk_gate::capture(int16_t* block, int delay_ms)
 {
     // The model starts a little before the device's figure, which is rough.
     const int64_t bulk = int64_t(std::clamp(delay_ms - 20, 10, 1000)) * 8;
@@ -254,7 +254,6 @@ bool double_talk_gate::capture(int16_t* block, int delay_ms)
         residual_[k] = std::min(model, bound * estimate_[k]);
     }
     captured_ += kBlock;
-    return false;
 }
 
 void double_talk_gate::compare_models(double mic, double fg, double bg, bool far_talks)

@@ -63,9 +63,8 @@ public:
     // The far end's block as the speaker plays it.
     void render(const int16_t* block);
     // Takes the echo estimate out of the captured block in place. `delay_ms`: the device's
-    // figure from playout to capture. Always false (the stage no longer decides who talks;
-    // its suppressor works per band).
-    bool capture(int16_t* block, int delay_ms);
+    // figure from playout to capture.
+    void capture(int16_t* block, int delay_ms);
     void reset();
     // Another tuning, and everything learnt afresh.
     void retune(gate_tuning tuning);
