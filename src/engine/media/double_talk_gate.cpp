@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 namespace {
 
@@ -26,23 +25,11 @@ constexpr int kMissingBlocks = 3;        // 30 ms of the speaker playing, the mo
                                          // echo of it, and the microphone hearing next to nothing
 constexpr double kTrustSmoothing = 0.95; // per block of the far end: about 0.2 s
 
-// The transforms' plans, made once for every gate.
-const real_fft_plans& transforms()
+// The transforms' plans (made once for every gate) and the window of the suppressor's frames.
+static_assert(kFft == echo_frame_plans::kPoints);
+const echo_frame_plans& transforms()
 {
-    static const real_fft_plans p = make_real_fft_plans(kFft);
-    return p;
-}
-
-// The periodic square-root Hann window of the suppressor's 20 ms frames.
-const float* sqrt_hann()
-{
-    static float w[kFft];
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (size_t i = 0; i < kFft; ++i)
-            w[i] = float(std::sqrt(0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(kFft))));
-    });
-    return w;
+    return echo_frame_transforms();
 }
 
 double energy(const float* v, size_t n)
@@ -61,7 +48,6 @@ double_talk_gate::double_talk_gate(gate_tuning tuning)
       fg_prev_(kBlock, 0.0f), est_prev_(kBlock, 0.0f)
 {
     transforms();
-    sqrt_hann();
     forget_path();
 }
 
@@ -237,7 +223,7 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
     // uncertainty over the far end's power (the filter's own scale is twice the window's),
     // at most a few times what the model makes of the echo there.
     float yt[kFft];
-    const float* w = sqrt_hann();
+    const float* w = transforms().window;
     for (size_t i = 0; i < kBlock; ++i) {
         yt[i] = est_prev_[i] * w[i];
         yt[kBlock + i] = y[i] * w[kBlock + i];

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <mutex>
 
 namespace {
 
@@ -17,21 +16,12 @@ constexpr size_t kFft = 2 * kBlock;
 constexpr size_t kBins = kFft / 2 + 1;
 using spectrum = std::complex<float>;
 
-struct plans : real_fft_plans {
-    float window[kFft];
-};
+using plans = echo_frame_plans;
+static_assert(kFft == plans::kPoints);
 
 const plans& transforms()
 {
-    static plans p;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        static_cast<real_fft_plans&>(p) = make_real_fft_plans(kFft);
-        // Periodic square-root Hann: its square's halves add up to one.
-        for (size_t i = 0; i < kFft; ++i)
-            p.window[i] = float(std::sqrt(0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(kFft))));
-    });
-    return p;
+    return echo_frame_transforms();
 }
 
 }  // namespace
