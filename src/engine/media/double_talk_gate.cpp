@@ -44,8 +44,8 @@ double energy(const float* v, size_t n)
 
 double_talk_gate::double_talk_gate(gate_tuning tuning)
     : tuning_(tuning), ring_(2 * kRing, 0.0f), x_(kParts * kBins), fg_(kParts * kBins), bg_(kParts * kBins),
-      far_power_(kBins, 0.0f), bg_doubt_(kBins), fg_doubt_(kBins), residual_(kBins, 0.0f), estimate_(kBins, 0.0f),
-      fg_prev_(kBlock, 0.0f), est_prev_(kBlock, 0.0f)
+      far_power_(kBins, 0.0f), bg_doubt_(kBins), fg_doubt_(kBins), residual_(kBins, 0.0f),
+      est_prev_(kBlock, 0.0f)
 {
     transforms();
     forget_path();
@@ -76,8 +76,6 @@ void double_talk_gate::forget_path()
     std::fill(bg_doubt_.begin(), bg_doubt_.end(), prior);
     std::fill(fg_doubt_.begin(), fg_doubt_.end(), prior);
     std::fill(residual_.begin(), residual_.end(), 0.0f);
-    std::fill(estimate_.begin(), estimate_.end(), 0.0f);
-    std::fill(fg_prev_.begin(), fg_prev_.end(), 0.0f);
     std::fill(est_prev_.begin(), est_prev_.end(), 0.0f);
     path_ = coupling::unknown;
     converged_at_ = 0;
@@ -235,9 +233,9 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
     // makes little of it), and nothing once no echo was heard until one is.
     const float bound = taken_ && path_ != coupling::none ? float(kBoundByEstimate) : 0.0f;
     for (size_t k = 0; k < kBins; ++k) {
-        estimate_[k] = std::norm(ywin[k]);
+        const float estimate = std::norm(ywin[k]);
         const float model = 0.5f * fg_doubt_[k] * far_power_[k];
-        residual_[k] = std::min(model, bound * estimate_[k]);
+        residual_[k] = std::min(model, bound * estimate);
     }
     captured_ += kBlock;
 }

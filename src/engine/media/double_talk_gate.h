@@ -71,9 +71,8 @@ public:
 
     coupling path() const { return path_; }
     // The echo left after the linear stage, per band, as the energy of a 20 ms window
-    // (sqrt-Hann, the suppressor's) would hold it; and the foreground's echo estimate's.
+    // (sqrt-Hann, the suppressor's) would hold it.
     const float* residual_echo() const { return residual_.data(); }
-    const float* echo_estimate() const { return estimate_.data(); }
     // How much the foreground model takes out of the echo, dB (over the blocks where the
     // far end talks and the microphone holds about its echo).
     double erle_db() const { return erle_db_; }
@@ -109,8 +108,8 @@ private:
     size_t head_ = 0;
     std::vector<float> far_power_;    // per band, over the model's span
     std::vector<float> bg_doubt_, fg_doubt_;  // the models' uncertainty per band
-    std::vector<float> residual_, estimate_;
-    std::vector<float> fg_prev_, est_prev_;  // last block's, for the 20 ms window
+    std::vector<float> residual_;
+    std::vector<float> est_prev_;  // the last block's echo estimate, for the 20 ms window
     int64_t constrained_ = 0;  // which partition's gradient is made causal next
     coupling path_ = coupling::unknown;
     double erle_db_ = 0;

@@ -27,8 +27,7 @@ const plans& transforms()
 }  // namespace
 
 echo_suppressor::echo_suppressor(suppressor_tuning tuning)
-    : tuning_(tuning), previous_(kBlock, 0.0f), overlap_(kBlock, 0.0f), gain_(kBins, 1.0f),
-      residual_prev_(kBins, 0.0f), late_(kBlock, 0)
+    : tuning_(tuning), previous_(kBlock, 0.0f), overlap_(kBlock, 0.0f), late_(kBlock, 0)
 {
     transforms();
 }
@@ -43,11 +42,8 @@ void echo_suppressor::reset()
 {
     std::fill(previous_.begin(), previous_.end(), 0.0f);
     std::fill(overlap_.begin(), overlap_.end(), 0.0f);
-    std::fill(gain_.begin(), gain_.end(), 1.0f);
-    std::fill(residual_prev_.begin(), residual_prev_.end(), 0.0f);
     std::fill(late_.begin(), late_.end(), int16_t{0});
     touched_ = false;
-    last_db_ = 0;
 }
 
 void echo_suppressor::process(int16_t* block, const float* residual)
@@ -62,7 +58,7 @@ void echo_suppressor::process(int16_t* block, const float* residual)
     fftwf_execute_dft_r2c(p.forward, t, reinterpret_cast<fftwf_complex*>(e));
     const float floor = float(std::pow(10.0, tuning_.floor_db / 20));
     bool any = false;
-    double in = 0, out = 0;
+    float gain[kBins];
     for (size_t k = 0; k < kBins; ++k) {
         // The echo left, a little spread over the neighbouring bands (the window's leakage).
         const float r = 0.5f * residual[k] + 0.25f * (residual[k > 0 ? k - 1 : k + 1] + residual[k + 1 < kBins ? k + 1 : k - 1]);
@@ -70,10 +66,8 @@ void echo_suppressor::process(int16_t* block, const float* residual)
         float g = 1.0f;
         if (r > 0)
             g = std::clamp(1.0f - float(tuning_.overestimate) * r / (s + 1e-3f), floor, 1.0f);
-        gain_[k] = g;
+        gain[k] = g;
         any = any || g < 1.0f;
-        in += s;
-        out += double(g) * g * s;
     }
     const bool touched = any || touched_;
     // The frame's second half is this block; its first half, the overlap kept from the last.
@@ -88,11 +82,10 @@ void echo_suppressor::process(int16_t* block, const float* residual)
             overlap_[i] = float(now) * p.window[kBlock + i] * p.window[kBlock + i];
         }
         touched_ = false;
-        last_db_ = 0;
         return;
     }
     for (size_t k = 0; k < kBins; ++k)
-        e[k] *= gain_[k];
+        e[k] *= gain[k];
     fftwf_execute_dft_c2r(p.inverse, reinterpret_cast<fftwf_complex*>(e), t);
     for (size_t i = 0; i < kBlock; ++i) {
         const float first = t[i] * p.window[i] / float(kFft);
@@ -101,5 +94,4 @@ void echo_suppressor::process(int16_t* block, const float* residual)
         overlap_[i] = t[kBlock + i] * p.window[kBlock + i] / float(kFft);
     }
     touched_ = any;
-    last_db_ = in > 0 ? 10 * std::log10((out + 1e-3) / in) : 0;
 }

@@ -29,13 +29,10 @@ public:
     // `residual`: per band of the 20 ms frame ending with this block, the energy of the
     // echo left in it.
     void process(int16_t* block, const float* residual);
-    // How far the last block went down, dB (0: untouched).
-    double last_db() const { return last_db_; }
 
 private:
     suppressor_tuning tuning_;
-    std::vector<float> previous_, overlap_, gain_, residual_prev_;
+    std::vector<float> previous_, overlap_;
     std::vector<int16_t> late_;  // the block as it came in, for a block left untouched
     bool touched_ = false;       // the last frame went through the gains
-    double last_db_ = 0;
 };
