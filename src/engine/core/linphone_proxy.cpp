@@ -210,6 +210,8 @@ void refuse_foreign_challenge(LinphoneCore* lc, SalOp* op)
 // Returns true when the request was re-sent with credentials.
 bool try_authenticate(LinphoneCore* lc, SalOp* op, const char* realm, const char* username, bool may_fail)
 {
+    // Checked here too, not only when the challenge comes: credentials added later answer
+    // every challenge still waiting, and a ping's waits unjudged.
     if (!challenged_by_account_proxy(lc, op))
         return false;
     auto* ai = const_cast<LinphoneAuthInfo*>(linphone_core_find_auth_info(lc, realm, username));
