@@ -7,6 +7,11 @@
 
 #include <osipparser2/osip_parser.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -320,19 +325,43 @@ TEST_F(CoreCall, AFarEndReachedOutsideTheProxyIsNeverAnsweredWithCredentials)
     EXPECT_EQ(linphone_core_hangup_all(&lc), 0);
     std::optional<Datagram> bye;
     ASSERT_TRUE(pump_until([&] { return (bye = far_end.receive_starting("BYE", 1)).has_value(); }));
+    // The core says so when it leaves a challenge unanswered: that line, or credentials going
+    // out, shows the 407 was taken.
+    struct refusal_log {
+        std::atomic<bool> seen{false};
+        refusal_log()
+        {
+            sip_log_set_mask(sip_log_get_mask() | SIP_LOG_WARNING);
+            sip_log_set_handler(
+                [](int level, const char* line, void* user) {
+                    if (strstr(line, "not the account's proxy: not answered") != nullptr)
+                        static_cast<refusal_log*>(user)->seen = true;
+                    if (getenv("PAVO_SIP_LOG") != nullptr)
+                        fprintf(stderr, "[%d] %s\n", level, line);
+                },
+                this);
+        }
+        ~refusal_log() { sip_log_set_handler(nullptr, nullptr); }
+    } log;
     far_end.send_wrapped(response_to(bye->text, 407, "Proxy Authentication Required", "",
                                      "Proxy-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"fe1\"\r\n"),
                          bye->from_port);
     std::vector<std::string> sent;
-    pump_until(
-        [&] {
-            for (auto d = far_end.receive(1); d; d = far_end.receive(1))
-                sent.push_back(d->text);
-            for (auto d = peer.receive(1); d; d = peer.receive(1))
-                sent.push_back(d->text);
-            return false;
-        },
-        300);
+    const auto collect = [&] {
+        for (auto d = far_end.receive(1); d; d = far_end.receive(1))
+            sent.push_back(d->text);
+        for (auto d = peer.receive(1); d; d = peer.receive(1))
+            sent.push_back(d->text);
+    };
+    const auto credentials_sent = [&] {
+        return std::any_of(sent.begin(), sent.end(),
+                           [](const std::string& text) { return text.find("Authorization") != std::string::npos; });
+    };
+    ASSERT_TRUE(pump_until([&] {
+        collect();
+        return log.seen || credentials_sent();
+    })) << "the 407 was never taken";
+    collect();
     for (const std::string& text : sent)
         EXPECT_EQ(text.find("Authorization"), std::string::npos) << text;
 }
