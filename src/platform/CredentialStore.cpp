@@ -26,7 +26,7 @@ namespace {
 class FileCredentialStore final : public CredentialStore {
 public:
     explicit FileCredentialStore(QString path)
-        : path_(std::move(path)), writer_(std::make_unique<DictionaryWriter>(path_, QStringLiteral("pavo-credential")))
+        : path_(std::move(path)), writer_(std::make_unique<DictionaryWriter>(path_))
     {
         DictionaryFile::Opened opened = DictionaryFile::open(path_);
         values_ = std::move(opened.values);

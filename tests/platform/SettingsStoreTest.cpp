@@ -310,9 +310,9 @@ TEST(SettingsStore, TheQQSignInsOpenIdAndTokenLiveWithThePasswordNotInTheSetting
 }
 
 // A write never waits for the disk: the file is replaced (written, flushed, renamed) on the
-// store's own thread, never the caller's. Readers see each write at once; writes made while
+// writer thread, never the caller's. Readers see each write at once; writes made while
 // the disk is busy become one; flush() waits for them, and so does the store's end.
-TEST(SettingsStore, WritesReachTheDiskOnTheStoresOwnThreadNotTheCallers)
+TEST(SettingsStore, WritesReachTheDiskOnTheWriterThreadNotTheCallers)
 {
     StoreDir d;
     std::thread::id writer;
@@ -382,4 +382,20 @@ TEST(SettingsStore, AStoreReplacedWhileAThreadUsesItStaysWhole)
     EXPECT_EQ(held.value("kImageCount").toInt(), 2);
     EXPECT_FALSE(SettingsStore::standard().value("kImageCount").isValid()) << "the new store is another";
     SettingsStore::setStandard(nullptr);
+}
+
+// Drivers and tests replace the store many times and every replaced store is kept: the
+// stores living at one time write on one thread, not a thread each.
+TEST(SettingsStore, AnotherStoreStartsNoThreadOfItsOwn)
+{
+    StoreDir a, b;
+    auto first = a.open();
+    auto second = b.open();
+    EXPECT_EQ(&first->writerQueue(), &second->writerQueue());
+    ASSERT_TRUE(first->setValue("kept", 1));
+    ASSERT_TRUE(second->setValue("kept", 2));
+    first.reset();
+    ASSERT_TRUE(second->flush());
+    EXPECT_EQ(a.open()->value("kept").toInt(), 1);
+    EXPECT_EQ(b.open()->value("kept").toInt(), 2);
 }
