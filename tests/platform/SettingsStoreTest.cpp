@@ -1,5 +1,6 @@
 #include "platform/CredentialStore.h"
 #include "platform/SettingsStore.h"
+#include "support/HeldQueue.h"
 #include "support/TestHome.h"
 
 #include <QDateTime>
@@ -346,11 +347,9 @@ TEST(SettingsStore, WritesReachTheDiskOnTheWriterThreadNotTheCallers)
         EXPECT_EQ(store->writeCount(), writesBefore + 1) << "the writes made while the disk was busy are one";
 
         // A write still on its way when the store ends is kept.
-        std::promise<void> again;
-        std::shared_future<void> goOn = again.get_future().share();
-        store->writerQueue().post([goOn] { goOn.wait(); });
+        auto hold = std::make_unique<pavo::test::HeldQueue>(store->writerQueue());
         ASSERT_TRUE(store->setValue("last", QStringLiteral("at the end")));
-        std::thread letGo([&again] { again.set_value(); });
+        std::thread letGo([&hold] { hold.reset(); });
         store.reset();
         letGo.join();
     }
