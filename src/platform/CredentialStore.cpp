@@ -49,10 +49,19 @@ public:
         std::lock_guard lk(mutex_);
         if (!readOnlyBecause_.isEmpty())
             return false;
-        if (value.isNull())
-            values_.remove(key);
-        else
+        // A write that changes nothing leaves the file alone, unless the last write failed:
+        // then the file may not hold what is here, and this write is the retry.
+        const bool fileCurrent = writer_->lastError().isEmpty();
+        if (value.isNull()) {
+            if (values_.remove(key) == 0 && fileCurrent)
+                return true;
+        } else {
+            const auto held = values_.constFind(key);
+            if (fileCurrent && held != values_.constEnd() && held->typeId() == QMetaType::QString &&
+                held->toString() == value)
+                return true;
             values_.insert(key, value);
+        }
         writer_->write(values_);
         return true;
     }
