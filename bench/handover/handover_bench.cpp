@@ -17,6 +17,7 @@
 #include "localplatform/demo/DemoOperator.h"
 #include "localplatform/demo/PackagedKeys.h"
 #include "localplatform/process/PeerProcess.h"
+#include "localplatform/process/ProcessTable.h"
 #include "platform/CredentialStore.h"
 #include "platform/SettingsStore.h"
 #include "platform/addressbook/AddressBook.h"
@@ -34,7 +35,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -58,34 +58,12 @@ const char* const kUsage =
     "  --client PATH  the client program (default: the one built here), another build's to\n"
     "         compare with\n";
 
-long vmRssKb(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return -1;
-}
-
 // The client program itself in its keeper's group.
 pid_t programIn(pid_t group, const std::string& name)
 {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const std::string stat = localplatform::read_file(entry.path().string() + "/stat");
-        const size_t open = stat.find('('), close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos)
-            continue;
-        std::istringstream rest(stat.substr(close + 2));
-        std::string state;
-        long ppid = 0, pgrp = 0;
-        rest >> state >> ppid >> pgrp;
-        if (pgrp == group && stat.substr(open + 1, close - open - 1) == name.substr(0, 15))
-            return pid_t(std::atol(pid.c_str()));
-    }
+    for (const localplatform::GroupProcess& p : localplatform::group_processes(group))
+        if (p.name == name.substr(0, 15))
+            return p.pid;
     return -1;
 }
 
@@ -257,7 +235,7 @@ int main(int argc, char** argv)
                 : ids             ? "each naming another contact id"
                                   : "each naming the one contact",
                 onX ? ("on Xvfb " + display).c_str() : "offscreen");
-    std::printf("  before the first: %6.1f MB\n", vmRssKb(program) / 1024.0);
+    std::printf("  before the first: %6.1f MB\n", localplatform::resident_kb(program) / 1024.0);
     std::fflush(stdout);
 
     std::vector<double> at;  // MB after every 100
@@ -276,13 +254,13 @@ int main(int argc, char** argv)
             refused += p->wait_exit(30000) != 0;
         done += batch;
         if (done / 100 != (done - batch) / 100) {
-            at.push_back(vmRssKb(program) / 1024.0);
+            at.push_back(localplatform::resident_kb(program) / 1024.0);
             std::printf("  after %5ld:      %6.1f MB\n", done - done % 100, at.back());
             std::fflush(stdout);
         }
     }
     std::this_thread::sleep_for(std::chrono::seconds(6));  // the last callers' time limits over
-    const double end = vmRssKb(program) / 1024.0;
+    const double end = localplatform::resident_kb(program) / 1024.0;
     std::printf("  6 s after the last: %6.1f MB\n", end);
     size_t taken = 0;
     for (size_t p = 0; (p = first.log().find("handed over by another start: ", p)) != std::string::npos; ++p)

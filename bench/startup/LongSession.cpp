@@ -61,19 +61,9 @@ public:
     {
     }
 
-    bool step(const QString& name, const std::function<bool(QString* why)>& body)
-    {
-        QString why;
-        bool ok = false;
-        try {
-            ok = body(&why);
-        } catch (const std::exception& e) {
-            why = QString::fromLocal8Bit(e.what());
-        }
-        return step(name, ok, why);
-    }
+    using TourDriver::step;
 
-    bool step(const QString& name, bool ok, const QString& outcome)
+    bool step(const QString& name, bool ok, const QString& outcome) override
     {
         ++outcome_.steps;
         outcome_.failed += ok ? 0 : 1;

@@ -28,6 +28,7 @@
 #include "localplatform/demo/DemoOperator.h"
 #include "localplatform/demo/PackagedKeys.h"
 #include "localplatform/process/PeerProcess.h"
+#include "localplatform/process/ProcessTable.h"
 
 #include <unistd.h>
 
@@ -37,7 +38,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -104,16 +104,6 @@ std::optional<std::string> capture(const std::vector<std::string>& argv, const s
     return localplatform::read_file(log);
 }
 
-long vmRssKb(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return -1;
-}
-
 bool mapsHold(pid_t pid, const std::string& text)
 {
     return localplatform::read_file("/proc/" + std::to_string(pid) + "/maps").find(text) != std::string::npos;
@@ -134,30 +124,6 @@ long residentOfMappings(pid_t pid, const std::string& text)
         }
     }
     return kb;
-}
-
-// The processes of a process group, with their command names.
-std::vector<std::pair<pid_t, std::string>> groupProcesses(pid_t group)
-{
-    std::vector<std::pair<pid_t, std::string>> out;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        // "pid (comm) state ppid pgrp ...": the command may hold spaces, so read after its ')'.
-        const std::string stat = localplatform::read_file(entry.path().string() + "/stat");
-        const size_t open = stat.find('('), close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos)
-            continue;
-        std::istringstream rest(stat.substr(close + 2));
-        std::string state;
-        long ppid = 0, pgrp = 0;
-        rest >> state >> ppid >> pgrp;
-        if (pgrp == group)
-            out.emplace_back(pid_t(std::atol(name.c_str())), stat.substr(open + 1, close - open - 1));
-    }
-    return out;
 }
 
 struct Sample {
@@ -215,7 +181,7 @@ public:
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
             } else {
                 if (subject < 0)
-                    for (const auto& [pid, comm] : groupProcesses(p.group()))
+                    for (const auto& [pid, comm, state] : localplatform::group_processes(p.group()))
                         if (comm == s.process)
                             subject = pid;
                 if (subject > 0) {
@@ -233,15 +199,15 @@ public:
             }
         }
         if (subject < 0)
-            for (const auto& [pid, comm] : groupProcesses(p.group()))
+            for (const auto& [pid, comm, state] : localplatform::group_processes(p.group()))
                 if (comm == s.process)
                     subject = pid;
         if (out.seconds >= 0 && subject > 0) {
             std::this_thread::sleep_for(std::chrono::seconds(4));
-            out.rssKb = vmRssKb(subject);
+            out.rssKb = localplatform::resident_kb(subject);
             out.webEngineLinked = mapsHold(subject, "libQt6WebEngineCore") || mapsHold(subject, "libQt5WebEngineCore");
             out.webEngineRssKb = residentOfMappings(subject, "WebEngine");
-            for (const auto& [pid, comm] : groupProcesses(p.group()))
+            for (const auto& [pid, comm, state] : localplatform::group_processes(p.group()))
                 out.webEngine |= comm.rfind("QtWebEngineProc", 0) == 0;
         } else if (out.seconds < 0) {
             std::fprintf(stderr, "  %s run %d: no window within 20 s; its output:\n%s\n", s.name.c_str(), index,

@@ -14,13 +14,6 @@ std::string field(const std::map<std::string, std::string>& f, const char* name)
     return it == f.end() ? std::string() : it->second;
 }
 
-// A form field as a form decoder gives it: "+" is a space, "%XX" the byte XX.
-std::string formDecoded(std::string text)
-{
-    std::replace(text.begin(), text.end(), '+', ' ');
-    return ApiServer::urlDecode(text);
-}
-
 int echoOf(const std::string& text)
 {
     try {
@@ -70,20 +63,9 @@ std::string DemoStoreRecharge::ordersEndpoint(const std::string& body)
         std::lock_guard g(mutex_);
         lastOrderBody_ = body;
     }
-    // The fields as a form decoder reads them ("+" a space, "%XX" a byte); the client sends
-    // the receipt unescaped, so a space in it was a base64 "+" and is one again.
-    std::map<std::string, std::string> f;
-    size_t at = 0;
-    while (at <= body.size()) {
-        const size_t amp = body.find('&', at);
-        const std::string pair = body.substr(at, amp == std::string::npos ? std::string::npos : amp - at);
-        const size_t eq = pair.find('=');
-        if (eq != std::string::npos)
-            f[formDecoded(pair.substr(0, eq))] = formDecoded(pair.substr(eq + 1));
-        if (amp == std::string::npos)
-            break;
-        at = amp + 1;
-    }
+    // The client sends the receipt unescaped: its "+" is kept, and a space (a "+" that a form
+    // decoder read as one on the way) is a base64 "+" again.
+    const auto f = ApiServer::formFields(body);
     std::string receipt = field(f, "receipt");
     std::replace(receipt.begin(), receipt.end(), ' ', '+');
     const int echo = echoOf(field(f, "transacton_id"));

@@ -9,7 +9,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -188,14 +187,6 @@ std::string RelayedRegistrar::restart_kamailio(const std::string& dir)
     if (wait_port_bound(kport, kamailio))
         return {};
     return "kamailio did not start again on port " + std::to_string(kport) + ":\n" + kamailio.log();
-}
-
-std::string RelayedRegistrar::set_password(const std::string& md5_password)
-{
-    for (char c : md5_password)
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
-            return "the password is not an MD5 in hexadecimal";
-    return rpc("pv.shvSet", {"password", "str", md5_password});
 }
 
 std::string RelayedRegistrar::rpc(const std::string& method, const std::vector<std::string>& params)

@@ -55,10 +55,6 @@ struct RelayedRegistrar {
     // configuration written by start_registrar in `dir`. Empty on success, else why.
     void stop_kamailio();
     std::string restart_kamailio(const std::string& dir);
-    // Changes the password kamailio checks (REGISTER and INVITE) while it runs, as in
-    // start_registrar: from the next challenge on, only the new one passes. Empty on success,
-    // else why (kamailio not running, no answer within 3 s, an error answered).
-    std::string set_password(const std::string& md5_password);
     // Calls a method of kamailio's control interface with text parameters (a configuration
     // that loads htable can take "htable.sets" {table, key, value}, say). Empty on success,
     // else why (kamailio not running, no answer within 3 s, an error answered).

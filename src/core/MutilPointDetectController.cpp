@@ -38,6 +38,7 @@ MutilPointDetectController::MutilPointDetectController()
 MutilPointDetectController::~MutilPointDetectController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    stopWaitingForNetwork();  // a reaction still due must not reach a controller that is gone
 }
 
 void MutilPointDetectController::setAddressListUrl(const QString& url)
@@ -249,30 +250,32 @@ void MutilPointDetectController::waitForNetwork()
     stopWaitingForNetwork();
     networkWatch_ = std::make_unique<NetworkWatch>([] { return DeviceInfo::shared().network(); },
                                                    [this](NetworkKind kind) {
-                                                       if (kind != NetworkKind::None)
-                                                           networkBack_ = true;
+                                                       if (kind == NetworkKind::None || networkBackReaction_)
+                                                           return;
+                                                       // Deferred: the reaction ends the watch
+                                                       // that is calling.
+                                                       networkBackReaction_ = Scheduler::shared().after(0, [this] {
+                                                           networkBackReaction_ = 0;
+                                                           networkCameBack();
+                                                       });
                                                    });
-    networkWatch_->check();  // the network as it is now is the starting point
-    networkTimer_ = Scheduler::shared().every(NetworkWatch::kIntervalMs, [this] {
-        if (!networkWatch_)
-            return;
-        networkWatch_->check();
-        if (!networkBack_)
-            return;
-        stopWaitingForNetwork();
-        qCInfo(lcDetect) << "the network came back: the address list is searched again";
-        reloadConfiguration();
-        handleAppActivedAction();
-    });
+    networkWatch_->start(Scheduler::shared());  // the network as it is now is the starting point
+}
+
+void MutilPointDetectController::networkCameBack()
+{
+    stopWaitingForNetwork();
+    qCInfo(lcDetect) << "the network came back: the address list is searched again";
+    reloadConfiguration();
+    handleAppActivedAction();
 }
 
 void MutilPointDetectController::stopWaitingForNetwork()
 {
-    if (networkTimer_)
-        Scheduler::shared().cancel(networkTimer_);
-    networkTimer_ = 0;
+    if (networkBackReaction_)
+        Scheduler::shared().cancel(networkBackReaction_);
+    networkBackReaction_ = 0;
     networkWatch_.reset();
-    networkBack_ = false;
 }
 
 void MutilPointDetectController::testNetState()

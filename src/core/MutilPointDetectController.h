@@ -81,6 +81,7 @@ private:
     void pickAndTest();
     void waitForNetwork();
     void stopWaitingForNetwork();
+    void networkCameBack();
 
     lifetime::Weak<MutilPointDetectControllerDelegate> delegate_;
     QStringList addressMuArray_;
@@ -97,6 +98,5 @@ private:
     std::function<int(int)> pick_;
     QString listUrlOverride_;
     std::unique_ptr<NetworkWatch> networkWatch_;
-    TimerId networkTimer_ = 0;
-    bool networkBack_ = false;
+    TimerId networkBackReaction_ = 0;
 };

@@ -26,7 +26,7 @@ namespace {
 class FileCredentialStore final : public CredentialStore {
 public:
     explicit FileCredentialStore(QString path)
-        : path_(std::move(path)), writer_(std::make_unique<DictionaryWriter>(path_, QStringLiteral("pavo-credential")))
+        : path_(std::move(path)), writer_(std::make_unique<DictionaryWriter>(path_))
     {
         DictionaryFile::Opened opened = DictionaryFile::open(path_);
         values_ = std::move(opened.values);
@@ -49,10 +49,19 @@ public:
         std::lock_guard lk(mutex_);
         if (!readOnlyBecause_.isEmpty())
             return false;
-        if (value.isNull())
-            values_.remove(key);
-        else
+        // A write that changes nothing leaves the file alone, unless the last write failed:
+        // then the file may not hold what is here, and this write is the retry.
+        const bool fileCurrent = writer_->lastError().isEmpty();
+        if (value.isNull()) {
+            if (values_.remove(key) == 0 && fileCurrent)
+                return true;
+        } else {
+            const auto held = values_.constFind(key);
+            if (fileCurrent && held != values_.constEnd() && held->typeId() == QMetaType::QString &&
+                held->toString() == value)
+                return true;
             values_.insert(key, value);
+        }
         writer_->write(values_);
         return true;
     }

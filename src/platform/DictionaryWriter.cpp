@@ -6,15 +6,27 @@
 
 Q_LOGGING_CATEGORY(lcDictionaryWriter, "pavo.settings.writer")
 
-DictionaryWriter::DictionaryWriter(QString path, const QString& threadName)
-    : path_(std::move(path)), queue_(std::make_unique<SerialQueue>(threadName))
+std::shared_ptr<SerialQueue> DictionaryWriter::sharedQueue()
 {
+    // The first writer starts the thread, the last one to go ends it.
+    static std::mutex lock;
+    static std::weak_ptr<SerialQueue> living;
+    std::lock_guard g(lock);
+    std::shared_ptr<SerialQueue> queue = living.lock();
+    if (!queue) {
+        queue = std::make_shared<SerialQueue>(QStringLiteral("pavo-dict-write"));
+        living = queue;
+    }
+    return queue;
 }
+
+DictionaryWriter::DictionaryWriter(QString path) : path_(std::move(path)), queue_(sharedQueue()) {}
 
 DictionaryWriter::~DictionaryWriter()
 {
-    flush();
-    queue_.reset();
+    // The thread outlives this writer: its drain must have let go of it before it goes.
+    std::unique_lock lock(mutex_);
+    written_.wait(lock, [this] { return !scheduled_; });
 }
 
 void DictionaryWriter::write(QVariantMap values)
@@ -37,6 +49,9 @@ void DictionaryWriter::drain()
             std::lock_guard lock(mutex_);
             if (!pending_) {
                 scheduled_ = false;
+                // Under the lock: a writer waiting to be destroyed wakes only after the
+                // drain is done with it.
+                written_.notify_all();
                 return;
             }
             values = std::move(*pending_);

@@ -11,17 +11,18 @@
 #include <optional>
 
 // Keeps a dictionary file (DictionaryFile: one owner-only property list, replaced through a
-// temporary file flushed to the disk and renamed over it) up to date from a thread of its
-// own, so that whoever changes the dictionary never waits for the disk. Each change hands
+// temporary file flushed to the disk and renamed over it) up to date from a writer thread,
+// so that whoever changes the dictionary never waits for the disk. Each change hands
 // over the whole dictionary and returns at once; the writer puts the latest one it was
 // handed on disk, and the changes handed over while it writes become one write. A crash or
 // kill leaves the file as it was before a write or after it, never torn; what was handed
 // over in the last moments before it may be missing. flush() waits until what was handed
-// over is on disk; destroying the writer flushes.
+// over is on disk; destroying the writer flushes. The writers living at one time share one
+// thread (stores replaced by drivers and tests are kept, each with its writer: a thread each
+// would pile up); each waits only for its own file.
 class DictionaryWriter {
 public:
-    // `threadName`: the writer thread's name (at most 15 characters are kept).
-    DictionaryWriter(QString path, const QString& threadName);
+    explicit DictionaryWriter(QString path);
     ~DictionaryWriter();
     DictionaryWriter(const DictionaryWriter&) = delete;
     DictionaryWriter& operator=(const DictionaryWriter&) = delete;
@@ -35,11 +36,13 @@ public:
     int writeCount() const;
     // Why the last write failed; empty after a write that succeeded.
     QString lastError() const;
-    // The thread the file is written on: work posted to it runs between writes.
+    // The thread the file is written on (shared by the living writers): work posted to it
+    // runs between writes.
     SerialQueue& queue() { return *queue_; }
 
 private:
     void drain();
+    static std::shared_ptr<SerialQueue> sharedQueue();
 
     const QString path_;
     mutable std::mutex mutex_;
@@ -47,8 +50,8 @@ private:
     std::optional<QVariantMap> pending_;
     quint64 handedOver_ = 0;  // dictionaries handed over so far
     quint64 finished_ = 0;    // the last of them whose write ended
-    bool scheduled_ = false;
+    bool scheduled_ = false;  // a drain is posted or running: the writer must outlive it
     int writes_ = 0;
     QString lastError_;
-    std::unique_ptr<SerialQueue> queue_;  // last: its thread ends before the rest goes
+    std::shared_ptr<SerialQueue> queue_;
 };

@@ -53,7 +53,7 @@ SettingsStore::SettingsStore(const QString& filePath, std::shared_ptr<Credential
       credentials_(std::move(credentials)),
       secretKeys_(std::move(secretKeys)),
       secretBaseKeys_(std::move(secretBaseKeys)),
-      writer_(std::make_unique<DictionaryWriter>(path_, QStringLiteral("pavo-settings")))
+      writer_(std::make_unique<DictionaryWriter>(path_))
 {
     Paths::ensurePrivateDir(QFileInfo(path_).absolutePath());
     DictionaryFile::Opened opened = DictionaryFile::open(path_);

@@ -67,7 +67,8 @@ public:
     // Waits until every write so far is on disk (the settings file's and the credential
     // store's); false (and lastError()) when the last one failed.
     bool flush();
-    // The thread the settings file is written on (tests hold it to see what callers do meanwhile).
+    // The thread the settings file is written on, shared with the other stores' files (tests
+    // hold it to see what callers do meanwhile).
     SerialQueue& writerQueue() { return writer_->queue(); }
 
     QString filePath() const { return path_; }

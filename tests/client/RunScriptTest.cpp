@@ -6,10 +6,10 @@
 
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/process/PeerProcess.h"
+#include "localplatform/process/ProcessTable.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,36 +24,14 @@
 
 namespace {
 
-struct Process {
-    pid_t pid;
-    std::string name;
-};
+using Process = localplatform::GroupProcess;
 
 // The live processes of process group `group` (zombies count as ended).
 std::vector<Process> processesOfGroup(pid_t group)
 {
-    std::vector<Process> found;
-    DIR* proc = opendir("/proc");
-    if (!proc)
-        return found;
-    while (dirent* e = readdir(proc)) {
-        const std::string pid = e->d_name;
-        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        // "pid (name) state ppid pgrp ...": the name may hold anything but ends at the last ')'.
-        const std::string stat = localplatform::read_file("/proc/" + pid + "/stat");
-        const size_t open = stat.find('('), close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close + 2 >= stat.size())
-            continue;
-        char state = 0;
-        long parent = 0, pgrp = 0;
-        if (std::sscanf(stat.c_str() + close + 2, "%c %ld %ld", &state, &parent, &pgrp) != 3)
-            continue;
-        if (pgrp == group && state != 'Z' && state != 'X')
-            found.push_back({pid_t(std::stol(pid)), stat.substr(open + 1, close - open - 1)});
-    }
-    closedir(proc);
-    return found;
+    std::vector<Process> live = localplatform::group_processes(group);
+    std::erase_if(live, [](const Process& p) { return p.ended(); });
+    return live;
 }
 
 bool has(const std::vector<Process>& list, const std::string& name)

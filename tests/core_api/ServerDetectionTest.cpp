@@ -134,7 +134,7 @@ TEST_F(ServerDetectionTest, ThePickedServerIsTheOnlyOneThatAnswers)
     EXPECT_TRUE(alerts->messages.empty());
 }
 
-TEST_F(ServerDetectionTest, AllCandidatesFailingShowsTheAlertOnce)
+TEST_F(ServerDetectionTest, AllCandidatesFailingAlertsOnceAndOnlyTheNetworkComingBackSearchesAgain)
 {
     server->setMode("config/update", TestApiServer::Mode::Garbage);
     serveList({QString::fromStdString(server->baseUrl() + "/a"), closedPortAddress()});
@@ -149,17 +149,6 @@ TEST_F(ServerDetectionTest, AllCandidatesFailingShowsTheAlertOnce)
               QString::fromStdString(server->baseUrl()));
     // The list address is used up.
     EXPECT_TRUE(detector.addressMuArray().isEmpty());
-}
-
-TEST_F(ServerDetectionTest, AnOutageAlertsOnceAndOnlyTheNetworkComingBackSearchesAgain)
-{
-    server->setMode("config/update", TestApiServer::Mode::Garbage);
-    serveList({QString::fromStdString(server->baseUrl() + "/a"), closedPortAddress()});
-    activate();
-    ASSERT_TRUE(pump([&] { return detector.mutilPointAddress().size() == 2; }));
-    scheduler->advance(1000);
-    ASSERT_TRUE(pump([&] { return delegate.failed == 1; }));
-    ASSERT_EQ(alerts->messages.size(), 1u);
     EXPECT_TRUE(detector.waitsForNetwork());
 
     // The window is focused again and again while the network stays as it was: nothing is

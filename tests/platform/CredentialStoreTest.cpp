@@ -65,3 +65,47 @@ TEST(CredentialStore, AReadableFileIsUsedAndNothingIsSetAside)
     EXPECT_EQ(CredentialStore::createFileStore(path)->read("xvpsw"), "kept");
     EXPECT_TRUE(asideFiles(dir).isEmpty());
 }
+
+// A write that changes nothing (the value held, a key that is not there removed) leaves the
+// file alone: a mark another store left in it stays until a real change replaces the file.
+TEST(CredentialStore, AWriteThatChangesNothingLeavesTheFileAlone)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cred.plist");
+    auto store = CredentialStore::createFileStore(path);
+    ASSERT_TRUE(store->write("xvpsw", "kept"));
+    ASSERT_TRUE(store->flush());
+    {
+        auto other = CredentialStore::createFileStore(path);
+        ASSERT_TRUE(other->write("mark", "left by another"));
+        ASSERT_TRUE(other->flush());
+    }
+    ASSERT_TRUE(store->write("xvpsw", "kept"));
+    ASSERT_TRUE(store->write("absent", QString()));
+    ASSERT_TRUE(store->flush());
+    EXPECT_EQ(CredentialStore::createFileStore(path)->read("mark"), "left by another") << "the file was replaced";
+
+    ASSERT_TRUE(store->write("xvpsw", "changed"));
+    ASSERT_TRUE(store->flush());
+    auto after = CredentialStore::createFileStore(path);
+    EXPECT_EQ(after->read("xvpsw"), "changed");
+    EXPECT_TRUE(after->read("mark").isNull());
+}
+
+// After a write that failed, writing the same value again is the retry: it reaches the file.
+TEST(CredentialStore, AfterAFailedWriteTheSameValueIsWrittenAgain)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("gone");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/cred.plist";
+    auto store = CredentialStore::createFileStore(path);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(store->write("xvpsw", "kept"));
+    EXPECT_FALSE(store->flush()) << "the folder is gone: the write cannot succeed";
+
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(store->write("xvpsw", "kept"));
+    EXPECT_TRUE(store->flush());
+    EXPECT_EQ(CredentialStore::createFileStore(path)->read("xvpsw"), "kept");
+}

@@ -1,5 +1,6 @@
 #include "platform/CredentialStore.h"
 #include "platform/SettingsStore.h"
+#include "support/HeldQueue.h"
 #include "support/TestHome.h"
 
 #include <QDateTime>
@@ -310,9 +311,9 @@ TEST(SettingsStore, TheQQSignInsOpenIdAndTokenLiveWithThePasswordNotInTheSetting
 }
 
 // A write never waits for the disk: the file is replaced (written, flushed, renamed) on the
-// store's own thread, never the caller's. Readers see each write at once; writes made while
+// writer thread, never the caller's. Readers see each write at once; writes made while
 // the disk is busy become one; flush() waits for them, and so does the store's end.
-TEST(SettingsStore, WritesReachTheDiskOnTheStoresOwnThreadNotTheCallers)
+TEST(SettingsStore, WritesReachTheDiskOnTheWriterThreadNotTheCallers)
 {
     StoreDir d;
     std::thread::id writer;
@@ -346,11 +347,9 @@ TEST(SettingsStore, WritesReachTheDiskOnTheStoresOwnThreadNotTheCallers)
         EXPECT_EQ(store->writeCount(), writesBefore + 1) << "the writes made while the disk was busy are one";
 
         // A write still on its way when the store ends is kept.
-        std::promise<void> again;
-        std::shared_future<void> goOn = again.get_future().share();
-        store->writerQueue().post([goOn] { goOn.wait(); });
+        auto hold = std::make_unique<pavo::test::HeldQueue>(store->writerQueue());
         ASSERT_TRUE(store->setValue("last", QStringLiteral("at the end")));
-        std::thread letGo([&again] { again.set_value(); });
+        std::thread letGo([&hold] { hold.reset(); });
         store.reset();
         letGo.join();
     }
@@ -382,4 +381,20 @@ TEST(SettingsStore, AStoreReplacedWhileAThreadUsesItStaysWhole)
     EXPECT_EQ(held.value("kImageCount").toInt(), 2);
     EXPECT_FALSE(SettingsStore::standard().value("kImageCount").isValid()) << "the new store is another";
     SettingsStore::setStandard(nullptr);
+}
+
+// Drivers and tests replace the store many times and every replaced store is kept: the
+// stores living at one time write on one thread, not a thread each.
+TEST(SettingsStore, AnotherStoreStartsNoThreadOfItsOwn)
+{
+    StoreDir a, b;
+    auto first = a.open();
+    auto second = b.open();
+    EXPECT_EQ(&first->writerQueue(), &second->writerQueue());
+    ASSERT_TRUE(first->setValue("kept", 1));
+    ASSERT_TRUE(second->setValue("kept", 2));
+    first.reset();
+    ASSERT_TRUE(second->flush());
+    EXPECT_EQ(a.open()->value("kept").toInt(), 1);
+    EXPECT_EQ(b.open()->value("kept").toInt(), 2);
 }

@@ -39,7 +39,7 @@ public:
     };
 
     TourDriver(Client client, QString folder, std::FILE* out = stdout);
-    ~TourDriver();
+    virtual ~TourDriver();
     TourDriver(const TourDriver&) = delete;
     TourDriver& operator=(const TourDriver&) = delete;
 
@@ -48,8 +48,9 @@ public:
     // picture "NN-name.png" and the line "step NN name: ok|FAILED (why)". False when the
     // step failed.
     bool step(const QString& name, const std::function<bool(QString* why)>& body);
-    // For steps that decided already: the outcome is the line's text either way.
-    bool step(const QString& name, bool ok, const QString& outcome);
+    // For steps that decided already: the outcome is the line's text either way. Every step
+    // ends here: a driver that tells its steps otherwise overrides it.
+    virtual bool step(const QString& name, bool ok, const QString& outcome);
     // Steps that were not run at all, for the reason the line gives ("tour: <why>"): they
     // make the exit status non-zero as a failed step does.
     void notRun(int groups, const QString& why);
