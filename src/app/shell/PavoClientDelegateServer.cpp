@@ -455,10 +455,7 @@ void PavoClientDelegate::showAlert(int tag, const QString& title, const QString&
 
 AlertView* PavoClientDelegate::visibleAlert(int tag) const
 {
-    for (AlertView* a : AlertView::visibleAlerts())
-        if (a->tag() == tag)
-            return a;
-    return nullptr;
+    return AlertView::visibleAlert(tag);
 }
 
 void PavoClientDelegate::alertViewClickedButtonAtIndex(AlertView* alert, int buttonIndex)
