@@ -7,6 +7,7 @@
 #include "screens/more/MoreScreensTestSupport.h"
 
 #include "app/kit/MenuTable.h"
+#include "app/kit/ScreenWork.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "app/views/CommonShowTextViewController.h"
 #include "app/views/MoreCellView.h"
@@ -306,7 +307,7 @@ TEST_F(MoreTab, TheCardNamesTheAccountAndAPhotoChosenFromAFileTakesItsPlace)
     {
         // The photo is squared, encoded and written on the screens' worker, never on the main
         // thread: with the worker held busy, the picker goes and nothing is stored yet.
-        pavo::test::HeldQueue worker(SerialQueue::shared(QStringLiteral("pavo-screen-work")));
+        pavo::test::HeldQueue worker(ScreenWork::queue());
         s.h.tap(chooser->chooseButton());
         s.h.finishAnimations();
         EXPECT_FALSE(app->pavoTabBarController()->presentedViewController()) << "the picker went";
