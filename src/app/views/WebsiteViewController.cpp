@@ -2,6 +2,7 @@
 
 #include "app/shell/PavoClientDelegate.h"
 #include "app/shell/ScreenHooks.h"
+#include "app/views/RichTextLabel.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "core/PublicFunction.h"
 #include "platform/Analytics.h"
@@ -180,9 +181,7 @@ void WebsiteViewController::webViewPageEnded(WebView* web, const QString& why)
 
 bool WebsiteViewController::isWebAddress(const QUrl& url)
 {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return url.isValid() && !url.host().isEmpty() && RichTextLabel::isWebAddress(url);
 }
 
 void WebsiteViewController::showPageNotice(const QString& text)
