@@ -17,6 +17,8 @@
 
 #include <QLoggingCategory>
 
+#include <utility>
+
 UI_REGISTER_LAYOUT_OWNER(WebsiteViewController);
 
 Q_LOGGING_CATEGORY(lcWebScreen, "pavo.web")
@@ -65,7 +67,6 @@ void WebsiteViewController::viewDidLoad()
             // A file of this machine or a script is no page of the platform's.
             qCWarning(lcWebScreen).noquote() << "not opened in the web screen: an address of scheme"
                                              << (url.scheme().isEmpty() ? QStringLiteral("(none)") : url.scheme());
-            refused_ = true;
             showPageNotice(QString::fromUtf8(kRefusedAddressText));
         }
     }
@@ -102,10 +103,9 @@ void WebsiteViewController::viewWillAppear(bool animated)
     }
     if (pageNotice_ && mainWebView_)
         pageNotice_->setFrame(mainWebView_->frame());
-    if (firstAppearance_ && refused_)
-        firstAppearance_ = false;
-    if (firstAppearance_) {
-        firstAppearance_ = false;
+    // The loading box comes once, and only over a page that loads: a refused address has
+    // its notice.
+    if (std::exchange(firstAppearance_, false) && isWebAddress(QUrl(url_))) {
         QWidget* cover = nav ? nav->view() : view();
         hud_ = ProgressHUD::showHUDAddedTo(cover, true, Resources::localizedString(QStringLiteral("waiting")), true);
         QPointer<ProgressHUD> hud = hud_;
