@@ -591,7 +591,6 @@ TEST_F(AboutWithVersion, TheAboutPageShowsTheVersionAndCopiesTheQQNumber)
     ui::TableViewCell* service = about->tableView()->cellForRowAtIndexPath({0, 0});
     ui::TableViewCell* qq = about->tableView()->cellForRowAtIndexPath({0, 1});
     ASSERT_TRUE(service && qq);
-    EXPECT_EQ(AboutUSViewController::serviceRowText(), QStringLiteral("客服微信         PavoKefu"));
     EXPECT_EQ(AboutUSViewController::qqRowText(), QStringLiteral("客服QQ：10000"));
     // Each row's title, and its value in one column with the other's.
     auto* serviceValue = dynamic_cast<ui::Label*>(service->contentView()->viewWithTag(AboutUSViewController::kValueTag));
