@@ -110,6 +110,10 @@ inline constexpr SettingKey<QString> feedbackUrl{"kFeedbackURL"};
 inline constexpr SettingKey<QString> appStoreUrl{"kAppStoreURL"};
 inline constexpr SettingKey<QString> iphoneOrderHost{"kIphoneOrderHost"};
 
+// How long after a new account's first sign-in the operator lets the bind tip show, in
+// seconds (its configuration's "dail_dismiss_hour", in hours).
+inline constexpr SettingKey<QVariant> bindTipSeconds{"kThirtyEndTipsInfoEndTime"};
+
 // Texts the server gives.
 inline constexpr SettingKey<QString> shareTextSms{"share_text_sms"};
 inline constexpr SettingKey<QString> smsHeadTitle{"kSMSHeadTitle"};

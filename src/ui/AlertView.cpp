@@ -335,6 +335,14 @@ QList<AlertView*> AlertView::visibleAlerts()
     return out;
 }
 
+AlertView* AlertView::visibleAlert(int tag)
+{
+    for (AlertView* a : visibleAlerts())
+        if (a->tag() == tag)
+            return a;
+    return nullptr;
+}
+
 bool AlertView::overlayBack()
 {
     if (dismissing_)

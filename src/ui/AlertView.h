@@ -80,6 +80,8 @@ public:
 
     // Alerts on screen, the newest last.
     static QList<AlertView*> visibleAlerts();
+    // The alert on screen of that tag (the oldest when several are); null when none is.
+    static AlertView* visibleAlert(int tag);
 
     bool overlayBack() override;
     bool overlayAccept() override;

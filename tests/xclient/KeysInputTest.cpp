@@ -79,7 +79,6 @@ TEST_F(KeysInput, TheSecondStepsFieldsTakeKeysAfterTheFirstClick)
         const QString before = field->text();
         // One click, as a person clicks, and the keys.
         ASSERT_TRUE(click(field));
-        run(400);
         ASSERT_TRUE(type("65"));
         settle();
         EXPECT_EQ(field->text(), before + "65") << "the field took no keys";

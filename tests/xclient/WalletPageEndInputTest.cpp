@@ -85,13 +85,6 @@ protected:
         return QRectF(origin.x() + r.value("x").toDouble(), origin.y() + r.value("y").toDouble(), r.value("w").toDouble(),
                       r.value("h").toDouble());
     }
-    static ui::AlertView* shownAlert(int tag)
-    {
-        for (ui::AlertView* a : ui::AlertView::visibleAlerts())
-            if (a->tag() == tag)
-                return a;
-        return nullptr;
-    }
 };
 
 } // namespace
@@ -145,9 +138,9 @@ TEST_F(WalletPageEndInput, TheClientSaysWhatBecameOfThePaymentAtOnce)
         ASSERT_TRUE(waitUntil([&] { return topOfTabStack() == payTypes && !tabStackMoving(); }, 5000))
             << "the page stayed after its process was killed";
         ui::AlertView* alert = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (alert = shownAlert(c.paid ? RechargeSelectPayTypeViewController::kSuccessTag
-                                                                      : RechargeSelectPayTypeViewController::kPageEndedTag)); },
-                              8000))
+        const int tag = c.paid ? RechargeSelectPayTypeViewController::kSuccessTag
+                               : RechargeSelectPayTypeViewController::kPageEndedTag;
+        ASSERT_TRUE(waitUntil([&] { return (alert = ui::AlertView::visibleAlert(tag)); }, 8000))
             << "nothing said of the payment";
         settle();
         EXPECT_EQ(demo->payments().balanceCents(), before + (c.paid ? 3000 : 0));

@@ -22,11 +22,14 @@ namespace ScreenWork {
 
 using Progress = std::function<void(double fraction)>;
 
+// The screens' worker thread.
+inline SerialQueue& queue() { return SerialQueue::shared(QStringLiteral("pavo-screen-work")); }
+
 template <typename Result>
 void run(std::weak_ptr<const void> owner, std::function<Result(const Progress&)> work, Progress onProgress,
          std::function<void(Result)> then)
 {
-    SerialQueue::shared(QStringLiteral("pavo-screen-work")).post([=] {
+    queue().post([=] {
         auto told = std::make_shared<std::atomic<int>>(-1);
         const Progress progress = [=](double fraction) {
             const int percent = int(fraction * 100);
@@ -52,7 +55,7 @@ template <typename T>
 void releaseOffMain(T value)
 {
     auto held = std::make_shared<T>(std::move(value));
-    SerialQueue::shared(QStringLiteral("pavo-screen-work")).post([held = std::move(held)]() mutable { held.reset(); });
+    queue().post([held = std::move(held)]() mutable { held.reset(); });
 }
 
 } // namespace ScreenWork

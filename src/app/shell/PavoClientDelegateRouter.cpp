@@ -50,15 +50,11 @@ int PavoClientDelegate::pageCodeForKey(const QString& key)
 bool PavoClientDelegate::openOutside(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
-    // Other programs get web pages and telephone numbers only, never files or scripts.
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("tel")) {
-        qCWarning(lcDelegate).noquote() << "not opened outside the client: an address of scheme"
+    // Other programs get web pages and telephone numbers only, never files or scripts; a
+    // telephone address is a number and nothing else ("tel:10086;touch …" goes nowhere).
+    if (!RichTextLabel::isWebAddress(url) && !RichTextLabel::isTelephoneAddress(url)) {
+        qCWarning(lcDelegate).noquote() << "not opened outside the client: neither a web page nor a number, scheme"
                                         << (scheme.isEmpty() ? QStringLiteral("(none)") : scheme);
-        return false;
-    }
-    // A telephone address is a number and nothing else: "tel:10086;touch …" goes nowhere.
-    if (scheme == QLatin1String("tel") && !RichTextLabel::isTelephoneAddress(url)) {
-        qCWarning(lcDelegate).noquote() << "not opened outside the client: a telephone address that is no number";
         return false;
     }
     qCInfo(lcDelegate).noquote() << "opening outside the client:" << scheme << url.host();

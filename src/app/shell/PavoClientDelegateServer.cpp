@@ -11,6 +11,7 @@
 #include "core/PublicFunction.h"
 #include "core/RechargeCellNode.h"
 #include "core/ReplyValue.h"
+#include "core/SettingKeys.h"
 #include "core/SysMessageConnection.h"
 #include "core/SysMessageObj.h"
 #include "core/WebServerController.h"
@@ -255,7 +256,7 @@ void PavoClientDelegate::saveDefaultServerInfo(const QVariantMap& reply)
     bool isNumber = false;
     const double h = hours.toDouble(&isNumber);
     if (hours.isValid() && isNumber)
-        PublicFunction::setLocalIdDataValue(h * 3600, "kThirtyEndTipsInfoEndTime");
+        settings::bindTipSeconds.setValue(h * 3600);
 
     const QVariantMap checkin = ReplyValue::map(boot.value(QStringLiteral("checkin_config")));
     if (checkin.contains(QStringLiteral("checin_openFlag"))) {
@@ -455,10 +456,7 @@ void PavoClientDelegate::showAlert(int tag, const QString& title, const QString&
 
 AlertView* PavoClientDelegate::visibleAlert(int tag) const
 {
-    for (AlertView* a : AlertView::visibleAlerts())
-        if (a->tag() == tag)
-            return a;
-    return nullptr;
+    return AlertView::visibleAlert(tag);
 }
 
 void PavoClientDelegate::alertViewClickedButtonAtIndex(AlertView* alert, int buttonIndex)

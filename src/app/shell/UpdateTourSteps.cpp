@@ -33,14 +33,6 @@
 
 namespace update_tour {
 
-inline ui::AlertView* alertTagged(int tag)
-{
-    for (ui::AlertView* a : ui::AlertView::visibleAlerts())
-        if (a->tag() == tag)
-            return a;
-    return nullptr;
-}
-
 // "yyyy-MM-dd" as the reminder writes it: "2026年5月14日".
 inline QString dayInWords(const QString& day)
 {
@@ -69,16 +61,16 @@ bool updateTourSteps(TourDriver& tour, const std::function<void(localplatform::D
     auto startAgainFor = [&](int tag, QString* why) -> ui::AlertView* {
         if (!relaunch(why))
             return nullptr;
-        if (!tour.waitUntil([&] { return alertTagged(tag) != nullptr; }, 15000)) {
+        if (!tour.waitUntil([&] { return ui::AlertView::visibleAlert(tag) != nullptr; }, 15000)) {
             *why = QStringLiteral("no alert %1 within 15 s of the start").arg(tag);
             return nullptr;
         }
         tour.finishAnimations();
-        return alertTagged(tag);
+        return ui::AlertView::visibleAlert(tag);
     };
     // Taps the alert's button `index`; whether the alert went.
     auto answer = [&](int tag, int index, QString* why) {
-        ui::AlertView* alert = alertTagged(tag);
+        ui::AlertView* alert = ui::AlertView::visibleAlert(tag);
         ui::Button* button = alert ? alert->buttonAtIndex(index) : nullptr;
         if (!button) {
             *why = QStringLiteral("no alert %1 with a button %2").arg(tag).arg(index);
@@ -87,7 +79,7 @@ bool updateTourSteps(TourDriver& tour, const std::function<void(localplatform::D
         const QString title = alert->buttonTitleAtIndex(index);
         tour.tap(button);
         tour.finishAnimations();
-        if (!tour.waitUntil([&] { return alertTagged(tag) == nullptr; }, 3000)) {
+        if (!tour.waitUntil([&] { return ui::AlertView::visibleAlert(tag) == nullptr; }, 3000)) {
             *why = QStringLiteral("\"%1\" tapped, the alert is still up").arg(title);
             return false;
         }

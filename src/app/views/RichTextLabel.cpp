@@ -404,18 +404,19 @@ void RichTextLabel::attachImagesWithFrame(const RichTextLayout& layout, const QL
             const int location = images[k].location;
             if (location < a || location >= b)
                 continue;
-            double top = 0, height = 0, width = 0;
+            QRectF view;
             if (run.style.isBox) {
-                height = std::max(0.0, run.style.boxHeight);
-                top = RichTextLayout::boxTop(line, height);
+                // Where the layout placed the box (a character of its own), its side clamped.
+                for (const RichTextLayout::Box& box : layout.boxes())
+                    if (box.index == run.location)
+                        view = box.rect;
             } else {
                 const QFontMetricsF m(RichTextLayout::fontFor(run.style, font_));
-                top = line.baseline() - m.ascent();
-                height = m.ascent() + m.descent();
+                double width = 0;
+                for (int i = a; i < b; ++i)
+                    width += layout.advanceOf(i);
+                view = QRectF(layout.xOf(a), line.baseline() - m.ascent(), width, m.ascent() + m.descent());
             }
-            for (int i = a; i < b; ++i)
-                width += layout.advanceOf(i);
-            const QRectF view(layout.xOf(a), top, width, height);
             const QRectF engine(view.x(), labelHeight - view.bottom(), view.width(), view.height());
             imageInfoArr_.append(QVariant(QVariantList{images[k].fileName, frameText(engine), images[k].type}));
             ++k;

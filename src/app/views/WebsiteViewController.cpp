@@ -2,6 +2,7 @@
 
 #include "app/shell/PavoClientDelegate.h"
 #include "app/shell/ScreenHooks.h"
+#include "app/views/RichTextLabel.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "core/PublicFunction.h"
 #include "platform/Analytics.h"
@@ -15,6 +16,8 @@
 #include "ui/StyleSheet.h"
 
 #include <QLoggingCategory>
+
+#include <utility>
 
 UI_REGISTER_LAYOUT_OWNER(WebsiteViewController);
 
@@ -64,7 +67,6 @@ void WebsiteViewController::viewDidLoad()
             // A file of this machine or a script is no page of the platform's.
             qCWarning(lcWebScreen).noquote() << "not opened in the web screen: an address of scheme"
                                              << (url.scheme().isEmpty() ? QStringLiteral("(none)") : url.scheme());
-            refused_ = true;
             showPageNotice(QString::fromUtf8(kRefusedAddressText));
         }
     }
@@ -101,10 +103,9 @@ void WebsiteViewController::viewWillAppear(bool animated)
     }
     if (pageNotice_ && mainWebView_)
         pageNotice_->setFrame(mainWebView_->frame());
-    if (firstAppearance_ && refused_)
-        firstAppearance_ = false;
-    if (firstAppearance_) {
-        firstAppearance_ = false;
+    // The loading box comes once, and only over a page that loads: a refused address has
+    // its notice.
+    if (std::exchange(firstAppearance_, false) && isWebAddress(QUrl(url_))) {
         QWidget* cover = nav ? nav->view() : view();
         hud_ = ProgressHUD::showHUDAddedTo(cover, true, Resources::localizedString(QStringLiteral("waiting")), true);
         QPointer<ProgressHUD> hud = hud_;
@@ -180,9 +181,7 @@ void WebsiteViewController::webViewPageEnded(WebView* web, const QString& why)
 
 bool WebsiteViewController::isWebAddress(const QUrl& url)
 {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return url.isValid() && !url.host().isEmpty() && RichTextLabel::isWebAddress(url);
 }
 
 void WebsiteViewController::showPageNotice(const QString& text)

@@ -84,5 +84,4 @@ private:
     bool barHiddenBefore_ = false;
     QPointer<ui::ProgressHUD> hud_;
     QPointer<ui::Label> pageNotice_;
-    bool refused_ = false;
 };

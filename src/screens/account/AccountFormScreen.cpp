@@ -35,8 +35,6 @@ void AccountFormScreen::endEditing()
     for (const Field& f : fields_)
         if (f.field)
             f.field->resignFirstResponder();
-    if (scroll_)
-        scroll_->setContentOffset(QPointF(0, 0), false);
 }
 
 void AccountFormScreen::viewWillAppear(bool animated)

@@ -339,7 +339,6 @@ void LoginViewController::allResignFirstResponse()
         accountTextField_->resignFirstResponder();
     if (pwdTextField_)
         pwdTextField_->resignFirstResponder();
-    mainScrollView_->setContentOffset(QPointF(0, 0), true);
 }
 
 // ---- login ----

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 // The offer period of a new account, which the dial tab's 30-minute banner
@@ -12,16 +13,16 @@ public:
     // The per-account end of the offer, and of the bind tip after it.
     static constexpr const char* kEndDateKey = "kThirtyMinutesEndDate";
     static constexpr const char* kTipsEndDateKey = "kThirtyEndTipsInfoEndDate";
-    // How long after the sign-in the operator lets the bind tip show, in seconds (its
-    // configuration's "dail_dismiss_hour").
-    static constexpr const char* kTipsEndTimeKey = "kThirtyEndTipsInfoEndTime";
     // A new account's offer lasts this long from its first sign-in.
     static constexpr qint64 kSeconds = 30 * 60;
 
     // The first sign-in of a new account (the platform's reply says it is the first): the
     // signed-in account's offer starts now, and its bind tip may show until
-    // "kThirtyEndTipsInfoEndTime" seconds after now when the operator gave more time than the
-    // offer lasts. Whether the banner shows stays the banner's to say: an account that has
+    // settings::bindTipSeconds after now when the operator gave more time than the offer
+    // lasts. Whether the banner shows stays the banner's to say: an account that has
     // recharged sees none.
     static void startAtFirstSignIn();
+    // The signed-in account's settings key of a base key (as kEndDateKey); empty when no
+    // account is signed in.
+    static QString accountKey(const QString& baseKey);
 };

@@ -27,7 +27,7 @@ T* part(const ThirtyMinutesTimerView* banner, int tag)
 // A date stored under a per-account key that lies after now.
 bool isInFuture(const QString& baseKey)
 {
-    const QString key = ThirtyMinutesTimerView::userSettingsKey(baseKey);
+    const QString key = OfferPeriod::accountKey(baseKey);
     if (key.isEmpty())
         return false;
     const QDateTime date = PublicFunction::getLocalIdDataValue(key).toDateTime();
@@ -60,12 +60,6 @@ ThirtyMinutesTimerView* ThirtyMinutesTimerView::loadFromLayout(LayoutOwner* owne
     return banner;
 }
 
-QString ThirtyMinutesTimerView::userSettingsKey(const QString& baseKey)
-{
-    const QString account = PublicFunction::getLocalStringDataValue(QStringLiteral("xvid"));
-    return account.isEmpty() ? QString() : PublicFunction::userKey(account, baseKey);
-}
-
 bool ThirtyMinutesTimerView::canShowTirtyMinutesInfo()
 {
     if (PublicFunction::getLocalStringDataValue(QStringLiteral("xvid")).isEmpty())
@@ -91,7 +85,7 @@ Button* ThirtyMinutesTimerView::functionBtn() const { return part<Button>(this, 
 
 void ThirtyMinutesTimerView::start()
 {
-    const QString key = userSettingsKey(QString::fromLatin1(kThirtyMinutesEndDate));
+    const QString key = OfferPeriod::accountKey(QString::fromLatin1(kThirtyMinutesEndDate));
     startWithEndDate(key.isEmpty() ? QDateTime() : PublicFunction::getLocalIdDataValue(key).toDateTime());
 }
 

@@ -60,8 +60,6 @@ public:
     // Whether the banner may show: an account is logged in ("xvid"), it has not recharged,
     // and the account's offer end or its bind-tip end lies in the future.
     static bool canShowTirtyMinutesInfo();
-    // The per-account settings key of a base key; null without an account.
-    static QString userSettingsKey(const QString& baseKey);
 
     void start();
     void startWithEndDate(const QDateTime& endDate);

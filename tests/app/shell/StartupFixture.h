@@ -112,13 +112,7 @@ public:
         requestTimes.clear();
     }
 
-    static ui::AlertView* alert(int tag)
-    {
-        for (ui::AlertView* a : ui::AlertView::visibleAlerts())
-            if (a->tag() == tag)
-                return a;
-        return nullptr;
-    }
+    static ui::AlertView* alert(int tag) { return ui::AlertView::visibleAlert(tag); }
     static int alertCount(int tag)
     {
         int n = 0;

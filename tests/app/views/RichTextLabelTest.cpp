@@ -207,6 +207,23 @@ TEST(RichTextLabel, APictureTallerThanItsLineHangsFromTheLineTopAndTheWordsKeepT
     EXPECT_EQ(c.lines()[0].height(), a.lines()[0].height());
 }
 
+TEST(RichTextLabel, APictureTallerThanTheLayoutAllowsGetsTheLayoutsBox)
+{
+    // The layout bounds a box's side; the picture's record and rectangle are that box, not
+    // the height the markup asked for.
+    UiHarness h;
+    RichTextLabel* label =
+        labelFor(h, QStringLiteral("a<img src='tall.png' width='20' height='9000' type='local'>b"), QRectF(0, 0, 300, 10000));
+    label->layoutTextNow();
+    const RichTextLayout& layout = label->textLayout();
+    ASSERT_EQ(layout.boxes().size(), 1u);
+    ASSERT_LT(layout.boxes()[0].rect.height(), 9000.0) << "the layout no longer bounds a box";
+    ASSERT_EQ(label->rects().size(), 1);
+    EXPECT_EQ(label->rects()[0], layout.boxes()[0].rect);
+    const QRectF e = RichTextLabel::frameFromText(label->imageInfoArr().value(0).toList().value(1).toString());
+    EXPECT_EQ(e.size(), layout.boxes()[0].rect.size());
+}
+
 TEST(RichTextLabel, APictureCutOffWithItsLineGetsNoEntry)
 {
     UiHarness h;

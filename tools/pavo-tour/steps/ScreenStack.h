@@ -1,12 +1,13 @@
 #pragma once
 // What the steps files share: the screens on the tab bar's stack as the subscriber sees
-// them, a link of the client's scheme as the desktop hands it over, a step's failure, and
+// them, typing into a field, a link of the client's scheme as the desktop hands it over, a step's failure, and
 // what a step needs found or its failure with the reason (never a null pointer followed).
 #include "app/navigation/CustomNavigationController.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "app/shell/PavoApplication.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "ui/Button.h"
+#include "ui/TextField.h"
 
 #include <QString>
 #include <QUrl>
@@ -86,6 +87,28 @@ inline ui::Button* tabButton(PavoTabBarController* tabs, int index)
     if (index < 0 || index >= tabs->tabBarButtons().size() || !tabs->tabBarButtons().at(index))
         throw Missing(QStringLiteral("tab button %1").arg(index));
     return tabs->tabBarButtons().at(index);
+}
+
+// Taps a field until it holds the keys. A tap that comes while the screen is still settling
+// on a loaded machine (a push that has not begun, a notice on its way out) may land beside
+// the field and leave it without them: as a person would, tap it again.
+template <typename TourDriver>
+void focus(TourDriver& tour, ui::TextField* field)
+{
+    for (int taps = 0; taps < 2 && !field->isFirstResponder(); ++taps) {
+        tour.finishAnimations();
+        tour.tap(field);
+        tour.finishAnimations();
+    }
+}
+
+// Taps a field and types into it, after what it holds.
+template <typename TourDriver>
+void typeInto(TourDriver& tour, ui::TextField* field, const QString& text)
+{
+    focus(tour, field);
+    tour.type(text);
+    tour.settle();
 }
 
 // Whether the client is signed in; the steps that need it say so when it is not.

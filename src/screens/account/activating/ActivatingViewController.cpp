@@ -169,7 +169,6 @@ void ActivatingViewController::resignFields()
 void ActivatingViewController::textViewResignFirstResponse()
 {
     resignFields();
-    mainScrollView_->setContentOffset(QPointF(0, 0), false);
 }
 
 QWidget* ActivatingViewController::hudHost()

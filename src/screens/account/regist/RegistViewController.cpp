@@ -211,7 +211,6 @@ void RegistViewController::textViewResignFirstResponse()
         accountTextField_->resignFirstResponder();
     if (pwdTextField_)
         pwdTextField_->resignFirstResponder();
-    mainScrollView_->setContentOffset(QPointF(0, 0), false);
 }
 
 // ---- registering ----

@@ -85,28 +85,13 @@ T* topOfLoginStack()
 // only a fault waits it out.
 constexpr int kAnswerMs = 30000;
 
-// Taps a field and types into it, as the login steps do.
-template <typename TourDriver>
-void typeInto(TourDriver& tour, ui::TextField* field, const QString& text)
-{
-    // A tap that comes while the screen is still settling on a loaded machine (a push that
-    // has not begun, a notice on its way out) may land beside the field and leave it without
-    // the keys: as a person would, tap it again.
-    for (int taps = 0; taps < 2 && !field->isFirstResponder(); ++taps) {
-        tour.finishAnimations();
-        tour.tap(field);
-        tour.finishAnimations();
-    }
-    tour.type(text);
-    tour.settle();
-}
-
 } // namespace tour_register
 
 template <typename TourDriver, typename Context>
 bool registerTourSteps(TourDriver& tour, const Context& context)
 {
     using namespace tour_register;
+    using tour_screens::typeInto;
     const QString number = QStringLiteral("13911112222");
     if (!context.relaunchFresh || !context.smsPasswordTo)
         return tour.step(QStringLiteral("register-fresh-start"), false, QStringLiteral("the tour cannot start anew"));

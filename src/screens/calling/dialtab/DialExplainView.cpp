@@ -167,8 +167,7 @@ void DialExplainView::thirtyMinutes(ThirtyMinutesTimerView* banner, int)
 {
     if (!banner || banner->isShow30Tips())
         return;
-    const QString key = ThirtyMinutesTimerView::userSettingsKey(
-        QString::fromLatin1(ThirtyMinutesTimerView::kThirtyEndTipsInfoEndDate));
+    const QString key = OfferPeriod::accountKey(QString::fromLatin1(ThirtyMinutesTimerView::kThirtyEndTipsInfoEndDate));
     if (key.isEmpty())
         return;
     PublicFunction::setLocalIdDataValue(Clock::shared().now(), key);

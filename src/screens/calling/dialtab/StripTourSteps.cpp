@@ -117,8 +117,15 @@ void stripTourSteps(TourDriver& tour)
         }
         // A notice is read there, not followed: no row carries a chevron or a pressed look.
         for (int row = 0; row < count; ++row) {
+            // Only rows on screen have cells: a long list is scrolled to each in turn.
+            list->noticeTable()->scrollToRowAtIndexPath({0, row}, ui::ScrollPosition::None, false);
+            tour.settle();
             ui::TableViewCell* cell = list->noticeTable()->cellForRowAtIndexPath({0, row});
-            if (cell && (cell->accessoryType() != ui::CellAccessory::None || cell->selectionStyle() != ui::CellSelectionStyle::None)) {
+            if (!cell) {
+                *why = QStringLiteral("row %1 not shown").arg(row + 1);
+                return false;
+            }
+            if (cell->accessoryType() != ui::CellAccessory::None || cell->selectionStyle() != ui::CellSelectionStyle::None) {
                 *why = QStringLiteral("notice %1 looks tappable (a chevron or a pressed look) and opens nothing").arg(row + 1);
                 return false;
             }

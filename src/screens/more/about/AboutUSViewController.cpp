@@ -39,12 +39,6 @@ AboutUSViewController::AboutUSViewController()
     ViewController::setTitle(localized("setup_about_us"));
 }
 
-QString AboutUSViewController::serviceRowText()
-{
-    const RowText row = serviceRow();
-    return row.title + QString(9, QLatin1Char(' ')) + row.value;
-}
-
 QString AboutUSViewController::qqRowText()
 {
     return Resources::fillTemplate(localized("server_QQ_tip"), {PavoCommonFun::getCustomerQQ()});

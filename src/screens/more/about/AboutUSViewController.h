@@ -26,8 +26,7 @@ public:
 
     void callCustomerService();
     void copyQQNumber();
-    // The texts of the two rows, whole.
-    static QString serviceRowText();
+    // The QQ row's text, whole.
     static QString qqRowText();
     // A row's text as it is drawn: its title, and its value in a column of its own that
     // starts at the same place in both rows.

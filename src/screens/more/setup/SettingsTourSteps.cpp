@@ -116,12 +116,10 @@ bool settingsTourSteps(TourDriver& tour, const QString& account, const QString& 
     };
     // Selects all a field holds and types over it.
     auto typeInto = [&](ui::TextField* field, const QString& text) {
-        tour.tap(field);
-        tour.finishAnimations();
+        tour_screens::focus(tour, field);
         tour.key(Qt::Key_A, Qt::ControlModifier);
         tour.key(Qt::Key_Backspace);
-        tour.type(text);
-        tour.settle();
+        tour_screens::typeInto(tour, field, text);
     };
     auto tapRow = [&](DialSetViewController* page, DialSetFlow::Row row) {
         if (AssistantCell* cell = page->cellOf(row))

@@ -74,6 +74,7 @@ namespace more_tour {
 
 using tour_screens::stack;
 using tour_screens::topScreen;
+using tour_screens::typeInto;
 
 inline MoreViewController* moreTab(PavoTabBarController* tabs)
 {
@@ -160,16 +161,6 @@ SetupViewController* openSettings(TourDriver& tour, QString* why)
     if (!page)
         *why = QStringLiteral("no settings page");
     return page;
-}
-
-// A click on a field, then the keys, as a person types.
-template <typename TourDriver>
-void typeInto(TourDriver& tour, ui::TextField* field, const QString& text)
-{
-    tour.tap(field);
-    tour.finishAnimations();
-    tour.type(text);
-    tour.finishAnimations();
 }
 
 // A holiday picture of the person's own: a sky over a green hill, wider than high.

@@ -344,13 +344,14 @@ void RechargeSelectPayTypeViewController::requestUnionPay(const QString& bankOrd
     }
     const auto self = std::dynamic_pointer_cast<RechargeSelectPayTypeViewController>(shared_from_this());
     const std::weak_ptr<CardPaymentPluginDelegate> delegate = self;
-    takeBalanceBefore();
     if (!CardPaymentPlugin::shared().startPay(bankOrderId, QString::fromLatin1(kPluginMode), this, delegate)) {
         ending.silent = false;
         ending.success = false;
         ending.text = QString::fromUtf8(kPluginMissingText);
         ending.seconds = kErrorSeconds;
+        return;
     }
+    takeBalanceBefore();
 }
 
 void RechargeSelectPayTypeViewController::paymentResult(const QString& result)
@@ -387,7 +388,6 @@ void RechargeSelectPayTypeViewController::takeBalanceBefore()
 {
     // Quietly, while the page opens: only a page that ends before its return needs it.
     centsBefore_.reset();
-    pagePrice_ = accountInfo_.moneyStr;
     balanceBefore_.send(nullptr, {}, [this](const ScreenRequest::Reply& reply, ScreenRequest::Ending&) {
         centsBefore_ = balanceCentsOf(reply.map);
     });
@@ -399,7 +399,7 @@ void RechargeSelectPayTypeViewController::checkPaymentOfEndedPage()
     balanceAfter_.send(progressView(), {}, [this](const ScreenRequest::Reply& reply, ScreenRequest::Ending& ending) {
         ending.silent = true;
         const std::optional<qint64> now = balanceCentsOf(reply.map);
-        if (creditedSince(centsBefore_, now, pagePrice_)) {
+        if (creditedSince(centsBefore_, now, accountInfo_.moneyStr)) {
             qCInfo(lcPayType) << "the ended page's payment arrived";
             const QString balance = ReplyValue::text(reply.map.value(QStringLiteral("balance"))).trimmed();
             showRechargeSuccessBox(QString::fromUtf8(kPaidAfterPageEndedText).arg(balance));

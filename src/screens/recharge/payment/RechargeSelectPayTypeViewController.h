@@ -124,7 +124,6 @@ private:
     ScreenRequest balanceBefore_{PayTypeFlow::kBalanceRequestType};
     ScreenRequest balanceAfter_{PayTypeFlow::kBalanceRequestType};
     std::optional<qint64> centsBefore_;
-    QString pagePrice_;  // the price of the goods the page pays for
     double footViewHeight_ = 30;
 
     ui::ScrollView* scrollView_ = nullptr;

@@ -148,13 +148,15 @@ TEST_F(RegistScreensTest, EveryFormStandsStillWhileItsFieldsAreEdited)
         std::function<QWidget*()> open;  // the screen's view, its form shown
         std::function<std::vector<QWidget*>()> fields;
         std::function<std::vector<QWidget*>()> others;  // what stands around the fields
+        std::function<ui::ScrollView*()> scroll;        // the form's own scroll view
     };
     RegistViewController* regist = nullptr;
     RegistSecondStepViewController* second = nullptr;
     const std::vector<Form> forms = {
         {"login", [&] { return login->view(); },
          [&] { return std::vector<QWidget*>{login->accountTextField(), login->pwdTextField()}; },
-         [&] { return std::vector<QWidget*>{login->bgImageView(), login->countryTextLabel(), login->accountLoginButton()}; }},
+         [&] { return std::vector<QWidget*>{login->bgImageView(), login->countryTextLabel(), login->accountLoginButton()}; },
+         [&] { return login->mainScrollView(); }},
         {"registration by phone",
          [&] {
              h.tap(login->registBuuton());
@@ -163,7 +165,8 @@ TEST_F(RegistScreensTest, EveryFormStandsStillWhileItsFieldsAreEdited)
              return regist ? regist->view() : nullptr;
          },
          [&] { return std::vector<QWidget*>{regist->accountTextField()}; },
-         [&] { return std::vector<QWidget*>{regist->bgImageView(), regist->phoneRegistButton()}; }},
+         [&] { return std::vector<QWidget*>{regist->bgImageView(), regist->phoneRegistButton()}; },
+         [&] { return regist->mainScrollView(); }},
         {"registration by e-mail",
          [&] {
              regist->selectedCountry(QStringLiteral("英国"), "+44");
@@ -171,7 +174,8 @@ TEST_F(RegistScreensTest, EveryFormStandsStillWhileItsFieldsAreEdited)
              return regist->view();
          },
          [&] { return std::vector<QWidget*>{regist->accountTextField(), regist->pwdTextField()}; },
-         [&] { return std::vector<QWidget*>{regist->bgImageView(), regist->emailRegistButton()}; }},
+         [&] { return std::vector<QWidget*>{regist->bgImageView(), regist->emailRegistButton()}; },
+         [&] { return regist->mainScrollView(); }},
         {"second step",
          [&] {
              regist->onRegisterSuccess();
@@ -180,12 +184,18 @@ TEST_F(RegistScreensTest, EveryFormStandsStillWhileItsFieldsAreEdited)
              return second ? second->view() : nullptr;
          },
          [&] { return std::vector<QWidget*>{second->accountTextField(), second->pwdTextField()}; },
-         [&] { return std::vector<QWidget*>{second->bgImageView(), second->accountLoginButton(), second->backRegistButton()}; }},
+         [&] { return std::vector<QWidget*>{second->bgImageView(), second->accountLoginButton(), second->backRegistButton()}; },
+         [&] { return second->mainScrollView(); }},
     };
     for (const Form& form : forms) {
         SCOPED_TRACE(form.name);
         QWidget* screen = form.open();
         ASSERT_TRUE(screen);
+        // The form fits its scroll view: neither the wheel nor a drag can move it, and ending
+        // the editing has no offset to put back.
+        ui::ScrollView* scroll = form.scroll();
+        ASSERT_TRUE(scroll);
+        EXPECT_EQ(scroll->maximumOffset(), scroll->minimumOffset()) << "the form can be scrolled";
         std::vector<QWidget*> views = form.fields();
         const std::vector<QWidget*> others = form.others();
         views.insert(views.end(), others.begin(), others.end());
@@ -413,6 +423,8 @@ TEST_F(RegistScreensTest, ACardOpensTheAccountAndTheTipLeadsToTheSecondStep)
     auto card = std::make_shared<ActivatingViewController>();
     stack().pushViewController(card, false);
     h.finishAnimations();
+    // Its form fits its scroll view: nothing can move it while a card is typed.
+    EXPECT_EQ(card->mainScrollView()->maximumOffset(), card->mainScrollView()->minimumOffset());
 
     // The 19th character says so and stays; a 20th does not.
     typeInto(card->pwdTextField(), "123456789012345678");

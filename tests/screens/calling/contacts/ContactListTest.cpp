@@ -1,6 +1,7 @@
 // The contact list: sections, index, search, common contacts and the choosers.
 #include "ContactScreensTestSupport.h"
 
+#include "app/kit/ScreenWork.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "screens/calling/contacts/ContactDetailViewController.h"
@@ -358,7 +359,7 @@ TEST_F(ContactList, TheContactsARebuildReplacesAreLetGoOffTheMainThread)
         return int(std::count_if(before.begin(), before.end(), [](const auto& w) { return w.expired(); }));
     };
     {
-        pavo::test::HeldQueue worker(SerialQueue::shared(QStringLiteral("pavo-screen-work")));
+        pavo::test::HeldQueue worker(ScreenWork::queue());
         // The book rewritten whole, as a restore into an emptied book does.
         auto book = AddressBook::create();
         for (const AddressBookPerson& p : book->copyArrayOfAllPeople())

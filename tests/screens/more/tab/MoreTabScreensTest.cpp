@@ -7,6 +7,7 @@
 #include "screens/more/MoreScreensTestSupport.h"
 
 #include "app/kit/MenuTable.h"
+#include "app/kit/ScreenWork.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "app/views/CommonShowTextViewController.h"
 #include "app/views/MoreCellView.h"
@@ -306,7 +307,7 @@ TEST_F(MoreTab, TheCardNamesTheAccountAndAPhotoChosenFromAFileTakesItsPlace)
     {
         // The photo is squared, encoded and written on the screens' worker, never on the main
         // thread: with the worker held busy, the picker goes and nothing is stored yet.
-        pavo::test::HeldQueue worker(SerialQueue::shared(QStringLiteral("pavo-screen-work")));
+        pavo::test::HeldQueue worker(ScreenWork::queue());
         s.h.tap(chooser->chooseButton());
         s.h.finishAnimations();
         EXPECT_FALSE(app->pavoTabBarController()->presentedViewController()) << "the picker went";
@@ -590,7 +591,6 @@ TEST_F(AboutWithVersion, TheAboutPageShowsTheVersionAndCopiesTheQQNumber)
     ui::TableViewCell* service = about->tableView()->cellForRowAtIndexPath({0, 0});
     ui::TableViewCell* qq = about->tableView()->cellForRowAtIndexPath({0, 1});
     ASSERT_TRUE(service && qq);
-    EXPECT_EQ(AboutUSViewController::serviceRowText(), QStringLiteral("客服微信         PavoKefu"));
     EXPECT_EQ(AboutUSViewController::qqRowText(), QStringLiteral("客服QQ：10000"));
     // Each row's title, and its value in one column with the other's.
     auto* serviceValue = dynamic_cast<ui::Label*>(service->contentView()->viewWithTag(AboutUSViewController::kValueTag));

@@ -347,10 +347,14 @@ TEST_F(PayTypeTest, ThePlugInTakesTheTransactionAndItsSuccessShowsTheBox)
 
     plugin->available = false;
     api.server().setReply("order/pay", R"({"result":0,"bankOrderId":"U0002"})");
+    const int balances = api.requestsTo("user/wallet");
     h.tap(row(2)->payButton());
     ASSERT_TRUE(waitFor([&] { return !screen->isOrderPending(); }));
     h.settle();
     EXPECT_EQ(boxText(nav->view()), QString::fromUtf8(RechargeSelectPayTypeViewController::kPluginMissingText));
+    // No payment started: no balance to compare with is asked.
+    EXPECT_FALSE(waitFor([&] { return api.requestsTo("user/wallet") > balances; }, 1000))
+        << "the balance was asked for a payment that never started";
 }
 
 TEST_F(PayTypeTest, CardKindsOpenTheFormWithoutTheNetworkAndUnknownKindsDoNothing)
