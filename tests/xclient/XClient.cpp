@@ -401,8 +401,9 @@ void XClientTest::launchSignedIn(bool closingTheDaysMessage)
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_NO_FATAL_FAILURE(swipeFirstRunPagesAway());
     ASSERT_NO_FATAL_FAILURE(logInByMouse());
-    if (closingTheDaysMessage)
+    if (closingTheDaysMessage) {
         ASSERT_NO_FATAL_FAILURE(closeTheDaysMessage());
+    }
 }
 
 void SignedInTest::SetUp()
