@@ -3,6 +3,7 @@
 #include "platform/DeviceInfo.h"
 #include "platform/Installed.h"
 #include "platform/Scheduler.h"
+#include "platform/UrlPath.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,15 +19,6 @@ Installed<FeedbackService>& installedService()
 {
     static Installed<FeedbackService> service([] { return std::make_shared<FeedbackService>(); });
     return service;
-}
-
-QUrl below(QUrl base, const QString& leaf)
-{
-    QString path = base.path();
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    base.setPath(path + leaf);
-    return base;
 }
 
 // Why an exchange brought nothing, as the subscriber is told.
@@ -100,7 +92,7 @@ bool FeedbackService::post(const QVariantMap& message)
                            {QStringLiteral("device_id"), deviceId()},
                            {QStringLiteral("message"), QJsonObject::fromVariantMap(message)}};
     postRequest_ = HttpClient::shared().post(
-        below(url_, QStringLiteral("post")), QJsonDocument(body).toJson(QJsonDocument::Compact),
+        urlBelow(url_, QStringLiteral("post")), QJsonDocument(body).toJson(QJsonDocument::Compact),
         {{"Content-Type", "application/json; charset=utf-8"}}, kRequestTimeoutMs,
         [this](const HttpResponse& r) { finished(Kind::Post, r); },
         kMaxReplyBytes);
@@ -122,7 +114,7 @@ void FeedbackService::sync()
         });
         return;
     }
-    QUrl url = below(url_, QStringLiteral("list"));
+    QUrl url = urlBelow(url_, QStringLiteral("list"));
     QUrlQuery q;
     q.addQueryItem(QStringLiteral("appkey"), QString::fromLatin1(QUrl::toPercentEncoding(appKey_)));
     q.addQueryItem(QStringLiteral("device_id"), QString::fromLatin1(QUrl::toPercentEncoding(deviceId())));

@@ -5,6 +5,7 @@
 #include "platform/HttpClient.h"
 #include "platform/Installed.h"
 #include "platform/Scheduler.h"
+#include "platform/UrlPath.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -36,15 +37,6 @@ Installed<StorePaymentQueue>& installedQueue()
 {
     static Installed<StorePaymentQueue> queue([] { return std::make_shared<StorePaymentQueue>(); });
     return queue;
-}
-
-QUrl below(QUrl base, const QString& leaf)
-{
-    QString path = base.path();
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    base.setPath(path + leaf);
-    return base;
 }
 
 // One exchange with the store through the client's HTTP layer, its answer held to
@@ -159,7 +151,7 @@ void StoreProductsRequest::start()
         Scheduler::shared().runOnMain([fail] { fail(QString::fromUtf8(kCannotConnect)); });
         return;
     }
-    QUrl url = below(store, QStringLiteral("products"));
+    QUrl url = urlBelow(store, QStringLiteral("products"));
     QUrlQuery q;
     q.addQueryItem(QStringLiteral("ids"), QString::fromLatin1(QUrl::toPercentEncoding(ids_.join(QLatin1Char(',')))));
     url.setQuery(q);
@@ -268,7 +260,7 @@ void StorePaymentQueue::fetchUnfinished()
     if (!HttpClient::isAllowedScheme(store))
         return;
     fetched_ = true;
-    QUrl url = below(store, QStringLiteral("transactions"));
+    QUrl url = urlBelow(store, QStringLiteral("transactions"));
     QUrlQuery q;
     q.addQueryItem(QStringLiteral("account"), QString::fromLatin1(QUrl::toPercentEncoding(storeAccount())));
     url.setQuery(q);
@@ -343,7 +335,7 @@ void StorePaymentQueue::pay(quint64 serial, const StorePayment& payment)
                            {QStringLiteral("quantity"), payment.quantity}};
     std::weak_ptr<bool> alive = alive_;
     ++busy_;
-    startExchange(below(storeURL(), QStringLiteral("pay")), &body, kTimeoutMs,
+    startExchange(urlBelow(storeURL(), QStringLiteral("pay")), &body, kTimeoutMs,
                   [this, alive, payment, serial](const QJsonObject& answer, const QString& error) {
                       if (!alive.lock())
                           return;
@@ -379,7 +371,7 @@ void StorePaymentQueue::finishTransaction(const StoreTransactionPtr& transaction
     // its receipt is known by then, so nothing is paid or stored twice.
     std::weak_ptr<bool> alive = alive_;
     ++busy_;
-    startExchange(below(storeURL(), QStringLiteral("finish")), &body, kTimeoutMs, [this, alive](const QJsonObject&, const QString&) {
+    startExchange(urlBelow(storeURL(), QStringLiteral("finish")), &body, kTimeoutMs, [this, alive](const QJsonObject&, const QString&) {
         if (alive.lock())
             --busy_;
     });

@@ -60,6 +60,7 @@ public:
             thread_.join();
     }
     media_test::udp_peer& socket() { return socket_; }
+    int sent() const { return sent_; }
 
 private:
     void send_one()
@@ -82,6 +83,7 @@ private:
                 != int(G729Adapter::kFrameBytes))
                 return;
         socket_.send_to(port_, p.data(), p.size());
+        ++sent_;
         ++seq_;
         ts_ += 160;
     }
@@ -95,6 +97,7 @@ private:
     uint16_t seq_ = 1;
     uint32_t ts_ = 0;
     std::atomic<bool> stop_{false};
+    std::atomic<int> sent_{0};
     std::thread thread_;
 };
 
@@ -218,7 +221,8 @@ void call_with_stranger(int far_end_delay_ms, const std::string& wav)
     }
     rtp_sender stranger(2000.0, 0x5157A7E5, 1000, voice_port);
     stranger.start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the far end rings
+    // The far end rings while the stranger's first 300 packets come in (300 ms unloaded).
+    EXPECT_TRUE(wait_for([&] { return stranger.sent() >= 300; })) << "the stranger sent " << stranger.sent();
 
     rtp_sender far_end(800.0, 0x0FA2E4D0, 50, voice_port);
     const std::string sdp = "v=0\r\no=p 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio "

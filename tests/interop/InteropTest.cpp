@@ -80,6 +80,20 @@ protected:
         ASSERT_TRUE(why.empty()) << why;
     }
 
+    // Waits until sipp's message trace shows it received a message that starts `start_line`
+    // (sipp sends no requests of that method in these scenarios).
+    bool sipp_received(const std::string& start_line, int ms = 10000)
+    {
+        const std::string line = "\n" + start_line;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (read_file(dir + "/sipp_msg.log").find(line) == std::string::npos) {
+            if (std::chrono::steady_clock::now() >= until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
     Event wait_event(sip_event_type type, int ms = 10000)
     {
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -190,7 +204,8 @@ TEST_F(Interop, InviteRingsIsAnsweredAckedAndEndedByBye)
     osip_message_t* ack = nullptr;
     ASSERT_EQ(sip_call_build_ack(stack, answered->did, &ack), 0);
     ASSERT_EQ(sip_call_send_ack(stack, answered->did, ack), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the call is up for a moment
+    // The BYE follows once sipp has the ACK: sent at once, it may pass the ACK on its way.
+    ASSERT_TRUE(sipp_received("ACK sip:")) << read_file(dir + "/sipp_msg.log");
     ASSERT_EQ(sip_call_terminate(stack, cid, answered->did), 0);
     Event bye_ok = wait_event(SIP_EVENT_CALL_MESSAGE_ANSWERED);
     ASSERT_TRUE(bye_ok);

@@ -133,6 +133,18 @@ protected:
         return false;
     }
 
+    // Waits until pavo-call has printed `what`.
+    bool wait_for_pavo(const std::string& what, int ms)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (pavo.log().find(what) == std::string::npos) {
+            if (std::chrono::steady_clock::now() >= until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
     // Starts pavo-call calling linphonec; `extra` adds options.
     void start_pavo_call(const std::vector<std::string>& extra, const std::string& hangup_after)
     {
@@ -300,7 +312,8 @@ TEST_F(LinphonecInterop, CallEndedByLinphonec)
 {
     start_pavo_call({}, "30");
     ASSERT_TRUE(wait_for("connected.", 20000)) << linphonec_log() << pavo.log();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the call is up for a moment
+    // linphonec hangs up a call that is up on our side too.
+    ASSERT_TRUE(wait_for_pavo("code=200 text=Connected.", 10000)) << pavo.log();
     command("terminate");
     ASSERT_EQ(finish_pavo_call(10000), 0) << output << linphonec_log();
     EXPECT_NE(output.find("event type=5 state=1 code=1 text=Call terminated.(other side hangup)"), std::string::npos)

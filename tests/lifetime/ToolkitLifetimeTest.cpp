@@ -13,6 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <new>
 #include <thread>
 
 using pavo::test::UiHarness;
@@ -110,11 +116,24 @@ TEST(OutletLifetime, AReloadedLayoutKeepsItsNewOutletsWhenTheOldViewsGo)
 TEST(OutletLifetime, AScreenDestroyedWithItsViewStillShownLeavesNothingWatching)
 {
     UiHarness h;
-    auto screen = std::make_unique<OutletScreen>();
-    h.window().addSubview(screen->view());
-    screen.reset();
+    // The screen lives in memory the test keeps, so that a write into it after its end shows
+    // on every build, not only under AddressSanitizer.
+    alignas(OutletScreen) std::byte storage[sizeof(OutletScreen)];
+    auto* screen = new (storage) OutletScreen();
+    QPointer<QWidget> view = screen->view();
+    QPointer<TableView> table = screen->table_;
+    QPointer<Label> title = screen->titleLabel_;
+    h.window().addSubview(view);
+    screen->~OutletScreen();
+    constexpr std::byte kGone{0xA5};
+    std::memset(storage, int(kGone), sizeof storage);
     h.settle();
-    SUCCEED();  // under AddressSanitizer: no write into the destroyed screen
+    EXPECT_TRUE(view.isNull()) << "the screen's view outlived it";
+    EXPECT_TRUE(table.isNull());
+    EXPECT_TRUE(title.isNull());
+    delete view.data();  // were it left, its outlets' watches would fire now
+    EXPECT_EQ(std::count(std::begin(storage), std::end(storage), kGone), std::ptrdiff_t(sizeof storage))
+        << "something wrote into the destroyed screen";
 }
 
 TEST(WindowLifetime, AWindowClosedWithViewsStillPresentedLetsThemGoQuietly)

@@ -26,17 +26,13 @@ using namespace xclient;
 
 namespace {
 
-class CallDetailInput : public XClientTest {
+class CallDetailInput : public SignedInTest {
 protected:
     void SetUp() override
     {
-        XClientTest::SetUp();
-        if (IsSkipped() || HasFailure())
+        SignedInTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
             return;
-        launch();
-        swipeFirstRunPagesAway();
-        logInByMouse();
-        closeTheDaysMessage();
         placeAndEndADirectCall("13800138000");
     }
     static DialViewController& dial() { return DialViewController::shareInstance(); }

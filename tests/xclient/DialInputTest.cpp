@@ -22,17 +22,10 @@ using namespace xclient;
 
 namespace {
 
-class DialInput : public XClientTest {
+class DialInput : public SignedInTest {
 protected:
-    void SetUp() override
-    {
-        XClientTest::SetUp();
-        if (IsSkipped() || HasFailure())
-            return;
-        launch();
-        swipeFirstRunPagesAway();
-        logInByMouse();
-    }
+    // Each test meets the day's message its own way.
+    DialInput() { keepTheDaysMessage = true; }
     static DialViewController& dial() { return DialViewController::shareInstance(); }
     static QString typedNumber()
     {

@@ -30,15 +30,8 @@ using namespace xclient;
 
 namespace {
 
-class ShellInput : public XClientTest {
+class ShellInput : public SignedInTest {
 protected:
-    void SetUp() override
-    {
-        XClientTest::SetUp();
-        if (IsSkipped() || HasFailure())
-            return;
-        launchSignedIn();
-    }
     static ui::AlertView* topAlert()
     {
         const auto alerts = ui::AlertView::visibleAlerts();

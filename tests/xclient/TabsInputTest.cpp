@@ -14,19 +14,7 @@ using namespace xclient;
 
 namespace {
 
-class TabsInput : public XClientTest {
-protected:
-    void SetUp() override
-    {
-        XClientTest::SetUp();
-        if (IsSkipped() || HasFailure())
-            return;
-        launch();
-        swipeFirstRunPagesAway();
-        logInByMouse();
-        closeTheDaysMessage();
-    }
-};
+class TabsInput : public SignedInTest {};
 
 } // namespace
 

@@ -20,15 +20,12 @@ using namespace xclient;
 
 namespace {
 
-class WebPageBar : public XClientTest {
+class WebPageBar : public SignedInTest {
 protected:
     void SetUp() override
     {
-        XClientTest::SetUp();
-        if (IsSkipped() || HasFailure())
-            return;
-        launchSignedIn();
-        if (HasFatalFailure())
+        SignedInTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(selectTab(3));
     }

@@ -396,12 +396,22 @@ void XClientTest::closeTheDaysMessage()
     settle();
 }
 
-void XClientTest::launchSignedIn()
+void XClientTest::launchSignedIn(bool closingTheDaysMessage)
 {
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_NO_FATAL_FAILURE(swipeFirstRunPagesAway());
     ASSERT_NO_FATAL_FAILURE(logInByMouse());
-    ASSERT_NO_FATAL_FAILURE(closeTheDaysMessage());
+    if (closingTheDaysMessage) {
+        ASSERT_NO_FATAL_FAILURE(closeTheDaysMessage());
+    }
+}
+
+void SignedInTest::SetUp()
+{
+    XClientTest::SetUp();
+    if (IsSkipped() || HasFailure())
+        return;
+    launchSignedIn(!keepTheDaysMessage);
 }
 
 void XClientTest::pictureOnFailure()

@@ -52,8 +52,8 @@ protected:
     // Waits for the day's system message on the dial tab and closes it by its close area.
     void closeTheDaysMessage();
     // All of the above: the client launched, the demo account signed in by mouse and
-    // keyboard, the day's message closed.
-    void launchSignedIn();
+    // keyboard, the day's message closed (unless the caller leaves it up).
+    void launchSignedIn(bool closingTheDaysMessage = true);
 
     // The login stack's top screen once it is one of that class (bounded), or null.
     template <typename Screen>
@@ -144,6 +144,17 @@ protected:
     // Set before SetUp: the demo operator runs its SIP peers too (kamailio behind the relay,
     // sipp answering every call) and the client registers with them.
     bool withVoice = false;
+};
+
+// The fixture of the tests that start signed in: the client launched, the first-run pages
+// swiped away and the demo account signed in by mouse and keyboard, the day's message closed
+// unless the test keeps it to meet it itself.
+class SignedInTest : public XClientTest {
+protected:
+    void SetUp() override;
+
+    // Set before SetUp: the day's system message is left for the test.
+    bool keepTheDaysMessage = false;
 };
 
 } // namespace xclient

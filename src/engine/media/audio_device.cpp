@@ -49,31 +49,23 @@ int32_t AudioDevice::RegisterAudioCallback(audio_transport* transport)
     return 0;
 }
 
-int32_t AudioDevice::InitRecording()
+// Sets one direction up: a missing microphone or speaker is looked for anew (the cards read
+// again) while no unit runs; the session turns to play-and-record with the first direction.
+int32_t AudioDevice::init_direction(bool (AudioDevice::*has_hardware)() const, bool& direction_initialized)
 {
     std::lock_guard<std::recursive_mutex> lock(lock_);
-    if (initialized_ && !backend_has_microphone() && !unit_running_)
+    if (initialized_ && !(this->*has_hardware)() && !unit_running_)
         backend_look_again();
-    if (!initialized_ || !backend_has_microphone())
+    if (!initialized_ || !(this->*has_hardware)())
         return -1;
     if (!rec_initialized_ && !play_initialized_)
         session_->set_category_play_and_record();
-    rec_initialized_ = true;
+    direction_initialized = true;
     return 0;
 }
 
-int32_t AudioDevice::InitPlayout()
-{
-    std::lock_guard<std::recursive_mutex> lock(lock_);
-    if (initialized_ && !backend_has_speaker() && !unit_running_)
-        backend_look_again();
-    if (!initialized_ || !backend_has_speaker())
-        return -1;
-    if (!rec_initialized_ && !play_initialized_)
-        session_->set_category_play_and_record();
-    play_initialized_ = true;
-    return 0;
-}
+int32_t AudioDevice::InitRecording() { return init_direction(&AudioDevice::backend_has_microphone, rec_initialized_); }
+int32_t AudioDevice::InitPlayout() { return init_direction(&AudioDevice::backend_has_speaker, play_initialized_); }
 
 int32_t AudioDevice::start_unit_for_direction()
 {

@@ -91,6 +91,7 @@ protected:
 
 private:
     void on_interruption(audio_session::interruption what);
+    int32_t init_direction(bool (AudioDevice::*has_hardware)() const, bool& direction_initialized);
     int32_t start_unit_for_direction();
     int32_t start_direction(bool initialized, std::atomic<bool>& running);
     int32_t stop_direction(std::atomic<bool>& running);

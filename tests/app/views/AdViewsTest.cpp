@@ -28,6 +28,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 
 #include <thread>
 
@@ -362,14 +363,29 @@ TEST_F(AdViews, PagePicturesStoredBrokenAndDownloaded)
 TEST_F(AdViews, APictureForACarouselThatIsGoneIsDropped)
 {
     store("301001", {{1, "in", "x", "a", false}});
-    AdCarouselView* c = carousel("301001");
+    const int observersBefore = NotificationCenter::defaultCenter().observerCount();
+    CountingDelegate told;
+    AdCarouselView* c = carousel("301001", &told);
+    QPointer<AdCarouselView> gone(c);
+    const int changesBefore = told.changes;
+    // Posted on the downloader's thread: the carousel hears it on the main thread, later.
     std::thread([] {
         NotificationCenter::defaultCenter().post(QStringLiteral("kNotificationAdImageFinish"), nullptr,
                                                  {{"imageKey", "301001_1"}, {"imageData", QByteArray("x")}});
     }).join();
     delete c;
     h.settle();
-    SUCCEED();
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_EQ(told.changes, changesBefore) << "the picture reached the carousel after it was gone";
+    EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(), observersBefore);
+    // The same announcement does reach a carousel that lives: it gains the ad's page.
+    CountingDelegate liveTold;
+    AdCarouselView* live = carousel("301001", &liveTold);
+    ASSERT_TRUE(live->adCarouselList().isEmpty());
+    announce(QStringLiteral("301001_1"), QByteArray("x"));
+    EXPECT_EQ(live->adCarouselList().size(), 1);
+    EXPECT_EQ(liveTold.changes, 1);
+    delete live;
 }
 
 TEST_F(AdViews, TapsFollowTheAdByItsTargetType)
