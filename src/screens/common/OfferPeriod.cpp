@@ -1,6 +1,7 @@
 #include "screens/common/OfferPeriod.h"
 
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/Clock.h"
 
 #include <QDateTime>
@@ -8,7 +9,7 @@
 
 void OfferPeriod::startAtFirstSignIn()
 {
-    const QString account = PublicFunction::getLocalStringDataValue(QStringLiteral("xvid"));
+    const QString account = settings::accountId.value();
     if (account.isEmpty())
         return;
     const QDateTime now = Clock::shared().now();

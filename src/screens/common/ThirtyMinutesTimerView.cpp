@@ -1,6 +1,7 @@
 #include "screens/common/ThirtyMinutesTimerView.h"
 
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/Clock.h"
 #include "platform/Resources.h"
 #include "ui/Button.h"
@@ -62,15 +63,15 @@ ThirtyMinutesTimerView* ThirtyMinutesTimerView::loadFromLayout(LayoutOwner* owne
 
 QString ThirtyMinutesTimerView::userSettingsKey(const QString& baseKey)
 {
-    const QString account = PublicFunction::getLocalStringDataValue(QStringLiteral("xvid"));
+    const QString account = settings::accountId.value();
     return account.isEmpty() ? QString() : PublicFunction::userKey(account, baseKey);
 }
 
 bool ThirtyMinutesTimerView::canShowTirtyMinutesInfo()
 {
-    if (PublicFunction::getLocalStringDataValue(QStringLiteral("xvid")).isEmpty())
+    if (settings::accountId.value().isEmpty())
         return false;
-    if (PublicFunction::getLocalDataBoolen(QStringLiteral("kIsRechargedAccount")))
+    if (settings::isRechargedAccount.value())
         return false;
     return isInFuture(QString::fromLatin1(kThirtyMinutesEndDate)) ||
            isInFuture(QString::fromLatin1(kThirtyEndTipsInfoEndDate));
