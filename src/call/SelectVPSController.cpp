@@ -3,6 +3,7 @@
 #include "call/VoiceAccount.h"
 #include "core/PavoCommonFun.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/Scheduler.h"
 
 #include <QLoggingCategory>
@@ -32,8 +33,8 @@ void SelectVPSController::handleSelectOptimalVPS()
     probes_.clear();
     found_ = false;
 
-    const QVariantList hosts = PublicFunction::getLocalIdDataValue("kVPSHostArray").toList();
-    const QVariantList ports = PublicFunction::getLocalIdDataValue("kVPSPortArray").toList();
+    const QVariantList hosts = settings::vpsHostArray.value().toList();
+    const QVariantList ports = settings::vpsPortArray.value().toList();
     if (hosts.isEmpty() || ports.isEmpty())
         return;
     for (const QVariant& host : hosts) {
@@ -65,8 +66,8 @@ void SelectVPSController::sendDataDidEnd(const QString& host, int port)
         qCWarning(lcSelect) << "fastest voice proxy" << host << "does not resolve; keeping the stored one";
         return;
     }
-    PublicFunction::setLocalDataString(ip, "kDirectCallVoip");
-    PublicFunction::setLocalDataString(QString::number(port), "kDirectCallPort");
+    settings::directCallVoip.setValue(ip);
+    settings::directCallPort.setValue(QString::number(port));
     qCInfo(lcSelect) << "voice proxy" << ip << port;
 
     if (!account_ || !account_->sp_is_registered())

@@ -8,6 +8,7 @@
 #include "contact/ContactHeadCache.h"
 #include "core/MutilPointDetectController.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Scheduler.h"
@@ -165,7 +166,7 @@ void applyClientOptions(const ClientOptions& options)
 {
     applyDataFolder(options);
     if (!options.apiServer.isEmpty()) {
-        PublicFunction::setLocalDataString(options.apiServer, "kMainServerAddress");
+        settings::mainServerAddress.setValue(options.apiServer);
         MutilPointDetectController::shareInstance().setAddressListUrl(options.apiServer + QStringLiteral("/serverlist"));
     }
     // The proxy to call through is the probes' choice, never the launch's: a proxy named
@@ -178,8 +179,8 @@ void applyClientOptions(const ClientOptions& options)
             if (!ports.contains(QString::number(p.port)))
                 ports.append(QString::number(p.port));
         }
-        PublicFunction::setLocalIdDataValue(hosts, "kVPSHostArray");
-        PublicFunction::setLocalIdDataValue(ports, "kVPSPortArray");
+        settings::vpsHostArray.setValue(hosts);
+        settings::vpsPortArray.setValue(ports);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "contact/ABHelper.h"
 
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/Resources.h"
 #include "platform/addressbook/AddressBook.h"
 #include "platform/addressbook/AddressBookAccess.h"
@@ -9,8 +10,6 @@
 
 namespace {
 
-const QString kName = QStringLiteral("ios_software_app_contact_name");
-const QString kNumbers = QStringLiteral("ios_software_app_contact_numlist");
 const QString kRecord = QStringLiteral("callBackContactNode");
 
 bool requestAccessAndWait()
@@ -127,8 +126,8 @@ int ABHelper::existPhone(const QString& phone)
 
 int ABHelper::deleteContactPerson()
 {
-    const QString name = PublicFunction::getLocalStringDataValue(kName);
-    const QStringList numbers = splitNumbers(PublicFunction::getLocalStringDataValue(kNumbers));
+    const QString name = settings::appContactName.value();
+    const QStringList numbers = splitNumbers(settings::appContactNumbers.value());
     if (name.isEmpty())
         return 0;
     const auto book = AddressBook::create();

@@ -6,6 +6,7 @@
 #include "contact/T9SearchEngine.h"
 #include "core/FMDataBaseManager.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/addressbook/AddressBook.h"
@@ -30,7 +31,6 @@ const QString kLoadBegin = QStringLiteral("loadContactDataBegin");
 const QString kAllChanged = QStringLiteral("allContactDataChanged");
 const QString kSearchLoaded = QStringLiteral("searchLoadFinished");
 const QString kCommonChanged = QStringLiteral("commonContactDataChanged");
-const QString kCallBackName = QStringLiteral("ios_software_app_contact_name");
 const QString kCallBackRecord = QStringLiteral("callBackContactNode");
 
 void post(const QString& name) { NotificationCenter::defaultCenter().post(name); }
@@ -150,7 +150,7 @@ void ContactManager::loadOnce()
         return;
     }
     qCDebug(lcContact, "联系人开始加载");
-    ContactLoader::Built built = ContactLoader::build(*book, PublicFunction::getLocalStringDataValue(kCallBackName),
+    ContactLoader::Built built = ContactLoader::build(*book, settings::appContactName.value(),
                                                       clock, [this] { loadSearchEngineFlag_.store(true); });
     PublicFunction::setLocalIdDataValue(built.callBackRecord.isEmpty() ? QVariant() : QVariant(built.callBackRecord),
                                         kCallBackRecord);

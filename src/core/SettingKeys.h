@@ -19,7 +19,7 @@ class SettingKey {
 public:
     constexpr explicit SettingKey(const char* name) : name_(name) {}
 
-    const char* name() const { return name_; }
+    constexpr const char* name() const { return name_; }
     QString key() const { return QString::fromLatin1(name_); }
     T value() const;
     void setValue(const T& value) const;
@@ -67,6 +67,8 @@ inline constexpr SettingKey<bool> qqBindTipNeedShow{"kQQbindTipNeedShow"};
 // session id (made once at first start).
 inline constexpr SettingKey<QString> moPhoneNumber{"kMoPhoneNum"};
 inline constexpr SettingKey<QString> moPhoneSid{"kMoPhoneSid"};
+// "0" once the new account's first sign-in is over.
+inline constexpr SettingKey<QString> newAccountFirstLoginFlag{"kNewAccountFirstLoginFlag"};
 
 // Switches.
 // The server's feature switch: YES shows the hidden set of features.
@@ -79,9 +81,50 @@ inline constexpr SettingKey<bool> feedBackViewNeedNewTip{"kFeedBackViewNeedNewTi
 inline constexpr SettingKey<bool> needReloadRechargeData{"kNeedReloadRechargeData"};
 inline constexpr SettingKey<int> dialModeType{"kDialModeType"};
 inline constexpr SettingKey<QString> defaultDialMode{"kDefaultDialMode"};
+// The dial-mode screen's tips (from the server).
+inline constexpr SettingKey<QString> dialModelTips{"kDialModelTips"};
+// YES once the client has started for the first time, and its first-start marks.
+inline constexpr SettingKey<bool> firstLoadApp{"kFirstLoadApp"};
+inline constexpr SettingKey<bool> autoRegist{"kAutoRegist"};
+inline constexpr SettingKey<bool> showSlidScreenFlag{"kShowSlidScreenFlag"};
+inline constexpr SettingKey<QString> defaultSameFlag{"kDefaultSameFlag"};
+// The day the expiry tip last showed (yyyy-MM-dd).
+inline constexpr SettingKey<QString> expirationDateTip{"kExpirationDateTip"};
+// The signing certificate's expiry date.
+inline constexpr SettingKey<QString> cerExpirationDate{"kCerExpirationDate"};
+// The push token and whether the server has it, with the alerts state it was told.
+inline constexpr SettingKey<QString> remotePushDeviceToken{"kRemotePushDeviceToken"};
+inline constexpr SettingKey<bool> remotePushTokenReportFlag{"kRemotePushTokenReportFlag"};
+inline constexpr SettingKey<bool> remotePushTokenState{"kRemotePushTokenState"};
+// The flags the server's configuration and system-message replies leave.
+inline constexpr SettingKey<QString> getGoodsCfgFlag{"kGetGoodsCgfFlag"};
+inline constexpr SettingKey<QString> getSysMessageFlag{"kGetSysMessageFlag"};
+inline constexpr SettingKey<QString> getAdInfoListFlag{"kGetAdInfoListFlag"};
+// When the system alert last showed (a date).
+inline constexpr SettingKey<QVariant> systemAlertShowDate{"kSystemAlertShowDate"};
+// When the offers tip last showed (a date).
+inline constexpr SettingKey<QVariant> lastShowFavourableTipTime{"kLastShowFavourableTipTime"};
 
 // The client and its operator.
 inline constexpr SettingKey<QString> phoneType{"kPhoneType"};
+inline constexpr SettingKey<QString> appStoreId{"kAppStoreId"};
+inline constexpr SettingKey<QString> paySource{"kPaySource"};
+inline constexpr SettingKey<QString> invitedWay{"invited_way"};
+// The operator's API server ("host:port") and the access gateway's types.
+inline constexpr SettingKey<QString> mainServerAddress{"kMainServerAddress"};
+inline constexpr SettingKey<QString> agwAnType{"kAGWAnType"};
+inline constexpr SettingKey<QString> agwKnType{"kAGWKnType"};
+inline constexpr SettingKey<QString> agwTkType{"kAGWTkType"};
+// The voice proxies the server names (lists of hosts and of ports, one index each), and the
+// one a direct call chose, with the day it chose it (yyyy-MM-dd).
+inline constexpr SettingKey<QVariant> vpsHostArray{"kVPSHostArray"};
+inline constexpr SettingKey<QVariant> vpsPortArray{"kVPSPortArray"};
+inline constexpr SettingKey<QString> directCallVoip{"kDirectCallVoip"};
+inline constexpr SettingKey<QString> directCallPort{"kDirectCallPort"};
+inline constexpr SettingKey<QString> directCallDate{"kDirectCallDate"};
+// The operator's call-back contact in the address book: its name and its numbers.
+inline constexpr SettingKey<QString> appContactName{"ios_software_app_contact_name"};
+inline constexpr SettingKey<QString> appContactNumbers{"ios_software_app_contact_numlist"};
 inline constexpr SettingKey<QString> version{"kVersion"};
 // The newest version the server announced.
 inline constexpr SettingKey<QString> updateVersion{"kUpdateVersion"};
@@ -123,6 +166,15 @@ inline constexpr SettingKey<QString> rechargeTipShowTime{"kRechargeTipShowTime"}
 inline constexpr SettingKey<QString> sendToFriendsHide{"kSendToFriendsHide"};
 // The payment tip of the system-message reply (the balance screen's tip strip).
 inline constexpr SettingKey<QString> payInfo{"kPayInfo"};
+// The offers text of the system-message reply.
+inline constexpr SettingKey<QString> favourableInfo{"kFavourableInfo"};
+// The recharge list's recommended amount and whether a card is needed.
+inline constexpr SettingKey<QString> recommandMoneyName{"kRecommandMoneyName"};
+inline constexpr SettingKey<bool> rechargeNeedXvCard{"kRechargeNeedXvCard"};
+// "appear" while the store's own recharge list shows.
+inline constexpr SettingKey<QString> appstoreRechargeShow{"kAppstoreRechargeShow"};
+// The invitation screen's headline.
+inline constexpr SettingKey<QString> inviteTitle{"kInviteTitle"};
 // The earn-credit page: the reward's rate (yuan a minute) and validity (days), and whether
 // its rules panel opens by itself (once, after installation).
 inline constexpr SettingKey<QString> callBackTariff{"kCallBackTariff"};
@@ -143,6 +195,11 @@ inline constexpr SettingKey<QVariant> goodsRechargeList{"kGoodsRechargeListArray
 inline constexpr SettingKey<QVariant> appstoreRechargeList{"kAppstoreRechargeListArray"};
 inline constexpr SettingKey<QVariant> rechargePayTypes{"kRechargePayTypeArray"};
 inline constexpr SettingKey<QVariant> makeTelephoneList{"kMakeTelephoneList"};
+// The recharge list as shown: the goods, then the store's own when it shows.
+inline constexpr SettingKey<QVariant> rechargeListNodeArray{"kRechargeListNodeArray"};
+// The activities page's tiles and the operator's.
+inline constexpr SettingKey<QVariant> dialActivityInfoList{"kDialActivityInfoList"};
+inline constexpr SettingKey<QVariant> dialActivityOperatorList{"kDialActivityOperatorList"};
 // The dial tab's explain items for accounts that recharged (feature switch on) and for new ones.
 inline constexpr SettingKey<QVariant> dialTipsInfo{"kDialTipsInfo"};
 inline constexpr SettingKey<QVariant> dialNewUserTipsInfo{"kDialNewUserTipsInfo"};

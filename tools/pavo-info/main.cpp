@@ -3,6 +3,7 @@
 //   pavo-info            print everything
 //   pavo-info get KEY    print one setting
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/Paths.h"
 #include "platform/Resources.h"
 #include "platform/SettingsStore.h"
@@ -59,7 +60,7 @@ int main(int argc, char** argv)
         const QVariant v = store.value(key);
         out << "  " << key << " [" << v.typeName() << "]: " << v.toString() << "\n";
     }
-    out << "  account: " << (PublicFunction::getLocalStringDataValue("xvid").isEmpty() ? "logged out" : "stored")
+    out << "  account: " << (settings::accountId.value().isEmpty() ? "logged out" : "stored")
         << "\n";
     return 0;
 }

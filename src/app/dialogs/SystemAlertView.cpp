@@ -1,6 +1,7 @@
 #include "app/dialogs/SystemAlertView.h"
 
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/Analytics.h"
 #include "platform/Clock.h"
 #include "ui/Animator.h"
@@ -60,7 +61,7 @@ void SystemAlertView::refreshWithTitle(const QString& title, const QString& mess
 {
     if (willDismiss_)
         return;
-    PublicFunction::setLocalIdDataValue(Clock::shared().now(), QString::fromLatin1(kShowDateKey));
+    settings::systemAlertShowDate.setValue(Clock::shared().now());
 
     const TextMetrics& metrics = TextMetrics::shared();
     const double block = message.isEmpty()

@@ -32,7 +32,6 @@ class SystemAlertView : public ui::View, public ui::OverlayKeyHandler {
 public:
     static constexpr double kAnimationSeconds = 0.45;
     static constexpr qint64 kReportDelayMs = 1000;
-    static constexpr const char* kShowDateKey = "kSystemAlertShowDate";
 
     SystemAlertView(const QString& title, const QString& message, const QString& okButton, const QString& goPage,
                     SystemAlerViewDelegate* delegate);

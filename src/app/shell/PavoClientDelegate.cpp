@@ -19,6 +19,7 @@
 #include "core/PublicFunction.h"
 #include "core/PushChannel.h"
 #include "core/ReplyValue.h"
+#include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 #include "platform/Clock.h"
 #include "platform/HandsetServices.h"
@@ -128,7 +129,6 @@ private:
     QPointer<QWidget> view_;
 };
 
-QString settingText(const QString& key) { return PublicFunction::getLocalStringDataValue(key); }
 
 } // namespace
 
@@ -295,7 +295,7 @@ QVariantMap PavoClientDelegate::clientConfigurationWithKey(const QString& key)
 
 bool PavoClientDelegate::accountStored() const
 {
-    return !settingText("xvid").isEmpty() && !settingText("xvpsw").isEmpty();
+    return !settings::accountId.value().isEmpty() && !settings::accountPassword.value().isEmpty();
 }
 
 void PavoClientDelegate::selectTab(int index)
@@ -324,7 +324,7 @@ bool PavoClientDelegate::didFinishLaunchingWithOptions(const QVariantMap& launch
 
 void PavoClientDelegate::resetLaunchState()
 {
-    PublicFunction::setLocalDataBoolen(true, "kNeedReloadRechargeData");
+    settings::needReloadRechargeData.setValue(true);
     bShowUpdateView_ = false;
     mutilPointLblStr_ = QString("");
     HandsetServices::shared().setStatusBarStyle(HandsetServices::StatusBarStyleLightContent);
@@ -333,34 +333,34 @@ void PavoClientDelegate::resetLaunchState()
 void PavoClientDelegate::seedSettings()
 {
     // The package changed since the last run: ask for the whole default configuration.
-    const QString storedVersion = settingText("kVersion");
+    const QString storedVersion = settings::version.value();
     if (storedVersion != services_.shortVersion)
-        PublicFunction::setLocalDataString(QString(), "kDefaultSameFlag");
+        settings::defaultSameFlag.setValue(QString());
     seedFirstLaunchSettings();
     readOperatorConfiguration();
-    PublicFunction::setLocalDataString(QStringLiteral("0"), "kNewAccountFirstLoginFlag");
-    PublicFunction::setLocalDataString(services_.bundleVersion, "kVersion");
+    settings::newAccountFirstLoginFlag.setValue(QStringLiteral("0"));
+    settings::version.setValue(services_.bundleVersion);
     makeSessionId();
     registerReplyObservers();
 }
 
 void PavoClientDelegate::seedFirstLaunchSettings()
 {
-    if (PublicFunction::getLocalDataBoolen("kFirstLoadApp"))
+    if (settings::firstLoadApp.value())
         return;
-    PublicFunction::setLocalDataBoolen(true, "kFirstLoadApp");
-    PublicFunction::setLocalDataBoolen(true, "kAutoRegist");
-    PublicFunction::setLocalDataString(QStringLiteral("hide"), "kSendToFriendsHide");
-    PublicFunction::setLocalDataString(Resources::localizedString(QStringLiteral("tip_Scroll_Text")), "kRechargeTipText");
-    PublicFunction::setLocalDataString(QStringLiteral("10"), "kRechargeTipShowTime");
-    PublicFunction::setLocalDataBoolen(true, "kNeedShowRewardRulesInMakeTelephoneFare");
+    settings::firstLoadApp.setValue(true);
+    settings::autoRegist.setValue(true);
+    settings::sendToFriendsHide.setValue(QStringLiteral("hide"));
+    settings::rechargeTipText.setValue(Resources::localizedString(QStringLiteral("tip_Scroll_Text")));
+    settings::rechargeTipShowTime.setValue(QStringLiteral("10"));
+    settings::needShowRewardRules.setValue(true);
     MakeTelePhoneCellDataNode node;
     node.name = QString("");
     node.title = QStringLiteral("小智推荐");
     node.subtitle = QStringLiteral("最快赚花费");
     node.isshow = QStringLiteral("y");
     node.isRecommondCell = QStringLiteral("y");
-    PublicFunction::setLocalIdDataValue(QVariantList{ArchivedList::archive(node)}, "kMakeTelephoneList");
+    settings::makeTelephoneList.setValue(QVariantList{ArchivedList::archive(node)});
     HandsetServices::shared().setApplicationIconBadgeNumber(0);
 }
 
@@ -372,35 +372,35 @@ void PavoClientDelegate::readOperatorConfiguration()
     if (hasConfiguration_ && appConfiguration_.contains(QStringLiteral("ios_software_info"))) {
         const QVariantMap info = appConfiguration_.value(QStringLiteral("ios_software_info")).toMap();
         auto text = [&info](const char* key) { return info.value(QString::fromLatin1(key)).toString(); };
-        const QString numbers = text("ios_software_app_contact_numlist");
-        if (!numbers.isEmpty() && settingText("ios_software_app_contact_numlist").isEmpty()) {
-            PublicFunction::setLocalDataString(numbers, "ios_software_app_contact_numlist");
-            PublicFunction::setLocalDataString(text("ios_software_app_contact_name"), "ios_software_app_contact_name");
+        const QString numbers = text(settings::appContactNumbers.name());
+        if (!numbers.isEmpty() && settings::appContactNumbers.value().isEmpty()) {
+            settings::appContactNumbers.setValue(numbers);
+            settings::appContactName.setValue(text(settings::appContactName.name()));
         }
-        PublicFunction::setLocalDataString(QString::fromLatin1(kAppStoreId), "kAppStoreId");
+        settings::appStoreId.setValue(QString::fromLatin1(kAppStoreId));
         // A value missing from the section clears the setting.
-        PublicFunction::setLocalDataString(text("ios_software_website"), "kWebSiteURL");
-        PublicFunction::setLocalDataString(text("ios_software_brandid"), "kBrandId");
-        PublicFunction::setLocalDataString(text("ios_software_server_key"), "kPublicKey");
-        PublicFunction::setLocalDataString(text("ios_software_invite_id"), "kInviteNumber");
-        PublicFunction::setLocalDataString(text("ios_software_service_phone"), "kCustomerServicePhone");
-        PublicFunction::setLocalDataString(text("ios_software_service_qq"), "kCustomerServiceQQ");
-        PublicFunction::setLocalDataString(text("ios_appstore_paysource"), "kPaySource");
-        PublicFunction::setLocalDataString(QStringLiteral("iphone-app"), "kPhoneType");
+        settings::webSiteUrl.setValue(text("ios_software_website"));
+        settings::brandId.setValue(text("ios_software_brandid"));
+        settings::publicKey.setValue(text("ios_software_server_key"));
+        settings::inviteNumber.setValue(text("ios_software_invite_id"));
+        settings::customerServicePhone.setValue(text("ios_software_service_phone"));
+        settings::customerServiceQQ.setValue(text("ios_software_service_qq"));
+        settings::paySource.setValue(text("ios_appstore_paysource"));
+        settings::phoneType.setValue(QStringLiteral("iphone-app"));
         // A server address the client already uses (found by detection, or given at
         // start) stays.
-        if (settingText("kMainServerAddress").isEmpty())
-            PublicFunction::setLocalDataString(text("ios_software_server_address"), "kMainServerAddress");
-        if (settingText("kAGWAnType").isEmpty())
-            PublicFunction::setLocalDataString(QStringLiteral("1"), "kAGWAnType");
-        if (settingText("kAGWKnType").isEmpty())
-            PublicFunction::setLocalDataString(QStringLiteral("1"), "kAGWKnType");
-        if (settingText("invited_way").isEmpty())
-            PublicFunction::setLocalDataString(QStringLiteral("ad"), "invited_way");
-        if (settingText("kCurrentCountryCode").isEmpty()) {
-            PublicFunction::setLocalDataString(QStringLiteral("+86"), "kCurrentCountryCode");
-            PublicFunction::setLocalDataString(QStringLiteral("中国"), "kCurrentCountryName");
-            PublicFunction::setLocalDataBoolen(true, "kIsChinaAcount");
+        if (settings::mainServerAddress.value().isEmpty())
+            settings::mainServerAddress.setValue(text("ios_software_server_address"));
+        if (settings::agwAnType.value().isEmpty())
+            settings::agwAnType.setValue(QStringLiteral("1"));
+        if (settings::agwKnType.value().isEmpty())
+            settings::agwKnType.setValue(QStringLiteral("1"));
+        if (settings::invitedWay.value().isEmpty())
+            settings::invitedWay.setValue(QStringLiteral("ad"));
+        if (settings::currentCountryCode.value().isEmpty()) {
+            settings::currentCountryCode.setValue(QStringLiteral("+86"));
+            settings::currentCountryName.setValue(QStringLiteral("中国"));
+            settings::isChinaAccount.setValue(true);
         }
         softwareName_ = text("ios_software_name");
     }
@@ -408,12 +408,12 @@ void PavoClientDelegate::readOperatorConfiguration()
 
 void PavoClientDelegate::makeSessionId()
 {
-    if (!settingText("kMoPhoneSid").isEmpty())
+    if (!settings::moPhoneSid.value().isEmpty())
         return;
     const qint64 seconds = Clock::shared().now().toSecsSinceEpoch();
     QRandomGenerator random{quint32(seconds)};
     const quint32 r = random.generate();
-    PublicFunction::setLocalDataString(QStringLiteral("S%1%2").arg(seconds).arg(r % 1000 + 1000), "kMoPhoneSid");
+    settings::moPhoneSid.setValue(QStringLiteral("S%1%2").arg(seconds).arg(r % 1000 + 1000));
 }
 
 void PavoClientDelegate::startContactServices()
@@ -431,7 +431,7 @@ void PavoClientDelegate::startContactServices()
 
 void PavoClientDelegate::startCallEngineAndShare()
 {
-    services_.startCallEngine(QStringLiteral("ios"), settingText("kBrandId"), settingText("kVersion"));
+    services_.startCallEngine(QStringLiteral("ios"), settings::brandId.value(), settings::version.value());
     if (PavoShareService* share = PavoShareService::shared())
         share->initShare();
     services_.registerForRemoteNotifications();
@@ -533,7 +533,7 @@ void PavoClientDelegate::decideLogin()
         qCInfo(lcDelegate) << "a password change ended without its answer: the server is asked which password holds";
     if (accountStored()) {
         userIsLogined_ = true;
-        services_.createUserDatabase(settingText("xvid"));
+        services_.createUserDatabase(settings::accountId.value());
     } else {
         userIsLogined_ = false;
         if (AccountRecord::dropUnfinishedSignIn())
@@ -546,10 +546,10 @@ void PavoClientDelegate::showFirstRunPages()
 {
     const QVariantMap start = getClientConfigurationWithKey(QStringLiteral("ios_function_start"));
     if (start.value(QStringLiteral("ios_function_open")).toString() == QLatin1String("1") &&
-        !PublicFunction::getLocalDataBoolen("kShowSlidScreenFlag")) {
+        !settings::showSlidScreenFlag.value()) {
         // Without a page to show there is nothing to swipe past: the pages stay unshown.
         if (PageControlViewController::configuredPageCount() >= 1) {
-            PublicFunction::setLocalDataBoolen(true, "kShowSlidScreenFlag");
+            settings::showSlidScreenFlag.setValue(true);
             PageControlViewController::showOn(window_);
         } else {
             qCWarning(lcDelegate) << "first-run pages switched on without pages";
@@ -606,14 +606,14 @@ bool PavoClientDelegate::expiryReminderDue(const QString& expirationDate, const 
 
 void PavoClientDelegate::showUpdateReminder()
 {
-    const QString expiry = settingText("kCerExpirationDate");
+    const QString expiry = settings::cerExpirationDate.value();
     const QDateTime now = Clock::shared().now();
-    if (!expiryReminderDue(expiry, now, settingText("kExpirationDateTip"))) {
+    if (!expiryReminderDue(expiry, now, settings::expirationDateTip.value())) {
         if (!expiry.isEmpty() && !QDate::fromString(expiry, QStringLiteral("yyyy-MM-dd")).isValid())
             qCWarning(lcDelegate).noquote() << "kCerExpirationDate is not a date:" << expiry;
         return;
     }
-    PublicFunction::setLocalDataString(now.toString(QStringLiteral("yyyy-MM-dd")), "kExpirationDateTip");
+    settings::expirationDateTip.setValue(now.toString(QStringLiteral("yyyy-MM-dd")));
     const QStringList parts = expiry.split(QLatin1Char('-'));
     const QString day = QStringLiteral("%1年%2月%3日").arg(parts[0].toInt()).arg(parts[1].toInt()).arg(parts[2].toInt());
     const QString message = Resources::fillTemplate(

@@ -5,6 +5,7 @@
 
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
+#include "core/SettingKeys.h"
 #include "platform/DesktopNotifier.h"
 #include "ui/Window.h"
 
@@ -36,7 +37,7 @@ void PavoClientDelegate::deliverRemoteNotification(const QVariantMap& payload)
 QStringList PavoClientDelegate::urlSchemes()
 {
     QStringList schemes{QStringLiteral("adspace")};
-    const QString brand = PublicFunction::getLocalStringDataValue("kBrandId");
+    const QString brand = settings::brandId.value();
     if (!brand.isEmpty())
         schemes << brand;
     if (const QString qq = qqUrlScheme(); !qq.isEmpty())

@@ -7,6 +7,7 @@
 #include "core/NetPhoneServerController.h"
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
+#include "core/SettingKeys.h"
 #include "platform/HandsetServices.h"
 #include "platform/NotificationCenter.h"
 #include "platform/QQSignIn.h"
@@ -20,7 +21,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcDelegate)
 
 namespace {
 
-QString settingText(const QString& key) { return PublicFunction::getLocalStringDataValue(key); }
 using Resources::localized;
 
 } // namespace
@@ -33,12 +33,12 @@ void PavoClientDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const 
     text.remove(QLatin1Char(' ')).remove(QLatin1Char('<')).remove(QLatin1Char('>'));
     // A new token is one the platform has not heard of: it is reported like a first one, or
     // the account's pushes would go to the old one.
-    const bool changed = !text.isEmpty() && text != settingText("kRemotePushDeviceToken");
+    const bool changed = !text.isEmpty() && text != settings::remotePushDeviceToken.value();
     if (!text.isEmpty())
-        PublicFunction::setLocalDataString(text, "kRemotePushDeviceToken");
-    const bool reported = PublicFunction::getLocalDataBoolen("kRemotePushTokenReportFlag") && !changed;
-    if (!reported || PublicFunction::getLocalDataBoolen("kRemotePushTokenState") != alertsEnabled) {
-        PublicFunction::setLocalDataBoolen(alertsEnabled, "kRemotePushTokenState");
+        settings::remotePushDeviceToken.setValue(text);
+    const bool reported = settings::remotePushTokenReportFlag.value() && !changed;
+    if (!reported || settings::remotePushTokenState.value() != alertsEnabled) {
+        settings::remotePushTokenState.setValue(alertsEnabled);
         handleTokenReport();
     }
 }
@@ -131,7 +131,7 @@ bool PavoClientDelegate::openURL(const QUrl& url, const QString& sourceApplicati
         routingHandedOverLink_ = outer;
         return true;
     }
-    const QString brand = settingText("kBrandId");
+    const QString brand = settings::brandId.value();
     if (!brand.isEmpty() && scheme.compare(brand, Qt::CaseInsensitive) == 0) {
         NotificationCenter::defaultCenter().post(QStringLiteral("kNotificationAlixPayRechargeFininsh"), nullptr,
                                                  {{QStringLiteral("alixpayURL"), url.toString(QUrl::FullyEncoded)}});

@@ -27,7 +27,6 @@ namespace {
 constexpr const char* kAdPrefix = "adspace://ad?param=";
 constexpr const char* kInlinePrefix = "adspace://inline?param=";
 
-QString setting(const char* key) { return PublicFunction::getLocalStringDataValue(QString::fromLatin1(key)); }
 using Resources::localized;
 
 QVariantMap jsonAfter(const QString& text, qsizetype at)
@@ -154,7 +153,7 @@ void PavoClientDelegate::routePageCode(int code)
     }
     if (code == 534 || code == 535)
         return;
-    if (code == 521 && setting("mobile").isEmpty()) {
+    if (code == 521 && settings::mobile.value().isEmpty()) {
         if (routingHandedOverLink_ && visibleAlert(kBindPhoneAlertTag))
             return;  // asked already
         showAlert(kBindPhoneAlertTag, QStringLiteral("提示"), QStringLiteral("绑定手机后才能签到，请先绑定手机"),
@@ -164,7 +163,7 @@ void PavoClientDelegate::routePageCode(int code)
     if (code == 518) {
         if (PavoShareService* share = PavoShareService::shared()) {
             share->shareWithShowType(0, tabBarNavigation_.get());
-            share->setSmsShareText(setting("share_text_sms"));
+            share->setSmsShareText(settings::shareTextSms.value());
         } else {
             qCInfo(lcDelegate) << "page 518: this build has no share service";
         }

@@ -137,35 +137,35 @@ void PavoClientDelegate::runActivationRequests()
     recordInstall();
 }
 
-void PavoClientDelegate::getDefaultConfige() { request(23, flagData("kDefaultSameFlag")); }
+void PavoClientDelegate::getDefaultConfige() { request(23, flagData(settings::defaultSameFlag.name())); }
 
 void PavoClientDelegate::getTempletConfigure()
 {
-    const QString password = settingText("xvpsw");
+    const QString password = settings::accountPassword.value();
     request(25, NetPhoneServerController::requestData({{"pwd", password.isEmpty() ? QString("") : md5(password)},
                                                        {"flag", settingText("kTemeplateConfigSameFlag")}}));
 }
 
-void PavoClientDelegate::getRecharegeListData() { request(28, flagData("kGetGoodsCgfFlag")); }
+void PavoClientDelegate::getRecharegeListData() { request(28, flagData(settings::getGoodsCfgFlag.name())); }
 
 void PavoClientDelegate::checkRechargeState()
 {
-    request(27, NetPhoneServerController::requestData({{"phone", QString("")}, {"sign", md5(settingText("xvid"))}}));
+    request(27, NetPhoneServerController::requestData({{"phone", QString("")}, {"sign", md5(settings::accountId.value())}}));
 }
 
 void PavoClientDelegate::getSysMessage()
 {
     // The flag field goes out even when no flag is stored.
-    request(15, NetPhoneServerController::requestData({{"flag", settingText("kGetSysMessageFlag")}}));
+    request(15, NetPhoneServerController::requestData({{"flag", settings::getSysMessageFlag.value()}}));
 }
 
 void PavoClientDelegate::getUserInfo() { request(35, QVariantMap()); }
 
-void PavoClientDelegate::getAdInfoList() { request(41, flagData("kGetAdInfoListFlag")); }
+void PavoClientDelegate::getAdInfoList() { request(41, flagData(settings::getAdInfoListFlag.name())); }
 
 QString PavoClientDelegate::installationKey()
 {
-    const QString uid = settingText("xvid");
+    const QString uid = settings::accountId.value();
     return uid.isEmpty() ? QStringLiteral("IsRecordInstall") : PublicFunction::userKey(uid, QStringLiteral("IsRecordInstall"));
 }
 
@@ -181,13 +181,13 @@ void PavoClientDelegate::recordInstall()
 
 void PavoClientDelegate::handleTokenReport()
 {
-    const QString token = settingText("kRemotePushDeviceToken");
+    const QString token = settings::remotePushDeviceToken.value();
     if (token.isEmpty())
         return;
     request(33, NetPhoneServerController::requestData(
                     {{"token", token},
                      {"mac", PublicFunction::getDeviceID()},
-                     {"flag", PublicFunction::getLocalDataBoolen("kRemotePushTokenState") ? QString("1") : QString("0")}}));
+                     {"flag", settings::remotePushTokenState.value() ? QString("1") : QString("0")}}));
 }
 
 void PavoClientDelegate::clearLastAccountInfo()
@@ -198,8 +198,8 @@ void PavoClientDelegate::clearLastAccountInfo()
 
 void PavoClientDelegate::displayUpdateView()
 {
-    const QString update = settingText("kUpdateVersion");
-    if (update.isEmpty() || compareVersions(update, settingText("kVersion")) <= 0)
+    const QString update = settings::updateVersion.value();
+    if (update.isEmpty() || compareVersions(update, settings::version.value()) <= 0)
         return;
     const bool forced = settingText("kUpdateMandatory") == QLatin1String("force");
     if (!forced && bShowUpdateView_)
@@ -220,7 +220,7 @@ void PavoClientDelegate::saveDefaultServerInfo(const QVariantMap& reply)
     const QVariantMap config = ReplyValue::map(reply.value(QStringLiteral("defaultconfig")));
     if (reply.isEmpty() || config.isEmpty())
         return;
-    PublicFunction::setLocalDataString(QString(""), "kGetGoodsCgfFlag");
+    settings::getGoodsCfgFlag.setValue(QString(""));
     if (!config.contains(QStringLiteral("bootini")))
         return;
     const QVariantMap boot = ReplyValue::map(config.value(QStringLiteral("bootini")));
@@ -249,7 +249,7 @@ void PavoClientDelegate::saveDefaultServerInfo(const QVariantMap& reply)
     const QVariant numbers = boot.value(QStringLiteral("display_num_list"));
     const QString numbersText = ReplyValue::text(numbers);
     if (numbers.isValid() && !numbersText.isEmpty() && numbersText != QLatin1String("(null)"))
-        store(numbers, QStringLiteral("ios_software_app_contact_numlist"));
+        store(numbers, settings::appContactNumbers.key());
 
     const QVariantMap tips = ReplyValue::map(boot.value(QStringLiteral("more_page_tips")));
     const QVariant hours = tips.value(QStringLiteral("dail_dismiss_hour"));
@@ -290,7 +290,7 @@ void PavoClientDelegate::saveDefaultServerInfo(const QVariantMap& reply)
                         {"callBack_fee", "kDialModelCallBackFee", ""},
                         {"direct_rate", "kDialModelDirectRate", ""},
                         {"callBack_rate", "kDialModelCallBackRate", ""},
-                        {"tips", "kDialModelTips", ""}});
+                        {"tips", settings::dialModelTips.name(), ""}});
     }
     const QVariant jump = boot.value(QStringLiteral("dila_recommend_jump"));
     store(jump, QStringLiteral("kDialRecommendJumpUrl"));  // an absent value clears it
@@ -300,13 +300,13 @@ void PavoClientDelegate::saveMessageInfo(const QVariantMap& reply)
 {
     if (!ReplyValue::resultIs(reply, 0))
         return;
-    PublicFunction::setLocalDataString(ReplyValue::text(reply.value(QStringLiteral("flag"))), "kGetSysMessageFlag");
+    settings::getSysMessageFlag.setValue(ReplyValue::text(reply.value(QStringLiteral("flag"))));
     const QString pay = ReplyValue::text(reply.value(QStringLiteral("pay_info")));
     if (!pay.isEmpty())
-        PublicFunction::setLocalDataString(pay, "kPayInfo");
+        settings::payInfo.setValue(pay);
     const QString favourable = ReplyValue::text(reply.value(QStringLiteral("favourable_info")));
     if (!favourable.isEmpty())
-        PublicFunction::setLocalDataString(favourable, "kFavourableInfo");
+        settings::favourableInfo.setValue(favourable);
     const QVariant list = reply.value(QStringLiteral("syslist"));
     if (list.typeId() != QMetaType::QVariantList)
         return;
@@ -356,25 +356,25 @@ void PavoClientDelegate::saveCheckRechargeInfo(const QVariantMap& reply)
     if (ReplyValue::resultIs(reply, 1)) {
         AccountRecord::markRecharged();
     } else {
-        PublicFunction::setLocalDataBoolen(false, "kIsRechargedAccount");
+        settings::isRechargedAccount.setValue(false);
     }
 }
 
 void PavoClientDelegate::saveRechargeList()
 {
     QList<std::shared_ptr<RechargeCellNode>> list =
-        ArchivedList::unarchiveAll<RechargeCellNode>(PublicFunction::getLocalIdDataValue("kGoodsRechargeListArray"));
+        ArchivedList::unarchiveAll<RechargeCellNode>(settings::goodsRechargeList.value());
     list.removeIf([](const std::shared_ptr<RechargeCellNode>& n) { return !n->appleIdStr.isEmpty(); });
-    PublicFunction::setLocalDataBoolen(false, "kRechargeNeedXvCard");
-    if (!PublicFunction::getLocalDataBoolen("kShowHiddenFunction"))
+    settings::rechargeNeedXvCard.setValue(false);
+    if (!settings::showHiddenFunction.value())
         list.removeIf([](const std::shared_ptr<RechargeCellNode>& n) { return n->appleIdStr.isEmpty(); });
     if (!list.isEmpty() && list.first()->recommendFlag == QLatin1String("y"))
-        PublicFunction::setLocalDataString(list.first()->nameStr, "kRecommandMoneyName");
+        settings::recommandMoneyName.setValue(list.first()->nameStr);
     QVariantList stored = ArchivedList::archiveAll(list);
     // Store goods only where a store can sell them.
-    if (settingText("kAppstoreRechargeShow") == QLatin1String("appear") && !settingText("kAppStoreURL").isEmpty())
-        stored += PublicFunction::getLocalIdDataValue("kAppstoreRechargeListArray").toList();
-    PublicFunction::setLocalIdDataValue(stored, "kRechargeListNodeArray");
+    if (settings::appstoreRechargeShow.value() == QLatin1String("appear") && !settings::appStoreUrl.value().isEmpty())
+        stored += settings::appstoreRechargeList.value().toList();
+    settings::rechargeListNodeArray.setValue(stored);
     Scheduler::shared().runOnMainAndWait([this] {
         if (auto* recharge = dynamic_cast<RechargeScreenHooks*>(tabScreen(2).get()))
             recharge->ReloadView();
@@ -384,7 +384,7 @@ void PavoClientDelegate::saveRechargeList()
 void PavoClientDelegate::receiveTokenReportData(const QVariantMap& reply)
 {
     if (ReplyValue::resultIs(reply, 0))
-        PublicFunction::setLocalDataBoolen(true, "kRemotePushTokenReportFlag");
+        settings::remotePushTokenReportFlag.setValue(true);
 }
 
 void PavoClientDelegate::receiveUserInfoData(const QVariantMap& reply)
@@ -392,8 +392,7 @@ void PavoClientDelegate::receiveUserInfoData(const QVariantMap& reply)
     if (!ReplyValue::resultIs(reply, 0))
         return;
     const QVariant vip = reply.value(QStringLiteral("is_vip"));
-    PublicFunction::setLocalDataBoolen(vip.typeId() == QMetaType::Bool ? vip.toBool() : ReplyValue::integerValue(vip) != 0,
-                                       "kIsVipFlag");
+    settings::isVip.setValue(vip.typeId() == QMetaType::Bool ? vip.toBool() : ReplyValue::integerValue(vip) != 0);
 }
 
 void PavoClientDelegate::receiveRecordInstallNumber(const QVariantMap& reply)
@@ -406,18 +405,16 @@ void PavoClientDelegate::handleSignError(const QVariantMap& reply)
 {
     if (!ReplyValue::resultIs(reply, 403))
         return;
-    PublicFunction::setLocalDataString(QString::number(ReplyValue::integerValue(reply.value(QStringLiteral("an")))),
-                                       "kAGWAnType");
-    PublicFunction::setLocalDataString(QString::number(ReplyValue::integerValue(reply.value(QStringLiteral("kn")))),
-                                       "kAGWKnType");
-    PublicFunction::setLocalDataString(ReplyValue::text(reply.value(QStringLiteral("tk"))), "kAGWTkType");
+    settings::agwAnType.setValue(QString::number(ReplyValue::integerValue(reply.value(QStringLiteral("an")))));
+    settings::agwKnType.setValue(QString::number(ReplyValue::integerValue(reply.value(QStringLiteral("kn")))));
+    settings::agwTkType.setValue(ReplyValue::text(reply.value(QStringLiteral("tk"))));
     if (!accountStored())
         return;
     if (passwordCheck_.running())
         return;  // its own logins are under way
     if (!reLoginGate_.mayStart(Clock::shared().now().toMSecsSinceEpoch()))
         return;  // one re-login at a time, and a pause after one that failed
-    request(7, AccountRecord::loginRequestData(settingText("xvid"), settingText("xvpsw")));
+    request(7, AccountRecord::loginRequestData(settings::accountId.value(), settings::accountPassword.value()));
 }
 
 void PavoClientDelegate::passwordChangeChecked(PasswordChangeCheck::Outcome outcome)

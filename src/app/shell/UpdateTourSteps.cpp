@@ -21,6 +21,7 @@
 
 #include "app/shell/PavoClientDelegate.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "localplatform/demo/DemoConfiguration.h"
 #include "platform/Resources.h"
 #include "ui/AlertView.h"
@@ -115,7 +116,7 @@ bool updateTourSteps(TourDriver& tour, const std::function<void(localplatform::D
             *why = QStringLiteral("the client asked to end (%1)").arg(termination());
             return false;
         }
-        const QString expiry = PublicFunction::getLocalStringDataValue(QStringLiteral("kCerExpirationDate"));
+        const QString expiry = settings::cerExpirationDate.value();
         *why += QStringLiteral("; the client runs on, and holds the certificate's end, %1").arg(expiry);
         return expiry == QString::fromStdString(localplatform::DemoConfiguration::certificateExpiryDay());
     });

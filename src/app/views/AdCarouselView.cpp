@@ -4,6 +4,7 @@
 #include "app/shell/PavoClientDelegate.h"
 #include "core/AdListInfoCenter.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 #include "platform/Analytics.h"
 #include "platform/NotificationCenter.h"
@@ -22,7 +23,7 @@ namespace {
 const QString kListFinish = QStringLiteral("kNotificationAdListInfoFinish");
 const QString kImageFinish = QStringLiteral("kNotificationAdImageFinish");
 
-bool featureSwitchOn() { return PublicFunction::getLocalDataBoolen(QStringLiteral("kShowHiddenFunction")); }
+bool featureSwitchOn() { return settings::showHiddenFunction.value(); }
 
 // Runs `fn` on the main thread while `life` lasts, without waiting for it.
 void onMainWhileAlive(const std::shared_ptr<int>& life, std::function<void()> fn)

@@ -5,6 +5,7 @@
 #include "app/views/RichTextLabel.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/Analytics.h"
 #include "platform/Resources.h"
 #include "ui/Button.h"
@@ -213,7 +214,7 @@ void WebsiteViewController::bottomButtonAction()
         return;
     NavigationController* nav = navigationController();
     PavoClientDelegate* delegate = PavoClientDelegate::sharePavoClientDelegate();
-    if (PublicFunction::getLocalDataBoolen("kIsVipFlag")) {
+    if (settings::isVip.value()) {
         Analytics::event(QStringLiteral("VipWebView_QuaryValidTime_clickBtn"));
         if (nav)
             nav->popToRootViewControllerAnimated(false);

@@ -3,6 +3,7 @@
 #include "core/AccountRecord.h"
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
+#include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 #include "platform/Analytics.h"
 #include "platform/NotificationCenter.h"
@@ -154,8 +155,8 @@ void LoginViewController::viewDidLoad()
     chooseCountryUnderLineLable_->hide();
 
     if (chooseCountryCode_.isEmpty() || chooseCountryName_.isEmpty()) {
-        chooseCountryCode_ = PublicFunction::getLocalStringDataValue(AccountRecord::kCountryCode);
-        chooseCountryName_ = PublicFunction::getLocalStringDataValue(AccountRecord::kCountryName);
+        chooseCountryCode_ = settings::currentCountryCode.value();
+        chooseCountryName_ = settings::currentCountryName.value();
     }
 
     // The white box behind the two rows.

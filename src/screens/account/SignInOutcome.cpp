@@ -6,6 +6,7 @@
 #include "core/PavoCommonFun.h"
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
+#include "core/SettingKeys.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Resources.h"
 #include "platform/Scheduler.h"
@@ -25,7 +26,7 @@ QString text(const QVariantMap& reply, const char* key) { return ReplyValue::tex
 
 void setText(const QString& value, const char* key) { PublicFunction::setLocalDataString(value, QLatin1String(key)); }
 
-void setDialMode(int mode) { PublicFunction::setLocalIdDataValue(mode, AccountRecord::kDialModeType); }
+void setDialMode(int mode) { settings::dialModeType.setValue(mode); }
 
 // Step 4a: the keys each entry point writes.
 void writeAccountKeys(SignInEntry entry, const QVariantMap& reply, const SignInInput& input)
@@ -42,8 +43,8 @@ void writeAccountKeys(SignInEntry entry, const QVariantMap& reply, const SignInI
         break;
     case SignInEntry::LoginScreenQQ:
     case SignInEntry::OtherLoginQQ:
-        PublicFunction::setLocalDataBoolen(true, AccountRecord::kQQLoginFlag);
-        PublicFunction::setLocalDataBoolen(true, AccountRecord::kQQBindFlag);
+        settings::qqLoginFlag.setValue(true);
+        settings::qqBindFlag.setValue(true);
         setText(input.qqNickName, AccountRecord::kQQNickName);
         AccountRecord::setCountry(input.countryCode, input.countryName);
         setText(mobile, AccountRecord::kMobile);
@@ -148,14 +149,14 @@ SignInOutcome::Result SignInOutcome::handleReply(SignInEntry entry, const QVaria
         return Result::NoAccount;
     }
     writeAccountKeys(entry, reply, input);
-    const QString uid = PublicFunction::getLocalStringDataValue(AccountRecord::kAccountId);
+    const QString uid = settings::accountId.value();
     ContactManager::shareInstance().createUserDataBaseWithUserID(uid);
     // The call log reads this account's records now: after a sign-out it still showed the
     // calls of the account signed in before.
     NotificationCenter::defaultCenter().post(QStringLiteral("CallRecordRefresh"));
     if (r.marksQQ)
         ActivityEngnie::modifyActivityWithID(AccountRecord::kActivityBoundQQ, AccountRecord::kActivityFinished, uid);
-    if (r.marksPhone && !PublicFunction::getLocalStringDataValue(AccountRecord::kMobile).isEmpty())
+    if (r.marksPhone && !settings::mobile.value().isEmpty())
         ActivityEngnie::modifyActivityWithID(AccountRecord::kActivityBoundPhone, AccountRecord::kActivityFinished, uid);
     if (r.balanceKeys)
         AccountRecord::writeBalanceKeys(reply);

@@ -4,6 +4,7 @@
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
 #include "core/SafeName.h"
+#include "core/SettingKeys.h"
 #include "platform/Clock.h"
 #include "platform/DictionaryFile.h"
 #include "platform/Paths.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr char kNoticeTextKey[] = "signNotice_notify";
 
-QString storedAccountId() { return PublicFunction::getLocalStringDataValue(QStringLiteral("xvid")); }
+QString storedAccountId() { return settings::accountId.value(); }
 
 // The account's file, its folder created (owner-only) when missing; null when the account
 // cannot name a folder or the folder cannot be made.

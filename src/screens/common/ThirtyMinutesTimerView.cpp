@@ -1,6 +1,7 @@
 #include "screens/common/ThirtyMinutesTimerView.h"
 
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/Clock.h"
 #include "platform/Resources.h"
 #include "ui/Button.h"
@@ -62,9 +63,9 @@ ThirtyMinutesTimerView* ThirtyMinutesTimerView::loadFromLayout(LayoutOwner* owne
 
 bool ThirtyMinutesTimerView::canShowTirtyMinutesInfo()
 {
-    if (PublicFunction::getLocalStringDataValue(QStringLiteral("xvid")).isEmpty())
+    if (settings::accountId.value().isEmpty())
         return false;
-    if (PublicFunction::getLocalDataBoolen(QStringLiteral("kIsRechargedAccount")))
+    if (settings::isRechargedAccount.value())
         return false;
     return isInFuture(QString::fromLatin1(kThirtyMinutesEndDate)) ||
            isInFuture(QString::fromLatin1(kThirtyEndTipsInfoEndDate));

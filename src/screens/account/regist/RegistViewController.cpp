@@ -87,7 +87,7 @@ void RegistViewController::viewDidLoad()
     BaseViewController::viewDidLoad();
     registCountryCode_ = QString::fromUtf8(AccountRecord::kChinaCode);
     registCountryName_ = QString::fromUtf8(AccountRecord::kChinaName);
-    PublicFunction::setLocalDataBoolen(true, AccountRecord::kIsChinaAccount);
+    settings::isChinaAccount.setValue(true);
     if (NavigationController* nav = navigationController())
         nav->setNavigationBarHidden(false, false);
     viewProps()->setBackgroundColor(Qt::white);

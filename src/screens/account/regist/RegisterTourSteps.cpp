@@ -37,6 +37,7 @@
 #include "app/shell/PageScrollView.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "app/navigation/PavoTabBarController.h"
+#include "core/SettingKeys.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/account/activating/ActivatingViewController.h"
 #include "screens/account/country/SelectCountryViewController.h"
@@ -386,14 +387,14 @@ bool registerTourSteps(TourDriver& tour, const Context& context)
         tour.finishAnimations();
         // A direct call, whatever the new account's dial mode; the day's direct-call tip has
         // steps of its own.
-        PublicFunction::setLocalIdDataValue(1, "kDialModeType");
-        PublicFunction::setLocalDataString(Clock::shared().now().toString(QStringLiteral("yyyy-MM-dd")), "kDirectCallDate");
+        settings::dialModeType.setValue(1);
+        settings::directCallDate.setValue(Clock::shared().now().toString(QStringLiteral("yyyy-MM-dd")));
         // The proxy is the probes' choice, made once the operator's configuration named its
         // proxies.
         const QString expected = context.fasterVoiceProxy ? context.fasterVoiceProxy() : QString();
         auto chosen = [] {
-            return PublicFunction::getLocalStringDataValue(QStringLiteral("kDirectCallVoip")) + QLatin1Char(':') +
-                   PublicFunction::getLocalStringDataValue(QStringLiteral("kDirectCallPort"));
+            return settings::directCallVoip.value() + QLatin1Char(':') +
+                   settings::directCallPort.value();
         };
         if (expected.isEmpty() || !tour.waitUntil([&] { return chosen() == expected; }, kAnswerMs)) {
             *why = QStringLiteral("the probes did not choose the faster proxy %1 (stored: %2)").arg(expected, chosen());
@@ -419,7 +420,7 @@ bool registerTourSteps(TourDriver& tour, const Context& context)
             return false;
         }
         *why = QStringLiteral("%1 calls %2 through %3: \"%4\"")
-                   .arg(PublicFunction::getLocalStringDataValue(QStringLiteral("xvid")), called, chosen(),
+                   .arg(settings::accountId.value(), called, chosen(),
                         call->callStateLbl()->text());
         return true;
     });

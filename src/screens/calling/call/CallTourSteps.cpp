@@ -10,6 +10,7 @@
 #include "core/FMDataBaseManager.h"
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
+#include "core/SettingKeys.h"
 #include "engine/api/linphonec.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
@@ -72,12 +73,12 @@ bool callingSteps(Harness& t)
 
     // The call records go to the account's own database, open once the account is logged in.
     if (!FMDataBaseManager::shareInstance().userDatabaseHandle())
-        ContactManager::shareInstance().createUserDataBaseWithUserID(PublicFunction::getLocalStringDataValue("xvid"));
+        ContactManager::shareInstance().createUserDataBaseWithUserID(settings::accountId.value());
 
     // ---- a direct call placed from the call screen, connected, voice echoed back, hung up ----
-    PublicFunction::setLocalIdDataValue(1, "kDialModeType");
+    settings::dialModeType.setValue(1);
     // Today's direct-call tip is shown by its own step; here the call screen opens at once.
-    PublicFunction::setLocalDataString(Clock::shared().now().toString("yyyy-MM-dd"), "kDirectCallDate");
+    settings::directCallDate.setValue(Clock::shared().now().toString("yyyy-MM-dd"));
     std::atomic<int> records{0};
     int observer = 0;
     NotificationCenter::defaultCenter().addObserver(&observer, "CallRecordRefresh", [&](const Notification&) { ++records; });
@@ -152,7 +153,7 @@ bool callingSteps(Harness& t)
     screen.reset();
 
     // ---- a call-back request accepted by the local API server ----
-    PublicFunction::setLocalIdDataValue(0, "kDialModeType");
+    settings::dialModeType.setValue(0);
     records = 0;
     std::atomic<int> answers{0};
     QVariantMap answer;

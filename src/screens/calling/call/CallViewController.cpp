@@ -32,10 +32,6 @@ namespace {
 
 using Resources::localized;
 
-QString storedText(const char* key)
-{
-    return PublicFunction::getLocalStringDataValue(QString::fromLatin1(key));
-}
 
 CallViewController::ContactChooserFactory& chooserFactory()
 {
@@ -248,14 +244,14 @@ void CallViewController::startCallBack()
 {
     callBackView_->setHidden(false);
     directCallView_->setHidden(true);
-    const QString countryCode = storedText("kCurrentCountryCode");
+    const QString countryCode = settings::currentCountryCode.value();
     callBackName_->setText(callInfo_->calleeName());
     QString region = ContactManager::shareInstance().phoneAttributionWithPhoneNumber(callInfo_->calleePhone(), countryCode);
     if (region.isEmpty())
         region = localized("contact_detail_unknow_att");
     callBackPhoneAttribute_->setText(region);
     callBackCallTitle_->setText(localized("call_state_calltitle"));
-    callBackCallPhone_->setText(storedText("mobile"));
+    callBackCallPhone_->setText(settings::mobile.value());
     callBackCallSubTitle_->setText(localized("call_state_callsubtitle"));
     if (callInfo_->calleeRecordID() != CallInfoNode::kNoContactID)
         showHeadImage(ContactManager::shareInstance().contactHeadWithContactID(callInfo_->calleeRecordID()));
@@ -314,9 +310,9 @@ void CallViewController::startDirectCall()
     registration_ = std::thread([continuation = guarded([](CallViewController& s) { s.continueAfterRegistration(); })] {
         CallManager& cm = CallManager::shareInstance();
         if (!cm.sp_is_registered()) {
-            cm.setServer_addr(QStringLiteral("%1:%2").arg(storedText("kDirectCallVoip"), storedText("kDirectCallPort")));
-            cm.setUserId(storedText("xvid"));
-            cm.setUserPwd(pavo_md5::shareUtility().md5(storedText("xvpsw")));
+            cm.setServer_addr(QStringLiteral("%1:%2").arg(settings::directCallVoip.value(), settings::directCallPort.value()));
+            cm.setUserId(settings::accountId.value());
+            cm.setUserPwd(pavo_md5::shareUtility().md5(settings::accountPassword.value()));
             cm.setUserDisplay(QStringLiteral(""));
             cm.setBRegisterFlag(1);
             cm.sp_register_login();
@@ -525,7 +521,7 @@ void CallViewController::writeCallRecord()
     ContactRecordNode record;
     record.setContactID(callInfo_->calleeRecordID());
     record.setPhoneNum(
-        ContactManager::deleteCountryCodeFromPhoneNumber(callInfo_->calleePhone(), storedText("kCurrentCountryCode")));
+        ContactManager::deleteCountryCodeFromPhoneNumber(callInfo_->calleePhone(), settings::currentCountryCode.value()));
     record.setRecordTotalTime(callTimeCount_);
     record.dateStringFromDate(Clock::shared().now().addSecs(-callTimeCount_));
     record.setRecordType(callInfo_->calltype());

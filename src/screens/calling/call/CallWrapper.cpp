@@ -3,6 +3,7 @@
 #include "contact/ContactManager.h"
 #include "core/PavoCommonFun.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Resources.h"
@@ -17,19 +18,10 @@ namespace {
 
 using Resources::localized;
 
-QString storedText(const char* key)
-{
-    return PublicFunction::getLocalStringDataValue(QString::fromLatin1(key));
-}
-
-bool storedFlag(const char* key)
-{
-    return PublicFunction::getLocalDataBoolen(QString::fromLatin1(key));
-}
 
 QString perUserKey(const char* baseKey)
 {
-    return PublicFunction::userKey(storedText("xvid"), QString::fromLatin1(baseKey));
+    return PublicFunction::userKey(settings::accountId.value(), QString::fromLatin1(baseKey));
 }
 
 // The client's name, as the packaged operator configuration gives it.
@@ -66,13 +58,13 @@ void CallWrapper::initiatingCall(const CallInfoNodePtr& node)
         return;
     }
     // A QQ subscriber who still has to bind a mobile number gets the binding tip elsewhere.
-    if (storedFlag("qqLoginFlag") && storedText("mobile").isEmpty() && storedFlag("kShowHiddenFunction")
-        && storedFlag("kQQbindTipNeedShow"))
+    if (settings::qqLoginFlag.value() && settings::mobile.value().isEmpty() && settings::showHiddenFunction.value()
+        && settings::qqBindTipNeedShow.value())
         return;
 
     myCallInfoNode_ = node;
 
-    const QString countryCode = storedText("kCurrentCountryCode");
+    const QString countryCode = settings::currentCountryCode.value();
     QString number = ContactManager::deleteCountryCodeFromPhoneNumber(node->calleePhone(), countryCode);
     if (!isChineseCountryCode(countryCode) && number != PavoCommonFun::getCustomerPhone())
         number = ContactManager::addCountryCodeForPhoneNumber(node->calleePhone(), countryCode);
@@ -90,7 +82,7 @@ void CallWrapper::initiatingCall(const CallInfoNodePtr& node)
     node->setCalleePhone(number);
 
     // A missing dial mode reads as 0, call-back.
-    switch (PublicFunction::getLocalIdDataValue(QStringLiteral("kDialModeType")).toInt()) {
+    switch (settings::dialModeType.value()) {
     case 0:
         node->setCalltype(CallInfoNode::CallBack);
         break;
@@ -131,7 +123,7 @@ QString CallWrapper::dealZoneWithPhoneNumbe(const QString& number)
     }
     // A local fixed-line number of a Chinese account gets the default area code in front.
     // A text without digits stays empty, so that dialling it fails as an empty number.
-    if (!t.isEmpty() && storedFlag("kIsChinaAcount") && !PublicFunction::isMobileNumber(t) && !t.startsWith('0')) {
+    if (!t.isEmpty() && settings::isChinaAccount.value() && !PublicFunction::isMobileNumber(t) && !t.startsWith('0')) {
         const QString zone = PublicFunction::getLocalStringDataValue(perUserKey("kUserDefaultZone"));
         if (!zone.isEmpty())
             return zone + t;
@@ -145,10 +137,10 @@ void CallWrapper::showCallView()
     if (!node)
         return;
     const QString today = Clock::shared().now().toString(QStringLiteral("yyyy-MM-dd"));
-    if (node->calltype() == CallInfoNode::DirectCall && today != storedText("kDirectCallDate")) {
+    if (node->calltype() == CallInfoNode::DirectCall && today != settings::directCallDate.value()) {
         // The first direct call of the day shows the tip; its button brings us back here.
         showCallTipView();
-        PublicFunction::setLocalDataString(today, QStringLiteral("kDirectCallDate"));
+        settings::directCallDate.setValue(today);
         return;
     }
     if (!presentCallScreen(node))

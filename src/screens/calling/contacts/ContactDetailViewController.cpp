@@ -6,6 +6,7 @@
 #include "contact/DeskContactEngine.h"
 #include "core/PavoCommonFun.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "core/pavo_base64.h"
 #include "platform/Analytics.h"
 #include "platform/NotificationCenter.h"
@@ -32,7 +33,7 @@
 namespace {
 
 using Resources::localized;
-QString countryCode() { return PublicFunction::getLocalStringDataValue(QStringLiteral("kCurrentCountryCode")); }
+QString countryCode() { return settings::currentCountryCode.value(); }
 
 ui::Image imageFromData(const QByteArray& data)
 {
@@ -350,9 +351,9 @@ bool ContactDetailViewController::showFooterTip()
 {
     // The tip is the server's headline for invitations, shown while the hidden functions are
     // on; without a headline there is no tip, and no empty tip box either.
-    const QString text = PublicFunction::getLocalStringDataValue(QStringLiteral("kSMSHeadTitle"));
+    const QString text = settings::smsHeadTitle.value();
     const bool shown =
-        PublicFunction::getLocalDataBoolen(QStringLiteral("kShowHiddenFunction")) && !text.trimmed().isEmpty();
+        settings::showHiddenFunction.value() && !text.trimmed().isEmpty();
     footView_->tipsLabel()->setText(text);
     footView_->tipsView()->setHidden(!shown);
     const double height = shown ? kFooterWithTipHeight : kFooterHeight;
@@ -486,9 +487,9 @@ void ContactDetailViewController::callWithPhoneNumber(const QString& phone)
     }
     if (name.isEmpty())
         name = phone;
-    if (PublicFunction::getLocalDataBoolen(QStringLiteral("qqLoginFlag")) &&
-        PublicFunction::getLocalStringDataValue(QStringLiteral("mobile")).isEmpty() &&
-        PublicFunction::getLocalDataBoolen(QStringLiteral("kQQbindTipNeedShow")))
+    if (settings::qqLoginFlag.value() &&
+        settings::mobile.value().isEmpty() &&
+        settings::qqBindTipNeedShow.value())
         return;
     CallRequest request;
     request.calleePhone = phone;
@@ -794,7 +795,7 @@ void ContactDetailViewController::showMessageSendViewWithPhoneList(const QString
     auto composer = std::make_shared<ui::MessageComposeViewController>();
     composer->setMessageComposeDelegate(this);
     composer->setRecipients(phones);
-    composer->setBody(invitationOpen() ? PublicFunction::getLocalStringDataValue(QStringLiteral("share_text_sms"))
+    composer->setBody(invitationOpen() ? settings::shareTextSms.value()
                                        : QString(""));
     composer->setBarTintColor(style::brandBlue.color());
     composer_ = composer;

@@ -6,6 +6,7 @@
 #include "contact/ContactManager.h"
 #include "core/PavoCommonFun.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/HandsetServices.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Resources.h"
@@ -119,8 +120,8 @@ void ContactListViewController::viewDidLoad()
     // The operator's call-back contact, so that its calls show a name. Written on the screens'
     // worker: the book may be held for a second or more by a load of 50,000 contacts, and the
     // main thread would wait for it.
-    const QString name = PublicFunction::getLocalStringDataValue(QStringLiteral("ios_software_app_contact_name"));
-    const QString numbers = PublicFunction::getLocalStringDataValue(QStringLiteral("ios_software_app_contact_numlist"));
+    const QString name = settings::appContactName.value();
+    const QString numbers = settings::appContactNumbers.value();
     if (!name.isEmpty() && !numbers.isEmpty() && engine.addressBookIsAuthentication(false))
         ScreenWork::run<bool>(
             weak_from_this(),

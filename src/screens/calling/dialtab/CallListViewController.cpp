@@ -2,6 +2,7 @@
 
 #include "contact/ContactManager.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/Analytics.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
@@ -61,7 +62,7 @@ void CallListViewController::viewDidLoad()
     oparetorTable_->setDataSource(this);
     oparetorTable_->setDelegate(this);
 
-    if (PublicFunction::getLocalDataBoolen(QStringLiteral("kShowHiddenFunction")) &&
+    if (settings::showHiddenFunction.value() &&
         CallingLinks::shared().makeAdCarousel) {
         std::weak_ptr<ViewController> weak = weak_from_this();
         adCarousel_ = CallingLinks::shared().makeAdCarousel(kAdType, QRectF(0, 0, 320, kCarouselHeight),
@@ -248,7 +249,7 @@ QString CallListViewController::callRecordTimeWithDateString(const QString& date
 QString CallListViewController::attributionText(const QString& phone)
 {
     const QString region = ContactManager::shareInstance().phoneAttributionWithPhoneNumber(
-        phone, PublicFunction::getLocalStringDataValue(QStringLiteral("kCurrentCountryCode")));
+        phone, settings::currentCountryCode.value());
     return region.isEmpty() ? Resources::localizedString(QStringLiteral("contact_detail_unknow_att")) : region;
 }
 
@@ -314,9 +315,9 @@ void CallListViewController::didSelectRowAtIndexPath(TableView* table, const Ind
         return;
     Analytics::event(QStringLiteral("CallList_click_cell"));
     // A QQ-signed-in subscriber who still has to bind a number is asked elsewhere first.
-    if (PublicFunction::getLocalDataBoolen(QStringLiteral("qqLoginFlag")) &&
-        PublicFunction::getLocalStringDataValue(QStringLiteral("mobile")).isEmpty() &&
-        PublicFunction::getLocalDataBoolen(QStringLiteral("kQQbindTipNeedShow")))
+    if (settings::qqLoginFlag.value() &&
+        settings::mobile.value().isEmpty() &&
+        settings::qqBindTipNeedShow.value())
         return;
     CallingLinks::startCall({row->phoneNumber(), row->contactName(), row->contactID(), 1});
 }

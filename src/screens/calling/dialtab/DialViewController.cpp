@@ -7,6 +7,7 @@
 #include "contact/ContactManager.h"
 #include "core/AdListInfoCenter.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "core/SysMessageConnection.h"
 #include "platform/Analytics.h"
 #include "platform/Clock.h"
@@ -521,7 +522,7 @@ void DialViewController::animationDidStop(const QString& name)
 
 bool DialViewController::canShowAd() const
 {
-    return adType_ == kAdType || !PublicFunction::getLocalStringDataValue(QStringLiteral("xvid")).isEmpty();
+    return adType_ == kAdType || !settings::accountId.value().isEmpty();
 }
 
 void DialViewController::showAdStrip()
@@ -935,7 +936,7 @@ bool DialViewController::canShowSystemMessage() const
 {
     const CallingLinks& links = CallingLinks::shared();
     if (!links.userIsLogined || !links.userIsLogined() ||
-        !PublicFunction::getLocalDataBoolen(QStringLiteral("kShowHiddenFunction")))
+        !settings::showHiddenFunction.value())
         return false;
     PavoTabBarController* tabs = pavoTabs();
     if (!tabs || tabs->currentSelectedIndex() != 0)
@@ -945,7 +946,7 @@ bool DialViewController::canShowSystemMessage() const
     const bool onTabs = visible == tabs || (visible && links.isSecretPwdScreen && links.isSecretPwdScreen(visible));
     if (!onTabs)
         return false;
-    const QDateTime shown = PublicFunction::getLocalIdDataValue(QStringLiteral("kSystemAlertShowDate")).toDateTime();
+    const QDateTime shown = settings::systemAlertShowDate.value().toDateTime();
     if (!shown.isValid())
         return true;
     const Clock& clock = Clock::shared();

@@ -2,6 +2,7 @@
 
 #include "core/AccountRecord.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/Analytics.h"
 #include "platform/Resources.h"
 
@@ -34,13 +35,13 @@ QList<DialModeFlow::Row> DialModeFlow::rows()
 
 QString DialModeFlow::footerText()
 {
-    const QString tips = PublicFunction::getLocalStringDataValue(QStringLiteral("kDialModelTips"));
+    const QString tips = settings::dialModelTips.value();
     return tips.isEmpty() ? text("foot_fix_text") : tips;
 }
 
 int DialModeFlow::storedMode()
 {
-    return PublicFunction::getLocalIdDataValue(QString::fromLatin1(AccountRecord::kDialModeType)).toInt();
+    return settings::dialModeType.value();
 }
 
 bool DialModeFlow::choose(int mode)
@@ -48,6 +49,6 @@ bool DialModeFlow::choose(int mode)
     if (mode < 0 || mode >= kModeCount || mode == storedMode())
         return false;
     Analytics::event(QString::fromLatin1(rows().at(mode).event));
-    PublicFunction::setLocalIdDataValue(mode, QString::fromLatin1(AccountRecord::kDialModeType));
+    settings::dialModeType.setValue(mode);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "core/AccountRecord.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/Analytics.h"
 #include "platform/Resources.h"
 #include "screens/more/zone/DefaultZoneFlow.h"
@@ -14,10 +15,10 @@ QString text(const char* key) { return Resources::localizedString(QString::fromL
 
 QList<DialSetFlow::Row> DialSetFlow::rows()
 {
-    const bool china = PublicFunction::getLocalDataBoolen(QString::fromLatin1(AccountRecord::kIsChinaAccount));
+    const bool china = settings::isChinaAccount.value();
     QList<Row> out;
-    if (PublicFunction::getLocalDataBoolen(QStringLiteral("kShowHiddenFunction")) && china &&
-        !PublicFunction::getLocalStringDataValue(QString::fromLatin1(AccountRecord::kMobile)).isEmpty())
+    if (settings::showHiddenFunction.value() && china &&
+        !settings::mobile.value().isEmpty())
         out << Row::DisplayPhone;
     if (china)
         out << Row::CallType << Row::DefaultZone;

@@ -2,6 +2,7 @@
 
 #include "core/AccountRecord.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ std::optional<QString> SecretPwdFlow::edited(const QString& entry, int position,
 
 bool SecretPwdFlow::isComplete(const QString& entry) { return entry.size() == kCodeLength && allDigits(entry); }
 
-QString SecretPwdFlow::accountId() { return PublicFunction::getLocalStringDataValue(AccountRecord::kAccountId); }
+QString SecretPwdFlow::accountId() { return settings::accountId.value(); }
 
 QString SecretPwdFlow::key(const QString& accountId, const char* baseKey)
 {

@@ -36,6 +36,7 @@
 #include "app/shell/PavoClientDelegate.h"
 #include "app/views/MoreCellView.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "localplatform/api/ApiServer.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/calling/dialtab/DialPlateView.h"
@@ -170,10 +171,10 @@ bool settingsTourSteps(TourDriver& tour, const QString& account, const QString& 
         DialModeTypeViewController* modes = topScreen<DialModeTypeViewController>();
         if (!modes)
             return fail(why, QStringLiteral("the dial mode row opened nothing"));
-        const int before = PublicFunction::getLocalIdDataValue(QStringLiteral("kDialModeType")).toInt();
+        const int before = settings::dialModeType.value();
         const int chosen = before == 2 ? 1 : 2;
         tapAndSettle(tour_screens::need(modes->tableView(), QStringLiteral("dial modes table"))->cellForRowAtIndexPath({chosen, 0}));
-        const int stored = PublicFunction::getLocalIdDataValue(QStringLiteral("kDialModeType")).toInt();
+        const int stored = settings::dialModeType.value();
         if (stored != chosen || !modes->isMarked(chosen) || modes->isMarked(before))
             return fail(why, QStringLiteral("mode %1 stored after choosing %2").arg(stored).arg(chosen));
         *why = QStringLiteral("%1 → %2").arg(QString::fromUtf8(kModeNames[before & 3]), QString::fromUtf8(kModeNames[chosen]));
@@ -260,7 +261,7 @@ bool settingsTourSteps(TourDriver& tour, const QString& account, const QString& 
         if (!tour.waitUntil([&] { return app && app->loginNavigation(); }, 5000))
             return fail(why, QStringLiteral("no login screen after the logout"));
         tour.finishAnimations();
-        if (app->userIsLogined() || !PublicFunction::getLocalStringDataValue(QStringLiteral("xvid")).isEmpty())
+        if (app->userIsLogined() || !settings::accountId.value().isEmpty())
             return fail(why, QStringLiteral("still signed in"));
         if (tour.tabs() && tour.tabs()->currentSelectedIndex() != 0)
             return fail(why, QStringLiteral("tab %1 under the login screen").arg(tour.tabs()->currentSelectedIndex()));
@@ -282,7 +283,7 @@ bool settingsTourSteps(TourDriver& tour, const QString& account, const QString& 
         if (!tour.waitUntil([&] { return app->userIsLogined() && !app->loginNavigation(); }, 15000))
             return fail(why, QStringLiteral("not signed in again"));
         tour.finishAnimations();
-        *why = QStringLiteral("signed in as %1").arg(PublicFunction::getLocalStringDataValue(QStringLiteral("xvid")));
+        *why = QStringLiteral("signed in as %1").arg(settings::accountId.value());
         return true;
     });
     if (!ok)
@@ -293,8 +294,8 @@ bool settingsTourSteps(TourDriver& tour, const QString& account, const QString& 
         if (!setup || !setup->secretSwitch())
             return fail(why, QStringLiteral("no privacy lock on the settings page"));
         // The sign-in asked whether the account has recharged; the answer may come late.
-        tour.waitUntil([] { return PublicFunction::getLocalDataBoolen(QStringLiteral("kIsRechargedAccount")); }, 3000);
-        const bool recharged = PublicFunction::getLocalDataBoolen(QStringLiteral("kIsRechargedAccount"));
+        tour.waitUntil([] { return settings::isRechargedAccount.value(); }, 3000);
+        const bool recharged = settings::isRechargedAccount.value();
         tapAndSettle(setup->secretSwitch());
         ui::AlertView* refusal = topAlert();
         if (refusal && refusal->tag() != SetupViewController::kRechargeAlertTag)

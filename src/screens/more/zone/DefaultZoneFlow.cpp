@@ -2,12 +2,13 @@
 
 #include "core/AccountRecord.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 
 #include <algorithm>
 
 namespace {
 
-QString accountId() { return PublicFunction::getLocalStringDataValue(QString::fromLatin1(AccountRecord::kAccountId)); }
+QString accountId() { return settings::accountId.value(); }
 
 bool isAreaCode(const QString& text)
 {

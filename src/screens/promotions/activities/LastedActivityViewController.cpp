@@ -3,6 +3,7 @@
 #include "app/shell/PavoClientDelegate.h"
 #include "app/views/MoreCellView.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/Resources.h"
 #include "screens/promotions/activities/LastedActivityView.h"
 #include "ui/Label.h"
@@ -13,7 +14,7 @@ using namespace ui;
 
 namespace {
 
-bool featureSwitch() { return PublicFunction::getLocalDataBoolen(QStringLiteral("kShowHiddenFunction")); }
+bool featureSwitch() { return settings::showHiddenFunction.value(); }
 
 void follow(const QString& target, int jumpType)
 {
@@ -37,10 +38,10 @@ void LastedActivityViewController::bindLayout(LayoutBindings& bindings)
 void LastedActivityViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    infoList_ = LastedActivityFlow::tileItems(PublicFunction::getLocalIdDataValue(QStringLiteral("kDialActivityInfoList")),
+    infoList_ = LastedActivityFlow::tileItems(settings::dialActivityInfoList.value(),
                                               featureSwitch());
     dataList_ = LastedActivityFlow::tableItems(
-        PublicFunction::getLocalIdDataValue(QStringLiteral("kDialActivityOperatorList")), featureSwitch());
+        settings::dialActivityOperatorList.value(), featureSwitch());
     buildHeader();
     myTable_->setBackgroundColor(clearColor());
     myTable_->setSeparatorStyle(SeparatorStyle::None);

@@ -2,6 +2,7 @@
 
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
+#include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 #include "platform/Clock.h"
 #include "platform/Resources.h"
@@ -13,7 +14,7 @@ constexpr int kDefaultWait = 3;
 constexpr int kDefaultRewardMinutes = 1;
 constexpr int kDefaultStreakDays = 7;
 
-QString accountId() { return PublicFunction::getLocalStringDataValue(QStringLiteral("xvid")); }
+QString accountId() { return settings::accountId.value(); }
 QString accountKey(const char* base) { return PublicFunction::userKey(accountId(), QLatin1String(base)); }
 QString text(const char* key) { return PublicFunction::getLocalStringDataValue(QLatin1String(key)); }
 QString localized(const char* key) { return Resources::localizedString(QLatin1String(key)); }

@@ -3,6 +3,7 @@
 #include "app/shell/PavoClientDelegate.h"
 #include "core/PavoCommonFun.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "core/SysMessageConnection.h"
 #include "platform/Analytics.h"
 #include "platform/Resources.h"
@@ -128,7 +129,7 @@ void SignViewController::styleTexts()
 void SignViewController::showStoredReward()
 {
     signRewardlab_->setText(PublicFunction::getLocalStringDataValue(
-        PublicFunction::userKey(PublicFunction::getLocalStringDataValue(QStringLiteral("xvid")),
+        PublicFunction::userKey(settings::accountId.value(),
                                 QLatin1String(SignFlow::kSignRewardTimer))));
 }
 

@@ -37,7 +37,7 @@ InviteFlow::Marked InviteFlow::descriptionText(const QString& text)
 {
     Marked out;
     out.text = text;
-    const QString id = setting(QStringLiteral("xvid"));
+    const QString id = settings::accountId.value();
     const qsizetype at = id.isEmpty() ? -1 : text.indexOf(id);
     if (at >= 0)
         out.highlights.push_back({int(at), int(id.size())});

@@ -3,6 +3,7 @@
 #include "app/views/CommonShowTextViewController.h"
 #include "core/PavoCommonFun.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/Resources.h"
 #include "screens/promotions/invite/AwardAmountViewController.h"
 #include "screens/promotions/invite/InviteCellView.h"
@@ -77,7 +78,7 @@ QWidget* InviteFriendViewController::makeTableHeader()
     header->setBackgroundColor(screenGrey);
     headlineLabel_ = new ui::Label(QRectF(15, 10, 300, 20), header);
     headlineLabel_->setNumberOfLines(0);
-    headlineLabel_->setText(PublicFunction::getLocalStringDataValue(QStringLiteral("kInviteTitle")));
+    headlineLabel_->setText(settings::inviteTitle.value());
     headlineLabel_->setFont(ui::Font::system(style::typeBody));
     headlineLabel_->setTextColor(highlight);
     offerLabel_ = new ui::Label(QRectF(15, 30, 300, 60), header);
@@ -118,7 +119,7 @@ void InviteFriendViewController::viewWillAppear(bool animated)
 void InviteFriendViewController::showRuleView()
 {
     auto rules = std::make_shared<CommonShowTextViewController>();
-    rules->setTitle(localized("Award_rule"), QString(), PublicFunction::getLocalStringDataValue(QStringLiteral("kInviteRule")),
+    rules->setTitle(localized("Award_rule"), QString(), settings::inviteRule.value(),
                     QString::fromUtf8(kInviteNow), QStringLiteral("517"), 1);
     rules->setBackFlag(true);
     if (auto* nav = navigationController())

@@ -5,6 +5,7 @@
 #include "app/views/MarkupParser.h"
 #include "app/views/RichTextLayout.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/Analytics.h"
 #include "platform/Clock.h"
 #include "platform/Resources.h"
@@ -62,8 +63,8 @@ void FavoriableViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
     const QString offers =
-        FavourableFlow::offersText(PublicFunction::getLocalDataBoolen(QStringLiteral("kShowHiddenFunction")),
-                                   PublicFunction::getLocalStringDataValue(QStringLiteral("kFavourableInfo")),
+        FavourableFlow::offersText(settings::showHiddenFunction.value(),
+                                   settings::favourableInfo.value(),
                                    text("default_favourable_info"));
     const Parsed parsed = parse(transformString(offers));
     const double height = labelHeight(parsed.text);
@@ -120,15 +121,15 @@ void FavoriableViewController::viewWillAppear(bool animated)
 {
     BaseViewController::viewWillAppear(animated);
     const QDateTime now = Clock::shared().now();
-    const QDateTime last = PublicFunction::getLocalIdDataValue(QStringLiteral("kLastShowFavourableTipTime")).toDateTime();
-    if (!PublicFunction::getLocalDataBoolen(QStringLiteral("kIsRechargedAccount")) && FavourableFlow::isTipDue(last, now)) {
+    const QDateTime last = settings::lastShowFavourableTipTime.value().toDateTime();
+    if (!settings::isRechargedAccount.value() && FavourableFlow::isTipDue(last, now)) {
         slideTip(true);
         stopTipTimer();
         tipMissTimer_ = Scheduler::shared().after(kTipShowMs, [this] {
             tipMissTimer_ = 0;
             scrollLabelDisMissAction();
         });
-        PublicFunction::setLocalIdDataValue(now, QStringLiteral("kLastShowFavourableTipTime"));
+        settings::lastShowFavourableTipTime.setValue(now);
     } else if (!tipBtn_->isHidden()) {
         slideTip(false);
     }

@@ -25,8 +25,7 @@ class PavoShareManager final : public PavoShareService, public ui::MessageCompos
 public:
     // The packaged configuration's section of the share service's registration.
     static constexpr char kConfigurationSection[] = "ios_share_info";
-    // The settings that hold the texts of a share.
-    static constexpr char kShareTextSms[] = "share_text_sms";
+    // The setting that holds the text of a share.
     static constexpr char kShareMessageContent[] = "kShareMessageContent";
     static constexpr char kShareImage[] = "Icon@2x.png";
 

@@ -3,6 +3,7 @@
 #include "core/ArchivedList.h"
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
+#include "core/SettingKeys.h"
 
 #include <QUrl>
 
@@ -10,7 +11,7 @@ namespace RechargeListFlow {
 
 Goods storedGoods()
 {
-    return ArchivedList::unarchiveAll<RechargeCellNode>(PublicFunction::getLocalIdDataValue("kRechargeListNodeArray"));
+    return ArchivedList::unarchiveAll<RechargeCellNode>(settings::rechargeListNodeArray.value());
 }
 
 int rowCount(int goods) { return goods + 1; }

@@ -34,9 +34,6 @@ using Resources::localized;
 
 namespace {
 
-constexpr char kTipTextKey[] = "kRechargeTipText";
-constexpr char kTipSecondsKey[] = "kRechargeTipShowTime";
-constexpr char kAdInfoKey[] = "kRechargeAdViewInfo";
 const QPointF kTipShown(160, 21);
 const QPointF kTipHidden(160, -21);
 
@@ -91,7 +88,7 @@ void RechargeListViewController::viewDidLoad()
     viewProps()->setBackgroundColor(style::formGrey.color());
     navigationItem().setBackButtonTitle(QStringLiteral("返回"));
 
-    tipScrollLabel_->setText(PublicFunction::getLocalStringDataValue(QLatin1String(kTipTextKey)));
+    tipScrollLabel_->setText(settings::rechargeTipText.value());
     tipScrollLabel_->setFont(ui::Font::system(style::typeBody));
     tipScrollLabel_->setTextColor(style::warmBrown.color());
     tipScrollLabel_->setNumberOfLines(0);
@@ -169,11 +166,11 @@ void RechargeListViewController::showDailyTip()
         return;
     }
     tipScrollLabelBg_->setHidden(false);
-    tipScrollLabel_->setText(PublicFunction::getLocalStringDataValue(QLatin1String(kTipTextKey)));
+    tipScrollLabel_->setText(settings::rechargeTipText.value());
     ui::Animator::animate(kTipSlideSeconds, [this] { tipScrollLabelBg_->setCenter(kTipShown); });
     if (tipMissTimer_)
         Scheduler::shared().cancel(tipMissTimer_);
-    const double seconds = PublicFunction::getLocalStringDataValue(QLatin1String(kTipSecondsKey)).toDouble();
+    const double seconds = settings::rechargeTipShowTime.value().toDouble();
     tipMissTimer_ = Scheduler::shared().after(qint64(seconds * 1000), [this] {
         tipMissTimer_ = 0;
         doMissTipAction();
@@ -416,7 +413,7 @@ void RechargeListViewController::goAdWebAction()
 {
     Analytics::event(QStringLiteral("RechargePage_Click_AdWeb"));
     const auto ad = ArchivedList::unarchive<RechargeCellNode>(
-        PublicFunction::getLocalIdDataValue(QLatin1String(kAdInfoKey)).toByteArray());
+        settings::rechargeAdViewInfo.value().toByteArray());
     if (!ad || ad->jumpFlag != QLatin1String("y"))
         return;
     const QString link = adPageLink(ad->jumpURL, settings::accountId.value(), settings::mobile.value(),

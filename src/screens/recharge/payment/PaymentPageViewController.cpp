@@ -1,6 +1,7 @@
 #include "screens/recharge/payment/PaymentPageViewController.h"
 
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/CardPaymentPlugin.h"
 #include "ui/NavigationController.h"
 
@@ -30,7 +31,7 @@ std::optional<QString> PaymentPageViewController::resultOfReturn(const QUrl& url
 
 bool PaymentPageViewController::shouldStartLoadWithRequest(ui::WebView* web, const QUrl& url, ui::NavigationType type)
 {
-    const QString scheme = PublicFunction::getLocalStringDataValue(QStringLiteral("kBrandId"));
+    const QString scheme = settings::brandId.value();
     const auto result = resultOfReturn(url, scheme, order_);
     if (!result) {
         // Any other address of the client's own scheme, a return for another order among

@@ -117,7 +117,7 @@ void RechargeSelectPayTypeViewController::viewWillAppear(bool animated)
     phoneLabel_->setText(phone.isEmpty() ? localized("no_phone") : phone);
     chooseMoneyInfoLabel_->setText(accountInfo_.moneyNameStr);
 
-    payTypes_ = ArchivedList::unarchiveAll<PayTypeNode>(PublicFunction::getLocalIdDataValue("kRechargePayTypeArray"));
+    payTypes_ = ArchivedList::unarchiveAll<PayTypeNode>(settings::rechargePayTypes.value());
     footViewHeight_ = 50;
     if (!accountInfo_.moneyDescriptStr.isEmpty())
         footViewHeight_ += ui::TextMetrics::shared()

@@ -318,7 +318,7 @@ void IAPHelper::submitNext()
     std::weak_ptr<bool> alive = alive_;
     if (settings::showHiddenFunction.value()) {
         const QString data = rechargeData(settings::accountId.value(), goodsID,
-                                          PublicFunction::getLocalStringDataValue("kPaySource"), receipt, recordID);
+                                          settings::paySource.value(), receipt, recordID);
         WebServerController::sharedInstance().requestHttpServer(
             0, kRechargeType, {{"data", data}}, [this, alive, recordID](const std::optional<QVariantMap>& reply) {
                 if (!alive.lock())
@@ -338,7 +338,7 @@ void IAPHelper::submitNext()
     } else {
         const QString url = orderURL(settings::iphoneOrderHost.value());
         const QByteArray body = orderBody(settings::accountId.value(), record.value("productID").toString(),
-                                          PublicFunction::getLocalStringDataValue("kPaySource"), receipt,
+                                          settings::paySource.value(), receipt,
                                           record.value("quantity").toInt(), recordID, settings::brandId.value(),
                                           settings::version.value());
         orderExchange_ = HttpClient::shared().post(

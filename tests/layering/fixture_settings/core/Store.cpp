@@ -1,0 +1,2 @@
+// Core itself may spell a key.
+QString stored() { return read("mobile"); }
