@@ -9,8 +9,8 @@
 namespace {
 
 // The palette of the shell.
-const QColor kBlue = style::brandBlue.color();
-const QColor kBlueDark = style::brandBlueDark.color();
+const QColor kBlue = style::accent.color();
+const QColor kBlueDark = style::accentPressed.color();
 const QColor kGreyIcon(140, 140, 140);
 const QColor kGreen(46, 170, 88);
 const QColor kGreenDark(32, 136, 68);
@@ -192,10 +192,10 @@ std::vector<Picture> shellPictures()
     out.push_back({QStringLiteral("tab_bg"), {80, 49}, [](QPainter& p, QSizeF s) {
                        p.fillRect(QRectF(0, 0, s.width(), s.height()), QColor(238, 238, 238));
                    }});
-    out.push_back(bigTabButton(QStringLiteral("tab_dial_nor"), {160, 49}, style::callGreen.color(), kGreen, true));
+    out.push_back(bigTabButton(QStringLiteral("tab_dial_nor"), {160, 49}, style::callButton.color(), kGreen, true));
     out.push_back(bigTabButton(QStringLiteral("tab_dial_down"), {160, 49}, kGreenDark, QColor(26, 116, 58), true));
-    out.push_back(bigTabButton(QStringLiteral("tab_contact_nor"), {80, 49}, style::brandBlueLight.color(), kBlue, false));
-    out.push_back(bigTabButton(QStringLiteral("tab_contact_down"), {80, 49}, kBlueDark, style::brandBlueDeep.color(), false));
+    out.push_back(bigTabButton(QStringLiteral("tab_contact_nor"), {80, 49}, style::accentLight.color(), kBlue, false));
+    out.push_back(bigTabButton(QStringLiteral("tab_contact_down"), {80, 49}, kBlueDark, style::accentShade.color(), false));
     out.push_back({QStringLiteral("tab_red_mark"), {30, 30}, [](QPainter& p, QSizeF) {
                        // The badge circle sits where the badge's title is drawn (inset 4, 4, 3, 2).
                        p.setPen(QPen(Qt::white, 1.5));
@@ -204,7 +204,7 @@ std::vector<Picture> shellPictures()
                    }});
     out.push_back({QStringLiteral("dial_show_tips"), {60, 48}, [](QPainter& p, QSizeF s) {
                        const QRectF r(2, 5, s.width() - 4, s.height() - 10);
-                       roundRect(p, r, 9, vertical(r, style::brandBlueLight.color(), kBlue), QPen(QColor(255, 255, 255, 200), 1.5));
+                       roundRect(p, r, 9, vertical(r, style::accentLight.color(), kBlue), QPen(QColor(255, 255, 255, 200), 1.5));
                        keypadIcon(p, QPointF(24, 24.5), Qt::white, 0.72);
                        chevron(p, QPointF(44, 22), 8, 4.5, Qt::white, 2.2, true);
                    }});
@@ -248,7 +248,7 @@ std::vector<Picture> shellPictures()
         };
     };
     out.push_back({QStringLiteral("button_selected"), {125, 43}, pill(QColor(76, 146, 228), kBlueDark)});
-    out.push_back({QStringLiteral("button_unselected"), {125, 43}, pill(style::slateGrey.color(), QColor(104, 110, 120))});
+    out.push_back({QStringLiteral("button_unselected"), {125, 43}, pill(style::secondaryButton.color(), QColor(104, 110, 120))});
     out.push_back({QStringLiteral("bigbuttonbkimg"), {249, 43}, pill(QColor(76, 146, 228), kBlueDark)});
 
     // The page indicator's dots.
@@ -268,7 +268,7 @@ std::vector<Picture> shellPictures()
         return [down](QPainter& p, QSizeF s) {
             const QPointF c(s.width() / 2, s.height() / 2 + 2);
             p.setPen(Qt::NoPen);
-            p.setBrush(down ? style::labelGrey.color() : QColor(190, 190, 190));
+            p.setBrush(down ? style::inactive.color() : QColor(190, 190, 190));
             p.drawEllipse(c, 11, 11);
             p.setPen(QPen(Qt::white, 2.4, Qt::SolidLine, Qt::RoundCap));
             p.drawLine(c + QPointF(-4.5, -4.5), c + QPointF(4.5, 4.5));
@@ -281,7 +281,7 @@ std::vector<Picture> shellPictures()
     auto card = [](bool header) {
         return [header](QPainter& p, QSizeF s) {
             const QRectF r(1.5, 1.5, s.width() - 3, s.height() - 3);
-            roundRect(p, r, 9, Qt::white, QPen(style::hairline.color(), 1.5));
+            roundRect(p, r, 9, Qt::white, QPen(style::cardRim.color(), 1.5));
             if (header) {
                 QPainterPath top;
                 top.addRoundedRect(QRectF(r.left(), r.top(), r.width(), 34), 9, 9);

@@ -796,7 +796,7 @@ void ContactDetailViewController::showMessageSendViewWithPhoneList(const QString
     composer->setRecipients(phones);
     composer->setBody(invitationOpen() ? PublicFunction::getLocalStringDataValue(QStringLiteral("share_text_sms"))
                                        : QString(""));
-    composer->setBarTintColor(style::brandBlue.color());
+    composer->setBarTintColor(style::accent.color());
     composer_ = composer;
     presentViewController(composer, true);
 }

@@ -27,7 +27,7 @@ std::vector<Picture> morePictures()
     out.push_back({QStringLiteral("more_dialmode_select_cell"), {30, 30}, [](QPainter& p, QSizeF s) {
                        const QRectF r(4, 4, s.width() - 8, s.height() - 8);
                        p.setPen(Qt::NoPen);
-                       p.setBrush(style::brandBlue.color());
+                       p.setBrush(style::accent.color());
                        p.drawEllipse(r);
                        QPainterPath tick;
                        tick.moveTo(r.left() + r.width() * 0.26, r.top() + r.height() * 0.52);
@@ -89,7 +89,7 @@ std::vector<Picture> morePictures()
                        const QRectF r(2, 2, s.width() - 4, s.height() - 4);
                        QLinearGradient g(r.topLeft(), r.bottomLeft());
                        g.setColorAt(0, QColor(72, 146, 228));
-                       g.setColorAt(1, style::brandBlue.color());
+                       g.setColorAt(1, style::accent.color());
                        p.setPen(Qt::NoPen);
                        p.setBrush(g);
                        p.drawRoundedRect(r, 18, 18);

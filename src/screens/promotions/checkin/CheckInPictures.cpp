@@ -253,7 +253,7 @@ std::vector<Picture> checkInPictures()
                        p.restore();
                    }});
     out.push_back({QStringLiteral("share_mail"), {48, 48}, [](QPainter& p, QSizeF s) {
-                       roundIcon(p, s, style::brandBlue.color());
+                       roundIcon(p, s, style::accent.color());
                        const QRectF env(s.width() * 0.2, s.height() * 0.3, s.width() * 0.6, s.height() * 0.42);
                        p.setPen(QPen(Qt::white, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
                        p.setBrush(Qt::NoBrush);

@@ -11,7 +11,7 @@
 namespace paint {
 namespace {
 
-const QColor kBlue = style::brandBlue.color();
+const QColor kBlue = style::accent.color();
 const QColor kOrange(244, 128, 36);
 const QColor kRed(226, 60, 52);
 
@@ -27,7 +27,7 @@ std::function<void(QPainter&, QSizeF)> footerButton(bool down)
 {
     return [down](QPainter& p, QSizeF s) {
         const QRectF r(0.5, 0.5, s.width() - 1, s.height() - 1);
-        p.setPen(QPen(down ? QColor(170, 170, 170) : style::separatorGrey.color(), 1));
+        p.setPen(QPen(down ? QColor(170, 170, 170) : style::separator.color(), 1));
         p.setBrush(down ? vertical(r, QColor(226, 226, 226), QColor(212, 212, 212))
                         : vertical(r, QColor(255, 255, 255), QColor(240, 240, 240)));
         p.drawRoundedRect(r, 5, 5);

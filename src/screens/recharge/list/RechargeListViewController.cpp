@@ -88,12 +88,12 @@ void RechargeListViewController::viewDidLoad()
     goods_.offer(storedGoods(), false);
     appProductIDArray_ = productIdsByPrice(goods_.goods());
 
-    viewProps()->setBackgroundColor(style::formGrey.color());
+    viewProps()->setBackgroundColor(style::formBackground.color());
     navigationItem().setBackButtonTitle(QStringLiteral("返回"));
 
     tipScrollLabel_->setText(PublicFunction::getLocalStringDataValue(QLatin1String(kTipTextKey)));
     tipScrollLabel_->setFont(ui::Font::system(style::typeBody));
-    tipScrollLabel_->setTextColor(style::warmBrown.color());
+    tipScrollLabel_->setTextColor(style::textOnGold.color());
     tipScrollLabel_->setNumberOfLines(0);
     tipScrollLabel_->setBackgroundColor(ui::clearColor());
     tipScrollLabelBg_->setBackgroundColor(ui::rgb(252, 229, 163));

@@ -11,7 +11,7 @@
 namespace paint {
 namespace {
 
-const QColor kBlue = style::brandBlue.color();
+const QColor kBlue = style::accent.color();
 const QColor kOrange(244, 128, 36);
 const QColor kOrangeDark(222, 98, 22);
 
