@@ -38,6 +38,12 @@ inline constexpr Colour accentLight{"accentLight", 72, 140, 222};         // the
 inline constexpr Colour accentPressed{"accentPressed", 33, 92, 166};      // a blue control pressed
 inline constexpr Colour accentShade{"accentShade", 26, 76, 140};          // the foot of a pressed blue gradient
 
+// The green of calling and its tones, as the call buttons are painted.
+inline constexpr Colour callLight{"callLight", 64, 190, 106};             // the tops of green gradients
+inline constexpr Colour call{"call", 46, 170, 88};                        // the call button's body
+inline constexpr Colour callPressed{"callPressed", 32, 136, 68};          // a green control pressed
+inline constexpr Colour callShade{"callShade", 26, 116, 58};              // the foot of a pressed green gradient
+
 // Backgrounds.
 inline constexpr Colour groupedBackground{"groupedBackground", 235, 235, 236}; // behind grouped content
 inline constexpr Colour cellBackground{"cellBackground", 245, 245, 245};  // cell backgrounds, pressed rows
@@ -59,16 +65,20 @@ inline constexpr Colour cardRim{"cardRim", 214, 218, 224};                // the
 
 // Controls and states.
 inline constexpr Colour secondaryButton{"secondaryButton", 150, 156, 166}; // buttons that are not the action
-inline constexpr Colour callButton{"callButton", 64, 190, 106};           // the call button's light tone
 inline constexpr Colour attention{"attention", 250, 108, 70};             // prices, offers, tips that ask to be seen
 inline constexpr Colour alert{"alert", 251, 99, 99};                      // badges, warnings and failed states
 
-inline constexpr std::array<Colour, 21> colours{accent, accentLight, accentPressed, accentShade,
+// The pictures' money: coins, medals and price tags.
+inline constexpr Colour gold{"gold", 255, 206, 84};                       // coins, medals, the check-in's gold
+inline constexpr Colour price{"price", 244, 128, 36};                     // price tags and the balance's coin
+
+inline constexpr std::array<Colour, 26> colours{accent, accentLight, accentPressed, accentShade,
+                                               callLight, call, callPressed, callShade,
                                                groupedBackground, cellBackground, formBackground,
                                                barBackground, primaryText, rowTitle, secondaryText,
                                                inactive, muted, textOnGold, separator, divider,
-                                               cardRim, secondaryButton, callButton, attention,
-                                               alert};
+                                               cardRim, secondaryButton, attention, alert, gold,
+                                               price};
 
 // The colour of a layout file's name, if it is one of the style's.
 inline std::optional<Colour> colourNamed(QStringView name)

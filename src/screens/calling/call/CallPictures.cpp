@@ -20,6 +20,7 @@ const QColor kInk(72, 76, 84);
 const QColor kRed(226, 58, 54);
 const QColor kRedDark(178, 36, 34);
 const QColor kNotice(241, 58, 76);
+const QColor kNoticeLight(250, 98, 108); // the top of a notice's gradient
 
 QFont uiFont(double px, bool bold = false) { return paint::pictureFont(px, bold); }
 
@@ -220,7 +221,7 @@ Picture noticeCard()
                 p.save();
                 p.setClipPath(cardPath);
                 const QRectF head(0, 0, s.width(), 88);
-                p.fillRect(head, vertical(head, QColor(250, 98, 108), kNotice));
+                p.fillRect(head, vertical(head, kNoticeLight, kNotice));
                 p.setBrush(QColor(255, 255, 255, 40));
                 p.drawEllipse(QPointF(40, 20), 46, 46);
                 p.drawEllipse(QPointF(210, 96), 36, 36);
@@ -284,7 +285,7 @@ std::vector<Picture> callingPictures()
     out.push_back(noticeCard());
     out.push_back({QStringLiteral("notice_okBtn"), {83, 35}, [](QPainter& p, QSizeF s) {
                        const QRectF r(1, 1, s.width() - 2, s.height() - 2);
-                       pill(p, r, 8, vertical(r, QColor(250, 98, 108), kNotice), QPen(QColor(0, 0, 0, 50), 1));
+                       pill(p, r, 8, vertical(r, kNoticeLight, kNotice), QPen(QColor(0, 0, 0, 50), 1));
                    }});
     out.push_back({QStringLiteral("notice_cancelBtn"), {35, 35}, [](QPainter& p, QSizeF s) {
                        const QPointF c(s.width() / 2, s.height() / 2);

@@ -12,7 +12,7 @@ namespace paint {
 namespace {
 
 const QColor kBlue = style::accent.color();
-const QColor kOrange(244, 128, 36);
+const QColor kOrange = style::price.color();
 const QColor kRed(226, 60, 52);
 
 QLinearGradient vertical(const QRectF& r, const QColor& top, const QColor& bottom)
@@ -97,7 +97,7 @@ void partnerIcon(QPainter& p, QSizeF s)
     p.drawRoundedRect(phone, 4, 4);
     p.setBrush(kBlue);
     p.drawRect(phone.adjusted(3, 5, -3, -8));
-    p.setBrush(QColor(255, 206, 84));
+    p.setBrush(style::gold.color());
     const QPointF coin(r.right() - 15, r.bottom() - 15);
     p.drawEllipse(coin, 10, 10);
     p.setPen(QColor(170, 110, 10));
