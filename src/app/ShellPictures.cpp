@@ -9,13 +9,15 @@
 namespace {
 
 // The palette of the shell.
-const QColor kBlue = style::brandBlue.color();
-const QColor kBlueDark = style::brandBlueDark.color();
+const QColor kBlue = style::accent.color();
+const QColor kBlueDark = style::accentPressed.color();
 const QColor kGreyIcon(140, 140, 140);
-const QColor kGreen(46, 170, 88);
-const QColor kGreenDark(32, 136, 68);
+const QColor kGreen = style::call.color();
+const QColor kGreenDark = style::callPressed.color();
 const QColor kRed(232, 62, 58);
 const QColor kPanel(38, 46, 62);
+const QColor kSelectedWash(232, 240, 250); // behind a selected tab or the top of a chosen card
+const QColor kPillTop(76, 146, 228);       // the top of a chosen pill button
 
 QFont font(double px, bool bold = false) { return paint::pictureFont(px, bold); }
 
@@ -139,7 +141,7 @@ Picture tab(int i, bool selected)
     return {QStringLiteral("tab_%1_%2").arg(i).arg(selected ? "pre" : "nor"), {80, 49}, [i, selected](QPainter& p, QSizeF s) {
                 const QColor colour = selected ? kBlue : kGreyIcon;
                 if (selected) {
-                    p.fillRect(QRectF(0, 0, s.width(), s.height()), QColor(232, 240, 250));
+                    p.fillRect(QRectF(0, 0, s.width(), s.height()), kSelectedWash);
                     p.fillRect(QRectF(16, 0, s.width() - 32, 2.5), kBlue);
                 }
                 tabIcon(p, i, QPointF(40, 19), colour);
@@ -151,7 +153,7 @@ Picture tab(int i, bool selected)
 Picture dialTab(const QString& name, bool opens)
 {
     return {name, {80, 49}, [opens](QPainter& p, QSizeF s) {
-                p.fillRect(QRectF(0, 0, s.width(), s.height()), QColor(232, 240, 250));
+                p.fillRect(QRectF(0, 0, s.width(), s.height()), kSelectedWash);
                 p.fillRect(QRectF(16, 0, s.width() - 32, 2.5), kBlue);
                 keypadIcon(p, QPointF(34, 19), kBlue);
                 chevron(p, QPointF(55, 17), 8, 4.5, kBlue, 2.2, opens);
@@ -192,10 +194,10 @@ std::vector<Picture> shellPictures()
     out.push_back({QStringLiteral("tab_bg"), {80, 49}, [](QPainter& p, QSizeF s) {
                        p.fillRect(QRectF(0, 0, s.width(), s.height()), QColor(238, 238, 238));
                    }});
-    out.push_back(bigTabButton(QStringLiteral("tab_dial_nor"), {160, 49}, style::callGreen.color(), kGreen, true));
-    out.push_back(bigTabButton(QStringLiteral("tab_dial_down"), {160, 49}, kGreenDark, QColor(26, 116, 58), true));
-    out.push_back(bigTabButton(QStringLiteral("tab_contact_nor"), {80, 49}, style::brandBlueLight.color(), kBlue, false));
-    out.push_back(bigTabButton(QStringLiteral("tab_contact_down"), {80, 49}, kBlueDark, style::brandBlueDeep.color(), false));
+    out.push_back(bigTabButton(QStringLiteral("tab_dial_nor"), {160, 49}, style::callLight.color(), kGreen, true));
+    out.push_back(bigTabButton(QStringLiteral("tab_dial_down"), {160, 49}, kGreenDark, style::callShade.color(), true));
+    out.push_back(bigTabButton(QStringLiteral("tab_contact_nor"), {80, 49}, style::accentLight.color(), kBlue, false));
+    out.push_back(bigTabButton(QStringLiteral("tab_contact_down"), {80, 49}, kBlueDark, style::accentShade.color(), false));
     out.push_back({QStringLiteral("tab_red_mark"), {30, 30}, [](QPainter& p, QSizeF) {
                        // The badge circle sits where the badge's title is drawn (inset 4, 4, 3, 2).
                        p.setPen(QPen(Qt::white, 1.5));
@@ -204,7 +206,7 @@ std::vector<Picture> shellPictures()
                    }});
     out.push_back({QStringLiteral("dial_show_tips"), {60, 48}, [](QPainter& p, QSizeF s) {
                        const QRectF r(2, 5, s.width() - 4, s.height() - 10);
-                       roundRect(p, r, 9, vertical(r, style::brandBlueLight.color(), kBlue), QPen(QColor(255, 255, 255, 200), 1.5));
+                       roundRect(p, r, 9, vertical(r, style::accentLight.color(), kBlue), QPen(QColor(255, 255, 255, 200), 1.5));
                        keypadIcon(p, QPointF(24, 24.5), Qt::white, 0.72);
                        chevron(p, QPointF(44, 22), 8, 4.5, Qt::white, 2.2, true);
                    }});
@@ -247,9 +249,9 @@ std::vector<Picture> shellPictures()
             p.fillPath(gloss, QColor(255, 255, 255, 40));
         };
     };
-    out.push_back({QStringLiteral("button_selected"), {125, 43}, pill(QColor(76, 146, 228), kBlueDark)});
-    out.push_back({QStringLiteral("button_unselected"), {125, 43}, pill(style::slateGrey.color(), QColor(104, 110, 120))});
-    out.push_back({QStringLiteral("bigbuttonbkimg"), {249, 43}, pill(QColor(76, 146, 228), kBlueDark)});
+    out.push_back({QStringLiteral("button_selected"), {125, 43}, pill(kPillTop, kBlueDark)});
+    out.push_back({QStringLiteral("button_unselected"), {125, 43}, pill(style::secondaryButton.color(), QColor(104, 110, 120))});
+    out.push_back({QStringLiteral("bigbuttonbkimg"), {249, 43}, pill(kPillTop, kBlueDark)});
 
     // The page indicator's dots.
     out.push_back({QStringLiteral("dial_assistant_normal"), {10, 10}, [](QPainter& p, QSizeF) {
@@ -268,7 +270,7 @@ std::vector<Picture> shellPictures()
         return [down](QPainter& p, QSizeF s) {
             const QPointF c(s.width() / 2, s.height() / 2 + 2);
             p.setPen(Qt::NoPen);
-            p.setBrush(down ? style::labelGrey.color() : QColor(190, 190, 190));
+            p.setBrush(down ? style::inactive.color() : QColor(190, 190, 190));
             p.drawEllipse(c, 11, 11);
             p.setPen(QPen(Qt::white, 2.4, Qt::SolidLine, Qt::RoundCap));
             p.drawLine(c + QPointF(-4.5, -4.5), c + QPointF(4.5, 4.5));
@@ -281,12 +283,12 @@ std::vector<Picture> shellPictures()
     auto card = [](bool header) {
         return [header](QPainter& p, QSizeF s) {
             const QRectF r(1.5, 1.5, s.width() - 3, s.height() - 3);
-            roundRect(p, r, 9, Qt::white, QPen(style::hairline.color(), 1.5));
+            roundRect(p, r, 9, Qt::white, QPen(style::cardRim.color(), 1.5));
             if (header) {
                 QPainterPath top;
                 top.addRoundedRect(QRectF(r.left(), r.top(), r.width(), 34), 9, 9);
                 top.addRect(QRectF(r.left(), r.top() + 20, r.width(), 14));
-                p.fillPath(top.simplified(), QColor(232, 240, 250));
+                p.fillPath(top.simplified(), kSelectedWash);
             }
             p.fillRect(QRectF(22, s.height() / 2 - 30, 4, 60), kBlue);
         };

@@ -51,7 +51,7 @@ Button* toolButton(const QString& title, const QRectF& frame, QWidget* parent)
     b->setTitleFont(Font::boldSystem(style::typeBody));
     b->setTitleColor(Qt::white);
     b->setTitleColor(rgb(200, 200, 200), StateHighlighted);
-    b->setBackgroundColor(style::brandBlue.color());
+    b->setBackgroundColor(style::accent.color());
     b->setCornerRadius(6);
     return b;
 }
@@ -240,7 +240,7 @@ void ImagePickerController::loadView()
     root->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
 
     bar_ = new View(QRectF(0, 0, 320, kBarHeight), root);
-    bar_->setBackgroundColor(style::brandBlue.color());
+    bar_->setBackgroundColor(style::accent.color());
     bar_->setAutoresizingMask(FlexibleWidth);
     title_ = new Label(QRectF(80, 0, 160, kBarHeight), bar_);
     title_->setFont(Font::boldSystem(18));
@@ -265,7 +265,7 @@ void ImagePickerController::loadView()
     open_->addTarget(ControlEvent::TouchUpInside, [this](QWidget*) { openTypedPath(); });
     note_ = new Label(QRectF(10, 44, 300, 34), library_);
     note_->setFont(Font::system(style::typeCaption));
-    note_->setTextColor(style::textMid.color());
+    note_->setTextColor(style::secondaryText.color());
     note_->setNumberOfLines(2);
     note_->setLineBreakMode(LineBreakMode::CharWrap);
     list_ = new TableView(TableStyle::Plain, library_);
@@ -512,7 +512,7 @@ TableViewCell* ImagePickerController::cellForRowAtIndexPath(TableView* table, co
     cell->textLabel()->setFont(Font::system(style::typeBody));
     cell->detailTextLabel()->setText(QDir::toNativeSeparators(file.absolutePath()));
     cell->detailTextLabel()->setFont(Font::system(style::typeCaption));
-    cell->detailTextLabel()->setTextColor(style::textMid.color());
+    cell->detailTextLabel()->setTextColor(style::secondaryText.color());
     cell->setAccessoryType(CellAccessory::DisclosureIndicator);
     return cell;
 }

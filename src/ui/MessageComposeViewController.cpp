@@ -25,7 +25,7 @@ Button* panelButton(const QString& title, const QRectF& frame, QWidget* parent)
     b->setTitleColor(Qt::white);
     b->setTitleColor(rgb(220, 228, 240), StateHighlighted);
     b->setTitleColor(rgb(200, 200, 200), StateDisabled);
-    b->setBackgroundColor(style::brandBlue.color());
+    b->setBackgroundColor(style::accent.color());
     b->setCornerRadius(6);
     return b;
 }

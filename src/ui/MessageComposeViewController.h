@@ -79,7 +79,7 @@ private:
     void showCopyPanel(const QString& note);
     TextMessage message_;
     Weak<MessageComposeViewControllerDelegate> delegate_;
-    QColor barTint_ = style::brandBlue.color();
+    QColor barTint_ = style::accent.color();
     QString handler_;
     QString modem_;
     bool sending_ = false;

@@ -13,7 +13,7 @@ namespace ui {
 NavigationBar::NavigationBar(QWidget* parent) : View(parent)
 {
     setFrame(QRectF(0, 0, 320, kHeight));
-    setBackgroundColor(style::brandBlue.color());
+    setBackgroundColor(style::accent.color());
     setAutoresizingMask(FlexibleWidth | FlexibleBottomMargin);
     titleLabel_ = new Label;
     titleLabel_->setFont(Font::boldSystem(20));

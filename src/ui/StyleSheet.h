@@ -7,9 +7,9 @@
 #include <optional>
 
 // The client's look in one place: the brand colours, the type sizes and the metrics that
-// recur across screens. Screens use the constants (`style::brandBlue.color()`,
-// `ui::Font::system(style::typeBody)`); layout files name them ("textColor": "brandBlue",
-// "font": { "system": "body" }); the picture generator (tools/paint-images) paints with the
+// recur across screens. Colours are named by their role, not their tone. Screens use the
+// constants (`style::accent.color()`, `ui::Font::system(style::typeBody)`); layout files name
+// them ("textColor": "accent", "font": { "system": "body" }); the picture generator (tools/paint-images) paints with the
 // same colours. Header-only and Qt Gui only, so that the generator needs no toolkit.
 namespace style {
 
@@ -29,39 +29,56 @@ struct Colour {
     QColor withAlpha(int alpha255) const { return QColor(r, g, b, alpha255); }
 };
 
-// Brand colours and the greys of every screen.
-inline constexpr Colour brandBlue{"brandBlue", 48, 119, 205};           // bars, buttons, links, tints
-inline constexpr Colour screenGrey{"screenGrey", 235, 235, 236};        // behind grouped content
-inline constexpr Colour paleGrey{"paleGrey", 245, 245, 245};            // cell backgrounds, pressed rows
-inline constexpr Colour textDark{"textDark", 35, 35, 35};               // titles and values
-inline constexpr Colour textGrey{"textGrey", 108, 108, 108};            // explanations and captions
-inline constexpr Colour textMid{"textMid", 98, 98, 98};                 // secondary titles
-inline constexpr Colour rimGrey{"rimGrey", 138, 138, 138};              // thin panel rims
-inline constexpr Colour separatorGrey{"separatorGrey", 200, 200, 200};  // row separators
+// Colours by what they are for. Two roles that would differ by a shade share one colour:
+// secondary text is one grey, and small print and thin rims another.
 
-// Tones that recur across screens, layouts and pictures.
-inline constexpr Colour formGrey{"formGrey", 246, 246, 246};            // behind forms and pages of rows
-inline constexpr Colour barGrey{"barGrey", 248, 248, 248};              // bars and strips at a screen's edge
-inline constexpr Colour lineGrey{"lineGrey", 224, 224, 224};            // lines between rows and fields
-inline constexpr Colour hairline{"hairline", 214, 218, 224};            // the rims of cards, bubbles and keys
-inline constexpr Colour labelGrey{"labelGrey", 120, 120, 120};          // labels and icons at rest
-inline constexpr Colour captionGrey{"captionGrey", 135, 135, 135};      // small print under a row
-inline constexpr Colour textCharcoal{"textCharcoal", 48, 48, 48};       // titles a shade lighter than black
-inline constexpr Colour brandBlueLight{"brandBlueLight", 72, 140, 222}; // the brand blue's light tone (tops of gradients)
-inline constexpr Colour brandBlueDark{"brandBlueDark", 33, 92, 166};    // the brand blue pressed
-inline constexpr Colour brandBlueDeep{"brandBlueDeep", 26, 76, 140};    // the foot of a pressed blue gradient
-inline constexpr Colour accentOrange{"accentOrange", 250, 108, 70};     // prices, offers, tips that ask to be seen
-inline constexpr Colour alertRed{"alertRed", 251, 99, 99};              // badges, warnings and failed states
-inline constexpr Colour warmBrown{"warmBrown", 124, 93, 2};             // the check-in's text on its gold
-inline constexpr Colour slateGrey{"slateGrey", 150, 156, 166};          // buttons that are not the action
-inline constexpr Colour callGreen{"callGreen", 64, 190, 106};           // the call button's light tone
+// The brand's blue and its tones.
+inline constexpr Colour accent{"accent", 48, 119, 205};                   // bars, buttons, links, tints
+inline constexpr Colour accentLight{"accentLight", 72, 140, 222};         // the tops of blue gradients
+inline constexpr Colour accentPressed{"accentPressed", 33, 92, 166};      // a blue control pressed
+inline constexpr Colour accentShade{"accentShade", 26, 76, 140};          // the foot of a pressed blue gradient
 
-inline constexpr std::array<Colour, 23> colours{brandBlue, screenGrey, paleGrey, textDark, textGrey,
-                                               textMid, rimGrey, separatorGrey, formGrey, barGrey,
-                                               lineGrey, hairline, labelGrey, captionGrey,
-                                               textCharcoal, brandBlueLight, brandBlueDark,
-                                               brandBlueDeep, accentOrange, alertRed, warmBrown,
-                                               slateGrey, callGreen};
+// The green of calling and its tones, as the call buttons are painted.
+inline constexpr Colour callLight{"callLight", 64, 190, 106};             // the tops of green gradients
+inline constexpr Colour call{"call", 46, 170, 88};                        // the call button's body
+inline constexpr Colour callPressed{"callPressed", 32, 136, 68};          // a green control pressed
+inline constexpr Colour callShade{"callShade", 26, 116, 58};              // the foot of a pressed green gradient
+
+// Backgrounds.
+inline constexpr Colour groupedBackground{"groupedBackground", 235, 235, 236}; // behind grouped content
+inline constexpr Colour cellBackground{"cellBackground", 245, 245, 245};  // cell backgrounds, pressed rows
+inline constexpr Colour formBackground{"formBackground", 246, 246, 246};  // behind forms and pages of rows
+inline constexpr Colour barBackground{"barBackground", 248, 248, 248};    // bars and strips at a screen's edge
+
+// Text.
+inline constexpr Colour primaryText{"primaryText", 35, 35, 35};           // titles and values
+inline constexpr Colour rowTitle{"rowTitle", 48, 48, 48};                 // row titles, a shade lighter than black
+inline constexpr Colour secondaryText{"secondaryText", 108, 108, 108};    // explanations, captions, secondary titles
+inline constexpr Colour inactive{"inactive", 120, 120, 120};              // labels and icons at rest, disabled titles
+inline constexpr Colour muted{"muted", 138, 138, 138};                    // small print under a row, thin panel rims
+inline constexpr Colour textOnGold{"textOnGold", 124, 93, 2};             // the check-in's text on its gold
+
+// Lines.
+inline constexpr Colour separator{"separator", 200, 200, 200};            // row separators
+inline constexpr Colour divider{"divider", 224, 224, 224};                // lines between rows and fields
+inline constexpr Colour cardRim{"cardRim", 214, 218, 224};                // the rims of cards, bubbles and keys
+
+// Controls and states.
+inline constexpr Colour secondaryButton{"secondaryButton", 150, 156, 166}; // buttons that are not the action
+inline constexpr Colour attention{"attention", 250, 108, 70};             // prices, offers, tips that ask to be seen
+inline constexpr Colour alert{"alert", 251, 99, 99};                      // badges, warnings and failed states
+
+// The pictures' money: coins, medals and price tags.
+inline constexpr Colour gold{"gold", 255, 206, 84};                       // coins, medals, the check-in's gold
+inline constexpr Colour price{"price", 244, 128, 36};                     // price tags and the balance's coin
+
+inline constexpr std::array<Colour, 26> colours{accent, accentLight, accentPressed, accentShade,
+                                               callLight, call, callPressed, callShade,
+                                               groupedBackground, cellBackground, formBackground,
+                                               barBackground, primaryText, rowTitle, secondaryText,
+                                               inactive, muted, textOnGold, separator, divider,
+                                               cardRim, secondaryButton, attention, alert, gold,
+                                               price};
 
 // The colour of a layout file's name, if it is one of the style's.
 inline std::optional<Colour> colourNamed(QStringView name)

@@ -29,7 +29,7 @@ private:
     QList<TabBarItem*> items_;
     QList<Button*> buttons_;
     int selected_ = -1;
-    QColor tint_ = style::brandBlue.color();
+    QColor tint_ = style::accent.color();
     std::function<void(int)> onTap_;
 };
 

@@ -14,9 +14,9 @@ TEST(StyleSheet, LayoutsNameItsColoursAndTypeSizes)
 {
     const LayoutLoader::Result r = LayoutLoader::loadJson(
         R"({"objects": [ {"class": "Label", "tag": 1, "frame": [0,0,100,20],
-              "properties": {"textColor": "brandBlue", "backgroundColor": "screenGrey", "font": {"system": "body"}}},
+              "properties": {"textColor": "accent", "backgroundColor": "groupedBackground", "font": {"system": "body"}}},
             {"class": "Label", "tag": 2, "frame": [0,0,100,20],
-              "properties": {"textColor": "textGrey", "font": {"boldSystem": "title"}}},
+              "properties": {"textColor": "secondaryText", "font": {"boldSystem": "title"}}},
             {"class": "Label", "tag": 3, "frame": [0,0,100,20],
               "properties": {"font": {"name": "STHeitiSC-Light", "size": "caption"}}} ]})",
         "Styled.json", nullptr);
@@ -29,7 +29,7 @@ TEST(StyleSheet, LayoutsNameItsColoursAndTypeSizes)
     EXPECT_EQ(first->textColor(), QColor(48, 119, 205));
     EXPECT_EQ(first->backgroundColor(), QColor(235, 235, 236));
     EXPECT_EQ(first->font().pointSizeF(), Font::system(15).pointSizeF());
-    EXPECT_EQ(second->textColor(), style::textGrey.color());
+    EXPECT_EQ(second->textColor(), style::secondaryText.color());
     EXPECT_EQ(second->font(), Font::boldSystem(style::typeTitle));
     EXPECT_EQ(third->font(), Font::named(QStringLiteral("STHeitiSC-Light"), style::typeCaption));
     qDeleteAll(r.objects);
@@ -71,5 +71,5 @@ TEST(StyleSheet, EveryColourAndTypeSizeIsFoundByItsName)
     for (const style::TypeSize& t : style::typeSizes)
         EXPECT_EQ(style::typeSizeNamed(QString::fromLatin1(t.name)), t.points) << t.name;
     EXPECT_FALSE(style::colourNamed(u"clear"));
-    EXPECT_EQ(style::brandBlue.withAlpha(36), QColor(48, 119, 205, 36));
+    EXPECT_EQ(style::accent.withAlpha(36), QColor(48, 119, 205, 36));
 }

@@ -70,7 +70,7 @@ public:
 std::shared_ptr<SampleScreen> contactsScreen()
 {
     return std::make_shared<SampleScreen>("联系人", QStringList{"王小明", "李华", "张伟", "陈静", "刘洋", "赵敏"},
-                                          style::brandBlue.color());
+                                          style::accent.color());
 }
 
 std::shared_ptr<void> navigationDrag(Window& window)
@@ -133,7 +133,7 @@ std::shared_ptr<void> alert(Window& window, int type)
 std::shared_ptr<void> dateChooser(Window& window)
 {
     window.setRootViewController(std::make_shared<CustomNavigationController>(
-        std::make_shared<SampleScreen>("签到提醒", QStringList{"每天提醒我签到"}, style::brandBlue.color())));
+        std::make_shared<SampleScreen>("签到提醒", QStringList{"每天提醒我签到"}, style::accent.color())));
     auto* chooser = new QmDateChooseView(QRectF(0, 480 - 250, 320, 250), QmDateChooseView::Time, nullptr);
     chooser->setDate(QDateTime(QDate(2026, 1, 1), QTime(8, 30)));
     viewOf(&window)->addSubview(chooser);
@@ -146,7 +146,7 @@ std::shared_ptr<void> tipsWindow(Window& window)
 {
     window.setRootViewController(std::make_shared<CustomNavigationController>(contactsScreen()));
     PavoTipsButton call = PavoTipsButton::titled("立即绑定手机");
-    call.backgroundColor = style::brandBlue.color();
+    call.backgroundColor = style::accent.color();
     call.titleColor = Qt::white;
     call.textAlignment = 1;
     PavoTipsButton later = PavoTipsButton::titled("以后再说");
@@ -162,7 +162,7 @@ std::shared_ptr<void> tipsWindow(Window& window)
 
 std::shared_ptr<void> smallViews(Window& window)
 {
-    auto screen = std::make_shared<SampleScreen>("小部件", QStringList{}, style::brandBlue.color());
+    auto screen = std::make_shared<SampleScreen>("小部件", QStringList{}, style::accent.color());
     window.setRootViewController(std::make_shared<CustomNavigationController>(screen));
     AbstractView* root = screen->viewProps();
 

@@ -64,7 +64,7 @@ void PavoTipsView::createViewWithTitle(const QString& title, const QString& mess
         auto* l = new Label(QRectF(23.5, height_, need.width(), need.height()));
         l->setTextAlignment(TextAlignment::Left);
         l->setFont(font);
-        l->setTextColor(style::rimGrey.color());
+        l->setTextColor(style::muted.color());
         l->setNumberOfLines(0);
         l->setLineBreakMode(LineBreakMode::WordWrap);
         l->setText(message);

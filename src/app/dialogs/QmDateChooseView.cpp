@@ -15,7 +15,7 @@ Button* barButton(const QRectF& frame, const QString& title, bool bold)
     auto* b = new Button(frame);
     b->setTitle(title);
     b->setTitleFont(bold ? Font::boldSystem(style::typeBody) : Font::system(style::typeBody));
-    b->setTitleColor(style::brandBlue.color());
+    b->setTitleColor(style::accent.color());
     b->setTitleColor(rgb(150, 180, 220), StateHighlighted);
     return b;
 }

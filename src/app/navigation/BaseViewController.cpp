@@ -6,7 +6,7 @@
 
 BaseViewController::BaseViewController(const QString& layoutName) : ui::ViewController(layoutName) {}
 
-QColor BaseViewController::backgroundColor() { return style::screenGrey.color(); }
+QColor BaseViewController::backgroundColor() { return style::groupedBackground.color(); }
 
 void BaseViewController::viewDidLoad()
 {

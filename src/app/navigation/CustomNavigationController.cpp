@@ -52,8 +52,8 @@ private:
 };
 } // namespace
 
-QColor CustomNavigationController::barColor() { return style::brandBlue.color(); }
-QColor CustomNavigationController::tintColor() { return style::paleGrey.color(); }
+QColor CustomNavigationController::barColor() { return style::accent.color(); }
+QColor CustomNavigationController::tintColor() { return style::cellBackground.color(); }
 
 void CustomNavigationController::applyTheme(NavigationBar* bar)
 {

@@ -62,7 +62,7 @@ void PavoTabBarController::customTabBar()
 
     barView_ = new View(framework->frame());
     barView_->setAutoresizingMask(FlexibleTopMargin | FlexibleWidth);
-    barView_->setBackgroundColor(style::barGrey.color());
+    barView_->setBackgroundColor(style::barBackground.color());
 
     for (int i = 0; i < n; ++i) {
         auto* b = new Button(QRectF(w * i, 0, w, h));

@@ -49,7 +49,7 @@ void gift(QPainter& p, QPointF c)
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(c + QPointF(-40, -14), QSizeF(80, 18)), 4, 4);
     p.drawRoundedRect(QRectF(c + QPointF(-34, 8), QSizeF(68, 40)), 4, 4);
-    p.setBrush(style::brandBlue.color());
+    p.setBrush(style::accent.color());
     p.drawRect(QRectF(c + QPointF(-5, -14), QSizeF(10, 62)));
     p.setPen(QPen(Qt::white, 6, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
@@ -65,7 +65,7 @@ struct Page {
 };
 
 const Page kPages[] = {
-    {"网络电话 清晰省钱", "拨号盘上直接拨打，长途也是市话价", handset, QColor(64, 146, 232), style::brandBlueDark.color()},
+    {"网络电话 清晰省钱", "拨号盘上直接拨打，长途也是市话价", handset, QColor(64, 146, 232), style::accentPressed.color()},
     {"通讯录 一触即拨", "联系人和通话记录都在手边", people, QColor(54, 158, 196), QColor(30, 102, 150)},
     {"签到邀请 话费不断", "每天签到、邀请好友都能赚话费", gift, QColor(70, 132, 214), QColor(40, 76, 150)},
 };

@@ -70,12 +70,12 @@ public:
     void loadView() override
     {
         auto* v = new View(QRectF(0, 0, 320, 480));
-        v->setBackgroundColor(style::screenGrey.color());
+        v->setBackgroundColor(style::groupedBackground.color());
         auto* label = new Label(QRectF(0, 180, 320, 40), v);
         label->setObjectName(QStringLiteral("missingTabTitle"));
         label->setText(title());
         label->setFont(Font::named(QStringLiteral("STHeitiSC-Medium"), 22));
-        label->setTextColor(style::labelGrey.color());
+        label->setTextColor(style::inactive.color());
         label->setTextAlignment(TextAlignment::Center);
         label->setAutoresizingMask(FlexibleWidth | FlexibleTopMargin | FlexibleBottomMargin);
         setView(v);

@@ -192,8 +192,8 @@ void WebsiteViewController::showPageNotice(const QString& text)
         pageNotice_->setTextAlignment(TextAlignment::Center);
         pageNotice_->setNumberOfLines(0);
         pageNotice_->setFont(Font::system(style::typeBody));
-        pageNotice_->setTextColor(style::textGrey.color());
-        pageNotice_->setBackgroundColor(style::screenGrey.color());
+        pageNotice_->setTextColor(style::secondaryText.color());
+        pageNotice_->setBackgroundColor(style::groupedBackground.color());
         pageNotice_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
         if (mainWebView_)
             viewProps()->insertSubviewAbove(pageNotice_, mainWebView_);

@@ -40,7 +40,7 @@ ui::Label* headerLine(ui::View* header, double y)
     auto* l = new ui::Label(QRectF(15, y, 290, 22), header);
     l->setBackgroundColor(Qt::transparent);
     l->setFont(ui::Font::system(style::typeBody));
-    l->setTextColor(style::textDark.color());
+    l->setTextColor(style::primaryText.color());
     return l;
 }
 

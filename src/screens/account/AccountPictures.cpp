@@ -13,14 +13,14 @@
 namespace paint {
 namespace {
 
-const QColor kBlue = style::brandBlue.color();
+const QColor kBlue = style::accent.color();
 const QColor kBlueLight(72, 146, 228);
 
 QFont accountFont(double px, bool bold) { return paint::pictureFont(px, bold); }
 
 void background(QPainter& p, QSizeF s)
 {
-    p.fillRect(QRectF(QPointF(0, 0), s), style::paleGrey.color());
+    p.fillRect(QRectF(QPointF(0, 0), s), style::cellBackground.color());
     const QRectF band(0, 0, s.width(), 100);
     QLinearGradient g(band.topLeft(), band.bottomLeft());
     g.setColorAt(0, kBlueLight);

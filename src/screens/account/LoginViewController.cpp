@@ -40,7 +40,7 @@ constexpr double kRowHeight = 45;
 constexpr double kFooterHeight = 30;
 constexpr double kFieldX = 68;
 constexpr double kFieldRightMargin = 6;
-const QColor kFieldGrey = style::textMid.color();
+const QColor kFieldGrey = style::secondaryText.color();
 const QColor kLineGrey(185, 185, 185);
 
 using Resources::localized;
@@ -123,7 +123,7 @@ void LoginViewController::viewDidLoad()
     const bool tall = tallScreen(view());
     bgImageView_->setImage(Image::named(tall ? QStringLiteral("reg_bg_os5.png") : QStringLiteral("reg_bg.png")));
     bgImageView_->setFrame(0, 0, 320, tall ? 568 : 480);
-    viewProps()->setBackgroundColor(style::paleGrey.color());
+    viewProps()->setBackgroundColor(style::cellBackground.color());
 
     const QVariantMap registSection = configuration(QStringLiteral("ios_function_register"));
     if (ReplyValue::text(registSection.value(QStringLiteral("ios_function_open"))) == QLatin1String("1")) {

@@ -14,10 +14,10 @@ using namespace ui;
 using Property = PersonFormView::Property;
 
 namespace {
-const QColor kGroupBackground = style::screenGrey.color();
-const QColor kLabelGrey = style::labelGrey.color();
+const QColor kGroupBackground = style::groupedBackground.color();
+const QColor kLabelGrey = style::inactive.color();
 const QColor kLine = rgb(220, 220, 220);
-const QColor kBlue = style::brandBlue.color();
+const QColor kBlue = style::accent.color();
 constexpr double kMargin = 10;
 
 using Resources::localized;

@@ -25,7 +25,7 @@ void PersonViewController::setDisplayedProperties(const QList<PersonFormView::Pr
 void PersonViewController::loadView()
 {
     auto* root = new View(QRectF(0, 0, 320, 480));
-    root->setBackgroundColor(style::screenGrey.color());
+    root->setBackgroundColor(style::groupedBackground.color());
     form_ = new PersonFormView(root->bounds());
     form_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     root->addSubview(form_);

@@ -231,7 +231,7 @@ void ActivatingViewController::showTipview(const QString& text)
     tip->tipTitle()->setText(localized("directCall_tip_title"));
     tip->tipBackgroundImageView()->setImage(Image::named(QStringLiteral("calldirect_tip_backview")));
     tip->backButton()->setTitle(localized("directCall_tip_btntitle"), StateNormal);
-    tip->backButton()->setBackgroundColor(style::accentOrange.color());
+    tip->backButton()->setBackgroundColor(style::attention.color());
     win->addOverlay(tip, Window::LevelNormal);
 }
 

@@ -41,7 +41,7 @@ void BindPhoneStepOneViewController::bindLayout(ui::LayoutBindings& b)
 void BindPhoneStepOneViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(style::formGrey.color());
+    viewProps()->setBackgroundColor(style::formBackground.color());
 
     auto* header = new ui::View(QRectF(0, 0, 320, 30));
     header->setBackgroundColor(Qt::transparent);

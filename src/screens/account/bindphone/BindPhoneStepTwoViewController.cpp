@@ -30,7 +30,7 @@ void BindPhoneStepTwoViewController::bindLayout(ui::LayoutBindings& b)
 void BindPhoneStepTwoViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(style::formGrey.color());
+    viewProps()->setBackgroundColor(style::formBackground.color());
 
     auto* header = new ui::View(QRectF(0, 0, 320, 55));
     header->setBackgroundColor(Qt::transparent);

@@ -22,7 +22,7 @@ using namespace ui;
 using Resources::localized;
 
 namespace {
-const QColor kRowText = style::textCharcoal.color();
+const QColor kRowText = style::rowTitle.color();
 constexpr double kTitleLeft = 10;  // where the cell puts its title
 } // namespace
 
@@ -47,7 +47,7 @@ void BindSocialWebViewController::bindLayout(LayoutBindings& b)
 void BindSocialWebViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(style::formGrey.color());
+    viewProps()->setBackgroundColor(style::formBackground.color());
     tipLabel_->setText(settings::bindSocialWebTip.value());
     tipLabel_->setFont(Font::system(style::typeCaption));
     tipLabel_->setTextColor(Qt::black);

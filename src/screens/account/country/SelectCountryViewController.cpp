@@ -12,7 +12,7 @@ using namespace ui;
 namespace {
 
 const QColor kHeaderColour(217, 222, 211);
-const QColor kIndexColour = style::brandBlue.color();
+const QColor kIndexColour = style::accent.color();
 
 // A country row: the name on the left, the code on the right; the name takes what the
 // code leaves, so that no long name is cut.
@@ -52,7 +52,7 @@ void SelectCountryViewController::bindLayout(LayoutBindings& b) { b.outlet("list
 void SelectCountryViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(style::paleGrey.color());
+    viewProps()->setBackgroundColor(style::cellBackground.color());
     if (NavigationController* nav = navigationController())
         nav->setNavigationBarHidden(false, false);
     sections_ = SelectCountryFlow::sections();

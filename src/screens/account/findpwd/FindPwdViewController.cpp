@@ -32,7 +32,7 @@ void FindPwdViewController::bindLayout(ui::LayoutBindings& b)
 void FindPwdViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(style::formGrey.color());
+    viewProps()->setBackgroundColor(style::formBackground.color());
     findPwdType_ = FindPwdFlow::storedKind(curChooseCountryCode_);
     const FindPwdFlow::Field field = FindPwdFlow::fieldFor(findPwdType_);
 

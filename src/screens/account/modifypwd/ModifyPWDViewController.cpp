@@ -62,7 +62,7 @@ ui::TextField* ModifyPWDViewController::makeField(const char* placeholderKey)
 void ModifyPWDViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(style::formGrey.color());
+    viewProps()->setBackgroundColor(style::formBackground.color());
     modifyPwdBtn_->setEnabled(false);
     AccountForm::submitButton(modifyPwdBtn_, localized("modify_pwd_btn_title"));
 

@@ -70,7 +70,7 @@ void PersonalCenterViewController::bindLayout(ui::LayoutBindings& b)
 void PersonalCenterViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(style::formGrey.color());
+    viewProps()->setBackgroundColor(style::formBackground.color());
     personalCenterTableView_->setBackgroundColor(Qt::transparent);
     personalCenterTableView_->setScrollEnabled(false);
 
@@ -95,7 +95,7 @@ void PersonalCenterViewController::viewDidLoad()
         if (ui::Label* sub = cell->subTextLable()) {
             sub->setFrame(QRectF(95, 12, 165, 16));  // clear of the row's arrow
             sub->setTextAlignment(ui::TextAlignment::Right);
-            sub->setTextColor(style::textGrey.color());
+            sub->setTextColor(style::secondaryText.color());
             sub->setText(row.subTitle());
         }
     };

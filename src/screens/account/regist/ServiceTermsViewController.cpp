@@ -22,7 +22,7 @@ void ServiceTermsViewController::bindLayout(ui::LayoutBindings& bindings)
 void ServiceTermsViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(style::paleGrey.color());
+    viewProps()->setBackgroundColor(style::cellBackground.color());
     setTitle(localized("server_title"));
     textView_->setFrame(viewProps()->bounds());
     textView_->setEditable(false);

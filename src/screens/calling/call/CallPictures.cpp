@@ -14,12 +14,13 @@ namespace paint {
 
 namespace {
 
-const QColor kBlue = style::brandBlue.color();
-const QColor kBlueLight = style::brandBlueLight.color();
+const QColor kBlue = style::accent.color();
+const QColor kBlueLight = style::accentLight.color();
 const QColor kInk(72, 76, 84);
 const QColor kRed(226, 58, 54);
 const QColor kRedDark(178, 36, 34);
 const QColor kNotice(241, 58, 76);
+const QColor kNoticeLight(250, 98, 108); // the top of a notice's gradient
 
 QFont uiFont(double px, bool bold = false) { return paint::pictureFont(px, bold); }
 
@@ -151,7 +152,7 @@ Picture functionButton(int tag, bool down)
                 const QPointF c(s.width() / 2, 38);
                 if (down) {
                     p.setPen(Qt::NoPen);
-                    p.setBrush(style::brandBlue.withAlpha(36));
+                    p.setBrush(style::accent.withAlpha(36));
                     p.drawEllipse(c, 25, 25);
                 }
                 switch (tag) {
@@ -194,7 +195,7 @@ Picture greyButton(const QString& name, QSizeF size, bool down, const QString& c
     return {name, size, [=](QPainter& p, QSizeF s) {
                 const QRectF r(1, 1, s.width() - 2, s.height() - 2);
                 pill(p, r, 10,
-                     down ? vertical(r, QColor(96, 102, 112), QColor(74, 80, 90)) : vertical(r, style::slateGrey.color(), QColor(112, 118, 128)),
+                     down ? vertical(r, QColor(96, 102, 112), QColor(74, 80, 90)) : vertical(r, style::secondaryButton.color(), QColor(112, 118, 128)),
                      QPen(QColor(0, 0, 0, 60), 1));
                 p.setFont(uiFont(18, true));
                 const double tw = p.fontMetrics().horizontalAdvance(caption);
@@ -220,7 +221,7 @@ Picture noticeCard()
                 p.save();
                 p.setClipPath(cardPath);
                 const QRectF head(0, 0, s.width(), 88);
-                p.fillRect(head, vertical(head, QColor(250, 98, 108), kNotice));
+                p.fillRect(head, vertical(head, kNoticeLight, kNotice));
                 p.setBrush(QColor(255, 255, 255, 40));
                 p.drawEllipse(QPointF(40, 20), 46, 46);
                 p.drawEllipse(QPointF(210, 96), 36, 36);
@@ -261,12 +262,12 @@ std::vector<Picture> callingPictures()
         out.push_back(functionButton(tag, true));
     }
     out.push_back(card(QStringLiteral("call_function_bg"), {140, 96}, 10, Qt::white, QColor(248, 249, 251),
-                       style::hairline.color()));
+                       style::cardRim.color()));
     out.push_back(card(QStringLiteral("call_function_bg_down"), {140, 96}, 10, QColor(226, 236, 250),
                        QColor(212, 226, 246), QColor(160, 190, 230)));
     out.push_back(card(QStringLiteral("call_key_normal"), {94, 48}, 8, Qt::white, QColor(246, 247, 249),
                        QColor(210, 214, 220)));
-    out.push_back(card(QStringLiteral("call_key_down"), {94, 48}, 8, kBlueLight, kBlue, style::brandBlueDark.color()));
+    out.push_back(card(QStringLiteral("call_key_down"), {94, 48}, 8, kBlueLight, kBlue, style::accentPressed.color()));
     out.push_back(hangupButton(QStringLiteral("call_hangup_big"), {280, 50}, false));
     out.push_back(hangupButton(QStringLiteral("call_hangup_big_down"), {280, 50}, true));
     out.push_back(hangupButton(QStringLiteral("call_hangup_small"), {166, 50}, false));
@@ -278,13 +279,13 @@ std::vector<Picture> callingPictures()
     out.push_back({QStringLiteral("call_head_default"), {70, 70}, [](QPainter& p, QSizeF s) {
                        const QRectF r(0, 0, s.width(), s.height());
                        pill(p, r, 10, vertical(r, QColor(222, 234, 250), QColor(196, 214, 240)));
-                       personIcon(p, QPointF(35, 36), style::brandBlue.withAlpha(200), 2.1);
+                       personIcon(p, QPointF(35, 36), style::accent.withAlpha(200), 2.1);
                    }});
 
     out.push_back(noticeCard());
     out.push_back({QStringLiteral("notice_okBtn"), {83, 35}, [](QPainter& p, QSizeF s) {
                        const QRectF r(1, 1, s.width() - 2, s.height() - 2);
-                       pill(p, r, 8, vertical(r, QColor(250, 98, 108), kNotice), QPen(QColor(0, 0, 0, 50), 1));
+                       pill(p, r, 8, vertical(r, kNoticeLight, kNotice), QPen(QColor(0, 0, 0, 50), 1));
                    }});
     out.push_back({QStringLiteral("notice_cancelBtn"), {35, 35}, [](QPainter& p, QSizeF s) {
                        const QPointF c(s.width() / 2, s.height() / 2);

@@ -610,8 +610,8 @@ void CallViewController::functionBoradViewClickFunctionAtIndex(int index)
     if (!chooser)
         return;
     auto nav = std::make_shared<CustomNavigationController>(chooser);
-    nav->navigationBar()->setTintColor(style::paleGrey.color());
-    nav->navigationBar()->setBarTintColor(style::brandBlue.color());
+    nav->navigationBar()->setTintColor(style::cellBackground.color());
+    nav->navigationBar()->setBarTintColor(style::accent.color());
     showContactNav_ = nav;
     presentViewController(nav, true);
 }

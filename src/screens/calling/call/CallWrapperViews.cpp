@@ -72,7 +72,7 @@ void CallWrapper::showCallTipView()
     tip->tipTitle()->setText(localized("directCall_tip_title"));
     tip->tipBackgroundImageView()->setImage(ui::Image::named(QStringLiteral("calldirect_tip_backview")));
     tip->backButton()->setTitle(localized("directCall_tip_btntitle"), ui::StateNormal);
-    tip->backButton()->setBackgroundColor(style::accentOrange.color());
+    tip->backButton()->setBackgroundColor(style::attention.color());
     win->addOverlay(tip, ui::Window::LevelNormal);
 }
 

@@ -75,7 +75,7 @@ void ContactBackupViewController::viewDidLoad()
     for (ui::View* panel : {backupView_, restoreView_}) {
         panel->setBackgroundColor(ui::clearColor());
         panel->setBorderWidth(0.5);
-        panel->setBorderColor(style::rimGrey.color());
+        panel->setBorderColor(style::muted.color());
     }
     // Each panel is one big button.
     backupButton_ = new ui::Button(QRectF(backupView_->frame().topLeft(), backupView_->frame().size()));

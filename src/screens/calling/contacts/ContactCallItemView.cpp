@@ -21,9 +21,9 @@ Label* itemLabel(double x, double fontSize, const QColor& colour)
 ContactCallItemView::ContactCallItemView(const QRectF& frame, QWidget* parent) : View(frame, parent)
 {
     setBackgroundColor(clearColor());
-    holdingTimeLabel_ = itemLabel(10, 9.5, style::textGrey.color());
-    callTimeLabel_ = itemLabel(60, 9.5, style::textGrey.color());
-    callTypeLabel_ = itemLabel(198, 9.5, style::captionGrey.color());
+    holdingTimeLabel_ = itemLabel(10, 9.5, style::secondaryText.color());
+    callTimeLabel_ = itemLabel(60, 9.5, style::secondaryText.color());
+    callTypeLabel_ = itemLabel(198, 9.5, style::muted.color());
     for (Label* l : {holdingTimeLabel_, callTimeLabel_, callTypeLabel_})
         addSubview(l);
 }
@@ -31,8 +31,8 @@ ContactCallItemView::ContactCallItemView(const QRectF& frame, QWidget* parent) :
 ContactCallItemView::ContactCallItemView(const QRectF& frame, DetailVariant) : View(frame)
 {
     setBackgroundColor(clearColor());
-    holdingTimeLabel_ = itemLabel(15, 13, style::textGrey.color());
-    callTimeLabel_ = itemLabel(65, 13, style::textGrey.color());
+    holdingTimeLabel_ = itemLabel(15, 13, style::secondaryText.color());
+    callTimeLabel_ = itemLabel(65, 13, style::secondaryText.color());
     callTypeLabel_ = itemLabel(270, 16, rgb(1, 1, 1));
     for (Label* l : {holdingTimeLabel_, callTimeLabel_, callTypeLabel_})
         addSubview(l);

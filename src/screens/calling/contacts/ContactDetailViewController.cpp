@@ -797,7 +797,7 @@ void ContactDetailViewController::showMessageSendViewWithPhoneList(const QString
     composer->setRecipients(phones);
     composer->setBody(invitationOpen() ? settings::shareTextSms.value()
                                        : QString(""));
-    composer->setBarTintColor(style::brandBlue.color());
+    composer->setBarTintColor(style::accent.color());
     composer_ = composer;
     presentViewController(composer, true);
 }

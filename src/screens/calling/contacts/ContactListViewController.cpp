@@ -144,7 +144,7 @@ void ContactListViewController::createNotReadAddressBookTips()
     first->setBackgroundColor(ui::clearColor());
     first->setNumberOfLines(1);
     first->setFont(ui::Font::system(style::typeDetail));
-    first->setTextColor(style::textDark.color());
+    first->setTextColor(style::primaryText.color());
     first->setText(localized("not_read_addressBook_tips"));
 
     auto* second = new ui::Label(QRectF(10, 75, 320, 50), image);

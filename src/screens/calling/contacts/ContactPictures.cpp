@@ -8,12 +8,13 @@
 
 namespace {
 
-const QColor kBlue = style::brandBlue.color();
-const QColor kBlueDark = style::brandBlueDark.color();
-const QColor kGreen(46, 170, 88);
-const QColor kGreenDark(32, 136, 68);
+const QColor kBlue = style::accent.color();
+const QColor kBlueDark = style::accentPressed.color();
+const QColor kGreen = style::call.color();
+const QColor kGreenDark = style::callPressed.color();
 const QColor kOrange(240, 146, 40);
 const QColor kGrey(150, 150, 150);
+const QColor kIconOnBlue(220, 230, 245); // the pale marks on the blue head buttons
 
 using FontOf = std::function<QFont(double, bool)>;
 
@@ -148,8 +149,8 @@ paint::Picture barButton(const QString& name, bool call, bool pressed, const Fon
 {
     return {name, {130, 71}, [=](QPainter& p, QSizeF s) {
                 const QRectF r(4, 12, s.width() - 8, s.height() - 24);
-                const QColor top = call ? (pressed ? kGreenDark : style::callGreen.color()) : (pressed ? kBlueDark : style::brandBlueLight.color());
-                const QColor bottom = call ? (pressed ? QColor(26, 116, 58) : kGreen) : (pressed ? style::brandBlueDeep.color() : kBlue);
+                const QColor top = call ? (pressed ? kGreenDark : style::callLight.color()) : (pressed ? kBlueDark : style::accentLight.color());
+                const QColor bottom = call ? (pressed ? style::callShade.color() : kGreen) : (pressed ? style::accentShade.color() : kBlue);
                 rounded(p, r, 8, down(r, top, bottom));
                 const QString label = call ? QStringLiteral("打电话") : QStringLiteral("发短信");
                 if (call)
@@ -194,7 +195,7 @@ std::vector<paint::Picture> contactPictures()
     // Drawn at half its size under the list: 300 x 130 points on screen.
     out.push_back({QStringLiteral("contact_list_not_authronized_bg"), {600, 260}, [](QPainter& p, QSizeF s) {
                        const QRectF r(4, 4, s.width() - 8, s.height() - 8);
-                       rounded(p, r, 24, QColor(247, 248, 250), QPen(style::hairline.color(), 3));
+                       rounded(p, r, 24, QColor(247, 248, 250), QPen(style::cardRim.color(), 3));
                        rounded(p, QRectF(s.width() / 2 - 34, 22, 68, 80), 10, kBlue);
                        person(p, QPointF(s.width() / 2, 60), Qt::white, 46);
                        rounded(p, QRectF(s.width() / 2 + 18, 62, 34, 30), 6, kOrange, QPen(Qt::white, 3));
@@ -205,11 +206,11 @@ std::vector<paint::Picture> contactPictures()
     out.push_back(barPicture(QStringLiteral("navigation_add_normal"), false,
                              [](QPainter& p, QPointF c) { plus(p, c, 14, Qt::white, 5); }));
     out.push_back(barPicture(QStringLiteral("navigation_add_down"), true,
-                             [](QPainter& p, QPointF c) { plus(p, c, 14, QColor(220, 230, 245), 5); }));
+                             [](QPainter& p, QPointF c) { plus(p, c, 14, kIconOnBlue, 5); }));
     out.push_back(barPicture(QStringLiteral("navigaition_Edit_Normal"), false,
                              [](QPainter& p, QPointF c) { pencil(p, c, 34, Qt::white); }));
     out.push_back(barPicture(QStringLiteral("navigaiton_Edit_Down"), true,
-                             [](QPainter& p, QPointF c) { pencil(p, c, 34, QColor(220, 230, 245)); }));
+                             [](QPainter& p, QPointF c) { pencil(p, c, 34, kIconOnBlue); }));
     out.push_back({QStringLiteral("contact_list_section_bg"), {320, 23}, [](QPainter& p, QSizeF s) {
                        p.fillRect(QRectF(0, 0, s.width(), s.height()), down(QRectF(0, 0, s.width(), s.height()),
                                                                           QColor(246, 246, 247), QColor(236, 236, 238)));
@@ -239,9 +240,9 @@ std::vector<paint::Picture> contactPictures()
                    }});
     out.push_back(headButton(QStringLiteral("contact_detail_mark"), QColor(250, 170, 70), kOrange,
                              [](QPainter& p, QPointF c) { star(p, c, 7, Qt::white, true); }));
-    out.push_back(headButton(QStringLiteral("contact_detail_unMark"), style::brandBlueLight.color(), kBlue,
+    out.push_back(headButton(QStringLiteral("contact_detail_unMark"), style::accentLight.color(), kBlue,
                              [](QPainter& p, QPointF c) { star(p, c, 7, Qt::white, false); }));
-    out.push_back(headButton(QStringLiteral("contact_detail_add"), style::callGreen.color(), kGreen,
+    out.push_back(headButton(QStringLiteral("contact_detail_add"), style::callLight.color(), kGreen,
                              [](QPainter& p, QPointF c) { plus(p, c, 5.5, Qt::white, 2.2); }));
     out.push_back({QStringLiteral("contact_detail_call_nor"), {28, 26}, [](QPainter& p, QSizeF s) {
                        p.setPen(Qt::NoPen);

@@ -52,7 +52,7 @@ void CallListViewController::viewDidLoad()
     callListTable_->setRowHeight(CallListCell::kHeight);
     callListTable_->setSeparatorStyle(SeparatorStyle::None);
     auto* line = new View(QRectF(0, 0, 320, 1));
-    line->setBackgroundColor(style::screenGrey.color());
+    line->setBackgroundColor(style::groupedBackground.color());
     callListTable_->setTableFooterView(line);
     callListTable_->setDataSource(this);
     callListTable_->setDelegate(this);

@@ -27,7 +27,7 @@ using namespace ui;
 namespace {
 const QString kCommonChanged = QStringLiteral("commonContactDataChanged");
 const QString kAllChanged = QStringLiteral("allContactDataChanged");
-const QColor kBarBlue = style::brandBlue.color();
+const QColor kBarBlue = style::accent.color();
 
 void giveButtonLook(Button* b)
 {
@@ -255,7 +255,7 @@ void DialCommonContactView::addCommonContactChoose(QWidget*)
         return;
     auto nav = std::make_shared<CustomNavigationController>(chooser);
     nav->setCanDragBack(false);
-    nav->navigationBar()->setTintColor(style::paleGrey.color());
+    nav->navigationBar()->setTintColor(style::cellBackground.color());
     nav->navigationBar()->setBarTintColor(kBarBlue);
     showContactNav_ = nav;
     modelViewControler_->presentViewController(nav, true);

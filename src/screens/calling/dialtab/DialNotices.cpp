@@ -57,7 +57,7 @@ void DialNotices::refresh()
         const QRectF frame = log && log->isViewLoaded() ? QRectF(log->view()->geometry()) : area->bounds();
         explainView_ = new DialExplainView(frame);
         explainView_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-        explainView_->setBackgroundColor(style::screenGrey.color());
+        explainView_->setBackgroundColor(style::groupedBackground.color());
         explainView_->setDelegate(this);
         if (log && log->isViewLoaded())
             area->insertSubviewAbove(explainView_, log->view());

@@ -7,7 +7,7 @@
 
 namespace {
 
-const QColor kBlue = style::brandBlue.color();
+const QColor kBlue = style::accent.color();
 const QColor kInk(44, 48, 56);
 const QColor kLetters(130, 136, 146);
 const QColor kKeyLine(222, 224, 228);
@@ -130,7 +130,7 @@ std::vector<Picture> dialTabPictures()
                        g.setColorAt(1, QColor(240, 242, 246));
                        p.fillRect(QRectF(0, 0, s.width(), 52), g);
                        p.fillRect(QRectF(0, 51.5, s.width(), 0.5), kKeyLine);
-                       p.fillRect(QRectF(0, 0, s.width(), 0.5), style::separatorGrey.color());
+                       p.fillRect(QRectF(0, 0, s.width(), 0.5), style::separator.color());
                        p.fillRect(QRectF(0, 52, s.width(), s.height() - 52), Qt::white);
                    }});
     // The empty call log, shown at half this size.
@@ -157,14 +157,14 @@ std::vector<Picture> dialTabPictures()
                        p.setBrush(Qt::white);
                        p.drawPath(handset);
                        p.restore();
-                       p.setPen(style::slateGrey.color());
+                       p.setPen(style::secondaryButton.color());
                        p.setFont(font(30));
                        p.drawText(QRectF(0, 200, s.width(), 50), Qt::AlignCenter, QStringLiteral("暂无通话记录"));
                    }});
     // The call summary's card and its accessor.
     out.push_back({QStringLiteral("contact_detail_section_bg"), {320, 94}, [](QPainter& p, QSizeF s) {
                        const QRectF r(6, 2, s.width() - 12, s.height() - 4);
-                       p.setPen(QPen(style::hairline.color(), 1));
+                       p.setPen(QPen(style::cardRim.color(), 1));
                        p.setBrush(Qt::white);
                        p.drawRoundedRect(r, 6, 6);
                        p.fillRect(QRectF(r.left() + 10, 28, r.width() - 20, 0.5), QColor(230, 232, 236));

@@ -40,7 +40,7 @@ const QString kSearchCellIdentifier = QStringLiteral("SearchContactIn");
 const QString kNormalCellIdentifier = QStringLiteral("NormalCell");
 const QString kPresentAnimation = QStringLiteral("presentWithSuperview");
 const QString kRemoveAnimation = QStringLiteral("removeFromSuperviewWithAnimation");
-const QColor kHeaderBlue = style::brandBlue.color();
+const QColor kHeaderBlue = style::accent.color();
 // The search core keeps at most this many keys; a longer input is not in the engine.
 constexpr int kSearchKeyLimit = 16;
 constexpr int kShortestNumber = 5;
@@ -133,7 +133,7 @@ void DialViewController::viewDidLoad()
     myDialPlateView_->phoneNumberLab()->setUserInteractionEnabled(true);
     myDialPlateView_->clearBtn()->setHidden(true);
     auto* line = new View(QRectF(0, topImgView_->frame().bottom(), viewProps()->bounds().width(), 1));
-    line->setBackgroundColor(style::separatorGrey.color());
+    line->setBackgroundColor(style::separator.color());
     line->setAutoresizingMask(FlexibleWidth);
     viewProps()->addSubview(line);
 
@@ -768,7 +768,7 @@ void DialViewController::addNewContact()
     editor->setNewPersonViewDelegate(this);
     auto nav = std::make_shared<NavigationController>(editor);
     nav->navigationBar()->setBarTintColor(kHeaderBlue);
-    nav->navigationBar()->setTintColor(style::paleGrey.color());
+    nav->navigationBar()->setTintColor(style::cellBackground.color());
     myNewPersonController_ = nav;
     presentViewController(nav, true);
 }

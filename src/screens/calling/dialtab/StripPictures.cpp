@@ -6,7 +6,7 @@
 namespace {
 
 const QColor kGreen(52, 168, 83);
-const QColor kLine = style::hairline.color();
+const QColor kLine = style::cardRim.color();
 
 void rounded(QPainter& p, const QRectF& r, double radius, const QBrush& fill, const QPen& pen)
 {

@@ -71,7 +71,7 @@ void AboutUSViewController::bindLayout(ui::LayoutBindings& b)
 void AboutUSViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(style::formGrey.color());
+    viewProps()->setBackgroundColor(style::formBackground.color());
     BaseViewController::setTitle(localized("setup_about_us"));
     addSwapFunction();
     // A package whose layout did not load (the loader logged why) leaves an empty page that

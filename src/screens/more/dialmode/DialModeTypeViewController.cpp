@@ -31,7 +31,7 @@ void DialModeTypeViewController::bindLayout(ui::LayoutBindings& b) { b.outlet("t
 void DialModeTypeViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(style::formGrey.color());
+    viewProps()->setBackgroundColor(style::formBackground.color());
     tableView_->setScrollEnabled(false);
     tableView_->setRowHeight(kRowHeight);
     tableView_->setDataSource(this);

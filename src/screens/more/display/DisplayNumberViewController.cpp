@@ -71,7 +71,7 @@ void DisplayNumberViewController::updateView()
     displayPhoneLab_->setText(QStringLiteral("您当前呼叫显示的号码为 : "));
     displayView_->setBackgroundColor(ui::clearColor());
     displayView_->setBorderWidth(0.5);
-    displayView_->setBorderColor(style::rimGrey.color());
+    displayView_->setBorderColor(style::muted.color());
     if (openStatus_ == 1) {
         phoneShowLab_->setText(mobile);
         phoneShowDescLab_->setHidden(true);

@@ -59,7 +59,7 @@ void DisplayPhoneViewController::bindLayout(ui::LayoutBindings& b)
 void DisplayPhoneViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(style::formGrey.color());
+    viewProps()->setBackgroundColor(style::formBackground.color());
     table_->setRowHeight(kRowHeight);
     table_->setDataSource(this);
     table_->setDelegate(this);

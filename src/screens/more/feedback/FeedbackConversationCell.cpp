@@ -31,13 +31,13 @@ FeedbackConversationCell::FeedbackConversationCell(Side side)
     bubble_->setBorderColor(side == Side::Left ? rgb(210, 210, 210) : rgb(160, 196, 236));
     bubble_->lower();
     textLabel()->setFont(Font::system(style::typeDetail));
-    textLabel()->setTextColor(style::textDark.color());
+    textLabel()->setTextColor(style::primaryText.color());
     textLabel()->setNumberOfLines(0);
     textLabel()->setLineBreakMode(LineBreakMode::WordWrap);
     textLabel()->setBackgroundColor(clearColor());
     timeStamp_ = detailTextLabel();
     timeStamp_->setFont(Font::system(11));
-    timeStamp_->setTextColor(style::textGrey.color());
+    timeStamp_->setTextColor(style::secondaryText.color());
     timeStamp_->setTextAlignment(TextAlignment::Center);
     timeStamp_->setBackgroundColor(clearColor());
 }

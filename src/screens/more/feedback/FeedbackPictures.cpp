@@ -22,7 +22,7 @@ void sendButton(QPainter& p, QSizeF s, const QColor& top, const QColor& bottom)
 std::vector<Picture> feedbackPictures()
 {
     std::vector<Picture> out;
-    const QColor blue = style::brandBlue.color();
+    const QColor blue = style::accent.color();
     out.push_back({QStringLiteral("send"), {57, 30}, [blue](QPainter& p, QSizeF s) {
                        sendButton(p, s, blue.lighter(118), blue);
                    }});

@@ -67,7 +67,7 @@ void RaidersViewController::bindLayout(ui::LayoutBindings& b) { b.outlet("raider
 void RaidersViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(style::formGrey.color());
+    viewProps()->setBackgroundColor(style::formBackground.color());
     raidersTableView_->setBackgroundColor(Qt::transparent);
     raidersTableView_->setSeparatorColor(ui::rgb(194, 194, 194));
     menu_ = std::make_unique<Menu>(raidersTableView_);

@@ -99,7 +99,7 @@ void SetupViewController::viewDidLoad()
     moreInfo_ = PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_function_more"));
     logoutBtn_->setTitle(localized("Logout"), ui::StateNormal);
     logoutBtn_->setHidden(!SetupFlow::switches(moreInfo_).appLogout);
-    viewProps()->setBackgroundColor(style::formGrey.color());
+    viewProps()->setBackgroundColor(style::formBackground.color());
     setupTableView_->setScrollEnabled(false);
     menu_ = std::make_unique<Menu>(setupTableView_);
     menu_->setRowHeight(kRowHeight);
@@ -141,7 +141,7 @@ void SetupViewController::showRow(MoreCellView* cell, const MoreRowNode& row)
             l->setTextAlignment(ui::TextAlignment::Right);
             if (cell->subTextLable())
                 l->setFont(cell->subTextLable()->font());
-            l->setTextColor(style::textCharcoal.color());
+            l->setTextColor(style::rowTitle.color());
             return l;
         });
         const SetupFlow::Version v = SetupFlow::version(settings::version.value(), settings::updateVersion.value());

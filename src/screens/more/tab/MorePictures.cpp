@@ -12,13 +12,18 @@
 
 namespace paint {
 
+namespace {
+const QColor kBadgeRed(230, 60, 50);   // the "NEW" tag and the unread dot
+const QColor kBlueLight(72, 146, 228); // the top of a painted blue card
+} // namespace
+
 std::vector<Picture> morePictures()
 {
     std::vector<Picture> out;
     out.push_back({QStringLiteral("more_new"), {35, 16}, [](QPainter& p, QSizeF s) {
                        const QRectF r(0.5, 0.5, s.width() - 1, s.height() - 1);
                        p.setPen(Qt::NoPen);
-                       p.setBrush(QColor(230, 60, 50));
+                       p.setBrush(kBadgeRed);
                        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
                        p.setPen(Qt::white);
                        p.setFont(pictureFont(10, true));
@@ -27,7 +32,7 @@ std::vector<Picture> morePictures()
     out.push_back({QStringLiteral("more_dialmode_select_cell"), {30, 30}, [](QPainter& p, QSizeF s) {
                        const QRectF r(4, 4, s.width() - 8, s.height() - 8);
                        p.setPen(Qt::NoPen);
-                       p.setBrush(style::brandBlue.color());
+                       p.setBrush(style::accent.color());
                        p.drawEllipse(r);
                        QPainterPath tick;
                        tick.moveTo(r.left() + r.width() * 0.26, r.top() + r.height() * 0.52);
@@ -73,7 +78,7 @@ std::vector<Picture> morePictures()
     out.push_back({QStringLiteral("UnVIPIcon"), {30, 14}, vipMark(QColor(180, 180, 180))});
     out.push_back({QStringLiteral("more_message_tip"), {9, 9}, [](QPainter& p, QSizeF s) {
                        p.setPen(Qt::NoPen);
-                       p.setBrush(QColor(230, 60, 50));
+                       p.setBrush(kBadgeRed);
                        p.drawEllipse(QRectF(0.5, 0.5, s.width() - 1, s.height() - 1));
                    }});
     out.push_back({QStringLiteral("checkin_hongbao"), {40, 21}, [](QPainter& p, QSizeF s) {
@@ -88,8 +93,8 @@ std::vector<Picture> morePictures()
     out.push_back({QStringLiteral("about_logo"), {88, 88}, [](QPainter& p, QSizeF s) {
                        const QRectF r(2, 2, s.width() - 4, s.height() - 4);
                        QLinearGradient g(r.topLeft(), r.bottomLeft());
-                       g.setColorAt(0, QColor(72, 146, 228));
-                       g.setColorAt(1, style::brandBlue.color());
+                       g.setColorAt(0, kBlueLight);
+                       g.setColorAt(1, style::accent.color());
                        p.setPen(Qt::NoPen);
                        p.setBrush(g);
                        p.drawRoundedRect(r, 18, 18);

@@ -138,7 +138,7 @@ void MoreViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
     moreInfoDict_ = PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_function_more"));
-    viewProps()->setBackgroundColor(style::formGrey.color());
+    viewProps()->setBackgroundColor(style::formBackground.color());
     moreTableView_->setBackgroundColor(Qt::transparent);
     moreTableView_->setSeparatorColor(ui::rgb(194, 194, 194));
     menu_ = std::make_unique<Menu>(moreTableView_, *this);
@@ -367,7 +367,7 @@ void MoreViewController::showMessageSendViewWithPhoneList(const QStringList& rec
     composer->setMessageComposeDelegate(this);
     composer->setRecipients(recipients);
     composer->setBody(isOn(moreInfoDict_, kInviteSwitch) ? settings::shareTextSms.value() : QString());
-    composer->setBarTintColor(style::brandBlue.color());
+    composer->setBarTintColor(style::accent.color());
     presenter()->presentViewController(composer, true);
 }
 

@@ -11,7 +11,7 @@
 #include <QPixmap>
 
 namespace {
-const QColor kTextGrey = style::textCharcoal.color();
+const QColor kTextGrey = style::rowTitle.color();
 } // namespace
 
 UserInfoHeadView::UserInfoHeadView() : ui::TableViewCell(ui::CellStyle::Default, QString::fromLatin1(kReuseIdentifier))

@@ -52,7 +52,7 @@ void DefaultZoneViewController::viewDidLoad()
     behind->setObjectName(QStringLiteral("endEditingControl"));
     behind->addTarget(ui::ControlEvent::TouchDown, [this](QWidget*) { zoneTextFiled_->resignFirstResponder(); });
     viewProps()->insertSubviewAtIndex(behind, 0);
-    viewProps()->setBackgroundColor(style::formGrey.color());
+    viewProps()->setBackgroundColor(style::formBackground.color());
 
     topTipsLab_->setText(QString::fromUtf8(isSetCityCode_ ? kTopCityCode : kTopZone));
     buttomTipsLab_->setText(QString::fromUtf8(isSetCityCode_ ? kBottomCityCode : kBottomZone));

@@ -23,7 +23,7 @@ public:
     void setArrowTips(const QString& text);
     QString arrowInfo() const { return arrowInfo_; }
     void setArrowInfo(const QString& text);
-    QColor badgeColour() const { return style::alertRed.color(); }
+    QColor badgeColour() const { return style::alert.color(); }
 
 protected:
     void paintEvent(QPaintEvent* e) override;

@@ -47,7 +47,7 @@ void LastedActivityViewController::viewDidLoad()
     myTable_->setSeparatorStyle(SeparatorStyle::None);
     myTable_->setDataSource(this);
     myTable_->setDelegate(this);
-    viewProps()->setBackgroundColor(style::screenGrey.color());
+    viewProps()->setBackgroundColor(style::groupedBackground.color());
     myTable_->reloadData();
 }
 
@@ -61,7 +61,7 @@ void LastedActivityViewController::viewWillAppear(bool animated)
 
 void LastedActivityViewController::buildHeader()
 {
-    static const QColor kBackgrounds[] = {style::alertRed.color(), rgb(95, 125, 255), rgb(255, 180, 50), rgb(43, 192, 131)};
+    static const QColor kBackgrounds[] = {style::alert.color(), rgb(95, 125, 255), rgb(255, 180, 50), rgb(43, 192, 131)};
     const QColor words = rgb(255, 241, 241);
     const int n = int(infoList_.size());
     // The tiles' 305 points stand in the middle of the table's width.

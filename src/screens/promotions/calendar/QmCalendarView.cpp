@@ -73,10 +73,10 @@ void QmCalendarView::createCalendar()
 
 void QmCalendarView::setCalendarDefaultStyle()
 {
-    setBackgroundColor(style::barGrey.color());
+    setBackgroundColor(style::barBackground.color());
     setTitleColor(Qt::black);
     setTitleFont(ui::Font::named(QStringLiteral("Helvetica-Light"), 17));
-    setCalendarBorderColor(style::lineGrey.color());
+    setCalendarBorderColor(style::divider.color());
     setCalendarBorderWidth(1);
     setDayOfWeekFont(ui::Font::boldSystem(style::typeSmall));
     setDayOfWeekTextColor(ui::rgb(153, 153, 153));
@@ -89,7 +89,7 @@ void QmCalendarView::setCalendarDefaultStyle()
     setSelectedDateTextColor(ui::rgb(242, 242, 242));
     setSelectedDateBackgroundColor(ui::rgb(136, 182, 219));
     setSpecialDateTextColor(Qt::white);
-    setSpecialDateBackgroundColor(style::alertRed.color());
+    setSpecialDateBackgroundColor(style::alert.color());
     setDateDisableTextColor(ui::rgb(169, 169, 169));
     setDateDisableBackgroundColor(Qt::white);
 }

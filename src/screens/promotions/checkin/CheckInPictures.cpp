@@ -14,9 +14,12 @@ namespace paint {
 namespace {
 
 const QColor kArrow(96, 96, 96);
-const QColor kGold(255, 206, 84);
+const QColor kGold = style::gold.color();
 const QColor kGoldDark(214, 150, 40);
 const QColor kCream(255, 243, 193);
+const QColor kCalendarRed(230, 80, 50);
+const QColor kSmsGreen(60, 170, 90);
+const QColor kCopyCoral(242, 120, 99);
 
 // A chevron pointing left (or right), centred, 8 x 14 points of stroke.
 void chevron(QPainter& p, QSizeF s, bool left)
@@ -109,7 +112,7 @@ void calendarPage(QPainter& p, QPointF topLeft, double w, const QColor& band, bo
         tick.moveTo(page.left() + w * 0.25, page.top() + w * 0.58);
         tick.lineTo(page.left() + w * 0.44, page.top() + w * 0.76);
         tick.lineTo(page.left() + w * 0.78, page.top() + w * 0.40);
-        p.setPen(QPen(QColor(230, 80, 50), w * 0.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(QPen(kCalendarRed, w * 0.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
         p.drawPath(tick);
     }
@@ -119,7 +122,7 @@ void successBanner(QPainter& p, QSizeF s)
 {
     banner(p, s, QColor(238, 96, 56), QColor(246, 150, 62));
     rays(p, s, QColor(255, 255, 255, 26));
-    calendarPage(p, QPointF(246, 28), 54, QColor(230, 80, 50), true);
+    calendarPage(p, QPointF(246, 28), 54, kCalendarRed, true);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 230, 150, 200));
     p.drawPath(star(QPointF(30, 32), 9));
@@ -241,19 +244,19 @@ std::vector<Picture> checkInPictures()
     out.push_back({QStringLiteral("checkin_heart_small"), {67, 60}, [](QPainter& p, QSizeF s) { heart(p, s, 0.86); }});
     out.push_back({QStringLiteral("checkin_heart_big"), {67, 60}, [](QPainter& p, QSizeF s) { heart(p, s, 1.0); }});
     out.push_back({QStringLiteral("invite_sms"), {16, 16}, [](QPainter& p, QSizeF s) {
-                       speechBubble(p, s, QColor(60, 170, 90));
+                       speechBubble(p, s, kSmsGreen);
                        dots(p, s, Qt::white);
                    }});
     out.push_back({QStringLiteral("share_sms"), {48, 48}, [](QPainter& p, QSizeF s) {
-                       roundIcon(p, s, QColor(60, 170, 90));
+                       roundIcon(p, s, kSmsGreen);
                        p.save();
                        p.translate(s.width() * 0.2, s.height() * 0.22);
                        speechBubble(p, s * 0.6, Qt::white);
-                       dots(p, s * 0.6, QColor(60, 170, 90));
+                       dots(p, s * 0.6, kSmsGreen);
                        p.restore();
                    }});
     out.push_back({QStringLiteral("share_mail"), {48, 48}, [](QPainter& p, QSizeF s) {
-                       roundIcon(p, s, style::brandBlue.color());
+                       roundIcon(p, s, style::accent.color());
                        const QRectF env(s.width() * 0.2, s.height() * 0.3, s.width() * 0.6, s.height() * 0.42);
                        p.setPen(QPen(Qt::white, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
                        p.setBrush(Qt::NoBrush);
@@ -265,9 +268,9 @@ std::vector<Picture> checkInPictures()
                        p.drawPath(flap);
                    }});
     out.push_back({QStringLiteral("share_copy"), {48, 48}, [](QPainter& p, QSizeF s) {
-                       roundIcon(p, s, QColor(242, 120, 99));
+                       roundIcon(p, s, kCopyCoral);
                        p.setPen(QPen(Qt::white, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-                       p.setBrush(QColor(242, 120, 99));
+                       p.setBrush(kCopyCoral);
                        p.drawRoundedRect(QRectF(s.width() * 0.24, s.height() * 0.2, s.width() * 0.34, s.height() * 0.42), 3, 3);
                        p.drawRoundedRect(QRectF(s.width() * 0.42, s.height() * 0.38, s.width() * 0.34, s.height() * 0.42), 3, 3);
                    }});

@@ -6,7 +6,7 @@
 
 namespace {
 
-const QColor kBubbleLine = style::hairline.color();
+const QColor kBubbleLine = style::cardRim.color();
 
 // A framed picture sign (a sun over two hills) in `r`.
 void pictureSign(QPainter& p, const QRectF& r, const QColor& ink)

@@ -37,7 +37,7 @@ void MessageViewController::bindLayout(LayoutBindings& bindings)
 void MessageViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(style::formGrey.color());
+    viewProps()->setBackgroundColor(style::formBackground.color());
     chatTableView_->setBackgroundColor(clearColor());
     chatTableView_->setSeparatorStyle(SeparatorStyle::None);
     chatTableView_->setDataSource(this);

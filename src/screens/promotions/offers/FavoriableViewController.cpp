@@ -78,7 +78,7 @@ void FavoriableViewController::viewDidLoad()
     tipBtn_->setBackgroundColor(rgb(252, 229, 163));
     for (int state : {StateNormal, StateHighlighted}) {
         tipBtn_->setTitle(text("favourable_tipText"), state);
-        tipBtn_->setTitleColor(style::warmBrown.color(), state);
+        tipBtn_->setTitleColor(style::textOnGold.color(), state);
     }
     tipBtn_->setTitleFont(Font::system(style::typeDetail));
     viewProps()->bringSubviewToFront(tipBtn_);

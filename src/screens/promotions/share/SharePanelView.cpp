@@ -33,13 +33,13 @@ void SharePanelView::build()
 {
     const double w = bounds().width();
     panel_ = new ui::View(this);
-    panel_->setBackgroundColor(style::formGrey.color());
+    panel_->setBackgroundColor(style::formBackground.color());
     panel_->setFrame(0, bounds().height() - kPanelHeight, w, kPanelHeight);
 
     auto* title = new ui::Label(QRectF(0, 10, w, 24), panel_);
     title->setText(QString::fromUtf8(kTitle));
     title->setFont(ui::Font::system(style::typeBody));
-    title->setTextColor(style::textGrey.color());
+    title->setTextColor(style::secondaryText.color());
     title->setTextAlignment(ui::TextAlignment::Center);
 
     const double slot = items_.isEmpty() ? w : std::min(w / items_.size(), 96.0);

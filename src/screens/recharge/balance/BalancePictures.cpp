@@ -11,8 +11,8 @@
 namespace paint {
 namespace {
 
-const QColor kBlue = style::brandBlue.color();
-const QColor kOrange(244, 128, 36);
+const QColor kBlue = style::accent.color();
+const QColor kOrange = style::price.color();
 const QColor kRed(226, 60, 52);
 
 QLinearGradient vertical(const QRectF& r, const QColor& top, const QColor& bottom)
@@ -27,7 +27,7 @@ std::function<void(QPainter&, QSizeF)> footerButton(bool down)
 {
     return [down](QPainter& p, QSizeF s) {
         const QRectF r(0.5, 0.5, s.width() - 1, s.height() - 1);
-        p.setPen(QPen(down ? QColor(170, 170, 170) : style::separatorGrey.color(), 1));
+        p.setPen(QPen(down ? QColor(170, 170, 170) : style::separator.color(), 1));
         p.setBrush(down ? vertical(r, QColor(226, 226, 226), QColor(212, 212, 212))
                         : vertical(r, QColor(255, 255, 255), QColor(240, 240, 240)));
         p.drawRoundedRect(r, 5, 5);
@@ -97,7 +97,7 @@ void partnerIcon(QPainter& p, QSizeF s)
     p.drawRoundedRect(phone, 4, 4);
     p.setBrush(kBlue);
     p.drawRect(phone.adjusted(3, 5, -3, -8));
-    p.setBrush(QColor(255, 206, 84));
+    p.setBrush(style::gold.color());
     const QPointF coin(r.right() - 15, r.bottom() - 15);
     p.drawEllipse(coin, 10, 10);
     p.setPen(QColor(170, 110, 10));

@@ -6,7 +6,7 @@
 #include "ui/StyleSheet.h"
 
 namespace {
-const QColor kBackground = style::formGrey.color();
+const QColor kBackground = style::formBackground.color();
 }
 
 MonthBagViewController::MonthBagViewController()

@@ -29,7 +29,7 @@ using Resources::localized;
 
 namespace {
 
-const QColor kBackground = style::formGrey.color();
+const QColor kBackground = style::formBackground.color();
 const QColor kTipText(114, 39, 18);
 constexpr double kFooterButtonWidth = 133;
 constexpr double kFooterButtonHeight = 36;

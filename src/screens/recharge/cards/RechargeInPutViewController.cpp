@@ -61,7 +61,7 @@ void RechargeInPutViewController::setContentInfo(const MoneyInfoNode& info)
 void RechargeInPutViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(style::formGrey.color());
+    viewProps()->setBackgroundColor(style::formBackground.color());
     for (ui::Label* l : {tipLabel_, bottomtipLabel_}) {
         l->setTextColor(ui::rgb(112, 112, 112));
         l->setFont(ui::Font::system(style::typeBody));

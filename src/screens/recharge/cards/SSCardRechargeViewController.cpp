@@ -40,7 +40,7 @@ void SSCardRechargeViewController::viewDidLoad()
     pwdTextField_->setClearButtonMode(ui::ClearButtonMode::WhileEditing);
     pwdTextField_->setDelegate(this);
     pwdTextField_->addTarget(ui::ControlEvent::EditingChanged, [this](QWidget*) { textfieldchange(pwdTextField_); });
-    pwdTextBgView_->setBorderColor(style::rimGrey.color());
+    pwdTextBgView_->setBorderColor(style::muted.color());
     pwdTextBgView_->setBorderWidth(0.5);
     pwdTextBgView_->setCornerRadius(5);
     // A tap beside the field puts the keyboard away; taps on the controls still reach them.
@@ -148,7 +148,7 @@ void SSCardRechargeViewController::showTipview(const QString& text)
     overlay->tipTitle()->setText(localized("directCall_tip_title"));
     overlay->tipBackgroundImageView()->setImage(ui::Image::named(QStringLiteral("calldirect_tip_backview")));
     overlay->backButton()->setTitle(localized("directCall_tip_btntitle"), ui::StateNormal);
-    overlay->backButton()->setBackgroundColor(style::accentOrange.color());
+    overlay->backButton()->setBackgroundColor(style::attention.color());
     window->addOverlay(overlay, ui::Window::LevelNormal);
 }
 

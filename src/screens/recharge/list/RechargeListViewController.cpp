@@ -85,12 +85,12 @@ void RechargeListViewController::viewDidLoad()
     goods_.offer(storedGoods(), false);
     appProductIDArray_ = productIdsByPrice(goods_.goods());
 
-    viewProps()->setBackgroundColor(style::formGrey.color());
+    viewProps()->setBackgroundColor(style::formBackground.color());
     navigationItem().setBackButtonTitle(QStringLiteral("返回"));
 
     tipScrollLabel_->setText(settings::rechargeTipText.value());
     tipScrollLabel_->setFont(ui::Font::system(style::typeBody));
-    tipScrollLabel_->setTextColor(style::warmBrown.color());
+    tipScrollLabel_->setTextColor(style::textOnGold.color());
     tipScrollLabel_->setNumberOfLines(0);
     tipScrollLabel_->setBackgroundColor(ui::clearColor());
     tipScrollLabelBg_->setBackgroundColor(ui::rgb(252, 229, 163));

@@ -11,9 +11,11 @@
 namespace paint {
 namespace {
 
-const QColor kBlue = style::brandBlue.color();
-const QColor kOrange(244, 128, 36);
+const QColor kBlue = style::accent.color();
+const QColor kOrange = style::price.color();
 const QColor kOrangeDark(222, 98, 22);
+const QColor kZfbBlue(22, 119, 255);
+const QColor kBlueLight(72, 146, 228);
 
 QLinearGradient vertical(const QRectF& r, const QColor& top, const QColor& bottom)
 {
@@ -47,11 +49,11 @@ void brandCard(QPainter& p, QSizeF s)
     const QRectF r(1, 0.5, s.width() - 2, s.height() - 1);
     QPainterPath card;
     card.addRoundedRect(r, 4, 4);
-    p.fillPath(card, vertical(r, QColor(72, 146, 228), kBlue));
+    p.fillPath(card, vertical(r, kBlueLight, kBlue));
     p.fillRect(QRectF(r.left(), r.top() + 6, r.width(), 3), QColor(255, 255, 255, 60));
     QPainterPath chip;
     chip.addRoundedRect(QRectF(r.left() + 6, r.top() + 10, 10, 8), 1.5, 1.5);
-    p.fillPath(chip, QColor(255, 206, 84));
+    p.fillPath(chip, style::gold.color());
     p.setPen(Qt::white);
     p.setFont(pictureFont(11, true));
     p.drawText(QRectF(r.left() + 18, r.top(), r.width() - 20, r.height()), Qt::AlignCenter, QStringLiteral("充值卡"));
@@ -123,9 +125,9 @@ std::vector<Picture> rechargePictures()
     out.push_back({QStringLiteral("yd"), {50, 50}, kindIcon(QColor(0, 120, 200), QStringLiteral("移"))});
     out.push_back({QStringLiteral("lt"), {50, 50}, kindIcon(QColor(214, 40, 40), QStringLiteral("联"))});
     out.push_back({QStringLiteral("dx"), {50, 50}, kindIcon(QColor(30, 90, 170), QStringLiteral("电"))});
-    out.push_back({QStringLiteral("zfb"), {50, 50}, kindIcon(QColor(22, 119, 255), QStringLiteral("支"))});
+    out.push_back({QStringLiteral("zfb"), {50, 50}, kindIcon(kZfbBlue, QStringLiteral("支"))});
     out.push_back({QStringLiteral("yl"), {50, 50}, kindIcon(QColor(0, 128, 120), QStringLiteral("银"))});
-    out.push_back({QStringLiteral("zfbWeb"), {50, 50}, kindIcon(QColor(22, 119, 255), QStringLiteral("支"), true)});
+    out.push_back({QStringLiteral("zfbWeb"), {50, 50}, kindIcon(kZfbBlue, QStringLiteral("支"), true)});
     return out;
 }
 

@@ -74,7 +74,7 @@ void RechargeSelectPayTypeViewController::viewDidLoad()
         AlixPayRechargeFinish(n.userInfo.value(QStringLiteral("alixpayURL")).toString());
     });
 
-    viewProps()->setBackgroundColor(style::formGrey.color());
+    viewProps()->setBackgroundColor(style::formBackground.color());
     headView_->setBackgroundColor(ui::clearColor());
     const double y = accountLabel_->frame().y();
     const char* captions[] = {"account_t", "phone_number", "tao_can"};

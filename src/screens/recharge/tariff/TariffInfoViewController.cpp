@@ -21,7 +21,7 @@ void TariffInfoViewController::bindLayout(ui::LayoutBindings& bindings) { bindin
 void TariffInfoViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(style::formGrey.color());
+    viewProps()->setBackgroundColor(style::formBackground.color());
     textView_->setShowsVerticalScrollIndicator(false);
     textView_->setBackgroundColor(ui::clearColor());
     textView_->setFont(ui::Font::system(style::typeDetail));

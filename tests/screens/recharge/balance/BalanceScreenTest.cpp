@@ -475,7 +475,7 @@ TEST_F(BalanceScreen, ItLooksRight)
     }
     // The recharge button is the brand's blue with its title, under the table.
     const QRectF charge = windowRect(b->chargeBtn());
-    EXPECT_GT(UiHarness::share(shot, charge.adjusted(4, 2, -4, -2), style::brandBlue.color(), 30), 0.5);
+    EXPECT_GT(UiHarness::share(shot, charge.adjusted(4, 2, -4, -2), style::accent.color(), 30), 0.5);
     EXPECT_GE(charge.top(), windowRect(b->queryBalanceTableView()).bottom() - 0.5);
     EXPECT_LE(charge.bottom(), 480);
     // The footer's buttons sit side by side inside the window.
