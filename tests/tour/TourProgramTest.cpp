@@ -84,17 +84,59 @@ TourRun runTour(const std::vector<std::string>& options, int timeoutMs)
     return run;
 }
 
-// Every step ok, its picture in the folder, the client's home gone.
+// The step list of docs/tour.md, between its markers, one name a line.
+QStringList documentedSteps()
+{
+    const QString text = QString::fromStdString(localplatform::read_file(PAVO_SOURCE_DIR "/docs/tour.md"));
+    const qsizetype begin = text.indexOf(QStringLiteral("<!-- tour-steps:begin -->"));
+    const qsizetype end = text.indexOf(QStringLiteral("<!-- tour-steps:end -->"));
+    if (begin < 0 || end < begin)
+        return {};
+    QStringList steps;
+    for (const QString& line : text.mid(begin, end - begin).split(QLatin1Char('\n')).mid(1)) {
+        const QString name = line.trimmed();
+        if (!name.isEmpty() && !name.startsWith(QLatin1String("```")))
+            steps << name;
+    }
+    return steps;
+}
+
+// The steps the tour ran are the ones docs/tour.md lists, in its order: a step added or
+// renamed without its line there fails, naming it.
+void expectTheDocListsTheSteps(const QStringList& ran)
+{
+    const QStringList documented = documentedSteps();
+    ASSERT_FALSE(documented.isEmpty()) << "docs/tour.md has no step list between its markers";
+    QStringList missing, extra;
+    for (const QString& step : ran)
+        if (!documented.contains(step))
+            missing << step;
+    for (const QString& step : documented)
+        if (!ran.contains(step))
+            extra << step;
+    EXPECT_TRUE(missing.isEmpty()) << "steps the tour ran that docs/tour.md does not list: "
+                                   << missing.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(extra.isEmpty()) << "steps docs/tour.md lists that the tour did not run: "
+                                 << extra.join(QStringLiteral(", ")).toStdString();
+    if (missing.isEmpty() && extra.isEmpty()) {
+        EXPECT_EQ(documented, ran) << "docs/tour.md lists the steps in another order than the tour runs them";
+    }
+}
+
+// Every step ok, its picture in the folder, the client's home gone, and docs/tour.md lists
+// the steps it ran.
 void expectEveryStepPassed(const TourRun& run)
 {
     EXPECT_EQ(run.status, 0) << run.log.toStdString();
-    QStringList steps;
+    QStringList steps, names;
     const QRegularExpression line(QStringLiteral("^step (\\d\\d+) (\\S+): (ok|FAILED)"), QRegularExpression::MultilineOption);
     for (auto it = line.globalMatch(run.log); it.hasNext();) {
         const auto m = it.next();
         EXPECT_EQ(m.captured(3), "ok") << m.captured(0).toStdString();
         steps << m.captured(1) + "-" + m.captured(2) + ".png";
+        names << m.captured(2);
     }
+    expectTheDocListsTheSteps(names);
     ASSERT_GE(steps.size(), 9) << run.log.toStdString();
     EXPECT_EQ(steps.first(), "01-launch.png");
     EXPECT_TRUE(steps.contains("05-first-run-pages-gone.png")) << steps.join(' ').toStdString();
