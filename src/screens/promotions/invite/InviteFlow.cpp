@@ -1,5 +1,6 @@
 #include "screens/promotions/invite/InviteFlow.h"
 
+#include "core/SettingKeys.h"
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
 #include "platform/Resources.h"
