@@ -15,6 +15,7 @@
 #include "engine/media/echo_control.h"
 #include "engine/media/file_audio_device.h"
 #include "engine/media/wav_file.h"
+#include "speech_frames.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,47 +27,10 @@
 
 namespace {
 
-constexpr size_t kFrame = 160;
+using speech_frames::frame_db;
+using speech_frames::kFrame;
+using speech_frames::later;
 constexpr double kStarts[] = {0, -1.0, -0.5, -0.25, 0.25, 0.5, 1.0};
-
-std::vector<int16_t> talker(const std::string& path, size_t repeats, size_t length)
-{
-    wav_audio w;
-    if (!wav_read(path, w))
-        return {};
-    std::vector<int16_t> out;
-    for (size_t i = 0; i < repeats; ++i)
-        out.insert(out.end(), w.samples.begin(), w.samples.end());
-    if (length > 0)
-        out.resize(length, 0);
-    return out;
-}
-
-std::vector<int16_t> later(const std::vector<int16_t>& pcm, double seconds)
-{
-    std::vector<int16_t> out(std::min(pcm.size(), size_t(seconds * 8000)), 0);
-    out.insert(out.end(), pcm.begin(), pcm.begin() + long(pcm.size() - out.size()));
-    return out;
-}
-
-double frame_db(const int16_t* p, size_t n)
-{
-    double e = 0;
-    for (size_t i = 0; i < n; ++i)
-        e += double(p[i]) * p[i];
-    return 10 * std::log10(std::max(e / double(n), 1e-6) / (32768.0 * 32768.0));
-}
-
-std::vector<double> levels(const std::vector<int16_t>& pcm, double* peak)
-{
-    std::vector<double> l;
-    *peak = -200;
-    for (size_t f = 0; (f + 1) * kFrame <= pcm.size(); ++f) {
-        l.push_back(frame_db(pcm.data() + f * kFrame, kFrame));
-        *peak = std::max(*peak, l.back());
-    }
-    return l;
-}
 
 struct result {
     std::vector<int16_t> out;
@@ -76,8 +40,18 @@ struct result {
 
 // The microphone hears `near` and, in a room, the speaker playing `far`.
 aec_config g_aec = kSpeakerEchoControl.aec;
-bool g_chain = false;
-double g_far_gain = 1;  // the far end raised (dB on the command line) before it is played  // the call's gain control and noise suppression after the echo control
+bool g_chain = false;   // the call's gain control and noise suppression after the echo control
+double g_far_gain = 1;  // the far end raised (dB on the command line) before it is played
+
+std::vector<double> levels(const std::vector<int16_t>& pcm, double* peak)
+{
+    return speech_frames::frame_levels(pcm, peak);
+}
+
+std::vector<int16_t> talker(const std::string& path, size_t repeats, size_t length)
+{
+    return speech_frames::talker("echo_replay", path, repeats, length);
+}
 
 result run(const std::vector<int16_t>& near, const std::vector<int16_t>& far, bool room_on)
 {
