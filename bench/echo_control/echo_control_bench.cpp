@@ -26,6 +26,10 @@
 //   room, offsets          our frames down while both talk from the first moment, the far
 //                          end starting 1 s, 0.5 s or 0.25 s before us or after us (how much
 //                          the figure hangs on the moment the echo is first heard)
+//   headset, in G.729's band   the headset's figures with our talker judged on what a
+//                          G.729 call can carry of it (its frames above 140 Hz): the
+//                          talkers hold stretches loud only in their DC offset, which
+//                          the codec's own input filter takes out in any call
 // Then the old configuration (today's on a sound card) and the new one side by side with
 // the goals, and the new one's four figures.
 //
@@ -59,6 +63,7 @@ using speech_frames::frame_levels;
 using speech_frames::kFrame;
 using speech_frames::kRate;
 using speech_frames::later;
+using speech_frames::telephone_band;
 
 std::vector<int16_t> talker(const std::string& path, size_t repeats, size_t length)
 {
@@ -198,7 +203,8 @@ size_t best_lag(const std::vector<int16_t>& said, const std::vector<int16_t>& he
 }
 
 // Our talker's active frames (within 30 dB of the loudest, after the first half second)
-// and the level change of each at the far end, `lag` samples later.
+// and the level change of each at the far end, `lag` samples later. `said` is what we
+// said, or what a G.729 call can carry of it (telephone_band).
 std::vector<double> frame_gains(const std::vector<int16_t>& said, const std::vector<int16_t>& heard, size_t lag)
 {
     double peak = 0;
@@ -293,6 +299,9 @@ struct figures {
     double headset_offset[kOffsetCount] = {};            // headset, double talk, by kOffsets
     double headset_high = 0;                             // ... the most of those and doubled
     double pauses = 0;                                   // the far end's echo in our pauses while both talk, dB
+    // Headset, judged on what a G.729 call can carry of our talker (telephone_band): its
+    // reference, single talk, and the most of the seven starts' double talk.
+    double band_reference = 0, band_single = 0, band_headset_high = 0;
     std::vector<int16_t> room_heard;                     // what the far end heard under double talk
     double reference = 0;
     turns turn;
@@ -354,10 +363,15 @@ figures measure(const echo_control& ec, const talker_pair& pair, const std::stri
     const auto alone = frame_gains(near, alone_heard, alone_lag);
     f.reference = median(alone);
     f.single = percent_down(alone, f.reference);
+    const auto near_band = telephone_band(near);
+    const auto alone_band = frame_gains(near_band, alone_heard, alone_lag);
+    f.band_reference = median(alone_band);
+    f.band_single = percent_down(alone_band, f.band_reference);
     const auto headset = call(near, far, {}, ec, tmp);
     const size_t headset_lag = best_lag(near, headset);
     f.doubled = percent_down(frame_gains(near, headset, headset_lag), f.reference);
     f.headset_high = f.doubled;
+    f.band_headset_high = percent_down(frame_gains(near_band, headset, headset_lag), f.band_reference);
     const auto echo = call(silence, far, kRoom, ec, tmp);
     f.echo_1s = mean_db(far, 1.0) - mean_db(echo, 1.0);
     f.echo_6s = mean_db(far, 6.0) - mean_db(echo, 6.0);
@@ -382,6 +396,9 @@ figures measure(const echo_control& ec, const talker_pair& pair, const std::stri
             const size_t headset_at = best_lag(ours, on_headset);
             f.headset_offset[i] = percent_down(frame_gains(ours, on_headset, headset_at), f.reference);
             f.headset_high = std::max(f.headset_high, f.headset_offset[i]);
+            f.band_headset_high = std::max(
+                f.band_headset_high,
+                percent_down(frame_gains(telephone_band(ours), on_headset, headset_at), f.band_reference));
         }
     }
     f.pauses = ratio_db(far_energy, heard_energy);
@@ -629,6 +646,8 @@ int main(int argc, char** argv)
         printf("speaker, room echo, worst double talk of seven starts (%s): %.1f %%\n", pair, f.offset_high);
         printf("speaker, room echo, echo in our pauses while both talk (%s): %.1f dB\n", pair, f.pauses);
         printf("speaker, headset, worst double talk of seven starts (%s): %.1f %%\n", pair, f.headset_high);
+        printf("speaker, headset, worst double talk of seven starts, in G.729's band (%s): %.1f %% (single talk %.1f %%)\n",
+               pair, f.band_headset_high, f.band_single);
         printf("speaker, room echo, echo from 1 s (%s): %.1f dB\n", pair, f.echo_1s);
     }
     return 0;

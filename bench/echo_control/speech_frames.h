@@ -1,4 +1,5 @@
-// What the echo benches share: the talkers, 20 ms frame levels, a talker started later.
+// What the echo benches share: the talkers, 20 ms frame levels, a talker started later,
+// and the band a G.729 call carries of a talker.
 #pragma once
 
 #include "engine/media/wav_file.h"
@@ -59,6 +60,28 @@ inline std::vector<double> frame_levels(const std::vector<int16_t>& pcm, double*
         *peak = std::max(*peak, level.back());
     }
     return level;
+}
+
+// What any G.729 call can carry of `pcm`: the codec's own input filter (a second-order
+// high-pass at 140 Hz, here at unity gain above it) takes out the DC and the rumble below
+// the voice before anything is coded, at both ends of every call. The recorded talker and
+// espeak-ng's hold stretches that are loud only there (a DC offset of about -45 dBFS
+// between words): no far end ever hears them, whatever our send chain does.
+inline std::vector<int16_t> telephone_band(const std::vector<int16_t>& pcm)
+{
+    constexpr double b0 = 0.92727436, b1 = -1.8544941, a1 = 1.9059465, a2 = -0.9114024;
+    std::vector<int16_t> out(pcm.size());
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        const double x = pcm[i];
+        const double y = b0 * x + b1 * x1 + b0 * x2 + a1 * y1 + a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        out[i] = int16_t(std::clamp(std::lround(y), -32768L, 32767L));
+    }
+    return out;
 }
 
 }  // namespace speech_frames
