@@ -77,6 +77,23 @@ TEST(HeardVoice, AVoiceAtOneDelayIsJudgedAsAWhole)
     EXPECT_EQ(frame_gains(said, back, h), frame_gains(said, back, whole.delay_ms));
 }
 
+TEST(HeardVoice, ARoomsLoopDoesNotPassForADelayTheVoiceNeverHad)
+{
+    // Our voice back from baresip in a room, on a busy machine: 200 ms behind, then 440 ms
+    // from about 4.2 s on (the waveform agrees best at those delays), blurred by the room's
+    // loop and AMR so that from 4.1 to 5.4 s the envelope alone fits 940 ms a little better.
+    const auto said = talker("talker_a.wav"), back = talker("talker_a_back_through_baresip_in_a_room.wav");
+    const stepped_voice h = compare_stepped(said, back, /*down=*/true);
+    std::string steps;
+    for (const auto& [at, delay] : h.steps)
+        steps += " " + std::to_string(at) + ":" + std::to_string(delay);
+    EXPECT_LE(h.delay_ms, 480) << steps;
+    EXPECT_GE(h.delay_ms, 400) << steps;
+    EXPECT_NEAR(h.delay_at(2000), 200, 40) << steps;
+    EXPECT_NEAR(h.delay_at(6000), 440, 40) << steps;
+    EXPECT_GT(h.correlation, 0.45) << steps;
+}
+
 TEST(HeardVoice, SomeoneElsesVoiceIsNotOursAtAnyDelayOrSteps)
 {
     const auto ours = talker("talker_a.wav"), theirs = talker("talker_b.wav");
