@@ -69,9 +69,14 @@ inline heard_voice compare(const std::vector<int16_t>& source, const std::vector
 // `min_segment_ms` and then only grows (or with `down` steps either way), at most
 // `max_steps` times, each delay within 0 to 1 s. The correlation is the whole recording's along that path, so
 // it judges all that was heard, as compare() does; `delay_ms` is the path's largest delay.
+// With `skip_nothing`, the frames where nothing at all was heard (digital silence: the
+// receiver had no packet to play, as when a busy peer stalls) say nothing about whose
+// voice came back and are left out of the path and the correlation; `nothing_ms` tells
+// how long that was, from the first sound heard on.
 struct stepped_voice : heard_voice {
     std::vector<std::pair<int, int>> steps;  // (at ms of the recording, new delay in ms)
     std::vector<int> delays;                 // the delay (ms) of each 20 ms frame heard
+    int nothing_ms = 0;                      // digital silence heard after the first sound
 
     // The delay at `at_ms` of the recording (the last one past its end).
     int delay_at(int at_ms) const
@@ -83,7 +88,8 @@ struct stepped_voice : heard_voice {
 };
 
 inline stepped_voice compare_stepped(const std::vector<int16_t>& source, const std::vector<int16_t>& heard,
-                                     bool down = false, int max_steps = 3, int min_segment_ms = 1000)
+                                     bool down = false, int max_steps = 3, int min_segment_ms = 1000,
+                                     bool skip_nothing = false)
 {
     stepped_voice r;
     r.level_db = compare(source, heard).level_db;
@@ -92,20 +98,31 @@ inline stepped_voice compare_stepped(const std::vector<int16_t>& source, const s
         return r;
     // Each envelope as its deviations from its mean in units of its spread: the path
     // that collects the most of their products is the one along which they agree best.
-    const auto standard = [](const std::vector<double>& x) {
-        double m = 0, v = 0;
-        for (double e : x)
-            m += e;
-        m /= double(x.size());
-        for (double e : x)
-            v += (e - m) * (e - m);
-        const double sd = std::sqrt(v / double(x.size())) + 1e-9;
+    // A frame heard as digital silence has an envelope of exactly 0.
+    std::vector<bool> nothing(b.size(), false);
+    for (size_t f = 0, first = b.size(); f < b.size(); ++f) {
+        if (b[f] != 0.0 && first == b.size())
+            first = f;
+        nothing[f] = skip_nothing && b[f] == 0.0;
+        r.nothing_ms += f > first && b[f] == 0.0 ? 20 : 0;
+    }
+    // Frames left out count as nothing in the mean and spread, and agree with nothing.
+    const auto standard = [](const std::vector<double>& x, const std::vector<bool>& out) {
+        double m = 0, v = 0, count = 0;
+        for (size_t i = 0; i < x.size(); ++i)
+            if (!out[i])
+                m += x[i], ++count;
+        m /= std::max(count, 1.0);
+        for (size_t i = 0; i < x.size(); ++i)
+            if (!out[i])
+                v += (x[i] - m) * (x[i] - m);
+        const double sd = std::sqrt(v / std::max(count, 1.0)) + 1e-9;
         std::vector<double> z;
-        for (double e : x)
-            z.push_back((e - m) / sd);
+        for (size_t i = 0; i < x.size(); ++i)
+            z.push_back(out[i] ? 0.0 : (x[i] - m) / sd);
         return z;
     };
-    const auto za = standard(a), zb = standard(b);
+    const auto za = standard(a, std::vector<bool>(a.size(), false)), zb = standard(b, nothing);
     constexpr int kLags = 51;  // 0 to 1 s, in 20 ms steps
     const int min_run = min_segment_ms / 20;
     const int layers = max_steps + 1;
@@ -187,7 +204,7 @@ inline stepped_voice compare_stepped(const std::vector<int16_t>& source, const s
             r.steps.emplace_back(int(f) * 20, path[f] * 20);
         r.delay_ms = std::max(r.delay_ms, path[f] * 20);
         r.delays.push_back(path[f] * 20);
-        if (f >= size_t(path[f]) && f - size_t(path[f]) < a.size()) {
+        if (f >= size_t(path[f]) && f - size_t(path[f]) < a.size() && !nothing[f]) {
             x.push_back(a[f - size_t(path[f])]);
             y.push_back(b[f]);
         }
@@ -195,8 +212,8 @@ inline stepped_voice compare_stepped(const std::vector<int16_t>& source, const s
     double mx = 0, my = 0;
     for (size_t i = 0; i < x.size(); ++i)
         mx += x[i], my += y[i];
-    mx /= double(x.size());
-    my /= double(y.size());
+    mx /= std::max<double>(double(x.size()), 1);
+    my /= std::max<double>(double(y.size()), 1);
     double sxy = 0, sxx = 0, syy = 0;
     for (size_t i = 0; i < x.size(); ++i) {
         sxy += (x[i] - mx) * (y[i] - my);
