@@ -106,6 +106,18 @@ inline stepped_voice compare_stepped(const std::vector<int16_t>& source, const s
         nothing[f] = skip_nothing && b[f] == 0.0;
         r.nothing_ms += f > first && b[f] == 0.0 ? 20 : 0;
     }
+    // Around a stretch of nothing the receiver played its decoder's guesses (up to 200 ms
+    // of concealment fading out before it) and the cut into the late audio it skipped:
+    // no more evidence than the silence itself.
+    if (skip_nothing) {
+        constexpr size_t kGuessed = 10;
+        auto wide = nothing;
+        for (size_t f = 0; f < nothing.size(); ++f)
+            if (nothing[f])
+                for (size_t g = f > kGuessed ? f - kGuessed : 0; g < std::min(nothing.size(), f + kGuessed + 1); ++g)
+                    wide[g] = true;
+        nothing = wide;
+    }
     // Frames left out count as nothing in the mean and spread, and agree with nothing.
     const auto standard = [](const std::vector<double>& x, const std::vector<bool>& out) {
         double m = 0, v = 0, count = 0;
