@@ -144,8 +144,10 @@ inline stepped_voice compare_stepped(const std::vector<int16_t>& source, const s
     // codec, a second or so of the envelope can agree a little better at a delay the
     // voice never had (940-960 ms for a stretch of the recorded talker coming back from
     // baresip, where the waveform says 360-440 ms). A step the delay really took pays
-    // this back within its first second.
-    constexpr double kStepCost = 25;
+    // this back within its first second. Where the delay may only grow, such detours
+    // cannot come back and small steps (a buffer grown by 60 ms) are kept for the frames'
+    // alignment: no cost.
+    const double step_cost = down ? 25 : 0;
     // score[k][lag]: the best sum so far with k steps taken, now at `lag`; run: frames at it.
     std::vector<std::vector<double>> score(size_t(layers), std::vector<double>(kLags, kNone));
     std::vector<std::vector<int>> run(size_t(layers), std::vector<int>(kLags, min_run));
@@ -180,8 +182,8 @@ inline stepped_voice compare_stepped(const std::vector<int16_t>& source, const s
                 int came = k * kLags + lag, frames = run[size_t(k)][size_t(lag)] + 1;
                 const double switch_score = !down ? below : lag == best_lag ? second : best;
                 const int switch_lag = !down ? below_lag : lag == best_lag ? second_lag : best_lag;
-                if (switch_lag >= 0 && switch_score - kStepCost > s) {
-                    s = switch_score - kStepCost;
+                if (switch_lag >= 0 && switch_score - step_cost > s) {
+                    s = switch_score - step_cost;
                     came = (k - 1) * kLags + switch_lag;
                     frames = 1;
                 }
