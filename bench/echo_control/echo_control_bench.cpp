@@ -26,6 +26,10 @@
 //   room, offsets          our frames down while both talk from the first moment, the far
 //                          end starting 1 s, 0.5 s or 0.25 s before us or after us (how much
 //                          the figure hangs on the moment the echo is first heard)
+//   headset, in G.729's band   the headset's figures with our talker judged on what a
+//                          G.729 call can carry of it (its frames above 140 Hz): the
+//                          talkers hold stretches loud only in their DC offset, which
+//                          the codec's own input filter takes out in any call
 // Then the old configuration (today's on a sound card) and the new one side by side with
 // the goals, and the new one's four figures.
 //
@@ -38,6 +42,7 @@
 #include "engine/media/media_clock.h"
 #include "engine/media/voice_engine.h"
 #include "engine/media/wav_file.h"
+#include "speech_frames.h"
 
 #include <algorithm>
 #include <chrono>
@@ -53,8 +58,17 @@
 
 namespace {
 
-constexpr int kRate = 8000;
-constexpr int kFrame = 160;  // 20 ms
+using speech_frames::frame_db;
+using speech_frames::frame_levels;
+using speech_frames::kFrame;
+using speech_frames::kRate;
+using speech_frames::later;
+using speech_frames::telephone_band;
+
+std::vector<int16_t> talker(const std::string& path, size_t repeats, size_t length)
+{
+    return speech_frames::talker("echo_control_bench", path, repeats, length);
+}
 constexpr room_echo kRoom = {-6, 40};
 
 codec_inst g729()
@@ -171,25 +185,6 @@ std::vector<int16_t> call(const std::vector<int16_t>& near, const std::vector<in
     return heard.samples;
 }
 
-double frame_db(const int16_t* p, size_t n)
-{
-    double e = 0;
-    for (size_t i = 0; i < n; ++i)
-        e += double(p[i]) * p[i];
-    return 10 * std::log10(std::max(e / double(n), 1e-6) / (32768.0 * 32768.0));
-}
-
-std::vector<double> frame_levels(const std::vector<int16_t>& pcm, double* peak)
-{
-    std::vector<double> level;
-    *peak = -200;
-    for (size_t f = 0; (f + 1) * kFrame <= pcm.size(); ++f) {
-        level.push_back(frame_db(pcm.data() + f * kFrame, kFrame));
-        *peak = std::max(*peak, level.back());
-    }
-    return level;
-}
-
 // Where what was said lies in what was heard: the lag of the best correlation.
 size_t best_lag(const std::vector<int16_t>& said, const std::vector<int16_t>& heard)
 {
@@ -208,10 +203,10 @@ size_t best_lag(const std::vector<int16_t>& said, const std::vector<int16_t>& he
 }
 
 // Our talker's active frames (within 30 dB of the loudest, after the first half second)
-// and the level change of each at the far end.
-std::vector<double> frame_gains(const std::vector<int16_t>& said, const std::vector<int16_t>& heard)
+// and the level change of each at the far end, `lag` samples later. `said` is what we
+// said, or what a G.729 call can carry of it (telephone_band).
+std::vector<double> frame_gains(const std::vector<int16_t>& said, const std::vector<int16_t>& heard, size_t lag)
 {
-    const size_t lag = best_lag(said, heard);
     double peak = 0;
     const auto level = frame_levels(said, &peak);
     std::vector<double> gains;
@@ -221,6 +216,11 @@ std::vector<double> frame_gains(const std::vector<int16_t>& said, const std::vec
         gains.push_back(frame_db(heard.data() + f * kFrame + lag, kFrame) - level[f]);
     }
     return gains;
+}
+
+std::vector<double> frame_gains(const std::vector<int16_t>& said, const std::vector<int16_t>& heard)
+{
+    return frame_gains(said, heard, best_lag(said, heard));
 }
 
 double median(std::vector<double> v)
@@ -249,8 +249,8 @@ double mean_db(const std::vector<int16_t>& pcm, double from_s)
 }
 
 // Our turns that start while the far end talks: the first frame within 20 dB of our
-// loudest after 100 ms below that, with
-// the far end active over two thirds of the 300 ms that follow.
+// loudest after 100 ms below that, with the far end active over two thirds of the 300 ms
+// that follow.
 constexpr size_t kTurnFrames = 15, kTurnQuiet = 5;
 std::vector<size_t> turn_starts(const std::vector<int16_t>& near, const std::vector<int16_t>& far)
 {
@@ -291,14 +291,6 @@ struct turns {
 constexpr double kOffsets[] = {-1.0, -0.5, -0.25, 0.25, 0.5, 1.0};
 constexpr size_t kOffsetCount = sizeof kOffsets / sizeof kOffsets[0];
 
-// `pcm` starting `seconds` later, as long as it was.
-std::vector<int16_t> later(const std::vector<int16_t>& pcm, double seconds)
-{
-    std::vector<int16_t> out(std::min(pcm.size(), size_t(seconds * kRate)), 0);
-    out.insert(out.end(), pcm.begin(), pcm.begin() + long(pcm.size() - out.size()));
-    return out;
-}
-
 struct figures {
     double single = 0, doubled = 0;                      // headset
     double echo_1s = 0, echo_6s = 0, room_doubled = 0, learnt = 0;  // room
@@ -307,7 +299,9 @@ struct figures {
     double headset_offset[kOffsetCount] = {};            // headset, double talk, by kOffsets
     double headset_high = 0;                             // ... the most of those and doubled
     double pauses = 0;                                   // the far end's echo in our pauses while both talk, dB
-    double pauses_worst = 0;                             // ... the least of the seven starts
+    // Headset, judged on what a G.729 call can carry of our talker (telephone_band): its
+    // reference, single talk, and the most of the seven starts' double talk.
+    double band_reference = 0, band_single = 0, band_headset_high = 0;
     std::vector<int16_t> room_heard;                     // what the far end heard under double talk
     double reference = 0;
     turns turn;
@@ -317,11 +311,11 @@ struct figures {
 // What the far end heard of its own voice in our pauses while both talk: the frames from
 // its first second on where it talks (within 30 dB of its loudest) and our talker has been
 // silent (40 dB below our loudest) for 60 ms either side; its speech's energy over those
-// frames against what it heard there, added to `far_energy` and `heard_energy`.
+// frames against what it heard there (`lag` samples later), added to `far_energy` and
+// `heard_energy`.
 void pause_energies(const std::vector<int16_t>& near, const std::vector<int16_t>& far,
-                    const std::vector<int16_t>& heard, double* far_energy, double* heard_energy)
+                    const std::vector<int16_t>& heard, size_t lag, double* far_energy, double* heard_energy)
 {
-    const size_t lag = best_lag(near, heard);
     double near_peak = 0, far_peak = 0;
     const auto n = frame_levels(near, &near_peak), f = frame_levels(far, &far_peak);
     size_t far_start = f.size();
@@ -364,36 +358,47 @@ figures measure(const echo_control& ec, const talker_pair& pair, const std::stri
     const std::vector<int16_t> silence(near.size(), 0);
     std::vector<int16_t> near_later = near;  // we start talking after 5 s of the far end alone
     std::fill(near_later.begin(), near_later.begin() + std::min(near.size(), size_t(5 * kRate)), int16_t{0});
-    const auto alone = frame_gains(near, call(near, silence, {}, ec, tmp));
+    const auto alone_heard = call(near, silence, {}, ec, tmp);
+    const size_t alone_lag = best_lag(near, alone_heard);
+    const auto alone = frame_gains(near, alone_heard, alone_lag);
     f.reference = median(alone);
     f.single = percent_down(alone, f.reference);
-    f.doubled = percent_down(frame_gains(near, call(near, far, {}, ec, tmp)), f.reference);
+    const auto near_band = telephone_band(near);
+    const auto alone_band = frame_gains(near_band, alone_heard, alone_lag);
+    f.band_reference = median(alone_band);
+    f.band_single = percent_down(alone_band, f.band_reference);
+    const auto headset = call(near, far, {}, ec, tmp);
+    const size_t headset_lag = best_lag(near, headset);
+    f.doubled = percent_down(frame_gains(near, headset, headset_lag), f.reference);
     f.headset_high = f.doubled;
+    f.band_headset_high = percent_down(frame_gains(near_band, headset, headset_lag), f.band_reference);
     const auto echo = call(silence, far, kRoom, ec, tmp);
     f.echo_1s = mean_db(far, 1.0) - mean_db(echo, 1.0);
     f.echo_6s = mean_db(far, 6.0) - mean_db(echo, 6.0);
     f.room_heard = call(near, far, kRoom, ec, tmp);
-    f.room_doubled = percent_down(frame_gains(near, f.room_heard), f.reference);
+    const size_t room_lag = best_lag(near, f.room_heard);
+    f.room_doubled = percent_down(frame_gains(near, f.room_heard, room_lag), f.reference);
     double far_energy = 0, heard_energy = 0;
-    pause_energies(near, far, f.room_heard, &far_energy, &heard_energy);
-    f.pauses_worst = ratio_db(far_energy, heard_energy);
+    pause_energies(near, far, f.room_heard, room_lag, &far_energy, &heard_energy);
     f.learnt = percent_down(frame_gains(near_later, call(near_later, far, kRoom, ec, tmp)), f.reference);
     f.offset_low = f.offset_high = f.room_doubled;
     for (size_t i = 0; i < kOffsetCount; ++i) {
         const double o = kOffsets[i];
         const auto ours = o < 0 ? later(near, -o) : near, theirs = o > 0 ? later(far, o) : far;
         const auto heard = call(ours, theirs, kRoom, ec, tmp);
-        f.offset[i] = percent_down(frame_gains(ours, heard), f.reference);
+        const size_t lag = best_lag(ours, heard);
+        f.offset[i] = percent_down(frame_gains(ours, heard, lag), f.reference);
         f.offset_low = std::min(f.offset_low, f.offset[i]);
         f.offset_high = std::max(f.offset_high, f.offset[i]);
-        double fe = 0, he = 0;
-        pause_energies(ours, theirs, heard, &fe, &he);
-        far_energy += fe;
-        heard_energy += he;
-        f.pauses_worst = std::min(f.pauses_worst, ratio_db(fe, he));
+        pause_energies(ours, theirs, heard, lag, &far_energy, &heard_energy);
         if (all_starts) {
-            f.headset_offset[i] = percent_down(frame_gains(ours, call(ours, theirs, {}, ec, tmp)), f.reference);
+            const auto on_headset = call(ours, theirs, {}, ec, tmp);
+            const size_t headset_at = best_lag(ours, on_headset);
+            f.headset_offset[i] = percent_down(frame_gains(ours, on_headset, headset_at), f.reference);
             f.headset_high = std::max(f.headset_high, f.headset_offset[i]);
+            f.band_headset_high = std::max(
+                f.band_headset_high,
+                percent_down(frame_gains(telephone_band(ours), on_headset, headset_at), f.band_reference));
         }
     }
     f.pauses = ratio_db(far_energy, heard_energy);
@@ -415,21 +420,6 @@ turns compare_turns(const std::vector<int16_t>& near, const std::vector<int16_t>
         t.worst_db = std::max(t.worst_db, w - g);
     }
     return t;
-}
-
-std::vector<int16_t> talker(const std::string& path, int repeats, size_t length)
-{
-    wav_audio w;
-    if (!wav_read(path, w) || w.sample_rate != kRate || w.channels != 1) {
-        fprintf(stderr, "echo_control_bench: cannot read %s\n", path.c_str());
-        return {};
-    }
-    std::vector<int16_t> out;
-    for (int i = 0; i < repeats; ++i)
-        out.insert(out.end(), w.samples.begin(), w.samples.end());
-    if (length > 0)
-        out.resize(length, 0);
-    return out;
 }
 
 echo_control full(const char* name, aec_config aec)
@@ -490,20 +480,20 @@ int main(int argc, char** argv)
     const std::string media = MEDIA_DATA_DIR, spoken = SPOKEN_DIR;
     std::vector<talker_pair> pairs;
     {
-        talker_pair own{"recorded pair", talker(media + "/talker_a.wav", int(repeats), 0), {}};
-        own.far = talker(media + "/talker_b.wav", int(repeats) + 1, own.near.size());
+        talker_pair own{"recorded pair", talker(media + "/talker_a.wav", size_t(repeats), 0), {}};
+        own.far = talker(media + "/talker_b.wav", size_t(repeats) + 1, own.near.size());
         if (own.near.empty() || own.far.empty())
             return 1;
         pairs.push_back(std::move(own));
         // The spoken pair, each way round: the far end's talker as long as ours.
-        const auto zh = talker(spoken + "/talker_zh.wav", int(repeats), 0);
-        const auto en = talker(spoken + "/talker_en.wav", int(repeats), 0);
+        const auto zh = talker(spoken + "/talker_zh.wav", size_t(repeats), 0);
+        const auto en = talker(spoken + "/talker_en.wav", size_t(repeats), 0);
         if (zh.empty() || en.empty()) {
             fprintf(stderr, "echo_control_bench: no spoken talkers (espeak-ng and sox make them at build time)\n");
             return 1;
         }
-        pairs.push_back({"Chinese near, English far", zh, talker(spoken + "/talker_en.wav", int(repeats) + 2, zh.size())});
-        pairs.push_back({"English near, Chinese far", en, talker(spoken + "/talker_zh.wav", int(repeats) + 1, en.size())});
+        pairs.push_back({"Chinese near, English far", zh, talker(spoken + "/talker_en.wav", size_t(repeats) + 2, zh.size())});
+        pairs.push_back({"English near, Chinese far", en, talker(spoken + "/talker_zh.wav", size_t(repeats) + 1, en.size())});
     }
     const auto& near = pairs[0].near;
     const auto& far = pairs[0].far;
@@ -656,6 +646,8 @@ int main(int argc, char** argv)
         printf("speaker, room echo, worst double talk of seven starts (%s): %.1f %%\n", pair, f.offset_high);
         printf("speaker, room echo, echo in our pauses while both talk (%s): %.1f dB\n", pair, f.pauses);
         printf("speaker, headset, worst double talk of seven starts (%s): %.1f %%\n", pair, f.headset_high);
+        printf("speaker, headset, worst double talk of seven starts, in G.729's band (%s): %.1f %% (single talk %.1f %%)\n",
+               pair, f.band_headset_high, f.band_single);
         printf("speaker, room echo, echo from 1 s (%s): %.1f dB\n", pair, f.echo_1s);
     }
     return 0;

@@ -11,10 +11,12 @@
 //     far (dB the far end is raised before it is played, as the receive side's gain
 //     control may), chain (1: the call's processing after the echo control)
 #include "cli/Arguments.h"
+#include "engine/media/codec_db.h"
 #include "engine/media/audio_processing.h"
 #include "engine/media/echo_control.h"
 #include "engine/media/file_audio_device.h"
 #include "engine/media/wav_file.h"
+#include "speech_frames.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,47 +28,11 @@
 
 namespace {
 
-constexpr size_t kFrame = 160;
+using speech_frames::frame_db;
+using speech_frames::kFrame;
+using speech_frames::later;
+using speech_frames::telephone_band;
 constexpr double kStarts[] = {0, -1.0, -0.5, -0.25, 0.25, 0.5, 1.0};
-
-std::vector<int16_t> talker(const std::string& path, size_t repeats, size_t length)
-{
-    wav_audio w;
-    if (!wav_read(path, w))
-        return {};
-    std::vector<int16_t> out;
-    for (size_t i = 0; i < repeats; ++i)
-        out.insert(out.end(), w.samples.begin(), w.samples.end());
-    if (length > 0)
-        out.resize(length, 0);
-    return out;
-}
-
-std::vector<int16_t> later(const std::vector<int16_t>& pcm, double seconds)
-{
-    std::vector<int16_t> out(std::min(pcm.size(), size_t(seconds * 8000)), 0);
-    out.insert(out.end(), pcm.begin(), pcm.begin() + long(pcm.size() - out.size()));
-    return out;
-}
-
-double frame_db(const int16_t* p, size_t n)
-{
-    double e = 0;
-    for (size_t i = 0; i < n; ++i)
-        e += double(p[i]) * p[i];
-    return 10 * std::log10(std::max(e / double(n), 1e-6) / (32768.0 * 32768.0));
-}
-
-std::vector<double> levels(const std::vector<int16_t>& pcm, double* peak)
-{
-    std::vector<double> l;
-    *peak = -200;
-    for (size_t f = 0; (f + 1) * kFrame <= pcm.size(); ++f) {
-        l.push_back(frame_db(pcm.data() + f * kFrame, kFrame));
-        *peak = std::max(*peak, l.back());
-    }
-    return l;
-}
 
 struct result {
     std::vector<int16_t> out;
@@ -76,8 +42,40 @@ struct result {
 
 // The microphone hears `near` and, in a room, the speaker playing `far`.
 aec_config g_aec = kSpeakerEchoControl.aec;
-bool g_chain = false;
-double g_far_gain = 1;  // the far end raised (dB on the command line) before it is played  // the call's gain control and noise suppression after the echo control
+bool g_chain = false;   // the call's gain control and noise suppression after the echo control
+bool g_codec = false;   // ... and G.729 after those
+double g_far_gain = 1;  // the far end raised (dB on the command line) before it is played
+
+std::vector<double> levels(const std::vector<int16_t>& pcm, double* peak)
+{
+    return speech_frames::frame_levels(pcm, peak);
+}
+
+std::vector<int16_t> talker(const std::string& path, size_t repeats, size_t length)
+{
+    return speech_frames::talker("echo_replay", path, repeats, length);
+}
+
+// `pcm` through G.729's encoder and decoder, every frame coded (no silence left out).
+std::vector<int16_t> g729_both_ways(const std::vector<int16_t>& pcm)
+{
+    codec_inst c;
+    ACMCodecDB::Codec(ACMCodecDB::CodecId("G729", 8000, 1), &c);
+    auto encoder = ACMCodecDB::CreateCodecInstance(c), decoder = ACMCodecDB::CreateCodecInstance(c);
+    std::vector<int16_t> out;
+    if (!encoder || !decoder || encoder->init_encoder() != 0 || decoder->init_decoder() != 0)
+        return out;
+    const size_t frame = size_t(encoder->frame_size());
+    uint8_t payload[64];
+    int16_t decoded[1600];
+    for (size_t at = 0; frame > 0 && at + frame <= pcm.size(); at += frame) {
+        const int bytes = encoder->encode(pcm.data() + at, frame, payload, sizeof payload);
+        const int n = bytes > 0 ? decoder->decode(payload, size_t(bytes), decoded, 1600) : 0;
+        out.insert(out.end(), decoded, decoded + std::max(n, 0));
+    }
+    out.resize(pcm.size(), 0);
+    return out;
+}
 
 result run(const std::vector<int16_t>& near, const std::vector<int16_t>& far, bool room_on)
 {
@@ -118,6 +116,8 @@ result run(const std::vector<int16_t>& near, const std::vector<int16_t>& far, bo
         std::copy(mic, mic + 80, r.out.begin() + long(pos));
     }
     r.seconds = std::chrono::duration<double>(spent).count();
+    if (g_codec)
+        r.out = g729_both_ways(r.out);
     r.state = apm.echo();
     return r;
 }
@@ -151,18 +151,24 @@ std::vector<double> gains_of(const std::vector<int16_t>& near, const std::vector
     return g;
 }
 
-// Our active frames more than 10 dB down.
-double down(const std::vector<int16_t>& near, const std::vector<int16_t>& out, size_t lag)
+// Our active frames more than 10 dB down; `out_of_band`: of those, the share of all
+// active frames that hold nothing within 30 dB of our peak above G.729's input filter.
+double down(const std::vector<int16_t>& near, const std::vector<int16_t>& out, size_t lag,
+            double* out_of_band = nullptr)
 {
-    double peak = 0;
-    const auto l = levels(near, &peak);
-    size_t n = 0, d = 0;
+    double peak = 0, band_peak = 0;
+    const auto l = levels(near, &peak), band = levels(telephone_band(near), &band_peak);
+    size_t n = 0, d = 0, outside = 0;
     for (size_t f = 25; f < l.size(); ++f) {
         if (l[f] < peak - 30 || (f + 1) * kFrame + lag > out.size())
             continue;
         ++n;
-        d += frame_db(out.data() + f * kFrame + lag, kFrame) - l[f] < g_reference - 10;
+        const bool lost = frame_db(out.data() + f * kFrame + lag, kFrame) - l[f] < g_reference - 10;
+        d += lost;
+        outside += lost && band[f] < band_peak - 30;
     }
+    if (out_of_band)
+        *out_of_band = n ? 100.0 * double(outside) / double(n) : 0;
     return n ? 100.0 * double(d) / double(n) : 100;
 }
 
@@ -202,7 +208,8 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && cli::is_help(argv[1])) {
         printf("usage: echo_replay [PAIR] [SETTING=VALUE...]\n  The echo control alone on the bench's talker pairs (recorded, zh, en), offline.\n"
-               "  Settings: certainty, prior, proportion, take, explains, over, floor, far (dB), chain (0/1).\n");
+               "  Settings: certainty, prior, proportion, take, explains, over, floor, far (dB), chain (0/1),\n"
+               "  codec (0/1: G.729 both ways after the processing).\n");
         return 0;
     }
     std::string only;
@@ -227,6 +234,8 @@ int main(int argc, char** argv)
             g_far_gain = std::pow(10.0, v / 20);
         else if (key == "chain")
             g_chain = v != 0;
+        else if (key == "codec")
+            g_codec = v != 0;
         else if (key == "proportion")
             g_aec.gate.proportion = v;
         else if (key == "take")
@@ -268,10 +277,11 @@ int main(int argc, char** argv)
             const auto alone = run(p.near, silence, false);
             auto g = gains_of(p.near, alone.out, best_lag(p.near, alone.out));
             std::sort(g.begin(), g.end());
-            g_reference = 0;
-            printf("%-9s single talk: %.1f %% down (reference %.1f dB)\n", p.name.c_str(),
-                   down(p.near, alone.out, best_lag(p.near, alone.out)), g.empty() ? 0 : g[g.size() / 2]);
             g_reference = g.empty() ? 0 : g[g.size() / 2];
+            double outside = 0;
+            const double lost = down(p.near, alone.out, best_lag(p.near, alone.out), &outside);
+            printf("%-9s single talk: %.1f %% down (%.1f %% down and loud only below 140 Hz; reference %.1f dB)\n",
+                   p.name.c_str(), lost, outside, g_reference);
         }
         const auto echo = run(silence, p.far, true);
         cpu += echo.seconds;

@@ -54,6 +54,17 @@ std::vector<int16_t> talker(const char* name, size_t length)
     return out;
 }
 
+// What the microphone hears at sample `t` of `far` played into a room of impulse
+// response `h` (room_echo::impulse_response).
+double room_echo_at(const std::vector<float>& h, const std::vector<int16_t>& far, size_t t)
+{
+    double s = 0;
+    for (size_t k = 0; k < h.size() && k <= t; ++k)
+        if (h[k] != 0)
+            s += h[k] * far[t - k];
+    return s;
+}
+
 // A room: what the speaker played, `delay` samples later, 10 dB down, and a reflection
 // (`level` 0: no room, a headset).
 struct room {
@@ -138,10 +149,7 @@ through_double_talk both_from_the_start(const std::vector<int16_t>& near, const 
         double heard[80];
         for (size_t i = 0; i < 80; ++i) {
             const size_t at = pos + i;
-            heard[i] = 0;
-            for (size_t k = 0; k < h.size() && k <= at; ++k)
-                if (h[k] != 0)
-                    heard[i] += h[k] * far[at - k];
+            heard[i] = room_echo_at(h, far, at);
             mic[i] = int16_t(std::clamp(std::lround(heard[i] + near[at]), -32768L, 32767L));
         }
         gate.capture(mic, 51);
@@ -355,10 +363,7 @@ TEST(LinearEchoStage, AModelLearntBeforeDoubleTalkKeepsTheEchoDownThroughIt)
         double heard[80];
         for (size_t i = 0; i < 80; ++i) {
             const size_t t = pos + i;
-            heard[i] = 0;
-            for (size_t k = 0; k < h.size() && k <= t; ++k)
-                if (h[k] != 0)
-                    heard[i] += h[k] * far[t - k];
+            heard[i] = room_echo_at(h, far, t);
             mic[i] = int16_t(std::clamp(std::lround(heard[i] + near[t]), -32768L, 32767L));
         }
         gate.capture(mic, 51);
@@ -419,10 +424,7 @@ std::vector<int16_t> speaker_mode(const std::vector<int16_t>& near, const std::v
         int16_t mic[80];
         for (size_t i = 0; i < 80; ++i) {
             const size_t t = pos + i;
-            double s = near[t];
-            for (size_t k = 0; k < h.size() && k <= t; ++k)
-                if (h[k] != 0)
-                    s += h[k] * far[t - k];
+            const double s = near[t] + room_echo_at(h, far, t);
             mic[i] = int16_t(std::clamp(std::lround(s), -32768L, 32767L));
         }
         // The file device's figure: 20 ms of playout, 31 of recording.

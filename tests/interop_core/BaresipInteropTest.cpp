@@ -109,21 +109,24 @@ protected:
     }
 
     // Our voice, as it came back in `heard`: something, and what we said (correlating at
-    // least `least`). baresip's buffers grow when the machine is busy and shrink again
-    // after (and so do ours): the delay may step up and down while the call goes on, and
-    // the whole recording is judged along those steps.
+    // least `least` where anything came back). baresip's buffers grow when the machine is
+    // busy and shrink again after (and so do ours): the delay may step up and down while
+    // the call goes on, and the whole recording is judged along those steps.
     void expect_our_voice_back(const std::string& heard, const char* how, double least = 0.6,
                                const std::string& said_path = std::string(MEDIA_DATA_DIR) + "/talker_a.wav")
     {
         const auto said = read_wav(said_path), back = read_wav(heard);
         ASSERT_GT(back.size(), 8000u * 6) << "about 8 s recorded";
-        const stepped_voice h = compare_stepped(said, back, /*down=*/true);
+        const stepped_voice h = compare_stepped(said, back, /*down=*/true, 3, 1000, /*skip_nothing=*/true);
         std::string steps;
         for (const auto& [at, delay] : h.steps)
             steps += ", from " + std::to_string(at) + " ms " + std::to_string(delay) + " ms behind";
-        std::printf("%s: %.1f dBFS, %d ms behind at most%s, correlation %.2f\n", how, h.level_db, h.delay_ms,
-                    steps.c_str(), h.correlation);
+        std::printf("%s: %.1f dBFS, %d ms behind at most%s, correlation %.2f, nothing heard for %d ms\n", how,
+                    h.level_db, h.delay_ms, steps.c_str(), h.correlation, h.nothing_ms);
         EXPECT_GT(h.level_db, -40.0) << "next to nothing came back";
+        // A busy machine may stall baresip for most of a second (nothing comes back then,
+        // and its late packets are skipped); more than that is a call that broke.
+        EXPECT_LE(h.nothing_ms, 1500) << "nothing came back for too long";
         EXPECT_GE(h.delay_ms, 0);
         EXPECT_LE(h.delay_ms, 800);
         EXPECT_GT(h.correlation, least) << "what came back is not what we said";

@@ -77,6 +77,44 @@ TEST(HeardVoice, AVoiceAtOneDelayIsJudgedAsAWhole)
     EXPECT_EQ(frame_gains(said, back, h), frame_gains(said, back, whole.delay_ms));
 }
 
+TEST(HeardVoice, ARoomsLoopDoesNotPassForADelayTheVoiceNeverHad)
+{
+    // Our voice back from baresip in a room, on a busy machine: 200 ms behind, then 440 ms
+    // from about 4.2 s on (the waveform agrees best at those delays), blurred by the room's
+    // loop and AMR so that from 4.1 to 5.4 s the envelope alone fits 940 ms a little better.
+    const auto said = talker("talker_a.wav"), back = talker("talker_a_back_through_baresip_in_a_room.wav");
+    const stepped_voice h = compare_stepped(said, back, /*down=*/true);
+    std::string steps;
+    for (const auto& [at, delay] : h.steps)
+        steps += " " + std::to_string(at) + ":" + std::to_string(delay);
+    EXPECT_LE(h.delay_ms, 480) << steps;
+    EXPECT_GE(h.delay_ms, 400) << steps;
+    EXPECT_NEAR(h.delay_at(2000), 200, 40) << steps;
+    EXPECT_NEAR(h.delay_at(6000), 440, 40) << steps;
+    EXPECT_GT(h.correlation, 0.45) << steps;
+}
+
+TEST(HeardVoice, NothingHeardForAWhileSaysNothingAboutWhoseVoiceCameBack)
+{
+    // A busy peer stalls and the receiver has nothing to play for a second: what was
+    // heard around it is still our voice, at the delay it had; someone else's voice with
+    // the same gap is still not ours.
+    const auto said = talker("talker_a.wav"), other = talker("talker_b.wav");
+    const auto with_gap = [](const std::vector<int16_t>& source) {
+        auto heard = heard_with_step(source, 300, 0, 300);
+        for (auto& s : heard)
+            s = int16_t(s / 2);
+        std::fill(heard.begin() + 8 * 4200, heard.begin() + 8 * 5200, int16_t{0});
+        return heard;
+    };
+    const stepped_voice h = compare_stepped(said, with_gap(said), true, 3, 1000, /*skip_nothing=*/true);
+    EXPECT_GT(h.correlation, 0.9);
+    EXPECT_EQ(h.delay_ms, 300);
+    EXPECT_TRUE(h.steps.empty());
+    EXPECT_GE(h.nothing_ms, 1000);
+    EXPECT_LT(compare_stepped(said, with_gap(other), true, 3, 1000, true).correlation, 0.45);
+}
+
 TEST(HeardVoice, SomeoneElsesVoiceIsNotOursAtAnyDelayOrSteps)
 {
     const auto ours = talker("talker_a.wav"), theirs = talker("talker_b.wav");

@@ -69,9 +69,14 @@ inline heard_voice compare(const std::vector<int16_t>& source, const std::vector
 // `min_segment_ms` and then only grows (or with `down` steps either way), at most
 // `max_steps` times, each delay within 0 to 1 s. The correlation is the whole recording's along that path, so
 // it judges all that was heard, as compare() does; `delay_ms` is the path's largest delay.
+// With `skip_nothing`, the frames where nothing at all was heard (digital silence: the
+// receiver had no packet to play, as when a busy peer stalls) say nothing about whose
+// voice came back and are left out of the path and the correlation; `nothing_ms` tells
+// how long that was, from the first sound heard on.
 struct stepped_voice : heard_voice {
     std::vector<std::pair<int, int>> steps;  // (at ms of the recording, new delay in ms)
     std::vector<int> delays;                 // the delay (ms) of each 20 ms frame heard
+    int nothing_ms = 0;                      // digital silence heard after the first sound
 
     // The delay at `at_ms` of the recording (the last one past its end).
     int delay_at(int at_ms) const
@@ -83,7 +88,8 @@ struct stepped_voice : heard_voice {
 };
 
 inline stepped_voice compare_stepped(const std::vector<int16_t>& source, const std::vector<int16_t>& heard,
-                                     bool down = false, int max_steps = 3, int min_segment_ms = 1000)
+                                     bool down = false, int max_steps = 3, int min_segment_ms = 1000,
+                                     bool skip_nothing = false)
 {
     stepped_voice r;
     r.level_db = compare(source, heard).level_db;
@@ -92,25 +98,56 @@ inline stepped_voice compare_stepped(const std::vector<int16_t>& source, const s
         return r;
     // Each envelope as its deviations from its mean in units of its spread: the path
     // that collects the most of their products is the one along which they agree best.
-    const auto standard = [](const std::vector<double>& x) {
-        double m = 0, v = 0;
-        for (double e : x)
-            m += e;
-        m /= double(x.size());
-        for (double e : x)
-            v += (e - m) * (e - m);
-        const double sd = std::sqrt(v / double(x.size())) + 1e-9;
+    // A frame heard as digital silence has an envelope of exactly 0.
+    std::vector<bool> nothing(b.size(), false);
+    for (size_t f = 0, first = b.size(); f < b.size(); ++f) {
+        if (b[f] != 0.0 && first == b.size())
+            first = f;
+        nothing[f] = skip_nothing && b[f] == 0.0;
+        r.nothing_ms += f > first && b[f] == 0.0 ? 20 : 0;
+    }
+    // Around a stretch of nothing the receiver played its decoder's guesses (up to 200 ms
+    // of concealment fading out before it) and the cut into the late audio it skipped:
+    // no more evidence than the silence itself.
+    if (skip_nothing) {
+        constexpr size_t kGuessed = 10;
+        auto wide = nothing;
+        for (size_t f = 0; f < nothing.size(); ++f)
+            if (nothing[f])
+                for (size_t g = f > kGuessed ? f - kGuessed : 0; g < std::min(nothing.size(), f + kGuessed + 1); ++g)
+                    wide[g] = true;
+        nothing = wide;
+    }
+    // Frames left out count as nothing in the mean and spread, and agree with nothing.
+    const auto standard = [](const std::vector<double>& x, const std::vector<bool>& out) {
+        double m = 0, v = 0, count = 0;
+        for (size_t i = 0; i < x.size(); ++i)
+            if (!out[i])
+                m += x[i], ++count;
+        m /= std::max(count, 1.0);
+        for (size_t i = 0; i < x.size(); ++i)
+            if (!out[i])
+                v += (x[i] - m) * (x[i] - m);
+        const double sd = std::sqrt(v / std::max(count, 1.0)) + 1e-9;
         std::vector<double> z;
-        for (double e : x)
-            z.push_back((e - m) / sd);
+        for (size_t i = 0; i < x.size(); ++i)
+            z.push_back(out[i] ? 0.0 : (x[i] - m) / sd);
         return z;
     };
-    const auto za = standard(a), zb = standard(b);
+    const auto za = standard(a, std::vector<bool>(a.size(), false)), zb = standard(b, nothing);
     constexpr int kLags = 51;  // 0 to 1 s, in 20 ms steps
     const int min_run = min_segment_ms / 20;
     const int layers = max_steps + 1;
     const size_t n = b.size();
     constexpr double kNone = -1e300;
+    // What a step costs, in frames of perfect agreement: through a room's loop and a
+    // codec, a second or so of the envelope can agree a little better at a delay the
+    // voice never had (940-960 ms for a stretch of the recorded talker coming back from
+    // baresip, where the waveform says 360-440 ms). A step the delay really took pays
+    // this back within its first second. Where the delay may only grow, such detours
+    // cannot come back and small steps (a buffer grown by 60 ms) are kept for the frames'
+    // alignment: no cost.
+    const double step_cost = down ? 25 : 0;
     // score[k][lag]: the best sum so far with k steps taken, now at `lag`; run: frames at it.
     std::vector<std::vector<double>> score(size_t(layers), std::vector<double>(kLags, kNone));
     std::vector<std::vector<int>> run(size_t(layers), std::vector<int>(kLags, min_run));
@@ -145,8 +182,8 @@ inline stepped_voice compare_stepped(const std::vector<int16_t>& source, const s
                 int came = k * kLags + lag, frames = run[size_t(k)][size_t(lag)] + 1;
                 const double switch_score = !down ? below : lag == best_lag ? second : best;
                 const int switch_lag = !down ? below_lag : lag == best_lag ? second_lag : best_lag;
-                if (switch_lag >= 0 && switch_score > s) {
-                    s = switch_score;
+                if (switch_lag >= 0 && switch_score - step_cost > s) {
+                    s = switch_score - step_cost;
                     came = (k - 1) * kLags + switch_lag;
                     frames = 1;
                 }
@@ -181,7 +218,7 @@ inline stepped_voice compare_stepped(const std::vector<int16_t>& source, const s
             r.steps.emplace_back(int(f) * 20, path[f] * 20);
         r.delay_ms = std::max(r.delay_ms, path[f] * 20);
         r.delays.push_back(path[f] * 20);
-        if (f >= size_t(path[f]) && f - size_t(path[f]) < a.size()) {
+        if (f >= size_t(path[f]) && f - size_t(path[f]) < a.size() && !nothing[f]) {
             x.push_back(a[f - size_t(path[f])]);
             y.push_back(b[f]);
         }
@@ -189,8 +226,8 @@ inline stepped_voice compare_stepped(const std::vector<int16_t>& source, const s
     double mx = 0, my = 0;
     for (size_t i = 0; i < x.size(); ++i)
         mx += x[i], my += y[i];
-    mx /= double(x.size());
-    my /= double(y.size());
+    mx /= std::max<double>(double(x.size()), 1);
+    my /= std::max<double>(double(y.size()), 1);
     double sxy = 0, sxx = 0, syy = 0;
     for (size_t i = 0; i < x.size(); ++i) {
         sxy += (x[i] - mx) * (y[i] - my);

@@ -1,0 +1,87 @@
+// What the echo benches share: the talkers, 20 ms frame levels, a talker started later,
+// and the band a G.729 call carries of a talker.
+#pragma once
+
+#include "engine/media/wav_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace speech_frames {
+
+constexpr int kRate = 8000;
+constexpr size_t kFrame = 160;  // 20 ms
+
+// A talker's recording (8000 Hz mono) played `repeats` times, cut or padded with silence
+// to `length` samples when that is not 0; empty (and said on stderr) when it cannot be read.
+inline std::vector<int16_t> talker(const char* program, const std::string& path, size_t repeats, size_t length)
+{
+    wav_audio w;
+    if (!wav_read(path, w) || w.sample_rate != kRate || w.channels != 1) {
+        fprintf(stderr, "%s: cannot read %s\n", program, path.c_str());
+        return {};
+    }
+    std::vector<int16_t> out;
+    for (size_t i = 0; i < repeats; ++i)
+        out.insert(out.end(), w.samples.begin(), w.samples.end());
+    if (length > 0)
+        out.resize(length, 0);
+    return out;
+}
+
+// `pcm` starting `seconds` later, as long as it was.
+inline std::vector<int16_t> later(const std::vector<int16_t>& pcm, double seconds)
+{
+    std::vector<int16_t> out(std::min(pcm.size(), size_t(seconds * kRate)), 0);
+    out.insert(out.end(), pcm.begin(), pcm.begin() + long(pcm.size() - out.size()));
+    return out;
+}
+
+// Mean power of `n` samples, dB below full scale.
+inline double frame_db(const int16_t* p, size_t n)
+{
+    double e = 0;
+    for (size_t i = 0; i < n; ++i)
+        e += double(p[i]) * p[i];
+    return 10 * std::log10(std::max(e / double(n), 1e-6) / (32768.0 * 32768.0));
+}
+
+// Each 20 ms frame's level, and the loudest in `peak`.
+inline std::vector<double> frame_levels(const std::vector<int16_t>& pcm, double* peak)
+{
+    std::vector<double> level;
+    *peak = -200;
+    for (size_t f = 0; (f + 1) * kFrame <= pcm.size(); ++f) {
+        level.push_back(frame_db(pcm.data() + f * kFrame, kFrame));
+        *peak = std::max(*peak, level.back());
+    }
+    return level;
+}
+
+// What any G.729 call can carry of `pcm`: the codec's own input filter (a second-order
+// high-pass at 140 Hz, here at unity gain above it) takes out the DC and the rumble below
+// the voice before anything is coded, at both ends of every call. The recorded talker and
+// espeak-ng's hold stretches that are loud only there (a DC offset of about -45 dBFS
+// between words): no far end ever hears them, whatever our send chain does.
+inline std::vector<int16_t> telephone_band(const std::vector<int16_t>& pcm)
+{
+    constexpr double b0 = 0.92727436, b1 = -1.8544941, a1 = 1.9059465, a2 = -0.9114024;
+    std::vector<int16_t> out(pcm.size());
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        const double x = pcm[i];
+        const double y = b0 * x + b1 * x1 + b0 * x2 + a1 * y1 + a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        out[i] = int16_t(std::clamp(std::lround(y), -32768L, 32767L));
+    }
+    return out;
+}
+
+}  // namespace speech_frames
