@@ -158,7 +158,7 @@ void registerCallingScreens()
     // The contact detail and chooser the dial tab opens.
     registerContactScreens();
     // The call screen's contacts button: the address book to browse during the call.
-    CallViewController::setContactChooserFactory([](std::function<void()> reportBack) {
+    ScreenCatalogue::offer(callingLinks::contactChooserDuringCall, [](std::function<void()> reportBack) {
         const auto& make = CallingLinks::shared().makeContactChooser;
         if (!make)
             return std::shared_ptr<ui::ViewController>();
@@ -170,7 +170,7 @@ void registerCallingScreens()
     });
 
     // After a call the dial pad forgets the number it dialled.
-    CallViewController::setClearDialInput([] { DialViewController::shareInstance().clearInputInfo(); });
+    ScreenCatalogue::offer(callingLinks::clearDialInput, [] { DialViewController::shareInstance().clearInputInfo(); });
 
     // The call starter for the other groups (the customer-service calls of the More tab and
     // the about page): the number, the name to show and the address-book record id; the
