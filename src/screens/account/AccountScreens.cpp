@@ -109,16 +109,4 @@ void registerAccountScreens()
                                .value(QStringLiteral("ios_share_qq_app_id"))
                                .toString());
     QQSignIn::setAuthorizationPage(std::make_shared<QQWebSignInPage>());
-    LoginViewController::setRegistScreenFactory([](LoginViewController&) { return ScreenCatalogue::make<RegistViewController>(); });
-    LoginViewController::setFindPwdScreenFactory([](LoginViewController& login) {
-        auto find = std::make_shared<FindPwdViewController>();
-        find->setCurChooseCountryCode(login.chooseCountryCode());
-        return find;
-    });
-    LoginViewController::setSelectCountryScreenFactory([](LoginViewController& login) {
-        auto list = std::make_shared<SelectCountryViewController>();
-        list->setChoosedCountryCode(login.chooseCountryCode());
-        list->setDelegate(&login);
-        return list;
-    });
 }
