@@ -13,6 +13,7 @@
 #include "screens/more/dialmode/DialModeTypeViewController.h"
 #include "screens/more/display/DisplayPhoneViewController.h"
 #include "screens/more/secret/SecretPwdFlow.h"
+#include "screens/more/setup/DelegateLogoutShell.h"
 #include "screens/more/setup/LogoutFlow.h"
 #include "screens/more/setup/SetupFlow.h"
 #include "ui/Button.h"
@@ -229,14 +230,11 @@ void SetupViewController::clickLogout()
 
 void SetupViewController::onLogOut()
 {
-    LogoutShell* shell = LogoutFlow::shell();
-    if (!shell) {
-        qCWarning(lcSetup) << "logout: no shell installed";
-        return;
-    }
+    // The client's own shell: it holds nothing of its own.
+    DelegateLogoutShell shell;
     // The sequence pops this page: it stays alive until the sequence is done.
     const auto keep = shared_from_this();
-    LogoutFlow::onLogOut(*shell);
+    LogoutFlow::onLogOut(shell);
 }
 
 void SetupViewController::alertViewClickedButtonAtIndex(ui::AlertView* alert, int buttonIndex)
