@@ -1,5 +1,5 @@
 // The application delegate: launch sequence, window and tabs, lifecycle. The requests and
-// replies are in PavoClientDelegateServer.cpp, the page router in PavoClientDelegateRouter.cpp.
+// replies are in PavoClientDelegateServer.cpp, the page router in PageRouter.cpp.
 #include "app/shell/PavoClientDelegate.h"
 
 #include "app/navigation/CustomNavigationController.h"
@@ -298,11 +298,20 @@ bool PavoClientDelegate::accountStored() const
     return !settingText("xvid").isEmpty() && !settingText("xvpsw").isEmpty();
 }
 
-void PavoClientDelegate::selectTab(int index)
+// ---- the page router's face ----
+
+void PavoClientDelegate::selectTab(int index) { router_.selectTab(index); }
+
+void PavoClientDelegate::localPageJumpWithUrl(const QString& target, int jumpType, const QString& title)
 {
-    if (pavoTabBarController_)
-        pavoTabBarController_->selectTabBarIndex(index);
+    router_.localPageJumpWithUrl(target, jumpType, title);
 }
+
+void PavoClientDelegate::handleCommonJumpProtocol(const QString& link) { router_.handleCommonJumpProtocol(link); }
+
+int PavoClientDelegate::pageCodeForKey(const QString& key) { return PageRouter::pageCodeForKey(key); }
+
+bool PavoClientDelegate::openOutside(const QUrl& url) { return router_.openOutside(url); }
 
 bool PavoClientDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions)
 {
@@ -671,7 +680,7 @@ void PavoClientDelegate::didReceiveLocalNotification(const QVariantMap& userInfo
     // Opened by the subscriber: the page it names (the daily sign-in reminder's check-in).
     const int page = int(ReplyValue::integerValue(userInfo.value(QLatin1String(kLocalNotificationJumpPage))));
     if (page > 0 && accountStored())
-        routePageCode(page);
+        router_.routePageCode(page);
 }
 
 void PavoClientDelegate::shutdown()

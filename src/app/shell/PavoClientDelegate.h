@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/PavoApplication.h"
+#include "app/shell/PageRouter.h"
 #include "app/shell/PasswordChangeCheck.h"
 #include "app/shell/ReLoginGate.h"
 #include "core/MutilPointDetectControllerDelegate.h"
@@ -181,7 +182,8 @@ public:
     void handleSignError(const QVariantMap& reply);
     void handleUpdateVPS();
 
-    // ---- page router ----
+    // ---- page router (the router's face: each forwards to router()) ----
+    PageRouter& router() { return router_; }
     // Jump type 0: a page key of "LocalPageInfo"; 1: an address opened outside the client
     // (http, https and tel only); any other: an address shown in the web screen (http and
     // https only).
@@ -249,16 +251,8 @@ private:
     void reportPush(const QString& id);
     void showAlert(int tag, const QString& title, const QString& message, const QString& cancel,
                    const QStringList& others);
-    void followInlinePage(const QString& code);
-    void routePageCode(int code);
-    void openWebScreen(const QString& title, const QString& address);
-    void pushScreen(const std::shared_ptr<ui::ViewController>& screen);
-    // Pushes or presents a routed screen. A link handed over from outside (any local program
-    // may hand the client links, again and again) opens it in place of one of its kind that
-    // is open already: one screen of a kind at most.
-    void openScreen(const std::shared_ptr<ui::ViewController>& screen, bool present);
-    bool routingHandedOverLink_ = false;
     bool accountStored() const;
+    friend class PageRouter;
     void passwordChangeChecked(PasswordChangeCheck::Outcome outcome);
 
     PavoClientServices services_;
@@ -278,6 +272,7 @@ private:
     QPointer<QObject> loginResident_;
     ReLoginGate reLoginGate_;
     PasswordChangeCheck passwordCheck_;
+    PageRouter router_{*this};
     // Work scheduled by this delegate checks that it is still alive.
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

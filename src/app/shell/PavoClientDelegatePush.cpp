@@ -125,10 +125,7 @@ bool PavoClientDelegate::openURL(const QUrl& url, const QString& sourceApplicati
     const QString scheme = url.scheme();
     if (scheme.compare(QLatin1String("adspace"), Qt::CaseInsensitive) == 0) {
         // From outside: one screen of a kind at most, however many links come.
-        const bool outer = routingHandedOverLink_;
-        routingHandedOverLink_ = true;
-        handleCommonJumpProtocol(url.toString(QUrl::FullyEncoded));
-        routingHandedOverLink_ = outer;
+        router_.handleHandedOverLink(url.toString(QUrl::FullyEncoded));
         return true;
     }
     const QString brand = settingText("kBrandId");

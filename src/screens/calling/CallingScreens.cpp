@@ -1,4 +1,5 @@
 #include "app/navigation/CustomNavigationController.h"
+#include "app/shell/PageRouter.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "app/views/AdCarouselView.h"
@@ -47,7 +48,7 @@ private:
 // as a tap in the list opens it.
 bool showContactOfShortcut(const ContactNodePtr& contact)
 {
-    PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
+    PageRouter* d = PageRouter::shared();
     auto* list = d ? dynamic_cast<ContactListViewController*>(d->tabScreen(1).get()) : nullptr;
     if (!list || !d->tabBarNavigation())
         return false;
@@ -185,11 +186,11 @@ void registerCallingScreens()
         return d && d->userIsLogined();
     };
     calling.handleCommonJumpProtocol = [](const QString& target) {
-        if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+        if (PageRouter* d = PageRouter::shared())
             d->handleCommonJumpProtocol(target);
     };
     calling.localPageJumpWithUrl = [](const QString& url, int jumpType, const QString& title) {
-        if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+        if (PageRouter* d = PageRouter::shared())
             d->localPageJumpWithUrl(url, jumpType, title);
     };
     // Screens of other groups, once they are built.

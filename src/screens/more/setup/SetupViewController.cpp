@@ -3,6 +3,7 @@
 #include "screens/more/about/AboutUSViewController.h"
 
 #include "app/kit/RowActions.h"
+#include "app/shell/PageRouter.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "app/views/MoreCellView.h"
@@ -192,7 +193,7 @@ void SetupViewController::showAboutView() { push(ScreenCatalogue::make<AboutUSVi
 
 void SetupViewController::openWebsite()
 {
-    if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+    if (PageRouter* d = PageRouter::shared())
         d->localPageJumpWithUrl(QStringLiteral("528"), 0, QString());
 }
 
@@ -246,7 +247,7 @@ void SetupViewController::alertViewClickedButtonAtIndex(ui::AlertView* alert, in
         const auto keep = shared_from_this();
         if (auto* nav = navigationController())
             nav->popToRootViewControllerAnimated(false);
-        if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+        if (PageRouter* d = PageRouter::shared())
             d->selectTab(2);
     }
 }

@@ -4,6 +4,7 @@
 #include "app/kit/RowActions.h"
 #include "app/kit/ScreenWork.h"
 #include "app/navigation/CustomNavigationController.h"
+#include "app/shell/PageRouter.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "app/views/MoreCellView.h"
@@ -343,7 +344,7 @@ void MoreViewController::displaySysMessage()
 
 void MoreViewController::displaySignViewController()
 {
-    if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+    if (PageRouter* d = PageRouter::shared())
         d->localPageJumpWithUrl(QStringLiteral("521"), 0, QString());
 }
 

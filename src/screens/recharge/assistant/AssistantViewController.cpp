@@ -1,6 +1,7 @@
 #include "screens/recharge/assistant/AssistantViewController.h"
 
 #include "app/navigation/CustomNavigationController.h"
+#include "app/shell/PageRouter.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "app/views/WebsiteViewController.h"
 #include "core/SettingKeys.h"
@@ -176,7 +177,7 @@ void AssistantViewController::open(Row row)
         break;
     }
     case Row::Offers:
-        if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+        if (PageRouter* d = PageRouter::shared())
             d->localPageJumpWithUrl(QString::fromLatin1(kOffersPageKey), 0, QString());
         break;
     }

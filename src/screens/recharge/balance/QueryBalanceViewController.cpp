@@ -1,6 +1,7 @@
 #include "screens/recharge/balance/QueryBalanceViewController.h"
 
 #include "app/kit/MenuTable.h"
+#include "app/shell/PageRouter.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "app/views/MoreCellView.h"
 #include "app/views/WebsiteViewController.h"
@@ -300,6 +301,6 @@ void QueryBalanceViewController::goRechargeView()
 
 void QueryBalanceViewController::selectRechargeTab()
 {
-    if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+    if (PageRouter* d = PageRouter::shared())
         d->selectTab(kRechargeTab);
 }

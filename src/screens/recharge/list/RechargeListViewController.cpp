@@ -1,5 +1,6 @@
 #include "screens/recharge/list/RechargeListViewController.h"
 
+#include "app/shell/PageRouter.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "app/views/PavoAdView.h"
 #include "app/views/WebsiteViewController.h"
@@ -408,7 +409,7 @@ ui::Button* RechargeListViewController::moreMoneyButton() const { return moreMon
 
 void RechargeListViewController::goMoreMoneyAction()
 {
-    if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+    if (PageRouter* d = PageRouter::shared())
         d->localPageJumpWithUrl(QString::fromLatin1(kMoreMoneyPageKey), 0, QString());
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PavoApplication.h"
+#include "app/shell/PageRouter.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "core/AccountRecord.h"
 #include "core/ArchivedList.h"
@@ -449,7 +450,7 @@ void RechargeSelectPayTypeViewController::alertViewClickedButtonAtIndex(ui::Aler
     if (alert->tag() == kNoWalletTag && buttonIndex == 0) {
         PavoApplication::shared().openURL(QUrl(WalletService::shared().downloadURL()));
     } else if ((alert->tag() == kSuccessTag || alert->tag() == kPageEndedTag) && buttonIndex == 1) {
-        if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+        if (PageRouter* d = PageRouter::shared())
             d->localPageJumpWithUrl(QString::fromLatin1(kBalancePageKey), 0, QString());
     }
 }
