@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/PavoApplication.h"
+#include "app/shell/SignInSession.h"
 #include "app/shell/PageRouter.h"
 #include "app/shell/PasswordChangeCheck.h"
 #include "app/shell/ReLoginGate.h"
@@ -99,20 +100,19 @@ public:
     ui::Window* window() const { return window_; }
     std::shared_ptr<CustomNavigationController> tabBarNavigation() const { return tabBarNavigation_; }
     std::shared_ptr<PavoTabBarController> pavoTabBarController() const { return pavoTabBarController_; }
-    const QVariantMap& appConfiguration() const { return appConfiguration_; }
-    bool hasAppConfiguration() const { return hasConfiguration_; }
+    const QVariantMap& appConfiguration() const { return session_.appConfiguration(); }
+    bool hasAppConfiguration() const { return session_.hasAppConfiguration(); }
     QString softwareName() const { return softwareName_; }
-    bool userIsLogined() const { return userIsLogined_; }
-    void setUserIsLogined(bool on) { userIsLogined_ = on; }
+    bool userIsLogined() const { return session_.userIsLogined(); }
+    void setUserIsLogined(bool on) { session_.setUserIsLogined(on); }
     bool bShowUpdateView() const { return bShowUpdateView_; }
     QString pushType() const { return pushType_; }
     QString pushTarget() const { return pushTarget_; }
     QString mutilPointLblStr() const { return mutilPointLblStr_; }
 
-    // The operator's own configuration file ("operator.plist" beside the settings): sections
-    // of "OEMConfigure" whose entries replace or add to the packaged ones. Values that must
-    // not travel in the package (the wallet signer's private key "ios_alipay_private_key"
-    // in "ios_alipay_info") come from there.
+    // The session's face (each forwards to session()): the operator's configuration file
+    // and the sections of "OEMConfigure" (see SignInSession).
+    SignInSession& session() { return session_; }
     static QString operatorFilePath();
     static QVariantMap withOperatorFile(QVariantMap packaged);
     // A section of "OEMConfigure"; empty for an empty key or without a configuration.
@@ -261,17 +261,14 @@ private:
     std::shared_ptr<CustomNavigationController> tabBarNavigation_;
     std::shared_ptr<PavoTabBarController> pavoTabBarController_;
     QList<std::shared_ptr<ui::ViewController>> tabScreens_;
-    QVariantMap appConfiguration_;
-    bool hasConfiguration_ = false;
     QString softwareName_;
-    bool userIsLogined_ = false;
     bool bShowUpdateView_ = false;
     QString pushType_, pushTarget_;
     QString mutilPointLblStr_;
     bool launched_ = false;
-    QPointer<QObject> loginResident_;
     ReLoginGate reLoginGate_;
     PasswordChangeCheck passwordCheck_;
+    SignInSession session_{*this};
     PageRouter router_{*this};
     // Work scheduled by this delegate checks that it is still alive.
     std::shared_ptr<int> life_ = std::make_shared<int>(0);

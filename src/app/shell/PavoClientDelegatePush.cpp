@@ -144,7 +144,7 @@ bool PavoClientDelegate::openURL(const QUrl& url, const QString& sourceApplicati
             qCWarning(lcDelegate) << "a contact shortcut's address that names no contact is not followed";
             return true;
         }
-        if (!userIsLogined_ || !accountStored())
+        if (!userIsLogined() || !accountStored())
             return true;
         if (!services_.openContactShortcut || !services_.openContactShortcut(id))
             qCInfo(lcDelegate) << "the contact of a shortcut is not in the address book:" << id;

@@ -189,12 +189,6 @@ void PavoClientDelegate::handleTokenReport()
                      {"flag", PublicFunction::getLocalDataBoolen("kRemotePushTokenState") ? QString("1") : QString("0")}}));
 }
 
-void PavoClientDelegate::clearLastAccountInfo()
-{
-    if (auto* dial = dynamic_cast<DialScreenHooks*>(tabScreen(0).get()))
-        dial->clearInputInfo();
-}
-
 void PavoClientDelegate::displayUpdateView()
 {
     const QString update = settingText("kUpdateVersion");
@@ -433,7 +427,7 @@ void PavoClientDelegate::passwordChangeChecked(PasswordChangeCheck::Outcome outc
         break;
     case PasswordChangeCheck::Outcome::BothRefused:
         qCInfo(lcDelegate) << "the server refused both passwords: the login screen asks for the password";
-        userIsLogined_ = false;
+        session_.setUserIsLogined(false);
         presentLoginScreen();
         PublicFunction::ShowMessageBox(0, QString(), QString::fromUtf8(kPasswordInvalidText),
                                        localized("me_know"), nullptr);

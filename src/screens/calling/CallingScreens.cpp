@@ -1,6 +1,6 @@
 #include "app/navigation/CustomNavigationController.h"
+#include "app/shell/SignInSession.h"
 #include "app/shell/PageRouter.h"
-#include "app/shell/PavoClientDelegate.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "app/views/AdCarouselView.h"
 #include "app/views/PavoAdView.h"
@@ -182,8 +182,8 @@ void registerCallingScreens()
 
     CallingLinks& calling = CallingLinks::shared();
     calling.userIsLogined = [] {
-        const PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
-        return d && d->userIsLogined();
+        const SignInSession* session = SignInSession::shared();
+        return session && session->userIsLogined();
     };
     calling.handleCommonJumpProtocol = [](const QString& target) {
         if (PageRouter* d = PageRouter::shared())

@@ -4,6 +4,7 @@
 
 #include "app/kit/RowActions.h"
 #include "app/shell/PageRouter.h"
+#include "app/shell/SignInSession.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "app/views/MoreCellView.h"
@@ -98,7 +99,7 @@ void SetupViewController::bindLayout(ui::LayoutBindings& b)
 void SetupViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    moreInfo_ = PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_function_more"));
+    moreInfo_ = SignInSession::clientConfigurationWithKey(QStringLiteral("ios_function_more"));
     logoutBtn_->setTitle(localized("Logout"), ui::StateNormal);
     logoutBtn_->setHidden(!SetupFlow::switches(moreInfo_).appLogout);
     viewProps()->setBackgroundColor(style::formGrey.color());

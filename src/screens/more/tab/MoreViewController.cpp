@@ -5,7 +5,7 @@
 #include "app/kit/ScreenWork.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PageRouter.h"
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/SignInSession.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "app/views/MoreCellView.h"
 #include "app/views/PavoAdView.h"
@@ -47,7 +47,7 @@ const QString kCheckInMark = QStringLiteral("moreCheckInMark");
 
 QString softwareName()
 {
-    return PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_software_info"))
+    return SignInSession::clientConfigurationWithKey(QStringLiteral("ios_software_info"))
         .value(QStringLiteral("ios_software_name"))
         .toString();
 }
@@ -138,7 +138,7 @@ void MoreViewController::bindLayout(ui::LayoutBindings& b) { b.outlet("moreTable
 void MoreViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    moreInfoDict_ = PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_function_more"));
+    moreInfoDict_ = SignInSession::clientConfigurationWithKey(QStringLiteral("ios_function_more"));
     viewProps()->setBackgroundColor(style::formGrey.color());
     moreTableView_->setBackgroundColor(Qt::transparent);
     moreTableView_->setSeparatorColor(ui::rgb(194, 194, 194));

@@ -2,7 +2,7 @@
 
 #include "app/kit/MenuTable.h"
 #include "app/shell/PageRouter.h"
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/SignInSession.h"
 #include "app/views/MoreCellView.h"
 #include "app/views/WebsiteViewController.h"
 #include "core/PavoCommonFun.h"
@@ -71,7 +71,7 @@ void QueryBalanceViewController::viewDidLoad()
     BaseViewController::viewDidLoad();
     viewProps()->setBackgroundColor(kBackground);
     flags_ = BalanceFlow::Flags::fromEntry(
-        ReplyValue::map(PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_function_more"))
+        ReplyValue::map(SignInSession::clientConfigurationWithKey(QStringLiteral("ios_function_more"))
                             .value(QStringLiteral("ios_query_balance"))));
 
     queryBalanceTableView_->setBackgroundColor(ui::clearColor());

@@ -3,7 +3,7 @@
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PavoApplication.h"
 #include "app/shell/PageRouter.h"
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/SignInSession.h"
 #include "core/AccountRecord.h"
 #include "core/ArchivedList.h"
 #include "core/PublicFunction.h"
@@ -36,7 +36,7 @@ constexpr char kAlixPayFinish[] = "kNotificationAlixPayRechargeFininsh";
 constexpr char kWorkingKeys[][24] = {"kNowSelectRechargeType", "kNowPayMoneyString", "kNowSelectGoodId"};
 const QColor kValueGrey = ui::rgb(112, 112, 112);
 
-QVariantMap section(const char* name) { return PavoClientDelegate::clientConfigurationWithKey(QLatin1String(name)); }
+QVariantMap section(const char* name) { return SignInSession::clientConfigurationWithKey(QLatin1String(name)); }
 
 } // namespace
 
