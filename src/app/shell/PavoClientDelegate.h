@@ -1,10 +1,11 @@
 #pragma once
 
 #include "app/shell/PavoApplication.h"
-#include "app/shell/SignInSession.h"
 #include "app/shell/PageRouter.h"
 #include "app/shell/PasswordChangeCheck.h"
+#include "app/shell/PushMessages.h"
 #include "app/shell/ReLoginGate.h"
+#include "app/shell/SignInSession.h"
 #include "core/MutilPointDetectControllerDelegate.h"
 #include "ui/AlertView.h"
 
@@ -106,8 +107,8 @@ public:
     bool userIsLogined() const { return session_.userIsLogined(); }
     void setUserIsLogined(bool on) { session_.setUserIsLogined(on); }
     bool bShowUpdateView() const { return bShowUpdateView_; }
-    QString pushType() const { return pushType_; }
-    QString pushTarget() const { return pushTarget_; }
+    QString pushType() const { return push_.pushType(); }
+    QString pushTarget() const { return push_.pushTarget(); }
     QString mutilPointLblStr() const { return mutilPointLblStr_; }
 
     // The session's face (each forwards to session()): the operator's configuration file
@@ -136,7 +137,9 @@ public:
     bool openURL(const QUrl& url, const QString& sourceApplication) override;
     void shutdown() override;
 
-    // ---- push (the desktop's push channel hands its token and pushes in here) ----
+    // ---- push (the desktop's push channel hands its token and pushes in here; the push
+    // channel's face: each forwards to push()) ----
+    PushMessages& push() { return push_; }
     void didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& token, bool alertsEnabled);
     void didReceiveRemoteNotification(const QVariantMap& payload);
     void didResponseNotifications(const QVariantMap& payloadOrLaunchOptions);
@@ -247,12 +250,11 @@ private:
     void runActivationRequests();
     void request(int type, const QString& data);
     void request(int type, const QVariantMap& info);
-    // Tells the server which push was opened.
-    void reportPush(const QString& id);
     void showAlert(int tag, const QString& title, const QString& message, const QString& cancel,
                    const QStringList& others);
     bool accountStored() const;
     friend class PageRouter;
+    friend class PushMessages;
     void passwordChangeChecked(PasswordChangeCheck::Outcome outcome);
 
     PavoClientServices services_;
@@ -263,13 +265,13 @@ private:
     QList<std::shared_ptr<ui::ViewController>> tabScreens_;
     QString softwareName_;
     bool bShowUpdateView_ = false;
-    QString pushType_, pushTarget_;
     QString mutilPointLblStr_;
     bool launched_ = false;
     ReLoginGate reLoginGate_;
     PasswordChangeCheck passwordCheck_;
     SignInSession session_{*this};
     PageRouter router_{*this};
+    PushMessages push_{*this};
     // Work scheduled by this delegate checks that it is still alive.
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

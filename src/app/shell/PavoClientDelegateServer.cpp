@@ -470,18 +470,7 @@ void PavoClientDelegate::alertViewClickedButtonAtIndex(AlertView* alert, int but
         break;
     }
     case kPushAlertTag:
-        if (buttonIndex != 1)
-            break;
-        if (pushType_ == QLatin1String("ui") || pushType_ == QLatin1String("in")) {
-            if (!accountStored() || pushTarget_.isEmpty())
-                break;
-            if (pushTarget_.contains(QLatin1String("adspace")))
-                handleCommonJumpProtocol(pushTarget_);
-            else
-                localPageJumpWithUrl(pushTarget_, 0, QString());
-        } else if (pushType_ == QLatin1String("url")) {
-            localPageJumpWithUrl(pushTarget_, 1, QString());
-        }
+        push_.pushAlertClicked(buttonIndex);
         break;
     case kBindPhoneAlertTag:
         if (!cancel)
