@@ -1,8 +1,10 @@
 // The application delegate: launch sequence, window and tabs, lifecycle. The requests and
-// replies are in PavoClientDelegateServer.cpp, the page router in PavoClientDelegateRouter.cpp.
+// replies are in PavoClientDelegateServer.cpp, the page router in PageRouter.cpp, the
+// session (sign-in state, login stack, configuration) in SignInSession.cpp.
 #include "app/shell/PavoClientDelegate.h"
 
 #include "app/navigation/CustomNavigationController.h"
+#include "app/shell/SignInSession.h"
 #include "app/shell/PageControlViewController.h"
 #include "app/shell/PavoShareService.h"
 #include "app/shell/ScreenCatalogue.h"
@@ -88,47 +90,6 @@ public:
             tabs->navigationItem().setTitleView(CustomNavigationController::createTitleView(title()));
     }
 };
-
-// Keeps a controller whose view lies on the window (the login stack) for as long as the
-// view stays there, and lets it go when the view leaves the window or is deleted.
-class WindowResident : public QObject {
-public:
-    WindowResident(std::shared_ptr<ViewController> vc, QWidget* window)
-        : vc_(std::move(vc)), window_(window), view_(vc_->view())
-    {
-        view_->installEventFilter(this);
-        connect(view_, &QObject::destroyed, this, [this] { release(); });
-    }
-    std::shared_ptr<ViewController> controller() const { return vc_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == view_ && event->type() == QEvent::ParentChange && view_->parentWidget() != window_)
-            release();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    void release()
-    {
-        if (!vc_)
-            return;
-        if (view_)
-            view_->removeEventFilter(this);
-        if (vc_->isVisible()) {
-            vc_->beginAppearanceTransition(false, false);
-            vc_->endAppearanceTransition();
-        }
-        releaseLater(std::move(vc_));
-        vc_.reset();
-        deleteLater();
-    }
-    std::shared_ptr<ViewController> vc_;
-    QPointer<QWidget> window_;
-    QPointer<QWidget> view_;
-};
-
 
 } // namespace
 
@@ -251,58 +212,44 @@ PavoClientDelegate::~PavoClientDelegate()
 
 PavoClientDelegate* PavoClientDelegate::sharePavoClientDelegate() { return gShared; }
 
-QString PavoClientDelegate::operatorFilePath() { return Paths::configDir() + QStringLiteral("/operator.plist"); }
+// ---- the session's face ----
 
-QVariantMap PavoClientDelegate::withOperatorFile(QVariantMap packaged)
-{
-    if (!QFileInfo::exists(operatorFilePath()))
-        return packaged;
-    QString why;
-    const QVariant delivered = PropertyList::readFile(operatorFilePath(), &why);
-    if (delivered.typeId() != QMetaType::QVariantMap) {
-        // The file may hold secrets: its path is named, never its text.
-        qCWarning(lcDelegate).noquote() << "the operator's configuration file is not read:" << why;
-        return packaged;
-    }
-    const QVariantMap sections = delivered.toMap();
-    for (auto it = sections.begin(); it != sections.end(); ++it) {
-        if (it.value().typeId() != QMetaType::QVariantMap)
-            continue;
-        QVariantMap section = packaged.value(it.key()).toMap();
-        const QVariantMap entries = it.value().toMap();
-        for (auto e = entries.begin(); e != entries.end(); ++e)
-            section.insert(e.key(), e.value());
-        packaged.insert(it.key(), section);
-    }
-    return packaged;
-}
+QString PavoClientDelegate::operatorFilePath() { return SignInSession::operatorFilePath(); }
+
+QVariantMap PavoClientDelegate::withOperatorFile(QVariantMap packaged) { return SignInSession::withOperatorFile(std::move(packaged)); }
 
 QVariantMap PavoClientDelegate::getClientConfigurationWithKey(const QString& key) const
 {
-    if (key.isEmpty() || !hasConfiguration_)
-        return {};
-    return appConfiguration_.value(key).toMap();
+    return session_.getClientConfigurationWithKey(key);
 }
 
 QVariantMap PavoClientDelegate::clientConfigurationWithKey(const QString& key)
 {
-    if (gShared)
-        return gShared->getClientConfigurationWithKey(key);
-    if (key.isEmpty())
-        return {};
-    return withOperatorFile(Resources::propertyList(QStringLiteral("OEMConfigure")).toMap()).value(key).toMap();
+    return SignInSession::clientConfigurationWithKey(key);
 }
 
-bool PavoClientDelegate::accountStored() const
+bool PavoClientDelegate::accountStored() const { return session_.accountStored(); }
+
+bool PavoClientDelegate::presentLoginScreen() { return session_.presentLoginScreen(); }
+
+std::shared_ptr<CustomNavigationController> PavoClientDelegate::loginNavigation() const { return session_.loginNavigation(); }
+
+void PavoClientDelegate::clearLastAccountInfo() { session_.clearLastAccountInfo(); }
+
+// ---- the page router's face ----
+
+void PavoClientDelegate::selectTab(int index) { router_.selectTab(index); }
+
+void PavoClientDelegate::localPageJumpWithUrl(const QString& target, int jumpType, const QString& title)
 {
-    return !settings::accountId.value().isEmpty() && !settings::accountPassword.value().isEmpty();
+    router_.localPageJumpWithUrl(target, jumpType, title);
 }
 
-void PavoClientDelegate::selectTab(int index)
-{
-    if (pavoTabBarController_)
-        pavoTabBarController_->selectTabBarIndex(index);
-}
+void PavoClientDelegate::handleCommonJumpProtocol(const QString& link) { router_.handleCommonJumpProtocol(link); }
+
+int PavoClientDelegate::pageCodeForKey(const QString& key) { return PageRouter::pageCodeForKey(key); }
+
+bool PavoClientDelegate::openOutside(const QUrl& url) { return router_.openOutside(url); }
 
 bool PavoClientDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions)
 {
@@ -367,10 +314,9 @@ void PavoClientDelegate::seedFirstLaunchSettings()
 void PavoClientDelegate::readOperatorConfiguration()
 {
     const QVariant config = Resources::propertyList(QStringLiteral("OEMConfigure"));
-    hasConfiguration_ = config.isValid() && config.typeId() == QMetaType::QVariantMap;
-    appConfiguration_ = hasConfiguration_ ? withOperatorFile(config.toMap()) : QVariantMap();
-    if (hasConfiguration_ && appConfiguration_.contains(QStringLiteral("ios_software_info"))) {
-        const QVariantMap info = appConfiguration_.value(QStringLiteral("ios_software_info")).toMap();
+    session_.setConfiguration(config);
+    if (hasAppConfiguration() && appConfiguration().contains(QStringLiteral("ios_software_info"))) {
+        const QVariantMap info = appConfiguration().value(QStringLiteral("ios_software_info")).toMap();
         auto text = [&info](const char* key) { return info.value(QString::fromLatin1(key)).toString(); };
         const QString numbers = text(settings::appContactNumbers.name());
         if (!numbers.isEmpty() && settings::appContactNumbers.value().isEmpty()) {
@@ -532,10 +478,10 @@ void PavoClientDelegate::decideLogin()
         }))
         qCInfo(lcDelegate) << "a password change ended without its answer: the server is asked which password holds";
     if (accountStored()) {
-        userIsLogined_ = true;
+        session_.setUserIsLogined(true);
         services_.createUserDatabase(settings::accountId.value());
     } else {
-        userIsLogined_ = false;
+        session_.setUserIsLogined(false);
         if (AccountRecord::dropUnfinishedSignIn())
             qCInfo(lcDelegate) << "an account opened without its second step: the login screen, no account id";
         presentLoginScreen();
@@ -555,36 +501,6 @@ void PavoClientDelegate::showFirstRunPages()
             qCWarning(lcDelegate) << "first-run pages switched on without pages";
         }
     }
-}
-
-bool PavoClientDelegate::presentLoginScreen()
-{
-    std::shared_ptr<ViewController> login = ScreenCatalogue::make(shellScreens::login);
-    if (!login || !window_)
-        return false;
-    if (AbstractView* v = login->viewProps())
-        v->setFrame(window_->bounds());
-    auto nav = std::make_shared<CustomNavigationController>(login);
-    nav->setIsNeedPopActive(true);
-    QWidget* navView = nav->view();
-    if (AbstractView* v = viewOf(navView))
-        v->setFrame(window_->bounds());
-    window_->presentView(navView);
-    // Esc goes back on the login stack, never in the tabs it covers.
-    ui::setBackHandler(navView, [weak = std::weak_ptr<CustomNavigationController>(nav)] {
-        auto stack = weak.lock();
-        return stack && stack->handleBack();
-    });
-    nav->beginAppearanceTransition(true, false);
-    nav->endAppearanceTransition();
-    loginResident_ = new WindowResident(nav, window_);
-    return true;
-}
-
-std::shared_ptr<CustomNavigationController> PavoClientDelegate::loginNavigation() const
-{
-    auto* resident = dynamic_cast<WindowResident*>(loginResident_.data());
-    return resident ? std::dynamic_pointer_cast<CustomNavigationController>(resident->controller()) : nullptr;
 }
 
 std::shared_ptr<ViewController> PavoClientDelegate::tabScreen(int index) const { return tabScreens_.value(index); }
@@ -671,7 +587,7 @@ void PavoClientDelegate::didReceiveLocalNotification(const QVariantMap& userInfo
     // Opened by the subscriber: the page it names (the daily sign-in reminder's check-in).
     const int page = int(ReplyValue::integerValue(userInfo.value(QLatin1String(kLocalNotificationJumpPage))));
     if (page > 0 && accountStored())
-        routePageCode(page);
+        router_.routePageCode(page);
 }
 
 void PavoClientDelegate::shutdown()

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "app/shell/PavoApplication.h"
+#include "app/shell/PageRouter.h"
 #include "app/shell/PasswordChangeCheck.h"
+#include "app/shell/PushMessages.h"
 #include "app/shell/ReLoginGate.h"
+#include "app/shell/SignInSession.h"
 #include "core/MutilPointDetectControllerDelegate.h"
 #include "ui/AlertView.h"
 
@@ -98,20 +101,19 @@ public:
     ui::Window* window() const { return window_; }
     std::shared_ptr<CustomNavigationController> tabBarNavigation() const { return tabBarNavigation_; }
     std::shared_ptr<PavoTabBarController> pavoTabBarController() const { return pavoTabBarController_; }
-    const QVariantMap& appConfiguration() const { return appConfiguration_; }
-    bool hasAppConfiguration() const { return hasConfiguration_; }
+    const QVariantMap& appConfiguration() const { return session_.appConfiguration(); }
+    bool hasAppConfiguration() const { return session_.hasAppConfiguration(); }
     QString softwareName() const { return softwareName_; }
-    bool userIsLogined() const { return userIsLogined_; }
-    void setUserIsLogined(bool on) { userIsLogined_ = on; }
+    bool userIsLogined() const { return session_.userIsLogined(); }
+    void setUserIsLogined(bool on) { session_.setUserIsLogined(on); }
     bool bShowUpdateView() const { return bShowUpdateView_; }
-    QString pushType() const { return pushType_; }
-    QString pushTarget() const { return pushTarget_; }
+    QString pushType() const { return push_.pushType(); }
+    QString pushTarget() const { return push_.pushTarget(); }
     QString mutilPointLblStr() const { return mutilPointLblStr_; }
 
-    // The operator's own configuration file ("operator.plist" beside the settings): sections
-    // of "OEMConfigure" whose entries replace or add to the packaged ones. Values that must
-    // not travel in the package (the wallet signer's private key "ios_alipay_private_key"
-    // in "ios_alipay_info") come from there.
+    // The session's face (each forwards to session()): the operator's configuration file
+    // and the sections of "OEMConfigure" (see SignInSession).
+    SignInSession& session() { return session_; }
     static QString operatorFilePath();
     static QVariantMap withOperatorFile(QVariantMap packaged);
     // A section of "OEMConfigure"; empty for an empty key or without a configuration.
@@ -135,7 +137,9 @@ public:
     bool openURL(const QUrl& url, const QString& sourceApplication) override;
     void shutdown() override;
 
-    // ---- push (the desktop's push channel hands its token and pushes in here) ----
+    // ---- push (the desktop's push channel hands its token and pushes in here; the push
+    // channel's face: each forwards to push()) ----
+    PushMessages& push() { return push_; }
     void didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& token, bool alertsEnabled);
     void didReceiveRemoteNotification(const QVariantMap& payload);
     void didResponseNotifications(const QVariantMap& payloadOrLaunchOptions);
@@ -181,7 +185,8 @@ public:
     void handleSignError(const QVariantMap& reply);
     void handleUpdateVPS();
 
-    // ---- page router ----
+    // ---- page router (the router's face: each forwards to router()) ----
+    PageRouter& router() { return router_; }
     // Jump type 0: a page key of "LocalPageInfo"; 1: an address opened outside the client
     // (http, https and tel only); any other: an address shown in the web screen (http and
     // https only).
@@ -245,20 +250,11 @@ private:
     void runActivationRequests();
     void request(int type, const QString& data);
     void request(int type, const QVariantMap& info);
-    // Tells the server which push was opened.
-    void reportPush(const QString& id);
     void showAlert(int tag, const QString& title, const QString& message, const QString& cancel,
                    const QStringList& others);
-    void followInlinePage(const QString& code);
-    void routePageCode(int code);
-    void openWebScreen(const QString& title, const QString& address);
-    void pushScreen(const std::shared_ptr<ui::ViewController>& screen);
-    // Pushes or presents a routed screen. A link handed over from outside (any local program
-    // may hand the client links, again and again) opens it in place of one of its kind that
-    // is open already: one screen of a kind at most.
-    void openScreen(const std::shared_ptr<ui::ViewController>& screen, bool present);
-    bool routingHandedOverLink_ = false;
     bool accountStored() const;
+    friend class PageRouter;
+    friend class PushMessages;
     void passwordChangeChecked(PasswordChangeCheck::Outcome outcome);
 
     PavoClientServices services_;
@@ -267,17 +263,15 @@ private:
     std::shared_ptr<CustomNavigationController> tabBarNavigation_;
     std::shared_ptr<PavoTabBarController> pavoTabBarController_;
     QList<std::shared_ptr<ui::ViewController>> tabScreens_;
-    QVariantMap appConfiguration_;
-    bool hasConfiguration_ = false;
     QString softwareName_;
-    bool userIsLogined_ = false;
     bool bShowUpdateView_ = false;
-    QString pushType_, pushTarget_;
     QString mutilPointLblStr_;
     bool launched_ = false;
-    QPointer<QObject> loginResident_;
     ReLoginGate reLoginGate_;
     PasswordChangeCheck passwordCheck_;
+    SignInSession session_{*this};
+    PageRouter router_{*this};
+    PushMessages push_{*this};
     // Work scheduled by this delegate checks that it is still alive.
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

@@ -1,7 +1,6 @@
-// The application delegate's push handling (token, payloads by application state) and the
-// URL callbacks other programs hand to the client (the client's own "adspace" links, the
-// wallet's return). On the desktop the push channel (PushChannel) hands the token and the
-// pushes in.
+// The application delegate's face of its push handling (in PushMessages.cpp) and the URL
+// callbacks other programs hand to the client (the client's own "adspace" links, the
+// wallet's return, the QQ sign-in's return, a contact's shortcut).
 #include "app/shell/PavoClientDelegate.h"
 
 #include "core/NetPhoneServerController.h"
@@ -25,97 +24,23 @@ using Resources::localized;
 
 } // namespace
 
-// ---- push ----
+// ---- push (the push channel's face: each forwards to push()) ----
 
 void PavoClientDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& token, bool alertsEnabled)
 {
-    QString text = QString::fromLatin1(token.toHex());
-    text.remove(QLatin1Char(' ')).remove(QLatin1Char('<')).remove(QLatin1Char('>'));
-    // A new token is one the platform has not heard of: it is reported like a first one, or
-    // the account's pushes would go to the old one.
-    const bool changed = !text.isEmpty() && text != settings::remotePushDeviceToken.value();
-    if (!text.isEmpty())
-        settings::remotePushDeviceToken.setValue(text);
-    const bool reported = settings::remotePushTokenReportFlag.value() && !changed;
-    if (!reported || settings::remotePushTokenState.value() != alertsEnabled) {
-        settings::remotePushTokenState.setValue(alertsEnabled);
-        handleTokenReport();
-    }
+    push_.didRegisterForRemoteNotificationsWithDeviceToken(token, alertsEnabled);
 }
 
-void PavoClientDelegate::didReceiveRemoteNotification(const QVariantMap& payload)
-{
-    switch (PavoApplication::shared().applicationState()) {
-    case ApplicationState::Active:
-        if (services_.isCalling && services_.isCalling())
-            return;  // nothing interrupts a call
-        showPushAlertView(payload);
-        break;
-    case ApplicationState::Inactive:
-        didResponseNotifications(payload);
-        break;
-    case ApplicationState::Background:
-        break;
-    }
-}
-
-void PavoClientDelegate::reportPush(const QString& id)
-{
-    // The id comes from the push: escaped on its own, it cannot add fields to the request.
-    request(18, NetPhoneServerController::requestData({{"push_id", id}, {"msg_id", QString("")}, {"ext_flag", QString("")}}));
-}
+void PavoClientDelegate::didReceiveRemoteNotification(const QVariantMap& payload) { push_.didReceiveRemoteNotification(payload); }
 
 void PavoClientDelegate::didResponseNotifications(const QVariantMap& payloadOrLaunchOptions)
 {
-    if (payloadOrLaunchOptions.isEmpty())
-        return;
-    const QVariant launched = payloadOrLaunchOptions.value(QStringLiteral("UIApplicationLaunchOptionsRemoteNotificationKey"));
-    const QVariantMap payload = launched.isValid() ? ReplyValue::map(launched) : payloadOrLaunchOptions;
-    const QVariantMap redirect = ReplyValue::map(payload.value(QStringLiteral("redirect")));
-    if (redirect.isEmpty() && !launched.isValid() && !payload.contains(QStringLiteral("aps")))
-        return;  // launch options without a push
-    HandsetServices::shared().setApplicationIconBadgeNumber(1);
-    HandsetServices::shared().setApplicationIconBadgeNumber(0);
-    const QString id = ReplyValue::text(redirect.value(QStringLiteral("id")));
-    if (!id.isEmpty())
-        reportPush(id);
-    const QString type = ReplyValue::text(redirect.value(QStringLiteral("type")));
-    const QString target = ReplyValue::text(redirect.value(QStringLiteral("target")));
-    if (type == QLatin1String("ui") || type == QLatin1String("in")) {
-        if (!accountStored())
-            return;
-        const QString url = ReplyValue::text(redirect.value(QStringLiteral("url")));
-        const QString link = url.isEmpty() ? target : url;
-        if (link.isEmpty())
-            return;
-        if (link.contains(QLatin1String("adspace")))
-            handleCommonJumpProtocol(link);
-        else
-            localPageJumpWithUrl(link, 0, QString());
-        return;
-    }
-    localPageJumpWithUrl(target, 1, QString());
+    push_.didResponseNotifications(payloadOrLaunchOptions);
 }
 
-void PavoClientDelegate::showPushAlertView(const QVariantMap& payload)
-{
-    HandsetServices::shared().setApplicationIconBadgeNumber(1);
-    HandsetServices::shared().setApplicationIconBadgeNumber(0);
-    const QVariantMap redirect = ReplyValue::map(payload.value(QStringLiteral("redirect")));
-    pushType_ = ReplyValue::text(redirect.value(QStringLiteral("type")));
-    pushTarget_ = ReplyValue::text(redirect.value(QStringLiteral("target")));
-    const QString url = ReplyValue::text(redirect.value(QStringLiteral("url")));
-    if ((pushType_ == QLatin1String("ui") || pushType_ == QLatin1String("in")) && !url.isEmpty())
-        pushTarget_ = url;
-    const QString id = ReplyValue::text(redirect.value(QStringLiteral("id")));
-    if (!id.isEmpty())
-        reportPush(id);
-    const QString alert = ReplyValue::text(ReplyValue::map(payload.value(QStringLiteral("aps"))).value(QStringLiteral("alert")));
-    // Its "look" follows the newest push: an older push's alert still on screen goes.
-    while (ui::AlertView* older = visibleAlert(kPushAlertTag))
-        older->dismissWithClickedButtonIndex(older->cancelButtonIndex(), false);
-    showAlert(kPushAlertTag, localized("tip"), alert, localized("canner"), {localized("look")});
-}
+void PavoClientDelegate::showPushAlertView(const QVariantMap& payload) { push_.showPushAlertView(payload); }
+
+void PavoClientDelegate::deliverRemoteNotification(const QVariantMap& payload) { push_.deliverRemoteNotification(payload); }
 
 // ---- URL callbacks ----
 
@@ -125,10 +50,7 @@ bool PavoClientDelegate::openURL(const QUrl& url, const QString& sourceApplicati
     const QString scheme = url.scheme();
     if (scheme.compare(QLatin1String("adspace"), Qt::CaseInsensitive) == 0) {
         // From outside: one screen of a kind at most, however many links come.
-        const bool outer = routingHandedOverLink_;
-        routingHandedOverLink_ = true;
-        handleCommonJumpProtocol(url.toString(QUrl::FullyEncoded));
-        routingHandedOverLink_ = outer;
+        router_.handleHandedOverLink(url.toString(QUrl::FullyEncoded));
         return true;
     }
     const QString brand = settings::brandId.value();
@@ -147,7 +69,7 @@ bool PavoClientDelegate::openURL(const QUrl& url, const QString& sourceApplicati
             qCWarning(lcDelegate) << "a contact shortcut's address that names no contact is not followed";
             return true;
         }
-        if (!userIsLogined_ || !accountStored())
+        if (!userIsLogined() || !accountStored())
             return true;
         if (!services_.openContactShortcut || !services_.openContactShortcut(id))
             qCInfo(lcDelegate) << "the contact of a shortcut is not in the address book:" << id;

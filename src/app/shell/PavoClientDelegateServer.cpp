@@ -190,12 +190,6 @@ void PavoClientDelegate::handleTokenReport()
                      {"flag", settings::remotePushTokenState.value() ? QString("1") : QString("0")}}));
 }
 
-void PavoClientDelegate::clearLastAccountInfo()
-{
-    if (auto* dial = dynamic_cast<DialScreenHooks*>(tabScreen(0).get()))
-        dial->clearInputInfo();
-}
-
 void PavoClientDelegate::displayUpdateView()
 {
     const QString update = settings::updateVersion.value();
@@ -431,7 +425,7 @@ void PavoClientDelegate::passwordChangeChecked(PasswordChangeCheck::Outcome outc
         break;
     case PasswordChangeCheck::Outcome::BothRefused:
         qCInfo(lcDelegate) << "the server refused both passwords: the login screen asks for the password";
-        userIsLogined_ = false;
+        session_.setUserIsLogined(false);
         presentLoginScreen();
         PublicFunction::ShowMessageBox(0, QString(), QString::fromUtf8(kPasswordInvalidText),
                                        localized("me_know"), nullptr);
@@ -471,18 +465,7 @@ void PavoClientDelegate::alertViewClickedButtonAtIndex(AlertView* alert, int but
         break;
     }
     case kPushAlertTag:
-        if (buttonIndex != 1)
-            break;
-        if (pushType_ == QLatin1String("ui") || pushType_ == QLatin1String("in")) {
-            if (!accountStored() || pushTarget_.isEmpty())
-                break;
-            if (pushTarget_.contains(QLatin1String("adspace")))
-                handleCommonJumpProtocol(pushTarget_);
-            else
-                localPageJumpWithUrl(pushTarget_, 0, QString());
-        } else if (pushType_ == QLatin1String("url")) {
-            localPageJumpWithUrl(pushTarget_, 1, QString());
-        }
+        push_.pushAlertClicked(buttonIndex);
         break;
     case kBindPhoneAlertTag:
         if (!cancel)

@@ -1,7 +1,7 @@
 #include "app/views/AdCarouselView.h"
 
 #include "app/views/AdPageControl.h"
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/PageRouter.h"
 #include "core/AdListInfoCenter.h"
 #include "core/PublicFunction.h"
 #include "core/SettingKeys.h"
@@ -463,7 +463,7 @@ void AdCarouselView::itemClicked(AdCarouselItemView* item)
     const std::shared_ptr<PavoAdInfoObj> ad = adCarouselList_[index];
     if (ad->adTargetUrl.isEmpty())
         return;
-    PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
+    PageRouter* app = PageRouter::shared();
     if (!app)
         return;
     if (ad->adTargetType != 0)

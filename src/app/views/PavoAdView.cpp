@@ -1,7 +1,7 @@
 #include "app/views/PavoAdView.h"
 
 #include "app/views/AdCarouselView.h"
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/PageRouter.h"
 #include "core/AdListInfoCenter.h"
 #include "platform/Analytics.h"
 #include "ui/Button.h"
@@ -160,7 +160,7 @@ void PavoAdView::didSelectRowAtIndexPath(TableView* table, const IndexPath& inde
 
 void PavoAdView::follow(const PavoAdInfoObj& ad)
 {
-    PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
+    PageRouter* app = PageRouter::shared();
     if (!app)
         return;
     if (ad.adTargetType == 0)

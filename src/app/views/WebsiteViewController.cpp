@@ -1,6 +1,6 @@
 #include "app/views/WebsiteViewController.h"
 
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/PageRouter.h"
 #include "app/shell/ScreenHooks.h"
 #include "app/views/RichTextLabel.h"
 #include "app/navigation/PavoTabBarController.h"
@@ -213,7 +213,7 @@ void WebsiteViewController::bottomButtonAction()
     if (pageTitle_ != Resources::localizedString(QStringLiteral("vip_member")))
         return;
     NavigationController* nav = navigationController();
-    PavoClientDelegate* delegate = PavoClientDelegate::sharePavoClientDelegate();
+    PageRouter* delegate = PageRouter::shared();
     if (settings::isVip.value()) {
         Analytics::event(QStringLiteral("VipWebView_QuaryValidTime_clickBtn"));
         if (nav)

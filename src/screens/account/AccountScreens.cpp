@@ -1,3 +1,4 @@
+#include "app/shell/SignInSession.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "screens/account/LoginViewController.h"
@@ -55,7 +56,7 @@ public:
     void setUserIsLogined(bool on) override { with([on](PavoClientDelegate& d) { d.setUserIsLogined(on); }); }
     QVariantMap clientConfigurationWithKey(const QString& key) const override
     {
-        return PavoClientDelegate::clientConfigurationWithKey(key);
+        return SignInSession::clientConfigurationWithKey(key);
     }
 
 private:
@@ -105,20 +106,8 @@ void registerAccountScreens()
     ScreenCatalogue::add<FindPwdViewController>({.pageCodes = {510}});
     // The QQ sign-in on this desktop: the provider's page in the client's web view, for the
     // application id the client registered.
-    QQSignInFlow::setAppId(PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_share_info"))
+    QQSignInFlow::setAppId(SignInSession::clientConfigurationWithKey(QStringLiteral("ios_share_info"))
                                .value(QStringLiteral("ios_share_qq_app_id"))
                                .toString());
     QQSignIn::setAuthorizationPage(std::make_shared<QQWebSignInPage>());
-    LoginViewController::setRegistScreenFactory([](LoginViewController&) { return ScreenCatalogue::make<RegistViewController>(); });
-    LoginViewController::setFindPwdScreenFactory([](LoginViewController& login) {
-        auto find = std::make_shared<FindPwdViewController>();
-        find->setCurChooseCountryCode(login.chooseCountryCode());
-        return find;
-    });
-    LoginViewController::setSelectCountryScreenFactory([](LoginViewController& login) {
-        auto list = std::make_shared<SelectCountryViewController>();
-        list->setChoosedCountryCode(login.chooseCountryCode());
-        list->setDelegate(&login);
-        return list;
-    });
 }

@@ -8,7 +8,11 @@
 #include "platform/Analytics.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Resources.h"
+#include "app/shell/ScreenCatalogue.h"
+#include "screens/account/country/SelectCountryViewController.h"
+#include "screens/account/findpwd/FindPwdViewController.h"
 #include "screens/account/qq/QQSignInFlow.h"
+#include "screens/account/regist/RegistViewController.h"
 #include "ui/AlertView.h"
 #include "ui/Button.h"
 #include "ui/Font.h"
@@ -45,22 +49,6 @@ const QColor kLineGrey(185, 185, 185);
 
 using Resources::localized;
 
-LoginViewController::ScreenFactory& registFactory()
-{
-    static LoginViewController::ScreenFactory f;
-    return f;
-}
-LoginViewController::ScreenFactory& findPwdFactory()
-{
-    static LoginViewController::ScreenFactory f;
-    return f;
-}
-LoginViewController::ScreenFactory& countryFactory()
-{
-    static LoginViewController::ScreenFactory f;
-    return f;
-}
-
 bool tallScreen(QWidget* view)
 {
     const Window* w = Window::of(view);
@@ -82,10 +70,6 @@ void qqAlert(const QString& text)
 }
 
 } // namespace
-
-void LoginViewController::setRegistScreenFactory(ScreenFactory f) { registFactory() = std::move(f); }
-void LoginViewController::setFindPwdScreenFactory(ScreenFactory f) { findPwdFactory() = std::move(f); }
-void LoginViewController::setSelectCountryScreenFactory(ScreenFactory f) { countryFactory() = std::move(f); }
 
 LoginViewController::LoginViewController() = default;
 
@@ -450,10 +434,11 @@ void LoginViewController::findPwdAction()
 {
     Analytics::event(QStringLiteral("LoginPage_Click_FindPwdBtn"));
     allResignFirstResponse();
-    if (!findPwdFactory())
-        return;
     NavigationController* nav = navigationController();
-    if (auto screen = findPwdFactory()(*this); screen && nav) {
+    auto screen = ScreenCatalogue::make<FindPwdViewController>();
+    if (auto find = std::dynamic_pointer_cast<FindPwdViewController>(screen))
+        find->setCurChooseCountryCode(chooseCountryCode());
+    if (screen && nav) {
         nav->setNavigationBarHidden(false, false);
         nav->pushViewController(screen, true);
     }
@@ -464,8 +449,8 @@ void LoginViewController::registButtonAction()
     Analytics::event(QStringLiteral("LoginPage_Click_BackRegBtn"));
     allResignFirstResponse();
     NavigationController* nav = navigationController();
-    if (registFactory() && nav)
-        if (auto screen = registFactory()(*this))
+    if (nav)
+        if (auto screen = ScreenCatalogue::make<RegistViewController>())
             nav->pushViewController(screen, true);
 }
 
@@ -474,9 +459,15 @@ void LoginViewController::chooseCountryAction()
     Analytics::event(QStringLiteral("LoginPage_Click_ChangeCountryBtn"));
     allResignFirstResponse();
     NavigationController* nav = navigationController();
-    if (countryFactory() && nav)
-        if (auto screen = countryFactory()(*this))
-            nav->pushViewController(screen, true);
+    if (!nav)
+        return;
+    auto screen = ScreenCatalogue::make<SelectCountryViewController>();
+    if (auto list = std::dynamic_pointer_cast<SelectCountryViewController>(screen)) {
+        list->setChoosedCountryCode(chooseCountryCode());
+        list->setDelegate(this);
+    }
+    if (screen)
+        nav->pushViewController(screen, true);
 }
 
 void LoginViewController::selectedCountry(const QString& name, const QString& areaCode)

@@ -38,12 +38,8 @@ public:
     LoginViewController();
     ~LoginViewController() override;
 
-    // Opens the pushed screens that other account work supplies (registration, password
-    // recovery, country choice); none registered: the button only logs its event.
-    using ScreenFactory = std::function<std::shared_ptr<ui::ViewController>(LoginViewController& from)>;
-    static void setRegistScreenFactory(ScreenFactory f);
-    static void setFindPwdScreenFactory(ScreenFactory f);
-    static void setSelectCountryScreenFactory(ScreenFactory f);
+    // The registration, password-recovery and country-choice buttons push their screens through
+    // the screen catalogue's entries; without an entry a button only logs its event.
 
     // ---- outlets ----
     ui::Button* registBuuton() const { return registBuuton_; }

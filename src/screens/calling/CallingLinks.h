@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/ScreenCatalogue.h"
 #include "contact/ContactNode.h"
 #include "contact/RecordMegerNode.h"
 
@@ -74,3 +75,14 @@ struct CallingLinks {
     std::function<AdCarousel(const QString& adType, const QRectF& frame, int showType, std::function<void()> changed)>
         makeAdCarousel;
 };
+
+// What the call screen asks of the dial tab and the contact screens of its own group, offered
+// by registerCallingScreens (a test offers its own); the call screen does without an empty one.
+namespace callingLinks {
+// The contact list in its chooser mode, for the call screen's contacts button; `reportBack` is
+// what the chooser calls when the subscriber chose or went back.
+inline const LinkKey<std::shared_ptr<ui::ViewController>(std::function<void()> reportBack)> contactChooserDuringCall{
+    "contactChooserDuringCall"};
+// Clears the dial pad's input after a call.
+inline const LinkKey<void()> clearDialInput{"clearDialInput"};
+} // namespace callingLinks

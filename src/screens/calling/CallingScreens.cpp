@@ -1,5 +1,6 @@
 #include "app/navigation/CustomNavigationController.h"
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/SignInSession.h"
+#include "app/shell/PageRouter.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "app/views/AdCarouselView.h"
 #include "app/views/PavoAdView.h"
@@ -47,7 +48,7 @@ private:
 // as a tap in the list opens it.
 bool showContactOfShortcut(const ContactNodePtr& contact)
 {
-    PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
+    PageRouter* d = PageRouter::shared();
     auto* list = d ? dynamic_cast<ContactListViewController*>(d->tabScreen(1).get()) : nullptr;
     if (!list || !d->tabBarNavigation())
         return false;
@@ -158,7 +159,7 @@ void registerCallingScreens()
     // The contact detail and chooser the dial tab opens.
     registerContactScreens();
     // The call screen's contacts button: the address book to browse during the call.
-    CallViewController::setContactChooserFactory([](std::function<void()> reportBack) {
+    ScreenCatalogue::offer(callingLinks::contactChooserDuringCall, [](std::function<void()> reportBack) {
         const auto& make = CallingLinks::shared().makeContactChooser;
         if (!make)
             return std::shared_ptr<ui::ViewController>();
@@ -170,7 +171,7 @@ void registerCallingScreens()
     });
 
     // After a call the dial pad forgets the number it dialled.
-    CallViewController::setClearDialInput([] { DialViewController::shareInstance().clearInputInfo(); });
+    ScreenCatalogue::offer(callingLinks::clearDialInput, [] { DialViewController::shareInstance().clearInputInfo(); });
 
     // The call starter for the other groups (the customer-service calls of the More tab and
     // the about page): the number, the name to show and the address-book record id; the
@@ -181,15 +182,15 @@ void registerCallingScreens()
 
     CallingLinks& calling = CallingLinks::shared();
     calling.userIsLogined = [] {
-        const PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
-        return d && d->userIsLogined();
+        const SignInSession* session = SignInSession::shared();
+        return session && session->userIsLogined();
     };
     calling.handleCommonJumpProtocol = [](const QString& target) {
-        if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+        if (PageRouter* d = PageRouter::shared())
             d->handleCommonJumpProtocol(target);
     };
     calling.localPageJumpWithUrl = [](const QString& url, int jumpType, const QString& title) {
-        if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+        if (PageRouter* d = PageRouter::shared())
             d->localPageJumpWithUrl(url, jumpType, title);
     };
     // Screens of other groups, once they are built.

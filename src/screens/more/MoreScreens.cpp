@@ -12,8 +12,6 @@
 #include "screens/more/secret/SecretPwdFlow.h"
 #include "screens/more/secret/SecretPwdViewController.h"
 #include "screens/more/service/CustomerService.h"
-#include "screens/more/setup/DelegateLogoutShell.h"
-#include "screens/more/setup/LogoutFlow.h"
 #include "screens/more/setup/SetupViewController.h"
 #include "screens/more/tab/MoreViewController.h"
 #include "screens/more/zone/DefaultZoneViewController.h"
@@ -57,7 +55,6 @@ private:
 // group offers the others.
 void registerMoreScreens()
 {
-    LogoutFlow::setShell(std::make_shared<DelegateLogoutShell>());
     // The settings page with the logout button.
     ScreenCatalogue::add<SetupViewController>({.pageCodes = {527}});
     ScreenCatalogue::add<DialModeTypeViewController>({.pageCodes = {506}, .conditions = {ScreenCondition::on(settings::isChinaAccount)}});

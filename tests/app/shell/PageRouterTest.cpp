@@ -5,6 +5,9 @@
 
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PageJumpManger.h"
+#include "app/shell/PageRouter.h"
+#include "app/shell/PushMessages.h"
+#include "app/shell/SignInSession.h"
 #include "app/shell/PavoShareService.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "app/shell/ScreenHooks.h"
@@ -180,6 +183,29 @@ TEST_F(Router, AScreenCodeOpensItsEntrysScreenPushedWithTheBarShown)
         back();
     }
     EXPECT_TRUE(PublicFunction::getLocalDataBoolen("kNewBeforeFavourableTouch"));
+}
+
+// A screen reaches the router, the session and the push channel without the delegate:
+// none before the launch, the launched delegate's own after it.
+TEST_F(Router, TheRolesAScreenIsGivenAreTheLaunchedDelegates)
+{
+    EXPECT_EQ(PageRouter::shared(), nullptr);
+    EXPECT_EQ(SignInSession::shared(), nullptr);
+    EXPECT_EQ(PushMessages::shared(), nullptr);
+    addScreens();
+    launch();
+    ASSERT_EQ(PageRouter::shared(), &d->router());
+    ASSERT_EQ(SignInSession::shared(), &d->session());
+    ASSERT_EQ(PushMessages::shared(), &d->push());
+    PageRouter::shared()->localPageJumpWithUrl(QStringLiteral("504"), 0);
+    s.h.finishAnimations();
+    EXPECT_EQ(codeOf(top()), 504);
+    back();
+    PageRouter::shared()->selectTab(3);
+    EXPECT_EQ(d->pavoTabBarController()->currentSelectedIndex(), 3);
+    EXPECT_TRUE(d->userIsLogined());
+    SignInSession::shared()->setUserIsLogined(false);
+    EXPECT_FALSE(d->userIsLogined());
 }
 
 TEST_F(Router, CodesWithoutAScreenOpenNothingAndAreLogged)

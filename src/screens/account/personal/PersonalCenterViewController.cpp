@@ -2,7 +2,7 @@
 
 #include "app/kit/MenuTable.h"
 #include "app/kit/RowActions.h"
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/SignInSession.h"
 #include "app/views/MoreCellView.h"
 #include "platform/Resources.h"
 #include "screens/account/bindphone/BindPhoneStepOneViewController.h"
@@ -25,7 +25,7 @@ constexpr double kHeaderHeight = 35;
 
 QString softwareName()
 {
-    return PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_software_info"))
+    return SignInSession::clientConfigurationWithKey(QStringLiteral("ios_software_info"))
         .value(QStringLiteral("ios_software_name"))
         .toString();
 }

@@ -13,6 +13,7 @@
 #include "platform/HandsetServices.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Resources.h"
+#include "screens/calling/CallingLinks.h"
 #include "screens/calling/call/CallWrapper.h"
 #include "ui/Animator.h"
 #include "ui/Button.h"
@@ -33,22 +34,10 @@ namespace {
 using Resources::localized;
 
 
-CallViewController::ContactChooserFactory& chooserFactory()
-{
-    static CallViewController::ContactChooserFactory factory;
-    return factory;
-}
-
-std::function<void()>& clearDialInputHook()
-{
-    static std::function<void()> clear;
-    return clear;
-}
-
 void clearDialInput()
 {
-    if (clearDialInputHook())
-        clearDialInputHook()();
+    if (const auto clear = ScreenCatalogue::linked(callingLinks::clearDialInput))
+        clear();
 }
 
 // The call screen's custom views known to the layout loader before its first layout: the
@@ -109,16 +98,6 @@ CallViewController::~CallViewController()
     }
     if (remoteControl_)
         HandsetServices::shared().endReceivingRemoteControlEvents();
-}
-
-void CallViewController::setContactChooserFactory(ContactChooserFactory factory)
-{
-    chooserFactory() = std::move(factory);
-}
-
-void CallViewController::setClearDialInput(std::function<void()> clear)
-{
-    clearDialInputHook() = std::move(clear);
 }
 
 std::function<void()> CallViewController::guarded(std::function<void(CallViewController&)> fn)
@@ -601,12 +580,13 @@ void CallViewController::functionBoradViewClickFunctionAtIndex(int index)
 {
     if (index != FunctionBoardView::Contacts || isEndingCall_ || showContactNav_)
         return;
-    if (!chooserFactory()) {
+    const auto makeChooser = ScreenCatalogue::linked(callingLinks::contactChooserDuringCall);
+    if (!makeChooser) {
         qCInfo(lcCallScreen) << "no contact chooser in this build";
         return;
     }
     std::shared_ptr<ui::ViewController> chooser =
-        chooserFactory()(guarded([](CallViewController& s) { s.contactChooserDidFinish(); }));
+        makeChooser(guarded([](CallViewController& s) { s.contactChooserDidFinish(); }));
     if (!chooser)
         return;
     auto nav = std::make_shared<CustomNavigationController>(chooser);

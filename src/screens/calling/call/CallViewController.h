@@ -87,12 +87,8 @@ public:
     // "mm:ss" below an hour, "hh:mm:ss" from then on.
     static QString durationText(int seconds);
 
-    // The contact list in its chooser mode, for the contacts button. `reportBack` is what
-    // the chooser calls when the subscriber chose or went back. The contact screens set it.
-    using ContactChooserFactory = std::function<std::shared_ptr<ui::ViewController>(std::function<void()> reportBack)>;
-    static void setContactChooserFactory(ContactChooserFactory factory);
-    // Clears the dial pad's input after a call (the dial screen sets it).
-    static void setClearDialInput(std::function<void()> clear);
+    // The contacts button opens the chooser offered under callingLinks::contactChooserDuringCall;
+    // after a call the dial pad's input is cleared through callingLinks::clearDialInput.
 
     // State, for the starter and for tests.
     CallInfoNodePtr callInfo() const { return callInfo_; }

@@ -1,6 +1,6 @@
 #include "screens/more/about/AboutUSViewController.h"
 
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/SignInSession.h"
 #include "core/PavoCommonFun.h"
 #include "platform/Resources.h"
 #include "screens/more/service/CustomerService.h"
@@ -27,7 +27,7 @@ constexpr double kColumnGap = 12;
 
 QString softwareInfo(const char* key)
 {
-    return PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_software_info"))
+    return SignInSession::clientConfigurationWithKey(QStringLiteral("ios_software_info"))
         .value(QLatin1String(key))
         .toString();
 }

@@ -1,6 +1,6 @@
 #include "screens/more/display/DisplayNumberViewController.h"
 
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/PageRouter.h"
 #include "core/ReplyValue.h"
 #include "core/SettingKeys.h"
 #include "platform/Resources.h"
@@ -131,6 +131,6 @@ void DisplayNumberViewController::alertViewClickedButtonAtIndex(ui::AlertView* a
 {
     if (alert->tag() != kBindAlertTag || buttonIndex != 1)
         return;
-    if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+    if (PageRouter* d = PageRouter::shared())
         d->localPageJumpWithUrl(QStringLiteral("507"), 0, QString());
 }

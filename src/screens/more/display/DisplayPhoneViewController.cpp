@@ -1,5 +1,6 @@
 #include "screens/more/display/DisplayPhoneViewController.h"
 
+#include "app/shell/SignInSession.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "core/PublicFunction.h"
 #include "platform/Clock.h"
@@ -20,7 +21,7 @@ QString softwareName()
 {
     if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
         return d->softwareName();
-    return PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_software_info"))
+    return SignInSession::clientConfigurationWithKey(QStringLiteral("ios_software_info"))
         .value(QStringLiteral("ios_software_name"))
         .toString();
 }
@@ -159,7 +160,7 @@ void DisplayPhoneViewController::clickQDSwitch(ui::Switch* sender)
         request(move.op);
         return;
     }
-    const QVariantMap more = PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_function_more"));
+    const QVariantMap more = SignInSession::clientConfigurationWithKey(QStringLiteral("ios_function_more"));
     showAlert(Resources::fillTemplate(localized(DisplayPhoneFlow::confirmationKey(more)),
                                       {QString::fromLatin1(DisplayPhoneFlow::kMonthlyPrice)}),
               kConfirmAlertTag);

@@ -1,6 +1,6 @@
 #include "screens/more/feedback/FeedbackViewController.h"
 
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/SignInSession.h"
 #include "core/SettingKeys.h"
 #include "platform/Analytics.h"
 #include "platform/Clock.h"
@@ -124,7 +124,7 @@ void FeedbackViewController::setFeedbackClient()
     mFeedbackData_.clear();
     feedbackClient_ = &FeedbackService::shared();
     feedbackClient_->setServiceURL(QUrl(settings::feedbackUrl.value()));
-    feedbackClient_->setAppKey(PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_share_info"))
+    feedbackClient_->setAppKey(SignInSession::clientConfigurationWithKey(QStringLiteral("ios_share_info"))
                                    .value(QStringLiteral("ios_share_app_key"))
                                    .toString());
     feedbackClient_->setDelegate(this);

@@ -2,7 +2,7 @@
 
 #include "app/kit/MenuTable.h"
 #include "app/navigation/CustomNavigationController.h"
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/SignInSession.h"
 #include "app/views/CommonShowTextViewController.h"
 #include "app/views/DialExplainItemView.h"
 #include "app/views/MoreCellView.h"
@@ -23,7 +23,7 @@ const QString kNewMark = QStringLiteral("raidersNewMark");
 
 QString softwareName()
 {
-    return PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_software_info"))
+    return SignInSession::clientConfigurationWithKey(QStringLiteral("ios_software_info"))
         .value(QStringLiteral("ios_software_name"))
         .toString();
 }

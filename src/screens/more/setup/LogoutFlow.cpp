@@ -4,15 +4,6 @@
 #include "platform/Analytics.h"
 #include "platform/SettingsStore.h"
 
-namespace {
-
-std::shared_ptr<LogoutShell>& installed()
-{
-    static std::shared_ptr<LogoutShell> shell;
-    return shell;
-}
-
-} // namespace
 
 void LogoutFlow::onLogOut(LogoutShell& shell)
 {
@@ -41,7 +32,3 @@ void LogoutFlow::onLogOut(LogoutShell& shell)
         shell.selectTab(0);
     shell.setUserIsLogined(false);
 }
-
-void LogoutFlow::setShell(std::shared_ptr<LogoutShell> shell) { installed() = std::move(shell); }
-
-LogoutShell* LogoutFlow::shell() { return installed().get(); }

@@ -3,8 +3,8 @@
 #include <memory>
 
 // What logging out asks of the rest of the client: the call bridge, the services that hold
-// the account's work, and the application shell's window and tabs. The settings screens
-// install the client's own (DelegateLogoutShell); tests install a recording one.
+// the account's work, and the application shell's window and tabs. The settings page
+// uses the client's own (DelegateLogoutShell); tests give a recording one.
 class LogoutShell {
 public:
     virtual ~LogoutShell() = default;
@@ -41,8 +41,4 @@ public:
     static constexpr char kLogoutEvent[] = "Setup_click_logout";
 
     static void onLogOut(LogoutShell& shell);
-
-    // The shell that onLogOut() uses when the caller has none of its own.
-    static void setShell(std::shared_ptr<LogoutShell> shell);
-    static LogoutShell* shell();
 };

@@ -3,6 +3,8 @@
 #include "screens/more/about/AboutUSViewController.h"
 
 #include "app/kit/RowActions.h"
+#include "app/shell/PageRouter.h"
+#include "app/shell/SignInSession.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "app/views/MoreCellView.h"
@@ -13,6 +15,7 @@
 #include "screens/more/dialmode/DialModeTypeViewController.h"
 #include "screens/more/display/DisplayPhoneViewController.h"
 #include "screens/more/secret/SecretPwdFlow.h"
+#include "screens/more/setup/DelegateLogoutShell.h"
 #include "screens/more/setup/LogoutFlow.h"
 #include "screens/more/setup/SetupFlow.h"
 #include "ui/Button.h"
@@ -96,7 +99,7 @@ void SetupViewController::bindLayout(ui::LayoutBindings& b)
 void SetupViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    moreInfo_ = PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_function_more"));
+    moreInfo_ = SignInSession::clientConfigurationWithKey(QStringLiteral("ios_function_more"));
     logoutBtn_->setTitle(localized("Logout"), ui::StateNormal);
     logoutBtn_->setHidden(!SetupFlow::switches(moreInfo_).appLogout);
     viewProps()->setBackgroundColor(style::formBackground.color());
@@ -191,7 +194,7 @@ void SetupViewController::showAboutView() { push(ScreenCatalogue::make<AboutUSVi
 
 void SetupViewController::openWebsite()
 {
-    if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+    if (PageRouter* d = PageRouter::shared())
         d->localPageJumpWithUrl(QStringLiteral("528"), 0, QString());
 }
 
@@ -229,14 +232,11 @@ void SetupViewController::clickLogout()
 
 void SetupViewController::onLogOut()
 {
-    LogoutShell* shell = LogoutFlow::shell();
-    if (!shell) {
-        qCWarning(lcSetup) << "logout: no shell installed";
-        return;
-    }
+    // The client's own shell: it holds nothing of its own.
+    DelegateLogoutShell shell;
     // The sequence pops this page: it stays alive until the sequence is done.
     const auto keep = shared_from_this();
-    LogoutFlow::onLogOut(*shell);
+    LogoutFlow::onLogOut(shell);
 }
 
 void SetupViewController::alertViewClickedButtonAtIndex(ui::AlertView* alert, int buttonIndex)
@@ -248,7 +248,7 @@ void SetupViewController::alertViewClickedButtonAtIndex(ui::AlertView* alert, in
         const auto keep = shared_from_this();
         if (auto* nav = navigationController())
             nav->popToRootViewControllerAnimated(false);
-        if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+        if (PageRouter* d = PageRouter::shared())
             d->selectTab(2);
     }
 }

@@ -4,7 +4,8 @@
 #include "app/kit/RowActions.h"
 #include "app/kit/ScreenWork.h"
 #include "app/navigation/CustomNavigationController.h"
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/PageRouter.h"
+#include "app/shell/SignInSession.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "app/views/MoreCellView.h"
 #include "app/views/PavoAdView.h"
@@ -46,7 +47,7 @@ const QString kCheckInMark = QStringLiteral("moreCheckInMark");
 
 QString softwareName()
 {
-    return PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_software_info"))
+    return SignInSession::clientConfigurationWithKey(QStringLiteral("ios_software_info"))
         .value(QStringLiteral("ios_software_name"))
         .toString();
 }
@@ -137,7 +138,7 @@ void MoreViewController::bindLayout(ui::LayoutBindings& b) { b.outlet("moreTable
 void MoreViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    moreInfoDict_ = PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_function_more"));
+    moreInfoDict_ = SignInSession::clientConfigurationWithKey(QStringLiteral("ios_function_more"));
     viewProps()->setBackgroundColor(style::formBackground.color());
     moreTableView_->setBackgroundColor(Qt::transparent);
     moreTableView_->setSeparatorColor(ui::rgb(194, 194, 194));
@@ -343,7 +344,7 @@ void MoreViewController::displaySysMessage()
 
 void MoreViewController::displaySignViewController()
 {
-    if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+    if (PageRouter* d = PageRouter::shared())
         d->localPageJumpWithUrl(QStringLiteral("521"), 0, QString());
 }
 

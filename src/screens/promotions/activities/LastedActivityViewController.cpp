@@ -1,6 +1,6 @@
 #include "screens/promotions/activities/LastedActivityViewController.h"
 
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/PageRouter.h"
 #include "app/views/MoreCellView.h"
 #include "core/PublicFunction.h"
 #include "core/SettingKeys.h"
@@ -20,7 +20,7 @@ void follow(const QString& target, int jumpType)
 {
     if (target.isEmpty())
         return;
-    if (PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate())
+    if (PageRouter* app = PageRouter::shared())
         app->localPageJumpWithUrl(target, jumpType, QString());
 }
 

@@ -1,6 +1,6 @@
 #include "screens/promotions/checkin/SignViewController.h"
 
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/PageRouter.h"
 #include "core/PavoCommonFun.h"
 #include "core/PublicFunction.h"
 #include "core/SettingKeys.h"
@@ -368,6 +368,6 @@ void SignViewController::clickHeart()
 {
     stopShowTimer();
     Analytics::event(QLatin1String(kHeartEvent));
-    if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+    if (PageRouter* d = PageRouter::shared())
         d->localPageJumpWithUrl(configDict_.heartTarget, 0, QString());
 }

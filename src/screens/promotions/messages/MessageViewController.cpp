@@ -1,6 +1,6 @@
 #include "screens/promotions/messages/MessageViewController.h"
 
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/PageRouter.h"
 #include "core/SysMessageConnection.h"
 #include "platform/Analytics.h"
 #include "platform/Scheduler.h"
@@ -186,7 +186,7 @@ void MessageViewController::clickMessageBtn(Button* button)
         RichTextLabel::openWebAddress(QUrl(target.text));
         return;
     }
-    PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
+    PageRouter* app = PageRouter::shared();
     if (!app)
         return;
     if (target.kind == MessageCentreFlow::Target::Kind::CommonJump)

@@ -1,7 +1,7 @@
 #include "screens/promotions/offers/FavoriableViewController.h"
 
 #include "app/navigation/CustomNavigationController.h"
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/PageRouter.h"
 #include "app/views/MarkupParser.h"
 #include "app/views/RichTextLayout.h"
 #include "core/PublicFunction.h"
@@ -187,6 +187,6 @@ void FavoriableViewController::rechargeButtonAction()
     Analytics::event(QString::fromLatin1(kChargeEvent));
     if (NavigationController* nav = navigationController())
         nav->popToRootViewControllerAnimated(false);
-    if (PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate())
+    if (PageRouter* app = PageRouter::shared())
         app->selectTab(2);
 }

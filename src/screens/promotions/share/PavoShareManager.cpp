@@ -1,7 +1,7 @@
 #include "screens/promotions/share/PavoShareManager.h"
 
 #include "app/shell/PavoApplication.h"
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/SignInSession.h"
 #include "core/PublicFunction.h"
 #include "platform/Resources.h"
 #include "ui/ProgressHUD.h"
@@ -38,7 +38,7 @@ void PavoShareManager::installAsShareService()
 void PavoShareManager::initShare()
 {
     shareList_.clear();
-    const QVariantMap section = PavoClientDelegate::clientConfigurationWithKey(QLatin1String(kConfigurationSection));
+    const QVariantMap section = SignInSession::clientConfigurationWithKey(QLatin1String(kConfigurationSection));
     SocialShareService::Registration r;
     r.appKey = configured(section, "ios_share_app_key");
     r.logEnabled = false;

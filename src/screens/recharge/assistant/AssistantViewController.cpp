@@ -1,7 +1,8 @@
 #include "screens/recharge/assistant/AssistantViewController.h"
 
 #include "app/navigation/CustomNavigationController.h"
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/PageRouter.h"
+#include "app/shell/SignInSession.h"
 #include "app/views/WebsiteViewController.h"
 #include "core/SettingKeys.h"
 #include "platform/Analytics.h"
@@ -129,7 +130,7 @@ ui::TableViewCell* AssistantViewController::cellForRowAtIndexPath(ui::TableView*
     cell->tipsIcon()->setHidden(true);
     cell->defaultValueLabel()->setHidden(false);
     cell->defaultValueLabel()->setText(AssistantFlow::value(
-        row, settings::accountId.value(), PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_software_info"))));
+        row, settings::accountId.value(), SignInSession::clientConfigurationWithKey(QStringLiteral("ios_software_info"))));
     cell->placeValueAfterTitle();
     return cell;
 }
@@ -176,7 +177,7 @@ void AssistantViewController::open(Row row)
         break;
     }
     case Row::Offers:
-        if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+        if (PageRouter* d = PageRouter::shared())
             d->localPageJumpWithUrl(QString::fromLatin1(kOffersPageKey), 0, QString());
         break;
     }

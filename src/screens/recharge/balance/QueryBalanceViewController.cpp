@@ -1,7 +1,8 @@
 #include "screens/recharge/balance/QueryBalanceViewController.h"
 
 #include "app/kit/MenuTable.h"
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/PageRouter.h"
+#include "app/shell/SignInSession.h"
 #include "app/views/MoreCellView.h"
 #include "app/views/WebsiteViewController.h"
 #include "core/PavoCommonFun.h"
@@ -70,7 +71,7 @@ void QueryBalanceViewController::viewDidLoad()
     BaseViewController::viewDidLoad();
     viewProps()->setBackgroundColor(kBackground);
     flags_ = BalanceFlow::Flags::fromEntry(
-        ReplyValue::map(PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_function_more"))
+        ReplyValue::map(SignInSession::clientConfigurationWithKey(QStringLiteral("ios_function_more"))
                             .value(QStringLiteral("ios_query_balance"))));
 
     queryBalanceTableView_->setBackgroundColor(ui::clearColor());
@@ -300,6 +301,6 @@ void QueryBalanceViewController::goRechargeView()
 
 void QueryBalanceViewController::selectRechargeTab()
 {
-    if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+    if (PageRouter* d = PageRouter::shared())
         d->selectTab(kRechargeTab);
 }

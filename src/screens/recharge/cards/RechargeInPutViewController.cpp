@@ -1,7 +1,7 @@
 #include "screens/recharge/cards/RechargeInPutViewController.h"
 
 #include "app/navigation/CustomNavigationController.h"
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/PageRouter.h"
 #include "core/AccountRecord.h"
 #include "core/PavoCommonFun.h"
 #include "core/PublicFunction.h"
@@ -263,7 +263,7 @@ void RechargeInPutViewController::showSuccessBox()
     alert->setOnClick([](int index) {
         if (index != 1)
             return;
-        if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+        if (PageRouter* d = PageRouter::shared())
             d->localPageJumpWithUrl(QString::fromLatin1(kBalancePageKey), 0, QString());
     });
     alert->show();

@@ -1,6 +1,7 @@
 #include "screens/recharge/list/RechargeListViewController.h"
 
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/PageRouter.h"
+#include "app/shell/SignInSession.h"
 #include "app/views/PavoAdView.h"
 #include "app/views/WebsiteViewController.h"
 #include "core/AdListInfoCenter.h"
@@ -317,7 +318,7 @@ ui::TableViewCell* RechargeListViewController::cellForRowAtIndexPath(ui::TableVi
     auto* cell = new RechargeListTableCell();
     if (indexPath.row == 0) {
         cell->leftImageView()->setImage(ui::Image::named(QStringLiteral("SsRechargeCard.png")));
-        const QString name = PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_software_info"))
+        const QString name = SignInSession::clientConfigurationWithKey(QStringLiteral("ios_software_info"))
                                  .value(QStringLiteral("ios_software_name"))
                                  .toString();
         cell->rightDesView()->setText(Resources::fillTemplate(QString::fromUtf8(kBrandCardFormat), {name}));
@@ -405,7 +406,7 @@ ui::Button* RechargeListViewController::moreMoneyButton() const { return moreMon
 
 void RechargeListViewController::goMoreMoneyAction()
 {
-    if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+    if (PageRouter* d = PageRouter::shared())
         d->localPageJumpWithUrl(QString::fromLatin1(kMoreMoneyPageKey), 0, QString());
 }
 

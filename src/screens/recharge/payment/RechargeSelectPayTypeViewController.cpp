@@ -2,7 +2,8 @@
 
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PavoApplication.h"
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/PageRouter.h"
+#include "app/shell/SignInSession.h"
 #include "core/AccountRecord.h"
 #include "core/ArchivedList.h"
 #include "core/PublicFunction.h"
@@ -35,7 +36,7 @@ constexpr char kAlixPayFinish[] = "kNotificationAlixPayRechargeFininsh";
 constexpr char kWorkingKeys[][24] = {"kNowSelectRechargeType", "kNowPayMoneyString", "kNowSelectGoodId"};
 const QColor kValueGrey = ui::rgb(112, 112, 112);
 
-QVariantMap section(const char* name) { return PavoClientDelegate::clientConfigurationWithKey(QLatin1String(name)); }
+QVariantMap section(const char* name) { return SignInSession::clientConfigurationWithKey(QLatin1String(name)); }
 
 } // namespace
 
@@ -449,7 +450,7 @@ void RechargeSelectPayTypeViewController::alertViewClickedButtonAtIndex(ui::Aler
     if (alert->tag() == kNoWalletTag && buttonIndex == 0) {
         PavoApplication::shared().openURL(QUrl(WalletService::shared().downloadURL()));
     } else if ((alert->tag() == kSuccessTag || alert->tag() == kPageEndedTag) && buttonIndex == 1) {
-        if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
+        if (PageRouter* d = PageRouter::shared())
             d->localPageJumpWithUrl(QString::fromLatin1(kBalancePageKey), 0, QString());
     }
 }

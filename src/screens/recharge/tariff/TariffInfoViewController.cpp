@@ -1,6 +1,6 @@
 #include "screens/recharge/tariff/TariffInfoViewController.h"
 
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/SignInSession.h"
 #include "core/PavoCommonFun.h"
 #include "platform/Resources.h"
 #include "screens/recharge/tariff/TariffInfoFlow.h"
@@ -28,7 +28,7 @@ void TariffInfoViewController::viewDidLoad()
     textView_->setEditable(false);
     addSwapFunction();
     setTitle(localized("tariff_info"));
-    QVariantMap info = PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_software_info"));
+    QVariantMap info = SignInSession::clientConfigurationWithKey(QStringLiteral("ios_software_info"));
     // The website where the operator serves it now.
     info.insert(QStringLiteral("ios_software_website"), PavoCommonFun::getWebSiteUrl());
     textView_->setText(TariffInfoFlow::filled(TariffInfoFlow::packagedText(), info));

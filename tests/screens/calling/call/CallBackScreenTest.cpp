@@ -127,7 +127,7 @@ TEST_F(CallBackScreenTest, TheCallBackViewsButtonOnlyClosesIt)
 {
     server->setReply("call", R"({"result":0,"reason":"回拨请求成功"})");
     bool cleared = false;
-    CallViewController::setClearDialInput([&] { cleared = true; });
+    ScreenCatalogue::offer(callingLinks::clearDialInput, [&] { cleared = true; });
     auto screen = callBack(QStringLiteral("13800138000"));
     ASSERT_TRUE(screen);
     ASSERT_EQ(recordCount(), 1);
@@ -142,7 +142,7 @@ TEST_F(CallBackScreenTest, TheCallBackViewsButtonOnlyClosesIt)
     EXPECT_EQ(recordCount(), 1) << "no second record";
     EXPECT_EQ(sound->count("long CallEnded.mp3 repeats 0 volume 1"), 0) << "no end tone";
     EXPECT_FALSE(screen->hasRunningTimers());
-    CallViewController::setClearDialInput({});
+    ScreenCatalogue::offer(callingLinks::clearDialInput, {});
 }
 
 // The shell's "in a call" check (a push in front waits for the call's end) covers the
@@ -166,7 +166,7 @@ TEST_F(CallBackScreenTest, TheShellCountsACallBackAsACall)
     EXPECT_FALSE(services.isCalling());
 
     ScreenCatalogue::clear();
-    CallViewController::setContactChooserFactory(nullptr);
-    CallViewController::setClearDialInput(nullptr);
+    ScreenCatalogue::offer(callingLinks::contactChooserDuringCall, nullptr);
+    ScreenCatalogue::offer(callingLinks::clearDialInput, nullptr);
     CallingLinks::shared() = links;
 }

@@ -134,7 +134,7 @@ TEST_F(CallScreenTest, TwoFailuresAndAHangUpWriteOneRecordAndPlayOneTone)
     Posted refresh("CallRecordRefresh");
     bool cleared = false;
     int clears = 0;
-    CallViewController::setClearDialInput([&] {
+    ScreenCatalogue::offer(callingLinks::clearDialInput, [&] {
         cleared = true;
         ++clears;
     });
@@ -407,7 +407,7 @@ TEST_F(CallScreenTest, TheContactChooserOpensAndClosesWithoutUsingTheChoice)
 {
     std::function<void()> reportBack;
     std::weak_ptr<ui::ViewController> chooser;
-    CallViewController::setContactChooserFactory([&](std::function<void()> back) {
+    ScreenCatalogue::offer(callingLinks::contactChooserDuringCall, [&](std::function<void()> back) {
         reportBack = std::move(back);
         auto vc = std::make_shared<ui::ViewController>();
         chooser = vc;

@@ -6,6 +6,7 @@
 #include "app/dialogs/CustomPointView.h"
 #include "contact/ContactManager.h"
 #include "core/FMDataBaseManager.h"
+#include "screens/calling/CallingLinks.h"
 #include "core/PublicFunction.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Analytics.h"
@@ -125,8 +126,8 @@ protected:
             screen->clickHangupBtn();
         h.advance(2000);
         h.settle();
-        CallViewController::setContactChooserFactory(nullptr);
-        CallViewController::setClearDialInput(nullptr);
+        ScreenCatalogue::offer(callingLinks::contactChooserDuringCall, nullptr);
+        ScreenCatalogue::offer(callingLinks::clearDialInput, nullptr);
         FMDataBaseManager::shareInstance().setUserDatabaseHandle(nullptr);
         AddressBook::setDefaultPath(QString());
         Analytics::install(nullptr);

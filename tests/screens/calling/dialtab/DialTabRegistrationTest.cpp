@@ -3,6 +3,7 @@
 
 #include "app/shell/ScreenCatalogue.h"
 #include "app/shell/ScreenHooks.h"
+#include "screens/calling/CallingLinks.h"
 #include "screens/calling/call/CallViewController.h"
 #include "screens/common/ScreenLinks.h"
 
@@ -40,5 +41,5 @@ TEST_F(DialTabTest, TheCallingGroupRegistersTheOneDialScreenAndItsLinks)
     EXPECT_TRUE(calling.makeContactChooser);
 
     ScreenCatalogue::clear();
-    CallViewController::setClearDialInput(nullptr);
+    ScreenCatalogue::offer(callingLinks::clearDialInput, nullptr);
 }

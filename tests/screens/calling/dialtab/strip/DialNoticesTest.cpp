@@ -496,7 +496,7 @@ TEST_F(DialNoticeTest, TheNoticeListOpensByItsPageCodeWithTheStoredNotices)
     EXPECT_EQ(codes, QList<int>{539});
     EXPECT_EQ(PavoClientDelegate::pageCodeForKey(QStringLiteral("539")), 539);
     ScreenCatalogue::clear();
-    CallViewController::setContactChooserFactory(nullptr);
-    CallViewController::setClearDialInput(nullptr);
+    ScreenCatalogue::offer(callingLinks::contactChooserDuringCall, nullptr);
+    ScreenCatalogue::offer(callingLinks::clearDialInput, nullptr);
     CallingLinks::shared() = links;
 }

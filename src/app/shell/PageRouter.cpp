@@ -1,5 +1,4 @@
-// The page router: page keys of the packaged table "LocalPageInfo", addresses opened
-// outside the client or in the web screen, and the client's own "adspace" links.
+#include "app/shell/PageRouter.h"
 #include "app/shell/PavoClientDelegate.h"
 
 #include "app/navigation/CustomNavigationController.h"
@@ -36,7 +35,13 @@ QVariantMap jsonAfter(const QString& text, qsizetype at)
 
 } // namespace
 
-int PavoClientDelegate::pageCodeForKey(const QString& key)
+PageRouter* PageRouter::shared()
+{
+    PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
+    return d ? &d->router() : nullptr;
+}
+
+int PageRouter::pageCodeForKey(const QString& key)
 {
     // Read for each routing: the table is package data.
     const QVariantMap table = Resources::propertyList(QStringLiteral("LocalPageInfo")).toMap();
@@ -46,7 +51,7 @@ int PavoClientDelegate::pageCodeForKey(const QString& key)
     return int(ReplyValue::integerValue(entry.toList().first()));
 }
 
-bool PavoClientDelegate::openOutside(const QUrl& url)
+bool PageRouter::openOutside(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
     // Other programs get web pages and telephone numbers only, never files or scripts; a
@@ -60,7 +65,7 @@ bool PavoClientDelegate::openOutside(const QUrl& url)
     return PavoApplication::shared().openURL(url);
 }
 
-void PavoClientDelegate::localPageJumpWithUrl(const QString& target, int jumpType, const QString& title)
+void PageRouter::localPageJumpWithUrl(const QString& target, int jumpType, const QString& title)
 {
     if (target.isEmpty())
         return;
@@ -80,7 +85,7 @@ void PavoClientDelegate::localPageJumpWithUrl(const QString& target, int jumpTyp
     routePageCode(code);
 }
 
-void PavoClientDelegate::openWebScreen(const QString& title, const QString& address)
+void PageRouter::openWebScreen(const QString& title, const QString& address)
 {
     // The web screen shows web pages, never a file of this machine or a script.
     const QUrl url(address);
@@ -89,80 +94,84 @@ void PavoClientDelegate::openWebScreen(const QString& title, const QString& addr
                                         << (url.scheme().isEmpty() ? QStringLiteral("(none)") : url.scheme());
         return;
     }
-    if (tabBarNavigation_)
+    if (tabBarNavigation())
         openScreen(PageJumpManger::webScreen(title, address), false);
 }
 
-void PavoClientDelegate::pushScreen(const std::shared_ptr<ViewController>& screen)
+void PageRouter::pushScreen(const std::shared_ptr<ViewController>& screen)
 {
-    if (!tabBarNavigation_ || !screen)
+    const auto nav = tabBarNavigation();
+    if (!nav || !screen)
         return;
-    tabBarNavigation_->setNavigationBarHidden(false);
+    nav->setNavigationBarHidden(false);
     openScreen(screen, false);
 }
 
-void PavoClientDelegate::openScreen(const std::shared_ptr<ViewController>& screen, bool present)
+void PageRouter::openScreen(const std::shared_ptr<ViewController>& screen, bool present)
 {
+    const auto nav = tabBarNavigation();
     if (!routingHandedOverLink_) {
         if (present)
-            tabBarNavigation_->presentViewController(screen, true);
+            nav->presentViewController(screen, true);
         else
-            tabBarNavigation_->pushViewController(screen, true);
+            nav->pushViewController(screen, true);
         return;
     }
     const QString kind = screen->layoutClassName();
     // Presented: the screen of that kind goes with what it presents.
-    for (ViewController* p = tabBarNavigation_->presentedViewController(); p; p = p->presentedViewController()) {
+    for (ViewController* p = nav->presentedViewController(); p; p = p->presentedViewController()) {
         if (p->layoutClassName() == kind) {
             p->dismissViewController(false);
             break;
         }
     }
     // Pushed: taken out of the stack, the root (a tab) staying.
-    QList<std::shared_ptr<ViewController>> stack = tabBarNavigation_->viewControllers();
+    QList<std::shared_ptr<ViewController>> stack = nav->viewControllers();
     const qsizetype before = stack.size();
     for (qsizetype i = stack.size() - 1; i > 0; --i)
         if (stack[i]->layoutClassName() == kind)
             stack.removeAt(i);
     if (present) {
         if (stack.size() != before)
-            tabBarNavigation_->setViewControllers(stack, false);
-        tabBarNavigation_->presentViewController(screen, true);
+            nav->setViewControllers(stack, false);
+        nav->presentViewController(screen, true);
     } else if (stack.size() != before) {
         stack.append(screen);
-        tabBarNavigation_->setViewControllers(stack, true);
+        nav->setViewControllers(stack, true);
     } else {
-        tabBarNavigation_->pushViewController(screen, true);
+        nav->pushViewController(screen, true);
     }
 }
 
-void PavoClientDelegate::routePageCode(int code)
+void PageRouter::routePageCode(int code)
 {
     if (code / 100 == 6)
         return;
     if (code == 100 || code == 200 || code == 300 || code == 400 || code == 500) {
-        if (!accountStored() || !tabBarNavigation_ || !pavoTabBarController_)
+        const auto nav = tabBarNavigation();
+        const auto tabs = shell_.pavoTabBarController();
+        if (!shell_.accountStored() || !nav || !tabs)
             return;
-        tabBarNavigation_->popToRootViewControllerAnimated(false);
+        nav->popToRootViewControllerAnimated(false);
         const int index = code / 100 - 1;
-        if (index != pavoTabBarController_->currentSelectedIndex())
+        if (index != tabs->currentSelectedIndex())
             selectTab(index);
-        else if (code == 100 && pavoTabBarController_->firstBtnFlag())
+        else if (code == 100 && tabs->firstBtnFlag())
             selectTab(0);  // the dial plate is hidden: the tap opens it
         return;
     }
     if (code == 534 || code == 535)
         return;
     if (code == 521 && settings::mobile.value().isEmpty()) {
-        if (routingHandedOverLink_ && visibleAlert(kBindPhoneAlertTag))
+        if (routingHandedOverLink_ && shell_.visibleAlert(PavoClientDelegate::kBindPhoneAlertTag))
             return;  // asked already
-        showAlert(kBindPhoneAlertTag, QStringLiteral("提示"), QStringLiteral("绑定手机后才能签到，请先绑定手机"),
+        shell_.showAlert(PavoClientDelegate::kBindPhoneAlertTag, QStringLiteral("提示"), QStringLiteral("绑定手机后才能签到，请先绑定手机"),
                   QStringLiteral("取消"), {QStringLiteral("立刻绑定")});
         return;
     }
     if (code == 518) {
         if (PavoShareService* share = PavoShareService::shared()) {
-            share->shareWithShowType(0, tabBarNavigation_.get());
+            share->shareWithShowType(0, tabBarNavigation().get());
             share->setSmsShareText(settings::shareTextSms.value());
         } else {
             qCInfo(lcDelegate) << "page 518: this build has no share service";
@@ -172,19 +181,19 @@ void PavoClientDelegate::routePageCode(int code)
     const std::shared_ptr<ViewController> screen = PageJumpManger::jumpPageControllerWithJumpIndex(code);
     if (!screen) {
         qCInfo(lcDelegate) << "page" << code << "opens no screen";
-        if (code == 507 && !(routingHandedOverLink_ && visibleAlert(kActivateAlertTag)))
-            showAlert(kActivateAlertTag, localized("tip"), localized("un_charge_account_bindNumber"), localized("canner"), {localized("active_now")});
+        if (code == 507 && !(routingHandedOverLink_ && shell_.visibleAlert(PavoClientDelegate::kActivateAlertTag)))
+            shell_.showAlert(PavoClientDelegate::kActivateAlertTag, localized("tip"), localized("un_charge_account_bindNumber"), localized("canner"), {localized("active_now")});
         return;
     }
     if (ScreenCatalogue::presentationOf(*screen) == ScreenPresentation::Present) {
-        if (tabBarNavigation_)
+        if (tabBarNavigation())
             openScreen(screen, true);
         return;
     }
     pushScreen(screen);
 }
 
-void PavoClientDelegate::handleCommonJumpProtocol(const QString& link)
+void PageRouter::handleCommonJumpProtocol(const QString& link)
 {
     if (link.isEmpty())
         return;
@@ -193,11 +202,11 @@ void PavoClientDelegate::handleCommonJumpProtocol(const QString& link)
     const QString inlinePrefix = QString::fromLatin1(kInlinePrefix);
     const qsizetype adAt = text.indexOf(ad);
     if (adAt >= 0) {
-        if (tabBarNavigation_)
-            tabBarNavigation_->popToRootViewControllerAnimated(false);
+        if (const auto nav = tabBarNavigation())
+            nav->popToRootViewControllerAnimated(false);
         const QVariantMap json = jsonAfter(text, adAt + ad.size());
         if (ReplyValue::text(json.value(QStringLiteral("type"))) == QLatin1String("1"))
-            if (auto* recharge = dynamic_cast<RechargeScreenHooks*>(tabScreen(2).get()))
+            if (auto* recharge = dynamic_cast<RechargeScreenHooks*>(shell_.tabScreen(2).get()))
                 recharge->buildAndRunAdViewRecharge(json);
         return;
     }
@@ -211,3 +220,21 @@ void PavoClientDelegate::handleCommonJumpProtocol(const QString& link)
     else
         localPageJumpWithUrl(code, 0, QString(""));
 }
+
+void PageRouter::handleHandedOverLink(const QString& link)
+{
+    const bool outer = routingHandedOverLink_;
+    routingHandedOverLink_ = true;
+    handleCommonJumpProtocol(link);
+    routingHandedOverLink_ = outer;
+}
+
+void PageRouter::selectTab(int index)
+{
+    if (const auto tabs = shell_.pavoTabBarController())
+        tabs->selectTabBarIndex(index);
+}
+
+std::shared_ptr<ViewController> PageRouter::tabScreen(int index) const { return shell_.tabScreen(index); }
+
+std::shared_ptr<CustomNavigationController> PageRouter::tabBarNavigation() const { return shell_.tabBarNavigation(); }

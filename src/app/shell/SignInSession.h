@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <memory>
+
+class CustomNavigationController;
+class PavoClientDelegate;
+class QObject;
+
+// The subscriber's session as the application delegate keeps it: whether an account is
+// signed in, the login stack laid over the tabs, the operator's configuration the client
+// runs with, and what a change of account clears. One for the application delegate; a
+// screen that asks only these is given this instead of the whole delegate. Main thread only.
+class SignInSession {
+public:
+    explicit SignInSession(PavoClientDelegate& shell) : shell_(shell) {}
+    SignInSession(const SignInSession&) = delete;
+    SignInSession& operator=(const SignInSession&) = delete;
+
+    // The session of the delegate whose launch has begun; null before.
+    static SignInSession* shared();
+
+    bool userIsLogined() const { return userIsLogined_; }
+    void setUserIsLogined(bool on) { userIsLogined_ = on; }
+    // An account id and its password are stored.
+    bool accountStored() const;
+    // Lays a new login screen in its own stack over the tab bar (launch and logout);
+    // false when the build has no login screen.
+    bool presentLoginScreen();
+    // The login stack laid over the tab bar, while it is on the window.
+    std::shared_ptr<CustomNavigationController> loginNavigation() const;
+    // The number typed on the dial pad goes with the account.
+    void clearLastAccountInfo();
+
+    // The operator's own configuration file ("operator.plist" beside the settings): sections
+    // of "OEMConfigure" whose entries replace or add to the packaged ones. Values that must
+    // not travel in the package (the wallet signer's private key "ios_alipay_private_key"
+    // in "ios_alipay_info") come from there.
+    static QString operatorFilePath();
+    static QVariantMap withOperatorFile(QVariantMap packaged);
+    // The packaged "OEMConfigure" as read at launch (with the operator's file), when it is a
+    // dictionary.
+    void setConfiguration(const QVariant& packaged);
+    const QVariantMap& appConfiguration() const { return appConfiguration_; }
+    bool hasAppConfiguration() const { return hasConfiguration_; }
+    // A section of "OEMConfigure"; empty for an empty key or without a configuration.
+    QVariantMap getClientConfigurationWithKey(const QString& key) const;
+    // The same through the launched delegate, or read from the package when none is.
+    static QVariantMap clientConfigurationWithKey(const QString& key);
+
+private:
+    PavoClientDelegate& shell_;
+    bool userIsLogined_ = false;
+    QVariantMap appConfiguration_;
+    bool hasConfiguration_ = false;
+    QPointer<QObject> loginResident_;
+};
