@@ -204,4 +204,14 @@ inline constexpr SettingKey<QVariant> dialActivityOperatorList{"kDialActivityOpe
 inline constexpr SettingKey<QVariant> dialTipsInfo{"kDialTipsInfo"};
 inline constexpr SettingKey<QVariant> dialNewUserTipsInfo{"kDialNewUserTipsInfo"};
 
+// The operator's update offer and the invitation's terms, as the configuration stored them.
+inline constexpr SettingKey<QString> updateMandatory{"kUpdateMandatory"};
+inline constexpr SettingKey<QString> updateInfo{"kUpdateInfo"};
+inline constexpr SettingKey<QString> updateAddress{"kUpdateAddress"};
+inline constexpr SettingKey<QString> versionUpdateUrl{"kVersionUpdateUrl"};
+inline constexpr SettingKey<QString> templateConfigSameFlag{"kTemeplateConfigSameFlag"};
+inline constexpr SettingKey<QString> inviteMoney{"kInviteMoney"};
+inline constexpr SettingKey<QString> inviteCommission{"kInviteCommission"};
+inline constexpr SettingKey<QString> inviteDate{"kInviteDate"};
+
 } // namespace settings

@@ -2,6 +2,7 @@
 #include "app/shell/PavoClientDelegate.h"
 
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 
 QStringList PavoClientDelegate::urlSchemes()
 {

@@ -143,7 +143,7 @@ void PavoClientDelegate::getTempletConfigure()
 {
     const QString password = settings::accountPassword.value();
     request(25, NetPhoneServerController::requestData({{"pwd", password.isEmpty() ? QString("") : md5(password)},
-                                                       {"flag", settingText("kTemeplateConfigSameFlag")}}));
+                                                       {"flag", settings::templateConfigSameFlag.value()}}));
 }
 
 void PavoClientDelegate::getRecharegeListData() { request(28, flagData(settings::getGoodsCfgFlag.name())); }
@@ -195,14 +195,14 @@ void PavoClientDelegate::displayUpdateView()
     const QString update = settings::updateVersion.value();
     if (update.isEmpty() || compareVersions(update, settings::version.value()) <= 0)
         return;
-    const bool forced = settingText("kUpdateMandatory") == QLatin1String("force");
+    const bool forced = settings::updateMandatory.value() == QLatin1String("force");
     if (!forced && bShowUpdateView_)
         return;
     // A forced update is asked again each time; the open alert is not stacked twice.
     if (visibleAlert(kUpdateAlertTag))
         return;
     const QString message = Resources::fillTemplate(localized(forced ? "forceUpdata_Message" : "unforceUndata_Message"),
-                                                    {update, settingText("kUpdateInfo")});
+                                                    {update, settings::updateInfo.value()});
     showAlert(kUpdateAlertTag, localized(forced ? "forceUpdata_title" : "unForeceUpdata_title"), message, localized("updata_wait"),
               {localized("updata_now")});
 }
@@ -457,10 +457,10 @@ void PavoClientDelegate::alertViewClickedButtonAtIndex(AlertView* alert, int but
     case kUpdateAlertTag: {
         bShowUpdateView_ = true;
         if (buttonIndex == 1)
-            openOutside(QUrl(settingText("kUpdateAddress")));
+            openOutside(QUrl(settings::updateAddress.value()));
         // A forced update ends the client, in order: the loop ends and the shutdown stops
         // the call engine and closes the stores before the process exits.
-        if ((buttonIndex == 0 || buttonIndex == 1) && settingText("kUpdateMandatory") == QLatin1String("force"))
+        if ((buttonIndex == 0 || buttonIndex == 1) && settings::updateMandatory.value() == QLatin1String("force"))
             PavoApplication::shared().terminate(0);
         break;
     }
@@ -477,7 +477,7 @@ void PavoClientDelegate::alertViewClickedButtonAtIndex(AlertView* alert, int but
         break;
     case kExpiryAlertTag:
         if (buttonIndex == 0) {
-            const QUrl url(settingText("kVersionUpdateUrl"));
+            const QUrl url(settings::versionUpdateUrl.value());
             if (!url.isEmpty() && PavoApplication::shared().canOpenURL(url))
                 openOutside(url);
         }

@@ -21,8 +21,6 @@ using namespace ui;
 
 namespace {
 
-QString settingText(const QString& key) { return PublicFunction::getLocalStringDataValue(key); }
-
 // Keeps a controller whose view lies on the window (the login stack) for as long as the
 // view stays there, and lets it go when the view leaves the window or is deleted.
 class WindowResident : public QObject {

@@ -30,8 +30,7 @@ InviteFlow::Marked marked(const QString& format, const QStringList& values)
 InviteFlow::Marked InviteFlow::offerText()
 {
     return marked(Resources::localizedString(QStringLiteral("invite_sub_title")),
-                  {setting(QStringLiteral("kInviteMoney")), setting(QStringLiteral("kInviteCommission")),
-                   setting(QStringLiteral("kInviteDate"))});
+                  {settings::inviteMoney.value(), settings::inviteCommission.value(), settings::inviteDate.value()});
 }
 
 InviteFlow::Marked InviteFlow::descriptionText(const QString& text)
