@@ -931,12 +931,13 @@ bool reachTourSteps(TourDriver& tour, const Context& context)
             tour.waitUntil([&] {
                 allow = !web->isLoading() ? qq_tour::allowButtonOf(tour, web) : QPointF();
                 return !allow.isNull();
-            }, 10000);
+            }, 30000);  // the page's process loads it late on a loaded machine
             if (allow.isNull())
                 return fail(why, QStringLiteral("the provider's page shows no allow button"));
             tour.tap(allow);
         }
-        if (!tour.waitUntil([&] { return app->userIsLogined() && !app->loginNavigation(); }, 15000))
+        // The provider's token and user, then the platform's login: three requests.
+        if (!tour.waitUntil([&] { return app->userIsLogined() && !app->loginNavigation(); }, 45000))
             return fail(why, QStringLiteral("the QQ login did not sign in"));
         tour.finishAnimations();
         const QString account = settings::accountId.value();
