@@ -436,6 +436,14 @@ public:
             app->loginNavigation()->popViewControllerAnimated(false);
             tour_.finishAnimations();
         }
+        // A sign-in left under way (a step that failed on the QQ page) ends with the notice
+        // "用户取消登录" over the login screen, as it does for a person: closed, as a person
+        // closes it, before the fields are typed.
+        tour_.settle();
+        for (int i = 0; i < 3 && reach_tour::topAlert(); ++i) {
+            tap(reach_tour::topAlert()->buttonAtIndex(0));
+            tour_.finishAnimations();
+        }
         for (auto [field, text] : {std::pair{login->accountTextField(), number}, std::pair{login->pwdTextField(), password}}) {
             tap(field);
             tour_.key(Qt::Key_A, Qt::ControlModifier);
