@@ -436,6 +436,14 @@ public:
             app->loginNavigation()->popViewControllerAnimated(false);
             tour_.finishAnimations();
         }
+        // A sign-in left under way (a step that failed on the QQ page) ends with the notice
+        // "用户取消登录" over the login screen, as it does for a person: closed, as a person
+        // closes it, before the fields are typed.
+        tour_.settle();
+        for (int i = 0; i < 3 && reach_tour::topAlert(); ++i) {
+            tap(reach_tour::topAlert()->buttonAtIndex(0));
+            tour_.finishAnimations();
+        }
         for (auto [field, text] : {std::pair{login->accountTextField(), number}, std::pair{login->pwdTextField(), password}}) {
             tap(field);
             tour_.key(Qt::Key_A, Qt::ControlModifier);
@@ -931,12 +939,13 @@ bool reachTourSteps(TourDriver& tour, const Context& context)
             tour.waitUntil([&] {
                 allow = !web->isLoading() ? qq_tour::allowButtonOf(tour, web) : QPointF();
                 return !allow.isNull();
-            }, 10000);
+            }, 30000);  // the page's process loads it late on a loaded machine
             if (allow.isNull())
                 return fail(why, QStringLiteral("the provider's page shows no allow button"));
             tour.tap(allow);
         }
-        if (!tour.waitUntil([&] { return app->userIsLogined() && !app->loginNavigation(); }, 15000))
+        // The provider's token and user, then the platform's login: three requests.
+        if (!tour.waitUntil([&] { return app->userIsLogined() && !app->loginNavigation(); }, 45000))
             return fail(why, QStringLiteral("the QQ login did not sign in"));
         tour.finishAnimations();
         const QString account = settings::accountId.value();

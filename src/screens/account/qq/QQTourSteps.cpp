@@ -103,7 +103,7 @@ bool qqTourSteps(TourDriver& tour)
             tour.waitUntil([&] {
                 allow = web && !web->isLoading() ? qq_tour::allowButtonOf(tour, web) : QPointF();
                 return !allow.isNull();
-            }, 10000);
+            }, 30000);  // the page's process loads it late on a loaded machine
             if (allow.isNull())
                 return fail(why, QStringLiteral("the provider's page shows no allow button"));
             tour.wait(300);  // the picture of the page

@@ -342,6 +342,13 @@ bool moreTourSteps(TourDriver& tour, const Context& context)
             *why = QStringLiteral("not on the personal centre");
             return false;
         }
+        // The binding's success box takes the taps while it shows (longer on a loaded
+        // machine): gone first, as a person waits for it.
+        tour.waitUntil([] {
+            ui::NavigationController* nav = tour_screens::stack();
+            return !nav || !ui::ProgressHUD::HUDForView(nav->view());
+        }, 10000);
+        tour.finishAnimations();
         tour.tap(tour_screens::need(centre->menu(), QStringLiteral("personal centre's menu"))->cellOfTag(PersonalCenterFlow::kModifyPwdRow));
         tour.finishAnimations();
         auto* change = topScreen<ModifyPWDViewController>();

@@ -79,18 +79,24 @@ using tour_balance::balance;
 template <typename TourDriver>
 QRectF elementRect(TourDriver& tour, ui::WebView* web, const QString& id)
 {
-    QString json;
-    bool answered = false;
+    // A late answer lands in what the callback holds, not in this frame after the wait ends.
+    struct Answer {
+        QString json;
+        bool done = false;
+    };
+    auto answer = std::make_shared<Answer>();
     web->evaluateJavaScript(
-        QStringLiteral("(function(){var e=document.getElementById('%1');if(!e)return '';"
+        // Nothing until the page has painted: the engine drops a tap that comes before that.
+        QStringLiteral("(function(){var e=document.getElementById('%1');"
+                       "if(!e||!performance.getEntriesByType('paint').length)return '';"
                        "var r=e.getBoundingClientRect();return JSON.stringify({x:r.left,y:r.top,w:r.width,h:r.height});})()")
             .arg(id),
-        [&](const QString& result) {
-            json = result;
-            answered = true;
+        [answer](const QString& result) {
+            answer->json = result;
+            answer->done = true;
         });
-    tour.waitUntil([&] { return answered; }, 5000);
-    const QJsonObject r = QJsonDocument::fromJson(json.toUtf8()).object();
+    tour.waitUntil([&] { return answer->done; }, 10000);
+    const QJsonObject r = QJsonDocument::fromJson(answer->json.toUtf8()).object();
     if (r.isEmpty())
         return {};
     const QPointF origin = web->mapTo(&tour.window(), QPoint(0, 0));
@@ -218,7 +224,8 @@ bool rechargeTourSteps(TourDriver& tour)
             return false;
         }
         tour.tap(pay.center());
-        if (!tour.waitUntil([&] { return topAlert() != nullptr; }, 15000)) {
+        // Two page loads in the page's process and the way back to the client.
+        if (!tour.waitUntil([&] { return topAlert() != nullptr; }, 30000)) {
             *why = QStringLiteral("no success box after the payment");
             return false;
         }
