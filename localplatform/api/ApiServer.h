@@ -84,10 +84,11 @@ public:
     // runs on the server's thread under the server's lock: it must not call the server.
     using Handler = std::function<std::string(const ReceivedRequest&)>;
     void setHandler(const std::string& path, Handler handler);
-    // A handler that may hold its request (a long poll): it runs on the server's thread
-    // without the server's lock, and only for a request whose signature holds. It must
-    // return within its own bound, and at once once its owner stops: the server's stop
-    // waits for it.
+    // A handler that may hold its request (a long poll) or wait on another server: it runs on
+    // the server's thread without the server's lock, and only for a request whose signature
+    // holds (any other is answered 403 as ever). It must return within its own bound, and at
+    // once once its owner stops: the server's stop waits for it. What it shares with other
+    // requests it guards itself.
     void setWaitingHandler(const std::string& path, Handler handler);
     // A page answered to GET at a raw path ("/gateway/pay"): the request (with its query)
     // in, the page out. It runs on the server's thread under the server's lock, like a

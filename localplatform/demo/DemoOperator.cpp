@@ -203,13 +203,20 @@ std::string DemoOperator::start(const Options& options)
         return qqAccounts_->passwordOf(uid).empty() ? accountChanges_.bindSubmit(uid, dataOf(r))
                                                     : qqAccounts_->bindSubmit(uid, dataOf(r));
     });
-    api_.setHandler("user/find_pwd", [this](const ReceivedRequest& r) { return accountChanges_.findPassword(dataOf(r)); });
-    api_.setHandler("user/change_pwd",
-                    [this](const ReceivedRequest& r) { return accountChanges_.changePassword(uidOf(r), dataOf(r)); });
-    api_.setHandler("account/reg", [this](const ReceivedRequest& r) { return subscribers_.phoneRegister(dataOf(r)); });
-    api_.setHandler("account/email_reg", [this](const ReceivedRequest& r) { return subscribers_.emailRegister(dataOf(r)); });
-    api_.setHandler("account/paycard_reg", [this](const ReceivedRequest& r) { return subscribers_.cardRegister(dataOf(r)); });
-    api_.setHandler("account/mo_reg", [this](const ReceivedRequest& r) { return subscribers_.simRegister(dataOf(r)); });
+    // An account opened or a password changed is told to the SIP registrar before the answer
+    // goes (the client registers with it next), which waits on the registrar's control socket:
+    // these run without the API server's lock, so every other request is answered meanwhile.
+    api_.setWaitingHandler("user/find_pwd",
+                           [this](const ReceivedRequest& r) { return accountChanges_.findPassword(dataOf(r)); });
+    api_.setWaitingHandler("user/change_pwd", [this](const ReceivedRequest& r) {
+        return accountChanges_.changePassword(uidOf(r), dataOf(r));
+    });
+    api_.setWaitingHandler("account/reg", [this](const ReceivedRequest& r) { return subscribers_.phoneRegister(dataOf(r)); });
+    api_.setWaitingHandler("account/email_reg",
+                           [this](const ReceivedRequest& r) { return subscribers_.emailRegister(dataOf(r)); });
+    api_.setWaitingHandler("account/paycard_reg",
+                           [this](const ReceivedRequest& r) { return subscribers_.cardRegister(dataOf(r)); });
+    api_.setWaitingHandler("account/mo_reg", [this](const ReceivedRequest& r) { return subscribers_.simRegister(dataOf(r)); });
     payments_.install(api_);
     webPages_ = std::make_unique<DemoWebPages>(demo_fixtures(), demo_account().uid, options.pageKey, accountChanges_, payments_);
     webPages_->install(api_);
@@ -267,7 +274,9 @@ std::string DemoOperator::startServices(const Options& options)
         [this](const std::string& uid) { return accountChanges_.mobileOf(uid); });
     DemoQQAccounts* accounts = qqAccounts_.get();
     accounts->setPasswordsChanged([this] { followPasswords(); });
-    api_.setHandler("account/third_login", [accounts](const ReceivedRequest& r) { return accounts->thirdLogin(dataOf(r)); });
+    // A first QQ login opens an account, which the registrar is told of (see user/change_pwd).
+    api_.setWaitingHandler("account/third_login",
+                           [accounts](const ReceivedRequest& r) { return accounts->thirdLogin(dataOf(r)); });
     api_.setHandler("user/third_bind",
                     [accounts](const ReceivedRequest& r) { return accounts->thirdBind(uidOf(r), dataOf(r)); });
     return {};

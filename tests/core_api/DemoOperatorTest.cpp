@@ -23,6 +23,9 @@
 #include <QSet>
 #include <QUrl>
 
+#include <condition_variable>
+#include <mutex>
+
 using namespace pavo::test;
 using localplatform::DemoOperator;
 
@@ -369,4 +372,42 @@ TEST_F(DemoOperatorTest, TheDemoAccountsBackupIsThereBeforeAnyClientSentOne)
     EXPECT_EQ(ids.size(), list.size()) << "one record id each";
     EXPECT_EQ(names.size(), list.size()) << "no name twice: a merging restore keeps them all";
     EXPECT_GE(regions.size(), 8) << QStringList(regions.values()).join(' ').toStdString();
+}
+
+// An account opened waits until the SIP registrar knows its password, which may take the
+// registrar's control socket its seconds on a loaded machine: meanwhile every other client's
+// requests are answered, none queued behind it.
+TEST_F(DemoOperatorTest, ARegistrationWaitingOnTheRegistrarHoldsNoOtherRequest)
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false, released = false;
+    demo->subscribers().setPasswordsChanged([&] {
+        std::unique_lock g(lock);
+        entered = true;
+        changed.notify_all();
+        // Bounded, so that a failure below cannot hang the server's stop.
+        changed.wait_for(g, std::chrono::seconds(20), [&] { return released; });
+    });
+    const auto release = [&] {
+        std::lock_guard g(lock);
+        released = true;
+        changed.notify_all();
+    };
+
+    NotificationLog log{{"kNotificationPhoneRegisterFinish", "kNotificationDefaultConfigFinish"}};
+    api.requestHttpServer(0, 2, {{"data", "phone=13922223333&device_id=test"}});
+    ASSERT_TRUE(pumpUntil([&] {
+        std::lock_guard g(lock);
+        return entered;
+    }, 10000));
+    api.requestHttpServer(0, 23, {});
+    const bool configAnswered = pumpUntil([&] { return log.count("kNotificationDefaultConfigFinish") == 1; }, 10000);
+    const bool registrationAnswered = log.count("kNotificationPhoneRegisterFinish") > 0;
+    release();
+    EXPECT_TRUE(configAnswered) << "the configuration waited behind the registration";
+    EXPECT_FALSE(registrationAnswered);
+    ASSERT_TRUE(pumpUntil([&] { return log.count("kNotificationPhoneRegisterFinish") == 1; }, 10000));
+    EXPECT_EQ(log.last("kNotificationPhoneRegisterFinish").value("result").toInt(), 0)
+        << log.last("kNotificationPhoneRegisterFinish").value("reason").toString().toStdString();
 }
