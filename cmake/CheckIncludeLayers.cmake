@@ -1,9 +1,11 @@
 # Holds the include edges between the folders under src/ to the allowed table, so that
 # the layering is a fact of the build. Run as
-#   cmake -DSRC_DIR=<src> -P CheckIncludeLayers.cmake
-# It reads every #include "..." line of the sources below SRC_DIR and fails, naming the
-# file, the line and the edge, for an include from one folder into another that the
-# table does not allow. Includes in angle brackets (system and library headers) are not
+#   cmake -DSRC_DIR=<src> [-DROOT_DIR=<project root>] -P CheckIncludeLayers.cmake
+# It reads every #include "..." line of the sources below SRC_DIR (ROOT_DIR is SRC_DIR's
+# parent unless given) and fails, naming the file, the line and the edge, for an include from
+# one folder into another that the table does not allow, and for a quoted include it cannot
+# place: one found under none of the include roots the build gives (below) nor named among
+# the generated headers. Includes in angle brackets (system and library headers) are not
 # ours and are not checked.
 #
 # A folder is a top folder of src/, except the engine, whose folders are each a layer of
@@ -12,14 +14,42 @@
 # feature folders), and so are screens/common (what several groups show) and
 # screens/addressbookui (the handset's own address-book screens); the files directly in
 # screens/ (what every group registers with) are "screens".
+# The tour's and the picture generator's code (TourAndPictureCode.cmake: tools/pavo-tour,
+# tools/paint-images and the features' *TourSteps and *Pictures files beside their screens)
+# are the folders "tour" and "pictures", wherever the file stands; outside src/, a folder is
+# localplatform/<part> or tools/<tool>.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT SRC_DIR)
   message(FATAL_ERROR "SRC_DIR is not set")
 endif()
+get_filename_component(SRC_DIR "${SRC_DIR}" ABSOLUTE)
+if(NOT ROOT_DIR)
+  get_filename_component(ROOT_DIR "${SRC_DIR}" DIRECTORY)
+endif()
+get_filename_component(ROOT_DIR "${ROOT_DIR}" ABSOLUTE)
+file(RELATIVE_PATH src_from_root "${ROOT_DIR}" "${SRC_DIR}")
+if(src_from_root STREQUAL "" OR src_from_root MATCHES "^\\.\\.")
+  message(FATAL_ERROR "SRC_DIR (${SRC_DIR}) is no folder below ROOT_DIR (${ROOT_DIR})")
+endif()
+include("${CMAKE_CURRENT_LIST_DIR}/TourAndPictureCode.cmake")
+
+# Where a quoted include is looked for after the including file's own folder, relative to the
+# project's root, as the build's include directories give them.
+set(include_roots
+  "${src_from_root}"  # every library of src/ (pavo_library), the client, the picture generator
+  "."                 # the local platform (pavo_localplatform) and the tour's steps (pavo_tour_steps)
+  "tools"             # the picture generator's Picture.h (paint-images/) and the tools' cli/
+  "tools/pavo-tour"   # the tour's driver (pavo_tour_driver)
+  "tools/xtest")      # the input the tour's driver sends (pavo_xtest)
+# Headers the build writes into the build folder, not the tree: AUTOMOC's <name>.moc for a
+# .cpp that declares a QObject of its own.
+set(generated_headers "DesktopNotifier.moc" "ImagePicker.moc")
 
 # Allowed edges: a folder may include itself and the folders listed after it. "ENGINE"
-# stands for every folder of the engine, "OURS_BUT_ENGINE" for every folder but those.
+# stands for every folder of the engine, "SCREENS" for "screens" and every folder below it,
+# "OURS_BUT_ENGINE" for every folder of the product in src/ but the engine's. An entry with an
+# extension names one header below src/.
 # PortAudio's one shared start (plain C++): under both the platform's sound output and the
 # engine's sound card.
 set(allow_engine/portaudio "")
@@ -49,6 +79,15 @@ set(allow_screens/addressbookui "${screens_base};screens;screens/common")
 set(allow_SCREEN_GROUP "${screens_base};screens;screens/common;screens/addressbookui")
 # The program: its start-up registers the screens with the shell.
 set(allow_client "OURS_BUT_ENGINE")
+
+# The tour works the whole client on the demo operator: it reaches every screen group
+# ("SCREENS") and the shell, reads what the services hold, listens to the voice engine's
+# events through its flat interface (engine/api) and asks the demo operator (and the API
+# server it answers through) what it received. Nothing of the product includes it.
+set(allow_tour "SCREENS;app;ui;ui/core_bridges;core;contact;call;platform;engine/api;localplatform/demo;localplatform/api")
+# The picture generator links nothing but Qt's painting: of the toolkit it takes the style
+# sheet (header-only) alone. Nothing of the product includes it.
+set(allow_pictures "ui/StyleSheet.h")
 
 # Screen-independent flows (the sign-in sequence, the call starter, the groups' *Flow files)
 # include no view: nothing of the toolkit or the shell, no screen's view or cell. What they
@@ -99,18 +138,21 @@ function(allowed_of from out)
   endif()
 endfunction()
 
-function(edge_allowed from to out)
+# <to_file>: the included file's path below src/, empty for one outside src/.
+function(edge_allowed from to to_file out)
   set(ok FALSE)
   allowed_of("${from}" allowed)
   if(from STREQUAL to)
     set(ok TRUE)
   else()
     foreach(a IN LISTS allowed)
-      if(a STREQUAL to)
+      if(a STREQUAL to OR (NOT to_file STREQUAL "" AND a STREQUAL to_file))
         set(ok TRUE)
       elseif(a STREQUAL "ENGINE" AND to MATCHES "^engine/")
         set(ok TRUE)
-      elseif(a STREQUAL "OURS_BUT_ENGINE" AND NOT to MATCHES "^engine")
+      elseif(a STREQUAL "SCREENS" AND to MATCHES "^screens(/|$)")
+        set(ok TRUE)
+      elseif(a STREQUAL "OURS_BUT_ENGINE" AND NOT to_file STREQUAL "" AND NOT to MATCHES "^(engine|tour$|pictures$)")
         set(ok TRUE)
       endif()
     endforeach()
@@ -118,18 +160,79 @@ function(edge_allowed from to out)
   set(${out} ${ok} PARENT_SCOPE)
 endfunction()
 
+# The folder of a file by its path from the project's root; <file> is its path below src/,
+# empty for a file outside src/.
+function(folder_of_path path out out_file)
+  pavo_code_part("${path}" part)
+  set(file "")
+  if(path MATCHES "^${src_from_root}/(.*)$")
+    set(file "${CMAKE_MATCH_1}")
+  endif()
+  if(NOT part STREQUAL "")
+    set(folder "${part}")
+  elseif(NOT file STREQUAL "")
+    folder_of("${file}" folder)
+  elseif(path MATCHES "^(localplatform|tools)/([^/]+)/")
+    set(folder "${CMAKE_MATCH_1}/${CMAKE_MATCH_2}")
+  elseif(path MATCHES "^([^/]+)/")
+    set(folder "${CMAKE_MATCH_1}")
+  else()
+    set(folder "${path}")
+  endif()
+  set(${out} "${folder}" PARENT_SCOPE)
+  set(${out_file} "${file}" PARENT_SCOPE)
+endfunction()
+
+# Where a quoted include of a file (its folder <dir> relative to the root) is found, as the
+# compiler looks: the file's own folder, then the include roots in turn. Empty when nowhere.
+function(place_include dir inc out)
+  foreach(root IN ITEMS "${dir}" ${include_roots})
+    if(EXISTS "${ROOT_DIR}/${root}/${inc}" AND NOT IS_DIRECTORY "${ROOT_DIR}/${root}/${inc}")
+      get_filename_component(abs "${ROOT_DIR}/${root}/${inc}" ABSOLUTE)
+      file(RELATIVE_PATH path "${ROOT_DIR}" "${abs}")
+      set(${out} "${path}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
+set(include_line_regex "^[ \t]*#[ \t]*include[ \t]*\"")
+# The line number of a file's <index>-th quoted include (from 0), for the report.
+function(line_of_include path index out)
+  file(READ "${path}" text)
+  # One list item a line: characters CMake reads as list syntax are set aside first.
+  string(REPLACE ";" "<semicolon>" text "${text}")
+  string(REPLACE "[" "<open>" text "${text}")
+  string(REPLACE "]" "<close>" text "${text}")
+  string(REPLACE "\\" "<backslash>" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(number 0)
+  set(seen 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    if(line MATCHES "${include_line_regex}")
+      if(seen EQUAL index)
+        set(${out} ${number} PARENT_SCOPE)
+        return()
+      endif()
+      math(EXPR seen "${seen} + 1")
+    endif()
+  endforeach()
+  set(${out} "?" PARENT_SCOPE)
+endfunction()
+
 file(GLOB_RECURSE sources RELATIVE "${SRC_DIR}" "${SRC_DIR}/*.h" "${SRC_DIR}/*.hpp" "${SRC_DIR}/*.c"
      "${SRC_DIR}/*.cc" "${SRC_DIR}/*.cpp")
 list(SORT sources)
+list(LENGTH sources nfiles)
+if(nfiles EQUAL 0)
+  message(FATAL_ERROR "no sources below ${SRC_DIR}")
+endif()
 set(failures 0)
 set(checked 0)
 foreach(rel IN LISTS sources)
-  # A feature's tour steps stand beside its screens but are the tour's code (tools/pavo-tour),
-  # which works the whole program.
-  if(rel MATCHES "TourSteps\\.cpp$")
-    continue()
-  endif()
-  folder_of("${rel}" from)
+  folder_of_path("${src_from_root}/${rel}" from _)
   allowed_of("${from}" allowed)
   if(allowed STREQUAL "UNDEFINED")
     message(NOTICE "${rel}: folder '${from}' has no line in the layering table")
@@ -137,37 +240,42 @@ foreach(rel IN LISTS sources)
     continue()
   endif()
   is_flow("${rel}" flow)
-  file(STRINGS "${SRC_DIR}/${rel}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
-  get_filename_component(dir "${rel}" DIRECTORY)
+  file(STRINGS "${SRC_DIR}/${rel}" lines ENCODING UTF-8 REGEX "${include_line_regex}")
+  get_filename_component(dir "${src_from_root}/${rel}" DIRECTORY)
+  set(index -1)
   foreach(line IN LISTS lines)
+    math(EXPR index "${index} + 1")
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" inc "${line}")
     math(EXPR checked "${checked} + 1")
-    if(EXISTS "${SRC_DIR}/${inc}")
-      set(target_rel "${inc}")
-    elseif(EXISTS "${SRC_DIR}/${dir}/${inc}")
-      # Beside the including file (or relative to it).
-      get_filename_component(abs "${SRC_DIR}/${dir}/${inc}" ABSOLUTE)
-      file(RELATIVE_PATH target_rel "${SRC_DIR}" "${abs}")
-    else()
-      # Generated or library headers in quotes are outside src/: not a layer of ours.
+    if(inc IN_LIST generated_headers)
       continue()
     endif()
-    folder_of("${target_rel}" to)
-    edge_allowed("${from}" "${to}" ok)
+    place_include("${dir}" "${inc}" target)
+    if(target STREQUAL "")
+      line_of_include("${SRC_DIR}/${rel}" ${index} number)
+      message(NOTICE "${rel}:${number}: #include \"${inc}\" is found under none of the include roots "
+                     "(the file's folder, ${src_from_root}/, the project's root, tools/ ...) and is no "
+                     "generated header that the layering knows")
+      math(EXPR failures "${failures} + 1")
+      continue()
+    endif()
+    folder_of_path("${target}" to to_file)
+    edge_allowed("${from}" "${to}" "${to_file}" ok)
     if(NOT ok)
-      message(NOTICE "${rel}: #include \"${inc}\" is an edge ${from} -> ${to} that the layering does not allow")
+      line_of_include("${SRC_DIR}/${rel}" ${index} number)
+      message(NOTICE "${rel}:${number}: #include \"${inc}\" is an edge ${from} -> ${to} that the layering does not allow")
       math(EXPR failures "${failures} + 1")
     endif()
     if(flow)
-      is_view_target("${target_rel}" "${to}" view)
+      is_view_target("${to_file}" "${to}" view)
       if(view)
-        message(NOTICE "${rel}: #include \"${inc}\" is a view, and a flow includes none")
+        line_of_include("${SRC_DIR}/${rel}" ${index} number)
+        message(NOTICE "${rel}:${number}: #include \"${inc}\" is a view, and a flow includes none")
         math(EXPR failures "${failures} + 1")
       endif()
     endif()
   endforeach()
 endforeach()
-list(LENGTH sources nfiles)
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} include(s) break the layering (${nfiles} files, ${checked} includes read)")
 endif()

@@ -1,0 +1,2 @@
+#include "paint-images/Picture.h"
+#include "ui/StyleSheet.h"

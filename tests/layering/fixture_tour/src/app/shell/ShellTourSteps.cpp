@@ -1,0 +1,2 @@
+#include "ShellTourSteps.h"
+#include "TourDriver.h"

@@ -1,0 +1,2 @@
+// Breaks the layering on purpose: an include found nowhere is no layer the check can place.
+#include "SettingsGenerated.h"

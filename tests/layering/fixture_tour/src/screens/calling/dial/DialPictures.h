@@ -1,0 +1,2 @@
+#pragma once
+#include "paint-images/Picture.h"
