@@ -21,7 +21,7 @@ class UiHarness;
 // The tour driver's calls (tools/pavo-tour/TourDriver.h) over the screen-test harness, so
 // that a group's tests run its tour steps file as the tour does:
 //
-//   #include "screens/calling/contacts/ContactsTourSteps.cpp"
+//   #include "screens/calling/contacts/ContactsTourSteps.h"
 //   pavo::test::HarnessTour tour(h, tabs.get());
 //   contactsTourSteps(tour, &api.server());
 //   EXPECT_TRUE(tour.failures.isEmpty()) << tour.failures.join('\n').toStdString();
