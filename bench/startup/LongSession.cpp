@@ -7,8 +7,8 @@
 
 #include "app/shell/StartupTourSteps.cpp"
 #include "screens/more/tab/MoreTourSteps.cpp"
-#include "screens/promotions/messages/MessagesTourSteps.cpp"
-#include "screens/recharge/balance/BalanceTourSteps.cpp"
+#include "screens/promotions/messages/MessagesTourSteps.h"
+#include "screens/recharge/balance/BalanceTourSteps.h"
 #include "screens/recharge/store/StoreTourSteps.cpp"
 
 #include "app/navigation/PavoTabBarController.h"

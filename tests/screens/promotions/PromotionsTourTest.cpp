@@ -1,10 +1,10 @@
-// The tour's check-in and share steps (src/screens/promotions/checkin/CheckInTourSteps.cpp) over the harness
+// The tour's check-in and share steps (src/screens/promotions/checkin/CheckInTourSteps.h) over the harness
 // in the launched client, against the loopback API server answering as the demo operator
 // does: the same code the tour of ./run runs.
 #include "PromotionScreensSupport.h"
 
 #include "platform/MessageComposer.h"
-#include "screens/promotions/checkin/CheckInTourSteps.cpp"
+#include "screens/promotions/checkin/CheckInTourSteps.h"
 
 #include <QDir>
 

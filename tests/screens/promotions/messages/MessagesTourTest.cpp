@@ -1,9 +1,9 @@
-// The tour's message-centre steps (src/screens/promotions/messages/MessagesTourSteps.cpp) over the harness in
+// The tour's message-centre steps (src/screens/promotions/messages/MessagesTourSteps.h) over the harness in
 // the launched client, with a marked-up message, ads and their pictures served as the demo
 // operator serves them: the same code the tour of ./run runs.
 #include "MessagesTestSupport.h"
 
-#include "screens/promotions/messages/MessagesTourSteps.cpp"
+#include "screens/promotions/messages/MessagesTourSteps.h"
 
 #include "support/HarnessTour.h"
 

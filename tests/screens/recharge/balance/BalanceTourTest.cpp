@@ -1,4 +1,4 @@
-// The tour's balance steps (src/screens/recharge/balance/BalanceTourSteps.cpp) over the harness in the
+// The tour's balance steps (src/screens/recharge/balance/BalanceTourSteps.h) over the harness in the
 // launched client, against the loopback API server answering as the demo operator does:
 // the same code the tour of ./run runs; once as it runs there, once with a privacy code set.
 #include "BalanceTestSupport.h"
@@ -6,7 +6,7 @@
 #include "core/AdListInfoCenter.h"
 #include "platform/NotificationCenter.h"
 #include "screens/more/secret/SecretPwdFlow.h"
-#include "screens/recharge/balance/BalanceTourSteps.cpp"
+#include "screens/recharge/balance/BalanceTourSteps.h"
 
 #include <QDir>
 #include <QImage>

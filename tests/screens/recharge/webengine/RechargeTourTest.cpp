@@ -17,7 +17,7 @@
 #include "support/UiHarness.h"
 #include "ui/webengine/WebEngineBackend.h"
 
-#include "screens/recharge/list/RechargeTourSteps.cpp"
+#include "screens/recharge/list/RechargeTourSteps.h"
 #include "support/TestSettings.h"
 
 #include <QTemporaryDir>
