@@ -124,9 +124,9 @@ list(SORT sources)
 set(failures 0)
 set(checked 0)
 foreach(rel IN LISTS sources)
-  # A feature's tour steps stand beside its screens but are the tour's code (tools/pavo-tour),
-  # which works the whole program.
-  if(rel MATCHES "TourSteps\\.cpp$")
+  # A feature's tour steps (its TourSteps.h, and the .cpp with the tour's entry) stand beside
+  # its screens but are the tour's code (tools/pavo-tour), which works the whole program.
+  if(rel MATCHES "TourSteps\\.(h|cpp)$")
     continue()
   endif()
   folder_of("${rel}" from)
