@@ -331,7 +331,7 @@ TEST_F(FeedbackScreenTest, AFetchThatBringsNothingSaysWhy)
 }
 
 // The tour's feedback steps over the harness, against the demo's feedback service.
-#include "screens/more/feedback/FeedbackTourSteps.cpp"
+#include "screens/more/feedback/FeedbackTourSteps.h"
 
 TEST_F(FeedbackScreenTest, TheFeedbackTourStepsPass)
 {

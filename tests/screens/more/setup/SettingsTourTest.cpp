@@ -3,7 +3,7 @@
 #include "screens/more/MoreScreensTestSupport.h"
 
 #include "platform/NotificationCenter.h"
-#include "screens/more/setup/SettingsTourSteps.cpp"
+#include "screens/more/setup/SettingsTourSteps.h"
 
 using namespace more_test;
 
