@@ -323,7 +323,7 @@ TEST_F(QQBindScreensTest, AFailedSignInOrBindingTurnsTheSwitchBackOff)
 }
 
 // The tour's QQ steps over the harness: the provider's page here is the test's browser.
-#include "screens/account/qq/QQTourSteps.cpp"
+#include "screens/account/qq/QQTourSteps.h"
 
 TEST_F(QQBindScreensTest, TheQQTourStepsPass)
 {

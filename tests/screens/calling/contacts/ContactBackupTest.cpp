@@ -4,7 +4,7 @@
 
 #include "app/navigation/CustomNavigationController.h"
 #include "app/navigation/PavoTabBarController.h"
-#include "screens/calling/contacts/ContactsTourSteps.cpp"
+#include "screens/calling/contacts/ContactsTourSteps.h"
 
 #include "localplatform/api/ApiServer.h"
 #include "localplatform/demo/DemoContactBackups.h"

@@ -6,7 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "screens/calling/dialtab/CallListViewController.h"
 
-#include "screens/calling/dialtab/DialTabTourSteps.cpp"
+#include "screens/calling/dialtab/DialTabTourSteps.h"
 
 using namespace dialtest;
 

@@ -1,4 +1,4 @@
-// The tour's steps for the notices and the strip (src/screens/calling/dialtab/StripTourSteps.cpp), run here
+// The tour's steps for the notices and the strip (src/screens/calling/dialtab/StripTourSteps.h), run here
 // on the harness with a driver of the same shape as the tour's, over the one dial screen of
 // the process with a call in its log, as the tour leaves it, and the demo operator's default
 // configuration received as the client receives it.
@@ -10,7 +10,7 @@
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/demo/DemoOperator.h"
 
-#include "screens/calling/dialtab/StripTourSteps.cpp"
+#include "screens/calling/dialtab/StripTourSteps.h"
 
 using namespace dialtest;
 using namespace striptest;

@@ -1,0 +1,514 @@
+#pragma once
+// The registration steps of the tour of the real client, on a fresh start (a data folder of
+// its own, so that nobody is signed in): the country choice, the registration screen and its
+// service terms, a new number registered with the password of the demo operator's SMS, the
+// new account's first sign-in with its 30-minute offer, the card-opening screen, and a direct
+// call of the new subscriber through the voice proxy the client's probes chose.
+//
+// `context` is the tour's TourContext (relaunchFresh, smsPasswordTo, fasterVoiceProxy,
+// calledNumber).
+#include "app/navigation/CustomNavigationController.h"
+#include "app/navigation/PavoTabBarController.h"
+#include "app/shell/PageScrollView.h"
+#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/ScreenCatalogue.h"
+#include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
+#include "platform/Clock.h"
+#include "screens/account/LoginViewController.h"
+#include "screens/account/activating/ActivatingViewController.h"
+#include "screens/account/country/SelectCountryViewController.h"
+#include "screens/account/regist/RegistViewController.h"
+#include "screens/account/regist/ServiceTermsViewController.h"
+#include "screens/account/secondstep/RegistSecondStepViewController.h"
+#include "screens/calling/call/CallViewController.h"
+#include "screens/calling/call/CallWrapper.h"
+#include "screens/calling/dialtab/DialExplainView.h"
+#include "screens/calling/dialtab/DialNotices.h"
+#include "screens/calling/dialtab/DialPlateView.h"
+#include "screens/calling/dialtab/DialViewController.h"
+#include "screens/common/ThirtyMinutesTimerView.h"
+#include "tools/pavo-tour/steps/ScreenStack.h"
+#include "tools/pavo-tour/steps/StepTable.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/ProgressHUD.h"
+#include "ui/TableView.h"
+#include "ui/TextField.h"
+#include "ui/TextView.h"
+#include "ui/Window.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+namespace tour_register {
+
+using tour_screens::need;
+using tour_screens::typeInto;
+
+inline CustomNavigationController* loginStack()
+{
+    PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
+    return app ? app->loginNavigation().get() : nullptr;
+}
+
+template <typename T>
+T* topOfLoginStack()
+{
+    CustomNavigationController* stack = loginStack();
+    return stack ? dynamic_cast<T*>(stack->topViewController()) : nullptr;
+}
+
+// The progress box over the login stack; null when there is none.
+inline ui::ProgressHUD* loginStackBox()
+{
+    return ui::ProgressHUD::HUDForView(loginStack() ? loginStack()->view() : nullptr);
+}
+
+// How long a step waits for what the demo operator's answers bring (a registration, a
+// sign-in, the probes): on a loaded machine of two cores its processes answer slowly;
+// only a fault waits it out.
+constexpr int kAnswerMs = 30000;
+
+template <typename Context>
+struct RegisterState {
+    explicit RegisterState(const Context& context) : context(context) {}
+
+    const Context& context;
+    // The new subscriber's number.
+    const QString number = QStringLiteral("13911112222");
+    // The stack the card-opening screen is pushed on, and the new subscriber's call.
+    ui::NavigationController* cardStack = nullptr;
+    std::shared_ptr<CallViewController> call;
+};
+
+// The first-run pages of a new installation, swiped past as a person would.
+template <typename Tour>
+void swipePastFirstRunPages(Tour& tour)
+{
+    for (int swipes = 0; swipes < 10; ++swipes) {
+        bool pages = false;
+        for (QWidget* w : tour.window().template findChildren<QWidget*>())
+            pages = pages || dynamic_cast<PageScrollView*>(w);
+        if (!pages)
+            break;
+        tour.swipe(QPointF(280, 240), QPointF(30, 240));
+        tour.wait(400);
+        tour.finishAnimations();
+    }
+}
+
+// The client started anew: the first-run pages swiped away, the login screen over the tab
+// bar.
+template <typename Tour, typename Context>
+bool freshStart(Tour& tour, RegisterState<Context>& s, QString* why)
+{
+    if (!s.context.relaunchFresh(why))
+        return false;
+    tour.finishAnimations();
+    swipePastFirstRunPages(tour);
+    if (!tour.waitUntil([] { return topOfLoginStack<LoginViewController>() != nullptr; }, 5000)) {
+        *why = QStringLiteral("no login screen over the tab bar");
+        return false;
+    }
+    *why = QStringLiteral("a new start: the login screen, nobody signed in");
+    return true;
+}
+
+// The country choice, opened directly (no control of the client opens it), "常用" first
+// with China checked.
+template <typename Tour, typename Context>
+bool countryList(Tour& tour, RegisterState<Context>&, QString* why)
+{
+    LoginViewController* login = need(topOfLoginStack<LoginViewController>(), QStringLiteral("login screen"));
+    login->chooseCountryAction();
+    tour.finishAnimations();
+    auto* list = topOfLoginStack<SelectCountryViewController>();
+    if (!list) {
+        *why = QStringLiteral("the country list did not open");
+        return false;
+    }
+    ui::TableViewCell* china = need(list->listView(), QStringLiteral("country table"))->cellForRowAtIndexPath({0, 0});
+    if (list->realTitleArray().value(0) != QStringLiteral("常用") || !china ||
+        china->accessoryType() != ui::CellAccessory::Checkmark) {
+        *why = QStringLiteral("no checked China on top of the common countries");
+        return false;
+    }
+    *why = QStringLiteral("%1 sections, China checked").arg(list->realTitleArray().size());
+    return true;
+}
+
+// A country tapped: the login screen shows its code.
+template <typename Tour, typename Context>
+bool countryChosen(Tour& tour, RegisterState<Context>&, QString* why)
+{
+    auto* list = topOfLoginStack<SelectCountryViewController>();
+    ui::TableViewCell* hongKong = list && list->listView() ? list->listView()->cellForRowAtIndexPath({0, 1}) : nullptr;
+    if (!hongKong) {
+        *why = QStringLiteral("no country list");
+        return false;
+    }
+    tour.tap(hongKong);
+    tour.finishAnimations();
+    LoginViewController* login = topOfLoginStack<LoginViewController>();
+    if (!login || login->countryTextLabel()->text() != QLatin1String("+852")) {
+        *why = QStringLiteral("the login screen shows %1").arg(login ? login->countryTextLabel()->text() : QString());
+        return false;
+    }
+    *why = QStringLiteral("%1 chosen: the login screen shows +852").arg(login->chooseCountryName());
+    return true;
+}
+
+// The login screen's register button: the registration screen in phone mode.
+template <typename Tour, typename Context>
+bool registrationOpened(Tour& tour, RegisterState<Context>&, QString* why)
+{
+    LoginViewController* login = topOfLoginStack<LoginViewController>();
+    if (!login || !login->registBuuton()->isVisible()) {
+        *why = QStringLiteral("no register button on the login screen");
+        return false;
+    }
+    tour.tap(login->registBuuton());
+    tour.finishAnimations();
+    auto* regist = topOfLoginStack<RegistViewController>();
+    if (!regist || !regist->isPhoneMode() || !regist->phoneRegistButton()->isVisible()) {
+        *why = QStringLiteral("no registration in phone mode");
+        return false;
+    }
+    *why = QStringLiteral("the registration screen, phone mode");
+    return true;
+}
+
+// The registration's service terms, made by their class (no control of the client opens
+// them), their text on show.
+template <typename Tour, typename Context>
+bool serviceTerms(Tour& tour, RegisterState<Context>&, QString* why)
+{
+    CustomNavigationController* stack = loginStack();
+    auto terms = std::dynamic_pointer_cast<ServiceTermsViewController>(ScreenCatalogue::make<ServiceTermsViewController>());
+    if (!stack || !terms) {
+        *why = QStringLiteral("no service terms in this build");
+        return false;
+    }
+    stack->pushViewController(terms, true);
+    tour.finishAnimations();
+    const QString text = terms->textView()->text();
+    *why = QStringLiteral("\"%1\": %2 characters, first line \"%3\"")
+               .arg(terms->title())
+               .arg(text.size())
+               .arg(text.section(QLatin1Char('\n'), 0, 0));
+    tour.wait(300);  // the text drawn for the picture
+    return topOfLoginStack<ServiceTermsViewController>() && !text.isEmpty() && !terms->textView()->isEditable();
+}
+
+template <typename Tour, typename Context>
+bool serviceTermsLeft(Tour& tour, RegisterState<Context>&, QString* why)
+{
+    auto* terms = topOfLoginStack<ServiceTermsViewController>();
+    if (!terms) {
+        *why = QStringLiteral("the service terms are not on top");
+        return false;
+    }
+    // Back by the bar's button, as a person does.
+    if (QWidget* back = terms->navigationItem().leftBarButtonItem(); back && back->isVisible())
+        tour.tap(back);
+    else
+        tour.key(Qt::Key_Escape);  // the desktop's way back
+    tour.finishAnimations();
+    *why = QStringLiteral("back on the registration screen");
+    return topOfLoginStack<RegistViewController>() != nullptr;
+}
+
+// A new number typed and "免费注册" tapped: the demo operator texts a password, and its
+// success text shows whole in the progress box, on as many lines as it needs.
+template <typename Tour, typename Context>
+bool successText(Tour& tour, RegisterState<Context>& s, QString* why)
+{
+    auto* regist = need(topOfLoginStack<RegistViewController>(), QStringLiteral("registration screen"));
+    typeInto(tour, regist->accountTextField(), s.number);
+    tour.tap(regist->phoneRegistButton());
+    // The demo operator answers and its success text shows for 2 s before the second step.
+    ui::ProgressHUD* hud = nullptr;
+    if (!tour.waitUntil(
+            [&] {
+                hud = loginStackBox();
+                return hud && hud->showsOutcome() && !hud->isHiding();
+            },
+            kAnswerMs)) {
+        *why = QStringLiteral("no success text 30 s after the tap");
+        return false;
+    }
+    tour.finishAnimations();
+    const QRectF box = hud->boxFrame();
+    *why = QStringLiteral("\"%1\" in a box of %2 x %3").arg(hud->labelText()).arg(box.width()).arg(box.height());
+    // Whole: the box, sized to the wrapped text, stands inside the window.
+    return hud->labelText().startsWith(QStringLiteral("注册成功")) && QRectF(hud->rect()).contains(box);
+}
+
+// The second step shows with the number filled in.
+template <typename Tour, typename Context>
+bool phoneSent(Tour& tour, RegisterState<Context>& s, QString* why)
+{
+    // The second step follows the success text.
+    if (!tour.waitUntil([] { return topOfLoginStack<RegistSecondStepViewController>() != nullptr; }, kAnswerMs)) {
+        ui::ProgressHUD* hud = loginStackBox();
+        *why = QStringLiteral("no second step 30 s after the tap%1")
+                   .arg(hud ? QStringLiteral(" (indicator: %1)").arg(hud->labelText()) : QString());
+        return false;
+    }
+    // The success text and the second step are both due 2 s after the answer: the step
+    // may come a moment before the text goes, and until it goes the text takes the taps.
+    if (!tour.waitUntil([] { return !loginStackBox(); }, 5000)) {
+        *why = QStringLiteral("the success text still covers the second step 5 s after it came");
+        return false;
+    }
+    tour.finishAnimations();
+    auto* second = need(topOfLoginStack<RegistSecondStepViewController>(), QStringLiteral("second step"));
+    if (second->accountTextField()->text() != s.number) {
+        *why = QStringLiteral("the second step shows \"%1\"").arg(second->accountTextField()->text());
+        return false;
+    }
+    *why = QStringLiteral("%1 registered; the second step shows it").arg(s.number);
+    return true;
+}
+
+// The password taken from the demo operator's SMS and typed.
+template <typename Tour, typename Context>
+bool smsPasswordTyped(Tour& tour, RegisterState<Context>& s, QString* why)
+{
+    const QString password = s.context.smsPasswordTo(s.number);
+    if (password.size() != 6) {
+        *why = QStringLiteral("no SMS with a password to %1").arg(s.number);
+        return false;
+    }
+    auto* second = need(topOfLoginStack<RegistSecondStepViewController>(), QStringLiteral("second step"));
+    typeInto(tour, second->pwdTextField(), password);
+    if (second->pwdTextField()->text() != password || !second->pwdTextField()->isSecureTextEntry()) {
+        *why = QStringLiteral("the password field holds %1 characters").arg(second->pwdTextField()->text().size());
+        return false;
+    }
+    *why = QStringLiteral("the password of the demo operator's SMS typed, masked");
+    return true;
+}
+
+// The login button: signed in, the login stack gone.
+template <typename Tour, typename Context>
+bool newSubscriberSignedIn(Tour& tour, RegisterState<Context>& s, QString* why)
+{
+    auto* second = need(topOfLoginStack<RegistSecondStepViewController>(), QStringLiteral("second step"));
+    QPointer<QWidget> secondView = second->view();
+    tour.tap(second->accountLoginButton());
+    tour.finishAnimations();
+    PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
+    if (!tour.waitUntil([&] { return app && app->userIsLogined(); }, kAnswerMs)) {
+        *why = QStringLiteral("not logged in 30 s after the tap");
+        return false;
+    }
+    tour.finishAnimations();
+    if (app->loginNavigation() || (secondView && secondView->isVisible())) {
+        *why = QStringLiteral("the login stack is still on the window");
+        return false;
+    }
+    *why = QStringLiteral("signed in as the new subscriber %1").arg(s.number);
+    return true;
+}
+
+template <typename Tour, typename Context>
+bool dialTabShown(Tour& tour, RegisterState<Context>&, QString* why)
+{
+    PavoTabBarController* tabs = tour.tabs();
+    if (!tabs || tabs->selectedIndex() != 0) {
+        *why = QStringLiteral("not on the dial tab");
+        return false;
+    }
+    *why = QStringLiteral("the dial tab is shown");
+    return true;
+}
+
+// The new account's first sign-in opened its offer: the dial tab's notices start with the
+// 30-minute banner, its counter running down.
+template <typename Tour, typename Context>
+bool thirtyMinutes(Tour& tour, RegisterState<Context>&, QString* why)
+{
+    DialViewController& dial = DialViewController::shareInstance();
+    need(tour.tabs(), QStringLiteral("tab bar"))->selectTabBarIndex(0);
+    tour.finishAnimations();
+    dial.changeViewShow();
+    dial.showDialPlate(false);  // the whole banner and the cards under it in the picture
+    tour.finishAnimations();
+    // The pop-up may be rebuilt meanwhile (its banner with it): the banner is asked for anew.
+    QPointer<ThirtyMinutesTimerView> banner;
+    const bool counting = tour.waitUntil(
+        [&] {
+            DialExplainView* popup = dial.notices() && dial.notices()->isShown() ? dial.notices()->explainView() : nullptr;
+            banner = popup ? popup->banner() : nullptr;
+            return banner && banner->isCounting();
+        },
+        kAnswerMs);
+    if (!counting) {
+        *why = QStringLiteral("no 30-minute banner counting on the dial tab's notices");
+        return false;
+    }
+    const QString before = banner->timerLab()->text();
+    const qint64 left = banner->leftSeconds();
+    // The counter moves on once a second.
+    tour.waitUntil([&] { return banner && banner->leftSeconds() <= left - 2; }, 4000);
+    tour.finishAnimations();
+    if (!banner || banner->leftSeconds() > left - 2 || !banner->isShow30Tips()) {
+        *why = QStringLiteral("the banner's counter stands at %1").arg(banner ? banner->timerLab()->text() : before);
+        return false;
+    }
+    *why = QStringLiteral("\"%1\" %2: %3 then %4")
+               .arg(banner->titlelab()->text(), banner->infoLab()->text(), before, banner->timerLab()->text());
+    // The offer's 30 minutes and the counter's 15 more, less the seconds since the sign-in.
+    return left <= OfferPeriod::kSeconds + ThirtyMinutesTimerView::kExtraSeconds && left > OfferPeriod::kSeconds;
+}
+
+// The card-opening screen, opened directly (no control of the client opens it either), the
+// stored number filled in.
+template <typename Tour, typename Context>
+bool cardScreen(Tour& tour, RegisterState<Context>& s, QString* why)
+{
+    PavoTabBarController* tabs = tour.tabs();
+    s.cardStack = tabs ? tabs->navigationController() : nullptr;
+    if (!s.cardStack) {
+        *why = QStringLiteral("no navigation stack under the tab bar");
+        return false;
+    }
+    auto card = std::make_shared<ActivatingViewController>();
+    s.cardStack->pushViewController(card, true);
+    tour.finishAnimations();
+    if (!card->registBtn() || !card->registBtn()->isVisible() || !card->phoneTextField() ||
+        card->phoneTextField()->text() != s.number) {
+        *why = QStringLiteral("the card-opening screen is not shown with the stored number");
+        return false;
+    }
+    *why = QStringLiteral("the card-opening screen, the number filled in");
+    return true;
+}
+
+template <typename Tour, typename Context>
+bool cardScreenLeft(Tour& tour, RegisterState<Context>& s, QString* why)
+{
+    if (!s.cardStack || !dynamic_cast<ActivatingViewController*>(s.cardStack->topViewController())) {
+        *why = QStringLiteral("no card-opening screen to leave");
+        return false;
+    }
+    tour.key(Qt::Key_Escape);  // the desktop's way back
+    tour.finishAnimations();
+    if (dynamic_cast<ActivatingViewController*>(s.cardStack->topViewController())) {
+        *why = QStringLiteral("Esc did not leave the card-opening screen");
+        return false;
+    }
+    *why = QStringLiteral("back on the tab bar");
+    return true;
+}
+
+// The voice proxy the client stored, "HOST:PORT".
+inline QString chosenProxy()
+{
+    return settings::directCallVoip.value() + QLatin1Char(':') + settings::directCallPort.value();
+}
+
+// The new subscriber types the demo's number on the dial plate and calls it directly
+// (Enter): connected through the voice proxy the client's probes chose, kamailio knowing
+// the new account and its password.
+template <typename Tour, typename Context>
+bool newSubscriberCalls(Tour& tour, RegisterState<Context>& s, QString* why)
+{
+    const QString called = s.context.calledNumber;
+    DialViewController& dial = DialViewController::shareInstance();
+    need(tour.tabs(), QStringLiteral("tab bar"))->selectTabBarIndex(0);
+    tour.finishAnimations();
+    // A direct call, whatever the new account's dial mode; the day's direct-call tip has
+    // steps of its own.
+    settings::dialModeType.setValue(1);
+    settings::directCallDate.setValue(Clock::shared().now().toString(QStringLiteral("yyyy-MM-dd")));
+    // The proxy is the probes' choice, made once the operator's configuration named its
+    // proxies.
+    const QString expected = s.context.fasterVoiceProxy ? s.context.fasterVoiceProxy() : QString();
+    if (expected.isEmpty() || !tour.waitUntil([&] { return chosenProxy() == expected; }, kAnswerMs)) {
+        *why = QStringLiteral("the probes did not choose the faster proxy %1 (stored: %2)").arg(expected, chosenProxy());
+        return false;
+    }
+    if (!dial.isDialPlateShown())
+        dial.showDialPlate(true);
+    tour.finishAnimations();
+    DialPlateView* plate = need(dial.myDialPlateView(), QStringLiteral("dial plate"));
+    plate->clearAllInput();
+    plate->setFocus();
+    tour.type(called);
+    tour.key(Qt::Key_Return);
+    std::shared_ptr<CallViewController>& call = s.call;
+    if (!tour.waitUntil([&] { return (call = CallWrapper::shareCallWrapper().callViewController()) != nullptr; }, 5000)) {
+        *why = QStringLiteral("Enter on the plate holding \"%1\" opened no call screen").arg(dial.t9pushKeyStr());
+        return false;
+    }
+    const bool connected =
+        tour.waitUntil([&] { return call->isClosed() || call->callStateLbl()->text() == QStringLiteral("通话中"); }, 20000);
+    tour.finishAnimations();
+    if (!connected || call->isClosed()) {
+        *why = QStringLiteral("not connected: \"%1\" %2").arg(call->callStateLbl()->text(), call->callFailedDesLbl()->text());
+        return false;
+    }
+    *why = QStringLiteral("%1 calls %2 through %3: \"%4\"")
+               .arg(settings::accountId.value(), called, chosenProxy(), call->callStateLbl()->text());
+    return true;
+}
+
+template <typename Tour, typename Context>
+bool newSubscriberHungUp(Tour& tour, RegisterState<Context>& s, QString* why)
+{
+    if (!s.call || s.call->isClosed()) {
+        *why = QStringLiteral("no call to hang up");
+        return false;
+    }
+    tour.tap(s.call->bigHangUpBtn());
+    const bool closed = tour.waitUntil([&] { return s.call->isClosed(); }, 5000);
+    tour.finishAnimations();
+    *why = closed ? QStringLiteral("hung up after %1 s").arg(s.call->callTimeCount()) : QStringLiteral("still on the call");
+    s.call.reset();
+    tour.settle();
+    return closed && !CallWrapper::shareCallWrapper().isCalling();
+}
+
+} // namespace tour_register
+
+// The tour's list (TourGroups.def) runs these last: they start the client anew. Each table
+// needs what the one before did: a table with a failed step ends the group.
+template <typename Tour, typename Context>
+bool registerTourSteps(Tour& tour, const Context& context)
+{
+    using namespace tour_register;
+    using State = RegisterState<Context>;
+    if (!context.relaunchFresh || !context.smsPasswordTo)
+        return tour.step(QStringLiteral("register-fresh-start"), false, QStringLiteral("the tour cannot start anew"));
+    static constexpr TourStep<Tour, State> toTheRegistration[] = {
+        {"register-fresh-start", &freshStart<Tour, Context>, OnFailure::StopsGroup},
+        {"register-country-list", &countryList<Tour, Context>},
+        {"register-country-chosen", &countryChosen<Tour, Context>},
+        {"register-open", &registrationOpened<Tour, Context>},
+    };
+    static constexpr TourStep<Tour, State> registering[] = {
+        {"register-service-terms", &serviceTerms<Tour, Context>},
+        {"register-service-terms-left", &serviceTermsLeft<Tour, Context>},
+        {"register-success-text", &successText<Tour, Context>},
+        {"register-phone-sent", &phoneSent<Tour, Context>},
+    };
+    static constexpr TourStep<Tour, State> newSubscriber[] = {
+        {"register-sms-password", &smsPasswordTyped<Tour, Context>, OnFailure::StopsGroup},
+        {"register-signed-in", &newSubscriberSignedIn<Tour, Context>},
+        {"register-dial-tab", &dialTabShown<Tour, Context>},
+        {"register-thirty-minutes", &thirtyMinutes<Tour, Context>},
+        {"register-card-screen", &cardScreen<Tour, Context>},
+        {"register-card-left", &cardScreenLeft<Tour, Context>},
+        {"register-call", &newSubscriberCalls<Tour, Context>},
+        {"register-call-hung-up", &newSubscriberHungUp<Tour, Context>},
+    };
+    State state(context);
+    return runTourSteps(tour, state, toTheRegistration) && runTourSteps(tour, state, registering) &&
+           runTourSteps(tour, state, newSubscriber);
+}
