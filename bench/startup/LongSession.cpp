@@ -5,11 +5,11 @@
 
 #include "TourDriver.h"
 
-#include "app/shell/StartupTourSteps.cpp"
-#include "screens/more/tab/MoreTourSteps.cpp"
+#include "app/shell/StartupTourSteps.h"
+#include "screens/more/tab/MoreTourSteps.h"
 #include "screens/promotions/messages/MessagesTourSteps.h"
 #include "screens/recharge/balance/BalanceTourSteps.h"
-#include "screens/recharge/store/StoreTourSteps.cpp"
+#include "screens/recharge/store/StoreTourSteps.h"
 
 #include "app/navigation/PavoTabBarController.h"
 #include "app/shell/PavoClientDelegate.h"
