@@ -160,14 +160,7 @@ int32_t AudioDevice::AudioStreamStart()
     if (unit_running_)
         return 0;
     session_->set_category_play_and_record();
-    session_->set_active(true);
-    const int32_t result = unit_start();
-    if (result != 0) {
-        media_trace(kTraceError, "  Error starting AU Remote IO (result=%d)", result);
-        return -1;
-    }
-    unit_running_ = true;
-    return 0;
+    return start_unit_for_direction();
 }
 
 int32_t AudioDevice::AudioStreamStop()
