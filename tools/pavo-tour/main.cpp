@@ -53,12 +53,16 @@ const char* const kUsage =
     "  --password TEXT  the password typed at the login (default: the demo account's); with\n"
     "               another the sign-in is refused and the steps that need it are not run\n";
 
-} // namespace
-
-int main(int argc, char** argv)
-{
+struct TourOptions {
     std::string out, typedPassword;
     bool sip = true, keep = false, offscreen = false;
+};
+
+constexpr int kGoOn = -1;
+
+// The command line into `o`; kGoOn, or the status to exit with at once.
+int readOptions(int argc, char** argv, TourOptions& o)
+{
     for (int i = 1; i < argc; ++i) {
         if (cli::is_help(argv[i])) {
             std::fputs(kUsage, stdout);
@@ -69,36 +73,31 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "pavo-tour: --out needs a folder\n%s", kUsage);
                 return 64;
             }
-            out = argv[++i];
+            o.out = argv[++i];
         } else if (std::strcmp(argv[i], "--password") == 0) {
             if (i + 1 >= argc || argv[i + 1][0] == '\0') {
                 std::fprintf(stderr, "pavo-tour: --password needs a text\n%s", kUsage);
                 return 64;
             }
-            typedPassword = argv[++i];
+            o.typedPassword = argv[++i];
         } else if (std::strcmp(argv[i], "--no-sip") == 0) {
-            sip = false;
+            o.sip = false;
         } else if (std::strcmp(argv[i], "--keep") == 0) {
-            keep = true;
+            o.keep = true;
         } else if (std::strcmp(argv[i], "--offscreen") == 0) {
-            offscreen = true;
+            o.offscreen = true;
         } else {
             std::fprintf(stderr, "pavo-tour: unknown argument %s\n%s", argv[i], kUsage);
             return 64;
         }
     }
+    return kGoOn;
+}
 
-    // A home of its own: the tour is always the client's first run, and leaves the user's
-    // own settings, databases and keyring alone.
-    const std::string run = localplatform::make_run_dir("pavo-tour");
-    if (run.empty()) {
-        std::fprintf(stderr, "pavo-tour: cannot make a folder under $TMPDIR\n");
-        return 2;
-    }
-    setenv("PAVO_CREDENTIALS_FILE_ONLY", "1", 1);
-    // The tour's own X server (never the user's display): the client's window on it, input
-    // through it.
-    XvfbServer xserver;
+// The tour's own X server (never the user's display): the client's window on it, input
+// through it; Qt's offscreen platform when there is none or it is not wanted.
+void chooseDisplay(XvfbServer& xserver, bool offscreen, const std::string& run)
+{
     std::string onX = offscreen ? "not asked for" : "";
     if (!offscreen) {
         std::filesystem::create_directories(run + "/x");
@@ -112,12 +111,11 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         std::printf("X server: none (%s): Qt's offscreen platform\n", onX.c_str());
     }
-    if (out.empty())
-        out = run + "/pictures";
+}
 
-    std::string listKey;
-    const localplatform::ApiServerKeys keys = localplatform::packaged_api_keys(&listKey);
-    localplatform::DemoOperator demo(keys, listKey, localplatform::packaged_password_key());
+// Starts the demo operator with its logs in the run's folder; why it did not, else "".
+std::string startDemo(localplatform::DemoOperator& demo, bool sip, const std::string& run)
+{
     localplatform::DemoOperator::Options options;
     options.sip = sip;
     options.dir = run + "/platform";
@@ -126,12 +124,8 @@ int main(int argc, char** argv)
     options.appKey = ids.appKey;
     options.pageKey = ids.pageKey;
     std::filesystem::create_directories(options.dir);
-    if (const std::string why = demo.start(options); !why.empty()) {
-        std::fprintf(stderr, "pavo-tour: the demo operator did not start: %s\n", why.c_str());
-        if (!keep)
-            std::filesystem::remove_all(run);
-        return 2;
-    }
+    if (std::string why = demo.start(options); !why.empty())
+        return why;
     // What the platform texts a new subscriber goes to its log, as the demo operator's does.
     demo.subscribers().setSmsSink([](const localplatform::DemoSms& sms) {
         std::fprintf(stderr, "demo operator: sms to %s: %s\n", sms.phone.c_str(), sms.text.c_str());
@@ -141,51 +135,78 @@ int main(int argc, char** argv)
         std::printf(", voice proxies %s:%d and %s:%d (the second slower)", demo.voiceHost().c_str(), demo.voicePort(),
                     demo.voiceHost().c_str(), demo.slowVoicePort());
     std::printf("\n");
+    return {};
+}
 
-    // A tour has no sound card: the call's voice is a tone read from a file, and what comes
-    // back is written beside it, so that the echoing far end can be heard in the steps.
-    {
-        std::vector<int16_t> tone;
-        for (int i = 0; i < 8000 * 4; ++i)
-            tone.push_back(int16_t(std::lround(9000 * std::sin(2 * std::numbers::pi * 800 * i / 8000.0))));
-        wav_write(run + "/sent.wav", 8000, 1, tone);
-        Conductor::options co;
-        co.device_factory = [run] {
-            file_audio_device::options o;
-            o.input_path = run + "/sent.wav";
-            o.output_path = run + "/returned.wav";
-            o.loop_input = true;
-            return std::make_shared<file_audio_device>(o);
-        };
-        co.bind_ip = "127.0.0.1";
-        Conductor::SetOptions(co);
-    }
+// A tour has no sound card: the call's voice is a tone read from a file, and what comes
+// back is written beside it, so that the echoing far end can be heard in the steps.
+void useToneForVoice(const std::string& run)
+{
+    std::vector<int16_t> tone;
+    for (int i = 0; i < 8000 * 4; ++i)
+        tone.push_back(int16_t(std::lround(9000 * std::sin(2 * std::numbers::pi * 800 * i / 8000.0))));
+    wav_write(run + "/sent.wav", 8000, 1, tone);
+    Conductor::options co;
+    co.device_factory = [run] {
+        file_audio_device::options o;
+        o.input_path = run + "/sent.wav";
+        o.output_path = run + "/returned.wav";
+        o.loop_input = true;
+        return std::make_shared<file_audio_device>(o);
+    };
+    co.bind_ip = "127.0.0.1";
+    Conductor::SetOptions(co);
+}
 
-    // The web engine (the first web page loads it) shares the application's GL contexts.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication qapp(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("pavo"));
+// What the steps ask of the demo operator and its console.
+void wireDemoOperator(TourContext& context, localplatform::DemoOperator& demo, bool sip)
+{
+    const auto& account = localplatform::demo_account();
+    context.platform = &demo.api();
+    context.demoNumber = [&demo] { return QString::fromStdString(demo.accountChanges().demoMobile()); };
+    context.demoPassword = [&demo] { return QString::fromStdString(demo.accountChanges().demoPassword()); };
+    context.publishTariffPage = [&demo](bool on) { demo.configuration().setPublishesTariffPage(on); };
+    context.showHiddenFunctions = [&demo](bool on) { demo.configuration().setShowsHiddenFunctions(on); };
+    context.announceUpdate = [&demo](localplatform::DemoConfiguration::Update update) {
+        demo.configuration().setAnnouncesUpdate(update);
+    };
+    context.expireCertificate = [&demo](bool on) { demo.configuration().setCertificateExpiring(on); };
+    context.fasterVoiceProxy = [&demo, sip] {
+        return sip ? QStringLiteral("%1:%2").arg(QString::fromStdString(demo.voiceHost())).arg(demo.voicePort()) : QString();
+    };
+    context.releaseQQBindings = [&demo] {
+        if (demo.qqAccounts())
+            demo.qqAccounts()->releaseOtherBindings();
+    };
+    context.smsPasswordTo = [&demo](const QString& number) {
+        return QString::fromStdString(demo.subscribers().lastPasswordSentTo(number.toStdString()));
+    };
+    context.smsCodeTo = [&demo](const QString& number) {
+        return QString::fromStdString(demo.subscribers().lastCodeSentTo(number.toStdString()));
+    };
+    context.sendPush = [&demo, &account](const QString& row) {
+        return QString::fromStdString(demo.pushes().send(row.toStdString(), account.uid));
+    };
+    context.pushOpened = [&demo](const QString& id) {
+        for (const std::string& opened : demo.pushes().opened())
+            if (opened == id.toStdString())
+                return true;
+        return false;
+    };
+}
 
-    ClientOptions client;
-    client.dataFolder = QString::fromStdString(run + "/client");
-    // The voice proxies come with the operator's configuration, as on a handset: the client
-    // probes them and calls through the one that answers first.
-    client.apiServer = QString::fromStdString(demo.apiUrl());
+// The client the tour drives, and the options it is launched with.
+struct TourClient {
+    ClientOptions options;
     std::unique_ptr<ClientSession> session;
     LaunchedClient launched;
+};
 
-    TourDriver::Client where;
-    where.window = [&] { return launched.window; };
-    where.tabs = [&] { return launched.tabBar.get(); };
-    TourDriver tour(where, QString::fromStdString(out));
-
-    const auto& account = localplatform::demo_account();
-    TourContext context;
-    context.account = QString::fromStdString(account.mobile);
-    context.password = QString::fromStdString(typedPassword.empty() ? account.password : typedPassword);
-    context.platform = &demo.api();
-    context.launch = [&](QString* why) {
-        session = std::make_unique<ClientSession>(client);
+// The steps' ways to launch the client, end it and start it again, and to ask how it is.
+void wireClient(TourContext& context, TourClient& client, TourDriver& tour, const std::string& run)
+{
+    context.launch = [&client](QString* why) {
+        client.session = std::make_unique<ClientSession>(client.options);
         // A tour opens nothing on the desktop: addresses meant for a browser or a dialler
         // are only named.
         PavoApplication::shared().setUrlOpener([](const QUrl& url) {
@@ -193,63 +214,87 @@ int main(int argc, char** argv)
                          qPrintable(url.toDisplayString(QUrl::RemoveQuery)));
             return true;
         });
-        launched = session->client();
-        if (!session->launched() || !launched.window) {
+        client.launched = client.session->client();
+        if (!client.session->launched() || !client.launched.window) {
             *why = QStringLiteral("the client did not launch");
             return false;
         }
         return true;
     };
-    context.relaunch = [&](QString* why) {
-        launched = LaunchedClient{};
-        session.reset();
+    context.relaunch = [&context, &client, &tour](QString* why) {
+        client.launched = LaunchedClient{};
+        client.session.reset();
         tour.settle();
         return context.launch(why);
     };
-    context.demoNumber = [&] { return QString::fromStdString(demo.accountChanges().demoMobile()); };
-    context.demoPassword = [&] { return QString::fromStdString(demo.accountChanges().demoPassword()); };
-    context.publishTariffPage = [&](bool on) { demo.configuration().setPublishesTariffPage(on); };
-    context.showHiddenFunctions = [&](bool on) { demo.configuration().setShowsHiddenFunctions(on); };
-    context.announceUpdate = [&](localplatform::DemoConfiguration::Update update) {
-        demo.configuration().setAnnouncesUpdate(update);
-    };
-    context.expireCertificate = [&](bool on) { demo.configuration().setCertificateExpiring(on); };
-    context.clientTermination = [&] { return session ? session->terminationStatus() : -1; };
-    context.fasterVoiceProxy = [&] {
-        return sip ? QStringLiteral("%1:%2").arg(QString::fromStdString(demo.voiceHost())).arg(demo.voicePort()) : QString();
-    };
-    context.releaseQQBindings = [&] {
-        if (demo.qqAccounts())
-            demo.qqAccounts()->releaseOtherBindings();
-    };
-    context.relaunchFresh = [&](QString* why) {
-        launched = LaunchedClient{};
-        session.reset();
+    context.clientTermination = [&client] { return client.session ? client.session->terminationStatus() : -1; };
+    context.relaunchFresh = [&context, &client, &tour, run](QString* why) {
+        client.launched = LaunchedClient{};
+        client.session.reset();
         tour.settle();
         // The session opens the settings of the new folder.
-        client.dataFolder = QString::fromStdString(run + "/client-fresh");
+        client.options.dataFolder = QString::fromStdString(run + "/client-fresh");
         return context.launch(why);
     };
-    context.signedIn = [&] { return launched.delegate && launched.delegate->userIsLogined(); };
-    context.smsPasswordTo = [&](const QString& number) {
-        return QString::fromStdString(demo.subscribers().lastPasswordSentTo(number.toStdString()));
-    };
-    context.smsCodeTo = [&](const QString& number) {
-        return QString::fromStdString(demo.subscribers().lastCodeSentTo(number.toStdString()));
-    };
-    context.sendPush = [&](const QString& row) {
-        return QString::fromStdString(demo.pushes().send(row.toStdString(), account.uid));
-    };
-    context.pushOpened = [&](const QString& id) {
-        for (const std::string& opened : demo.pushes().opened())
-            if (opened == id.toStdString())
-                return true;
-        return false;
-    };
+    context.signedIn = [&client] { return client.launched.delegate && client.launched.delegate->userIsLogined(); };
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TourOptions o;
+    if (const int status = readOptions(argc, argv, o); status != kGoOn)
+        return status;
+
+    // A home of its own: the tour is always the client's first run, and leaves the user's
+    // own settings, databases and keyring alone.
+    const std::string run = localplatform::make_run_dir("pavo-tour");
+    if (run.empty()) {
+        std::fprintf(stderr, "pavo-tour: cannot make a folder under $TMPDIR\n");
+        return 2;
+    }
+    setenv("PAVO_CREDENTIALS_FILE_ONLY", "1", 1);
+    XvfbServer xserver;
+    chooseDisplay(xserver, o.offscreen, run);
+    const std::string out = o.out.empty() ? run + "/pictures" : o.out;
+
+    std::string listKey;
+    const localplatform::ApiServerKeys keys = localplatform::packaged_api_keys(&listKey);
+    localplatform::DemoOperator demo(keys, listKey, localplatform::packaged_password_key());
+    if (const std::string why = startDemo(demo, o.sip, run); !why.empty()) {
+        std::fprintf(stderr, "pavo-tour: the demo operator did not start: %s\n", why.c_str());
+        if (!o.keep)
+            std::filesystem::remove_all(run);
+        return 2;
+    }
+    useToneForVoice(run);
+
+    // The web engine (the first web page loads it) shares the application's GL contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("pavo"));
+
+    TourClient client;
+    client.options.dataFolder = QString::fromStdString(run + "/client");
+    // The voice proxies come with the operator's configuration, as on a handset: the client
+    // probes them and calls through the one that answers first.
+    client.options.apiServer = QString::fromStdString(demo.apiUrl());
+    TourDriver::Client where;
+    where.window = [&client] { return client.launched.window; };
+    where.tabs = [&client] { return client.launched.tabBar.get(); };
+    TourDriver tour(where, QString::fromStdString(out));
+
+    const auto& account = localplatform::demo_account();
+    TourContext context;
+    context.account = QString::fromStdString(account.mobile);
+    context.password = QString::fromStdString(o.typedPassword.empty() ? account.password : o.typedPassword);
+    wireDemoOperator(context, demo, o.sip);
+    wireClient(context, client, tour, run);
     runTourSteps(tour, context);
 
-    launched = LaunchedClient{};
-    session.reset();  // the client's orderly shutdown
+    client.launched = LaunchedClient{};
+    client.session.reset();  // the client's orderly shutdown
     // What the shutdown posted to the main thread (screens released later) runs now: left
     // for the application object's destructor, it would deadlock there.
     tour.settle();
@@ -257,7 +302,7 @@ int main(int argc, char** argv)
     tour.throughX();
     std::printf("input: through %s\n", qPrintable(tour.inputPath()));
     tour.summary();
-    if (keep)
+    if (o.keep)
         std::printf("client home and platform logs kept in %s\n", run.c_str());
     else if (out.rfind(run, 0) == 0)
         std::filesystem::remove_all(run + "/client"), std::filesystem::remove_all(run + "/client-fresh"),
