@@ -182,9 +182,9 @@ Picture bigTabButton(const QString& name, QSizeF size, const QColor& top, const 
 
 // ---- pictures ----
 
-std::vector<Picture> shellPictures()
+// The tab bar's buttons and marks.
+void addTabBar(std::vector<Picture>& out)
 {
-    std::vector<Picture> out;
     for (int i = 0; i < 4; ++i) {
         out.push_back(tab(i, false));
         out.push_back(tab(i, true));
@@ -210,7 +210,11 @@ std::vector<Picture> shellPictures()
                        keypadIcon(p, QPointF(24, 24.5), Qt::white, 0.72);
                        chevron(p, QPointF(44, 22), 8, 4.5, Qt::white, 2.2, true);
                    }});
+}
 
+// The navigation bar's back button, dialogs and the page indicator's dots.
+void addBarsAndDialogs(std::vector<Picture>& out)
+{
     // The navigation bar's back button (shown at half this size).
     auto back = [](bool down) {
         return [down](QPainter& p, QSizeF s) {
@@ -264,8 +268,11 @@ std::vector<Picture> shellPictures()
                        p.setBrush(kBlue);
                        p.drawEllipse(QPointF(5, 5), 3.5, 3.5);
                    }});
+}
 
-    // Tips.
+// The tips: their close buttons, cards and panels.
+void addTips(std::vector<Picture>& out)
+{
     auto close = [](bool down) {
         return [down](QPainter& p, QSizeF s) {
             const QPointF c(s.width() / 2, s.height() / 2 + 2);
@@ -309,6 +316,14 @@ std::vector<Picture> shellPictures()
                        p.fillRect(QRectF(24, 42, s.width() - 48, 1.5), QColor(255, 255, 255, 90));
                        phoneIcon(p, QPointF(s.width() - 34, 22), QColor(255, 255, 255, 160), 16);
                    }});
+}
+
+std::vector<Picture> shellPictures()
+{
+    std::vector<Picture> out;
+    addTabBar(out);
+    addBarsAndDialogs(out);
+    addTips(out);
     return out;
 }
 

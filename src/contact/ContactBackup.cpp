@@ -74,6 +74,128 @@ bool holdsEverythingOf(const ContactNode& node, const AddressBookPerson& person,
     return true;
 }
 
+// The steps of a restore, told to its progress as each is taken.
+struct Steps {
+    const ContactBackup::Progress& progress;
+    qsizetype done;
+    qsizetype total;
+    void next() { tell(progress, done++, total); }
+};
+
+// The backup's contacts in place of everything the book held.
+void replaceAll(AddressBook& book, const QList<AddressBookPerson>& people, const QList<ContactNode>& backup,
+                ContactRecoveryReport& report, Steps& steps)
+{
+    for (const AddressBookPerson& p : people)
+        book.removeRecord(p.recordID);
+    for (const ContactNode& node : backup) {
+        steps.next();
+        AddressBookPerson fresh;
+        node.insertDataIntoPerson(&fresh);
+        if (book.addRecord(fresh))
+            ++report.added;
+        else
+            ++report.failed;
+    }
+}
+
+// A person the book held before a merge.
+struct Existing {
+    AddressBookPerson person;
+    ContactNode node;
+    bool touched = false;
+    bool claimed = false;
+};
+
+// Adds to the person the numbers and addresses of the backup contact it lacks; its own
+// values and labels stay as they are. False when it lacked none.
+bool completeWith(Existing& e, const ContactNode& b)
+{
+    bool changed = false;
+    const ContactNode::LabelDict phones = b.phoneDict();
+    for (auto it = phones.cbegin(); it != phones.cend(); ++it) {
+        for (const QString& number : it.value()) {
+            if (e.node.containsPhoneNumber(number))
+                continue;
+            e.person.phones.append({ContactNode::phoneLabelForCode(it.key()), number});
+            ContactNode::LabelDict mine = e.node.phoneDict();
+            mine[it.key()].append(number);
+            e.node.setPhoneDict(mine);
+            changed = true;
+        }
+    }
+    const ContactNode::LabelDict mails = b.emailDict();
+    for (auto it = mails.cbegin(); it != mails.cend(); ++it) {
+        for (const QString& mail : it.value()) {
+            if (holdsMail(e.person, mail))
+                continue;
+            const QString label = it.key() == QStringLiteral("0")   ? AddressBookLabel::kHome
+                                  : it.key() == QStringLiteral("1") ? AddressBookLabel::kWork
+                                                                    : AddressBookLabel::kOther;
+            e.person.emails.append({label, mail});
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// The persons the book held before, by display name. A backup contact that one of them
+// already holds entirely is there; otherwise it completes the first of them that no other
+// backup contact has claimed, or becomes a person of its own. Two people of one name stay
+// two, in the backup and in the book.
+void mergeInto(AddressBook& book, const QList<AddressBookPerson>& people, const QList<ContactNode>& backup,
+               ContactRecoveryReport& report, Steps& steps)
+{
+    QList<Existing> existing;
+    QHash<QString, QList<qsizetype>> byName;
+    for (const AddressBookPerson& p : people) {
+        Existing e;
+        e.person = p;
+        e.node.createContactDataWithPerson(&p);
+        byName[e.node.getContactFullName()].append(existing.size());
+        existing.append(std::move(e));
+    }
+    QList<AddressBookPerson> fresh;
+    for (const ContactNode& b : backup) {
+        steps.next();
+        const QList<qsizetype> namesake = byName.value(b.getContactFullName());
+        const auto holdsAll = [&](qsizetype i) { return holdsEverythingOf(existing[i].node, existing[i].person, b); };
+        auto found = std::find_if(namesake.cbegin(), namesake.cend(), holdsAll);
+        if (found == namesake.cend())
+            found = std::find_if(namesake.cbegin(), namesake.cend(), [&](qsizetype i) { return !existing[i].claimed; });
+        if (found == namesake.cend()) {
+            AddressBookPerson person;
+            b.insertDataIntoPerson(&person);
+            fresh.append(person);
+            continue;
+        }
+        Existing& e = existing[*found];
+        e.claimed = true;
+        if (completeWith(e, b))
+            e.touched = true;
+        else
+            ++report.unchanged;
+    }
+    for (AddressBookPerson& person : fresh) {
+        if (book.addRecord(person))
+            ++report.added;
+        else
+            ++report.failed;
+    }
+    for (Existing& e : existing) {
+        if (e.touched) {
+            // The stored person with its image, plus what was added.
+            if (auto stored = book.personWithRecordID(e.person.recordID)) {
+                e.person.imageData = stored->imageData;
+                book.updateRecord(e.person);
+                ++report.updated;
+            } else {
+                ++report.failed;
+            }
+        }
+    }
+}
+
 } // namespace
 
 ContactRecoveryReport ContactBackup::restore(const QVariantList& dataList, int recoveryType, const BookOpener& open,
@@ -93,11 +215,11 @@ ContactRecoveryReport ContactBackup::restore(const QVariantList& dataList, int r
     // Reading the backup is the first half of the work, writing it the second; the save
     // comes after both.
     const qsizetype total = 2 * dataList.size() + 1;
-    qsizetype done = 0;
+    Steps steps{progress, 0, total};
     QList<ContactNode> backup;
     backup.reserve(dataList.size());
     for (const QVariant& item : dataList) {
-        tell(progress, done++, total);
+        steps.next();
         if (item.typeId() != QMetaType::QVariantMap) {
             ++report.failed;
             continue;
@@ -114,104 +236,9 @@ ContactRecoveryReport ContactBackup::restore(const QVariantList& dataList, int r
             report.error = QStringLiteral("the backup holds unreadable contacts; nothing was replaced");
             return report;
         }
-        for (const AddressBookPerson& p : people)
-            book.removeRecord(p.recordID);
-        done = dataList.size();
-        for (const ContactNode& node : backup) {
-            tell(progress, done++, total);
-            AddressBookPerson fresh;
-            node.insertDataIntoPerson(&fresh);
-            if (book.addRecord(fresh))
-                ++report.added;
-            else
-                ++report.failed;
-        }
+        replaceAll(book, people, backup, report, steps);
     } else {
-        // The persons the book held before, by display name. A backup contact that one of
-        // them already holds entirely is there; otherwise it completes the first of them
-        // that no other backup contact has claimed, or becomes a person of its own. Two
-        // people of one name stay two, in the backup and in the book.
-        struct Existing {
-            AddressBookPerson person;
-            ContactNode node;
-            bool touched = false;
-            bool claimed = false;
-        };
-        QList<Existing> existing;
-        QHash<QString, QList<qsizetype>> byName;
-        for (const AddressBookPerson& p : people) {
-            Existing e;
-            e.person = p;
-            e.node.createContactDataWithPerson(&p);
-            byName[e.node.getContactFullName()].append(existing.size());
-            existing.append(std::move(e));
-        }
-        QList<AddressBookPerson> fresh;
-        done = dataList.size();
-        for (const ContactNode& b : backup) {
-            tell(progress, done++, total);
-            const QList<qsizetype> namesake = byName.value(b.getContactFullName());
-            const auto holdsAll = [&](qsizetype i) { return holdsEverythingOf(existing[i].node, existing[i].person, b); };
-            auto found = std::find_if(namesake.cbegin(), namesake.cend(), holdsAll);
-            if (found == namesake.cend())
-                found = std::find_if(namesake.cbegin(), namesake.cend(), [&](qsizetype i) { return !existing[i].claimed; });
-            if (found == namesake.cend()) {
-                AddressBookPerson person;
-                b.insertDataIntoPerson(&person);
-                fresh.append(person);
-                continue;
-            }
-            Existing& e = existing[*found];
-            e.claimed = true;
-            // Only what the person lacks is added; its own values and labels stay as they are.
-            bool changed = false;
-            const ContactNode::LabelDict phones = b.phoneDict();
-            for (auto it = phones.cbegin(); it != phones.cend(); ++it) {
-                for (const QString& number : it.value()) {
-                    if (e.node.containsPhoneNumber(number))
-                        continue;
-                    e.person.phones.append({ContactNode::phoneLabelForCode(it.key()), number});
-                    ContactNode::LabelDict mine = e.node.phoneDict();
-                    mine[it.key()].append(number);
-                    e.node.setPhoneDict(mine);
-                    changed = true;
-                }
-            }
-            const ContactNode::LabelDict mails = b.emailDict();
-            for (auto it = mails.cbegin(); it != mails.cend(); ++it) {
-                for (const QString& mail : it.value()) {
-                    if (holdsMail(e.person, mail))
-                        continue;
-                    const QString label = it.key() == QStringLiteral("0")   ? AddressBookLabel::kHome
-                                          : it.key() == QStringLiteral("1") ? AddressBookLabel::kWork
-                                                                            : AddressBookLabel::kOther;
-                    e.person.emails.append({label, mail});
-                    changed = true;
-                }
-            }
-            if (changed)
-                e.touched = true;
-            else
-                ++report.unchanged;
-        }
-        for (AddressBookPerson& person : fresh) {
-            if (book.addRecord(person))
-                ++report.added;
-            else
-                ++report.failed;
-        }
-        for (Existing& e : existing) {
-            if (e.touched) {
-                // The stored person with its image, plus what was added.
-                if (auto stored = book.personWithRecordID(e.person.recordID)) {
-                    e.person.imageData = stored->imageData;
-                    book.updateRecord(e.person);
-                    ++report.updated;
-                } else {
-                    ++report.failed;
-                }
-            }
-        }
+        mergeInto(book, people, backup, report, steps);
     }
     if (progress)
         progress(total - 1, total);

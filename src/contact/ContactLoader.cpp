@@ -60,6 +60,89 @@ QList<T9SearchContact> searchContacts(const ContactSnapshot& snap)
     return contacts;
 }
 
+// Nodes, display names and pinyin are independent per person: made in slices on a few
+// threads, then filed in the address book's order. The nodes first and the index's names
+// after, so that what the load keeps lies together and what it lets go (names, pinyin, the
+// store's copy) leaves whole pages free to hand back.
+std::vector<IndexEntry> makeEntries(const QList<AddressBookPerson>& people)
+{
+    std::vector<IndexEntry> entries(size_t(people.size()));
+    const auto makeNodes = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            auto node = std::make_shared<ContactNode>();
+            node->createContactDataWithPerson(&people.at(i));
+            entries[size_t(i)].node = std::move(node);
+        }
+    };
+    const auto nameNodes = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            IndexEntry& entry = entries[size_t(i)];
+            entry.name = entry.node->getContactFullName();
+            entry.pinyin = ChineseToPinyin::pinyinFromChiniseString(entry.name).toUpper();
+            entry.rank = entry.name.isEmpty() ? 0 : (entry.pinyin.isEmpty() ? 2 : 1);
+        }
+    };
+    const qsizetype count = people.size();
+    const int slices = count < 2000 ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    const auto sliced = [&](const std::function<void(qsizetype, qsizetype)>& work) {
+        std::vector<std::thread> workers;
+        for (int w = 1; w < slices; ++w)
+            workers.emplace_back(work, count * w / slices, count * (w + 1) / slices);
+        work(0, count / slices);
+        for (std::thread& t : workers)
+            t.join();
+    };
+    sliced(makeNodes);
+    sliced(nameNodes);
+    return entries;
+}
+
+// The index's keys, letters first and "#" last, and each key's nodes in name order.
+void sortIndex(QHash<QString, QList<IndexEntry>>& byKey, ContactSnapshot& next)
+{
+    QStringList keys = byKey.keys();
+    std::sort(keys.begin(), keys.end());
+    if (keys.removeOne(QStringLiteral("#")))
+        keys.append(QStringLiteral("#"));
+    next.sortKeyList = keys;
+    for (auto it = byKey.begin(); it != byKey.end(); ++it) {
+        std::stable_sort(it->begin(), it->end(), entryBefore);
+        QList<ContactNodePtr> nodes;
+        nodes.reserve(it->size());
+        for (const IndexEntry& e : *it)
+            nodes.append(e.node);
+        next.sortContactDict.insert(it.key(), nodes);
+    }
+}
+
+// Each number's first owner in index order, and every owner of a number that more than
+// one contact holds.
+void mapNumbers(ContactSnapshot& next, qsizetype count)
+{
+    next.numberOwner.reserve(count * 2);
+    for (const QString& key : next.sortKeyList) {
+        for (const ContactNodePtr& node : next.sortContactDict.value(key)) {
+            const int id = node->contactID();
+            for (const QStringList& numbers : node->phoneDict()) {
+                for (const QString& number : numbers) {
+                    const auto first = next.numberOwner.constFind(number);
+                    if (first == next.numberOwner.constEnd()) {
+                        next.numberOwner.insert(number, id);
+                        continue;
+                    }
+                    if (*first == id)
+                        continue;
+                    QList<int>& owners = next.sharedNumberOwners[number];
+                    if (owners.isEmpty())
+                        owners.append(*first);
+                    if (!owners.contains(id))
+                        owners.append(id);
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 
 ContactLoader::ContactLoader(std::function<void()> load) : load_(std::move(load))
@@ -126,39 +209,8 @@ ContactLoader::Built ContactLoader::build(const AddressBook& book, const QString
     auto next = std::make_shared<ContactSnapshot>();
     next->localContactCount = int(people.size());
 
-    // Nodes, display names and pinyin are independent per person: made in slices on a few
-    // threads, then filed in the address book's order. The nodes first and the index's
-    // names after, so that what the load keeps lies together and what it lets go (names,
-    // pinyin, the store's copy) leaves whole pages free to hand back.
-    std::vector<IndexEntry> entries(size_t(people.size()));
-    const auto makeNodes = [&](qsizetype from, qsizetype to) {
-        for (qsizetype i = from; i < to; ++i) {
-            auto node = std::make_shared<ContactNode>();
-            node->createContactDataWithPerson(&people.at(i));
-            entries[size_t(i)].node = std::move(node);
-        }
-    };
-    const auto nameNodes = [&](qsizetype from, qsizetype to) {
-        for (qsizetype i = from; i < to; ++i) {
-            IndexEntry& entry = entries[size_t(i)];
-            entry.name = entry.node->getContactFullName();
-            entry.pinyin = ChineseToPinyin::pinyinFromChiniseString(entry.name).toUpper();
-            entry.rank = entry.name.isEmpty() ? 0 : (entry.pinyin.isEmpty() ? 2 : 1);
-        }
-    };
     const qsizetype count = people.size();
-    const int slices = count < 2000 ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    const auto sliced = [&](const std::function<void(qsizetype, qsizetype)>& work) {
-        std::vector<std::thread> workers;
-        for (int w = 1; w < slices; ++w)
-            workers.emplace_back(work, count * w / slices, count * (w + 1) / slices);
-        work(0, count / slices);
-        for (std::thread& t : workers)
-            t.join();
-    };
-    sliced(makeNodes);
-    sliced(nameNodes);
-
+    std::vector<IndexEntry> entries = makeEntries(people);
     QHash<QString, QList<IndexEntry>> byKey;
     next->allContactDict.reserve(count);
     for (IndexEntry& entry : entries) {
@@ -175,20 +227,7 @@ ContactLoader::Built ContactLoader::build(const AddressBook& book, const QString
         next->allContactDict.insert(QString::number(node->contactID()), node);
         byKey[key].append(std::move(entry));
     }
-
-    QStringList keys = byKey.keys();
-    std::sort(keys.begin(), keys.end());
-    if (keys.removeOne(QStringLiteral("#")))
-        keys.append(QStringLiteral("#"));
-    next->sortKeyList = keys;
-    for (auto it = byKey.begin(); it != byKey.end(); ++it) {
-        std::stable_sort(it->begin(), it->end(), entryBefore);
-        QList<ContactNodePtr> nodes;
-        nodes.reserve(it->size());
-        for (const IndexEntry& e : *it)
-            nodes.append(e.node);
-        next->sortContactDict.insert(it.key(), nodes);
-    }
+    sortIndex(byKey, *next);
 
     timings.index = clock.nsecsElapsed() / 1e6 - timings.readStore;
 
@@ -218,28 +257,7 @@ ContactLoader::Built ContactLoader::build(const AddressBook& book, const QString
     entries = {};
     byKey = {};
 
-    next->numberOwner.reserve(count * 2);
-    for (const QString& key : next->sortKeyList) {
-        for (const ContactNodePtr& node : next->sortContactDict.value(key)) {
-            const int id = node->contactID();
-            for (const QStringList& numbers : node->phoneDict()) {
-                for (const QString& number : numbers) {
-                    const auto first = next->numberOwner.constFind(number);
-                    if (first == next->numberOwner.constEnd()) {
-                        next->numberOwner.insert(number, id);
-                        continue;
-                    }
-                    if (*first == id)
-                        continue;
-                    QList<int>& owners = next->sharedNumberOwners[number];
-                    if (owners.isEmpty())
-                        owners.append(*first);
-                    if (!owners.contains(id))
-                        owners.append(id);
-                }
-            }
-        }
-    }
+    mapNumbers(*next, count);
     timings.numberMap = clock.nsecsElapsed() / 1e6 - beforeMap;
     searchBuilder.join();
     timings.search = std::max(keyNs.load(), textNs.load()) / 1e6;

@@ -186,14 +186,18 @@ int finish(int code)
     return code;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
-{
+struct Options {
     std::string proxy, user, password, number, local_ip, audio_in, audio_out;
     room_echo room;
     double hangup_after = 5, timeout = 60;
     int calls = 1;
+};
+
+constexpr int kGoOn = -1;
+
+// The command line into `o`; kGoOn, or the status to exit with at once.
+int read_options(int argc, char** argv, Options& o)
+{
     for (int i = 1; i < argc; ++i)
         if (cli::is_help(argv[i])) {
             usage(stdout);
@@ -215,35 +219,35 @@ int main(int argc, char** argv)
         std::string v;
         bool ok = true;
         if (a == "--proxy")
-            ok = value(&proxy);
+            ok = value(&o.proxy);
         else if (a == "--user")
-            ok = value(&user);
+            ok = value(&o.user);
         else if (a == "--password")
-            ok = value(&password);
+            ok = value(&o.password);
         else if (a == "--call")
-            ok = value(&number);
+            ok = value(&o.number);
         else if (a == "--local-ip")
-            ok = value(&local_ip);
+            ok = value(&o.local_ip);
         else if (a == "--hangup-after" && (ok = value(&v))) {
-            if (!cli::read_double("pavo-call", a, v.c_str(), 0, 86400, &hangup_after))
+            if (!cli::read_double("pavo-call", a, v.c_str(), 0, 86400, &o.hangup_after))
                 return kUsage;
         } else if (a == "--timeout" && (ok = value(&v))) {
-            if (!cli::read_double("pavo-call", a, v.c_str(), 0.1, 86400, &timeout))
+            if (!cli::read_double("pavo-call", a, v.c_str(), 0.1, 86400, &o.timeout))
                 return kUsage;
         }
         else if (a == "--audio-in")
-            ok = value(&audio_in) && !audio_in.empty();
+            ok = value(&o.audio_in) && !o.audio_in.empty();
         else if (a == "--audio-out")
-            ok = value(&audio_out) && !audio_out.empty();
+            ok = value(&o.audio_out) && !o.audio_out.empty();
         else if (a == "--room-echo" && (ok = value(&v))) {
             std::string why;
-            if (!room_echo::parse(v, &room, &why)) {
+            if (!room_echo::parse(v, &o.room, &why)) {
                 fprintf(stderr, "pavo-call: --room-echo %s: %s\n", v.c_str(), why.c_str());
                 return kUsage;
             }
         }
         else if (a == "--calls" && (ok = value(&v))) {
-            if (!cli::read_int("pavo-call", a, v.c_str(), 1, 10000, &calls))
+            if (!cli::read_int("pavo-call", a, v.c_str(), 1, 10000, &o.calls))
                 return kUsage;
         }
         else {
@@ -257,67 +261,139 @@ int main(int argc, char** argv)
             return kUsage;
         }
     }
-    if (proxy.empty() || user.empty() || password.empty() || number.empty() || hangup_after < 0 || timeout <= 0) {
+    if (o.proxy.empty() || o.user.empty() || o.password.empty() || o.number.empty() || o.hangup_after < 0
+        || o.timeout <= 0) {
         usage();
         return kUsage;
     }
+    return kGoOn;
+}
 
-    const bool voice = !audio_in.empty() || !audio_out.empty();
-    if (room.on() && !voice) {
+// Bad files are refused here, before any call: the voice engine would otherwise carry on
+// with a silent microphone or drop what it hears.
+bool audio_files_usable(const Options& o)
+{
+    if (!o.audio_in.empty()) {
+        wav_audio in;
+        std::string why;
+        if (!wav_read(o.audio_in, in, &why)) {
+            fprintf(stderr, "--audio-in %s: %s\n", o.audio_in.c_str(), why.c_str());
+            return false;
+        }
+        if (in.sample_rate != 8000 || in.channels != 1) {
+            fprintf(stderr, "--audio-in %s: must be 8000 Hz mono 16-bit (it is %d Hz, %d channels)\n",
+                    o.audio_in.c_str(), in.sample_rate, in.channels);
+            return false;
+        }
+    }
+    if (!o.audio_out.empty()) {
+        wav_writer probe;
+        if (!probe.open(o.audio_out, 8000, 1)) {
+            fprintf(stderr, "--audio-out %s: cannot be written\n", o.audio_out.c_str());
+            return false;
+        }
+        probe.close();
+    }
+    return true;
+}
+
+// The voice engine on the file device for a call with voice, a recorder otherwise.
+void choose_media_engine(const Options& o, bool voice)
+{
+    if (!voice) {
+        g_engine = std::make_unique<PrintingMediaEngine>(std::make_unique<RecordingMediaEngine>());
+        return;
+    }
+    Conductor::options co;
+    co.device_factory = [audio_in = o.audio_in, audio_out = o.audio_out, room = o.room] {
+        file_audio_device::options fo;
+        fo.input_path = audio_in;
+        fo.output_path = audio_out;
+        fo.room = room;
+        return std::make_shared<file_audio_device>(fo);
+    };
+    if (o.local_ip.rfind("127.", 0) == 0)
+        co.bind_ip = o.local_ip;
+    Conductor::SetOptions(co);
+    g_engine = std::make_unique<PrintingMediaEngine>(std::make_unique<MirnEngine>());
+}
+
+// Places one call and follows it to its end; answers how it went. `fatal` is set when the
+// run ends with that status at once.
+int place_call(const Options& o, bool voice, std::chrono::steady_clock::time_point deadline, bool* fatal)
+{
+    Event ev;
+    *fatal = true;
+    if (linphonec_call(o.number.c_str()) != 0) {
+        next_event(&ev, std::chrono::steady_clock::now() + std::chrono::seconds(1));
+        return kCallFailed;
+    }
+    bool connected = false;
+    bool hung_up = false;
+    bool echo_told = false;  // the engine said whether the canceller converged
+    auto hangup_at = std::chrono::steady_clock::time_point::max();
+    for (;;) {
+        auto wait_until = std::min(deadline, hangup_at);
+        if (!next_event(&ev, wait_until)) {
+            if (connected && !hung_up && std::chrono::steady_clock::now() >= hangup_at) {
+                hung_up = true;
+                hangup_at = std::chrono::steady_clock::time_point::max();
+                linphonec_hangup();
+                continue;
+            }
+            return kTimeout;
+        }
+        if ((ev.type == ENGINE_EVENT_CALL_PROGRESS && ev.code == 200) || ev.type == ENGINE_EVENT_CONNECTED) {
+            connected = true;
+            hangup_at = std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(o.hangup_after * 1000));
+        } else if (ev.type == ENGINE_EVENT_CALL_PROGRESS && ev.code > 200) {
+            return kCallFailed;
+        } else if (ev.type == ENGINE_EVENT_MEDIA && ev.code != Conductor::kEchoControlStarted) {
+            echo_told = true;
+        } else if (ev.type == ENGINE_EVENT_CALL_END) {
+            break;
+        }
+    }
+    *fatal = false;
+    // The engine's line on how the echo control fared, when the call ended before it
+    // could say: it comes once the sound has stopped.
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1); voice && connected && !echo_told;) {
+        Event late;
+        if (!next_event(&late, until))
+            break;
+        echo_told = late.type == ENGINE_EVENT_MEDIA && late.code == Conductor::kEchoControlNotConverged;
+    }
+    return connected && (ev.code == ENGINE_END_BY_USER || ev.code == ENGINE_END_BY_PEER) ? kOk : connected ? kEndedAbnormally : kCallFailed;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    if (const int status = read_options(argc, argv, o); status != kGoOn)
+        return status;
+
+    const bool voice = !o.audio_in.empty() || !o.audio_out.empty();
+    if (o.room.on() && !voice) {
         fprintf(stderr, "pavo-call: --room-echo needs --audio-in or --audio-out\n");
         return kUsage;
     }
-    if (voice) {
-        // Bad files are refused here, before any call: the voice engine would otherwise
-        // carry on with a silent microphone or drop what it hears.
-        if (!audio_in.empty()) {
-            wav_audio in;
-            std::string why;
-            if (!wav_read(audio_in, in, &why)) {
-                fprintf(stderr, "--audio-in %s: %s\n", audio_in.c_str(), why.c_str());
-                return kUsage;
-            }
-            if (in.sample_rate != 8000 || in.channels != 1) {
-                fprintf(stderr, "--audio-in %s: must be 8000 Hz mono 16-bit (it is %d Hz, %d channels)\n",
-                        audio_in.c_str(), in.sample_rate, in.channels);
-                return kUsage;
-            }
-        }
-        if (!audio_out.empty()) {
-            wav_writer probe;
-            if (!probe.open(audio_out, 8000, 1)) {
-                fprintf(stderr, "--audio-out %s: cannot be written\n", audio_out.c_str());
-                return kUsage;
-            }
-            probe.close();
-        }
-        Conductor::options co;
-        co.device_factory = [audio_in, audio_out, room] {
-            file_audio_device::options o;
-            o.input_path = audio_in;
-            o.output_path = audio_out;
-            o.room = room;
-            return std::make_shared<file_audio_device>(o);
-        };
-        if (local_ip.rfind("127.", 0) == 0)
-            co.bind_ip = local_ip;
-        Conductor::SetOptions(co);
-        g_engine = std::make_unique<PrintingMediaEngine>(std::make_unique<MirnEngine>());
-    } else {
-        g_engine = std::make_unique<PrintingMediaEngine>(std::make_unique<RecordingMediaEngine>());
-    }
+    if (voice && !audio_files_usable(o))
+        return kUsage;
+    choose_media_engine(o, voice);
     LinphoneCoreOptions options;
-    if (!local_ip.empty())
-        options.local_ip_probe = local_ip;
+    if (!o.local_ip.empty())
+        options.local_ip_probe = o.local_ip;
     linphonec_set_core_options(options);
     if (linphonec_set_media_engine(g_engine.get()) != 0 || linphonec_set_event_callback(on_event) != 0)
         return kStartFailed;
     if (linphonec_start(nullptr, "linux", "pavo-call", "1.0") != 0)
         return finish(kStartFailed);
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(timeout * 1000));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(o.timeout * 1000));
     // The engine gets the MD5 of the password, as the call screen gives it.
-    if (linphonec_register(proxy.c_str(), user.c_str(), md5_hex(password).c_str(), "", 1) != 0)
+    if (linphonec_register(o.proxy.c_str(), o.user.c_str(), md5_hex(o.password).c_str(), "", 1) != 0)
         return finish(kRegisterFailed);
     Event ev;
     for (;;) {
@@ -331,46 +407,11 @@ int main(int argc, char** argv)
     }
 
     int result = kOk;
-    for (int call = 0; call < calls && result == kOk; ++call) {
-        if (linphonec_call(number.c_str()) != 0) {
-            next_event(&ev, std::chrono::steady_clock::now() + std::chrono::seconds(1));
-            return finish(kCallFailed);
-        }
-        bool connected = false;
-        bool hung_up = false;
-        bool echo_told = false;  // the engine said whether the canceller converged
-        auto hangup_at = std::chrono::steady_clock::time_point::max();
-        for (;;) {
-            auto wait_until = std::min(deadline, hangup_at);
-            if (!next_event(&ev, wait_until)) {
-                if (connected && !hung_up && std::chrono::steady_clock::now() >= hangup_at) {
-                    hung_up = true;
-                    hangup_at = std::chrono::steady_clock::time_point::max();
-                    linphonec_hangup();
-                    continue;
-                }
-                return finish(kTimeout);
-            }
-            if ((ev.type == ENGINE_EVENT_CALL_PROGRESS && ev.code == 200) || ev.type == ENGINE_EVENT_CONNECTED) {
-                connected = true;
-                hangup_at = std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(hangup_after * 1000));
-            } else if (ev.type == ENGINE_EVENT_CALL_PROGRESS && ev.code > 200) {
-                return finish(kCallFailed);
-            } else if (ev.type == ENGINE_EVENT_MEDIA && ev.code != Conductor::kEchoControlStarted) {
-                echo_told = true;
-            } else if (ev.type == ENGINE_EVENT_CALL_END) {
-                break;
-            }
-        }
-        // The engine's line on how the echo control fared, when the call ended before it
-        // could say: it comes once the sound has stopped.
-        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1); voice && connected && !echo_told;) {
-            Event late;
-            if (!next_event(&late, until))
-                break;
-            echo_told = late.type == ENGINE_EVENT_MEDIA && late.code == Conductor::kEchoControlNotConverged;
-        }
-        result = connected && (ev.code == ENGINE_END_BY_USER || ev.code == ENGINE_END_BY_PEER) ? kOk : connected ? kEndedAbnormally : kCallFailed;
+    for (int call = 0; call < o.calls && result == kOk; ++call) {
+        bool fatal = false;
+        result = place_call(o, voice, deadline, &fatal);
+        if (fatal)
+            return finish(result);
     }
     linphonec_unregister();
     // Give the registrar's answer to the unREGISTER a moment to arrive.

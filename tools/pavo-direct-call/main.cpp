@@ -316,22 +316,14 @@ void usage(FILE* to)
                 "  Files go to a folder under $TMPDIR (or /tmp), removed after a good call.\n");
 }
 
-int run_call(const Options& opt, const std::string& dir)
+// What we say into `input`: a given file, a tone, or speech made here. False when the
+// given file is not audio.
+bool make_input(const Options& opt, const std::string& dir, const std::string& input)
 {
-    EventLog events;
-    events.clock.start();
-    g_events = &events;
-    for (const char* name : {"callRing", "callConnect", "callFailed", "callRegisterFailed"})
-        NotificationCenter::defaultCenter().addObserver(&events, QString::fromLatin1(name), [&events](const Notification& n) {
-            events.add(n.name, n.userInfo.value("reason").toInt(), n.userInfo.value("desc").toString());
-        });
-
-    // What we say: a given file, a tone, or speech made here.
-    std::string input = dir + "/sent.wav";
     if (!opt.input.empty()) {
         if (!run_helper({"sox", opt.input, "-r", "8000", "-c", "1", "-b", "16", input}, dir, dir + "/sox.log")) {
             fprintf(stderr, "cannot read %s as audio\n", opt.input.c_str());
-            return kUsage;
+            return false;
         }
     } else if (opt.tone_hz > 0) {
         // Bursts of unequal lengths, so that the echo's delay has one clear answer.
@@ -355,20 +347,12 @@ int run_call(const Options& opt, const std::string& dir)
                         "0.5"},
                        dir, dir + "/sox.log");
     }
-    wav_audio sent;
-    if (!wav_read(input, sent) || sent.sample_rate != 8000) {
-        fprintf(stderr, "no usable input audio\n");
-        return kUsage;
-    }
-    const double input_s = double(sent.samples.size()) / 8000.0;
-    // Without RTCP from the echoing far end there is no round-trip time, and the quality
-    // estimator then takes its first sample at the fifth statistics tick: talk that long.
-    const double hold_s = opt.seconds > 0 ? opt.seconds : std::max(input_s + 2.0, 5.0 * opt.tick_ms / 1000.0 + 1.0);
-    printf("playing %s (%.1f s), talking %.1f s\n", input.c_str(), input_s, hold_s);
+    return true;
+}
 
-    // The platform.
-    LocalPlatform platform;
-    platform.dir = dir;
+// The far end's script: echoing with G.729, with the codec asked for, or hanging up.
+std::string far_scenario(const Options& opt, const std::string& dir)
+{
     std::string scenario = sip_scenario("uas_echo.xml");
     if (const FarCodec* far = far_codec_named(opt.far_codec); far != nullptr && opt.far_codec != "g729") {
         scenario = dir + "/uas_echo_codec.xml";
@@ -381,23 +365,13 @@ int run_call(const Options& opt, const std::string& dir)
         std::ofstream(scenario) << replace_all(read_file(sip_scenario("uas_hangup.xml.in")), "@HOLD_MS@",
                                                std::to_string(opt.far_hangup_ms));
     }
-    {
-        std::lock_guard g(g_platform_lock);
-        g_platform = &platform;
-    }
-    std::string why;
-    if (!platform.start(scenario, &why)) {
-        fprintf(stderr, "%s\n", why.c_str());
-        std::lock_guard g(g_platform_lock);
-        platform.stop();
-        g_platform = nullptr;
-        return kPlatform;
-    }
-    printf("platform: kamailio 127.0.0.1:%d behind the relay 127.0.0.1:%d, sipp 127.0.0.1:%d (RTP echo on %d)\n",
-           platform.kport, platform.rport, platform.sipp_port, platform.sipp_media);
+    return scenario;
+}
 
-    // Our side: the voice engine on the file device, the engine library, CallManager.
-    const std::string output = dir + "/returned.wav";
+// Our side: the voice engine on the file device, the engine library, CallManager.
+CallManager& start_our_side(const Options& opt, const LocalPlatform& platform, const std::string& input,
+                            const std::string& output)
+{
     Conductor::options co;
     co.device_factory = [input, output, room = opt.room] {
         file_audio_device::options o;
@@ -417,9 +391,6 @@ int run_call(const Options& opt, const std::string& dir)
     cm.setPlatform(QStringLiteral("linux"));
     cm.setName(QStringLiteral("pavo"));
     cm.setVersion(QStringLiteral("1.0"));
-    int status = kOk;
-    double duration_s = 0, mos = 0, call_cpu_percent = 0, max_rss_mb = 0;
-    bool mos_valid = false;
     if (!cm.sp_start())
         fprintf(stderr, "the engine reported a start failure; going on\n");
     cm.setServer_addr(QStringLiteral("127.0.0.1:%1").arg(platform.rport));
@@ -427,9 +398,59 @@ int run_call(const Options& opt, const std::string& dir)
     cm.setUserPwd(QString::fromLatin1(
         QCryptographicHash::hash(QByteArray::fromStdString(opt.password), QCryptographicHash::Md5).toHex()));
     cm.setUserDisplay(QString());
+    return cm;
+}
 
-    const QString number = QString::fromStdString(opt.number);
-    // As the call screen does: the first call registers, then poll every 0.2 s.
+// How the call went.
+struct CallOutcome {
+    int status = kOk;
+    double duration_s = 0, mos = 0, call_cpu_percent = 0, max_rss_mb = 0;
+    bool mos_valid = false;
+};
+
+// Talks until the far end hangs up or our time is over, and hangs up; statistics before
+// the end.
+void talk(CallManager& cm, EventLog& events, double hold_s, CallOutcome& out)
+{
+    if (Conductor* c = Conductor::Instance()) {
+        const codec_inst codec = c->current_send_codec();
+        printf("call codec: %s/%d\n", codec.plname, codec.pltype);
+    }
+    QElapsedTimer talking;
+    talking.start();
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    std::string end;
+    const int hold_ms = int(hold_s * 1000);
+    end = events.wait_any({"callFailed"}, hold_ms);
+    MediaStatistics stats{};
+    if (auto* e = cm.mediaEngine(); e != nullptr && e->GetStatistics(&stats) == 0 && stats.groups[0].valid) {
+        out.mos = stats.groups[0].mean;
+        out.mos_valid = true;
+    }
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    auto cpu_s = [](const rusage& r) {
+        return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+    };
+    out.call_cpu_percent = 100.0 * (cpu_s(after) - cpu_s(before)) / std::max(0.001, talking.elapsed() / 1000.0);
+    out.max_rss_mb = double(after.ru_maxrss) / 1024.0;
+    if (end.empty()) {
+        cm.sp_hangup_call();
+    }
+    out.duration_s = talking.elapsed() / 1000.0;
+    // The engine's end event for our own hang-up (no notification: code 0).
+    QElapsedTimer w;
+    w.start();
+    while (!g_ended_by_engine && w.elapsed() < 3000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+// As the call screen does: the first call registers, then poll every 0.2 s; then the call.
+CallOutcome place_call(CallManager& cm, EventLog& events, const std::string& number_text, double hold_s)
+{
+    CallOutcome out;
+    const QString number = QString::fromStdString(number_text);
     cm.sp_call_phone(number);
     QElapsedTimer wait;
     wait.start();
@@ -437,62 +458,24 @@ int run_call(const Options& opt, const std::string& dir)
            && wait.elapsed() < 10000)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     if (!cm.sp_is_registered()) {
-        status = kRegisterFailed;
-    } else {
-        QElapsedTimer placed;
-        placed.start();
-        cm.sp_call_phone(number);
-        const std::string got = events.wait_any({"callConnect", "callFailed"}, 15000);
-        if (got != "callConnect") {
-            status = kCallFailed;
-        } else {
-            if (Conductor* c = Conductor::Instance()) {
-                const codec_inst codec = c->current_send_codec();
-                printf("call codec: %s/%d\n", codec.plname, codec.pltype);
-            }
-            QElapsedTimer talk;
-            talk.start();
-            rusage before{};
-            getrusage(RUSAGE_SELF, &before);
-            // Talk until the far end hangs up or our time is over; statistics before the end.
-            std::string end;
-            const int hold_ms = int(hold_s * 1000);
-            end = events.wait_any({"callFailed"}, hold_ms);
-            MediaStatistics stats{};
-            if (auto* e = cm.mediaEngine(); e != nullptr && e->GetStatistics(&stats) == 0 && stats.groups[0].valid) {
-                mos = stats.groups[0].mean;
-                mos_valid = true;
-            }
-            rusage after{};
-            getrusage(RUSAGE_SELF, &after);
-            auto cpu_s = [](const rusage& r) {
-                return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-            };
-            call_cpu_percent = 100.0 * (cpu_s(after) - cpu_s(before)) / std::max(0.001, talk.elapsed() / 1000.0);
-            max_rss_mb = double(after.ru_maxrss) / 1024.0;
-            if (end.empty()) {
-                cm.sp_hangup_call();
-            }
-            duration_s = talk.elapsed() / 1000.0;
-            // The engine's end event for our own hang-up (no notification: code 0).
-            QElapsedTimer w;
-            w.start();
-            while (!g_ended_by_engine && w.elapsed() < 3000)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        out.status = kRegisterFailed;
+        return out;
     }
-    cm.sp_unregister();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    cm.sp_destory(); // ends the engine and finishes the recording
-    linphonec_stop_idle();
-    NotificationCenter::defaultCenter().removeObserver(&events);
-    const int sipp_exit = platform.sipp.wait_exit(3000);
-    {
-        std::lock_guard g(g_platform_lock);
-        platform.stop();
-        g_platform = nullptr;
-    }
+    QElapsedTimer placed;
+    placed.start();
+    cm.sp_call_phone(number);
+    const std::string got = events.wait_any({"callConnect", "callFailed"}, 15000);
+    if (got != "callConnect")
+        out.status = kCallFailed;
+    else
+        talk(cm, events, hold_s, out);
+    return out;
+}
 
+// The summary lines; the run's exit status.
+int summarise(const Options& opt, EventLog& events, const CallOutcome& call, const std::string& input,
+              const std::string& output, int sipp_exit)
+{
     printf("\n--- summary ---\n");
     printf("events:");
     {
@@ -501,17 +484,17 @@ int run_call(const Options& opt, const std::string& dir)
             printf(" %s(%d)", s.first.c_str(), s.second);
     }
     printf("\n");
-    if (status == kRegisterFailed) {
+    if (call.status == kRegisterFailed) {
         printf("registration refused\n");
-        return status;
+        return call.status;
     }
-    if (status == kCallFailed) {
+    if (call.status == kCallFailed) {
         printf("the call failed\n");
-        return status;
+        return call.status;
     }
-    printf("call duration: %.2f s\n", duration_s);
-    if (mos_valid)
-        printf("estimated MOS: %.2f\n", mos);
+    printf("call duration: %.2f s\n", call.duration_s);
+    if (call.mos_valid)
+        printf("estimated MOS: %.2f\n", call.mos);
     else
         printf("estimated MOS: not available (no statistics tick during the call)\n");
     const AudioReport a = analyse(input, output);
@@ -524,35 +507,77 @@ int run_call(const Options& opt, const std::string& dir)
            a.dominant_hz);
     if (!opt.keep.empty())
         printf("recording: %s\n", output.c_str());
-    printf("our process during the call: %.1f %% of one core, %.1f MB resident at most\n", call_cpu_percent,
-           max_rss_mb);
+    printf("our process during the call: %.1f %% of one core, %.1f MB resident at most\n", call.call_cpu_percent,
+           call.max_rss_mb);
     printf("sipp: %s\n", sipp_exit == 0 ? "ended cleanly" : "did not end cleanly");
     return kOk;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run_call(const Options& opt, const std::string& dir)
 {
-    // Interrupts are taken by one thread, which stops the platform's processes and ends us.
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    sigaddset(&stop_signals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-    std::thread([stop_signals] {
-        int sig = 0;
-        sigwait(&stop_signals, &sig);
-        std::lock_guard g(g_platform_lock);
-        if (g_platform != nullptr)
-            g_platform->stop();
-        fprintf(stderr, "interrupted; the local platform is stopped\n");
-        _exit(128 + sig);
-    }).detach();
+    EventLog events;
+    events.clock.start();
+    g_events = &events;
+    for (const char* name : {"callRing", "callConnect", "callFailed", "callRegisterFailed"})
+        NotificationCenter::defaultCenter().addObserver(&events, QString::fromLatin1(name), [&events](const Notification& n) {
+            events.add(n.name, n.userInfo.value("reason").toInt(), n.userInfo.value("desc").toString());
+        });
 
-    QCoreApplication app(argc, argv);
-    Options opt;
+    const std::string input = dir + "/sent.wav";
+    if (!make_input(opt, dir, input))
+        return kUsage;
+    wav_audio sent;
+    if (!wav_read(input, sent) || sent.sample_rate != 8000) {
+        fprintf(stderr, "no usable input audio\n");
+        return kUsage;
+    }
+    const double input_s = double(sent.samples.size()) / 8000.0;
+    // Without RTCP from the echoing far end there is no round-trip time, and the quality
+    // estimator then takes its first sample at the fifth statistics tick: talk that long.
+    const double hold_s = opt.seconds > 0 ? opt.seconds : std::max(input_s + 2.0, 5.0 * opt.tick_ms / 1000.0 + 1.0);
+    printf("playing %s (%.1f s), talking %.1f s\n", input.c_str(), input_s, hold_s);
+
+    // The platform.
+    LocalPlatform platform;
+    platform.dir = dir;
+    const std::string scenario = far_scenario(opt, dir);
+    {
+        std::lock_guard g(g_platform_lock);
+        g_platform = &platform;
+    }
+    std::string why;
+    if (!platform.start(scenario, &why)) {
+        fprintf(stderr, "%s\n", why.c_str());
+        std::lock_guard g(g_platform_lock);
+        platform.stop();
+        g_platform = nullptr;
+        return kPlatform;
+    }
+    printf("platform: kamailio 127.0.0.1:%d behind the relay 127.0.0.1:%d, sipp 127.0.0.1:%d (RTP echo on %d)\n",
+           platform.kport, platform.rport, platform.sipp_port, platform.sipp_media);
+
+    const std::string output = dir + "/returned.wav";
+    CallManager& cm = start_our_side(opt, platform, input, output);
+    const CallOutcome call = place_call(cm, events, opt.number, hold_s);
+    cm.sp_unregister();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cm.sp_destory(); // ends the engine and finishes the recording
+    linphonec_stop_idle();
+    NotificationCenter::defaultCenter().removeObserver(&events);
+    const int sipp_exit = platform.sipp.wait_exit(3000);
+    {
+        std::lock_guard g(g_platform_lock);
+        platform.stop();
+        g_platform = nullptr;
+    }
+    return summarise(opt, events, call, input, output, sipp_exit);
+}
+
+constexpr int kGoOn = -1;
+
+// The command line into `opt`; kGoOn, or the status to exit with at once.
+int read_options(int argc, char** argv, Options& opt)
+{
     const char* me = "pavo-direct-call";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -618,6 +643,35 @@ int main(int argc, char** argv)
         fprintf(stderr, "%s: --input and --tone exclude each other\n", me);
         return kUsage;
     }
+    return kGoOn;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Interrupts are taken by one thread, which stops the platform's processes and ends us.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    sigaddset(&stop_signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    std::thread([stop_signals] {
+        int sig = 0;
+        sigwait(&stop_signals, &sig);
+        std::lock_guard g(g_platform_lock);
+        if (g_platform != nullptr)
+            g_platform->stop();
+        fprintf(stderr, "interrupted; the local platform is stopped\n");
+        _exit(128 + sig);
+    }).detach();
+
+    QCoreApplication app(argc, argv);
+    Options opt;
+    const char* me = "pavo-direct-call";
+    if (const int status = read_options(argc, argv, opt); status != kGoOn)
+        return status;
     qInstallMessageHandler(log_handler);
 
     std::string dir;

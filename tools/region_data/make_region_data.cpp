@@ -104,6 +104,157 @@ std::string provinceOf(const std::string& city)
     return std::string();
 }
 
+// The Chinese areas in file order, and the index of each name's first area.
+struct AreaList {
+    std::vector<Area> areas;
+    std::map<std::string, uint16_t> indexOfName;
+
+    void add(uint16_t code, const std::string& name)
+    {
+        if (indexOfName.count(name) == 0)
+            indexOfName[name] = uint16_t(areas.size());
+        areas.push_back({code, name});
+    }
+};
+
+// Fixed-line area codes and their places.
+void addFixedAreas(const PhoneNumberOfflineGeocoder& geocoder, AreaList& list)
+{
+    std::vector<uint16_t> codes{10};
+    for (uint16_t c = 20; c <= 29; ++c)
+        codes.push_back(c);
+    for (uint16_t c = 310; c <= 999; ++c)
+        codes.push_back(c);
+    for (uint16_t code : codes) {
+        const uint64_t national = uint64_t(code) * 100000000ull + 23456789ull;
+        const std::string name = describe(geocoder, national);
+        if (!name.empty())
+            list.add(code, name);
+    }
+}
+
+struct Section {
+    uint16_t prefix;
+    std::vector<std::pair<uint16_t, std::string>> runs;  // suffix, description ("" unknown)
+};
+
+// Mobile descriptions for every seven-digit start; `mobileOnly` gets the descriptions no
+// area of the list has.
+std::vector<Section> mobileSections(const PhoneNumberOfflineGeocoder& geocoder, const AreaList& list,
+                                    std::set<std::string>& mobileOnly)
+{
+    std::vector<Section> sections;
+    for (uint16_t prefix = 130; prefix <= 199; ++prefix) {
+        Section s{prefix, {}};
+        bool any = false;
+        std::string last = "\x01";
+        for (uint32_t suffix = 0; suffix <= 9999; ++suffix) {
+            const std::string d = describe(geocoder, (uint64_t(prefix) * 10000 + suffix) * 10000ull);
+            if (d == last)
+                continue;
+            last = d;
+            if (d.empty() && s.runs.empty())
+                continue;  // below the first known suffix: no record needed
+            s.runs.push_back({uint16_t(suffix), d});
+            if (!d.empty()) {
+                any = true;
+                if (!list.indexOfName.count(d))
+                    mobileOnly.insert(d);
+            }
+        }
+        if (any)
+            sections.push_back(std::move(s));
+    }
+    return sections;
+}
+
+// The areas of the mobile-only descriptions. A fixed-line code may serve several cities
+// ("四川省成都市、资阳市、眉山市"); each city named alone by the mobile data gets that code.
+std::vector<Area> mobileOnlyAreas(const std::vector<Area>& fixed, const std::set<std::string>& mobileOnly)
+{
+    std::map<std::string, uint16_t> codeOfCity;
+    for (const Area& area : fixed) {
+        const std::vector<std::string> parts = splitCities(area.name);
+        const std::string province = provinceOf(parts[0]);
+        codeOfCity.emplace(parts[0], area.code);
+        for (size_t k = 1; k < parts.size(); ++k)
+            codeOfCity.emplace(province + parts[k], area.code);
+    }
+    std::vector<Area> extra;
+    for (const std::string& name : mobileOnly) {
+        auto it = codeOfCity.find(name);
+        if (it == codeOfCity.end())
+            it = codeOfCity.find(name + "市");
+        extra.push_back({it == codeOfCity.end() ? uint16_t(0) : it->second, name});
+    }
+    return extra;
+}
+
+// Foreign country calling codes.
+std::vector<Area> foreignAreas(const PhoneNumberUtil& util)
+{
+    std::vector<Area> foreign;
+    std::set<int> callingCodes;
+    util.GetSupportedCallingCodes(&callingCodes);
+    for (int code : callingCodes) {
+        if (code == 86 || code == 852 || code == 853 || code == 886)
+            continue;
+        std::string region;
+        util.GetRegionCodeForCountryCode(code, &region);
+        if (region.empty() || region == "ZZ" || region == "001")
+            continue;  // non-geographic codes name no country
+        icu::UnicodeString display;
+        icu::Locale("", region.c_str()).getDisplayCountry(icu::Locale("zh"), display);
+        std::string name;
+        display.toUTF8String(name);
+        if (!name.empty())
+            foreign.push_back({uint16_t(code), name});
+    }
+    return foreign;
+}
+
+// The file's bytes; false (with the reason told) when a name does not fit.
+bool assemble(const AreaList& list, const std::vector<Area>& foreign, const std::vector<Section>& sections,
+              std::string* file, size_t* recordCount)
+{
+    std::string body;
+    putU16(body, uint32_t(list.areas.size()));
+    for (const Area& a : list.areas)
+        if (!putArea(body, a.code, a.name)) {
+            std::fprintf(stderr, "area name too long: %s\n", a.name.c_str());
+            return false;
+        }
+    putU16(body, uint32_t(foreign.size()));
+    for (const Area& a : foreign)
+        if (!putArea(body, a.code, a.name)) {
+            std::fprintf(stderr, "country name too long: %s\n", a.name.c_str());
+            return false;
+        }
+    std::string records;
+    std::string headers;
+    const uint32_t recordsStart = uint32_t(2 + 10 * sections.size() + body.size());
+    *recordCount = 0;
+    for (const Section& s : sections) {
+        const uint32_t start = recordsStart + uint32_t(records.size());
+        for (const auto& [suffix, name] : s.runs) {
+            const uint32_t area = name.empty() ? kUnknownArea : list.indexOfName.at(name);
+            const uint32_t v = (uint32_t(suffix) << 10) | area;
+            records.push_back(char(v & 0xFF));
+            records.push_back(char((v >> 8) & 0xFF));
+            records.push_back(char((v >> 16) & 0xFF));
+            ++*recordCount;
+        }
+        putU16(headers, s.prefix);
+        putU32(headers, start);
+        putU32(headers, uint32_t(recordsStart + records.size() - start));
+    }
+    putU16(*file, uint32_t(sections.size()));
+    *file += headers;
+    *file += body;
+    *file += records;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -123,75 +274,16 @@ int main(int argc, char** argv)
     const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
     const PhoneNumberOfflineGeocoder geocoder;
 
-    // Fixed-line area codes and their places.
-    std::vector<Area> areas;
-    std::map<std::string, uint16_t> indexOfName;
-    auto addArea = [&](uint16_t code, const std::string& name) {
-        if (indexOfName.count(name) == 0)
-            indexOfName[name] = uint16_t(areas.size());
-        areas.push_back({code, name});
-    };
-    std::vector<uint16_t> codes{10};
-    for (uint16_t c = 20; c <= 29; ++c)
-        codes.push_back(c);
-    for (uint16_t c = 310; c <= 999; ++c)
-        codes.push_back(c);
-    for (uint16_t code : codes) {
-        const uint64_t national = uint64_t(code) * 100000000ull + 23456789ull;
-        const std::string name = describe(geocoder, national);
-        if (!name.empty())
-            addArea(code, name);
-    }
-    const size_t fixedAreas = areas.size();
-
-    // Mobile descriptions for every seven-digit start.
-    struct Section {
-        uint16_t prefix;
-        std::vector<std::pair<uint16_t, std::string>> runs;  // suffix, description ("" unknown)
-    };
-    std::vector<Section> sections;
+    AreaList list;
+    addFixedAreas(geocoder, list);
+    const size_t fixedAreas = list.areas.size();
     std::set<std::string> mobileOnly;
-    for (uint16_t prefix = 130; prefix <= 199; ++prefix) {
-        Section s{prefix, {}};
-        bool any = false;
-        std::string last = "\x01";
-        for (uint32_t suffix = 0; suffix <= 9999; ++suffix) {
-            const std::string d = describe(geocoder, (uint64_t(prefix) * 10000 + suffix) * 10000ull);
-            if (d == last)
-                continue;
-            last = d;
-            if (d.empty() && s.runs.empty())
-                continue;  // below the first known suffix: no record needed
-            s.runs.push_back({uint16_t(suffix), d});
-            if (!d.empty()) {
-                any = true;
-                if (!indexOfName.count(d))
-                    mobileOnly.insert(d);
-            }
-        }
-        if (any)
-            sections.push_back(std::move(s));
-    }
-    // A fixed-line code may serve several cities ("四川省成都市、资阳市、眉山市");
-    // each city named alone by the mobile data gets that code.
-    std::map<std::string, uint16_t> codeOfCity;
-    for (size_t i = 0; i < fixedAreas; ++i) {
-        const std::vector<std::string> parts = splitCities(areas[i].name);
-        const std::string province = provinceOf(parts[0]);
-        codeOfCity.emplace(parts[0], areas[i].code);
-        for (size_t k = 1; k < parts.size(); ++k)
-            codeOfCity.emplace(province + parts[k], areas[i].code);
-    }
-    std::vector<Area> extra;
-    for (const std::string& name : mobileOnly) {
-        auto it = codeOfCity.find(name);
-        if (it == codeOfCity.end())
-            it = codeOfCity.find(name + "市");
-        extra.push_back({it == codeOfCity.end() ? uint16_t(0) : it->second, name});
-    }
+    const std::vector<Section> sections = mobileSections(geocoder, list, mobileOnly);
+    const std::vector<Area> extra = mobileOnlyAreas(list.areas, mobileOnly);
     // After the fixed-line areas, so that a fixed-line code finds its own area first.
     for (const Area& a : extra)
-        addArea(a.code, a.name);
+        list.add(a.code, a.name);
+    const std::vector<Area>& areas = list.areas;
     if (!extra.empty() && fixedAreas > 0 && extra.front().code == areas[fixedAreas - 1].code) {
         std::fprintf(stderr, "area order would merge code %u with the next area\n", extra.front().code);
         return 1;
@@ -200,64 +292,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "too many areas (%zu) for 10-bit area indexes\n", areas.size());
         return 1;
     }
+    const std::vector<Area> foreign = foreignAreas(util);
 
-    // Foreign country calling codes.
-    std::vector<Area> foreign;
-    std::set<int> callingCodes;
-    util.GetSupportedCallingCodes(&callingCodes);
-    for (int code : callingCodes) {
-        if (code == 86 || code == 852 || code == 853 || code == 886)
-            continue;
-        std::string region;
-        util.GetRegionCodeForCountryCode(code, &region);
-        if (region.empty() || region == "ZZ" || region == "001")
-            continue;  // non-geographic codes name no country
-        icu::UnicodeString display;
-        icu::Locale("", region.c_str()).getDisplayCountry(icu::Locale("zh"), display);
-        std::string name;
-        display.toUTF8String(name);
-        if (!name.empty())
-            foreign.push_back({uint16_t(code), name});
-    }
-
-    // Assemble the file.
-    std::string body;
-    putU16(body, uint32_t(areas.size()));
-    for (const Area& a : areas)
-        if (!putArea(body, a.code, a.name)) {
-            std::fprintf(stderr, "area name too long: %s\n", a.name.c_str());
-            return 1;
-        }
-    putU16(body, uint32_t(foreign.size()));
-    for (const Area& a : foreign)
-        if (!putArea(body, a.code, a.name)) {
-            std::fprintf(stderr, "country name too long: %s\n", a.name.c_str());
-            return 1;
-        }
-    std::string records;
-    std::string headers;
-    const uint32_t recordsStart = uint32_t(2 + 10 * sections.size() + body.size());
-    size_t recordCount = 0;
-    for (const Section& s : sections) {
-        const uint32_t start = recordsStart + uint32_t(records.size());
-        for (const auto& [suffix, name] : s.runs) {
-            const uint32_t area = name.empty() ? kUnknownArea : indexOfName.at(name);
-            const uint32_t v = (uint32_t(suffix) << 10) | area;
-            records.push_back(char(v & 0xFF));
-            records.push_back(char((v >> 8) & 0xFF));
-            records.push_back(char((v >> 16) & 0xFF));
-            ++recordCount;
-        }
-        putU16(headers, s.prefix);
-        putU32(headers, start);
-        putU32(headers, uint32_t(recordsStart + records.size() - start));
-    }
     std::string file;
-    putU16(file, uint32_t(sections.size()));
-    file += headers;
-    file += body;
-    file += records;
-
+    size_t recordCount = 0;
+    if (!assemble(list, foreign, sections, &file, &recordCount))
+        return 1;
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out.write(file.data(), std::streamsize(file.size()));
     if (!out) {

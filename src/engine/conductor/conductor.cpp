@@ -339,6 +339,37 @@ int Conductor::ReserveAudioPort()
     return port;
 }
 
+namespace {
+
+// The codec set's entry for the payload number; for a codec the session carries under a
+// payload number of its own (AMR's second, octet-aligned form), the entry of the name it
+// gives, sent and received under the session's number. -1 when the set has neither.
+int find_codec(voice_engine& engine, int payload_type, const std::string& name, codec_inst* codec)
+{
+    int found = -1;
+    for (int i = 0; i < engine.NumOfCodecs(); ++i) {
+        codec_inst c;
+        if (engine.GetCodec(i, &c) == 0 && c.pltype == payload_type) {
+            found = i;
+            *codec = c;
+        }
+    }
+    if (!name.empty() && (found < 0 || strcasecmp(codec->plname, name.c_str()) != 0)) {
+        found = -1;
+        for (int i = 0; i < engine.NumOfCodecs() && found < 0; ++i) {
+            codec_inst c;
+            if (engine.GetCodec(i, &c) == 0 && strcasecmp(c.plname, name.c_str()) == 0 && c.channels == 1) {
+                found = i;
+                *codec = c;
+                codec->pltype = payload_type;
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
 int Conductor::StartSound(int payload_type, int local_port, const char* remote_addr, int remote_port,
                           const negotiated_media& negotiated)
 {
@@ -388,36 +419,36 @@ int Conductor::StartSound(int payload_type, int local_port, const char* remote_a
     }
     channel_ = ch;
 
-    int found = -1;
     codec_inst codec;
-    for (int i = 0; i < engine_->NumOfCodecs(); ++i) {
-        codec_inst c;
-        if (engine_->GetCodec(i, &c) == 0 && c.pltype == payload_type) {
-            found = i;
-            codec = c;
-        }
-    }
-    // A codec the session carries under a payload number of its own (AMR's second,
-    // octet-aligned form): the codec set's entry of that name, sent and received under
-    // the session's number.
-    if (!name.empty() && (found < 0 || strcasecmp(codec.plname, name.c_str()) != 0)) {
-        found = -1;
-        for (int i = 0; i < engine_->NumOfCodecs() && found < 0; ++i) {
-            codec_inst c;
-            if (engine_->GetCodec(i, &c) == 0 && strcasecmp(c.plname, name.c_str()) == 0 && c.channels == 1) {
-                found = i;
-                codec = c;
-                codec.pltype = payload_type;
-            }
-        }
-    }
-    if (found < 0) {
+    if (find_codec(*engine_, payload_type, name, &codec) < 0) {
         engine_->DeleteChannel(channel_);
         channel_ = -1;
         local_port_ = -1;
         media_trace(kTraceError, "codec not support");
         return -1;
     }
+    start_channel(codec, remote_addr, remote_port, negotiated, bound);
+    // Receive-side gain control and noise suppression help G.729 only.
+    switches_[3] = switches_[4] = g729 ? 1 : 0;
+    apply_settings_locked(kChangedSwitches | kChangedTimeout | kChangedPacketMode);
+    // Off and on again: each call's echo control starts afresh.
+    engine_->SetEcStatus(false);
+    apply_echo_control(*engine_, echo_setting());
+    report_echo_control_start();
+    state_ = kSoundStarted;
+    if (init_result_ == 1 || init_result_ == 2)
+        send_keep_alive(10);
+    last_sent_ = last_received_ = -1;
+    uplink_stall_reported_ = downlink_stall_reported_ = false;
+    last_uplink_loss_ = last_downlink_loss_ = 0;
+    return 0;
+}
+
+// Sends with the codec and starts the channel's streams; a failure is logged and marked
+// for the quality reports, and the call goes on.
+void Conductor::start_channel(const codec_inst& codec, const char* remote_addr, int remote_port,
+                              const negotiated_media& negotiated, bool bound)
+{
     {
         std::lock_guard s(stats_mutex_);
         send_codec_ = codec;
@@ -456,20 +487,6 @@ int Conductor::StartSound(int payload_type, int local_port, const char* remote_a
         media_trace(kTraceError, "SetSendTelephoneEventPayloadType Failed!");
         dtmf_payload_type_ = -1;
     }
-    // Receive-side gain control and noise suppression help G.729 only.
-    switches_[3] = switches_[4] = g729 ? 1 : 0;
-    apply_settings_locked(kChangedSwitches | kChangedTimeout | kChangedPacketMode);
-    // Off and on again: each call's echo control starts afresh.
-    engine_->SetEcStatus(false);
-    apply_echo_control(*engine_, echo_setting());
-    report_echo_control_start();
-    state_ = kSoundStarted;
-    if (init_result_ == 1 || init_result_ == 2)
-        send_keep_alive(10);
-    last_sent_ = last_received_ = -1;
-    uplink_stall_reported_ = downlink_stall_reported_ = false;
-    last_uplink_loss_ = last_downlink_loss_ = 0;
-    return 0;
 }
 
 int Conductor::StopSound()

@@ -145,6 +145,8 @@ private:
     Conductor();
     void init_voice_engine_once();
     int bind_local_port(int channel);
+    void start_channel(const codec_inst& codec, const char* remote_addr, int remote_port,
+                       const negotiated_media& negotiated, bool bound);
     void apply_settings_locked(unsigned parts);
     const echo_control& echo_setting();
     // The engine's log lines on echo control (media events of kind 2): at the call's start

@@ -154,6 +154,167 @@ void new_incoming_call(Sal* sal, sip_event* ev)
         sal->callbacks.on_incoming_call(op);
 }
 
+void on_reinvite(Sal* sal, sip_event* ev)
+{
+    SalOp* op = sal_find_call(sal, ev->cid);
+    if (op == nullptr) {
+        sip_log(SIP_LOG_WARNING, "Reinvite for non-existing operation !");
+        sip_answer_send(sal->stack, ev->tid, 481, nullptr);
+        return;
+    }
+    op->reinvite = true;
+    op->tid = ev->tid;
+    sal_set_remote_media(op, ev->request);
+    op->sdp_offering = op->remote_media == nullptr;
+    if (sal->callbacks.on_call_updating)
+        sal->callbacks.on_call_updating(op);
+}
+
+void on_no_answer(Sal* sal, sip_event* ev)
+{
+    sip_log(SIP_LOG_MESSAGE, "CALL_TIMEOUT or NOANSWER");
+    SalOp* op = sal_find_call(sal, ev->cid);
+    if (op != nullptr)
+        fail_unanswered(sal, op);
+}
+
+// A 1xx: proceeding, or ringing with the callee's early media perhaps.
+void on_progress(Sal* sal, sip_event* ev)
+{
+    sip_log(SIP_LOG_MESSAGE, ev->type == SIP_EVENT_CALL_RINGING ? "CALL_RINGING" : "CALL_PROCEEDING");
+    SalOp* op = sal_find_call(sal, ev->cid);
+    if (op == nullptr)
+        return;
+    if (ev->did > 0)
+        op->did = ev->did;
+    op->tid = ev->tid;
+    sal_update_contact_from_via(op, ev->response);
+    if (op->terminated) {
+        sip_log(SIP_LOG_MESSAGE, "This call has been canceled.");
+        sip_call_terminate(sal->stack, op->cid, op->did > 0 ? op->did : 0);
+        return;
+    }
+    if (ev->type == SIP_EVENT_CALL_RINGING) {
+        if (!sal_message_body(ev->response).empty())
+            sal_set_remote_media(op, ev->response);
+        sal_auth_answered(sal, op);
+        if (sal->callbacks.on_remote_ringing)
+            sal->callbacks.on_remote_ringing(op);
+    }
+}
+
+void on_answered(Sal* sal, sip_event* ev)
+{
+    sip_log(SIP_LOG_MESSAGE, "CALL_ANSWERED");
+    SalOp* op = sal_find_call(sal, ev->cid);
+    if (op == nullptr)
+        return;
+    if (op->terminated) {
+        // The stack ACKs a late 2xx and sends BYE after it by itself.
+        sip_log(SIP_LOG_MESSAGE, "This call has been already terminated.");
+        return;
+    }
+    if (ev->did > 0)
+        op->did = ev->did;
+    sal_set_remote_media(op, ev->response);
+    sip_stack_lock(sal->stack);
+    osip_message_t* ack = nullptr;
+    if (sip_call_build_ack(sal->stack, op->did, &ack) == 0 && ack != nullptr) {
+        sal_message_set_contact(ack, op->contact);
+        if (!op->sdp_answer.empty()) {
+            sal_message_set_body(ack, op->sdp_answer, "application/sdp");
+            op->sdp_answer.clear();
+        }
+        sip_call_send_ack(sal->stack, op->did, ack);
+    }
+    sip_stack_unlock(sal->stack);
+    sal_auth_answered(sal, op);
+    if (sal->callbacks.on_call_accepted)
+        sal->callbacks.on_call_accepted(op);
+}
+
+void on_redirected(Sal* sal, sip_event* ev)
+{
+    sip_log(SIP_LOG_MESSAGE, "CALL_REDIRECTED");
+    SalOp* op = sal_find_call(sal, ev->cid);
+    if (op == nullptr || op->terminated)
+        return;
+    if (follow_redirection(sal, op, ev))
+        return;
+    // Nowhere (new) to go: the call fails as redirected, at once.
+    fail_redirected(sal, op, sal_event_status(ev));
+}
+
+void on_failure(Sal* sal, sip_event* ev)
+{
+    sip_log(SIP_LOG_MESSAGE, "CALL_REQUESTFAILURE or GLOBALFAILURE or SERVERFAILURE");
+    SalOp* op = sal_find_call(sal, ev->cid);
+    if (op == nullptr)
+        return;
+    int code = sal_event_status(ev);
+    if (code == 422 && !op->terminated && retry_session_timer(sal, op, ev))
+        return;
+    // A 422 that cannot be retried and a challenge of a hung-up call end the call like
+    // a failure, so that the application hears of it.
+    if (!report_call_failure(sal, op, ev->response)) {
+        op->terminated = true;
+        if (sal->callbacks.on_call_failure)
+            sal->callbacks.on_call_failure(op, SalErrorFailure, SalReasonUnknown,
+                                           ev->response != nullptr ? ev->response->reason_phrase : "", code);
+    }
+}
+
+void on_ack(Sal* sal, sip_event* ev)
+{
+    sip_log(SIP_LOG_MESSAGE, "CALL_ACK");
+    SalOp* op = sal_find_call(sal, ev->cid);
+    if (op == nullptr) {
+        sip_log(SIP_LOG_WARNING, "ack for non-existing call !");
+        return;
+    }
+    if (op->terminated) {
+        sip_log(SIP_LOG_MESSAGE, "ack for terminated call, ignoring");
+        return;
+    }
+    if (op->sdp_offering && !sal_message_body(ev->request).empty())
+        sal_set_remote_media(op, ev->request);
+    op->reinvite = false;
+    if (sal->callbacks.on_call_ack)
+        sal->callbacks.on_call_ack(op);
+}
+
+void on_closed(Sal* sal, sip_event* ev)
+{
+    sip_log(SIP_LOG_MESSAGE, "CALL_CLOSED or CANCELLED");
+    SalOp* op = sal_find_call(sal, ev->cid);
+    if (op == nullptr) {
+        sip_log(SIP_LOG_WARNING, "Call terminated for already closed call ?");
+        return;
+    }
+    op->reason_header = sal_message_header(ev->request, "reason");
+    int cause = parse_reason_cause(op->reason_header.c_str());
+    if (cause < 0 && ev->response != nullptr)
+        cause = ev->response->status_code;
+    std::string from = sal_uri_text(ev->request != nullptr ? ev->request->from : nullptr);
+    if (sal->callbacks.call_terminated)
+        sal->callbacks.call_terminated(op, from.c_str(), cause);
+    op->terminated = true;
+}
+
+void on_released(Sal* sal, sip_event* ev)
+{
+    sip_log(SIP_LOG_MESSAGE, "CALL_RELEASED");
+    SalOp* op = sal_find_call(sal, ev->cid);
+    if (op == nullptr)
+        return;
+    if (!op->terminated)
+        fail_unanswered(sal, op);
+    sal->calls.erase(std::remove(sal->calls.begin(), sal->calls.end(), op), sal->calls.end());
+    op->cid = -1;
+    if (sal->callbacks.call_released)
+        sal->callbacks.call_released(op);
+}
+
 } // namespace
 
 void sal_on_call_event(Sal* sal, sip_event* ev)
@@ -162,161 +323,37 @@ void sal_on_call_event(Sal* sal, sip_event* ev)
     case SIP_EVENT_CALL_INVITE:
         new_incoming_call(sal, ev);
         break;
-    case SIP_EVENT_CALL_REINVITE: {
-        SalOp* op = sal_find_call(sal, ev->cid);
-        if (op == nullptr) {
-            sip_log(SIP_LOG_WARNING, "Reinvite for non-existing operation !");
-            sip_answer_send(sal->stack, ev->tid, 481, nullptr);
-            break;
-        }
-        op->reinvite = true;
-        op->tid = ev->tid;
-        sal_set_remote_media(op, ev->request);
-        op->sdp_offering = op->remote_media == nullptr;
-        if (sal->callbacks.on_call_updating)
-            sal->callbacks.on_call_updating(op);
+    case SIP_EVENT_CALL_REINVITE:
+        on_reinvite(sal, ev);
         break;
-    }
-    case SIP_EVENT_CALL_NOANSWER: {
-        sip_log(SIP_LOG_MESSAGE, "CALL_TIMEOUT or NOANSWER");
-        SalOp* op = sal_find_call(sal, ev->cid);
-        if (op != nullptr)
-            fail_unanswered(sal, op);
+    case SIP_EVENT_CALL_NOANSWER:
+        on_no_answer(sal, ev);
         break;
-    }
     case SIP_EVENT_CALL_PROCEEDING:
-    case SIP_EVENT_CALL_RINGING: {
-        sip_log(SIP_LOG_MESSAGE, ev->type == SIP_EVENT_CALL_RINGING ? "CALL_RINGING" : "CALL_PROCEEDING");
-        SalOp* op = sal_find_call(sal, ev->cid);
-        if (op == nullptr)
-            break;
-        if (ev->did > 0)
-            op->did = ev->did;
-        op->tid = ev->tid;
-        sal_update_contact_from_via(op, ev->response);
-        if (op->terminated) {
-            sip_log(SIP_LOG_MESSAGE, "This call has been canceled.");
-            sip_call_terminate(sal->stack, op->cid, op->did > 0 ? op->did : 0);
-            break;
-        }
-        if (ev->type == SIP_EVENT_CALL_RINGING) {
-            if (!sal_message_body(ev->response).empty())
-                sal_set_remote_media(op, ev->response);
-            sal_auth_answered(sal, op);
-            if (sal->callbacks.on_remote_ringing)
-                sal->callbacks.on_remote_ringing(op);
-        }
+    case SIP_EVENT_CALL_RINGING:
+        on_progress(sal, ev);
         break;
-    }
-    case SIP_EVENT_CALL_ANSWERED: {
-        sip_log(SIP_LOG_MESSAGE, "CALL_ANSWERED");
-        SalOp* op = sal_find_call(sal, ev->cid);
-        if (op == nullptr)
-            break;
-        if (op->terminated) {
-            // The stack ACKs a late 2xx and sends BYE after it by itself.
-            sip_log(SIP_LOG_MESSAGE, "This call has been already terminated.");
-            break;
-        }
-        if (ev->did > 0)
-            op->did = ev->did;
-        sal_set_remote_media(op, ev->response);
-        sip_stack_lock(sal->stack);
-        osip_message_t* ack = nullptr;
-        if (sip_call_build_ack(sal->stack, op->did, &ack) == 0 && ack != nullptr) {
-            sal_message_set_contact(ack, op->contact);
-            if (!op->sdp_answer.empty()) {
-                sal_message_set_body(ack, op->sdp_answer, "application/sdp");
-                op->sdp_answer.clear();
-            }
-            sip_call_send_ack(sal->stack, op->did, ack);
-        }
-        sip_stack_unlock(sal->stack);
-        sal_auth_answered(sal, op);
-        if (sal->callbacks.on_call_accepted)
-            sal->callbacks.on_call_accepted(op);
+    case SIP_EVENT_CALL_ANSWERED:
+        on_answered(sal, ev);
         break;
-    }
-    case SIP_EVENT_CALL_REDIRECTED: {
-        sip_log(SIP_LOG_MESSAGE, "CALL_REDIRECTED");
-        SalOp* op = sal_find_call(sal, ev->cid);
-        if (op == nullptr || op->terminated)
-            break;
-        if (follow_redirection(sal, op, ev))
-            break;
-        // Nowhere (new) to go: the call fails as redirected, at once.
-        fail_redirected(sal, op, sal_event_status(ev));
+    case SIP_EVENT_CALL_REDIRECTED:
+        on_redirected(sal, ev);
         break;
-    }
     case SIP_EVENT_CALL_REQUESTFAILURE:
     case SIP_EVENT_CALL_SERVERFAILURE:
-    case SIP_EVENT_CALL_GLOBALFAILURE: {
-        sip_log(SIP_LOG_MESSAGE, "CALL_REQUESTFAILURE or GLOBALFAILURE or SERVERFAILURE");
-        SalOp* op = sal_find_call(sal, ev->cid);
-        if (op == nullptr)
-            break;
-        int code = sal_event_status(ev);
-        if (code == 422 && !op->terminated && retry_session_timer(sal, op, ev))
-            break;
-        // A 422 that cannot be retried and a challenge of a hung-up call end the call like
-        // a failure, so that the application hears of it.
-        if (!report_call_failure(sal, op, ev->response)) {
-            op->terminated = true;
-            if (sal->callbacks.on_call_failure)
-                sal->callbacks.on_call_failure(op, SalErrorFailure, SalReasonUnknown,
-                                               ev->response != nullptr ? ev->response->reason_phrase : "", code);
-        }
+    case SIP_EVENT_CALL_GLOBALFAILURE:
+        on_failure(sal, ev);
         break;
-    }
-    case SIP_EVENT_CALL_ACK: {
-        sip_log(SIP_LOG_MESSAGE, "CALL_ACK");
-        SalOp* op = sal_find_call(sal, ev->cid);
-        if (op == nullptr) {
-            sip_log(SIP_LOG_WARNING, "ack for non-existing call !");
-            break;
-        }
-        if (op->terminated) {
-            sip_log(SIP_LOG_MESSAGE, "ack for terminated call, ignoring");
-            break;
-        }
-        if (op->sdp_offering && !sal_message_body(ev->request).empty())
-            sal_set_remote_media(op, ev->request);
-        op->reinvite = false;
-        if (sal->callbacks.on_call_ack)
-            sal->callbacks.on_call_ack(op);
+    case SIP_EVENT_CALL_ACK:
+        on_ack(sal, ev);
         break;
-    }
     case SIP_EVENT_CALL_CANCELLED:
-    case SIP_EVENT_CALL_CLOSED: {
-        sip_log(SIP_LOG_MESSAGE, "CALL_CLOSED or CANCELLED");
-        SalOp* op = sal_find_call(sal, ev->cid);
-        if (op == nullptr) {
-            sip_log(SIP_LOG_WARNING, "Call terminated for already closed call ?");
-            break;
-        }
-        op->reason_header = sal_message_header(ev->request, "reason");
-        int cause = parse_reason_cause(op->reason_header.c_str());
-        if (cause < 0 && ev->response != nullptr)
-            cause = ev->response->status_code;
-        std::string from = sal_uri_text(ev->request != nullptr ? ev->request->from : nullptr);
-        if (sal->callbacks.call_terminated)
-            sal->callbacks.call_terminated(op, from.c_str(), cause);
-        op->terminated = true;
+    case SIP_EVENT_CALL_CLOSED:
+        on_closed(sal, ev);
         break;
-    }
-    case SIP_EVENT_CALL_RELEASED: {
-        sip_log(SIP_LOG_MESSAGE, "CALL_RELEASED");
-        SalOp* op = sal_find_call(sal, ev->cid);
-        if (op == nullptr)
-            break;
-        if (!op->terminated)
-            fail_unanswered(sal, op);
-        sal->calls.erase(std::remove(sal->calls.begin(), sal->calls.end(), op), sal->calls.end());
-        op->cid = -1;
-        if (sal->callbacks.call_released)
-            sal->callbacks.call_released(op);
+    case SIP_EVENT_CALL_RELEASED:
+        on_released(sal, ev);
         break;
-    }
     default:
         break;
     }

@@ -159,8 +159,23 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
         bg += double(eb[kBlock + i]) * eb[kBlock + i];
         estimate += double(y[i]) * y[i];
     }
-    // The background learns: per band, a step of its uncertainty about the path against
-    // what the microphone holds beyond its estimate (our voice among it).
+    learn_background(eb);
+    for (size_t i = 0; i < kBlock; ++i)
+        block[i] = int16_t(std::clamp(std::lround(ef[i]), -32768L, 32767L));
+
+    const bool far_talks = far > kQuiet * kBlock;
+    compare_models(mic, fg, bg, far_talks);
+    follow_path(mic, fg, estimate, far, far_talks);
+
+    estimate_residual(y);
+    captured_ += kBlock;
+}
+
+// The background learns: per band, a step of its uncertainty about the path against what
+// the microphone holds beyond its estimate (our voice among it); eb is that error, in the
+// second half of a transform's frame.
+void double_talk_gate::learn_background(const float* eb)
+{
     spectrum e[kBins];
     forward(eb, e);
     // Proportionate: the partitions where the model holds most of the path learn fastest
@@ -210,16 +225,14 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
         std::fill(t + kBlock, t + kFft, 0.0f);
         forward(t, bp);
     }
-    for (size_t i = 0; i < kBlock; ++i)
-        block[i] = int16_t(std::clamp(std::lround(ef[i]), -32768L, 32767L));
+}
 
-    const bool far_talks = far > kQuiet * kBlock;
-    compare_models(mic, fg, bg, far_talks);
-    follow_path(mic, fg, estimate, far, far_talks);
-
-    // What the suppressor may take for echo in its 20 ms window: the foreground's
-    // uncertainty over the far end's power (the filter's own scale is twice the window's),
-    // at most a few times what the model makes of the echo there.
+// What the suppressor may take for echo in its 20 ms window: the foreground's uncertainty
+// over the far end's power (the filter's own scale is twice the window's), at most a few
+// times what the model makes of the echo there. y is the foreground's echo estimate for
+// this block.
+void double_talk_gate::estimate_residual(const float* y)
+{
     float yt[kFft];
     const float* w = transforms().window;
     for (size_t i = 0; i < kBlock; ++i) {
@@ -237,7 +250,6 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
         const float model = 0.5f * fg_doubt_[k] * far_power_[k];
         residual_[k] = std::min(model, bound * estimate);
     }
-    captured_ += kBlock;
 }
 
 void double_talk_gate::compare_models(double mic, double fg, double bg, bool far_talks)

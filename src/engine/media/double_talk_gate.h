@@ -96,6 +96,8 @@ private:
     double prior() const;
     void forward(const float* time, spectrum* freq) const;
     void inverse(const spectrum* freq, float* time) const;
+    void learn_background(const float* eb);
+    void estimate_residual(const float* y);
     void compare_models(double mic, double fg, double bg, bool far_talks);
     void follow_path(double mic, double fg, double estimate, double far, bool far_talks);
 

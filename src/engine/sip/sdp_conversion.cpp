@@ -131,6 +131,109 @@ sdp_message_t* sdp_from_media(const SalMediaDescription* d)
     return sdp;
 }
 
+namespace {
+
+// A stream's ptime, direction and crypto lines.
+void read_attributes(sdp_message_t* sdp, int i, SalStreamDescription& s)
+{
+    bool dir_seen = false;
+    int crypto = 0;
+    for (int k = 0; sdp_message_a_att_field_get(sdp, i, k) != nullptr; ++k) {
+        const char* field = sdp_message_a_att_field_get(sdp, i, k);
+        const char* value = sdp_message_a_att_value_get(sdp, i, k);
+        if (std::strcmp(field, "ptime") == 0 && value != nullptr) {
+            char* end = nullptr;
+            long v = strtol(value, &end, 10);
+            if (end == value || v < 0 || v > 100000)
+                sip_log(SIP_LOG_WARNING, "sdp has a strange a=ptime line (%s) ", value);
+            else
+                s.ptime = int(v);
+        } else if (!dir_seen && (std::strcmp(field, "sendrecv") == 0 || std::strcmp(field, "sendonly") == 0
+                                 || std::strcmp(field, "recvonly") == 0
+                                 || std::strcmp(field, "inactive") == 0)) {
+            dir_seen = true;
+            s.dir = field[0] == 'i'        ? SalStreamInactive
+                    : field[4] == 'r'      ? SalStreamSendRecv
+                    : field[0] == 's'      ? SalStreamSendOnly
+                                           : SalStreamRecvOnly;
+        } else if (std::strcmp(field, "crypto") == 0 && value != nullptr && s.proto == SalProtoRtpSavp
+                   && crypto < SAL_CRYPTO_ALGO_MAX) {
+            int tag = 0;
+            char suite[257] = {0}, key[257] = {0};
+            if (sscanf(value, "%d %256s inline:%256s", &tag, suite, key) == 3) {
+                int algo = std::strcmp(suite, "AES_CM_128_HMAC_SHA1_80") == 0   ? AES_128_SHA1_80
+                           : std::strcmp(suite, "AES_CM_128_HMAC_SHA1_32") == 0 ? AES_128_SHA1_32
+                                                                                : SalSrtpNone;
+                if (algo == SalSrtpNone) {
+                    sip_log(SIP_LOG_ERROR, "Failed to parse crypto-algo: '%s'", suite);
+                } else {
+                    s.crypto[crypto].tag = tag;
+                    s.crypto[crypto].algo = algo;
+                    s.crypto[crypto].master_key = std::string(key).substr(0, 40);
+                    ++crypto;
+                }
+            }
+        }
+    }
+    if (crypto > 0)
+        sip_log(SIP_LOG_MESSAGE, "Found: %d valid crypto lines", crypto);
+}
+
+// A stream's payloads, in the order of its media line.
+void read_payloads(sdp_message_t* sdp, int i, SalStreamDescription& s)
+{
+    for (int j = 0; sdp_message_m_payload_get(sdp, i, j) != nullptr; ++j) {
+        const char* num_text = sdp_message_m_payload_get(sdp, i, j);
+        char* end = nullptr;
+        long number = strtol(num_text, &end, 10);
+        if (end == num_text || *end != 0 || number < 0 || number > 127)
+            continue;
+        PayloadType* pt = nullptr;
+        for (int k = 0; sdp_message_a_att_field_get(sdp, i, k) != nullptr; ++k) {
+            const char* field = sdp_message_a_att_field_get(sdp, i, k);
+            const char* value = sdp_message_a_att_value_get(sdp, i, k);
+            if (value == nullptr)
+                continue;
+            int n = -1;
+            char name[64] = {0};
+            int rate = 0, channels = 1;
+            if (std::strcmp(field, "rtpmap") == 0 && pt == nullptr) {
+                int got = sscanf(value, "%d %63[^/]/%d/%d", &n, name, &rate, &channels);
+                if (got >= 3 && n == number)
+                    pt = sal_payload_new(n, name, rate, got == 4 ? channels : 1, nullptr);
+                else if (got < 1)
+                    sip_log(SIP_LOG_WARNING, "sdp has a strange a= line (%s) nb=%i", value, got);
+            }
+        }
+        if (pt == nullptr) {
+            PayloadType* known = rtp_profile_get_payload(&av_profile, int(number));
+            if (known == nullptr) {
+                sip_log(SIP_LOG_WARNING, "payload number %i has no rtpmap and is unknown in AV Profile, ignored.",
+                        int(number));
+                continue;
+            }
+            pt = payload_type_clone(known);
+            payload_type_set_number(pt, int(number));
+        }
+        for (int k = 0; sdp_message_a_att_field_get(sdp, i, k) != nullptr; ++k) {
+            const char* value = sdp_message_a_att_value_get(sdp, i, k);
+            int n = -1, off = 0;
+            if (std::strcmp(sdp_message_a_att_field_get(sdp, i, k), "fmtp") == 0 && value != nullptr
+                && sscanf(value, "%d %n", &n, &off) == 1 && n == number && off > 0) {
+                payload_type_set_recv_fmtp(pt, value + off);
+                break;
+            }
+        }
+        if (pt->clock_rate > s.max_rate)
+            s.max_rate = pt->clock_rate;
+        sip_log(SIP_LOG_DEBUG, "Found payload %s/%i fmtp=%s", pt->mime_type, pt->clock_rate,
+                pt->recv_fmtp != nullptr ? pt->recv_fmtp : "");
+        s.payloads.append(pt);
+    }
+}
+
+} // namespace
+
 int sdp_to_media(sdp_message_t* sdp, SalMediaDescription* d)
 {
     if (sdp == nullptr || d == nullptr)
@@ -162,96 +265,8 @@ int sdp_to_media(sdp_message_t* sdp, SalMediaDescription* d)
             s.typeother = std::string(media != nullptr ? media : "").substr(0, 31);
         }
         s.bandwidth = as_bandwidth(sdp, i);
-        bool dir_seen = false;
-        int crypto = 0;
-        for (int k = 0; sdp_message_a_att_field_get(sdp, i, k) != nullptr; ++k) {
-            const char* field = sdp_message_a_att_field_get(sdp, i, k);
-            const char* value = sdp_message_a_att_value_get(sdp, i, k);
-            if (std::strcmp(field, "ptime") == 0 && value != nullptr) {
-                char* end = nullptr;
-                long v = strtol(value, &end, 10);
-                if (end == value || v < 0 || v > 100000)
-                    sip_log(SIP_LOG_WARNING, "sdp has a strange a=ptime line (%s) ", value);
-                else
-                    s.ptime = int(v);
-            } else if (!dir_seen && (std::strcmp(field, "sendrecv") == 0 || std::strcmp(field, "sendonly") == 0
-                                     || std::strcmp(field, "recvonly") == 0
-                                     || std::strcmp(field, "inactive") == 0)) {
-                dir_seen = true;
-                s.dir = field[0] == 'i'        ? SalStreamInactive
-                        : field[4] == 'r'      ? SalStreamSendRecv
-                        : field[0] == 's'      ? SalStreamSendOnly
-                                               : SalStreamRecvOnly;
-            } else if (std::strcmp(field, "crypto") == 0 && value != nullptr && s.proto == SalProtoRtpSavp
-                       && crypto < SAL_CRYPTO_ALGO_MAX) {
-                int tag = 0;
-                char suite[257] = {0}, key[257] = {0};
-                if (sscanf(value, "%d %256s inline:%256s", &tag, suite, key) == 3) {
-                    int algo = std::strcmp(suite, "AES_CM_128_HMAC_SHA1_80") == 0   ? AES_128_SHA1_80
-                               : std::strcmp(suite, "AES_CM_128_HMAC_SHA1_32") == 0 ? AES_128_SHA1_32
-                                                                                    : SalSrtpNone;
-                    if (algo == SalSrtpNone) {
-                        sip_log(SIP_LOG_ERROR, "Failed to parse crypto-algo: '%s'", suite);
-                    } else {
-                        s.crypto[crypto].tag = tag;
-                        s.crypto[crypto].algo = algo;
-                        s.crypto[crypto].master_key = std::string(key).substr(0, 40);
-                        ++crypto;
-                    }
-                }
-            }
-        }
-        if (crypto > 0)
-            sip_log(SIP_LOG_MESSAGE, "Found: %d valid crypto lines", crypto);
-        // Payloads, in the order of the media line.
-        for (int j = 0; sdp_message_m_payload_get(sdp, i, j) != nullptr; ++j) {
-            const char* num_text = sdp_message_m_payload_get(sdp, i, j);
-            char* end = nullptr;
-            long number = strtol(num_text, &end, 10);
-            if (end == num_text || *end != 0 || number < 0 || number > 127)
-                continue;
-            PayloadType* pt = nullptr;
-            for (int k = 0; sdp_message_a_att_field_get(sdp, i, k) != nullptr; ++k) {
-                const char* field = sdp_message_a_att_field_get(sdp, i, k);
-                const char* value = sdp_message_a_att_value_get(sdp, i, k);
-                if (value == nullptr)
-                    continue;
-                int n = -1;
-                char name[64] = {0};
-                int rate = 0, channels = 1;
-                if (std::strcmp(field, "rtpmap") == 0 && pt == nullptr) {
-                    int got = sscanf(value, "%d %63[^/]/%d/%d", &n, name, &rate, &channels);
-                    if (got >= 3 && n == number)
-                        pt = sal_payload_new(n, name, rate, got == 4 ? channels : 1, nullptr);
-                    else if (got < 1)
-                        sip_log(SIP_LOG_WARNING, "sdp has a strange a= line (%s) nb=%i", value, got);
-                }
-            }
-            if (pt == nullptr) {
-                PayloadType* known = rtp_profile_get_payload(&av_profile, int(number));
-                if (known == nullptr) {
-                    sip_log(SIP_LOG_WARNING, "payload number %i has no rtpmap and is unknown in AV Profile, ignored.",
-                            int(number));
-                    continue;
-                }
-                pt = payload_type_clone(known);
-                payload_type_set_number(pt, int(number));
-            }
-            for (int k = 0; sdp_message_a_att_field_get(sdp, i, k) != nullptr; ++k) {
-                const char* value = sdp_message_a_att_value_get(sdp, i, k);
-                int n = -1, off = 0;
-                if (std::strcmp(sdp_message_a_att_field_get(sdp, i, k), "fmtp") == 0 && value != nullptr
-                    && sscanf(value, "%d %n", &n, &off) == 1 && n == number && off > 0) {
-                    payload_type_set_recv_fmtp(pt, value + off);
-                    break;
-                }
-            }
-            if (pt->clock_rate > s.max_rate)
-                s.max_rate = pt->clock_rate;
-            sip_log(SIP_LOG_DEBUG, "Found payload %s/%i fmtp=%s", pt->mime_type, pt->clock_rate,
-                    pt->recv_fmtp != nullptr ? pt->recv_fmtp : "");
-            s.payloads.append(pt);
-        }
+        read_attributes(sdp, i, s);
+        read_payloads(sdp, i, s);
     }
     return 0;
 }

@@ -265,6 +265,97 @@ QByteArray photoBytes(const Property& p)
     return {};
 }
 
+// A card as its lines are read.
+struct CardReading {
+    int number = 0;  // the card's place in the file, from 1
+    VCardImporter::Card card;
+    QString formattedName;
+    bool hasN = false;
+    QHash<QByteArray, QString> customLabels;  // "item1" -> the label of its X-ABLABEL
+    QList<std::pair<QByteArray, int>> phoneGroups;
+
+    // The card as the file gave it: named by FN when it has no N, its numbers labelled by
+    // their groups' X-ABLABELs.
+    VCardImporter::Card finished()
+    {
+        if (!hasN && !formattedName.trimmed().isEmpty())
+            card.person.firstName = formattedName.trimmed();
+        for (const auto& [group, index] : phoneGroups)
+            if (customLabels.contains(group))
+                card.person.phones[index].label = customLabels.value(group);
+        return card;
+    }
+};
+
+// Takes a property of the card being read; properties not taken are skipped.
+void readProperty(const Property& p, CardReading& r, QStringList& warnings)
+{
+    AddressBookPerson& person = r.card.person;
+    if (p.name == "N") {
+        const QStringList n = components(decodeText(p), ';');
+        person.lastName = n.value(0).trimmed();
+        person.firstName = n.value(1).trimmed();
+        person.middleName = n.value(2).trimmed();
+        for (QString* s : {&person.lastName, &person.firstName, &person.middleName})
+            if (s->isEmpty())
+                *s = QString();
+        r.hasN = !person.firstName.isNull() || !person.lastName.isNull() || !person.middleName.isNull();
+    } else if (p.name == "FN") {
+        r.formattedName = unescaped(decodeText(p));
+    } else if (p.name == "NICKNAME") {
+        person.nickname = components(decodeText(p), ',').value(0).trimmed();
+    } else if (p.name == "ORG") {
+        const QStringList org = components(decodeText(p), ';');
+        person.organization = org.value(0).trimmed();
+        if (org.size() > 1 && !org.value(1).trimmed().isEmpty())
+            person.department = org.value(1).trimmed();
+    } else if (p.name == "TITLE") {
+        person.jobTitle = unescaped(decodeText(p)).trimmed();
+    } else if (p.name == "X-PHONETIC-FIRST-NAME") {
+        person.firstNamePhonetic = unescaped(decodeText(p)).trimmed();
+    } else if (p.name == "X-PHONETIC-MIDDLE-NAME") {
+        person.middleNamePhonetic = unescaped(decodeText(p)).trimmed();
+    } else if (p.name == "X-PHONETIC-LAST-NAME") {
+        person.lastNamePhonetic = unescaped(decodeText(p)).trimmed();
+    } else if (p.name == "BDAY") {
+        person.birthday = parseBirthday(decodeText(p));
+        if (!person.birthday.isValid())
+            warnings.append(QStringLiteral("card %1: birthday not understood").arg(r.number));
+    } else if (p.name == "TEL") {
+        QString number = unescaped(decodeText(p)).trimmed();
+        if (number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+            number = number.mid(4);
+        if (!number.isEmpty()) {
+            person.phones.append({phoneLabel(p), number});
+            if (!p.group.isEmpty())
+                r.phoneGroups.append({p.group, int(person.phones.size() - 1)});
+        }
+    } else if (p.name == "EMAIL") {
+        const QString mail = unescaped(decodeText(p)).trimmed();
+        if (!mail.isEmpty())
+            person.emails.append({placeLabel(p), mail});
+    } else if (p.name == "ADR") {
+        const QStringList a = components(decodeText(p), ';');
+        AddressBookPerson::PostalAddress address{placeLabel(p), a.value(2).trimmed(), a.value(3).trimmed(),
+                                                 a.value(4).trimmed(), a.value(5).trimmed(), a.value(6).trimmed()};
+        if (!(address.street + address.city + address.state + address.zip + address.country).isEmpty())
+            person.addresses.append(address);
+    } else if (p.name == "PHOTO") {
+        person.imageData = photoBytes(p);
+    } else if (p.name == "CATEGORIES") {
+        for (const QString& c : components(decodeText(p), ','))
+            if (!c.trimmed().isEmpty() && !r.card.categories.contains(c.trimmed()))
+                r.card.categories.append(c.trimmed());
+    } else if (p.name == "X-ABLABEL" && !p.group.isEmpty()) {
+        QString label = unescaped(decodeText(p)).trimmed();
+        // Standard labels travel as "_$!<Work>!$_"; keep the inner word.
+        if (label.startsWith(QLatin1String("_$!<")) && label.endsWith(QLatin1String(">!$_")))
+            label = label.mid(4, label.size() - 8).toLower();
+        if (!label.isEmpty())
+            r.customLabels.insert(p.group, label);
+    }
+}
+
 } // namespace
 
 VCardImporter::Result VCardImporter::parse(const QByteArray& data)
@@ -274,19 +365,7 @@ VCardImporter::Result VCardImporter::parse(const QByteArray& data)
     bool inCard = false;
     int depth = 0;
     int cardNumber = 0;
-    Card card;
-    QString formattedName;
-    bool hasN = false;
-    QHash<QByteArray, QString> customLabels;  // "item1" -> the label of its X-ABLABEL
-    QList<std::pair<QByteArray, int>> phoneGroups;
-    auto finish = [&] {
-        if (!hasN && !formattedName.trimmed().isEmpty())
-            card.person.firstName = formattedName.trimmed();
-        for (const auto& [group, index] : phoneGroups)
-            if (customLabels.contains(group))
-                card.person.phones[index].label = customLabels.value(group);
-        result.cards.append(card);
-    };
+    CardReading reading;
     for (QByteArray line; lines.next(&line);) {
         if (line.trimmed().isEmpty())
             continue;
@@ -309,11 +388,8 @@ VCardImporter::Result VCardImporter::parse(const QByteArray& data)
             }
             inCard = true;
             ++cardNumber;
-            card = Card{};
-            formattedName.clear();
-            hasN = false;
-            customLabels.clear();
-            phoneGroups.clear();
+            reading = CardReading{};
+            reading.number = cardNumber;
             continue;
         }
         if (!inCard)
@@ -323,76 +399,12 @@ VCardImporter::Result VCardImporter::parse(const QByteArray& data)
                 --depth;
                 continue;
             }
-            finish();
+            result.cards.append(reading.finished());
             inCard = false;
             continue;
         }
-        if (depth > 0)
-            continue;
-        AddressBookPerson& person = card.person;
-        if (p.name == "N") {
-            const QStringList n = components(decodeText(p), ';');
-            person.lastName = n.value(0).trimmed();
-            person.firstName = n.value(1).trimmed();
-            person.middleName = n.value(2).trimmed();
-            for (QString* s : {&person.lastName, &person.firstName, &person.middleName})
-                if (s->isEmpty())
-                    *s = QString();
-            hasN = !person.firstName.isNull() || !person.lastName.isNull() || !person.middleName.isNull();
-        } else if (p.name == "FN") {
-            formattedName = unescaped(decodeText(p));
-        } else if (p.name == "NICKNAME") {
-            person.nickname = components(decodeText(p), ',').value(0).trimmed();
-        } else if (p.name == "ORG") {
-            const QStringList org = components(decodeText(p), ';');
-            person.organization = org.value(0).trimmed();
-            if (org.size() > 1 && !org.value(1).trimmed().isEmpty())
-                person.department = org.value(1).trimmed();
-        } else if (p.name == "TITLE") {
-            person.jobTitle = unescaped(decodeText(p)).trimmed();
-        } else if (p.name == "X-PHONETIC-FIRST-NAME") {
-            person.firstNamePhonetic = unescaped(decodeText(p)).trimmed();
-        } else if (p.name == "X-PHONETIC-MIDDLE-NAME") {
-            person.middleNamePhonetic = unescaped(decodeText(p)).trimmed();
-        } else if (p.name == "X-PHONETIC-LAST-NAME") {
-            person.lastNamePhonetic = unescaped(decodeText(p)).trimmed();
-        } else if (p.name == "BDAY") {
-            person.birthday = parseBirthday(decodeText(p));
-            if (!person.birthday.isValid())
-                result.warnings.append(QStringLiteral("card %1: birthday not understood").arg(cardNumber));
-        } else if (p.name == "TEL") {
-            QString number = unescaped(decodeText(p)).trimmed();
-            if (number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
-                number = number.mid(4);
-            if (!number.isEmpty()) {
-                person.phones.append({phoneLabel(p), number});
-                if (!p.group.isEmpty())
-                    phoneGroups.append({p.group, int(person.phones.size() - 1)});
-            }
-        } else if (p.name == "EMAIL") {
-            const QString mail = unescaped(decodeText(p)).trimmed();
-            if (!mail.isEmpty())
-                person.emails.append({placeLabel(p), mail});
-        } else if (p.name == "ADR") {
-            const QStringList a = components(decodeText(p), ';');
-            AddressBookPerson::PostalAddress address{placeLabel(p), a.value(2).trimmed(), a.value(3).trimmed(),
-                                                     a.value(4).trimmed(), a.value(5).trimmed(), a.value(6).trimmed()};
-            if (!(address.street + address.city + address.state + address.zip + address.country).isEmpty())
-                person.addresses.append(address);
-        } else if (p.name == "PHOTO") {
-            person.imageData = photoBytes(p);
-        } else if (p.name == "CATEGORIES") {
-            for (const QString& c : components(decodeText(p), ','))
-                if (!c.trimmed().isEmpty() && !card.categories.contains(c.trimmed()))
-                    card.categories.append(c.trimmed());
-        } else if (p.name == "X-ABLABEL" && !p.group.isEmpty()) {
-            QString label = unescaped(decodeText(p)).trimmed();
-            // Standard labels travel as "_$!<Work>!$_"; keep the inner word.
-            if (label.startsWith(QLatin1String("_$!<")) && label.endsWith(QLatin1String(">!$_")))
-                label = label.mid(4, label.size() - 8).toLower();
-            if (!label.isEmpty())
-                customLabels.insert(p.group, label);
-        }
+        if (depth == 0)
+            readProperty(p, reading, result.warnings);
     }
     if (inCard)
         result.warnings.append(QStringLiteral("card %1: no END:VCARD, card skipped").arg(cardNumber));
