@@ -153,8 +153,10 @@ function(pavo_sanitizer_builds)
     add_test(NAME sanitizer_build_${kind}
              COMMAND "${CMAKE_SOURCE_DIR}/scripts/sanitizer-test" --build ${kind}
                      "${CMAKE_BINARY_DIR}/sanitizer-${kind}" ${PAVO_SANITIZER_JOBS} ${targets})
+    # The bound only ends a build that hangs: a tree built from nothing on one processor of a
+    # busy machine takes well over an hour.
     set_tests_properties(sanitizer_build_${kind} PROPERTIES
-      TIMEOUT 3600
+      TIMEOUT 10800
       LABELS "sanitizer"
       PROCESSORS ${PAVO_SANITIZER_JOBS}
       COST 3600
