@@ -265,7 +265,7 @@ void ImagePickerController::loadView()
     open_->addTarget(ControlEvent::TouchUpInside, [this](QWidget*) { openTypedPath(); });
     note_ = new Label(QRectF(10, 44, 300, 34), library_);
     note_->setFont(Font::system(style::typeCaption));
-    note_->setTextColor(style::secondaryText.color());
+    note_->setTextColor(style::secondaryTitle.color());
     note_->setNumberOfLines(2);
     note_->setLineBreakMode(LineBreakMode::CharWrap);
     list_ = new TableView(TableStyle::Plain, library_);
@@ -512,7 +512,7 @@ TableViewCell* ImagePickerController::cellForRowAtIndexPath(TableView* table, co
     cell->textLabel()->setFont(Font::system(style::typeBody));
     cell->detailTextLabel()->setText(QDir::toNativeSeparators(file.absolutePath()));
     cell->detailTextLabel()->setFont(Font::system(style::typeCaption));
-    cell->detailTextLabel()->setTextColor(style::secondaryText.color());
+    cell->detailTextLabel()->setTextColor(style::secondaryTitle.color());
     cell->setAccessoryType(CellAccessory::DisclosureIndicator);
     return cell;
 }

@@ -29,8 +29,8 @@ struct Colour {
     QColor withAlpha(int alpha255) const { return QColor(r, g, b, alpha255); }
 };
 
-// Colours by what they are for. Two roles that would differ by a shade share one colour:
-// secondary text is one grey, and small print and thin rims another.
+// Colours by what they are for. Greys a shade apart (98 and 108, 135 and 138) stay apart
+// where the screens' own descriptions give each its value.
 
 // The brand's blue and its tones.
 inline constexpr Colour accent{"accent", 48, 119, 205};                   // bars, buttons, links, tints
@@ -53,9 +53,11 @@ inline constexpr Colour barBackground{"barBackground", 248, 248, 248};    // bar
 // Text.
 inline constexpr Colour primaryText{"primaryText", 35, 35, 35};           // titles and values
 inline constexpr Colour rowTitle{"rowTitle", 48, 48, 48};                 // row titles, a shade lighter than black
-inline constexpr Colour secondaryText{"secondaryText", 108, 108, 108};    // explanations, captions, secondary titles
+inline constexpr Colour secondaryText{"secondaryText", 108, 108, 108};    // explanations, captions
+inline constexpr Colour secondaryTitle{"secondaryTitle", 98, 98, 98};     // secondary titles, a form's fields, counters
 inline constexpr Colour inactive{"inactive", 120, 120, 120};              // labels and icons at rest, disabled titles
-inline constexpr Colour muted{"muted", 138, 138, 138};                    // small print under a row, thin panel rims
+inline constexpr Colour caption{"caption", 135, 135, 135};                // small print under a row, a tip's title and text
+inline constexpr Colour muted{"muted", 138, 138, 138};                    // thin panel rims, notes under a form
 inline constexpr Colour textOnGold{"textOnGold", 124, 93, 2};             // the check-in's text on its gold
 
 // Lines.
@@ -72,11 +74,11 @@ inline constexpr Colour alert{"alert", 251, 99, 99};                      // bad
 inline constexpr Colour gold{"gold", 255, 206, 84};                       // coins, medals, the check-in's gold
 inline constexpr Colour price{"price", 244, 128, 36};                     // price tags and the balance's coin
 
-inline constexpr std::array<Colour, 26> colours{accent, accentLight, accentPressed, accentShade,
+inline constexpr std::array<Colour, 28> colours{accent, accentLight, accentPressed, accentShade,
                                                callLight, call, callPressed, callShade,
                                                groupedBackground, cellBackground, formBackground,
                                                barBackground, primaryText, rowTitle, secondaryText,
-                                               inactive, muted, textOnGold, separator, divider,
+                                               secondaryTitle, inactive, caption, muted, textOnGold, separator, divider,
                                                cardRim, secondaryButton, attention, alert, gold,
                                                price};
 

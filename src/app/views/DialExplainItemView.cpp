@@ -25,7 +25,7 @@ Label* label(const QRectF& frame, const QFont& font, const QColor& colour, TextA
     return l;
 }
 const QColor kContentGrey = rgb(108, 115, 121);
-const QColor kButtonCardGrey = style::muted.color();
+const QColor kButtonCardGrey = style::caption.color();
 } // namespace
 
 DialExplainItemView::DialExplainItemView(const QRectF& frame) : View(frame)
@@ -52,8 +52,8 @@ Button* DialExplainItemView::makeCardButton(const QRectF& frame, int tag, const 
     b->setTitle(title);
     b->setBackgroundImage(Image::named(QStringLiteral("explain_cancel_btn_bg")), StateNormal);
     b->setBackgroundImage(Image::named(QStringLiteral("explain_cancel_btn_bg_down")), StateHighlighted);
-    b->setTitleColor(style::secondaryText.color(), StateNormal);
-    b->setTitleColor(style::secondaryText.color(), StateHighlighted);
+    b->setTitleColor(style::secondaryTitle.color(), StateNormal);
+    b->setTitleColor(style::secondaryTitle.color(), StateHighlighted);
     b->setTitleFont(Font::system(style::typeDetail));
     b->addTarget(ControlEvent::TouchUpInside, [this, action](QWidget*) { (this->*action)(); });
     addSubview(b);

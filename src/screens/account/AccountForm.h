@@ -28,7 +28,7 @@ enum class ReturnKeyType;
 // line between rows, in the grey and type of the login forms.
 namespace AccountForm {
 
-inline const QColor kFieldGrey = style::secondaryText.color();
+inline const QColor kFieldGrey = style::secondaryTitle.color();
 inline const QColor kLineGrey(185, 185, 185);
 constexpr double kRowHeight = 45;
 

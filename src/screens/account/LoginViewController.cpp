@@ -44,7 +44,7 @@ constexpr double kRowHeight = 45;
 constexpr double kFooterHeight = 30;
 constexpr double kFieldX = 68;
 constexpr double kFieldRightMargin = 6;
-const QColor kFieldGrey = style::secondaryText.color();
+const QColor kFieldGrey = style::secondaryTitle.color();
 const QColor kLineGrey(185, 185, 185);
 
 using Resources::localized;

@@ -164,7 +164,7 @@ void ThirtyMinutesTimerView::showTexts(const char* title, const char* info, cons
 
 void ThirtyMinutesTimerView::setTipsFontAndColor()
 {
-    const QColor grey = style::muted.color();
+    const QColor grey = style::caption.color();
     if (Label* l = titlelab()) {
         l->setFont(Font::boldSystem(style::typeDetail));
         l->setTextColor(grey);
@@ -177,7 +177,7 @@ void ThirtyMinutesTimerView::setTipsFontAndColor()
     }
     if (Label* l = timerLab()) {
         l->setFont(Font::system(style::typeDetail));
-        l->setTextColor(style::secondaryText.color());
+        l->setTextColor(style::secondaryTitle.color());
     }
     if (Button* b = functionBtn()) {
         b->setTitleFont(Font::system(style::typeDetail));

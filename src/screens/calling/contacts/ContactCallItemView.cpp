@@ -23,7 +23,7 @@ ContactCallItemView::ContactCallItemView(const QRectF& frame, QWidget* parent) :
     setBackgroundColor(clearColor());
     holdingTimeLabel_ = itemLabel(10, 9.5, style::secondaryText.color());
     callTimeLabel_ = itemLabel(60, 9.5, style::secondaryText.color());
-    callTypeLabel_ = itemLabel(198, 9.5, style::muted.color());
+    callTypeLabel_ = itemLabel(198, 9.5, style::caption.color());
     for (Label* l : {holdingTimeLabel_, callTimeLabel_, callTypeLabel_})
         addSubview(l);
 }
