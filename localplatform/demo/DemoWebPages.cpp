@@ -21,8 +21,9 @@ constexpr char kStyle[] =
     "font-size:15px;line-height:1.6;color:#333;background:#f4f4f4}"
     "h1{font-size:17px;margin:4px 0 10px;color:#2f74d0}h2{font-size:15px;margin:14px 0 4px}p{margin:0 0 6px}"
     "table{width:100%;border-collapse:collapse;background:#fff;font-size:14px}"
-    "th,td{padding:7px 6px;border-bottom:1px solid #e2e2e2;text-align:left}"
-    "th{color:#666;font-weight:normal;background:#fafafa}td.n{text-align:right;white-space:nowrap}"
+    "th,td{padding:7px 4px;border-bottom:1px solid #e2e2e2;text-align:left}"
+    "th{color:#666;font-weight:normal;background:#fafafa;white-space:nowrap}td.n{text-align:right;white-space:nowrap}"
+    "td.k{white-space:nowrap}"
     ".in{color:#2a9d3a}.out{color:#d8412f}.note{color:#888;font-size:13px;margin-top:12px}"
     ".card{background:#fff;padding:10px 12px;margin:0 0 10px;border-radius:6px}"
     ".big{font-size:26px;color:#d8412f}.banner{background:#2f74d0;color:#fff;margin:-12px -14px 12px;padding:18px 14px}"
@@ -180,7 +181,7 @@ ApiServer::Page DemoWebPages::callCosts(const ReceivedRequest& r) const
             char length[24];
             std::snprintf(length, sizeof length, "%d分%02d秒", seconds / 60, seconds % 60);
             rows += "<tr><td>" + dateText(when, "%m-%d %H:%M") + "</td><td>" + html_escaped(c.value("number", std::string())) +
-                    "<br><span class=\"note\">" + html_escaped(c.value("region", std::string())) + "</span></td><td>" + rate.way +
+                    "<br><span class=\"note\">" + html_escaped(c.value("region", std::string())) + "</span></td><td class=\"k\">" + rate.way +
                     "</td><td class=\"n\">" + length + "</td><td class=\"n\">" + yuan(cost) + "</td></tr>";
             ++count;
             minutes += (seconds + 59) / 60;
