@@ -121,6 +121,9 @@ TEST_F(QQBindScreensTest, TheBindingButtonsFollowWhatIsTypedAndTheCodeChecksItsN
     QQbindNumberViewController* screen = openPhoneBinding();
     ASSERT_TRUE(screen) << "page 507 presents the binding for a QQ account without a number";
     EXPECT_EQ(screen->titleLabel()->text(), text("qq_bind_number_title"));
+    // The back picture carries its own "返回": a title over it would be written twice.
+    EXPECT_TRUE(screen->backButton()->titleForState(ui::StateNormal).isEmpty())
+        << screen->backButton()->titleForState(ui::StateNormal).toStdString();
     EXPECT_FALSE(screen->getIdentifyNumber()->isEnabled());
     EXPECT_FALSE(screen->bindButton()->isEnabled());
     const struct {
