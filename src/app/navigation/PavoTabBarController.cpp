@@ -223,6 +223,7 @@ void PavoTabBarController::showDialAndContactButton()
         tabBarButtons_[i]->setImage(Image::named(QStringLiteral("tab_bg.png")));
         tabBarButtons_[i]->setEnabled(false);
     }
+    showBadges(false);
 }
 
 void PavoTabBarController::hideDialAndContactButton()
@@ -235,6 +236,7 @@ void PavoTabBarController::hideDialAndContactButton()
         tabBarButtons_[i]->setEnabled(true);
         setTabImage(i, i == currentSelectedIndex_ ? QStringLiteral("tab_%1_pre") : QStringLiteral("tab_%1_nor"));
     }
+    showBadges(true);
 }
 
 void PavoTabBarController::showDialPlate() { selectTabBarIndex(0); }
@@ -255,9 +257,17 @@ void PavoTabBarController::setBadgeValue(int value, int tabIndex)
     if (!badge)
         return;
     if (value < 1) {
+        badge->setTitle(QString());
         badge->setHidden(true);
         return;
     }
     badge->setTitle(value > 99 ? QStringLiteral("...") : QString::number(value));
-    badge->setHidden(false);
+    badge->setHidden(dialButton_ && !dialButton_->isHidden());
+}
+
+void PavoTabBarController::showBadges(bool tabsShown)
+{
+    for (int i = 1; i < tabBarButtons_.size(); ++i)
+        if (Button* badge = badgeButton(i))
+            badge->setHidden(!tabsShown || badge->titleForState(StateNormal).isEmpty());
 }

@@ -74,6 +74,9 @@ private:
     void showBarOfTab(int index);
     double tabBarY() const;
     void setTabImage(int index, const QString& pattern);
+    // A badge with a count shows while its tab does: the call and contacts buttons that cover
+    // the tabs while digits are typed would leave its top peeking out above them.
+    void showBadges(bool tabsShown);
     int currentSelectedIndex_ = 2;
     bool firstBtnFlag_ = false;
     QPointer<ui::View> barView_;

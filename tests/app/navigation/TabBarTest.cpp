@@ -193,6 +193,21 @@ TEST(TabBar, WhileDigitsAreTypedTheCallAndContactsButtonsCoverTheTabs)
     EXPECT_EQ(t.button(2)->currentImage().name(), QStringLiteral("tab_2_nor"));
 }
 
+TEST(TabBar, ABadgeHidesWhileTheCallAndContactsButtonsCoverItsTab)
+{
+    Tabs t;
+    t.tabs->setBadgeValue(5, 1);
+    t.tabs->setBadgeValue(0, 3);
+    t.tabs->showDialAndContactButton();
+    EXPECT_TRUE(t.tabs->badgeButton(1)->isHidden()) << "its top would peek out above the large buttons";
+    t.tabs->setBadgeValue(8, 1);  // a count arriving meanwhile waits for the tabs
+    EXPECT_TRUE(t.tabs->badgeButton(1)->isHidden());
+    t.tabs->hideDialAndContactButton();
+    EXPECT_FALSE(t.tabs->badgeButton(1)->isHidden());
+    EXPECT_EQ(t.tabs->badgeButton(1)->currentTitle(), QStringLiteral("8"));
+    EXPECT_TRUE(t.tabs->badgeButton(3)->isHidden()) << "a badge without a count stays hidden";
+}
+
 TEST(TabBar, TheTipsButtonSlidesInWhileThePlateIsHiddenAndReopensIt)
 {
     Tabs t;
