@@ -40,6 +40,7 @@ namespace {
 
 using tour_screens::fail;
 using tour_screens::stack;
+using tour_screens::topAlert;
 using tour_screens::topScreen;
 
 // The tour's driver (XTest input on X), its steps told in one line each and no pictures.
@@ -109,12 +110,6 @@ private:
     int round_;
     LongSessionOutcome outcome_;
 };
-
-ui::AlertView* topAlert()
-{
-    const auto alerts = ui::AlertView::visibleAlerts();
-    return alerts.isEmpty() ? nullptr : alerts.last();
-}
 
 // Back to the tabs as a person does: alerts answered, then the desktop's back key.
 void backToTabs(SessionDriver& tour)

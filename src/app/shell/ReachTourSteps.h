@@ -83,6 +83,7 @@ namespace reach_tour {
 using tour_screens::fail;
 using tour_screens::firstBelow;
 using tour_screens::stack;
+using tour_screens::topAlert;
 using tour_screens::topScreen;
 
 // Whether an ad's link names a page of the router ("adspace://inline?param={"page":"101"}").
@@ -110,12 +111,6 @@ inline QString topName()
         return shown->layoutClassName();
     ui::ViewController* top = nav->topViewController();
     return top ? top->layoutClassName() : QString();
-}
-
-inline ui::AlertView* topAlert()
-{
-    const auto alerts = ui::AlertView::visibleAlerts();
-    return alerts.isEmpty() ? nullptr : alerts.last();
 }
 
 inline MoreViewController* moreTab(PavoTabBarController* tabs)

@@ -1,11 +1,13 @@
 #pragma once
 // What the steps files share: the screens on the tab bar's stack as the subscriber sees
-// them, typing into a field, a link of the client's scheme as the desktop hands it over, a step's failure, and
-// what a step needs found or its failure with the reason (never a null pointer followed).
+// them, the alerts over them, typing into a field, a link of the client's scheme as the
+// desktop hands it over, a step's failure, and what a step needs found or its failure with
+// the reason (never a null pointer followed).
 #include "app/navigation/CustomNavigationController.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "app/shell/PavoApplication.h"
 #include "app/shell/PavoClientDelegate.h"
+#include "ui/AlertView.h"
 #include "ui/Button.h"
 #include "ui/TextField.h"
 
@@ -29,6 +31,27 @@ Screen* topScreen()
 {
     ui::NavigationController* nav = stack();
     return nav ? dynamic_cast<Screen*>(nav->topViewController()) : nullptr;
+}
+
+// The newest alert on show; null when none is.
+inline ui::AlertView* topAlert()
+{
+    const auto alerts = ui::AlertView::visibleAlerts();
+    return alerts.isEmpty() ? nullptr : alerts.last();
+}
+
+// A button of an alert, where a finger would tap it once the alert has come to rest; false
+// when there is no alert or no such button.
+template <typename TourDriver>
+bool tapAlertButton(TourDriver& tour, ui::AlertView* alert, int index)
+{
+    ui::Button* button = alert ? alert->buttonAtIndex(index) : nullptr;
+    if (!button)
+        return false;
+    tour.finishAnimations();
+    tour.tap(button);
+    tour.finishAnimations();
+    return true;
 }
 
 // The first view of a class below a view.

@@ -37,6 +37,8 @@ namespace recharge_tour {
 
 using tour_balance::balance;
 using tour_screens::fail;
+using tour_screens::tapAlertButton;
+using tour_screens::topAlert;
 
 // What the steps hand on: the screens they reached, and the balance before the payment.
 struct RechargeState {
@@ -54,26 +56,6 @@ struct RechargeState {
 };
 
 inline ui::TableViewCell* rowOf(ui::TableView* table, int row) { return table ? table->cellForRowAtIndexPath({0, row}) : nullptr; }
-
-inline ui::AlertView* topAlert()
-{
-    const auto alerts = ui::AlertView::visibleAlerts();
-    return alerts.isEmpty() ? nullptr : alerts.last();
-}
-
-// A button of the newest alert, where a finger would tap it.
-template <typename Tour>
-bool tapAlertButton(Tour& tour, int index)
-{
-    ui::AlertView* alert = topAlert();
-    ui::Button* button = alert ? alert->buttonAtIndex(index) : nullptr;
-    if (!button)
-        return false;
-    tour.finishAnimations();
-    tour.tap(button);
-    tour.finishAnimations();
-    return true;
-}
 
 // The rectangle (in window points) of a page element, asked of the page by script.
 template <typename Tour>
@@ -235,7 +217,7 @@ bool payOnWebPage(Tour& tour, RechargeState& state, QString* why)
 template <typename Tour>
 bool fillOperatorCard(Tour& tour, RechargeState& state, QString* why)
 {
-    tapAlertButton(tour, 0);  // the web payment's box
+    tapAlertButton(tour, topAlert(), 0);  // the web payment's box
     if (!state.payTypes || state.top() != state.payTypes)
         return fail(why, QStringLiteral("not on the pay types"));
     auto* row = dynamic_cast<SelectPayTypeCell*>(rowOf(state.payTypes->mainTableView(), 3));
@@ -275,7 +257,7 @@ template <typename Tour>
 bool typeLongBrandCard(Tour& tour, RechargeState& state, QString* why)
 {
     RechargeListViewController* list = state.list.get();
-    tapAlertButton(tour, 0);  // the card's box
+    tapAlertButton(tour, topAlert(), 0);  // the card's box
     // Back to the tab with the desktop's back key, then its first row.
     for (int i = 0; i < 4 && !list->isVisible(); ++i) {
         tour.key(Qt::Key_Escape);
@@ -313,7 +295,7 @@ bool redeemBrandCard(Tour& tour, RechargeState& state, QString* why)
     if (!card)
         return fail(why, QStringLiteral("not on the brand-card screen"));
     if (topAlert())
-        tapAlertButton(tour, 0);  // the length message
+        tapAlertButton(tour, topAlert(), 0);  // the length message
     tour.finishAnimations();
     card->pwdTextField()->clear();
     tour.tap(card->pwdTextField());
