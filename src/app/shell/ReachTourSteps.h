@@ -654,11 +654,7 @@ public:
         if (auto* qqPage = dynamic_cast<QQSignInPageViewController*>(app->loginNavigation()->topViewController());
             qqPage && qqPage->mainWebView()) {
             ui::WebView* web = qqPage->mainWebView();
-            QPointF allow;
-            tour_.waitUntil([&] {
-                allow = !web->isLoading() ? qq_tour::allowButtonOf(tour_, web) : QPointF();
-                return !allow.isNull();
-            }, 30000);  // the page's process loads it late on a loaded machine
+            const QPointF allow = qq_tour::allowButtonOf(tour_, web);
             if (allow.isNull())
                 return fail(why, QStringLiteral("the provider's page shows no allow button"));
             tour_.tap(allow);
