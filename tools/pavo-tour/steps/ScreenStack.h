@@ -33,6 +33,16 @@ Screen* topScreen()
     return nav ? dynamic_cast<Screen*>(nav->topViewController()) : nullptr;
 }
 
+// The screen on top of the login stack (over the tab bar while the client is signed out)
+// when it is one of that class.
+template <typename Screen>
+Screen* topOfLoginStack()
+{
+    PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
+    CustomNavigationController* nav = d ? d->loginNavigation().get() : nullptr;
+    return nav ? dynamic_cast<Screen*>(nav->topViewController()) : nullptr;
+}
+
 // The newest alert on show; null when none is.
 inline ui::AlertView* topAlert()
 {

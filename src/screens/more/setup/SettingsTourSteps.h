@@ -282,8 +282,7 @@ template <typename Tour>
 bool signedInAgain(Tour& tour, SettingsState& state, QString* why)
 {
     PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
-    auto* login = app && app->loginNavigation() ? dynamic_cast<LoginViewController*>(app->loginNavigation()->topViewController())
-                                                : nullptr;
+    auto* login = tour_screens::topOfLoginStack<LoginViewController>();
     if (!login)
         return fail(why, QStringLiteral("no login screen"));
     typeOver(tour, login->accountTextField(), state.account);

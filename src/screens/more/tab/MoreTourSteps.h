@@ -374,8 +374,7 @@ bool signedInAgain(Tour& tour, MoreState<Context>&, QString* why)
     tour.tap(confirm->buttonAtIndex(1));
     tour.finishAnimations();
     PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
-    auto* login = app && app->loginNavigation() ? dynamic_cast<LoginViewController*>(app->loginNavigation()->topViewController())
-                                                : nullptr;
+    auto* login = tour_screens::topOfLoginStack<LoginViewController>();
     if (!login)
         return fail(why, QStringLiteral("no login screen after logout"));
     typeInto(tour, login->accountTextField(), kNewNumber);
