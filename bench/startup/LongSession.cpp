@@ -39,7 +39,6 @@
 namespace {
 
 using tour_screens::fail;
-using tour_screens::stack;
 using tour_screens::topAlert;
 using tour_screens::topScreen;
 
@@ -119,10 +118,7 @@ void backToTabs(SessionDriver& tour)
             tour.tap(b);
         tour.finishAnimations();
     }
-    for (int i = 0; i < 8 && stack() && stack()->viewControllers().size() > 1; ++i) {
-        tour.key(Qt::Key_Escape);
-        tour.finishAnimations();
-    }
+    tour_screens::backToFirstScreen(tour, 8);
 }
 
 // The dial tab with its plate up.

@@ -113,6 +113,17 @@ const std::shared_ptr<T>& need(const std::shared_ptr<T>& found, const QString& w
     return found;
 }
 
+// Back to the first screen of the tab bar's stack with the desktop's back key, a screen a
+// press, at most `presses` of them.
+template <typename TourDriver>
+void backToFirstScreen(TourDriver& tour, int presses = 4)
+{
+    for (int i = 0; i < presses && stack() && stack()->viewControllers().size() > 1; ++i) {
+        tour.key(Qt::Key_Escape);
+        tour.finishAnimations();
+    }
+}
+
 // The tab bar's button of a tab.
 inline ui::Button* tabButton(PavoTabBarController* tabs, int index)
 {
