@@ -39,7 +39,7 @@
 namespace {
 
 using tour_screens::fail;
-using tour_screens::stack;
+using tour_screens::topAlert;
 using tour_screens::topScreen;
 
 // The tour's driver (XTest input on X), its steps told in one line each and no pictures.
@@ -110,12 +110,6 @@ private:
     LongSessionOutcome outcome_;
 };
 
-ui::AlertView* topAlert()
-{
-    const auto alerts = ui::AlertView::visibleAlerts();
-    return alerts.isEmpty() ? nullptr : alerts.last();
-}
-
 // Back to the tabs as a person does: alerts answered, then the desktop's back key.
 void backToTabs(SessionDriver& tour)
 {
@@ -124,10 +118,7 @@ void backToTabs(SessionDriver& tour)
             tour.tap(b);
         tour.finishAnimations();
     }
-    for (int i = 0; i < 8 && stack() && stack()->viewControllers().size() > 1; ++i) {
-        tour.key(Qt::Key_Escape);
-        tour.finishAnimations();
-    }
+    tour_screens::backToFirstScreen(tour, 8);
 }
 
 // The dial tab with its plate up.

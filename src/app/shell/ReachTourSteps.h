@@ -83,6 +83,7 @@ namespace reach_tour {
 using tour_screens::fail;
 using tour_screens::firstBelow;
 using tour_screens::stack;
+using tour_screens::topAlert;
 using tour_screens::topScreen;
 
 // Whether an ad's link names a page of the router ("adspace://inline?param={"page":"101"}").
@@ -110,12 +111,6 @@ inline QString topName()
         return shown->layoutClassName();
     ui::ViewController* top = nav->topViewController();
     return top ? top->layoutClassName() : QString();
-}
-
-inline ui::AlertView* topAlert()
-{
-    const auto alerts = ui::AlertView::visibleAlerts();
-    return alerts.isEmpty() ? nullptr : alerts.last();
 }
 
 inline MoreViewController* moreTab(PavoTabBarController* tabs)
@@ -659,11 +654,7 @@ public:
         if (auto* qqPage = dynamic_cast<QQSignInPageViewController*>(app->loginNavigation()->topViewController());
             qqPage && qqPage->mainWebView()) {
             ui::WebView* web = qqPage->mainWebView();
-            QPointF allow;
-            tour_.waitUntil([&] {
-                allow = !web->isLoading() ? qq_tour::allowButtonOf(tour_, web) : QPointF();
-                return !allow.isNull();
-            }, 30000);  // the page's process loads it late on a loaded machine
+            const QPointF allow = qq_tour::allowButtonOf(tour_, web);
             if (allow.isNull())
                 return fail(why, QStringLiteral("the provider's page shows no allow button"));
             tour_.tap(allow);

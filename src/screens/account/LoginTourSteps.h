@@ -8,6 +8,7 @@
 #include "app/navigation/PavoTabBarController.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "screens/account/LoginViewController.h"
+#include "tools/pavo-tour/steps/ScreenStack.h"
 #include "tools/pavo-tour/steps/StepTable.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
@@ -21,6 +22,8 @@
 
 namespace login_tour {
 
+using tour_screens::topOfLoginStack;
+
 struct LoginState {
     LoginState(const QString& account, const QString& password) : account(account), password(password) {}
 
@@ -29,25 +32,17 @@ struct LoginState {
     QPointer<QWidget> loginView;
 };
 
-inline LoginViewController* loginOnTop()
-{
-    PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
-    if (!app || !app->loginNavigation())
-        return nullptr;
-    return dynamic_cast<LoginViewController*>(app->loginNavigation()->topViewController());
-}
-
 // The login stack lies over the tab bar with the login screen on it, the country "+86"
 // shown, the register and find-password buttons.
 template <typename Tour>
 bool loginScreen(Tour& tour, LoginState& s, QString* why)
 {
     tour.finishAnimations();
-    if (!tour.waitUntil([&] { return loginOnTop() != nullptr; }, 5000)) {
+    if (!tour.waitUntil([&] { return topOfLoginStack<LoginViewController>() != nullptr; }, 5000)) {
         *why = QStringLiteral("no login screen over the tab bar (is an account stored?)");
         return false;
     }
-    s.login = loginOnTop();
+    s.login = topOfLoginStack<LoginViewController>();
     s.loginView = s.login->view();
     if (!s.login->view()->isVisible()) {
         *why = QStringLiteral("the login screen is not visible");

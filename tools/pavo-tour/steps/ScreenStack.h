@@ -1,11 +1,13 @@
 #pragma once
 // What the steps files share: the screens on the tab bar's stack as the subscriber sees
-// them, typing into a field, a link of the client's scheme as the desktop hands it over, a step's failure, and
-// what a step needs found or its failure with the reason (never a null pointer followed).
+// them, the alerts over them, typing into a field, a link of the client's scheme as the
+// desktop hands it over, a step's failure, and what a step needs found or its failure with
+// the reason (never a null pointer followed).
 #include "app/navigation/CustomNavigationController.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "app/shell/PavoApplication.h"
 #include "app/shell/PavoClientDelegate.h"
+#include "ui/AlertView.h"
 #include "ui/Button.h"
 #include "ui/TextField.h"
 
@@ -29,6 +31,37 @@ Screen* topScreen()
 {
     ui::NavigationController* nav = stack();
     return nav ? dynamic_cast<Screen*>(nav->topViewController()) : nullptr;
+}
+
+// The screen on top of the login stack (over the tab bar while the client is signed out)
+// when it is one of that class.
+template <typename Screen>
+Screen* topOfLoginStack()
+{
+    PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
+    CustomNavigationController* nav = d ? d->loginNavigation().get() : nullptr;
+    return nav ? dynamic_cast<Screen*>(nav->topViewController()) : nullptr;
+}
+
+// The newest alert on show; null when none is.
+inline ui::AlertView* topAlert()
+{
+    const auto alerts = ui::AlertView::visibleAlerts();
+    return alerts.isEmpty() ? nullptr : alerts.last();
+}
+
+// A button of an alert, where a finger would tap it once the alert has come to rest; false
+// when there is no alert or no such button.
+template <typename TourDriver>
+bool tapAlertButton(TourDriver& tour, ui::AlertView* alert, int index)
+{
+    ui::Button* button = alert ? alert->buttonAtIndex(index) : nullptr;
+    if (!button)
+        return false;
+    tour.finishAnimations();
+    tour.tap(button);
+    tour.finishAnimations();
+    return true;
 }
 
 // The first view of a class below a view.
@@ -78,6 +111,17 @@ const std::shared_ptr<T>& need(const std::shared_ptr<T>& found, const QString& w
     if (!found)
         throw Missing(what);
     return found;
+}
+
+// Back to the first screen of the tab bar's stack with the desktop's back key, a screen a
+// press, at most `presses` of them.
+template <typename TourDriver>
+void backToFirstScreen(TourDriver& tour, int presses = 4)
+{
+    for (int i = 0; i < presses && stack() && stack()->viewControllers().size() > 1; ++i) {
+        tour.key(Qt::Key_Escape);
+        tour.finishAnimations();
+    }
 }
 
 // The tab bar's button of a tab.

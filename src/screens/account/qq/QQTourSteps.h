@@ -111,11 +111,7 @@ bool signedInWithQQ(Tour& tour, QQState&, QString* why)
 {
     if (QQSignInPageViewController* page = topScreen<QQSignInPageViewController>()) {
         ui::WebView* web = page->mainWebView();
-        QPointF allow;
-        tour.waitUntil([&] {
-            allow = web && !web->isLoading() ? qq_tour::allowButtonOf(tour, web) : QPointF();
-            return !allow.isNull();
-        }, 30000);  // the page's process loads it late on a loaded machine
+        const QPointF allow = qq_tour::allowButtonOf(tour, web);
         if (allow.isNull())
             return fail(why, QStringLiteral("the provider's page shows no allow button"));
         tour.wait(300);  // the picture of the page

@@ -47,19 +47,13 @@
 namespace tour_register {
 
 using tour_screens::need;
+using tour_screens::topOfLoginStack;
 using tour_screens::typeInto;
 
 inline CustomNavigationController* loginStack()
 {
     PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
     return app ? app->loginNavigation().get() : nullptr;
-}
-
-template <typename T>
-T* topOfLoginStack()
-{
-    CustomNavigationController* stack = loginStack();
-    return stack ? dynamic_cast<T*>(stack->topViewController()) : nullptr;
 }
 
 // The progress box over the login stack; null when there is none.

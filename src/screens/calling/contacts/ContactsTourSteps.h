@@ -38,6 +38,7 @@ namespace contacts_tour {
 
 using tour_screens::fail;
 using tour_screens::need;
+using tour_screens::topAlert;
 
 inline const char kCards[] =
     "BEGIN:VCARD\r\nVERSION:3.0\r\nN:赵;敏;;;\r\nFN:赵敏\r\nTEL;TYPE=CELL:13800138001\r\n"
@@ -54,12 +55,6 @@ struct ContactsState {
     std::shared_ptr<ContactListViewController> list;
     std::shared_ptr<ContactBackupViewController> backup;
 };
-
-inline ui::AlertView* topAlert()
-{
-    const auto alerts = ui::AlertView::visibleAlerts();
-    return alerts.isEmpty() ? nullptr : alerts.last();
-}
 
 // The names the list shows under `key`.
 inline QStringList namesUnder(const ContactListViewController& list, const QString& key)

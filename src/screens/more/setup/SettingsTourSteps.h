@@ -39,6 +39,7 @@ namespace settings_tour {
 
 using tour_screens::fail;
 using tour_screens::stack;
+using tour_screens::topAlert;
 using tour_screens::topScreen;
 
 struct SettingsState {
@@ -48,12 +49,6 @@ struct SettingsState {
     const localplatform::ApiServer* platform = nullptr;
     bool signedIn = false;  // signed in again after the logout
 };
-
-inline ui::AlertView* topAlert()
-{
-    const auto alerts = ui::AlertView::visibleAlerts();
-    return alerts.isEmpty() ? nullptr : alerts.last();
-}
 
 // The number of requests to a path whose data is `data`.
 inline int requestsWith(const localplatform::ApiServer* platform, const std::string& path, const std::string& data)
@@ -287,8 +282,7 @@ template <typename Tour>
 bool signedInAgain(Tour& tour, SettingsState& state, QString* why)
 {
     PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
-    auto* login = app && app->loginNavigation() ? dynamic_cast<LoginViewController*>(app->loginNavigation()->topViewController())
-                                                : nullptr;
+    auto* login = tour_screens::topOfLoginStack<LoginViewController>();
     if (!login)
         return fail(why, QStringLiteral("no login screen"));
     typeOver(tour, login->accountTextField(), state.account);

@@ -52,6 +52,7 @@ namespace more_tour {
 using tour_screens::fail;
 using tour_screens::stack;
 using tour_screens::topScreen;
+using tour_screens::topAlert;
 using tour_screens::typeInto;
 
 inline MoreViewController* moreTab(PavoTabBarController* tabs)
@@ -103,12 +104,6 @@ inline ui::ActionSheet* shownSheet(QWidget* window)
         if (auto* sheet = dynamic_cast<ui::ActionSheet*>(w); sheet && sheet->isVisible())
             shown = sheet;
     return shown;
-}
-
-inline ui::AlertView* topAlert()
-{
-    const auto alerts = ui::AlertView::visibleAlerts();
-    return alerts.isEmpty() ? nullptr : alerts.last();
 }
 
 // Taps a menu's row, brought into sight first; false (with why: no such row on `where`) when
@@ -379,8 +374,7 @@ bool signedInAgain(Tour& tour, MoreState<Context>&, QString* why)
     tour.tap(confirm->buttonAtIndex(1));
     tour.finishAnimations();
     PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
-    auto* login = app && app->loginNavigation() ? dynamic_cast<LoginViewController*>(app->loginNavigation()->topViewController())
-                                                : nullptr;
+    auto* login = tour_screens::topOfLoginStack<LoginViewController>();
     if (!login)
         return fail(why, QStringLiteral("no login screen after logout"));
     typeInto(tour, login->accountTextField(), kNewNumber);

@@ -31,9 +31,9 @@
 
 namespace checkin_tour {
 
+using tour_screens::backToFirstScreen;
 using tour_screens::fail;
 using tour_screens::openLink;
-using tour_screens::stack;
 using tour_screens::topScreen;
 
 struct CheckInState {
@@ -58,10 +58,7 @@ void backToDialTab(Tour& tour)
         tour.tap(panel->cancelButton());
         tour.finishAnimations();
     }
-    for (int i = 0; i < 4 && stack() && stack()->viewControllers().size() > 1; ++i) {
-        tour.key(Qt::Key_Escape);
-        tour.finishAnimations();
-    }
+    backToFirstScreen(tour);
 }
 
 // A check-in link clicked on the desktop (the desktop hands it to the running client): the

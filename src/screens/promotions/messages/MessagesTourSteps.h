@@ -18,6 +18,7 @@
 
 namespace messages_tour {
 
+using tour_screens::backToFirstScreen;
 using tour_screens::fail;
 using tour_screens::firstBelow;
 using tour_screens::openLink;
@@ -51,16 +52,6 @@ inline QRectF heading(FavoriableViewController* offers)
         return QRectF();
     const RichTextLayout::Line& first = label->textLayout().lines().front();
     return QRectF(label->mapTo(label->window(), QPoint(0, 0)), QSizeF(first.width, first.height())).translated(0, first.top);
-}
-
-// Back to the dial tab for whatever comes next.
-template <typename Tour>
-void backToDialTab(Tour& tour)
-{
-    for (int i = 0; i < 4 && stack() && stack()->viewControllers().size() > 1; ++i) {
-        tour.key(Qt::Key_Escape);
-        tour.finishAnimations();
-    }
 }
 
 // A link to the centre clicked on the desktop (the desktop hands it to the running client):
@@ -216,6 +207,6 @@ bool messagesTourSteps(Tour& tour)
     MessagesState state;
     const bool ok = runTourSteps(tour, state, steps);
     if (state.centreShown)
-        backToDialTab(tour);
+        backToFirstScreen(tour);  // the dial tab, for whatever comes next
     return ok;
 }

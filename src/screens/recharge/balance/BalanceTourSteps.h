@@ -28,6 +28,7 @@
 
 namespace balance_tour {
 
+using tour_screens::backToFirstScreen;
 using tour_screens::fail;
 using tour_screens::openLink;
 using tour_screens::stack;
@@ -91,16 +92,6 @@ inline QString monthBagSummary(MonthBagViewController* bag)
             lines << cell->nameLabel()->text() + QLatin1Char(' ') +
                          (cell->stateLabel()->isHidden() ? cell->minutesLabel()->text() : cell->stateLabel()->text());
     return QStringLiteral("%1 entries: %2").arg(table->numberOfSections()).arg(lines.join(QStringLiteral("; ")));
-}
-
-// Back to the stack's first screen with the desktop's back key.
-template <typename Tour>
-void backToFirstScreen(Tour& tour)
-{
-    for (int i = 0; i < 4 && stack() && stack()->viewControllers().size() > 1; ++i) {
-        tour.key(Qt::Key_Escape);
-        tour.finishAnimations();
-    }
 }
 
 // The earn-credit list's rules closed, and back to the dial tab for whatever comes next.

@@ -2,6 +2,7 @@
 // The recharge tab on the demo operator: a goods and its pay types, a payment on the wallet's
 // web page that the platform credits, an operator card sent through its form, and the brand's
 // card with its length message and its redemption; then back on the tab.
+#include "tools/pavo-tour/steps/PageElement.h"
 #include "tools/pavo-tour/steps/PlatformBalance.h"
 #include "tools/pavo-tour/steps/ScreenStack.h"
 #include "tools/pavo-tour/steps/StepTable.h"
@@ -25,8 +26,6 @@
 #include "ui/WebView.h"
 #include "ui/Window.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QString>
 #include <QUrl>
 
@@ -37,6 +36,9 @@ namespace recharge_tour {
 
 using tour_balance::balance;
 using tour_screens::fail;
+using tour_screens::tapAlertButton;
+using tour_screens::topAlert;
+using tour_web::elementRect;
 
 // What the steps hand on: the screens they reached, and the balance before the payment.
 struct RechargeState {
@@ -54,55 +56,6 @@ struct RechargeState {
 };
 
 inline ui::TableViewCell* rowOf(ui::TableView* table, int row) { return table ? table->cellForRowAtIndexPath({0, row}) : nullptr; }
-
-inline ui::AlertView* topAlert()
-{
-    const auto alerts = ui::AlertView::visibleAlerts();
-    return alerts.isEmpty() ? nullptr : alerts.last();
-}
-
-// A button of the newest alert, where a finger would tap it.
-template <typename Tour>
-bool tapAlertButton(Tour& tour, int index)
-{
-    ui::AlertView* alert = topAlert();
-    ui::Button* button = alert ? alert->buttonAtIndex(index) : nullptr;
-    if (!button)
-        return false;
-    tour.finishAnimations();
-    tour.tap(button);
-    tour.finishAnimations();
-    return true;
-}
-
-// The rectangle (in window points) of a page element, asked of the page by script.
-template <typename Tour>
-QRectF elementRect(Tour& tour, ui::WebView* web, const QString& id)
-{
-    // A late answer lands in what the callback holds, not in this frame after the wait ends.
-    struct Answer {
-        QString json;
-        bool done = false;
-    };
-    auto answer = std::make_shared<Answer>();
-    web->evaluateJavaScript(
-        // Nothing until the page has painted: the engine drops a tap that comes before that.
-        QStringLiteral("(function(){var e=document.getElementById('%1');"
-                       "if(!e||!performance.getEntriesByType('paint').length)return '';"
-                       "var r=e.getBoundingClientRect();return JSON.stringify({x:r.left,y:r.top,w:r.width,h:r.height});})()")
-            .arg(id),
-        [answer](const QString& result) {
-            answer->json = result;
-            answer->done = true;
-        });
-    tour.waitUntil([&] { return answer->done; }, 10000);
-    const QJsonObject r = QJsonDocument::fromJson(answer->json.toUtf8()).object();
-    if (r.isEmpty())
-        return {};
-    const QPointF origin = web->mapTo(&tour.window(), QPoint(0, 0));
-    return QRectF(origin.x() + r.value("x").toDouble(), origin.y() + r.value("y").toDouble(), r.value("w").toDouble(),
-                  r.value("h").toDouble());
-}
 
 // The success box stays its two seconds and takes the taps meanwhile; as a person would,
 // wait for it to go before leaving the screen, so that what comes next starts on the tabs.
@@ -235,7 +188,7 @@ bool payOnWebPage(Tour& tour, RechargeState& state, QString* why)
 template <typename Tour>
 bool fillOperatorCard(Tour& tour, RechargeState& state, QString* why)
 {
-    tapAlertButton(tour, 0);  // the web payment's box
+    tapAlertButton(tour, topAlert(), 0);  // the web payment's box
     if (!state.payTypes || state.top() != state.payTypes)
         return fail(why, QStringLiteral("not on the pay types"));
     auto* row = dynamic_cast<SelectPayTypeCell*>(rowOf(state.payTypes->mainTableView(), 3));
@@ -275,7 +228,7 @@ template <typename Tour>
 bool typeLongBrandCard(Tour& tour, RechargeState& state, QString* why)
 {
     RechargeListViewController* list = state.list.get();
-    tapAlertButton(tour, 0);  // the card's box
+    tapAlertButton(tour, topAlert(), 0);  // the card's box
     // Back to the tab with the desktop's back key, then its first row.
     for (int i = 0; i < 4 && !list->isVisible(); ++i) {
         tour.key(Qt::Key_Escape);
@@ -313,7 +266,7 @@ bool redeemBrandCard(Tour& tour, RechargeState& state, QString* why)
     if (!card)
         return fail(why, QStringLiteral("not on the brand-card screen"));
     if (topAlert())
-        tapAlertButton(tour, 0);  // the length message
+        tapAlertButton(tour, topAlert(), 0);  // the length message
     tour.finishAnimations();
     card->pwdTextField()->clear();
     tour.tap(card->pwdTextField());

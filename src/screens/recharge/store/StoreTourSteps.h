@@ -24,6 +24,7 @@ namespace store_tour {
 
 using Resources::localized;
 using tour_balance::balance;
+using tour_screens::tapAlertButton;
 
 inline const QString kSheet = QStringLiteral("确认您的购买");
 
@@ -39,18 +40,6 @@ inline ui::AlertView* alertWith(const QString& text)
         if (a->title() == text || a->message() == text)
             return a;
     return nullptr;
-}
-
-template <typename Tour>
-bool tapButton(Tour& tour, ui::AlertView* alert, int index)
-{
-    ui::Button* button = alert ? alert->buttonAtIndex(index) : nullptr;
-    if (!button)
-        return false;
-    tour.finishAnimations();
-    tour.tap(button);
-    tour.finishAnimations();
-    return true;
 }
 
 // Back to the tabs from what the steps before left open, as the desktop's back key does, and
@@ -153,7 +142,7 @@ bool goodsTapped(Tour& tour, StoreState& state, QString* why)
 template <typename Tour>
 bool goodsBought(Tour& tour, StoreState&, QString* why)
 {
-    tapButton(tour, alertWith(kSheet), 1);
+    tapAlertButton(tour, alertWith(kSheet), 1);
     if (!tour.waitUntil([&] { return alertWith(localized("buy_successed")) != nullptr; }, 10000))
         return tour_screens::fail(why, QStringLiteral("no word of the payment"));
     tour.finishAnimations();
@@ -168,7 +157,7 @@ bool goodsCredited(Tour& tour, StoreState& state, QString* why)
 {
     // The notes come in their order: the payment's is read and closed first, then the
     // credit's shows.
-    tapButton(tour, alertWith(localized("buy_successed")), 0);
+    tapAlertButton(tour, alertWith(localized("buy_successed")), 0);
     const QString credited = localized("store_recharge_credited");
     if (!tour.waitUntil([&] { return alertWith(credited) != nullptr; }, 10000))
         return tour_screens::fail(why, QStringLiteral("the credit was not confirmed"));
@@ -177,7 +166,7 @@ bool goodsCredited(Tour& tour, StoreState& state, QString* why)
     const QString after = balance(tour);
     *why = QStringLiteral("\"%1\", receipts left %2, balance %3 -> %4").arg(credited).arg(left).arg(state.before, after);
     const bool higher = qRound((after.toDouble() - state.before.toDouble()) * 100) == 600;
-    tapButton(tour, alertWith(credited), 0);
+    tapAlertButton(tour, alertWith(credited), 0);
     return left == 0 && higher;
 }
 
