@@ -10,8 +10,8 @@
 // notification. Replies carry Chinese reasons, as the real platform's do.
 //
 // Every entry point takes the request's data field, each value escaped on its own, and
-// answers the reply's JSON. Thread-safe: the API server calls it from its own threads, under
-// its lock (nothing here calls the server).
+// answers the reply's JSON. Thread-safe: the API server calls it from its own threads, the
+// password change without the server's lock (nothing here calls the server).
 
 #include "localplatform/demo/DemoSubscribers.h"
 

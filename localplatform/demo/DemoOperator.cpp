@@ -203,11 +203,11 @@ std::string DemoOperator::start(const Options& options)
         return qqAccounts_->passwordOf(uid).empty() ? accountChanges_.bindSubmit(uid, dataOf(r))
                                                     : qqAccounts_->bindSubmit(uid, dataOf(r));
     });
+    // A recovered password is texted as it stands: the registrar has it already.
+    api_.setHandler("user/find_pwd", [this](const ReceivedRequest& r) { return accountChanges_.findPassword(dataOf(r)); });
     // An account opened or a password changed is told to the SIP registrar before the answer
     // goes (the client registers with it next), which waits on the registrar's control socket:
     // these run without the API server's lock, so every other request is answered meanwhile.
-    api_.setWaitingHandler("user/find_pwd",
-                           [this](const ReceivedRequest& r) { return accountChanges_.findPassword(dataOf(r)); });
     api_.setWaitingHandler("user/change_pwd", [this](const ReceivedRequest& r) {
         return accountChanges_.changePassword(uidOf(r), dataOf(r));
     });

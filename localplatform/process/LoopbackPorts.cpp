@@ -1,6 +1,7 @@
 #include "localplatform/process/LoopbackPorts.h"
 
 #include "localplatform/process/PeerProcess.h"
+#include "localplatform/process/ProcessTable.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -58,26 +59,9 @@ std::set<unsigned long> socket_inodes(int port)
     return inodes;
 }
 
-// The process group of a process, from /proc/<pid>/stat; -1 when it is gone.
-pid_t group_of(const std::string& pid)
+bool process_holds_inode(pid_t pid, const std::set<unsigned long>& inodes)
 {
-    std::ifstream in("/proc/" + pid + "/stat");
-    std::string stat;
-    std::getline(in, stat);
-    // "pid (comm) state ppid pgrp ...": comm may hold spaces and parentheses.
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    std::istringstream rest(stat.substr(close + 1));
-    std::string state;
-    long ppid = 0, pgrp = -1;
-    rest >> state >> ppid >> pgrp;
-    return rest ? pid_t(pgrp) : -1;
-}
-
-bool process_holds_inode(const std::string& pid, const std::set<unsigned long>& inodes)
-{
-    const std::string fd_dir = "/proc/" + pid + "/fd";
+    const std::string fd_dir = "/proc/" + std::to_string(pid) + "/fd";
     DIR* dir = opendir(fd_dir.c_str());
     if (dir == nullptr)
         return false;
@@ -144,21 +128,10 @@ bool udp_port_held_by_group(int port, pid_t group)
     const std::set<unsigned long> inodes = socket_inodes(port);
     if (inodes.empty() || group <= 0)
         return false;
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr)
-        return false;
-    bool held = false;
-    while (dirent* e = readdir(proc)) {
-        const std::string pid = e->d_name;
-        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        if (group_of(pid) == group && process_holds_inode(pid, inodes)) {
-            held = true;
-            break;
-        }
-    }
-    closedir(proc);
-    return held;
+    for (const GroupProcess& p : group_processes(group))
+        if (process_holds_inode(p.pid, inodes))
+            return true;
+    return false;
 }
 
 bool wait_port_bound(int port, PeerProcess& peer, int timeout_ms)
