@@ -180,11 +180,11 @@ PavoClientServices PavoClientServices::real()
             [](const QByteArray& token) {
                 // The desktop shows every push: in the window, or through its notifications.
                 if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
-                    d->didRegisterForRemoteNotificationsWithDeviceToken(token, true);
+                    d->push().didRegisterForRemoteNotificationsWithDeviceToken(token, true);
             },
             [](const QVariantMap& push) {
                 if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
-                    d->deliverRemoteNotification(push);
+                    d->push().deliverRemoteNotification(push);
             });
     };
     s.unregisterForRemoteNotifications = [] { PushChannel::shared().stop(); };
@@ -388,7 +388,7 @@ void PavoClientDelegate::followLaunchPush()
     // A push that launched the client is acted on once launching has finished.
     NotificationCenter::defaultCenter().addObserver(this, PavoApplication::kDidFinishLaunchingNotification,
                                                     [this](const Notification& n) {
-                                                        didResponseNotifications(n.userInfo);
+                                                        push_.didResponseNotifications(n.userInfo);
                                                     });
 }
 

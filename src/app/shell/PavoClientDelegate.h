@@ -107,8 +107,6 @@ public:
     bool userIsLogined() const { return session_.userIsLogined(); }
     void setUserIsLogined(bool on) { session_.setUserIsLogined(on); }
     bool bShowUpdateView() const { return bShowUpdateView_; }
-    QString pushType() const { return push_.pushType(); }
-    QString pushTarget() const { return push_.pushTarget(); }
     QString mutilPointLblStr() const { return mutilPointLblStr_; }
 
     // The session's face (each forwards to session()): the operator's configuration file
@@ -137,17 +135,8 @@ public:
     bool openURL(const QUrl& url, const QString& sourceApplication) override;
     void shutdown() override;
 
-    // ---- push (the desktop's push channel hands its token and pushes in here; the push
-    // channel's face: each forwards to push()) ----
+    // ---- push: the desktop's push channel hands its token and pushes to push() ----
     PushMessages& push() { return push_; }
-    void didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& token, bool alertsEnabled);
-    void didReceiveRemoteNotification(const QVariantMap& payload);
-    void didResponseNotifications(const QVariantMap& payloadOrLaunchOptions);
-    void showPushAlertView(const QVariantMap& payload);
-    // A push handed over by a push channel on the desktop: in the foreground the push
-    // alert; otherwise a desktop notification whose click follows the push as a tapped
-    // one, or the push alert when no notification service answers.
-    void deliverRemoteNotification(const QVariantMap& payload);
     // The URL schemes the client answers: "adspace", the stored brand id (the wallet's
     // return), the client's registered QQ scheme (the QQ sign-in's return) and the scheme of
     // a contact's shortcut ("pavossShortcut://contact?id=<record id>", a desktop launcher).
