@@ -236,21 +236,6 @@ std::shared_ptr<CustomNavigationController> PavoClientDelegate::loginNavigation(
 
 void PavoClientDelegate::clearLastAccountInfo() { session_.clearLastAccountInfo(); }
 
-// ---- the page router's face ----
-
-void PavoClientDelegate::selectTab(int index) { router_.selectTab(index); }
-
-void PavoClientDelegate::localPageJumpWithUrl(const QString& target, int jumpType, const QString& title)
-{
-    router_.localPageJumpWithUrl(target, jumpType, title);
-}
-
-void PavoClientDelegate::handleCommonJumpProtocol(const QString& link) { router_.handleCommonJumpProtocol(link); }
-
-int PavoClientDelegate::pageCodeForKey(const QString& key) { return PageRouter::pageCodeForKey(key); }
-
-bool PavoClientDelegate::openOutside(const QUrl& url) { return router_.openOutside(url); }
-
 bool PavoClientDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions)
 {
     (void)launchOptions;

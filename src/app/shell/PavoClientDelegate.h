@@ -118,8 +118,6 @@ public:
     QVariantMap getClientConfigurationWithKey(const QString& key) const;
     // The same through the launched delegate, or read from the package when none is.
     static QVariantMap clientConfigurationWithKey(const QString& key);
-    // 0 dial, 1 contacts, 2 recharge, 3 more; another index is ignored.
-    void selectTab(int index);
 
     // ---- the application's calls ----
     bool didFinishLaunchingWithOptions(const QVariantMap& launchOptions) override;
@@ -174,19 +172,8 @@ public:
     void handleSignError(const QVariantMap& reply);
     void handleUpdateVPS();
 
-    // ---- page router (the router's face: each forwards to router()) ----
+    // ---- the page router: page keys, addresses, "adspace" links and the tabs ----
     PageRouter& router() { return router_; }
-    // Jump type 0: a page key of "LocalPageInfo"; 1: an address opened outside the client
-    // (http, https and tel only); any other: an address shown in the web screen (http and
-    // https only).
-    void localPageJumpWithUrl(const QString& target, int jumpType, const QString& title = QString());
-    // Follows an "adspace" link ("adspace://ad?param=..." or "adspace://inline?param=...").
-    void handleCommonJumpProtocol(const QString& link);
-    // The page code of a page key; -1 for a key missing from the table (or an empty entry).
-    static int pageCodeForKey(const QString& key);
-    // Opens an address outside the client when it is a web address (http, https) or a
-    // telephone number ("tel:" and digits, "+" and "-" only).
-    bool openOutside(const QUrl& url);
 
     // ---- MutilPointDetectControllerDelegate ----
     void startDetectPoint(int index) override;

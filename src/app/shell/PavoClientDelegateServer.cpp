@@ -457,7 +457,7 @@ void PavoClientDelegate::alertViewClickedButtonAtIndex(AlertView* alert, int but
     case kUpdateAlertTag: {
         bShowUpdateView_ = true;
         if (buttonIndex == 1)
-            openOutside(QUrl(settings::updateAddress.value()));
+            router_.openOutside(QUrl(settings::updateAddress.value()));
         // A forced update ends the client, in order: the loop ends and the shutdown stops
         // the call engine and closes the stores before the process exits.
         if ((buttonIndex == 0 || buttonIndex == 1) && settings::updateMandatory.value() == QLatin1String("force"))
@@ -469,17 +469,17 @@ void PavoClientDelegate::alertViewClickedButtonAtIndex(AlertView* alert, int but
         break;
     case kBindPhoneAlertTag:
         if (!cancel)
-            localPageJumpWithUrl(QStringLiteral("507"), 0, QString());
+            router_.localPageJumpWithUrl(QStringLiteral("507"), 0, QString());
         break;
     case kActivateAlertTag:
         if (!cancel)
-            localPageJumpWithUrl(QStringLiteral("400"), 0, QString());
+            router_.localPageJumpWithUrl(QStringLiteral("400"), 0, QString());
         break;
     case kExpiryAlertTag:
         if (buttonIndex == 0) {
             const QUrl url(settings::versionUpdateUrl.value());
             if (!url.isEmpty() && PavoApplication::shared().canOpenURL(url))
-                openOutside(url);
+                router_.openOutside(url);
         }
         break;
     default:

@@ -144,7 +144,7 @@ TEST_F(SetupScreen, CancellingTheLogoutKeepsTheAccountEvenWithEsc)
 
 TEST_F(SetupScreen, LogoutFromAnotherTabLaysTheLoginScreenOverTabZero)
 {
-    app->selectTab(3);
+    app->router().selectTab(3);
     s.h.finishAnimations();
     SetupViewController* opened = openSettings();
     ASSERT_TRUE(opened);
