@@ -184,8 +184,6 @@ public:
 
     // ---- AlertViewDelegate ----
     void alertViewClickedButtonAtIndex(ui::AlertView* alert, int buttonIndex) override;
-    // The alert with the tag the delegate shows now (null: none).
-    ui::AlertView* visibleAlert(int tag) const;
 
     // The dial plate's rectangle in a navigation view of this size.
     static QRectF dialPlateRect(const QSizeF& navigationViewSize, bool tallScreen);

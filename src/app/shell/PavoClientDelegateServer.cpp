@@ -199,7 +199,7 @@ void PavoClientDelegate::displayUpdateView()
     if (!forced && bShowUpdateView_)
         return;
     // A forced update is asked again each time; the open alert is not stacked twice.
-    if (visibleAlert(kUpdateAlertTag))
+    if (AlertView::visibleAlert(kUpdateAlertTag))
         return;
     const QString message = Resources::fillTemplate(localized(forced ? "forceUpdata_Message" : "unforceUndata_Message"),
                                                     {update, settings::updateInfo.value()});
@@ -443,11 +443,6 @@ void PavoClientDelegate::showAlert(int tag, const QString& title, const QString&
     auto* alert = new AlertView(title, message, this, cancel, others);
     alert->setTag(tag);
     alert->show();
-}
-
-AlertView* PavoClientDelegate::visibleAlert(int tag) const
-{
-    return AlertView::visibleAlert(tag);
 }
 
 void PavoClientDelegate::alertViewClickedButtonAtIndex(AlertView* alert, int buttonIndex)
