@@ -34,7 +34,6 @@ using namespace ui;
 
 namespace {
 
-QString settingText(const QString& key) { return PublicFunction::getLocalStringDataValue(key); }
 QString md5(const QString& text) { return pavo_md5::shareUtility().md5(text); }
 using Resources::localized;
 
@@ -42,9 +41,9 @@ using Resources::localized;
 constexpr char kPasswordInvalidText[] = "您的账号密码已失效，请重新登录";
 
 // "flag=<stored flag>" when a flag is stored, else the empty text.
-QString flagData(const char* key)
+QString flagData(const SettingKey<QString>& key)
 {
-    const QString flag = settingText(QString::fromLatin1(key));
+    const QString flag = key.value();
     return flag.isEmpty() ? QString("") : NetPhoneServerController::requestData({{"flag", flag}});
 }
 
@@ -137,7 +136,7 @@ void PavoClientDelegate::runActivationRequests()
     recordInstall();
 }
 
-void PavoClientDelegate::getDefaultConfige() { request(23, flagData(settings::defaultSameFlag.name())); }
+void PavoClientDelegate::getDefaultConfige() { request(23, flagData(settings::defaultSameFlag)); }
 
 void PavoClientDelegate::getTempletConfigure()
 {
@@ -146,7 +145,7 @@ void PavoClientDelegate::getTempletConfigure()
                                                        {"flag", settings::templateConfigSameFlag.value()}}));
 }
 
-void PavoClientDelegate::getRecharegeListData() { request(28, flagData(settings::getGoodsCfgFlag.name())); }
+void PavoClientDelegate::getRecharegeListData() { request(28, flagData(settings::getGoodsCfgFlag)); }
 
 void PavoClientDelegate::checkRechargeState()
 {
@@ -161,7 +160,7 @@ void PavoClientDelegate::getSysMessage()
 
 void PavoClientDelegate::getUserInfo() { request(35, QVariantMap()); }
 
-void PavoClientDelegate::getAdInfoList() { request(41, flagData(settings::getAdInfoListFlag.name())); }
+void PavoClientDelegate::getAdInfoList() { request(41, flagData(settings::getAdInfoListFlag)); }
 
 QString PavoClientDelegate::installationKey()
 {
