@@ -81,6 +81,9 @@ inline constexpr SettingKey<bool> feedBackViewNeedNewTip{"kFeedBackViewNeedNewTi
 inline constexpr SettingKey<bool> needReloadRechargeData{"kNeedReloadRechargeData"};
 inline constexpr SettingKey<int> dialModeType{"kDialModeType"};
 inline constexpr SettingKey<QString> defaultDialMode{"kDefaultDialMode"};
+// The dial pad's key sound, read by the dial pad and the dial settings: on while it reads as
+// a number other than 0 (missing: off); the dial settings store "1" or "0".
+inline constexpr SettingKey<QVariant> dialSoundFlag{"kDialSoundFlag"};
 // The dial-mode screen's tips (from the server).
 inline constexpr SettingKey<QString> dialModelTips{"kDialModelTips"};
 // YES once the client has started for the first time, and its first-start marks.

@@ -100,7 +100,7 @@ protected:
     {
         const std::string path = "/page" + std::to_string(++served) + ".html";
         pages.serveFile(path, html.toStdString());
-        delegate->localPageJumpWithUrl(QString::fromStdString(pages.baseUrl() + path), 2, QStringLiteral("页面"));
+        delegate->router().localPageJumpWithUrl(QString::fromStdString(pages.baseUrl() + path), 2, QStringLiteral("页面"));
         auto* web = dynamic_cast<WebsiteViewController*>(delegate->tabBarNavigation()->topViewController());
         if (!web)
             return nullptr;

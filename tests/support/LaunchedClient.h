@@ -61,7 +61,7 @@ protected:
     {
         if (!s.delegate)
             launch();
-        s.delegate->localPageJumpWithUrl(page, 0);
+        s.delegate->router().localPageJumpWithUrl(page, 0);
         s.h.finishAnimations();
     }
     ui::NavigationController* nav() { return s.delegate ? s.delegate->tabBarNavigation().get() : nullptr; }

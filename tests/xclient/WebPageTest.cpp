@@ -40,7 +40,7 @@ TEST_F(WebPage, TheFirstPageLoadsAndIsDrawnWithoutTheEngineInTheClient)
     PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
     TerminalCapture terminal(::testing::TempDir() + "web-page-terminal.txt");
     demo->api().serveFile("/green.html", "<html><body style='background:#00ff00;margin:0'>pavo</body></html>");
-    app->localPageJumpWithUrl(QString::fromStdString(demo->apiUrl() + "/green.html"), 2, QStringLiteral("页面"));
+    app->router().localPageJumpWithUrl(QString::fromStdString(demo->apiUrl() + "/green.html"), 2, QStringLiteral("页面"));
     auto* web = dynamic_cast<WebsiteViewController*>(app->tabBarNavigation()->topViewController());
     ASSERT_NE(web, nullptr);
     settle();

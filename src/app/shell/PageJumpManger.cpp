@@ -151,8 +151,8 @@ Screen PageJumpManger::getEvaluateViewController()
 {
     const QUrl review(QString::fromLatin1(PavoClientDelegate::kAppStoreReviewUrl)
                           .arg(QString::fromLatin1(PavoClientDelegate::kAppStoreId)));
-    if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
-        d->openOutside(review);
+    if (PageRouter* router = PageRouter::shared())
+        router->openOutside(review);
     else
         PavoApplication::shared().openURL(review);
     return nullptr;

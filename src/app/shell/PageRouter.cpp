@@ -163,7 +163,7 @@ void PageRouter::routePageCode(int code)
     if (code == 534 || code == 535)
         return;
     if (code == 521 && settings::mobile.value().isEmpty()) {
-        if (routingHandedOverLink_ && shell_.visibleAlert(PavoClientDelegate::kBindPhoneAlertTag))
+        if (routingHandedOverLink_ && AlertView::visibleAlert(PavoClientDelegate::kBindPhoneAlertTag))
             return;  // asked already
         shell_.showAlert(PavoClientDelegate::kBindPhoneAlertTag, QStringLiteral("提示"), QStringLiteral("绑定手机后才能签到，请先绑定手机"),
                   QStringLiteral("取消"), {QStringLiteral("立刻绑定")});
@@ -181,7 +181,7 @@ void PageRouter::routePageCode(int code)
     const std::shared_ptr<ViewController> screen = PageJumpManger::jumpPageControllerWithJumpIndex(code);
     if (!screen) {
         qCInfo(lcDelegate) << "page" << code << "opens no screen";
-        if (code == 507 && !(routingHandedOverLink_ && shell_.visibleAlert(PavoClientDelegate::kActivateAlertTag)))
+        if (code == 507 && !(routingHandedOverLink_ && AlertView::visibleAlert(PavoClientDelegate::kActivateAlertTag)))
             shell_.showAlert(PavoClientDelegate::kActivateAlertTag, localized("tip"), localized("un_charge_account_bindNumber"), localized("canner"), {localized("active_now")});
         return;
     }

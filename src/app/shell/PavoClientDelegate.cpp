@@ -180,11 +180,11 @@ PavoClientServices PavoClientServices::real()
             [](const QByteArray& token) {
                 // The desktop shows every push: in the window, or through its notifications.
                 if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
-                    d->didRegisterForRemoteNotificationsWithDeviceToken(token, true);
+                    d->push().didRegisterForRemoteNotificationsWithDeviceToken(token, true);
             },
             [](const QVariantMap& push) {
                 if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
-                    d->deliverRemoteNotification(push);
+                    d->push().deliverRemoteNotification(push);
             });
     };
     s.unregisterForRemoteNotifications = [] { PushChannel::shared().stop(); };
@@ -235,21 +235,6 @@ bool PavoClientDelegate::presentLoginScreen() { return session_.presentLoginScre
 std::shared_ptr<CustomNavigationController> PavoClientDelegate::loginNavigation() const { return session_.loginNavigation(); }
 
 void PavoClientDelegate::clearLastAccountInfo() { session_.clearLastAccountInfo(); }
-
-// ---- the page router's face ----
-
-void PavoClientDelegate::selectTab(int index) { router_.selectTab(index); }
-
-void PavoClientDelegate::localPageJumpWithUrl(const QString& target, int jumpType, const QString& title)
-{
-    router_.localPageJumpWithUrl(target, jumpType, title);
-}
-
-void PavoClientDelegate::handleCommonJumpProtocol(const QString& link) { router_.handleCommonJumpProtocol(link); }
-
-int PavoClientDelegate::pageCodeForKey(const QString& key) { return PageRouter::pageCodeForKey(key); }
-
-bool PavoClientDelegate::openOutside(const QUrl& url) { return router_.openOutside(url); }
 
 bool PavoClientDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions)
 {
@@ -388,7 +373,7 @@ void PavoClientDelegate::followLaunchPush()
     // A push that launched the client is acted on once launching has finished.
     NotificationCenter::defaultCenter().addObserver(this, PavoApplication::kDidFinishLaunchingNotification,
                                                     [this](const Notification& n) {
-                                                        didResponseNotifications(n.userInfo);
+                                                        push_.didResponseNotifications(n.userInfo);
                                                     });
 }
 

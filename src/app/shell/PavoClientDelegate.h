@@ -107,8 +107,6 @@ public:
     bool userIsLogined() const { return session_.userIsLogined(); }
     void setUserIsLogined(bool on) { session_.setUserIsLogined(on); }
     bool bShowUpdateView() const { return bShowUpdateView_; }
-    QString pushType() const { return push_.pushType(); }
-    QString pushTarget() const { return push_.pushTarget(); }
     QString mutilPointLblStr() const { return mutilPointLblStr_; }
 
     // The session's face (each forwards to session()): the operator's configuration file
@@ -120,8 +118,6 @@ public:
     QVariantMap getClientConfigurationWithKey(const QString& key) const;
     // The same through the launched delegate, or read from the package when none is.
     static QVariantMap clientConfigurationWithKey(const QString& key);
-    // 0 dial, 1 contacts, 2 recharge, 3 more; another index is ignored.
-    void selectTab(int index);
 
     // ---- the application's calls ----
     bool didFinishLaunchingWithOptions(const QVariantMap& launchOptions) override;
@@ -137,17 +133,8 @@ public:
     bool openURL(const QUrl& url, const QString& sourceApplication) override;
     void shutdown() override;
 
-    // ---- push (the desktop's push channel hands its token and pushes in here; the push
-    // channel's face: each forwards to push()) ----
+    // ---- push: the desktop's push channel hands its token and pushes to push() ----
     PushMessages& push() { return push_; }
-    void didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& token, bool alertsEnabled);
-    void didReceiveRemoteNotification(const QVariantMap& payload);
-    void didResponseNotifications(const QVariantMap& payloadOrLaunchOptions);
-    void showPushAlertView(const QVariantMap& payload);
-    // A push handed over by a push channel on the desktop: in the foreground the push
-    // alert; otherwise a desktop notification whose click follows the push as a tapped
-    // one, or the push alert when no notification service answers.
-    void deliverRemoteNotification(const QVariantMap& payload);
     // The URL schemes the client answers: "adspace", the stored brand id (the wallet's
     // return), the client's registered QQ scheme (the QQ sign-in's return) and the scheme of
     // a contact's shortcut ("pavossShortcut://contact?id=<record id>", a desktop launcher).
@@ -185,19 +172,8 @@ public:
     void handleSignError(const QVariantMap& reply);
     void handleUpdateVPS();
 
-    // ---- page router (the router's face: each forwards to router()) ----
+    // ---- the page router: page keys, addresses, "adspace" links and the tabs ----
     PageRouter& router() { return router_; }
-    // Jump type 0: a page key of "LocalPageInfo"; 1: an address opened outside the client
-    // (http, https and tel only); any other: an address shown in the web screen (http and
-    // https only).
-    void localPageJumpWithUrl(const QString& target, int jumpType, const QString& title = QString());
-    // Follows an "adspace" link ("adspace://ad?param=..." or "adspace://inline?param=...").
-    void handleCommonJumpProtocol(const QString& link);
-    // The page code of a page key; -1 for a key missing from the table (or an empty entry).
-    static int pageCodeForKey(const QString& key);
-    // Opens an address outside the client when it is a web address (http, https) or a
-    // telephone number ("tel:" and digits, "+" and "-" only).
-    bool openOutside(const QUrl& url);
 
     // ---- MutilPointDetectControllerDelegate ----
     void startDetectPoint(int index) override;
@@ -208,8 +184,6 @@ public:
 
     // ---- AlertViewDelegate ----
     void alertViewClickedButtonAtIndex(ui::AlertView* alert, int buttonIndex) override;
-    // The alert with the tag the delegate shows now (null: none).
-    ui::AlertView* visibleAlert(int tag) const;
 
     // The dial plate's rectangle in a navigation view of this size.
     static QRectF dialPlateRect(const QSizeF& navigationViewSize, bool tallScreen);

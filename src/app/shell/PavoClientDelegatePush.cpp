@@ -1,46 +1,17 @@
-// The application delegate's face of its push handling (in PushMessages.cpp) and the URL
-// callbacks other programs hand to the client (the client's own "adspace" links, the
-// wallet's return, the QQ sign-in's return, a contact's shortcut).
+// The URL callbacks other programs hand to the client (the client's own "adspace" links, the
+// wallet's return, the QQ sign-in's return, a contact's shortcut); the pushes are in
+// PushMessages.cpp.
 #include "app/shell/PavoClientDelegate.h"
 
-#include "core/NetPhoneServerController.h"
-#include "core/PublicFunction.h"
-#include "core/ReplyValue.h"
 #include "core/SettingKeys.h"
-#include "platform/HandsetServices.h"
 #include "platform/NotificationCenter.h"
 #include "platform/QQSignIn.h"
-#include "platform/Resources.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QUrlQuery>
 
 Q_DECLARE_LOGGING_CATEGORY(lcDelegate)
-
-namespace {
-
-using Resources::localized;
-
-} // namespace
-
-// ---- push (the push channel's face: each forwards to push()) ----
-
-void PavoClientDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& token, bool alertsEnabled)
-{
-    push_.didRegisterForRemoteNotificationsWithDeviceToken(token, alertsEnabled);
-}
-
-void PavoClientDelegate::didReceiveRemoteNotification(const QVariantMap& payload) { push_.didReceiveRemoteNotification(payload); }
-
-void PavoClientDelegate::didResponseNotifications(const QVariantMap& payloadOrLaunchOptions)
-{
-    push_.didResponseNotifications(payloadOrLaunchOptions);
-}
-
-void PavoClientDelegate::showPushAlertView(const QVariantMap& payload) { push_.showPushAlertView(payload); }
-
-void PavoClientDelegate::deliverRemoteNotification(const QVariantMap& payload) { push_.deliverRemoteNotification(payload); }
 
 // ---- URL callbacks ----
 

@@ -34,7 +34,6 @@ using namespace ui;
 
 namespace {
 
-QString settingText(const QString& key) { return PublicFunction::getLocalStringDataValue(key); }
 QString md5(const QString& text) { return pavo_md5::shareUtility().md5(text); }
 using Resources::localized;
 
@@ -42,9 +41,9 @@ using Resources::localized;
 constexpr char kPasswordInvalidText[] = "您的账号密码已失效，请重新登录";
 
 // "flag=<stored flag>" when a flag is stored, else the empty text.
-QString flagData(const char* key)
+QString flagData(const SettingKey<QString>& key)
 {
-    const QString flag = settingText(QString::fromLatin1(key));
+    const QString flag = key.value();
     return flag.isEmpty() ? QString("") : NetPhoneServerController::requestData({{"flag", flag}});
 }
 
@@ -137,7 +136,7 @@ void PavoClientDelegate::runActivationRequests()
     recordInstall();
 }
 
-void PavoClientDelegate::getDefaultConfige() { request(23, flagData(settings::defaultSameFlag.name())); }
+void PavoClientDelegate::getDefaultConfige() { request(23, flagData(settings::defaultSameFlag)); }
 
 void PavoClientDelegate::getTempletConfigure()
 {
@@ -146,7 +145,7 @@ void PavoClientDelegate::getTempletConfigure()
                                                        {"flag", settings::templateConfigSameFlag.value()}}));
 }
 
-void PavoClientDelegate::getRecharegeListData() { request(28, flagData(settings::getGoodsCfgFlag.name())); }
+void PavoClientDelegate::getRecharegeListData() { request(28, flagData(settings::getGoodsCfgFlag)); }
 
 void PavoClientDelegate::checkRechargeState()
 {
@@ -161,7 +160,7 @@ void PavoClientDelegate::getSysMessage()
 
 void PavoClientDelegate::getUserInfo() { request(35, QVariantMap()); }
 
-void PavoClientDelegate::getAdInfoList() { request(41, flagData(settings::getAdInfoListFlag.name())); }
+void PavoClientDelegate::getAdInfoList() { request(41, flagData(settings::getAdInfoListFlag)); }
 
 QString PavoClientDelegate::installationKey()
 {
@@ -199,7 +198,7 @@ void PavoClientDelegate::displayUpdateView()
     if (!forced && bShowUpdateView_)
         return;
     // A forced update is asked again each time; the open alert is not stacked twice.
-    if (visibleAlert(kUpdateAlertTag))
+    if (AlertView::visibleAlert(kUpdateAlertTag))
         return;
     const QString message = Resources::fillTemplate(localized(forced ? "forceUpdata_Message" : "unforceUndata_Message"),
                                                     {update, settings::updateInfo.value()});
@@ -445,11 +444,6 @@ void PavoClientDelegate::showAlert(int tag, const QString& title, const QString&
     alert->show();
 }
 
-AlertView* PavoClientDelegate::visibleAlert(int tag) const
-{
-    return AlertView::visibleAlert(tag);
-}
-
 void PavoClientDelegate::alertViewClickedButtonAtIndex(AlertView* alert, int buttonIndex)
 {
     const bool cancel = buttonIndex == alert->cancelButtonIndex();
@@ -457,7 +451,7 @@ void PavoClientDelegate::alertViewClickedButtonAtIndex(AlertView* alert, int but
     case kUpdateAlertTag: {
         bShowUpdateView_ = true;
         if (buttonIndex == 1)
-            openOutside(QUrl(settings::updateAddress.value()));
+            router_.openOutside(QUrl(settings::updateAddress.value()));
         // A forced update ends the client, in order: the loop ends and the shutdown stops
         // the call engine and closes the stores before the process exits.
         if ((buttonIndex == 0 || buttonIndex == 1) && settings::updateMandatory.value() == QLatin1String("force"))
@@ -469,17 +463,17 @@ void PavoClientDelegate::alertViewClickedButtonAtIndex(AlertView* alert, int but
         break;
     case kBindPhoneAlertTag:
         if (!cancel)
-            localPageJumpWithUrl(QStringLiteral("507"), 0, QString());
+            router_.localPageJumpWithUrl(QStringLiteral("507"), 0, QString());
         break;
     case kActivateAlertTag:
         if (!cancel)
-            localPageJumpWithUrl(QStringLiteral("400"), 0, QString());
+            router_.localPageJumpWithUrl(QStringLiteral("400"), 0, QString());
         break;
     case kExpiryAlertTag:
         if (buttonIndex == 0) {
             const QUrl url(settings::versionUpdateUrl.value());
             if (!url.isEmpty() && PavoApplication::shared().canOpenURL(url))
-                openOutside(url);
+                router_.openOutside(url);
         }
         break;
     default:

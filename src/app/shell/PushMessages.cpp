@@ -108,7 +108,7 @@ void PushMessages::showPushAlertView(const QVariantMap& payload)
         reportPush(id);
     const QString alert = ReplyValue::text(ReplyValue::map(payload.value(QStringLiteral("aps"))).value(QStringLiteral("alert")));
     // Its "look" follows the newest push: an older push's alert still on screen goes.
-    while (ui::AlertView* older = shell_.visibleAlert(PavoClientDelegate::kPushAlertTag))
+    while (ui::AlertView* older = ui::AlertView::visibleAlert(PavoClientDelegate::kPushAlertTag))
         older->dismissWithClickedButtonIndex(older->cancelButtonIndex(), false);
     shell_.showAlert(PavoClientDelegate::kPushAlertTag, localized("tip"), alert, localized("canner"), {localized("look")});
 }

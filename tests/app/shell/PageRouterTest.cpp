@@ -136,7 +136,7 @@ protected:
     int depth() const { return int(nav()->viewControllers().size()); }
     void route(const QString& key, int type = 0, const QString& title = QString())
     {
-        d->localPageJumpWithUrl(key, type, title);
+        d->router().localPageJumpWithUrl(key, type, title);
         s.h.finishAnimations();
     }
     void back()
@@ -159,13 +159,13 @@ TEST_F(Router, TheTableNamesEveryPageCode)
     for (int c = 501; c <= 538; ++c)
         codes << c;
     for (int c : codes) {
-        EXPECT_EQ(PavoClientDelegate::pageCodeForKey(QString::number(c)), c) << c;
+        EXPECT_EQ(PageRouter::pageCodeForKey(QString::number(c)), c) << c;
         EXPECT_TRUE(table.contains(QString::number(c))) << c;
     }
     // The keys of the tips' buttons: the recharge tab and the settings screen.
-    EXPECT_EQ(PavoClientDelegate::pageCodeForKey(QStringLiteral("2000")), 300);
-    EXPECT_EQ(PavoClientDelegate::pageCodeForKey(QStringLiteral("3029")), 527);
-    EXPECT_EQ(PavoClientDelegate::pageCodeForKey(QStringLiteral("no-such-page")), -1);
+    EXPECT_EQ(PageRouter::pageCodeForKey(QStringLiteral("2000")), 300);
+    EXPECT_EQ(PageRouter::pageCodeForKey(QStringLiteral("3029")), 527);
+    EXPECT_EQ(PageRouter::pageCodeForKey(QStringLiteral("no-such-page")), -1);
 }
 
 TEST_F(Router, AScreenCodeOpensItsEntrysScreenPushedWithTheBarShown)
@@ -286,10 +286,10 @@ TEST_F(Router, TabCodesDoNothingWhileLoggedOut)
 TEST_F(Router, UnknownKeysSelectTheDialTab)
 {
     launch(false);
-    d->selectTab(3);
+    d->router().selectTab(3);
     route(QStringLiteral("no-such-page"));
     EXPECT_EQ(d->pavoTabBarController()->currentSelectedIndex(), 0);
-    d->selectTab(2);
+    d->router().selectTab(2);
     route(QString());  // an empty target does nothing
     EXPECT_EQ(d->pavoTabBarController()->currentSelectedIndex(), 2);
 }
@@ -486,13 +486,13 @@ TEST_F(Router, TheWebScreenShowsWebAddressesOnly)
 TEST_F(Router, AdspaceLinksRouteTheirPage)
 {
     launch();
-    d->handleCommonJumpProtocol(QStringLiteral("adspace://inline?param=") +
-                                QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("{\"page\":400}"))));
+    d->router().handleCommonJumpProtocol(QStringLiteral("adspace://inline?param=") +
+                                         QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("{\"page\":400}"))));
     s.h.finishAnimations();
     EXPECT_EQ(d->pavoTabBarController()->currentSelectedIndex(), 3);
-    d->handleCommonJumpProtocol(QStringLiteral("adspace://inline?param={\"page\":\"2000\"}"));
+    d->router().handleCommonJumpProtocol(QStringLiteral("adspace://inline?param={\"page\":\"2000\"}"));
     EXPECT_EQ(d->pavoTabBarController()->currentSelectedIndex(), 2);
-    d->handleCommonJumpProtocol(QStringLiteral("adspace://inline?param=not json"));
+    d->router().handleCommonJumpProtocol(QStringLiteral("adspace://inline?param=not json"));
     EXPECT_EQ(d->pavoTabBarController()->currentSelectedIndex(), 0);  // page 0: an unknown key
 }
 

@@ -50,8 +50,8 @@ TEST(ServerVoice, ATappedPushIsReportedWithItsId)
     s.logIn();
     PavoClientDelegate& d = s.launch();
     s.clearRequests();
-    d.didResponseNotifications({{"aps", QVariantMap{{"alert", "hi"}}},
-                                {"redirect", QVariantMap{{"id", "55"}, {"type", "url"}, {"target", "https://pavo.example/n"}}}});
+    d.push().didResponseNotifications({{"aps", QVariantMap{{"alert", "hi"}}},
+                                       {"redirect", QVariantMap{{"id", "55"}, {"type", "url"}, {"target", "https://pavo.example/n"}}}});
     EXPECT_EQ(s.requests, QList<int>{18});
     EXPECT_EQ(dataOf(s, 18), "push_id=55&msg_id=&ext_flag=");
     EXPECT_EQ(s.opened, QList<QUrl>{QUrl("https://pavo.example/n")});
@@ -76,10 +76,10 @@ TEST(ServerVoice, APushIdStaysOneFieldWhateverItHolds)
         const QVariantMap push{{"aps", QVariantMap{{"alert", "hi"}}},
                                {"redirect", QVariantMap{{"id", c.id}, {"type", "url"}, {"target", "https://pavo.example/n"}}}};
         s.clearRequests();
-        d.didResponseNotifications(push);
+        d.push().didResponseNotifications(push);
         EXPECT_EQ(dataOf(s, 18), c.data);
         s.clearRequests();
-        d.showPushAlertView(push);
+        d.push().showPushAlertView(push);
         EXPECT_EQ(dataOf(s, 18), c.data);
     }
 }
@@ -217,7 +217,7 @@ TEST(ServerVoice, PushTargetsLeaveTheClientOnlyAsWebOrTelephoneAddresses)
     for (const char* target : {"javascript:alert(1)", "file:///etc/passwd", "sms:10086", "tel:10086",
                                "tel:10086;touch /tmp/pavo-pushed", "tel:10086?body=x", "https://pavo.example/a",
                                "http://pavo.example/b", "pavo://pay"}) {
-        d.didResponseNotifications({{"redirect", QVariantMap{{"type", "url"}, {"target", target}}}});
+        d.push().didResponseNotifications({{"redirect", QVariantMap{{"type", "url"}, {"target", target}}}});
     }
     EXPECT_EQ(s.opened, (QList<QUrl>{QUrl("tel:10086"), QUrl("https://pavo.example/a"), QUrl("http://pavo.example/b")}));
 }
@@ -234,7 +234,7 @@ TEST(ServerVoice, APushOutsideTheWindowBecomesADesktopNotification)
                            {"redirect", QVariantMap{{"id", "55"}, {"type", "url"}, {"target", "https://pavo.example/p"}}}};
 
     PavoApplication::shared().enterBackground();
-    d.deliverRemoteNotification(push);
+    d.push().deliverRemoteNotification(push);
     ASSERT_EQ(notifier->shown.size(), 1);
     EXPECT_TRUE(notifier->shown[0].endsWith(QStringLiteral(": 充值优惠")));
     EXPECT_TRUE(s.requests.isEmpty()) << "nothing reported before the click";
@@ -246,13 +246,13 @@ TEST(ServerVoice, APushOutsideTheWindowBecomesADesktopNotification)
 
     // No notification service: the window shows the push alert.
     notifier->answers = false;
-    d.deliverRemoteNotification(push);
+    d.push().deliverRemoteNotification(push);
     EXPECT_EQ(Startup::alertCount(PavoClientDelegate::kPushAlertTag), 1);
 
     // In front: the push alert, as always.
     PavoApplication::shared().becomeActive();
     notifier->answers = true;
-    d.deliverRemoteNotification(push);
+    d.push().deliverRemoteNotification(push);
     EXPECT_EQ(notifier->shown.size(), 1);
     s.end();
     DesktopNotifier::install(nullptr);
@@ -308,20 +308,20 @@ TEST(ServerVoice, ANewPushTokenIsReportedAndAKnownOneOnlyWhenTheAlertsChanged)
     PavoClientDelegate& d = s.launch();
     s.clearRequests();
     const QByteArray first = QByteArray::fromHex("0a1b2c3d4e5f60718293a4b5c6d7e8f9");
-    d.didRegisterForRemoteNotificationsWithDeviceToken(first, true);
+    d.push().didRegisterForRemoteNotificationsWithDeviceToken(first, true);
     ASSERT_EQ(s.requests, QList<int>{33});
     EXPECT_EQ(dataOf(s, 33), "token=0a1b2c3d4e5f60718293a4b5c6d7e8f9&mac=" + PublicFunction::getDeviceID() + "&flag=1");
     post("kNotificationTokenReportFininsh", {{"result", 0}});
 
     // The same token again: nothing to tell; alerts turned off: told.
-    d.didRegisterForRemoteNotificationsWithDeviceToken(first, true);
+    d.push().didRegisterForRemoteNotificationsWithDeviceToken(first, true);
     EXPECT_EQ(s.requests.size(), 1);
-    d.didRegisterForRemoteNotificationsWithDeviceToken(first, false);
+    d.push().didRegisterForRemoteNotificationsWithDeviceToken(first, false);
     EXPECT_EQ(s.requests.size(), 2);
     EXPECT_TRUE(dataOf(s, 33).endsWith("&flag=0"));
 
     // Another token (the platform handed out a new one): the account's pushes must go there.
-    d.didRegisterForRemoteNotificationsWithDeviceToken(QByteArray::fromHex("ffeeddccbbaa99887766554433221100"), false);
+    d.push().didRegisterForRemoteNotificationsWithDeviceToken(QByteArray::fromHex("ffeeddccbbaa99887766554433221100"), false);
     ASSERT_EQ(s.requests.size(), 3);
     EXPECT_TRUE(dataOf(s, 33).startsWith("token=ffeeddccbbaa99887766554433221100&"));
 }
@@ -337,12 +337,12 @@ TEST(ServerVoice, AForegroundPushDuringACallShowsNothingAndIsNotReported)
     s.clearRequests();
     const QVariantMap push{{"aps", QVariantMap{{"alert", QStringLiteral("余额不足")}}},
                            {"redirect", QVariantMap{{"id", "9"}, {"type", "ui"}, {"target", "504"}}}};
-    d.deliverRemoteNotification(push);
+    d.push().deliverRemoteNotification(push);
     EXPECT_EQ(Startup::alertCount(PavoClientDelegate::kPushAlertTag), 0);
     EXPECT_TRUE(s.requests.isEmpty());
 
     calling = false;
-    d.deliverRemoteNotification(push);
+    d.push().deliverRemoteNotification(push);
     EXPECT_EQ(Startup::alertCount(PavoClientDelegate::kPushAlertTag), 1);
     EXPECT_EQ(s.requests, QList<int>{18});
     s.end();
@@ -358,8 +358,8 @@ TEST(ServerVoice, ANewerPushTakesTheAlertsPlaceSoThatLookFollowsWhatItShows)
         return QVariantMap{{"aps", QVariantMap{{"alert", QString::fromUtf8(alert)}}},
                            {"redirect", QVariantMap{{"type", "url"}, {"target", target}}}};
     };
-    d.deliverRemoteNotification(push("第一条", "https://pavo.example/one"));
-    d.deliverRemoteNotification(push("第二条", "https://pavo.example/two"));
+    d.push().deliverRemoteNotification(push("第一条", "https://pavo.example/one"));
+    d.push().deliverRemoteNotification(push("第二条", "https://pavo.example/two"));
     ASSERT_EQ(Startup::alertCount(PavoClientDelegate::kPushAlertTag), 1);
     ui::AlertView* alert = Startup::alert(PavoClientDelegate::kPushAlertTag);
     EXPECT_EQ(alert->message(), QString::fromUtf8("第二条"));

@@ -263,7 +263,7 @@ TEST(Startup, ATabWithoutItsScreenShowsTheScreensTitleOnly)
     const QStringList titles{QStringLiteral("拨号"), QString(), QStringLiteral("充值"), QStringLiteral("更多")};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        d.selectTab(i);
+        d.router().selectTab(i);
         s.h.settle();
         if (i == 1) {
             EXPECT_EQ(d.tabScreen(1), contacts);
@@ -279,7 +279,7 @@ TEST(Startup, ATabWithoutItsScreenShowsTheScreensTitleOnly)
         EXPECT_EQ(barTitle->text(), titles[i]);
     }
     // Another index is ignored.
-    d.selectTab(7);
+    d.router().selectTab(7);
     EXPECT_EQ(d.pavoTabBarController()->currentSelectedIndex(), 3);
 }
 

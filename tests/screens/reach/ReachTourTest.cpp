@@ -120,7 +120,7 @@ protected:
         QList<int> codes;
         for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
             putAway();
-            app->localPageJumpWithUrl(it.value(), 0);
+            app->router().localPageJumpWithUrl(it.value(), 0);
             s.h.finishAnimations();
             SharePanelView* panel = PavoShareManager::shareInstance().openPanel();
             const bool sharePanel = panel && panel->isVisible();

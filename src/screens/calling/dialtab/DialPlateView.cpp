@@ -1,6 +1,7 @@
 #include "screens/calling/dialtab/DialPlateView.h"
 
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/Resources.h"
 #include "ui/Button.h"
 #include "ui/EditMenu.h"
@@ -19,7 +20,6 @@ using namespace ui;
 UI_REGISTER_VIEW_CLASS(DialPlateView);
 
 namespace {
-const QString kDialSoundFlag = QStringLiteral("kDialSoundFlag");
 const QColor kPlaceholderColour = rgb(156, 156, 156);
 } // namespace
 
@@ -159,7 +159,7 @@ void DialPlateView::clearInputInfo()
 
 void DialPlateView::playDialSound(QWidget*)
 {
-    if (PublicFunction::getLocalIdDataValue(kDialSoundFlag).toInt() != 0)
+    if (settings::dialSoundFlag.value().toInt() != 0)
         PublicFunction::playSystemSound();
 }
 

@@ -1,7 +1,6 @@
 #include "screens/more/dialset/DialSetFlow.h"
 
 #include "core/AccountRecord.h"
-#include "core/PublicFunction.h"
 #include "core/SettingKeys.h"
 #include "platform/Analytics.h"
 #include "platform/Resources.h"
@@ -62,7 +61,7 @@ QString DialSetFlow::zoneText() { return DefaultZoneFlow::stored(false); }
 
 bool DialSetFlow::keySoundOn()
 {
-    return PublicFunction::getLocalIdDataValue(QString::fromLatin1(kDialSoundFlag)).toInt() != 0;
+    return settings::dialSoundFlag.value().toInt() != 0;
 }
 
 bool DialSetFlow::toggleKeySound()
@@ -70,6 +69,6 @@ bool DialSetFlow::toggleKeySound()
     const bool on = !keySoundOn();
     if (on)
         Analytics::event(QStringLiteral("DialAssistant_click_keySound"));
-    PublicFunction::setLocalDataString(on ? QStringLiteral("1") : QStringLiteral("0"), QString::fromLatin1(kDialSoundFlag));
+    settings::dialSoundFlag.setValue(on ? QStringLiteral("1") : QStringLiteral("0"));
     return on;
 }

@@ -11,7 +11,6 @@ class DialSetFlow {
 public:
     DialSetFlow() = delete;
 
-    static constexpr char kDialSoundFlag[] = "kDialSoundFlag";
     static constexpr int kDisplaySwitchTag = 101;
     static constexpr int kKeySoundSwitchTag = 102;
 
@@ -29,8 +28,8 @@ public:
     // The area code stored for the signed-in account, or "".
     static QString zoneText();
 
-    // The key sound is on while "kDialSoundFlag" reads as a number other than 0 (missing:
-    // off).
+    // The key sound is on while settings::dialSoundFlag reads as a number other than 0
+    // (missing: off).
     static bool keySoundOn();
     // Flips the stored key sound and answers the new value; turning it on logs its event.
     static bool toggleKeySound();

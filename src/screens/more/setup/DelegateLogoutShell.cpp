@@ -70,7 +70,7 @@ int DelegateLogoutShell::selectedTab() const
 
 void DelegateLogoutShell::selectTab(int index)
 {
-    withDelegate([index](PavoClientDelegate& d) { d.selectTab(index); });
+    withDelegate([index](PavoClientDelegate& d) { d.router().selectTab(index); });
 }
 
 void DelegateLogoutShell::setUserIsLogined(bool on)

@@ -125,7 +125,7 @@ template <typename Tour>
 SetupViewController* openSettings(Tour& tour)
 {
     if (PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate())
-        app->localPageJumpWithUrl(QStringLiteral("527"), 0);
+        app->router().localPageJumpWithUrl(QStringLiteral("527"), 0);
     tour.finishAnimations();
     return topScreen<SetupViewController>();
 }

@@ -96,7 +96,7 @@ protected:
     // ---- the phone binding ----
     QQbindNumberViewController* openPhoneBinding()
     {
-        app->localPageJumpWithUrl(QStringLiteral("507"), 0);
+        app->router().localPageJumpWithUrl(QStringLiteral("507"), 0);
         s.h.finishAnimations();
         return nav() ? dynamic_cast<QQbindNumberViewController*>(nav()->presentedViewController()) : nullptr;
     }
@@ -105,7 +105,7 @@ protected:
     // ---- the QQ account binding ----
     BindSocialWebViewController* openSocialBinding()
     {
-        app->localPageJumpWithUrl(QStringLiteral("520"), 0);
+        app->router().localPageJumpWithUrl(QStringLiteral("520"), 0);
         s.h.finishAnimations();
         return nav() ? dynamic_cast<BindSocialWebViewController*>(nav()->topViewController()) : nullptr;
     }

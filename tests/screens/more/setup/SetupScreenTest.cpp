@@ -117,7 +117,7 @@ TEST_F(SetupScreen, AnEmptyOrEqualVersionHasNoNewOneANewerOneOpensTheUpdate)
     ASSERT_TRUE(mark);
     EXPECT_FALSE(mark->isHidden());
     tapRow(page, SetupFlow::kCheckVersionRow);
-    EXPECT_TRUE(app->visibleAlert(PavoClientDelegate::kUpdateAlertTag)) << "the application's update alert";
+    EXPECT_TRUE(ui::AlertView::visibleAlert(PavoClientDelegate::kUpdateAlertTag)) << "the application's update alert";
 }
 
 TEST_F(SetupScreen, CancellingTheLogoutKeepsTheAccountEvenWithEsc)
@@ -144,7 +144,7 @@ TEST_F(SetupScreen, CancellingTheLogoutKeepsTheAccountEvenWithEsc)
 
 TEST_F(SetupScreen, LogoutFromAnotherTabLaysTheLoginScreenOverTabZero)
 {
-    app->selectTab(3);
+    app->router().selectTab(3);
     s.h.finishAnimations();
     SetupViewController* opened = openSettings();
     ASSERT_TRUE(opened);

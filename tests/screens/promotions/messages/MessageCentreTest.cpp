@@ -313,7 +313,7 @@ TEST_F(MessageCentre, TheButtonFollowsTheMessage)
     ASSERT_EQ(top(), screen);
 
     // "abc" reaches the router as "0", a key of no page: the dial tab.
-    app->selectTab(3);
+    app->router().selectTab(3);
     h.finishAnimations();
     route(QStringLiteral("501"));
     screen = dynamic_cast<MessageViewController*>(top());

@@ -78,7 +78,7 @@ protected:
     // Opens a page through the router as the client's links do.
     void route(const QString& page)
     {
-        app->localPageJumpWithUrl(page, 0, QString());
+        app->router().localPageJumpWithUrl(page, 0, QString());
         h.finishAnimations();
     }
     bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)

@@ -96,7 +96,7 @@ TEST_F(ShareManagerTest, Page518OffersSmsMailAndCopyAndSmsCarriesItsOwnText)
 {
     PavoClientDelegate& d = launch();
     PublicFunction::setLocalDataString(QStringLiteral("好友邀请你用Pavo打电话"), "share_text_sms");
-    d.localPageJumpWithUrl("518", 0);
+    d.router().localPageJumpWithUrl("518", 0);
     s.h.finishAnimations();
     SharePanelView* sheet = visibleSheet();
     ASSERT_TRUE(sheet) << "the share panel";
@@ -119,7 +119,7 @@ TEST_F(ShareManagerTest, Page518OffersSmsMailAndCopyAndSmsCarriesItsOwnText)
 
     // Without a text of page 518's own, the server's invitation text.
     PublicFunction::setLocalDataString(QString(""), "share_text_sms");
-    d.localPageJumpWithUrl("518", 0);
+    d.router().localPageJumpWithUrl("518", 0);
     s.h.finishAnimations();
     ASSERT_TRUE(visibleSheet());
     EXPECT_EQ(manager().didSelectSocialPlatform("sms").text, QStringLiteral("来Pavo打电话，注册就送话费"));
@@ -131,7 +131,7 @@ TEST_F(ShareManagerTest, MailAndCopyCarryTheTextWithItsLinkAndSayOnlyWhatTheyDid
     PavoClientDelegate& d = launch();
     const QString link = SocialShareService::shared().registration().linkUrl;
     const QString text = QStringLiteral("来Pavo打电话，注册就送话费");
-    d.localPageJumpWithUrl("518", 0);
+    d.router().localPageJumpWithUrl("518", 0);
     s.h.finishAnimations();
     ASSERT_TRUE(visibleSheet());
     s.opened.clear();
@@ -144,7 +144,7 @@ TEST_F(ShareManagerTest, MailAndCopyCarryTheTextWithItsLinkAndSayOnlyWhatTheyDid
     EXPECT_EQ(fields.queryItemValue("body", QUrl::FullyDecoded), text + "\n" + link);
     EXPECT_EQ(fields.queryItemValue("subject", QUrl::FullyDecoded), QStringLiteral("邀请好友"));
 
-    d.localPageJumpWithUrl("518", 0);
+    d.router().localPageJumpWithUrl("518", 0);
     s.h.finishAnimations();
     s.h.tap(visibleSheet()->itemButtons()[2]);
     s.h.settle();
@@ -160,7 +160,7 @@ TEST_F(ShareManagerTest, WithoutAMailProgramThePanelOffersNoMail)
     mailProgram = false;
     PavoClientDelegate& d = launch();
     EXPECT_EQ(manager().panelPlatforms(), (QStringList{"sms", "copy"}));
-    d.localPageJumpWithUrl("518", 0);
+    d.router().localPageJumpWithUrl("518", 0);
     s.h.finishAnimations();
     SharePanelView* sheet = visibleSheet();
     ASSERT_TRUE(sheet);
@@ -171,7 +171,7 @@ TEST_F(ShareManagerTest, TheSmsInvitationUsesTheServersTextEvenRightAfterPage518
 {
     PavoClientDelegate& d = launch();
     PublicFunction::setLocalDataString(QStringLiteral("page 518's text"), "share_text_sms");
-    d.localPageJumpWithUrl("518", 0);
+    d.router().localPageJumpWithUrl("518", 0);
     s.h.finishAnimations();
     s.h.tap(visibleSheet()->cancelButton());
     s.h.finishAnimations();
@@ -225,7 +225,7 @@ TEST(SocialShare, TheMailAddressEscapesEveryReservedCharacterOfTheText)
 TEST_F(ShareManagerTest, ThePanelShowsItsIconsAndClosesByEscOrATapBesideIt)
 {
     PavoClientDelegate& d = launch();
-    d.localPageJumpWithUrl("518", 0);
+    d.router().localPageJumpWithUrl("518", 0);
     s.h.finishAnimations();
     SharePanelView* sheet = visibleSheet();
     ASSERT_TRUE(sheet);
@@ -248,7 +248,7 @@ TEST_F(ShareManagerTest, ThePanelShowsItsIconsAndClosesByEscOrATapBesideIt)
     EXPECT_FALSE(visibleSheet()) << "Esc closes it";
     EXPECT_EQ(d.tabBarNavigation()->viewControllers().size(), 1u) << "and leaves the screen";
 
-    d.localPageJumpWithUrl("518", 0);
+    d.router().localPageJumpWithUrl("518", 0);
     s.h.finishAnimations();
     ASSERT_TRUE(visibleSheet());
     s.h.tap(QPointF(160, 100));

@@ -434,7 +434,7 @@ TEST_F(BalanceScreen, TheRechargeButtonAndThePaymentTipLeadToTheRechargeTab)
     s.h.finishAnimations();
     EXPECT_EQ(s.delegate->pavoTabBarController()->currentSelectedIndex(), 2);
     EXPECT_EQ(nav()->viewControllers().size(), 1u) << "a tab shows the tabs themselves";
-    s.delegate->selectTab(0);
+    s.delegate->router().selectTab(0);
     s.h.finishAnimations();
     b = open();
     ASSERT_TRUE(b);

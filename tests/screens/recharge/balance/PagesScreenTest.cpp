@@ -289,7 +289,7 @@ TEST_F(PagesScreen, TheEarnCreditRowsLookAsDeadAsTheyAreAndGoingToCallLeadsToThe
     signIn();
     launch();
     storeEarnCreditList({entry("limei", "下载应用赚话费", "y"), entry("", "邀请好友赚话费", "n")});
-    app->selectTab(2);
+    app->router().selectTab(2);
     s.h.finishAnimations();
     route("519");
     auto* page = top<MakeTelePhoneFareViewController>();

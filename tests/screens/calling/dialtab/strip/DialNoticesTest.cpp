@@ -494,7 +494,7 @@ TEST_F(DialNoticeTest, TheNoticeListOpensByItsPageCodeWithTheStoredNotices)
     EXPECT_EQ(list->noticeDataList().size(), 2);
     const auto codes = ScreenCatalogue::entry<NoticeViewController>()->pageCodes;
     EXPECT_EQ(codes, QList<int>{539});
-    EXPECT_EQ(PavoClientDelegate::pageCodeForKey(QStringLiteral("539")), 539);
+    EXPECT_EQ(PageRouter::pageCodeForKey(QStringLiteral("539")), 539);
     ScreenCatalogue::clear();
     ScreenCatalogue::offer(callingLinks::contactChooserDuringCall, nullptr);
     ScreenCatalogue::offer(callingLinks::clearDialInput, nullptr);
