@@ -4,9 +4,9 @@
 # It reads every #include "..." line of the sources below SRC_DIR (ROOT_DIR is SRC_DIR's
 # parent unless given) and fails, naming the file, the line and the edge, for an include from
 # one folder into another that the table does not allow, and for a quoted include it cannot
-# place: one found under none of the include roots the build gives (below) nor named among
-# the generated headers. Includes in angle brackets (system and library headers) are not
-# ours and are not checked.
+# place: one found under none of the include roots the build gives (below) that is not the
+# header AUTOMOC writes for the file itself. Includes in angle brackets (system and library
+# headers) are not ours and are not checked.
 #
 # A folder is a top folder of src/, except the engine, whose folders are each a layer of
 # their own (engine/sip, engine/core...), ui/core_bridges (the toolkit's view functions
@@ -32,6 +32,7 @@ file(RELATIVE_PATH src_from_root "${ROOT_DIR}" "${SRC_DIR}")
 if(src_from_root STREQUAL "" OR src_from_root MATCHES "^\\.\\.")
   message(FATAL_ERROR "SRC_DIR (${SRC_DIR}) is no folder below ROOT_DIR (${ROOT_DIR})")
 endif()
+include("${CMAKE_CURRENT_LIST_DIR}/SourceFiles.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/TourAndPictureCode.cmake")
 
 # Where a quoted include is looked for after the including file's own folder, relative to the
@@ -42,9 +43,17 @@ set(include_roots
   "tools"             # the picture generator's Picture.h (paint-images/) and the tools' cli/
   "tools/pavo-tour"   # the tour's driver (pavo_tour_driver)
   "tools/xtest")      # the input the tour's driver sends (pavo_xtest)
-# Headers the build writes into the build folder, not the tree: AUTOMOC's <name>.moc for a
-# .cpp that declares a QObject of its own.
-set(generated_headers "DesktopNotifier.moc" "ImagePicker.moc")
+# The one header the build writes into the build folder rather than the tree: AUTOMOC's
+# <name>.moc, which only <name>.cpp (declaring a QObject of its own) includes.
+function(is_own_moc rel inc out)
+  get_filename_component(stem "${rel}" NAME_WLE)
+  get_filename_component(ext "${rel}" LAST_EXT)
+  if(ext STREQUAL ".cpp" AND inc STREQUAL "${stem}.moc")
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
 
 # Allowed edges: a folder may include itself and the folders listed after it. "ENGINE"
 # stands for every folder of the engine, "SCREENS" for "screens" and every folder below it,
@@ -201,12 +210,7 @@ set(include_line_regex "^[ \t]*#[ \t]*include[ \t]*\"")
 # The line number of a file's <index>-th quoted include (from 0), for the report.
 function(line_of_include path index out)
   file(READ "${path}" text)
-  # One list item a line: characters CMake reads as list syntax are set aside first.
-  string(REPLACE ";" "<semicolon>" text "${text}")
-  string(REPLACE "[" "<open>" text "${text}")
-  string(REPLACE "]" "<close>" text "${text}")
-  string(REPLACE "\\" "<backslash>" text "${text}")
-  string(REPLACE "\n" ";" lines "${text}")
+  pavo_text_lines("${text}" lines)
   set(number 0)
   set(seen 0)
   foreach(line IN LISTS lines)
@@ -222,13 +226,8 @@ function(line_of_include path index out)
   set(${out} "?" PARENT_SCOPE)
 endfunction()
 
-file(GLOB_RECURSE sources RELATIVE "${SRC_DIR}" "${SRC_DIR}/*.h" "${SRC_DIR}/*.hpp" "${SRC_DIR}/*.c"
-     "${SRC_DIR}/*.cc" "${SRC_DIR}/*.cpp")
-list(SORT sources)
+pavo_source_files("${SRC_DIR}" sources)
 list(LENGTH sources nfiles)
-if(nfiles EQUAL 0)
-  message(FATAL_ERROR "no sources below ${SRC_DIR}")
-endif()
 set(failures 0)
 set(checked 0)
 foreach(rel IN LISTS sources)
@@ -247,15 +246,16 @@ foreach(rel IN LISTS sources)
     math(EXPR index "${index} + 1")
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" inc "${line}")
     math(EXPR checked "${checked} + 1")
-    if(inc IN_LIST generated_headers)
+    is_own_moc("${rel}" "${inc}" own_moc)
+    if(own_moc)
       continue()
     endif()
     place_include("${dir}" "${inc}" target)
     if(target STREQUAL "")
       line_of_include("${SRC_DIR}/${rel}" ${index} number)
       message(NOTICE "${rel}:${number}: #include \"${inc}\" is found under none of the include roots "
-                     "(the file's folder, ${src_from_root}/, the project's root, tools/ ...) and is no "
-                     "generated header that the layering knows")
+                     "(the file's folder, ${src_from_root}/, the project's root, tools/ ...) and is not "
+                     "the file's own AUTOMOC header")
       math(EXPR failures "${failures} + 1")
       continue()
     endif()

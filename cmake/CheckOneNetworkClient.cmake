@@ -9,13 +9,12 @@ cmake_minimum_required(VERSION 3.25)
 if(NOT SRC_DIR)
   message(FATAL_ERROR "SRC_DIR is not set")
 endif()
+include("${CMAKE_CURRENT_LIST_DIR}/SourceFiles.cmake")
 
 set(the_client "platform/HttpClient.h;platform/HttpClient.cpp")
 set(network_classes "QNetworkAccessManager|QNetworkReply|QNetworkRequest|QNetworkAccessManagerFactory|QtNetwork/QNetwork")
 
-file(GLOB_RECURSE sources RELATIVE "${SRC_DIR}" "${SRC_DIR}/*.h" "${SRC_DIR}/*.hpp" "${SRC_DIR}/*.c"
-     "${SRC_DIR}/*.cc" "${SRC_DIR}/*.cpp")
-list(SORT sources)
+pavo_source_files("${SRC_DIR}" sources)
 set(failures 0)
 foreach(rel IN LISTS sources)
   if(rel IN_LIST the_client)

@@ -602,10 +602,17 @@ def main(argv):
     if not folders:
         print(__doc__.strip(), file=sys.stderr)
         return 64
+    # A check pointed at the wrong folder fails rather than pass having read nothing.
+    missing = [f for f in folders if not os.path.exists(f)]
+    if missing:
+        print("function_size.py: no such file or folder: %s" % ", ".join(missing), file=sys.stderr)
+        return 66
     over = 0
     broken = 0
     count = 0
+    files = 0
     for path in source_files(folders):
+        files += 1
         functions, problems = scan_file(path)
         shown = os.path.relpath(path)
         for problem in problems:
@@ -619,6 +626,9 @@ def main(argv):
                 print("%s:%d: %s is %d lines (at most %d)" % (shown, fn.first, fn.name,
                                                              fn.length, limit))
                 over += 1
+    if files == 0:
+        print("function_size.py: no C or C++ file in %s" % ", ".join(folders), file=sys.stderr)
+        return 66
     if listing:
         return 0
     if over or broken:
