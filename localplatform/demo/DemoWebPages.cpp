@@ -152,7 +152,7 @@ ApiServer::Page DemoWebPages::accountDetails(const ReceivedRequest& r) const
     body += "<h2>收支记录</h2><table><tr><th>时间</th><th>项目</th><th>金额</th><th>余额</th></tr>";
     const auto moves = payments_.movements();
     for (auto it = moves.rbegin(); it != moves.rend(); ++it)
-        body += "<tr><td>" + dateText(it->when, "%m-%d %H:%M") + "</td><td>" + html_escaped(it->item) + "</td><td class=\"n " +
+        body += "<tr><td class=\"k\">" + dateText(it->when, "%m-%d<br>%H:%M") + "</td><td>" + html_escaped(it->item) + "</td><td class=\"n " +
                 (it->cents < 0 ? "out" : "in") + "\">" + yuan(it->cents, true) + "</td><td class=\"n\">" +
                 yuan(it->balance) + "</td></tr>";
     if (moves.empty())
@@ -180,7 +180,7 @@ ApiServer::Page DemoWebPages::callCosts(const ReceivedRequest& r) const
             const std::time_t when = now - c.value("days_ago", 0) * 86400 - c.value("seconds_ago", 0);
             char length[24];
             std::snprintf(length, sizeof length, "%d分%02d秒", seconds / 60, seconds % 60);
-            rows += "<tr><td>" + dateText(when, "%m-%d %H:%M") + "</td><td>" + html_escaped(c.value("number", std::string())) +
+            rows += "<tr><td class=\"k\">" + dateText(when, "%m-%d<br>%H:%M") + "</td><td>" + html_escaped(c.value("number", std::string())) +
                     "<br><span class=\"note\">" + html_escaped(c.value("region", std::string())) + "</span></td><td class=\"k\">" + rate.way +
                     "</td><td class=\"n\">" + length + "</td><td class=\"n\">" + yuan(cost) + "</td></tr>";
             ++count;
