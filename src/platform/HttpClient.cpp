@@ -167,15 +167,14 @@ public:
     {
         post([=, this]() mutable { begin(id, std::move(request), method, body, redirects, maxBytes); });
     }
-    // Ends a transfer without an outcome; `closeConnection` also closes its connection.
-    void abort(Id id, bool closeConnection)
+    // Ends a transfer without an outcome, and its connection with it.
+    void abort(Id id)
     {
         post([=, this] {
             auto it = transfers_.find(id);
             if (it == transfers_.end())
                 return;
-            if (closeConnection)
-                retire(it->second);
+            retire(it->second);
             drop(it->second);
             transfers_.erase(it);
         });
@@ -208,7 +207,9 @@ private:
     void retire(Transfer& t)
     {
         // Qt keeps the connection of an aborted reply open, unread, for as long as the peer
-        // keeps it: a peer that never stops sending would hold it for good. Only ending the
+        // keeps it: a peer that never stops sending would hold it for good, and one that
+        // holds its answer (a long poll) keeps the connection from later requests until it
+        // answers; Qt carries six at a time to a server, the rest wait. Only ending the
         // manager closes it, so later requests get a fresh one, and this one goes when the
         // last request it still carries has finished.
         if (t.manager && t.manager == manager_)
@@ -373,7 +374,7 @@ HttpClient::Id HttpClient::start(QNetworkRequest request, QByteArray method, QBy
             if (it == live_.end())
                 return;
             it->second->timer = 0;
-            network().abort(id, true);
+            network().abort(id);
             finish(id, HttpResponse{0, {}, QString("The request timed out")});
         });
     }
@@ -402,8 +403,9 @@ void HttpClient::cancel(Id id)
     live_.erase(it);
     if (live->timer)
         Scheduler::shared().cancel(live->timer);
+    // Its connection goes with it: left open, it would wait for an answer nobody reads.
     if (network_)
-        network_->abort(id, false);
+        network_->abort(id);
 }
 
 HttpResponse HttpClient::fetch(const QUrl& url, int timeoutMs, int deadlineMs, qint64 maxBytes)

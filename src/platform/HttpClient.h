@@ -59,7 +59,8 @@ public:
             qint64 maxBytes = kMaxReplyBytes);
     Id get(const QUrl& url, int timeoutMs, bool persistentConnection, Callback done,
            Redirects redirects = Redirects::NoDowngrade, qint64 maxBytes = kMaxReplyBytes);
-    // Aborts a request; its callback never runs. Unknown or finished ids are ignored.
+    // Aborts a request and closes its connection; its callback never runs. Unknown or
+    // finished ids are ignored.
     void cancel(Id id);
     int outstanding() const { return int(live_.size()); }
 

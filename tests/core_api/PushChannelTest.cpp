@@ -264,3 +264,17 @@ TEST_F(PushChannelTest, AStoppedChannelHandsNothingOnAndSendsNothingMore)
     EXPECT_EQ(server->countFor("push/poll"), polls);
     EXPECT_FALSE(channel.isRunning());
 }
+
+// A client started again and again (the tour's restarts) gives up its held poll each time:
+// what it asks next is still answered while the server holds every poll it gave up.
+TEST_F(PushChannelTest, AChannelStartedAgainAndAgainFindsTheServerEachTime)
+{
+    withDemoPushes();
+    login("10001", "123456");
+    for (int start = 1; start <= 8; ++start) {
+        startChannel();
+        ASSERT_TRUE(pump([&] { return server->countFor("push/poll") == start; }, 10000))
+            << "start " << start << ": the channel's connect or poll waited behind the polls given up";
+    }
+    EXPECT_EQ(tokens.size(), 8);
+}
