@@ -2,6 +2,7 @@
 // interface against a registrar on loopback UDP that is stopped and started, with the
 // waits between retries on a clock the test moves.
 #include "engine/api/linphonec.h"
+#include "engine/core/linphone_core.h"
 #include "engine/core/sal.h"
 #include "engine/sip/sip_log.h"
 #include "engine/sip/sip_stack.h"
@@ -201,6 +202,49 @@ TEST_F(RegistrationRetry, TheWaitDoublesUpToTenMinutes)
         ASSERT_TRUE(retry_after(wait));
         ASSERT_TRUE(wait_registration_events(408, ++failures)) << "every retry is reported";
     }
+}
+
+// Whoever hears of a failure may move on at once (here: the clock moves 20 s the moment
+// the state turns failed). The next retry still counts from the failure itself.
+std::atomic<bool> g_move_on_failure{false};
+void (*g_state_hook)(LinphoneCore*, LinphoneProxyConfig*, int, const char*) = nullptr;
+
+void move_clock_on_failure(LinphoneCore* lc, LinphoneProxyConfig* cfg, int state, const char* message)
+{
+    if (state == LinphoneRegistrationFailed && g_move_on_failure.exchange(false))
+        g_now_ms += 20000;
+    if (g_state_hook)
+        g_state_hook(lc, cfg, state, message);
+}
+
+TEST_F(RegistrationRetry, TheWaitCountsFromTheFailureNotFromWhenItIsHeard)
+{
+    refresh_fails_while_the_registrar_is_down();
+    LinphoneCore* lc = linphonec_core();
+    ASSERT_NE(lc, nullptr);
+    {
+        std::lock_guard g(lc->lock);
+        g_state_hook = lc->vtable.on_registration_state;
+        lc->vtable.on_registration_state = move_clock_on_failure;
+    }
+    g_move_on_failure = true;
+    // The registrar is back but silent: the first retry fails at F, heard at F + 20 s.
+    const int64_t before = g_now_ms;
+    ASSERT_TRUE(retry_after(30));
+    ASSERT_TRUE(wait_registration_events(408, 1));
+    ASSERT_FALSE(g_move_on_failure.load()) << "the failure was not heard through the state";
+    const int64_t failed_at = before + 30000;
+    ASSERT_EQ(g_now_ms.load(), failed_at + 20000);
+    while (peer.receive(0)) {
+        // the unanswered REGISTER's retransmissions
+    }
+    // The second retry is due 48 to 60 s after F, not after the moment it was heard.
+    advance_s(27);
+    EXPECT_FALSE(next_register(300)) << "a retry before 47 s";
+    advance_s(13);
+    EXPECT_TRUE(next_register(3000)) << "no retry by 60 s after the failure";
+    std::lock_guard g(lc->lock);
+    lc->vtable.on_registration_state = g_state_hook;
 }
 
 TEST_F(RegistrationRetry, ANetworkChangeRetriesAtOnce)

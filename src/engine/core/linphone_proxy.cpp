@@ -514,6 +514,15 @@ void linphone_core_on_register_failure(SalOp* op, int error_class, int kind, con
     // caller waiting for it acts on; a call in progress never hangs on a refresh.
     // An unregistration that fails reports nothing either: the binding was let go already.
     const bool unregistering = op->expires == 0;
+    const bool refused = error_class == SalErrorFailure && kind == SalReasonForbidden;
+    // Refused credentials stay refused until the account is set up again; anything else
+    // (no answer, a registrar in trouble) is tried again, and each outcome reported. The
+    // wait counts from the failure itself, so it is set before anyone hears of it: one who
+    // acts on the report (or on the state) finds the retry already timed.
+    if (cfg->reg_sendregister && !refused && !unregistering)
+        schedule_retry(cfg);
+    else
+        clear_retry(cfg);
     if (cfg->state != LinphoneRegistrationOk && !unregistering) {
         char text[400];
         snprintf(text, sizeof text, "Registration on %s failed: %s", op->route.c_str(), details);
@@ -521,18 +530,11 @@ void linphone_core_on_register_failure(SalOp* op, int error_class, int kind, con
     } else {
         sip_log(SIP_LOG_WARNING, "Refresh of the registration on %s failed: %s", op->route.c_str(), details);
     }
-    const bool refused = error_class == SalErrorFailure && kind == SalReasonForbidden;
     if (refused)
         cfg->error = 2;
     else if (error_class == SalErrorNoResponse)
         cfg->error = 1;
     linphone_proxy_config_set_state(cfg, LinphoneRegistrationFailed, details);
-    // Refused credentials stay refused until the account is set up again; anything else
-    // (no answer, a registrar in trouble) is tried again, and each outcome reported.
-    if (cfg->reg_sendregister && !refused && op->expires != 0)
-        schedule_retry(cfg);
-    else
-        clear_retry(cfg);
     if (code == 403 && !unregistering && lc->vtable.on_auth_info_needed)
         lc->vtable.on_auth_info_needed(lc, cfg->realm.c_str(), "");
 }
