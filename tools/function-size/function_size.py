@@ -508,6 +508,21 @@ def _function_name(decl):
     return names[0] if names else " ".join(decl[-6:]) or "a function"
 
 
+def _opening_angle(decl, j):
+    """The index of the "<" that opens the template arguments closed by the ">" at `j`
+    (-1 when there is none)."""
+    level = 0
+    while j >= 0:
+        if decl[j] == ">":
+            level += 1
+        elif decl[j] == "<":
+            level -= 1
+            if level == 0:
+                return j
+        j -= 1
+    return -1
+
+
 def _name_ending_at(decl, k):
     t = decl[k]
     if t == ")" and k > 0 and decl[k - 1] == "(" and k > 1 and decl[k - 2] == "operator":
@@ -520,16 +535,7 @@ def _name_ending_at(decl, k):
         start = k
     elif t == ">":
         # A specialisation: name<...>(
-        j = k
-        level = 0
-        while j >= 0:
-            if decl[j] == ">":
-                level += 1
-            elif decl[j] == "<":
-                level -= 1
-                if level == 0:
-                    break
-            j -= 1
+        j = _opening_angle(decl, k)
         if j <= 0:
             return None
         return _name_ending_at(decl, j - 1)
@@ -541,16 +547,7 @@ def _name_ending_at(decl, k):
     while start >= 2 and decl[start - 1] == "::" and re.match(r"[A-Za-z_>]", decl[start - 2]):
         j = start - 2
         if decl[j] == ">":
-            level = 0
-            while j >= 0:
-                if decl[j] == ">":
-                    level += 1
-                elif decl[j] == "<":
-                    level -= 1
-                    if level == 0:
-                        break
-                j -= 1
-            j -= 1
+            j = _opening_angle(decl, j) - 1
             if j < 0:
                 break
         start = j
