@@ -1,7 +1,8 @@
 # Two talkers spoken by espeak-ng when the tree is built (never kept as audio): Chinese
 # and English at 8000 Hz, mono, 16-bit, their peaks 6 dB below full scale, from the texts
 # in tests/engine_media/data. The echo bench and the room tests with peer clients talk
-# with them beside the recorded pair. Without espeak-ng or sox (Debian's run list) the
+# with them beside the recorded pair. sox dithers what it converts with a random seed
+# unless told to repeat itself (-R): the same every build, so are the figures on them. Without espeak-ng or sox (Debian's run list) the
 # target makes nothing, and those who would use them say so.
 find_program(PAVO_ESPEAK_NG espeak-ng)
 find_program(PAVO_SOX sox)
@@ -17,7 +18,7 @@ if(PAVO_ESPEAK_NG AND PAVO_SOX)
     add_custom_command(OUTPUT "${out}"
       COMMAND ${CMAKE_COMMAND} -E make_directory "${PAVO_SPOKEN_DIR}"
       COMMAND ${PAVO_ESPEAK_NG} -v ${voice} -s ${speed} -f "${text}" -w "${PAVO_SPOKEN_DIR}/talker_${name}_raw.wav"
-      COMMAND ${PAVO_SOX} "${PAVO_SPOKEN_DIR}/talker_${name}_raw.wav" -r 8000 -c 1 -b 16 "${out}" gain -n -6
+      COMMAND ${PAVO_SOX} -R "${PAVO_SPOKEN_DIR}/talker_${name}_raw.wav" -r 8000 -c 1 -b 16 "${out}" gain -n -6
       COMMAND ${CMAKE_COMMAND} -E remove "${PAVO_SPOKEN_DIR}/talker_${name}_raw.wav"
       DEPENDS "${text}"
       COMMENT "Speaking talker_${name}.wav with espeak-ng"
