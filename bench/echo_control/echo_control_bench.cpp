@@ -9,6 +9,13 @@
 // a file device, talking or silent, recording what it hears of us. Both run on clocks of
 // their own, moved in turn 20 ms at a time (faster than real time, the same every run).
 //
+// Our speech is judged on what a G.729 call carries of it: the codec's own input filter
+// (a high-pass at 140 Hz) takes out the DC and the rumble below the voice at both ends of
+// every call, and the talkers hold quiet stretches (the tails and onsets of words about
+// 30 dB below their peak) loud mostly there, which no far end ever hears whatever our send
+// chain does. Judged on the whole band, those frames count as lost even with the echo
+// control off; the headset's figures are printed that way too, as they were judged before.
+//
 // Figures, per configuration:
 //   headset, single talk   our active speech frames more than 10 dB down at the far end
 //                          (the far end silent; the reference level is the median of this
@@ -26,10 +33,8 @@
 //   room, offsets          our frames down while both talk from the first moment, the far
 //                          end starting 1 s, 0.5 s or 0.25 s before us or after us (how much
 //                          the figure hangs on the moment the echo is first heard)
-//   headset, in G.729's band   the headset's figures with our talker judged on what a
-//                          G.729 call can carry of it (its frames above 140 Hz): the
-//                          talkers hold stretches loud only in their DC offset, which
-//                          the codec's own input filter takes out in any call
+//   headset, whole band    the headset's figures with our talker judged on all of what we
+//                          said, below 140 Hz too (as before)
 // Then the old configuration (today's on a sound card) and the new one side by side with
 // the goals, and the new one's four figures.
 //
@@ -218,11 +223,6 @@ std::vector<double> frame_gains(const std::vector<int16_t>& said, const std::vec
     return gains;
 }
 
-std::vector<double> frame_gains(const std::vector<int16_t>& said, const std::vector<int16_t>& heard)
-{
-    return frame_gains(said, heard, best_lag(said, heard));
-}
-
 double median(std::vector<double> v)
 {
     if (v.empty())
@@ -299,9 +299,9 @@ struct figures {
     double headset_offset[kOffsetCount] = {};            // headset, double talk, by kOffsets
     double headset_high = 0;                             // ... the most of those and doubled
     double pauses = 0;                                   // the far end's echo in our pauses while both talk, dB
-    // Headset, judged on what a G.729 call can carry of our talker (telephone_band): its
-    // reference, single talk, and the most of the seven starts' double talk.
-    double band_reference = 0, band_single = 0, band_headset_high = 0;
+    // Headset, judged on the whole band of our talker: its reference, single talk, and the
+    // most of the seven starts' double talk.
+    double whole_reference = 0, whole_single = 0, whole_headset_high = 0;
     std::vector<int16_t> room_heard;                     // what the far end heard under double talk
     double reference = 0;
     turns turn;
@@ -358,47 +358,51 @@ figures measure(const echo_control& ec, const talker_pair& pair, const std::stri
     const std::vector<int16_t> silence(near.size(), 0);
     std::vector<int16_t> near_later = near;  // we start talking after 5 s of the far end alone
     std::fill(near_later.begin(), near_later.begin() + std::min(near.size(), size_t(5 * kRate)), int16_t{0});
+    // Our frames more than 10 dB down: what we said as a G.729 call carries it against what
+    // the far end heard `lag` samples later.
+    const auto down = [&f](const std::vector<int16_t>& said, const std::vector<int16_t>& heard, size_t lag) {
+        return percent_down(frame_gains(telephone_band(said), heard, lag), f.reference);
+    };
+    const auto whole_down = [&f](const std::vector<int16_t>& said, const std::vector<int16_t>& heard, size_t lag) {
+        return percent_down(frame_gains(said, heard, lag), f.whole_reference);
+    };
     const auto alone_heard = call(near, silence, {}, ec, tmp);
     const size_t alone_lag = best_lag(near, alone_heard);
-    const auto alone = frame_gains(near, alone_heard, alone_lag);
-    f.reference = median(alone);
-    f.single = percent_down(alone, f.reference);
-    const auto near_band = telephone_band(near);
-    const auto alone_band = frame_gains(near_band, alone_heard, alone_lag);
-    f.band_reference = median(alone_band);
-    f.band_single = percent_down(alone_band, f.band_reference);
+    f.reference = median(frame_gains(telephone_band(near), alone_heard, alone_lag));
+    f.single = down(near, alone_heard, alone_lag);
+    f.whole_reference = median(frame_gains(near, alone_heard, alone_lag));
+    f.whole_single = whole_down(near, alone_heard, alone_lag);
     const auto headset = call(near, far, {}, ec, tmp);
     const size_t headset_lag = best_lag(near, headset);
-    f.doubled = percent_down(frame_gains(near, headset, headset_lag), f.reference);
+    f.doubled = down(near, headset, headset_lag);
     f.headset_high = f.doubled;
-    f.band_headset_high = percent_down(frame_gains(near_band, headset, headset_lag), f.band_reference);
+    f.whole_headset_high = whole_down(near, headset, headset_lag);
     const auto echo = call(silence, far, kRoom, ec, tmp);
     f.echo_1s = mean_db(far, 1.0) - mean_db(echo, 1.0);
     f.echo_6s = mean_db(far, 6.0) - mean_db(echo, 6.0);
     f.room_heard = call(near, far, kRoom, ec, tmp);
     const size_t room_lag = best_lag(near, f.room_heard);
-    f.room_doubled = percent_down(frame_gains(near, f.room_heard, room_lag), f.reference);
+    f.room_doubled = down(near, f.room_heard, room_lag);
     double far_energy = 0, heard_energy = 0;
     pause_energies(near, far, f.room_heard, room_lag, &far_energy, &heard_energy);
-    f.learnt = percent_down(frame_gains(near_later, call(near_later, far, kRoom, ec, tmp)), f.reference);
+    const auto learnt_heard = call(near_later, far, kRoom, ec, tmp);
+    f.learnt = down(near_later, learnt_heard, best_lag(near_later, learnt_heard));
     f.offset_low = f.offset_high = f.room_doubled;
     for (size_t i = 0; i < kOffsetCount; ++i) {
         const double o = kOffsets[i];
         const auto ours = o < 0 ? later(near, -o) : near, theirs = o > 0 ? later(far, o) : far;
         const auto heard = call(ours, theirs, kRoom, ec, tmp);
         const size_t lag = best_lag(ours, heard);
-        f.offset[i] = percent_down(frame_gains(ours, heard, lag), f.reference);
+        f.offset[i] = down(ours, heard, lag);
         f.offset_low = std::min(f.offset_low, f.offset[i]);
         f.offset_high = std::max(f.offset_high, f.offset[i]);
         pause_energies(ours, theirs, heard, lag, &far_energy, &heard_energy);
         if (all_starts) {
             const auto on_headset = call(ours, theirs, {}, ec, tmp);
             const size_t headset_at = best_lag(ours, on_headset);
-            f.headset_offset[i] = percent_down(frame_gains(ours, on_headset, headset_at), f.reference);
+            f.headset_offset[i] = down(ours, on_headset, headset_at);
             f.headset_high = std::max(f.headset_high, f.headset_offset[i]);
-            f.band_headset_high = std::max(
-                f.band_headset_high,
-                percent_down(frame_gains(telephone_band(ours), on_headset, headset_at), f.band_reference));
+            f.whole_headset_high = std::max(f.whole_headset_high, whole_down(ours, on_headset, headset_at));
         }
     }
     f.pauses = ratio_db(far_energy, heard_energy);
@@ -411,9 +415,10 @@ turns compare_turns(const std::vector<int16_t>& near, const std::vector<int16_t>
 {
     turns t;
     const size_t lag_g = best_lag(near, gated.room_heard), lag_w = best_lag(near, without.room_heard);
+    const auto said = telephone_band(near);
     for (size_t start : turn_starts(near, far)) {
-        const double g = turn_gain(near, gated.room_heard, lag_g, start) - gated.reference;
-        const double w = turn_gain(near, without.room_heard, lag_w, start) - without.reference;
+        const double g = turn_gain(said, gated.room_heard, lag_g, start) - gated.reference;
+        const double w = turn_gain(said, without.room_heard, lag_w, start) - without.reference;
         ++t.count;
         t.rescued += g > w + 3;
         t.worse += g < w - 6;
@@ -542,11 +547,12 @@ int main(int argc, char** argv)
                        measured.end());
     printf("G.729 both ways, the call's processing otherwise as set up for a call; %zu s of two-way speech per run.\n"
            "Speaker mode on a headset (no echo path) and in a room: the direct sound %s after playout, and\n"
-           "reflections 6 dB below it over 200 ms. Figures: our active frames more than 10 dB down at the far end\n"
-           "(single talk, double talk; in the room from the call's start, and after 5 s of the far end alone); the\n"
-           "far end's own voice coming back, dB below its speech from 1 s and from 6 s, and in our pauses while\n"
-           "both talk (over the seven starts); our turns that start while the far end talks, made more than 6 dB\n"
-           "worse than with double_talk_gate off (of those counted).\n\n",
+           "reflections 6 dB below it over 200 ms. Figures: our active frames more than 10 dB down at the far end,\n"
+           "our talker judged on what a G.729 call carries of it, above 140 Hz (single talk, double talk; in the\n"
+           "room from the call's start, and after 5 s of the far end alone); the far end's own voice coming back,\n"
+           "dB below its speech from 1 s and from 6 s, and in our pauses while both talk (over the seven starts);\n"
+           "our turns that start while the far end talks, made more than 6 dB worse than with double_talk_gate off\n"
+           "(of those counted).\n\n",
            near.size() / kRate, kRoom.describe().c_str());
     printf("%-46s | %-15s | %-80s\n", "echo control (recorded pair)", "headset", "room echo");
     printf("%-46s | %6s %8s | %7s %7s %8s %31s %7s %7s %9s\n", "", "single", "double", "from 1s", "from 6s",
@@ -646,8 +652,8 @@ int main(int argc, char** argv)
         printf("speaker, room echo, worst double talk of seven starts (%s): %.1f %%\n", pair, f.offset_high);
         printf("speaker, room echo, echo in our pauses while both talk (%s): %.1f dB\n", pair, f.pauses);
         printf("speaker, headset, worst double talk of seven starts (%s): %.1f %%\n", pair, f.headset_high);
-        printf("speaker, headset, worst double talk of seven starts, in G.729's band (%s): %.1f %% (single talk %.1f %%)\n",
-               pair, f.band_headset_high, f.band_single);
+        printf("speaker, headset, worst double talk of seven starts, whole band (%s): %.1f %% (single talk %.1f %%)\n",
+               pair, f.whole_headset_high, f.whole_single);
         printf("speaker, room echo, echo from 1 s (%s): %.1f dB\n", pair, f.echo_1s);
     }
     return 0;
