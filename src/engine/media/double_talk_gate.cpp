@@ -32,6 +32,24 @@ const echo_frame_plans& transforms()
     return echo_frame_transforms();
 }
 
+using spectrum = double_talk_gate::spectrum;
+
+// a times b, and a times b's conjugate, added to `sum`. Written out: the spectra are finite,
+// and the complex product's care for infinities and NaN (a test and a library call after
+// every product) kept the loops over the partitions from being vectorised; they are most
+// of the stage's cost.
+inline void add_product(spectrum& sum, spectrum a, spectrum b)
+{
+    sum = {sum.real() + (a.real() * b.real() - a.imag() * b.imag()),
+           sum.imag() + (a.real() * b.imag() + a.imag() * b.real())};
+}
+
+inline void add_product_conj(spectrum& sum, spectrum a, spectrum b)
+{
+    sum = {sum.real() + (a.real() * b.real() + a.imag() * b.imag()),
+           sum.imag() + (a.imag() * b.real() - a.real() * b.imag())};
+}
+
 double energy(const float* v, size_t n)
 {
     double e = 0;
@@ -44,6 +62,7 @@ double energy(const float* v, size_t n)
 
 double_talk_gate::double_talk_gate(gate_tuning tuning)
     : tuning_(tuning), ring_(2 * kRing, 0.0f), x_(kParts * kBins), fg_(kParts * kBins), bg_(kParts * kBins),
+      x_power_(kParts * kBins, 0.0f),
       far_power_(kBins, 0.0f), bg_doubt_(kBins), fg_doubt_(kBins), residual_(kBins, 0.0f),
       est_prev_(kBlock, 0.0f)
 {
@@ -69,6 +88,7 @@ void double_talk_gate::retune(gate_tuning tuning)
 void double_talk_gate::forget_path()
 {
     std::fill(x_.begin(), x_.end(), spectrum{});
+    std::fill(x_power_.begin(), x_power_.end(), 0.0f);
     std::fill(fg_.begin(), fg_.end(), spectrum{});
     std::fill(bg_.begin(), bg_.end(), spectrum{});
     // The prior: a coupling of prior_db spread over the model's partitions.
@@ -132,16 +152,20 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
     const double far = energy(xw + kBlock, kBlock);
     head_ = (head_ + kParts - 1) % kParts;
     forward(xw, &x_[head_ * kBins]);
+    for (size_t k = 0; k < kBins; ++k)
+        x_power_[head_ * kBins + k] = std::norm(x_[head_ * kBins + k]);
     std::fill(far_power_.begin(), far_power_.end(), 0.0f);
     spectrum yf[kBins] = {}, yb[kBins] = {};
     for (size_t p = 0; p < kParts; ++p) {
-        const spectrum* xp = &x_[((head_ + p) % kParts) * kBins];
+        const size_t at = ((head_ + p) % kParts) * kBins;
+        const spectrum* xp = &x_[at];
+        const float* xpower = &x_power_[at];
         const spectrum* fp = &fg_[p * kBins];
         const spectrum* bp = &bg_[p * kBins];
         for (size_t k = 0; k < kBins; ++k) {
-            far_power_[k] += std::norm(xp[k]);
-            yf[k] += fp[k] * xp[k];
-            yb[k] += bp[k] * xp[k];
+            far_power_[k] += xpower[k];
+            add_product(yf[k], fp[k], xp[k]);
+            add_product(yb[k], bp[k], xp[k]);
         }
     }
     float tf[kFft], tb[kFft];
@@ -197,9 +221,9 @@ void double_talk_gate::learn_background(const float* eb)
     }
     float weighted[kBins] = {};
     for (size_t p = 0; p < kParts; ++p) {
-        const spectrum* xp = &x_[((head_ + p) % kParts) * kBins];
+        const float* xpower = &x_power_[((head_ + p) % kParts) * kBins];
         for (size_t k = 0; k < kBins; ++k)
-            weighted[k] += share[p] * std::norm(xp[k]);
+            weighted[k] += share[p] * xpower[k];
     }
     spectrum gain[kBins];
     const float far_floor = float(kQuiet * kFft * kParts), error_floor = float(kQuiet * kBlock);
@@ -215,7 +239,7 @@ void double_talk_gate::learn_background(const float* eb)
         const spectrum* xp = &x_[((head_ + p) % kParts) * kBins];
         spectrum* bp = &bg_[p * kBins];
         for (size_t k = 0; k < kBins; ++k)
-            bp[k] += share[p] * gain[k] * std::conj(xp[k]);
+            add_product_conj(bp[k], share[p] * gain[k], xp[k]);
     }
     // One partition a block has its taps' second half (the circular wrap) cleared.
     {

@@ -107,6 +107,7 @@ private:
     int64_t bulk_delay_ = -1;  // samples from playout to the model's first tap
     // The far end's spectra, newest at `head_`, and the two models (kParts x kBins each).
     std::vector<spectrum> x_, fg_, bg_;
+    std::vector<float> x_power_;  // each of x_'s bins' power, kept beside it
     size_t head_ = 0;
     std::vector<float> far_power_;    // per band, over the model's span
     std::vector<float> bg_doubt_, fg_doubt_;  // the models' uncertainty per band
