@@ -35,9 +35,9 @@ const echo_frame_plans& transforms()
 using spectrum = double_talk_gate::spectrum;
 
 // a times b, and a times b's conjugate, added to `sum`. Written out: the spectra are finite,
-// and the complex product's care for infinities and NaN (a test and a library call after
-// every product) kept the loops over the partitions from being vectorised; they are most
-// of the stage's cost.
+// and the complex product's care for infinities and NaN (a test after every product, a
+// library call when it finds one) kept the loops over the partitions from being vectorised;
+// they are most of the stage's cost.
 inline void add_product(spectrum& sum, spectrum a, spectrum b)
 {
     sum = {sum.real() + (a.real() * b.real() - a.imag() * b.imag()),
