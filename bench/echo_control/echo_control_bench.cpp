@@ -358,23 +358,24 @@ figures measure(const echo_control& ec, const talker_pair& pair, const std::stri
     const std::vector<int16_t> silence(near.size(), 0);
     std::vector<int16_t> near_later = near;  // we start talking after 5 s of the far end alone
     std::fill(near_later.begin(), near_later.begin() + std::min(near.size(), size_t(5 * kRate)), int16_t{0});
-    // Our frames more than 10 dB down: what we said as a G.729 call carries it against what
-    // the far end heard `lag` samples later.
-    const auto down = [&f](const std::vector<int16_t>& said, const std::vector<int16_t>& heard, size_t lag) {
-        return percent_down(frame_gains(telephone_band(said), heard, lag), f.reference);
+    // Our frames more than 10 dB down: what we said as a G.729 call carries it (`said_band`)
+    // against what the far end heard `lag` samples later.
+    const auto down = [&f](const std::vector<int16_t>& said_band, const std::vector<int16_t>& heard, size_t lag) {
+        return percent_down(frame_gains(said_band, heard, lag), f.reference);
     };
     const auto whole_down = [&f](const std::vector<int16_t>& said, const std::vector<int16_t>& heard, size_t lag) {
         return percent_down(frame_gains(said, heard, lag), f.whole_reference);
     };
+    const auto near_band = telephone_band(near);
     const auto alone_heard = call(near, silence, {}, ec, tmp);
     const size_t alone_lag = best_lag(near, alone_heard);
-    f.reference = median(frame_gains(telephone_band(near), alone_heard, alone_lag));
-    f.single = down(near, alone_heard, alone_lag);
+    f.reference = median(frame_gains(near_band, alone_heard, alone_lag));
+    f.single = down(near_band, alone_heard, alone_lag);
     f.whole_reference = median(frame_gains(near, alone_heard, alone_lag));
     f.whole_single = whole_down(near, alone_heard, alone_lag);
     const auto headset = call(near, far, {}, ec, tmp);
     const size_t headset_lag = best_lag(near, headset);
-    f.doubled = down(near, headset, headset_lag);
+    f.doubled = down(near_band, headset, headset_lag);
     f.headset_high = f.doubled;
     f.whole_headset_high = whole_down(near, headset, headset_lag);
     const auto echo = call(silence, far, kRoom, ec, tmp);
@@ -382,25 +383,26 @@ figures measure(const echo_control& ec, const talker_pair& pair, const std::stri
     f.echo_6s = mean_db(far, 6.0) - mean_db(echo, 6.0);
     f.room_heard = call(near, far, kRoom, ec, tmp);
     const size_t room_lag = best_lag(near, f.room_heard);
-    f.room_doubled = down(near, f.room_heard, room_lag);
+    f.room_doubled = down(near_band, f.room_heard, room_lag);
     double far_energy = 0, heard_energy = 0;
     pause_energies(near, far, f.room_heard, room_lag, &far_energy, &heard_energy);
     const auto learnt_heard = call(near_later, far, kRoom, ec, tmp);
-    f.learnt = down(near_later, learnt_heard, best_lag(near_later, learnt_heard));
+    f.learnt = down(telephone_band(near_later), learnt_heard, best_lag(near_later, learnt_heard));
     f.offset_low = f.offset_high = f.room_doubled;
     for (size_t i = 0; i < kOffsetCount; ++i) {
         const double o = kOffsets[i];
         const auto ours = o < 0 ? later(near, -o) : near, theirs = o > 0 ? later(far, o) : far;
         const auto heard = call(ours, theirs, kRoom, ec, tmp);
         const size_t lag = best_lag(ours, heard);
-        f.offset[i] = down(ours, heard, lag);
+        const auto ours_band = telephone_band(ours);
+        f.offset[i] = down(ours_band, heard, lag);
         f.offset_low = std::min(f.offset_low, f.offset[i]);
         f.offset_high = std::max(f.offset_high, f.offset[i]);
         pause_energies(ours, theirs, heard, lag, &far_energy, &heard_energy);
         if (all_starts) {
             const auto on_headset = call(ours, theirs, {}, ec, tmp);
             const size_t headset_at = best_lag(ours, on_headset);
-            f.headset_offset[i] = down(ours, on_headset, headset_at);
+            f.headset_offset[i] = down(ours_band, on_headset, headset_at);
             f.headset_high = std::max(f.headset_high, f.headset_offset[i]);
             f.whole_headset_high = std::max(f.whole_headset_high, whole_down(ours, on_headset, headset_at));
         }
