@@ -222,11 +222,22 @@ TEST_F(RegistrationRetry, TheWaitCountsFromTheFailureNotFromWhenItIsHeard)
     refresh_fails_while_the_registrar_is_down();
     LinphoneCore* lc = linphonec_core();
     ASSERT_NE(lc, nullptr);
-    {
-        std::lock_guard g(lc->lock);
-        g_state_hook = lc->vtable.on_registration_state;
-        lc->vtable.on_registration_state = move_clock_on_failure;
-    }
+    // The core's own state callback back in place however the case ends.
+    struct hooked {
+        LinphoneCore* lc;
+        explicit hooked(LinphoneCore* core) : lc(core)
+        {
+            std::lock_guard g(lc->lock);
+            g_state_hook = lc->vtable.on_registration_state;
+            lc->vtable.on_registration_state = move_clock_on_failure;
+        }
+        ~hooked()
+        {
+            std::lock_guard g(lc->lock);
+            lc->vtable.on_registration_state = g_state_hook;
+            g_move_on_failure = false;
+        }
+    } hook(lc);
     g_move_on_failure = true;
     // The registrar is back but silent: the first retry fails at F, heard at F + 20 s.
     const int64_t before = g_now_ms;
@@ -243,8 +254,6 @@ TEST_F(RegistrationRetry, TheWaitCountsFromTheFailureNotFromWhenItIsHeard)
     EXPECT_FALSE(next_register(300)) << "a retry before 47 s";
     advance_s(13);
     EXPECT_TRUE(next_register(3000)) << "no retry by 60 s after the failure";
-    std::lock_guard g(lc->lock);
-    lc->vtable.on_registration_state = g_state_hook;
 }
 
 TEST_F(RegistrationRetry, ANetworkChangeRetriesAtOnce)
