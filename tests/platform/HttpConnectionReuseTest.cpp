@@ -27,6 +27,10 @@ protected:
     {
         for (HttpClient::Id id : started)
             HttpClient::shared().cancel(id);
+        stopServer();
+    }
+    void stopServer()
+    {
         if (server) {
             server->releaseStalled();
             server->stop();
@@ -35,10 +39,7 @@ protected:
     // A server of its own for each case: another origin, so no case inherits connections.
     void startServer()
     {
-        if (server) {
-            server->releaseStalled();
-            server->stop();
-        }
+        stopServer();
         server = std::make_unique<ApiServer>(ApiServer::testKeys());
         ASSERT_TRUE(server->start());
         server->setMode(kHeldPath, ApiServer::Mode::Stall);
@@ -57,11 +58,6 @@ protected:
         started.push_back(id);
         return id;
     }
-    static bool pumpUntil(const std::function<bool()>& done, int ms)
-    {
-        return pavo::test::pumpEventsUntil(done, nullptr, ms);
-    }
-
     std::unique_ptr<ApiServer> server;
     std::vector<HttpClient::Id> started;
 };
@@ -77,7 +73,7 @@ TEST_F(HttpConnectionReuseTest, RequestsGivenUpWhileHeldLeaveLaterRequestsAnswer
         startServer();
         for (int i = 0; i < givenUp; ++i) {
             const HttpClient::Id id = post(kHeldPath);
-            ASSERT_TRUE(pumpUntil([&] { return server->countFor(kHeldPath) == i + 1; }, 10000))
+            ASSERT_TRUE(pavo::test::pumpEventsUntil([&] { return server->countFor(kHeldPath) == i + 1; }, nullptr, 10000))
                 << "held request " << i << " never reached the server";
             HttpClient::shared().cancel(id);
         }
@@ -85,7 +81,7 @@ TEST_F(HttpConnectionReuseTest, RequestsGivenUpWhileHeldLeaveLaterRequestsAnswer
         for (int i = 0; i < 8; ++i) {
             auto answer = std::make_shared<HttpResponse>();
             post(kAnsweredPath, answer);
-            ASSERT_TRUE(pumpUntil([&] { return answer->answered() || answer->failed(); }, 10000))
+            ASSERT_TRUE(pavo::test::pumpEventsUntil([&] { return answer->answered() || answer->failed(); }, nullptr, 10000))
                 << "request " << i << " waited behind the requests given up";
             EXPECT_FALSE(answer->failed()) << answer->error.toStdString();
         }
