@@ -1,6 +1,10 @@
 #include "screens/promotions/checkin/GifMovieView.h"
 
-#include <QMovie>
+#include <QBuffer>
+#include <QImageReader>
+#include <QPainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -22,38 +26,33 @@ bool GifMovieView::loadData(const QByteArray& gif)
     stopLoading();
     if (gif.isEmpty())
         return false;
-    data_ = gif;
-    buffer_.setData(data_);
-    buffer_.open(QIODevice::ReadOnly);
-    movie_ = std::make_unique<QMovie>(&buffer_, QByteArray("gif"));
-    movie_->setCacheMode(QMovie::CacheAll);
-    if (!movie_->isValid() || !movie_->jumpToFrame(0) || movie_->currentImage().isNull()) {
-        stopLoading();
-        return false;
+    // Every frame with the delay the file gives it. Qt's movie player shortens a frame's
+    // delay by the time the next one took to decode, so on a busy machine frames ran short
+    // of their time; the frames are decoded here once, and shown for their own delays.
+    QByteArray data = gif;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "gif");
+    while (reader.canRead()) {
+        QImage image = reader.read();
+        if (image.isNull())
+            break;
+        frames_.push_back(Frame{std::move(image), reader.nextImageDelay()});
     }
-    frameCount_ = movie_->frameCount();
-    frameNumber_ = 0;
-    frame_ = movie_->currentImage();
-    setNeedsDisplay();
-    const int delay = movie_->nextFrameDelay();
-    timer_ = Scheduler::shared().after(delay > 0 ? std::max(delay, kShortestDelayMs) : kDefaultDelayMs,
-                                       [this] { showNextFrame(); });
+    if (frames_.empty())
+        return false;
+    show(0);
     return true;
 }
 
-void GifMovieView::showNextFrame()
+void GifMovieView::show(int frame)
 {
     timer_ = 0;
-    if (!movie_)
-        return;
-    if (!movie_->jumpToNextFrame() && !movie_->jumpToFrame(0))
-        return;
-    frameNumber_ = movie_->currentFrameNumber();
-    frame_ = movie_->currentImage();
+    frameNumber_ = frame;
     setNeedsDisplay();
-    const int delay = movie_->nextFrameDelay();
+    const int delay = frames_[size_t(frame)].delayMs;
     timer_ = Scheduler::shared().after(delay > 0 ? std::max(delay, kShortestDelayMs) : kDefaultDelayMs,
-                                       [this] { showNextFrame(); });
+                                       [this] { show((frameNumber_ + 1) % int(frames_.size())); });
 }
 
 void GifMovieView::stopLoading()
@@ -61,22 +60,17 @@ void GifMovieView::stopLoading()
     if (timer_)
         Scheduler::shared().cancel(timer_);
     timer_ = 0;
-    movie_.reset();
-    if (buffer_.isOpen())
-        buffer_.close();
-    data_.clear();
-    frame_ = QImage();
+    frames_.clear();
     frameNumber_ = -1;
-    frameCount_ = 0;
     setNeedsDisplay();
 }
 
 void GifMovieView::paintEvent(QPaintEvent* e)
 {
     ui::View::paintEvent(e);
-    if (frame_.isNull())
+    if (frameNumber_ < 0)
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(bounds(), frame_);
+    p.drawImage(bounds(), frames_[size_t(frameNumber_)].image);
 }

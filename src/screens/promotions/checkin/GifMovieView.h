@@ -3,17 +3,14 @@
 #include "platform/Scheduler.h"
 #include "ui/ViewBase.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 
-#include <memory>
+#include <vector>
 
-class QMovie;
-
-// An animated GIF played in a view: decoded by Qt's movie support, its frames advanced on
-// the scheduler at the delays the file gives, looping, scaled to the view's bounds. It
-// takes no taps.
+// An animated GIF played in a view: its frames decoded once by Qt's image reader, then
+// advanced on the scheduler at the delays the file gives, looping, scaled to the view's
+// bounds. It takes no taps.
 class GifMovieView : public ui::View {
 public:
     explicit GifMovieView(QWidget* parent = nullptr);
@@ -26,20 +23,20 @@ public:
     void stopLoading();
     bool isPlaying() const { return timer_ != 0; }
     int currentFrameNumber() const { return frameNumber_; }
-    int frameCount() const { return frameCount_; }
-    QImage currentImage() const { return frame_; }
+    int frameCount() const { return int(frames_.size()); }
+    QImage currentImage() const { return frameNumber_ >= 0 ? frames_[size_t(frameNumber_)].image : QImage(); }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    void showNextFrame();
+    struct Frame {
+        QImage image;
+        int delayMs = 0;  // as the file gives it; 0 when it gives none
+    };
+    void show(int frame);
 
-    QByteArray data_;
-    QBuffer buffer_;
-    std::unique_ptr<QMovie> movie_;
-    QImage frame_;
+    std::vector<Frame> frames_;
     int frameNumber_ = -1;
-    int frameCount_ = 0;
     TimerId timer_ = 0;
 };

@@ -46,3 +46,30 @@ TEST(GifMovieView, ThePackagedCelebrationPlaysItsFramesAndLoops)
     EXPECT_FALSE(view->loadData(QByteArray("GIF89a but nothing more")));
     EXPECT_FALSE(view->isPlaying());
 }
+
+// Each frame shows for the delay the file gives it, however long a frame took to decode:
+// a one-pixel GIF of two frames, 40 ms and 120 ms.
+TEST(GifMovieView, EachFrameShowsForItsOwnDelay)
+{
+    UiHarness h;
+    const auto frame = [](char delayCs, char colour) {
+        return QByteArray("\x21\xf9\x04\x00", 4) + delayCs + QByteArray("\x00\x00\x00", 3) +
+               QByteArray("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02", 12) +
+               char(colour == 0 ? 0x44 : 0x4c) + QByteArray("\x01\x00", 2);
+    };
+    const QByteArray gif = QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13) +
+                           QByteArray("\xff\x00\x00\x00\x00\xff", 6) + frame(4, 0) + frame(12, 1) + ';';
+    auto* view = new GifMovieView(&h.window());
+    view->setFrame(0, 0, 10, 10);
+    ASSERT_TRUE(view->loadData(gif));
+    ASSERT_EQ(view->frameCount(), 2);
+    const struct {
+        int advanceMs, frame;
+    } steps[] = {{32, 0}, {16, 1}, {96, 1}, {16, 0}, {32, 0}, {16, 1}};
+    for (const auto& s : steps) {
+        h.advance(s.advanceMs);
+        EXPECT_EQ(view->currentFrameNumber(), s.frame) << "after " << s.advanceMs << " ms more";
+    }
+    EXPECT_TRUE(pavo::test::looksAlike(view->currentImage().pixelColor(0, 0), Qt::blue)) << "the second frame's own picture";
+}
+
