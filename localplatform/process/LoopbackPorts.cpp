@@ -123,6 +123,76 @@ int free_media_port(std::initializer_list<int> taken)
     return -1;
 }
 
+namespace {
+
+// A UDP socket bound to `port` on every address (0: the OS's choice); -1 when taken.
+int hold_any(int port, int* bound = nullptr)
+{
+    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return -1;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_port = htons(uint16_t(port));
+    socklen_t len = sizeof a;
+    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
+        || getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        close(s);
+        return -1;
+    }
+    if (bound != nullptr)
+        *bound = ntohs(a.sin_port);
+    return s;
+}
+
+} // namespace
+
+HeldPorts::HeldPorts(size_t count)
+{
+    for (int tries = 0; tries < 1000 && ports_.size() < count; ++tries) {
+        int port = 0;
+        const int first = hold_any(0, &port);
+        if (first < 0)
+            continue;
+        const int second = port % 2 == 0 && port + 2 <= 65535 ? hold_any(port + 1) : -1;
+        const int third = second >= 0 ? hold_any(port + 2) : -1;
+        if (third < 0) {
+            for (int s : {first, second})
+                if (s >= 0)
+                    close(s);
+            continue;
+        }
+        ports_.push_back(port);
+        held_.insert(held_.end(), {{port, first}, {port + 1, second}, {port + 2, third}});
+    }
+    if (ports_.size() < count) {
+        ports_.clear();
+        let_go_all();
+    }
+}
+
+HeldPorts::~HeldPorts() { let_go_all(); }
+
+void HeldPorts::let_go(int port)
+{
+    for (auto it = held_.begin(); it != held_.end();) {
+        if (it->first == port || it->first == port + 1) {
+            close(it->second);
+            it = held_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void HeldPorts::let_go_all()
+{
+    for (const auto& [port, s] : held_)
+        close(s);
+    held_.clear();
+}
+
 bool udp_port_held_by_group(int port, pid_t group)
 {
     const std::set<unsigned long> inodes = socket_inodes(port);

@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <string>
 #include <sys/types.h>
+#include <utility>
+#include <vector>
 
 namespace localplatform {
 
@@ -18,6 +20,32 @@ int free_udp_port();
 // An even free port whose port + 1 and port + 2 are free too (RTP, RTCP, and sipp's echo
 // of both), clear of `taken`.
 int free_media_port(std::initializer_list<int> taken);
+
+// Ports this process holds on every address until it lets them go, each with its next two
+// (where a voice channel binds RTP and RTCP, or steps on to when the port is taken). A test
+// that names the exact port the engine must bind holds its table while it sets the call
+// up: a port merely free a moment ago may meanwhile be handed to any socket bound to port
+// 0 (the test's own SIP peer, another test's), or be held on an address other than
+// 127.0.0.1, and the engine would bind elsewhere. A held port stands for one another
+// program holds; the one the engine is to bind is let go just before it binds.
+class HeldPorts {
+public:
+    explicit HeldPorts(size_t count);
+    ~HeldPorts();
+    HeldPorts(const HeldPorts&) = delete;
+    HeldPorts& operator=(const HeldPorts&) = delete;
+
+    // The even first ports, in the order they were found; empty when none could be held.
+    const std::vector<int>& ports() const { return ports_; }
+    // Lets go of `port` and `port` + 1 where this holds them.
+    void let_go(int port);
+
+private:
+    void let_go_all();
+
+    std::vector<int> ports_;
+    std::vector<std::pair<int, int>> held_; // port, socket
+};
 
 // True when some process holds the UDP port on 127.0.0.1 or on every address.
 bool udp_port_taken(int port);

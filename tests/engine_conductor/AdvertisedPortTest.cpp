@@ -1,7 +1,7 @@
 // The offer advertises the port the voice channel already listens on: with the first
 // port of the table taken by another program, the INVITE's SDP names the next one, and
 // voice sent there is heard (the first-packet report comes). The table is the test's
-// own, of ports free on this shared machine.
+// own, of ports it holds on this shared machine.
 #include "localplatform/sip/SipTestPeer.h"
 #include "engine/api/linphonec.h"
 #include "engine/conductor/conductor.h"
@@ -30,17 +30,13 @@ void on_event(engine_event_type type, engine_call_state, const char*, int code)
 TEST(AdvertisedPort, TheOfferNamesTheBoundPortWhenTheFirstIsBusy)
 {
     using namespace sip_test;
-    const int first = localplatform::free_media_port({});
-    const int second = localplatform::free_media_port({first, first + 1, first + 2});
-    ASSERT_GT(first, 0);
-    ASSERT_GT(second, 0);
-    // Another program holds the first.
-    int busy = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    a.sin_port = htons(uint16_t(first));
-    ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    // Both ports are the test's own from the start: the first stands for one another
+    // program holds, the second is let go only as the call is placed, so that no socket
+    // bound meanwhile (the proxy's, the core's own) is handed it.
+    localplatform::HeldPorts held(2);
+    ASSERT_EQ(held.ports().size(), 2u);
+    const int first = held.ports()[0];
+    const int second = held.ports()[1];
 
     Conductor::options o;
     o.device_factory = [] { return std::make_shared<null_audio_device>(); };
@@ -65,6 +61,7 @@ TEST(AdvertisedPort, TheOfferNamesTheBoundPortWhenTheFirstIsBusy)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(linphonec_get_register_state(), ENGINE_REGISTER_OK);
 
+    held.let_go(second);
     ASSERT_EQ(linphonec_call("13800138000"), 0);
     auto invite = proxy.receive_starting("INVITE");
     ASSERT_TRUE(invite);
@@ -100,5 +97,4 @@ TEST(AdvertisedPort, TheOfferNamesTheBoundPortWhenTheFirstIsBusy)
     linphonec_stop_idle();
     linphonec_clear_media_engine();
     engine.Uninit();
-    close(busy);
 }

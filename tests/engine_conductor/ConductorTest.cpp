@@ -38,22 +38,6 @@ std::vector<int> own_port_table(size_t n)
     return table;
 }
 
-// A UDP socket holding a port on every address, as another program would.
-struct busy_port {
-    explicit busy_port(int port)
-    {
-        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_ANY);
-        a.sin_port = htons(uint16_t(port));
-        ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    }
-    ~busy_port() { ::close(fd); }
-    int fd;
-    bool ok;
-};
-
 // Scripted statistics for the tick.
 struct scripted_probe final : conductor_channel_probe {
     bool remote_ok = true;
@@ -208,23 +192,23 @@ protected:
 
 TEST_F(ConductorTest, BusyPortsAreSkippedInTableOrder)
 {
-    const std::vector<int> table = own_port_table(3);
+    // The first two stand for ports other programs hold.
+    localplatform::HeldPorts held(3);
+    const std::vector<int> table = held.ports();
+    ASSERT_EQ(table.size(), 3u);
     use_ports(table);
-    busy_port a(table[0]), b(table[1]);
-    ASSERT_TRUE(a.ok && b.ok);
+    held.let_go(table[2]);
     ASSERT_EQ(start(), 0);
     EXPECT_EQ(c->LocalPort(), table[2]);
 }
 
 TEST_F(ConductorTest, AllElevenTablePortsBusyBindsThePlusOnePort)
 {
-    const std::vector<int> table = own_port_table(11);
+    localplatform::HeldPorts held(11);
+    const std::vector<int> table = held.ports();
+    ASSERT_EQ(table.size(), 11u);
     use_ports(table);
-    std::vector<std::unique_ptr<busy_port>> held;
-    for (int port : table) {
-        held.push_back(std::make_unique<busy_port>(port));
-        ASSERT_TRUE(held.back()->ok) << port;
-    }
+    held.let_go(table[0] + 1);
     ASSERT_EQ(start(), 0);
     EXPECT_EQ(c->LocalPort(), table[0] + 1);
 }
@@ -265,10 +249,11 @@ TEST_F(ConductorTest, TheHandsetTablesPortCannotBeForeseen)
 
 TEST_F(ConductorTest, TheAdvertisedPortIsTheReceivingPortWhenTheFirstIsBusy)
 {
-    const std::vector<int> table = own_port_table(2);
+    localplatform::HeldPorts held(2);
+    const std::vector<int> table = held.ports();
+    ASSERT_EQ(table.size(), 2u);
     use_ports(table);
-    busy_port a(table[0]);
-    ASSERT_TRUE(a.ok);
+    held.let_go(table[1]);
     // The core asks for the port before it writes its offer.
     const int advertised = engine.ReserveAudioPort();
     EXPECT_EQ(advertised, table[1]);
@@ -283,16 +268,12 @@ TEST_F(ConductorTest, TheAdvertisedPortIsTheReceivingPortWhenTheFirstIsBusy)
     // Media sent to the advertised port arrives: the first-packet event comes. A packet per
     // 20 ms until it does, which under the thread sanitizer on a loaded machine took up to 3 s.
     uint8_t rtp[22] = {0x80, 18, 0, 1, 0, 0, 0, 160, 1, 2, 3, 4};
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(uint16_t(advertised));
     bool first = false;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (int i = 1; !first && std::chrono::steady_clock::now() < until; ++i) {
         rtp[2] = uint8_t(i >> 8);
         rtp[3] = uint8_t(i);
-        ::sendto(a.fd, rtp, sizeof rtp, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        peer.send_to(advertised, rtp, sizeof rtp);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         for (const auto& e : drain_events())
             first |= e.kind == 4 && e.code == 9;
