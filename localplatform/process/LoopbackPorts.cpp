@@ -24,13 +24,26 @@ namespace localplatform {
 
 namespace {
 
-sockaddr_in loopback(int port)
+// A UDP socket bound to `port` on `host` (port 0: the OS's choice, written to `bound`);
+// -1 when the port is taken there.
+int bound_udp(in_addr_t host, int port, int* bound = nullptr)
 {
+    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return -1;
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_addr.s_addr = htonl(host);
     a.sin_port = htons(uint16_t(port));
-    return a;
+    socklen_t len = sizeof a;
+    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
+        || getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        close(s);
+        return -1;
+    }
+    if (bound != nullptr)
+        *bound = ntohs(a.sin_port);
+    return s;
 }
 
 // Socket inodes bound to the UDP `port` (IPv4 and IPv6), from the kernel's tables.
@@ -84,28 +97,19 @@ bool process_holds_inode(pid_t pid, const std::set<unsigned long>& inodes)
 
 int free_udp_port()
 {
-    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (s < 0)
-        return -1;
-    sockaddr_in a = loopback(0);
-    socklen_t len = sizeof a;
     int port = -1;
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0
-        && getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    close(s);
+    const int s = bound_udp(INADDR_LOOPBACK, 0, &port);
+    if (s >= 0)
+        close(s);
     return port;
 }
 
 bool udp_port_taken(int port)
 {
-    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (s < 0)
-        return true;
-    sockaddr_in a = loopback(port);
-    const bool taken = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
-    close(s);
-    return taken;
+    const int s = bound_udp(INADDR_LOOPBACK, port);
+    if (s >= 0)
+        close(s);
+    return s < 0;
 }
 
 int free_media_port(std::initializer_list<int> taken)
@@ -123,40 +127,15 @@ int free_media_port(std::initializer_list<int> taken)
     return -1;
 }
 
-namespace {
-
-// A UDP socket bound to `port` on every address (0: the OS's choice); -1 when taken.
-int hold_any(int port, int* bound = nullptr)
-{
-    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (s < 0)
-        return -1;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    a.sin_port = htons(uint16_t(port));
-    socklen_t len = sizeof a;
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
-        || getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-        close(s);
-        return -1;
-    }
-    if (bound != nullptr)
-        *bound = ntohs(a.sin_port);
-    return s;
-}
-
-} // namespace
-
 HeldPorts::HeldPorts(size_t count)
 {
     for (int tries = 0; tries < 1000 && ports_.size() < count; ++tries) {
         int port = 0;
-        const int first = hold_any(0, &port);
+        const int first = bound_udp(INADDR_ANY, 0, &port);
         if (first < 0)
             continue;
-        const int second = port % 2 == 0 && port + 2 <= 65535 ? hold_any(port + 1) : -1;
-        const int third = second >= 0 ? hold_any(port + 2) : -1;
+        const int second = port % 2 == 0 && port + 2 <= 65535 ? bound_udp(INADDR_ANY, port + 1) : -1;
+        const int third = second >= 0 ? bound_udp(INADDR_ANY, port + 2) : -1;
         if (third < 0) {
             for (int s : {first, second})
                 if (s >= 0)
