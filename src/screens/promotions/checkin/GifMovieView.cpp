@@ -29,8 +29,8 @@ bool GifMovieView::loadData(const QByteArray& gif)
     // Every frame with the delay the file gives it. Qt's movie player shortens a frame's
     // delay by the time the next one took to decode, so on a busy machine frames ran short
     // of their time; the frames are decoded here once, and shown for their own delays.
-    QByteArray data = gif;
-    QBuffer buffer(&data);
+    QBuffer buffer;
+    buffer.setData(gif);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "gif");
     while (reader.canRead()) {
