@@ -2,8 +2,9 @@
 # and English at 8000 Hz, mono, 16-bit, their peaks 6 dB below full scale, from the texts
 # in tests/engine_media/data. The echo bench and the room tests with peer clients talk
 # with them beside the recorded pair. sox dithers what it converts with a random seed
-# unless told to repeat itself (-R): the same every build, so are the figures on them. Without espeak-ng or sox (Debian's run list) the
-# target makes nothing, and those who would use them say so.
+# unless told to repeat itself (-R): so the talkers, and the figures on them, are the same
+# every build. Without espeak-ng or sox (Debian's run list) the target makes nothing, and
+# those who would use them say so.
 find_program(PAVO_ESPEAK_NG espeak-ng)
 find_program(PAVO_SOX sox)
 set(PAVO_SPOKEN_DIR "${CMAKE_BINARY_DIR}/spoken")
