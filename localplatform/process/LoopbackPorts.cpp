@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -125,6 +126,14 @@ int free_media_port(std::initializer_list<int> taken)
             return media;
     }
     return -1;
+}
+
+std::string free_media_range(std::initializer_list<int> taken)
+{
+    const int first = free_media_port(taken);
+    if (first <= 0)
+        return {};
+    return std::to_string(first) + "-" + std::to_string(std::min(first + 64, 65535));
 }
 
 HeldPorts::HeldPorts(size_t count)

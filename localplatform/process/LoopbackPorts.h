@@ -21,6 +21,12 @@ int free_udp_port();
 // of both), clear of `taken`.
 int free_media_port(std::initializer_list<int> taken);
 
+// "first-last": 64 ports from a free even one, clear of `taken` at the start; empty when
+// none is free. For a peer that binds its voice ports only when a call comes, seconds
+// after it was told where: by then any socket bound to port 0 may hold a port that was
+// free, and a peer given a range picks another within it (baresip and linphonec do).
+std::string free_media_range(std::initializer_list<int> taken);
+
 // Ports this process holds on every address until it lets them go, each with its next two
 // (where a voice channel binds RTP and RTCP, or steps on to when the port is taken). A test
 // that names the exact port the engine must bind holds its table while it sets the call

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -64,19 +63,14 @@ protected:
     {
         const std::string conf = dir + "/baresip";
         fs::create_directories(conf);
-        // baresip binds its voice ports only when the call comes, seconds from now, and by
-        // then any socket bound to port 0 may hold the port that was free here; it tries
-        // even ports at random within its range, so the range is wide enough to step past
-        // one that has been taken meanwhile.
-        const int rtp = free_media_port({kport, rport, sipp_port});
-        ASSERT_GT(rtp, 0) << "no free port for baresip's voice";
-        const int rtp_last = std::min(rtp + 64, 65535);
+        const std::string rtp = free_media_range({kport, rport, sipp_port});
+        ASSERT_FALSE(rtp.empty()) << "no free port for baresip's voice";
         std::ofstream(conf + "/config") << "poll_method\t\tepoll\n"
                                         << "sip_listen\t\t127.0.0.1:" << sipp_port << "\n"
                                         << "audio_player\t\taubridge,loop\n"
                                         << "audio_source\t\taubridge,loop\n"
                                         << "audio_alert\t\taubridge,alert\n"
-                                        << "rtp_ports\t\t" << rtp << "-" << rtp_last << "\n"
+                                        << "rtp_ports\t\t" << rtp << "\n"
                                         << "module_path\t\t" << kModules << "\n"
                                         << "module\t\t\tamr.so\n"
                                         << "module\t\t\taubridge.so\n"

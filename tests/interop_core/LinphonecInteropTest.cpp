@@ -82,14 +82,11 @@ protected:
     {
         const std::string home = dir + "/home";
         fs::create_directories(home + "/.local/share/linphone");
-        // linphonec binds its voice ports only when the call comes, and by then any socket
-        // bound to port 0 may hold one that was free here: it is given a range to pick from.
-        const int rtp = free_media_port({kport, rport, sipp_port});
-        ASSERT_GT(rtp, 0) << "no free port for linphonec's voice";
+        const std::string rtp = free_media_range({kport, rport, sipp_port});
+        ASSERT_FALSE(rtp.empty()) << "no free port for linphonec's voice";
         std::ofstream(home + "/.linphonerc") << "[sip]\nsip_port=" << sipp_port << "\nsip_udp_port=" << sipp_port
                                              << "\nsip_tcp_port=0\nsip_tls_port=0\n[sound]\nechocancellation=0\n"
-                                             << "[rtp]\naudio_rtp_port=" << rtp << "-" << std::min(rtp + 64, 65535)
-                                             << "\n";
+                                             << "[rtp]\naudio_rtp_port=" << rtp << "\n";
         const std::string fifo = dir + "/commands";
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
         // Read and write: opening never waits for the reader, and the reader never sees
