@@ -72,4 +72,3 @@ TEST(GifMovieView, EachFrameShowsForItsOwnDelay)
     }
     EXPECT_TRUE(pavo::test::looksAlike(view->currentImage().pixelColor(0, 0), Qt::blue)) << "the second frame's own picture";
 }
-
