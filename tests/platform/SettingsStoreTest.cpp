@@ -1,4 +1,6 @@
 #include "platform/CredentialStore.h"
+#include "platform/DictionaryFile.h"
+#include "platform/DictionaryWriter.h"
 #include "platform/SettingsStore.h"
 #include "support/HeldQueue.h"
 #include "support/TestHome.h"
@@ -14,8 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <future>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -397,4 +403,68 @@ TEST(SettingsStore, AnotherStoreStartsNoThreadOfItsOwn)
     ASSERT_TRUE(second->flush());
     EXPECT_EQ(a.open()->value("kept").toInt(), 1);
     EXPECT_EQ(b.open()->value("kept").toInt(), 2);
+}
+
+TEST(SettingsStore, ChangesTheDiskRefusesAreHeldToldOnceAndSavedWhenItTakesThemAgain)
+{
+    // The writer's file layer fails as a full disk does, while `full` holds.
+    StoreDir d;
+    auto full = std::make_shared<std::atomic<bool>>(false);
+    auto writeFile = [full](const QString& path, const QVariantMap& values, QString* error, int* code) {
+        if (*full) {
+            *error = path + ": No space left on device";
+            *code = ENOSPC;
+            return false;
+        }
+        return DictionaryFile::write(path, values, error, code);
+    };
+    auto open = [&] {
+        return std::make_unique<SettingsStore>(d.file(), CredentialStore::createFileStore(d.creds()),
+                                               QSet<QString>{"xvpsw"}, QSet<QString>{}, writeFile);
+    };
+    std::mutex lock;
+    QList<DictionaryWriter::Failure> told;
+    DictionaryWriter::setFailureNotice([&](const DictionaryWriter::Failure& f) {
+        std::lock_guard g(lock);
+        told << f;
+    });
+    auto store = open();
+    ASSERT_TRUE(store->setValue("first", 1));
+    ASSERT_TRUE(store->flush());
+
+    *full = true;
+    store->setValue("changed", QString("new"));  // refused on the writer's thread
+    EXPECT_FALSE(store->flush());
+    EXPECT_FALSE(store->setValue("other", 2)) << "a change while the disk refuses is no success";
+    EXPECT_FALSE(store->flush());
+    EXPECT_EQ(store->value("changed").toString(), "new") << "held and read back";
+    EXPECT_FALSE(store->lastError().isEmpty());
+    EXPECT_FALSE(store->setValue("changed", QString("new"))) << "the value it holds is no success either";
+    {
+        std::lock_guard g(lock);
+        ASSERT_EQ(told.size(), 1) << "told once, not at every write";
+        EXPECT_EQ(told[0].code, ENOSPC);
+        EXPECT_EQ(told[0].path, d.file());
+    }
+
+    // Space comes back: the next write, even of the value a key holds, saves everything.
+    *full = false;
+    EXPECT_FALSE(store->setValue("changed", QString("new")));
+    ASSERT_TRUE(store->flush());
+    EXPECT_TRUE(store->lastError().isEmpty());
+    EXPECT_EQ(d.open()->value("changed").toString(), "new");
+    EXPECT_EQ(d.open()->value("other").toInt(), 2);
+
+    // Refused again, then space comes back only as the store ends: its end saves it.
+    *full = true;
+    store->setValue("last", QString("at the end"));
+    EXPECT_FALSE(store->flush());
+    *full = false;
+    store.reset();
+    EXPECT_EQ(d.open()->value("last").toString(), "at the end");
+    {
+        std::lock_guard g(lock);
+        EXPECT_EQ(told.size(), 2) << "told again only after a write had succeeded";
+    }
+    DictionaryWriter::setFailureNotice({});
 }
