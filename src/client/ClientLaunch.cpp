@@ -8,6 +8,7 @@
 #include "contact/ContactHeadCache.h"
 #include "core/MutilPointDetectController.h"
 #include "core/PublicFunction.h"
+#include "core/SaveFailureNotice.h"
 #include "core/SettingKeys.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -260,6 +261,8 @@ void prepareClientProcess()
     QLoggingCategory::setFilterRules(
         QStringLiteral("pavo.*.debug=false\npavo.*.info=false\nqt.webenginecontext.info=false"));
     ui::installWindowAlertPresenter();
+    // A settings file the disk refuses is told to the person once, in the window.
+    SaveFailureNotice::install();
     // Contacts' heads are kept at the size they are shown (at most 120 points, drawn at
     // twice that); their photos stay in the address book alone.
     ContactHeadCache::setHeadMaker([](const QByteArray& photo) { return ImageScaleExtend::headImageData(photo, 240); });
