@@ -374,6 +374,8 @@ namespace {
 constexpr int kHandOverTimeoutMs = 10000;
 // The exit status of a start that found a client it could not reach (EX_UNAVAILABLE).
 constexpr int kOtherClientStatus = 69;
+// The exit status of a start whose folder cannot take the client's lock (EX_CANTCREAT).
+constexpr int kCannotLockStatus = 73;
 
 // A URL another start of the program handed over (the wallet's return, a link of the
 // client's own): opened as one from another program, and the window comes forward.
@@ -415,6 +417,9 @@ int runClient(const ClientOptions& options)
     case SingleInstance::Role::Failed:
         std::fprintf(stderr, "pavo-client: %s\n", qPrintable(instance.error()));
         return kOtherClientStatus;
+    case SingleInstance::Role::CannotLock:
+        std::fprintf(stderr, "pavo-client: %s\n", qPrintable(instance.error()));
+        return kCannotLockStatus;
     case SingleInstance::Role::First:
         break;
     }

@@ -468,3 +468,49 @@ TEST(SettingsStore, ChangesTheDiskRefusesAreHeldToldOnceAndSavedWhenItTakesThemA
     }
     DictionaryWriter::setFailureNotice({});
 }
+
+TEST(SettingsStore, OnASmallRealDiskNothingIsLostWhenItFillsUpOrTurnsReadOnly)
+{
+    QTemporaryDir home;
+    const QString disk = home.filePath("disk");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    QProcess p;
+    p.start(pavo::test::helperProgram("settings_probe"), {"small-disk", disk});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    if (p.exitCode() == 77)
+        GTEST_SKIP() << "no small disk can be mounted here: " << p.readAllStandardError().toStdString();
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QMap<QString, QString> saw;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        const QString text = QString::fromUtf8(line);
+        const qsizetype space = text.indexOf(' ');
+        if (space > 0)
+            saw.insert(text.left(space), text.mid(space + 1));
+    }
+    const struct {
+        const char* name;
+        QString value;
+    } expected[] = {
+        {"written-while-room", "yes"},
+        {"flushed-on-full-disk", "no"},
+        {"set-while-full", "held"},
+        {"password-while-full", "held"},
+        {"read-back", "after|new password"},
+        {"same-value-again", "held"},
+        {"notices", "2"},  // one per file: the settings and the credentials
+        {"notice-code", QString("%1 ENOSPC").arg(ENOSPC)},
+        {"after-end", "after|new password"},
+        {"flushed-on-read-only", "no"},
+        {"set-on-read-only", "held"},
+        {"read-only-code", QString("%1 EROFS").arg(EROFS)},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(saw.value(e.name), e.value) << e.name;
+    // A lock that cannot be made is told at once for what it is, never as another client.
+    EXPECT_TRUE(saw.value("lock-on-full-disk").startsWith("cannot-lock ")) << saw.value("lock-on-full-disk").toStdString();
+    EXPECT_TRUE(saw.value("lock-on-full-disk").endsWith(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    EXPECT_TRUE(saw.value("lock-on-read-only").startsWith("cannot-lock ")) << saw.value("lock-on-read-only").toStdString();
+    EXPECT_TRUE(saw.value("lock-on-read-only").endsWith(QString::fromLocal8Bit(std::strerror(EROFS))));
+    EXPECT_LT(saw.value("lock-on-full-disk-ms").toInt(), 10000) << "it waited for a client that is not there";
+    EXPECT_LT(saw.value("lock-on-read-only-ms").toInt(), 10000) << "it waited for a client that is not there";
+}
