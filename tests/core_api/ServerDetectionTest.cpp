@@ -134,7 +134,7 @@ TEST_F(ServerDetectionTest, ThePickedServerIsTheOnlyOneThatAnswers)
     EXPECT_TRUE(alerts->messages.empty());
 }
 
-TEST_F(ServerDetectionTest, AllCandidatesFailingAlertsOnceAndOnlyTheNetworkComingBackSearchesAgain)
+TEST_F(ServerDetectionTest, AllCandidatesFailingAlertsOnceAndNoSearchFollowsInThisRun)
 {
     server->setMode("config/update", TestApiServer::Mode::Garbage);
     serveList({QString::fromStdString(server->baseUrl() + "/a"), closedPortAddress()});
@@ -149,31 +149,24 @@ TEST_F(ServerDetectionTest, AllCandidatesFailingAlertsOnceAndOnlyTheNetworkComin
               QString::fromStdString(server->baseUrl()));
     // The list address is used up.
     EXPECT_TRUE(detector.addressMuArray().isEmpty());
-    EXPECT_TRUE(detector.waitsForNetwork());
 
-    // The window is focused again and again while the network stays as it was: nothing is
-    // downloaded, nothing searched, no second alert.
+    // The window is focused again and again, the network goes and comes back, a server would
+    // answer by then: nothing is downloaded, nothing searched, no second alert in this run.
+    server->setMode("config/update", TestApiServer::Mode::Normal);
+    serveList({QString::fromStdString(server->baseUrl() + "/live")});
+    device->network_ = NetworkKind::None;
+    activate();
+    scheduler->advance(NetworkWatch::kIntervalMs);
+    device->network_ = NetworkKind::LocalWifi;
     for (int i = 0; i < 3; ++i) {
         activate();
         scheduler->advance(NetworkWatch::kIntervalMs);
     }
-    EXPECT_TRUE(detector.addressMuArray().isEmpty());
-    EXPECT_TRUE(detector.waitsForNetwork());
-
-    // The network goes and comes back, and a server answers by then: one search finds it.
-    const QString live = QString::fromStdString(server->baseUrl() + "/live");
-    server->setMode("config/update", TestApiServer::Mode::Normal);
-    serveList({live});
-    device->network_ = NetworkKind::None;
-    scheduler->advance(NetworkWatch::kIntervalMs);
-    EXPECT_TRUE(detector.waitsForNetwork()) << "a lost network is no reason to search";
-    device->network_ = NetworkKind::LocalWifi;
-    scheduler->advance(NetworkWatch::kIntervalMs);
-    EXPECT_FALSE(detector.waitsForNetwork());
-    ASSERT_TRUE(pump([&] { return detector.mutilPointAddress().size() == 1; }));
+    pump([] { return false; }, 200);
     scheduler->advance(1000);
-    ASSERT_TRUE(pump([&] { return PublicFunction::getLocalStringDataValue("kMainServerAddress") == live; }));
-    EXPECT_EQ(server->fileHits("/iplist"), 2);
+    EXPECT_EQ(server->fileHits("/iplist"), 1);
+    EXPECT_EQ(server->countFor("config/update"), 1);
+    EXPECT_TRUE(detector.addressMuArray().isEmpty());
     EXPECT_EQ(alerts->messages.size(), 1u);
     EXPECT_EQ(delegate.failed, 1);
 
