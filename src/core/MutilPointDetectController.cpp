@@ -182,7 +182,9 @@ void MutilPointDetectController::testHttpServerAction(int state)
 
 void MutilPointDetectController::receiveTestHttpServerData(const QVariantMap& reply)
 {
-    const bool success = ReplyValue::resultIs(reply, 0);
+    // A server that refuses the account's signature answers: it is no outage. The account's
+    // refusal goes its own way (the signature-error notification that follows this reply).
+    const bool success = ReplyValue::resultIs(reply, 0) || ReplyValue::resultIs(reply, kSignatureRefused);
     if (success) {
         qCInfo(lcDetect).noquote() << "date end =" << Clock::shared().now().toString(Qt::ISODate);
         if (!mainHttpServer_.isEmpty())

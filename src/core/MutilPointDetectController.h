@@ -18,15 +18,19 @@
 // Finds an API server that answers and stores it as "kMainServerAddress": downloads the
 // enciphered address list named by the operator configuration, tries its servers in
 // random order with the light request type 43 and keeps the first that answers with
-// success. When the stored server fails outside a search, an ICMP echo tells a dead
-// network from a dead server. A search in which no server answered uses the list address
-// up: the alert shows once, and no search follows in this run. Main thread only.
+// success, or that answers by refusing the account's signature (result 403): that server
+// is up, and the refusal is the account's, which the application delegate answers by
+// signing in again. When the stored server fails outside a search, an ICMP echo tells a
+// dead network from a dead server. A search in which no server answered uses the list
+// address up: the alert shows once, and no search follows in this run. Main thread only.
 class MutilPointDetectController : public AddressPingHelperDelegate {
 public:
     // Posted by the application when it becomes active.
     static constexpr char kAppDidBecomeActive[] = "UIApplicationDidBecomeActiveNotification";
     static constexpr int kListTimeoutMs = 20000;
     static constexpr int kSearchDelayMs = 1000;
+    // The result of a reply that refuses the account's signature.
+    static constexpr int kSignatureRefused = 403;
 
     static MutilPointDetectController& shareInstance();
 

@@ -175,6 +175,26 @@ TEST_F(ServerDetectionTest, AllCandidatesFailingAlertsOnceAndNoSearchFollowsInTh
     EXPECT_EQ(detector.addressMuArray().size(), 1);
 }
 
+TEST_F(ServerDetectionTest, AServerThatRefusesTheAccountsSignatureAnswersAndIsNoOutage)
+{
+    // The stored password is one the platform no longer takes: every server of the list
+    // refuses the account's signature.
+    server->setReply("config/update", R"({"result":403,"reason":"签名错误","an":"1","kn":"1","tk":""})");
+    const QString live = QString::fromStdString(server->baseUrl() + "/live");
+    serveList({live});
+    NotificationLog refusals{{"kNotificationSignErrorEvent"}};
+    activate();
+    ASSERT_TRUE(pump([&] { return detector.mutilPointAddress().size() == 1; }));
+    scheduler->advance(1000);
+    ASSERT_TRUE(pump([&] { return delegate.ends.size() == 1; }));
+    EXPECT_EQ(delegate.ends, (std::vector<std::pair<int, int>>{{0, 1}}));
+    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kMainServerAddress"), live);
+    EXPECT_EQ(delegate.failed, 0);
+    EXPECT_TRUE(alerts->messages.empty()) << "no outage alert for a refused account";
+    // The refusal itself goes to whoever signs in again.
+    EXPECT_TRUE(pump([&] { return refusals.count("kNotificationSignErrorEvent") == 1; }));
+}
+
 TEST_F(ServerDetectionTest, EachActivationAppendsTheListAgain)
 {
     serveList({"http://127.0.0.1:1", "http://127.0.0.1:2"});
@@ -216,6 +236,7 @@ TEST_F(ServerDetectionTest, ResultZeroIsSuccessInAnyFormAndMissingIsFailure)
         int state;
     } cases[] = {
         {{{"result", 0}}, 1}, {{{"result", "0"}}, 1}, {{{"result", "9999"}}, 0}, {{}, 0}, {{{"result", 101}}, 0},
+        {{{"result", 403}}, 1},  // the server answers; the account's signature is refused
     };
     for (const auto& c : cases) {
         detector.reset();
