@@ -230,6 +230,9 @@ private:
     friend class PageRouter;
     friend class PushMessages;
     void passwordChangeChecked(PasswordChangeCheck::Outcome outcome);
+    // The reply of the re-login after a rejected signature: a refusal of the stored account
+    // takes the client to the login screen with the platform's reason.
+    void reLoginReplied(const QVariantMap& reply);
 
     PavoClientServices services_;
     ui::Window* window_ = nullptr;
