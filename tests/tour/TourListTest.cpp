@@ -1,6 +1,7 @@
 // The tour's one list runs every feature's steps: each entry a <Feature>TourSteps.cpp beside
-// the screens defines for the tour stands in tools/pavo-tour/TourGroups.def, once (a steps
-// file whose entry is not listed would never run).
+// the screens (or a walk across the groups in tools/pavo-tour/walk/) defines for the tour
+// stands in tools/pavo-tour/TourGroups.def, once (a steps file whose entry is not listed would
+// never run).
 #include "TourSteps.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +23,14 @@ TEST(TourList, EveryFeaturesStepsFileHasItsEntriesInTheListOnce)
     }
     const QRegularExpression entry(QStringLiteral("^bool (\\w+)\\(TourDriver& tour, const TourContext&"),
                                    QRegularExpression::MultilineOption);
+    QStringList paths;
+    for (const char* folder : {PAVO_SOURCE_DIR "/src", PAVO_SOURCE_DIR "/tools/pavo-tour/walk"})
+        for (QDirIterator it(QString::fromUtf8(folder), {QStringLiteral("*TourSteps.cpp")}, QDir::Files,
+                             QDirIterator::Subdirectories);
+             it.hasNext();)
+            paths << it.next();
     int files = 0;
-    QDirIterator it(QStringLiteral(PAVO_SOURCE_DIR "/src"), {QStringLiteral("*TourSteps.cpp")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
+    for (const QString& path : paths) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
         ++files;
