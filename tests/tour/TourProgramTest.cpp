@@ -2,6 +2,8 @@
 // X server of its own with input through XTest, and Qt's offscreen platform): every step ok,
 // one PNG of the window per step. A refused sign-in stops the steps that need an account
 // with one line; and a tour killed outright leaves none of its platform's processes behind.
+#include "DocumentedSteps.h"
+
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/process/PeerProcess.h"
 
@@ -82,23 +84,6 @@ TourRun runTour(const std::vector<std::string>& options, int timeoutMs)
     run.status = tour.wait_exit(timeoutMs);
     run.log = QString::fromStdString(tour.log());
     return run;
-}
-
-// The step list of docs/tour.md, between its markers, one name a line.
-QStringList documentedSteps()
-{
-    const QString text = QString::fromStdString(localplatform::read_file(PAVO_SOURCE_DIR "/docs/tour.md"));
-    const qsizetype begin = text.indexOf(QStringLiteral("<!-- tour-steps:begin -->"));
-    const qsizetype end = text.indexOf(QStringLiteral("<!-- tour-steps:end -->"));
-    if (begin < 0 || end < begin)
-        return {};
-    QStringList steps;
-    for (const QString& line : text.mid(begin, end - begin).split(QLatin1Char('\n')).mid(1)) {
-        const QString name = line.trimmed();
-        if (!name.isEmpty() && !name.startsWith(QLatin1String("```")))
-            steps << name;
-    }
-    return steps;
 }
 
 // The steps the tour ran are the ones docs/tour.md lists, in its order: a step added or
