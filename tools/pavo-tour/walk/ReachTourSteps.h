@@ -107,41 +107,46 @@ bool runReachRows(Tour& tour, S& s, const ReachRow<Tour, S> (&rows)[N])
 
 namespace way {
 
+// A move of the walk to the ad or row of a page, and to a menu's row by its tag and title.
+template <typename Tour>
+using PageMove = QString (ReachWalk<Tour>::*)(const char* page, QString* why);
+template <typename Tour>
+using RowMove = QString (ReachWalk<Tour>::*)(int tag, const QString& title, QString* why);
+
+// The way a move takes to the row's page.
+template <typename Tour, typename S>
+Way<Tour, S> toPage(PageMove<Tour> move)
+{
+    return [move](Tour&, S& s, const char* page, QString* why) { return (s.walk.*move)(page, why); };
+}
+
+// The way a move takes to a menu's row.
+template <typename Tour, typename S>
+Way<Tour, S> toRow(RowMove<Tour> move, int tag, const QString& title)
+{
+    return [move, tag, title](Tour&, S& s, const char*, QString* why) { return (s.walk.*move)(tag, title, why); };
+}
+
 // The ad of the row's page on the dial pad's strip.
 template <typename Tour, typename S>
-Way<Tour, S> dialStrip()
-{
-    return [](Tour&, S& s, const char* page, QString* why) { return s.walk.viaDialStrip(page, why); };
-}
+inline const Way<Tour, S> dialStrip = toPage<Tour, S>(&ReachWalk<Tour>::viaDialStrip);
 
 // The ad of the row's page in the hub's carousel, the hub opened from the dial pad's ad first.
 template <typename Tour, typename S>
-Way<Tour, S> hub()
-{
-    return [](Tour&, S& s, const char* page, QString* why) { return s.walk.viaHub(page, why); };
-}
+inline const Way<Tour, S> hub = toPage<Tour, S>(&ReachWalk<Tour>::viaHub);
 
 // The ad of the row's page in the message centre's carousel, the centre opened from the
 // contacts tab's ad first.
 template <typename Tour, typename S>
-Way<Tour, S> messageCentre()
-{
-    return [](Tour&, S& s, const char* page, QString* why) { return s.walk.viaMessageCentre(page, why); };
-}
+inline const Way<Tour, S> messageCentre = toPage<Tour, S>(&ReachWalk<Tour>::viaMessageCentre);
 
 // The ad of the row's page on the More tab's strip.
 template <typename Tour, typename S>
-Way<Tour, S> moreStrip()
-{
-    return [](Tour&, S& s, const char* page, QString* why) { return s.walk.viaMoreStrip(page, why); };
-}
+inline const Way<Tour, S> moreStrip = toPage<Tour, S>(&ReachWalk<Tour>::viaMoreStrip);
 
 // The latest activities' row of the row's page.
 template <typename Tour, typename S>
-Way<Tour, S> activityRow()
-{
-    return [](Tour&, S& s, const char* page, QString* why) { return s.walk.viaActivityRow(page, why); };
-}
+inline const Way<Tour, S> activityRow = toPage<Tour, S>(&ReachWalk<Tour>::viaActivityRow);
 
 // The ad of the row's page on the recharge tab's strip.
 template <typename Tour, typename S>
@@ -152,25 +157,25 @@ Way<Tour, S> rechargeStrip()
     };
 }
 
-// A row of the More tab's menu, by its tag.
+// A row of the More tab's menu.
 template <typename Tour, typename S>
 Way<Tour, S> moreRow(int tag, const QString& title)
 {
-    return [tag, title](Tour&, S& s, const char*, QString* why) { return s.walk.viaMoreRow(tag, title, why); };
+    return toRow<Tour, S>(&ReachWalk<Tour>::viaMoreRow, tag, title);
 }
 
 // A row of the personal centre, opened by the More tab's account card.
 template <typename Tour, typename S>
 Way<Tour, S> personalCentre(int tag, const QString& title)
 {
-    return [tag, title](Tour&, S& s, const char*, QString* why) { return s.walk.viaPersonalCentre(tag, title, why); };
+    return toRow<Tour, S>(&ReachWalk<Tour>::viaPersonalCentre, tag, title);
 }
 
 // A row of the settings, opened by the More tab's row.
 template <typename Tour, typename S>
 Way<Tour, S> settingsRow(int tag, const QString& title)
 {
-    return [tag, title](Tour&, S& s, const char*, QString* why) { return s.walk.viaSettings(tag, title, why); };
+    return toRow<Tour, S>(&ReachWalk<Tour>::viaSettings, tag, title);
 }
 
 // The latest activities' tile of a title.
@@ -523,22 +528,22 @@ bool runTheWalk(Tour& tour, S& s)
     using namespace top;
     using R = ReachRow<Tour, S>;
     const R rows[] = {
-        {"reach-101", dialStrip<Tour, S>(), "101", screen<Tour, S, AssistantViewController>(QStringLiteral("拨号助手"))},
-        {"reach-512", hub<Tour, S>(), "512", web<Tour, S>("tariff_info")},
-        {"reach-505", hub<Tour, S>(), "505", web<Tour, S>("check_cost")},
-        {"reach-506", hub<Tour, S>(), "506", screen<Tour, S, DialModeTypeViewController>(QStringLiteral("拨打方式"))},
-        {"reach-513", dialStrip<Tour, S>(), "513", web<Tour, S>("HelpCenter")},
+        {"reach-101", dialStrip<Tour, S>, "101", screen<Tour, S, AssistantViewController>(QStringLiteral("拨号助手"))},
+        {"reach-512", hub<Tour, S>, "512", web<Tour, S>("tariff_info")},
+        {"reach-505", hub<Tour, S>, "505", web<Tour, S>("check_cost")},
+        {"reach-506", hub<Tour, S>, "506", screen<Tour, S, DialModeTypeViewController>(QStringLiteral("拨打方式"))},
+        {"reach-513", dialStrip<Tour, S>, "513", web<Tour, S>("HelpCenter")},
         {"reach-539", &dialNotices<Tour, S>, "", &noticeList<Tour, S>},
         {"reach-501", &contactsMessageCentre<Tour, S>, "501", screen<Tour, S, MessageViewController>(QStringLiteral("消息中心"))},
-        {"reach-504", messageCentre<Tour, S>(), "504", screen<Tour, S, QueryBalanceViewController>(QStringLiteral("余额"))},
-        {"reach-524", messageCentre<Tour, S>(), "524", web<Tour, S>("account_detail")},
-        {"reach-515", messageCentre<Tour, S>(), "515", screen<Tour, S, FavoriableViewController>(QStringLiteral("优惠活动"))},
-        {"reach-517", messageCentre<Tour, S>(), "517", screen<Tour, S, InviteFriendViewController>(QStringLiteral("邀请好友"))},
+        {"reach-504", messageCentre<Tour, S>, "504", screen<Tour, S, QueryBalanceViewController>(QStringLiteral("余额"))},
+        {"reach-524", messageCentre<Tour, S>, "524", web<Tour, S>("account_detail")},
+        {"reach-515", messageCentre<Tour, S>, "515", screen<Tour, S, FavoriableViewController>(QStringLiteral("优惠活动"))},
+        {"reach-517", messageCentre<Tour, S>, "517", screen<Tour, S, InviteFriendViewController>(QStringLiteral("邀请好友"))},
         {"reach-hub", &contactsCarousel<Tour, S>, "101", &hubRows<Tour, S>},
         // The bound phone (the demo account has recharged).
-        {"reach-507", moreStrip<Tour, S>(), "507", screen<Tour, S, BindPhoneStepOneViewController>(QStringLiteral("更换绑定手机"))},
-        {"reach-511", moreStrip<Tour, S>(), "511", &callerDisplay<Tour, S>},
-        {"reach-520", moreStrip<Tour, S>(), "520", screen<Tour, S, BindSocialWebViewController>(QStringLiteral("绑定QQ"))},
+        {"reach-507", moreStrip<Tour, S>, "507", screen<Tour, S, BindPhoneStepOneViewController>(QStringLiteral("更换绑定手机"))},
+        {"reach-511", moreStrip<Tour, S>, "511", &callerDisplay<Tour, S>},
+        {"reach-520", moreStrip<Tour, S>, "520", screen<Tour, S, BindSocialWebViewController>(QStringLiteral("绑定QQ"))},
         {"reach-521", moreRow<Tour, S>(MoreMenuFlow::kCheckInRow, QStringLiteral("每日领红包")), "",
          screen<Tour, S, SignViewController>(QStringLiteral("签到"))},
         {"reach-525", &accountCard<Tour, S>, "", screen<Tour, S, PersonalCenterViewController>(QStringLiteral("个人中心"))},
@@ -555,8 +560,8 @@ bool runTheWalk(Tour& tour, S& s)
         {"reach-activities", moreRow<Tour, S>(MoreMenuFlow::kActivitiesRow, QString::fromUtf8(MoreMenuFlow::kActivitiesTitle)),
          "", &activities<Tour, S>},
         // The savings tips.
-        {"reach-536", activityRow<Tour, S>(), "536", anyWeb<Tour, S>()},
-        {"reach-537", activityRow<Tour, S>(), "537", screen<Tour, S, FeedbackViewController>(QStringLiteral("意见反馈"))},
+        {"reach-536", activityRow<Tour, S>, "536", anyWeb<Tour, S>()},
+        {"reach-537", activityRow<Tour, S>, "537", screen<Tour, S, FeedbackViewController>(QStringLiteral("意见反馈"))},
         {"reach-518", &shareTile<Tour, S>, "518", &sharePanel<Tour, S>},
         // The built-in tiles lead where their words promise: "抢优惠" to the offers, "乐生活" to
         // the daily check-in.
