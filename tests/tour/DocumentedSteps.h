@@ -1,5 +1,6 @@
 #pragma once
-// The list of the tour's steps that docs/tour.md holds between its markers, one name a line.
+// The list of the tour's steps that docs/tour.md holds between its markers, one name a line,
+// and the steps held to it.
 #include "localplatform/LocalPlatform.h"
 
 #include <QString>
@@ -19,4 +20,21 @@ inline QStringList documentedSteps()
             steps << name;
     }
     return steps;
+}
+
+// `steps` held to the doc's list `documented`: the steps it does not list, and those it lists
+// that are not among `steps`.
+struct DocDifference {
+    QStringList missing, extra;
+};
+inline DocDifference differenceFromTheDoc(const QStringList& documented, const QStringList& steps)
+{
+    DocDifference d;
+    for (const QString& step : steps)
+        if (!documented.contains(step))
+            d.missing << step;
+    for (const QString& step : documented)
+        if (!steps.contains(step))
+            d.extra << step;
+    return d;
 }

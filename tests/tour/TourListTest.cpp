@@ -84,18 +84,12 @@ TEST(TourList, TheDocListsTheStepsOfTheTablesInTheirOrder)
     const QStringList documented = documentedSteps();
     ASSERT_FALSE(documented.isEmpty()) << "docs/tour.md has no step list between its markers";
     ASSERT_GT(tables.size(), 100);
-    QStringList missing, extra;
-    for (const QString& step : tables)
-        if (!documented.contains(step))
-            missing << step;
-    for (const QString& step : documented)
-        if (!tables.contains(step))
-            extra << step;
+    const DocDifference d = differenceFromTheDoc(documented, tables);
+    EXPECT_TRUE(d.missing.isEmpty()) << "steps of the tables that docs/tour.md does not list: "
+                                     << d.missing.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(d.extra.isEmpty()) << "steps docs/tour.md lists that no table holds: "
+                                   << d.extra.join(QStringLiteral(", ")).toStdString();
     const std::string all = tables.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(missing.isEmpty()) << "steps of the tables that docs/tour.md does not list: "
-                                   << missing.join(QStringLiteral(", ")).toStdString();
-    EXPECT_TRUE(extra.isEmpty()) << "steps docs/tour.md lists that no table holds: "
-                                 << extra.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(documented == tables) << "docs/tour.md should list, one name a line:\n" << all;
 }
 

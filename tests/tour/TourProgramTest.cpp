@@ -92,18 +92,12 @@ void expectTheDocListsTheSteps(const QStringList& ran)
 {
     const QStringList documented = documentedSteps();
     ASSERT_FALSE(documented.isEmpty()) << "docs/tour.md has no step list between its markers";
-    QStringList missing, extra;
-    for (const QString& step : ran)
-        if (!documented.contains(step))
-            missing << step;
-    for (const QString& step : documented)
-        if (!ran.contains(step))
-            extra << step;
-    EXPECT_TRUE(missing.isEmpty()) << "steps the tour ran that docs/tour.md does not list: "
-                                   << missing.join(QStringLiteral(", ")).toStdString();
-    EXPECT_TRUE(extra.isEmpty()) << "steps docs/tour.md lists that the tour did not run: "
-                                 << extra.join(QStringLiteral(", ")).toStdString();
-    if (missing.isEmpty() && extra.isEmpty()) {
+    const DocDifference d = differenceFromTheDoc(documented, ran);
+    EXPECT_TRUE(d.missing.isEmpty()) << "steps the tour ran that docs/tour.md does not list: "
+                                     << d.missing.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(d.extra.isEmpty()) << "steps docs/tour.md lists that the tour did not run: "
+                                   << d.extra.join(QStringLiteral(", ")).toStdString();
+    if (d.missing.isEmpty() && d.extra.isEmpty()) {
         EXPECT_EQ(documented, ran) << "docs/tour.md lists the steps in another order than the tour runs them";
     }
 }
