@@ -85,6 +85,20 @@ void say(const char* name, const QString& value)
     std::fflush(stdout);
 }
 
+// A client's lock taken in `folder`: which role it got, its error and how long it took.
+void sayLock(const QString& name, const QString& folder)
+{
+    SingleInstance instance(folder);
+    QElapsedTimer took;
+    took.start();
+    const SingleInstance::Role role = instance.claim("", 10000);
+    const char* roleName = role == SingleInstance::Role::CannotLock ? "cannot-lock"
+                           : role == SingleInstance::Role::First    ? "first"
+                                                                    : "other-client";
+    say(qPrintable(name), QString("%1 %2").arg(QString::fromLatin1(roleName), instance.error()));
+    say(qPrintable(name + "-ms"), QString::number(took.elapsed()));
+}
+
 // On the small disk mounted on `dir`.
 int smallDisk(const QString& dir)
 {
@@ -120,18 +134,7 @@ int smallDisk(const QString& dir)
     say("notice-code", QString::number(lastCode.load()) + (lastCode.load() == ENOSPC ? " ENOSPC" : ""));
 
     // A client's lock on the full disk: told at once, not taken for another client's.
-    {
-        const QString folder = config;
-        SingleInstance instance(folder);
-        QElapsedTimer took;
-        took.start();
-        const SingleInstance::Role role = instance.claim("", 10000);
-        say("lock-on-full-disk", QString("%1 %2").arg(role == SingleInstance::Role::CannotLock ? "cannot-lock"
-                                                      : role == SingleInstance::Role::First  ? "first"
-                                                                                             : "other-client")
-                                     .arg(instance.error()));
-        say("lock-on-full-disk-ms", QString::number(took.elapsed()));
-    }
+    sayLock("lock-on-full-disk", config);
 
     // Space comes back and the store ends: what it held is on disk.
     QFile::remove(filler);
@@ -153,17 +156,7 @@ int smallDisk(const QString& dir)
     say("flushed-on-read-only", store->flush() ? "yes" : "no");
     say("set-on-read-only", store->setValue("setting", QString("refused again")) ? "saved" : "held");
     say("read-only-code", QString::number(lastCode.load()) + (lastCode.load() == EROFS ? " EROFS" : ""));
-    {
-        SingleInstance instance(config);
-        QElapsedTimer took;
-        took.start();
-        const SingleInstance::Role role = instance.claim("", 10000);
-        say("lock-on-read-only", QString("%1 %2").arg(role == SingleInstance::Role::CannotLock ? "cannot-lock"
-                                                      : role == SingleInstance::Role::First  ? "first"
-                                                                                             : "other-client")
-                                     .arg(instance.error()));
-        say("lock-on-read-only-ms", QString::number(took.elapsed()));
-    }
+    sayLock("lock-on-read-only", config);
     store.reset();
     DictionaryWriter::setFailureNotice({});
     return 0;
