@@ -35,18 +35,7 @@ protected:
             state, R"({"kind":"pavo-demo-operator","version":1,"demo_account":{"demo_password":")" + password + R"("}})",
             0600, &why))
             << why;
-        std::string listKey;
-        const localplatform::ApiServerKeys keys = localplatform::packaged_api_keys(&listKey);
-        demo = std::make_unique<localplatform::DemoOperator>(keys, listKey);
-        localplatform::DemoOperator::Options options;
-        options.sip = false;
-        options.dir = home + "/platform";
-        const localplatform::PackagedClientIds ids = localplatform::packaged_client_ids();
-        options.qqAppId = ids.qqAppId;
-        options.appKey = ids.appKey;
-        options.pageKey = ids.pageKey;
-        options.stateFile = state;
-        ASSERT_EQ(demo->start(options), "");
+        ASSERT_EQ(startOperator(state), "");
         ASSERT_EQ(demo->accountChanges().demoPassword(), password);
     }
     static ui::AlertView* alertSaying(const QString& text)
