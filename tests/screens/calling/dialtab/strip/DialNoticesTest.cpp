@@ -289,20 +289,19 @@ TEST_F(DialNoticeTest, TheNoticeListShowsEachNoticeAndGoesBackFromTheLeft)
     EXPECT_EQ(cell->noticeTitleLab()->text(), QStringLiteral("拨号助手"));
     EXPECT_EQ(cell->noticeContentLab()->text(), QStringLiteral("长按删除键可清空号码。"));
     EXPECT_EQ(cell->noticeTimeLab()->text(), QStringLiteral("2026-12-01 09:30"));
-    // A notice is read here, not followed: its row looks as still as it is.
-    EXPECT_EQ(cell->accessoryType(), CellAccessory::None);
-    EXPECT_EQ(cell->selectionStyle(), CellSelectionStyle::None);
+    // The row carries its chevron and takes a tap (pressed look), which only deselects it.
+    EXPECT_EQ(cell->accessoryType(), CellAccessory::DisclosureIndicator);
+    EXPECT_NE(cell->selectionStyle(), CellSelectionStyle::None);
     h.tap(cell, QPointF(100, 50));
     h.finishAnimations();
     EXPECT_FALSE(table->indexPathForSelectedRow().isValid()) << "a tap only deselects";
     EXPECT_EQ(nav->topViewController(), list.get());
 
-    // The client's back button, "‹ 返回" as on every other screen, not a plain "返回".
+    // Its own plain "返回" (the string table's "back"), not the stack's back picture.
     auto* back = dynamic_cast<Button*>(list->navigationItem().leftBarButtonItem());
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->backgroundImageForState(StateNormal).name(), QStringLiteral("backNormal"));
-    EXPECT_EQ(back->frame().size(), Image::named("backNormal.png").size() / 2);
-    EXPECT_TRUE(back->titleForState(StateNormal).isEmpty()) << "the picture says it";
+    EXPECT_EQ(back->titleForState(StateNormal), QStringLiteral("返回"));
+    EXPECT_TRUE(back->backgroundImageForState(StateNormal).isNull()) << "the stack's back picture";
     h.tap(back);
     h.finishAnimations();
     EXPECT_EQ(nav->topViewController(), home.get());
