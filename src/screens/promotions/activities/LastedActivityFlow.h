@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/promotions/activities/LastedActivityItem.h"
+#include "core/LastedActivityItem.h"
 
 #include <QList>
 #include <QRectF>
