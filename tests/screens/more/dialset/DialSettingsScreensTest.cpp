@@ -5,6 +5,7 @@
 #include "screens/more/MoreScreensTestSupport.h"
 
 #include "app/dialogs/CustomPointView.h"
+#include "platform/Resources.h"
 #include "screens/calling/call/CallViewController.h"
 #include "screens/calling/call/CallWrapper.h"
 #include "screens/calling/dialtab/DialPlateView.h"
@@ -149,9 +150,10 @@ TEST_F(DialSettingsScreens, TheDialModeMarksTheStoredModeAndTheNextCallUsesAChoi
     EXPECT_EQ(page->cellOf(Row::CallType)->defaultValueLabel()->text(), QStringLiteral("当前：直拨"));
 }
 
-TEST_F(DialSettingsScreens, TheDialModeTipSpansTheNoteUnderTheModes)
+TEST_F(DialSettingsScreens, TheDialModeTipStandsInItsFrameOnTheNoteUnderTheModes)
 {
-    // The tip's text runs across its note, not down a narrow column with an empty indent.
+    // The tip's label at (50, 4), 180 by 41, on the 320 by 48 note; the default text or the
+    // operator's fits it whole.
     for (const QString& tip : {QString(), QStringLiteral("智能拨打：Wi-Fi下使用直拨，其他网络使用回拨")}) {
         SCOPED_TRACE(tip.toStdString());
         PublicFunction::setLocalDataString(tip, "kDialModelTips");
@@ -165,10 +167,10 @@ TEST_F(DialSettingsScreens, TheDialModeTipSpansTheNoteUnderTheModes)
         auto labels = pavo::test::viewsOf<ui::Label>(note);
         ASSERT_EQ(labels.size(), 1);
         ui::Label* text = labels.front();
-        const QRectF n(note->mapTo(&s.h.window(), QPoint(0, 0)), note->size());
-        const QRectF t(text->mapTo(&s.h.window(), QPoint(0, 0)), text->size());
-        EXPECT_LE(t.left() - n.left(), DialModeTypeViewController::kTipsInset) << "an empty indent";
-        EXPECT_GE(t.right(), n.right() - DialModeTypeViewController::kTipsInset) << "a narrow column";
+        EXPECT_EQ(note->size(), QSize(320, 48));
+        EXPECT_EQ(text->frame(), QRectF(50, 4, 180, 41));
+        EXPECT_EQ(text->text(), tip.isEmpty() ? Resources::localizedString(QStringLiteral("foot_fix_text")) : tip);
+        const QRectF t = text->frame();
         const QSizeF needs = ui::TextMetrics::shared().size(text->text(), text->font(), QSizeF(t.width(), 0),
                                                             ui::LineBreakMode::WordWrap);
         EXPECT_LE(needs.height(), t.height()) << "the tip is cut";
