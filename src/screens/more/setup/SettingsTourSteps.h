@@ -369,6 +369,13 @@ bool wrongCodeRefused(Tour& tour, SettingsState& state, QString* why)
         return fail(why, QStringLiteral("a wrong account password took the keys from the dialog's field"));
     tour.type(state.password);
     tour.settle();
+    // "密码错误" holds the dialog for its half second, as its box did; then the right button.
+    tour.waitUntil([&] {
+        for (QWidget* w : dialog->findChildren<QWidget*>())
+            if (dynamic_cast<ui::ProgressHUD*>(w) && w->isVisible())
+                return false;
+        return true;
+    }, 3000);
     tapAndSettle(tour, dialog->rightButton());
     SecretPwdViewController* code = topScreen<SecretPwdViewController>();
     if (!code || code->viewType() != SecretPwdViewController::VerifyMode)
