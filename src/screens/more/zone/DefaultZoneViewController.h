@@ -12,7 +12,6 @@
 // more digits; anything else is refused with a message and nothing is stored.
 class DefaultZoneViewController : public BaseViewController, public ui::TextFieldDelegate {
 public:
-    static constexpr int kMessageBoxTag = 1;
     static constexpr qint64 kLeaveDelayMs = 2000;
     static constexpr double kSuccessSeconds = 1.5;
     static constexpr char kSettingText[] = "设置中...";

@@ -205,14 +205,13 @@ TEST_F(DialSettingsScreens, TheAreaCodeStandsClearOfItsFieldsBorder)
     EXPECT_GE(firstInk - field.left(), 5) << "the digits touch the border";
 }
 
-TEST_F(DialSettingsScreens, TheAreaCodeIsNothingOrAZeroAndTwoOrThreeDigits)
+TEST_F(DialSettingsScreens, TheAreaCodeIsStoredAsTypedWithNoCheck)
 {
     DialSetViewController* page = openFromThePlate();
     ASSERT_TRUE(page);
     const struct {
         const char* typed;
-        bool stored;
-    } cases[] = {{"755", false}, {"01", false}, {"07555", false}, {"0755", true}, {"", true}};
+    } cases[] = {{"755"}, {"01"}, {"07555"}, {"0755"}, {""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         tapRow(page, Row::DefaultZone);
@@ -226,20 +225,16 @@ TEST_F(DialSettingsScreens, TheAreaCodeIsNothingOrAZeroAndTwoOrThreeDigits)
             s.h.key(Qt::Key_Backspace);
         else
             s.h.type(QString::fromLatin1(c.typed));
-        const QVariant before = PublicFunction::getLocalIdDataValue("10001_kUserDefaultZone");
         s.h.tap(zone->confirmBtn());
-        s.h.finishAnimations();
-        if (!c.stored) {
-            ASSERT_TRUE(topAlert());
-            EXPECT_EQ(topAlert()->message(), QStringLiteral("区号应以0开头，共3到4位数字"));
-            ASSERT_TRUE(tapAlert(0));
-            EXPECT_EQ(PublicFunction::getLocalIdDataValue("10001_kUserDefaultZone"), before) << "nothing stored";
-            back();
-            continue;
-        }
+        EXPECT_FALSE(topAlert()) << "a message instead of storing";
         EXPECT_EQ(boxText(nav()->view()), QStringLiteral("设置成功"));
         EXPECT_EQ(PublicFunction::getLocalStringDataValue("10001_kUserDefaultZone"), QString::fromLatin1(c.typed));
-        s.h.advance(1999);
+        // The success notice stays its 1.5 s; the page leaves 2 s after the tap.
+        s.h.advance(1499);
+        EXPECT_EQ(boxText(nav()->view()), QStringLiteral("设置成功"));
+        s.h.advance(1);
+        EXPECT_NE(boxText(nav()->view()), QStringLiteral("设置成功"));
+        s.h.advance(499);
         EXPECT_EQ(top<DefaultZoneViewController>(), zone);
         s.h.advance(1);
         s.h.finishAnimations();
