@@ -480,6 +480,40 @@ TEST_F(DialNoticeTest, ANewAccountsFirstSignInBringsTheCountingBannerToTheShownN
     EXPECT_FALSE(notices->explainView()->banner());
 }
 
+TEST_F(DialNoticeTest, ANewAccountsBindTipComesOnTheOpenDialTabWithOnlyTheOffersEndStored)
+{
+    // Nothing but the tip's tap writes its end date: the tip is still met by whoever keeps
+    // the dial tab open while the banner counts down past the offer's end.
+    QStringList pages;
+    CallingLinks::shared().localPageJumpWithUrl = [&](const QString& url, int type, const QString&) {
+        pages << QStringLiteral("%1/%2").arg(url).arg(type);
+    };
+    DialExplainObj::storeNotices(two(), QStringLiteral("kDialNewUserTipsInfo"));
+    PublicFunction::setLocalDataString(kAccount, QStringLiteral("xvid"));
+    OfferPeriod::startAtFirstSignIn();
+    const QString tipsEndKey = PublicFunction::userKey(kAccount, QStringLiteral("kThirtyEndTipsInfoEndDate"));
+    EXPECT_FALSE(PublicFunction::getLocalIdDataValue(tipsEndKey).isValid());
+    DialTabs t(h);
+    DialNotices* notices = t.dial->notices();
+    ASSERT_TRUE(notices->isShown());
+    ThirtyMinutesTimerView* banner = notices->explainView()->banner();
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->timerLab()->text(), QStringLiteral("45分00秒"));
+    // 30 minutes of offer and 900 s more on the counter, down to 6分01秒: the bind tip.
+    h.advance((2700 - 361) * 1000LL);
+    ASSERT_EQ(notices->explainView()->banner(), banner);
+    EXPECT_TRUE(banner->isShow30Tips());
+    EXPECT_EQ(banner->timerLab()->text(), QStringLiteral("6分01秒"));
+    h.advance(1000);
+    EXPECT_FALSE(banner->isShow30Tips()) << "no bind tip";
+    EXPECT_FALSE(banner->functionBtn()->isHidden());
+    h.tap(banner->functionBtn());
+    h.settle();
+    EXPECT_EQ(pages, QStringList{QStringLiteral("504/0")});
+    EXPECT_EQ(PublicFunction::getLocalIdDataValue(tipsEndKey).toDateTime(), h.clock().now());
+    EXPECT_FALSE(notices->explainView()->banner()) << "the offer over and the tip taken: no banner";
+}
+
 TEST_F(DialNoticeTest, TheNoticeListOpensByItsPageCodeWithTheStoredNotices)
 {
     // The group's registration, its links to the shell put back after.
