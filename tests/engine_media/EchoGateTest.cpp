@@ -152,7 +152,7 @@ through_double_talk both_from_the_start(const std::vector<int16_t>& near, const 
             heard[i] = room_echo_at(h, far, at);
             mic[i] = int16_t(std::clamp(std::lround(heard[i] + near[at]), -32768L, 32767L));
         }
-        gate.capture(mic, 51);
+        gate.capture(mic, 0);  // the file device's figure: all of the delay is the room's
         gate.render(far.data() + pos);
         if (pos < size_t(from * 8000))
             continue;
@@ -335,7 +335,7 @@ TEST(LinearEchoStage, AFarEndThatPlaysOurVoiceBackIsNoEchoOnAHeadset)
         for (size_t pos = 0; pos + 80 <= voice.size(); pos += 80) {
             int16_t mic[80];
             std::copy(voice.begin() + long(pos), voice.begin() + long(pos) + 80, mic);
-            gate.capture(mic, 51);  // the file device's figure
+            gate.capture(mic, 0);  // the file device's figure
             gate.render(r.far.data() + pos);
             heard = heard || gate.path() == double_talk_gate::coupling::heard;
         }
@@ -366,7 +366,7 @@ TEST(LinearEchoStage, AModelLearntBeforeDoubleTalkKeepsTheEchoDownThroughIt)
             heard[i] = room_echo_at(h, far, t);
             mic[i] = int16_t(std::clamp(std::lround(heard[i] + near[t]), -32768L, 32767L));
         }
-        gate.capture(mic, 51);
+        gate.capture(mic, 0);
         gate.render(far.data() + pos);
         if (pos < 8000 * 8)
             continue;  // the last 15 s of double talk
@@ -427,8 +427,8 @@ std::vector<int16_t> speaker_mode(const std::vector<int16_t>& near, const std::v
             const double s = near[t] + room_echo_at(h, far, t);
             mic[i] = int16_t(std::clamp(std::lround(s), -32768L, 32767L));
         }
-        // The file device's figure: 20 ms of playout, 31 of recording.
-        EXPECT_EQ(apm.process_capture(mic, 80, 51, nullptr), 0);
+        // The file device's figure: nothing between what it plays and what it hears.
+        EXPECT_EQ(apm.process_capture(mic, 80, 0, nullptr), 0);
         EXPECT_EQ(apm.analyze_render(far.data() + pos, 80), 0);
         std::copy(mic, mic + 80, out.begin() + long(pos));
     }

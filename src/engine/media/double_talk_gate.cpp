@@ -24,6 +24,7 @@ constexpr int kLostBlocks = 50;          // 0.5 s of a model that adds to what i
 constexpr int kMissingBlocks = 3;        // 30 ms of the speaker playing, the model making an
                                          // echo of it, and the microphone hearing next to nothing
 constexpr double kTrustSmoothing = 0.95; // per block of the far end: about 0.2 s
+constexpr int kFigureMarginMs = 20;      // the model starts this much before the device's figure
 
 // The transforms' plans (made once for every gate) and the window of the suppressor's frames.
 static_assert(kFft == echo_frame_plans::kPoints);
@@ -135,16 +136,20 @@ void double_talk_gate::render(const int16_t* block)
 
 void double_talk_gate::capture(int16_t* block, int delay_ms)
 {
-    // The model starts a little before the device's figure, which is rough.
-    const int64_t bulk = int64_t(std::clamp(delay_ms - 20, 10, 1000)) * 8;
+    // The model starts a little before the device's figure (a card's time stamps may be a
+    // few milliseconds off), and a block before this capture at the latest: nothing later
+    // has been handed out yet, and no device captures its echo sooner.
+    const int64_t bulk = int64_t(std::clamp(delay_ms - kFigureMarginMs, 10, 1000)) * 8;
     if (bulk_delay_ < 0 || std::llabs(bulk - bulk_delay_) > 160) {
         forget_path();  // the device's delay moved by more than the model's margin
         bulk_delay_ = bulk;
     }
-    // The far end's last 20 ms for this block (its newest sample bulk_delay_ before the
-    // block's last), as played; what is not played yet is silence.
+    // The far end's last 20 ms for this block, as played; what is not played yet is
+    // silence. The device's figure counts from the block it hands out next (the render
+    // that follows this capture): the block's sample i hears the far end's sample
+    // rendered_ + i less the figure at the earliest.
     float xw[kFft];
-    const int64_t newest = captured_ + int64_t(kBlock) - 1 - bulk_delay_;
+    const int64_t newest = rendered_ + int64_t(kBlock) - 1 - bulk_delay_;
     for (size_t i = 0; i < kFft; ++i) {
         const int64_t at = newest - int64_t(kFft) + 1 + int64_t(i);
         xw[i] = at >= 0 && at < rendered_ ? ring_[size_t(at % kRing)] : 0.0f;
