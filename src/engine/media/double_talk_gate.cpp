@@ -19,7 +19,11 @@ constexpr double kQuiet = 100.0;         // mean square of a far end too quiet t
 constexpr double kDoubtFloor = 1e-5;     // the least uncertainty left (50 dB below the prior's)
 constexpr double kBoundByEstimate = 1;   // the echo left is at most the model's estimate
 constexpr double kDiverged = 4.0;        // a background whose error is 6 dB above the foreground's
-constexpr int kUnheardBlocks = 300;      // 3 s of the far end without a path: none
+constexpr int kUnheardBlocks = 100;      // 1 s of the far end alone into a silent microphone: no echo
+constexpr int kSteadyBlocks = 10;        // the far end talking this long: its echo would have begun
+constexpr double kUnheardBelow = 316;    // a microphone 25 dB below the far end holds no echo worth the name
+constexpr double kOverheard = 4;         // a model whose echo is 6 dB above all the microphone holds
+constexpr int kGoneBlocks = 50;          // ... over 0.5 s of the far end: the path has gone
 constexpr int kLostBlocks = 50;          // 0.5 s of a model that adds to what is heard: path gone
 constexpr int kMissingBlocks = 3;        // 30 ms of the speaker playing, the model making an
                                          // echo of it, and the microphone hearing next to nothing
@@ -68,7 +72,7 @@ double_talk_gate::double_talk_gate(gate_tuning tuning)
       est_prev_(kBlock, 0.0f)
 {
     transforms();
-    forget_path();
+    reset();
 }
 
 void double_talk_gate::reset()
@@ -76,7 +80,7 @@ void double_talk_gate::reset()
     std::fill(ring_.begin(), ring_.end(), 0.0f);
     rendered_ = captured_ = 0;
     bulk_delay_ = -1;
-    far_blocks_ = 0;
+    far_blocks_ = far_run_ = 0;
     forget_path();
 }
 
@@ -101,7 +105,7 @@ void double_talk_gate::forget_path()
     path_ = coupling::unknown;
     converged_at_ = 0;
     erle_db_ = 0;
-    unheard_blocks_ = explained_blocks_ = missing_blocks_ = worse_blocks_ = quiet_blocks_ = 0;
+    unheard_blocks_ = explained_blocks_ = missing_blocks_ = worse_blocks_ = overheard_blocks_ = 0;
     taken_ = false;
     mic_s_ = fg_s_ = bg_s_ = 0;
     heard_ = left_ = all_heard_ = all_left_ = 0;
@@ -178,9 +182,10 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
     inverse(yb, tb);
     float ef[kBlock], eb[kFft] = {};
     const float* y = tf + kBlock;
-    double mic = 0, fg = 0, bg = 0, estimate = 0;
+    double mic = 0, fg = 0, bg = 0, estimate = 0, mic_sum = 0;
     for (size_t i = 0; i < kBlock; ++i) {
         const float d = block[i];
+        mic_sum += d;
         ef[i] = d - y[i];
         eb[kBlock + i] = d - tb[kBlock + i];
         mic += double(d) * d;
@@ -194,7 +199,9 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
 
     const bool far_talks = far > kQuiet * kBlock;
     compare_models(mic, fg, bg, far_talks);
-    follow_path(mic, fg, estimate, far, far_talks);
+    // The microphone less its offset, which no speaker plays.
+    const double sound = mic - mic_sum * mic_sum / double(kBlock);
+    follow_path(mic, sound, fg, estimate, far, far_talks);
 
     estimate_residual(y);
     captured_ += kBlock;
@@ -304,14 +311,19 @@ void double_talk_gate::compare_models(double mic, double fg, double bg, bool far
     }
 }
 
-void double_talk_gate::follow_path(double mic, double fg, double estimate, double far, bool far_talks)
+void double_talk_gate::follow_path(double mic, double sound, double fg, double estimate, double far, bool far_talks)
 {
-    if (!far_talks)
+    if (!far_talks) {
+        far_run_ = 0;
         return;
+    }
     ++far_blocks_;
+    ++far_run_;
     // A model that makes an echo of a loud far end while the microphone hears next to
-    // nothing fits something else (our voice played back): dropped.
-    const bool missing = taken_ && far > 16 * kQuiet * kBlock && estimate > 4 * kQuiet * kBlock && mic < kQuiet * kBlock;
+    // nothing fits something else (our voice played back): dropped. Not in the far end's
+    // first words, whose echo may not have come yet.
+    const bool missing = taken_ && far_run_ > kSteadyBlocks && far > 16 * kQuiet * kBlock
+                         && estimate > 4 * kQuiet * kBlock && mic < kQuiet * kBlock;
     missing_blocks_ = missing ? missing_blocks_ + 1 : 0;
     if (missing_blocks_ >= kMissingBlocks && path_ != coupling::heard) {
         const coupling was = path_;
@@ -322,21 +334,32 @@ void double_talk_gate::follow_path(double mic, double fg, double estimate, doubl
         return;
     }
     const bool explained = taken_ && mic > kQuiet * kBlock && fg < std::pow(10.0, -tuning_.heard_db / 10) * mic;
-    // A path that explains nothing for as long as it took to call a path unheard has gone
-    // (a headset plugged in): it is measured afresh, its model kept until a better one.
-    quiet_blocks_ = explained || mic < kQuiet * kBlock ? 0 : quiet_blocks_ + 1;
-    if (path_ == coupling::heard && quiet_blocks_ >= kUnheardBlocks) {
+    // The far end has talked past where its echo begins, and the microphone holds next to
+    // nothing: had the speaker been heard, it would be here. Only such blocks tell that no
+    // echo comes; while we talk our voice may hide a weak one, and nothing is concluded.
+    const bool unheard = far_run_ > kSteadyBlocks && (sound < kQuiet * kBlock || sound * kUnheardBelow < far);
+    // The model makes an echo that the microphone does not hold: the path has gone (a
+    // headset plugged in), or it is weaker than it was.
+    const bool overheard = taken_ && estimate > kOverheard * (mic + kQuiet * kBlock);
+    if (explained) {
+        unheard_blocks_ = overheard_blocks_ = 0;
+    } else {
+        unheard_blocks_ += unheard;
+        overheard_blocks_ += overheard;
+    }
+    // A path whose echo stays away while the far end talks alone has gone: it is measured
+    // afresh, its model kept until a better one.
+    if (path_ == coupling::heard && overheard_blocks_ >= kGoneBlocks) {
         path_ = coupling::unknown;
         converged_at_ = 0;
-        unheard_blocks_ = explained_blocks_ = quiet_blocks_ = 0;
+        explained_blocks_ = overheard_blocks_ = unheard_blocks_ = 0;
     }
     if (path_ != coupling::heard) {
         explained_blocks_ += explained;
-        if (explained_blocks_ >= tuning_.heard_blocks) {
+        if (explained_blocks_ >= tuning_.heard_blocks)
             path_ = coupling::heard;
-        } else if (++unheard_blocks_ >= kUnheardBlocks) {
+        else if (unheard_blocks_ >= kUnheardBlocks)
             path_ = coupling::none;
-        }
     }
     // The trust: how far the foreground takes the microphone down over the blocks that
     // hold about its echo estimate alone (not our voice over it).

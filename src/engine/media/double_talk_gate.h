@@ -34,8 +34,9 @@ struct gate_tuning {
 // echo it explains out of the microphone, and says how much it may have left.
 //
 // A partitioned-block frequency-domain adaptive filter at 8000 Hz: 10 ms blocks over 20 ms
-// transforms (overlap-save), 28 partitions (280 ms of echo path from a little before the
-// device's delay figure). Two models: a background one that learns every block, and a
+// transforms (overlap-save), 28 partitions: 280 ms of echo path from a little before the
+// moment the device says the speaker's sound can first reach the microphone (its own
+// figure of its buffers), whatever lies between them. Two models: a background one that learns every block, and a
 // foreground one whose echo estimate is taken out, which takes the background's model
 // only when it cancels better. The background's step is a Kalman gain per band: its
 // uncertainty about the path (high at first, lowered by what each step learns) against the
@@ -47,7 +48,10 @@ struct gate_tuning {
 // out) over some blocks where the far end talks: while we are silent a room's microphone
 // holds the echo alone. A headset's never does, nor does our own voice played back by a
 // far end that replays it (the model then only fits it for moments, never to 10 dB); a
-// model that makes an echo while the microphone hears nothing is dropped.
+// model that makes an echo while the microphone hears nothing is dropped. No echo is
+// concluded only from the far end talking alone into a silent microphone for a while: our
+// voice over a weak echo proves nothing, and meanwhile the suppressor goes on taking out
+// what the model's estimate says is echo.
 class double_talk_gate {
 public:
     static constexpr size_t kBlock = 80;   // 10 ms
@@ -99,7 +103,7 @@ private:
     void learn_background(const float* eb);
     void estimate_residual(const float* y);
     void compare_models(double mic, double fg, double bg, bool far_talks);
-    void follow_path(double mic, double fg, double estimate, double far, bool far_talks);
+    void follow_path(double mic, double sound, double fg, double estimate, double far, bool far_talks);
 
     gate_tuning tuning_;
     std::vector<float> ring_;  // the far end as played, twice over for contiguous windows
@@ -118,11 +122,12 @@ private:
     double erle_db_ = 0;
     int far_blocks_ = 0;
     int64_t converged_at_ = 0;
-    int unheard_blocks_ = 0;   // far-end blocks without a path (since it was last forgotten)
+    int far_run_ = 0;          // far-end blocks in a row
+    int unheard_blocks_ = 0;   // far-end blocks alone into a silent microphone, without a path
     int explained_blocks_ = 0; // far-end blocks whose microphone the foreground explained
     int missing_blocks_ = 0;   // ... in a row where it made an echo the microphone missed
     int worse_blocks_ = 0;     // ... where the foreground added to the microphone
-    int quiet_blocks_ = 0;     // ... since it last explained the microphone
+    int overheard_blocks_ = 0; // ... where its echo was well above all the microphone held
     bool taken_ = false;       // the foreground holds a model
     double mic_s_ = 0, fg_s_ = 0, bg_s_ = 0;  // block energies, smoothed
     double heard_ = 0, left_ = 0;             // for the trust
