@@ -501,6 +501,45 @@ TEST(EchoControl, ARoomsEchoIsTakenOutFromTheFirstSecond)
     EXPECT_GT(from_6s, 35.0);
 }
 
+namespace {
+
+// The far end's echo in its first second of speech (from its first 20 ms within 30 dB of
+// its loudest), dB below that second of its speech, `late` samples later in `out`.
+double first_second_db(const std::vector<int16_t>& far, const std::vector<int16_t>& out, size_t late)
+{
+    double peak = 0;
+    for (size_t pos = 0; pos + 160 <= far.size(); pos += 160)
+        peak = std::max(peak, rms(far.data() + pos, 160));
+    size_t start = 0;
+    while (start + 160 <= far.size() && rms(far.data() + start, 160) < peak / 31.6)
+        start += 160;
+    const double said = rms(far.data() + start, 8000), back = rms(out.data() + start + late, 8000);
+    return 20 * std::log10(said / std::max(back, 1.0));
+}
+
+}  // namespace
+
+TEST(EchoControl, EveryRoomsEchoIsDownFromTheFarEndsFirstSecond)
+{
+    // The far end alone in a laptop's room (6 dB down at 25 ms), a room 6 dB down at 40 ms
+    // and a weaker one 12 dB down at 80 ms: its first words are not heard back while the
+    // model is still learning the path (they came back 11 to 17 dB down), and from then on
+    // the echo stays far down.
+    const auto far = talker("talker_b.wav", 8000 * 8);
+    const std::vector<int16_t> silent(far.size(), 0);
+    for (const room_echo room : {room_echo{-6, 25}, room_echo{-6, 40}, room_echo{-12, 80}}) {
+        SCOPED_TRACE(room.describe());
+        const auto out = speaker_mode(silent, far, room);
+        const double first = first_second_db(far, out, echo_suppressor::kLatency);
+        const double from_1s = 20 * std::log10(rms(far.data() + 8000, far.size() - 8000)
+                                                / std::max(rms(out.data() + 8000, out.size() - 8000), 1.0));
+        std::printf("%s: echo %.1f dB below the far end's first second, %.1f dB from 1 s\n", room.describe().c_str(),
+                    first, from_1s);
+        EXPECT_GT(first, 25.0);
+        EXPECT_GT(from_1s, 30.0);
+    }
+}
+
 TEST(EchoControl, AWeakEchoUnderDoubleTalkIsNeverJudgedAbsent)
 {
     // Both talk from the first moment in a room 12 dB down at 80 ms: our voice over so weak

@@ -24,6 +24,10 @@ constexpr int kSteadyBlocks = 10;        // the far end talking this long: its e
 constexpr double kUnheardBelow = 316;    // a microphone 25 dB below the far end holds no echo worth the name
 constexpr double kOverheard = 4;         // a model whose echo is 6 dB above all the microphone holds
 constexpr int kGoneBlocks = 50;          // ... over 0.5 s of the far end: the path has gone
+constexpr int kYoungBlocks = 100;        // the far end's first second: its echo is taken out on the prior
+constexpr int kYoungUnheard = 10;        // ... unless it talked alone into a silent microphone this long
+constexpr double kNearVoice = 1e4;       // mean square of a microphone that hears us (-50 dBFS)
+constexpr int kNearQuietBlocks = 30;     // ... not heard for this long: we are silent
 constexpr int kLostBlocks = 50;          // 0.5 s of a model that adds to what is heard: path gone
 constexpr int kMissingBlocks = 3;        // 30 ms of the speaker playing, the model making an
                                          // echo of it, and the microphone hearing next to nothing
@@ -81,6 +85,8 @@ void double_talk_gate::reset()
     rendered_ = captured_ = 0;
     bulk_delay_ = -1;
     far_blocks_ = far_run_ = 0;
+    near_quiet_blocks_ = kNearQuietBlocks;  // nothing heard before the call
+    starts_alone_ = false;
     forget_path();
 }
 
@@ -198,6 +204,11 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
         block[i] = int16_t(std::clamp(std::lround(ef[i]), -32768L, 32767L));
 
     const bool far_talks = far > kQuiet * kBlock;
+    // Whether we were silent when the far end began: only then is what the microphone
+    // hears in its first words taken for its echo before anything is learnt.
+    if (far_talks && far_blocks_ == 0)
+        starts_alone_ = near_quiet_blocks_ >= kNearQuietBlocks;
+    near_quiet_blocks_ = mic < kNearVoice * kBlock ? near_quiet_blocks_ + 1 : 0;
     compare_models(mic, fg, bg, far_talks);
     // The microphone less its offset, which no speaker plays.
     const double sound = mic - mic_sum * mic_sum / double(kBlock);
@@ -278,7 +289,23 @@ void double_talk_gate::estimate_residual(const float* y)
     }
     spectrum ywin[kBins];
     forward(yt, ywin);
-    // Never more than the model's own estimate there (a model still far from the path
+    // The far end's first second, begun while we were silent: whatever the model has
+    // learnt by then, what the speaker plays may come back as loud as the prior's coupling
+    // says, from any part of the path, until the far end talks alone into a silent
+    // microphone (a headset). The coupling counts twice in the window's terms: the
+    // suppressor spreads each band's figure over its neighbours, and a voice's harmonics
+    // stand out of theirs.
+    if (young()) {
+        const float coupling = float(std::pow(10.0, tuning_.prior_db / 10));
+        for (size_t k = 0; k < kBins; ++k) {
+            float loudest = 0;
+            for (size_t p = 0; p < kParts; ++p)
+                loudest = std::max(loudest, x_power_[p * kBins + k]);
+            residual_[k] = coupling * loudest;
+        }
+        return;
+    }
+    // Then never more than the model's own estimate there (a model still far from the path
     // makes little of it), and nothing once no echo was heard until one is.
     const float bound = taken_ && path_ != coupling::none ? float(kBoundByEstimate) : 0.0f;
     for (size_t k = 0; k < kBins; ++k) {
@@ -382,6 +409,11 @@ void double_talk_gate::follow_path(double mic, double sound, double fg, double e
     } else {
         worse_blocks_ = 0;
     }
+}
+
+bool double_talk_gate::young() const
+{
+    return starts_alone_ && path_ != coupling::none && unheard_blocks_ < kYoungUnheard && far_blocks_ < kYoungBlocks;
 }
 
 double double_talk_gate::path_gain_db() const

@@ -52,6 +52,11 @@ struct gate_tuning {
 // concluded only from the far end talking alone into a silent microphone for a while: our
 // voice over a weak echo proves nothing, and meanwhile the suppressor goes on taking out
 // what the model's estimate says is echo.
+//
+// In the far end's first second, when it begins while we are silent, the stage does not
+// wait for a model: the suppressor is told the echo may be as loud as the far end, so that
+// the call's first words do not come back (a headset shows itself within a tenth of a
+// second of the far end talking alone, and is then left alone).
 class double_talk_gate {
 public:
     static constexpr size_t kBlock = 80;   // 10 ms
@@ -98,6 +103,9 @@ public:
 private:
     void forget_path();
     double prior() const;
+    // The far end's first second of speech, begun while we were silent, and nothing heard
+    // yet that says there is no echo.
+    bool young() const;
     void forward(const float* time, spectrum* freq) const;
     void inverse(const spectrum* freq, float* time) const;
     void learn_background(const float* eb);
@@ -123,6 +131,8 @@ private:
     int far_blocks_ = 0;
     int64_t converged_at_ = 0;
     int far_run_ = 0;          // far-end blocks in a row
+    int near_quiet_blocks_ = 0;  // blocks in a row whose microphone held no voice of ours
+    bool starts_alone_ = false;  // the far end began while we were silent
     int unheard_blocks_ = 0;   // far-end blocks alone into a silent microphone, without a path
     int explained_blocks_ = 0; // far-end blocks whose microphone the foreground explained
     int missing_blocks_ = 0;   // ... in a row where it made an echo the microphone missed
