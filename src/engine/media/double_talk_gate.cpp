@@ -18,6 +18,8 @@ constexpr size_t kParts = double_talk_gate::kParts;
 constexpr double kQuiet = 100.0;         // mean square of a far end too quiet to learn from (-50 dBFS)
 constexpr double kDoubtFloor = 1e-5;     // the least uncertainty left (50 dB below the prior's)
 constexpr double kBoundByEstimate = 1;   // the echo left is at most the model's estimate
+constexpr double kApartShare = 0.25;     // ... counting this share of its partitions' echoes apart
+                                         // (in the window's terms: half of them, 3 dB down)
 constexpr double kDiverged = 4.0;        // a background whose error is 6 dB above the foreground's
 constexpr int kUnheardBlocks = 100;      // 1 s of the far end alone into a silent microphone: no echo
 constexpr int kSteadyBlocks = 10;        // the far end talking this long: its echo would have begun
@@ -73,7 +75,7 @@ double_talk_gate::double_talk_gate(gate_tuning tuning)
     : tuning_(tuning), ring_(2 * kRing, 0.0f), x_(kParts * kBins), fg_(kParts * kBins), bg_(kParts * kBins),
       x_power_(kParts * kBins, 0.0f),
       far_power_(kBins, 0.0f), bg_doubt_(kBins), fg_doubt_(kBins), residual_(kBins, 0.0f),
-      est_prev_(kBlock, 0.0f)
+      est_prev_(kBlock, 0.0f), fg_power_(kParts * kBins, 0.0f)
 {
     transforms();
     reset();
@@ -101,6 +103,7 @@ void double_talk_gate::forget_path()
     std::fill(x_.begin(), x_.end(), spectrum{});
     std::fill(x_power_.begin(), x_power_.end(), 0.0f);
     std::fill(fg_.begin(), fg_.end(), spectrum{});
+    std::fill(fg_power_.begin(), fg_power_.end(), 0.0f);
     std::fill(bg_.begin(), bg_.end(), spectrum{});
     // The prior: a coupling of prior_db spread over the model's partitions.
     const float prior = float(this->prior());
@@ -306,10 +309,21 @@ void double_talk_gate::estimate_residual(const float* y)
         return;
     }
     // Then never more than the model's own estimate there (a model still far from the path
-    // makes little of it), and nothing once no echo was heard until one is.
+    // makes little of it), and nothing once no echo was heard until one is. The estimate
+    // is the larger of the model's echo as it adds up and a share of the echo each
+    // partition makes on its own: a model still learning the path's phases makes too
+    // little of the first, and the echo it leaves goes out.
     const float bound = taken_ && path_ != coupling::none ? float(kBoundByEstimate) : 0.0f;
+    float apart[kBins] = {};
+    if (bound > 0)
+        for (size_t p = 0; p < kParts; ++p) {
+            const float* xpower = &x_power_[((head_ + p) % kParts) * kBins];
+            const float* gain = &fg_power_[p * kBins];
+            for (size_t k = 0; k < kBins; ++k)
+                apart[k] += gain[k] * xpower[k];
+        }
     for (size_t k = 0; k < kBins; ++k) {
-        const float estimate = std::norm(ywin[k]);
+        const float estimate = std::max(std::norm(ywin[k]), float(kApartShare) * apart[k]);
         const float model = 0.5f * fg_doubt_[k] * far_power_[k];
         residual_[k] = std::min(model, bound * estimate);
     }
@@ -329,6 +343,8 @@ void double_talk_gate::compare_models(double mic, double fg, double bg, bool far
     if (bg_s_ < better * fg_s_ && (taken_ || first) && mic_s_ > kQuiet * kBlock) {
         fg_ = bg_;
         fg_doubt_ = bg_doubt_;
+        for (size_t i = 0; i < fg_.size(); ++i)
+            fg_power_[i] = std::norm(fg_[i]);
         fg_s_ = bg_s_;
         taken_ = true;
     } else if (taken_ && bg_s_ > kDiverged * fg_s_ && bg_s_ > kDiverged * mic_s_) {

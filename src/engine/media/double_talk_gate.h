@@ -125,6 +125,7 @@ private:
     std::vector<float> bg_doubt_, fg_doubt_;  // the models' uncertainty per band
     std::vector<float> residual_;
     std::vector<float> est_prev_;  // the last block's echo estimate, for the 20 ms window
+    std::vector<float> fg_power_;  // each of fg_'s bins' power
     int64_t constrained_ = 0;  // which partition's gradient is made causal next
     coupling path_ = coupling::unknown;
     double erle_db_ = 0;
