@@ -38,14 +38,14 @@ bool valid_index(int index)
 // Calls back every interval (a whole number of 10 ms steps) on the media clock, waiting
 // on a condition variable so that a stop request ends the wait at once. The thread
 // sleeps through the steps between two calls rather than waking at each: on an idle
-// call the wake-ups, not the callbacks, are what costs. Due times are counted from the
-// start, so the pace does not drift with the callback's own time.
+// call the wake-ups, not the callbacks, are what costs. Each wait counts from the end of
+// the last call, so the callback's own time adds to the interval: the timer paces the
+// engine's events, and nothing of a call's audio hangs on its drift.
 void thread_proc(tm_timer* t)
 {
     std::unique_lock<std::mutex> lock(t->mutex);
-    int64_t due = t->clock->now_us();
     while (!t->stop_request) {
-        due += int64_t(kTimerStepMs) * 1000 * t->ticks_per_call;
+        const int64_t due = t->clock->now_us() + int64_t(kTimerStepMs) * 1000 * t->ticks_per_call;
         t->clock->wait_until(lock, t->wake, due, [t] { return t->stop_request; });
         if (t->stop_request)
             break;
