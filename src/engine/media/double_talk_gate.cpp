@@ -319,8 +319,11 @@ void double_talk_gate::estimate_residual(const float* y)
         for (size_t p = 0; p < kParts; ++p) {
             const float* xpower = &x_power_[((head_ + p) % kParts) * kBins];
             const float* gain = &fg_power_[p * kBins];
-            for (size_t k = 0; k < kBins; ++k)
+            // All bins but the last in whole vectors, the last on its own.
+            constexpr size_t kEven = kBins - 1;
+            for (size_t k = 0; k < kEven; ++k)
                 apart[k] += gain[k] * xpower[k];
+            apart[kEven] += gain[kEven] * xpower[kEven];
         }
     for (size_t k = 0; k < kBins; ++k) {
         const float estimate = std::max(std::norm(ywin[k]), float(kApartShare) * apart[k]);
