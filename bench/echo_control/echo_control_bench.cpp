@@ -68,6 +68,7 @@
 
 namespace {
 
+using speech_frames::first_second_db;
 using speech_frames::frame_db;
 using speech_frames::frame_levels;
 using speech_frames::kFrame;
@@ -415,20 +416,6 @@ double down_against(double reference, const std::vector<int16_t>& said_band, con
     return percent_down(frame_gains(said_band, heard, lag), reference);
 }
 
-// The far end's echo in its first second of speech (from its first frame within 30 dB of
-// its loudest), dB below that second of its speech; `lag`: from what it said to its echo.
-double first_second_db(const std::vector<int16_t>& far, const std::vector<int16_t>& heard, size_t lag)
-{
-    double peak = 0;
-    const auto f = frame_levels(far, &peak);
-    size_t start = 0;
-    while (start < f.size() && f[start] < peak - 30)
-        ++start;
-    const size_t from = start * kFrame, n = kRate;
-    if (from + n > far.size() || from + lag + n > heard.size())
-        return 0;
-    return frame_db(far.data() + from, n) - frame_db(heard.data() + from + lag, n);
-}
 
 
 // `reference`: our frames' level change in single talk; `our_lag`: from our microphone to

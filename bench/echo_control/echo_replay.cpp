@@ -32,6 +32,7 @@
 
 namespace {
 
+using speech_frames::first_second_db;
 using speech_frames::frame_db;
 using speech_frames::kFrame;
 using speech_frames::later;
@@ -232,20 +233,6 @@ double mean_db(const std::vector<int16_t>& pcm, double from_s)
     return pcm.size() > from ? frame_db(pcm.data() + from, pcm.size() - from) : -200;
 }
 
-// The echo in the far end's first second of speech (from its first frame within 30 dB of
-// its loudest), dB below that second of its speech; what went out is `late` samples late.
-double first_second_db(const std::vector<int16_t>& far, const std::vector<int16_t>& out, size_t late)
-{
-    double peak = 0;
-    const auto f = levels(far, &peak);
-    size_t start = 0;
-    while (start < f.size() && f[start] < peak - 30)
-        ++start;
-    const size_t from = start * kFrame, n = 8000;
-    if (from + late + n > out.size())
-        return 0;
-    return frame_db(far.data() + from, n) - frame_db(out.data() + from + late, n);
-}
 
 }  // namespace
 
