@@ -624,6 +624,10 @@ int main(int argc, char** argv)
                           aec_canceller canceller = kCancellerWebrtc) {
         return full(name, {level, extended, agnostic, true, true, false, gate, canceller});
     };
+    // The engine's configuration with transmit noise suppression in its high mode.
+    echo_control high_noise_suppression = kSpeakerEchoControl;
+    high_noise_suppression.name = "ours, transmit noise suppression high";
+    high_noise_suppression.noise_suppression = kNsHighSuppression;
     const echo_control others[] = {
         kNoEchoControl,
         full("full, moderate", {kAecSuppressionModerate}),
@@ -639,6 +643,7 @@ int main(int argc, char** argv)
         full("new, canceller beside the gate", {kAecSuppressionLow, false, true, true, true, true, gate}),
         full("new, no bypass", {kAecSuppressionLow, false, true, true, false, false, gate}),
         kEarpieceEchoControl,
+        high_noise_suppression,
     };
 
     std::vector<const echo_control*> measured = {&alone, &kSpeakerEchoControl};
