@@ -41,15 +41,17 @@ struct timer_fixture : ::testing::Test {
         media_clock::install(nullptr);
     }
     // Once every running timer waits, moves time on in 10 ms steps, and after the n-th
-    // step waits until `settled(n)` (the timers due by then have called back): each
-    // timer's next wait counts from its last call, so time moves on only once it has
-    // made it.
+    // step waits until `settled(n)` (the timers due by then have called back) and every
+    // running timer waits again: each timer's next count starts at the end of its last
+    // call, so time moves on only once it has begun it.
     void step(int steps, int running, const std::function<bool(int)>& settled)
     {
         wait_for([&] { return clock->waiters() >= running; });
         for (int i = 1; i <= steps; ++i) {
             clock->advance_ms(10);
             wait_for([&] { return settled(i); });
+            if (i < steps)
+                wait_for([&] { return clock->waiters() >= running; });
         }
     }
     static void expect_calls(int index, int expected)
