@@ -137,31 +137,49 @@ protected:
 
     bool printed(const std::string& line) const { return output.find(line + "\n") != std::string::npos; }
 
+    // A redirection to a far end that challenges the INVITE the proxy passes on to it with
+    // `status` and a `header`, in the proxy's realm: the call does not connect, the far end
+    // was reached through the proxy only, and no digest reached it.
+    void far_end_beyond_a_redirection_challenges(const std::string& status, const std::string& header)
+    {
+        std::string xml = read_file(sip_scenario("uas_challenge_invite.xml.in"));
+        xml = replace_all(replace_all(replace_all(replace_all(xml, "@STATUS@", status), "@HEADER@", header),
+                                      "@REALM@", "realm=\"[$realm]\", "),
+                          "@RINGING@", "");
+        std::ofstream(dir + "/foreign.xml") << xml;
+        const int foreign_port = start_foreign(dir + "/foreign.xml");
+        ASSERT_GT(foreign_port, 0) << foreign.log() << foreign_relay.log();
+        const std::string moved = "sip:13900139000@127.0.0.1:" + std::to_string(foreign_port);
+        start_called_party("302 Moved Temporarily", "Contact: <" + moved + ">\n");
+
+        // The call does not connect: the far end only ever challenges.
+        EXPECT_EQ(run_pavo_call(), kCallFailed) << output << kamailio.log();
+
+        // It was reached (the redirection was followed), and it challenged.
+        const std::string seen = read_file(dir + "/foreign_msg.log");
+        EXPECT_GE(count_of(seen, "INVITE " + moved + " SIP/2.0"), 1u) << seen << output;
+        EXPECT_GE(count_of(seen, "SIP/2.0 " + status), 1u) << seen;
+        const std::vector<std::string> leaked = credential_lines(seen);
+        EXPECT_TRUE(leaked.empty()) << "credentials reached the foreign far end: " << leaked.front() << "\n" << seen;
+        // Everything it got came through the proxy: the client never sent it a datagram (the
+        // client speaks wrapped, the proxy plain), and its relay saw one sender only.
+        const std::string relayed = foreign_relay.log();
+        EXPECT_EQ(relayed.find("wrapped sender"), std::string::npos) << relayed;
+        EXPECT_EQ(count_of(relayed, "\nsender "), 1u) << relayed;
+    }
+
     std::string dir, output;
     PeerProcess sipp, foreign, foreign_relay, pavo;
 };
 
 TEST_F(RedirectInterop, AFarEndARedirectionLeadsToIsReachedThroughTheProxyAndItsChallengeGetsNoDigest)
 {
-    const int foreign_port = start_foreign(sip_scenario("uas_foreign_challenge.xml"));
-    ASSERT_GT(foreign_port, 0) << foreign.log() << foreign_relay.log();
-    const std::string moved = "sip:13900139000@127.0.0.1:" + std::to_string(foreign_port);
-    start_called_party("302 Moved Temporarily", "Contact: <" + moved + ">\n");
+    far_end_beyond_a_redirection_challenges("407 Proxy Authentication Required", "Proxy-Authenticate");
+}
 
-    // The call does not connect: the far end only ever challenges.
-    EXPECT_EQ(run_pavo_call(), kCallFailed) << output << kamailio.log();
-
-    // It was reached (the redirection was followed), and it challenged.
-    const std::string seen = read_file(dir + "/foreign_msg.log");
-    EXPECT_GE(count_of(seen, "INVITE " + moved + " SIP/2.0"), 1u) << seen << output;
-    EXPECT_GE(count_of(seen, "SIP/2.0 407 Proxy Authentication Required"), 1u) << seen;
-    const std::vector<std::string> leaked = credential_lines(seen);
-    EXPECT_TRUE(leaked.empty()) << "credentials reached the foreign far end: " << leaked.front();
-    // Everything it got came through the proxy: the client never sent it a datagram (the
-    // client speaks wrapped, the proxy plain), and its relay saw one sender only.
-    const std::string relayed = foreign_relay.log();
-    EXPECT_EQ(relayed.find("wrapped sender"), std::string::npos) << relayed;
-    EXPECT_EQ(count_of(relayed, "\nsender "), 1u) << relayed;
+TEST_F(RedirectInterop, AFarEndARedirectionLeadsToChallengingAsAUserAgentGetsNoDigest)
+{
+    far_end_beyond_a_redirection_challenges("401 Unauthorized", "WWW-Authenticate");
 }
 
 } // namespace

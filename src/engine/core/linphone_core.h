@@ -142,6 +142,9 @@ struct LinphoneProxyConfig {
     bool dial_escape_plus = false;
     int64_t deletion_date = 0;
     int error = 0;            // 0 none, 1 no response, 2 bad credentials
+    // The realm the registrar challenged the REGISTER in, without quotes, once its challenge
+    // was met: the only realm the account's credentials answer for a call.
+    std::string registrar_realm;
     // A registration that failed or was lost goes again on its own: when (core clock,
     // ms; 0 none) and the wait that led there (it doubles from one retry to the next).
     int64_t retry_at = 0;

@@ -164,9 +164,27 @@ LinphoneProxyConfig* account_proxy_of(LinphoneCore* lc, SalOp* op)
     return lc->default_proxy;
 }
 
-// Credentials answer the proxy the account registers with and nobody else, whatever realm
-// a challenge names: a host that a redirection or a dialog led to can name the proxy's
-// realm (it is in every From) and would be handed the password's digest.
+// The proxy the account registers with is the only one credentials answer, and only where
+// it challenges: the REGISTER (401) in its realm, and each request it routes (407, the
+// INVITE) before it passes it on. Its address alone tells nothing: whatever a far end
+// answers reaches the client through the proxy, so a far end's challenge comes from the
+// proxy's address too, and can name the proxy's realm (its host, in every From). So:
+// - the challenge comes from the proxy's own address;
+// - it names a realm, and for anything but the REGISTER exactly the realm the registrar
+//   challenged the REGISTER in (an empty realm, or any other, goes unmet);
+// - the challenged request is outside any dialog: the proxy routes the BYE, a re-INVITE and
+//   every other request of a call loosely and never challenges them;
+// - a request the proxy routes is challenged with a 407: a 401 to an INVITE is a user
+//   agent's, from beyond the proxy;
+// - the INVITE has not been shown passed on: a provisional answer other than 100 (a 100 is
+//   the next hop's own, hop by hop) comes from beyond the proxy, and a challenge after it
+//   comes from there too;
+// - once the INVITE carried the proxy's credentials, one more challenge is met (the proxy's
+//   challenge of a nonce gone stale); a further one is not. The proxy takes the credentials
+//   it checked off the request before it passes it on (kamailio's consume_credentials),
+//   so what met that challenge stopped at the proxy whoever asked.
+
+// Whether the challenge pending on `op` came from the proxy it was sent to.
 bool challenged_by_account_proxy(LinphoneCore* lc, SalOp* op)
 {
     // A call is judged by the proxy it went through, even after the account moved to
@@ -187,15 +205,40 @@ bool challenged_by_account_proxy(LinphoneCore* lc, SalOp* op)
     return from_proxy;
 }
 
-// A challenge from elsewhere than the proxy goes unanswered, and what it challenged ends
-// with its answer's code and phrase.
-void refuse_foreign_challenge(LinphoneCore* lc, SalOp* op)
+// Why the challenge pending on `op` is not met (see above); null when it may be.
+const char* challenge_refusal(LinphoneCore* lc, SalOp* op, SalChallenge* challenge)
+{
+    if (!sal_pending_challenge(op, challenge))
+        return "no challenge";
+    if (!challenged_by_account_proxy(lc, op))
+        return "not the account's proxy";
+    if (unquote(challenge->realm).empty())
+        return "no realm named";
+    if (challenge->in_dialog)
+        return "a request inside a dialog";
+    if (op->rid > 0)
+        return nullptr; // the registrar's own: its realm is the credentials' (looked up next)
+    LinphoneProxyConfig* cfg = account_proxy_of(lc, op);
+    if (cfg == nullptr || cfg->registrar_realm.empty() || unquote(challenge->realm) != cfg->registrar_realm)
+        return "not the registrar's realm";
+    if (challenge->code != 407 || !challenge->proxy_kind)
+        return "a user agent's challenge, not the proxy's";
+    if (op->forwarded_tid != 0 && challenge->tid == op->forwarded_tid)
+        return "after the request was passed on";
+    if (challenge->carried_proxy_credentials && op->rechallenge_met)
+        return "challenged again after the proxy's credentials";
+    return nullptr;
+}
+
+// A challenge that is not met goes unanswered, and what it challenged ends with its
+// answer's code and phrase.
+void refuse_challenge(LinphoneCore* lc, SalOp* op, const char* why)
 {
     const sip_event* ev = op->pending_auth;
     const int code = ev != nullptr && ev->response != nullptr ? ev->response->status_code : 0;
     const std::string phrase = ev != nullptr && ev->response != nullptr ? text_of(ev->response->reason_phrase) : "";
-    sip_log(SIP_LOG_WARNING, "Challenge from %s:%d, not the account's proxy: not answered",
-            ev != nullptr ? ev->source_host.c_str() : "", ev != nullptr ? ev->source_port : 0);
+    sip_log(SIP_LOG_WARNING, "Challenge from %s:%d, %s: not answered", ev != nullptr ? ev->source_host.c_str() : "",
+            ev != nullptr ? ev->source_port : 0, why);
     sal_drop_challenge(op);
     if (op->rid > 0) {
         if (lc->sal->callbacks.on_register_failure)
@@ -207,17 +250,34 @@ void refuse_foreign_challenge(LinphoneCore* lc, SalOp* op)
     }
 }
 
-// Returns true when the request was re-sent with credentials.
-bool try_authenticate(LinphoneCore* lc, SalOp* op, const char* realm, const char* username, bool may_fail)
+bool has_credentials_of(LinphoneCore* lc, const char* username)
 {
-    // Checked here too, not only when the challenge comes: credentials added later answer
-    // every challenge still waiting, and a ping's waits unjudged.
-    if (!challenged_by_account_proxy(lc, op))
-        return false;
-    auto* ai = const_cast<LinphoneAuthInfo*>(linphone_core_find_auth_info(lc, realm, username));
+    for (const LinphoneAuthInfo* ai : lc->auth_info)
+        if (username != nullptr && ai->username == username)
+            return true;
+    return false;
+}
+
+// Returns true when the request was re-sent with credentials.
+bool try_authenticate(LinphoneCore* lc, SalOp* op, const char* username, bool may_fail)
+{
+    // Judged here, not only when the challenge comes: credentials added later answer every
+    // challenge still waiting, and a ping's waits unjudged. Without any credentials there is
+    // nothing to hand out: the request fails as unanswerable.
+    SalChallenge challenge;
+    if (has_credentials_of(lc, username)) {
+        if (const char* why = challenge_refusal(lc, op, &challenge)) {
+            refuse_challenge(lc, op, why);
+            return false;
+        }
+    } else {
+        sal_pending_challenge(op, &challenge);
+    }
+    const std::string realm = challenge.realm;
+    auto* ai = const_cast<LinphoneAuthInfo*>(linphone_core_find_auth_info(lc, realm.c_str(), username));
     if (ai == nullptr) {
         if (lc->vtable.on_auth_info_needed)
-            lc->vtable.on_auth_info_needed(lc, realm, username);
+            lc->vtable.on_auth_info_needed(lc, realm.c_str(), username);
         if (may_fail)
             authentication_failed(lc, op);
         return false;
@@ -229,7 +289,7 @@ bool try_authenticate(LinphoneCore* lc, SalOp* op, const char* realm, const char
         if (ai->usecount >= kMaxAuthAttempts) {
             authentication_failed(lc, op);
             if (lc->vtable.on_auth_info_needed)
-                lc->vtable.on_auth_info_needed(lc, realm, username);
+                lc->vtable.on_auth_info_needed(lc, realm.c_str(), username);
             return false;
         }
     }
@@ -237,12 +297,20 @@ bool try_authenticate(LinphoneCore* lc, SalOp* op, const char* realm, const char
     creds.username = ai->username;
     creds.userid = ai->userid.empty() ? ai->username : ai->userid;
     creds.password = ai->password;
-    creds.realm = realm != nullptr && *realm != 0 ? realm : ai->realm;
+    creds.realm = realm;
     // Never the password: it is the account's SIP credential.
     sip_log(SIP_LOG_MESSAGE, "Authentication info for username [%s], id[%s], realm [%s] added to eXosip",
             creds.username.c_str(), creds.userid.c_str(), creds.realm.c_str());
+    const bool rechallenge = op->rid <= 0 && challenge.carried_proxy_credentials;
+    const int rid = op->rid;
     if (sal_authenticate(op, &creds) != 0)
         return false;
+    if (rid > 0) {
+        if (LinphoneProxyConfig* cfg = account_proxy_of(lc, op))
+            cfg->registrar_realm = unquote(realm);
+    } else if (rechallenge) {
+        op->rechallenge_met = true;
+    }
     ai->usecount++;
     ai->last_use_time = now;
     return true;
@@ -311,8 +379,8 @@ void linphone_core_add_auth_info(LinphoneCore* lc, const LinphoneAuthInfo& info)
             user = text_of(linphone_address_get_username(a));
             linphone_address_destroy(a);
         }
-        if (linphone_core_find_auth_info(lc, nullptr, user.c_str()) != nullptr)
-            try_authenticate(lc, op, nullptr, user.c_str(), false);
+        if (has_credentials_of(lc, user.c_str()))
+            try_authenticate(lc, op, user.c_str(), false);
     }
 }
 
@@ -546,9 +614,14 @@ void linphone_core_auth_requested(SalOp* op, const char* realm, const char* user
         sip_log(SIP_LOG_MESSAGE, "auth_requested(): ignored for ping request.");
         return;
     }
-    if (!challenged_by_account_proxy(lc, op)) {
-        refuse_foreign_challenge(lc, op);
-        return;
+    // A challenge that is not to be met says nothing of the credentials either.
+    SalChallenge challenge;
+    if (has_credentials_of(lc, username)) {
+        if (const char* why = challenge_refusal(lc, op, &challenge)) {
+            op->auth_sent = false;
+            refuse_challenge(lc, op, why);
+            return;
+        }
     }
     if (op->auth_sent) {
         // The request carried credentials and is challenged again: they are refused now,
@@ -563,7 +636,7 @@ void linphone_core_auth_requested(SalOp* op, const char* realm, const char* user
             ai->usecount = 1;
         }
     }
-    try_authenticate(lc, op, realm, username, true);
+    try_authenticate(lc, op, username, true);
 }
 
 void linphone_core_on_auth_success(SalOp* op, const char* realm, const char* username)

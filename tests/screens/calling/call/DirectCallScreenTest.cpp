@@ -212,11 +212,12 @@ TEST_F(DirectCallScreenTest, EveryFinalFailureAnswerEndsTheScreenWithAFailureTex
     const QString other = QStringLiteral("您拨打的号码未能接通，请稍后重新拨打。");
     const QString account = QStringLiteral("您的账户或密码错误，请查证之后再拨。");
     const QString later = QStringLiteral("您拨的号码暂时未能接通，请稍后重新拨打。");
-    // Each final answer of the failure mapping; a challenge and a 422 are answered again at
-    // every INVITE, until the engine gives the call up.
+    // Each final answer of the failure mapping; the proxy's 407 and a 422 are answered again
+    // at every INVITE, until the engine gives the call up. A 401 to the INVITE is a far end's
+    // challenge, never met: the call ends with it at once.
     const Row rows[] = {
         {400, "Bad Request", "", other},
-        {401, "Unauthorized", wwwChallenge, account},
+        {401, "Unauthorized", wwwChallenge, other},
         {407, "Proxy Authentication Required", proxyChallenge, account},
         {403, "Forbidden", "Reason: Q.850;text=\"balance is not enough\"\r\n", QStringLiteral("您当前账户余额不足.")},
         {403, "Forbidden", "", account},
