@@ -408,7 +408,12 @@ TEST_F(CoreCall, ARedirectionThatCannotBeFollowedEndsTheCallAtOnceAsRedirected)
         ASSERT_NE(linphone_core_place_call(&lc, "13800138000"), nullptr);
         auto invite = expect("INVITE");
         ASSERT_TRUE(invite);
-        peer.reply(response_to(invite->text, 302, "Moved Temporarily", "pr", c.contacts));
+        // The proxy sends plain what is too long for its wrapper (the hundred places).
+        const std::string moved = response_to(invite->text, 302, "Moved Temporarily", "pr", c.contacts);
+        if (moved.size() + SIP_PACKET_OVERHEAD > SIP_PACKET_MAX_UNWRAP)
+            peer.send_plain(moved, invite->from_port);
+        else
+            peer.reply(moved);
         int followed = 0;
         for (auto again = expect("INVITE", 300); again; again = expect("INVITE", 300))
             ++followed;
