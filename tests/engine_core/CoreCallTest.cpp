@@ -92,14 +92,14 @@ TEST_F(CoreCall, DialledNumberGoesToTheProxyWithTheOfferAndConnects)
     EXPECT_EQ(invite->text.rfind("INVITE sip:13800138000@" + server() + " SIP/2.0", 0), 0u);
     EXPECT_EQ(header(invite->text, "Subject"), "Phone call");
     std::string sdp = body(invite->text);
-    // AMR in both payload forms: bandwidth-efficient (107) and octet-aligned (108).
-    EXPECT_NE(sdp.find("m=audio 15004 RTP/AVP 107 108 18 101"), std::string::npos) << sdp;
-    EXPECT_NE(sdp.find("a=rtpmap:107 AMR/8000"), std::string::npos);
+    // AMR, G.729 without annex B and telephone events 0-11: nothing else.
+    EXPECT_NE(sdp.find("\r\nm=audio 15004 RTP/AVP 107 18 101\r\na=rtpmap:107 AMR/8000\r\n"
+                       "a=rtpmap:18 G729/8000\r\na=fmtp:18 annexb=no\r\n"
+                       "a=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-11\r\n"),
+              std::string::npos)
+        << sdp;
     EXPECT_EQ(sdp.find("a=fmtp:107"), std::string::npos) << sdp;
-    EXPECT_NE(sdp.find("a=rtpmap:108 AMR/8000"), std::string::npos);
-    EXPECT_NE(sdp.find("a=fmtp:108 octet-align=1"), std::string::npos);
-    EXPECT_NE(sdp.find("a=fmtp:18 annexb=no"), std::string::npos);
-    EXPECT_NE(sdp.find("a=fmtp:101 0-11"), std::string::npos);
+    EXPECT_EQ(sdp.find("m=", sdp.find("m=audio") + 1), std::string::npos) << sdp;
     EXPECT_TRUE(has_status("Contacting <sip:13800138000@" + server() + ">", 0));
     EXPECT_EQ(call->state, LinphoneCallOutgoingProgress);
 
@@ -142,6 +142,7 @@ TEST_F(CoreCall, AnAmrAnswerStartsTheMediaInTheFormAndUnderTheNumberItChose)
         int payload;
         const char* fmtp;
     } rows[] = {
+        // Octet-aligned, under a number of the far end's own.
         {"108 101", "a=rtpmap:108 AMR/8000\r\na=fmtp:108 octet-align=1\r\n", 108, "octet-align=1"},
         {"107 101", "a=rtpmap:107 AMR/8000\r\n", 107, ""},
     };
