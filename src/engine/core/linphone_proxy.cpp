@@ -4,7 +4,6 @@
 
 #include "engine/core/linphone_core_internal.h"
 #include "engine/sip/sip_log.h"
-#include "engine/sip/sip_random.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,11 +14,6 @@ namespace {
 constexpr int kMaxAuthAttempts = 3;
 constexpr int64_t kAuthRetryAfterMs = 31000;
 constexpr int64_t kRemovedProxyLingerMs = 5000;
-// A registration that failed or was lost is tried again after 30 s, then after twice the
-// previous wait, up to 10 minutes; up to a fifth of each wait is drawn off at random, so
-// that the clients of a registrar that comes back do not all return in one burst.
-constexpr int kFirstRetryWaitMs = 30000;
-constexpr int kLongestRetryWaitMs = 600000;
 
 std::string unquote(const std::string& realm)
 {
@@ -45,13 +39,8 @@ bool proxy_unregister(LinphoneProxyConfig* cfg)
     if (!cfg->reg_sendregister || cfg->op == nullptr || cfg->state == LinphoneRegistrationNone
         || cfg->state == LinphoneRegistrationCleared)
         return false;
-    if (sal_unregister(cfg->op) != 0)
-        return false;
-    // The binding is let go as its un-REGISTER leaves: whatever the registrar answers, or if
-    // it never answers (a proxy that went away), the account no longer counts as registered,
-    // and the next call registers afresh where it is told to.
-    cfg->state = LinphoneRegistrationProgress;
-    return true;
+    // The state stays as it is until the registrar answers: cleared on its 2xx, failed else.
+    return sal_unregister(cfg->op) == 0;
 }
 
 void remove_proxy(LinphoneCore* lc, LinphoneProxyConfig* cfg)
@@ -97,43 +86,6 @@ void proxy_update(LinphoneProxyConfig* cfg)
             linphone_proxy_config_set_state(cfg, LinphoneRegistrationFailed, "Registration failed");
     }
     cfg->commit = false;
-}
-
-void schedule_retry(LinphoneProxyConfig* cfg)
-{
-    cfg->retry_wait_ms = cfg->retry_wait_ms == 0 ? kFirstRetryWaitMs
-                                                 : std::min(cfg->retry_wait_ms * 2, kLongestRetryWaitMs);
-    const int jitter = static_cast<int>(sip_random_u32() % static_cast<uint32_t>(cfg->retry_wait_ms / 5 + 1));
-    cfg->retry_at = linphone_core_now(cfg->lc) + cfg->retry_wait_ms - jitter;
-    sip_log(SIP_LOG_MESSAGE, "Registration on %s retried in %d ms", cfg->reg_proxy.c_str(),
-            cfg->retry_wait_ms - jitter);
-}
-
-void clear_retry(LinphoneProxyConfig* cfg)
-{
-    cfg->retry_at = 0;
-    cfg->retry_wait_ms = 0;
-}
-
-// The retry of a failed or lost registration: the same binding refreshed (same Call-ID,
-// next CSeq), or a new one when there is none.
-void proxy_retry(LinphoneProxyConfig* cfg)
-{
-    LinphoneCore* lc = cfg->lc;
-    cfg->retry_at = 0;
-    if (!cfg->reg_sendregister || (!lc->network_reachable && lc->register_only_when_reachable))
-        return;
-    if (cfg->op == nullptr || cfg->op->rid <= 0) {
-        cfg->commit = true;
-        return;
-    }
-    const int expires = cfg->op->expires > 0 ? cfg->op->expires : cfg->expires;
-    if (sal_register_refresh(cfg->op, expires) == 0) {
-        linphone_proxy_config_set_state(cfg, LinphoneRegistrationProgress, "Registration in progress");
-    } else {
-        // The old binding cannot be rebuilt: start a new one.
-        cfg->commit = true;
-    }
 }
 
 // Ends a request whose credentials were refused too often, or that has none at all, so
@@ -337,12 +289,9 @@ void linphone_proxy_config_set_state(LinphoneProxyConfig* cfg, int state, const 
 
 void linphone_core_update_proxies(LinphoneCore* lc, int64_t now)
 {
-    for (LinphoneProxyConfig* cfg : std::vector<LinphoneProxyConfig*>(lc->proxies)) {
-        if (cfg->retry_at > 0 && now >= cfg->retry_at)
-            proxy_retry(cfg);
+    for (LinphoneProxyConfig* cfg : std::vector<LinphoneProxyConfig*>(lc->proxies))
         if (cfg->commit)
             proxy_update(cfg);
-    }
     for (auto it = lc->removed_proxies.begin(); it != lc->removed_proxies.end();) {
         if (now - (*it)->deletion_date > kRemovedProxyLingerMs) {
             sip_log(SIP_LOG_MESSAGE, "clearing proxy config for [%s]", (*it)->reg_proxy.c_str());
@@ -462,28 +411,6 @@ int linphone_core_register_account(LinphoneCore* lc, const char* server, const c
     return 0;
 }
 
-void linphone_core_network_changed(LinphoneCore* lc, bool reachable)
-{
-    if (lc == nullptr)
-        return;
-    std::lock_guard g(lc->lock);
-    if (!reachable || !lc->network_reachable) {
-        // Down: registrations read "none" and wait; back up: each goes again at once.
-        if (reachable != lc->network_reachable)
-            linphone_core_set_network_reachable(lc, reachable);
-        for (LinphoneProxyConfig* cfg : lc->proxies)
-            clear_retry(cfg);
-        return;
-    }
-    // Another network: the address the registrar knows may be gone with the old one.
-    sip_log(SIP_LOG_MESSAGE, "Network changed: registering again");
-    for (LinphoneProxyConfig* cfg : lc->proxies) {
-        clear_retry(cfg);
-        if (cfg->reg_sendregister)
-            cfg->commit = true;
-    }
-}
-
 int linphone_core_get_register_state(LinphoneCore* lc)
 {
     if (lc == nullptr)
@@ -504,10 +431,8 @@ int linphone_core_unregister_all(LinphoneCore* lc)
     std::lock_guard g(lc->lock);
     if (lc->vtable.on_global_state)
         lc->vtable.on_global_state(lc, LinphoneGlobalShutdown, "Shutting down");
-    for (LinphoneProxyConfig* cfg : lc->proxies) {
-        clear_retry(cfg);
+    for (LinphoneProxyConfig* cfg : lc->proxies)
         proxy_unregister(cfg);
-    }
     linphone_core_display_status(lc, "Unregistration on done.", 200);
     return 0;
 }
@@ -556,7 +481,6 @@ void linphone_core_on_register_success(SalOp* op, bool registered)
         return;
     }
     char text[300];
-    clear_retry(cfg);
     if (registered) {
         cfg->error = 0;
         linphone_proxy_config_set_state(cfg, LinphoneRegistrationOk, "Registration sucessful");
@@ -576,22 +500,12 @@ void linphone_core_on_register_failure(SalOp* op, int error_class, int kind, con
         return;
     if (details == nullptr || *details == 0)
         details = "no response timeout";
-    // A refresh of a registration that holds fails quietly: the state turns failed (so a
-    // caller that asks is not told it is registered) and the retry goes on in the
-    // background. Only a registration that was not holding reports its failure, which a
-    // caller waiting for it acts on; a call in progress never hangs on a refresh.
-    // An unregistration that fails reports nothing either: the binding was let go already.
-    const bool unregistering = op->expires == 0;
+    // Reported only while the account is not registered: a refresh, or an un-REGISTER, of a
+    // binding that holds fails quietly (the state turns failed, so a caller that asks is not
+    // told it is registered). Nothing registers again by itself: the next call's
+    // registration does.
     const bool refused = error_class == SalErrorFailure && kind == SalReasonForbidden;
-    // Refused credentials stay refused until the account is set up again; anything else
-    // (no answer, a registrar in trouble) is tried again, and each outcome reported. The
-    // wait counts from the failure itself, so it is set before anyone hears of it: one who
-    // acts on the report (or on the state) finds the retry already timed.
-    if (cfg->reg_sendregister && !refused && !unregistering)
-        schedule_retry(cfg);
-    else
-        clear_retry(cfg);
-    if (cfg->state != LinphoneRegistrationOk && !unregistering) {
+    if (cfg->state != LinphoneRegistrationOk) {
         char text[400];
         snprintf(text, sizeof text, "Registration on %s failed: %s", op->route.c_str(), details);
         linphone_core_display_status(lc, text, code);
@@ -603,7 +517,7 @@ void linphone_core_on_register_failure(SalOp* op, int error_class, int kind, con
     else if (error_class == SalErrorNoResponse)
         cfg->error = 1;
     linphone_proxy_config_set_state(cfg, LinphoneRegistrationFailed, details);
-    if (code == 403 && !unregistering && lc->vtable.on_auth_info_needed)
+    if (code == 403 && lc->vtable.on_auth_info_needed)
         lc->vtable.on_auth_info_needed(lc, cfg->realm.c_str(), "");
 }
 

@@ -382,8 +382,8 @@ QString CallViewController::durationText(int seconds)
 void CallViewController::onRegisterFailed(const QVariantMap& info)
 {
     // Only the registration that a call waits for decides it. Once the call went out, a
-    // refresh that fails (the registrar unreachable for a while, a new network) says
-    // nothing about the call: it goes on, and the engine keeps retrying in the background.
+    // registration that fails (a refresh, with the registrar unreachable for a while) says
+    // nothing about the call: it goes on.
     if (placed_ || connected_) {
         qCInfo(lcCallScreen) << "registration failed during the call (" << info.value(QStringLiteral("reason")).toInt()
                              << "); the call goes on";
