@@ -220,6 +220,24 @@ TEST_F(CallScreenPlatformTest, TheFarEndsHangUpEndsTheScreenWithItsText)
     EXPECT_FALSE(CallWrapper::shareCallWrapper().isCalling());
 }
 
+TEST_F(CallScreenPlatformTest, AConnectedCallTheProxyEndsForNoBalanceSaysSo)
+{
+    // The far end answers, then the call is ended with a BYE whose Reason carries the
+    // operator's "no balance" cause 550.
+    startPlatform(localplatform::sip_scenario("uas_bye_reason.xml"));
+    auto screen = call("13800138000");
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(runUntil([&] { return screen->callStateLbl()->text() == QStringLiteral("通话中"); }))
+        << screen->callFailedDesLbl()->text().toStdString();
+    ASSERT_TRUE(runUntil([&] { return screen->beginEndCall(); }));
+    EXPECT_EQ(screen->callStateLbl()->text(), QStringLiteral("呼叫失败"));
+    EXPECT_EQ(screen->callFailedDesLbl()->text(), QStringLiteral("您当前账户余额不足."));
+    h.advance(1000);
+    EXPECT_TRUE(screen->isClosed());
+    EXPECT_EQ(recordCount(), 1);
+    EXPECT_EQ(sipp.wait_exit(10000), 0) << sipp.log();
+}
+
 namespace {
 
 // How many 20 ms frames of the last `seconds` of a recording carry sound (an RMS above 300).
