@@ -174,18 +174,16 @@ TEST_F(CoreRegister, StateReadsNoneAfterTheUnregistrationCompleted)
     auto unreg = expect("REGISTER");
     ASSERT_TRUE(unreg);
     EXPECT_EQ(header(unreg->text, "Expires"), "0");
-    // Registered until the registrar confirms.
-    EXPECT_EQ(linphone_core_get_register_state(&lc), LinphoneRegistrationOk);
-    EXPECT_EQ(lc.default_proxy->state, LinphoneRegistrationOk);
     peer.reply(response_to(unreg->text, 200, "OK"));
     ASSERT_TRUE(wait_status("Unregistration on sip:" + server() + " done.", 200));
     EXPECT_EQ(lc.default_proxy->state, LinphoneRegistrationCleared);
     EXPECT_EQ(linphone_core_get_register_state(&lc), LinphoneRegistrationNone);
 }
 
-// An un-REGISTER the registrar refuses leaves the binding failed; the account was still
-// registered when it failed, so nothing is reported.
-TEST_F(CoreRegister, ARefusedUnregistrationTurnsTheStateFailedAndReportsNothing)
+// The voice-proxy selection drops the registration when another proxy wins, often because
+// the old one went away: the next call must register with the new one at once, not rely on a
+// binding whose un-REGISTER nobody answers.
+TEST_F(CoreRegister, AnUnregistrationLetsTheBindingGoAtOnceWhateverTheRegistrarAnswers)
 {
     register_ok();
     statuses.clear();
@@ -193,7 +191,8 @@ TEST_F(CoreRegister, ARefusedUnregistrationTurnsTheStateFailedAndReportsNothing)
     auto unreg = expect("REGISTER");
     ASSERT_TRUE(unreg);
     EXPECT_EQ(header(unreg->text, "Expires"), "0");
-    EXPECT_EQ(linphone_core_get_register_state(&lc), LinphoneRegistrationOk) << "not answered yet";
+    EXPECT_NE(linphone_core_get_register_state(&lc), LinphoneRegistrationOk) << "not answered yet";
+    // Refused: nothing to report, the binding went already.
     peer.reply(response_to(unreg->text, 403, "Forbidden"));
     ASSERT_TRUE(pump_until([&] { return linphone_core_get_register_state(&lc) == LinphoneRegistrationFailed; }));
     for (const Status& s : statuses)

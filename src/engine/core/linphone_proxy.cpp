@@ -39,8 +39,14 @@ bool proxy_unregister(LinphoneProxyConfig* cfg)
     if (!cfg->reg_sendregister || cfg->op == nullptr || cfg->state == LinphoneRegistrationNone
         || cfg->state == LinphoneRegistrationCleared)
         return false;
-    // The state stays as it is until the registrar answers: cleared on its 2xx, failed else.
-    return sal_unregister(cfg->op) == 0;
+    if (sal_unregister(cfg->op) != 0)
+        return false;
+    // The binding is let go as its un-REGISTER leaves: whatever the registrar answers, or if
+    // it never answers (the voice-proxy selection drops a proxy that went away), the account
+    // no longer counts as registered, and the next call registers afresh where it is told
+    // to instead of calling through the proxy that went away.
+    cfg->state = LinphoneRegistrationProgress;
+    return true;
 }
 
 void remove_proxy(LinphoneCore* lc, LinphoneProxyConfig* cfg)
@@ -500,12 +506,13 @@ void linphone_core_on_register_failure(SalOp* op, int error_class, int kind, con
         return;
     if (details == nullptr || *details == 0)
         details = "no response timeout";
-    // Reported only while the account is not registered: a refresh, or an un-REGISTER, of a
-    // binding that holds fails quietly (the state turns failed, so a caller that asks is not
-    // told it is registered). Nothing registers again by itself: the next call's
-    // registration does.
+    // Reported only while the account is not registered: a refresh of a binding that holds
+    // fails quietly (the state turns failed, so a caller that asks is not told it is
+    // registered). An un-REGISTER that fails reports nothing either: the binding was let go
+    // already. Nothing registers again by itself: the next call's registration does.
+    const bool unregistering = op->expires == 0;
     const bool refused = error_class == SalErrorFailure && kind == SalReasonForbidden;
-    if (cfg->state != LinphoneRegistrationOk) {
+    if (cfg->state != LinphoneRegistrationOk && !unregistering) {
         char text[400];
         snprintf(text, sizeof text, "Registration on %s failed: %s", op->route.c_str(), details);
         linphone_core_display_status(lc, text, code);
@@ -517,7 +524,7 @@ void linphone_core_on_register_failure(SalOp* op, int error_class, int kind, con
     else if (error_class == SalErrorNoResponse)
         cfg->error = 1;
     linphone_proxy_config_set_state(cfg, LinphoneRegistrationFailed, details);
-    if (code == 403 && lc->vtable.on_auth_info_needed)
+    if (code == 403 && !unregistering && lc->vtable.on_auth_info_needed)
         lc->vtable.on_auth_info_needed(lc, cfg->realm.c_str(), "");
 }
 
