@@ -110,10 +110,24 @@ protected:
         peer.reply(response_to(reg.text, 200, "OK", "", "Contact: " + header(reg.text, "Contact") + ";expires=3600\r\n"));
     }
     std::string server() const { return "127.0.0.1:" + std::to_string(peer.port()); }
+    // As the call screen does when the account is not registered.
+    void register_account()
+    {
+        ASSERT_EQ(linphonec_register(server().c_str(), "1001", "e10adc3949ba59abbe56e057f20f883e", "", 1), 0);
+    }
+    // The clock moves on by each of `waits` (seconds) in turn: no REGISTER goes out by itself.
+    void nothing_registers_by_itself(std::initializer_list<int> waits)
+    {
+        for (int s : waits) {
+            advance_s(s);
+            const auto sent = next_register(200);
+            EXPECT_FALSE(sent) << "a REGISTER after " << s << " s more:\n" << sent->text;
+        }
+    }
 
     void register_ok()
     {
-        ASSERT_EQ(linphonec_register(server().c_str(), "1001", "e10adc3949ba59abbe56e057f20f883e", "", 1), 0);
+        register_account();
         auto reg = next_register(3000);
         ASSERT_TRUE(reg);
         answer_ok(*reg);
@@ -166,14 +180,10 @@ TEST_F(LostRegistration, ALostRegistrationWaitsForTheNextCallsRegistration)
 {
     refresh_fails_while_the_registrar_is_down();
     // The registrar is up again: nothing goes to it by itself, however long the wait.
-    for (int s : {30, 60, 600, 3600}) {
-        advance_s(s);
-        const auto sent = next_register(200);
-        EXPECT_FALSE(sent) << "a REGISTER after " << s << " s more:\n" << sent->text;
-    }
+    nothing_registers_by_itself({30, 60, 600, 3600});
     EXPECT_EQ(linphonec_get_register_state(), ENGINE_REGISTER_FAILED);
-    // The next call registers (as the call screen does when the account is not registered).
-    ASSERT_EQ(linphonec_register(server().c_str(), "1001", "e10adc3949ba59abbe56e057f20f883e", "", 1), 0);
+    // The next call registers.
+    register_account();
     auto reg = next_register(3000);
     ASSERT_TRUE(reg);
     answer_ok(*reg);
@@ -184,16 +194,12 @@ TEST_F(LostRegistration, ALostRegistrationWaitsForTheNextCallsRegistration)
 TEST_F(LostRegistration, ARegistrationThatGetsNoAnswerIsNotTriedAgain)
 {
     peer.stop();
-    ASSERT_EQ(linphonec_register(server().c_str(), "1001", "e10adc3949ba59abbe56e057f20f883e", "", 1), 0);
+    register_account();
     // Not registered when it failed: reported, for the call waiting on it.
     ASSERT_TRUE(wait_registration_events(408, 1));
     EXPECT_EQ(linphonec_get_register_state(), ENGINE_REGISTER_FAILED);
     peer.start();
-    for (int s : {30, 60, 600}) {
-        advance_s(s);
-        const auto sent = next_register(200);
-        EXPECT_FALSE(sent) << "a REGISTER after " << s << " s more:\n" << sent->text;
-    }
+    nothing_registers_by_itself({30, 60, 600});
     EXPECT_EQ(registration_events(408), 1);
 }
 

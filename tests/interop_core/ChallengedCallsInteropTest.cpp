@@ -3,113 +3,21 @@
 // calls. Many challenged requests in a row on one registration must all go through: the
 // credentials that the proxy took are marked as working. A nonce gone stale is challenged
 // once more, and that challenge is met too.
-#include "localplatform/LocalPlatform.h"
+#include "engine_behind_proxy.h"
+
 #include "localplatform/process/LoopbackPorts.h"
-#include "localplatform/sip/RelayedRegistrar.h"
 
-#include "engine/api/linphonec.h"
-#include "engine/mediaengine/recording_media_engine.h"
-#include "engine/sip/sip_log.h"
-
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
 using namespace localplatform;
+using namespace interop_test;
 
-constexpr const char* kMd5Password = "e10adc3949ba59abbe56e057f20f883e";
-
-struct Delivered {
-    engine_event_type type;
-    int code;
-    std::string text;
-};
-
-std::mutex g_lock;
-std::vector<Delivered> g_events;
-
-void on_event(engine_event_type type, engine_call_state, const char* text, int code)
-{
-    std::lock_guard g(g_lock);
-    g_events.push_back({type, code, text != nullptr ? text : ""});
-}
-
-class ChallengedCalls : public ::testing::Test, protected RelayedRegistrar {
+class ChallengedCalls : public EngineBehindProxy {
 protected:
-    void SetUp() override
-    {
-        dir = make_run_dir("pavo-challenged");
-        ASSERT_FALSE(dir.empty());
-        const std::string why = start_registrar(dir, kMd5Password, edit);
-        ASSERT_TRUE(why.empty()) << why;
-        if (std::getenv("PAVO_SIP_LOG") != nullptr) {
-            sip_log_set_mask(0xFF);
-            sip_log_set_handler([](int, const char* line, void*) { fprintf(stderr, "sip: %s\n", line); }, nullptr);
-        }
-        {
-            std::lock_guard g(g_lock);
-            g_events.clear();
-        }
-        LinphoneCoreOptions o;
-        o.local_ip_probe = "127.0.0.1";
-        linphonec_set_core_options(o);
-        ASSERT_EQ(linphonec_set_media_engine(&engine), 0);
-        ASSERT_EQ(linphonec_set_event_callback(on_event), 0);
-        ASSERT_EQ(linphonec_start(nullptr, "linux", "pavo", "1.0"), 0);
-    }
-
-    void TearDown() override
-    {
-        linphonec_destroy();
-        linphonec_stop_idle();
-        linphonec_clear_media_engine();
-        sipp.stop();
-        stop_registrar();
-        if (!HasFailure())
-            fs::remove_all(dir);
-        else
-            std::cerr << "logs kept in " << dir << "\n";
-    }
-
-    // Index of the first event of `type` with `code` at or after `from`; -1 on time-out.
-    int wait_event(engine_event_type type, int code, size_t from, int ms = 10000)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
-            {
-                std::lock_guard g(g_lock);
-                for (size_t i = from; i < g_events.size(); ++i)
-                    if (g_events[i].type == type && g_events[i].code == code)
-                        return int(i);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return -1;
-    }
-    size_t event_count()
-    {
-        std::lock_guard g(g_lock);
-        return g_events.size();
-    }
-    std::string events_text()
-    {
-        std::lock_guard g(g_lock);
-        std::string s;
-        for (const Delivered& d : g_events)
-            s += std::to_string(int(d.type)) + "/" + std::to_string(d.code) + " " + d.text + "\n";
-        return s;
-    }
+    ChallengedCalls() : EngineBehindProxy("pavo-challenged") {}
+    void stop_peers() override { sipp.stop(); }
 
     void start_answering(int calls)
     {
@@ -122,10 +30,7 @@ protected:
         ASSERT_TRUE(why.empty()) << why;
     }
 
-    std::function<std::string(std::string)> edit;
-    std::string dir;
     PeerProcess sipp;
-    RecordingMediaEngine engine;
 };
 
 // kamailio as it meets credentials whose nonce has gone stale (it answers them with a new
@@ -163,9 +68,7 @@ TEST_F(ChallengedCalls, FiveCallsInARowOnOneRegistrationAllConnect)
     constexpr int kCalls = 5;
     start_answering(kCalls);
 
-    const std::string server = "127.0.0.1:" + std::to_string(rport);
-    ASSERT_EQ(linphonec_register(server.c_str(), "1001", kMd5Password, "", 1), 0);
-    ASSERT_GE(wait_event(ENGINE_EVENT_REGISTRATION, 200, 0), 0) << events_text() << kamailio.log();
+    register_account();
 
     for (int n = 1; n <= kCalls; ++n) {
         SCOPED_TRACE(n);
@@ -185,9 +88,7 @@ TEST_F(StaleNonce, TheRegistrarsAndTheProxysChallengeOfAStaleNonceAreMet)
     ASSERT_NE(read_file(dir + "/kamailio.cfg").find("stale_invite"), std::string::npos)
         << "the proxy's configuration changed: this test re-challenges after consume_credentials()";
     start_answering(1);
-    const std::string server = "127.0.0.1:" + std::to_string(rport);
-    ASSERT_EQ(linphonec_register(server.c_str(), "1001", kMd5Password, "", 1), 0);
-    ASSERT_GE(wait_event(ENGINE_EVENT_REGISTRATION, 200, 0), 0) << events_text() << kamailio.log();
+    register_account();
     const size_t from = event_count();
     ASSERT_EQ(linphonec_call("13800138000"), 0);
     ASSERT_GE(wait_event(ENGINE_EVENT_CALL_PROGRESS, 200, from), 0) << events_text() << kamailio.log();

@@ -4,106 +4,32 @@
 // engine runs in this process and places the call; the far end is sipp, whose message log
 // shows what reached it. No digest of the subscriber's password may ever reach it, while
 // the proxy's own challenges (401 to the REGISTER, 407 to every INVITE) are still met.
-#include "localplatform/LocalPlatform.h"
+#include "engine_behind_proxy.h"
+
 #include "localplatform/process/LoopbackPorts.h"
-#include "localplatform/sip/RelayedRegistrar.h"
 
-#include "engine/api/linphonec.h"
-#include "engine/mediaengine/recording_media_engine.h"
-#include "engine/sip/sip_log.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cctype>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-namespace fs = std::filesystem;
-
 namespace {
 
 using namespace localplatform;
+using namespace interop_test;
 
-constexpr const char* kMd5Password = "e10adc3949ba59abbe56e057f20f883e";
 // The realm the far end's challenge names: the proxy's own (its host, read from the From),
 // an empty one, or none at all.
 constexpr const char* kProxyRealm = "realm=\"[$realm]\", ";
 constexpr const char* kEmptyRealm = "realm=\"\", ";
 constexpr const char* kNoRealm = "";
 
-struct Delivered {
-    engine_event_type type;
-    int code;
-    std::string text;
-};
-
-std::mutex g_lock;
-std::vector<Delivered> g_events;
-
-void on_event(engine_event_type type, engine_call_state, const char* text, int code)
-{
-    std::lock_guard g(g_lock);
-    g_events.push_back({type, code, text != nullptr ? text : ""});
-}
-
-// The lines of `text` (a sipp message log) that carry credentials, whatever their case.
-std::vector<std::string> credential_lines(const std::string& text)
-{
-    std::vector<std::string> found;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        std::string low = line;
-        std::transform(low.begin(), low.end(), low.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        if (low.rfind("authorization:", 0) == 0 || low.rfind("proxy-authorization:", 0) == 0)
-            found.push_back(line);
-    }
-    return found;
-}
-
-class FarEndChallenge : public ::testing::Test, protected RelayedRegistrar {
+class FarEndChallenge : public EngineBehindProxy {
 protected:
-    void SetUp() override
-    {
-        dir = make_run_dir("pavo-far-challenge");
-        ASSERT_FALSE(dir.empty());
-        const std::string why = start_registrar(dir, kMd5Password);
-        ASSERT_TRUE(why.empty()) << why;
-        if (std::getenv("PAVO_SIP_LOG") != nullptr) {
-            sip_log_set_mask(0xFF);
-            sip_log_set_handler([](int, const char* line, void*) { fprintf(stderr, "sip: %s\n", line); }, nullptr);
-        }
-        {
-            std::lock_guard g(g_lock);
-            g_events.clear();
-        }
-        LinphoneCoreOptions o;
-        o.local_ip_probe = "127.0.0.1";
-        linphonec_set_core_options(o);
-        ASSERT_EQ(linphonec_set_media_engine(&engine), 0);
-        ASSERT_EQ(linphonec_set_event_callback(on_event), 0);
-        ASSERT_EQ(linphonec_start(nullptr, "linux", "pavo", "1.0"), 0);
-    }
-
-    void TearDown() override
-    {
-        linphonec_destroy();
-        linphonec_stop_idle();
-        linphonec_clear_media_engine();
-        far_end.stop();
-        stop_registrar();
-        if (!HasFailure())
-            fs::remove_all(dir);
-        else
-            std::cerr << "logs kept in " << dir << "\n";
-    }
+    FarEndChallenge() : EngineBehindProxy("pavo-far-challenge") {}
+    void stop_peers() override { far_end.stop(); }
 
     // The far end behind the proxy: sipp playing the scenario template `name` with its
     // placeholders filled; what it receives and sends goes to far_msg_<n>.log, one a far end.
@@ -133,60 +59,6 @@ protected:
                                  "Content-Length: 0\n\n]]></send>";
         start_far_end("uas_challenge_invite.xml.in",
                       {{"@STATUS@", status}, {"@HEADER@", header}, {"@REALM@", realm}, {"@RINGING@", ringing ? ring : ""}});
-    }
-
-    void register_account()
-    {
-        const std::string server = "127.0.0.1:" + std::to_string(rport);
-        ASSERT_EQ(linphonec_register(server.c_str(), "1001", kMd5Password, "", 1), 0);
-        ASSERT_GE(wait_event(ENGINE_EVENT_REGISTRATION, 200, 0), 0) << events_text() << kamailio.log();
-    }
-
-    // Index of the first event of `type` (with `code`, unless -1) at or after `from`; -1
-    // on time-out.
-    int wait_event(engine_event_type type, int code, size_t from, int ms = 10000)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        do {
-            {
-                std::lock_guard g(g_lock);
-                for (size_t i = from; i < g_events.size(); ++i)
-                    if (g_events[i].type == type && (code < 0 || g_events[i].code == code))
-                        return int(i);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        } while (std::chrono::steady_clock::now() < until);
-        return -1;
-    }
-    // Index of the first failure of the call (an answer above 200) or end at or after
-    // `from`; -1 on time-out.
-    int wait_call_over(size_t from, int ms = 10000)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        do {
-            {
-                std::lock_guard g(g_lock);
-                for (size_t i = from; i < g_events.size(); ++i)
-                    if ((g_events[i].type == ENGINE_EVENT_CALL_PROGRESS && g_events[i].code > 200)
-                        || g_events[i].type == ENGINE_EVENT_CALL_END)
-                        return int(i);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        } while (std::chrono::steady_clock::now() < until);
-        return -1;
-    }
-    size_t event_count()
-    {
-        std::lock_guard g(g_lock);
-        return g_events.size();
-    }
-    std::string events_text()
-    {
-        std::lock_guard g(g_lock);
-        std::string s;
-        for (const Delivered& d : g_events)
-            s += std::to_string(int(d.type)) + "/" + std::to_string(d.code) + " " + d.text + "\n";
-        return s;
     }
 
     std::string far_log() const { return read_file(msg_log); }
@@ -220,10 +92,19 @@ protected:
         ASSERT_EQ(linphonec_call("13800138000"), 0);
     }
 
-    std::string dir, msg_log;
+    // The first failure of the call (an answer above 200) or its end at or after `from`.
+    int wait_call_over(size_t from, int ms = 10000)
+    {
+        return wait_for(
+            [](const Delivered& d) {
+                return (d.type == ENGINE_EVENT_CALL_PROGRESS && d.code > 200) || d.type == ENGINE_EVENT_CALL_END;
+            },
+            from, ms);
+    }
+
+    std::string msg_log;
     int far_ends = 0;
     PeerProcess far_end;
-    RecordingMediaEngine engine;
 };
 
 struct InviteCase {

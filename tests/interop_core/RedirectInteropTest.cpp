@@ -5,6 +5,8 @@
 // a proxy does; it challenges in the proxy's realm (read from the INVITE's From), and no
 // digest of the subscriber's password may ever reach it. A 3xx the client cannot follow
 // ends the call at once.
+#include "engine_behind_proxy.h"
+
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/process/LoopbackPorts.h"
 #include "localplatform/sip/RelayedRegistrar.h"
@@ -24,24 +26,11 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace localplatform;
+using interop_test::credential_lines;
 
 constexpr const char* kPlainPassword = "123456";
 constexpr const char* kMd5Password = "e10adc3949ba59abbe56e057f20f883e";
 constexpr int kCallFailed = 4; // pavo-call's exit status for a call that did not connect
-
-// The lines of `text` (a sipp message log) that carry credentials, whatever their case.
-std::vector<std::string> credential_lines(const std::string& text)
-{
-    std::vector<std::string> found;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        std::string low = line;
-        std::transform(low.begin(), low.end(), low.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        if (low.rfind("authorization:", 0) == 0 || low.rfind("proxy-authorization:", 0) == 0)
-            found.push_back(line);
-    }
-    return found;
-}
 
 size_t count_of(const std::string& text, const std::string& what)
 {
