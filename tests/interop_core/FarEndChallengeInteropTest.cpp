@@ -121,6 +121,11 @@ TEST_F(FarEndChallenge, AChallengeOfTheInviteFromBeyondTheProxyGetsNoDigest)
     // on; the call fails with the far end's answer, and its challenge is not met.
     const InviteCase cases[] = {
         {"a 401, as a user agent challenges", "401 Unauthorized", "WWW-Authenticate", kProxyRealm, false},
+        {"a 401 naming an empty realm", "401 Unauthorized", "WWW-Authenticate", kEmptyRealm, false},
+        // Just as the proxy challenges, before any ringing: met once as a stale nonce's, and
+        // what that sends stops at the proxy, which knows no such nonce and challenges again.
+        {"a 407 in the proxy's realm before it rang", "407 Proxy Authentication Required", "Proxy-Authenticate",
+         kProxyRealm, false},
         {"a 407 after the far end rang", "407 Proxy Authentication Required", "Proxy-Authenticate", kProxyRealm,
          true},
         {"a 407 naming an empty realm", "407 Proxy Authentication Required", "Proxy-Authenticate", kEmptyRealm,
