@@ -43,6 +43,23 @@ protected:
         EXPECT_TRUE(until([&] { return screen->hasRunningTimers(); }));
         return screen;
     }
+    // A direct call that connected and ran `seconds`, then ended by the engine's event: the
+    // screen shows `state` and `why`, closes a second later and kept the talk time.
+    void expectConnectedCallEndsWith(int seconds, int type, int code, const char* text, const QString& state,
+                                     const QString& why)
+    {
+        SCOPED_TRACE(text);
+        auto screen = direct();
+        connected();
+        h.advance(seconds * 1000);
+        engineEvent(type, code, text);
+        h.settle();
+        EXPECT_EQ(screen->callStateLbl()->text(), state);
+        EXPECT_EQ(screen->callFailedDesLbl()->text(), why);
+        h.advance(1000);
+        EXPECT_TRUE(screen->isClosed());
+        EXPECT_EQ(screen->callTimeCount(), seconds);
+    }
     ui::Button* boardButton(CallViewController& s, int tag)
     {
         for (QWidget* w : s.functionBoardView()->subviews())
@@ -226,19 +243,9 @@ TEST_F(CallScreenTest, AConnectedCallThatLosesItsConnectionSaysSo)
                  {5, 2, "Call terminated.(Rtp timeout)"},
                  {3, 408, "No response."},
                  {3, 530, "Server unreachable"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        auto screen = direct();
-        connected();
-        h.advance(3000);
-        engineEvent(c.type, c.code, c.text);
-        h.settle();
-        EXPECT_EQ(screen->callStateLbl()->text(), QStringLiteral("通话结束"));
-        EXPECT_EQ(screen->callFailedDesLbl()->text(), QStringLiteral("通话连接已中断，请检查网络后重新拨打"));
-        h.advance(1000);
-        EXPECT_TRUE(screen->isClosed());
-        EXPECT_EQ(screen->callTimeCount(), 3);
-    }
+    for (const Case& c : cases)
+        expectConnectedCallEndsWith(3, c.type, c.code, c.text, QStringLiteral("通话结束"),
+                                    QStringLiteral("通话连接已中断，请检查网络后重新拨打"));
     // Before the answer, the same failure still means the number was not reached.
     auto screen = direct();
     engineEvent(5, 2, "RTP recv timeout");
@@ -262,19 +269,8 @@ TEST_F(CallScreenTest, AConnectedCallEndedForANamedReasonShowsThatReasonsText)
         {3, 502, "Account has frozen", QStringLiteral("您的账户已被冻结，请联系客服。")},
         {3, 503, "Account has expired", QStringLiteral("您拨打的号码未能接通，请稍后重新拨打。")},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        auto screen = direct();
-        connected();
-        h.advance(2000);
-        engineEvent(c.type, c.code, c.text);
-        h.settle();
-        EXPECT_EQ(screen->callStateLbl()->text(), QStringLiteral("呼叫失败"));
-        EXPECT_EQ(screen->callFailedDesLbl()->text(), c.shown);
-        h.advance(1000);
-        EXPECT_TRUE(screen->isClosed());
-        EXPECT_EQ(screen->callTimeCount(), 2);
-    }
+    for (const Case& c : cases)
+        expectConnectedCallEndsWith(2, c.type, c.code, c.text, QStringLiteral("呼叫失败"), c.shown);
 }
 
 TEST_F(CallScreenTest, EventsAfterTheHangUpKeepNothingAlive)
