@@ -2,7 +2,8 @@
 // datagram arriving on the listening port is unwrapped when it carries the header and
 // forwarded plain to the upstream SIP server from a socket of its own per sender;
 // what upstream sends back to that socket returns to the sender, wrapped again when the
-// sender spoke wrapped. Loopback only. Each new sender is printed ("sender <port>"), and
+// sender spoke wrapped and the wrapped datagram is no longer than 1430 bytes (anything
+// longer goes back plain). Loopback only. Each new sender is printed ("sender <port>"), and
 // "wrapped sender <port>" once it speaks wrapped.
 //
 // As an operator's voice proxy does, it answers the clients' reachability probes itself
@@ -215,7 +216,9 @@ int main(int argc, char** argv)
                        reinterpret_cast<const sockaddr*>(&upstream), sizeof upstream);
             } else {
                 Sender* s = owners[i];
-                if (s->wrapped) {
+                // The wrapper carries nothing longer than SIP_PACKET_MAX_UNWRAP bytes: a
+                // longer answer (a 3xx naming many places) goes back plain.
+                if (s->wrapped && n + SIP_PACKET_OVERHEAD <= SIP_PACKET_MAX_UNWRAP) {
                     std::vector<unsigned char> out(size_t(n) + 16);
                     int out_len = 0;
                     sip_packet_encode(reinterpret_cast<char*>(buf.data()), int(n), out.data(), &out_len,

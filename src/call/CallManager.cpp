@@ -127,13 +127,6 @@ bool CallManager::sp_start()
     SelectVPSController::shareInstance().setVoiceAccount(this);
     const int started = linphonec_start(nullptr, platform().toUtf8().constData(), name().toUtf8().constData(),
                                         version().toUtf8().constData());
-    // A registration lost with the network comes back as soon as there is one again.
-    networkWatch_ = std::make_unique<NetworkWatch>([] { return DeviceInfo::shared().network(); },
-                                                   [](NetworkKind kind) {
-                                                       qCInfo(lcCall) << "network changed:" << int(kind);
-                                                       linphonec_network_changed(kind != NetworkKind::None);
-                                                   });
-    networkWatch_->start(Scheduler::shared());
     // The packaged ring-back tone; a wave file where the package has no MP3 one.
     QString ring = Resources::pathForResource(QStringLiteral("CallDailling"), QStringLiteral("mp3"));
     if (ring.isEmpty())
@@ -222,9 +215,6 @@ bool CallManager::sp_unregister()
 
 bool CallManager::sp_destory()
 {
-    // The watch ends with the engine it serves; its timer lives on the scheduler of the
-    // start, which may not outlive it.
-    networkWatch_.reset();
     const bool ok = linphonec_destroy() == 0;
     linphonec_clear_media_engine();
     delete engine_;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/NetworkWatch.h"
 #include "call/VoiceAccount.h"
 #include "engine/api/engine_event.h"
 
@@ -104,5 +103,4 @@ private:
     std::vector<std::function<void()>> afterCall_;
     MediaEngineFactory factory_;
     qm_media_engine::MediaEngineInterface* engine_ = nullptr;
-    std::unique_ptr<NetworkWatch> networkWatch_;
 };

@@ -8,8 +8,8 @@
 
 // Tells when the handset's network goes away, comes back or becomes another kind (Wi-Fi
 // and cellular): it reads the device's network every few seconds on the scheduler and
-// calls `changed` with the new kind on each change (the call engine re-registers, the
-// server detection searches again). The first reading only sets the starting point.
+// calls `changed` with the new kind on each change (the server detection searches again).
+// The first reading only sets the starting point.
 class NetworkWatch {
 public:
     static constexpr qint64 kIntervalMs = 3000;

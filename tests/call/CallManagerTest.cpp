@@ -5,7 +5,6 @@
 #include "engine/api/linphonec.h"
 #include "engine/mediaengine/recording_media_engine.h"
 #include "platform/Clock.h"
-#include "platform/DeviceInfo.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/SoundPlayer.h"
@@ -70,9 +69,6 @@ protected:
         clock = std::make_shared<ManualClock>();
         scheduler = std::make_shared<VirtualScheduler>(clock);
         Scheduler::install(scheduler);
-        // The engine's network watch reads this device, not the machine's network manager,
-        // whose presence differs between machines.
-        DeviceInfo::install(std::make_shared<FixedDeviceInfo>());
         player = std::make_shared<CountingPlayer>();
         SoundPlayer::install(player);
         for (const char* name : {"callRing", "callConnect", "callFailed", "callRegisterFailed"})
@@ -91,7 +87,6 @@ protected:
         CallManager::shareInstance().setRingFilePath(QString());
         SoundPlayer::install(nullptr);
         Scheduler::install(nullptr);
-        DeviceInfo::install(nullptr);
     }
 
     // Starts the engine with a recording media engine (once per test process).

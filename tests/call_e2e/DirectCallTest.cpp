@@ -97,9 +97,10 @@ TEST(DirectCall, FarEndHangUpGivesCallFailedWithReasonOne)
 
 TEST(DirectCall, AmrInEachPayloadFormCarriesAudioBothWays)
 {
-    // Our offer holds AMR bandwidth-efficient (107) and octet-aligned (108); the far end
-    // answers with one of them, and the call sends and receives in that form (sipp echoes
-    // our packets: they come back in the form we sent, and must decode).
+    // Our offer holds AMR under 107 (bandwidth-efficient); a far end may answer it in either
+    // form, the octet-aligned one under a number of its own, and the call sends and receives
+    // in the form and under the number the answer took (sipp echoes our packets: they come
+    // back in the form we sent, and must decode).
     struct Row {
         const char* far_codec;
         const char* codec_line;

@@ -65,6 +65,22 @@ protected:
         return atoi(text.substr(text.find("127.0.0.1:") + 10).c_str());
     }
 
+    // Waits until the call fails with `phrase` and `code` (true), or `method` goes out again
+    // (false, that request in `again`).
+    bool fails_without_sending(const std::string& method, const std::string& phrase, int code,
+                               std::optional<Datagram>* again)
+    {
+        pump_until([&] {
+            if (has_status(phrase, code))
+                return true;
+            auto d = peer.receive(1);
+            if (d && d->text.rfind(method + " ", 0) == 0 && seen_requests.insert(d->text).second)
+                *again = d;
+            return again->has_value();
+        });
+        return !again->has_value() && has_status(phrase, code);
+    }
+
     LinphoneCall* call = nullptr;
     int branch = 0;
 };
@@ -76,14 +92,14 @@ TEST_F(CoreCall, DialledNumberGoesToTheProxyWithTheOfferAndConnects)
     EXPECT_EQ(invite->text.rfind("INVITE sip:13800138000@" + server() + " SIP/2.0", 0), 0u);
     EXPECT_EQ(header(invite->text, "Subject"), "Phone call");
     std::string sdp = body(invite->text);
-    // AMR in both payload forms: bandwidth-efficient (107) and octet-aligned (108).
-    EXPECT_NE(sdp.find("m=audio 15004 RTP/AVP 107 108 18 101"), std::string::npos) << sdp;
-    EXPECT_NE(sdp.find("a=rtpmap:107 AMR/8000"), std::string::npos);
+    // AMR, G.729 without annex B and telephone events 0-11: nothing else.
+    EXPECT_NE(sdp.find("\r\nm=audio 15004 RTP/AVP 107 18 101\r\na=rtpmap:107 AMR/8000\r\n"
+                       "a=rtpmap:18 G729/8000\r\na=fmtp:18 annexb=no\r\n"
+                       "a=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-11\r\n"),
+              std::string::npos)
+        << sdp;
     EXPECT_EQ(sdp.find("a=fmtp:107"), std::string::npos) << sdp;
-    EXPECT_NE(sdp.find("a=rtpmap:108 AMR/8000"), std::string::npos);
-    EXPECT_NE(sdp.find("a=fmtp:108 octet-align=1"), std::string::npos);
-    EXPECT_NE(sdp.find("a=fmtp:18 annexb=no"), std::string::npos);
-    EXPECT_NE(sdp.find("a=fmtp:101 0-11"), std::string::npos);
+    EXPECT_EQ(sdp.find("m=", sdp.find("m=audio") + 1), std::string::npos) << sdp;
     EXPECT_TRUE(has_status("Contacting <sip:13800138000@" + server() + ">", 0));
     EXPECT_EQ(call->state, LinphoneCallOutgoingProgress);
 
@@ -126,6 +142,7 @@ TEST_F(CoreCall, AnAmrAnswerStartsTheMediaInTheFormAndUnderTheNumberItChose)
         int payload;
         const char* fmtp;
     } rows[] = {
+        // Octet-aligned, under a number of the far end's own.
         {"108 101", "a=rtpmap:108 AMR/8000\r\na=fmtp:108 octet-align=1\r\n", 108, "octet-align=1"},
         {"107 101", "a=rtpmap:107 AMR/8000\r\n", 107, ""},
     };
@@ -392,7 +409,12 @@ TEST_F(CoreCall, ARedirectionThatCannotBeFollowedEndsTheCallAtOnceAsRedirected)
         ASSERT_NE(linphone_core_place_call(&lc, "13800138000"), nullptr);
         auto invite = expect("INVITE");
         ASSERT_TRUE(invite);
-        peer.reply(response_to(invite->text, 302, "Moved Temporarily", "pr", c.contacts));
+        // The proxy sends plain what is too long for its wrapper (the hundred places).
+        const std::string moved = response_to(invite->text, 302, "Moved Temporarily", "pr", c.contacts);
+        if (moved.size() + SIP_PACKET_OVERHEAD > SIP_PACKET_MAX_UNWRAP)
+            peer.send_plain(moved, invite->from_port);
+        else
+            peer.reply(moved);
         int followed = 0;
         for (auto again = expect("INVITE", 300); again; again = expect("INVITE", 300))
             ++followed;
@@ -629,6 +651,116 @@ TEST_F(CoreCall, EveryInviteChallengedStillConnectsFiveCallsInARow)
         ASSERT_TRUE(bye);
         peer.reply(response_to(bye->text, 200, "OK"));
         pump(20);
+    }
+}
+
+// The proxy challenges each INVITE in the registrar's realm before it passes it on; a
+// challenge that its realm, its kind or the INVITE's progress shows to come from beyond the
+// proxy (relayed by it, so from its address) is not met: the call ends with its answer.
+TEST_F(CoreCall, AChallengeOfTheInviteRelayedFromBeyondTheProxyIsNotMet)
+{
+    struct Case {
+        const char* name;
+        bool ringing; // the far end rang first: the proxy passed the INVITE on
+        int code;
+        const char* phrase;
+        const char* challenge;
+    } cases[] = {
+        {"a 401, as a user agent challenges", false, 401, "Unauthorized",
+         "WWW-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"far1\"\r\n"},
+        {"a 407 after the far end rang", true, 407, "Proxy Authentication Required",
+         "Proxy-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"far2\"\r\n"},
+        {"a 407 naming an empty realm", false, 407, "Proxy Authentication Required",
+         "Proxy-Authenticate: Digest realm=\"\", nonce=\"far3\"\r\n"},
+        {"a 407 naming no realm", false, 407, "Proxy Authentication Required",
+         "Proxy-Authenticate: Digest nonce=\"far4\"\r\n"},
+        {"a 407 naming a realm not the registrar's", false, 407, "Proxy Authentication Required",
+         "Proxy-Authenticate: Digest realm=\"elsewhere\", nonce=\"far5\"\r\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto invite = dial();
+        ASSERT_TRUE(invite);
+        peer.reply(response_to(invite->text, 407, "Proxy Authentication Required", "px",
+                               "Proxy-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"p" + std::to_string(++n) + "\"\r\n"));
+        auto again = expect("INVITE");
+        ASSERT_TRUE(again) << "the proxy's own challenge was not met";
+        EXPECT_NE(header(again->text, "Proxy-Authorization"), "");
+        peer.reply(response_to(again->text, 100, "Trying"));
+        if (c.ringing)
+            peer.reply(response_to(again->text, 180, "Ringing", "far"));
+        peer.reply(response_to(again->text, c.code, c.phrase, "far", c.challenge));
+        std::optional<Datagram> resent;
+        ASSERT_TRUE(fails_without_sending("INVITE", c.phrase, c.code, &resent))
+            << "the INVITE went again:\n" << (resent ? resent->text : "(nothing, and the call did not fail)");
+        EXPECT_EQ(linphone_core_get_current_call(&lc), nullptr);
+        for (auto d = expect("INVITE", 300); d; d = expect("INVITE", 300))
+            ADD_FAILURE() << "the INVITE went again:\n" << d->text;
+    }
+}
+
+// The proxy re-challenges an INVITE whose nonce went stale (kamailio with a new challenge
+// like the first): that is met once; a further challenge of the same INVITE is not.
+TEST_F(CoreCall, TheProxysReChallengeOfTheInviteIsMetOnce)
+{
+    auto invite = dial();
+    ASSERT_TRUE(invite);
+    peer.reply(response_to(invite->text, 407, "Proxy Authentication Required", "px",
+                           "Proxy-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"s1\"\r\n"));
+    auto second = expect("INVITE");
+    ASSERT_TRUE(second);
+    EXPECT_NE(header(second->text, "Proxy-Authorization").find("nonce=\"s1\""), std::string::npos);
+    peer.reply(response_to(second->text, 407, "Proxy Authentication Required", "px",
+                           "Proxy-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"s2\"\r\n"));
+    auto third = expect("INVITE");
+    ASSERT_TRUE(third) << "the re-challenge was not met";
+    EXPECT_NE(header(third->text, "Proxy-Authorization").find("nonce=\"s2\""), std::string::npos);
+    answer(*third, answer_sdp(12000, "18 101"));
+    ASSERT_TRUE(wait_status("Connected. By <sip:13800138000@" + server() + ">.", 200));
+    ASSERT_TRUE(expect("ACK"));
+    EXPECT_EQ(linphone_core_hangup_all(&lc), 0);
+    auto bye = expect("BYE");
+    ASSERT_TRUE(bye);
+    peer.reply(response_to(bye->text, 200, "OK"));
+
+    // Challenged a third time: given up with that answer.
+    invite = dial();
+    ASSERT_TRUE(invite);
+    for (const char* nonce : {"t1", "t2", "t3"}) {
+        peer.reply(response_to(invite->text, 407, "Proxy Authentication Required", "px",
+                               std::string("Proxy-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"") + nonce + "\"\r\n"));
+        if (std::string(nonce) == "t3")
+            break;
+        invite = expect("INVITE");
+        ASSERT_TRUE(invite) << nonce;
+    }
+    std::optional<Datagram> resent;
+    ASSERT_TRUE(fails_without_sending("INVITE", "Proxy Authentication Required", 407, &resent))
+        << "the INVITE went again:\n" << (resent ? resent->text : "(nothing, and the call did not fail)");
+    for (auto d = expect("INVITE", 300); d; d = expect("INVITE", 300))
+        ADD_FAILURE() << "the INVITE went again:\n" << d->text;
+}
+
+// The proxy routes requests inside the call loosely and never challenges them: a challenge
+// of the BYE, though it comes from the proxy's address, is the far end's.
+TEST_F(CoreCall, AChallengeOfTheByeIsNotMet)
+{
+    for (const char* challenge : {"WWW-Authenticate", "Proxy-Authenticate"}) {
+        SCOPED_TRACE(challenge);
+        auto invite = dial();
+        ASSERT_TRUE(invite);
+        answer(*invite, answer_sdp(12000, "18 101"));
+        ASSERT_TRUE(wait_status("Connected. By <sip:13800138000@" + server() + ">.", 200));
+        ASSERT_TRUE(expect("ACK"));
+        EXPECT_EQ(linphone_core_hangup_all(&lc), 0);
+        auto bye = expect("BYE");
+        ASSERT_TRUE(bye);
+        const bool www = std::string(challenge) == "WWW-Authenticate";
+        peer.reply(response_to(bye->text, www ? 401 : 407, www ? "Unauthorized" : "Proxy Authentication Required", "",
+                               std::string(challenge) + ": Digest realm=\"127.0.0.1\", nonce=\"b1\"\r\n"));
+        for (auto d = expect("BYE", 300); d; d = expect("BYE", 300))
+            ADD_FAILURE() << "the BYE went again:\n" << d->text;
     }
 }
 

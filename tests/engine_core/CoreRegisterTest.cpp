@@ -124,12 +124,15 @@ TEST_F(CoreRegister, RefreshBeforeExpiryReportsSuccessAgainAndAFailedRefreshOnly
     for (const Status& s : statuses)
         EXPECT_EQ(s.text.find("failed"), std::string::npos) << s.text;
 
-    // The retry starts from the failed state: its failure is reported.
+    // Nothing registers again by itself: the next call's registration does, and as the
+    // account is no longer registered, its failure is reported.
+    advance(int64_t(3600) * 1000);
+    EXPECT_FALSE(expect("REGISTER", 300)) << "a REGISTER of its own after the failed refresh";
     statuses.clear();
-    advance(30000);
-    auto retry = expect("REGISTER");
-    ASSERT_TRUE(retry) << "no retry 30 s after the failed refresh";
-    peer.reply(response_to(retry->text, 503, "Service Unavailable"));
+    ASSERT_EQ(setup_account(), 0);
+    auto next = expect("REGISTER");
+    ASSERT_TRUE(next);
+    peer.reply(response_to(next->text, 503, "Service Unavailable"));
     ASSERT_TRUE(wait_status("Registration on sip:" + server() + " failed: Service Unavailable", 503));
     EXPECT_EQ(linphone_core_get_register_state(&lc), LinphoneRegistrationFailed);
 }
@@ -173,6 +176,7 @@ TEST_F(CoreRegister, StateReadsNoneAfterTheUnregistrationCompleted)
     EXPECT_EQ(header(unreg->text, "Expires"), "0");
     peer.reply(response_to(unreg->text, 200, "OK"));
     ASSERT_TRUE(wait_status("Unregistration on sip:" + server() + " done.", 200));
+    EXPECT_EQ(lc.default_proxy->state, LinphoneRegistrationCleared);
     EXPECT_EQ(linphone_core_get_register_state(&lc), LinphoneRegistrationNone);
 }
 

@@ -255,7 +255,7 @@ TEST(Sdp, FinalMediaOfAnAnswerPointsAtThePeer)
 
 TEST(Sdp, ComfortNoiseAndAmrFormAreNegotiatedBesideTheCodec)
 {
-    // Our offer with comfort noise (13); answers and offers of real peers.
+    // An offer with comfort noise (13); answers and offers of real peers.
     Media local = local_offer();
     SalPayloadList& payloads = local->streams[0].payloads;
     payloads.clear();
@@ -317,7 +317,7 @@ TEST(Sdp, ComfortNoiseAndAmrFormAreNegotiatedBesideTheCodec)
 
 TEST(Sdp, AmrOfferedInBothFormsTakesTheFormTheAnswerChose)
 {
-    // Our offer: AMR bandwidth-efficient (107) and octet-aligned (108), G.729, events.
+    // An offer of AMR bandwidth-efficient (107) and octet-aligned (108), G.729, events.
     Media local = local_offer();
     SalPayloadList& payloads = local->streams[0].payloads;
     payloads.clear();

@@ -111,7 +111,8 @@ TEST(SipPacket, DatagramsThatAreLeftAsTheyArrived)
     const std::string plain = "SIP/2.0 200 OK\r\nVia: SIP/2.0/UDP 1.2.3.4\r\n\r\n";
     std::vector<UntouchedCase> cases = {
         {"plain status line", {plain.begin(), plain.end()}, 0},
-        {"longer than any length field can tell", marked(SIP_PACKET_MAX_UNWRAP + 1, 0xFFFF), 1},
+        {"1431 bytes, one over the longest unwrapped", marked(1431, 1417), 1},
+        {"longer than any length field can tell", marked(SIP_PACKET_OVERHEAD + 0xFFFF + 1, 0xFFFF), 1},
         {"length field 500, 400 bytes after header", marked(413, 500), 1},
         {"marker only, shorter than the header", marked(8, 0), 1},
         {"header but length field 1 past the end", marked(13 + 10, 11), 1},

@@ -87,4 +87,25 @@ TEST_F(Robustness, BrokenDatagramsAreDroppedAndTheStackGoesOn)
     EXPECT_EQ(header(ok->text, "Call-ID"), final_id);
 }
 
+// The voice proxy wraps nothing longer than 1430 bytes: a wrapped datagram of 1431 goes to
+// the parser as it arrived and is dropped, one of 1430 is taken.
+TEST_F(Robustness, AWrappedDatagramOver1430BytesIsDropped)
+{
+    const auto padded = [&](const std::string& branch, int datagram) {
+        std::string m = good_options(port, peer.port(), branch);
+        const std::string fill = "X-Fill: ";
+        const size_t text = size_t(datagram - SIP_PACKET_OVERHEAD);
+        m.insert(m.find("Content-Length"), fill + std::string(text - m.size() - fill.size() - 2, 'x') + "\r\n");
+        EXPECT_EQ(m.size(), text);
+        return m;
+    };
+    peer.send_wrapped(padded("z9hG4bKlong", 1431), port);
+    peer.send_wrapped(padded("z9hG4bKfits", 1430), port);
+    Event e = wait_event(SIP_EVENT_MESSAGE_NEW);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(std::string(osip_message_get_call_id(e->request)->number), "robust-z9hG4bKfits");
+    sip_answer_send(stack, e->tid, 200, nullptr);
+    EXPECT_FALSE(wait_event(SIP_EVENT_MESSAGE_NEW, 300)) << "the 1431-byte datagram was taken";
+}
+
 } // namespace

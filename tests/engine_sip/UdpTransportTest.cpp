@@ -94,7 +94,16 @@ TEST(UdpTransport, TwentyOneFailedAttemptsFailTheOpen)
     close(holder);
 }
 
-TEST(UdpTransport, ReceivesWrappedAndPlainAndDropsWhatIsNotSip)
+// A wrapped SIP answer whose datagram is exactly `total` bytes long.
+std::string answer_of_datagram_length(int total)
+{
+    std::string s = "SIP/2.0 302 Moved Temporarily\r\nContent-Length: 0\r\nX-Fill: ";
+    const size_t text = size_t(total - SIP_PACKET_OVERHEAD);
+    s += std::string(text - s.size() - 4, 'x');
+    return s + "\r\n\r\n";
+}
+
+TEST(UdpTransport, ReceivesWrappedAndPlainAndPassesOnWhatCannotBeUnwrapped)
 {
     udp_transport t;
     t.requested_port = 0;
@@ -104,30 +113,35 @@ TEST(UdpTransport, ReceivesWrappedAndPlainAndDropsWhatIsNotSip)
     peer.send_wrapped(ok, t.port);
     peer.send_plain(ok, t.port);
     peer.send_raw(SIP_KEEPALIVE_DATAGRAM, 4, t.port);        // under 6 bytes
-    // A long answer (over the MTU-sized datagrams the proxy usually sends) arrives whole.
+    // A long plain answer (over the MTU-sized datagrams the proxy usually sends, and over
+    // 4000 bytes) arrives whole.
     std::string long_answer = "SIP/2.0 302 Moved Temporarily\r\n";
     for (int n = 0; n < 100; ++n)
         long_answer += "Contact: <sip:" + std::to_string(13900139000LL + n) + "@127.0.0.1:" + std::to_string(9000 + n) + ">\r\n";
     long_answer += "Content-Length: 0\r\n\r\n";
     ASSERT_GT(long_answer.size(), 4000u);
+    peer.send_plain(long_answer, t.port);
+    // Wrapped: 1430 bytes are unwrapped, 1431 are not (nor anything longer), and a length
+    // field that claims more than arrived leaves the datagram as it is: those go on as they
+    // arrived, for the parser to drop.
+    const std::string longest = answer_of_datagram_length(1430), too_long = answer_of_datagram_length(1431);
+    peer.send_wrapped(longest, t.port);
+    peer.send_wrapped(too_long, t.port);
     peer.send_wrapped(long_answer, t.port);
     std::vector<unsigned char> liar(413, 'y');                // length field 500, 400 bytes
     liar[0] = 1; liar[1] = 2; liar[2] = 1; liar[3] = 1; liar[11] = 0x01; liar[12] = 0xF4;
     peer.send_raw(liar.data(), liar.size(), t.port);
-    std::vector<std::string> logged;
-    sip_log_set_handler([](int, const char* line, void* user) {
-        static_cast<std::vector<std::string>*>(user)->push_back(line);
-    }, &logged);
     Received r = pump(t);
-    sip_log_set_handler(nullptr, nullptr);
-    int dropped = 0;
-    for (const auto& line : logged)
-        dropped += line.find("could not be unwrapped") != std::string::npos;
-    EXPECT_EQ(dropped, 1) << "a wrapped datagram that cannot be unwrapped is not dropped silently";
-    ASSERT_EQ(r.texts.size(), 3u);
+    ASSERT_EQ(r.texts.size(), 7u);
     EXPECT_EQ(r.texts[0], ok);
     EXPECT_EQ(r.texts[1], ok);
     EXPECT_EQ(r.texts[2], long_answer);
+    EXPECT_EQ(r.texts[3], longest);
+    for (const auto& [text, length] : {std::pair{r.texts[4], too_long.size()}, {r.texts[5], long_answer.size()}}) {
+        EXPECT_EQ(text.size(), length + SIP_PACKET_OVERHEAD) << "as it arrived";
+        EXPECT_TRUE(sip_packet_is_marked(reinterpret_cast<const unsigned char*>(text.data()), int(text.size())));
+    }
+    EXPECT_EQ(r.texts[6], std::string(liar.begin(), liar.end()));
     udp_transport_close(&t);
 }
 

@@ -142,7 +142,7 @@ TEST_F(PavoCallInterop, CallRegistersRingsConnectsAndIsHungUpWithBye)
     EXPECT_NE(relay.log().find("wrapped sender"), std::string::npos) << "the client spoke wrapped";
 }
 
-TEST_F(PavoCallInterop, TheOfferOnTheWireListsAmrInBothFormsG729ComfortNoiseAndTelephoneEvents)
+TEST_F(PavoCallInterop, TheOfferOnTheWireListsAmrG729AndTelephoneEventsOnly)
 {
     // With audio files pavo-call runs the voice engine itself, whose codecs make the offer.
     std::vector<int16_t> silence(8000, 0);
@@ -171,16 +171,15 @@ TEST_F(PavoCallInterop, TheOfferOnTheWireListsAmrInBothFormsG729ComfortNoiseAndT
     EXPECT_EQ(lines[2], "s=Talk");
     EXPECT_EQ(lines[3], "c=IN IP4 127.0.0.1");
     EXPECT_EQ(lines[4], "t=0 0");
-    // AMR bandwidth-efficient (107) and octet-aligned (108), G.729 without annex B, comfort
-    // noise (13) and telephone events 0-11, in that order of preference; no video, no SILK.
+    // AMR (107), G.729 without annex B (18) and telephone events 0-11 (101), in that order
+    // of preference: no other codec, no comfort noise, no video, no SILK.
     const std::string m = lines[5];
     EXPECT_EQ(m.rfind("m=audio ", 0), 0u) << m;
-    EXPECT_EQ(m.substr(m.find(" RTP/AVP")), " RTP/AVP 107 108 18 13 101") << m;
+    EXPECT_EQ(m.substr(m.find(" RTP/AVP")), " RTP/AVP 107 18 101") << m;
     const std::vector<std::string> attributes(lines.begin() + 6, lines.end());
-    const std::vector<std::string> expected = {"a=rtpmap:107 AMR/8000",     "a=rtpmap:108 AMR/8000",
-                                               "a=fmtp:108 octet-align=1",  "a=rtpmap:18 G729/8000",
-                                               "a=fmtp:18 annexb=no",       "a=rtpmap:13 CN/8000",
-                                               "a=rtpmap:101 telephone-event/8000", "a=fmtp:101 0-11"};
+    const std::vector<std::string> expected = {"a=rtpmap:107 AMR/8000", "a=rtpmap:18 G729/8000",
+                                               "a=fmtp:18 annexb=no", "a=rtpmap:101 telephone-event/8000",
+                                               "a=fmtp:101 0-11"};
     EXPECT_EQ(attributes, expected) << invite;
     EXPECT_EQ(invite.find("m=video"), std::string::npos);
     EXPECT_EQ(invite.find("SILK"), std::string::npos);

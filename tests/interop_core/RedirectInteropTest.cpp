@@ -5,6 +5,8 @@
 // a proxy does; it challenges in the proxy's realm (read from the INVITE's From), and no
 // digest of the subscriber's password may ever reach it. A 3xx the client cannot follow
 // ends the call at once.
+#include "engine_behind_proxy.h"
+
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/process/LoopbackPorts.h"
 #include "localplatform/sip/RelayedRegistrar.h"
@@ -24,24 +26,11 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace localplatform;
+using interop_test::credential_lines;
 
 constexpr const char* kPlainPassword = "123456";
 constexpr const char* kMd5Password = "e10adc3949ba59abbe56e057f20f883e";
 constexpr int kCallFailed = 4; // pavo-call's exit status for a call that did not connect
-
-// The lines of `text` (a sipp message log) that carry credentials, whatever their case.
-std::vector<std::string> credential_lines(const std::string& text)
-{
-    std::vector<std::string> found;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        std::string low = line;
-        std::transform(low.begin(), low.end(), low.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        if (low.rfind("authorization:", 0) == 0 || low.rfind("proxy-authorization:", 0) == 0)
-            found.push_back(line);
-    }
-    return found;
-}
 
 size_t count_of(const std::string& text, const std::string& what)
 {
@@ -137,31 +126,49 @@ protected:
 
     bool printed(const std::string& line) const { return output.find(line + "\n") != std::string::npos; }
 
+    // A redirection to a far end that challenges the INVITE the proxy passes on to it with
+    // `status` and a `header`, in the proxy's realm: the call does not connect, the far end
+    // was reached through the proxy only, and no digest reached it.
+    void far_end_beyond_a_redirection_challenges(const std::string& status, const std::string& header)
+    {
+        std::string xml = read_file(sip_scenario("uas_challenge_invite.xml.in"));
+        xml = replace_all(replace_all(replace_all(replace_all(xml, "@STATUS@", status), "@HEADER@", header),
+                                      "@REALM@", "realm=\"[$realm]\", "),
+                          "@RINGING@", "");
+        std::ofstream(dir + "/foreign.xml") << xml;
+        const int foreign_port = start_foreign(dir + "/foreign.xml");
+        ASSERT_GT(foreign_port, 0) << foreign.log() << foreign_relay.log();
+        const std::string moved = "sip:13900139000@127.0.0.1:" + std::to_string(foreign_port);
+        start_called_party("302 Moved Temporarily", "Contact: <" + moved + ">\n");
+
+        // The call does not connect: the far end only ever challenges.
+        EXPECT_EQ(run_pavo_call(), kCallFailed) << output << kamailio.log();
+
+        // It was reached (the redirection was followed), and it challenged.
+        const std::string seen = read_file(dir + "/foreign_msg.log");
+        EXPECT_GE(count_of(seen, "INVITE " + moved + " SIP/2.0"), 1u) << seen << output;
+        EXPECT_GE(count_of(seen, "SIP/2.0 " + status), 1u) << seen;
+        const std::vector<std::string> leaked = credential_lines(seen);
+        EXPECT_TRUE(leaked.empty()) << "credentials reached the foreign far end: " << leaked.front() << "\n" << seen;
+        // Everything it got came through the proxy: the client never sent it a datagram (the
+        // client speaks wrapped, the proxy plain), and its relay saw one sender only.
+        const std::string relayed = foreign_relay.log();
+        EXPECT_EQ(relayed.find("wrapped sender"), std::string::npos) << relayed;
+        EXPECT_EQ(count_of(relayed, "\nsender "), 1u) << relayed;
+    }
+
     std::string dir, output;
     PeerProcess sipp, foreign, foreign_relay, pavo;
 };
 
 TEST_F(RedirectInterop, AFarEndARedirectionLeadsToIsReachedThroughTheProxyAndItsChallengeGetsNoDigest)
 {
-    const int foreign_port = start_foreign(sip_scenario("uas_foreign_challenge.xml"));
-    ASSERT_GT(foreign_port, 0) << foreign.log() << foreign_relay.log();
-    const std::string moved = "sip:13900139000@127.0.0.1:" + std::to_string(foreign_port);
-    start_called_party("302 Moved Temporarily", "Contact: <" + moved + ">\n");
+    far_end_beyond_a_redirection_challenges("407 Proxy Authentication Required", "Proxy-Authenticate");
+}
 
-    // The call does not connect: the far end only ever challenges.
-    EXPECT_EQ(run_pavo_call(), kCallFailed) << output << kamailio.log();
-
-    // It was reached (the redirection was followed), and it challenged.
-    const std::string seen = read_file(dir + "/foreign_msg.log");
-    EXPECT_GE(count_of(seen, "INVITE " + moved + " SIP/2.0"), 1u) << seen << output;
-    EXPECT_GE(count_of(seen, "SIP/2.0 407 Proxy Authentication Required"), 1u) << seen;
-    const std::vector<std::string> leaked = credential_lines(seen);
-    EXPECT_TRUE(leaked.empty()) << "credentials reached the foreign far end: " << leaked.front();
-    // Everything it got came through the proxy: the client never sent it a datagram (the
-    // client speaks wrapped, the proxy plain), and its relay saw one sender only.
-    const std::string relayed = foreign_relay.log();
-    EXPECT_EQ(relayed.find("wrapped sender"), std::string::npos) << relayed;
-    EXPECT_EQ(count_of(relayed, "\nsender "), 1u) << relayed;
+TEST_F(RedirectInterop, AFarEndARedirectionLeadsToChallengingAsAUserAgentGetsNoDigest)
+{
+    far_end_beyond_a_redirection_challenges("401 Unauthorized", "WWW-Authenticate");
 }
 
 } // namespace

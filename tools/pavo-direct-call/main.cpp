@@ -117,8 +117,8 @@ struct Options {
     room_echo room;  // the file device as speakers in a room, or a headset
 };
 
-// What the echoing far end answers with: G.729, or AMR in either payload form under the
-// number our offer gave that form.
+// What the echoing far end answers with: G.729, or AMR in either payload form (our offer
+// has it bandwidth-efficient under 107; an octet-aligned answer comes under 108).
 struct FarCodec {
     const char* name;
     const char* payload;

@@ -347,15 +347,6 @@ int linphonec_unregister()
     return 0;
 }
 
-int linphonec_network_changed(int reachable)
-{
-    LinphoneCore* lc = core_or_null();
-    if (lc == nullptr)
-        return -1;
-    linphone_core_network_changed(lc, reachable != 0);
-    return 0;
-}
-
 int linphonec_set_log(int level, const char* path)
 {
     if (level == 0)

@@ -33,10 +33,6 @@ int linphonec_hangup();
 int linphonec_send_dtmf(char key);
 int linphonec_set_mute(bool mute);
 int linphonec_unregister();
-// The handset's network went down (0), came back or changed (1): registrations wait while
-// it is down and go again at once when it is up. A registration that failed or was lost
-// also goes again on its own, after 30 s and then twice the previous wait, up to 10 min.
-int linphonec_network_changed(int reachable);
 int linphonec_set_log(int level, const char* path);
 int linphonec_destroy();
 

@@ -39,7 +39,7 @@ void set_info_text(std::string& field, const char* text)
         field = std::string(text).substr(0, 64);
 }
 
-const char* const kCodecPreference[] = {"silk", "amr", "g729", "pcmu", "pcma", "CN", "VP8-DRAFT-0-3-2", "H264", "VP8"};
+const char* const kCodecPreference[] = {"silk", "amr", "g729", "pcmu", "pcma", "VP8-DRAFT-0-3-2", "H264", "VP8"};
 
 int codec_rank(const char* name)
 {
@@ -60,12 +60,7 @@ struct PayloadEntry {
 
 const PayloadEntry kPayloads[] = {
     {107, "AMR", 8000, PAYLOAD_AUDIO_PACKETIZED, 12200, nullptr},
-    // AMR once more in its octet-aligned form, for peers that speak only that one; the
-    // session sends the form the answer took.
-    {108, "AMR", 8000, PAYLOAD_AUDIO_PACKETIZED, 12200, "octet-align=1"},
     {18, "G729", 8000, PAYLOAD_AUDIO_PACKETIZED, 8000, "annexb=no"},
-    // Offered so that a peer can take it: silence goes out as comfort noise only then.
-    {13, "CN", 8000, PAYLOAD_AUDIO_PACKETIZED, 0, nullptr},
     {101, "telephone-event", 8000, PAYLOAD_AUDIO_PACKETIZED, 0, "0-11"},
     {120, "VP8", 90000, PAYLOAD_VIDEO, 256000, nullptr},
 };

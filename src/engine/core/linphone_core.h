@@ -142,10 +142,9 @@ struct LinphoneProxyConfig {
     bool dial_escape_plus = false;
     int64_t deletion_date = 0;
     int error = 0;            // 0 none, 1 no response, 2 bad credentials
-    // A registration that failed or was lost goes again on its own: when (core clock,
-    // ms; 0 none) and the wait that led there (it doubles from one retry to the next).
-    int64_t retry_at = 0;
-    int retry_wait_ms = 0;
+    // The realm the registrar challenged the REGISTER in, without quotes, once its challenge
+    // was met: the only realm the account's credentials answer for a call.
+    std::string registrar_realm;
 };
 
 struct LinphoneCallLog {
@@ -277,9 +276,6 @@ void linphone_core_set_media_hooks(LinphoneCore* lc, const LinphoneCoreMediaHook
 void linphone_core_tick(LinphoneCore* lc);
 int64_t linphone_core_now(LinphoneCore* lc);
 void linphone_core_set_network_reachable(LinphoneCore* lc, bool reachable);
-// The handset's network changed: down (not reachable), back, or another one. Every
-// registration goes again at once on a network that is up.
-void linphone_core_network_changed(LinphoneCore* lc, bool reachable);
 std::string linphone_core_get_local_ip(LinphoneCore* lc, const char* dest);
 std::string linphone_core_get_primary_contact(LinphoneCore* lc);
 int linphone_core_get_sip_port(LinphoneCore* lc);

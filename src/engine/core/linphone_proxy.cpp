@@ -4,7 +4,6 @@
 
 #include "engine/core/linphone_core_internal.h"
 #include "engine/sip/sip_log.h"
-#include "engine/sip/sip_random.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,11 +14,6 @@ namespace {
 constexpr int kMaxAuthAttempts = 3;
 constexpr int64_t kAuthRetryAfterMs = 31000;
 constexpr int64_t kRemovedProxyLingerMs = 5000;
-// A registration that failed or was lost is tried again after 30 s, then after twice the
-// previous wait, up to 10 minutes; up to a fifth of each wait is drawn off at random, so
-// that the clients of a registrar that comes back do not all return in one burst.
-constexpr int kFirstRetryWaitMs = 30000;
-constexpr int kLongestRetryWaitMs = 600000;
 
 std::string unquote(const std::string& realm)
 {
@@ -48,8 +42,9 @@ bool proxy_unregister(LinphoneProxyConfig* cfg)
     if (sal_unregister(cfg->op) != 0)
         return false;
     // The binding is let go as its un-REGISTER leaves: whatever the registrar answers, or if
-    // it never answers (a proxy that went away), the account no longer counts as registered,
-    // and the next call registers afresh where it is told to.
+    // it never answers (the voice-proxy selection drops a proxy that went away), the account
+    // no longer counts as registered, and the next call registers afresh where it is told
+    // to instead of calling through the proxy that went away.
     cfg->state = LinphoneRegistrationProgress;
     return true;
 }
@@ -99,43 +94,6 @@ void proxy_update(LinphoneProxyConfig* cfg)
     cfg->commit = false;
 }
 
-void schedule_retry(LinphoneProxyConfig* cfg)
-{
-    cfg->retry_wait_ms = cfg->retry_wait_ms == 0 ? kFirstRetryWaitMs
-                                                 : std::min(cfg->retry_wait_ms * 2, kLongestRetryWaitMs);
-    const int jitter = static_cast<int>(sip_random_u32() % static_cast<uint32_t>(cfg->retry_wait_ms / 5 + 1));
-    cfg->retry_at = linphone_core_now(cfg->lc) + cfg->retry_wait_ms - jitter;
-    sip_log(SIP_LOG_MESSAGE, "Registration on %s retried in %d ms", cfg->reg_proxy.c_str(),
-            cfg->retry_wait_ms - jitter);
-}
-
-void clear_retry(LinphoneProxyConfig* cfg)
-{
-    cfg->retry_at = 0;
-    cfg->retry_wait_ms = 0;
-}
-
-// The retry of a failed or lost registration: the same binding refreshed (same Call-ID,
-// next CSeq), or a new one when there is none.
-void proxy_retry(LinphoneProxyConfig* cfg)
-{
-    LinphoneCore* lc = cfg->lc;
-    cfg->retry_at = 0;
-    if (!cfg->reg_sendregister || (!lc->network_reachable && lc->register_only_when_reachable))
-        return;
-    if (cfg->op == nullptr || cfg->op->rid <= 0) {
-        cfg->commit = true;
-        return;
-    }
-    const int expires = cfg->op->expires > 0 ? cfg->op->expires : cfg->expires;
-    if (sal_register_refresh(cfg->op, expires) == 0) {
-        linphone_proxy_config_set_state(cfg, LinphoneRegistrationProgress, "Registration in progress");
-    } else {
-        // The old binding cannot be rebuilt: start a new one.
-        cfg->commit = true;
-    }
-}
-
 // Ends a request whose credentials were refused too often, or that has none at all, so
 // that the application hears of it instead of waiting for ever.
 void authentication_failed(LinphoneCore* lc, SalOp* op)
@@ -164,9 +122,27 @@ LinphoneProxyConfig* account_proxy_of(LinphoneCore* lc, SalOp* op)
     return lc->default_proxy;
 }
 
-// Credentials answer the proxy the account registers with and nobody else, whatever realm
-// a challenge names: a host that a redirection or a dialog led to can name the proxy's
-// realm (it is in every From) and would be handed the password's digest.
+// The proxy the account registers with is the only one credentials answer, and only where
+// it challenges: the REGISTER (401) in its realm, and each request it routes (407, the
+// INVITE) before it passes it on. Its address alone tells nothing: whatever a far end
+// answers reaches the client through the proxy, so a far end's challenge comes from the
+// proxy's address too, and can name the proxy's realm (its host, in every From). So:
+// - the challenge comes from the proxy's own address;
+// - it names a realm, and for anything but the REGISTER exactly the realm the registrar
+//   challenged the REGISTER in (an empty realm, or any other, goes unmet);
+// - the challenged request is outside any dialog: the proxy routes the BYE, a re-INVITE and
+//   every other request of a call loosely and never challenges them;
+// - a request the proxy routes is challenged with a 407: a 401 to an INVITE is a user
+//   agent's, from beyond the proxy;
+// - the INVITE has not been shown passed on: a provisional answer other than 100 (a 100 is
+//   the next hop's own, hop by hop) comes from beyond the proxy, and a challenge after it
+//   comes from there too;
+// - once the INVITE carried the proxy's credentials, one more challenge is met (the proxy's
+//   challenge of a nonce gone stale); a further one is not. The proxy takes the credentials
+//   it checked off the request before it passes it on (kamailio's consume_credentials),
+//   so what met that challenge stopped at the proxy whoever asked.
+
+// Whether the challenge pending on `op` came from the proxy it was sent to.
 bool challenged_by_account_proxy(LinphoneCore* lc, SalOp* op)
 {
     // A call is judged by the proxy it went through, even after the account moved to
@@ -187,15 +163,40 @@ bool challenged_by_account_proxy(LinphoneCore* lc, SalOp* op)
     return from_proxy;
 }
 
-// A challenge from elsewhere than the proxy goes unanswered, and what it challenged ends
-// with its answer's code and phrase.
-void refuse_foreign_challenge(LinphoneCore* lc, SalOp* op)
+// Why the challenge pending on `op` is not met (see above); null when it may be.
+const char* challenge_refusal(LinphoneCore* lc, SalOp* op, SalChallenge* challenge)
+{
+    if (!sal_pending_challenge(op, challenge))
+        return "no challenge";
+    if (!challenged_by_account_proxy(lc, op))
+        return "not the account's proxy";
+    if (unquote(challenge->realm).empty())
+        return "no realm named";
+    if (challenge->in_dialog)
+        return "a request inside a dialog";
+    if (op->rid > 0)
+        return nullptr; // the registrar's own: its realm is the credentials' (looked up next)
+    LinphoneProxyConfig* cfg = account_proxy_of(lc, op);
+    if (cfg == nullptr || cfg->registrar_realm.empty() || unquote(challenge->realm) != cfg->registrar_realm)
+        return "not the registrar's realm";
+    if (challenge->code != 407 || !challenge->proxy_kind)
+        return "a user agent's challenge, not the proxy's";
+    if (op->forwarded_tid != 0 && challenge->tid == op->forwarded_tid)
+        return "after the request was passed on";
+    if (challenge->carried_proxy_credentials && op->rechallenge_met)
+        return "challenged again after the proxy's credentials";
+    return nullptr;
+}
+
+// A challenge that is not met goes unanswered, and what it challenged ends with its
+// answer's code and phrase.
+void refuse_challenge(LinphoneCore* lc, SalOp* op, const char* why)
 {
     const sip_event* ev = op->pending_auth;
     const int code = ev != nullptr && ev->response != nullptr ? ev->response->status_code : 0;
     const std::string phrase = ev != nullptr && ev->response != nullptr ? text_of(ev->response->reason_phrase) : "";
-    sip_log(SIP_LOG_WARNING, "Challenge from %s:%d, not the account's proxy: not answered",
-            ev != nullptr ? ev->source_host.c_str() : "", ev != nullptr ? ev->source_port : 0);
+    sip_log(SIP_LOG_WARNING, "Challenge from %s:%d, %s: not answered", ev != nullptr ? ev->source_host.c_str() : "",
+            ev != nullptr ? ev->source_port : 0, why);
     sal_drop_challenge(op);
     if (op->rid > 0) {
         if (lc->sal->callbacks.on_register_failure)
@@ -207,17 +208,34 @@ void refuse_foreign_challenge(LinphoneCore* lc, SalOp* op)
     }
 }
 
-// Returns true when the request was re-sent with credentials.
-bool try_authenticate(LinphoneCore* lc, SalOp* op, const char* realm, const char* username, bool may_fail)
+bool has_credentials_of(LinphoneCore* lc, const char* username)
 {
-    // Checked here too, not only when the challenge comes: credentials added later answer
-    // every challenge still waiting, and a ping's waits unjudged.
-    if (!challenged_by_account_proxy(lc, op))
-        return false;
-    auto* ai = const_cast<LinphoneAuthInfo*>(linphone_core_find_auth_info(lc, realm, username));
+    for (const LinphoneAuthInfo* ai : lc->auth_info)
+        if (username != nullptr && ai->username == username)
+            return true;
+    return false;
+}
+
+// Returns true when the request was re-sent with credentials.
+bool try_authenticate(LinphoneCore* lc, SalOp* op, const char* username, bool may_fail)
+{
+    // Judged here, not only when the challenge comes: credentials added later answer every
+    // challenge still waiting, and a ping's waits unjudged. Without any credentials there is
+    // nothing to hand out: the request fails as unanswerable.
+    SalChallenge challenge;
+    if (has_credentials_of(lc, username)) {
+        if (const char* why = challenge_refusal(lc, op, &challenge)) {
+            refuse_challenge(lc, op, why);
+            return false;
+        }
+    } else {
+        sal_pending_challenge(op, &challenge);
+    }
+    const std::string realm = challenge.realm;
+    auto* ai = const_cast<LinphoneAuthInfo*>(linphone_core_find_auth_info(lc, realm.c_str(), username));
     if (ai == nullptr) {
         if (lc->vtable.on_auth_info_needed)
-            lc->vtable.on_auth_info_needed(lc, realm, username);
+            lc->vtable.on_auth_info_needed(lc, realm.c_str(), username);
         if (may_fail)
             authentication_failed(lc, op);
         return false;
@@ -229,7 +247,7 @@ bool try_authenticate(LinphoneCore* lc, SalOp* op, const char* realm, const char
         if (ai->usecount >= kMaxAuthAttempts) {
             authentication_failed(lc, op);
             if (lc->vtable.on_auth_info_needed)
-                lc->vtable.on_auth_info_needed(lc, realm, username);
+                lc->vtable.on_auth_info_needed(lc, realm.c_str(), username);
             return false;
         }
     }
@@ -237,12 +255,20 @@ bool try_authenticate(LinphoneCore* lc, SalOp* op, const char* realm, const char
     creds.username = ai->username;
     creds.userid = ai->userid.empty() ? ai->username : ai->userid;
     creds.password = ai->password;
-    creds.realm = realm != nullptr && *realm != 0 ? realm : ai->realm;
+    creds.realm = realm;
     // Never the password: it is the account's SIP credential.
     sip_log(SIP_LOG_MESSAGE, "Authentication info for username [%s], id[%s], realm [%s] added to eXosip",
             creds.username.c_str(), creds.userid.c_str(), creds.realm.c_str());
+    const bool rechallenge = op->rid <= 0 && challenge.carried_proxy_credentials;
+    const int rid = op->rid;
     if (sal_authenticate(op, &creds) != 0)
         return false;
+    if (rid > 0) {
+        if (LinphoneProxyConfig* cfg = account_proxy_of(lc, op))
+            cfg->registrar_realm = unquote(realm);
+    } else if (rechallenge) {
+        op->rechallenge_met = true;
+    }
     ai->usecount++;
     ai->last_use_time = now;
     return true;
@@ -269,12 +295,9 @@ void linphone_proxy_config_set_state(LinphoneProxyConfig* cfg, int state, const 
 
 void linphone_core_update_proxies(LinphoneCore* lc, int64_t now)
 {
-    for (LinphoneProxyConfig* cfg : std::vector<LinphoneProxyConfig*>(lc->proxies)) {
-        if (cfg->retry_at > 0 && now >= cfg->retry_at)
-            proxy_retry(cfg);
+    for (LinphoneProxyConfig* cfg : std::vector<LinphoneProxyConfig*>(lc->proxies))
         if (cfg->commit)
             proxy_update(cfg);
-    }
     for (auto it = lc->removed_proxies.begin(); it != lc->removed_proxies.end();) {
         if (now - (*it)->deletion_date > kRemovedProxyLingerMs) {
             sip_log(SIP_LOG_MESSAGE, "clearing proxy config for [%s]", (*it)->reg_proxy.c_str());
@@ -311,8 +334,8 @@ void linphone_core_add_auth_info(LinphoneCore* lc, const LinphoneAuthInfo& info)
             user = text_of(linphone_address_get_username(a));
             linphone_address_destroy(a);
         }
-        if (linphone_core_find_auth_info(lc, nullptr, user.c_str()) != nullptr)
-            try_authenticate(lc, op, nullptr, user.c_str(), false);
+        if (has_credentials_of(lc, user.c_str()))
+            try_authenticate(lc, op, user.c_str(), false);
     }
 }
 
@@ -394,28 +417,6 @@ int linphone_core_register_account(LinphoneCore* lc, const char* server, const c
     return 0;
 }
 
-void linphone_core_network_changed(LinphoneCore* lc, bool reachable)
-{
-    if (lc == nullptr)
-        return;
-    std::lock_guard g(lc->lock);
-    if (!reachable || !lc->network_reachable) {
-        // Down: registrations read "none" and wait; back up: each goes again at once.
-        if (reachable != lc->network_reachable)
-            linphone_core_set_network_reachable(lc, reachable);
-        for (LinphoneProxyConfig* cfg : lc->proxies)
-            clear_retry(cfg);
-        return;
-    }
-    // Another network: the address the registrar knows may be gone with the old one.
-    sip_log(SIP_LOG_MESSAGE, "Network changed: registering again");
-    for (LinphoneProxyConfig* cfg : lc->proxies) {
-        clear_retry(cfg);
-        if (cfg->reg_sendregister)
-            cfg->commit = true;
-    }
-}
-
 int linphone_core_get_register_state(LinphoneCore* lc)
 {
     if (lc == nullptr)
@@ -436,10 +437,8 @@ int linphone_core_unregister_all(LinphoneCore* lc)
     std::lock_guard g(lc->lock);
     if (lc->vtable.on_global_state)
         lc->vtable.on_global_state(lc, LinphoneGlobalShutdown, "Shutting down");
-    for (LinphoneProxyConfig* cfg : lc->proxies) {
-        clear_retry(cfg);
+    for (LinphoneProxyConfig* cfg : lc->proxies)
         proxy_unregister(cfg);
-    }
     linphone_core_display_status(lc, "Unregistration on done.", 200);
     return 0;
 }
@@ -488,7 +487,6 @@ void linphone_core_on_register_success(SalOp* op, bool registered)
         return;
     }
     char text[300];
-    clear_retry(cfg);
     if (registered) {
         cfg->error = 0;
         linphone_proxy_config_set_state(cfg, LinphoneRegistrationOk, "Registration sucessful");
@@ -508,21 +506,12 @@ void linphone_core_on_register_failure(SalOp* op, int error_class, int kind, con
         return;
     if (details == nullptr || *details == 0)
         details = "no response timeout";
-    // A refresh of a registration that holds fails quietly: the state turns failed (so a
-    // caller that asks is not told it is registered) and the retry goes on in the
-    // background. Only a registration that was not holding reports its failure, which a
-    // caller waiting for it acts on; a call in progress never hangs on a refresh.
-    // An unregistration that fails reports nothing either: the binding was let go already.
+    // Reported only while the account is not registered: a refresh of a binding that holds
+    // fails quietly (the state turns failed, so a caller that asks is not told it is
+    // registered). An un-REGISTER that fails reports nothing either: the binding was let go
+    // already. Nothing registers again by itself: the next call's registration does.
     const bool unregistering = op->expires == 0;
     const bool refused = error_class == SalErrorFailure && kind == SalReasonForbidden;
-    // Refused credentials stay refused until the account is set up again; anything else
-    // (no answer, a registrar in trouble) is tried again, and each outcome reported. The
-    // wait counts from the failure itself, so it is set before anyone hears of it: one who
-    // acts on the report (or on the state) finds the retry already timed.
-    if (cfg->reg_sendregister && !refused && !unregistering)
-        schedule_retry(cfg);
-    else
-        clear_retry(cfg);
     if (cfg->state != LinphoneRegistrationOk && !unregistering) {
         char text[400];
         snprintf(text, sizeof text, "Registration on %s failed: %s", op->route.c_str(), details);
@@ -546,9 +535,14 @@ void linphone_core_auth_requested(SalOp* op, const char* realm, const char* user
         sip_log(SIP_LOG_MESSAGE, "auth_requested(): ignored for ping request.");
         return;
     }
-    if (!challenged_by_account_proxy(lc, op)) {
-        refuse_foreign_challenge(lc, op);
-        return;
+    // A challenge that is not to be met says nothing of the credentials either.
+    SalChallenge challenge;
+    if (has_credentials_of(lc, username)) {
+        if (const char* why = challenge_refusal(lc, op, &challenge)) {
+            op->auth_sent = false;
+            refuse_challenge(lc, op, why);
+            return;
+        }
     }
     if (op->auth_sent) {
         // The request carried credentials and is challenged again: they are refused now,
@@ -563,7 +557,7 @@ void linphone_core_auth_requested(SalOp* op, const char* realm, const char* user
             ai->usecount = 1;
         }
     }
-    try_authenticate(lc, op, realm, username, true);
+    try_authenticate(lc, op, username, true);
 }
 
 void linphone_core_on_auth_success(SalOp* op, const char* realm, const char* username)

@@ -518,6 +518,37 @@ int sal_authenticate(SalOp* op, const sip_credentials* creds)
     return rc;
 }
 
+bool sal_pending_challenge(const SalOp* op, SalChallenge* out)
+{
+    if (op == nullptr || out == nullptr || op->pending_auth == nullptr || op->pending_auth->response == nullptr
+        || op->pending_auth->request == nullptr)
+        return false;
+    const osip_message_t* resp = op->pending_auth->response;
+    const osip_message_t* req = op->pending_auth->request;
+    *out = SalChallenge{};
+    out->code = resp->status_code;
+    out->tid = op->pending_auth->tid;
+    // The challenge of the answer's own kind: WWW-Authenticate in a 401, Proxy-Authenticate
+    // in a 407.
+    osip_www_authenticate_t* www = nullptr;
+    osip_proxy_authenticate_t* prx = nullptr;
+    const char* realm = nullptr;
+    if (out->code == 407 && osip_message_get_proxy_authenticate(resp, 0, &prx) >= 0 && prx != nullptr) {
+        out->proxy_kind = true;
+        realm = prx->realm;
+    } else if (out->code == 401 && osip_message_get_www_authenticate(resp, 0, &www) >= 0 && www != nullptr) {
+        realm = www->realm;
+    }
+    out->has_realm = realm != nullptr;
+    out->realm = realm != nullptr ? realm : "";
+    out->method = req->sip_method != nullptr ? req->sip_method : "";
+    osip_generic_param_t* tag = nullptr;
+    out->in_dialog = req->to != nullptr && osip_to_get_tag(req->to, &tag) == 0 && tag != nullptr
+                     && tag->gvalue != nullptr;
+    out->carried_proxy_credentials = osip_list_size(&req->proxy_authorizations) > 0;
+    return true;
+}
+
 bool sal_challenge_from(const SalOp* op, const char* host, int port)
 {
     return op != nullptr && op->sal != nullptr && op->pending_auth != nullptr

@@ -77,6 +77,11 @@ struct SalOp {
     int redirect_code = 0;           // the status of the 3xx followed last; 0 before any
     int session_expires = 0;
     int session_timer_retries = 0;
+    // The INVITE transaction that a provisional answer other than 100 showed passed on by
+    // the proxy (0 none), and whether a challenge of the INVITE that had carried the proxy's
+    // credentials was met already (since the INVITE last went without them).
+    int forwarded_tid = 0;
+    bool rechallenge_met = false;
 };
 
 struct Sal {
@@ -130,6 +135,18 @@ int sal_register(SalOp* op, const char* proxy, const char* from, int expires);
 int sal_register_refresh(SalOp* op, int expires);
 int sal_unregister(SalOp* op);
 int sal_authenticate(SalOp* op, const sip_credentials* creds);
+// What the operation's pending challenge says, and of what request; false when it has none.
+struct SalChallenge {
+    int code = 0;                    // 401 or 407
+    bool proxy_kind = false;         // a Proxy-Authenticate (else WWW-Authenticate)
+    bool has_realm = false;          // the challenge names a realm (possibly empty)
+    std::string realm;               // as written, quotes included
+    std::string method;              // of the challenged request
+    bool in_dialog = false;          // the challenged request belongs to a dialog (its To has a tag)
+    bool carried_proxy_credentials = false; // it had a Proxy-Authorization already
+    int tid = 0;                     // the challenged client transaction
+};
+bool sal_pending_challenge(const SalOp* op, SalChallenge* out);
 // Whether the operation's pending challenge came from host:port (5060 when 0); false when
 // it has none. `sal_drop_challenge` forgets the challenge unanswered.
 bool sal_challenge_from(const SalOp* op, const char* host, int port);

@@ -92,6 +92,7 @@ bool follow_redirection(Sal* sal, SalOp* op, const sip_event* ev)
         op->invite_targets.push_back(target);
         if (sip_call_resend_invite(sal->stack, op->cid, target.c_str(), {}) != 0)
             return false;
+        op->rechallenge_met = false; // the new INVITE goes without credentials
         op->redirect_code = response->status_code;
         sip_log(SIP_LOG_MESSAGE, "Redirected to %s", target.c_str());
         return true;
@@ -115,6 +116,7 @@ bool retry_session_timer(Sal* sal, SalOp* op, const sip_event* ev)
                                {{"Session-Expires", interval}, {"Min-SE", interval}, {"Supported", "timer"}})
         != 0)
         return false;
+    op->rechallenge_met = false; // the new INVITE goes without credentials
     sip_log(SIP_LOG_MESSAGE, "Session interval too small: INVITE sent again with %d s", asked);
     return true;
 }
@@ -188,6 +190,10 @@ void on_progress(Sal* sal, sip_event* ev)
     if (ev->did > 0)
         op->did = ev->did;
     op->tid = ev->tid;
+    // A 100 is the next hop's own; any other provisional answer comes from beyond the proxy:
+    // the proxy passed this INVITE on.
+    if (sal_event_status(ev) > 100)
+        op->forwarded_tid = ev->tid;
     sal_update_contact_from_via(op, ev->response);
     if (op->terminated) {
         sip_log(SIP_LOG_MESSAGE, "This call has been canceled.");

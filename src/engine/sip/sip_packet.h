@@ -8,10 +8,9 @@
 // Header and trailer sizes of a wrapped datagram (mode 0): header + text + one 0x00.
 constexpr int SIP_PACKET_HEADER_SIZE = 13;
 constexpr int SIP_PACKET_OVERHEAD = SIP_PACKET_HEADER_SIZE + 1;
-// Datagrams longer than this are never unwrapped: the most a header's 16-bit length field
-// can describe. Anything shorter whose length field fits is unwrapped, however long: an
-// answer cut off at an MTU-sized limit would be lost whole, and its call would wait on.
-constexpr int SIP_PACKET_MAX_UNWRAP = SIP_PACKET_OVERHEAD + 0xFFFF;
+// Datagrams longer than this are never unwrapped: the voice proxy wraps nothing longer, and
+// such a datagram goes on as it arrived (the parser then drops it).
+constexpr int SIP_PACKET_MAX_UNWRAP = 1430;
 // The send buffer; a message longer than SIP_PACKET_MAX_TEXT does not fit.
 constexpr int SIP_PACKET_SEND_BUFFER = 2048;
 constexpr int SIP_PACKET_MAX_TEXT = SIP_PACKET_SEND_BUFFER - SIP_PACKET_OVERHEAD - 1;

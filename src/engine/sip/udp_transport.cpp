@@ -127,15 +127,11 @@ int udp_transport_receive(udp_transport* t, udp_datagram_handler handler, void* 
         sip_log(SIP_LOG_DEBUG, "Dummy SIP message received\n");
         return 0;
     }
+    // Whatever the unwrapping made of it (plain text, or a datagram left as it arrived: too
+    // long to unwrap, or a length field that does not fit) goes to the parser.
     int length = static_cast<int>(n);
     int wrapped = 0;
-    if (sip_packet_decode(buf, &length, &wrapped, SIP_PACKET_MODE_HEADER) != 0
-        && sip_packet_is_marked(buf, length)) {
-        // Cannot be SIP text: say so instead of failing silently in the parser.
-        sip_log(SIP_LOG_WARNING, "wrapped datagram of %d bytes could not be unwrapped, dropped\n",
-                length);
-        return 0;
-    }
+    sip_packet_decode(buf, &length, &wrapped, SIP_PACKET_MODE_HEADER);
     buf[length] = 0;
     char host[NI_MAXHOST];
     if (getnameinfo(reinterpret_cast<sockaddr*>(&from), from_len, host, sizeof host, nullptr, 0,

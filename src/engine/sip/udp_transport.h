@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-// A whole UDP datagram: a longer SIP answer (a 3xx naming many places, say) is read
+// A whole UDP datagram: a longer plain SIP answer (a 3xx naming many places, say) is read
 // and judged rather than cut off and lost.
 constexpr int UDP_TRANSPORT_RECEIVE_SIZE = 65535;
 constexpr int UDP_TRANSPORT_BIND_ATTEMPTS = 21; // the asked port and 20 random ones

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int length = total;
     int wrapped = 0;
     sip_packet_decode(buf, &length, &wrapped, SIP_PACKET_MODE_HEADER);
-    if (length >= 6 && !(sip_packet_is_marked(buf, length) && !wrapped)) {
+    if (total >= 6) { // as the transport: whatever the unwrapping left goes to the parser
         buf[length] = 0;
         if (osip_event_t* evt = osip_parse(reinterpret_cast<char*>(buf), size_t(length))) {
             if (evt->sip != nullptr) {

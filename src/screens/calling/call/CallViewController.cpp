@@ -64,10 +64,19 @@ const QString kCallConnect = QStringLiteral("callConnect");
 const QString kCallFailed = QStringLiteral("callFailed");
 const QString kCallFinish = QStringLiteral("kNotificationCallFinish");
 const QString kHeadChanged = QStringLiteral("KNotifyContactHeadChanged");
-// How a call that was connected ends when it fails (the voice proxy gone, the network
-// lost): its state and why, never the texts of a number that could not be reached.
+// How a call that was connected ends when its connection is lost (the voice proxy gone, the
+// network lost): its state and why, never the texts of a number that could not be reached.
 const QString kConnectionLostState = QStringLiteral("通话结束");
 const QString kConnectionLostText = QStringLiteral("通话连接已中断，请检查网络后重新拨打");
+// The reasons that say the connection itself was lost: no voice any more (the engine's own
+// time-out, or the proxy's "RTP timeout" cause), no answer to a request of the call, the
+// server unreachable.
+constexpr int kEndVoiceTimeout = 2;
+constexpr int kEndNoBalance = 3;
+bool connectionLost(int reason)
+{
+    return reason == kEndVoiceTimeout || reason == 408 || reason == 530;
+}
 
 } // namespace
 
@@ -382,8 +391,8 @@ QString CallViewController::durationText(int seconds)
 void CallViewController::onRegisterFailed(const QVariantMap& info)
 {
     // Only the registration that a call waits for decides it. Once the call went out, a
-    // refresh that fails (the registrar unreachable for a while, a new network) says
-    // nothing about the call: it goes on, and the engine keeps retrying in the background.
+    // registration that fails (a refresh, with the registrar unreachable for a while) says
+    // nothing about the call: it goes on.
     if (placed_ || connected_) {
         qCInfo(lcCallScreen) << "registration failed during the call (" << info.value(QStringLiteral("reason")).toInt()
                              << "); the call goes on";
@@ -394,10 +403,15 @@ void CallViewController::onRegisterFailed(const QVariantMap& info)
 
 void CallViewController::onCallFailed(const QVariantMap& info)
 {
-    if (info.value(QStringLiteral("reason")).toInt() == 1)
+    const int reason = info.value(QStringLiteral("reason")).toInt();
+    if (reason == 1)
         failAndEnd(QStringLiteral("通话结束"), QStringLiteral("您拨打的用户已关断！"));
-    else if (connected_)
+    else if (connected_ && connectionLost(reason))
         failAndEnd(kConnectionLostState, kConnectionLostText);
+    else if (reason == kEndNoBalance)
+        // The proxy ended the call for want of balance: the bridge's text for that reason
+        // (its own text for the end's code is the one of a number never reached).
+        failAndEnd(localized("call_state_failed"), CallManager::errMsgWithErrorCode(402));
     else
         failAndEnd(localized("call_state_failed"), info.value(QStringLiteral("desc")).toString());
 }

@@ -43,6 +43,23 @@ protected:
         EXPECT_TRUE(until([&] { return screen->hasRunningTimers(); }));
         return screen;
     }
+    // A direct call that connected and ran `seconds`, then ended by the engine's event: the
+    // screen shows `state` and `why`, closes a second later and kept the talk time.
+    void expectConnectedCallEndsWith(int seconds, int type, int code, const char* text, const QString& state,
+                                     const QString& why)
+    {
+        SCOPED_TRACE(text);
+        auto screen = direct();
+        connected();
+        h.advance(seconds * 1000);
+        engineEvent(type, code, text);
+        h.settle();
+        EXPECT_EQ(screen->callStateLbl()->text(), state);
+        EXPECT_EQ(screen->callFailedDesLbl()->text(), why);
+        h.advance(1000);
+        EXPECT_TRUE(screen->isClosed());
+        EXPECT_EQ(screen->callTimeCount(), seconds);
+    }
     ui::Button* boardButton(CallViewController& s, int tag)
     {
         for (QWidget* w : s.functionBoardView()->subviews())
@@ -216,25 +233,19 @@ TEST_F(CallScreenTest, TheFarEndsHangUpEndsTheScreenWithItsText)
 
 TEST_F(CallScreenTest, AConnectedCallThatLosesItsConnectionSaysSo)
 {
-    // The voice proxy dies during a live call: no voice comes any more (the media time-out),
-    // or the signalling fails; either way the call was connected, and the number was reached.
+    // The voice proxy dies during a live call: no voice comes any more (the media time-out,
+    // or the proxy's RTP time-out cause), or the signalling gets no answer, or the server is
+    // unreachable; either way the call was connected, and the number was reached.
     struct Case {
         int type, code;
         const char* text;
-    } cases[] = {{5, 2, "RTP recv timeout"}, {3, 408, "Request Timeout"}, {3, 503, "Service Unavailable"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.code);
-        auto screen = direct();
-        connected();
-        h.advance(3000);
-        engineEvent(c.type, c.code, c.text);
-        h.settle();
-        EXPECT_EQ(screen->callStateLbl()->text(), QStringLiteral("通话结束"));
-        EXPECT_EQ(screen->callFailedDesLbl()->text(), QStringLiteral("通话连接已中断，请检查网络后重新拨打"));
-        h.advance(1000);
-        EXPECT_TRUE(screen->isClosed());
-        EXPECT_EQ(screen->callTimeCount(), 3);
-    }
+    } cases[] = {{5, 2, "RTP recv timeout"},
+                 {5, 2, "Call terminated.(Rtp timeout)"},
+                 {3, 408, "No response."},
+                 {3, 530, "Server unreachable"}};
+    for (const Case& c : cases)
+        expectConnectedCallEndsWith(3, c.type, c.code, c.text, QStringLiteral("通话结束"),
+                                    QStringLiteral("通话连接已中断，请检查网络后重新拨打"));
     // Before the answer, the same failure still means the number was not reached.
     auto screen = direct();
     engineEvent(5, 2, "RTP recv timeout");
@@ -242,6 +253,24 @@ TEST_F(CallScreenTest, AConnectedCallThatLosesItsConnectionSaysSo)
     EXPECT_EQ(screen->callStateLbl()->text(), QStringLiteral("呼叫失败"));
     EXPECT_EQ(screen->callFailedDesLbl()->text(), QStringLiteral("您拨打的号码未能接通，请稍后重新拨打。"));
     h.advance(1000);
+}
+
+TEST_F(CallScreenTest, AConnectedCallEndedForANamedReasonShowsThatReasonsText)
+{
+    // The proxy ends a live call for a reason of its own: no balance (a BYE with cause 550),
+    // the account frozen or expired. The connection was not lost: the text is the reason's.
+    struct Case {
+        int type, code;
+        const char* text;
+        QString shown;
+    } cases[] = {
+        {5, 3, "Call terminated.(No balance)", QStringLiteral("您当前账户余额不足.")},
+        {3, 402, "Field's balance is not enough", QStringLiteral("您当前账户余额不足.")},
+        {3, 502, "Account has frozen", QStringLiteral("您的账户已被冻结，请联系客服。")},
+        {3, 503, "Account has expired", QStringLiteral("您拨打的号码未能接通，请稍后重新拨打。")},
+    };
+    for (const Case& c : cases)
+        expectConnectedCallEndsWith(2, c.type, c.code, c.text, QStringLiteral("呼叫失败"), c.shown);
 }
 
 TEST_F(CallScreenTest, EventsAfterTheHangUpKeepNothingAlive)

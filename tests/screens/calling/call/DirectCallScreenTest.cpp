@@ -142,22 +142,26 @@ TEST_F(DirectCallScreenTest, RegistersWaitsPlacesTheCallAndHangsUp)
     EXPECT_EQ(ContactManager::shareInstance().myRecordEngine().allRecord().first()->recordTotalTime(), 2);
 }
 
-TEST_F(DirectCallScreenTest, ARegistrationFailureOnceTheCallWentOutLeavesTheCallToItsAnswer)
+TEST_F(DirectCallScreenTest, ARefreshThatFailsWhileTheCallRingsLeavesTheCallToItsAnswer)
 {
     Posted registerFailed(QStringLiteral("callRegisterFailed"));
     auto screen = call("13800138000");
     ASSERT_TRUE(screen);
-    acceptRegistration();
+    // The registrar grants two seconds: the binding is refreshed while the far end rings.
+    auto reg = peer.receive_starting("REGISTER");
+    ASSERT_TRUE(reg);
+    peer.reply(response_to(reg->text, 200, "OK", "", "Contact: " + header(reg->text, "Contact") + ";expires=2\r\n"));
+    ASSERT_TRUE(until([] { return CallManager::shareInstance().sp_is_registered(); }));
     ASSERT_TRUE(until([&] { return screen->hasRunningTimers(); }));
     auto invite = placed();
     ASSERT_TRUE(invite);
-    // The network changes while the far end rings: the new registration is refused.
-    ASSERT_EQ(linphonec_network_changed(1), 0);
-    auto reg = peer.receive_starting("REGISTER");
-    ASSERT_TRUE(reg);
-    peer.reply(response_to(reg->text, 503, "Service Unavailable"));
-    ASSERT_TRUE(until([&] { return registerFailed.count() > 0; }));
+    auto refresh = peer.receive_starting("REGISTER", 5000);
+    ASSERT_TRUE(refresh) << "no refresh of the two-second binding";
+    peer.reply(response_to(refresh->text, 503, "Service Unavailable"));
+    ASSERT_TRUE(until([] { return linphonec_get_register_state() == ENGINE_REGISTER_FAILED; }));
+    // The binding held: its failed refresh reaches nobody, and nothing registers again.
     h.advance(2000);
+    EXPECT_EQ(registerFailed.count(), 0);
     EXPECT_EQ(screen->callStateLbl()->text(), QStringLiteral("正在呼叫...")) << "the call waits for its answer";
     EXPECT_FALSE(screen->beginEndCall());
     answer(*invite);
@@ -212,11 +216,12 @@ TEST_F(DirectCallScreenTest, EveryFinalFailureAnswerEndsTheScreenWithAFailureTex
     const QString other = QStringLiteral("您拨打的号码未能接通，请稍后重新拨打。");
     const QString account = QStringLiteral("您的账户或密码错误，请查证之后再拨。");
     const QString later = QStringLiteral("您拨的号码暂时未能接通，请稍后重新拨打。");
-    // Each final answer of the failure mapping; a challenge and a 422 are answered again at
-    // every INVITE, until the engine gives the call up.
+    // Each final answer of the failure mapping; the proxy's 407 and a 422 are answered again
+    // at every INVITE, until the engine gives the call up. A 401 to the INVITE is a far end's
+    // challenge, never met: the call ends with it at once.
     const Row rows[] = {
         {400, "Bad Request", "", other},
-        {401, "Unauthorized", wwwChallenge, account},
+        {401, "Unauthorized", wwwChallenge, other},
         {407, "Proxy Authentication Required", proxyChallenge, account},
         {403, "Forbidden", "Reason: Q.850;text=\"balance is not enough\"\r\n", QStringLiteral("您当前账户余额不足.")},
         {403, "Forbidden", "", account},

@@ -220,6 +220,24 @@ TEST_F(CallScreenPlatformTest, TheFarEndsHangUpEndsTheScreenWithItsText)
     EXPECT_FALSE(CallWrapper::shareCallWrapper().isCalling());
 }
 
+TEST_F(CallScreenPlatformTest, AConnectedCallTheProxyEndsForNoBalanceSaysSo)
+{
+    // The far end answers, then the call is ended with a BYE whose Reason carries the
+    // operator's "no balance" cause 550.
+    startPlatform(localplatform::sip_scenario("uas_bye_reason.xml"));
+    auto screen = call("13800138000");
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(runUntil([&] { return screen->callStateLbl()->text() == QStringLiteral("通话中"); }))
+        << screen->callFailedDesLbl()->text().toStdString();
+    ASSERT_TRUE(runUntil([&] { return screen->beginEndCall(); }));
+    EXPECT_EQ(screen->callStateLbl()->text(), QStringLiteral("呼叫失败"));
+    EXPECT_EQ(screen->callFailedDesLbl()->text(), QStringLiteral("您当前账户余额不足."));
+    h.advance(1000);
+    EXPECT_TRUE(screen->isClosed());
+    EXPECT_EQ(recordCount(), 1);
+    EXPECT_EQ(sipp.wait_exit(10000), 0) << sipp.log();
+}
+
 namespace {
 
 // How many 20 ms frames of the last `seconds` of a recording carry sound (an RMS above 300).
@@ -246,7 +264,7 @@ int voicedTailFrames(const wav_audio& a, double seconds)
 // every 3.6 s; with T1 at 50 ms an unanswered REGISTER fails (408) after 3.2 s.
 class RegistrarDownDuringTheCall : public CallScreenPlatformTest {
 protected:
-    void run(bool networkChange)
+    void run()
     {
         Posted registerFailed(QStringLiteral("callRegisterFailed"));
         startPlatform(localplatform::sip_scenario("uas_echo.xml"), [](std::string cfg) {
@@ -262,19 +280,10 @@ protected:
             << screen->callFailedDesLbl()->text().toStdString() << "\n" << platform.kamailio.log();
 
         platform.stop_kamailio();
-        if (networkChange) {
-            ASSERT_EQ(linphonec_network_changed(1), 0);
-        }
         ASSERT_TRUE(runUntil([] { return linphonec_get_register_state() == ENGINE_REGISTER_FAILED; }, 15000))
             << "the registration did not fail while kamailio was down";
-        if (networkChange) {
-            // Not holding when it failed: the failure is reported, and the call screen hears it.
-            ASSERT_TRUE(runUntil([&] { return registerFailed.count() > 0; }, 3000));
-            EXPECT_EQ(registerFailed.last().value(QStringLiteral("reason")).toInt(), 408);
-        } else {
-            // The binding held: its failed refresh is not reported at all.
-            EXPECT_EQ(registerFailed.count(), 0);
-        }
+        // The binding held: its failed refresh is not reported at all.
+        EXPECT_EQ(registerFailed.count(), 0);
         // Well past the second a failure shows before the end, the call is still up.
         const int before = screen->callTimeCount();
         EXPECT_FALSE(runUntil([&] { return screen->isClosed() || screen->beginEndCall(); }, 1500));
@@ -306,10 +315,5 @@ protected:
 
 TEST_F(RegistrarDownDuringTheCall, TheRefreshThatFailsLeavesTheCallUp)
 {
-    run(false);
-}
-
-TEST_F(RegistrarDownDuringTheCall, TheRegistrationAfterANetworkChangeThatFailsLeavesTheCallUp)
-{
-    run(true);
+    run();
 }
