@@ -4,7 +4,6 @@
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PageJumpManger.h"
 #include "app/shell/PavoShareService.h"
-#include "app/shell/ScreenHooks.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "app/views/RichTextLabel.h"
@@ -34,12 +33,6 @@ QVariantMap jsonAfter(const QString& text, qsizetype at)
 }
 
 } // namespace
-
-PageRouter* PageRouter::shared()
-{
-    PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
-    return d ? &d->router() : nullptr;
-}
 
 int PageRouter::pageCodeForKey(const QString& key)
 {
@@ -206,8 +199,7 @@ void PageRouter::handleCommonJumpProtocol(const QString& link)
             nav->popToRootViewControllerAnimated(false);
         const QVariantMap json = jsonAfter(text, adAt + ad.size());
         if (ReplyValue::text(json.value(QStringLiteral("type"))) == QLatin1String("1"))
-            if (auto* recharge = dynamic_cast<RechargeScreenHooks*>(shell_.tabScreen(2).get()))
-                recharge->buildAndRunAdViewRecharge(json);
+            ScreenCatalogue::call(shellLinks::rechargeAdvertisedGoods, json);
         return;
     }
     const qsizetype inlineAt = text.indexOf(inlinePrefix);

@@ -22,9 +22,6 @@ public:
     PageRouter(const PageRouter&) = delete;
     PageRouter& operator=(const PageRouter&) = delete;
 
-    // The router of the delegate whose launch has begun; null before.
-    static PageRouter* shared();
-
     // Jump type 0: a page key of "LocalPageInfo"; 1: an address opened outside the client
     // (http, https and tel only); any other: an address shown in the web screen (http and
     // https only).
@@ -38,7 +35,7 @@ public:
     static int pageCodeForKey(const QString& key);
     // Opens an address outside the client when it is a web address (http, https) or a
     // telephone number ("tel:" and digits, "+" and "-" only).
-    bool openOutside(const QUrl& url);
+    static bool openOutside(const QUrl& url);
     // Opens the screen of a page code (a tab, a screen of the catalogue, an alert).
     void routePageCode(int code);
 

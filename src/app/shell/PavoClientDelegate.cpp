@@ -6,9 +6,9 @@
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/SignInSession.h"
 #include "app/shell/PageControlViewController.h"
+#include "app/shell/PageJumpManger.h"
 #include "app/shell/PavoShareService.h"
 #include "app/shell/ScreenCatalogue.h"
-#include "app/shell/ScreenHooks.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "call/CallManager.h"
 #include "call/SelectVPSController.h"
@@ -40,6 +40,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcDelegate, "pavo.delegate")
 
@@ -200,6 +202,8 @@ PavoClientDelegate::PavoClientDelegate(PavoClientServices services) : services_(
 
 PavoClientDelegate::~PavoClientDelegate()
 {
+    if (gShared == this)
+        withdrawShellLinks();
     NotificationCenter::defaultCenter().removeObserver(this);
     if (auto login = loginNavigation())
         if (AbstractView* v = login->viewProps())
@@ -211,6 +215,43 @@ PavoClientDelegate::~PavoClientDelegate()
 }
 
 PavoClientDelegate* PavoClientDelegate::sharePavoClientDelegate() { return gShared; }
+
+// ---- the shell's links ----
+
+template <typename Signature>
+void PavoClientDelegate::offerLink(const LinkKey<Signature>& key, std::type_identity_t<std::function<Signature>> fn)
+{
+    ScreenCatalogue::offer(key, std::move(fn));
+    withdrawals_.append([&key] { ScreenCatalogue::withdraw(key); });
+}
+
+void PavoClientDelegate::offerShellLinks()
+{
+    withdrawShellLinks();
+    offerLink(shell::localPageJumpWithUrl, [this](const QString& target, int jumpType, const QString& title) {
+        router_.localPageJumpWithUrl(target, jumpType, title);
+    });
+    offerLink(shell::handleCommonJumpProtocol, [this](const QString& link) { router_.handleCommonJumpProtocol(link); });
+    offerLink(shell::selectTab, [this](int index) { router_.selectTab(index); });
+    offerLink(shell::userIsLogined, [this] { return session_.userIsLogined(); });
+    offerLink(shell::setUserIsLogined, [this](bool on) { session_.setUserIsLogined(on); });
+    offerLink(shell::clientConfigurationWithKey,
+              [this](const QString& key) { return session_.getClientConfigurationWithKey(key); });
+    offerLink(shell::getTempletConfigure, [this] { getTempletConfigure(); });
+    offerLink(shell::getRecharegeListData, [this] { getRecharegeListData(); });
+    offerLink(shell::checkRechargeState, [this] { checkRechargeState(); });
+    offerLink(shell::getSysMessage, [this] { getSysMessage(); });
+    offerLink(shell::getUserInfo, [this] { getUserInfo(); });
+    offerLink(shell::getAdInfoList, [this] { getAdInfoList(); });
+    offerLink(shell::handleTokenReport, [this] { handleTokenReport(); });
+    offerLink(shell::displayUpdateView, [this] { displayUpdateView(); });
+}
+
+void PavoClientDelegate::withdrawShellLinks()
+{
+    for (const auto& withdraw : std::exchange(withdrawals_, {}))
+        withdraw();
+}
 
 // ---- the session's face ----
 
@@ -241,9 +282,10 @@ bool PavoClientDelegate::didFinishLaunchingWithOptions(const QVariantMap& launch
     (void)launchOptions;
     // The launch writes dozens of settings: one replacement of the settings file, at its end.
     SettingsStore::WriteBatch batch(SettingsStore::standard());
-    // Screens created during the launch reach the delegate from the start.
+    // Screens created during the launch reach the shell from the start.
     gShared = this;
     launched_ = true;
+    offerShellLinks();
     resetLaunchState();
     seedSettings();
     startContactServices();
@@ -308,7 +350,7 @@ void PavoClientDelegate::readOperatorConfiguration()
             settings::appContactNumbers.setValue(numbers);
             settings::appContactName.setValue(text(settings::appContactName.name()));
         }
-        settings::appStoreId.setValue(QString::fromLatin1(kAppStoreId));
+        settings::appStoreId.setValue(QString::fromLatin1(PageJumpManger::kAppStoreId));
         // A value missing from the section clears the setting.
         settings::webSiteUrl.setValue(text("ios_software_website"));
         settings::brandId.setValue(text("ios_software_brandid"));
@@ -439,11 +481,8 @@ void PavoClientDelegate::buildTabBar()
 void PavoClientDelegate::placeDialPlate()
 {
     const bool tall = window_->frame().height() >= 568;
-    if (auto* dial = dynamic_cast<DialScreenHooks*>(tabScreens_.first().get()))
-        dial->setDialPlateRect(dialPlateRect(tabBarNavigation_->viewProps()->frame().size().isEmpty()
-                                                 ? window_->frame().size()
-                                                 : tabBarNavigation_->viewProps()->frame().size(),
-                                             tall));
+    const QSizeF size = tabBarNavigation_->viewProps()->frame().size();
+    ScreenCatalogue::call(shellLinks::placeDialPlate, dialPlateRect(size.isEmpty() ? window_->frame().size() : size, tall));
 }
 
 void PavoClientDelegate::showTabBar()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/LinkKey.h"
 #include "app/shell/PavoApplication.h"
 #include "app/shell/PageRouter.h"
 #include "app/shell/PasswordChangeCheck.h"
@@ -18,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 class CustomNavigationController;
 class PavoTabBarController;
@@ -85,9 +87,6 @@ public:
     static constexpr qint64 kBackgroundDelayMs = 2500;
     static constexpr qint64 kBackgroundHoldMs = 4000;
     static constexpr qint64 kExpiryNoticeSeconds = 1296000;  // 15 days
-    // The client's application-store id and its review page (per-build values).
-    static constexpr const char* kAppStoreId = "1000000001";
-    static constexpr const char* kAppStoreReviewUrl = "https://store.pavo.example/app/%1/review";
 
     explicit PavoClientDelegate(PavoClientServices services = PavoClientServices::real());
     ~PavoClientDelegate() override;
@@ -230,6 +229,12 @@ private:
     friend class PageRouter;
     friend class PushMessages;
     void passwordChangeChecked(PasswordChangeCheck::Outcome outcome);
+    // The shell's services under their link keys (ShellLinks.h, `shell::`), from the start
+    // of the launch to the delegate's end.
+    void offerShellLinks();
+    template <typename Signature>
+    void offerLink(const LinkKey<Signature>& key, std::type_identity_t<std::function<Signature>> fn);
+    void withdrawShellLinks();
 
     PavoClientServices services_;
     ui::Window* window_ = nullptr;
@@ -246,6 +251,7 @@ private:
     SignInSession session_{*this};
     PageRouter router_{*this};
     PushMessages push_{*this};
+    QList<std::function<void()>> withdrawals_;
     // Work scheduled by this delegate checks that it is still alive.
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

@@ -3,7 +3,7 @@
 // URL callbacks are in PavoClientDelegatePush.cpp.
 #include "app/shell/PavoClientDelegate.h"
 
-#include "app/shell/ScreenHooks.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "core/AccountRecord.h"
 #include "core/ArchivedList.h"
@@ -339,8 +339,7 @@ void PavoClientDelegate::saveMessageInfo(const QVariantMap& reply)
         message->setMsg_redirectPage(inside && !url.isEmpty() ? url : target);
         message->setMsg_buttonTitle(ReplyValue::text(m.value(QStringLiteral("redirect_btn_text"))));
         SysMessageConnection::updateOneSysMessage(message);
-        if (auto* dial = dynamic_cast<DialScreenHooks*>(tabScreen(0).get()))
-            dial->displaySystemMessageAlert();
+        ScreenCatalogue::call(shellLinks::showSystemMessage);
     }
 }
 
@@ -368,10 +367,7 @@ void PavoClientDelegate::saveRechargeList()
     if (settings::appstoreRechargeShow.value() == QLatin1String("appear") && !settings::appStoreUrl.value().isEmpty())
         stored += settings::appstoreRechargeList.value().toList();
     settings::rechargeListNodeArray.setValue(stored);
-    Scheduler::shared().runOnMainAndWait([this] {
-        if (auto* recharge = dynamic_cast<RechargeScreenHooks*>(tabScreen(2).get()))
-            recharge->ReloadView();
-    });
+    Scheduler::shared().runOnMainAndWait([] { ScreenCatalogue::call(shellLinks::reloadRechargeList); });
 }
 
 void PavoClientDelegate::receiveTokenReportData(const QVariantMap& reply)

@@ -17,12 +17,6 @@ using Resources::localized;
 
 } // namespace
 
-PushMessages* PushMessages::shared()
-{
-    PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
-    return d ? &d->push() : nullptr;
-}
-
 void PushMessages::didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& token, bool alertsEnabled)
 {
     QString text = QString::fromLatin1(token.toHex());

@@ -17,9 +17,6 @@ public:
     PushMessages(const PushMessages&) = delete;
     PushMessages& operator=(const PushMessages&) = delete;
 
-    // The push channel of the delegate whose launch has begun; null before.
-    static PushMessages* shared();
-
     void didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& token, bool alertsEnabled);
     void didReceiveRemoteNotification(const QVariantMap& payload);
     void didResponseNotifications(const QVariantMap& payloadOrLaunchOptions);

@@ -3,7 +3,6 @@
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "app/shell/ScreenCatalogue.h"
-#include "app/shell/ScreenHooks.h"
 #include "core/SettingKeys.h"
 #include "core/PublicFunction.h"
 #include "platform/Paths.h"
@@ -63,12 +62,6 @@ private:
 
 } // namespace
 
-SignInSession* SignInSession::shared()
-{
-    PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
-    return d ? &d->session() : nullptr;
-}
-
 bool SignInSession::accountStored() const
 {
     return !settings::accountId.value().isEmpty() && !settings::accountPassword.value().isEmpty();
@@ -107,8 +100,7 @@ std::shared_ptr<CustomNavigationController> SignInSession::loginNavigation() con
 
 void SignInSession::clearLastAccountInfo()
 {
-    if (auto* dial = dynamic_cast<DialScreenHooks*>(shell_.tabScreen(0).get()))
-        dial->clearInputInfo();
+    ScreenCatalogue::call(shellLinks::clearDialInput);
 }
 
 QString SignInSession::operatorFilePath() { return Paths::configDir() + QStringLiteral("/operator.plist"); }
@@ -152,8 +144,8 @@ QVariantMap SignInSession::getClientConfigurationWithKey(const QString& key) con
 
 QVariantMap SignInSession::clientConfigurationWithKey(const QString& key)
 {
-    if (const SignInSession* session = shared())
-        return session->getClientConfigurationWithKey(key);
+    if (const auto launched = ScreenCatalogue::linked(shell::clientConfigurationWithKey))
+        return launched(key);
     if (key.isEmpty())
         return {};
     return withOperatorFile(Resources::propertyList(QStringLiteral("OEMConfigure")).toMap()).value(key).toMap();

@@ -21,9 +21,6 @@ public:
     SignInSession(const SignInSession&) = delete;
     SignInSession& operator=(const SignInSession&) = delete;
 
-    // The session of the delegate whose launch has begun; null before.
-    static SignInSession* shared();
-
     bool userIsLogined() const { return userIsLogined_; }
     void setUserIsLogined(bool on) { userIsLogined_ = on; }
     // An account id and its password are stored.
@@ -49,7 +46,8 @@ public:
     bool hasAppConfiguration() const { return hasConfiguration_; }
     // A section of "OEMConfigure"; empty for an empty key or without a configuration.
     QVariantMap getClientConfigurationWithKey(const QString& key) const;
-    // The same through the launched delegate, or read from the package when none is.
+    // The same of the launched client (its `shell::clientConfigurationWithKey`), or read from
+    // the package when none runs.
     static QVariantMap clientConfigurationWithKey(const QString& key);
 
 private:

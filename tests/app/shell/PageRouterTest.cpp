@@ -6,11 +6,8 @@
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PageJumpManger.h"
 #include "app/shell/PageRouter.h"
-#include "app/shell/PushMessages.h"
-#include "app/shell/SignInSession.h"
 #include "app/shell/PavoShareService.h"
 #include "app/shell/ScreenCatalogue.h"
-#include "app/shell/ScreenHooks.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "app/views/WebsiteViewController.h"
 #include "core/ArchivedList.h"
@@ -183,29 +180,6 @@ TEST_F(Router, AScreenCodeOpensItsEntrysScreenPushedWithTheBarShown)
         back();
     }
     EXPECT_TRUE(PublicFunction::getLocalDataBoolen("kNewBeforeFavourableTouch"));
-}
-
-// A screen reaches the router, the session and the push channel without the delegate:
-// none before the launch, the launched delegate's own after it.
-TEST_F(Router, TheRolesAScreenIsGivenAreTheLaunchedDelegates)
-{
-    EXPECT_EQ(PageRouter::shared(), nullptr);
-    EXPECT_EQ(SignInSession::shared(), nullptr);
-    EXPECT_EQ(PushMessages::shared(), nullptr);
-    addScreens();
-    launch();
-    ASSERT_EQ(PageRouter::shared(), &d->router());
-    ASSERT_EQ(SignInSession::shared(), &d->session());
-    ASSERT_EQ(PushMessages::shared(), &d->push());
-    PageRouter::shared()->localPageJumpWithUrl(QStringLiteral("504"), 0);
-    s.h.finishAnimations();
-    EXPECT_EQ(codeOf(top()), 504);
-    back();
-    PageRouter::shared()->selectTab(3);
-    EXPECT_EQ(d->pavoTabBarController()->currentSelectedIndex(), 3);
-    EXPECT_TRUE(d->userIsLogined());
-    SignInSession::shared()->setUserIsLogined(false);
-    EXPECT_FALSE(d->userIsLogined());
 }
 
 TEST_F(Router, CodesWithoutAScreenOpenNothingAndAreLogged)
@@ -457,7 +431,7 @@ TEST_F(Router, OutsideTheClientOnlyWebPagesAndTelephoneNumbers)
     s.opened.clear();
     route(QStringLiteral("514"));
     ASSERT_EQ(s.opened.size(), 1);
-    EXPECT_TRUE(s.opened.first().toString().contains(QString::fromLatin1(PavoClientDelegate::kAppStoreId)));
+    EXPECT_TRUE(s.opened.first().toString().contains(QString::fromLatin1(PageJumpManger::kAppStoreId)));
     EXPECT_EQ(depth(), 1);
 }
 
@@ -540,7 +514,7 @@ TEST_F(Router, HandedOverLinksOpenOneScreenOfAKindAtATime)
 
 namespace {
 
-class DialScreen : public ViewController, public PavoDialTabScreen, public DialScreenHooks {
+class DialScreen : public ViewController, public PavoDialTabScreen {
 public:
     QList<bool> plates;
     QRectF plateRect;
@@ -548,7 +522,6 @@ public:
     QString t9pushKeyStr() const override { return QString(); }
     QString dialPlateNumberText() const override { return QString(); }
     void startCallWithPhoneNumber(const QString&, const QString&, int) override {}
-    void setDialPlateRect(const QRectF& rect) override { plateRect = rect; }
 };
 
 } // namespace
@@ -557,6 +530,7 @@ TEST_F(Router, TheDialCodeOpensAHiddenDialPlate)
 {
     auto dial = std::make_shared<DialScreen>();
     ScreenCatalogue::offer(shellScreens::dialTab, [dial] { return dial; });
+    ScreenCatalogue::offer(shellLinks::placeDialPlate, [dial](const QRectF& rect) { dial->plateRect = rect; });
     launch();
     EXPECT_EQ(d->tabScreen(0), dial);
     EXPECT_EQ(dial->plateRect, QRectF(0, 480 - 225 - 69 - 44, 320, 225));

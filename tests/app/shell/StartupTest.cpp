@@ -4,6 +4,7 @@
 #include "StartupFixture.h"
 
 #include "app/navigation/CustomNavigationController.h"
+#include "app/shell/PageJumpManger.h"
 #include "app/shell/PageScrollView.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "core/AccountRecord.h"
@@ -51,7 +52,7 @@ TEST(Startup, FirstLaunchSeedsTheSettings)
         {"kPhoneType", "iphone-app"},       {"kCurrentCountryCode", "+86"},  {"kCurrentCountryName", "中国"},
         {"invited_way", "ad"},              {"kAGWAnType", "1"},             {"kAGWKnType", "1"},
         {"kSendToFriendsHide", "hide"},     {"kRechargeTipShowTime", "10"},  {"kNewAccountFirstLoginFlag", "0"},
-        {"kVersion", "2.1.7"},              {"kBrandId", "pavo"},            {"kAppStoreId", PavoClientDelegate::kAppStoreId},
+        {"kVersion", "2.1.7"},              {"kBrandId", "pavo"},            {"kAppStoreId", PageJumpManger::kAppStoreId},
         {"kMainServerAddress", "http://127.0.0.1:8060"},
     };
     for (const auto& t : texts)
@@ -252,6 +253,51 @@ TEST(Startup, TheWindowHoldsTheTabBarInItsRootStackOnTabZero)
     EXPECT_EQ(PavoClientDelegate::sharePavoClientDelegate(), &d);
     // Without a configured login screen nothing covers the tab bar.
     EXPECT_FALSE(d.loginNavigation());
+}
+
+// Screens reach the shell through its link keys: offered from the launch, the launched
+// delegate's own, and taken back when the delegate goes.
+TEST(Startup, TheShellOffersItsLinksFromItsLaunchToItsEnd)
+{
+    auto shellKeys = [] {
+        QStringList names;
+        for (const ScreenCatalogue::DeclaredKey& key : ScreenCatalogue::declaredKeys())
+            if (key.offeredBy == OfferedBy::Shell)
+                names << key.name;
+        return names;
+    };
+    auto offered = [&] {
+        QStringList names;
+        for (const QString& name : ScreenCatalogue::offeredNames())
+            if (shellKeys().contains(name))
+                names << name;
+        return names;
+    };
+    ASSERT_FALSE(shellKeys().isEmpty());
+    Startup s;
+    EXPECT_TRUE(offered().isEmpty()) << "none before the launch";
+    EXPECT_FALSE(ScreenCatalogue::call(shell::userIsLogined));
+    ScreenCatalogue::call(shell::selectTab, 3);  // nothing to select yet: nothing happens
+    s.logIn();
+    PavoClientDelegate& d = s.launch();
+    EXPECT_EQ(offered(), shellKeys()) << "every key of the shell, offered by the launched delegate";
+
+    ScreenCatalogue::call(shell::selectTab, 3);
+    EXPECT_EQ(d.pavoTabBarController()->currentSelectedIndex(), 3);
+    ScreenCatalogue::call(shell::localPageJumpWithUrl, QStringLiteral("https://news.pavo.example/1"), 2, QStringLiteral("新闻"));
+    s.h.finishAnimations();
+    EXPECT_EQ(d.tabBarNavigation()->viewControllers().size(), 2);
+    EXPECT_TRUE(ScreenCatalogue::call(shell::userIsLogined));
+    ScreenCatalogue::call(shell::setUserIsLogined, false);
+    EXPECT_FALSE(d.userIsLogined());
+    EXPECT_EQ(ScreenCatalogue::call(shell::clientConfigurationWithKey, QStringLiteral("ios_software_info")),
+              d.getClientConfigurationWithKey(QStringLiteral("ios_software_info")));
+    s.clearRequests();
+    ScreenCatalogue::call(shell::getSysMessage);
+    EXPECT_EQ(s.requests, QList<int>{15});
+
+    s.end();
+    EXPECT_TRUE(offered().isEmpty()) << "taken back with the delegate";
 }
 
 TEST(Startup, ATabWithoutItsScreenShowsTheScreensTitleOnly)

@@ -4,7 +4,6 @@
 #include "StartupFixture.h"
 
 #include "app/shell/ScreenCatalogue.h"
-#include "app/shell/ScreenHooks.h"
 #include "core/FMDataBaseManager.h"
 #include "core/PublicFunction.h"
 #include "core/SysMessageConnection.h"
@@ -19,9 +18,7 @@ using namespace pavo::test;
 namespace {
 
 // The dial tab, counting how often it is asked to show the newest message.
-class CountingDialScreen : public ui::ViewController, public DialScreenHooks {
-public:
-    void displaySystemMessageAlert() override { ++asked; }
+struct CountingDialScreen {
     int asked = 0;
 };
 
@@ -31,7 +28,7 @@ protected:
     {
         s.logIn();
         ASSERT_TRUE(FMDataBaseManager::shareInstance().createGloabDatabase(s.dir.filePath("gloab.db")));
-        ScreenCatalogue::offer(shellScreens::dialTab, [this] { return std::shared_ptr<ui::ViewController>(dial); });
+        ScreenCatalogue::offer(shellLinks::showSystemMessage, [this] { ++dial->asked; });
         s.launch();
     }
     void TearDown() override { s.end(); }

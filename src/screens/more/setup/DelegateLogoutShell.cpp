@@ -23,7 +23,7 @@ void withDelegate(F f)
 
 void DelegateLogoutShell::endCallInProgress()
 {
-    if (const auto endCall = ScreenCatalogue::linked(links::endCallInProgress))
+    if (const auto endCall = ScreenCatalogue::linked(shellLinks::endCallInProgress))
         endCall();
     CallManager& bridge = CallManager::shareInstance();
     if (bridge.isCalling())

@@ -5,7 +5,7 @@
 // Logout as the client runs it: the call bridge (CallManager), the API client's outstanding
 // requests, the share service, the daily reminder, and the application delegate's window
 // and tabs. The call in progress is ended by whoever offers to end it (the call screens,
-// through the link links::endCallInProgress: its record and its screen go as after a
+// through the link shellLinks::endCallInProgress: its record and its screen go as after a
 // hang-up), else by the bridge itself.
 class DelegateLogoutShell final : public LogoutShell {
 public:
