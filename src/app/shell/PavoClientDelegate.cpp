@@ -235,6 +235,7 @@ void PavoClientDelegate::offerShellLinks()
     offerLink(shell::selectTab, [this](int index) { router_.selectTab(index); });
     offerLink(shell::userIsLogined, [this] { return session_.userIsLogined(); });
     offerLink(shell::setUserIsLogined, [this](bool on) { session_.setUserIsLogined(on); });
+    offerLink(shell::logOut, [this] { session_.logOut(); });
     offerLink(shell::clientConfigurationWithKey,
               [this](const QString& key) { return session_.getClientConfigurationWithKey(key); });
     offerLink(shell::getTempletConfigure, [this] { getTempletConfigure(); });

@@ -128,7 +128,6 @@ public:
     // Opened from a notification (the application inactive): clears the badge and opens
     // the page code of its "kLocalNotificationJumpPage" for a signed-in subscriber.
     void didReceiveLocalNotification(const QVariantMap& userInfo) override;
-    static constexpr char kLocalNotificationJumpPage[] = "kLocalNotificationJumpPage";
     bool openURL(const QUrl& url, const QString& sourceApplication) override;
     void shutdown() override;
 

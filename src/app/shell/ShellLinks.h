@@ -40,6 +40,8 @@ inline const LinkKey<void(const QVariantMap& goods)> rechargeAdvertisedGoods{"re
 // calling: ends a call in progress as the hang-up button does (its record written, the call
 // screen closed), for a logout.
 inline const LinkKey<void()> endCallInProgress{"endCallInProgress"};
+// promotions: the daily check-in reminder of the account is cancelled (a logout).
+inline const LinkKey<void()> cancelSignReminder{"cancelSignReminder"};
 // more: the More tab pushes the balance screen on its stack.
 inline const LinkKey<void()> showBalanceOnMoreTab{"showBalanceOnMoreTab"};
 } // namespace shellLinks
@@ -61,6 +63,9 @@ inline const LinkKey<void(int index)> selectTab{"selectTab", OfferedBy::Shell};
 // ---- the session ----
 inline const LinkKey<bool()> userIsLogined{"userIsLogined", OfferedBy::Shell};
 inline const LinkKey<void(bool on)> setUserIsLogined{"setUserIsLogined", OfferedBy::Shell};
+// Undoes a login (the settings page's logout): the call ended, the account's keys and work
+// gone, the login screen over the tab bar on tab 0 (see LogoutFlow).
+inline const LinkKey<void()> logOut{"logOut", OfferedBy::Shell};
 // A section of the operator's configuration as the client read it at launch (see
 // SignInSession::clientConfigurationWithKey, which reads the package when no client runs).
 inline const LinkKey<QVariantMap(const QString& key)> clientConfigurationWithKey{"clientConfigurationWithKey",

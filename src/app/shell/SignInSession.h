@@ -13,8 +13,9 @@ class QObject;
 
 // The subscriber's session as the application delegate keeps it: whether an account is
 // signed in, the login stack laid over the tabs, the operator's configuration the client
-// runs with, and what a change of account clears. One for the application delegate; a
-// screen that asks only these is given this instead of the whole delegate. Main thread only.
+// runs with, what a change of account clears, and logging out (the shell's side of the
+// logout's sequence, LogoutFlow). One for the application delegate; the screens reach it
+// through the shell's link keys. Main thread only.
 class SignInSession {
 public:
     explicit SignInSession(PavoClientDelegate& shell) : shell_(shell) {}
@@ -32,6 +33,8 @@ public:
     std::shared_ptr<CustomNavigationController> loginNavigation() const;
     // The number typed on the dial pad goes with the account.
     void clearLastAccountInfo();
+    // Undoes a login (the settings page's logout button): see LogoutFlow.
+    void logOut();
 
     // The operator's own configuration file ("operator.plist" beside the settings): sections
     // of "OEMConfigure" whose entries replace or add to the packaged ones. Values that must
@@ -51,6 +54,9 @@ public:
     static QVariantMap clientConfigurationWithKey(const QString& key);
 
 private:
+    // The session's side of the logout's sequence (a LogoutShell).
+    class Logout;
+
     PavoClientDelegate& shell_;
     bool userIsLogined_ = false;
     QVariantMap appConfiguration_;

@@ -13,8 +13,6 @@
 #include "screens/more/dialmode/DialModeTypeViewController.h"
 #include "screens/more/display/DisplayPhoneViewController.h"
 #include "screens/more/secret/SecretPwdFlow.h"
-#include "screens/more/setup/DelegateLogoutShell.h"
-#include "screens/more/setup/LogoutFlow.h"
 #include "screens/more/setup/SetupFlow.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
@@ -228,11 +226,9 @@ void SetupViewController::clickLogout()
 
 void SetupViewController::onLogOut()
 {
-    // The client's own shell: it holds nothing of its own.
-    DelegateLogoutShell shell;
     // The sequence pops this page: it stays alive until the sequence is done.
     const auto keep = shared_from_this();
-    LogoutFlow::onLogOut(shell);
+    ScreenCatalogue::call(shell::logOut);
 }
 
 void SetupViewController::alertViewClickedButtonAtIndex(ui::AlertView* alert, int buttonIndex)
