@@ -1,6 +1,7 @@
-// The application delegate: launch sequence, window and tabs, lifecycle. The requests and
-// replies are in PavoClientDelegateServer.cpp, the page router in PageRouter.cpp, the
-// session (sign-in state, login stack, configuration) in SignInSession.cpp.
+// The application delegate: launch sequence, window and tabs, lifecycle. Its roles, each
+// knowing it through an interface of its own: the requests and replies (ServerMessages), the
+// page router (PageRouter), the session (SignInSession: sign-in state, login stack,
+// configuration, logout) and the pushes (PushMessages).
 #include "app/shell/PavoClientDelegate.h"
 
 #include "app/navigation/CustomNavigationController.h"
@@ -31,6 +32,7 @@
 #include "platform/Resources.h"
 #include "platform/Scheduler.h"
 #include "platform/SettingsStore.h"
+#include "ui/AlertView.h"
 #include "ui/Font.h"
 #include "ui/Label.h"
 #include "ui/StyleSheet.h"
@@ -238,14 +240,14 @@ void PavoClientDelegate::offerShellLinks()
     offerLink(shell::logOut, [this] { session_.logOut(); });
     offerLink(shell::clientConfigurationWithKey,
               [this](const QString& key) { return session_.getClientConfigurationWithKey(key); });
-    offerLink(shell::getTempletConfigure, [this] { getTempletConfigure(); });
-    offerLink(shell::getRecharegeListData, [this] { getRecharegeListData(); });
-    offerLink(shell::checkRechargeState, [this] { checkRechargeState(); });
-    offerLink(shell::getSysMessage, [this] { getSysMessage(); });
-    offerLink(shell::getUserInfo, [this] { getUserInfo(); });
-    offerLink(shell::getAdInfoList, [this] { getAdInfoList(); });
-    offerLink(shell::handleTokenReport, [this] { handleTokenReport(); });
-    offerLink(shell::displayUpdateView, [this] { displayUpdateView(); });
+    offerLink(shell::getTempletConfigure, [this] { server_.getTempletConfigure(); });
+    offerLink(shell::getRecharegeListData, [this] { server_.getRecharegeListData(); });
+    offerLink(shell::checkRechargeState, [this] { server_.checkRechargeState(); });
+    offerLink(shell::getSysMessage, [this] { server_.getSysMessage(); });
+    offerLink(shell::getUserInfo, [this] { server_.getUserInfo(); });
+    offerLink(shell::getAdInfoList, [this] { server_.getAdInfoList(); });
+    offerLink(shell::handleTokenReport, [this] { server_.handleTokenReport(); });
+    offerLink(shell::displayUpdateView, [this] { server_.displayUpdateView(); });
 }
 
 void PavoClientDelegate::withdrawShellLinks()
@@ -300,7 +302,7 @@ bool PavoClientDelegate::didFinishLaunchingWithOptions(const QVariantMap& launch
 void PavoClientDelegate::resetLaunchState()
 {
     settings::needReloadRechargeData.setValue(true);
-    bShowUpdateView_ = false;
+    server_.setBShowUpdateView(false);
     mutilPointLblStr_ = QString("");
     HandsetServices::shared().setStatusBarStyle(HandsetServices::StatusBarStyleLightContent);
 }
@@ -316,7 +318,7 @@ void PavoClientDelegate::seedSettings()
     settings::newAccountFirstLoginFlag.setValue(QStringLiteral("0"));
     settings::version.setValue(services_.bundleVersion);
     makeSessionId();
-    registerReplyObservers();
+    server_.observeReplies();
 }
 
 void PavoClientDelegate::seedFirstLaunchSettings()
@@ -442,7 +444,7 @@ void PavoClientDelegate::buildMainWindow()
     showTabBar();
     decideLogin();
     showFirstRunPages();
-    showUpdateReminder();
+    server_.showUpdateReminder();
     services_.loadAllContact();
 }
 
@@ -498,9 +500,7 @@ void PavoClientDelegate::decideLogin()
 {
     // A password change whose answer never came: signed in with the stored password for
     // now, the server is asked which of the two holds.
-    if (passwordCheck_.start([this](const QString& account, const QString& password) {
-            request(7, AccountRecord::loginRequestData(account, password));
-        }))
+    if (server_.checkInterruptedPasswordChange())
         qCInfo(lcDelegate) << "a password change ended without its answer: the server is asked which password holds";
     if (accountStored()) {
         session_.setUserIsLogined(true);
@@ -530,38 +530,28 @@ void PavoClientDelegate::showFirstRunPages()
 
 std::shared_ptr<ViewController> PavoClientDelegate::tabScreen(int index) const { return tabScreens_.value(index); }
 
-bool PavoClientDelegate::expiryReminderDue(const QString& expirationDate, const QDateTime& now, const QString& lastTipDay)
+// ---- the server messages' shell ----
+
+void PavoClientDelegate::sendRequest(int type, const QVariantMap& info)
 {
-    if (expirationDate.isEmpty())
-        return false;
-    const QStringList parts = expirationDate.split(QLatin1Char('-'));
-    const QDate date = QDate::fromString(expirationDate, QStringLiteral("yyyy-MM-dd"));
-    // A stored date of another form cannot be announced: no reminder.
-    if (parts.size() != 3 || !date.isValid())
-        return false;
-    const QDateTime at(date, QTime(0, 0), now.timeZone());
-    if (now.secsTo(at) >= kExpiryNoticeSeconds)
-        return false;
-    return lastTipDay != now.toString(QStringLiteral("yyyy-MM-dd"));
+    if (services_.request)
+        services_.request(0, type, info);
 }
 
-void PavoClientDelegate::showUpdateReminder()
+void PavoClientDelegate::showLoginScreen()
 {
-    const QString expiry = settings::cerExpirationDate.value();
-    const QDateTime now = Clock::shared().now();
-    if (!expiryReminderDue(expiry, now, settings::expirationDateTip.value())) {
-        if (!expiry.isEmpty() && !QDate::fromString(expiry, QStringLiteral("yyyy-MM-dd")).isValid())
-            qCWarning(lcDelegate).noquote() << "kCerExpirationDate is not a date:" << expiry;
-        return;
-    }
-    settings::expirationDateTip.setValue(now.toString(QStringLiteral("yyyy-MM-dd")));
-    const QStringList parts = expiry.split(QLatin1Char('-'));
-    const QString day = QStringLiteral("%1年%2月%3日").arg(parts[0].toInt()).arg(parts[1].toInt()).arg(parts[2].toInt());
-    const QString message = Resources::fillTemplate(
-        QStringLiteral("你当前使用的企业版%@电话%@就要过期了，赶紧更新最新的版本，谢谢支持"), {softwareName_, day});
-    // No cancel button: Esc must not open the download page.
-    showAlert(kExpiryAlertTag, Resources::localizedString(QStringLiteral("directCall_tip_title")), message, QString(),
-              {Resources::localizedString(QStringLiteral("downtip")), Resources::localizedString(QStringLiteral("canner"))});
+    session_.setUserIsLogined(false);
+    presentLoginScreen();
+}
+
+// ---- alerts ----
+
+void PavoClientDelegate::showAlert(int tag, const QString& title, const QString& message, const QString& cancel,
+                                   const QStringList& others)
+{
+    auto* alert = new AlertView(title, message, this, cancel, others);
+    alert->setTag(tag);
+    alert->show();
 }
 
 // ---- lifecycle ----
@@ -577,7 +567,7 @@ void PavoClientDelegate::applicationDidBecomeActive()
     // Each activation schedules its own run.
     Scheduler::shared().after(kActivationDelayMs, [this, life = std::weak_ptr<int>(life_)] {
         if (life.lock())
-            runActivationRequests();
+            server_.runActivationRequests();
     });
 }
 
@@ -620,6 +610,7 @@ void PavoClientDelegate::shutdown()
     // Nothing may still run when the process ends: the call engine with its audio threads,
     // the contact threads, the downloads, and the databases.
     NotificationCenter::defaultCenter().removeObserver(this);
+    server_.stopObserving();
     services_.setDetectorDelegate(nullptr);
     services_.stopTestHttpServer();
     if (services_.unregisterForRemoteNotifications)

@@ -1,9 +1,8 @@
 #include "app/shell/SignInSession.h"
 
 #include "app/navigation/CustomNavigationController.h"
-#include "app/navigation/PavoTabBarController.h"
 #include "app/shell/LogoutFlow.h"
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/PageRouter.h"
 #include "app/shell/PavoShareService.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "call/CallManager.h"
@@ -139,15 +138,11 @@ public:
     void presentLoginScreen() override { session_.presentLoginScreen(); }
     void popTabBarNavigationToRoot() override
     {
-        if (auto nav = session_.shell_.tabBarNavigation())
+        if (auto nav = session_.router_.tabBarNavigation())
             nav->popToRootViewControllerAnimated(false);
     }
-    int selectedTab() const override
-    {
-        const auto tabs = session_.shell_.pavoTabBarController();
-        return tabs ? tabs->currentSelectedIndex() : 0;
-    }
-    void selectTab(int index) override { session_.shell_.router().selectTab(index); }
+    int selectedTab() const override { return session_.router_.selectedTab(); }
+    void selectTab(int index) override { session_.router_.selectTab(index); }
     void setUserIsLogined(bool on) override { session_.setUserIsLogined(on); }
 
 private:

@@ -8,17 +8,31 @@
 #include <memory>
 
 class CustomNavigationController;
-class PavoClientDelegate;
+class PageRouter;
 class QObject;
+
+namespace ui {
+class Window;
+}
 
 // The subscriber's session as the application delegate keeps it: whether an account is
 // signed in, the login stack laid over the tabs, the operator's configuration the client
 // runs with, what a change of account clears, and logging out (the shell's side of the
-// logout's sequence, LogoutFlow). One for the application delegate; the screens reach it
-// through the shell's link keys. Main thread only.
+// logout's sequence, LogoutFlow). One for the application delegate, which it knows only
+// through SignInSession::Shell; the tabs under the login stack through the page router. The
+// screens reach it through the shell's link keys. Main thread only.
 class SignInSession {
 public:
-    explicit SignInSession(PavoClientDelegate& shell) : shell_(shell) {}
+    // What the session asks of the shell around it.
+    class Shell {
+    public:
+        virtual ~Shell() = default;
+        // The client's window, where the login stack lies over the tabs (null before the
+        // launch built it).
+        virtual ui::Window* window() const = 0;
+    };
+
+    SignInSession(Shell& shell, PageRouter& router) : shell_(shell), router_(router) {}
     SignInSession(const SignInSession&) = delete;
     SignInSession& operator=(const SignInSession&) = delete;
 
@@ -57,7 +71,8 @@ private:
     // The session's side of the logout's sequence (a LogoutShell).
     class Logout;
 
-    PavoClientDelegate& shell_;
+    Shell& shell_;
+    PageRouter& router_;
     bool userIsLogined_ = false;
     QVariantMap appConfiguration_;
     bool hasConfiguration_ = false;

@@ -189,7 +189,7 @@ TEST(Startup, TheInstallationIsReportedOncePerAccount)
     s.launch();
     s.h.advance(PavoClientDelegate::kActivationDelayMs);
     EXPECT_FALSE(s.requests.contains(16));
-    EXPECT_EQ(PavoClientDelegate::installationKey(), QStringLiteral("777_IsRecordInstall"));
+    EXPECT_EQ(ServerMessages::installationKey(), QStringLiteral("777_IsRecordInstall"));
 }
 
 TEST(Startup, ASimulatorNeverReportsItsInstallation)
@@ -335,6 +335,19 @@ TEST(Startup, DialPlateRectangleFollowsTheScreen)
     EXPECT_EQ(PavoClientDelegate::dialPlateRect(QSizeF(320, 568), true), QRectF(0, 568 - 225 - 69 - 44 - 14, 320, 225));
 }
 
+TEST(Startup, TheDialTabIsTheCataloguesAndItsPlateIsPlacedAtLaunch)
+{
+    Startup s;
+    auto dial = std::make_shared<ViewController>();
+    QRectF plate;
+    ScreenCatalogue::offer(shellScreens::dialTab, [dial] { return dial; });
+    ScreenCatalogue::offer(shellLinks::placeDialPlate, [&plate](const QRectF& rect) { plate = rect; });
+    s.logIn();
+    PavoClientDelegate& d = s.launch();
+    EXPECT_EQ(d.tabScreen(0), dial);
+    EXPECT_EQ(plate, QRectF(0, 480 - 225 - 69 - 44, 320, 225));
+}
+
 TEST(Startup, ExpiryReminderIsDueOncePerDayWithinFifteenDays)
 {
     const QDateTime now(QDate(2026, 5, 10), QTime(9, 30), QTimeZone::utc());
@@ -356,7 +369,7 @@ TEST(Startup, ExpiryReminderIsDueOncePerDayWithinFifteenDays)
         {"soon", "", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PavoClientDelegate::expiryReminderDue(QString::fromLatin1(c.expiry), now, QString::fromLatin1(c.lastTip)),
+        EXPECT_EQ(ServerMessages::expiryReminderDue(QString::fromLatin1(c.expiry), now, QString::fromLatin1(c.lastTip)),
                   c.due)
             << c.expiry << " " << c.lastTip;
 }
@@ -368,7 +381,7 @@ TEST(Startup, ExpiryReminderShowsAtLaunchOnceADay)
     PublicFunction::setLocalDataString(today.addDays(10).toString(QStringLiteral("yyyy-MM-dd")), "kCerExpirationDate");
     PublicFunction::setLocalDataString(QStringLiteral("https://pavo.example/download"), "kVersionUpdateUrl");
     s.launch();
-    AlertView* reminder = Startup::alert(PavoClientDelegate::kExpiryAlertTag);
+    AlertView* reminder = Startup::alert(ServerMessages::kExpiryAlertTag);
     ASSERT_NE(reminder, nullptr);
     EXPECT_EQ(text("kExpirationDateTip"), today.toString(QStringLiteral("yyyy-MM-dd")));
     const QDate day = today.addDays(10);
@@ -381,11 +394,11 @@ TEST(Startup, ExpiryReminderShowsAtLaunchOnceADay)
     EXPECT_EQ(s.opened, (QList<QUrl>{QUrl(QStringLiteral("https://pavo.example/download"))}));
 
     s.launch();  // same day
-    EXPECT_EQ(Startup::alertCount(PavoClientDelegate::kExpiryAlertTag), 0);
+    EXPECT_EQ(Startup::alertCount(ServerMessages::kExpiryAlertTag), 0);
     s.end();
     s.h.advance(24LL * 3600 * 1000);
     s.launch();  // next day
-    EXPECT_EQ(Startup::alertCount(PavoClientDelegate::kExpiryAlertTag), 1);
+    EXPECT_EQ(Startup::alertCount(ServerMessages::kExpiryAlertTag), 1);
 }
 
 TEST(Startup, BackgroundHoldIsATimerNotAWait)
@@ -434,7 +447,7 @@ TEST(Startup, AForcedUpdateEndsTheClientThroughTheOrderlyShutdown)
     PublicFunction::setLocalDataString(QStringLiteral("https://pavo.example/get"), "kUpdateAddress");
     NotificationCenter::defaultCenter().post("kNotificationUpdateVersion", nullptr);
     s.h.settle();
-    AlertView* update = Startup::alert(PavoClientDelegate::kUpdateAlertTag);
+    AlertView* update = Startup::alert(ServerMessages::kUpdateAlertTag);
     ASSERT_NE(update, nullptr);
     s.calls.clear();
     update->clickButtonAtIndex(1);
