@@ -235,7 +235,7 @@ void PavoClientDelegate::offerShellLinks()
     offerLink(shell::handleCommonJumpProtocol, [this](const QString& link) { router_.handleCommonJumpProtocol(link); });
     offerLink(shell::selectTab, [this](int index) { router_.selectTab(index); });
     offerLink(shell::userIsLogined, [this] { return session_.userIsLogined(); });
-    offerLink(shell::setUserIsLogined, [this](bool on) { session_.setUserIsLogined(on); });
+    offerLink(shell::setUserIsLogined, [this](bool on) { setUserIsLogined(on); });
     offerLink(shell::logOut, [this] { session_.logOut(); });
     offerLink(shell::clientConfigurationWithKey,
               [this](const QString& key) { return session_.getClientConfigurationWithKey(key); });
@@ -278,6 +278,14 @@ bool PavoClientDelegate::presentLoginScreen() { return session_.presentLoginScre
 std::shared_ptr<CustomNavigationController> PavoClientDelegate::loginNavigation() const { return session_.loginNavigation(); }
 
 void PavoClientDelegate::clearLastAccountInfo() { session_.clearLastAccountInfo(); }
+
+void PavoClientDelegate::setUserIsLogined(bool on)
+{
+    const bool signingIn = on && !session_.userIsLogined();
+    session_.setUserIsLogined(on);
+    if (signingIn && launched_ && services_.registerForRemoteNotifications)
+        services_.registerForRemoteNotifications();
+}
 
 bool PavoClientDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions)
 {

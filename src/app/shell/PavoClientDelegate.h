@@ -103,7 +103,9 @@ public:
     bool hasAppConfiguration() const { return session_.hasAppConfiguration(); }
     QString softwareName() const override { return softwareName_; }
     bool userIsLogined() const { return session_.userIsLogined(); }
-    void setUserIsLogined(bool on) { session_.setUserIsLogined(on); }
+    // A sign-in after the launch (by hand, or the login screen's) also brings the push
+    // channel up afresh for the account, rather than after whatever wait it was in.
+    void setUserIsLogined(bool on);
     bool bShowUpdateView() const { return server_.bShowUpdateView(); }
     QString mutilPointLblStr() const { return mutilPointLblStr_; }
 
@@ -196,6 +198,7 @@ private:
     void sendRequest(int type, const QVariantMap& info) override;
     void selectOptimalVPS() override { services_.selectOptimalVPS(); }
     void showLoginScreen() override;
+    bool loginScreenShown() const override { return session_.loginNavigation() != nullptr; }
     void reportPushToken() override { server_.handleTokenReport(); }
     bool isCalling() const override { return services_.isCalling && services_.isCalling(); }
     // The shell's services under their link keys (ShellLinks.h, `shell::`), from the start

@@ -33,6 +33,8 @@ public:
         // The server refused the stored and the new password: the subscriber is signed out
         // and the login screen lies over the tabs.
         virtual void showLoginScreen() = 0;
+        // A login screen lies on the window (it answers its own requests).
+        virtual bool loginScreenShown() const = 0;
         // The software's name the operator's configuration gives.
         virtual QString softwareName() const = 0;
     };
@@ -94,6 +96,9 @@ private:
     void request(int type, const QString& data);
     void request(int type, const QVariantMap& info);
     void passwordChangeChecked(PasswordChangeCheck::Outcome outcome);
+    // The reply of the re-login after a rejected signature: a refusal of the stored account
+    // takes the client to the login screen with the platform's reason.
+    void reLoginReplied(const QVariantMap& reply);
     void showAlert(int tag, const QString& title, const QString& message, const QString& cancel,
                    const QStringList& others);
     void alertViewClickedButtonAtIndex(ui::AlertView* alert, int buttonIndex) override;

@@ -34,6 +34,7 @@ public:
     bool accountStored() const override { return stored; }
     void selectOptimalVPS() override { calls << QStringLiteral("selectOptimalVPS"); }
     void showLoginScreen() override { calls << QStringLiteral("showLoginScreen"); }
+    bool loginScreenShown() const override { return false; }
     QString softwareName() const override { return QStringLiteral("Pavo电话"); }
 
     bool stored = true;

@@ -44,7 +44,7 @@ public:
 
     RechargeListViewController();
     ~RechargeListViewController() override;
-    // The one screen of the process.
+    // The one screen of the client, while its tab bar holds it.
     static std::shared_ptr<RechargeListViewController> sharedInstance();
 
     // A new goods list was stored.
