@@ -323,6 +323,12 @@ foreach(path IN LISTS paths)
       line_of_include("${ROOT_DIR}/${path}" ${index} number)
       message(NOTICE "${rel}:${number}: #include \"${inc}\" is a screen group's, and no file under app/ includes one")
       math(EXPR failures "${failures} + 1")
+    elseif(path MATCHES "^${src_from_root}/screens/" AND target MATCHES "(^|/)app/shell/PavoClientDelegate\\.h$")
+      # A screen reaches the shell through its link keys (ShellLinks.h) and the role it needs,
+      # never through the application delegate.
+      line_of_include("${ROOT_DIR}/${path}" ${index} number)
+      message(NOTICE "${rel}:${number}: #include \"${inc}\" is the application delegate's, and no screen includes it")
+      math(EXPR failures "${failures} + 1")
     endif()
     if(flow)
       is_view_target("${to_file}" "${to}" view)

@@ -6,7 +6,7 @@
 #include "core/PublicFunction.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
-#include "screens/calling/CallingLinks.h"
+#include "screens/calling/CallingLinkKeys.h"
 #include "screens/calling/contacts/ContactListViewController.h"
 #include "screens/calling/dialtab/DialViewController.h"
 #include "ui/Label.h"
@@ -48,8 +48,8 @@ TEST(ClientSession, LaunchesIntoItsDataFolderOnVirtualTime)
         // The program registered the screens its groups have: the dial and contacts tabs.
         EXPECT_NE(dynamic_cast<DialViewController*>(client.delegate->tabScreen(0).get()), nullptr);
         EXPECT_NE(dynamic_cast<ContactListViewController*>(client.delegate->tabScreen(1).get()), nullptr);
-        EXPECT_TRUE(CallingLinks::shared().makeContactChooser);
-        EXPECT_TRUE(CallingLinks::shared().localPageJumpWithUrl);
+        EXPECT_TRUE(ScreenCatalogue::linked(callingLinks::contactChooser));
+        EXPECT_TRUE(ScreenCatalogue::linked(shell::localPageJumpWithUrl));
         EXPECT_EQ(client.tabBar->currentSelectedIndex(), 0);
         EXPECT_EQ(PavoApplication::shared().applicationState(), ApplicationState::Active);
 

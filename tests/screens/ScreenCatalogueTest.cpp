@@ -1,9 +1,9 @@
 // The screen catalogue as the program fills it: every page code of the packaged page table
 // is answered by the router itself or by the entries of the groups' catalogue files, and no
-// entry claims a code the table does not name; every link key is offered by a group; every
-// class a packaged layout names is known to the layout loader, and every packaged layout
-// belongs to a class the program knows; every entry makes a screen of its class, whose layout
-// loads, and takes its view from a layout file or a loadView of its own.
+// entry claims a code the table does not name; every link key of a group is offered by a
+// group; every class a packaged layout names is known to the layout loader, and every
+// packaged layout belongs to a class the program knows; every entry makes a screen of its
+// class, whose layout loads, and takes its view from a layout file or a loadView of its own.
 #include "app/shell/ScreenCatalogue.h"
 #include "platform/Resources.h"
 #include "ui/LayoutLoader.h"
@@ -97,7 +97,12 @@ TEST_F(ScreenCatalogueTest, TheShellsScreensAndEveryLinkKeyAreOfferedByAGroup)
     QMap<QString, QString> signatures;
     for (const ScreenCatalogue::DeclaredKey& key : ScreenCatalogue::declaredKeys()) {
         SCOPED_TRACE(key.name.toStdString());
-        EXPECT_TRUE(offered.contains(key.name)) << "declared, offered by no group";
+        // The shell's own keys are offered by its launched delegate (the shell's start-up
+        // test holds them), never by a group.
+        if (key.offeredBy == OfferedBy::Shell)
+            EXPECT_FALSE(offered.contains(key.name)) << "a key of the shell, offered by a group";
+        else
+            EXPECT_TRUE(offered.contains(key.name)) << "declared, offered by no group";
         EXPECT_FALSE(signatures.contains(key.name) && signatures.value(key.name) != key.signature)
             << "one name, two keys of different signatures";
         signatures.insert(key.name, key.signature);

@@ -49,10 +49,10 @@ TEST_F(ShellInput, APushSentByThePlatformReachesTheClientAndOpensItsPage)
     const std::string id = pushes.send("balance", uid);
     ASSERT_FALSE(id.empty());
 
-    ASSERT_TRUE(waitUntil([&] { return ui::AlertView::visibleAlert(PavoClientDelegate::kPushAlertTag) != nullptr; }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return ui::AlertView::visibleAlert(PushMessages::kPushAlertTag) != nullptr; }, 10000))
         << "the push did not arrive";
     settle();
-    ui::AlertView* alert = ui::AlertView::visibleAlert(PavoClientDelegate::kPushAlertTag);
+    ui::AlertView* alert = ui::AlertView::visibleAlert(PushMessages::kPushAlertTag);
     EXPECT_EQ(alert->message(), QStringLiteral("您的话费账单已更新，点“查看”看看余额和有效期"));
     ASSERT_TRUE(click(alert->buttonAtIndex(1)));  // "查看"
     settle();

@@ -1,8 +1,8 @@
 #include "app/shell/PageJumpManger.h"
 
-#include "app/shell/PavoApplication.h"
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/PageRouter.h"
 #include "app/shell/ScreenCatalogue.h"
+#include "app/shell/SignInSession.h"
 #include "app/views/WebsiteViewController.h"
 #include "core/ArchivedList.h"
 #include "core/PavoCommonFun.h"
@@ -23,10 +23,7 @@ using Resources::localized;
 QString escaped(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
 QString softwareName()
 {
-    PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
-    if (d)
-        return d->softwareName();
-    return PavoClientDelegate::clientConfigurationWithKey(QStringLiteral("ios_software_info"))
+    return SignInSession::clientConfigurationWithKey(QStringLiteral("ios_software_info"))
         .value(QStringLiteral("ios_software_name"))
         .toString();
 }
@@ -149,12 +146,8 @@ Screen PageJumpManger::getHelpCenterViewController()
 
 Screen PageJumpManger::getEvaluateViewController()
 {
-    const QUrl review(QString::fromLatin1(PavoClientDelegate::kAppStoreReviewUrl)
-                          .arg(QString::fromLatin1(PavoClientDelegate::kAppStoreId)));
-    if (PageRouter* router = PageRouter::shared())
-        router->openOutside(review);
-    else
-        PavoApplication::shared().openURL(review);
+    const QUrl review(QString::fromLatin1(kAppStoreReviewUrl).arg(QString::fromLatin1(kAppStoreId)));
+    PageRouter::openOutside(review);
     return nullptr;
 }
 

@@ -20,6 +20,10 @@ public:
 
     using Screen = std::shared_ptr<ui::ViewController>;
 
+    // The client's application-store id and its review page (per-build values).
+    static constexpr const char* kAppStoreId = "1000000001";
+    static constexpr const char* kAppStoreReviewUrl = "https://store.pavo.example/app/%1/review";
+
     static Screen jumpPageControllerWithJumpIndex(int code);
 
     static Screen getAssitantViewController();         // 101

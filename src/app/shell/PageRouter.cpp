@@ -1,16 +1,16 @@
 #include "app/shell/PageRouter.h"
-#include "app/shell/PavoClientDelegate.h"
 
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PageJumpManger.h"
+#include "app/shell/PavoApplication.h"
 #include "app/shell/PavoShareService.h"
-#include "app/shell/ScreenHooks.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "app/views/RichTextLabel.h"
 #include "app/views/WebsiteViewController.h"
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
+#include "core/SettingKeys.h"
 #include "platform/Resources.h"
 
 #include <QJsonDocument>
@@ -34,12 +34,6 @@ QVariantMap jsonAfter(const QString& text, qsizetype at)
 }
 
 } // namespace
-
-PageRouter* PageRouter::shared()
-{
-    PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
-    return d ? &d->router() : nullptr;
-}
 
 int PageRouter::pageCodeForKey(const QString& key)
 {
@@ -163,9 +157,9 @@ void PageRouter::routePageCode(int code)
     if (code == 534 || code == 535)
         return;
     if (code == 521 && settings::mobile.value().isEmpty()) {
-        if (routingHandedOverLink_ && AlertView::visibleAlert(PavoClientDelegate::kBindPhoneAlertTag))
+        if (routingHandedOverLink_ && AlertView::visibleAlert(kBindPhoneAlertTag))
             return;  // asked already
-        shell_.showAlert(PavoClientDelegate::kBindPhoneAlertTag, QStringLiteral("提示"), QStringLiteral("绑定手机后才能签到，请先绑定手机"),
+        showAlert(kBindPhoneAlertTag, QStringLiteral("提示"), QStringLiteral("绑定手机后才能签到，请先绑定手机"),
                   QStringLiteral("取消"), {QStringLiteral("立刻绑定")});
         return;
     }
@@ -181,8 +175,8 @@ void PageRouter::routePageCode(int code)
     const std::shared_ptr<ViewController> screen = PageJumpManger::jumpPageControllerWithJumpIndex(code);
     if (!screen) {
         qCInfo(lcDelegate) << "page" << code << "opens no screen";
-        if (code == 507 && !(routingHandedOverLink_ && AlertView::visibleAlert(PavoClientDelegate::kActivateAlertTag)))
-            shell_.showAlert(PavoClientDelegate::kActivateAlertTag, localized("tip"), localized("un_charge_account_bindNumber"), localized("canner"), {localized("active_now")});
+        if (code == 507 && !(routingHandedOverLink_ && AlertView::visibleAlert(kActivateAlertTag)))
+            showAlert(kActivateAlertTag, localized("tip"), localized("un_charge_account_bindNumber"), localized("canner"), {localized("active_now")});
         return;
     }
     if (ScreenCatalogue::presentationOf(*screen) == ScreenPresentation::Present) {
@@ -206,8 +200,7 @@ void PageRouter::handleCommonJumpProtocol(const QString& link)
             nav->popToRootViewControllerAnimated(false);
         const QVariantMap json = jsonAfter(text, adAt + ad.size());
         if (ReplyValue::text(json.value(QStringLiteral("type"))) == QLatin1String("1"))
-            if (auto* recharge = dynamic_cast<RechargeScreenHooks*>(shell_.tabScreen(2).get()))
-                recharge->buildAndRunAdViewRecharge(json);
+            ScreenCatalogue::call(shellLinks::rechargeAdvertisedGoods, json);
         return;
     }
     const qsizetype inlineAt = text.indexOf(inlinePrefix);
@@ -235,6 +228,32 @@ void PageRouter::selectTab(int index)
         tabs->selectTabBarIndex(index);
 }
 
+int PageRouter::selectedTab() const
+{
+    const auto tabs = shell_.pavoTabBarController();
+    return tabs ? tabs->currentSelectedIndex() : 0;
+}
+
 std::shared_ptr<ViewController> PageRouter::tabScreen(int index) const { return shell_.tabScreen(index); }
 
 std::shared_ptr<CustomNavigationController> PageRouter::tabBarNavigation() const { return shell_.tabBarNavigation(); }
+
+// ---- alerts ----
+
+void PageRouter::showAlert(int tag, const QString& title, const QString& message, const QString& cancel,
+                           const QStringList& others)
+{
+    auto* alert = new AlertView(title, message, this, cancel, others);
+    alert->setTag(tag);
+    alert->show();
+}
+
+void PageRouter::alertViewClickedButtonAtIndex(AlertView* alert, int buttonIndex)
+{
+    if (buttonIndex == alert->cancelButtonIndex())
+        return;
+    if (alert->tag() == kBindPhoneAlertTag)
+        localPageJumpWithUrl(QStringLiteral("507"), 0, QString());
+    else if (alert->tag() == kActivateAlertTag)
+        localPageJumpWithUrl(QStringLiteral("400"), 0, QString());
+}

@@ -25,6 +25,8 @@ public:
     virtual void applicationWillEnterForeground() {}
     virtual void applicationWillTerminate() {}
     virtual void didReceiveLocalNotification(const QVariantMap& userInfo) { (void)userInfo; }
+    // The key of a local notification's user info that names the page code it opens.
+    static constexpr char kLocalNotificationJumpPage[] = "kLocalNotificationJumpPage";
     // An address another program handed to the client; true when it was taken.
     virtual bool openURL(const QUrl& url, const QString& sourceApplication)
     {

@@ -1,14 +1,15 @@
-// The application delegate: launch sequence, window and tabs, lifecycle. The requests and
-// replies are in PavoClientDelegateServer.cpp, the page router in PageRouter.cpp, the
-// session (sign-in state, login stack, configuration) in SignInSession.cpp.
+// The application delegate: launch sequence, window and tabs, lifecycle. Its roles, each
+// knowing it through an interface of its own: the requests and replies (ServerMessages), the
+// page router (PageRouter), the session (SignInSession: sign-in state, login stack,
+// configuration, logout) and the pushes (PushMessages).
 #include "app/shell/PavoClientDelegate.h"
 
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/SignInSession.h"
 #include "app/shell/PageControlViewController.h"
+#include "app/shell/PageJumpManger.h"
 #include "app/shell/PavoShareService.h"
 #include "app/shell/ScreenCatalogue.h"
-#include "app/shell/ScreenHooks.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "call/CallManager.h"
 #include "call/SelectVPSController.h"
@@ -30,6 +31,7 @@
 #include "platform/Resources.h"
 #include "platform/Scheduler.h"
 #include "platform/SettingsStore.h"
+#include "ui/AlertView.h"
 #include "ui/Font.h"
 #include "ui/Label.h"
 #include "ui/StyleSheet.h"
@@ -39,6 +41,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcDelegate, "pavo.delegate")
 
@@ -199,6 +203,8 @@ PavoClientDelegate::PavoClientDelegate(PavoClientServices services) : services_(
 
 PavoClientDelegate::~PavoClientDelegate()
 {
+    if (gShared == this)
+        withdrawShellLinks();
     NotificationCenter::defaultCenter().removeObserver(this);
     if (auto login = loginNavigation())
         if (AbstractView* v = login->viewProps())
@@ -210,6 +216,44 @@ PavoClientDelegate::~PavoClientDelegate()
 }
 
 PavoClientDelegate* PavoClientDelegate::sharePavoClientDelegate() { return gShared; }
+
+// ---- the shell's links ----
+
+template <typename Signature>
+void PavoClientDelegate::offerLink(const LinkKey<Signature>& key, std::type_identity_t<std::function<Signature>> fn)
+{
+    ScreenCatalogue::offer(key, std::move(fn));
+    withdrawals_.append([&key] { ScreenCatalogue::withdraw(key); });
+}
+
+void PavoClientDelegate::offerShellLinks()
+{
+    withdrawShellLinks();
+    offerLink(shell::localPageJumpWithUrl, [this](const QString& target, int jumpType, const QString& title) {
+        router_.localPageJumpWithUrl(target, jumpType, title);
+    });
+    offerLink(shell::handleCommonJumpProtocol, [this](const QString& link) { router_.handleCommonJumpProtocol(link); });
+    offerLink(shell::selectTab, [this](int index) { router_.selectTab(index); });
+    offerLink(shell::userIsLogined, [this] { return session_.userIsLogined(); });
+    offerLink(shell::setUserIsLogined, [this](bool on) { setUserIsLogined(on); });
+    offerLink(shell::logOut, [this] { session_.logOut(); });
+    offerLink(shell::clientConfigurationWithKey,
+              [this](const QString& key) { return session_.getClientConfigurationWithKey(key); });
+    offerLink(shell::getTempletConfigure, [this] { server_.getTempletConfigure(); });
+    offerLink(shell::getRecharegeListData, [this] { server_.getRecharegeListData(); });
+    offerLink(shell::checkRechargeState, [this] { server_.checkRechargeState(); });
+    offerLink(shell::getSysMessage, [this] { server_.getSysMessage(); });
+    offerLink(shell::getUserInfo, [this] { server_.getUserInfo(); });
+    offerLink(shell::getAdInfoList, [this] { server_.getAdInfoList(); });
+    offerLink(shell::handleTokenReport, [this] { server_.handleTokenReport(); });
+    offerLink(shell::displayUpdateView, [this] { server_.displayUpdateView(); });
+}
+
+void PavoClientDelegate::withdrawShellLinks()
+{
+    for (const auto& withdraw : std::exchange(withdrawals_, {}))
+        withdraw();
+}
 
 // ---- the session's face ----
 
@@ -248,9 +292,10 @@ bool PavoClientDelegate::didFinishLaunchingWithOptions(const QVariantMap& launch
     (void)launchOptions;
     // The launch writes dozens of settings: one replacement of the settings file, at its end.
     SettingsStore::WriteBatch batch(SettingsStore::standard());
-    // Screens created during the launch reach the delegate from the start.
+    // Screens created during the launch reach the shell from the start.
     gShared = this;
     launched_ = true;
+    offerShellLinks();
     resetLaunchState();
     seedSettings();
     startContactServices();
@@ -264,7 +309,7 @@ bool PavoClientDelegate::didFinishLaunchingWithOptions(const QVariantMap& launch
 void PavoClientDelegate::resetLaunchState()
 {
     settings::needReloadRechargeData.setValue(true);
-    bShowUpdateView_ = false;
+    server_.setBShowUpdateView(false);
     mutilPointLblStr_ = QString("");
     HandsetServices::shared().setStatusBarStyle(HandsetServices::StatusBarStyleLightContent);
 }
@@ -280,7 +325,7 @@ void PavoClientDelegate::seedSettings()
     settings::newAccountFirstLoginFlag.setValue(QStringLiteral("0"));
     settings::version.setValue(services_.bundleVersion);
     makeSessionId();
-    registerReplyObservers();
+    server_.observeReplies();
 }
 
 void PavoClientDelegate::seedFirstLaunchSettings()
@@ -315,7 +360,7 @@ void PavoClientDelegate::readOperatorConfiguration()
             settings::appContactNumbers.setValue(numbers);
             settings::appContactName.setValue(text(settings::appContactName.name()));
         }
-        settings::appStoreId.setValue(QString::fromLatin1(kAppStoreId));
+        settings::appStoreId.setValue(QString::fromLatin1(PageJumpManger::kAppStoreId));
         // A value missing from the section clears the setting.
         settings::webSiteUrl.setValue(text("ios_software_website"));
         settings::brandId.setValue(text("ios_software_brandid"));
@@ -406,7 +451,7 @@ void PavoClientDelegate::buildMainWindow()
     showTabBar();
     decideLogin();
     showFirstRunPages();
-    showUpdateReminder();
+    server_.showUpdateReminder();
     services_.loadAllContact();
 }
 
@@ -446,11 +491,8 @@ void PavoClientDelegate::buildTabBar()
 void PavoClientDelegate::placeDialPlate()
 {
     const bool tall = window_->frame().height() >= 568;
-    if (auto* dial = dynamic_cast<DialScreenHooks*>(tabScreens_.first().get()))
-        dial->setDialPlateRect(dialPlateRect(tabBarNavigation_->viewProps()->frame().size().isEmpty()
-                                                 ? window_->frame().size()
-                                                 : tabBarNavigation_->viewProps()->frame().size(),
-                                             tall));
+    const QSizeF size = tabBarNavigation_->viewProps()->frame().size();
+    ScreenCatalogue::call(shellLinks::placeDialPlate, dialPlateRect(size.isEmpty() ? window_->frame().size() : size, tall));
 }
 
 void PavoClientDelegate::showTabBar()
@@ -465,9 +507,7 @@ void PavoClientDelegate::decideLogin()
 {
     // A password change whose answer never came: signed in with the stored password for
     // now, the server is asked which of the two holds.
-    if (passwordCheck_.start([this](const QString& account, const QString& password) {
-            request(7, AccountRecord::loginRequestData(account, password));
-        }))
+    if (server_.checkInterruptedPasswordChange())
         qCInfo(lcDelegate) << "a password change ended without its answer: the server is asked which password holds";
     if (accountStored()) {
         session_.setUserIsLogined(true);
@@ -497,38 +537,28 @@ void PavoClientDelegate::showFirstRunPages()
 
 std::shared_ptr<ViewController> PavoClientDelegate::tabScreen(int index) const { return tabScreens_.value(index); }
 
-bool PavoClientDelegate::expiryReminderDue(const QString& expirationDate, const QDateTime& now, const QString& lastTipDay)
+// ---- the server messages' shell ----
+
+void PavoClientDelegate::sendRequest(int type, const QVariantMap& info)
 {
-    if (expirationDate.isEmpty())
-        return false;
-    const QStringList parts = expirationDate.split(QLatin1Char('-'));
-    const QDate date = QDate::fromString(expirationDate, QStringLiteral("yyyy-MM-dd"));
-    // A stored date of another form cannot be announced: no reminder.
-    if (parts.size() != 3 || !date.isValid())
-        return false;
-    const QDateTime at(date, QTime(0, 0), now.timeZone());
-    if (now.secsTo(at) >= kExpiryNoticeSeconds)
-        return false;
-    return lastTipDay != now.toString(QStringLiteral("yyyy-MM-dd"));
+    if (services_.request)
+        services_.request(0, type, info);
 }
 
-void PavoClientDelegate::showUpdateReminder()
+void PavoClientDelegate::showLoginScreen()
 {
-    const QString expiry = settings::cerExpirationDate.value();
-    const QDateTime now = Clock::shared().now();
-    if (!expiryReminderDue(expiry, now, settings::expirationDateTip.value())) {
-        if (!expiry.isEmpty() && !QDate::fromString(expiry, QStringLiteral("yyyy-MM-dd")).isValid())
-            qCWarning(lcDelegate).noquote() << "kCerExpirationDate is not a date:" << expiry;
-        return;
-    }
-    settings::expirationDateTip.setValue(now.toString(QStringLiteral("yyyy-MM-dd")));
-    const QStringList parts = expiry.split(QLatin1Char('-'));
-    const QString day = QStringLiteral("%1年%2月%3日").arg(parts[0].toInt()).arg(parts[1].toInt()).arg(parts[2].toInt());
-    const QString message = Resources::fillTemplate(
-        QStringLiteral("你当前使用的企业版%@电话%@就要过期了，赶紧更新最新的版本，谢谢支持"), {softwareName_, day});
-    // No cancel button: Esc must not open the download page.
-    showAlert(kExpiryAlertTag, Resources::localizedString(QStringLiteral("directCall_tip_title")), message, QString(),
-              {Resources::localizedString(QStringLiteral("downtip")), Resources::localizedString(QStringLiteral("canner"))});
+    session_.setUserIsLogined(false);
+    presentLoginScreen();
+}
+
+// ---- alerts ----
+
+void PavoClientDelegate::showAlert(int tag, const QString& title, const QString& message, const QString& cancel,
+                                   const QStringList& others)
+{
+    auto* alert = new AlertView(title, message, this, cancel, others);
+    alert->setTag(tag);
+    alert->show();
 }
 
 // ---- lifecycle ----
@@ -544,7 +574,7 @@ void PavoClientDelegate::applicationDidBecomeActive()
     // Each activation schedules its own run.
     Scheduler::shared().after(kActivationDelayMs, [this, life = std::weak_ptr<int>(life_)] {
         if (life.lock())
-            runActivationRequests();
+            server_.runActivationRequests();
     });
 }
 
@@ -586,6 +616,7 @@ void PavoClientDelegate::shutdown()
     // Nothing may still run when the process ends: the call engine with its audio threads,
     // the contact threads, the downloads, and the databases.
     NotificationCenter::defaultCenter().removeObserver(this);
+    server_.stopObserving();
     services_.setDetectorDelegate(nullptr);
     services_.stopTestHttpServer();
     if (services_.unregisterForRemoteNotifications)

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/shell/LinkKey.h"
 #include "app/shell/PavoApplication.h"
 #include "app/shell/PageRouter.h"
-#include "app/shell/PasswordChangeCheck.h"
 #include "app/shell/PushMessages.h"
-#include "app/shell/ReLoginGate.h"
+#include "app/shell/ServerMessages.h"
 #include "app/shell/SignInSession.h"
 #include "core/MutilPointDetectControllerDelegate.h"
 #include "ui/AlertView.h"
@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 class CustomNavigationController;
 class PavoTabBarController;
@@ -68,26 +69,23 @@ struct PavoClientServices {
     static PavoClientServices inert();
 };
 
-// The application delegate: the launch sequence, the application's lifecycle, the
-// requests sent on activation and their replies, the alerts of the delegate, and the
-// page router. One per process, reachable through sharePavoClientDelegate() once its
-// launch has begun. Main thread only.
+// The application delegate: the launch sequence, the window and the tabs, the application's
+// lifecycle and the server detection's callbacks. It owns four roles, each of which knows it
+// only through the role's own Shell interface: the page router (PageRouter), the session
+// (SignInSession), the platform's server (ServerMessages) and the pushes (PushMessages). One
+// per process, reachable through sharePavoClientDelegate() once its launch has begun; the
+// screens reach what it offers through the shell's link keys (ShellLinks.h). Main thread only.
 class PavoClientDelegate : public PavoApplicationDelegate,
                            public MutilPointDetectControllerDelegate,
-                           public ui::AlertViewDelegate {
+                           public ui::AlertViewDelegate,
+                           private PageRouter::Shell,
+                           private SignInSession::Shell,
+                           private ServerMessages::Shell,
+                           private PushMessages::Shell {
 public:
-    static constexpr int kUpdateAlertTag = 10000;
-    static constexpr int kPushAlertTag = 10003;
-    static constexpr int kBindPhoneAlertTag = 10007;
-    static constexpr int kActivateAlertTag = 10008;
-    static constexpr int kExpiryAlertTag = 10009;
     static constexpr qint64 kActivationDelayMs = 3000;
     static constexpr qint64 kBackgroundDelayMs = 2500;
     static constexpr qint64 kBackgroundHoldMs = 4000;
-    static constexpr qint64 kExpiryNoticeSeconds = 1296000;  // 15 days
-    // The client's application-store id and its review page (per-build values).
-    static constexpr const char* kAppStoreId = "1000000001";
-    static constexpr const char* kAppStoreReviewUrl = "https://store.pavo.example/app/%1/review";
 
     explicit PavoClientDelegate(PavoClientServices services = PavoClientServices::real());
     ~PavoClientDelegate() override;
@@ -98,17 +96,17 @@ public:
     static PavoClientDelegate* sharePavoClientDelegate();
 
     // ---- properties ----
-    ui::Window* window() const { return window_; }
-    std::shared_ptr<CustomNavigationController> tabBarNavigation() const { return tabBarNavigation_; }
-    std::shared_ptr<PavoTabBarController> pavoTabBarController() const { return pavoTabBarController_; }
+    ui::Window* window() const override { return window_; }
+    std::shared_ptr<CustomNavigationController> tabBarNavigation() const override { return tabBarNavigation_; }
+    std::shared_ptr<PavoTabBarController> pavoTabBarController() const override { return pavoTabBarController_; }
     const QVariantMap& appConfiguration() const { return session_.appConfiguration(); }
     bool hasAppConfiguration() const { return session_.hasAppConfiguration(); }
-    QString softwareName() const { return softwareName_; }
+    QString softwareName() const override { return softwareName_; }
     bool userIsLogined() const { return session_.userIsLogined(); }
     // A sign-in after the launch (by hand, or the login screen's) also brings the push
     // channel up afresh for the account, rather than after whatever wait it was in.
     void setUserIsLogined(bool on);
-    bool bShowUpdateView() const { return bShowUpdateView_; }
+    bool bShowUpdateView() const { return server_.bShowUpdateView(); }
     QString mutilPointLblStr() const { return mutilPointLblStr_; }
 
     // The session's face (each forwards to session()): the operator's configuration file
@@ -131,7 +129,6 @@ public:
     // Opened from a notification (the application inactive): clears the badge. Its page
     // code ("kLocalNotificationJumpPage", the sign reminder's) is not read.
     void didReceiveLocalNotification(const QVariantMap& userInfo) override;
-    static constexpr char kLocalNotificationJumpPage[] = "kLocalNotificationJumpPage";
     bool openURL(const QUrl& url, const QString& sourceApplication) override;
     void shutdown() override;
 
@@ -148,31 +145,9 @@ public:
     // "tencent" and the packaged QQ application id; empty without one.
     static QString qqUrlScheme();
 
-    // ---- requests ----
-    void getDefaultConfige();
-    void getTempletConfigure();
-    void getRecharegeListData();
-    void checkRechargeState();
-    void getSysMessage();
-    void getUserInfo();
-    void getAdInfoList();
-    void handleTokenReport();
-    void recordInstall();
-    void displayUpdateView();
+    // ---- the platform's server: requests, replies, the update and expiry alerts ----
+    ServerMessages& serverMessages() { return server_; }
     void clearLastAccountInfo();
-    // The installation flag's key for the stored account.
-    static QString installationKey();
-
-    // ---- reply handlers ----
-    void saveDefaultServerInfo(const QVariantMap& reply);
-    void saveMessageInfo(const QVariantMap& reply);
-    void saveCheckRechargeInfo(const QVariantMap& reply);
-    void saveRechargeList();
-    void receiveTokenReportData(const QVariantMap& reply);
-    void receiveUserInfoData(const QVariantMap& reply);
-    void receiveRecordInstallNumber(const QVariantMap& reply);
-    void handleSignError(const QVariantMap& reply);
-    void handleUpdateVPS();
 
     // ---- the page router: page keys, addresses, "adspace" links and the tabs ----
     PageRouter& router() { return router_; }
@@ -184,16 +159,11 @@ public:
     void netDidNormal() override;
     void appDidCloseWeb() override;
 
-    // ---- AlertViewDelegate ----
-    void alertViewClickedButtonAtIndex(ui::AlertView* alert, int buttonIndex) override;
-
     // The dial plate's rectangle in a navigation view of this size.
     static QRectF dialPlateRect(const QSizeF& navigationViewSize, bool tallScreen);
-    // Whether "kCerExpirationDate" asks for the update reminder today.
-    static bool expiryReminderDue(const QString& expirationDate, const QDateTime& now, const QString& lastTipDay);
 
     // The screens the shell made for the four tabs (placeholders where a screen is missing).
-    std::shared_ptr<ui::ViewController> tabScreen(int index) const;
+    std::shared_ptr<ui::ViewController> tabScreen(int index) const override;
     // The login stack laid over the tab bar at launch, while it is on the window.
     std::shared_ptr<CustomNavigationController> loginNavigation() const;
     // Lays a new login screen in its own stack over the tab bar (launch and logout);
@@ -221,20 +191,22 @@ private:
     void startCallEngineAndShare();
     void followLaunchPush();
     void startServerDetection();
-    void showUpdateReminder();
-    void registerReplyObservers();
-    void runActivationRequests();
-    void request(int type, const QString& data);
-    void request(int type, const QVariantMap& info);
     void showAlert(int tag, const QString& title, const QString& message, const QString& cancel,
                    const QStringList& others);
-    bool accountStored() const;
-    friend class PageRouter;
-    friend class PushMessages;
-    void passwordChangeChecked(PasswordChangeCheck::Outcome outcome);
-    // The reply of the re-login after a rejected signature: a refusal of the stored account
-    // takes the client to the login screen with the platform's reason.
-    void reLoginReplied(const QVariantMap& reply);
+    // ---- what the roles ask of the delegate (their Shell interfaces) ----
+    bool accountStored() const override;
+    void sendRequest(int type, const QVariantMap& info) override;
+    void selectOptimalVPS() override { services_.selectOptimalVPS(); }
+    void showLoginScreen() override;
+    bool loginScreenShown() const override { return session_.loginNavigation() != nullptr; }
+    void reportPushToken() override { server_.handleTokenReport(); }
+    bool isCalling() const override { return services_.isCalling && services_.isCalling(); }
+    // The shell's services under their link keys (ShellLinks.h, `shell::`), from the start
+    // of the launch to the delegate's end.
+    void offerShellLinks();
+    template <typename Signature>
+    void offerLink(const LinkKey<Signature>& key, std::type_identity_t<std::function<Signature>> fn);
+    void withdrawShellLinks();
 
     PavoClientServices services_;
     ui::Window* window_ = nullptr;
@@ -243,14 +215,13 @@ private:
     std::shared_ptr<PavoTabBarController> pavoTabBarController_;
     QList<std::shared_ptr<ui::ViewController>> tabScreens_;
     QString softwareName_;
-    bool bShowUpdateView_ = false;
     QString mutilPointLblStr_;
     bool launched_ = false;
-    ReLoginGate reLoginGate_;
-    PasswordChangeCheck passwordCheck_;
-    SignInSession session_{*this};
     PageRouter router_{*this};
-    PushMessages push_{*this};
+    SignInSession session_{*this, router_};
+    ServerMessages server_{*this};
+    PushMessages push_{*this, router_};
+    QList<std::function<void()>> withdrawals_;
     // Work scheduled by this delegate checks that it is still alive.
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

@@ -1,7 +1,7 @@
 #include "app/shell/PushMessages.h"
 
 #include "app/shell/PageRouter.h"
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/PavoApplication.h"
 #include "core/SettingKeys.h"
 #include "core/NetPhoneServerController.h"
 #include "core/PublicFunction.h"
@@ -17,12 +17,6 @@ using Resources::localized;
 
 } // namespace
 
-PushMessages* PushMessages::shared()
-{
-    PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
-    return d ? &d->push() : nullptr;
-}
-
 void PushMessages::didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& token, bool alertsEnabled)
 {
     QString text = QString::fromLatin1(token.toHex());
@@ -35,7 +29,7 @@ void PushMessages::didRegisterForRemoteNotificationsWithDeviceToken(const QByteA
     const bool reported = settings::remotePushTokenReportFlag.value() && !changed;
     if (!reported || settings::remotePushTokenState.value() != alertsEnabled) {
         settings::remotePushTokenState.setValue(alertsEnabled);
-        shell_.handleTokenReport();
+        shell_.reportPushToken();
     }
 }
 
@@ -43,7 +37,7 @@ void PushMessages::didReceiveRemoteNotification(const QVariantMap& payload)
 {
     switch (PavoApplication::shared().applicationState()) {
     case ApplicationState::Active:
-        if (shell_.services_.isCalling && shell_.services_.isCalling())
+        if (shell_.isCalling())
             return;  // nothing interrupts a call
         showPushAlertView(payload);
         break;
@@ -58,7 +52,9 @@ void PushMessages::didReceiveRemoteNotification(const QVariantMap& payload)
 void PushMessages::reportPush(const QString& id)
 {
     // The id comes from the push: escaped on its own, it cannot add fields to the request.
-    shell_.request(18, NetPhoneServerController::requestData({{"push_id", id}, {"msg_id", QString("")}, {"ext_flag", QString("")}}));
+    const QString data = NetPhoneServerController::requestData(
+        {{"push_id", id}, {"msg_id", QString("")}, {"ext_flag", QString("")}});
+    shell_.sendRequest(18, {{QStringLiteral("data"), data}});
 }
 
 void PushMessages::didResponseNotifications(const QVariantMap& payloadOrLaunchOptions)
@@ -85,12 +81,12 @@ void PushMessages::didResponseNotifications(const QVariantMap& payloadOrLaunchOp
         if (link.isEmpty())
             return;
         if (link.contains(QLatin1String("adspace")))
-            shell_.router().handleCommonJumpProtocol(link);
+            router_.handleCommonJumpProtocol(link);
         else
-            shell_.router().localPageJumpWithUrl(link, 0, QString());
+            router_.localPageJumpWithUrl(link, 0, QString());
         return;
     }
-    shell_.router().localPageJumpWithUrl(target, 1, QString());
+    router_.localPageJumpWithUrl(target, 1, QString());
 }
 
 void PushMessages::showPushAlertView(const QVariantMap& payload)
@@ -108,24 +104,26 @@ void PushMessages::showPushAlertView(const QVariantMap& payload)
         reportPush(id);
     const QString alert = ReplyValue::text(ReplyValue::map(payload.value(QStringLiteral("aps"))).value(QStringLiteral("alert")));
     // Its "look" follows the newest push: an older push's alert still on screen goes.
-    while (ui::AlertView* older = ui::AlertView::visibleAlert(PavoClientDelegate::kPushAlertTag))
+    while (ui::AlertView* older = ui::AlertView::visibleAlert(kPushAlertTag))
         older->dismissWithClickedButtonIndex(older->cancelButtonIndex(), false);
-    shell_.showAlert(PavoClientDelegate::kPushAlertTag, localized("tip"), alert, localized("canner"), {localized("look")});
+    auto* pushAlert = new ui::AlertView(localized("tip"), alert, this, localized("canner"), {localized("look")});
+    pushAlert->setTag(kPushAlertTag);
+    pushAlert->show();
 }
 
-void PushMessages::pushAlertClicked(int buttonIndex)
+void PushMessages::alertViewClickedButtonAtIndex(ui::AlertView* alert, int buttonIndex)
 {
-    if (buttonIndex != 1)
+    if (alert->tag() != kPushAlertTag || buttonIndex != 1)
         return;
     if (pushType_ == QLatin1String("ui") || pushType_ == QLatin1String("in")) {
         if (!shell_.accountStored() || pushTarget_.isEmpty())
             return;
         if (pushTarget_.contains(QLatin1String("adspace")))
-            shell_.router().handleCommonJumpProtocol(pushTarget_);
+            router_.handleCommonJumpProtocol(pushTarget_);
         else
-            shell_.router().localPageJumpWithUrl(pushTarget_, 0, QString());
+            router_.localPageJumpWithUrl(pushTarget_, 0, QString());
     } else if (pushType_ == QLatin1String("url")) {
-        shell_.router().localPageJumpWithUrl(pushTarget_, 1, QString());
+        router_.localPageJumpWithUrl(pushTarget_, 1, QString());
     }
 }
 
@@ -141,7 +139,7 @@ void PushMessages::deliverRemoteNotification(const QVariantMap& payload)
     const QString text =
         ReplyValue::text(ReplyValue::map(payload.value(QStringLiteral("aps"))).value(QStringLiteral("alert")));
     const QString title = shell_.softwareName().isEmpty() ? QStringLiteral("Pavo") : shell_.softwareName();
-    std::weak_ptr<int> alive = shell_.life_;
+    std::weak_ptr<int> alive = life_;
     const bool shown = DesktopNotifier::shared().notify(title, text, [this, alive, payload] {
         if (!alive.lock())
             return;
@@ -152,7 +150,7 @@ void PushMessages::deliverRemoteNotification(const QVariantMap& payload)
     if (shown)
         return;
     // No notification service: the window shows it, unless a call is on.
-    if (shell_.services_.isCalling && shell_.services_.isCalling())
+    if (shell_.isCalling())
         return;
     showPushAlertView(payload);
 }

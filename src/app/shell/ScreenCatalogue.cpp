@@ -1,6 +1,5 @@
 #include "app/shell/ScreenCatalogue.h"
 
-#include "app/shell/PavoClientDelegate.h"
 #include "core/PublicFunction.h"
 #include "ui/LayoutLoader.h"
 #include "ui/ViewController.h"
@@ -15,14 +14,9 @@ Q_LOGGING_CATEGORY(lcScreens, "pavo.screens")
 
 namespace {
 
-struct Ask {
-    QList<std::function<void(const std::any&)>> binders;
-};
-
 struct Catalogue {
     std::recursive_mutex lock;
     QList<ScreenEntry> entries;
-    QHash<QString, Ask> asks;
     QHash<QString, std::any> offers;
 
     qsizetype indexOf(std::type_index type) const
@@ -55,11 +49,11 @@ DeclaredKeys& declared()
 
 } // namespace
 
-void declareLinkKey(const char* name, const char* signature)
+void declareLinkKey(const char* name, const char* signature, OfferedBy offeredBy)
 {
     DeclaredKeys& d = declared();
     std::lock_guard g(d.lock);
-    d.keys.append({QString::fromLatin1(name), QString::fromLatin1(signature)});
+    d.keys.append({QString::fromLatin1(name), QString::fromLatin1(signature), offeredBy});
 }
 
 bool ScreenCondition::holds() const
@@ -73,10 +67,8 @@ bool ScreenCondition::holds() const
         return PublicFunction::getLocalStringDataValue(key).isEmpty();
     case Kind::Set:
         return !PublicFunction::getLocalStringDataValue(key).isEmpty();
-    case Kind::LoggedIn: {
-        const PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
-        return d && d->userIsLogined();
-    }
+    case Kind::LoggedIn:
+        return ScreenCatalogue::call(shell::userIsLogined);
     }
     return false;
 }
@@ -231,40 +223,14 @@ std::optional<std::any> ScreenCatalogue::offeredAny(const QString& name)
     return *it;
 }
 
-std::function<ScreenCatalogue::Screen()> ScreenCatalogue::screenLink(const ScreenKey& key)
-{
-    return [key] { return make(key); };
-}
-
 void ScreenCatalogue::offerAny(const QString& name, std::optional<std::any> fn)
 {
-    QList<std::function<void(const std::any&)>> binders;
-    {
-        Catalogue& c = catalogue();
-        std::lock_guard g(c.lock);
-        if (fn)
-            c.offers.insert(name, *fn);
-        else
-            c.offers.remove(name);
-        binders = c.asks.value(name).binders;
-    }
-    for (const auto& bind : binders)
-        bind(fn.value_or(std::any()));
-}
-
-void ScreenCatalogue::askAny(const QString& name, std::function<void(const std::any&)> bind)
-{
-    std::optional<std::any> offered;
-    {
-        Catalogue& c = catalogue();
-        std::lock_guard g(c.lock);
-        c.asks[name].binders.append(bind);
-        const auto it = c.offers.constFind(name);
-        if (it != c.offers.cend())
-            offered = *it;
-    }
-    if (offered)
-        bind(*offered);
+    Catalogue& c = catalogue();
+    std::lock_guard g(c.lock);
+    if (fn)
+        c.offers.insert(name, *fn);
+    else
+        c.offers.remove(name);
 }
 
 QList<ScreenCatalogue::DeclaredKey> ScreenCatalogue::declaredKeys()
@@ -290,6 +256,5 @@ void ScreenCatalogue::clear()
     Catalogue& c = catalogue();
     std::lock_guard g(c.lock);
     c.entries.clear();
-    c.asks.clear();
     c.offers.clear();
 }

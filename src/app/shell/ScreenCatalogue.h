@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shell/LinkKey.h"
+#include "app/shell/ShellLinks.h"
 #include "core/SettingKeys.h"
 #include "ui/TypeName.h"
 
@@ -56,44 +58,6 @@ CustomView customView()
 {
     return CustomView{ui::typeName<View>(), [] { return static_cast<QWidget*>(new View); }};
 }
-
-// Records a link key's name and signature when the key is declared (see LinkKey).
-void declareLinkKey(const char* name, const char* signature);
-
-// The key by which code outside a screen group asks for a screen, a view or a service of
-// that group, typed by what it stands for and declared once where both sides see it: the
-// shell's screens below, the links between groups in src/screens/common/ScreenLinks.h.
-//   inline const LinkKey<void(const QString&)> shareText{"shareText"};
-// The group that has the thing offers it under the key (ScreenCatalogue::offer, or an entry's
-// `.linkedAs`); the others ask with the same key, so both sides agree on the signature.
-template <typename Signature>
-class LinkKey {
-public:
-    explicit LinkKey(const char* name) : name_(name) { declareLinkKey(name, typeid(Signature).name()); }
-    const char* name() const { return name_; }
-
-private:
-    const char* name_;
-};
-using ScreenKey = LinkKey<std::shared_ptr<ui::ViewController>()>;
-
-// The screens the shell shows without a page code, each the `.linkedAs` of one group's entry.
-namespace shellScreens {
-inline const ScreenKey dialTab{"dialTab"};          // tab 0
-inline const ScreenKey contactsTab{"contactsTab"};  // tab 1
-inline const ScreenKey rechargeTab{"rechargeTab"};  // tab 2
-inline const ScreenKey moreTab{"moreTab"};          // tab 3
-inline const ScreenKey login{"login"};              // the login stack's first screen
-} // namespace shellScreens
-
-// What the shell asks of the groups besides their screens, each offered by one group.
-namespace shellLinks {
-// calling: a call screen is shown (a call-back's too, which the call engine never sees).
-inline const LinkKey<bool()> callScreenShown{"callScreenShown"};
-// calling: a contact's shortcut opened the client: the contact's detail over the contacts
-// tab; false when the address book has no such contact.
-inline const LinkKey<bool(int recordId)> openContactShortcut{"openContactShortcut"};
-} // namespace shellLinks
 
 // What a group's entry says of a screen besides its type (all optional).
 struct ScreenOptions {
@@ -211,19 +175,6 @@ public:
     {
         offerAny(QString::fromLatin1(key.name()), std::any(std::move(fn)));
     }
-    // Another group asks for it into a slot of its own that lives for the process (its links
-    // struct): filled now when offered, else when the offer comes; empty until then (the
-    // asker does without).
-    template <typename Signature>
-    static void link(const LinkKey<Signature>& key, std::function<Signature>& slot)
-    {
-        askAny(QString::fromLatin1(key.name()), [&slot](const std::any& offered) {
-            if (const auto* fn = std::any_cast<std::function<Signature>>(&offered))
-                slot = *fn;
-            else
-                slot = nullptr;
-        });
-    }
     // What is offered under a key now (empty when nothing is).
     template <typename Signature>
     static std::function<Signature> linked(const LinkKey<Signature>& key)
@@ -232,21 +183,41 @@ public:
         const auto* fn = offered ? std::any_cast<std::function<Signature>>(&*offered) : nullptr;
         return fn ? *fn : std::function<Signature>();
     }
+    // Calls what is offered under a key now. Without an offer nothing happens, and a key that
+    // answers gives its type's empty value (false, null, an empty text or map):
+    //   ScreenCatalogue::call(shell::selectTab, 2);
+    template <typename R, typename... Args>
+    static R call(const LinkKey<R(Args...)>& key, std::type_identity_t<Args>... args)
+    {
+        const std::function<R(Args...)> fn = linked(key);
+        if constexpr (std::is_void_v<R>) {
+            if (fn)
+                fn(std::forward<Args>(args)...);
+        } else {
+            return fn ? fn(std::forward<Args>(args)...) : R();
+        }
+    }
+    // Takes back what was offered under a key.
+    template <typename Signature>
+    static void withdraw(const LinkKey<Signature>& key)
+    {
+        offerAny(QString::fromLatin1(key.name()), std::nullopt);
+    }
     // A screen of another group by its key: whether one is offered; a new one (null while none
-    // is, and a line in the log); a function that makes one when called.
+    // is, and a line in the log).
     static bool has(const ScreenKey& key);
     static Screen make(const ScreenKey& key);
-    static std::function<Screen()> screenLink(const ScreenKey& key);
 
     // The link keys declared in this program (name and signature), and those offered, sorted.
     struct DeclaredKey {
         QString name;
         QString signature;
+        OfferedBy offeredBy = OfferedBy::Group;
     };
     static QList<DeclaredKey> declaredKeys();
     static QStringList offeredNames();
 
-    // No entries, no offers and no links (tests).
+    // No entries and no offers (tests).
     static void clear();
 
 private:
@@ -255,7 +226,6 @@ private:
     static Screen makeOf(std::type_index type, const QString& className);
     static void offerAny(const QString& name, std::optional<std::any> fn);
     static std::optional<std::any> offeredAny(const QString& name);
-    static void askAny(const QString& name, std::function<void(const std::any&)> bind);
 };
 
 // The screen groups, each adding its entries and links in its catalogue file

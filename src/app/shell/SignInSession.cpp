@@ -1,11 +1,14 @@
 #include "app/shell/SignInSession.h"
 
 #include "app/navigation/CustomNavigationController.h"
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/LogoutFlow.h"
+#include "app/shell/PageRouter.h"
+#include "app/shell/PavoShareService.h"
 #include "app/shell/ScreenCatalogue.h"
-#include "app/shell/ScreenHooks.h"
+#include "call/CallManager.h"
 #include "core/SettingKeys.h"
 #include "core/PublicFunction.h"
+#include "core/WebServerController.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/Resources.h"
@@ -63,12 +66,6 @@ private:
 
 } // namespace
 
-SignInSession* SignInSession::shared()
-{
-    PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
-    return d ? &d->session() : nullptr;
-}
-
 bool SignInSession::accountStored() const
 {
     return !settings::accountId.value().isEmpty() && !settings::accountPassword.value().isEmpty();
@@ -107,8 +104,55 @@ std::shared_ptr<CustomNavigationController> SignInSession::loginNavigation() con
 
 void SignInSession::clearLastAccountInfo()
 {
-    if (auto* dial = dynamic_cast<DialScreenHooks*>(shell_.tabScreen(0).get()))
-        dial->clearInputInfo();
+    ScreenCatalogue::call(shellLinks::clearDialInput);
+}
+
+// ---- logout ----
+
+// Logout as the client runs it: the call bridge (CallManager), the API client's outstanding
+// requests, the share service, the daily reminder (its group's link), and the session with
+// the tab bar it lies over. The call in progress is ended by whoever offers to end it (the
+// call screens, through shellLinks::endCallInProgress: its record and its screen go as after
+// a hang-up), else by the bridge itself.
+class SignInSession::Logout final : public LogoutShell {
+public:
+    explicit Logout(SignInSession& session) : session_(session) {}
+
+    void endCallInProgress() override
+    {
+        ScreenCatalogue::call(shellLinks::endCallInProgress);
+        CallManager& bridge = CallManager::shareInstance();
+        if (bridge.isCalling())
+            bridge.sp_hangup_call();
+    }
+    bool sipIsRegistered() override { return CallManager::shareInstance().sp_is_registered(); }
+    void unregisterSip() override { CallManager::shareInstance().sp_unregister(); }
+    void stopOutstandingRequests() override { WebServerController::sharedInstance().stopAllRequests(); }
+    void clearShareAccount() override
+    {
+        if (PavoShareService* share = PavoShareService::shared())
+            share->clearShareAccount();
+    }
+    void cancelSignReminder() override { ScreenCatalogue::call(shellLinks::cancelSignReminder); }
+    void clearLastAccountInfo() override { session_.clearLastAccountInfo(); }
+    void presentLoginScreen() override { session_.presentLoginScreen(); }
+    void popTabBarNavigationToRoot() override
+    {
+        if (auto nav = session_.router_.tabBarNavigation())
+            nav->popToRootViewControllerAnimated(false);
+    }
+    int selectedTab() const override { return session_.router_.selectedTab(); }
+    void selectTab(int index) override { session_.router_.selectTab(index); }
+    void setUserIsLogined(bool on) override { session_.setUserIsLogined(on); }
+
+private:
+    SignInSession& session_;
+};
+
+void SignInSession::logOut()
+{
+    Logout shell(*this);
+    LogoutFlow::onLogOut(shell);
 }
 
 QString SignInSession::operatorFilePath() { return Paths::configDir() + QStringLiteral("/operator.plist"); }
@@ -152,8 +196,8 @@ QVariantMap SignInSession::getClientConfigurationWithKey(const QString& key) con
 
 QVariantMap SignInSession::clientConfigurationWithKey(const QString& key)
 {
-    if (const SignInSession* session = shared())
-        return session->getClientConfigurationWithKey(key);
+    if (const auto launched = ScreenCatalogue::linked(shell::clientConfigurationWithKey))
+        return launched(key);
     if (key.isEmpty())
         return {};
     return withOperatorFile(Resources::propertyList(QStringLiteral("OEMConfigure")).toMap()).value(key).toMap();

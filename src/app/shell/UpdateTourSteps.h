@@ -94,7 +94,7 @@ bool updateOffered(Tour& tour, UpdateState& s, QString* why)
         return tour_screens::fail(why, QStringLiteral("the tour cannot turn the operator's console"));
     s.announce(Update::Offered);
     s.expire(true);
-    ui::AlertView* alert = startAgainFor(tour, s, PavoClientDelegate::kUpdateAlertTag, why);
+    ui::AlertView* alert = startAgainFor(tour, s, ServerMessages::kUpdateAlertTag, why);
     if (!alert)
         return false;
     *why = QStringLiteral("\"%1\": %2").arg(alert->title(), alert->message());
@@ -108,7 +108,7 @@ bool updateOffered(Tour& tour, UpdateState& s, QString* why)
 template <typename Tour>
 bool updatePutOff(Tour& tour, UpdateState& s, QString* why)
 {
-    if (!answer(tour, PavoClientDelegate::kUpdateAlertTag, 0, why))
+    if (!answer(tour, ServerMessages::kUpdateAlertTag, 0, why))
         return false;
     if (s.termination() != -1) {
         *why = QStringLiteral("the client asked to end (%1)").arg(s.termination());
@@ -125,7 +125,7 @@ template <typename Tour>
 bool expiryReminded(Tour& tour, UpdateState& s, QString* why)
 {
     s.announce(Update::None);
-    ui::AlertView* alert = startAgainFor(tour, s, PavoClientDelegate::kExpiryAlertTag, why);
+    ui::AlertView* alert = startAgainFor(tour, s, ServerMessages::kExpiryAlertTag, why);
     if (!alert)
         return false;
     const QString day = dayInWords(certificateExpiryDay());
@@ -141,7 +141,7 @@ bool expiryReminded(Tour& tour, UpdateState& s, QString* why)
 template <typename Tour>
 bool expiryReminderClosed(Tour& tour, UpdateState&, QString* why)
 {
-    return answer(tour, PavoClientDelegate::kExpiryAlertTag, 1, why);
+    return answer(tour, ServerMessages::kExpiryAlertTag, 1, why);
 }
 
 // The operator makes the version one every client must take: started again, the forced alert
@@ -151,7 +151,7 @@ bool updateForced(Tour& tour, UpdateState& s, QString* why)
 {
     s.expire(false);
     s.announce(Update::Forced);
-    ui::AlertView* alert = startAgainFor(tour, s, PavoClientDelegate::kUpdateAlertTag, why);
+    ui::AlertView* alert = startAgainFor(tour, s, ServerMessages::kUpdateAlertTag, why);
     if (!alert)
         return false;
     *why = QStringLiteral("\"%1\": %2").arg(alert->title(), alert->message());
@@ -164,7 +164,7 @@ bool updateForced(Tour& tour, UpdateState& s, QString* why)
 template <typename Tour>
 bool forcedUpdateEndsTheClient(Tour& tour, UpdateState& s, QString* why)
 {
-    if (!answer(tour, PavoClientDelegate::kUpdateAlertTag, 1, why))
+    if (!answer(tour, ServerMessages::kUpdateAlertTag, 1, why))
         return false;
     const int status = s.termination();
     if (status != 0) {

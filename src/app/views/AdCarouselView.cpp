@@ -1,7 +1,7 @@
 #include "app/views/AdCarouselView.h"
 
 #include "app/views/AdPageControl.h"
-#include "app/shell/PageRouter.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "core/AdListInfoCenter.h"
 #include "core/PublicFunction.h"
 #include "core/SettingKeys.h"
@@ -463,11 +463,8 @@ void AdCarouselView::itemClicked(AdCarouselItemView* item)
     const std::shared_ptr<PavoAdInfoObj> ad = adCarouselList_[index];
     if (ad->adTargetUrl.isEmpty())
         return;
-    PageRouter* app = PageRouter::shared();
-    if (!app)
-        return;
     if (ad->adTargetType != 0)
-        app->localPageJumpWithUrl(ad->adTargetUrl, ad->adTargetType, ad->adName);
+        ScreenCatalogue::call(shell::localPageJumpWithUrl, ad->adTargetUrl, ad->adTargetType, ad->adName);
     else
-        app->handleCommonJumpProtocol(ad->adTargetUrl);
+        ScreenCatalogue::call(shell::handleCommonJumpProtocol, ad->adTargetUrl);
 }

@@ -1,6 +1,6 @@
 #include "app/views/CommonShowTextViewController.h"
 
-#include "app/shell/PageRouter.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "ui/Button.h"
 #include "ui/Font.h"
 #include "ui/LayoutOwners.h"
@@ -74,6 +74,5 @@ void CommonShowTextViewController::clickBtn()
             nav->popViewControllerAnimated(true);
         return;
     }
-    if (PageRouter* delegate = PageRouter::shared())
-        delegate->localPageJumpWithUrl(btnJump_, 0, QString());
+    ScreenCatalogue::call(shell::localPageJumpWithUrl, btnJump_, 0, QString());
 }

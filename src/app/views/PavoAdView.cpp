@@ -1,7 +1,7 @@
 #include "app/views/PavoAdView.h"
 
 #include "app/views/AdCarouselView.h"
-#include "app/shell/PageRouter.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "core/AdListInfoCenter.h"
 #include "platform/Analytics.h"
 #include "ui/Button.h"
@@ -160,11 +160,8 @@ void PavoAdView::didSelectRowAtIndexPath(TableView* table, const IndexPath& inde
 
 void PavoAdView::follow(const PavoAdInfoObj& ad)
 {
-    PageRouter* app = PageRouter::shared();
-    if (!app)
-        return;
     if (ad.adTargetType == 0)
-        app->handleCommonJumpProtocol(ad.adTargetUrl);
+        ScreenCatalogue::call(shell::handleCommonJumpProtocol, ad.adTargetUrl);
     else
-        app->localPageJumpWithUrl(ad.adTargetUrl, ad.adTargetType, ad.adName);
+        ScreenCatalogue::call(shell::localPageJumpWithUrl, ad.adTargetUrl, ad.adTargetType, ad.adName);
 }

@@ -1,7 +1,6 @@
 #include "app/views/WebsiteViewController.h"
 
-#include "app/shell/PageRouter.h"
-#include "app/shell/ScreenHooks.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "app/views/RichTextLabel.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "core/PublicFunction.h"
@@ -213,19 +212,15 @@ void WebsiteViewController::bottomButtonAction()
     if (pageTitle_ != Resources::localizedString(QStringLiteral("vip_member")))
         return;
     NavigationController* nav = navigationController();
-    PageRouter* delegate = PageRouter::shared();
     if (settings::isVip.value()) {
         Analytics::event(QStringLiteral("VipWebView_QuaryValidTime_clickBtn"));
         if (nav)
             nav->popToRootViewControllerAnimated(false);
-        if (delegate)
-            if (auto* more = dynamic_cast<MoreScreenHooks*>(delegate->tabScreen(3).get()))
-                more->displayQueryBalanceViewController();
+        ScreenCatalogue::call(shellLinks::showBalanceOnMoreTab);
     } else {
         Analytics::event(QStringLiteral("VipWebView_BecomeVip_clickBtn"));
         if (nav)
             nav->popToRootViewControllerAnimated(false);
-        if (delegate)
-            delegate->selectTab(3);
+        ScreenCatalogue::call(shell::selectTab, 3);
     }
 }

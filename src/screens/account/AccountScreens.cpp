@@ -1,5 +1,4 @@
 #include "app/shell/SignInSession.h"
-#include "app/shell/PavoClientDelegate.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/account/SignInOutcome.h"
@@ -27,44 +26,34 @@
 
 namespace {
 
-// What signing in asks of the application delegate, through the delegate of this process.
-class DelegateSignIn final : public SignInDelegate {
+// What signing in asks of the shell and the dial pad, through their links.
+class ShellSignIn final : public SignInDelegate {
 public:
-    void getRecharegeListData() override { with([](PavoClientDelegate& d) { d.getRecharegeListData(); }); }
-    void getTempletConfigure() override { with([](PavoClientDelegate& d) { d.getTempletConfigure(); }); }
-    void getSysMessage() override { with([](PavoClientDelegate& d) { d.getSysMessage(); }); }
-    void checkRechargeState() override { with([](PavoClientDelegate& d) { d.checkRechargeState(); }); }
-    void clearLastAccountInfo() override { with([](PavoClientDelegate& d) { d.clearLastAccountInfo(); }); }
-    void getUserInfo() override { with([](PavoClientDelegate& d) { d.getUserInfo(); }); }
-    void getAdInfoList() override { with([](PavoClientDelegate& d) { d.getAdInfoList(); }); }
+    void getRecharegeListData() override { ScreenCatalogue::call(shell::getRecharegeListData); }
+    void getTempletConfigure() override { ScreenCatalogue::call(shell::getTempletConfigure); }
+    void getSysMessage() override { ScreenCatalogue::call(shell::getSysMessage); }
+    void checkRechargeState() override { ScreenCatalogue::call(shell::checkRechargeState); }
+    void clearLastAccountInfo() override { ScreenCatalogue::call(shellLinks::clearDialInput); }
+    void getUserInfo() override { ScreenCatalogue::call(shell::getUserInfo); }
+    void getAdInfoList() override { ScreenCatalogue::call(shell::getAdInfoList); }
     void renewSignReminder() override { SignRecord::reNotice(); }
     void removeLoginStack(ui::NavigationController* loginStack) override
     {
-        // The delegate keeps the stack while its view is on the window: taking the view off
+        // The shell keeps the stack while its view is on the window: taking the view off
         // lets the stack and its screens go.
         if (loginStack && loginStack->isViewLoaded())
             ui::viewOf(loginStack->view())->removeFromSuperview();
     }
     void makeMainWindowKeyAndVisible() override
     {
-        with([](PavoClientDelegate& d) {
-            if (d.window())
-                d.window()->makeKeyAndVisible();
-        });
+        if (ui::Window* window = ui::Window::mainWindow())
+            window->makeKeyAndVisible();
     }
-    void handleTokenReport() override { with([](PavoClientDelegate& d) { d.handleTokenReport(); }); }
-    void setUserIsLogined(bool on) override { with([on](PavoClientDelegate& d) { d.setUserIsLogined(on); }); }
+    void handleTokenReport() override { ScreenCatalogue::call(shell::handleTokenReport); }
+    void setUserIsLogined(bool on) override { ScreenCatalogue::call(shell::setUserIsLogined, on); }
     QVariantMap clientConfigurationWithKey(const QString& key) const override
     {
         return SignInSession::clientConfigurationWithKey(key);
-    }
-
-private:
-    template <typename F>
-    static void with(F f)
-    {
-        if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
-            f(*d);
     }
 };
 
@@ -73,7 +62,7 @@ private:
 // The screens of this group in the screen catalogue (see ScreenCatalogue.h).
 void registerAccountScreens()
 {
-    SignInOutcome::setDelegate(std::make_shared<DelegateSignIn>());
+    SignInOutcome::setDelegate(std::make_shared<ShellSignIn>());
     // The login stack's screen, over the tab bar while no account is signed in.
     ScreenCatalogue::add<LoginViewController>({.linkedAs = shellScreens::login});
     // Pushed on the login stack: by the login screen's register button, after a phone

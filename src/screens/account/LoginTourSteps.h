@@ -6,7 +6,6 @@
 // each of these needs the one before.
 #include "app/navigation/CustomNavigationController.h"
 #include "app/navigation/PavoTabBarController.h"
-#include "app/shell/PavoClientDelegate.h"
 #include "screens/account/LoginViewController.h"
 #include "tools/pavo-tour/steps/ScreenStack.h"
 #include "tools/pavo-tour/steps/StepTable.h"
@@ -94,16 +93,15 @@ bool signsIn(Tour& tour, LoginState& s, QString* why)
     tour.finishAnimations();
     tour.tap(s.login->accountLoginButton());
     tour.finishAnimations();
-    PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
     // The server answers, the success text shows for 2 s, then the stack leaves.
-    if (!tour.waitUntil([&] { return app && app->userIsLogined(); }, 10000)) {
+    if (!tour.waitUntil([] { return tour_screens::signedIn(); }, 10000)) {
         ui::ProgressHUD* hud = s.loginView ? ui::ProgressHUD::HUDForView(s.loginView->parentWidget()) : nullptr;
         *why = QStringLiteral("not logged in 10 s after the tap%1")
                    .arg(hud ? QStringLiteral(" (indicator: %1)").arg(hud->labelText()) : QString());
         return false;
     }
     tour.finishAnimations();
-    if (app->loginNavigation() || (s.loginView && s.loginView->isVisible())) {
+    if (tour_screens::loginStack() || (s.loginView && s.loginView->isVisible())) {
         *why = QStringLiteral("the login stack is still on the window");
         return false;
     }

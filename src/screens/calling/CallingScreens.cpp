@@ -1,6 +1,4 @@
 #include "app/navigation/CustomNavigationController.h"
-#include "app/shell/SignInSession.h"
-#include "app/shell/PageRouter.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "app/views/AdCarouselView.h"
 #include "app/views/PavoAdView.h"
@@ -8,7 +6,7 @@
 #include "core/DialExplainObj.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
-#include "screens/calling/CallingLinks.h"
+#include "screens/calling/CallingLinkKeys.h"
 #include "screens/calling/call/CallInfoNode.h"
 #include "screens/calling/call/CallViewController.h"
 #include "screens/calling/call/CallWrapper.h"
@@ -44,16 +42,47 @@ private:
     std::function<void()> changed_;
 };
 
+// The contacts tab (tab 1): one instance while the tab bar holds it.
+std::weak_ptr<ContactListViewController>& contactsTabInstance()
+{
+    static std::weak_ptr<ContactListViewController> tab;
+    return tab;
+}
+
+std::shared_ptr<ui::ViewController> contactsTab()
+{
+    auto screen = contactsTabInstance().lock();
+    if (!screen) {
+        screen = std::make_shared<ContactListViewController>();
+        contactsTabInstance() = screen;
+    }
+    return screen;
+}
+
+// The contacts tab while the shell shows it; null before.
+std::shared_ptr<ContactListViewController> contactsTabShown() { return contactsTabInstance().lock(); }
+
+// Hands a request to the call starter.
+void startCall(const CallRequest& request)
+{
+    auto node = std::make_shared<CallInfoNode>();
+    node->setCalleePhone(request.calleePhone);
+    node->setCalleeName(request.calleeName);
+    node->setCalleeRecordID(request.calleeRecordID);
+    node->setCalltype(request.calltype);
+    CallWrapper::shareCallWrapper().initiatingCall(node);
+}
+
 // A contact's shortcut opened the client: the contacts tab with the contact's detail on it,
 // as a tap in the list opens it.
 bool showContactOfShortcut(const ContactNodePtr& contact)
 {
-    PageRouter* d = PageRouter::shared();
-    auto* list = d ? dynamic_cast<ContactListViewController*>(d->tabScreen(1).get()) : nullptr;
-    if (!list || !d->tabBarNavigation())
+    const std::shared_ptr<ContactListViewController> list = contactsTabShown();
+    ui::NavigationController* nav = list ? list->navigationController() : nullptr;
+    if (!nav)
         return false;
-    d->tabBarNavigation()->popToRootViewControllerAnimated(false);
-    d->selectTab(1);
+    nav->popToRootViewControllerAnimated(false);
+    ScreenCatalogue::call(shell::selectTab, 1);
     list->displayContactDetailWithContact(contact, true);
     return true;
 }
@@ -116,30 +145,24 @@ bool openContactShortcut(int recordId)
     return false;
 }
 
-// The contacts tab (tab 1): one instance while the tab bar holds it.
-std::shared_ptr<ui::ViewController> contactsTab()
-{
-    static std::weak_ptr<ContactListViewController> tab;
-    auto screen = tab.lock();
-    if (!screen) {
-        screen = std::make_shared<ContactListViewController>();
-        tab = screen;
-    }
-    return screen;
-}
 
 } // namespace
 
-// The screens of this group in the screen catalogue (see ScreenCatalogue.h), and the links
-// of the dial tab and the call screen to the shell and the other groups.
+// The screens of this group in the screen catalogue (see ScreenCatalogue.h), what it offers the
+// shell and the other groups, and the keys of its own features (CallingLinkKeys.h).
 void registerCallingScreens()
 {
-    // The dial tab (tab 0), one for the process. The dial screen places its plate at the
-    // bottom of its own area (the shell's plate rectangle is measured for a handset's screen,
-    // not this window), so it takes none of the shell's dial hooks.
+    // The dial tab (tab 0), one for the process. The dial screen takes the horizontal place
+    // of the shell's plate rectangle and lays the plate at the bottom of its own area (the
+    // rectangle's height is measured for a handset's screen, not this window).
     ScreenCatalogue::add<DialViewController>(
         {.linkedAs = shellScreens::dialTab,
          .factory = [] { return std::shared_ptr<ui::ViewController>(DialViewController::sharedPointer()); }});
+    ScreenCatalogue::offer(shellLinks::placeDialPlate,
+                           [](const QRectF& rect) { DialViewController::shareInstance().setDialPlateRect(rect); });
+    // A new system message was stored: the dial tab shows it.
+    ScreenCatalogue::offer(shellLinks::showSystemMessage,
+                           [] { DialViewController::shareInstance().displaySystemMessageAlert(); });
     // The dial tab's notice list: opened from a notice card with the pop-up's notices, or by
     // its page code with the stored ones.
     ScreenCatalogue::add<NoticeViewController>({.pageCodes = {539}, .factory = [] {
@@ -160,61 +183,42 @@ void registerCallingScreens()
     registerContactScreens();
     // The call screen's contacts button: the address book to browse during the call.
     ScreenCatalogue::offer(callingLinks::contactChooserDuringCall, [](std::function<void()> reportBack) {
-        const auto& make = CallingLinks::shared().makeContactChooser;
-        if (!make)
-            return std::shared_ptr<ui::ViewController>();
-        return make(ContactListViewController::BrowseDuringCall,
-                    [reportBack](ui::ViewController*, const QList<ContactNodePtr>&, bool) {
-                        if (reportBack)
-                            reportBack();
-                    });
+        return ScreenCatalogue::call(callingLinks::contactChooser, ContactListViewController::BrowseDuringCall,
+                                     [reportBack](ui::ViewController*, const QList<ContactNodePtr>&, bool) {
+                                         if (reportBack)
+                                             reportBack();
+                                     });
     });
 
-    // After a call the dial pad forgets the number it dialled.
-    ScreenCatalogue::offer(callingLinks::clearDialInput, [] { DialViewController::shareInstance().clearInputInfo(); });
+    // After a call, a login or a logout the dial pad forgets the number typed.
+    ScreenCatalogue::offer(shellLinks::clearDialInput, [] { DialViewController::shareInstance().clearInputInfo(); });
 
-    // The call starter for the other groups (the customer-service calls of the More tab and
-    // the about page): the number, the name to show and the address-book record id; the
-    // starter fixes the call type from the dial mode.
+    // The call starter, for the group's own screens and, with the number, the name to show and
+    // the address-book record id, for the other groups (the customer-service calls of the More
+    // tab and the about page); the starter fixes the call type from the dial mode.
+    ScreenCatalogue::offer(callingLinks::startCall, startCall);
     ScreenCatalogue::offer(links::startCall, [](const QString& phone, const QString& name, int recordId) {
-        CallingLinks::startCall({phone, name, recordId, CallInfoNode::DirectCall});
+        ScreenCatalogue::call(callingLinks::startCall, {phone, name, recordId, CallInfoNode::DirectCall});
     });
 
-    CallingLinks& calling = CallingLinks::shared();
-    calling.userIsLogined = [] {
-        const SignInSession* session = SignInSession::shared();
-        return session && session->userIsLogined();
-    };
-    calling.handleCommonJumpProtocol = [](const QString& target) {
-        if (PageRouter* d = PageRouter::shared())
-            d->handleCommonJumpProtocol(target);
-    };
-    calling.localPageJumpWithUrl = [](const QString& url, int jumpType, const QString& title) {
-        if (PageRouter* d = PageRouter::shared())
-            d->localPageJumpWithUrl(url, jumpType, title);
-    };
-    // Screens of other groups, once they are built.
-    calling.makeQueryBalance = ScreenCatalogue::screenLink(links::balance);
-    calling.makeDialSettings = ScreenCatalogue::screenLink(links::dialSettings);
-    ScreenCatalogue::link(links::isSecretPwdScreen, calling.isSecretPwdScreen);
     // A contact's shortcut (the desktop's launcher) opened the client on the contact.
     ScreenCatalogue::offer(shellLinks::openContactShortcut, openContactShortcut);
     // A call screen is shown, a call-back's included: the shell's pushes wait for its end.
     ScreenCatalogue::offer(shellLinks::callScreenShown, [] { return CallWrapper::shareCallWrapper().isCalling(); });
     // Logout ends a call in progress as the hang-up button does: its record is written and
     // the call screen closes.
-    ScreenCatalogue::offer(links::endCallInProgress, [] {
+    ScreenCatalogue::offer(shellLinks::endCallInProgress, [] {
         if (auto screen = CallWrapper::shareCallWrapper().callViewController())
             if (!screen->isClosed())
                 screen->clickHangupBtn();
     });
     // The ad views of the dial pad, the call log and the contacts tab.
-    calling.makeAdStrip = [](const QRectF& frame, const QString& adType) -> QWidget* {
-        return new PavoAdView(frame, adType);
-    };
-    calling.makeAdCarousel = [](const QString& adType, const QRectF& frame, int showType, std::function<void()> changed) {
+    ScreenCatalogue::offer(callingLinks::adStrip,
+                           [](const QRectF& frame, const QString& adType) -> QWidget* { return new PavoAdView(frame, adType); });
+    ScreenCatalogue::offer(callingLinks::adCarousel, [](const QString& adType, const QRectF& frame, int showType,
+                                                        std::function<void()> changed) {
         auto* carousel = new CallbackCarousel(adType, frame, showType, std::move(changed));
         QPointer<AdCarouselView> guard(carousel);
-        return CallingLinks::AdCarousel{carousel, [guard] { return guard && guard->isCanShowAd(); }};
-    };
+        return callingLinks::AdCarousel{carousel, [guard] { return guard && guard->isCanShowAd(); }};
+    });
 }

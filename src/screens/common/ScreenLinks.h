@@ -12,10 +12,11 @@ class ViewController;
 }
 
 // The links between screen groups: what one group offers the others, each key declared once
-// here and typed by what it stands for. The group that has the thing offers it (its entry's
+// here and typed by what it stands for (the keys between the shell and the groups are in
+// app/shell/ShellLinks.h, included here). The group that has the thing offers it (its entry's
 // `.linkedAs`, or ScreenCatalogue::offer in its catalogue file); the others ask with the same
-// key (ScreenCatalogue::make, screenLink or link). The catalogue test holds every key here to
-// an offer.
+// key (ScreenCatalogue::call, linked or make). The catalogue test holds every key here to an
+// offer.
 namespace links {
 
 // ---- screens ----
@@ -32,9 +33,6 @@ inline const ScreenKey cityCodeZone{"cityCodeZone"};      // more: the default c
 // calling: places a call to a number, with the name to show and the address-book record id;
 // the starter fixes the call type from the dial mode.
 inline const LinkKey<void(const QString& phone, const QString& name, int recordId)> startCall{"startCall"};
-// calling: ends a call in progress as the hang-up button does (its record written, the call
-// screen closed).
-inline const LinkKey<void()> endCallInProgress{"endCallInProgress"};
 // more: whether a screen is the privacy-code screen.
 inline const LinkKey<bool(const ui::ViewController*)> isSecretPwdScreen{"isSecretPwdScreen"};
 // more: whether the signed-in account's privacy lock is on.

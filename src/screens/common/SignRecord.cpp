@@ -1,6 +1,6 @@
 #include "screens/common/SignRecord.h"
 
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/PavoApplication.h"
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
 #include "core/SafeName.h"
@@ -195,7 +195,7 @@ LocalNotification SignRecord::signNotice(const QDateTime& fireDate)
     n.alertBody = Resources::localizedString(QLatin1String(kNoticeTextKey));
     n.applicationIconBadgeNumber = 0;
     n.soundName = QLatin1String(LocalNotificationService::kDefaultSoundName);
-    n.userInfo = {{kSignNotifyType, QLatin1String(kSignNotice)}, {PavoClientDelegate::kLocalNotificationJumpPage, kCheckInPageCode}};
+    n.userInfo = {{kSignNotifyType, QLatin1String(kSignNotice)}, {PavoApplicationDelegate::kLocalNotificationJumpPage, kCheckInPageCode}};
     return n;
 }
 

@@ -11,7 +11,6 @@
 #include "screens/more/help/RaidersViewController.h"
 #include "screens/more/secret/SecretPwdFlow.h"
 #include "screens/more/secret/SecretPwdViewController.h"
-#include "screens/more/service/CustomerService.h"
 #include "screens/more/setup/SetupViewController.h"
 #include "screens/more/tab/MoreViewController.h"
 #include "screens/more/zone/DefaultZoneViewController.h"
@@ -71,6 +70,9 @@ void registerMoreScreens()
     ScreenCatalogue::add<MoreViewController>(
         {.linkedAs = shellScreens::moreTab,
          .factory = [] { return std::shared_ptr<ui::ViewController>(MoreViewController::sharedPointer()); }});
+    // The balance pushed on the More tab's stack (the VIP page's button).
+    ScreenCatalogue::offer(shellLinks::showBalanceOnMoreTab,
+                           [] { MoreViewController::sharedPointer()->displayQueryBalanceViewController(); });
     // The packaged help, while the server's feature switch is off (else the router shows the
     // help page).
     ScreenCatalogue::add<HelpCenterViewController>({.pageCodes = {513}, .conditions = {ScreenCondition::off(settings::showHiddenFunction)}});
@@ -82,8 +84,6 @@ void registerMoreScreens()
     // feedback-reply alert).
     ScreenCatalogue::add<FeedbackViewController>({.pageCodes = {537}});
     ScreenCatalogue::add<FeedbackContactViewController>();
-    // The customer-service calls go through the calling screens' call starter.
-    ScreenCatalogue::link(links::startCall, CustomerService::startCall());
     ScreenCatalogue::offer(links::isSecretPwdScreen, [](const ui::ViewController* screen) {
         return dynamic_cast<const SecretPwdViewController*>(screen) != nullptr;
     });

@@ -1,5 +1,6 @@
 #include "app/shell/ScreenCatalogue.h"
 #include "screens/common/ScreenLinks.h"
+#include "screens/common/SignRecord.h"
 #include "screens/promotions/activities/LastedActivityViewController.h"
 #include "screens/promotions/checkin/SignRecordViewController.h"
 #include "screens/promotions/checkin/SignViewController.h"
@@ -11,11 +12,13 @@
 
 #include <memory>
 
-// The screens of this group in the screen catalogue (see ScreenCatalogue.h), and the share
-// manager as the shell's share service (page 518, logout's clearShareAccount).
+// The screens of this group in the screen catalogue (see ScreenCatalogue.h), the share
+// manager as the shell's share service (page 518, logout's clearShareAccount), and the daily
+// check-in reminder's end at a logout.
 void registerPromotionScreens()
 {
     PavoShareManager::installAsShareService();
+    ScreenCatalogue::offer(shellLinks::cancelSignReminder, [] { SignRecord::cancelNotice(); });
     // The daily check-in; the router asks for a bound phone first.
     ScreenCatalogue::add<SignViewController>({.pageCodes = {521}, .linkedAs = links::checkIn});
     // Its records and the daily reminder, opened from the check-in.

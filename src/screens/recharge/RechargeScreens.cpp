@@ -2,7 +2,6 @@
 #include "platform/CardPaymentPlugin.h"
 #include "core/SettingKeys.h"
 #include "screens/recharge/assistant/AssistantViewController.h"
-#include "screens/recharge/balance/BalanceLinks.h"
 #include "screens/recharge/balance/MonthBagViewController.h"
 #include "screens/recharge/balance/QueryBalanceViewController.h"
 #include "screens/recharge/cards/RechargeInPutViewController.h"
@@ -38,6 +37,11 @@ void registerRechargeScreens()
     ScreenCatalogue::add<RechargeListViewController>(
         {.linkedAs = shellScreens::rechargeTab,
          .factory = [] { return std::shared_ptr<ui::ViewController>(RechargeListViewController::sharedInstance()); }});
+    // A new goods list was stored; an ad link of type "1" recharges its goods.
+    ScreenCatalogue::offer(shellLinks::reloadRechargeList, [] { RechargeListViewController::sharedInstance()->ReloadView(); });
+    ScreenCatalogue::offer(shellLinks::rechargeAdvertisedGoods, [](const QVariantMap& goods) {
+        RechargeListViewController::sharedInstance()->buildAndRunAdViewRecharge(goods);
+    });
     // The pay types of a goods (the recharge tab keeps its own).
     ScreenCatalogue::add<RechargeSelectPayTypeViewController>();
     // The operator-card form (from the pay types).
@@ -54,7 +58,6 @@ void registerRechargeScreens()
     ScreenCatalogue::add<AssistantViewController>({.pageCodes = {101}, .factory = makeAssistant});
     // The earn-credit list.
     ScreenCatalogue::add<MakeTelePhoneFareViewController>({.pageCodes = {519}, .conditions = {ScreenCondition::featureSwitch()}});
-    BalanceLinks::bind();
     // The card network's plug-in on this desktop: its web gateway in the client's web view.
     CardPaymentPlugin::install(std::make_shared<WebGatewayCardPlugin>());
 }

@@ -1,32 +1,34 @@
 // The page router over the packaged page table: tabs, web pages, the share panel, screens
 // of the catalogue, unknown keys, the logged-out case, the alerts 10007 and 10008, and the
-// addresses it opens outside the client.
-#include "StartupFixture.h"
-
+// addresses it opens outside the client. The router stands on a tab bar of its own on the
+// test's window: no client is launched.
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PageJumpManger.h"
 #include "app/shell/PageRouter.h"
-#include "app/shell/PushMessages.h"
-#include "app/shell/SignInSession.h"
+#include "app/shell/PavoApplication.h"
 #include "app/shell/PavoShareService.h"
 #include "app/shell/ScreenCatalogue.h"
-#include "app/shell/ScreenHooks.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "app/views/WebsiteViewController.h"
 #include "core/ArchivedList.h"
 #include "core/PavoCommonFun.h"
 #include "core/PublicFunction.h"
 #include "core/RechargeCellNode.h"
+#include "core/SettingKeys.h"
 #include "platform/Resources.h"
+#include "support/TestSettings.h"
+#include "support/UiHarness.h"
 #include "ui/AlertView.h"
+#include "ui/Window.h"
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include <mutex>
 
-using pavo::test::Startup;
+using pavo::test::UiHarness;
 using namespace ui;
 
 namespace {
@@ -119,32 +121,98 @@ private:
     QtMessageHandler previous_ = nullptr;
 };
 
+// The shell the router stands on: a tab bar of four screens (the first one the test's, when
+// it gives one) in its navigation stack on the window, and the stored account.
+class TabBarShell final : public PageRouter::Shell {
+public:
+    TabBarShell(Window& window, std::shared_ptr<ViewController> first)
+    {
+        tabs_ << (first ? first : std::make_shared<ViewController>());
+        for (int i = 1; i < 4; ++i)
+            tabs_ << std::make_shared<ViewController>();
+        bar_ = std::make_shared<PavoTabBarController>();
+        bar_->setViewControllers(tabs_);
+        nav_ = std::make_shared<CustomNavigationController>(bar_);
+        nav_->setNavigationBarHidden(true);
+        bar_->customTabBar();
+        window.setRootViewController(nav_);
+        window.makeKeyAndVisible();
+    }
+    std::shared_ptr<PavoTabBarController> pavoTabBarController() const override { return bar_; }
+    std::shared_ptr<CustomNavigationController> tabBarNavigation() const override { return nav_; }
+    std::shared_ptr<ViewController> tabScreen(int index) const override { return tabs_.value(index); }
+    bool accountStored() const override
+    {
+        return !settings::accountId.value().isEmpty() && !settings::accountPassword.value().isEmpty();
+    }
+
+private:
+    QList<std::shared_ptr<ViewController>> tabs_;
+    std::shared_ptr<PavoTabBarController> bar_;
+    std::shared_ptr<CustomNavigationController> nav_;
+};
+
 class Router : public ::testing::Test {
 protected:
-    Startup s;
-    PavoClientDelegate* d = nullptr;
+    QTemporaryDir dir;
+    UiHarness h;
+    QList<QUrl> opened;
+    std::unique_ptr<TabBarShell> shell;
+    std::unique_ptr<PageRouter> router;
 
-    void launch(bool loggedIn = true)
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        pavo::test::useSettingsIn(dir.path());
+        PavoApplication::shared().reset();
+        PavoApplication::shared().setUrlOpener([this](const QUrl& url) {
+            opened << url;
+            return true;
+        });
+        ScreenCatalogue::clear();
+    }
+    void TearDown() override
+    {
+        for (AlertView* a : AlertView::visibleAlerts())
+            a->dismissWithClickedButtonIndex(0, false);
+        router.reset();
+        shell.reset();
+        h.settle();
+        ScreenCatalogue::clear();
+        PavoApplication::shared().reset();
+        pavo::test::dropSettings();
+    }
+
+    static void logIn(const QString& id = QStringLiteral("10086001"), const QString& password = QStringLiteral("secret"))
+    {
+        settings::accountId.setValue(id);
+        settings::accountPassword.setValue(password);
+    }
+    // The tab bar on the window and its router; the first tab's screen the test's, if any.
+    void launch(bool loggedIn = true, std::shared_ptr<ViewController> firstTab = nullptr)
     {
         if (loggedIn)
-            s.logIn();
-        d = &s.launch();
-        s.h.finishAnimations();
+            logIn();
+        shell = std::make_unique<TabBarShell>(h.window(), std::move(firstTab));
+        router = std::make_unique<PageRouter>(*shell);
+        h.finishAnimations();
     }
-    std::shared_ptr<CustomNavigationController> nav() const { return d->tabBarNavigation(); }
+    static AlertView* alert(int tag) { return AlertView::visibleAlert(tag); }
+    std::shared_ptr<CustomNavigationController> nav() const { return shell->tabBarNavigation(); }
+    PavoTabBarController& tabs() const { return *shell->pavoTabBarController(); }
     ViewController* top() const { return nav()->topViewController(); }
     int depth() const { return int(nav()->viewControllers().size()); }
     void route(const QString& key, int type = 0, const QString& title = QString())
     {
-        d->router().localPageJumpWithUrl(key, type, title);
-        s.h.finishAnimations();
+        router->localPageJumpWithUrl(key, type, title);
+        h.finishAnimations();
     }
     void back()
     {
         nav()->popToRootViewControllerAnimated(false);
         if (nav()->presentedViewController())
             nav()->dismissViewController(false);
-        s.h.finishAnimations();
+        h.finishAnimations();
     }
 };
 
@@ -185,29 +253,6 @@ TEST_F(Router, AScreenCodeOpensItsEntrysScreenPushedWithTheBarShown)
     EXPECT_TRUE(PublicFunction::getLocalDataBoolen("kNewBeforeFavourableTouch"));
 }
 
-// A screen reaches the router, the session and the push channel without the delegate:
-// none before the launch, the launched delegate's own after it.
-TEST_F(Router, TheRolesAScreenIsGivenAreTheLaunchedDelegates)
-{
-    EXPECT_EQ(PageRouter::shared(), nullptr);
-    EXPECT_EQ(SignInSession::shared(), nullptr);
-    EXPECT_EQ(PushMessages::shared(), nullptr);
-    addScreens();
-    launch();
-    ASSERT_EQ(PageRouter::shared(), &d->router());
-    ASSERT_EQ(SignInSession::shared(), &d->session());
-    ASSERT_EQ(PushMessages::shared(), &d->push());
-    PageRouter::shared()->localPageJumpWithUrl(QStringLiteral("504"), 0);
-    s.h.finishAnimations();
-    EXPECT_EQ(codeOf(top()), 504);
-    back();
-    PageRouter::shared()->selectTab(3);
-    EXPECT_EQ(d->pavoTabBarController()->currentSelectedIndex(), 3);
-    EXPECT_TRUE(d->userIsLogined());
-    SignInSession::shared()->setUserIsLogined(false);
-    EXPECT_FALSE(d->userIsLogined());
-}
-
 TEST_F(Router, CodesWithoutAScreenOpenNothingAndAreLogged)
 {
     PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
@@ -228,7 +273,7 @@ TEST_F(Router, CodesWithoutAScreenOpenNothingAndAreLogged)
         EXPECT_EQ(depth(), 1);
         EXPECT_FALSE(log.all().contains(QStringLiteral("page %1 opens no screen").arg(code)));
     }
-    EXPECT_EQ(d->pavoTabBarController()->currentSelectedIndex(), 0);
+    EXPECT_EQ(tabs().currentSelectedIndex(), 0);
 }
 
 TEST_F(Router, SwitchedOffScreensAreNone)
@@ -257,8 +302,7 @@ TEST_F(Router, SwitchedOffScreensAreNone)
 TEST_F(Router, TabCodesSelectTheirTabWhileLoggedIn)
 {
     launch();
-    PavoTabBarController& tabs = *d->pavoTabBarController();
-    const struct {
+        const struct {
         int code;
         int tab;
     } cases[] = {{200, 1}, {300, 2}, {400, 3}, {100, 0}, {500, 0}};
@@ -268,7 +312,7 @@ TEST_F(Router, TabCodesSelectTheirTabWhileLoggedIn)
         nav()->pushViewController(std::make_shared<ViewController>(), false);
         route(QString::number(c.code));
         EXPECT_EQ(depth(), 1);
-        EXPECT_EQ(tabs.currentSelectedIndex(), c.tab);
+        EXPECT_EQ(tabs().currentSelectedIndex(), c.tab);
     }
 }
 
@@ -279,26 +323,26 @@ TEST_F(Router, TabCodesDoNothingWhileLoggedOut)
     for (int code : {200, 300, 400, 500, 650}) {
         route(QString::number(code));
         EXPECT_EQ(depth(), 2);
-        EXPECT_EQ(d->pavoTabBarController()->currentSelectedIndex(), 0);
+        EXPECT_EQ(tabs().currentSelectedIndex(), 0);
     }
 }
 
 TEST_F(Router, UnknownKeysSelectTheDialTab)
 {
     launch(false);
-    d->router().selectTab(3);
+    router->selectTab(3);
     route(QStringLiteral("no-such-page"));
-    EXPECT_EQ(d->pavoTabBarController()->currentSelectedIndex(), 0);
-    d->router().selectTab(2);
+    EXPECT_EQ(tabs().currentSelectedIndex(), 0);
+    router->selectTab(2);
     route(QString());  // an empty target does nothing
-    EXPECT_EQ(d->pavoTabBarController()->currentSelectedIndex(), 2);
+    EXPECT_EQ(tabs().currentSelectedIndex(), 2);
 }
 
 TEST_F(Router, SignInWithoutABoundPhoneAsksToBindThenToActivate)
 {
     launch();
     route(QStringLiteral("521"));
-    AlertView* bind = Startup::alert(PavoClientDelegate::kBindPhoneAlertTag);
+    AlertView* bind = alert(PageRouter::kBindPhoneAlertTag);
     ASSERT_NE(bind, nullptr);
     EXPECT_EQ(bind->title(), QStringLiteral("提示"));
     EXPECT_EQ(bind->message(), QStringLiteral("绑定手机后才能签到，请先绑定手机"));
@@ -308,8 +352,8 @@ TEST_F(Router, SignInWithoutABoundPhoneAsksToBindThenToActivate)
 
     // "Bind now" routes page 507: no bind screen for an account that never recharged.
     bind->clickButtonAtIndex(1);
-    s.h.finishAnimations();
-    AlertView* activate = Startup::alert(PavoClientDelegate::kActivateAlertTag);
+    h.finishAnimations();
+    AlertView* activate = alert(PageRouter::kActivateAlertTag);
     ASSERT_NE(activate, nullptr);
     EXPECT_EQ(activate->title(), Resources::localizedString(QStringLiteral("tip")));
     EXPECT_EQ(activate->message(), Resources::localizedString(QStringLiteral("un_charge_account_bindNumber")));
@@ -318,14 +362,14 @@ TEST_F(Router, SignInWithoutABoundPhoneAsksToBindThenToActivate)
 
     // "Activate now" routes page 400: the More tab.
     activate->clickButtonAtIndex(1);
-    s.h.finishAnimations();
-    EXPECT_EQ(d->pavoTabBarController()->currentSelectedIndex(), 3);
+    h.finishAnimations();
+    EXPECT_EQ(tabs().currentSelectedIndex(), 3);
 
     // The cancel buttons route nothing.
     route(QStringLiteral("521"));
-    Startup::alert(PavoClientDelegate::kBindPhoneAlertTag)->clickButtonAtIndex(0);
-    s.h.finishAnimations();
-    EXPECT_EQ(Startup::alert(PavoClientDelegate::kActivateAlertTag), nullptr);
+    alert(PageRouter::kBindPhoneAlertTag)->clickButtonAtIndex(0);
+    h.finishAnimations();
+    EXPECT_EQ(alert(PageRouter::kActivateAlertTag), nullptr);
 }
 
 TEST_F(Router, AScreenOfAPresentedEntryIsPresented)
@@ -358,10 +402,10 @@ TEST_F(Router, WebPagesCarryTheAccountEscapedAndAreNeverLogged)
     PublicFunction::setLocalDataString(QStringLiteral("http://pages.pavo.example/bills?uid=%@&pwd=%@"),
                                        "kAccountPayListWebURL");
     PublicFunction::setLocalDataString(QStringLiteral("https://www.pavo.example/tips"), "kFavorableTipURL");
-    s.logIn(QStringLiteral("a&b=c d"), QStringLiteral("hunter2"));
+    logIn(QStringLiteral("a&b=c d"), QStringLiteral("hunter2"));
     LogCapture log;
     launch(false);
-    // Seeded from the configuration at launch; the server's later value is used.
+    // The server's value is used.
     PublicFunction::setLocalDataString(QStringLiteral("https://www.pavo.example/"), "kWebSiteURL");
     const QString cipher = PavoCommonFun::getRc4Pwd();
     ASSERT_FALSE(cipher.isEmpty());
@@ -414,6 +458,7 @@ TEST_F(Router, TheRechargeAdsPhonePageCarriesEscapedValues)
     ad.jumpURL = QStringLiteral("https://shop.pavo.example/phone");
     PublicFunction::setLocalIdDataValue(ArchivedList::archive(ad), "kRechargeAdViewInfo");
     PublicFunction::setLocalDataString(QStringLiteral("+86 138&x=1"), "mobile");
+    settings::phoneType.setValue(QStringLiteral("iphone-app"));  // as the launch stores it
     launch();
     route(QStringLiteral("402"));
     auto* web = dynamic_cast<WebsiteViewController*>(top());
@@ -448,16 +493,16 @@ TEST_F(Router, OutsideTheClientOnlyWebPagesAndTelephoneNumbers)
         {"tel:+-", false},                    {"tel:10086%20x", false},           {"tel:１００８６", false},
     };
     for (const auto& c : cases) {
-        s.opened.clear();
+        opened.clear();
         route(QString::fromLatin1(c.target), 1);
-        EXPECT_EQ(s.opened.size(), c.opened ? 1 : 0) << c.target;
+        EXPECT_EQ(opened.size(), c.opened ? 1 : 0) << c.target;
         EXPECT_EQ(depth(), 1);
     }
     // The store's review page (page 514) opens outside; nothing is pushed.
-    s.opened.clear();
+    opened.clear();
     route(QStringLiteral("514"));
-    ASSERT_EQ(s.opened.size(), 1);
-    EXPECT_TRUE(s.opened.first().toString().contains(QString::fromLatin1(PavoClientDelegate::kAppStoreId)));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.first().toString().contains(QString::fromLatin1(PageJumpManger::kAppStoreId)));
     EXPECT_EQ(depth(), 1);
 }
 
@@ -486,14 +531,14 @@ TEST_F(Router, TheWebScreenShowsWebAddressesOnly)
 TEST_F(Router, AdspaceLinksRouteTheirPage)
 {
     launch();
-    d->router().handleCommonJumpProtocol(QStringLiteral("adspace://inline?param=") +
+    router->handleCommonJumpProtocol(QStringLiteral("adspace://inline?param=") +
                                          QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("{\"page\":400}"))));
-    s.h.finishAnimations();
-    EXPECT_EQ(d->pavoTabBarController()->currentSelectedIndex(), 3);
-    d->router().handleCommonJumpProtocol(QStringLiteral("adspace://inline?param={\"page\":\"2000\"}"));
-    EXPECT_EQ(d->pavoTabBarController()->currentSelectedIndex(), 2);
-    d->router().handleCommonJumpProtocol(QStringLiteral("adspace://inline?param=not json"));
-    EXPECT_EQ(d->pavoTabBarController()->currentSelectedIndex(), 0);  // page 0: an unknown key
+    h.finishAnimations();
+    EXPECT_EQ(tabs().currentSelectedIndex(), 3);
+    router->handleCommonJumpProtocol(QStringLiteral("adspace://inline?param={\"page\":\"2000\"}"));
+    EXPECT_EQ(tabs().currentSelectedIndex(), 2);
+    router->handleCommonJumpProtocol(QStringLiteral("adspace://inline?param=not json"));
+    EXPECT_EQ(tabs().currentSelectedIndex(), 0);  // page 0: an unknown key
 }
 
 TEST_F(Router, HandedOverLinksOpenOneScreenOfAKindAtATime)
@@ -509,8 +554,8 @@ TEST_F(Router, HandedOverLinksOpenOneScreenOfAKindAtATime)
     const int pages[] = {504, 509, 537, 507, 521};
     std::weak_ptr<ViewController> firstBalance;
     for (int i = 0; i < 400; ++i) {
-        ASSERT_TRUE(d->openURL(link(pages[i % 5]), QString()));
-        s.h.finishAnimations();
+        router->handleHandedOverLink(link(pages[i % 5]).toString(QUrl::FullyEncoded));
+        h.finishAnimations();
         if (i == 0)
             firstBalance = nav()->topViewController()->weak_from_this();
     }
@@ -524,15 +569,15 @@ TEST_F(Router, HandedOverLinksOpenOneScreenOfAKindAtATime)
     EXPECT_EQ(presented->presentedViewController(), nullptr) << "one presented screen of its kind";
     int questions = 0;
     for (AlertView* alert : AlertView::visibleAlerts())
-        questions += alert->tag() == PavoClientDelegate::kBindPhoneAlertTag;
+        questions += alert->tag() == PageRouter::kBindPhoneAlertTag;
     EXPECT_EQ(questions, 1);
-    s.h.advance(1000);
+    h.advance(1000);
     EXPECT_TRUE(firstBalance.expired()) << "a screen replaced is let go";
 
     // A link of a kind already open puts its screen on top in place of the old one.
     ViewController* feedbackBefore = nav()->viewControllers().last().get();
-    ASSERT_TRUE(d->openURL(link(504), QString()));
-    s.h.finishAnimations();
+    router->handleHandedOverLink(link(504).toString(QUrl::FullyEncoded));
+    h.finishAnimations();
     EXPECT_EQ(depth(), 4);
     EXPECT_EQ(codeOf(top()), 504);
     EXPECT_EQ(nav()->viewControllers()[2].get(), feedbackBefore);
@@ -540,15 +585,13 @@ TEST_F(Router, HandedOverLinksOpenOneScreenOfAKindAtATime)
 
 namespace {
 
-class DialScreen : public ViewController, public PavoDialTabScreen, public DialScreenHooks {
+class DialScreen : public ViewController, public PavoDialTabScreen {
 public:
     QList<bool> plates;
-    QRectF plateRect;
     void showDialPlate(bool show) override { plates << show; }
     QString t9pushKeyStr() const override { return QString(); }
     QString dialPlateNumberText() const override { return QString(); }
     void startCallWithPhoneNumber(const QString&, const QString&, int) override {}
-    void setDialPlateRect(const QRectF& rect) override { plateRect = rect; }
 };
 
 } // namespace
@@ -556,15 +599,12 @@ public:
 TEST_F(Router, TheDialCodeOpensAHiddenDialPlate)
 {
     auto dial = std::make_shared<DialScreen>();
-    ScreenCatalogue::offer(shellScreens::dialTab, [dial] { return dial; });
-    launch();
-    EXPECT_EQ(d->tabScreen(0), dial);
-    EXPECT_EQ(dial->plateRect, QRectF(0, 480 - 225 - 69 - 44, 320, 225));
+    launch(true, dial);
     // The plate shown: the code only returns to the tab bar.
     route(QStringLiteral("100"));
     EXPECT_TRUE(dial->plates.isEmpty());
     // The plate hidden: the code opens it.
-    d->pavoTabBarController()->changeFirstButtonImage(true);
+    tabs().changeFirstButtonImage(true);
     route(QStringLiteral("100"));
     EXPECT_EQ(dial->plates, QList<bool>{true});
 }

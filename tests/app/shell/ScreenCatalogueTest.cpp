@@ -1,6 +1,6 @@
 // The screen catalogue on its own: entries by type with their names from the type, page
-// codes under their entries' conditions, the custom views, and the links between groups
-// offered before or after they are asked for, typed by their keys.
+// codes under their entries' conditions, the custom views, and the links answering what is
+// offered under their keys when they are asked.
 #include "app/shell/ScreenCatalogue.h"
 #include "core/SettingKeys.h"
 #include "platform/CredentialStore.h"
@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QMap>
 #include <QTemporaryDir>
 
 namespace {
@@ -117,23 +118,22 @@ TEST_F(CatalogueTest, AnEntrysCustomViewsJoinTheLayoutLoaderUnderTheirTypesNames
     EXPECT_TRUE(ui::LayoutLoader::isRegistered(name));
 }
 
-TEST_F(CatalogueTest, ALinkIsFilledWhenItsOfferComesBeforeOrAfter)
+TEST_F(CatalogueTest, ALinkAnswersWhatIsOfferedWhenItIsAsked)
 {
-    static std::function<int(int)> early, late;
-    early = late = nullptr;
-    ScreenCatalogue::link(doubler, early);
-    EXPECT_FALSE(early) << "empty until offered";
+    EXPECT_FALSE(ScreenCatalogue::linked(doubler)) << "empty until offered";
+    EXPECT_EQ(ScreenCatalogue::call(doubler, 21), 0) << "a call without an offer answers the empty value";
+    ScreenCatalogue::offer(doubler, [](int x) { return 2 * x; });
+    EXPECT_EQ(ScreenCatalogue::call(doubler, 21), 42);
+    EXPECT_EQ(ScreenCatalogue::linked(doubler)(5), 10);
+    // A new offer replaces the old; a withdrawn one answers nothing.
+    ScreenCatalogue::offer(doubler, [](int x) { return 3 * x; });
+    EXPECT_EQ(ScreenCatalogue::call(doubler, 2), 6);
+    ScreenCatalogue::withdraw(doubler);
     EXPECT_FALSE(ScreenCatalogue::linked(doubler));
     ScreenCatalogue::offer(doubler, [](int x) { return 2 * x; });
-    ASSERT_TRUE(early);
-    EXPECT_EQ(early(21), 42);
-    ScreenCatalogue::link(doubler, late);
-    ASSERT_TRUE(late);
-    EXPECT_EQ(late(2), 4);
-    EXPECT_EQ(ScreenCatalogue::linked(doubler)(5), 10);
 
     // A screen key: offered by the entry that is linked as it, withdrawn with the entry.
-    const auto balance = ScreenCatalogue::screenLink(balanceKey);
+    const auto balance = [] { return ScreenCatalogue::make(balanceKey); };
     EXPECT_FALSE(ScreenCatalogue::has(balanceKey));
     EXPECT_EQ(balance(), nullptr);
     ScreenCatalogue::add<BalanceScreen>({.pageCodes = {504}, .linkedAs = balanceKey});
@@ -144,13 +144,15 @@ TEST_F(CatalogueTest, ALinkIsFilledWhenItsOfferComesBeforeOrAfter)
     EXPECT_FALSE(ScreenCatalogue::has(balanceKey));
     EXPECT_EQ(balance(), nullptr);
 
-    // Every key declared in the program is known with its signature, these two among them.
-    QStringList names;
+    // Every key declared in the program is known with its signature and who offers it, these
+    // two among them.
+    QMap<QString, OfferedBy> offerers;
     for (const ScreenCatalogue::DeclaredKey& key : ScreenCatalogue::declaredKeys())
-        names << key.name;
-    EXPECT_TRUE(names.contains("catalogueTestDoubler"));
-    EXPECT_TRUE(names.contains("catalogueTestBalance"));
-    EXPECT_TRUE(names.contains("login")) << "the shell's own keys";
+        offerers.insert(key.name, key.offeredBy);
+    EXPECT_EQ(offerers.value("catalogueTestDoubler", OfferedBy::Shell), OfferedBy::Group);
+    EXPECT_TRUE(offerers.contains("catalogueTestBalance"));
+    EXPECT_EQ(offerers.value("login", OfferedBy::Shell), OfferedBy::Group) << "the shell's screens, offered by groups";
+    EXPECT_EQ(offerers.value("selectTab", OfferedBy::Group), OfferedBy::Shell) << "the shell's own services";
 
     ScreenCatalogue::clear();
     EXPECT_TRUE(ScreenCatalogue::offeredNames().isEmpty());

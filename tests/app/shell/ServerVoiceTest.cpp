@@ -40,7 +40,7 @@ TEST(ServerVoice, TheTemplateRequestCarriesTheStoredPasswordsMd5)
     s.logIn("10001", "123456");
     PavoClientDelegate& d = s.launch();
     s.clearRequests();
-    d.getTempletConfigure();
+    d.serverMessages().getTempletConfigure();
     EXPECT_EQ(dataOf(s, 25), "pwd=e10adc3949ba59abbe56e057f20f883e&flag=");
 }
 
@@ -111,8 +111,8 @@ TEST(ServerVoice, TheUpdateAlertComparesVersionsByTheirNumbers)
         set("kUpdateVersion", c.update);
         set("kVersion", c.current);
         set("kUpdateMandatory", "");
-        d.displayUpdateView();
-        EXPECT_EQ(Startup::alertCount(PavoClientDelegate::kUpdateAlertTag), c.shown ? 1 : 0);
+        d.serverMessages().displayUpdateView();
+        EXPECT_EQ(Startup::alertCount(ServerMessages::kUpdateAlertTag), c.shown ? 1 : 0);
     }
 }
 
@@ -238,7 +238,7 @@ TEST(ServerVoice, APushOutsideTheWindowBecomesADesktopNotification)
     ASSERT_EQ(notifier->shown.size(), 1);
     EXPECT_TRUE(notifier->shown[0].endsWith(QStringLiteral(": 充值优惠")));
     EXPECT_TRUE(s.requests.isEmpty()) << "nothing reported before the click";
-    EXPECT_EQ(Startup::alertCount(PavoClientDelegate::kPushAlertTag), 0);
+    EXPECT_EQ(Startup::alertCount(PushMessages::kPushAlertTag), 0);
     notifier->clicks[0]();
     s.h.settle();
     EXPECT_EQ(s.requests, QList<int>{18});
@@ -247,7 +247,7 @@ TEST(ServerVoice, APushOutsideTheWindowBecomesADesktopNotification)
     // No notification service: the window shows the push alert.
     notifier->answers = false;
     d.push().deliverRemoteNotification(push);
-    EXPECT_EQ(Startup::alertCount(PavoClientDelegate::kPushAlertTag), 1);
+    EXPECT_EQ(Startup::alertCount(PushMessages::kPushAlertTag), 1);
 
     // In front: the push alert, as always.
     PavoApplication::shared().becomeActive();
@@ -338,12 +338,12 @@ TEST(ServerVoice, AForegroundPushDuringACallShowsNothingAndIsNotReported)
     const QVariantMap push{{"aps", QVariantMap{{"alert", QStringLiteral("余额不足")}}},
                            {"redirect", QVariantMap{{"id", "9"}, {"type", "ui"}, {"target", "504"}}}};
     d.push().deliverRemoteNotification(push);
-    EXPECT_EQ(Startup::alertCount(PavoClientDelegate::kPushAlertTag), 0);
+    EXPECT_EQ(Startup::alertCount(PushMessages::kPushAlertTag), 0);
     EXPECT_TRUE(s.requests.isEmpty());
 
     calling = false;
     d.push().deliverRemoteNotification(push);
-    EXPECT_EQ(Startup::alertCount(PavoClientDelegate::kPushAlertTag), 1);
+    EXPECT_EQ(Startup::alertCount(PushMessages::kPushAlertTag), 1);
     EXPECT_EQ(s.requests, QList<int>{18});
     s.end();
 }
@@ -360,8 +360,8 @@ TEST(ServerVoice, ANewerPushTakesTheAlertsPlaceSoThatLookFollowsWhatItShows)
     };
     d.push().deliverRemoteNotification(push("第一条", "https://pavo.example/one"));
     d.push().deliverRemoteNotification(push("第二条", "https://pavo.example/two"));
-    ASSERT_EQ(Startup::alertCount(PavoClientDelegate::kPushAlertTag), 1);
-    ui::AlertView* alert = Startup::alert(PavoClientDelegate::kPushAlertTag);
+    ASSERT_EQ(Startup::alertCount(PushMessages::kPushAlertTag), 1);
+    ui::AlertView* alert = Startup::alert(PushMessages::kPushAlertTag);
     EXPECT_EQ(alert->message(), QString::fromUtf8("第二条"));
     alert->clickButtonAtIndex(1);
     s.h.settle();

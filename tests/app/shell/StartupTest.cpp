@@ -4,6 +4,7 @@
 #include "StartupFixture.h"
 
 #include "app/navigation/CustomNavigationController.h"
+#include "app/shell/PageJumpManger.h"
 #include "app/shell/PageScrollView.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "core/AccountRecord.h"
@@ -51,7 +52,7 @@ TEST(Startup, FirstLaunchSeedsTheSettings)
         {"kPhoneType", "iphone-app"},       {"kCurrentCountryCode", "+86"},  {"kCurrentCountryName", "中国"},
         {"invited_way", "ad"},              {"kAGWAnType", "1"},             {"kAGWKnType", "1"},
         {"kSendToFriendsHide", "hide"},     {"kRechargeTipShowTime", "10"},  {"kNewAccountFirstLoginFlag", "0"},
-        {"kVersion", "2.1.7"},              {"kBrandId", "pavo"},            {"kAppStoreId", PavoClientDelegate::kAppStoreId},
+        {"kVersion", "2.1.7"},              {"kBrandId", "pavo"},            {"kAppStoreId", PageJumpManger::kAppStoreId},
         {"kMainServerAddress", "http://127.0.0.1:8060"},
     };
     for (const auto& t : texts)
@@ -188,7 +189,7 @@ TEST(Startup, TheInstallationIsReportedOncePerAccount)
     s.launch();
     s.h.advance(PavoClientDelegate::kActivationDelayMs);
     EXPECT_FALSE(s.requests.contains(16));
-    EXPECT_EQ(PavoClientDelegate::installationKey(), QStringLiteral("777_IsRecordInstall"));
+    EXPECT_EQ(ServerMessages::installationKey(), QStringLiteral("777_IsRecordInstall"));
 }
 
 TEST(Startup, ASimulatorNeverReportsItsInstallation)
@@ -254,6 +255,51 @@ TEST(Startup, TheWindowHoldsTheTabBarInItsRootStackOnTabZero)
     EXPECT_FALSE(d.loginNavigation());
 }
 
+// Screens reach the shell through its link keys: offered from the launch, the launched
+// delegate's own, and taken back when the delegate goes.
+TEST(Startup, TheShellOffersItsLinksFromItsLaunchToItsEnd)
+{
+    auto shellKeys = [] {
+        QStringList names;
+        for (const ScreenCatalogue::DeclaredKey& key : ScreenCatalogue::declaredKeys())
+            if (key.offeredBy == OfferedBy::Shell)
+                names << key.name;
+        return names;
+    };
+    auto offered = [&] {
+        QStringList names;
+        for (const QString& name : ScreenCatalogue::offeredNames())
+            if (shellKeys().contains(name))
+                names << name;
+        return names;
+    };
+    ASSERT_FALSE(shellKeys().isEmpty());
+    Startup s;
+    EXPECT_TRUE(offered().isEmpty()) << "none before the launch";
+    EXPECT_FALSE(ScreenCatalogue::call(shell::userIsLogined));
+    ScreenCatalogue::call(shell::selectTab, 3);  // nothing to select yet: nothing happens
+    s.logIn();
+    PavoClientDelegate& d = s.launch();
+    EXPECT_EQ(offered(), shellKeys()) << "every key of the shell, offered by the launched delegate";
+
+    ScreenCatalogue::call(shell::selectTab, 3);
+    EXPECT_EQ(d.pavoTabBarController()->currentSelectedIndex(), 3);
+    ScreenCatalogue::call(shell::localPageJumpWithUrl, QStringLiteral("https://news.pavo.example/1"), 2, QStringLiteral("新闻"));
+    s.h.finishAnimations();
+    EXPECT_EQ(d.tabBarNavigation()->viewControllers().size(), 2);
+    EXPECT_TRUE(ScreenCatalogue::call(shell::userIsLogined));
+    ScreenCatalogue::call(shell::setUserIsLogined, false);
+    EXPECT_FALSE(d.userIsLogined());
+    EXPECT_EQ(ScreenCatalogue::call(shell::clientConfigurationWithKey, QStringLiteral("ios_software_info")),
+              d.getClientConfigurationWithKey(QStringLiteral("ios_software_info")));
+    s.clearRequests();
+    ScreenCatalogue::call(shell::getSysMessage);
+    EXPECT_EQ(s.requests, QList<int>{15});
+
+    s.end();
+    EXPECT_TRUE(offered().isEmpty()) << "taken back with the delegate";
+}
+
 TEST(Startup, ATabWithoutItsScreenShowsTheScreensTitleOnly)
 {
     Startup s;
@@ -289,6 +335,19 @@ TEST(Startup, DialPlateRectangleFollowsTheScreen)
     EXPECT_EQ(PavoClientDelegate::dialPlateRect(QSizeF(320, 568), true), QRectF(0, 568 - 225 - 69 - 44 - 14, 320, 225));
 }
 
+TEST(Startup, TheDialTabIsTheCataloguesAndItsPlateIsPlacedAtLaunch)
+{
+    Startup s;
+    auto dial = std::make_shared<ViewController>();
+    QRectF plate;
+    ScreenCatalogue::offer(shellScreens::dialTab, [dial] { return dial; });
+    ScreenCatalogue::offer(shellLinks::placeDialPlate, [&plate](const QRectF& rect) { plate = rect; });
+    s.logIn();
+    PavoClientDelegate& d = s.launch();
+    EXPECT_EQ(d.tabScreen(0), dial);
+    EXPECT_EQ(plate, QRectF(0, 480 - 225 - 69 - 44, 320, 225));
+}
+
 TEST(Startup, ExpiryReminderIsDueOncePerDayWithinFifteenDays)
 {
     const QDateTime now(QDate(2026, 5, 10), QTime(9, 30), QTimeZone::utc());
@@ -310,7 +369,7 @@ TEST(Startup, ExpiryReminderIsDueOncePerDayWithinFifteenDays)
         {"soon", "", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PavoClientDelegate::expiryReminderDue(QString::fromLatin1(c.expiry), now, QString::fromLatin1(c.lastTip)),
+        EXPECT_EQ(ServerMessages::expiryReminderDue(QString::fromLatin1(c.expiry), now, QString::fromLatin1(c.lastTip)),
                   c.due)
             << c.expiry << " " << c.lastTip;
 }
@@ -322,7 +381,7 @@ TEST(Startup, ExpiryReminderShowsAtLaunchOnceADay)
     PublicFunction::setLocalDataString(today.addDays(10).toString(QStringLiteral("yyyy-MM-dd")), "kCerExpirationDate");
     PublicFunction::setLocalDataString(QStringLiteral("https://pavo.example/download"), "kVersionUpdateUrl");
     s.launch();
-    AlertView* reminder = Startup::alert(PavoClientDelegate::kExpiryAlertTag);
+    AlertView* reminder = Startup::alert(ServerMessages::kExpiryAlertTag);
     ASSERT_NE(reminder, nullptr);
     EXPECT_EQ(text("kExpirationDateTip"), today.toString(QStringLiteral("yyyy-MM-dd")));
     const QDate day = today.addDays(10);
@@ -338,11 +397,11 @@ TEST(Startup, ExpiryReminderShowsAtLaunchOnceADay)
     EXPECT_EQ(s.opened, (QList<QUrl>{QUrl(QStringLiteral("https://pavo.example/download"))}));
 
     s.launch();  // same day
-    EXPECT_EQ(Startup::alertCount(PavoClientDelegate::kExpiryAlertTag), 0);
+    EXPECT_EQ(Startup::alertCount(ServerMessages::kExpiryAlertTag), 0);
     s.end();
     s.h.advance(24LL * 3600 * 1000);
     s.launch();  // next day
-    EXPECT_EQ(Startup::alertCount(PavoClientDelegate::kExpiryAlertTag), 1);
+    EXPECT_EQ(Startup::alertCount(ServerMessages::kExpiryAlertTag), 1);
 }
 
 TEST(Startup, BackgroundHoldIsATimerNotAWait)
@@ -391,7 +450,7 @@ TEST(Startup, AForcedUpdateEndsTheClientThroughTheOrderlyShutdown)
     PublicFunction::setLocalDataString(QStringLiteral("https://pavo.example/get"), "kUpdateAddress");
     NotificationCenter::defaultCenter().post("kNotificationUpdateVersion", nullptr);
     s.h.settle();
-    AlertView* update = Startup::alert(PavoClientDelegate::kUpdateAlertTag);
+    AlertView* update = Startup::alert(ServerMessages::kUpdateAlertTag);
     ASSERT_NE(update, nullptr);
     s.calls.clear();
     update->clickButtonAtIndex(1);

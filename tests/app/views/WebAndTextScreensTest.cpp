@@ -5,7 +5,6 @@
 #include "app/views/CommonShowTextViewController.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PageJumpManger.h"
-#include "app/shell/ScreenHooks.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "app/views/WebsiteViewController.h"
 #include "core/PublicFunction.h"
@@ -201,10 +200,9 @@ TEST(WebScreen, TheBottomButtonTakesTheLastFortyFivePoints)
 
 namespace {
 
-class MoreScreen : public ViewController, public MoreScreenHooks {
+class MoreScreen : public ViewController {
 public:
     int balanceShown = 0;
-    void displayQueryBalanceViewController() override { ++balanceShown; }
 };
 
 } // namespace
@@ -229,6 +227,7 @@ TEST(WebScreen, TheVipPagesButtonLeadsToTheBalanceOrTheMoreTab)
         Startup s;
         auto more = std::make_shared<MoreScreen>();
         ScreenCatalogue::offer(shellScreens::moreTab, [more] { return more; });
+        ScreenCatalogue::offer(shellLinks::showBalanceOnMoreTab, [more] { ++more->balanceShown; });
         s.logIn();
         PublicFunction::setLocalDataBoolen(true, "kShowSlidScreenFlag");  // no first-run pages over it
         PavoClientDelegate& d = s.launch();

@@ -33,13 +33,18 @@ Screen* topScreen()
     return nav ? dynamic_cast<Screen*>(nav->topViewController()) : nullptr;
 }
 
-// The screen on top of the login stack (over the tab bar while the client is signed out)
-// when it is one of that class.
+// The login stack over the tab bar while the client is signed out; null otherwise.
+inline CustomNavigationController* loginStack()
+{
+    PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
+    return d ? d->loginNavigation().get() : nullptr;
+}
+
+// The screen on top of the login stack when it is one of that class.
 template <typename Screen>
 Screen* topOfLoginStack()
 {
-    PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
-    CustomNavigationController* nav = d ? d->loginNavigation().get() : nullptr;
+    CustomNavigationController* nav = loginStack();
     return nav ? dynamic_cast<Screen*>(nav->topViewController()) : nullptr;
 }
 
@@ -167,5 +172,8 @@ inline void needSignedIn()
     if (!signedIn())
         throw Missing(QStringLiteral("signed-in client (the sign-in did not succeed)"));
 }
+
+// Signed in, and the login stack gone from the window.
+inline bool signedInOnTheTabs() { return signedIn() && !loginStack(); }
 
 } // namespace tour_screens

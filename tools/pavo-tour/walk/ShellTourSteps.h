@@ -37,7 +37,7 @@ struct ShellState {
 inline ui::AlertView* pushAlert()
 {
     for (ui::AlertView* a : ui::AlertView::visibleAlerts())
-        if (a->tag() == PavoClientDelegate::kPushAlertTag)
+        if (a->tag() == PushMessages::kPushAlertTag)
             return a;
     return nullptr;
 }

@@ -10,7 +10,6 @@
 #include "app/navigation/CustomNavigationController.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "app/shell/PageScrollView.h"
-#include "app/shell/PavoClientDelegate.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "core/PublicFunction.h"
 #include "core/SettingKeys.h"
@@ -50,11 +49,7 @@ using tour_screens::need;
 using tour_screens::topOfLoginStack;
 using tour_screens::typeInto;
 
-inline CustomNavigationController* loginStack()
-{
-    PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
-    return app ? app->loginNavigation().get() : nullptr;
-}
+using tour_screens::loginStack;
 
 // The progress box over the login stack; null when there is none.
 inline ui::ProgressHUD* loginStackBox()
@@ -296,13 +291,12 @@ bool newSubscriberSignedIn(Tour& tour, RegisterState<Context>& s, QString* why)
     QPointer<QWidget> secondView = second->view();
     tour.tap(second->accountLoginButton());
     tour.finishAnimations();
-    PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
-    if (!tour.waitUntil([&] { return app && app->userIsLogined(); }, kAnswerMs)) {
+    if (!tour.waitUntil([] { return tour_screens::signedIn(); }, kAnswerMs)) {
         *why = QStringLiteral("not logged in 30 s after the tap");
         return false;
     }
     tour.finishAnimations();
-    if (app->loginNavigation() || (secondView && secondView->isVisible())) {
+    if (loginStack() || (secondView && secondView->isVisible())) {
         *why = QStringLiteral("the login stack is still on the window");
         return false;
     }

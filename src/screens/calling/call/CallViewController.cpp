@@ -13,7 +13,7 @@
 #include "platform/HandsetServices.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Resources.h"
-#include "screens/calling/CallingLinks.h"
+#include "screens/calling/CallingLinkKeys.h"
 #include "screens/calling/call/CallWrapper.h"
 #include "ui/Animator.h"
 #include "ui/Button.h"
@@ -36,8 +36,7 @@ using Resources::localized;
 
 void clearDialInput()
 {
-    if (const auto clear = ScreenCatalogue::linked(callingLinks::clearDialInput))
-        clear();
+    ScreenCatalogue::call(shellLinks::clearDialInput);
 }
 
 // The call screen's custom views known to the layout loader before its first layout: the

@@ -88,7 +88,7 @@ public:
     static QString durationText(int seconds);
 
     // The contacts button opens the chooser offered under callingLinks::contactChooserDuringCall;
-    // after a call the dial pad's input is cleared through callingLinks::clearDialInput.
+    // after a call the dial pad's input is cleared through shellLinks::clearDialInput.
 
     // State, for the starter and for tests.
     CallInfoNodePtr callInfo() const { return callInfo_; }

@@ -14,7 +14,7 @@
 #include "platform/Scheduler.h"
 #include "platform/addressbook/AddressBook.h"
 #include "platform/addressbook/AddressBookLabel.h"
-#include "screens/calling/CallingLinks.h"
+#include "screens/calling/CallingLinkKeys.h"
 #include "screens/calling/contacts/ContactCallView.h"
 #include "screens/calling/contacts/ContactDetailCell.h"
 #include "screens/calling/contacts/ContactDetailFoortView.h"
@@ -496,7 +496,7 @@ void ContactDetailViewController::callWithPhoneNumber(const QString& phone)
     request.calleeName = name;
     request.calleeRecordID = recordID;
     request.calltype = 1;
-    CallingLinks::startCall(request);
+    ScreenCatalogue::call(callingLinks::startCall, request);
 }
 
 void ContactDetailViewController::makeCallForContact()

@@ -11,7 +11,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Resources.h"
 #include "platform/Scheduler.h"
-#include "screens/calling/CallingLinks.h"
+#include "screens/calling/CallingLinkKeys.h"
 #include "screens/calling/contacts/ContactBackupViewController.h"
 #include "screens/calling/contacts/ContactDetailViewController.h"
 #include "screens/calling/contacts/ContactEditing.h"
@@ -101,9 +101,9 @@ void ContactListViewController::viewDidLoad()
         contactListTable_->setSectionIndexBackgroundColor(ui::clearColor());
 
     // The ad carousel, from the ad views of this build; without one the list takes its room.
-    if (const auto& make = CallingLinks::shared().makeAdCarousel) {
+    if (const auto make = ScreenCatalogue::linked(callingLinks::adCarousel)) {
         std::weak_ptr<ViewController> weak = weak_from_this();
-        CallingLinks::AdCarousel carousel =
+        callingLinks::AdCarousel carousel =
             make(QStringLiteral("100001"), QRectF(0, 0, 320, kAdHeight), 2, [weak] {
                 Scheduler::shared().runOnMain([weak] {
                     if (auto self = std::static_pointer_cast<ContactListViewController>(weak.lock()))

@@ -1,6 +1,6 @@
 #pragma once
 
-// Offers the contact screens to the other screen groups through the program's links: the
-// contact detail screen (from the dial screen's results and the call log) and the contact
-// chooser (adding a number to an existing contact). The program calls it at start-up.
+// Offers the contact screens to the group's other features under their keys (CallingLinkKeys.h):
+// the contact detail screen (from the dial screen's results and the call log) and the contact
+// chooser (adding a number to an existing contact). registerCallingScreens calls it.
 void registerContactScreens();

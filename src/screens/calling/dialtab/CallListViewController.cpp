@@ -62,15 +62,13 @@ void CallListViewController::viewDidLoad()
     oparetorTable_->setDataSource(this);
     oparetorTable_->setDelegate(this);
 
-    if (settings::showHiddenFunction.value() &&
-        CallingLinks::shared().makeAdCarousel) {
+    const auto makeCarousel = ScreenCatalogue::linked(callingLinks::adCarousel);
+    if (settings::showHiddenFunction.value() && makeCarousel) {
         std::weak_ptr<ViewController> weak = weak_from_this();
-        adCarousel_ = CallingLinks::shared().makeAdCarousel(kAdType, QRectF(0, 0, 320, kCarouselHeight),
-                                                            kCarouselShowType, [weak] {
-                                                                if (auto self = weak.lock())
-                                                                    static_cast<CallListViewController*>(self.get())
-                                                                        ->adCarouselDataChanged();
-                                                            });
+        adCarousel_ = makeCarousel(kAdType, QRectF(0, 0, 320, kCarouselHeight), kCarouselShowType, [weak] {
+            if (auto self = weak.lock())
+                static_cast<CallListViewController*>(self.get())->adCarouselDataChanged();
+        });
         if (adCarousel_.view) {
             // The carousel waits in a hidden holder of the log while it is not the footer.
             parking_ = new View(QRectF(0, 0, 320, kCarouselHeight));
@@ -319,7 +317,7 @@ void CallListViewController::didSelectRowAtIndexPath(TableView* table, const Ind
         settings::mobile.value().isEmpty() &&
         settings::qqBindTipNeedShow.value())
         return;
-    CallingLinks::startCall({row->phoneNumber(), row->contactName(), row->contactID(), 1});
+    ScreenCatalogue::call(callingLinks::startCall, {row->phoneNumber(), row->contactName(), row->contactID(), 1});
 }
 
 void CallListViewController::accessoryButtonTappedForRowWithIndexPath(TableView* table, const IndexPath& indexPath)
@@ -339,11 +337,12 @@ void CallListViewController::accessoryButtonTappedForRowWithIndexPath(TableView*
         if (!contact)
             contact = contacts.contactInfoWithPhone(row->phoneNumber());
     }
-    if (!CallingLinks::shared().makeContactDetail) {
+    const auto makeDetail = ScreenCatalogue::linked(callingLinks::contactDetail);
+    if (!makeDetail) {
         qWarning("call log: no contact detail screen");
         return;
     }
-    const auto detail = CallingLinks::shared().makeContactDetail({contact, row, contact ? 1 : 2, false});
+    const auto detail = makeDetail({contact, row, contact ? 1 : 2, false});
     TabBarController* tabs = tabBarController();
     NavigationController* nav = tabs ? tabs->navigationController() : navigationController();
     if (detail && nav)

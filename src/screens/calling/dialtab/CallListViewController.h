@@ -2,7 +2,7 @@
 
 #include "app/navigation/BaseViewController.h"
 #include "contact/RecordMegerNode.h"
-#include "screens/calling/CallingLinks.h"
+#include "screens/calling/CallingLinkKeys.h"
 #include "ui/AlertView.h"
 #include "ui/TableView.h"
 #include "ui/Weak.h"
@@ -95,7 +95,7 @@ private:
     ui::ImageView* tipsView_ = nullptr;
     QList<RecordMegerNodePtr> callListData_;
     ui::Weak<CallListDelegate> callListDelegate_;
-    CallingLinks::AdCarousel adCarousel_;
+    callingLinks::AdCarousel adCarousel_;
     QPointer<QWidget> adFooter_;  // the ad table's footer that holds the carousel
     ui::View* parking_ = nullptr;  // holds the carousel while it is not the footer
     QRectF visibleArea_;

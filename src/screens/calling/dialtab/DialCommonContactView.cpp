@@ -5,7 +5,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Resources.h"
 #include "platform/Scheduler.h"
-#include "screens/calling/CallingLinks.h"
+#include "screens/calling/CallingLinkKeys.h"
 #include "screens/calling/dialtab/DialViewController.h"
 #include "ui/Font.h"
 #include "ui/ImageView.h"
@@ -240,7 +240,7 @@ void DialCommonContactView::addCommonContactChoose(QWidget*)
         modelViewControler_ = firstTabScreen(this);
     if (!modelViewControler_)
         return;
-    const auto& make = CallingLinks::shared().makeContactChooser;
+    const auto make = ScreenCatalogue::linked(callingLinks::contactChooser);
     if (!make) {
         qWarning("common contacts: no contact chooser in this build");
         return;

@@ -2,7 +2,7 @@
 
 #include "core/PublicFunction.h"
 #include "platform/Clock.h"
-#include "screens/calling/CallingLinks.h"
+#include "screens/calling/CallingLinkKeys.h"
 #include "screens/calling/dialtab/DialCommonContactView.h"
 #include "ui/ImageView.h"
 #include "ui/LayoutOwners.h"
@@ -172,7 +172,7 @@ void DialExplainView::thirtyMinutes(ThirtyMinutesTimerView* banner, int)
         return;
     PublicFunction::setLocalIdDataValue(Clock::shared().now(), key);
     explainViewChangedShowForThirtyMinutes();
-    if (const auto& jump = CallingLinks::shared().localPageJumpWithUrl)
+    if (const auto jump = ScreenCatalogue::linked(shell::localPageJumpWithUrl))
         jump(QString::fromLatin1(kBindPhonePage), 0, QString());
     else
         qWarning("notices: no page router to open page %s", kBindPhonePage);

@@ -18,6 +18,7 @@
 #include "platform/addressbook/AddressBookLabel.h"
 #include "screens/addressbookui/PeoplePickerViewController.h"
 #include "screens/calling/dialtab/DialNotices.h"
+#include "screens/common/ScreenLinks.h"
 #include "screens/calling/dialtab/DialSearchContactCell.h"
 #include "screens/calling/dialtab/DialTipsView.h"
 #include "ui/Animator.h"
@@ -531,7 +532,7 @@ void DialViewController::showAdStrip()
         return;
     const auto ads = AdListInfoCenter::adInfoListWithType(kAdType);
     const bool hasAd = ads && !ads->data.isEmpty() && ads->data.first() && !ads->data.first()->adImgUrl.isEmpty();
-    const auto& makeStrip = CallingLinks::shared().makeAdStrip;
+    const auto makeStrip = ScreenCatalogue::linked(callingLinks::adStrip);
     if (!hasAd || !makeStrip) {
         adView_->setHidden(true);
         return;
@@ -726,7 +727,7 @@ void DialViewController::accessoryButtonTappedForRowWithIndexPath(TableView*, co
         ContactManager::shareInstance().getOneContactByID(searchResult_.at(indexPath.row).abRecordID());
     if (!contact || contact->contactID() == ContactNode::kNoContactID)
         return;
-    const auto& make = CallingLinks::shared().makeContactDetail;
+    const auto make = ScreenCatalogue::linked(callingLinks::contactDetail);
     if (!make) {
         qWarning("dial: no contact detail screen");
         return;
@@ -748,7 +749,7 @@ void DialViewController::startCallWithPhoneNumber(const QString& number, const Q
         showCallErrorrTips(localized("dial_call_low_number"));
         return;
     }
-    CallingLinks::startCall({number, name, contactId, 1});
+    ScreenCatalogue::call(callingLinks::startCall, {number, name, contactId, 1});
 }
 
 void DialViewController::showCallErrorrTips(const QString& message)
@@ -795,8 +796,8 @@ void DialViewController::addContactForExistContact()
             static_cast<DialViewController*>(self.get())->contactListViewControllerChooseResult(chooser, chosen, isBack);
     };
     std::shared_ptr<ViewController> chooser;
-    if (CallingLinks::shared().makeContactChooser) {
-        chooser = CallingLinks::shared().makeContactChooser(2, answer);
+    if (const auto makeChooser = ScreenCatalogue::linked(callingLinks::contactChooser)) {
+        chooser = makeChooser(2, answer);
     } else {
         // The address book's own chooser when the contact list's is not in this build.
         auto picker = std::make_shared<PeoplePickerViewController>(ContactManager::shareInstance().contactAddressBook());
@@ -902,7 +903,7 @@ bool DialViewController::shouldPerformDefaultActionForPerson(PersonViewControlle
 
 void DialViewController::displayDialAssistantView()
 {
-    const auto& make = CallingLinks::shared().makeDialSettings;
+    const auto make = ScreenCatalogue::linked(links::dialSettings);
     NavigationController* nav = tabNavigation();
     if (!make || !nav) {
         qWarning("dial: no dial settings screen");
@@ -914,7 +915,7 @@ void DialViewController::displayDialAssistantView()
 
 void DialViewController::recommendJumpPage()
 {
-    const auto& make = CallingLinks::shared().makeQueryBalance;
+    const auto make = ScreenCatalogue::linked(links::balance);
     NavigationController* nav = navigationController();
     if (!make || !nav) {
         qWarning("dial: no balance screen");
@@ -934,16 +935,14 @@ void DialViewController::displaySystemMessageAlert()
 
 bool DialViewController::canShowSystemMessage() const
 {
-    const CallingLinks& links = CallingLinks::shared();
-    if (!links.userIsLogined || !links.userIsLogined() ||
-        !settings::showHiddenFunction.value())
+    if (!ScreenCatalogue::call(shell::userIsLogined) || !settings::showHiddenFunction.value())
         return false;
     PavoTabBarController* tabs = pavoTabs();
     if (!tabs || tabs->currentSelectedIndex() != 0)
         return false;
     const NavigationController* nav = tabs->navigationController();
     const ViewController* visible = nav ? nav->visibleViewController() : nullptr;
-    const bool onTabs = visible == tabs || (visible && links.isSecretPwdScreen && links.isSecretPwdScreen(visible));
+    const bool onTabs = visible == tabs || (visible && ScreenCatalogue::call(links::isSecretPwdScreen, visible));
     if (!onTabs)
         return false;
     const QDateTime shown = settings::systemAlertShowDate.value().toDateTime();
@@ -993,14 +992,15 @@ void DialViewController::systemAlerViewDismissWithButtonIndex(SystemAlertView* a
         messageAlertView_ = nullptr;
     if (index == 0)
         return;
-    const CallingLinks& links = CallingLinks::shared();
+    const auto followLink = ScreenCatalogue::linked(shell::handleCommonJumpProtocol);
+    const auto jump = ScreenCatalogue::linked(shell::localPageJumpWithUrl);
     if (kind == 0 && target.contains(QLatin1String("adspace"))) {
-        if (links.handleCommonJumpProtocol)
-            links.handleCommonJumpProtocol(target);
+        if (followLink)
+            followLink(target);
         else
             qWarning("dial: no page router for %s", qPrintable(target));
-    } else if (links.localPageJumpWithUrl) {
-        links.localPageJumpWithUrl(target, kind, QString());
+    } else if (jump) {
+        jump(target, kind, QString());
     } else {
         qWarning("dial: no page router for %s", qPrintable(target));
     }

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "app/navigation/BaseViewController.h"
-#include "app/shell/ScreenHooks.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "app/dialogs/SystemAlertView.h"
 #include "contact/T9ContactRecordList.h"
 #include "screens/addressbookui/NewPersonViewController.h"
 #include "screens/addressbookui/PersonViewController.h"
 #include "screens/calling/dialtab/CallListViewController.h"
-#include "screens/calling/CallingLinks.h"
+#include "screens/calling/CallingLinkKeys.h"
 #include "screens/calling/dialtab/DialPlateView.h"
 #include "ui/AlertView.h"
 #include "ui/TableView.h"
@@ -33,7 +32,6 @@ class DialTipsView;
 // into view, the screen shows the newest system message at most once a day.
 class DialViewController : public BaseViewController,
                            public PavoDialTabScreen,
-                           public DialScreenHooks,
                            public DialPlateViewDelegate,
                            public CallListDelegate,
                            public ui::TableViewDataSource,
@@ -60,9 +58,12 @@ public:
     QString dialPlateNumberText() const override;
     void startCallWithPhoneNumber(const QString& number, const QString& name, int contactId) override;
     void callWithContactID(int contactID);
-    void clearInputInfo() override;
-    void displaySystemMessageAlert() override;
-    void setDialPlateRect(const QRectF& rect) override { dialPlateRect_ = rect; }
+    // Forgets the number typed on the pad (after a login, a logout, a call).
+    void clearInputInfo();
+    // A new system message was stored: show it.
+    void displaySystemMessageAlert();
+    // The plate's place in the window, as the shell measures it at start-up.
+    void setDialPlateRect(const QRectF& rect) { dialPlateRect_ = rect; }
     QRectF dialPlateRect() const;
 
     // ---- input ----

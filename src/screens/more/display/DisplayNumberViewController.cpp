@@ -1,6 +1,6 @@
 #include "screens/more/display/DisplayNumberViewController.h"
 
-#include "app/shell/PageRouter.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "core/ReplyValue.h"
 #include "core/SettingKeys.h"
 #include "platform/Resources.h"
@@ -131,6 +131,5 @@ void DisplayNumberViewController::alertViewClickedButtonAtIndex(ui::AlertView* a
 {
     if (alert->tag() != kBindAlertTag || buttonIndex != 1)
         return;
-    if (PageRouter* d = PageRouter::shared())
-        d->localPageJumpWithUrl(QStringLiteral("507"), 0, QString());
+    ScreenCatalogue::call(shell::localPageJumpWithUrl, QStringLiteral("507"), 0, QString());
 }

@@ -1,7 +1,6 @@
 #include "screens/more/display/DisplayPhoneViewController.h"
 
 #include "app/shell/SignInSession.h"
-#include "app/shell/PavoClientDelegate.h"
 #include "core/PublicFunction.h"
 #include "platform/Clock.h"
 #include "platform/Resources.h"
@@ -19,8 +18,6 @@ using Kind = DisplayPhoneFlow::Row::Kind;
 
 QString softwareName()
 {
-    if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
-        return d->softwareName();
     return SignInSession::clientConfigurationWithKey(QStringLiteral("ios_software_info"))
         .value(QStringLiteral("ios_software_name"))
         .toString();

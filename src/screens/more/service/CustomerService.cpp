@@ -3,6 +3,7 @@
 #include "app/shell/PavoApplication.h"
 #include "core/PavoCommonFun.h"
 #include "platform/Resources.h"
+#include "screens/common/ScreenLinks.h"
 #include "ui/AlertView.h"
 
 #include <QLoggingCategory>
@@ -22,12 +23,6 @@ constexpr int kNoContact = -999;
 // reads a host of digits alone as an IPv4 address, 4000000000 as 238.107.40.0).
 QUrl telAddress() { return QUrl(QStringLiteral("tel:") + PavoCommonFun::getCustomerPhone()); }
 } // namespace
-
-StartCall& startCall()
-{
-    static StartCall call;
-    return call;
-}
 
 bool canCallOutside() { return PavoApplication::shared().canOpenURL(telAddress()); }
 
@@ -58,8 +53,8 @@ void callCustomerServiceType(int type)
 {
     const QString phone = PavoCommonFun::getCustomerPhone();
     if (type == 0) {
-        if (startCall())
-            startCall()(phone, QString::fromUtf8(kCalleeName), kNoContact);
+        if (const auto startCall = ScreenCatalogue::linked(links::startCall))
+            startCall(phone, QString::fromUtf8(kCalleeName), kNoContact);
         else
             qCWarning(lcCustomerService) << "no call starter in this build";
         return;

@@ -11,18 +11,14 @@ class ActionSheet;
 
 // Customer service by telephone, as the More tab's "客服" button and the about page offer it:
 // a sheet titled with the service's number and hours whose first button calls the number
-// through the client (the call starter, which picks the way by the dial mode) and whose
+// through the client (the calling group's call starter, `links::startCall`, which picks the
+// way by the dial mode) and whose
 // second hands "tel:<number>" to the desktop's telephone program, offered only where the
 // desktop has one.
 namespace CustomerService {
 
 constexpr int kSheetTag = 101;
 constexpr char kCalleeName[] = "客服电话";
-
-// The call starter of the calling screens (asked for by name, "StartCall"): the number, the
-// name to show and the address-book record id. Set at start-up.
-using StartCall = std::function<void(const QString& phone, const QString& name, int recordId)>;
-StartCall& startCall();
 
 // The sheet over the window of `view`; the software name goes into its first button.
 ui::ActionSheet* showSheet(QWidget* view, const QString& softwareName);

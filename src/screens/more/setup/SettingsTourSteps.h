@@ -7,7 +7,7 @@
 #include "app/dialogs/CustomAlertView.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "app/navigation/PavoTabBarController.h"
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "app/views/MoreCellView.h"
 #include "core/PublicFunction.h"
 #include "core/SettingKeys.h"
@@ -124,8 +124,7 @@ void waitForTheBoxToGo(Tour& tour)
 template <typename Tour>
 SetupViewController* openSettings(Tour& tour)
 {
-    if (PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate())
-        app->router().localPageJumpWithUrl(QStringLiteral("527"), 0);
+    ScreenCatalogue::call(shell::localPageJumpWithUrl, QStringLiteral("527"), 0, QString());
     tour.finishAnimations();
     return topScreen<SetupViewController>();
 }
@@ -265,11 +264,10 @@ bool loggedOut(Tour& tour, SettingsState&, QString* why)
     if (!confirm || confirm->tag() != SetupViewController::kLogoutAlertTag || topScreen<SetupViewController>() != setup)
         return fail(why, QStringLiteral("no logout confirmation"));
     tapAndSettle(tour, confirm->buttonAtIndex(1));
-    PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
-    if (!tour.waitUntil([&] { return app && app->loginNavigation(); }, 5000))
+    if (!tour.waitUntil([] { return tour_screens::loginStack() != nullptr; }, 5000))
         return fail(why, QStringLiteral("no login screen after the logout"));
     tour.finishAnimations();
-    if (app->userIsLogined() || !settings::accountId.value().isEmpty())
+    if (tour_screens::signedIn() || !settings::accountId.value().isEmpty())
         return fail(why, QStringLiteral("still signed in"));
     if (tour.tabs() && tour.tabs()->currentSelectedIndex() != 0)
         return fail(why, QStringLiteral("tab %1 under the login screen").arg(tour.tabs()->currentSelectedIndex()));
@@ -281,14 +279,13 @@ bool loggedOut(Tour& tour, SettingsState&, QString* why)
 template <typename Tour>
 bool signedInAgain(Tour& tour, SettingsState& state, QString* why)
 {
-    PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
     auto* login = tour_screens::topOfLoginStack<LoginViewController>();
     if (!login)
         return fail(why, QStringLiteral("no login screen"));
     typeOver(tour, login->accountTextField(), state.account);
     typeOver(tour, login->pwdTextField(), state.password);
     tapAndSettle(tour, login->accountLoginButton());
-    if (!tour.waitUntil([&] { return app->userIsLogined() && !app->loginNavigation(); }, 15000))
+    if (!tour.waitUntil([] { return tour_screens::signedInOnTheTabs(); }, 15000))
         return fail(why, QStringLiteral("not signed in again"));
     tour.finishAnimations();
     *why = QStringLiteral("signed in as %1").arg(settings::accountId.value());

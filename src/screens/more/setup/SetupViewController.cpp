@@ -3,9 +3,7 @@
 #include "screens/more/about/AboutUSViewController.h"
 
 #include "app/kit/RowActions.h"
-#include "app/shell/PageRouter.h"
 #include "app/shell/SignInSession.h"
-#include "app/shell/PavoClientDelegate.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "app/views/MoreCellView.h"
 #include "core/AccountRecord.h"
@@ -15,8 +13,6 @@
 #include "screens/more/dialmode/DialModeTypeViewController.h"
 #include "screens/more/display/DisplayPhoneViewController.h"
 #include "screens/more/secret/SecretPwdFlow.h"
-#include "screens/more/setup/DelegateLogoutShell.h"
-#include "screens/more/setup/LogoutFlow.h"
 #include "screens/more/setup/SetupFlow.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
@@ -194,8 +190,7 @@ void SetupViewController::showAboutView() { push(ScreenCatalogue::make<AboutUSVi
 
 void SetupViewController::openWebsite()
 {
-    if (PageRouter* d = PageRouter::shared())
-        d->localPageJumpWithUrl(QStringLiteral("528"), 0, QString());
+    ScreenCatalogue::call(shell::localPageJumpWithUrl, QStringLiteral("528"), 0, QString());
 }
 
 void SetupViewController::push(const std::shared_ptr<ui::ViewController>& screen)
@@ -211,8 +206,7 @@ void SetupViewController::showDialModeView() { push(std::make_shared<DialModeTyp
 void SetupViewController::checkVersion()
 {
     if (bNewVersionFlag_) {
-        if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate())
-            d->displayUpdateView();
+        ScreenCatalogue::call(shell::displayUpdateView);
         return;
     }
     auto* alert = new ui::AlertView(localized("setup_update"), localized("setup_no_new_version"), nullptr, localized("sure"));
@@ -232,11 +226,9 @@ void SetupViewController::clickLogout()
 
 void SetupViewController::onLogOut()
 {
-    // The client's own shell: it holds nothing of its own.
-    DelegateLogoutShell shell;
     // The sequence pops this page: it stays alive until the sequence is done.
     const auto keep = shared_from_this();
-    LogoutFlow::onLogOut(shell);
+    ScreenCatalogue::call(shell::logOut);
 }
 
 void SetupViewController::alertViewClickedButtonAtIndex(ui::AlertView* alert, int buttonIndex)
@@ -248,8 +240,7 @@ void SetupViewController::alertViewClickedButtonAtIndex(ui::AlertView* alert, in
         const auto keep = shared_from_this();
         if (auto* nav = navigationController())
             nav->popToRootViewControllerAnimated(false);
-        if (PageRouter* d = PageRouter::shared())
-            d->selectTab(2);
+        ScreenCatalogue::call(shell::selectTab, 2);
     }
 }
 

@@ -6,7 +6,6 @@
 #include "tools/pavo-tour/steps/ScreenStack.h"
 #include "tools/pavo-tour/steps/StepTable.h"
 #include "app/navigation/PavoTabBarController.h"
-#include "app/shell/PavoClientDelegate.h"
 #include "app/kit/MenuTable.h"
 #include "app/views/MoreCellView.h"
 #include "app/views/WebsiteViewController.h"
@@ -409,14 +408,13 @@ bool signedInAgain(Tour& tour, MoreState<Context>&, QString* why)
         return fail(why, QStringLiteral("logout asks nothing"));
     tour.tap(confirm->buttonAtIndex(1));
     tour.finishAnimations();
-    PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
     auto* login = tour_screens::topOfLoginStack<LoginViewController>();
     if (!login)
         return fail(why, QStringLiteral("no login screen after logout"));
     typeInto(tour, login->accountTextField(), kNewNumber);
     typeInto(tour, login->pwdTextField(), kNewPassword);
     tour.tap(login->accountLoginButton());
-    if (!tour.waitUntil([&] { return app->userIsLogined() && !app->loginNavigation(); }, 10000))
+    if (!tour.waitUntil([] { return tour_screens::signedInOnTheTabs(); }, 10000))
         return fail(why, QStringLiteral("not signed in 10 s after the tap"));
     tour.finishAnimations();
     *why = QStringLiteral("signed in as %1 with the new password").arg(kNewNumber);

@@ -4,7 +4,6 @@
 #include "app/kit/RowActions.h"
 #include "app/kit/ScreenWork.h"
 #include "app/navigation/CustomNavigationController.h"
-#include "app/shell/PageRouter.h"
 #include "app/shell/SignInSession.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "app/views/MoreCellView.h"
@@ -344,8 +343,7 @@ void MoreViewController::displaySysMessage()
 
 void MoreViewController::displaySignViewController()
 {
-    if (PageRouter* d = PageRouter::shared())
-        d->localPageJumpWithUrl(QStringLiteral("521"), 0, QString());
+    ScreenCatalogue::call(shell::localPageJumpWithUrl, QStringLiteral("521"), 0, QString());
 }
 
 void MoreViewController::displayRecommend() { showMessageSendViewWithPhoneList({}); }

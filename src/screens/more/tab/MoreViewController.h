@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/navigation/BaseViewController.h"
-#include "app/shell/ScreenHooks.h"
 #include "app/views/PavoAdView.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
@@ -29,7 +28,6 @@ class TableView;
 // each time the tab shows. One instance: the application delegate's tab bar holds it for the
 // client's life.
 class MoreViewController : public BaseViewController,
-                           public MoreScreenHooks,
                            public ui::ImagePickerControllerDelegate,
                            public ui::MessageComposeViewControllerDelegate {
 public:
@@ -46,7 +44,7 @@ public:
     ~MoreViewController() override;
 
     // ---- openers ----
-    void displayQueryBalanceViewController() override;
+    void displayQueryBalanceViewController();
     void displayFeedBackViewController();
     void displayPersonalCenterViewController();
     void displaySetupViewController();

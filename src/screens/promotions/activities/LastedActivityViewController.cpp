@@ -1,6 +1,6 @@
 #include "screens/promotions/activities/LastedActivityViewController.h"
 
-#include "app/shell/PageRouter.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "app/views/MoreCellView.h"
 #include "core/PublicFunction.h"
 #include "core/SettingKeys.h"
@@ -20,8 +20,7 @@ void follow(const QString& target, int jumpType)
 {
     if (target.isEmpty())
         return;
-    if (PageRouter* app = PageRouter::shared())
-        app->localPageJumpWithUrl(target, jumpType, QString());
+    ScreenCatalogue::call(shell::localPageJumpWithUrl, target, jumpType, QString());
 }
 
 } // namespace

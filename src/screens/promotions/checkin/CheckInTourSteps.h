@@ -7,7 +7,6 @@
 #include "tools/pavo-tour/steps/StepTable.h"
 #include "app/dialogs/QmDateChooseView.h"
 #include "app/shell/PavoApplication.h"
-#include "app/shell/PavoClientDelegate.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "localplatform/api/ApiServer.h"
 #include "platform/Clock.h"

@@ -1,6 +1,6 @@
 #include "screens/promotions/checkin/SignViewController.h"
 
-#include "app/shell/PageRouter.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "core/PavoCommonFun.h"
 #include "core/PublicFunction.h"
 #include "core/SettingKeys.h"
@@ -368,6 +368,5 @@ void SignViewController::clickHeart()
 {
     stopShowTimer();
     Analytics::event(QLatin1String(kHeartEvent));
-    if (PageRouter* d = PageRouter::shared())
-        d->localPageJumpWithUrl(configDict_.heartTarget, 0, QString());
+    ScreenCatalogue::call(shell::localPageJumpWithUrl, configDict_.heartTarget, 0, QString());
 }

@@ -1,6 +1,6 @@
 #include "screens/promotions/messages/MessageViewController.h"
 
-#include "app/shell/PageRouter.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "core/SysMessageConnection.h"
 #include "platform/Analytics.h"
 #include "platform/Scheduler.h"
@@ -186,13 +186,10 @@ void MessageViewController::clickMessageBtn(Button* button)
         RichTextLabel::openWebAddress(QUrl(target.text));
         return;
     }
-    PageRouter* app = PageRouter::shared();
-    if (!app)
-        return;
     if (target.kind == MessageCentreFlow::Target::Kind::CommonJump)
-        app->handleCommonJumpProtocol(target.text);
+        ScreenCatalogue::call(shell::handleCommonJumpProtocol, target.text);
     else
-        app->localPageJumpWithUrl(target.text, 0, QString());
+        ScreenCatalogue::call(shell::localPageJumpWithUrl, target.text, 0, QString());
 }
 
 void MessageViewController::AdCarouselViewDataChanged(AdCarouselView* carousel)

@@ -1,7 +1,7 @@
 #include "screens/promotions/offers/FavoriableViewController.h"
 
 #include "app/navigation/CustomNavigationController.h"
-#include "app/shell/PageRouter.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "app/views/MarkupParser.h"
 #include "app/views/RichTextLayout.h"
 #include "core/PublicFunction.h"
@@ -174,6 +174,5 @@ void FavoriableViewController::rechargeButtonAction()
     Analytics::event(QString::fromLatin1(kChargeEvent));
     if (NavigationController* nav = navigationController())
         nav->popToRootViewControllerAnimated(false);
-    if (PageRouter* app = PageRouter::shared())
-        app->selectTab(2);
+    ScreenCatalogue::call(shell::selectTab, 2);
 }

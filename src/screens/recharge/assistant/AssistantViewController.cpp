@@ -1,13 +1,13 @@
 #include "screens/recharge/assistant/AssistantViewController.h"
 
 #include "app/navigation/CustomNavigationController.h"
-#include "app/shell/PageRouter.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "app/views/WebsiteViewController.h"
 #include "core/SettingKeys.h"
 #include "platform/Analytics.h"
 #include "platform/Resources.h"
 #include "screens/common/AssistantCell.h"
-#include "screens/recharge/balance/BalanceLinks.h"
+#include "screens/common/ScreenLinks.h"
 #include "screens/recharge/balance/QueryBalanceViewController.h"
 #include "screens/recharge/tariff/TariffInfoViewController.h"
 #include "ui/NavigationController.h"
@@ -158,7 +158,7 @@ void AssistantViewController::open(Row row)
         nav->pushViewController(web("dial_assistant_fee", settings::feeUrl.value()), true);
         break;
     case Row::CityCode:
-        if (const auto& make = BalanceLinks::shared().makeCityCodeZone) {
+        if (const auto make = ScreenCatalogue::linked(links::cityCodeZone)) {
             if (auto zone = make())
                 nav->pushViewController(zone, true);
         } else {
@@ -175,8 +175,7 @@ void AssistantViewController::open(Row row)
         break;
     }
     case Row::Offers:
-        if (PageRouter* d = PageRouter::shared())
-            d->localPageJumpWithUrl(QString::fromLatin1(kOffersPageKey), 0, QString());
+        ScreenCatalogue::call(shell::localPageJumpWithUrl, QString::fromLatin1(kOffersPageKey), 0, QString());
         break;
     }
 }

@@ -1,6 +1,6 @@
 #include "screens/recharge/balance/MonthBagViewController.h"
 
-#include "app/shell/PageRouter.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "screens/recharge/balance/MonthBagCell.h"
 #include "ui/NavigationController.h"
 #include "ui/StyleSheet.h"
@@ -92,6 +92,5 @@ void MonthBagViewController::didSelectRowAtIndexPath(ui::TableView* table, const
     const auto row = rowAt(indexPath);
     if (!row || !MonthBagFlow::opensCouponPage(*row, originalMonthBagType_))
         return;
-    if (PageRouter* d = PageRouter::shared())
-        d->localPageJumpWithUrl(QString::fromLatin1(MonthBagFlow::kCouponPageKey), 0, QString());
+    ScreenCatalogue::call(shell::localPageJumpWithUrl, QString::fromLatin1(MonthBagFlow::kCouponPageKey), 0, QString());
 }

@@ -1,7 +1,7 @@
 #include "screens/recharge/balance/QueryBalanceViewController.h"
 
 #include "app/kit/MenuTable.h"
-#include "app/shell/PageRouter.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "app/shell/SignInSession.h"
 #include "app/views/MoreCellView.h"
 #include "app/views/WebsiteViewController.h"
@@ -11,7 +11,7 @@
 #include "core/WebServerController.h"
 #include "platform/Analytics.h"
 #include "platform/Resources.h"
-#include "screens/recharge/balance/BalanceLinks.h"
+#include "screens/common/ScreenLinks.h"
 #include "screens/recharge/balance/MonthBagViewController.h"
 #include "screens/recharge/tariff/TariffInfoViewController.h"
 #include "ui/Button.h"
@@ -250,12 +250,11 @@ void QueryBalanceViewController::showWebViewVithTag(int tag)
         push(web);
     } else if (tag == kCheckCostTag) {
         Analytics::event(QStringLiteral("QueryBalance_click_calllist"));
-        const BalanceLinks& links = BalanceLinks::shared();
-        if (!links.secretPwdLockOn || !links.secretPwdLockOn()) {
+        if (!ScreenCatalogue::call(links::secretPwdLockOn)) {
             openCallCosts();
             return;
         }
-        const auto& verify = links.verifySecretPwd;
+        const auto verify = ScreenCatalogue::linked(links::verifySecretPwd);
         if (!verify) {
             // Without the privacy screen in this build the locked page stays closed.
             qCWarning(lcBalance) << "balance: no privacy-code screen; the call costs stay closed";
@@ -301,6 +300,5 @@ void QueryBalanceViewController::goRechargeView()
 
 void QueryBalanceViewController::selectRechargeTab()
 {
-    if (PageRouter* d = PageRouter::shared())
-        d->selectTab(kRechargeTab);
+    ScreenCatalogue::call(shell::selectTab, kRechargeTab);
 }

@@ -1,7 +1,7 @@
 #include "screens/recharge/cards/RechargeInPutViewController.h"
 
 #include "app/navigation/CustomNavigationController.h"
-#include "app/shell/PageRouter.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "core/AccountRecord.h"
 #include "core/PavoCommonFun.h"
 #include "core/PublicFunction.h"
@@ -263,8 +263,7 @@ void RechargeInPutViewController::showSuccessBox()
     alert->setOnClick([](int index) {
         if (index != 1)
             return;
-        if (PageRouter* d = PageRouter::shared())
-            d->localPageJumpWithUrl(QString::fromLatin1(kBalancePageKey), 0, QString());
+        ScreenCatalogue::call(shell::localPageJumpWithUrl, QString::fromLatin1(kBalancePageKey), 0, QString());
     });
     alert->show();
 }

@@ -1,6 +1,5 @@
 #include "screens/recharge/cards/SSCardRechargeViewController.h"
 
-#include "app/shell/PavoClientDelegate.h"
 #include "core/AccountRecord.h"
 #include "core/SettingKeys.h"
 #include "platform/Resources.h"
@@ -136,8 +135,7 @@ void SSCardRechargeViewController::receiveRechargeData(const ScreenRequest::Repl
 
 void SSCardRechargeViewController::showTipview(const QString& text)
 {
-    PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
-    ui::Window* window = d && d->window() ? d->window() : ui::Window::of(view());
+    ui::Window* window = tipWindow();
     if (!window)
         return;
     auto* overlay = new CustomPointView(window->bounds());
@@ -152,10 +150,17 @@ void SSCardRechargeViewController::showTipview(const QString& text)
     window->addOverlay(overlay, ui::Window::LevelNormal);
 }
 
+// The window the screen is in; the application's once the screen has left it (a reply that
+// comes after the person went back still shows its tip).
+ui::Window* SSCardRechargeViewController::tipWindow()
+{
+    ui::Window* window = ui::Window::of(view());
+    return window ? window : ui::Window::mainWindow();
+}
+
 void SSCardRechargeViewController::dismissCustomPointView()
 {
-    PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
-    ui::Window* window = d && d->window() ? d->window() : ui::Window::of(view());
+    ui::Window* window = tipWindow();
     if (QWidget* overlay = window ? window->viewWithTag(kOverlayTag) : nullptr)
         ui::viewOf(overlay)->removeFromSuperview();
 }

@@ -12,6 +12,7 @@ class Button;
 class ImageView;
 class Label;
 class TextField;
+class Window;
 }
 
 // The brand's own prepaid card, redeemed with its password alone (request 30 with the
@@ -47,6 +48,7 @@ public:
     void viewWillAppear(bool animated) override;
 
 private:
+    ui::Window* tipWindow();
     void receiveRechargeData(const ScreenRequest::Reply& reply, ScreenRequest::Ending& ending);
     void stopTimer();
 

@@ -1,6 +1,6 @@
 #include "screens/recharge/list/RechargeListViewController.h"
 
-#include "app/shell/PageRouter.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "app/shell/SignInSession.h"
 #include "app/views/PavoAdView.h"
 #include "app/views/WebsiteViewController.h"
@@ -413,8 +413,7 @@ ui::Button* RechargeListViewController::moreMoneyButton() const { return moreMon
 
 void RechargeListViewController::goMoreMoneyAction()
 {
-    if (PageRouter* d = PageRouter::shared())
-        d->localPageJumpWithUrl(QString::fromLatin1(kMoreMoneyPageKey), 0, QString());
+    ScreenCatalogue::call(shell::localPageJumpWithUrl, QString::fromLatin1(kMoreMoneyPageKey), 0, QString());
 }
 
 void RechargeListViewController::goAdWebAction()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/navigation/BaseViewController.h"
-#include "app/shell/ScreenHooks.h"
 #include "app/views/PavoAdView.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Scheduler.h"
@@ -32,7 +31,6 @@ class RechargeSelectPayTypeViewController;
 class RechargeListViewController : public BaseViewController,
                                    public ui::TableViewDataSource,
                                    public ui::TableViewDelegate,
-                                   public RechargeScreenHooks,
                                    public IAPHelperProtocal,
                                    public AlertDelegate {
 public:
@@ -49,9 +47,10 @@ public:
     // The one screen of the client, while its tab bar holds it.
     static std::shared_ptr<RechargeListViewController> sharedInstance();
 
-    // RechargeScreenHooks: a new goods list was stored; an ad link's goods.
-    void ReloadView() override;
-    void buildAndRunAdViewRecharge(const QVariantMap& goods) override;
+    // A new goods list was stored.
+    void ReloadView();
+    // An ad link of type "1": recharge the advertised goods.
+    void buildAndRunAdViewRecharge(const QVariantMap& goods);
 
     // Makes a goods the current choice and acts on it.
     void doSomethingWithListNode(const std::shared_ptr<RechargeCellNode>& node);

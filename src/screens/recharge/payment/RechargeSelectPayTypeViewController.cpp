@@ -2,7 +2,7 @@
 
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PavoApplication.h"
-#include "app/shell/PageRouter.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "app/shell/SignInSession.h"
 #include "core/AccountRecord.h"
 #include "core/ArchivedList.h"
@@ -453,7 +453,6 @@ void RechargeSelectPayTypeViewController::alertViewClickedButtonAtIndex(ui::Aler
     if (alert->tag() == kNoWalletTag && buttonIndex == 0) {
         PavoApplication::shared().openURL(QUrl(WalletService::shared().downloadURL()));
     } else if ((alert->tag() == kSuccessTag || alert->tag() == kPageEndedTag) && buttonIndex == 1) {
-        if (PageRouter* d = PageRouter::shared())
-            d->localPageJumpWithUrl(QString::fromLatin1(kBalancePageKey), 0, QString());
+        ScreenCatalogue::call(shell::localPageJumpWithUrl, QString::fromLatin1(kBalancePageKey), 0, QString());
     }
 }

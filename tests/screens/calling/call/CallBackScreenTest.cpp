@@ -10,7 +10,7 @@
 #include "support/ServerPointing.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
-#include "screens/calling/CallingLinks.h"
+#include "screens/calling/CallingLinkKeys.h"
 #include "ui/ProgressHUD.h"
 
 using namespace calling_test;
@@ -130,7 +130,7 @@ TEST_F(CallBackScreenTest, TheCallBackViewsButtonOnlyClosesIt)
 {
     server->setReply("call", R"({"result":0,"reason":"回拨请求成功"})");
     bool cleared = false;
-    ScreenCatalogue::offer(callingLinks::clearDialInput, [&] { cleared = true; });
+    ScreenCatalogue::offer(shellLinks::clearDialInput, [&] { cleared = true; });
     auto screen = callBack(QStringLiteral("13800138000"));
     ASSERT_TRUE(screen);
     ASSERT_EQ(recordCount(), 1);
@@ -145,14 +145,13 @@ TEST_F(CallBackScreenTest, TheCallBackViewsButtonOnlyClosesIt)
     EXPECT_EQ(recordCount(), 1) << "no second record";
     EXPECT_EQ(sound->count("long CallEnded.mp3 repeats 0 volume 1"), 0) << "no end tone";
     EXPECT_FALSE(screen->hasRunningTimers());
-    ScreenCatalogue::offer(callingLinks::clearDialInput, {});
+    ScreenCatalogue::offer(shellLinks::clearDialInput, {});
 }
 
 // The shell's "in a call" check (a push in front waits for the call's end) covers the
 // call-back, which the call engine never sees: the call screen's flag counts.
 TEST_F(CallBackScreenTest, TheShellCountsACallBackAsACall)
 {
-    const CallingLinks links = CallingLinks::shared();
     ScreenCatalogue::clear();
     registerCallingScreens();
     const PavoClientServices services = PavoClientServices::real();
@@ -169,7 +168,4 @@ TEST_F(CallBackScreenTest, TheShellCountsACallBackAsACall)
     EXPECT_FALSE(services.isCalling());
 
     ScreenCatalogue::clear();
-    ScreenCatalogue::offer(callingLinks::contactChooserDuringCall, nullptr);
-    ScreenCatalogue::offer(callingLinks::clearDialInput, nullptr);
-    CallingLinks::shared() = links;
 }

@@ -151,7 +151,7 @@ TEST_F(CallScreenTest, TwoFailuresAndAHangUpWriteOneRecordAndPlayOneTone)
     Posted refresh("CallRecordRefresh");
     bool cleared = false;
     int clears = 0;
-    ScreenCatalogue::offer(callingLinks::clearDialInput, [&] {
+    ScreenCatalogue::offer(shellLinks::clearDialInput, [&] {
         cleared = true;
         ++clears;
     });

@@ -6,7 +6,7 @@
 #include "app/dialogs/CustomPointView.h"
 #include "contact/ContactManager.h"
 #include "core/FMDataBaseManager.h"
-#include "screens/calling/CallingLinks.h"
+#include "screens/calling/CallingLinkKeys.h"
 #include "core/PublicFunction.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Analytics.h"
@@ -127,7 +127,7 @@ protected:
         h.advance(2000);
         h.settle();
         ScreenCatalogue::offer(callingLinks::contactChooserDuringCall, nullptr);
-        ScreenCatalogue::offer(callingLinks::clearDialInput, nullptr);
+        ScreenCatalogue::offer(shellLinks::clearDialInput, nullptr);
         FMDataBaseManager::shareInstance().setUserDatabaseHandle(nullptr);
         AddressBook::setDefaultPath(QString());
         Analytics::install(nullptr);

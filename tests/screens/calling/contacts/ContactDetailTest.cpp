@@ -8,7 +8,7 @@
 #include "platform/Resources.h"
 #include "platform/XdgApplications.h"
 #include "screens/addressbookui/PersonViewController.h"
-#include "screens/calling/CallingLinks.h"
+#include "screens/calling/CallingLinkKeys.h"
 #include "screens/calling/contacts/ContactCallItemView.h"
 #include "screens/calling/contacts/ContactCallView.h"
 #include "screens/calling/contacts/ContactDetailCell.h"
@@ -107,7 +107,7 @@ protected:
     void SetUp() override
     {
         ContactScreenTest::SetUp();
-        CallingLinks::shared().initiatingCall = [this](const CallRequest& r) { calls.append(r); };
+        ScreenCatalogue::offer(callingLinks::startCall, [this](const CallRequest& r) { calls.append(r); });
         auto& regions = engine().myPhoneOwnerShipEngine();
         if (!regions.bLoadDataFinished()) {
             regions.loadDataWithFilePath(Resources::pathForResource("upbkAtt", "dat"));
@@ -116,7 +116,7 @@ protected:
     }
     void TearDown() override
     {
-        CallingLinks::shared().initiatingCall = nullptr;
+        ScreenCatalogue::withdraw(callingLinks::startCall);
         detail.reset();
         nav.reset();
         ContactScreenTest::TearDown();

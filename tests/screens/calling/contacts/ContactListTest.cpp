@@ -7,7 +7,7 @@
 #include "screens/calling/contacts/ContactDetailViewController.h"
 #include "screens/calling/contacts/ContactListCell.h"
 #include "screens/addressbookui/NewPersonViewController.h"
-#include "screens/calling/CallingLinks.h"
+#include "screens/calling/CallingLinkKeys.h"
 #include "screens/calling/contacts/ContactBackupViewController.h"
 #include "screens/calling/contacts/ContactListViewController.h"
 #include "screens/calling/contacts/ContactScreens.h"
@@ -429,11 +429,9 @@ TEST_F(ContactList, TappingAContactOpensItsDetailAndDuringACallWithCallingOff)
 TEST_F(ContactList, TheShellGetsTheContactsTabAndTheOtherGroupsTheLinksFromTheRegistration)
 {
     ScreenCatalogue::clear();
-    CallingLinks::shared().makeContactDetail = nullptr;
-    CallingLinks::shared().makeContactChooser = nullptr;
     registerCallingScreens();
-    EXPECT_TRUE(CallingLinks::shared().makeContactDetail);
-    EXPECT_TRUE(CallingLinks::shared().makeContactChooser);
+    EXPECT_TRUE(ScreenCatalogue::linked(callingLinks::contactDetail));
+    EXPECT_TRUE(ScreenCatalogue::linked(callingLinks::contactChooser));
     auto tab = ScreenCatalogue::make(shellScreens::contactsTab);
     ASSERT_TRUE(std::dynamic_pointer_cast<ContactListViewController>(tab));
     EXPECT_EQ(ScreenCatalogue::make(shellScreens::contactsTab), tab) << "one tab while it is held";
@@ -445,7 +443,7 @@ TEST_F(ContactList, TheOtherGroupsGetTheChooserAndTheDetailThroughTheLinks)
     addPeople();
     registerContactScreens();
     QList<Choice> answers;
-    auto chooser = CallingLinks::shared().makeContactChooser(
+    auto chooser = ScreenCatalogue::call(callingLinks::contactChooser, 
         ContactListViewController::ChooseOne, [&](ui::ViewController*, const QList<ContactNodePtr>& chosen, bool isBack) {
             Choice c;
             for (const auto& n : chosen)
@@ -466,13 +464,14 @@ TEST_F(ContactList, TheOtherGroupsGetTheChooserAndTheDetailThroughTheLinks)
     request.contact = engine().getOneContactByID(list->contactAtIndexPath({1, 0})->contactID());
     request.detailType = 1;
     request.isFromDial = true;
-    auto detail = std::dynamic_pointer_cast<ContactDetailViewController>(CallingLinks::shared().makeContactDetail(request));
+    auto detail = std::dynamic_pointer_cast<ContactDetailViewController>(
+        ScreenCatalogue::call(callingLinks::contactDetail, request));
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->contactInfo(), request.contact);
     EXPECT_EQ(detail->detailType(), 1);
     EXPECT_TRUE(detail->isFromDial());
-    CallingLinks::shared().makeContactChooser = nullptr;
-    CallingLinks::shared().makeContactDetail = nullptr;
+    ScreenCatalogue::withdraw(callingLinks::contactChooser);
+    ScreenCatalogue::withdraw(callingLinks::contactDetail);
 }
 
 TEST_F(ContactList, TheAddButtonOpensTheNewContactScreenWhichLoadsAgainWhenItCloses)

@@ -166,10 +166,10 @@ TEST_F(CallLog, ATapCallsTheRowAgainUnlessAQQSubscriberMustBindANumber)
 TEST_F(CallLog, TheDetailButtonOpensTheContactOrTheNumber)
 {
     QList<ContactDetailRequest> opened;
-    CallingLinks::shared().makeContactDetail = [&](const ContactDetailRequest& r) {
+    ScreenCatalogue::offer(callingLinks::contactDetail, [&](const ContactDetailRequest& r) {
         opened << r;
         return std::make_shared<ViewController>();
-    };
+    });
     addRecord(idOf(QStringLiteral("Anna Smith")), QStringLiteral("13600002222"), QStringLiteral("2026-03-10:08:00:00"));
     addRecord(-999, QStringLiteral("95555"), QStringLiteral("2026-03-09:08:00:00"));
     DialTabs t(h);
@@ -320,15 +320,15 @@ TEST_F(CallLog, TheAdCarouselIsTheFooterOfTheAdTableWhenItCanShow)
     bool canShow = false;
     std::function<void()> changed;
     QWidget* carousel = nullptr;
-    CallingLinks::shared().makeAdCarousel = [&](const QString& type, const QRectF& frame, int showType,
+    ScreenCatalogue::offer(callingLinks::adCarousel, [&](const QString& type, const QRectF& frame, int showType,
                                                 std::function<void()> onChange) {
         EXPECT_EQ(type, QStringLiteral("000001"));
         EXPECT_EQ(frame, QRectF(0, 0, 320, 60));
         EXPECT_EQ(showType, 2);
         changed = onChange;
         carousel = new View(frame);
-        return CallingLinks::AdCarousel{carousel, [&] { return canShow; }};
-    };
+        return callingLinks::AdCarousel{carousel, [&] { return canShow; }};
+    });
     DialTabs t(h);
     CallListViewController& log = *t.dial->myCallListController();
     ASSERT_TRUE(carousel);

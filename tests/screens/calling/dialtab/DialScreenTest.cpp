@@ -13,6 +13,7 @@
 #include "screens/addressbookui/PersonViewController.h"
 #include "screens/calling/dialtab/DialSearchContactCell.h"
 #include "screens/calling/dialtab/DialTipsView.h"
+#include "screens/common/ScreenLinks.h"
 #include "ui/Button.h"
 #include "ui/EditMenu.h"
 #include "ui/Label.h"
@@ -161,9 +162,9 @@ TEST_F(DialScreen, TooShortNumbersAreRefusedAndOthersGoToTheCallStarter)
 
 TEST_F(DialScreen, WithoutARecorderTheRequestReachesTheCallStarter)
 {
-    // The program's own path: no recording entry, so the request goes to the call starter,
-    // which names the number from the address book and, in the asking dial mode, asks.
-    CallingLinks::shared().initiatingCall = nullptr;
+    // The program's own path: the group's call starter in place of the recording one, which
+    // names the number from the address book and, in the asking dial mode, asks.
+    registerCallingScreens();
     auto device = std::make_shared<FixedDeviceInfo>();
     device->network_ = NetworkKind::LocalWifi;
     DeviceInfo::install(device);
@@ -190,7 +191,7 @@ TEST_F(DialScreen, WithoutARecorderTheRequestReachesTheCallStarter)
 TEST_F(DialScreen, TheAssistantKeyOpensTheDialSettingsAndTheNumberIsGoneBehindThem)
 {
     std::shared_ptr<ViewController> settings;
-    CallingLinks::shared().makeDialSettings = [&] { return settings = std::make_shared<ViewController>(); };
+    ScreenCatalogue::offer(links::dialSettings, [&] { return settings = std::make_shared<ViewController>(); });
     DialTabs t(h);
     t.type(h, QStringLiteral("13"));
     t.key(h, DialPlateView::kAssistantKey);
@@ -205,7 +206,7 @@ TEST_F(DialScreen, TheAssistantKeyOpensTheDialSettingsAndTheNumberIsGoneBehindTh
     EXPECT_TRUE(t.dial->contactSeacrchTable()->isHidden());
 
     // Without a settings screen in the build the key does nothing else.
-    CallingLinks::shared().makeDialSettings = nullptr;
+    ScreenCatalogue::withdraw(links::dialSettings);
     t.key(h, DialPlateView::kAssistantKey);
     h.finishAnimations();
     EXPECT_EQ(t.nav->topViewController(), t.tabs.get());
@@ -215,7 +216,7 @@ TEST_F(DialScreen, TheAssistantKeyOpensTheDialSettingsAndTheNumberIsGoneBehindTh
 TEST_F(DialScreen, TheBalanceKeyOpensTheBalance)
 {
     std::shared_ptr<ViewController> balance;
-    CallingLinks::shared().makeQueryBalance = [&] { return balance = std::make_shared<ViewController>(); };
+    ScreenCatalogue::offer(links::balance, [&] { return balance = std::make_shared<ViewController>(); });
     DialTabs t(h);
     h.tap(t.plate()->balanceBtn());
     h.finishAnimations();
@@ -225,7 +226,7 @@ TEST_F(DialScreen, TheBalanceKeyOpensTheBalance)
     h.finishAnimations();
 
     // Without a balance screen in the build the key does nothing else.
-    CallingLinks::shared().makeQueryBalance = nullptr;
+    ScreenCatalogue::withdraw(links::balance);
     h.tap(t.plate()->balanceBtn());
     h.finishAnimations();
     EXPECT_EQ(t.nav->topViewController(), t.tabs.get());
@@ -293,10 +294,10 @@ TEST_F(DialScreen, APinyinRowOfAContactWithThreeNumbersOffersThemInASheet)
 TEST_F(DialScreen, ThePlatesDetailButtonOpensTheContactFromTheDial)
 {
     QList<ContactDetailRequest> opened;
-    CallingLinks::shared().makeContactDetail = [&](const ContactDetailRequest& r) {
+    ScreenCatalogue::offer(callingLinks::contactDetail, [&](const ContactDetailRequest& r) {
         opened << r;
         return std::make_shared<ViewController>();
-    };
+    });
     DialTabs t(h);
     t.type(h, QStringLiteral("2662"));
     t.dial->accessoryButtonTappedForRowWithIndexPath(t.dial->contactSeacrchTable(), {0, 0});
@@ -441,12 +442,12 @@ TEST_F(DialScreen, TheAdStripShowsWhileNothingIsTyped)
     QVariantMap ad{{QStringLiteral("adid"), 7}, {QStringLiteral("img"), QStringLiteral("http://127.0.0.1/a.png")}};
     ASSERT_TRUE(AdListInfoCenter::updateAdInfo({{QStringLiteral("000001"), QVariantList{ad}}}));
     QStringList made;
-    CallingLinks::shared().makeAdStrip = [&](const QRectF& frame, const QString& type) {
+    ScreenCatalogue::offer(callingLinks::adStrip, [&](const QRectF& frame, const QString& type) {
         made << type;
         auto* strip = new View(frame);
         strip->setBackgroundColor(Qt::red);
         return strip;
-    };
+    });
     DialTabs t(h);
     ASSERT_EQ(made, QStringList{QStringLiteral("000001")});
     EXPECT_TRUE(t.dial->bHaveAdvertise());
@@ -471,12 +472,12 @@ TEST_F(DialScreen, TheAdStripIsWholeEachTimeThePlateComesUp)
     QVariantMap ad{{QStringLiteral("adid"), 7}, {QStringLiteral("img"), QStringLiteral("http://127.0.0.1/a.png")}};
     ASSERT_TRUE(AdListInfoCenter::updateAdInfo({{QStringLiteral("000001"), QVariantList{ad}}}));
     QList<QPointer<QWidget>> made;
-    CallingLinks::shared().makeAdStrip = [&](const QRectF& frame, const QString&) {
+    ScreenCatalogue::offer(callingLinks::adStrip, [&](const QRectF& frame, const QString&) {
         auto* strip = new View(frame);
         strip->setBackgroundColor(Qt::red);
         made << strip;
         return strip;
-    };
+    });
     DialTabs t(h);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -509,10 +510,10 @@ TEST_F(DialScreen, NoAdStripWithoutAnAdImage)
     QVariantMap ad{{QStringLiteral("adid"), 7}};
     ASSERT_TRUE(AdListInfoCenter::updateAdInfo({{QStringLiteral("000001"), QVariantList{ad}}}));
     int made = 0;
-    CallingLinks::shared().makeAdStrip = [&](const QRectF& frame, const QString&) {
+    ScreenCatalogue::offer(callingLinks::adStrip, [&](const QRectF& frame, const QString&) {
         ++made;
         return new View(frame);
-    };
+    });
     DialTabs t(h);
     EXPECT_EQ(made, 0);
     EXPECT_FALSE(t.dial->bHaveAdvertise());
@@ -546,12 +547,12 @@ protected:
         DialScreen::SetUp();
         SysMessageConnection::deleteAllSysMessages();
         PublicFunction::setLocalDataBoolen(true, QStringLiteral("kShowHiddenFunction"));
-        CallingLinks& links = CallingLinks::shared();
-        links.userIsLogined = [this] { return loggedIn; };
-        links.localPageJumpWithUrl = [this](const QString& url, int type, const QString&) {
+        ScreenCatalogue::offer(shell::userIsLogined, [this] { return loggedIn; });
+        ScreenCatalogue::offer(shell::localPageJumpWithUrl, [this](const QString& url, int type, const QString&) {
             jumps << QStringLiteral("page:%1:%2").arg(url).arg(type);
-        };
-        links.handleCommonJumpProtocol = [this](const QString& target) { jumps << QStringLiteral("common:%1").arg(target); };
+        });
+        ScreenCatalogue::offer(shell::handleCommonJumpProtocol,
+                               [this](const QString& target) { jumps << QStringLiteral("common:%1").arg(target); });
     }
     // The pop-ups on the window.
     QList<SystemAlertView*> popups() { return viewsOf<SystemAlertView>(&h.window()); }
@@ -786,13 +787,13 @@ TEST_F(DialScreen, CancellingTheAddedNumberSavesNothing)
 
 TEST_F(DialScreen, TheLinkedContactChooserIsUsedWhenThereIsOne)
 {
-    CallingLinks::ChooserAnswer answer;
+    callingLinks::ChooserAnswer answer;
     int listType = 0;
-    CallingLinks::shared().makeContactChooser = [&](int type, CallingLinks::ChooserAnswer a) {
+    ScreenCatalogue::offer(callingLinks::contactChooser, [&](int type, callingLinks::ChooserAnswer a) {
         listType = type;
         answer = a;
         return std::make_shared<ViewController>();
-    };
+    });
     DialTabs t(h);
     t.type(h, QStringLiteral("5550005"));
     tapRow(*t.dial, 1);

@@ -109,11 +109,11 @@ TEST_F(DialTabLook, EmptyCallList)
         if (withAd) {
             QVariantMap ad{{QStringLiteral("adid"), 7}, {QStringLiteral("img"), QStringLiteral("http://127.0.0.1/a.png")}};
             ASSERT_TRUE(AdListInfoCenter::updateAdInfo({{QStringLiteral("000001"), QVariantList{ad}}}));
-            CallingLinks::shared().makeAdStrip = [](const QRectF& frame, const QString&) {
+            ScreenCatalogue::offer(callingLinks::adStrip, [](const QRectF& frame, const QString&) {
                 auto* strip = new View(frame);
                 strip->setBackgroundColor(rgb(244, 128, 36));
                 return strip;
-            };
+            });
         }
         DialTabs t(h);
         picture(withAd ? QStringLiteral("empty-call-list-ad") : QStringLiteral("empty-call-list"));
@@ -133,7 +133,7 @@ TEST_F(DialTabLook, EmptyCallList)
         picture(withAd ? QStringLiteral("empty-call-list-ad-plate-away") : QStringLiteral("empty-call-list-plate-away"));
         EXPECT_FALSE(empty->isHidden()) << "the whole log shows it";
         AdListInfoCenter::deleteAllAdInfo();
-        CallingLinks::shared().makeAdStrip = nullptr;
+        ScreenCatalogue::withdraw(callingLinks::adStrip);
     }
 }
 

@@ -1,9 +1,10 @@
-// The calling group's registration with the shell: the dial tab's one screen by its key, with the hooks the application delegate calls, and the links the dial tab uses.
+// The calling group's registration with the shell: the dial tab's one screen by its key, the
+// plate's place the application delegate gives through the group's link, and the keys the
+// group's features reach each other by.
 #include "DialTabTestSupport.h"
 
 #include "app/shell/ScreenCatalogue.h"
-#include "app/shell/ScreenHooks.h"
-#include "screens/calling/CallingLinks.h"
+#include "screens/calling/CallingLinkKeys.h"
 #include "screens/calling/call/CallViewController.h"
 #include "screens/common/ScreenLinks.h"
 
@@ -20,26 +21,18 @@ TEST_F(DialTabTest, TheCallingGroupRegistersTheOneDialScreenAndItsLinks)
     EXPECT_EQ(first, again);  // the tab keeps one dial screen for the process
     EXPECT_EQ(first.get(), &DialViewController::shareInstance());
 
-    // The delegate sets the plate's place through the hooks.
-    auto* hooks = dynamic_cast<DialScreenHooks*>(first.get());
-    ASSERT_TRUE(hooks);
-    hooks->setDialPlateRect(QRectF(0, 179, 320, 252));
+    // The delegate sets the plate's place through the group's link.
+    ScreenCatalogue::call(shellLinks::placeDialPlate, QRectF(0, 179, 320, 252));
     EXPECT_EQ(DialViewController::shareInstance().dialPlateRect(), QRectF(0, 179, 320, 252));
 
-    // The links reach the catalogue and the delegate; with neither there, nothing opens.
-    const CallingLinks& calling = CallingLinks::shared();
-    ASSERT_TRUE(calling.userIsLogined && calling.handleCommonJumpProtocol && calling.localPageJumpWithUrl);
-    EXPECT_FALSE(calling.userIsLogined());  // no application delegate in this test
-    calling.localPageJumpWithUrl(QStringLiteral("505"), 0, QString());
-    ASSERT_TRUE(calling.makeDialSettings && calling.makeQueryBalance);
-    EXPECT_FALSE(calling.makeDialSettings());
+    // The group's own keys, for its features to reach each other.
+    for (const char* key : {"callingStartCall", "contactDetail", "contactChooser", "contactChooserDuringCall", "adStrip",
+                            "adCarousel"})
+        EXPECT_TRUE(ScreenCatalogue::offeredNames().contains(QString::fromLatin1(key))) << key;
+    // The dial tab opens the dial settings of another group by its key.
     auto settings = std::make_shared<ui::ViewController>();
     ScreenCatalogue::offer(links::dialSettings, [&] { return settings; });
-    EXPECT_EQ(calling.makeDialSettings(), settings);
-    // The contact screens the results and the call log open.
-    EXPECT_TRUE(calling.makeContactDetail);
-    EXPECT_TRUE(calling.makeContactChooser);
+    EXPECT_EQ(ScreenCatalogue::make(links::dialSettings), settings);
 
     ScreenCatalogue::clear();
-    ScreenCatalogue::offer(callingLinks::clearDialInput, nullptr);
 }

@@ -10,7 +10,7 @@
 #include "platform/SoundPlayer.h"
 #include "platform/addressbook/AddressBook.h"
 #include "platform/addressbook/AddressBookAccess.h"
-#include "screens/calling/CallingLinks.h"
+#include "screens/calling/CallingLinkKeys.h"
 #include "screens/calling/dialtab/DialViewController.h"
 #include "support/UiHarness.h"
 #include "support/ViewsOf.h"
@@ -57,8 +57,9 @@ protected:
         PublicFunction::setLocalDataString(QStringLiteral(""), QStringLiteral("ios_software_app_contact_numlist"));
         Analytics::install(analytics);
         SoundPlayer::install(sound);
-        CallingLinks::shared() = CallingLinks{};
-        CallingLinks::shared().initiatingCall = [this](const CallRequest& r) { calls.append(r); };
+        // No link of an earlier test: the dial tab does without what this test offers not.
+        ScreenCatalogue::clear();
+        ScreenCatalogue::offer(callingLinks::startCall, [this](const CallRequest& r) { calls.append(r); });
         ui::Animator::setAnimationsEnabled(true);
 
         contacts();  // the engine exists from here on, bound to this test's store
@@ -74,7 +75,7 @@ protected:
             contacts().waitUntilIdle();
             h.settle();
         }
-        CallingLinks::shared() = CallingLinks{};
+        ScreenCatalogue::clear();
         Analytics::install(nullptr);
         SoundPlayer::install(nullptr);
     }

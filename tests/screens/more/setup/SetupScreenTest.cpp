@@ -117,7 +117,7 @@ TEST_F(SetupScreen, AnEmptyOrEqualVersionHasNoNewOneANewerOneOpensTheUpdate)
     ASSERT_TRUE(mark);
     EXPECT_FALSE(mark->isHidden());
     tapRow(page, SetupFlow::kCheckVersionRow);
-    EXPECT_TRUE(ui::AlertView::visibleAlert(PavoClientDelegate::kUpdateAlertTag)) << "the application's update alert";
+    EXPECT_TRUE(ui::AlertView::visibleAlert(ServerMessages::kUpdateAlertTag)) << "the application's update alert";
 }
 
 TEST_F(SetupScreen, CancellingTheLogoutKeepsTheAccountEvenWithEsc)

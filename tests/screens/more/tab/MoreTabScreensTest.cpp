@@ -18,7 +18,7 @@
 #include "platform/PropertyList.h"
 #include "platform/Resources.h"
 #include "screens/account/personal/PersonalCenterViewController.h"
-#include "screens/calling/CallingLinks.h"
+#include "screens/calling/CallingLinkKeys.h"
 #include "screens/promotions/activities/LastedActivityViewController.h"
 #include "screens/more/about/AboutUSViewController.h"
 #include "screens/more/help/HelpCenterViewController.h"
@@ -99,11 +99,11 @@ protected:
         ImagePicker::install(picker);
         composer = std::make_shared<RecordingMessageComposer>();
         MessageComposer::install(composer);
-        CallingLinks::shared().initiatingCall = [this](const CallRequest& r) { calls << r; };
+        ScreenCatalogue::offer(callingLinks::startCall, [this](const CallRequest& r) { calls << r; });
     }
     void TearDown() override
     {
-        CallingLinks::shared().initiatingCall = nullptr;
+        ScreenCatalogue::withdraw(callingLinks::startCall);
         PavoApplication::shared().setUrlChecker(nullptr);
         ui::ImagePickerController::setPictureFolders({});
         MessageComposer::install(nullptr);

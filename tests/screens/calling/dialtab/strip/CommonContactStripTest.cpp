@@ -180,15 +180,15 @@ TEST_F(CommonContactStrip, AContactButtonCallsThroughTheDialScreen)
 TEST_F(CommonContactStrip, TheChosenContactBecomesCommonBehindAProgressBox)
 {
     int listType = -1;
-    CallingLinks::ChooserAnswer answer;
+    callingLinks::ChooserAnswer answer;
     std::weak_ptr<ViewController> chooser;
-    CallingLinks::shared().makeContactChooser = [&](int type, CallingLinks::ChooserAnswer a) {
+    ScreenCatalogue::offer(callingLinks::contactChooser, [&](int type, callingLinks::ChooserAnswer a) {
         listType = type;
         answer = std::move(a);
         auto vc = std::make_shared<ViewController>();
         chooser = vc;
         return vc;
-    };
+    });
     DialCommonContactView* strip = makeStrip();
     h.tap(part(strip, DialCommonContactView::kAddButtonTag));
     h.finishAnimations();
@@ -221,11 +221,11 @@ TEST_F(CommonContactStrip, TheChosenContactBecomesCommonBehindAProgressBox)
 
 TEST_F(CommonContactStrip, ARefusedChoiceOrGoingBackChangesNothing)
 {
-    CallingLinks::ChooserAnswer answer;
-    CallingLinks::shared().makeContactChooser = [&](int, CallingLinks::ChooserAnswer a) {
+    callingLinks::ChooserAnswer answer;
+    ScreenCatalogue::offer(callingLinks::contactChooser, [&](int, callingLinks::ChooserAnswer a) {
         answer = std::move(a);
         return std::make_shared<ViewController>();
-    };
+    });
     markCommon({QStringLiteral("张三")});
     DialCommonContactView* strip = makeStrip();
     const QList<int> before = strip->commonList();
@@ -257,9 +257,9 @@ TEST_F(CommonContactStrip, ARefusedChoiceOrGoingBackChangesNothing)
 
 TEST_F(CommonContactStrip, AnOpenChooserClosesWhenTheStripLeaves)
 {
-    CallingLinks::shared().makeContactChooser = [&](int, CallingLinks::ChooserAnswer) {
+    ScreenCatalogue::offer(callingLinks::contactChooser, [&](int, callingLinks::ChooserAnswer) {
         return std::make_shared<ViewController>();
-    };
+    });
     DialCommonContactView* strip = makeStrip();
     h.tap(part(strip, DialCommonContactView::kAddButtonTag));
     h.finishAnimations();

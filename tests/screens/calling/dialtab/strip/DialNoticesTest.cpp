@@ -9,7 +9,7 @@
 #include "core/NetPhoneServerController.h"
 #include "core/WebServerController.h"
 #include "platform/NotificationCenter.h"
-#include "screens/calling/CallingLinks.h"
+#include "screens/calling/CallingLinkKeys.h"
 #include "screens/calling/call/CallViewController.h"
 #include "screens/calling/dialtab/DialCommonContactView.h"
 #include "screens/calling/dialtab/DialExplainView.h"
@@ -228,9 +228,9 @@ TEST_F(DialNoticeTest, ATappedCardNamesItsNotice)
 TEST_F(DialNoticeTest, TheBannerOpensTheBindPageOnlyOnceItsCountdownIsOver)
 {
     QStringList pages;
-    CallingLinks::shared().localPageJumpWithUrl = [&](const QString& url, int type, const QString& title) {
+    ScreenCatalogue::offer(shell::localPageJumpWithUrl, [&](const QString& url, int type, const QString& title) {
         pages << QStringLiteral("%1/%2/%3").arg(url).arg(type).arg(title.isNull() ? QStringLiteral("null") : title);
-    };
+    });
     newAccountWithOfferEndingIn(600);
     DialExplainView* popup = makePopup(two());
     const QString tipsEndKey = PublicFunction::userKey(kAccount, QStringLiteral("kThirtyEndTipsInfoEndDate"));
@@ -358,11 +358,11 @@ TEST_F(DialNoticeTest, TheNoticesLeaveThePlatesAdStripUncovered)
     QVariantMap ad{{QStringLiteral("adid"), 7}, {QStringLiteral("img"), QStringLiteral("http://127.0.0.1/a.png")}};
     ASSERT_TRUE(AdListInfoCenter::updateAdInfo({{QStringLiteral("000001"), QVariantList{ad}}}));
     QPointer<QWidget> strip;
-    CallingLinks::shared().makeAdStrip = [&](const QRectF& frame, const QString&) {
+    ScreenCatalogue::offer(callingLinks::adStrip, [&](const QRectF& frame, const QString&) {
         auto* made = new View(frame);
         strip = made;
         return made;
-    };
+    });
     DialTabs t(h);
     ASSERT_TRUE(strip);
     ASSERT_TRUE(t.dial->notices()->isShown());
@@ -376,7 +376,7 @@ TEST_F(DialNoticeTest, TheNoticesLeaveThePlatesAdStripUncovered)
     t.dial->showDialPlate(false);
     h.finishAnimations();
     EXPECT_EQ(popup->frame(), viewOf(t.dial->myDialView())->bounds());
-    CallingLinks::shared().makeAdStrip = nullptr;
+    ScreenCatalogue::withdraw(callingLinks::adStrip);
     AdListInfoCenter::deleteAllAdInfo();
 }
 
@@ -485,9 +485,9 @@ TEST_F(DialNoticeTest, ANewAccountsBindTipComesOnTheOpenDialTabWithOnlyTheOffers
     // Nothing but the tip's tap writes its end date: the tip is still met by whoever keeps
     // the dial tab open while the banner counts down past the offer's end.
     QStringList pages;
-    CallingLinks::shared().localPageJumpWithUrl = [&](const QString& url, int type, const QString&) {
+    ScreenCatalogue::offer(shell::localPageJumpWithUrl, [&](const QString& url, int type, const QString&) {
         pages << QStringLiteral("%1/%2").arg(url).arg(type);
-    };
+    });
     DialExplainObj::storeNotices(two(), QStringLiteral("kDialNewUserTipsInfo"));
     PublicFunction::setLocalDataString(kAccount, QStringLiteral("xvid"));
     OfferPeriod::startAtFirstSignIn();
@@ -516,8 +516,7 @@ TEST_F(DialNoticeTest, ANewAccountsBindTipComesOnTheOpenDialTabWithOnlyTheOffers
 
 TEST_F(DialNoticeTest, TheNoticeListOpensByItsPageCodeWithTheStoredNotices)
 {
-    // The group's registration, its links to the shell put back after.
-    const CallingLinks links = CallingLinks::shared();
+    // The group's registration, its links taken back after.
     ScreenCatalogue::clear();
     registerCallingScreens();
     PublicFunction::setLocalDataBoolen(true, QStringLiteral("kShowHiddenFunction"));
@@ -529,7 +528,4 @@ TEST_F(DialNoticeTest, TheNoticeListOpensByItsPageCodeWithTheStoredNotices)
     EXPECT_EQ(codes, QList<int>{539});
     EXPECT_EQ(PageRouter::pageCodeForKey(QStringLiteral("539")), 539);
     ScreenCatalogue::clear();
-    ScreenCatalogue::offer(callingLinks::contactChooserDuringCall, nullptr);
-    ScreenCatalogue::offer(callingLinks::clearDialInput, nullptr);
-    CallingLinks::shared() = links;
 }

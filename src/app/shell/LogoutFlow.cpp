@@ -1,9 +1,8 @@
-#include "screens/more/setup/LogoutFlow.h"
+#include "app/shell/LogoutFlow.h"
 
 #include "core/AccountRecord.h"
 #include "platform/Analytics.h"
 #include "platform/SettingsStore.h"
-
 
 void LogoutFlow::onLogOut(LogoutShell& shell)
 {

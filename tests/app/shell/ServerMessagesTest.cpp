@@ -1,40 +1,72 @@
-// The system-message reply as the application delegate stores it: the "in" rule of the
-// target, trailing space trimmed, one message per id, only the newest new message kept (read
-// still when it was read), and the dial screen asked to show each new message once.
-#include "StartupFixture.h"
+// The server messages on their own, over a recording shell, without a client launched: the
+// requests of an activation by the stored account, a rejected signature's one re-login, and
+// the system-message reply as they store it: the "in" rule of the target, trailing space
+// trimmed, one message per id, only the newest new message kept (read still when it was
+// read), and the dial tab asked to show each new message once.
+#include "app/shell/ServerMessages.h"
 
 #include "app/shell/ScreenCatalogue.h"
-#include "app/shell/ScreenHooks.h"
 #include "core/FMDataBaseManager.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "core/SysMessageConnection.h"
 #include "core/SysMessageObj.h"
 #include "platform/NotificationCenter.h"
-#include "ui/ViewController.h"
+#include "support/TestSettings.h"
+#include "support/UiHarness.h"
 
 #include <gtest/gtest.h>
 
-using namespace pavo::test;
+#include <QTemporaryDir>
+
+using pavo::test::UiHarness;
 
 namespace {
 
-// The dial tab, counting how often it is asked to show the newest message.
-class CountingDialScreen : public ui::ViewController, public DialScreenHooks {
+// The shell around the server messages, recording what they ask of it.
+class RecordingShell final : public ServerMessages::Shell {
 public:
-    void displaySystemMessageAlert() override { ++asked; }
+    void sendRequest(int type, const QVariantMap& info) override
+    {
+        requests << type;
+        infos << info;
+    }
+    bool accountStored() const override { return stored; }
+    void selectOptimalVPS() override { calls << QStringLiteral("selectOptimalVPS"); }
+    void showLoginScreen() override { calls << QStringLiteral("showLoginScreen"); }
+    bool loginScreenShown() const override { return false; }
+    QString softwareName() const override { return QStringLiteral("Pavo电话"); }
+
+    bool stored = true;
+    QList<int> requests;
+    QList<QVariantMap> infos;
+    QStringList calls;
+};
+
+// The dial tab, counting how often it is asked to show the newest message.
+struct CountingDialScreen {
     int asked = 0;
 };
 
-class SysMessageReply : public ::testing::Test {
+class ServerMessagesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        s.logIn();
-        ASSERT_TRUE(FMDataBaseManager::shareInstance().createGloabDatabase(s.dir.filePath("gloab.db")));
-        ScreenCatalogue::offer(shellScreens::dialTab, [this] { return std::shared_ptr<ui::ViewController>(dial); });
-        s.launch();
+        ASSERT_TRUE(dir.isValid());
+        pavo::test::useSettingsIn(dir.path());
+        settings::accountId.setValue(QStringLiteral("10086001"));
+        settings::accountPassword.setValue(QStringLiteral("secret"));
+        ASSERT_TRUE(FMDataBaseManager::shareInstance().createGloabDatabase(dir.filePath("gloab.db")));
+        ScreenCatalogue::clear();
+        ScreenCatalogue::offer(shellLinks::showSystemMessage, [this] { ++dial->asked; });
+        server.observeReplies();
     }
-    void TearDown() override { s.end(); }
+    void TearDown() override
+    {
+        server.stopObserving();
+        ScreenCatalogue::clear();
+        pavo::test::dropSettings();
+    }
 
     static void reply(const QVariantList& list)
     {
@@ -56,13 +88,42 @@ protected:
     }
     static SysMessageList stored() { return SysMessageConnection::allSysMessage().value_or(SysMessageList{}); }
 
-    Startup s;
+    QTemporaryDir dir;
+    UiHarness h;
+    RecordingShell shell;
+    ServerMessages server{shell};
     std::shared_ptr<CountingDialScreen> dial = std::make_shared<CountingDialScreen>();
 };
 
 } // namespace
 
-TEST_F(SysMessageReply, TheTargetFollowsTheInRule)
+TEST_F(ServerMessagesTest, AnActivationAsksByTheStoredAccount)
+{
+    server.runActivationRequests();
+    EXPECT_EQ(shell.requests, (QList<int>{23, 25, 28, 27, 15, 35, 41, 16}));
+    shell.requests.clear();
+    shell.stored = false;
+    server.runActivationRequests();
+    EXPECT_EQ(shell.requests, (QList<int>{23, 16}));
+}
+
+TEST_F(ServerMessagesTest, ARejectedSignatureAsksOneReLoginAtATime)
+{
+    const QVariantMap rejected{{"result", 403}, {"an", 2}, {"kn", 3}, {"tk", "t9"}};
+    NotificationCenter::defaultCenter().post(QStringLiteral("kNotificationSignErrorEvent"), nullptr, rejected);
+    EXPECT_EQ(shell.requests, QList<int>{7});
+    EXPECT_EQ(settings::agwAnType.value(), QStringLiteral("2"));
+    EXPECT_EQ(settings::agwKnType.value(), QStringLiteral("3"));
+    EXPECT_EQ(settings::agwTkType.value(), QStringLiteral("t9"));
+    // The re-login is under way: a second rejection asks nothing more.
+    NotificationCenter::defaultCenter().post(QStringLiteral("kNotificationSignErrorEvent"), nullptr, rejected);
+    EXPECT_EQ(shell.requests, QList<int>{7});
+    // Another result is no rejected signature.
+    NotificationCenter::defaultCenter().post(QStringLiteral("kNotificationSignErrorEvent"), nullptr, {{"result", 500}});
+    EXPECT_EQ(shell.requests, QList<int>{7});
+}
+
+TEST_F(ServerMessagesTest, TheTargetFollowsTheInRule)
 {
     const struct {
         const char* name;
@@ -90,7 +151,7 @@ TEST_F(SysMessageReply, TheTargetFollowsTheInRule)
     }
 }
 
-TEST_F(SysMessageReply, ContentAndTitleLoseTrailingSpaceAndAnEmptyContentIsNoMessage)
+TEST_F(ServerMessagesTest, ContentAndTitleLoseTrailingSpaceAndAnEmptyContentIsNoMessage)
 {
     QVariantMap m = message(7, QStringLiteral("  余额提醒\t\r\n\u3000 "));
     m.insert("title", QStringLiteral("通知 \n"));
@@ -110,7 +171,7 @@ TEST_F(SysMessageReply, ContentAndTitleLoseTrailingSpaceAndAnEmptyContentIsNoMes
     EXPECT_EQ(dial->asked, 1);
 }
 
-TEST_F(SysMessageReply, OnlyTheNewestNewMessageIsKeptAndEachIsShownOnce)
+TEST_F(ServerMessagesTest, OnlyTheNewestNewMessageIsKeptAndEachIsShownOnce)
 {
     reply({message(10, "第一条"), message(11, "第二条")});
     SysMessageList list = stored();
@@ -145,7 +206,7 @@ TEST_F(SysMessageReply, OnlyTheNewestNewMessageIsKeptAndEachIsShownOnce)
     EXPECT_EQ(dial->asked, 0);
 }
 
-TEST_F(SysMessageReply, TheNewestMessageReadStaysReadWhenTheSameListComesAgain)
+TEST_F(ServerMessagesTest, TheNewestMessageReadStaysReadWhenTheSameListComesAgain)
 {
     // The platform sends its whole list at every start: the older entries, which the last
     // reply let go, look new, but the newest message is the one the person read.
@@ -169,7 +230,7 @@ TEST_F(SysMessageReply, TheNewestMessageReadStaysReadWhenTheSameListComesAgain)
     EXPECT_FALSE(stored()[0]->msg_IsRead());
 }
 
-TEST_F(SysMessageReply, AFailedReplyStoresNothing)
+TEST_F(ServerMessagesTest, AFailedReplyStoresNothing)
 {
     NotificationCenter::defaultCenter().post(QStringLiteral("kNotificationGetSysMessageFinish"), nullptr,
                                              {{"result", 9999}, {"flag", "x"}, {"syslist", QVariantList{message(1, "a")}}});

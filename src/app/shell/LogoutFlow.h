@@ -3,8 +3,8 @@
 #include <memory>
 
 // What logging out asks of the rest of the client: the call bridge, the services that hold
-// the account's work, and the application shell's window and tabs. The settings page
-// uses the client's own (DelegateLogoutShell); tests give a recording one.
+// the account's work, and the application shell's window and tabs. The client's own is its
+// session (SignInSession); tests give a recording one.
 class LogoutShell {
 public:
     virtual ~LogoutShell() = default;

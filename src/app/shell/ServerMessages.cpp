@@ -1,10 +1,10 @@
-// The application delegate's side of the request road: the requests sent on activation
-// and at other moments, their reply handlers and the delegate's alerts. Push handling and
-// URL callbacks are in PavoClientDelegatePush.cpp.
-#include "app/shell/PavoClientDelegate.h"
+// The client's side of the platform's server: the requests, their replies, the re-login and
+// the password check, the update and expiry alerts.
+#include "app/shell/ServerMessages.h"
 
-#include "app/shell/ScreenHooks.h"
-#include "app/navigation/PavoTabBarController.h"
+#include "app/shell/PageRouter.h"
+#include "app/shell/PavoApplication.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "core/AccountRecord.h"
 #include "core/ArchivedList.h"
 #include "core/NetPhoneServerController.h"
@@ -22,8 +22,8 @@
 #include "platform/Resources.h"
 #include "platform/Scheduler.h"
 #include "ui/AlertView.h"
-#include "ui/Window.h"
 
+#include <QDate>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSet>
@@ -74,18 +74,23 @@ QString trimEnd(QString text)
 
 } // namespace
 
-void PavoClientDelegate::request(int type, const QString& data)
+ServerMessages::ServerMessages(Shell& shell) : shell_(shell) {}
+
+ServerMessages::~ServerMessages() { stopObserving(); }
+
+void ServerMessages::request(int type, const QString& data)
 {
     request(type, QVariantMap{{QStringLiteral("data"), data}});
 }
 
-void PavoClientDelegate::request(int type, const QVariantMap& info)
+void ServerMessages::request(int type, const QVariantMap& info)
 {
-    if (services_.request)
-        services_.request(0, type, info);
+    shell_.sendRequest(type, info);
 }
 
-void PavoClientDelegate::registerReplyObservers()
+void ServerMessages::stopObserving() { NotificationCenter::defaultCenter().removeObserver(this); }
+
+void ServerMessages::observeReplies()
 {
     auto& center = NotificationCenter::defaultCenter();
     center.removeObserver(this);
@@ -126,10 +131,10 @@ void PavoClientDelegate::registerReplyObservers()
 
 // ---- requests ----
 
-void PavoClientDelegate::runActivationRequests()
+void ServerMessages::runActivationRequests()
 {
     getDefaultConfige();
-    if (accountStored()) {
+    if (shell_.accountStored()) {
         getTempletConfigure();
         getRecharegeListData();
         checkRechargeState();
@@ -140,39 +145,39 @@ void PavoClientDelegate::runActivationRequests()
     recordInstall();
 }
 
-void PavoClientDelegate::getDefaultConfige() { request(23, flagData(settings::defaultSameFlag)); }
+void ServerMessages::getDefaultConfige() { request(23, flagData(settings::defaultSameFlag)); }
 
-void PavoClientDelegate::getTempletConfigure()
+void ServerMessages::getTempletConfigure()
 {
     const QString password = settings::accountPassword.value();
     request(25, NetPhoneServerController::requestData({{"pwd", password.isEmpty() ? QString("") : md5(password)},
                                                        {"flag", settings::templateConfigSameFlag.value()}}));
 }
 
-void PavoClientDelegate::getRecharegeListData() { request(28, flagData(settings::getGoodsCfgFlag)); }
+void ServerMessages::getRecharegeListData() { request(28, flagData(settings::getGoodsCfgFlag)); }
 
-void PavoClientDelegate::checkRechargeState()
+void ServerMessages::checkRechargeState()
 {
     request(27, NetPhoneServerController::requestData({{"phone", QString("")}, {"sign", md5(settings::accountId.value())}}));
 }
 
-void PavoClientDelegate::getSysMessage()
+void ServerMessages::getSysMessage()
 {
     // The flag field goes out even when no flag is stored.
     request(15, NetPhoneServerController::requestData({{"flag", settings::getSysMessageFlag.value()}}));
 }
 
-void PavoClientDelegate::getUserInfo() { request(35, QVariantMap()); }
+void ServerMessages::getUserInfo() { request(35, QVariantMap()); }
 
-void PavoClientDelegate::getAdInfoList() { request(41, flagData(settings::getAdInfoListFlag)); }
+void ServerMessages::getAdInfoList() { request(41, flagData(settings::getAdInfoListFlag)); }
 
-QString PavoClientDelegate::installationKey()
+QString ServerMessages::installationKey()
 {
     const QString uid = settings::accountId.value();
     return uid.isEmpty() ? QStringLiteral("IsRecordInstall") : PublicFunction::userKey(uid, QStringLiteral("IsRecordInstall"));
 }
 
-void PavoClientDelegate::recordInstall()
+void ServerMessages::recordInstall()
 {
     if (PublicFunction::getLocalDataBoolen(installationKey()))
         return;
@@ -182,7 +187,7 @@ void PavoClientDelegate::recordInstall()
                     {{"device_id", PublicFunction::getDeviceID()}, {"ptype", PublicFunction::getPlatformInfo()}}));
 }
 
-void PavoClientDelegate::handleTokenReport()
+void ServerMessages::handleTokenReport()
 {
     const QString token = settings::remotePushDeviceToken.value();
     if (token.isEmpty())
@@ -193,7 +198,7 @@ void PavoClientDelegate::handleTokenReport()
                      {"flag", settings::remotePushTokenState.value() ? QString("1") : QString("0")}}));
 }
 
-void PavoClientDelegate::displayUpdateView()
+void ServerMessages::displayUpdateView()
 {
     const QString update = settings::updateVersion.value();
     if (update.isEmpty() || compareVersions(update, settings::version.value()) <= 0)
@@ -212,7 +217,7 @@ void PavoClientDelegate::displayUpdateView()
 
 // ---- replies ----
 
-void PavoClientDelegate::saveDefaultServerInfo(const QVariantMap& reply)
+void ServerMessages::saveDefaultServerInfo(const QVariantMap& reply)
 {
     const QVariantMap config = ReplyValue::map(reply.value(QStringLiteral("defaultconfig")));
     if (reply.isEmpty() || config.isEmpty())
@@ -293,7 +298,7 @@ void PavoClientDelegate::saveDefaultServerInfo(const QVariantMap& reply)
     store(jump, QStringLiteral("kDialRecommendJumpUrl"));  // an absent value clears it
 }
 
-void PavoClientDelegate::saveMessageInfo(const QVariantMap& reply)
+void ServerMessages::saveMessageInfo(const QVariantMap& reply)
 {
     if (!ReplyValue::resultIs(reply, 0))
         return;
@@ -343,12 +348,11 @@ void PavoClientDelegate::saveMessageInfo(const QVariantMap& reply)
         message->setMsg_redirectPage(inside && !url.isEmpty() ? url : target);
         message->setMsg_buttonTitle(ReplyValue::text(m.value(QStringLiteral("redirect_btn_text"))));
         SysMessageConnection::updateOneSysMessage(message);
-        if (auto* dial = dynamic_cast<DialScreenHooks*>(tabScreen(0).get()))
-            dial->displaySystemMessageAlert();
+        ScreenCatalogue::call(shellLinks::showSystemMessage);
     }
 }
 
-void PavoClientDelegate::saveCheckRechargeInfo(const QVariantMap& reply)
+void ServerMessages::saveCheckRechargeInfo(const QVariantMap& reply)
 {
     if (ReplyValue::resultIs(reply, 1)) {
         AccountRecord::markRecharged();
@@ -357,7 +361,7 @@ void PavoClientDelegate::saveCheckRechargeInfo(const QVariantMap& reply)
     }
 }
 
-void PavoClientDelegate::saveRechargeList()
+void ServerMessages::saveRechargeList()
 {
     QList<std::shared_ptr<RechargeCellNode>> list =
         ArchivedList::unarchiveAll<RechargeCellNode>(settings::goodsRechargeList.value());
@@ -372,19 +376,16 @@ void PavoClientDelegate::saveRechargeList()
     if (settings::appstoreRechargeShow.value() == QLatin1String("appear") && !settings::appStoreUrl.value().isEmpty())
         stored += settings::appstoreRechargeList.value().toList();
     settings::rechargeListNodeArray.setValue(stored);
-    Scheduler::shared().runOnMainAndWait([this] {
-        if (auto* recharge = dynamic_cast<RechargeScreenHooks*>(tabScreen(2).get()))
-            recharge->ReloadView();
-    });
+    Scheduler::shared().runOnMainAndWait([] { ScreenCatalogue::call(shellLinks::reloadRechargeList); });
 }
 
-void PavoClientDelegate::receiveTokenReportData(const QVariantMap& reply)
+void ServerMessages::receiveTokenReportData(const QVariantMap& reply)
 {
     if (ReplyValue::resultIs(reply, 0))
         settings::remotePushTokenReportFlag.setValue(true);
 }
 
-void PavoClientDelegate::receiveUserInfoData(const QVariantMap& reply)
+void ServerMessages::receiveUserInfoData(const QVariantMap& reply)
 {
     if (!ReplyValue::resultIs(reply, 0))
         return;
@@ -392,20 +393,20 @@ void PavoClientDelegate::receiveUserInfoData(const QVariantMap& reply)
     settings::isVip.setValue(vip.typeId() == QMetaType::Bool ? vip.toBool() : ReplyValue::integerValue(vip) != 0);
 }
 
-void PavoClientDelegate::receiveRecordInstallNumber(const QVariantMap& reply)
+void ServerMessages::receiveRecordInstallNumber(const QVariantMap& reply)
 {
     const bool done = ReplyValue::resultIs(reply, 0) || ReplyValue::resultIs(reply, -1);
     PublicFunction::setLocalDataBoolen(done, installationKey());
 }
 
-void PavoClientDelegate::handleSignError(const QVariantMap& reply)
+void ServerMessages::handleSignError(const QVariantMap& reply)
 {
     if (!ReplyValue::resultIs(reply, 403))
         return;
     settings::agwAnType.setValue(QString::number(ReplyValue::integerValue(reply.value(QStringLiteral("an")))));
     settings::agwKnType.setValue(QString::number(ReplyValue::integerValue(reply.value(QStringLiteral("kn")))));
     settings::agwTkType.setValue(ReplyValue::text(reply.value(QStringLiteral("tk"))));
-    if (!accountStored())
+    if (!shell_.accountStored())
         return;
     if (passwordCheck_.running())
         return;  // its own logins are under way
@@ -414,7 +415,7 @@ void PavoClientDelegate::handleSignError(const QVariantMap& reply)
     request(7, AccountRecord::loginRequestData(settings::accountId.value(), settings::accountPassword.value()));
 }
 
-void PavoClientDelegate::reLoginReplied(const QVariantMap& reply)
+void ServerMessages::reLoginReplied(const QVariantMap& reply)
 {
     // Only the platform's own refusal of the account: no answer, a transport failure or a
     // signature refused again says nothing of the password.
@@ -422,7 +423,7 @@ void PavoClientDelegate::reLoginReplied(const QVariantMap& reply)
     if (!ReplyValue::resultCode(reply, &result) || result == 0 || result == 9999 || result == 403)
         return;
     // A login screen on the window answers its own requests.
-    if (!accountStored() || session_.loginNavigation())
+    if (!shell_.accountStored() || shell_.loginScreenShown())
         return;
     QString reason = ReplyValue::text(reply.value(QStringLiteral("reason")));
     if (reason.isEmpty())
@@ -430,12 +431,11 @@ void PavoClientDelegate::reLoginReplied(const QVariantMap& reply)
     qCInfo(lcDelegate) << "the platform refused the stored account's sign-in (result" << result
                        << "): the login screen asks for it";
     AccountRecord::dropRefusedSignIn();
-    session_.setUserIsLogined(false);
-    presentLoginScreen();
+    shell_.showLoginScreen();
     PublicFunction::ShowMessageBox(0, QString(), reason, localized("me_know"), nullptr);
 }
 
-void PavoClientDelegate::passwordChangeChecked(PasswordChangeCheck::Outcome outcome)
+void ServerMessages::passwordChangeChecked(PasswordChangeCheck::Outcome outcome)
 {
     switch (outcome) {
     case PasswordChangeCheck::Outcome::KeptStored:
@@ -449,19 +449,61 @@ void PavoClientDelegate::passwordChangeChecked(PasswordChangeCheck::Outcome outc
         break;
     case PasswordChangeCheck::Outcome::BothRefused:
         qCInfo(lcDelegate) << "the server refused both passwords: the login screen asks for the password";
-        session_.setUserIsLogined(false);
-        presentLoginScreen();
+        shell_.showLoginScreen();
         PublicFunction::ShowMessageBox(0, QString(), QString::fromUtf8(kPasswordInvalidText),
                                        localized("me_know"), nullptr);
         break;
     }
 }
 
-void PavoClientDelegate::handleUpdateVPS() { services_.selectOptimalVPS(); }
+void ServerMessages::handleUpdateVPS() { shell_.selectOptimalVPS(); }
+
+bool ServerMessages::checkInterruptedPasswordChange()
+{
+    return passwordCheck_.start([this](const QString& account, const QString& password) {
+        request(7, AccountRecord::loginRequestData(account, password));
+    });
+}
+
+// ---- the expiry reminder ----
+
+bool ServerMessages::expiryReminderDue(const QString& expirationDate, const QDateTime& now, const QString& lastTipDay)
+{
+    if (expirationDate.isEmpty())
+        return false;
+    const QStringList parts = expirationDate.split(QLatin1Char('-'));
+    const QDate date = QDate::fromString(expirationDate, QStringLiteral("yyyy-MM-dd"));
+    // A stored date of another form cannot be announced: no reminder.
+    if (parts.size() != 3 || !date.isValid())
+        return false;
+    const QDateTime at(date, QTime(0, 0), now.timeZone());
+    if (now.secsTo(at) >= kExpiryNoticeSeconds)
+        return false;
+    return lastTipDay != now.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+void ServerMessages::showUpdateReminder()
+{
+    const QString expiry = settings::cerExpirationDate.value();
+    const QDateTime now = Clock::shared().now();
+    if (!expiryReminderDue(expiry, now, settings::expirationDateTip.value())) {
+        if (!expiry.isEmpty() && !QDate::fromString(expiry, QStringLiteral("yyyy-MM-dd")).isValid())
+            qCWarning(lcDelegate).noquote() << "kCerExpirationDate is not a date:" << expiry;
+        return;
+    }
+    settings::expirationDateTip.setValue(now.toString(QStringLiteral("yyyy-MM-dd")));
+    const QStringList parts = expiry.split(QLatin1Char('-'));
+    const QString day = QStringLiteral("%1年%2月%3日").arg(parts[0].toInt()).arg(parts[1].toInt()).arg(parts[2].toInt());
+    const QString message = Resources::fillTemplate(
+        QStringLiteral("你当前使用的企业版%@电话%@就要过期了，赶紧更新最新的版本，谢谢支持"), {shell_.softwareName(), day});
+    // No cancel button: Esc must not open the download page.
+    showAlert(kExpiryAlertTag, Resources::localizedString(QStringLiteral("directCall_tip_title")), message, QString(),
+              {Resources::localizedString(QStringLiteral("downtip")), Resources::localizedString(QStringLiteral("canner"))});
+}
 
 // ---- alerts ----
 
-void PavoClientDelegate::showAlert(int tag, const QString& title, const QString& message, const QString& cancel,
+void ServerMessages::showAlert(int tag, const QString& title, const QString& message, const QString& cancel,
                                    const QStringList& others)
 {
     auto* alert = new AlertView(title, message, this, cancel, others);
@@ -469,36 +511,24 @@ void PavoClientDelegate::showAlert(int tag, const QString& title, const QString&
     alert->show();
 }
 
-void PavoClientDelegate::alertViewClickedButtonAtIndex(AlertView* alert, int buttonIndex)
+void ServerMessages::alertViewClickedButtonAtIndex(AlertView* alert, int buttonIndex)
 {
-    const bool cancel = buttonIndex == alert->cancelButtonIndex();
     switch (alert->tag()) {
     case kUpdateAlertTag: {
         bShowUpdateView_ = true;
         if (buttonIndex == 1)
-            router_.openOutside(QUrl(settings::updateAddress.value()));
+            PageRouter::openOutside(QUrl(settings::updateAddress.value()));
         // A forced update ends the client, in order: the loop ends and the shutdown stops
         // the call engine and closes the stores before the process exits.
         if ((buttonIndex == 0 || buttonIndex == 1) && settings::updateMandatory.value() == QLatin1String("force"))
             PavoApplication::shared().terminate(0);
         break;
     }
-    case kPushAlertTag:
-        push_.pushAlertClicked(buttonIndex);
-        break;
-    case kBindPhoneAlertTag:
-        if (!cancel)
-            router_.localPageJumpWithUrl(QStringLiteral("507"), 0, QString());
-        break;
-    case kActivateAlertTag:
-        if (!cancel)
-            router_.localPageJumpWithUrl(QStringLiteral("400"), 0, QString());
-        break;
     case kExpiryAlertTag:
         if (buttonIndex == 0) {
             const QUrl url(settings::versionUpdateUrl.value());
             if (!url.isEmpty() && PavoApplication::shared().canOpenURL(url))
-                router_.openOutside(url);
+                PageRouter::openOutside(url);
         }
         break;
     default:

@@ -1,13 +1,52 @@
 // Logout's sequence against a recording shell: what it asks of the call bridge and the
 // shell, in order; the keys it removes and those it keeps; the QQ sign-in forgotten wherever
 // the store keeps it; tab 0 selected only from another tab.
-#include "screens/more/MoreTestSupport.h"
+#include "app/shell/LogoutFlow.h"
+#include "core/AccountRecord.h"
+#include "core/PublicFunction.h"
+#include "platform/Analytics.h"
+#include "platform/CredentialStore.h"
+#include "platform/SettingsStore.h"
+#include "support/TestSettings.h"
 
-#include "screens/more/setup/LogoutFlow.h"
+#include <gtest/gtest.h>
 
-using namespace more_test;
+#include <QDateTime>
+#include <QTemporaryDir>
+
+#include <memory>
 
 namespace {
+
+// A settings store and credential file of the test's own, and recorded analytics.
+class LogoutWorld {
+public:
+    LogoutWorld()
+    {
+        EXPECT_TRUE(dir.isValid());
+        pavo::test::useSettingsIn(dir.path());
+        analytics = std::make_shared<RecordingAnalytics>();
+        Analytics::install(analytics);
+    }
+    ~LogoutWorld()
+    {
+        Analytics::install(nullptr);
+        pavo::test::dropSettings();
+    }
+    LogoutWorld(const LogoutWorld&) = delete;
+    LogoutWorld& operator=(const LogoutWorld&) = delete;
+
+    static void signIn(const QString& id, const QString& password = QStringLiteral("123456"))
+    {
+        PublicFunction::setLocalDataString(id, AccountRecord::kAccountId);
+        PublicFunction::setLocalDataString(password, AccountRecord::kPassword);
+    }
+    QString credentialsFile() const { return dir.filePath("cred.plist"); }
+    QString settingsFile() const { return dir.filePath("settings.plist"); }
+
+    QTemporaryDir dir;
+    std::shared_ptr<RecordingAnalytics> analytics;
+};
 
 class RecordingShell final : public LogoutShell {
 public:
@@ -44,7 +83,7 @@ public:
 
 void storeSignedInAccount()
 {
-    MoreWorld::signIn("10001", "123456");
+    LogoutWorld::signIn("10001", "123456");
     PublicFunction::setLocalDataString("13800138000", "mobile");
     PublicFunction::setLocalDataString("a@b.c", "email");
     PublicFunction::setLocalDataString("+852", "kCurrentCountryCode");
@@ -72,7 +111,7 @@ void storeSignedInAccount()
 
 TEST(LogoutFlow, TheSequenceInOrderFromAnotherTab)
 {
-    MoreWorld w;
+    LogoutWorld w;
     storeSignedInAccount();
     RecordingShell shell;
     LogoutFlow::onLogOut(shell);
@@ -86,7 +125,7 @@ TEST(LogoutFlow, TheSequenceInOrderFromAnotherTab)
 
 TEST(LogoutFlow, FromTabZeroWithoutARegistrationNeitherUnregistersNorSelectsAgain)
 {
-    MoreWorld w;
+    LogoutWorld w;
     storeSignedInAccount();
     RecordingShell shell;
     shell.registered = false;
@@ -99,7 +138,7 @@ TEST(LogoutFlow, FromTabZeroWithoutARegistrationNeitherUnregistersNorSelectsAgai
 
 TEST(LogoutFlow, TheAccountAndWhatTheServerSaidOfItGoTheAccountsOwnSettingsStay)
 {
-    MoreWorld w;
+    LogoutWorld w;
     storeSignedInAccount();
     RecordingShell shell;
     LogoutFlow::onLogOut(shell);
@@ -123,7 +162,7 @@ TEST(LogoutFlow, TheAccountAndWhatTheServerSaidOfItGoTheAccountsOwnSettingsStay)
 
 TEST(LogoutFlow, TheQQSignInGoesEvenWhereTheCredentialStoreKeepsIt)
 {
-    MoreWorld w;
+    LogoutWorld w;
     // A store that keeps the QQ token and open id as secrets, as it may.
     const auto credentials = CredentialStore::createFileStore(w.credentialsFile());
     SettingsStore::setStandard(std::make_shared<SettingsStore>(
@@ -140,7 +179,7 @@ TEST(LogoutFlow, TheQQSignInGoesEvenWhereTheCredentialStoreKeepsIt)
 
 TEST(LogoutFlow, TheSettingsFileIsReplacedOnce)
 {
-    MoreWorld w;
+    LogoutWorld w;
     storeSignedInAccount();
     ASSERT_TRUE(SettingsStore::standard().flush());
     const int before = SettingsStore::standard().writeCount();

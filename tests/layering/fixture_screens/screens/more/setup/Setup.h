@@ -1,0 +1,3 @@
+#pragma once
+#include "app/base.h"
+#include "app/shell/PavoClientDelegate.h"
