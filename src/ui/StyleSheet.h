@@ -29,8 +29,8 @@ struct Colour {
     QColor withAlpha(int alpha255) const { return QColor(r, g, b, alpha255); }
 };
 
-// Colours by what they are for. Greys a shade apart (98 and 108, 135 and 138) stay apart
-// where the screens' own descriptions give each its value.
+// Colours by what they are for. Greys a shade apart (98 and 108, 135 and 138) stay apart:
+// each is the grey its screens are drawn with.
 
 // The brand's blue and its tones.
 inline constexpr Colour accent{"accent", 48, 119, 205};                   // bars, buttons, links, tints
