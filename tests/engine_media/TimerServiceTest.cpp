@@ -47,10 +47,12 @@ struct timer_fixture : ::testing::Test {
         for (int i = 0; i < steps; ++i)
             clock->advance_ms(10);
     }
-    static void expect_calls(int index, int expected)
+    // The calls come, and no more: once the `running` timers all wait for a time still
+    // ahead, none calls again until the clock moves.
+    void expect_calls(int index, int expected, int running)
     {
         wait_for([&] { return calls[index] >= expected; });
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // and no more come
+        wait_for([&] { return clock->waiters_ahead() >= running; });
         EXPECT_EQ(calls[index], expected) << "timer " << index;
     }
     static void wait_for(const std::function<bool()>& done)
@@ -75,16 +77,16 @@ TEST_F(timer_fixture, IntervalsCountTenMillisecondSteps)
     ASSERT_EQ(tm_start_timer(slow), 0);
     ASSERT_EQ(tm_start_timer(slow), 0);  // already running: nothing changes
     step(30, 2);
-    expect_calls(fast, 30);
-    expect_calls(slow, 3);
+    expect_calls(fast, 30, 2);
+    expect_calls(slow, 3, 2);
     ASSERT_EQ(tm_stop_timer(fast), 0);
     EXPECT_FALSE(tm_timer_running(fast));
     step(10, 1);
-    expect_calls(slow, 4);
+    expect_calls(slow, 4, 1);
     EXPECT_EQ(calls[fast], 30);
     ASSERT_EQ(tm_start_timer(fast), 0);  // a stopped timer starts again
     step(2, 2);
-    expect_calls(fast, 32);
+    expect_calls(fast, 32, 2);
 }
 
 TEST_F(timer_fixture, OneShotStopsAfterItsCall)
@@ -94,7 +96,7 @@ TEST_F(timer_fixture, OneShotStopsAfterItsCall)
     ASSERT_EQ(tm_start_timer(t), 0);
     step(2, 1);
     wait_for([&] { return !tm_timer_running(t); });
-    expect_calls(t, 1);
+    expect_calls(t, 1, 0);
     EXPECT_FALSE(tm_timer_running(t));
     clock->advance_ms(100);
     EXPECT_EQ(calls[t], 1);
