@@ -70,14 +70,6 @@ public:
     std::vector<std::function<void()>> pending;
 };
 
-void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 bool spinUntil(const std::function<bool()>& done, int ms = 5000)
 {
     QElapsedTimer t;
@@ -132,7 +124,7 @@ TEST_F(SelectVPSTest, SixProbesOneWinnerStoredOnce)
             done += p->received.size() == 5;
         return done == 6;
     }));
-    spin(50);
+    ASSERT_TRUE(spinUntil([&] { return selector.completedProbes() == 6; }));
 
     EXPECT_TRUE(selector.found());
     EXPECT_EQ(account.unregisters, 1);
@@ -159,8 +151,7 @@ TEST_F(SelectVPSTest, TheFastestOfThreeRespondersIsStored)
     EXPECT_EQ(PublicFunction::getLocalStringDataValue("kDirectCallVoip"), "127.0.0.2");
     EXPECT_EQ(PublicFunction::getLocalStringDataValue("kDirectCallPort"), QString::number(fast.port()));
     // The slower ones complete later and change nothing.
-    ASSERT_TRUE(spinUntil([&] { return slow.received.size() == 5 && middle.received.size() == 5; }));
-    spin(100);
+    ASSERT_TRUE(spinUntil([&] { return selector.completedProbes() == 3; }));
     EXPECT_EQ(PublicFunction::getLocalStringDataValue("kDirectCallVoip"), "127.0.0.2");
 }
 
@@ -170,8 +161,8 @@ TEST_F(SelectVPSTest, AProxyAnsweringFourTimesNeverWins)
     configure({"127.0.0.1"}, {QString::number(four.port())});
     PublicFunction::setLocalDataString("10.0.0.9", "kDirectCallVoip");
     selector.handleSelectOptimalVPS();
+    // The fifth datagram goes unanswered: the probe has nothing more to wait for.
     ASSERT_TRUE(spinUntil([&] { return four.received.size() == 5; }));
-    spin(100);
     EXPECT_FALSE(selector.found());
     EXPECT_EQ(PublicFunction::getLocalStringDataValue("kDirectCallVoip"), "10.0.0.9");
 }
@@ -199,8 +190,11 @@ TEST_F(SelectVPSTest, RepliesFromAnotherSenderDoNotCount)
     ASSERT_TRUE(spoofer.bind(QHostAddress("127.0.0.1"), 0));
     for (int i = 0; i < 10; ++i)
         spoofer.writeDatagram("ok", QHostAddress("127.0.0.1"), silent.senderPort);
-    spin(100);
-    EXPECT_EQ(silent.received.size(), 1u);
+    // Then the proxy's own answer: once the probe has sent again for it, it has read the
+    // third party's datagrams before it, and none of them counted.
+    silent.socket().writeDatagram("ok", QHostAddress("127.0.0.1"), silent.senderPort);
+    ASSERT_TRUE(spinUntil([&] { return silent.received.size() >= 2; }));
+    EXPECT_EQ(silent.received, (std::vector<QString>{"pong 0", "pong 1"}));
     EXPECT_FALSE(selector.found());
 }
 
