@@ -124,15 +124,12 @@ inline std::optional<double> typeSizeNamed(QStringView name)
 }
 
 // Metrics, in points.
-inline constexpr double windowWidth = 320;
-inline constexpr double windowHeight = 480;
+inline constexpr double windowWidth = 320;    // the window, and so every screen, is this wide
+inline constexpr double windowHeight = 480;   // the window's height (568 on a tall screen)
 inline constexpr double statusBarHeight = 20;
 inline constexpr double navigationBarHeight = 44;
 inline constexpr double tabBarHeight = 49;
-inline constexpr double rowHeight = 44;       // a menu or settings row
-inline constexpr double margin = 10;          // between a screen's edge and its panels
-inline constexpr double textInset = 15;       // between a row's edge and its text
-inline constexpr double buttonHeight = 40;    // a screen's wide button
+inline constexpr double rowHeight = 44;       // a table's row, a list's or a sheet's
 inline constexpr double buttonCornerRadius = 6;
 inline constexpr double rimWidth = 0.5;
 
