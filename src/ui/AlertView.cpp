@@ -6,6 +6,7 @@
 #include "ui/Image.h"
 #include "ui/Label.h"
 #include "ui/MainThread.h"
+#include "ui/StyleSheet.h"
 #include "ui/TextField.h"
 
 namespace ui {
@@ -394,7 +395,7 @@ void ActionSheet::build()
     panel_ = new View;
     addSubview(panel_);
     const double w = bounds().width();
-    const double margin = 8, rowHeight = 44;
+    const double margin = 8, rowHeight = style::rowHeight;
     const QColor ground(248, 248, 248), line(214, 214, 218);
     // The title and the buttons but cancel stand together on an opaque card of their own;
     // cancel on one below: nothing of the dimmed screen shows through either.
