@@ -235,7 +235,7 @@ std::vector<paint::Picture> contactPictures()
                              [](QPainter& p, QPointF c) { pencil(p, c, 34, Qt::white); }));
     out.push_back(barPicture(QStringLiteral("navigaiton_Edit_Down"), true,
                              [](QPainter& p, QPointF c) { pencil(p, c, 34, kIconOnBlue); }));
-    out.push_back({QStringLiteral("contact_list_section_bg"), {320, 23}, [](QPainter& p, QSizeF s) {
+    out.push_back({QStringLiteral("contact_list_section_bg"), {style::windowWidth, 23}, [](QPainter& p, QSizeF s) {
                        p.fillRect(QRectF(0, 0, s.width(), s.height()), down(QRectF(0, 0, s.width(), s.height()),
                                                                           kSectionTop, kSectionFoot));
                        p.fillRect(QRectF(0, s.height() - 0.5, s.width(), 0.5), kSectionRule);
@@ -252,7 +252,7 @@ std::vector<paint::Picture> contactPictures()
                        p.setBrush(Qt::white);
                        p.drawEllipse(QRectF(3.5, 3.5, s.width() - 7, s.height() - 7));
                    }});
-    out.push_back({QStringLiteral("contact_detail_head_bg"), {320, 75}, [](QPainter& p, QSizeF s) {
+    out.push_back({QStringLiteral("contact_detail_head_bg"), {style::windowWidth, 75}, [](QPainter& p, QSizeF s) {
                        const QRectF r(0, 0, s.width(), s.height());
                        p.fillRect(r, down(r, kHeadTop, kHeadFoot));
                        p.fillRect(QRectF(0, s.height() - 1, s.width(), 1), kHeadRule);
@@ -288,7 +288,7 @@ std::vector<paint::Picture> contactPictures()
     out.push_back(footButton(QStringLiteral("contact_detail_invite_down"), true, false, font));
     out.push_back(footButton(QStringLiteral("contact_detail_shorcut_normal"), false, true, font));
     out.push_back(footButton(QStringLiteral("contact_detail_shorcut_down"), true, true, font));
-    out.push_back({QStringLiteral("contact_detail_tips_bg"), {320, 46}, [](QPainter& p, QSizeF s) {
+    out.push_back({QStringLiteral("contact_detail_tips_bg"), {style::windowWidth, 46}, [](QPainter& p, QSizeF s) {
                        const QRectF r(10, 3, s.width() - 20, s.height() - 6);
                        rounded(p, r, 6, kTipsFill, QPen(kTipsRim, 1));
                    }});

@@ -131,7 +131,7 @@ std::vector<Picture> dialTabPictures()
                        backspace(p, QPointF(s.width() / 2, s.height() / 2), 26, 17, kClearKey);
                    }});
     // The plate's background: the number row over the keys.
-    out.push_back({QStringLiteral("dial_number_big_bg"), {320, 252}, [](QPainter& p, QSizeF s) {
+    out.push_back({QStringLiteral("dial_number_big_bg"), {style::windowWidth, 252}, [](QPainter& p, QSizeF s) {
                        QLinearGradient g(QPointF(0, 0), QPointF(0, 52));
                        g.setColorAt(0, kNumberRowTop);
                        g.setColorAt(1, kNumberRowFoot);
@@ -141,7 +141,7 @@ std::vector<Picture> dialTabPictures()
                        p.fillRect(QRectF(0, 52, s.width(), s.height() - 52), Qt::white);
                    }});
     // The empty call log, shown at half this size.
-    out.push_back({QStringLiteral("call_list_no_record_bg"), {320, 280}, [](QPainter& p, QSizeF s) {
+    out.push_back({QStringLiteral("call_list_no_record_bg"), {style::windowWidth, 280}, [](QPainter& p, QSizeF s) {
                        const QPointF c(s.width() / 2, 100);
                        p.setPen(Qt::NoPen);
                        p.setBrush(kNoRecordDisc);
@@ -169,7 +169,7 @@ std::vector<Picture> dialTabPictures()
                        p.drawText(QRectF(0, 200, s.width(), 50), Qt::AlignCenter, QStringLiteral("暂无通话记录"));
                    }});
     // The call summary's card and its accessor.
-    out.push_back({QStringLiteral("contact_detail_section_bg"), {320, 94}, [](QPainter& p, QSizeF s) {
+    out.push_back({QStringLiteral("contact_detail_section_bg"), {style::windowWidth, 94}, [](QPainter& p, QSizeF s) {
                        const QRectF r(6, 2, s.width() - 12, s.height() - 4);
                        p.setPen(QPen(style::cardRim.color(), 1));
                        p.setBrush(Qt::white);
