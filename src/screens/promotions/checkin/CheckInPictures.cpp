@@ -261,9 +261,9 @@ std::vector<Picture> checkInPictures()
     std::vector<Picture> out;
     out.push_back({QStringLiteral("left_arrow"), {16, 22}, [](QPainter& p, QSizeF s) { chevron(p, s, true); }});
     out.push_back({QStringLiteral("right_arrow"), {16, 22}, [](QPainter& p, QSizeF s) { chevron(p, s, false); }});
-    out.push_back({QStringLiteral("checkin_wait_bg"), {320, 143}, waitBanner});
-    out.push_back({QStringLiteral("checkin_success_bg"), {320, 143}, successBanner});
-    out.push_back({QStringLiteral("checkin_top_failed"), {320, 143}, failedBanner});
+    out.push_back({QStringLiteral("checkin_wait_bg"), {style::windowWidth, 143}, waitBanner});
+    out.push_back({QStringLiteral("checkin_success_bg"), {style::windowWidth, 143}, successBanner});
+    out.push_back({QStringLiteral("checkin_top_failed"), {style::windowWidth, 143}, failedBanner});
     out.push_back({QStringLiteral("checkin_heart_small"), {67, 60}, [](QPainter& p, QSizeF s) { heart(p, s, 0.86); }});
     out.push_back({QStringLiteral("checkin_heart_big"), {67, 60}, [](QPainter& p, QSizeF s) { heart(p, s, 1.0); }});
     out.push_back({QStringLiteral("invite_sms"), {16, 16}, [](QPainter& p, QSizeF s) {
@@ -302,7 +302,7 @@ std::vector<Picture> checkInPictures()
 
 QList<GifFrame> checkInAnimation()
 {
-    const QSize size(320, 143);
+    const QSize size = QSizeF(style::windowWidth, 143).toSize();
     const int frames = 16;
     struct Coin {
         double x, phase, r;

@@ -44,7 +44,7 @@ namespace paint {
 std::vector<Picture> messagePictures()
 {
     std::vector<Picture> out;
-    out.push_back({QStringLiteral("play_top"), {320, 60}, [](QPainter& p, QSizeF s) {
+    out.push_back({QStringLiteral("play_top"), {style::windowWidth, 60}, [](QPainter& p, QSizeF s) {
                        QLinearGradient g(0, 0, s.width(), 0);
                        g.setColorAt(0, kAdStandInLeft);
                        g.setColorAt(1, kAdStandInRight);
