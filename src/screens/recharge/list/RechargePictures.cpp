@@ -118,10 +118,10 @@ std::vector<Picture> rechargePictures()
     std::vector<Picture> out;
     out.push_back({QStringLiteral("recharge_common"), {70, 28}, priceTag});
     out.push_back({QStringLiteral("SsRechargeCard"), {70, 28}, brandCard});
-    out.push_back({QStringLiteral("recharge_line"), {320, 1}, [](QPainter& p, QSizeF s) {
+    out.push_back({QStringLiteral("recharge_line"), {style::windowWidth, 1}, [](QPainter& p, QSizeF s) {
                        p.fillRect(QRectF(QPointF(0, 0), s), kListRule);
                    }});
-    out.push_back({QStringLiteral("recharge_MidTip_Bg"), {320, 40}, [](QPainter& p, QSizeF s) {
+    out.push_back({QStringLiteral("recharge_MidTip_Bg"), {style::windowWidth, 40}, [](QPainter& p, QSizeF s) {
                        p.fillRect(QRectF(QPointF(0, 0), s), kMidTipFill);
                        p.fillRect(QRectF(0, s.height() - 1, s.width(), 1), kMidTipRule);
                    }});
