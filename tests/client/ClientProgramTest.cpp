@@ -140,12 +140,16 @@ TEST(ClientProgram, ClosingTheWindowEndsTheRun)
     options.dataFolder = dir.path();
     options.apiServer = QStringLiteral("http://127.0.0.1:9");
     bool closed = false;
-    // Once the loop runs: the user closes the window.
-    QTimer::singleShot(300, [&closed] {
-        if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate()) {
+    // Once the loop runs and the client is up: the user closes the window.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&closed, &poll] {
+        PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
+        if (d && d->window()) {
+            poll.stop();
             closed = d->window()->close();
         }
     });
+    poll.start(10);
     // A run that does not end would hang here: the test's time limit catches it.
     EXPECT_EQ(runClient(options), 0);
     EXPECT_TRUE(closed);
