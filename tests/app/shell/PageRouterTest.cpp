@@ -17,6 +17,7 @@
 #include "core/PavoCommonFun.h"
 #include "core/PublicFunction.h"
 #include "core/RechargeCellNode.h"
+#include "core/SettingKeys.h"
 #include "platform/Resources.h"
 #include "ui/AlertView.h"
 
@@ -171,8 +172,8 @@ TEST_F(Router, TheTableNamesEveryPageCode)
 TEST_F(Router, AScreenCodeOpensItsEntrysScreenPushedWithTheBarShown)
 {
     addScreens();
-    PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
-    PublicFunction::setLocalDataString(QStringLiteral("13800138000"), "mobile");
+    settings::showHiddenFunction.setValue(true);
+    settings::mobile.setValue(QStringLiteral("13800138000"));
     launch();
     for (int code : {101, 501, 504, 509, 511, 512, 515, 519, 520, 521, 527, 537}) {
         SCOPED_TRACE(code);
@@ -182,7 +183,7 @@ TEST_F(Router, AScreenCodeOpensItsEntrysScreenPushedWithTheBarShown)
         EXPECT_FALSE(nav()->isNavigationBarHidden());
         back();
     }
-    EXPECT_TRUE(PublicFunction::getLocalDataBoolen("kNewBeforeFavourableTouch"));
+    EXPECT_TRUE(settings::newBeforeFavourableTouch.value());
 }
 
 // A screen reaches the router, the session and the push channel without the delegate:
@@ -210,13 +211,13 @@ TEST_F(Router, TheRolesAScreenIsGivenAreTheLaunchedDelegates)
 
 TEST_F(Router, CodesWithoutAScreenOpenNothingAndAreLogged)
 {
-    PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
+    settings::showHiddenFunction.setValue(true);
     launch();
     LogCapture log;
     // Screens of groups this build has not registered, and codes that have none at all.
     for (int code : {101, 504, 509, 521, 527, 537, 309, 401, 502, 503, 508, 516, 522, 523, 526, 529, 531, 532, 533, 538}) {
         SCOPED_TRACE(code);
-        PublicFunction::setLocalDataString(QStringLiteral("13800138000"), "mobile");
+        settings::mobile.setValue(QStringLiteral("13800138000"));
         route(QString::number(code));
         EXPECT_EQ(depth(), 1);
         EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
@@ -234,7 +235,7 @@ TEST_F(Router, CodesWithoutAScreenOpenNothingAndAreLogged)
 TEST_F(Router, SwitchedOffScreensAreNone)
 {
     addScreens();
-    PublicFunction::setLocalDataBoolen(false, "kShowHiddenFunction");
+    settings::showHiddenFunction.setValue(false);
     launch();
     for (int code : {501, 511, 512, 515, 519, 520}) {
         SCOPED_TRACE(code);
@@ -245,8 +246,8 @@ TEST_F(Router, SwitchedOffScreensAreNone)
     route(QStringLiteral("513"));
     EXPECT_EQ(codeOf(top()), 513);
     back();
-    PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
-    PublicFunction::setLocalDataString(QStringLiteral("https://help.pavo.example/"), "kHelpWebURL");
+    settings::showHiddenFunction.setValue(true);
+    settings::helpWebUrl.setValue(QStringLiteral("https://help.pavo.example/"));
     route(QStringLiteral("513"));
     auto* web = dynamic_cast<WebsiteViewController*>(top());
     ASSERT_NE(web, nullptr);
@@ -331,7 +332,7 @@ TEST_F(Router, SignInWithoutABoundPhoneAsksToBindThenToActivate)
 TEST_F(Router, AScreenOfAPresentedEntryIsPresented)
 {
     addScreens();
-    PublicFunction::setLocalDataBoolen(true, "qqLoginFlag");
+    settings::qqLoginFlag.setValue(true);
     launch();
     route(QStringLiteral("507"));
     EXPECT_EQ(depth(), 1);
@@ -342,7 +343,7 @@ TEST_F(Router, ShareOpensThePanelWithTheStoredText)
 {
     auto share = std::make_shared<RecordingShare>();
     PavoShareService::install(share);
-    PublicFunction::setLocalDataString(QStringLiteral("来试试"), "share_text_sms");
+    settings::shareTextSms.setValue(QStringLiteral("来试试"));
     launch(false);
     route(QStringLiteral("518"));
     EXPECT_EQ(share->calls, (QStringList{QStringLiteral("share:0:1"), QStringLiteral("sms:来试试")}));
@@ -357,12 +358,12 @@ TEST_F(Router, WebPagesCarryTheAccountEscapedAndAreNeverLogged)
                                        "kAccountDetailWebURL");
     PublicFunction::setLocalDataString(QStringLiteral("http://pages.pavo.example/bills?uid=%@&pwd=%@"),
                                        "kAccountPayListWebURL");
-    PublicFunction::setLocalDataString(QStringLiteral("https://www.pavo.example/tips"), "kFavorableTipURL");
+    settings::favorableTipUrl.setValue(QStringLiteral("https://www.pavo.example/tips"));
     s.logIn(QStringLiteral("a&b=c d"), QStringLiteral("hunter2"));
     LogCapture log;
     launch(false);
     // Seeded from the configuration at launch; the server's later value is used.
-    PublicFunction::setLocalDataString(QStringLiteral("https://www.pavo.example/"), "kWebSiteURL");
+    settings::webSiteUrl.setValue(QStringLiteral("https://www.pavo.example/"));
     const QString cipher = PavoCommonFun::getRc4Pwd();
     ASSERT_FALSE(cipher.isEmpty());
 
@@ -412,8 +413,8 @@ TEST_F(Router, TheRechargeAdsPhonePageCarriesEscapedValues)
     RechargeCellNode ad;
     ad.jumpFlag = QStringLiteral("y");
     ad.jumpURL = QStringLiteral("https://shop.pavo.example/phone");
-    PublicFunction::setLocalIdDataValue(ArchivedList::archive(ad), "kRechargeAdViewInfo");
-    PublicFunction::setLocalDataString(QStringLiteral("+86 138&x=1"), "mobile");
+    settings::rechargeAdViewInfo.setValue(ArchivedList::archive(ad));
+    settings::mobile.setValue(QStringLiteral("+86 138&x=1"));
     launch();
     route(QStringLiteral("402"));
     auto* web = dynamic_cast<WebsiteViewController*>(top());
@@ -427,7 +428,7 @@ TEST_F(Router, TheRechargeAdsPhonePageCarriesEscapedValues)
     back();
     // An ad that leads nowhere: nothing.
     ad.jumpFlag = QStringLiteral("n");
-    PublicFunction::setLocalIdDataValue(ArchivedList::archive(ad), "kRechargeAdViewInfo");
+    settings::rechargeAdViewInfo.setValue(ArchivedList::archive(ad));
     route(QStringLiteral("402"));
     EXPECT_EQ(depth(), 1);
 }
@@ -499,7 +500,7 @@ TEST_F(Router, AdspaceLinksRouteTheirPage)
 TEST_F(Router, HandedOverLinksOpenOneScreenOfAKindAtATime)
 {
     addScreens();
-    PublicFunction::setLocalDataBoolen(true, "qqLoginFlag");
+    settings::qqLoginFlag.setValue(true);
     launch();
     auto link = [](int page) {
         return QUrl(QStringLiteral("adspace://inline?param=") +

@@ -6,7 +6,7 @@
 #include "app/shell/ScreenCatalogue.h"
 #include "app/shell/ScreenHooks.h"
 #include "core/FMDataBaseManager.h"
-#include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "core/SysMessageConnection.h"
 #include "core/SysMessageObj.h"
 #include "platform/NotificationCenter.h"
@@ -175,5 +175,5 @@ TEST_F(SysMessageReply, AFailedReplyStoresNothing)
                                              {{"result", 9999}, {"flag", "x"}, {"syslist", QVariantList{message(1, "a")}}});
     EXPECT_TRUE(stored().isEmpty());
     EXPECT_EQ(dial->asked, 0);
-    EXPECT_NE(PublicFunction::getLocalStringDataValue("kGetSysMessageFlag"), "x");
+    EXPECT_NE(settings::getSysMessageFlag.value(), "x");
 }
