@@ -1,6 +1,6 @@
 #include "call/SelectVPSController.h"
 #include "call/VoiceAccount.h"
-#include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/SettingsStore.h"
 #include "support/TestSettings.h"
 
@@ -90,8 +90,8 @@ protected:
 
     void configure(const QVariantList& hosts, const QVariantList& ports)
     {
-        PublicFunction::setLocalIdDataValue(hosts, "kVPSHostArray");
-        PublicFunction::setLocalIdDataValue(ports, "kVPSPortArray");
+        settings::vpsHostArray.setValue(hosts);
+        settings::vpsPortArray.setValue(ports);
     }
 
     QTemporaryDir dir;
@@ -128,8 +128,8 @@ TEST_F(SelectVPSTest, SixProbesOneWinnerStoredOnce)
 
     EXPECT_TRUE(selector.found());
     EXPECT_EQ(account.unregisters, 1);
-    const QString ip = PublicFunction::getLocalStringDataValue("kDirectCallVoip");
-    const QString port = PublicFunction::getLocalStringDataValue("kDirectCallPort");
+    const QString ip = settings::directCallVoip.value();
+    const QString port = settings::directCallPort.value();
     EXPECT_TRUE(ip == "127.0.0.1" || ip == "127.0.0.2") << qPrintable(ip);
     EXPECT_TRUE(ports.contains(port.toInt())) << qPrintable(port);
     // Every probe sent exactly "pong 0" .. "pong 4".
@@ -148,23 +148,23 @@ TEST_F(SelectVPSTest, TheFastestOfThreeRespondersIsStored)
     selector.handleSelectOptimalVPS();
     EXPECT_EQ(selector.probeCount(), 9);
     ASSERT_TRUE(spinUntil([&] { return selector.found(); }));
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kDirectCallVoip"), "127.0.0.2");
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kDirectCallPort"), QString::number(fast.port()));
+    EXPECT_EQ(settings::directCallVoip.value(), "127.0.0.2");
+    EXPECT_EQ(settings::directCallPort.value(), QString::number(fast.port()));
     // The slower ones complete later and change nothing.
     ASSERT_TRUE(spinUntil([&] { return selector.completedProbes() == 3; }));
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kDirectCallVoip"), "127.0.0.2");
+    EXPECT_EQ(settings::directCallVoip.value(), "127.0.0.2");
 }
 
 TEST_F(SelectVPSTest, AProxyAnsweringFourTimesNeverWins)
 {
     FakeProxy four("127.0.0.1", 0, 4);
     configure({"127.0.0.1"}, {QString::number(four.port())});
-    PublicFunction::setLocalDataString("10.0.0.9", "kDirectCallVoip");
+    settings::directCallVoip.setValue("10.0.0.9");
     selector.handleSelectOptimalVPS();
     // The fifth datagram goes unanswered: the probe has nothing more to wait for.
     ASSERT_TRUE(spinUntil([&] { return four.received.size() == 5; }));
     EXPECT_FALSE(selector.found());
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kDirectCallVoip"), "10.0.0.9");
+    EXPECT_EQ(settings::directCallVoip.value(), "10.0.0.9");
 }
 
 TEST_F(SelectVPSTest, TextAndNumberPortsStoreTheSameText)
@@ -174,7 +174,7 @@ TEST_F(SelectVPSTest, TextAndNumberPortsStoreTheSameText)
         configure({"127.0.0.1"}, {asText ? QVariant(QString(" %1").arg(proxy.port())) : QVariant(int(proxy.port()))});
         selector.handleSelectOptimalVPS();
         ASSERT_TRUE(spinUntil([&] { return selector.found(); }));
-        EXPECT_EQ(PublicFunction::getLocalStringDataValue("kDirectCallPort"), QString::number(proxy.port()));
+        EXPECT_EQ(settings::directCallPort.value(), QString::number(proxy.port()));
         EXPECT_EQ(account.unregisters, 0);  // not registered: only the settings change
     }
 }
