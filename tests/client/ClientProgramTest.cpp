@@ -3,6 +3,7 @@
 // it ends with Qt's exit status, its engine let go in order.
 #include "app/shell/PavoClientDelegate.h"
 #include "client/ClientLaunch.h"
+#include "core/SettingKeys.h"
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/process/PeerProcess.h"
 #include "platform/CredentialStore.h"
@@ -30,8 +31,8 @@ void expectStoredStateKept(const QString& data)
     const QString settings = data + QStringLiteral("/config/pavo/settings.plist");
     ASSERT_TRUE(QFile::exists(settings));
     SettingsStore store(settings, CredentialStore::createFileStore(data + QStringLiteral("/unused.plist")));
-    EXPECT_EQ(store.value(QStringLiteral("kPhoneType")).toString(), QStringLiteral("iphone-app"));
-    EXPECT_EQ(store.value(QStringLiteral("kMainServerAddress")).toString(), QStringLiteral("http://127.0.0.1:9"));
+    EXPECT_EQ(store.value(settings::phoneType.key()).toString(), QStringLiteral("iphone-app"));
+    EXPECT_EQ(store.value(settings::mainServerAddress.key()).toString(), QStringLiteral("http://127.0.0.1:9"));
     EXPECT_TRUE(QFile::exists(data + QStringLiteral("/data/pavo/gloab.db")));
 }
 
