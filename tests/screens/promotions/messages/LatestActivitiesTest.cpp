@@ -5,6 +5,7 @@
 #include "app/shell/ScreenCatalogue.h"
 #include "app/views/MoreCellView.h"
 #include "core/ArchivedList.h"
+#include "core/SettingKeys.h"
 #include "platform/Resources.h"
 #include "screens/more/feedback/FeedbackViewController.h"
 #include "screens/promotions/checkin/SignViewController.h"
@@ -107,7 +108,7 @@ TEST(LastedActivityFlow, StoredEntriesShowByTheirHiddenFlagAndJumpWithTypeZero)
 
 TEST_F(LatestActivities, TwoTilesAndTwoRowsWithTheSwitchOff)
 {
-    PublicFunction::setLocalDataBoolen(false, "kShowHiddenFunction");
+    settings::showHiddenFunction.setValue(false);
     auto screen = open();
     EXPECT_EQ(viewOf(screen->lastedActivityView())->frame().height(), 102);
     EXPECT_EQ(screen->myTable()->numberOfSections(), 2);
@@ -136,7 +137,7 @@ TEST_F(LatestActivities, TilesAndRowsLeadThroughTheRouter)
     pavo::test::standIn<FavoriableViewController>(std::nullopt, {.pageCodes = {515}});
     pavo::test::standIn<SignViewController>(std::nullopt, {.pageCodes = {521}});
     ASSERT_EQ(screen->infoList().size(), 4);
-    PublicFunction::setLocalDataString(QStringLiteral("13800138000"), "mobile");  // the check-in asks for a bound phone
+    settings::mobile.setValue(QStringLiteral("13800138000"));  // the check-in asks for a bound phone
     // "抢优惠" leads to the offers (page 515), not to a tab that promises none.
     h.tap(screen->tileAt(0));
     h.finishAnimations();
