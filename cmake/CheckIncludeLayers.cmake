@@ -1,12 +1,14 @@
-# Holds the include edges between the folders under src/ to the allowed table, so that
-# the layering is a fact of the build. Run as
-#   cmake -DSRC_DIR=<src> [-DROOT_DIR=<project root>] -P CheckIncludeLayers.cmake
-# It reads every #include "..." line of the sources below SRC_DIR (ROOT_DIR is SRC_DIR's
-# parent unless given) and fails, naming the file, the line and the edge, for an include from
-# one folder into another that the table does not allow, and for a quoted include it cannot
+# Holds the include edges between the folders of the tree to the allowed table, so that the
+# layering is a fact of the build. Run as
+#   cmake -DSRC_DIR=<src> [-DROOT_DIR=<project root>] [-DOTHER_DIRS=<dir;dir>] -P CheckIncludeLayers.cmake
+# It reads every #include "..." line of the sources below SRC_DIR and below each of
+# OTHER_DIRS (folders of the root besides src/: tools, bench; ROOT_DIR is SRC_DIR's parent
+# unless given) and fails, naming the file, the line and the edge, for an include from one
+# folder into another that the table does not allow, and for a quoted include it cannot
 # place: one found under none of the include roots the build gives (below) that is not the
 # header AUTOMOC writes for the file itself. Includes in angle brackets (system and library
-# headers) are not ours and are not checked.
+# headers) are not ours and are not checked. A file below src/ is named by its path there,
+# any other by its path from the root.
 #
 # A folder is a top folder of src/, except the engine, whose folders are each a layer of
 # their own (engine/sip, engine/core...), ui/core_bridges (the toolkit's view functions
@@ -17,7 +19,8 @@
 # The tour's and the picture generator's code (TourAndPictureCode.cmake: tools/pavo-tour,
 # tools/paint-images and the features' *TourSteps and *Pictures files beside their screens)
 # are the folders "tour" and "pictures", wherever the file stands; outside src/, a folder is
-# localplatform/<part> or tools/<tool>.
+# localplatform/<part>, tools/<tool> or bench/<benchmark> (the files directly in
+# localplatform/ are "localplatform").
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT SRC_DIR)
@@ -58,7 +61,7 @@ endfunction()
 # Allowed edges: a folder may include itself and the folders listed after it. "ENGINE"
 # stands for every folder of the engine, "SCREENS" for "screens" and every folder below it,
 # "OURS_BUT_ENGINE" for every folder of the product in src/ but the engine's. An entry with an
-# extension names one header below src/.
+# extension names one header (by its path below src/, or from the root for one outside it).
 # PortAudio's one shared start (plain C++): under both the platform's sound output and the
 # engine's sound card.
 set(allow_engine/portaudio "")
@@ -92,11 +95,33 @@ set(allow_client "OURS_BUT_ENGINE")
 # The tour works the whole client on the demo operator: it reaches every screen group
 # ("SCREENS") and the shell, reads what the services hold, listens to the voice engine's
 # events through its flat interface (engine/api) and asks the demo operator (and the API
-# server it answers through) what it received. Nothing of the product includes it.
+# server it answers through) what it received. Its program launches the client as the
+# client's own program does (client/ClientLaunch.h), in a run folder of the local platform
+# (localplatform: LocalPlatform.h); it has no sound card, so the call's voice is a tone in a
+# file, played through the engine's file device (the three engine headers); its input goes
+# through the X server's test extension on an Xvfb of its own (tools/xtest), and it reads its
+# command line as every tool does (tools/cli). Nothing of the product includes it.
 set(allow_tour "SCREENS;app;ui;ui/core_bridges;core;contact;call;platform;engine/api;localplatform/demo;localplatform/api")
+list(APPEND allow_tour "client/ClientLaunch.h" "engine/conductor/conductor.h" "engine/media/file_audio_device.h"
+                       "engine/media/wav_file.h" "localplatform" "tools/xtest" "tools/cli")
 # The picture generator links nothing but Qt's painting: of the toolkit it takes the style
 # sheet (header-only) alone. Nothing of the product includes it.
 set(allow_pictures "ui/StyleSheet.h")
+
+# The tools (tools/<tool>), each a program of its own beside the client: what each stands on.
+set(allow_tools/cli "")                 # the tools' shared command line
+set(allow_tools/xtest "localplatform/process")  # the Xvfb server and XTest input of the tour and the benchmarks
+set(allow_tools/pavo-call "tools/cli;ENGINE")   # one call on the engine alone
+set(allow_tools/pavo-direct-call "tools/cli;ENGINE;call;platform;localplatform;localplatform/process;localplatform/sip")
+set(allow_tools/pavo-info "tools/cli;core;platform")
+set(allow_tools/ui-gallery "tools/cli;ui;app")  # the toolkit's and the shell's views, no screen
+foreach(generator emodel-table function-size pinyin_table region_data screen-habits sounds)
+  set(allow_tools/${generator} "")     # generators and checks of their own, on nothing of ours
+endforeach()
+# A benchmark measures the product from outside, as a test does: any of it, the local
+# platform, the tools' command line, and (driving the client as a person) the tour's driver
+# and its input. A benchmark without a line of its own has this one.
+set(allow_BENCH "ENGINE;OURS_BUT_ENGINE;localplatform;localplatform/process;localplatform/sip;localplatform/api;localplatform/demo;tools/cli;tools/xtest;tour")
 
 # Screen-independent flows (the sign-in sequence, the call starter, the groups' *Flow files)
 # include no view: nothing of the toolkit or the shell, no screen's view or cell. What they
@@ -136,26 +161,30 @@ function(folder_of rel out)
   endif()
 endfunction()
 
-# The allowed list of a folder; a screen group without a line of its own has the groups' line.
+# The allowed list of a folder; a screen group without a line of its own has the groups' line,
+# a benchmark the benchmarks'.
 function(allowed_of from out)
   if(DEFINED allow_${from})
     set(${out} "${allow_${from}}" PARENT_SCOPE)
   elseif(from MATCHES "^screens/")
     set(${out} "${allow_SCREEN_GROUP}" PARENT_SCOPE)
+  elseif(from MATCHES "^bench/")
+    set(${out} "${allow_BENCH}" PARENT_SCOPE)
   else()
     set(${out} "UNDEFINED" PARENT_SCOPE)
   endif()
 endfunction()
 
-# <to_file>: the included file's path below src/, empty for one outside src/.
-function(edge_allowed from to to_file out)
+# <to_file>: the included file's path below src/, empty for one outside src/; <to_path>: its
+# path from the root.
+function(edge_allowed from to to_file to_path out)
   set(ok FALSE)
   allowed_of("${from}" allowed)
   if(from STREQUAL to)
     set(ok TRUE)
   else()
     foreach(a IN LISTS allowed)
-      if(a STREQUAL to OR (NOT to_file STREQUAL "" AND a STREQUAL to_file))
+      if(a STREQUAL to OR (NOT to_file STREQUAL "" AND a STREQUAL to_file) OR (to_file STREQUAL "" AND a STREQUAL to_path))
         set(ok TRUE)
       elseif(a STREQUAL "ENGINE" AND to MATCHES "^engine/")
         set(ok TRUE)
@@ -181,7 +210,7 @@ function(folder_of_path path out out_file)
     set(folder "${part}")
   elseif(NOT file STREQUAL "")
     folder_of("${file}" folder)
-  elseif(path MATCHES "^(localplatform|tools)/([^/]+)/")
+  elseif(path MATCHES "^(localplatform|tools|bench)/([^/]+)/")
     set(folder "${CMAKE_MATCH_1}/${CMAKE_MATCH_2}")
   elseif(path MATCHES "^([^/]+)/")
     set(folder "${CMAKE_MATCH_1}")
@@ -226,21 +255,44 @@ function(line_of_include path index out)
   set(${out} "?" PARENT_SCOPE)
 endfunction()
 
+# Every file read, by its path from the root; the name a report gives it.
 pavo_source_files("${SRC_DIR}" sources)
-list(LENGTH sources nfiles)
+set(paths "")
+foreach(rel IN LISTS sources)
+  list(APPEND paths "${src_from_root}/${rel}")
+endforeach()
+foreach(other IN LISTS OTHER_DIRS)
+  pavo_source_files("${ROOT_DIR}/${other}" other_sources)
+  foreach(rel IN LISTS other_sources)
+    list(APPEND paths "${other}/${rel}")
+  endforeach()
+endforeach()
+function(report_name path out)
+  if(path MATCHES "^${src_from_root}/(.*)$")
+    set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  else()
+    set(${out} "${path}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+list(LENGTH paths nfiles)
 set(failures 0)
 set(checked 0)
-foreach(rel IN LISTS sources)
-  folder_of_path("${src_from_root}/${rel}" from _)
+foreach(path IN LISTS paths)
+  report_name("${path}" rel)
+  folder_of_path("${path}" from from_file)
   allowed_of("${from}" allowed)
   if(allowed STREQUAL "UNDEFINED")
     message(NOTICE "${rel}: folder '${from}' has no line in the layering table")
     math(EXPR failures "${failures} + 1")
     continue()
   endif()
-  is_flow("${rel}" flow)
-  file(STRINGS "${SRC_DIR}/${rel}" lines ENCODING UTF-8 REGEX "${include_line_regex}")
-  get_filename_component(dir "${src_from_root}/${rel}" DIRECTORY)
+  set(flow FALSE)
+  if(NOT from_file STREQUAL "")
+    is_flow("${from_file}" flow)
+  endif()
+  file(STRINGS "${ROOT_DIR}/${path}" lines ENCODING UTF-8 REGEX "${include_line_regex}")
+  get_filename_component(dir "${path}" DIRECTORY)
   set(index -1)
   foreach(line IN LISTS lines)
     math(EXPR index "${index} + 1")
@@ -252,7 +304,7 @@ foreach(rel IN LISTS sources)
     endif()
     place_include("${dir}" "${inc}" target)
     if(target STREQUAL "")
-      line_of_include("${SRC_DIR}/${rel}" ${index} number)
+      line_of_include("${ROOT_DIR}/${path}" ${index} number)
       message(NOTICE "${rel}:${number}: #include \"${inc}\" is found under none of the include roots "
                      "(the file's folder, ${src_from_root}/, the project's root, tools/ ...) and is not "
                      "the file's own AUTOMOC header")
@@ -260,16 +312,22 @@ foreach(rel IN LISTS sources)
       continue()
     endif()
     folder_of_path("${target}" to to_file)
-    edge_allowed("${from}" "${to}" "${to_file}" ok)
+    edge_allowed("${from}" "${to}" "${to_file}" "${target}" ok)
     if(NOT ok)
-      line_of_include("${SRC_DIR}/${rel}" ${index} number)
+      line_of_include("${ROOT_DIR}/${path}" ${index} number)
       message(NOTICE "${rel}:${number}: #include \"${inc}\" is an edge ${from} -> ${to} that the layering does not allow")
+      math(EXPR failures "${failures} + 1")
+    elseif(path MATCHES "^${src_from_root}/app/" AND to MATCHES "^screens/")
+      # The tour's code beside the shell works the shell alone: what crosses the screen groups
+      # lives in tools/pavo-tour.
+      line_of_include("${ROOT_DIR}/${path}" ${index} number)
+      message(NOTICE "${rel}:${number}: #include \"${inc}\" is a screen group's, and no file under app/ includes one")
       math(EXPR failures "${failures} + 1")
     endif()
     if(flow)
       is_view_target("${to_file}" "${to}" view)
       if(view)
-        line_of_include("${SRC_DIR}/${rel}" ${index} number)
+        line_of_include("${ROOT_DIR}/${path}" ${index} number)
         message(NOTICE "${rel}:${number}: #include \"${inc}\" is a view, and a flow includes none")
         math(EXPR failures "${failures} + 1")
       endif()

@@ -22,7 +22,9 @@ endfunction()
 
 # pavo_test_folder(NAME LINK libs...): one gtest executable from the *.cpp files of
 # the calling folder (and of its subfolders with RECURSE, but those with a CMakeLists.txt
-# of their own); each test case becomes a ctest test
+# of their own: a new subfolder joins without a build-file edit, and with RECURSE a folder
+# whose files all stand in such subfolders makes no program until one joins); each test
+# case becomes a ctest test
 # (the shared main runs it offscreen, with its own home). SERIAL names (as gtest filters, e.g.
 # "SipFlood.*") the cases whose outcome hangs on the processors they get: voice carried in
 # real time, a flood sent at a rate, a cost measured in CPU time. ctest runs each of them
@@ -44,6 +46,9 @@ function(pavo_test_folder name)
   foreach(ex ${ARG_EXCLUDE})
     list(FILTER srcs EXCLUDE REGEX "${ex}")
   endforeach()
+  if(ARG_RECURSE AND NOT srcs)
+    return()  # the glob above runs again at each build: a file that joins configures anew
+  endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE pavo_test_support ${ARG_LINK})
   # The test folder by an absolute path: __FILE__ may be relative (compiler caches rewrite it).

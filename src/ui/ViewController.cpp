@@ -169,6 +169,8 @@ void ViewController::loadView()
     } else if (!layoutName_.isEmpty()) {
         layoutError_ = layoutName_ + ".json: no such layout in the package";
         qCWarning(lcScreen).noquote() << layoutError_;
+    } else {
+        plainPage_ = true;
     }
     auto* v = new View(QRectF(0, 0, style::windowWidth, style::windowHeight));
     v->setBackgroundColor(Qt::white);

@@ -84,6 +84,10 @@ public:
     QString layoutName() const { return layoutName_; }
     // The error of the last layout load, if any.
     QString layoutError() const { return layoutError_; }
+    // Whether the base loadView made the plain page: the screen names no layout, none stands
+    // under its class's name, and it builds no view of its own (a screen that forgot its
+    // layout file shows an empty page).
+    bool plainForWantOfLayout() const { return plainPage_; }
 
     virtual void viewDidLoad() {}
     virtual void viewWillAppear(bool animated) { (void)animated; }
@@ -150,6 +154,7 @@ private:
     friend class TabBarController;
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
     QString layoutName_, layoutError_;
+    bool plainPage_ = false;
     QPointer<QWidget> view_;
     bool loading_ = false;
     QString title_;

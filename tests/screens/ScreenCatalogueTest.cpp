@@ -3,7 +3,7 @@
 // entry claims a code the table does not name; every link key is offered by a group; every
 // class a packaged layout names is known to the layout loader, and every packaged layout
 // belongs to a class the program knows; every entry makes a screen of its class, whose layout
-// loads.
+// loads, and takes its view from a layout file or a loadView of its own.
 #include "app/shell/ScreenCatalogue.h"
 #include "platform/Resources.h"
 #include "ui/LayoutLoader.h"
@@ -157,5 +157,21 @@ TEST_F(ScreenCatalogueTest, EveryEntryMakesAScreenOfItsClassWhoseLayoutLoads)
         if (!screen->isViewLoaded())
             screen->loadView();
         EXPECT_TRUE(screen->layoutError().isEmpty()) << screen->layoutError().toStdString();
+    }
+}
+
+// A screen whose layout file is missing would show an empty page and say nothing: every
+// entry's screen takes its view from a layout (resources/layouts/<Class>.json, or the one it
+// names) or builds it in a loadView of its own.
+TEST_F(ScreenCatalogueTest, EveryEntryHasALayoutFileOrALoadViewOfItsOwn)
+{
+    for (const ScreenEntry& e : ScreenCatalogue::entries()) {
+        const auto screen = e.factory();
+        ASSERT_TRUE(screen) << e.className.toStdString();
+        if (!screen->isViewLoaded())
+            screen->loadView();
+        EXPECT_FALSE(screen->plainForWantOfLayout())
+            << e.className.toStdString() << ": no layout file (resources/layouts/" << e.className.toStdString()
+            << ".json) and no loadView of its own: an empty page";
     }
 }

@@ -2,6 +2,8 @@
 // X server of its own with input through XTest, and Qt's offscreen platform): every step ok,
 // one PNG of the window per step. A refused sign-in stops the steps that need an account
 // with one line; and a tour killed outright leaves none of its platform's processes behind.
+#include "DocumentedSteps.h"
+
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/process/PeerProcess.h"
 
@@ -84,41 +86,18 @@ TourRun runTour(const std::vector<std::string>& options, int timeoutMs)
     return run;
 }
 
-// The step list of docs/tour.md, between its markers, one name a line.
-QStringList documentedSteps()
-{
-    const QString text = QString::fromStdString(localplatform::read_file(PAVO_SOURCE_DIR "/docs/tour.md"));
-    const qsizetype begin = text.indexOf(QStringLiteral("<!-- tour-steps:begin -->"));
-    const qsizetype end = text.indexOf(QStringLiteral("<!-- tour-steps:end -->"));
-    if (begin < 0 || end < begin)
-        return {};
-    QStringList steps;
-    for (const QString& line : text.mid(begin, end - begin).split(QLatin1Char('\n')).mid(1)) {
-        const QString name = line.trimmed();
-        if (!name.isEmpty() && !name.startsWith(QLatin1String("```")))
-            steps << name;
-    }
-    return steps;
-}
-
 // The steps the tour ran are the ones docs/tour.md lists, in its order: a step added or
 // renamed without its line there fails, naming it.
 void expectTheDocListsTheSteps(const QStringList& ran)
 {
     const QStringList documented = documentedSteps();
     ASSERT_FALSE(documented.isEmpty()) << "docs/tour.md has no step list between its markers";
-    QStringList missing, extra;
-    for (const QString& step : ran)
-        if (!documented.contains(step))
-            missing << step;
-    for (const QString& step : documented)
-        if (!ran.contains(step))
-            extra << step;
-    EXPECT_TRUE(missing.isEmpty()) << "steps the tour ran that docs/tour.md does not list: "
-                                   << missing.join(QStringLiteral(", ")).toStdString();
-    EXPECT_TRUE(extra.isEmpty()) << "steps docs/tour.md lists that the tour did not run: "
-                                 << extra.join(QStringLiteral(", ")).toStdString();
-    if (missing.isEmpty() && extra.isEmpty()) {
+    const DocDifference d = differenceFromTheDoc(documented, ran);
+    EXPECT_TRUE(d.missing.isEmpty()) << "steps the tour ran that docs/tour.md does not list: "
+                                     << d.missing.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(d.extra.isEmpty()) << "steps docs/tour.md lists that the tour did not run: "
+                                   << d.extra.join(QStringLiteral(", ")).toStdString();
+    if (d.missing.isEmpty() && d.extra.isEmpty()) {
         EXPECT_EQ(documented, ran) << "docs/tour.md lists the steps in another order than the tour runs them";
     }
 }

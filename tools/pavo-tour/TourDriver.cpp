@@ -48,6 +48,8 @@ bool TourDriver::throughX()
 
 bool TourDriver::step(const QString& name, const std::function<bool(QString* why)>& body)
 {
+    if (listing_)
+        return step(name, true, QString());
     QString why;
     bool ok = false;
     try {
@@ -61,6 +63,10 @@ bool TourDriver::step(const QString& name, const std::function<bool(QString* why
 
 bool TourDriver::step(const QString& name, bool ok, const QString& outcome)
 {
+    if (listing_) {
+        listed_ << name;
+        return true;
+    }
     ++steps_;
     if (!ok)
         ++failures_;

@@ -15,6 +15,7 @@
 
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <Qt>
 
 #include <cstdio>
@@ -54,6 +55,14 @@ public:
     // Steps that were not run at all, for the reason the line gives ("tour: <why>"): they
     // make the exit status non-zero as a failed step does.
     void notRun(int groups, const QString& why);
+
+    // A driver that only lists the steps, on no client: each step's name is taken down and the
+    // step counts as done, its body not run (nor a line printed nor a picture taken); a
+    // table's rows run whatever their conditions say (StepTable.h), so that the list holds
+    // every step of the tables in the order the tour runs them.
+    void listStepsOnly() { listing_ = true; }
+    bool listsOnly() const { return listing_; }
+    QStringList listed() const { return listed_; }
 
     // Input, in window points.
     void tap(QWidget* view);
@@ -112,4 +121,6 @@ private:
     int failures_ = 0;
     int notRun_ = 0;
     int waitLimit_ = -1;
+    bool listing_ = false;
+    QStringList listed_;
 };

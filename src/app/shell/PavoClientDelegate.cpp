@@ -20,7 +20,6 @@
 #include "core/MutilPointDetectController.h"
 #include "core/PublicFunction.h"
 #include "core/PushChannel.h"
-#include "core/ReplyValue.h"
 #include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 #include "platform/Clock.h"
@@ -570,10 +569,9 @@ void PavoClientDelegate::didReceiveLocalNotification(const QVariantMap& userInfo
         return;
     HandsetServices::shared().setApplicationIconBadgeNumber(1);
     HandsetServices::shared().setApplicationIconBadgeNumber(0);
-    // Opened by the subscriber: the page it names (the daily sign-in reminder's check-in).
-    const int page = int(ReplyValue::integerValue(userInfo.value(QLatin1String(kLocalNotificationJumpPage))));
-    if (page > 0 && accountStored())
-        router_.routePageCode(page);
+    // The page code it carries (the daily reminder's check-in) is not acted on: opening it
+    // only brings the client to the front.
+    (void)userInfo;
 }
 
 void PavoClientDelegate::shutdown()

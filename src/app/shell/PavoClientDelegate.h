@@ -126,8 +126,8 @@ public:
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override {}
     void applicationWillTerminate() override {}
-    // Opened from a notification (the application inactive): clears the badge and opens
-    // the page code of its "kLocalNotificationJumpPage" for a signed-in subscriber.
+    // Opened from a notification (the application inactive): clears the badge. Its page
+    // code ("kLocalNotificationJumpPage", the sign reminder's) is not read.
     void didReceiveLocalNotification(const QVariantMap& userInfo) override;
     static constexpr char kLocalNotificationJumpPage[] = "kLocalNotificationJumpPage";
     bool openURL(const QUrl& url, const QString& sourceApplication) override;

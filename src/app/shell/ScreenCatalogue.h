@@ -131,11 +131,7 @@ std::shared_ptr<ui::ViewController> makeNew()
 // The client's screens, one entry each, and the links between screen groups. Each group
 // adds its entries in one place, src/screens/<group>/<Group>Screens.cpp, by type:
 //
-//   ScreenCatalogue::add<QueryBalanceViewController>({
-//       .pageCodes = {504},
-//       .conditions = {ScreenCondition::loggedIn()},
-//       .linkedAs = links::balance,
-//   });
+//   ScreenCatalogue::add<QueryBalanceViewController>({.pageCodes = {504}, .linkedAs = links::balance});
 //
 // The class's name (for logs and tests) comes from the type; a screen is made new each time
 // unless the entry gives a factory (the tabs that live for the process). The page router,

@@ -6,6 +6,7 @@
 #include "tools/pavo-tour/steps/StepTable.h"
 
 #include "app/navigation/PavoTabBarController.h"
+#include "app/shell/PageControlViewController.h"
 #include "app/shell/PageScrollView.h"
 #include "ui/StyleSheet.h"
 #include "ui/Window.h"
@@ -140,10 +141,13 @@ bool launchTourSteps(Tour& tour, const std::function<bool(QString* why)>& launch
     };
     LaunchState state{launch, nullptr, 0};
     bool ok = runTourSteps(tour, state, steps);
-    // One step (and picture) per page after the first, as many as there were.
-    for (int page = 2; state.pages && page <= state.count + 1; ++page) {
-        const QString name = page == state.count + 1 ? QStringLiteral("first-run-pages-gone")
-                                                     : QStringLiteral("first-run-page-%1").arg(page);
+    // One step (and picture) per page after the first, as many as there were (in a list of the
+    // steps, as many as the package configures).
+    const bool listing = listsOnly(tour);
+    const int count = listing ? PageControlViewController::configuredPageCount() : state.count;
+    for (int page = 2; (state.pages || listing) && page <= count + 1; ++page) {
+        const QString name = page == count + 1 ? QStringLiteral("first-run-pages-gone")
+                                               : QStringLiteral("first-run-page-%1").arg(page);
         ok &= tour.step(name, [&](QString* why) { return swipedTo(tour, state, page, why); });
     }
     return ok;

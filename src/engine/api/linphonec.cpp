@@ -2,7 +2,6 @@
 
 #include "engine/sip/call_flow.h"
 #include "engine/sip/sip_log.h"
-#include "engine/sip/sip_stack.h"
 
 #include <atomic>
 #include <chrono>
@@ -11,17 +10,15 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 namespace {
 
+// Both threads step every 10 ms: the event thread hands over at most one event a step,
+// the idle thread ticks the core once a step.
 constexpr auto kTick = std::chrono::milliseconds(10);
-// The core ticks every 10 ms while anything moves (a signalling event, a public call)
-// and for a while after; when nothing has moved for that long, it sleeps until
-// something does, waking at most every kQuietTick for its own timers.
-constexpr auto kBusyFor = std::chrono::seconds(2);
-constexpr auto kQuietTick = std::chrono::milliseconds(100);
 
 struct Library {
     std::unique_ptr<LinphoneCore> core;
@@ -32,30 +29,39 @@ struct Library {
     engine_call_state dispatch_state = ENGINE_CALL_IDLE; // touched only on the event thread
 
     std::mutex events_lock;
-    std::condition_variable events_cv; // an event queued, or the event thread asked to stop
     std::deque<EngineEvent> events;
 
     std::thread event_thread, idle_thread;
     std::atomic<bool> event_stop{false}, idle_stop{false};
-    std::mutex idle_lock;
-    std::condition_variable idle_cv;
-    bool idle_kick = false; // under idle_lock: something for the core to do
+    // A thread asked to stop leaves its 10 ms sleep at once, so that ending the engine
+    // never waits out a step.
+    std::mutex stop_lock;
+    std::condition_variable stop_cv;
 
     ~Library()
     {
-        sip_stack_set_event_notify(nullptr);
         stop_event_thread();
         stop_idle_thread();
         if (core)
             linphone_core_uninit(core.get());
     }
-    void stop_event_thread()
+    void ask_to_stop(std::atomic<bool>& flag)
     {
         {
-            std::lock_guard g(events_lock);
-            event_stop = true;
+            std::lock_guard g(stop_lock);
+            flag = true;
         }
-        events_cv.notify_all();
+        stop_cv.notify_all();
+    }
+    // Sleeps one step, or less when the thread is asked to stop meanwhile.
+    void sleep_a_step(const std::atomic<bool>& flag)
+    {
+        std::unique_lock g(stop_lock);
+        stop_cv.wait_for(g, kTick, [&] { return flag.load(); });
+    }
+    void stop_event_thread()
+    {
+        ask_to_stop(event_stop);
         if (!event_thread.joinable())
             return;
         // The application callback may end the engine from the event thread itself.
@@ -66,11 +72,7 @@ struct Library {
     }
     void stop_idle_thread()
     {
-        {
-            std::lock_guard g(idle_lock);
-            idle_stop = true;
-        }
-        idle_cv.notify_all();
+        ask_to_stop(idle_stop);
         if (idle_thread.joinable())
             idle_thread.join();
     }
@@ -82,18 +84,6 @@ Library& lib()
     return l;
 }
 
-// Wakes the idle thread for a tick now (a signalling event was queued, or a public call
-// gave the core work that it does on its tick).
-void kick_idle()
-{
-    Library& l = lib();
-    {
-        std::lock_guard g(l.idle_lock);
-        l.idle_kick = true;
-    }
-    l.idle_cv.notify_one();
-}
-
 void linphonec_post_event(engine_event_type type, const char* text, int code)
 {
     EngineEvent ev;
@@ -101,11 +91,8 @@ void linphonec_post_event(engine_event_type type, const char* text, int code)
     ev.code = code;
     snprintf(ev.text, sizeof ev.text, "%s", text != nullptr ? text : "");
     Library& l = lib();
-    {
-        std::lock_guard g(l.events_lock);
-        l.events.push_back(ev);
-    }
-    l.events_cv.notify_one();
+    std::lock_guard g(l.events_lock);
+    l.events.push_back(ev);
 }
 
 void report_error(const char* text, const char* detail, int severity)
@@ -145,50 +132,40 @@ void linphonec_dispatch_event(engine_event_type type, const char* text, int code
     report_error(main_text.c_str(), call_flow_text().c_str(), r.severity);
 }
 
-// Hands the application one event at a time, at most one per tick. It sleeps while
-// the queue is empty (a call in progress queues little) instead of polling it.
+// Hands the application the oldest queued event, if any, then sleeps a step: at most one
+// event every 10 ms.
 void linphonec_event_thread()
 {
     Library& l = lib();
-    std::unique_lock g(l.events_lock);
     while (!l.event_stop) {
-        l.events_cv.wait(g, [&] { return l.event_stop || !l.events.empty(); });
-        if (l.event_stop)
-            break;
-        EngineEvent ev = l.events.front();
-        l.events.pop_front();
-        g.unlock();
-        linphonec_dispatch_event(ev.type, ev.text, ev.code);
-        if (ev.type == ENGINE_EVENT_CALL_END && ev.code == ENGINE_END_MEDIA_TIMEOUT && l.core) {
-            linphone_core_hangup_all(l.core.get());
-            kick_idle();
-            sip_log(SIP_LOG_ERROR, "RTP recv timeout!!");
+        std::optional<EngineEvent> ev;
+        {
+            std::lock_guard g(l.events_lock);
+            if (!l.events.empty()) {
+                ev = l.events.front();
+                l.events.pop_front();
+            }
         }
-        g.lock();
-        l.events_cv.wait_for(g, kTick, [&] { return l.event_stop.load(); });
+        if (ev) {
+            linphonec_dispatch_event(ev->type, ev->text, ev->code);
+            if (ev->type == ENGINE_EVENT_CALL_END && ev->code == ENGINE_END_MEDIA_TIMEOUT && l.core) {
+                linphone_core_hangup_all(l.core.get());
+                sip_log(SIP_LOG_ERROR, "RTP recv timeout!!");
+            }
+        }
+        l.sleep_a_step(l.event_stop);
     }
-    g.unlock();
     sip_log(SIP_LOG_MESSAGE, "event thread end");
 }
 
+// Ticks the core every 10 ms.
 void linphonec_idle_thread(LinphoneCore* core)
 {
     Library& l = lib();
-    auto busy_until = std::chrono::steady_clock::now() + kBusyFor;
-    std::unique_lock g(l.idle_lock);
     while (!l.idle_stop) {
-        g.unlock();
         linphone_core_tick(core);
-        g.lock();
-        const auto now = std::chrono::steady_clock::now();
-        l.idle_cv.wait_for(g, now < busy_until ? kTick : kQuietTick,
-                           [&] { return l.idle_stop.load() || l.idle_kick; });
-        if (l.idle_kick) {
-            l.idle_kick = false;
-            busy_until = std::chrono::steady_clock::now() + kBusyFor;
-        }
+        l.sleep_a_step(l.idle_stop);
     }
-    g.unlock();
     sip_log(SIP_LOG_MESSAGE, "idlecall thread end");
 }
 
@@ -243,7 +220,6 @@ int init(const char* platform, const char* name, const char* version)
         failed = true;
     sip_log(SIP_LOG_MESSAGE, "linphonec_init is OK!!");
     l.idle_stop = false;
-    sip_stack_set_event_notify(kick_idle);
     l.idle_thread = std::thread(linphonec_idle_thread, l.core.get());
     sip_log(SIP_LOG_MESSAGE, "start_thread is OK!!");
     return failed ? -1 : 0;
@@ -321,7 +297,6 @@ int linphonec_register(const char* server, const char* uid, const char* password
         return -1;
     const int rc = linphone_core_register_account(lc, proxy.c_str(), identity.c_str(), user.c_str(), pwd.c_str(),
                                                   host.c_str(), nullptr, register_flag);
-    kick_idle();
     return rc;
 }
 
@@ -347,7 +322,6 @@ int linphonec_call(const char* number)
         linphonec_display_status("Could not call", 500);
         return -1;
     }
-    kick_idle();
     return 0;
 }
 
@@ -355,7 +329,6 @@ int linphonec_hangup()
 {
     LinphoneCore* lc = core_or_null();
     const int rc = lc != nullptr ? linphone_core_hangup_all(lc) : -1;
-    kick_idle();
     return rc;
 }
 
@@ -371,7 +344,6 @@ int linphonec_unregister()
         return -1;
     linphone_core_hangup_all(lc);
     linphone_core_unregister_all(lc);
-    kick_idle();
     return 0;
 }
 
@@ -381,7 +353,6 @@ int linphonec_network_changed(int reachable)
     if (lc == nullptr)
         return -1;
     linphone_core_network_changed(lc, reachable != 0);
-    kick_idle();
     return 0;
 }
 
@@ -402,7 +373,6 @@ int linphonec_destroy()
     if (l.started) {
         if (l.core)
             linphone_core_hangup_all(l.core.get());
-        kick_idle();
         sip_log(SIP_LOG_MESSAGE, "Terminating...");
         l.stop_event_thread();
         l.started = false;

@@ -1,10 +1,8 @@
 // The engine's flat function interface: one SIP core and one media engine behind a few
 // functions, an idle thread that ticks the core every 10 ms and an event thread that
-// hands the application at most one engine event every 10 ms. Both sleep when there is
-// nothing to do: the event thread until an event is queued, the idle thread (after 2 s
-// without a signalling event or a public call) until one comes, ticking then at most
-// every 100 ms. Every function returns 0 for success and -1 for failure unless stated
-// otherwise.
+// looks at the event queue every 10 ms and hands the application at most one engine
+// event each time. Every function returns 0 for success and -1 for failure unless
+// stated otherwise.
 //
 // Threads. Public functions may be called from any thread, the application callback
 // included (it runs on the event thread without any lock held). Each public function

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -475,16 +474,10 @@ sip_event* stack_new_event(sip_stack* s, sip_event_type type, const osip_message
     return ev;
 }
 
-static std::atomic<sip_event_notify_fn> g_event_notify{nullptr};
-
 void stack_push_event(sip_stack* s, sip_event* ev)
 {
-    {
-        std::lock_guard guard(s->events_lock);
-        s->events.push_back(ev);
-    }
-    if (sip_event_notify_fn notify = g_event_notify.load())
-        notify();
+    std::lock_guard guard(s->events_lock);
+    s->events.push_back(ev);
 }
 
 void stack_execute(sip_stack* s)
@@ -903,5 +896,3 @@ int sip_answer_send(sip_stack* s, int tid, int status, osip_message_t* answer)
     sip_stack_wakeup(s);
     return result;
 }
-
-void sip_stack_set_event_notify(sip_event_notify_fn notify) { g_event_notify = notify; }

@@ -99,10 +99,6 @@ sip_event* sip_event_get(sip_stack* stack); // null when none is pending; never 
 // Whether the answer of `event` came from host:port (5060 when 0): a numeric host, or a
 // name that a request of this stack went to lately. False for an event without an answer.
 bool sip_stack_event_from(sip_stack* stack, const sip_event* event, const char* host, int port);
-// Called, on the thread that queued it, each time any stack queues an event, so that
-// the taker can sleep until there is one. Process-wide; null for none.
-typedef void (*sip_event_notify_fn)();
-void sip_stack_set_event_notify(sip_event_notify_fn notify);
 
 // Registrations --------------------------------------------------------------------
 // Builds the first REGISTER of a new registration: request URI `registrar`, From and To

@@ -1,4 +1,4 @@
-// The tour's router walk (app/shell/ReachTourSteps.h) over the harness, as the tour runs
+// The tour's router walk (tools/pavo-tour/walk/ReachTourSteps.h) over the harness, as the tour runs
 // it on the real client: the application delegate with every screen group, signed in with
 // the demo account on the demo operator, whose configuration, ads, goods and messages arrive
 // through the client's own requests; the QQ provider's page is played by a small browser of
@@ -15,7 +15,7 @@
 #include "platform/Resources.h"
 #include "screens/account/QQTestPage.h"
 #include "screens/account/qq/QQSignInFlow.h"
-#include "app/shell/ReachTourSteps.h"
+#include "tools/pavo-tour/walk/ReachTourSteps.h"
 
 #include <QMap>
 #include <QRegularExpression>

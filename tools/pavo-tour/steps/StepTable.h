@@ -33,6 +33,17 @@ struct TourStep {
     bool (*runs)(const State& state) = nullptr;
 };
 
+// Whether the driver only lists the steps (TourDriver::listsOnly): then every row is taken,
+// whatever its condition says.
+template <typename Tour>
+bool listsOnly(const Tour& tour)
+{
+    if constexpr (requires { tour.listsOnly(); })
+        return tour.listsOnly();
+    else
+        return false;
+}
+
 // Runs the rows in order; false when a row failed (and the rows after a failed StopsGroup
 // row were not run).
 template <typename Tour, typename State, std::size_t N>
@@ -40,7 +51,7 @@ bool runTourSteps(Tour& tour, State& state, const TourStep<Tour, State> (&steps)
 {
     bool ok = true;
     for (const TourStep<Tour, State>& row : steps) {
-        if (row.runs && !row.runs(state))
+        if (row.runs && !listsOnly(tour) && !row.runs(state))
             continue;
         const bool passed = tour.step(QString::fromUtf8(row.name), [&](QString* why) { return row.body(tour, state, why); });
         ok &= passed;

@@ -266,9 +266,10 @@ bool callTourSteps(Tour& tour)
     CallState state;
     prepareDirectCall(state);
     const bool ok = runTourSteps(tour, state, steps);
+    // The observer goes with the state, whether the call was placed or not.
+    NotificationCenter::defaultCenter().removeObserver(&state.observer);
     if (!state.placed)
         return false;
-    NotificationCenter::defaultCenter().removeObserver(&state.observer);
     // The closed screens are let go on the main queue: let that run before the next steps.
     state.screen.reset();
     tour.settle();

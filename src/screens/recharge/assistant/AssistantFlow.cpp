@@ -2,8 +2,6 @@
 
 #include "core/PublicFunction.h"
 
-#include <QRegularExpression>
-
 namespace AssistantFlow {
 
 QList<Row> rows(bool featureSwitch)
@@ -32,29 +30,11 @@ QString cityCode(const QString& accountId)
     return PublicFunction::getLocalStringDataValue(PublicFunction::userKey(accountId, QString::fromLatin1(kCityCodeKey)));
 }
 
-QString tariffTeaser(const QVariantMap& softwareInfo)
-{
-    static const QRegularExpression leadingRate(QStringLiteral("^\\s*(\\d+(?:\\.\\d+)?)"));
-    QString lowest;
-    double lowestValue = 0;
-    for (const char* key : {"ios_software_backcall_fee", "ios_software_directcall_fee"}) {
-        const QRegularExpressionMatch m = leadingRate.match(softwareInfo.value(QString::fromLatin1(key)).toString());
-        if (!m.hasMatch())
-            continue;
-        const double v = m.captured(1).toDouble();
-        if (lowest.isEmpty() || v < lowestValue) {
-            lowest = m.captured(1);
-            lowestValue = v;
-        }
-    }
-    return lowest.isEmpty() ? QString("") : QString::fromUtf8(kTariffFormat).arg(lowest);
-}
-
-QString value(Row row, const QString& accountId, const QVariantMap& softwareInfo)
+QString value(Row row, const QString& accountId)
 {
     switch (row) {
     case Row::CityCode: return cityCode(accountId);
-    case Row::Tariff: return tariffTeaser(softwareInfo);
+    case Row::Tariff: return QString::fromUtf8(kTariffValue);
     default: return QString("");
     }
 }

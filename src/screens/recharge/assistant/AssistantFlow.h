@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QString>
-#include <QVariantMap>
 
 // The dial-assistant hub apart from its views: its rows by the server's feature switch,
 // the value each shows, and where a tap leads.
@@ -14,8 +13,7 @@ enum class Row { Balance, Fee, CityCode, Tariff, Offers };
 inline constexpr char kAdSlot[] = "000201";
 inline constexpr double kCarouselHeight = 60;
 inline constexpr int kCarouselShowType = 2;
-// The tariff's teaser, with the lowest domestic rate the operator configures.
-inline constexpr char kTariffFormat[] = "国内低至%1元/分钟";
+inline constexpr char kTariffValue[] = "国内低至0.01元/分钟";
 inline constexpr char kTariffEvent[] = "QueryBalance_click_tariff";
 inline constexpr char kCityCodeKey[] = "kUserDefaultCityCode";
 
@@ -24,12 +22,8 @@ QList<Row> rows(bool featureSwitch);
 // The row's string-table key ("Query_balance", "dial_assistant_fee"...).
 const char* key(Row row);
 // The value beside the title: the account's international code for its row, the tariff's
-// teaser for the tariff, nothing for the rest. `accountId` is "xvid"; `softwareInfo` the
-// operator configuration's "ios_software_info" (its call fees).
-QString value(Row row, const QString& accountId, const QVariantMap& softwareInfo = {});
-// The teaser: the lower of the configured call-back and direct-call fees ("0.09元/分钟"),
-// so that it tells what the tariff tells; "" when neither names a rate.
-QString tariffTeaser(const QVariantMap& softwareInfo);
+// fixed teaser for the tariff, nothing for the rest. `accountId` is "xvid".
+QString value(Row row, const QString& accountId);
 // The international code stored for the account ("<account>_kUserDefaultCityCode").
 QString cityCode(const QString& accountId);
 

@@ -2,7 +2,6 @@
 
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/PageRouter.h"
-#include "app/shell/SignInSession.h"
 #include "app/views/WebsiteViewController.h"
 #include "core/SettingKeys.h"
 #include "platform/Analytics.h"
@@ -130,8 +129,7 @@ ui::TableViewCell* AssistantViewController::cellForRowAtIndexPath(ui::TableView*
     cell->iconView()->setHidden(true);
     cell->tipsIcon()->setHidden(true);
     cell->defaultValueLabel()->setHidden(false);
-    cell->defaultValueLabel()->setText(AssistantFlow::value(
-        row, settings::accountId.value(), SignInSession::clientConfigurationWithKey(QStringLiteral("ios_software_info"))));
+    cell->defaultValueLabel()->setText(AssistantFlow::value(row, settings::accountId.value()));
     cell->placeValueAfterTitle();
     return cell;
 }

@@ -124,6 +124,8 @@ bool showHub(Tour& tour, BalanceState& state, QString* why)
         if (AssistantCell* cell = hub->cellOf(r))
             titles << cell->describeLabel()->text();
     *why = QStringLiteral("%1 ads; rows: %2").arg(hub->adCarouselView()->adCarouselList().size()).arg(titles.join(QLatin1Char(',')));
+    if (AssistantCell* tariff = hub->cellOf(AssistantFlow::Row::Tariff))
+        *why += QStringLiteral("; the tariff's: ") + tariff->defaultValueLabel()->text();
     state.hubShown = titles.size() == hub->rows().size();
     return state.hubShown;
 }

@@ -10,8 +10,6 @@ using Resources::localized;
 
 namespace {
 
-const QColor kUsedGrey(150, 150, 150);
-
 ui::Label* line(ui::View* content, const QColor& colour)
 {
     auto* l = new ui::Label();
@@ -63,6 +61,4 @@ void MonthBagCell::setRow(const MonthBagRowNode& row, int type)
     minutesLabel_->setFrame(condition);
     stateLabel_->setFrame(QRectF(5, condition.bottom(), w - 10, 20));
     stateLabel_->setText(row.userState);
-    // Red for a coupon still to use, grey for one used: the two never read alike.
-    stateLabel_->setTextColor(MonthBagFlow::opensCouponPage(row, type) ? QColor(Qt::red) : kUsedGrey);
 }

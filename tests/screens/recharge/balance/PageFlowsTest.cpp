@@ -127,23 +127,9 @@ TEST_F(WithSettings, TheHubsRowsByTheSwitchAndTheAccountsInternationalCode)
     EXPECT_EQ(AssistantFlow::value(Row::CityCode, "10001"), "0044");
     EXPECT_EQ(AssistantFlow::value(Row::CityCode, "30003"), "") << "another account's code is not shown";
     EXPECT_EQ(AssistantFlow::value(Row::CityCode, ""), "");
-    // The tariff's teaser tells the lowest of the fees the tariff tells.
-    const struct {
-        const char* back;
-        const char* direct;
-        const char* teaser;
-    } fees[] = {
-        {"0.09元/分钟", "0.10元/分钟", "国内低至0.09元/分钟"},
-        {"0.15元/分钟", "0.10元/分钟", "国内低至0.10元/分钟"},
-        {"", "0.12元/分钟", "国内低至0.12元/分钟"},
-        {"面议", "", ""},
-    };
-    for (const auto& f : fees)
-        EXPECT_EQ(AssistantFlow::value(Row::Tariff, "10001",
-                                       {{"ios_software_backcall_fee", QString::fromUtf8(f.back)},
-                                        {"ios_software_directcall_fee", QString::fromUtf8(f.direct)}}),
-                  QString::fromUtf8(f.teaser))
-            << f.back << " / " << f.direct;
+    // The tariff's teaser is one fixed text, whatever the account.
+    EXPECT_EQ(AssistantFlow::value(Row::Tariff, "10001"), QStringLiteral("国内低至0.01元/分钟"));
+    EXPECT_EQ(AssistantFlow::value(Row::Tariff, ""), QStringLiteral("国内低至0.01元/分钟"));
     EXPECT_EQ(AssistantFlow::value(Row::Balance, "10001"), "");
     EXPECT_STREQ(AssistantFlow::key(Row::Offers), "dial_assistant_key_youhui");
 }

@@ -134,8 +134,8 @@ TEST_F(PagesScreen, TheHubsRowsTheirValuesAndWhereTheyLead)
     EXPECT_EQ(code->accessoryType(), ui::CellAccessory::DisclosureIndicator);
     // The value starts 20 points after the title's text.
     EXPECT_GT(code->defaultValueLabel()->frame().left(), code->describeLabel()->frame().left() + 20);
-    // The lower of the packaged call-back and direct-call fees: what the tariff tells.
-    EXPECT_EQ(hub->cellOf(Row::Tariff)->defaultValueLabel()->text(), QStringLiteral("国内低至0.09元/分钟"));
+    // The tariff's fixed teaser, not the packaged fees (0.09 and 0.10 a minute).
+    EXPECT_EQ(hub->cellOf(Row::Tariff)->defaultValueLabel()->text(), QStringLiteral("国内低至0.01元/分钟"));
     EXPECT_EQ(hub->cellOf(Row::Balance)->defaultValueLabel()->text(), QString(""));
     EXPECT_EQ(hub->assistantTable()->rectForRowAtIndexPath({0, 0}).height(), 41);
 

@@ -3,7 +3,9 @@
 // demo account signed in: a push of the demo operator's push list (localplatform/demo/
 // pushes.json) reaches the running client as its alert, the alert opens the notice list by the
 // push's page code (and the platform hears which push was opened), and back on the dial tab
-// the plate's balance key opens the balance.
+// the plate's balance key opens the balance. What the shell opens here are screens of the
+// calling and the recharge groups: the steps cross the groups, and stand with the tour's other
+// walk across them (ReachTourSteps.h), not beside the shell.
 #include "tools/pavo-tour/steps/ScreenStack.h"
 #include "tools/pavo-tour/steps/StepTable.h"
 

@@ -1,6 +1,6 @@
 // The tour's entries of the router walk (TourGroups.def; ReachTourSteps.h): every page code's
 // screen reached from the demo's ads and rows, and the packaged pages on the fresh start.
-#include "app/shell/ReachTourSteps.h"
+#include "tools/pavo-tour/walk/ReachTourSteps.h"
 
 #include "tools/pavo-tour/TourDriver.h"
 #include "tools/pavo-tour/TourSteps.h"

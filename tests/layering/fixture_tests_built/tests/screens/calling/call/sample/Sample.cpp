@@ -1,0 +1,1 @@
+// A sample tree a check reads, compiled by nothing on purpose.

@@ -1,0 +1,2 @@
+#pragma once
+#include "engine/media/audio_device.h"
