@@ -133,7 +133,7 @@ void AlertView::rebuild()
         b->setTitleFont(i == cancelIndex_ ? Font::boldSystem(17) : Font::system(17));
         b->setTitleColor(kButtonBlue);
         b->setTitleColor(rgb(0, 122, 255, 0.4), StateHighlighted);
-        b->setBorderWidth(0.5);
+        b->setBorderWidth(style::rimWidth);
         b->setBorderColor(QColor(200, 200, 200));
         b->addTarget(ControlEvent::TouchUpInside, [this, i](QWidget*) { clickButtonAtIndex(i); });
         box_->addSubview(b);

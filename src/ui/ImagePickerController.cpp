@@ -52,7 +52,7 @@ Button* toolButton(const QString& title, const QRectF& frame, QWidget* parent)
     b->setTitleColor(Qt::white);
     b->setTitleColor(rgb(200, 200, 200), StateHighlighted);
     b->setBackgroundColor(style::accent.color());
-    b->setCornerRadius(6);
+    b->setCornerRadius(style::buttonCornerRadius);
     return b;
 }
 
@@ -250,7 +250,7 @@ void ImagePickerController::loadView()
     bar_->addSubview(cancel_);
     cancel_->setFrame(QRectF(8, 7, cancel_->frame().width(), 30));
 
-    const double below = 480 - kBarHeight;
+    const double below = style::windowHeight - kBarHeight;
     library_ = new View(QRectF(0, kBarHeight, style::windowWidth, below), root);
     library_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     pathField_ = new TextField(QRectF(10, 8, 232, 32), library_);

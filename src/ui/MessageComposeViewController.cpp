@@ -26,7 +26,7 @@ Button* panelButton(const QString& title, const QRectF& frame, QWidget* parent)
     b->setTitleColor(rgb(220, 228, 240), StateHighlighted);
     b->setTitleColor(rgb(200, 200, 200), StateDisabled);
     b->setBackgroundColor(style::accent.color());
-    b->setCornerRadius(6);
+    b->setCornerRadius(style::buttonCornerRadius);
     return b;
 }
 } // namespace

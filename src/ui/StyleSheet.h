@@ -130,7 +130,7 @@ inline constexpr double statusBarHeight = 20;
 inline constexpr double navigationBarHeight = 44;
 inline constexpr double tabBarHeight = 49;
 inline constexpr double rowHeight = 44;       // a table's row, a list's or a sheet's
-inline constexpr double buttonCornerRadius = 6;
-inline constexpr double rimWidth = 0.5;
+inline constexpr double buttonCornerRadius = 6; // the corners of a filled button drawn in code
+inline constexpr double rimWidth = 0.5;         // the hairline round a panel, a field, a cell or a button
 
 } // namespace style

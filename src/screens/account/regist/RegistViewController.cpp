@@ -172,7 +172,7 @@ TableViewCell* RegistViewController::cellForRowAtIndexPath(TableView* table, con
     cell->contentView()->setBackgroundColor(Qt::transparent);
     View* box = AccountForm::box(QRectF(19, 0, 284, AccountForm::kRowHeight), Qt::white);
     box->setCornerRadius(5);
-    box->setBorderWidth(0.5);
+    box->setBorderWidth(style::rimWidth);
     box->setBorderColor(AccountForm::kLineGrey);
     cell->contentView()->addSubview(box);
     if (indexPath.row == 0) {
