@@ -171,6 +171,7 @@ TEST(ToolArguments, ABadArgumentIsRefusedWithAMessageNamingIt)
         {"tools/screen-habits/screen_habits.py", {"--root", "/nonexistent-folder"}, "/nonexistent-folder"},
         {"scripts/bootstrap", {"nope"}, "nope: not a package list"},
         {"scripts/build", {"stray"}, "stray: not an option"},
+        {"scripts/build", {"--bogus"}, "--bogus: not an option"},
         {"scripts/sanitizer-test", {"memory", "dir", "target"}, "unknown sanitizer memory"},
         {"scripts/sanitizer-test", {"thread"}, "scripts/sanitizer-test --build"},
         {"scripts/test-costs", {"seed"}, "scripts/test-costs seed BUILD_DIR"},
