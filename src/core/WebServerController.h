@@ -66,6 +66,7 @@ public:
     void saveUpdataVersionInfo(const QVariantMap& upgradeInfo);
     void saveFastMakeCallInfo(const QVariantMap& fastMakeCall);
     void saveMakeTelePhoneFareInfo(const QVariantMap& pointsAward);
+    void saveDialActivityInfo(const QVariantMap& activities);
     void saveTemplateConfig(const QVariantMap& reply);
     void buildRechargeNode(const QVariantMap& reply);
     // The recharge-list ad image, "adImage.txt" in the documents folder.

@@ -6,6 +6,7 @@
 #include "core/DialExplainObj.h"
 #include "core/FastMakeCallCellNode.h"
 #include "core/HappyListCellNode.h"
+#include "core/LastedActivityItem.h"
 #include "core/MakeTelePhoneCellDataNode.h"
 #include "core/PayTypeNode.h"
 #include "core/PublicFunction.h"
@@ -207,6 +208,8 @@ void WebServerController::saveDefaultConfig(const QVariantMap& reply)
     // The dial tab's notices for new and for recharged accounts (a reply without them
     // leaves none).
     DialExplainObj::storeReplyNotices(ReplyValue::map(bootini.value("dial_tips")));
+    // The latest activities' tiles and rows (a reply without them leaves the built-in ones).
+    saveDialActivityInfo(ReplyValue::map(bootini.value("dial_activity")));
 
     const QVariantMap content = ReplyValue::map(ReplyValue::map(bootini.value("recommend_award")).value("content"));
     setIfNonEmpty(content, "headline", "kSMSHeadTitle");
@@ -414,6 +417,30 @@ void WebServerController::saveMakeTelePhoneFareInfo(const QVariantMap& pointsAwa
             out << ArchivedList::archive(n);
     }
     PublicFunction::setLocalIdDataValue(out, "kMakeTelephoneList");
+}
+
+void WebServerController::saveDialActivityInfo(const QVariantMap& activities)
+{
+    const std::pair<const char*, const char*> lists[] = {{"tiles", "kDialActivityInfoList"},
+                                                         {"rows", "kDialActivityOperatorList"}};
+    for (const auto& [member, key] : lists) {
+        QVariantList out;
+        for (const QVariant& v : ReplyValue::list(activities.value(QLatin1String(member)))) {
+            const QVariantMap e = ReplyValue::map(v);
+            LastedActivityItem item;
+            item.itemTitle = textOf(e, "title");
+            item.itemDesc = textOf(e, "desc");
+            item.itemJumpUrl = textOf(e, "url");
+            item.itemNotRechargeUrl = textOf(e, "not_recharge_url");
+            item.itemWaitRechargeUrl = textOf(e, "wait_recharge_url");
+            item.itemRechargeUrl = textOf(e, "recharge_url");
+            if (e.contains(QStringLiteral("hiden")))
+                item.itemHiden = textOf(e, "hiden");
+            if (!item.itemTitle.isEmpty())
+                out << ArchivedList::archive(item);
+        }
+        PublicFunction::setLocalIdDataValue(out, QLatin1String(key));
+    }
 }
 
 void WebServerController::saveTemplateConfig(const QVariantMap& reply)

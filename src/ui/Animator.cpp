@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <cmath>
+#include <map>
 
 namespace ui {
 
@@ -92,6 +93,9 @@ struct Animator::Impl {
     TimerId timer = 0;
     Scheduler* timerScheduler = nullptr;
     std::vector<std::function<void()>> pendingCalls;
+    // Completions of transactions that changed nothing, due at the next turn (or when every
+    // animation is finished at once).
+    std::map<quint64, std::function<void()>> emptyCalls;
 
     static qint64 now() { return Clock::shared().monotonicMs(); }
 
@@ -258,11 +262,21 @@ struct Animator::Impl {
             if (tx.completion || tx.didStop) {
                 auto c = std::move(tx.completion);
                 auto d = std::move(tx.didStop);
-                Scheduler::shared().after(0, [c, d, name = tx.name] {
+                const quint64 id = nextId++;
+                emptyCalls[id] = [c, d, name = tx.name] {
                     if (c)
                         c(true);
                     if (d)
                         d(name, true);
+                };
+                Scheduler::shared().after(0, [id] {
+                    Impl& self = *Animator::shared().d;
+                    auto it = self.emptyCalls.find(id);
+                    if (it == self.emptyCalls.end())
+                        return;
+                    auto call = std::move(it->second);
+                    self.emptyCalls.erase(it);
+                    call();
                 });
             }
             return;
@@ -443,11 +457,14 @@ void Animator::viewDestroyed(AbstractView* view)
 
 void Animator::finishAll()
 {
-    for (int round = 0; round < 100 && !d->running.empty(); ++round) {
+    for (int round = 0; round < 100 && (!d->running.empty() || !d->emptyCalls.empty()); ++round) {
         auto all = std::move(d->running);
         d->running.clear();
         for (auto& r : all)
             d->finish(std::move(r), true);
+        for (auto& [id, call] : d->emptyCalls)
+            d->pendingCalls.push_back(std::move(call));
+        d->emptyCalls.clear();
         d->stopTimerIfIdle();
         d->runPendingCalls();
     }

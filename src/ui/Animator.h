@@ -61,7 +61,8 @@ public:
                           Completion completion = {}, const QList<double>& keyTimes = {}, const QString& name = {});
 
     // Ends every running animation now, at its end values, and runs the completions
-    // (finished = true), also of the animations those completions start.
+    // (finished = true), also of the animations those completions start and of animations
+    // that changed nothing (whose completions are otherwise due at the next turn).
     void finishAll();
     // Stops the animations of a view where its model is (finished = false).
     void removeAnimations(QWidget* view);

@@ -308,8 +308,7 @@ void ProgressHUD::showSuccess(const QString& text, double seconds, Stay stay)
 void ProgressHUD::showError(const QString& text, double seconds, Stay stay)
 {
     showOutcome(HUDMode::Error, text, seconds, stay);
-    // The work is over and refused: a person may try again at once, by tap or by key.
-    setBlocking(false);
+    // A refusal leaves the keyboard in the field a person was typing in.
     giveKeysBack();
 }
 
@@ -317,46 +316,14 @@ void ProgressHUD::showOutcome(HUDMode mode, const QString& text, double seconds,
 {
     if (hiding_)
         return;
-    const double stays = stay == Stay::Named ? seconds : std::max(seconds, readingSeconds(text));
     setMode(mode);
     setLabelText(text);
-    // Another notice over the same view that is still being read.
+    // A named time is counted from now; a time to read from when the box is wholly there,
+    // not while it fades in.
     const qint64 now = Clock::shared().monotonicMs();
-    ProgressHUD* earlier = nullptr;
-    if (covered_) {
-        const QWidget* box = viewOf(covered_) ? viewOf(covered_)->contentContainer() : covered_;
-        for (QObject* o : box->children())
-            if (auto* h = dynamic_cast<ProgressHUD*>(o);
-                h && h != this && !h->hiding_ && !h->waiting_ && h->showsOutcome() && h->readUntilMs_ > now)
-                earlier = h;
-    }
-    if (earlier && earlier->text_ == text) {
-        earlier->hide(false);  // said again: this one takes its place, its time anew
-    } else if (earlier) {
-        waiting_ = true;
-        setHidden(true);
-        if (hideTimer_)
-            Scheduler::shared().cancel(hideTimer_);
-        QPointer<ProgressHUD> self(this);
-        hideTimer_ = Scheduler::shared().after(earlier->readUntilMs_ - now, [self, stays, stay] {
-            if (!self)
-                return;
-            self->hideTimer_ = 0;
-            self->waiting_ = false;
-            self->show(false);
-            self->stayFor(stays, stay);
-        });
-        return;
-    }
-    stayFor(stays, stay);
-}
-
-void ProgressHUD::stayFor(double seconds, Stay stay)
-{
-    // A time to read is counted from when the box is wholly there, not while it fades in.
-    const qint64 now = Clock::shared().monotonicMs();
-    readUntilMs_ = (stay == Stay::Readable ? std::max(now, shownFullyAtMs_) : now) + std::llround(seconds * 1000);
-    hide(true, double(readUntilMs_ - now) / 1000.0);
+    const qint64 from = stay == Stay::Readable ? std::max(now, shownFullyAtMs_) : now;
+    const double stays = stay == Stay::Named ? seconds : std::max(seconds, readingSeconds(text));
+    hide(true, double(from + std::llround(stays * 1000) - now) / 1000.0);
 }
 
 TextField* ProgressHUD::fieldWithKeys() const { return static_cast<TextField*>(keys_.data()); }

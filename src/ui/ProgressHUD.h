@@ -21,12 +21,11 @@ enum class HUDMode { Indeterminate, Text, Success, Error, DeterminateBar };
 // Blocking, it takes every tap on the covered view; not blocking,
 // taps go through. It can hide after a delay; hidden, it deletes itself.
 //
-// A notice (success or error) stays as long as its screen names, or, where the screen names
-// no time, at least as long as a person takes to read it. A notice that comes over the same
-// view while another is still being read waits for the other's time; the same text again
-// takes the other's place at once. An error gives the keys back to the field of the covered
-// view that a person was typing in when the box came, its text selected: a refusal never
-// leaves the keyboard with nowhere to go.
+// A notice (success or error) stays exactly as long as its screen names, or, where the
+// screen names no time, at least as long as a person takes to read it. It blocks as the box
+// did while it waited. An error gives the keys back to the field of the covered view that a
+// person was typing in when the box came, its text selected: a refusal never leaves the
+// keyboard with nowhere to go.
 class ProgressHUD : public ViewBase<QWidget> {
 public:
     // How long a notice stays: `Named`, the time its screen names; `Readable`, at least that
@@ -68,8 +67,6 @@ public:
     void showSuccess(const QString& text, double seconds = 0, Stay stay = Stay::Readable);
     void showError(const QString& text, double seconds = 0, Stay stay = Stay::Readable);
     bool isHiding() const { return hiding_; }
-    // A notice waiting for an earlier one over the same view to be read.
-    bool isWaiting() const { return waiting_; }
     // The field the box gives the keys back to after an error, or null.
     TextField* fieldWithKeys() const;
     QRectF boxFrame() const { return box_; }
@@ -88,7 +85,6 @@ private:
     static double balancedWidth(const QString& text, const QFont& font, double width);
     static QFont labelFont();
     void showOutcome(HUDMode mode, const QString& text, double seconds, Stay stay);
-    void stayFor(double seconds, Stay stay);
     void giveKeysBack();
     QWidget* covered_;
     QString text_, details_;
@@ -96,10 +92,7 @@ private:
     double progress_ = 0;
     bool blocking_ = true;
     bool hiding_ = false;
-    bool waiting_ = false;
-    // Until when (monotonic ms) the notice shown is being read.
-    qint64 readUntilMs_ = 0;
-    qint64 shownFullyAtMs_ = 0;
+    qint64 shownFullyAtMs_ = 0;  // monotonic ms
     QPointer<QWidget> keys_;  // a TextField
     ActivityIndicator* spinner_ = nullptr;
     QRectF box_;

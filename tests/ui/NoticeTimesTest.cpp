@@ -1,9 +1,10 @@
-// The progress box's notices in a person's hands: a notice stays as long as its screen
-// names, else until it can be read (about 1 s and 60 ms a character); a second notice over
-// the same view waits for the first to be read (the same text again takes its place); an
-// error gives the keys back to the field a person was typing in, its text selected.
+// The progress box's notices in a person's hands: a notice stays exactly as long as its
+// screen names, else until it can be read (about 1 s and 60 ms a character); notices over one
+// view do not wait for each other, and one blocks taps as its box did; an error gives the
+// keys back to the field a person was typing in, its text selected.
 #include "support/UiHarness.h"
 
+#include "ui/Button.h"
 #include "ui/ProgressHUD.h"
 #include "ui/TextField.h"
 
@@ -65,7 +66,7 @@ TEST(NoticeTimes, ANoticeStaysAsLongAsItsScreenNamesElseUntilItIsRead)
     }
 }
 
-TEST(NoticeTimes, ASecondNoticeWaitsUntilTheFirstIsReadAndTheSameTextTakesItsPlace)
+TEST(NoticeTimes, ASecondNoticeComesAtOnceWithItsOwnTime)
 {
     UiHarness h;
     View* screen = addScreen(h);
@@ -73,33 +74,41 @@ TEST(NoticeTimes, ASecondNoticeWaitsUntilTheFirstIsReadAndTheSameTextTakesItsPla
     const QString second = QStringLiteral("密码错误");
     ProgressHUD::showHUDAddedTo(screen, false)->showError(first);
     h.advance(300);
-    ProgressHUD* next = ProgressHUD::showHUDAddedTo(screen, false);
-    next->showError(second, 0.5, ProgressHUD::Stay::Named);
-    EXPECT_TRUE(next->isWaiting());
-    h.advance(1539);
-    EXPECT_TRUE(reads(screen, first)) << "the first was replaced before it could be read";
-    EXPECT_FALSE(reads(screen, second));
-    h.advance(1);
-    EXPECT_TRUE(reads(screen, second)) << "the second did not follow";
-    h.advance(499);
-    EXPECT_TRUE(reads(screen, second)) << "the second lost its own time";
-    h.advance(1);
-    EXPECT_FALSE(reads(screen, second));
-
-    // The same text again: shown at once, its time anew, the earlier one gone.
-    h.finishAnimations();
-    ProgressHUD::showHUDAddedTo(screen, false)->showError(first);
-    h.advance(1000);
-    ProgressHUD* again = ProgressHUD::showHUDAddedTo(screen, false);
-    again->showError(first);
-    EXPECT_FALSE(again->isWaiting());
-    h.advance(1839);
+    ProgressHUD::showHUDAddedTo(screen, false)->showError(second, 0.5, ProgressHUD::Stay::Named);
+    EXPECT_TRUE(reads(screen, second)) << "the second waited";
     EXPECT_TRUE(reads(screen, first));
-    int shown = 0;
-    for (QObject* o : screen->children())
-        if (auto* box = dynamic_cast<ProgressHUD*>(o); box && box->isVisible())
-            ++shown;
-    EXPECT_EQ(shown, 1) << "two boxes with one text";
+    h.advance(499);
+    EXPECT_TRUE(reads(screen, second));
+    h.advance(1);
+    EXPECT_FALSE(reads(screen, second)) << "the second outstayed its time";
+    EXPECT_TRUE(reads(screen, first));
+    h.advance(1840 - 800 - 1);
+    EXPECT_TRUE(reads(screen, first));
+    h.advance(1);
+    EXPECT_FALSE(reads(screen, first));
+}
+
+TEST(NoticeTimes, AnErrorNoticeBlocksTapsAsItsBoxDid)
+{
+    for (const bool blocking : {true, false}) {
+        SCOPED_TRACE(blocking);
+        UiHarness h;
+        View* screen = addScreen(h);
+        auto* button = new Button(QRectF(110, 400, 100, 40));
+        button->setTitle(QStringLiteral("确定"));
+        int taps = 0;
+        button->addTarget(ControlEvent::TouchUpInside, [&](QWidget*) { ++taps; });
+        screen->addSubview(button);
+        ProgressHUD* box = ProgressHUD::showHUDAddedTo(screen, false, QStringLiteral("设置中..."), blocking);
+        box->showError(QStringLiteral("密码错误"), 0.5, ProgressHUD::Stay::Named);
+        h.tap(button);
+        EXPECT_EQ(taps, blocking ? 0 : 1);
+        EXPECT_EQ(box->isBlocking(), blocking);
+        h.advance(700);
+        h.finishAnimations();
+        h.tap(button);
+        EXPECT_EQ(taps, blocking ? 1 : 2) << "the notice gone, taps reach the screen";
+    }
 }
 
 TEST(NoticeTimes, AnErrorGivesTheKeysBackToTheFieldBeingTypedIn)
@@ -128,7 +137,9 @@ TEST(NoticeTimes, AnErrorGivesTheKeysBackToTheFieldBeingTypedIn)
     EXPECT_EQ(field->text(), QStringLiteral("13800138000")) << "the next typing replaces the refused entry";
 
     // A success keeps the keys where they are; so does an error when a person went on in
-    // another field.
+    // another field (once the refusal, which holds the screen as its box did, has gone).
+    h.advance(1000);
+    h.finishAnimations();
     h.tap(other);
     h.type("1");
     ProgressHUD::showHUDAddedTo(screen, false)->showSuccess(QStringLiteral("登录成功"), 2.0, ProgressHUD::Stay::Named);

@@ -99,6 +99,5 @@ void QmDateChooseView::dismiss()
         self->setHidden(true);
         self->dispose();
     });
-    setFrame(chooserViewFrame_.translated(0, chooserViewFrame_.height()));  // slides away below
     Animator::commitAnimations();
 }

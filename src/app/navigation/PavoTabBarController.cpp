@@ -197,20 +197,14 @@ void PavoTabBarController::changeFirstButtonImage(bool flag)
         Animator::performWithoutAnimation([&] { tipsButton_->setFrame(QRectF(-f.width(), f.y(), f.width(), f.height())); });
         tipsButton_->setHidden(false);
         Animator::beginAnimations(QStringLiteral("showDialTips"));
-        // It stands on the bar: its whole frame above the bar's top edge, never over it.
-        tipsButton_->setFrame(QRectF(20, tabBarY() - f.height(), f.width(), f.height()));
+        tipsButton_->setFrame(QRectF(20, tabBarY() - 40, f.width(), f.height()));
         Animator::commitAnimations();
         return;
     }
-    QPointer<Button> tips(tipsButton_);
     Animator::beginAnimations(QStringLiteral("dismissDialTips"));
-    Animator::setAnimationDidStop([this, tips](const QString&, bool) {
-        // Hidden once it has slid away, unless it was called back meanwhile.
-        if (tips && !firstBtnFlag_)
-            tips->setHidden(true);
-    });
     tipsButton_->setFrame(QRectF(-f.width(), f.y(), f.width(), f.height()));
     Animator::commitAnimations();
+    tipsButton_->setHidden(true);
 }
 
 void PavoTabBarController::showDialAndContactButton()

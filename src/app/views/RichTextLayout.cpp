@@ -173,12 +173,12 @@ void RichTextLayout::breakLines(const AttributedText& text, double width, double
         line.start = start;
         line.length = end - start;
         line.top = top;
-        double tallestBox = 0;
         int r = std::max(0, text.runIndexAt(std::min(start, n - 1)));
         for (; r < runs.size() && runs[r].location < std::max(end, start + 1); ++r) {
             const TextStyle& st = runs[r].style;
             if (st.isBox) {
-                tallestBox = std::max(tallestBox, std::clamp(st.boxHeight, 0.0, kMaxBoxSide));
+                // A box stands on the baseline: its height is its ascent, its descent 0.
+                line.ascent = std::max(line.ascent, std::clamp(st.boxHeight, 0.0, kMaxBoxSide));
             } else {
                 const Face* f = faceOfRun(r);
                 line.ascent = std::max(line.ascent, f->ascent);
@@ -189,9 +189,6 @@ void RichTextLayout::breakLines(const AttributedText& text, double width, double
             line.ascent = base->ascent;
             line.descent = base->descent;
         }
-        // A box taller than the text hangs from the line's top (boxTop): the text stays
-        // right under the line above, and the line is as high as the box.
-        line.descent = std::max(line.descent, tallestBox - line.ascent);
         int last = end;
         while (last > start && (isLineBreak(s[last - 1].unicode()) || isSpace(s[last - 1].unicode())))
             --last;
@@ -302,18 +299,13 @@ RichTextLayout RichTextLayout::layout(const AttributedText& text, double width, 
                     continue;
                 const double h = std::clamp(run.style.boxHeight, 0.0, kMaxBoxSide);
                 out.boxes_.push_back(
-                    Box{run.location, QRectF(out.x_[size_t(run.location)], boxTop(l, h), adv[size_t(run.location)], h)});
+                    Box{run.location, QRectF(out.x_[size_t(run.location)], l.baseline() - h, adv[size_t(run.location)], h)});
             }
             out.lines_.push_back(l);
         }
     } sink{out, text};
     breakLines(text, width, maxHeight, defaultFont, sink);
     return out;
-}
-
-double RichTextLayout::boxTop(const Line& line, double height)
-{
-    return line.baseline() - std::min(std::clamp(height, 0.0, kMaxBoxSide), line.ascent);
 }
 
 int RichTextLayout::lineOf(int index) const

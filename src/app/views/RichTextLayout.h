@@ -10,10 +10,9 @@
 // Lines of an attributed text within a width, as the rich-text label draws them: word
 // wrapping (between words, and between Chinese characters except before closing and after
 // opening punctuation), a word longer than the line broken by characters, spaces hanging
-// at a line's end, line breaks kept. A box stretch is a box of its size: one no taller than
-// its line's text stands on the baseline; a taller one hangs from the line's top, so that
-// the line's words keep their place under the line above and the line is as high as the
-// box (not the box and the text above it).
+// at a line's end, line breaks kept. A box stretch is a box of its size on the baseline
+// (its height its ascent, no descent): a box taller than its line's text makes the line as
+// much higher above the text.
 // Character advances come from a per-face table, so laying out a long text costs a table
 // look-up per character; the label, its measuring and the screens that size rows by it
 // all use this one layout, so what is measured is what is drawn.
@@ -52,8 +51,6 @@ public:
         QRectF rect;
     };
     const std::vector<Box>& boxes() const { return boxes_; }
-    // Where a box of `height` begins in `line` (from the top of the text).
-    static double boxTop(const Line& line, double height);
 
     // The font a run's style asks for (kerning off, so that drawn widths are the sums of
     // the advances).

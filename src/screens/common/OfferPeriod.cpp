@@ -18,10 +18,5 @@ void OfferPeriod::startAtFirstSignIn()
     const QString endKey = accountKey(QString::fromLatin1(kEndDateKey));
     if (endKey.isEmpty())
         return;
-    const QDateTime now = Clock::shared().now();
-    PublicFunction::setLocalIdDataValue(now.addSecs(kSeconds), endKey);
-    bool isNumber = false;
-    const double tipSeconds = settings::bindTipSeconds.value().toDouble(&isNumber);
-    if (isNumber && tipSeconds > double(kSeconds))
-        PublicFunction::setLocalIdDataValue(now.addSecs(qint64(tipSeconds)), accountKey(QString::fromLatin1(kTipsEndDateKey)));
+    PublicFunction::setLocalIdDataValue(Clock::shared().now().addSecs(kSeconds), endKey);
 }

@@ -4,8 +4,9 @@
 #include <QtGlobal>
 
 // The offer period of a new account, which the dial tab's 30-minute banner
-// (ThirtyMinutesTimerView) counts down, and the time after it during which the banner invites
-// the subscriber to bind a phone. Both end dates are per account, in the settings store.
+// (ThirtyMinutesTimerView) counts down before it invites the subscriber to bind a phone. Its
+// end date, and the bind tip's (written by the banner's delegate when the tip is tapped), are
+// per account, in the settings store.
 class OfferPeriod {
 public:
     OfferPeriod() = delete;
@@ -17,10 +18,8 @@ public:
     static constexpr qint64 kSeconds = 30 * 60;
 
     // The first sign-in of a new account (the platform's reply says it is the first): the
-    // signed-in account's offer starts now, and its bind tip may show until
-    // settings::bindTipSeconds after now when the operator gave more time than the offer
-    // lasts. Whether the banner shows stays the banner's to say: an account that has
-    // recharged sees none.
+    // signed-in account's offer starts now. Whether the banner shows stays the banner's to
+    // say: an account that has recharged sees none.
     static void startAtFirstSignIn();
     // The signed-in account's settings key of a base key (as kEndDateKey); empty when no
     // account is signed in.

@@ -363,7 +363,7 @@ TEST(QmDateChooseView, DoneHandsOverTheDateAndTheFormatOfItsTypeCancelNothing)
         chooser->setDate(when);
         h.tap(chooser->doneButton());
         EXPECT_EQ(listener.formats, QStringList{c.format});
-        h.finishAnimations();
+        h.advance(1);  // the empty animation ends at the next turn
         flushDeletes(h);
         EXPECT_FALSE(chooser);
     }
@@ -373,7 +373,12 @@ TEST(QmDateChooseView, DoneHandsOverTheDateAndTheFormatOfItsTypeCancelNothing)
     chooser->show();
     h.finishAnimations();
     h.tap(chooser->cancelButton());
-    h.finishAnimations();
+    // Closing does not slide: the chooser stays where it stands until its empty animation
+    // ends, then goes.
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->frame(), QRectF(0, 230, 320, 250));
+    EXPECT_FALSE(Animator::shared().runningNames().contains("dismissDateChoose")) << "nothing to animate";
+    h.advance(1);
     flushDeletes(h);
     EXPECT_TRUE(listener.formats.isEmpty());
     EXPECT_FALSE(chooser);

@@ -213,15 +213,18 @@ TEST(TabBar, TheTipsButtonSlidesInWhileThePlateIsHiddenAndReopensIt)
     Tabs t;
     const double barY = t.tabs->tabBar()->frame().y();
     EXPECT_EQ(barY, 480 - 49);  // the dial tab hides the root stack's bar
+    // It waits hidden at (44, bar y - 65) and slides in from the left at that height.
+    EXPECT_EQ(t.tabs->tipsButton()->frame(), QRectF(44, barY - 65, 60, 48));
+    EXPECT_TRUE(t.tabs->tipsButton()->isHidden());
     t.tabs->changeFirstButtonImage(true);
     EXPECT_TRUE(t.tabs->firstBtnFlag());
     EXPECT_EQ(t.button(0)->currentImage().name(), QStringLiteral("tab_0_explain"));
     EXPECT_TRUE(Animator::shared().runningNames().contains("showDialTips"));
     EXPECT_FALSE(t.tabs->tipsButton()->isHidden());
+    EXPECT_EQ(t.tabs->tipsButton()->presentationValue(AbstractView::Property::Frame).toRectF().topLeft(), QPointF(-60, barY - 65))
+        << "where the slide starts";
     t.h.advance(300);
-    EXPECT_EQ(t.tabs->tipsButton()->frame(), QRectF(20, barY - 48, 60, 48)) << "standing on the bar";
-    auto inWindow = [&](QWidget* v) { return QRectF(v->mapTo(&t.h.window(), QPoint(0, 0)), QSizeF(v->size())); };
-    EXPECT_FALSE(inWindow(t.tabs->tipsButton()).intersects(inWindow(t.tabs->tabBar()))) << "over the bar's top edge";
+    EXPECT_EQ(t.tabs->tipsButton()->frame(), QRectF(20, barY - 40, 60, 48));
 
     t.dial->calls.clear();
     t.h.press(t.h.centreOf(t.tabs->tipsButton()));  // acts on touch-down
@@ -231,7 +234,8 @@ TEST(TabBar, TheTipsButtonSlidesInWhileThePlateIsHiddenAndReopensIt)
     t.tabs->changeFirstButtonImage(false);
     EXPECT_EQ(t.button(0)->currentImage().name(), QStringLiteral("tab_0_hidden"));
     EXPECT_TRUE(Animator::shared().runningNames().contains("dismissDialTips"));
+    EXPECT_TRUE(t.tabs->tipsButton()->isHidden()) << "hidden as its slide away starts";
     t.h.advance(300);
-    EXPECT_EQ(t.tabs->tipsButton()->frame(), QRectF(-60, barY - 48, 60, 48));
+    EXPECT_EQ(t.tabs->tipsButton()->frame(), QRectF(-60, barY - 40, 60, 48));
     EXPECT_TRUE(t.tabs->tipsButton()->isHidden());
 }

@@ -327,9 +327,12 @@ TEST(Startup, ExpiryReminderShowsAtLaunchOnceADay)
     ASSERT_NE(reminder, nullptr);
     EXPECT_EQ(settings::expirationDateTip.value(), today.toString(QStringLiteral("yyyy-MM-dd")));
     const QDate day = today.addDays(10);
-    EXPECT_TRUE(reminder->message().contains(
-        QStringLiteral("Pavo电话电话%1年%2月%3日").arg(day.year()).arg(day.month()).arg(day.day())))
-        << reminder->message().toStdString();
+    // The template filled with the packaged product name "Pavo电话", which it follows with
+    // "电话" of its own.
+    EXPECT_EQ(reminder->message(), QStringLiteral("你当前使用的企业版Pavo电话电话%1年%2月%3日就要过期了，赶紧更新最新的版本，谢谢支持")
+                                       .arg(day.year())
+                                       .arg(day.month())
+                                       .arg(day.day()));
     // The first button opens the download page outside the client.
     reminder->clickButtonAtIndex(0);
     s.h.settle();

@@ -174,11 +174,11 @@ TEST(RichTextLabel, PicturesLandInTheirBoxesInBothCoordinateSystems)
     EXPECT_EQ(rects[0].bottom(), layout.lines()[0].baseline());
 }
 
-TEST(RichTextLabel, APictureTallerThanItsLineHangsFromTheLineTopAndTheWordsKeepTheirPlace)
+TEST(RichTextLabel, APictureStandsOnItsLinesBaselineAndCoversNoWord)
 {
-    // The words of a picture's line stand one line under the line above, as they would
-    // without the picture; the picture hangs from the line's top, and the line is as high as
-    // the picture, so the next line comes right under it.
+    // The box's height is its ascent and its descent 0: it stands on the baseline, and a
+    // picture taller than the words raises its line above them. The words keep their line
+    // (none is broken by the picture) and the picture lies over none of them.
     UiHarness h;
     const QString plain = QStringLiteral("充200元送250分钟，\n活动截止到本月底。\n新用户再送30分钟。");
     const QString pictured = QStringLiteral("充200元送250分钟，\n活动截止到本月底。"
@@ -190,15 +190,22 @@ TEST(RichTextLabel, APictureTallerThanItsLineHangsFromTheLineTopAndTheWordsKeepT
     ASSERT_EQ(a.lines().size(), 3u);
     ASSERT_EQ(b.lines().size(), 3u);
     ASSERT_GT(48, a.lines()[1].height()) << "the picture is taller than the text";
-    EXPECT_EQ(b.lines()[0].baseline(), a.lines()[0].baseline());
-    EXPECT_EQ(b.lines()[1].baseline(), a.lines()[1].baseline()) << "the words sank under a blank";
     ASSERT_EQ(with->rects().size(), 1);
     const QRectF box = with->rects()[0];
     EXPECT_EQ(box.size(), QSizeF(48, 48));
-    EXPECT_EQ(box.top(), b.lines()[1].top) << "the picture hangs from its line's top";
-    EXPECT_EQ(b.lines()[1].height(), 48.0) << "the line is as high as its picture";
-    EXPECT_EQ(b.lines()[2].top, box.bottom()) << "the next line follows the picture";
+    EXPECT_EQ(box.bottom(), b.lines()[1].baseline()) << "the picture stands on its line's baseline";
+    EXPECT_EQ(box.top(), b.lines()[1].top) << "its line is as high above the baseline as the picture";
+    EXPECT_EQ(b.lines()[1].descent, a.lines()[1].descent);
+    EXPECT_EQ(b.lines()[2].top, b.lines()[1].baseline() + b.lines()[1].descent);
     EXPECT_EQ(RichTextLayout::heightFor(with->attributedText(), 300, with->font()), b.height());
+    // The same words on the same lines, and the picture over none of them.
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(b.lines()[i].start, a.lines()[i].start + (i == 2 ? 1 : 0));
+        const double wordsEnd = i == 1 ? box.left() : b.lines()[i].width;
+        const QRectF words(0, b.lines()[i].baseline() - a.lines()[i].ascent, wordsEnd, a.lines()[i].height());
+        EXPECT_GT(words.width(), 0) << "line " << i;
+        EXPECT_FALSE(words.intersects(box)) << "line " << i;
+    }
     // A picture no taller than the text stands on the baseline and leaves the line as it was.
     RichTextLabel* small = labelFor(h, QStringLiteral("a<img src='s.png' width='10' height='8'>b"), QRectF(0, 0, 300, 50));
     const RichTextLayout& c = small->textLayout();

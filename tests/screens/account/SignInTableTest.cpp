@@ -119,7 +119,8 @@ TEST_F(SignInTableTest, AReplyWithoutBasicBalanceOrFirstKeepsTheOldFlag)
 }
 
 // The first sign-in of a new account opens its offer, which the dial tab's banner counts
-// down; the bind tip after it may show as long as the operator says ("dail_dismiss_hour").
+// down. The bind tip's end date is not written there, whatever the operator's
+// "dail_dismiss_hour" says: only the banner's delegate writes it, when the tip is tapped.
 TEST_F(SignInTableTest, ANewAccountsFirstSignInOpensItsOfferPeriod)
 {
     const struct {
@@ -128,14 +129,13 @@ TEST_F(SignInTableTest, ANewAccountsFirstSignInOpensItsOfferPeriod)
         QVariant first;       // the reply's "first"; invalid: none
         QVariant tipSeconds;  // "kThirtyEndTipsInfoEndTime"; invalid: none stored
         bool offer;
-        qint64 tipsEnd;  // seconds from now; 0: none stored
     } cases[] = {
-        {"first login", SignInEntry::AccountLogin, "1", 24 * 3600.0, true, 24 * 3600},
-        {"first, as a number", SignInEntry::RegistrationSecondStep, 1, 24 * 3600.0, true, 24 * 3600},
-        {"e-mail registration", SignInEntry::EmailRegistration, "1", QVariant(), true, 0},
-        {"tip shorter than the offer", SignInEntry::AccountLogin, "1", 600.0, true, 0},
-        {"a later login", SignInEntry::AccountLogin, "0", 24 * 3600.0, false, 0},
-        {"no word of it", SignInEntry::AccountLogin, QVariant(), 24 * 3600.0, false, 0},
+        {"first login", SignInEntry::AccountLogin, "1", 24 * 3600.0, true},
+        {"first, as a number", SignInEntry::RegistrationSecondStep, 1, 24 * 3600.0, true},
+        {"e-mail registration", SignInEntry::EmailRegistration, "1", QVariant(), true},
+        {"tip shorter than the offer", SignInEntry::AccountLogin, "1", 600.0, true},
+        {"a later login", SignInEntry::AccountLogin, "0", 24 * 3600.0, false},
+        {"no word of it", SignInEntry::AccountLogin, QVariant(), 24 * 3600.0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -156,10 +156,7 @@ TEST_F(SignInTableTest, ANewAccountsFirstSignInOpensItsOfferPeriod)
         if (c.offer) {
             EXPECT_EQ(now.secsTo(offer), 30 * 60);
         }
-        EXPECT_EQ(tips.isValid(), c.tipsEnd != 0);
-        if (c.tipsEnd) {
-            EXPECT_EQ(now.secsTo(tips), c.tipsEnd);
-        }
+        EXPECT_FALSE(tips.isValid()) << "the bind tip's end written at the sign-in";
         settings::isRechargedAccount.setValue(false);
         EXPECT_EQ(ThirtyMinutesTimerView::canShowTirtyMinutesInfo(), c.offer);
     }

@@ -250,7 +250,7 @@ void CallViewController::receiveCallBackData(const QVariantMap& info)
         const QString reason = ReplyValue::text(info.value(QStringLiteral("reason")));
         ui::ProgressHUD* hud = ui::ProgressHUD::showHUDAddedTo(view(), true, reason, true);
         writeCallRecord();
-        hud->showSuccess(reason, kCallBackIndicatorSeconds);
+        hud->showSuccess(reason, kCallBackIndicatorSeconds, ui::ProgressHUD::Stay::Named);
         backDismissTimer_ = Scheduler::shared().after(kCallBackAcceptedCloseMs, guarded([](CallViewController& s) {
             s.backDismissTimer_ = 0;
             s.closeCallBackView();

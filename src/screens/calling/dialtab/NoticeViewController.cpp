@@ -56,10 +56,8 @@ void NoticeViewController::viewWillAppear(bool animated)
     if (nav)
         nav->setNavigationBarHidden(false);
     navigationItem().setHidesBackButton(true);
-    // The client's back button ("‹ 返回", the string table's "back"), as on every other screen.
-    Button* back = CustomNavigationController::makeBackButton([this] { backToPreController(); });
-    back->setAccessibleName(localized("back"));
-    navigationItem().setLeftBarButtonItem(back);
+    // A plain text button of its own (the string table's "back"), not the stack's back picture.
+    navigationItem().setLeftBarButtonItem(makeBarButton(localized("back"), [this] { backToPreController(); }));
     setTitle(localized("notice_title"));
 }
 
@@ -88,9 +86,7 @@ TableViewCell* NoticeViewController::cellForRowAtIndexPath(TableView* table, con
     auto* cell = dynamic_cast<NoticeCell*>(table->dequeueReusableCellWithIdentifier(identifier));
     if (!cell) {
         cell = new NoticeCell();
-        // A notice here is read, not followed: its row has no chevron and no pressed look.
-        cell->setAccessoryType(CellAccessory::None);
-        cell->setSelectionStyle(CellSelectionStyle::None);
+        cell->setAccessoryType(CellAccessory::DisclosureIndicator);
     }
     const DialExplainObjPtr notice = noticeDataList_.value(indexPath.row);
     cell->noticeTitleLab()->setText(notice ? notice->explainTitle : QString(""));

@@ -137,7 +137,7 @@ bool noticeList(Tour& tour, StripState& s, QString* why)
         *why = QStringLiteral("the notice list did not open with the %1 notices").arg(count);
         return false;
     }
-    // A notice is read there, not followed: no row carries a chevron or a pressed look.
+    // Each row carries its chevron; a tap on it only deselects it.
     for (int row = 0; row < count; ++row) {
         // Only rows on screen have cells: a long list is scrolled to each in turn.
         list->noticeTable()->scrollToRowAtIndexPath({0, row}, ui::ScrollPosition::None, false);
@@ -147,12 +147,12 @@ bool noticeList(Tour& tour, StripState& s, QString* why)
             *why = QStringLiteral("row %1 not shown").arg(row + 1);
             return false;
         }
-        if (cell->accessoryType() != ui::CellAccessory::None || cell->selectionStyle() != ui::CellSelectionStyle::None) {
-            *why = QStringLiteral("notice %1 looks tappable (a chevron or a pressed look) and opens nothing").arg(row + 1);
+        if (cell->accessoryType() != ui::CellAccessory::DisclosureIndicator) {
+            *why = QStringLiteral("notice %1 has no chevron").arg(row + 1);
             return false;
         }
     }
-    *why = QStringLiteral("%1 notices, rows without chevrons").arg(count);
+    *why = QStringLiteral("%1 notices, each row with its chevron").arg(count);
     return true;
 }
 
@@ -161,8 +161,13 @@ bool backFromTheList(Tour& tour, StripState& s, QString* why)
 {
     ui::NavigationController* nav = s.dial.navigationController();
     auto* list = nav ? dynamic_cast<NoticeViewController*>(nav->topViewController()) : nullptr;
-    if (list)
-        list->backToPreController();
+    // The list's own plain "返回" on the bar's left.
+    auto* back = list ? dynamic_cast<ui::Button*>(list->navigationItem().leftBarButtonItem()) : nullptr;
+    if (!back || back->titleForState(ui::StateNormal) != QStringLiteral("返回")) {
+        *why = QStringLiteral("the notice list has no plain \"返回\" on the bar");
+        return false;
+    }
+    tour.tap(back);
     tour.finishAnimations();
     if (nav && dynamic_cast<NoticeViewController*>(nav->topViewController())) {
         *why = QStringLiteral("the notice list is still on top");

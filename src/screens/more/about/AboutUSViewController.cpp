@@ -12,18 +12,9 @@
 #include "ui/StyleSheet.h"
 #include "ui/TableViewCell.h"
 
-#include <QFontMetricsF>
-
-#include <algorithm>
-#include <cmath>
-
 using Resources::localized;
 
 namespace {
-
-// Where the cell's own label begins, and the room between the wider title and the values.
-constexpr double kTextLeft = 10;
-constexpr double kColumnGap = 12;
 
 QString softwareInfo(const char* key)
 {
@@ -44,20 +35,9 @@ QString AboutUSViewController::qqRowText()
     return Resources::fillTemplate(localized("server_QQ_tip"), {PavoCommonFun::getCustomerQQ()});
 }
 
-AboutUSViewController::RowText AboutUSViewController::serviceRow()
+QString AboutUSViewController::serviceRowText()
 {
-    return {QStringLiteral("客服微信"), softwareInfo("ios_software_service_wechat")};
-}
-
-AboutUSViewController::RowText AboutUSViewController::qqRow()
-{
-    // The title is what the text shows before the number ("客服QQ："), the value the number.
-    const QString number = PavoCommonFun::getCustomerQQ();
-    const QString whole = qqRowText();
-    const qsizetype at = number.isEmpty() ? -1 : whole.lastIndexOf(number);
-    if (at < 0)
-        return {whole, QString()};
-    return {whole.left(at) + whole.mid(at + number.size()), number};
+    return QStringLiteral("客服微信") + QString(9, QLatin1Char(' ')) + softwareInfo("ios_software_service_wechat");
 }
 
 void AboutUSViewController::bindLayout(ui::LayoutBindings& b)
@@ -112,30 +92,9 @@ ui::TableViewCell* AboutUSViewController::cellForRowAtIndexPath(ui::TableView* t
     if (!cell)
         cell = new ui::TableViewCell(ui::CellStyle::Default, QStringLiteral("cell"));
     cell->setBackgroundColor(Qt::white);
-    const QFont font = ui::Font::system(style::typeBody);
-    cell->textLabel()->setFont(font);
+    cell->textLabel()->setFont(ui::Font::system(style::typeBody));
     cell->textLabel()->setTextColor(Qt::black);
-    // The spaces after "客服微信" meant to line its account up with the QQ number; no run of
-    // spaces does that in every font, so the values stand in a column of their own, after
-    // the wider title.
-    const RowText service = serviceRow(), qq = qqRow();
-    const RowText& row = indexPath.row == kServiceRow ? service : qq;
-    cell->textLabel()->setText(row.title);
-    const QFontMetricsF metrics(font);
-    const double column =
-        kTextLeft + std::ceil(std::max(metrics.horizontalAdvance(service.title), metrics.horizontalAdvance(qq.title))) +
-        kColumnGap;
-    auto* value = dynamic_cast<ui::Label*>(cell->contentView()->viewWithTag(kValueTag));
-    if (!value) {
-        value = new ui::Label;
-        value->setTag(kValueTag);
-        value->setBackgroundColor(Qt::transparent);
-        cell->contentView()->addSubview(value);
-    }
-    value->setFont(font);
-    value->setTextColor(Qt::black);
-    value->setText(row.value);
-    value->setFrame(QRectF(column, 0, std::max(0.0, table->frame().width() - column - kTextLeft), kRowHeight));
+    cell->textLabel()->setText(indexPath.row == kServiceRow ? serviceRowText() : qqRowText());
     return cell;
 }
 

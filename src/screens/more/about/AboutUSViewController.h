@@ -26,18 +26,9 @@ public:
 
     void callCustomerService();
     void copyQQNumber();
-    // The QQ row's text, whole.
+    // The texts of the two rows.
+    static QString serviceRowText();
     static QString qqRowText();
-    // A row's text as it is drawn: its title, and its value in a column of its own that
-    // starts at the same place in both rows.
-    struct RowText {
-        QString title;
-        QString value;
-    };
-    static RowText serviceRow();
-    static RowText qqRow();
-    // The row's value label (in the cell's content view).
-    static constexpr int kValueTag = 301;
 
     void bindLayout(ui::LayoutBindings& b) override;
     void viewDidLoad() override;

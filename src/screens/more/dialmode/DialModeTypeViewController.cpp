@@ -39,9 +39,7 @@ void DialModeTypeViewController::viewDidLoad()
 
     auto* footer = new ui::ImageView(QRectF(0, 0, style::windowWidth, 48));
     footer->setImage(ui::Image::named(QStringLiteral("contact_detail_tips_bg.png")));
-    // The tip spans the note drawn under it (10 points in from each side, and 10 more for
-    // the text), not a narrow column with an empty indent.
-    auto* tips = new ui::Label(QRectF(kTipsInset, 4, style::windowWidth - 2 * kTipsInset, 41), footer);
+    auto* tips = new ui::Label(kTipsFrame, footer);
     tips->setFont(ui::Font::system(style::typeSmall));
     tips->setTextColor(Qt::black);
     tips->setNumberOfLines(0);

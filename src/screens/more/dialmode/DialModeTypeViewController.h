@@ -13,8 +13,8 @@ public:
     static constexpr double kRowHeight = 60;
     static constexpr double kSectionGap = 5;
     static constexpr int kSmartLabelTag = 3001;
-    // Where the tip under the modes begins and ends, in from the table's sides.
-    static constexpr double kTipsInset = 20;
+    // The tip's label on the note under the modes.
+    static constexpr QRectF kTipsFrame{50, 4, 180, 41};
 
     DialModeTypeViewController();
     ~DialModeTypeViewController() override;

@@ -157,8 +157,8 @@ bool dialSettingsOpened(Tour& tour, SettingsState&, QString* why)
     return true;
 }
 
-// The dial mode row, another mode chosen: stored and marked, the tip under the modes across
-// its note.
+// The dial mode row, another mode chosen: stored and marked, the tip under the modes in its
+// frame on its note.
 template <typename Tour>
 bool dialModeChosen(Tour& tour, SettingsState&, QString* why)
 {
@@ -176,15 +176,15 @@ bool dialModeChosen(Tour& tour, SettingsState&, QString* why)
     if (stored != chosen || !modes->isMarked(chosen) || modes->isMarked(before))
         return fail(why, QStringLiteral("mode %1 stored after choosing %2").arg(stored).arg(chosen));
     *why = QStringLiteral("%1 → %2").arg(QString::fromUtf8(kModeNames[before & 3]), QString::fromUtf8(kModeNames[chosen]));
-    // The tip under the modes spans its note (the picture shows it), not a narrow column.
+    // The tip under the modes stands at (50, 4), 180 by 41, on its note (the picture shows it).
     QWidget* note = modes->tableView()->tableFooterView();
     const QList<ui::Label*> labels = note ? note->findChildren<ui::Label*>() : QList<ui::Label*>();
     if (labels.size() != 1)
         return fail(why, QStringLiteral("no tip under the modes"));
     const QRectF tip = labels.front()->frame();
-    if (tip.left() > DialModeTypeViewController::kTipsInset || tip.right() < note->width() - DialModeTypeViewController::kTipsInset)
-        return fail(why, QStringLiteral("the tip stands in a column %1..%2 of its note's %3")
-                             .arg(tip.left()).arg(tip.right()).arg(note->width()));
+    if (tip != DialModeTypeViewController::kTipsFrame)
+        return fail(why, QStringLiteral("the tip stands at %1,%2 %3×%4")
+                             .arg(tip.left()).arg(tip.top()).arg(tip.width()).arg(tip.height()));
     return true;
 }
 
@@ -369,6 +369,13 @@ bool wrongCodeRefused(Tour& tour, SettingsState& state, QString* why)
         return fail(why, QStringLiteral("a wrong account password took the keys from the dialog's field"));
     tour.type(state.password);
     tour.settle();
+    // "密码错误" holds the dialog for its half second, as its box did; then the right button.
+    tour.waitUntil([&] {
+        for (QWidget* w : dialog->findChildren<QWidget*>())
+            if (dynamic_cast<ui::ProgressHUD*>(w) && w->isVisible())
+                return false;
+        return true;
+    }, 3000);
     tapAndSettle(tour, dialog->rightButton());
     SecretPwdViewController* code = topScreen<SecretPwdViewController>();
     if (!code || code->viewType() != SecretPwdViewController::VerifyMode)

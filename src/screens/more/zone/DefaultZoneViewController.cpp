@@ -1,6 +1,5 @@
 #include "screens/more/zone/DefaultZoneViewController.h"
 
-#include "core/PublicFunction.h"
 #include "platform/Resources.h"
 #include "screens/more/zone/DefaultZoneFlow.h"
 #include "ui/NavigationController.h"
@@ -87,11 +86,6 @@ void DefaultZoneViewController::clickSetZone()
 {
     zoneTextFiled_->resignFirstResponder();
     const QString typed = zoneTextFiled_->text();
-    const QString problem = DefaultZoneFlow::problem(isSetCityCode_, typed);
-    if (!problem.isNull()) {
-        PublicFunction::ShowMessageBox(kMessageBoxTag, QString(), problem, localized("me_know"), nullptr);
-        return;
-    }
     QWidget* host = navigationController() ? navigationController()->view() : view();
     ui::ProgressHUD* hud = ui::ProgressHUD::showHUDAddedTo(host, true, QString::fromUtf8(kSettingText));
     DefaultZoneFlow::store(isSetCityCode_, typed);

@@ -8,11 +8,10 @@
 
 // The default code of the signed-in account: the area code put in front of a fixed-line
 // number dialled without one (from the dial settings), or the international code the
-// dial-assistant hub shows (`isSetCityCode`). An area code is nothing or a 0 and two or three
-// more digits; anything else is refused with a message and nothing is stored.
+// dial-assistant hub shows (`isSetCityCode`). Whatever the field holds is stored as typed
+// (the empty text for none), with no check.
 class DefaultZoneViewController : public BaseViewController, public ui::TextFieldDelegate {
 public:
-    static constexpr int kMessageBoxTag = 1;
     static constexpr qint64 kLeaveDelayMs = 2000;
     static constexpr double kSuccessSeconds = 1.5;
     static constexpr char kSettingText[] = "设置中...";

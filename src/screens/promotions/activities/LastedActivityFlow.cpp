@@ -29,12 +29,7 @@ LastedActivityFlow::Items LastedActivityFlow::tileItems(const QVariant& stored, 
 {
     if (!stored.toList().isEmpty())
         return fromStore(stored, featureSwitch);
-    // Each tile leads where its words promise: the offers ("抢优惠"; where the offers page is
-    // hidden, the recharge tab's goods), and the daily check-in's red envelope ("乐生活", a good
-    // mood every day). The tab codes these tiles once named lead to this client's recharge and
-    // More tabs, which promise neither.
-    const char* offers = featureSwitch ? kOffersTarget : kRechargeTabTarget;
-    Items out{item("抢优惠", "优惠折扣 话费一降到底", offers, "0"), item("乐生活", "轻松生活 天天好心情", kCheckInTarget, "0")};
+    Items out{item("抢优惠", "优惠折扣 话费一降到底", "400", "0"), item("乐生活", "轻松生活 天天好心情", "300", "0")};
     if (featureSwitch) {
         auto shop = item("逛商店", "足不出户 逛遍精品", "", "1");
         shop->itemNotRechargeUrl = QStringLiteral("534");

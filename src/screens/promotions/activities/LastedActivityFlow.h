@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/promotions/activities/LastedActivityItem.h"
+#include "core/LastedActivityItem.h"
 
 #include <QList>
 #include <QRectF>
@@ -16,10 +16,6 @@ public:
     using Items = QList<std::shared_ptr<LastedActivityItem>>;
     static constexpr double kTileWidth = 151, kTileHeight = 90;
     static constexpr double kHeaderWidth = 305;
-    // Where the built-in tiles lead (page keys of the page router).
-    static constexpr char kOffersTarget[] = "515";
-    static constexpr char kRechargeTabTarget[] = "300";
-    static constexpr char kCheckInTarget[] = "521";
 
     // The stored list's entries that show now (all with the switch on, else those whose
     // hidden flag is "0"); the built-in tiles when nothing is stored.

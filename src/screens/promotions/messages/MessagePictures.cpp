@@ -17,6 +17,8 @@ const QColor kMessagePictureSign(170, 178, 190);
 const QColor kBubbleTitleTop(255, 246, 236);
 const QColor kBubbleTitleFoot(253, 236, 220);
 const QColor kBubbleTitleRule(246, 200, 170);
+// How far the bubble's tail reaches left of its body.
+constexpr double kBubbleTail = 6;
 
 // A framed picture sign (a sun over two hills) in `r`.
 void pictureSign(QPainter& p, const QRectF& r, const QColor& ink)
@@ -55,31 +57,33 @@ std::vector<Picture> messagePictures()
                        p.fillRect(QRectF(QPointF(0, 0), s), kMessagePictureGround);
                        pictureSign(p, QRectF(8, 10, s.width() - 16, s.height() - 20), kMessagePictureSign);
                    }});
-    // The speech bubble: white, a thin grey line, its tail at the bottom left; only the
-    // column at 20 points and the row at 14 points stretch, the tail stays below them.
+    // The speech bubble: white, a thin grey line, its tail on the left near the top, inside
+    // the caps (20 points left, 14 points top) that stretching leaves whole.
     out.push_back({QStringLiteral("more_message_bubble"), {60, 40}, [](QPainter& p, QSizeF s) {
                        QPainterPath bubble;
-                       const QRectF body(0.5, 0.5, s.width() - 1, s.height() - 7);
+                       const QRectF body(kBubbleTail + 0.5, 0.5, s.width() - kBubbleTail - 1, s.height() - 1);
                        bubble.addRoundedRect(body, 7, 7);
                        QPainterPath tail;
-                       tail.moveTo(9, body.bottom() - 1);
-                       tail.lineTo(7, s.height() - 0.5);
-                       tail.lineTo(17, body.bottom() - 1);
+                       tail.moveTo(body.left() + 1, 6);
+                       tail.lineTo(0.5, 9.5);
+                       tail.lineTo(body.left() + 1, 13);
                        tail.closeSubpath();
                        const QPainterPath shape = bubble.united(tail);
                        p.setPen(QPen(kBubbleLine, 1));
                        p.setBrush(Qt::white);
                        p.drawPath(shape);
                    }});
+    // The title strip lies over the bubble's top from its left edge: its band starts where the
+    // bubble's body does, so the tail beside it shows.
     out.push_back({QStringLiteral("more_message_bubble_title"), {280, 30}, [](QPainter& p, QSizeF s) {
                        QPainterPath strip;
-                       strip.addRoundedRect(QRectF(1, 1, s.width() - 2, s.height() + 8), 6, 6);
+                       strip.addRoundedRect(QRectF(kBubbleTail + 1, 1, s.width() - kBubbleTail - 2, s.height() + 8), 6, 6);
                        p.setClipRect(QRectF(QPointF(0, 0), s));
                        QLinearGradient g(0, 0, 0, s.height());
                        g.setColorAt(0, kBubbleTitleTop);
                        g.setColorAt(1, kBubbleTitleFoot);
                        p.fillPath(strip, g);
-                       p.fillRect(QRectF(12, s.height() - 1, s.width() - 24, 1), kBubbleTitleRule);
+                       p.fillRect(QRectF(kBubbleTail + 12, s.height() - 1, s.width() - kBubbleTail - 24, 1), kBubbleTitleRule);
                    }});
     return out;
 }

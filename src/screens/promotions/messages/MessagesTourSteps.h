@@ -147,15 +147,15 @@ bool tapButton(Tour& tour, MessagesState&, QString* why)
     return true;
 }
 
-// The day's tip slid in at the top, the text's heading clear below it.
+// The day's tip slid in at the top, over the text's heading; the text stays where it is.
 template <typename Tour>
 bool showOffersTip(Tour& tour, MessagesState& state, QString* why)
 {
     FavoriableViewController* offers = topScreen<FavoriableViewController>();
     if (!offers)
         return fail(why, QStringLiteral("no offers page"));
-    // The tip of an account that never recharged slides in at the top (the text makes
-    // room for it), and goes again after five seconds.
+    // The tip of an account that never recharged slides in over the text's top, and goes
+    // again after five seconds.
     tour.wait(1200);
     state.tipShown = !offers->tipBtn()->isHidden();
     if (!state.tipShown) {
@@ -163,15 +163,16 @@ bool showOffersTip(Tour& tour, MessagesState& state, QString* why)
         return true;
     }
     const QRectF tip(offers->tipBtn()->mapTo(offers->tipBtn()->window(), QPoint(0, 0)), QSizeF(offers->tipBtn()->size()));
-    if (heading(offers).intersects(tip))
-        return fail(why, QStringLiteral("the tip covers the heading"));
+    if (!heading(offers).intersects(tip))
+        return fail(why, QStringLiteral("the tip is not over the text's top"));
+    if (offers->contentView()->frame().top() != 0 || offers->offersLabel()->frame().top() != 20)
+        return fail(why, QStringLiteral("the text moved for the tip"));
     *why = QStringLiteral("\"%1\" over \"%2\"")
                .arg(offers->tipBtn()->currentTitle(), offers->offersLabel()->plainText().section(QLatin1Char('\n'), 0, 0));
     return true;
 }
 
-// The operator's offers text with its link, once the tip has gone again and the text is back
-// in its place.
+// The operator's offers text with its link, once the tip has gone again.
 template <typename Tour>
 bool showOffers(Tour& tour, MessagesState& state, QString* why)
 {

@@ -139,32 +139,19 @@ void FavoriableViewController::viewWillAppear(bool animated)
 
 void FavoriableViewController::slideTip(bool in)
 {
-    // The text makes room for the tip while it is in, so that the tip never covers the
-    // text's heading, and takes the room back as it goes.
-    const QRectF content = contentView_->frame();
-    const QRectF pushed(content.x(), in ? tipBtn_->frame().height() : 0, content.width(),
-                        content.bottom() - (in ? tipBtn_->frame().height() : 0));
+    // The tip slides over the text's top; the text stays where it is.
     if (in) {
         tipBtn_->setHidden(false);
         Animator::performWithoutAnimation([&] { tipBtn_->setCenter(kTipHidden); });
-        Animator::animate(kTipSlideSeconds, [&] {
-            tipBtn_->setCenter(kTipShown);
-            contentView_->setFrame(pushed);
-        });
+        Animator::animate(kTipSlideSeconds, [&] { tipBtn_->setCenter(kTipShown); });
         return;
     }
     QPointer<Button> tip(tipBtn_);
     Animator::performWithoutAnimation([&] { tipBtn_->setCenter(kTipShown); });
-    Animator::animate(
-        kTipSlideSeconds,
-        [&] {
-            tipBtn_->setCenter(kTipHidden);
-            contentView_->setFrame(pushed);
-        },
-        [tip](bool) {
-            if (tip)
-                tip->setHidden(true);
-        });
+    Animator::animate(kTipSlideSeconds, [&] { tipBtn_->setCenter(kTipHidden); }, [tip](bool) {
+        if (tip)
+            tip->setHidden(true);
+    });
 }
 
 void FavoriableViewController::stopTipTimer()

@@ -21,6 +21,7 @@
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/TableView.h"
+#include "ui/TableViewCell.h"
 #include "ui/TextView.h"
 
 #include <QString>
@@ -304,7 +305,7 @@ bool showEarnCredit(Tour& tour, BalanceState&, QString* why)
 }
 
 // The rules open (by the bar's "规则" when they were closed): Esc closes them and leaves the
-// list (its rows without chevrons: an entry starts nothing).
+// list (each row with its chevron).
 template <typename Tour>
 bool closeRulesWithEsc(Tour& tour, BalanceState&, QString* why)
 {
@@ -323,24 +324,31 @@ bool closeRulesWithEsc(Tour& tour, BalanceState&, QString* why)
         return fail(why, QStringLiteral("Esc left the list under its open rules"));
     if (page->rulesShown())
         return fail(why, QStringLiteral("Esc left the rules open"));
+    for (int row = 0; row < int(page->entries().size()); ++row) {
+        const ui::TableViewCell* cell = page->listView()->cellForRowAtIndexPath({0, row});
+        if (!cell || cell->accessoryType() != ui::CellAccessory::DisclosureIndicator)
+            return fail(why, QStringLiteral("entry %1 has no chevron").arg(row + 1));
+    }
     *why = QStringLiteral("Esc closed the rules; the list stays");
     return true;
 }
 
-// "赚到话费了，去打电话" under the list: the dial tab.
+// "赚到话费了，去打电话" under the list: back to the root of the stack it was opened on.
 template <typename Tour>
 bool goCall(Tour& tour, BalanceState&, QString* why)
 {
     auto* page = topScreen<MakeTelePhoneFareViewController>();
     if (!page)
         return fail(why, QStringLiteral("no earn-credit list"));
+    const int tabBefore = tour.tabs() ? tour.tabs()->selectedIndex() : -1;
     tour.tap(page->goOtherButton());
     tour.finishAnimations();
     if (topScreen<MakeTelePhoneFareViewController>())
         return fail(why, QStringLiteral("still on the earn-credit list"));
     const int tab = tour.tabs() ? tour.tabs()->selectedIndex() : -1;
-    *why = QStringLiteral("“赚到话费了，去打电话”: tab %1").arg(tab);
-    return tab == 0;
+    const qsizetype depth = stack() ? stack()->viewControllers().size() : -1;
+    *why = QStringLiteral("“赚到话费了，去打电话”: the root, tab %1").arg(tab);
+    return depth == 1 && tab == tabBefore;
 }
 
 } // namespace balance_tour

@@ -15,9 +15,7 @@ ui::Image pictureOrNone(const QString& name) { return name.isEmpty() ? ui::Image
 MakeTelePhoneCellViewCell::MakeTelePhoneCellViewCell()
     : ui::TableViewCell(ui::CellStyle::Default, QString::fromLatin1(kReuseIdentifier))
 {
-    // The page starts nothing from an entry: no chevron and no pressed look.
-    setAccessoryType(ui::CellAccessory::None);
-    setSelectionStyle(ui::CellSelectionStyle::None);
+    setAccessoryType(ui::CellAccessory::DisclosureIndicator);
     ui::View* content = contentView();
     leftBigImageView_ = new ui::ImageView(QRectF(10, 9, 60, 60));
     leftSmallImageView_ = new ui::ImageView(QRectF(60, 3, 30, 19));

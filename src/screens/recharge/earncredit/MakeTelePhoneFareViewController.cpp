@@ -1,6 +1,5 @@
 #include "screens/recharge/earncredit/MakeTelePhoneFareViewController.h"
 
-#include "app/shell/PageRouter.h"
 #include "core/PavoCommonFun.h"
 #include "core/SettingKeys.h"
 #include "platform/Resources.h"
@@ -117,9 +116,6 @@ void MakeTelePhoneFareViewController::goOtherButtonAction()
 {
     if (auto* nav = navigationController())
         nav->popToRootViewControllerAnimated(false);
-    // "去打电话": to the dial tab and its plate, wherever the page was opened from.
-    if (PageRouter* app = PageRouter::shared())
-        app->localPageJumpWithUrl(QString::fromLatin1(kDialTabPage), 0, QString());
 }
 
 int MakeTelePhoneFareViewController::numberOfRowsInSection(ui::TableView*, int) { return int(entries_.size()); }

@@ -20,8 +20,6 @@ class MakeTelePhoneFareViewController : public BaseViewController,
                                         public ui::TableViewDelegate {
 public:
     static constexpr char kRulesButtonTitle[] = "规则";
-    // The page key of the dial tab, where "去打电话" leads.
-    static constexpr char kDialTabPage[] = "100";
 
     MakeTelePhoneFareViewController();
     ~MakeTelePhoneFareViewController() override;

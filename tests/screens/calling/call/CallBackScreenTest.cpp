@@ -92,11 +92,14 @@ TEST_F(CallBackScreenTest, AnAcceptedCallBackWritesATypeZeroRecordAndClosesAfter
     EXPECT_EQ(record->contactID(), 12);
     EXPECT_EQ(record->phoneNum(), QStringLiteral("13800138000"));
 
-    // 3.5 s once it is there (it fades in over 0.2 s).
-    h.advance(3700);
-    EXPECT_FALSE(ui::ProgressHUD::HUDForView(screen->view())) << "the indicator closed after 3.5 s";
+    // Exactly 3.5 s, blocking taps.
+    EXPECT_TRUE(hud->isBlocking());
+    h.advance(3499);
+    EXPECT_EQ(ui::ProgressHUD::HUDForView(screen->view()), hud) << "the indicator closed before 3.5 s";
+    h.advance(1);
+    EXPECT_FALSE(ui::ProgressHUD::HUDForView(screen->view())) << "the indicator stayed past 3.5 s";
     EXPECT_FALSE(screen->isClosed());
-    h.advance(6299);
+    h.advance(6499);
     EXPECT_FALSE(screen->isClosed());
     h.advance(1);
     EXPECT_TRUE(screen->isClosed());

@@ -6,6 +6,7 @@
 
 #include "app/dialogs/CustomPointView.h"
 #include "core/SettingKeys.h"
+#include "platform/Resources.h"
 #include "screens/calling/call/CallViewController.h"
 #include "screens/calling/call/CallWrapper.h"
 #include "screens/calling/dialtab/DialPlateView.h"
@@ -150,9 +151,10 @@ TEST_F(DialSettingsScreens, TheDialModeMarksTheStoredModeAndTheNextCallUsesAChoi
     EXPECT_EQ(page->cellOf(Row::CallType)->defaultValueLabel()->text(), QStringLiteral("当前：直拨"));
 }
 
-TEST_F(DialSettingsScreens, TheDialModeTipSpansTheNoteUnderTheModes)
+TEST_F(DialSettingsScreens, TheDialModeTipStandsInItsFrameOnTheNoteUnderTheModes)
 {
-    // The tip's text runs across its note, not down a narrow column with an empty indent.
+    // The tip's label at (50, 4), 180 by 41, on the 320 by 48 note; the default text or the
+    // operator's fits it whole.
     for (const QString& tip : {QString(), QStringLiteral("智能拨打：Wi-Fi下使用直拨，其他网络使用回拨")}) {
         SCOPED_TRACE(tip.toStdString());
         settings::dialModelTips.setValue(tip);
@@ -166,10 +168,10 @@ TEST_F(DialSettingsScreens, TheDialModeTipSpansTheNoteUnderTheModes)
         auto labels = pavo::test::viewsOf<ui::Label>(note);
         ASSERT_EQ(labels.size(), 1);
         ui::Label* text = labels.front();
-        const QRectF n(note->mapTo(&s.h.window(), QPoint(0, 0)), note->size());
-        const QRectF t(text->mapTo(&s.h.window(), QPoint(0, 0)), text->size());
-        EXPECT_LE(t.left() - n.left(), DialModeTypeViewController::kTipsInset) << "an empty indent";
-        EXPECT_GE(t.right(), n.right() - DialModeTypeViewController::kTipsInset) << "a narrow column";
+        EXPECT_EQ(note->size(), QSize(320, 48));
+        EXPECT_EQ(text->frame(), QRectF(50, 4, 180, 41));
+        EXPECT_EQ(text->text(), tip.isEmpty() ? Resources::localizedString(QStringLiteral("foot_fix_text")) : tip);
+        const QRectF t = text->frame();
         const QSizeF needs = ui::TextMetrics::shared().size(text->text(), text->font(), QSizeF(t.width(), 0),
                                                             ui::LineBreakMode::WordWrap);
         EXPECT_LE(needs.height(), t.height()) << "the tip is cut";
@@ -204,14 +206,13 @@ TEST_F(DialSettingsScreens, TheAreaCodeStandsClearOfItsFieldsBorder)
     EXPECT_GE(firstInk - field.left(), 5) << "the digits touch the border";
 }
 
-TEST_F(DialSettingsScreens, TheAreaCodeIsNothingOrAZeroAndTwoOrThreeDigits)
+TEST_F(DialSettingsScreens, TheAreaCodeIsStoredAsTypedWithNoCheck)
 {
     DialSetViewController* page = openFromThePlate();
     ASSERT_TRUE(page);
     const struct {
         const char* typed;
-        bool stored;
-    } cases[] = {{"755", false}, {"01", false}, {"07555", false}, {"0755", true}, {"", true}};
+    } cases[] = {{"755"}, {"01"}, {"07555"}, {"0755"}, {""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         tapRow(page, Row::DefaultZone);
@@ -225,20 +226,16 @@ TEST_F(DialSettingsScreens, TheAreaCodeIsNothingOrAZeroAndTwoOrThreeDigits)
             s.h.key(Qt::Key_Backspace);
         else
             s.h.type(QString::fromLatin1(c.typed));
-        const QVariant before = PublicFunction::getLocalIdDataValue("10001_kUserDefaultZone");
         s.h.tap(zone->confirmBtn());
-        s.h.finishAnimations();
-        if (!c.stored) {
-            ASSERT_TRUE(topAlert());
-            EXPECT_EQ(topAlert()->message(), QStringLiteral("区号应以0开头，共3到4位数字"));
-            ASSERT_TRUE(tapAlert(0));
-            EXPECT_EQ(PublicFunction::getLocalIdDataValue("10001_kUserDefaultZone"), before) << "nothing stored";
-            back();
-            continue;
-        }
+        EXPECT_FALSE(topAlert()) << "a message instead of storing";
         EXPECT_EQ(boxText(nav()->view()), QStringLiteral("设置成功"));
         EXPECT_EQ(PublicFunction::getLocalStringDataValue("10001_kUserDefaultZone"), QString::fromLatin1(c.typed));
-        s.h.advance(1999);
+        // The success notice stays its 1.5 s; the page leaves 2 s after the tap.
+        s.h.advance(1499);
+        EXPECT_EQ(boxText(nav()->view()), QStringLiteral("设置成功"));
+        s.h.advance(1);
+        EXPECT_NE(boxText(nav()->view()), QStringLiteral("设置成功"));
+        s.h.advance(499);
         EXPECT_EQ(top<DefaultZoneViewController>(), zone);
         s.h.advance(1);
         s.h.finishAnimations();

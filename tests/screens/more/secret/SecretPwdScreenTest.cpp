@@ -126,7 +126,10 @@ TEST_F(SecretPwdScreen, VerifyTellsTheDelegateAndWrongCodesResetThenWait)
         EXPECT_EQ(boxTexts(*screen), (QStringList{"", "", "", ""}));
         EXPECT_FALSE(screen->verifySecretPwdBtn()->isEnabled());
     }
-    // Waiting: even the right code is not taken.
+    // Waiting: even the right code is not taken (tried once the wait's notice, which holds the
+    // screen as its box did, has been read).
+    s.h.advance(2000);
+    s.h.finishAnimations();
     s.h.type("4821");
     s.h.tap(screen->verifySecretPwdBtn());
     s.h.settle();

@@ -591,25 +591,12 @@ TEST_F(AboutWithVersion, TheAboutPageShowsTheVersionAndCopiesTheQQNumber)
     ui::TableViewCell* service = about->tableView()->cellForRowAtIndexPath({0, 0});
     ui::TableViewCell* qq = about->tableView()->cellForRowAtIndexPath({0, 1});
     ASSERT_TRUE(service && qq);
-    EXPECT_EQ(AboutUSViewController::qqRowText(), QStringLiteral("客服QQ：10000"));
-    // Each row's title, and its value in one column with the other's.
-    auto* serviceValue = dynamic_cast<ui::Label*>(service->contentView()->viewWithTag(AboutUSViewController::kValueTag));
-    auto* qqValue = dynamic_cast<ui::Label*>(qq->contentView()->viewWithTag(AboutUSViewController::kValueTag));
-    ASSERT_TRUE(serviceValue && qqValue);
-    EXPECT_EQ(service->textLabel()->text(), QStringLiteral("客服微信"));
-    EXPECT_EQ(serviceValue->text(), QStringLiteral("PavoKefu"));
-    EXPECT_EQ(qq->textLabel()->text(), QStringLiteral("客服QQ："));
-    EXPECT_EQ(qqValue->text(), QStringLiteral("10000"));
-    s.h.settle();
-    auto inWindow = [&](QWidget* v) { return QRectF(v->mapTo(&s.h.window(), QPoint(0, 0)), QSizeF(v->size())); };
-    // Where the drawn text begins and ends (the labels are left-aligned).
-    auto textOf = [&](ui::Label* l) {
-        const QRectF r = inWindow(l);
-        return QRectF(r.topLeft(), QSizeF(QFontMetricsF(l->font()).horizontalAdvance(l->text()), r.height()));
-    };
-    EXPECT_EQ(inWindow(serviceValue).left(), inWindow(qqValue).left()) << "the values do not align";
+    // One label a row: "客服微信", nine spaces and the account; the QQ row's template filled.
+    EXPECT_EQ(service->textLabel()->text(), QStringLiteral("客服微信         PavoKefu"));
+    EXPECT_EQ(qq->textLabel()->text(), QStringLiteral("客服QQ：10000"));
     for (auto* row : {service, qq})
-        EXPECT_LT(textOf(row->textLabel()).right(), inWindow(serviceValue).left()) << "a title runs into the values";
+        for (ui::Label* label : pavo::test::viewsOf<ui::Label>(row))
+            EXPECT_TRUE(label == row->textLabel() || label->text().isEmpty()) << "a second text in the row";
 
     ui::Pasteboard::setString(QString());
     s.h.tap(qq);

@@ -5,7 +5,9 @@
 #include "app/shell/ScreenCatalogue.h"
 #include "app/views/MoreCellView.h"
 #include "core/ArchivedList.h"
+#include "core/NetPhoneServerController.h"
 #include "core/SettingKeys.h"
+#include "core/WebServerController.h"
 #include "platform/Resources.h"
 #include "screens/more/feedback/FeedbackViewController.h"
 #include "screens/promotions/checkin/SignViewController.h"
@@ -75,13 +77,12 @@ TEST(LastedActivityFlow, TheBuiltInTilesAndRowsFollowTheSwitch)
     const auto on = LastedActivityFlow::tileItems(QVariant(), true);
     EXPECT_EQ(LastedActivityFlow::tileTarget(*on[2]), QStringLiteral("534"));
     EXPECT_EQ(on[2]->itemWaitRechargeUrl, QStringLiteral("535"));
-    // The tiles lead where their words promise: the offers (the recharge tab where the offers
-    // page is hidden) and the daily check-in.
-    EXPECT_EQ(LastedActivityFlow::tileTarget(*on[0]), QStringLiteral("515"));
-    EXPECT_EQ(LastedActivityFlow::tileTarget(*on[1]), QStringLiteral("521"));
-    const auto off = LastedActivityFlow::tileItems(QVariant(), false);
-    EXPECT_EQ(LastedActivityFlow::tileTarget(*off[0]), QStringLiteral("300"));
-    EXPECT_EQ(LastedActivityFlow::tileTarget(*off[1]), QStringLiteral("521"));
+    // The first two lead to pages 400 and 300, whatever the switch.
+    for (bool sw : {true, false}) {
+        const auto tiles = LastedActivityFlow::tileItems(QVariant(), sw);
+        EXPECT_EQ(LastedActivityFlow::tileTarget(*tiles[0]), QStringLiteral("400"));
+        EXPECT_EQ(LastedActivityFlow::tileTarget(*tiles[1]), QStringLiteral("300"));
+    }
     LastedActivityItem none;
     EXPECT_TRUE(LastedActivityFlow::tileTarget(none).isEmpty());
     // Two a row: 154 apart, 93 lower per row.
@@ -132,23 +133,17 @@ TEST_F(LatestActivities, TwoTilesAndTwoRowsWithTheSwitchOff)
 TEST_F(LatestActivities, TilesAndRowsLeadThroughTheRouter)
 {
     auto screen = open();
-    // The offers and the check-in of the promotions group, under their page codes (once the
-    // launch has registered the groups' screens).
-    pavo::test::standIn<FavoriableViewController>(std::nullopt, {.pageCodes = {515}});
-    pavo::test::standIn<SignViewController>(std::nullopt, {.pageCodes = {521}});
     ASSERT_EQ(screen->infoList().size(), 4);
-    settings::mobile.setValue(QStringLiteral("13800138000"));  // the check-in asks for a bound phone
-    // "抢优惠" leads to the offers (page 515), not to a tab that promises none.
+    // The built-in "抢优惠" leads to page 400 and "乐生活" to page 300: tabs 3 and 2.
     h.tap(screen->tileAt(0));
     h.finishAnimations();
-    ASSERT_TRUE(pavo::test::isStandIn<FavoriableViewController>(top()));
-    nav()->popViewControllerAnimated(false);
+    EXPECT_EQ(app->pavoTabBarController()->currentSelectedIndex(), 3);
+    nav()->pushViewController(screen, false);
     h.finishAnimations();
-    // "乐生活", a good mood every day: the daily check-in (page 521).
     h.tap(screen->tileAt(1));
     h.finishAnimations();
-    ASSERT_TRUE(pavo::test::isStandIn<SignViewController>(top()));
-    nav()->popViewControllerAnimated(false);
+    EXPECT_EQ(app->pavoTabBarController()->currentSelectedIndex(), 2);
+    nav()->pushViewController(screen, false);
     h.finishAnimations();
     // "意见反馈" (the last row) leads to page 537.
     // The More group's feedback screen, under its page code.
@@ -159,6 +154,44 @@ TEST_F(LatestActivities, TilesAndRowsLeadThroughTheRouter)
     h.tap(screen->myTable()->cellForRowAtIndexPath({2, 0}));
     h.finishAnimations();
     EXPECT_TRUE(pavo::test::isStandIn<FeedbackViewController>(top()));
+}
+
+TEST_F(LatestActivities, TheOperatorsTilesFromItsConfigurationLeadWhereItSays)
+{
+    launch();
+    // The offers and the check-in of the promotions group, under their page codes (once the
+    // launch has registered the groups' screens).
+    pavo::test::standIn<FavoriableViewController>(std::nullopt, {.pageCodes = {515}});
+    pavo::test::standIn<SignViewController>(std::nullopt, {.pageCodes = {521}});
+    settings::mobile.setValue(QStringLiteral("13800138000"));  // the check-in asks for a bound phone
+    WebServerController::sharedInstance().saveDefaultConfig(NetPhoneServerController::parseReply(
+        R"({"result":0,"defaultconfig":{"bootini":{"dial_activity":{"tiles":[)"
+        R"({"title":"抢优惠","desc":"优惠折扣 话费一降到底","url":"515","hiden":"0"},)"
+        R"({"title":"乐生活","desc":"轻松生活 天天好心情","url":"521","hiden":"0"},)"
+        R"({"title":"晒心情","desc":"欢笑哀愁 你说我听","url":"518"},{"desc":"无题"}]}}}})"));
+    EXPECT_EQ(titles(LastedActivityFlow::tileItems(settings::dialActivityInfoList.value(), false)),
+              (QStringList{"抢优惠", "乐生活"}))
+        << "a tile hidden while the switch is off, or without a title";
+    settings::showHiddenFunction.setValue(true);
+    auto screen = open();
+    ASSERT_EQ(screen->infoList().size(), 3);
+    EXPECT_EQ(screen->tileAt(0)->titleLabel()->text(), QStringLiteral("抢优惠"));
+    EXPECT_EQ(screen->tileAt(2)->titleLabel()->text(), QStringLiteral("晒心情"));
+    EXPECT_EQ(screen->myTable()->numberOfSections(), 3) << "the built-in rows";
+    h.tap(screen->tileAt(0));
+    h.finishAnimations();
+    EXPECT_TRUE(pavo::test::isStandIn<FavoriableViewController>(top()));
+    nav()->popViewControllerAnimated(false);
+    h.finishAnimations();
+    h.tap(screen->tileAt(1));
+    h.finishAnimations();
+    EXPECT_TRUE(pavo::test::isStandIn<SignViewController>(top()));
+    // A configuration without them: the built-in tiles again.
+    WebServerController::sharedInstance().saveDefaultConfig(
+        NetPhoneServerController::parseReply(R"({"result":0,"defaultconfig":{"bootini":{}}})"));
+    EXPECT_EQ(LastedActivityFlow::tileItems(settings::dialActivityInfoList.value(), false).size(), 2);
+    EXPECT_EQ(LastedActivityFlow::tileTarget(*LastedActivityFlow::tileItems(settings::dialActivityInfoList.value(), false)[0]),
+              QStringLiteral("400"));
 }
 
 TEST_F(LatestActivities, TheFirstTileCarriesItsArrowBadge)

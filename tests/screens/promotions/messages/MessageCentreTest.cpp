@@ -380,6 +380,13 @@ TEST_F(MessageCentre, LookOfAMarkedUpBubbleUnderTheCarousel)
     ASSERT_NE(bubbleImage, nullptr);
     const QRectF bubbleRect = bubbleImage->convertRect(bubbleImage->bounds(), nullptr);
     EXPECT_GE(bubbleRect.top(), carousel.bottom());
+    // Its tail on the left near the top, in the corner that stretching leaves whole; none at
+    // its foot.
+    const auto ground = [](QColor c) { return UiHarness::near(c, QColor(246, 246, 246), 4); };
+    EXPECT_LT(shareWhere(picture, QRectF(bubbleRect.left() + 2, bubbleRect.top() + 8, 3, 3), ground), 0.5)
+        << "no tail at the top left";
+    EXPECT_EQ(shareWhere(picture, QRectF(bubbleRect.left(), bubbleRect.bottom() - 6, 4, 5), ground), 1.0)
+        << "a tail at the foot";
     auto* label = viewsOf<RichTextLabel>(bubble).value(0);
     const QRectF text = label->convertRect(label->bounds(), nullptr);
     EXPECT_TRUE(bubbleRect.contains(text)) << "the text stays inside its bubble";

@@ -141,25 +141,26 @@ TEST_F(OffersPage, TheTipSlidesInOnceADayForAnAccountThatNeverRecharged)
     EXPECT_EQ(tip->center(), QPointF(160, 21));
     EXPECT_EQ(tip->titleForState(StateNormal), Resources::localizedString("favourable_tipText"));
     EXPECT_TRUE(settings::lastShowFavourableTipTime.value().toDateTime().isValid());
-    // The text's heading stands clear of the tip while it is in, and back in its place once
-    // it went.
+    // The tip slides over the text's top; the text stays where it is.
     auto inWindow = [&](QWidget* v, const QRectF& r) { return r.translated(v->mapTo(&h.window(), QPoint(0, 0))); };
     auto heading = [&] {
         RichTextLabel* label = page->offersLabel();
         const RichTextLayout::Line& first = label->textLayout().lines().front();
         return inWindow(label, QRectF(0, first.top, first.width, first.height()));
     };
+    const QRectF headingBefore = heading();
+    EXPECT_EQ(headingBefore.top(), inWindow(page->view(), QRectF(0, 20, 1, 1)).top());
     h.finishAnimations();
     EXPECT_EQ(tip->center(), QPointF(160, 21));
-    EXPECT_FALSE(heading().intersects(inWindow(tip, tip->rect()))) << "the tip covers the heading";
-    EXPECT_GT(heading().top(), inWindow(tip, tip->rect()).bottom());
+    EXPECT_TRUE(heading().intersects(inWindow(tip, tip->rect()))) << "the tip is not over the heading";
+    EXPECT_EQ(heading(), headingBefore) << "the text moved for the tip";
     // 5 s later it slides away.
     h.advance(4900);
     EXPECT_FALSE(tip->isHidden());
     h.advance(200);
     h.finishAnimations();
     EXPECT_TRUE(tip->isHidden());
-    EXPECT_EQ(heading().top(), inWindow(page->view(), QRectF(0, 20, 1, 1)).top()) << "the heading is not back";
+    EXPECT_EQ(heading(), headingBefore);
     EXPECT_EQ(analytics->count(FavoriableViewController::kTipsEvent), 1);
     back();
 

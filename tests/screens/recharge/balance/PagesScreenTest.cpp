@@ -284,7 +284,7 @@ TEST_F(PagesScreen, EscClosesTheOpenRulesBeforeItLeavesThePage)
     EXPECT_FALSE(top<MakeTelePhoneFareViewController>());
 }
 
-TEST_F(PagesScreen, TheEarnCreditRowsLookAsDeadAsTheyAreAndGoingToCallLeadsToTheDialTab)
+TEST_F(PagesScreen, TheEarnCreditRowsCarryChevronsAndGoingToCallOnlyReturnsToTheRoot)
 {
     signIn();
     launch();
@@ -297,19 +297,24 @@ TEST_F(PagesScreen, TheEarnCreditRowsLookAsDeadAsTheyAreAndGoingToCallLeadsToThe
     if (page->rulesShown())
         s.h.tap(page->rewardRulesCloseButton());
     s.h.finishAnimations();
-    // A row starts nothing: no chevron, no pressed look.
+    // Each row carries its chevron and a pressed look; a tap only deselects it.
     for (int row : {0, 1}) {
         SCOPED_TRACE(row);
         ui::TableViewCell* cell = page->listView()->cellForRowAtIndexPath({0, row});
         ASSERT_TRUE(cell);
-        EXPECT_EQ(cell->accessoryType(), ui::CellAccessory::None);
-        EXPECT_EQ(cell->selectionStyle(), ui::CellSelectionStyle::None);
+        EXPECT_EQ(cell->accessoryType(), ui::CellAccessory::DisclosureIndicator);
+        EXPECT_NE(cell->selectionStyle(), ui::CellSelectionStyle::None);
+        s.h.tap(cell);
+        s.h.finishAnimations();
+        EXPECT_FALSE(page->listView()->indexPathForSelectedRow().isValid());
+        EXPECT_EQ(top<MakeTelePhoneFareViewController>(), page);
     }
-    // "赚到话费了，去打电话": the dial tab, wherever the page was opened from.
+    // "赚到话费了，去打电话": back to the root of the stack, the tab it was opened from staying.
     s.h.tap(page->goOtherButton());
     s.h.finishAnimations();
     EXPECT_FALSE(top<MakeTelePhoneFareViewController>());
-    EXPECT_EQ(app->pavoTabBarController()->currentSelectedIndex(), 0);
+    EXPECT_EQ(nav()->viewControllers().size(), 1u);
+    EXPECT_EQ(app->pavoTabBarController()->currentSelectedIndex(), 2);
 }
 
 TEST_F(PagesScreen, AnEmptyEarnCreditListPutsThePictureAtTheTop)

@@ -290,20 +290,19 @@ TEST_F(DialNoticeTest, TheNoticeListShowsEachNoticeAndGoesBackFromTheLeft)
     EXPECT_EQ(cell->noticeTitleLab()->text(), QStringLiteral("拨号助手"));
     EXPECT_EQ(cell->noticeContentLab()->text(), QStringLiteral("长按删除键可清空号码。"));
     EXPECT_EQ(cell->noticeTimeLab()->text(), QStringLiteral("2026-12-01 09:30"));
-    // A notice is read here, not followed: its row looks as still as it is.
-    EXPECT_EQ(cell->accessoryType(), CellAccessory::None);
-    EXPECT_EQ(cell->selectionStyle(), CellSelectionStyle::None);
+    // The row carries its chevron and takes a tap (pressed look), which only deselects it.
+    EXPECT_EQ(cell->accessoryType(), CellAccessory::DisclosureIndicator);
+    EXPECT_NE(cell->selectionStyle(), CellSelectionStyle::None);
     h.tap(cell, QPointF(100, 50));
     h.finishAnimations();
     EXPECT_FALSE(table->indexPathForSelectedRow().isValid()) << "a tap only deselects";
     EXPECT_EQ(nav->topViewController(), list.get());
 
-    // The client's back button, "‹ 返回" as on every other screen, not a plain "返回".
+    // Its own plain "返回" (the string table's "back"), not the stack's back picture.
     auto* back = dynamic_cast<Button*>(list->navigationItem().leftBarButtonItem());
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->backgroundImageForState(StateNormal).name(), QStringLiteral("backNormal"));
-    EXPECT_EQ(back->frame().size(), Image::named("backNormal.png").size() / 2);
-    EXPECT_TRUE(back->titleForState(StateNormal).isEmpty()) << "the picture says it";
+    EXPECT_EQ(back->titleForState(StateNormal), QStringLiteral("返回"));
+    EXPECT_TRUE(back->backgroundImageForState(StateNormal).isNull()) << "the stack's back picture";
     h.tap(back);
     h.finishAnimations();
     EXPECT_EQ(nav->topViewController(), home.get());
@@ -480,6 +479,40 @@ TEST_F(DialNoticeTest, ANewAccountsFirstSignInBringsTheCountingBannerToTheShownN
     NotificationCenter::defaultCenter().post(QStringLiteral("kNotificationCheckRechargeFininsh"), nullptr, {{"result", 1}});
     h.settle();
     EXPECT_FALSE(notices->explainView()->banner());
+}
+
+TEST_F(DialNoticeTest, ANewAccountsBindTipComesOnTheOpenDialTabWithOnlyTheOffersEndStored)
+{
+    // Nothing but the tip's tap writes its end date: the tip is still met by whoever keeps
+    // the dial tab open while the banner counts down past the offer's end.
+    QStringList pages;
+    CallingLinks::shared().localPageJumpWithUrl = [&](const QString& url, int type, const QString&) {
+        pages << QStringLiteral("%1/%2").arg(url).arg(type);
+    };
+    DialExplainObj::storeNotices(two(), settings::dialNewUserTipsInfo.key());
+    settings::accountId.setValue(kAccount);
+    OfferPeriod::startAtFirstSignIn();
+    const QString tipsEndKey = PublicFunction::userKey(kAccount, QStringLiteral("kThirtyEndTipsInfoEndDate"));
+    EXPECT_FALSE(PublicFunction::getLocalIdDataValue(tipsEndKey).isValid());
+    DialTabs t(h);
+    DialNotices* notices = t.dial->notices();
+    ASSERT_TRUE(notices->isShown());
+    ThirtyMinutesTimerView* banner = notices->explainView()->banner();
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->timerLab()->text(), QStringLiteral("45分00秒"));
+    // 30 minutes of offer and 900 s more on the counter, down to 6分01秒: the bind tip.
+    h.advance((2700 - 361) * 1000LL);
+    ASSERT_EQ(notices->explainView()->banner(), banner);
+    EXPECT_TRUE(banner->isShow30Tips());
+    EXPECT_EQ(banner->timerLab()->text(), QStringLiteral("6分01秒"));
+    h.advance(1000);
+    EXPECT_FALSE(banner->isShow30Tips()) << "no bind tip";
+    EXPECT_FALSE(banner->functionBtn()->isHidden());
+    h.tap(banner->functionBtn());
+    h.settle();
+    EXPECT_EQ(pages, QStringList{QStringLiteral("504/0")});
+    EXPECT_EQ(PublicFunction::getLocalIdDataValue(tipsEndKey).toDateTime(), h.clock().now());
+    EXPECT_FALSE(notices->explainView()->banner()) << "the offer over and the tip taken: no banner";
 }
 
 TEST_F(DialNoticeTest, TheNoticeListOpensByItsPageCodeWithTheStoredNotices)

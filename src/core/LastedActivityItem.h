@@ -4,7 +4,8 @@
 #include <QVariantMap>
 
 // One entry of the latest activities: a tile or a row, with the page it leads to. Kept in
-// the settings store as a keyed archive (the jump type is not archived: 0 after reading).
+// the settings store as a keyed archive (the jump type is not archived: 0 after reading);
+// the operator's lists come with the default configuration ("dial_activity").
 class LastedActivityItem {
 public:
     static constexpr const char* kClassName = "LastedActivityItem";

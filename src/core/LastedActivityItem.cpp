@@ -1,4 +1,4 @@
-#include "screens/promotions/activities/LastedActivityItem.h"
+#include "core/LastedActivityItem.h"
 
 #include "platform/KeyedArchive.h"
 
