@@ -1,9 +1,14 @@
 #include "localplatform/LocalPlatform.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace localplatform {
 
@@ -47,6 +52,38 @@ std::string read_file(const std::string& path)
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+bool write_file_atomically(const std::string& path, const std::string& text, int mode, std::string* why)
+{
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    bool ok = ::fchmod(fd, mode_t(mode)) == 0;
+    for (size_t at = 0; ok && at < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        at += ok ? size_t(n) : 0;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    if (!ok)
+        *why = std::strerror(errno);
+    if (::close(fd) != 0 && ok) {
+        *why = std::strerror(errno);
+        ok = false;
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        *why = std::strerror(errno);
+        ok = false;
+    }
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
 }
 
 std::string replace_all(std::string text, const std::string& from, const std::string& to)

@@ -22,6 +22,10 @@ std::string make_run_dir(const std::string& prefix);
 
 // The whole text of a file; empty when it cannot be read.
 std::string read_file(const std::string& path);
+// Replaces a file with `text` at once (a temporary file beside it, flushed to the disk and
+// renamed over it) with the permissions `mode`: a kill leaves the old text or the new one.
+// False (and why) when it cannot.
+bool write_file_atomically(const std::string& path, const std::string& text, int mode, std::string* why);
 // `text` with every `from` replaced by `to` (placeholders of the templates, "@KPORT@"...).
 std::string replace_all(std::string text, const std::string& from, const std::string& to);
 // `text` for an HTML page of the platform's: <, >, &, " and ' as entities.

@@ -36,7 +36,12 @@
 //   headset, whole band    the headset's figures with our talker judged on all of what we
 //                          said, below 140 Hz too (as before)
 // Then the old configuration (today's on a sound card) and the new one side by side with
-// the goals, and the new one's four figures.
+// the goals, and the new one's four figures. Then the engine's configuration in three
+// rooms, a laptop's (6 dB down at 25 ms), the one above and a weaker one further away (12
+// dB down at 80 ms), on every pair of talkers: the far end alone, its echo in its first
+// second of speech and from 1 s; both talking at the seven starts, our frames down at
+// worst and the far end's echo in our pauses; and how many of those calls the echo
+// control once judged that it heard no echo.
 //
 //   echo_control_bench [REPEATS [ONLY]]   (the talkers' recordings played REPEATS times,
 //                                          default 2; ONLY: the configurations so named)
@@ -63,6 +68,7 @@
 
 namespace {
 
+using speech_frames::first_second_db;
 using speech_frames::frame_db;
 using speech_frames::frame_levels;
 using speech_frames::kFrame;
@@ -75,6 +81,18 @@ std::vector<int16_t> talker(const std::string& path, size_t repeats, size_t leng
     return speech_frames::talker("echo_control_bench", path, repeats, length);
 }
 constexpr room_echo kRoom = {-6, 40};
+// The rooms the engine's configuration is measured in, each with every pair of talkers: a
+// laptop's microphone by its speakers (6 dB down at 25 ms), the room above, and a weaker
+// echo further away (12 dB down at 80 ms), each with its reflections.
+constexpr room_echo kRooms[] = {{-6, 25}, kRoom, {-12, 80}};
+
+// "-6@25": a room as the command line and the figures name it.
+std::string room_name(const room_echo& room)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g@%d", room.level_db, room.delay_ms);
+    return text;
+}
 
 codec_inst g729()
 {
@@ -140,19 +158,29 @@ bool step(side& s)
     return true;
 }
 
-// One call: we say `near` on a headset or in `room`, the far end says `far`; what the far
-// end heard of us.
-std::vector<int16_t> call(const std::vector<int16_t>& near, const std::vector<int16_t>& far, room_echo room,
-                          const echo_control& ec, const std::string& tmp)
+// What one call gave: what the far end heard of us, what our speaker played (when asked
+// for), and whether our echo control ever judged, in a room, that it heard no echo.
+struct call_result {
+    std::vector<int16_t> heard, played;
+    bool judged_absent = false;
+};
+
+// One call: we say `near` on a headset or in `room`, the far end says `far`.
+call_result call_of(const std::vector<int16_t>& near, const std::vector<int16_t>& far, room_echo room,
+                    const echo_control& ec, const std::string& tmp, bool keep_played = false)
 {
-    const std::string near_in = tmp + "/near_in.wav", far_in = tmp + "/far_in.wav", far_heard = tmp + "/far_heard.wav";
+    const std::string near_in = tmp + "/near_in.wav", far_in = tmp + "/far_in.wav", far_heard = tmp + "/far_heard.wav",
+                      played = tmp + "/near_played.wav";
     wav_write(near_in, kRate, 1, near);
     wav_write(far_in, kRate, 1, far);
+    call_result result;
     {
         side ours, theirs;
         file_audio_device::options o;
         o.input_path = near_in;
         o.room = room;
+        if (keep_played)
+            o.output_path = played;
         ours.device = std::make_shared<file_audio_device>(o, nullptr, ours.clock);
         file_audio_device::options f;
         f.input_path = far_in;
@@ -177,17 +205,33 @@ std::vector<int16_t> call(const std::vector<int16_t>& near, const std::vector<in
             s->engine->StartSend(s->channel);
         }
         const size_t ms = near.size() / 8;
-        for (size_t t = 0; t < ms; t += 20)
+        for (size_t t = 0; t < ms; t += 20) {
             if (!step(ours) || !step(theirs)) {
                 fprintf(stderr, "a device stalled\n");
                 break;
             }
+            result.judged_absent = result.judged_absent
+                                   || (room.on() && ours.engine->GetEchoState().path == double_talk_gate::coupling::none);
+        }
         ours.engine->Terminate();
         theirs.engine->Terminate();
     }
     wav_audio heard;
     wav_read(far_heard, heard);
-    return heard.samples;
+    result.heard = std::move(heard.samples);
+    if (keep_played) {
+        wav_audio ours_played;
+        wav_read(played, ours_played);
+        result.played = std::move(ours_played.samples);
+        std::remove(played.c_str());
+    }
+    return result;
+}
+
+std::vector<int16_t> call(const std::vector<int16_t>& near, const std::vector<int16_t>& far, room_echo room,
+                          const echo_control& ec, const std::string& tmp)
+{
+    return call_of(near, far, room, ec, tmp).heard;
 }
 
 // Where what was said lies in what was heard: the lag of the best correlation.
@@ -291,6 +335,18 @@ struct turns {
 constexpr double kOffsets[] = {-1.0, -0.5, -0.25, 0.25, 0.5, 1.0};
 constexpr size_t kOffsetCount = sizeof kOffsets / sizeof kOffsets[0];
 
+// A configuration in one room for one pair of talkers: the far end alone, and both talking
+// from the first moment and at the six other starts.
+struct room_figures {
+    double first = 0, from_1s = 0, from_6s = 0;  // the far end alone: its echo in its first second, from 1 s, 6 s
+    double doubled = 0;                          // both from the first moment: our frames down
+    double offset[kOffsetCount] = {};            // ... the far end starting as kOffsets says
+    double low = 0, high = 0;                    // the least and the most of the seven starts
+    double pauses = 0;                           // the far end's echo in our pauses while both talk, dB
+    int absent = 0, calls = 0;                   // calls where the echo path was once judged absent
+    std::vector<int16_t> heard;                  // what the far end heard, both from the first moment
+};
+
 struct figures {
     double single = 0, doubled = 0;                      // headset
     double echo_1s = 0, echo_6s = 0, room_doubled = 0, learnt = 0;  // room
@@ -304,6 +360,9 @@ struct figures {
     double whole_reference = 0, whole_single = 0, whole_headset_high = 0;
     std::vector<int16_t> room_heard;                     // what the far end heard under double talk
     double reference = 0;
+    size_t our_lag = 0;                                  // from our microphone to what the far end hears
+    room_figures at_room;                                // the room's figures (kRoom)
+    std::vector<room_figures> rooms;                     // the engine's configuration in each of kRooms
     turns turn;
     bool has_turns = false;
 };
@@ -349,6 +408,57 @@ struct talker_pair {
     std::vector<int16_t> near, far;
 };
 
+// Our frames more than 10 dB down: what we said as a G.729 call carries it (`said_band`)
+// against what the far end heard `lag` samples later, beside the reference of single talk.
+double down_against(double reference, const std::vector<int16_t>& said_band, const std::vector<int16_t>& heard,
+                    size_t lag)
+{
+    return percent_down(frame_gains(said_band, heard, lag), reference);
+}
+
+
+
+// `reference`: our frames' level change in single talk; `our_lag`: from our microphone to
+// what the far end hears.
+room_figures measure_room(const echo_control& ec, const talker_pair& pair, room_echo room, double reference,
+                          size_t our_lag, const std::string& tmp)
+{
+    const auto& near = pair.near;
+    const auto& far = pair.far;
+    room_figures r;
+    const std::vector<int16_t> silence(near.size(), 0);
+    const auto echo = call_of(silence, far, room, ec, tmp, true);
+    // The echo comes back after the way to us, the room's and the way back.
+    const size_t echo_lag = best_lag(far, echo.played) + size_t(room.delay_ms) * kRate / 1000 + our_lag;
+    r.first = first_second_db(far, echo.heard, echo_lag);
+    r.from_1s = mean_db(far, 1.0) - mean_db(echo.heard, 1.0);
+    r.from_6s = mean_db(far, 6.0) - mean_db(echo.heard, 6.0);
+    r.absent += echo.judged_absent;
+    ++r.calls;
+    double far_energy = 0, heard_energy = 0;
+    for (size_t i = 0; i <= kOffsetCount; ++i) {
+        const double o = i < kOffsetCount ? kOffsets[i] : 0;
+        const auto ours = o < 0 ? later(near, -o) : near, theirs = o > 0 ? later(far, o) : far;
+        auto both = call_of(ours, theirs, room, ec, tmp);
+        const size_t lag = best_lag(ours, both.heard);
+        const double lost = down_against(reference, telephone_band(ours), both.heard, lag);
+        if (i < kOffsetCount) {
+            r.offset[i] = lost;
+        } else {
+            r.doubled = lost;
+        }
+        r.low = i == 0 ? lost : std::min(r.low, lost);
+        r.high = std::max(r.high, lost);
+        pause_energies(ours, theirs, both.heard, lag, &far_energy, &heard_energy);
+        r.absent += both.judged_absent;
+        ++r.calls;
+        if (i == kOffsetCount)
+            r.heard = std::move(both.heard);
+    }
+    r.pauses = ratio_db(far_energy, heard_energy);
+    return r;
+}
+
 // `all_starts`: the headset's double talk at the seven starts too.
 figures measure(const echo_control& ec, const talker_pair& pair, const std::string& tmp, bool all_starts)
 {
@@ -358,11 +468,6 @@ figures measure(const echo_control& ec, const talker_pair& pair, const std::stri
     const std::vector<int16_t> silence(near.size(), 0);
     std::vector<int16_t> near_later = near;  // we start talking after 5 s of the far end alone
     std::fill(near_later.begin(), near_later.begin() + std::min(near.size(), size_t(5 * kRate)), int16_t{0});
-    // Our frames more than 10 dB down: what we said as a G.729 call carries it (`said_band`)
-    // against what the far end heard `lag` samples later.
-    const auto down = [&f](const std::vector<int16_t>& said_band, const std::vector<int16_t>& heard, size_t lag) {
-        return percent_down(frame_gains(said_band, heard, lag), f.reference);
-    };
     const auto whole_down = [&f](const std::vector<int16_t>& said, const std::vector<int16_t>& heard, size_t lag) {
         return percent_down(frame_gains(said, heard, lag), f.whole_reference);
     };
@@ -370,44 +475,38 @@ figures measure(const echo_control& ec, const talker_pair& pair, const std::stri
     const auto alone_heard = call(near, silence, {}, ec, tmp);
     const size_t alone_lag = best_lag(near, alone_heard);
     f.reference = median(frame_gains(near_band, alone_heard, alone_lag));
-    f.single = down(near_band, alone_heard, alone_lag);
+    f.single = down_against(f.reference, near_band, alone_heard, alone_lag);
     f.whole_reference = median(frame_gains(near, alone_heard, alone_lag));
     f.whole_single = whole_down(near, alone_heard, alone_lag);
+    f.our_lag = alone_lag;
     const auto headset = call(near, far, {}, ec, tmp);
     const size_t headset_lag = best_lag(near, headset);
-    f.doubled = down(near_band, headset, headset_lag);
+    f.doubled = down_against(f.reference, near_band, headset, headset_lag);
     f.headset_high = f.doubled;
     f.whole_headset_high = whole_down(near, headset, headset_lag);
-    const auto echo = call(silence, far, kRoom, ec, tmp);
-    f.echo_1s = mean_db(far, 1.0) - mean_db(echo, 1.0);
-    f.echo_6s = mean_db(far, 6.0) - mean_db(echo, 6.0);
-    f.room_heard = call(near, far, kRoom, ec, tmp);
-    const size_t room_lag = best_lag(near, f.room_heard);
-    f.room_doubled = down(near_band, f.room_heard, room_lag);
-    double far_energy = 0, heard_energy = 0;
-    pause_energies(near, far, f.room_heard, room_lag, &far_energy, &heard_energy);
+    f.at_room = measure_room(ec, pair, kRoom, f.reference, alone_lag, tmp);
+    const room_figures& r = f.at_room;
+    f.echo_1s = r.from_1s;
+    f.echo_6s = r.from_6s;
+    f.room_doubled = r.doubled;
+    std::copy(std::begin(r.offset), std::end(r.offset), std::begin(f.offset));
+    f.offset_low = r.low;
+    f.offset_high = r.high;
+    f.pauses = r.pauses;
+    f.room_heard = r.heard;
     const auto learnt_heard = call(near_later, far, kRoom, ec, tmp);
-    f.learnt = down(telephone_band(near_later), learnt_heard, best_lag(near_later, learnt_heard));
-    f.offset_low = f.offset_high = f.room_doubled;
-    for (size_t i = 0; i < kOffsetCount; ++i) {
-        const double o = kOffsets[i];
-        const auto ours = o < 0 ? later(near, -o) : near, theirs = o > 0 ? later(far, o) : far;
-        const auto heard = call(ours, theirs, kRoom, ec, tmp);
-        const size_t lag = best_lag(ours, heard);
-        const auto ours_band = telephone_band(ours);
-        f.offset[i] = down(ours_band, heard, lag);
-        f.offset_low = std::min(f.offset_low, f.offset[i]);
-        f.offset_high = std::max(f.offset_high, f.offset[i]);
-        pause_energies(ours, theirs, heard, lag, &far_energy, &heard_energy);
-        if (all_starts) {
+    f.learnt = down_against(f.reference, telephone_band(near_later), learnt_heard, best_lag(near_later, learnt_heard));
+    if (all_starts) {
+        for (size_t i = 0; i < kOffsetCount; ++i) {
+            const double o = kOffsets[i];
+            const auto ours = o < 0 ? later(near, -o) : near, theirs = o > 0 ? later(far, o) : far;
             const auto on_headset = call(ours, theirs, {}, ec, tmp);
             const size_t headset_at = best_lag(ours, on_headset);
-            f.headset_offset[i] = down(ours_band, on_headset, headset_at);
+            f.headset_offset[i] = down_against(f.reference, telephone_band(ours), on_headset, headset_at);
             f.headset_high = std::max(f.headset_high, f.headset_offset[i]);
             f.whole_headset_high = std::max(f.whole_headset_high, whole_down(ours, on_headset, headset_at));
         }
     }
-    f.pauses = ratio_db(far_energy, heard_energy);
     return f;
 }
 
@@ -470,7 +569,9 @@ int main(int argc, char** argv)
                    "  engine's configuration and the others measured, with two talkers' recordings played\n"
                    "  REPEATS times (1 to 10, default 2); then the engine's configuration on three pairs of\n"
                    "  talkers (the recorded pair, and espeak-ng's Chinese and English either way round) at\n"
-                   "  seven far-end starts. ONLY: measure just the configurations whose name holds this text\n"
+                   "  seven far-end starts, and in three rooms (-6@25, -6@40, -12@80): the echo in the far end's\n"
+                   "  first second and from 1 s, our worst double talk and the echo in our pauses.\n"
+                   "  ONLY: measure just the configurations whose name holds this text\n"
                    "  (or one of several separated by |; no side-by-side table then, nor the pairs unless the\n"
                    "  engine's configuration is among them).\n");
             return 0;
@@ -523,6 +624,10 @@ int main(int argc, char** argv)
                           aec_canceller canceller = kCancellerWebrtc) {
         return full(name, {level, extended, agnostic, true, true, false, gate, canceller});
     };
+    // The engine's configuration with transmit noise suppression in its high mode.
+    echo_control high_noise_suppression = kSpeakerEchoControl;
+    high_noise_suppression.name = "ours, transmit noise suppression high";
+    high_noise_suppression.noise_suppression = kNsHighSuppression;
     const echo_control others[] = {
         kNoEchoControl,
         full("full, moderate", {kAecSuppressionModerate}),
@@ -538,6 +643,7 @@ int main(int argc, char** argv)
         full("new, canceller beside the gate", {kAecSuppressionLow, false, true, true, true, true, gate}),
         full("new, no bypass", {kAecSuppressionLow, false, true, true, false, false, gate}),
         kEarpieceEchoControl,
+        high_noise_suppression,
     };
 
     std::vector<const echo_control*> measured = {&alone, &kSpeakerEchoControl};
@@ -592,6 +698,28 @@ int main(int argc, char** argv)
         for (size_t p = 1; p < pairs.size(); ++p) {
             by_pair.push_back(measure(kSpeakerEchoControl, pairs[p], tmp, true));
             row(pairs[p].name.c_str(), by_pair.back(), "");
+        }
+        // Every room, every pair.
+        printf("\n%-46s | %-31s | %s\n", "the engine's configuration, by room and pair", "far end alone, echo",
+               "both talk");
+        printf("%-46s | %9s %7s %7s | %6s %31s %7s %s\n", "", "1st sec", "from 1s", "from 6s", "worst",
+               "far end -1 -.5 -.25 0 +.25 +.5 +1s", "pauses", "absent");
+        for (const room_echo& room : kRooms) {
+            for (size_t p = 0; p < pairs.size(); ++p) {
+                figures& f = by_pair[p];
+                if (room.level_db == kRoom.level_db && room.delay_ms == kRoom.delay_ms) {
+                    f.rooms.push_back(f.at_room);
+                } else {
+                    f.rooms.push_back(measure_room(kSpeakerEchoControl, pairs[p], room, f.reference, f.our_lag, tmp));
+                }
+                const room_figures& r = f.rooms.back();
+                printf("%-6s %-39s | %6.1f dB %4.1f dB %4.1f dB | %4.1f %% %4.1f %4.1f %4.1f %4.1f %4.1f %4.1f %4.1f "
+                       "%4.1f dB %d of %d\n",
+                       room_name(room).c_str(), pairs[p].name.c_str(), r.first, r.from_1s, r.from_6s, r.high,
+                       r.offset[0], r.offset[1], r.offset[2], r.doubled, r.offset[3], r.offset[4], r.offset[5],
+                       r.pauses, r.absent, r.calls);
+                fflush(stdout);
+            }
         }
         printf("\n%-46s | %s\n", "headset, double talk by far-end start", "-1 -.5 -.25 0 +.25 +.5 +1s");
         for (size_t p = 0; p < pairs.size(); ++p) {
@@ -657,6 +785,19 @@ int main(int argc, char** argv)
         printf("speaker, headset, worst double talk of seven starts, whole band (%s): %.1f %% (single talk %.1f %%)\n",
                pair, f.whole_headset_high, f.whole_single);
         printf("speaker, room echo, echo from 1 s (%s): %.1f dB\n", pair, f.echo_1s);
+    }
+    for (size_t i = 0; i < std::size(kRooms); ++i) {
+        const std::string room = room_name(kRooms[i]);
+        for (size_t p = 0; p < pairs.size(); ++p) {
+            const room_figures& r = by_pair[p].rooms[i];
+            const char* pair = pairs[p].name.c_str();
+            printf("speaker, room %s, echo from the first second, far end alone (%s): %.1f dB\n", room.c_str(), pair,
+                   r.first);
+            printf("speaker, room %s, echo from 1 s, far end alone (%s): %.1f dB\n", room.c_str(), pair, r.from_1s);
+            printf("speaker, room %s, echo in our pauses while both talk (%s): %.1f dB\n", room.c_str(), pair,
+                   r.pauses);
+            printf("speaker, room %s, worst double talk of seven starts (%s): %.1f %%\n", room.c_str(), pair, r.high);
+        }
     }
     return 0;
 }

@@ -1,5 +1,5 @@
 // What the echo benches share: the talkers, 20 ms frame levels, a talker started later,
-// and the band a G.729 call carries of a talker.
+// the echo in the far end's first second, and the band a G.729 call carries of a talker.
 #pragma once
 
 #include "engine/media/wav_file.h"
@@ -60,6 +60,22 @@ inline std::vector<double> frame_levels(const std::vector<int16_t>& pcm, double*
         *peak = std::max(*peak, level.back());
     }
     return level;
+}
+
+// The far end's echo in its first second of speech (from its first frame within 30 dB of
+// its loudest), dB below that second of its speech; `lag`: from what it said to where its
+// echo stands in `heard`. 0 when the recordings are too short.
+inline double first_second_db(const std::vector<int16_t>& far, const std::vector<int16_t>& heard, size_t lag)
+{
+    double peak = 0;
+    const auto f = frame_levels(far, &peak);
+    size_t start = 0;
+    while (start < f.size() && f[start] < peak - 30)
+        ++start;
+    const size_t from = start * kFrame, n = kRate;
+    if (from + n > far.size() || from + lag + n > heard.size())
+        return 0;
+    return frame_db(far.data() + from, n) - frame_db(heard.data() + from + lag, n);
 }
 
 // What any G.729 call can carry of `pcm`: the codec's own input filter (a second-order

@@ -244,4 +244,21 @@ std::string DemoAccountChanges::demoPassword() const
     return demoPassword_;
 }
 
+nlohmann::json DemoAccountChanges::state() const
+{
+    std::lock_guard g(lock_);
+    return {{"demo_mobile", demoMobile_}, {"demo_password", demoPassword_}};
+}
+
+void DemoAccountChanges::restore(const nlohmann::json& state)
+{
+    if (!state.is_object())
+        return;
+    std::lock_guard g(lock_);
+    if (state.value("demo_mobile", json()).is_string() && !state["demo_mobile"].get<std::string>().empty())
+        demoMobile_ = state["demo_mobile"].get<std::string>();
+    if (state.value("demo_password", json()).is_string() && !state["demo_password"].get<std::string>().empty())
+        demoPassword_ = state["demo_password"].get<std::string>();
+}
+
 } // namespace localplatform

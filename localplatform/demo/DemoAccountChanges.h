@@ -15,6 +15,8 @@
 
 #include "localplatform/demo/DemoSubscribers.h"
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <map>
 #include <mutex>
@@ -53,6 +55,11 @@ public:
     // changing request's thread), so that what checks it elsewhere, the SIP registrar,
     // follows.
     void setDemoPasswordChanged(std::function<void()> fn);
+
+    // What the operator keeps of it across its starts (DemoOperator's state file), and
+    // taking that back at a start; a state that is no such object changes nothing.
+    nlohmann::json state() const;
+    void restore(const nlohmann::json& state);
 
 private:
     struct Holder {

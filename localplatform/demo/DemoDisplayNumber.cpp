@@ -92,4 +92,24 @@ std::string DemoDisplayNumber::answer(const std::string& uid, const std::string&
     return reply(1, "不支持的操作", s);
 }
 
+nlohmann::json DemoDisplayNumber::state() const
+{
+    std::lock_guard g(lock_);
+    nlohmann::json services = nlohmann::json::object();
+    for (const auto& [uid, s] : services_)
+        services[uid] = {{"status", s.status}, {"flag", s.flag}, {"paid_until", s.paidUntil}};
+    return {{"services", services}};
+}
+
+void DemoDisplayNumber::restore(const nlohmann::json& state)
+{
+    if (!state.is_object() || !state.value("services", nlohmann::json()).is_object())
+        return;
+    std::lock_guard g(lock_);
+    services_.clear();
+    for (const auto& [uid, s] : state["services"].items())
+        if (s.is_object())
+            services_[uid] = {s.value("status", 0), s.value("flag", 0), s.value("paid_until", -1L)};
+}
+
 } // namespace localplatform

@@ -14,6 +14,8 @@
 // speak of the service as the platform names it ("去电显号"). Thread-safe: the API server
 // calls it from its own threads.
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <map>
 #include <mutex>
@@ -37,6 +39,11 @@ public:
 
     // "yyyy-MM-dd" of a day number.
     static std::string dayText(long day);
+
+    // What the operator keeps of it across its starts (DemoOperator's state file), and
+    // taking that back at a start; a state that is no such object changes nothing.
+    nlohmann::json state() const;
+    void restore(const nlohmann::json& state);
 
 private:
     struct Service {

@@ -147,6 +147,11 @@ int DemoOperator::loadFixtures()
 
 std::string DemoOperator::start(const Options& options)
 {
+    stateFile_ = options.stateFile;
+    if (!stateFile_.empty() && fs::exists(stateFile_)) {
+        if (std::string why; !restoreState(stateFile_, &why))
+            return why;
+    }
     if (options.sip) {
         if (options.dir.empty())
             return "the demo operator's SIP side needs a folder for its peers";
@@ -163,6 +168,7 @@ std::string DemoOperator::start(const Options& options)
         stop();
         return why;
     }
+    restoreLaterParts();
     // The plain answers first: a fixture of the same type path replaces one.
     install_demo_plain_replies(api_);
     fixtures_ = loadFixtures();
@@ -249,7 +255,96 @@ std::string DemoOperator::start(const Options& options)
         const std::string list = "{\"urls\":[\"" + api_.baseUrl() + "\"]}";
         api_.serveFile("/serverlist", ApiServer::hexUpper(ApiServer::rc4(list, listKey_)));
     }
+    if (!stateFile_.empty()) {
+        if (std::string why; !saveState(&why)) {
+            stop();
+            return why;
+        }
+        stopSaving_ = false;
+        saver_ = std::thread([this] { saveLoop(); });
+    }
     return {};
+}
+
+nlohmann::json DemoOperator::state() const
+{
+    nlohmann::json state{{"kind", "pavo-demo-operator"},
+                         {"version", 1},
+                         {"subscribers", subscribers_.state()},
+                         {"demo_account", accountChanges_.state()},
+                         {"payments", payments_.state()},
+                         {"promotions", promotions_.state()},
+                         {"display_number", displayNumber_.state()}};
+    if (qqAccounts_)
+        state["qq_accounts"] = qqAccounts_->state();
+    else if (restored_.contains("qq_accounts"))
+        state["qq_accounts"] = restored_["qq_accounts"];
+    return state;
+}
+
+bool DemoOperator::restoreState(const std::string& path, std::string* why)
+{
+    const nlohmann::json state = nlohmann::json::parse(read_file(path), nullptr, false);
+    if (!state.is_object() || state.value("kind", std::string()) != "pavo-demo-operator") {
+        *why = "the demo operator's state " + path + " is not one of its states (./run --fresh starts afresh)";
+        return false;
+    }
+    restored_ = state;
+    subscribers_.restore(state.value("subscribers", nlohmann::json()));
+    accountChanges_.restore(state.value("demo_account", nlohmann::json()));
+    // The demo account's number as it stands is the one no registration may take.
+    if (const std::string mobile = accountChanges_.demoMobile(); mobile != demo_account().mobile)
+        subscribers_.replaceTakenNumber(demo_account().mobile, mobile);
+    payments_.restore(state.value("payments", nlohmann::json()));
+    promotions_.restore(state.value("promotions", nlohmann::json()));
+    displayNumber_.restore(state.value("display_number", nlohmann::json()));
+    return true;
+}
+
+void DemoOperator::restoreLaterParts()
+{
+    // The QQ book starts with the services.
+    if (qqAccounts_ && restored_.contains("qq_accounts")) {
+        qqAccounts_->restore(restored_["qq_accounts"]);
+        followPasswords();
+    }
+}
+
+bool DemoOperator::saveState(std::string* why)
+{
+    std::lock_guard g(stateLock_);
+    if (stateFile_.empty())
+        return true;
+    const std::string text = state().dump(1);
+    if (text == savedState_)
+        return true;
+    std::error_code ec;
+    const fs::path target(stateFile_);
+    if (target.has_parent_path())
+        fs::create_directories(target.parent_path(), ec);
+    std::string error;
+    if (!write_file_atomically(stateFile_, text, 0600, &error)) {
+        if (why)
+            *why = "the demo operator cannot keep its state in " + stateFile_ + ": " + error;
+        return false;
+    }
+    savedState_ = text;
+    return true;
+}
+
+void DemoOperator::saveLoop()
+{
+    // Soon after each change, whatever made it (a request, a page, the store).
+    constexpr auto kEvery = std::chrono::milliseconds(300);
+    std::unique_lock lock(stateLock_);
+    while (!stopSaving_) {
+        stateWake_.wait_for(lock, kEvery, [this] { return stopSaving_; });
+        lock.unlock();
+        std::string why;
+        if (!saveState(&why))
+            std::cerr << "demo operator: " << why << std::endl;
+        lock.lock();
+    }
 }
 
 std::string DemoOperator::startServices(const Options& options)
@@ -341,6 +436,18 @@ std::string DemoOperator::followPasswords()
 
 void DemoOperator::stop()
 {
+    if (saver_.joinable()) {
+        {
+            std::lock_guard g(stateLock_);
+            stopSaving_ = true;
+        }
+        stateWake_.notify_all();
+        saver_.join();
+        // What changed last is kept too.
+        std::string why;
+        if (!saveState(&why))
+            std::cerr << "demo operator: " << why << std::endl;
+    }
     accountChanges_.setDemoPasswordChanged({});
     subscribers_.setPasswordsChanged({});
     if (qqAccounts_)

@@ -32,10 +32,14 @@
 #include "localplatform/process/PeerProcess.h"
 #include "localplatform/sip/RelayedRegistrar.h"
 
+#include <nlohmann/json.hpp>
+
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace localplatform {
 
@@ -83,6 +87,13 @@ public:
         // The welcome push goes this long after the demo account reports its push token
         // (its sign-in); negative: none (the tests and the tour send theirs when they want).
         int welcomePushAfterMs = -1;
+        // Where the operator keeps its subscribers across its starts, as a platform does: the
+        // accounts and their passwords, bound phones and QQ identities, the demo account's
+        // balance and history, check-ins and the number display (not the contact backups, the
+        // orders under way or the push channels). Read at the start when it exists, written
+        // (owner-only, replaced whole) soon after each change and at the stop. Empty: every
+        // start begins from the packaged data.
+        std::string stateFile;
     };
 
     // `keys`: the signing keys the client uses (the packaged ones for the real client).
@@ -138,7 +149,16 @@ public:
     DemoWebPages* webPages() { return webPages_.get(); }
     DemoStoreRecharge* storeRecharge() { return storeRecharge_.get(); }
 
+    // What the state file holds (Options::stateFile), as it stands now.
+    nlohmann::json state() const;
+    // Writes the state file when what it holds changed; false (and why) when it cannot.
+    bool saveState(std::string* why = nullptr);
+
 private:
+    // Takes back what a state file holds; false (and why) when it is no state of ours.
+    bool restoreState(const std::string& path, std::string* why);
+    void restoreLaterParts();
+    void saveLoop();
     std::string startSip(const std::string& dir);
     // Tells the SIP registrar every account's password that changed since it was last told
     // (the accounts opened meanwhile included); empty, else the last failure.
@@ -172,6 +192,14 @@ private:
     std::map<std::string, std::string> registrarPasswords_;  // uid -> MD5 the registrar holds; under sipLock_
     PeerProcess farEnd_;
     int fixtures_ = 0;
+    // The state file, what it was last written with, and the thread that keeps it current.
+    std::string stateFile_;
+    nlohmann::json restored_;
+    std::mutex stateLock_;
+    std::string savedState_;
+    std::condition_variable stateWake_;
+    bool stopSaving_ = false;
+    std::thread saver_;
 };
 
 } // namespace localplatform

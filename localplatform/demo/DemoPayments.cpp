@@ -329,4 +329,35 @@ ApiServer::Page DemoPayments::notifyPage(const ReceivedRequest& r)
     return {ok ? 200 : 404, "text/plain", ok ? "success" : "fail", {}};
 }
 
+nlohmann::json DemoPayments::state() const
+{
+    std::lock_guard g(mutex_);
+    json ledger = json::array();
+    for (const Movement& m : ledger_)
+        ledger.push_back({{"when", static_cast<long long>(m.when)}, {"item", m.item}, {"cents", m.cents},
+                          {"balance", m.balance}});
+    return {{"balance_cents", balance_}, {"recharged", recharged_}, {"ledger", ledger},
+            {"used_cards", std::vector<std::string>(usedCards_.begin(), usedCards_.end())}};
+}
+
+void DemoPayments::restore(const nlohmann::json& state)
+{
+    if (!state.is_object() || !state.value("balance_cents", json()).is_number_integer())
+        return;
+    std::lock_guard g(mutex_);
+    balance_ = state["balance_cents"].get<long long>();
+    recharged_ = state.value("recharged", false);
+    if (state.value("ledger", json()).is_array()) {
+        ledger_.clear();
+        for (const json& m : state["ledger"])
+            if (m.is_object())
+                ledger_.push_back({static_cast<std::time_t>(m.value("when", 0LL)), m.value("item", std::string()),
+                                   m.value("cents", 0LL), m.value("balance", 0LL)});
+    }
+    if (state.value("used_cards", json()).is_array())
+        for (const json& c : state["used_cards"])
+            if (c.is_string())
+                usedCards_.insert(c.get<std::string>());
+}
+
 } // namespace localplatform

@@ -19,6 +19,8 @@
 // exactly 18 digits that does not start with "0".
 #include "localplatform/api/ApiServer.h"
 
+#include <nlohmann/json.hpp>
+
 #include <ctime>
 #include <functional>
 #include <map>
@@ -60,6 +62,11 @@ public:
     // The gateway address of a wallet web page, as the order reply names it.
     std::string epayGateway() const { return base_ + "/gateway/epay?"; }
     std::string unionGateway() const { return base_ + "/gateway/union"; }
+
+    // What the operator keeps of it across its starts (DemoOperator's state file), and
+    // taking that back at a start; a state that is no such object changes nothing.
+    nlohmann::json state() const;
+    void restore(const nlohmann::json& state);
 
 private:
     struct Order {

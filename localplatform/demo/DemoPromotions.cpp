@@ -53,4 +53,24 @@ int DemoPromotions::minutesOf(const std::string& uid) const
     return it == checkIns_.end() ? 0 : it->second.minutes;
 }
 
+nlohmann::json DemoPromotions::state() const
+{
+    std::lock_guard g(lock_);
+    nlohmann::json checkIns = nlohmann::json::object();
+    for (const auto& [uid, c] : checkIns_)
+        checkIns[uid] = {{"last_day", c.lastDay}, {"streak", c.streak}, {"minutes", c.minutes}};
+    return {{"check_ins", checkIns}};
+}
+
+void DemoPromotions::restore(const nlohmann::json& state)
+{
+    if (!state.is_object() || !state.value("check_ins", nlohmann::json()).is_object())
+        return;
+    std::lock_guard g(lock_);
+    checkIns_.clear();
+    for (const auto& [uid, c] : state["check_ins"].items())
+        if (c.is_object())
+            checkIns_[uid] = {c.value("last_day", -1L), c.value("streak", 0), c.value("minutes", 0)};
+}
+
 } // namespace localplatform

@@ -9,6 +9,8 @@
 // Entry points take the request's account id (the common field "uid") and answer the
 // reply's JSON. Thread-safe: the API server calls them from its own threads.
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <map>
 #include <mutex>
@@ -32,6 +34,11 @@ public:
     static constexpr int kDailyMinutes = 3;
     static constexpr int kSeventhDayMinutes = 10;
     static constexpr int kDemoAwardCents = 1250;
+
+    // What the operator keeps of it across its starts (DemoOperator's state file), and
+    // taking that back at a start; a state that is no such object changes nothing.
+    nlohmann::json state() const;
+    void restore(const nlohmann::json& state);
 
 private:
     struct CheckIns {

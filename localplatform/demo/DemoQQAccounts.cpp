@@ -221,4 +221,38 @@ std::vector<DemoSms> DemoQQAccounts::messages() const
     return sent_;
 }
 
+nlohmann::json DemoQQAccounts::state() const
+{
+    std::lock_guard g(lock_);
+    nlohmann::json accounts = nlohmann::json::array();
+    for (const auto& [uid, a] : accounts_)
+        accounts.push_back({{"uid", a.uid}, {"password", a.password}});
+    return {{"next_uid", nextUid_}, {"accounts", accounts}, {"bound_qq", boundQQ_}, {"mobiles", mobiles_}};
+}
+
+void DemoQQAccounts::restore(const nlohmann::json& state)
+{
+    if (!state.is_object())
+        return;
+    std::lock_guard g(lock_);
+    if (state.value("next_uid", nlohmann::json()).is_number_integer())
+        nextUid_ = state["next_uid"].get<long>();
+    if (state.value("accounts", nlohmann::json()).is_array()) {
+        accounts_.clear();
+        for (const nlohmann::json& a : state["accounts"])
+            if (a.is_object() && a.value("uid", nlohmann::json()).is_string())
+                accounts_[a["uid"].get<std::string>()] = {a["uid"].get<std::string>(), a.value("password", std::string())};
+    }
+    auto texts = [&state](const char* name, std::map<std::string, std::string>* out) {
+        if (!state.value(name, nlohmann::json()).is_object())
+            return;
+        out->clear();
+        for (const auto& [key, value] : state[name].items())
+            if (value.is_string())
+                (*out)[key] = value.get<std::string>();
+    };
+    texts("bound_qq", &boundQQ_);
+    texts("mobiles", &mobiles_);
+}
+
 } // namespace localplatform

@@ -10,6 +10,8 @@
 
 #include "localplatform/demo/DemoSubscribers.h"
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <map>
 #include <mutex>
@@ -55,6 +57,11 @@ public:
     // (as its support does on a subscriber's request); the next QQ login of such an identity
     // opens an account of its own.
     void releaseOtherBindings();
+
+    // What the operator keeps of it across its starts (DemoOperator's state file), and
+    // taking that back at a start; a state that is no such object changes nothing.
+    nlohmann::json state() const;
+    void restore(const nlohmann::json& state);
 
 private:
     struct Account {

@@ -387,4 +387,44 @@ void DemoSubscribers::replaceTakenNumber(const std::string& before, const std::s
     std::replace(taken_.begin(), taken_.end(), before, after);
 }
 
+nlohmann::json DemoSubscribers::state() const
+{
+    std::lock_guard g(lock_);
+    json accounts = json::array();
+    for (const auto& [uid, a] : accounts_)
+        accounts.push_back({{"uid", a.uid}, {"mobile", a.mobile}, {"email", a.email}, {"password", a.password},
+                            {"balance", a.balance}, {"logged_in", a.loggedIn}});
+    return {{"next_uid", nextUid_}, {"accounts", accounts}, {"used_cards", usedCards_}, {"taken", taken_}};
+}
+
+void DemoSubscribers::restore(const nlohmann::json& state)
+{
+    if (!state.is_object())
+        return;
+    std::lock_guard g(lock_);
+    if (state.value("next_uid", json()).is_number_integer())
+        nextUid_ = state["next_uid"].get<long>();
+    if (state.value("accounts", json()).is_array()) {
+        accounts_.clear();
+        for (const json& a : state["accounts"]) {
+            if (!a.is_object() || !a.value("uid", json()).is_string())
+                continue;
+            Account account{a["uid"].get<std::string>(), a.value("mobile", std::string()), a.value("email", std::string()),
+                            a.value("password", std::string()), a.value("balance", std::string("0.00")),
+                            a.value("logged_in", false)};
+            accounts_[account.uid] = std::move(account);
+        }
+    }
+    auto texts = [&state](const char* name, std::vector<std::string>* out) {
+        if (!state.value(name, json()).is_array())
+            return;
+        out->clear();
+        for (const json& t : state[name])
+            if (t.is_string())
+                out->push_back(t.get<std::string>());
+    };
+    texts("used_cards", &usedCards_);
+    texts("taken", &taken_);
+}
+
 } // namespace localplatform

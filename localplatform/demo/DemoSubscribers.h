@@ -11,6 +11,8 @@
 // escaped on its own, and answers the reply's JSON. Thread-safe: the API server calls it
 // from its own threads.
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <map>
 #include <mutex>
@@ -96,6 +98,11 @@ public:
     bool isNumberTaken(const std::string& number) const;
     // A taken number of an account kept elsewhere (the demo account's) changed.
     void replaceTakenNumber(const std::string& before, const std::string& after);
+
+    // What the operator keeps of it across its starts (DemoOperator's state file), and
+    // taking that back at a start; a state that is no such object changes nothing.
+    nlohmann::json state() const;
+    void restore(const nlohmann::json& state);
 
 private:
     struct Account {

@@ -25,8 +25,9 @@
 namespace {
 
 const char* const kUsage =
-    "usage: pavo-demo-platform [--no-sip] [--keep DIR] [--no-tariff-page] [--hide-functions]\n"
-    "                          [--new-version | --force-update] [--expiring-certificate]\n"
+    "usage: pavo-demo-platform [--no-sip] [--keep DIR] [--state FILE] [--no-tariff-page]\n"
+    "                          [--hide-functions] [--new-version | --force-update]\n"
+    "                          [--expiring-certificate]\n"
     "  Runs the demo operator on 127.0.0.1 (ports of the system's choice) until interrupted,\n"
     "  and prints:\n"
     "    api-server URL        the platform API server (the client's --api-server)\n"
@@ -44,6 +45,11 @@ const char* const kUsage =
     "  and then, on standard error, each SMS it sends (a new subscriber's password).\n"
     "  --no-sip    the API server only\n"
     "  --keep DIR  the SIP peers' configuration and logs go to DIR and stay there\n"
+    "  --state FILE      the operator keeps its subscribers in FILE across its starts, as a\n"
+    "                    platform does (accounts, passwords, bound phones and QQ identities,\n"
+    "                    the demo account's balance): read at the start when it exists,\n"
+    "                    kept current while it runs; without it every start begins from the\n"
+    "                    packaged data\n"
     "  --no-tariff-page  the operator publishes no tariff page: a client that never had one\n"
     "                    shows its packaged tariff\n"
     "  --hide-functions  the operator hides the functions a version under review must not\n"
@@ -66,7 +72,7 @@ int main(int argc, char** argv)
 {
     bool sip = true, tariffPage = true, hiddenFunctions = true, certificateExpiring = false;
     auto update = localplatform::DemoConfiguration::Update::None;
-    std::string keep;
+    std::string keep, stateFile;
     for (int i = 1; i < argc; ++i) {
         if (cli::is_help(argv[i])) {
             std::fputs(kUsage, stdout);
@@ -88,6 +94,12 @@ int main(int argc, char** argv)
             update = asked;
         } else if (std::strcmp(argv[i], "--expiring-certificate") == 0) {
             certificateExpiring = true;
+        } else if (std::strcmp(argv[i], "--state") == 0) {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                std::fprintf(stderr, "pavo-demo-platform: --state needs a file\n%s", kUsage);
+                return 64;
+            }
+            stateFile = argv[++i];
         } else if (std::strcmp(argv[i], "--keep") == 0) {
             if (i + 1 >= argc || argv[i + 1][0] == '\0') {
                 std::fprintf(stderr, "pavo-demo-platform: --keep needs a folder\n%s", kUsage);
@@ -132,13 +144,13 @@ int main(int argc, char** argv)
     options.certificateExpiring = certificateExpiring;
     options.pageKey = ids.pageKey;
     options.welcomePushAfterMs = kWelcomePushAfterMs;
+    options.stateFile = stateFile;
     if (const std::string why = demo.start(options); !why.empty()) {
         std::fprintf(stderr, "pavo-demo-platform: %s\n", why.c_str());
         if (keep.empty())
             std::filesystem::remove_all(dir, ec);
         return 2;
     }
-    const auto& account = localplatform::demo_account();
     std::printf("api-server %s\n", demo.apiUrl().c_str());
     if (sip)
         std::printf("voice-proxy %s:%d,%s:%d\n", demo.voiceHost().c_str(), demo.slowVoicePort(), demo.voiceHost().c_str(),
@@ -146,7 +158,9 @@ int main(int argc, char** argv)
     std::printf("qq-provider %s\n", demo.qqProvider()->baseUrl().c_str());
     std::printf("feedback %s\n", demo.feedback()->baseUrl().c_str());
     std::printf("pushes %s/demo/pushes\n", demo.apiUrl().c_str());
-    std::printf("account %s %s\n", account.mobile.c_str(), account.password.c_str());
+    // The demo account as it stands (a password changed in an earlier run holds).
+    std::printf("account %s %s\n", demo.accountChanges().demoMobile().c_str(),
+                demo.accountChanges().demoPassword().c_str());
     std::printf("READY\n");
     std::fflush(stdout);
 

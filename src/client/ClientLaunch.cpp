@@ -8,6 +8,7 @@
 #include "contact/ContactHeadCache.h"
 #include "core/MutilPointDetectController.h"
 #include "core/PublicFunction.h"
+#include "core/SaveFailureNotice.h"
 #include "core/SettingKeys.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -260,6 +261,8 @@ void prepareClientProcess()
     QLoggingCategory::setFilterRules(
         QStringLiteral("pavo.*.debug=false\npavo.*.info=false\nqt.webenginecontext.info=false"));
     ui::installWindowAlertPresenter();
+    // A settings file the disk refuses is told to the person once, in the window.
+    SaveFailureNotice::install();
     // Contacts' heads are kept at the size they are shown (at most 120 points, drawn at
     // twice that); their photos stay in the address book alone.
     ContactHeadCache::setHeadMaker([](const QByteArray& photo) { return ImageScaleExtend::headImageData(photo, 240); });
@@ -371,6 +374,8 @@ namespace {
 constexpr int kHandOverTimeoutMs = 10000;
 // The exit status of a start that found a client it could not reach (EX_UNAVAILABLE).
 constexpr int kOtherClientStatus = 69;
+// The exit status of a start whose folder cannot take the client's lock (EX_CANTCREAT).
+constexpr int kCannotLockStatus = 73;
 
 // A URL another start of the program handed over (the wallet's return, a link of the
 // client's own): opened as one from another program, and the window comes forward.
@@ -412,6 +417,9 @@ int runClient(const ClientOptions& options)
     case SingleInstance::Role::Failed:
         std::fprintf(stderr, "pavo-client: %s\n", qPrintable(instance.error()));
         return kOtherClientStatus;
+    case SingleInstance::Role::CannotLock:
+        std::fprintf(stderr, "pavo-client: %s\n", qPrintable(instance.error()));
+        return kCannotLockStatus;
     case SingleInstance::Role::First:
         break;
     }

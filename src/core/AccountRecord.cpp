@@ -49,6 +49,12 @@ bool AccountRecord::dropUnfinishedSignIn()
     return true;
 }
 
+void AccountRecord::dropRefusedSignIn()
+{
+    PublicFunction::setLocalDataString(QString(), kPassword);
+    PublicFunction::setLocalDataString(QString(), kAccountId);
+}
+
 void AccountRecord::beginPasswordChange(const QString& newPassword)
 {
     PublicFunction::setLocalDataString(newPassword, kPasswordChangeTo);

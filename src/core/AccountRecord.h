@@ -64,6 +64,10 @@ public:
     // reads the client as half signed in; "mobile" stays for the second step. True when an
     // id was dropped.
     static bool dropUnfinishedSignIn();
+    // The platform answered a sign-in with the stored account and refused it (its password
+    // changed elsewhere, say): the id and the password go, so that the login screen asks
+    // for them and nothing signs with them any more; "mobile" stays.
+    static void dropRefusedSignIn();
 
     // A password change whose outcome is not known yet: the account id stands here from
     // before the change request goes out until its reply says what the server did, and the

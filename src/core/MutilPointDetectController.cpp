@@ -6,7 +6,6 @@
 #include "core/WebServerController.h"
 #include "core/pavo_rc4.h"
 #include "platform/Clock.h"
-#include "platform/DeviceInfo.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Resources.h"
 
@@ -35,11 +34,7 @@ MutilPointDetectController::MutilPointDetectController()
                        [this](const Notification& n) { receiveTestHttpServerData(n.userInfo); });
 }
 
-MutilPointDetectController::~MutilPointDetectController()
-{
-    NotificationCenter::defaultCenter().removeObserver(this);
-    stopWaitingForNetwork();  // a reaction still due must not reach a controller that is gone
-}
+MutilPointDetectController::~MutilPointDetectController() { NotificationCenter::defaultCenter().removeObserver(this); }
 
 void MutilPointDetectController::setAddressListUrl(const QString& url)
 {
@@ -80,7 +75,6 @@ void MutilPointDetectController::reset()
     currentRequestState_ = 0;
     RandomIndex_ = 0;
     addressPingHelper_.reset();
-    stopWaitingForNetwork();
     reloadConfiguration();
 }
 
@@ -188,7 +182,9 @@ void MutilPointDetectController::testHttpServerAction(int state)
 
 void MutilPointDetectController::receiveTestHttpServerData(const QVariantMap& reply)
 {
-    const bool success = ReplyValue::resultIs(reply, 0);
+    // A server that refuses the account's signature answers: it is no outage. The account's
+    // refusal goes its own way (the signature-error notification that follows this reply).
+    const bool success = ReplyValue::resultIs(reply, 0) || ReplyValue::resultIs(reply, kSignatureRefused);
     if (success) {
         qCInfo(lcDetect).noquote() << "date end =" << Clock::shared().now().toString(Qt::ISODate);
         if (!mainHttpServer_.isEmpty())
@@ -238,44 +234,9 @@ void MutilPointDetectController::findNextValidHttpServer()
     }
     PublicFunction::ShowMessageBox(0, QString::fromUtf8("提示"), QString::fromUtf8("当前网络接入不可用,请联系客服"),
                                    QString::fromUtf8("确定"), nullptr);
+    // The list address is used up: activations find nothing to download, and no search
+    // follows in this run.
     delegate_->failedDetectPoint();
-    // The list address is used up: activations find nothing to download, so the alert is
-    // not shown again at every focus. The network coming back is a real change, worth a
-    // search of its own.
-    waitForNetwork();
-}
-
-void MutilPointDetectController::waitForNetwork()
-{
-    stopWaitingForNetwork();
-    networkWatch_ = std::make_unique<NetworkWatch>([] { return DeviceInfo::shared().network(); },
-                                                   [this](NetworkKind kind) {
-                                                       if (kind == NetworkKind::None || networkBackReaction_)
-                                                           return;
-                                                       // Deferred: the reaction ends the watch
-                                                       // that is calling.
-                                                       networkBackReaction_ = Scheduler::shared().after(0, [this] {
-                                                           networkBackReaction_ = 0;
-                                                           networkCameBack();
-                                                       });
-                                                   });
-    networkWatch_->start(Scheduler::shared());  // the network as it is now is the starting point
-}
-
-void MutilPointDetectController::networkCameBack()
-{
-    stopWaitingForNetwork();
-    qCInfo(lcDetect) << "the network came back: the address list is searched again";
-    reloadConfiguration();
-    handleAppActivedAction();
-}
-
-void MutilPointDetectController::stopWaitingForNetwork()
-{
-    if (networkBackReaction_)
-        Scheduler::shared().cancel(networkBackReaction_);
-    networkBackReaction_ = 0;
-    networkWatch_.reset();
 }
 
 void MutilPointDetectController::testNetState()

@@ -4,7 +4,6 @@
 #include "core/AddressPingHelperDelegate.h"
 #include "platform/HttpClient.h"
 #include "core/MutilPointDetectControllerDelegate.h"
-#include "platform/NetworkWatch.h"
 #include "platform/Scheduler.h"
 #include "platform/Weak.h"
 
@@ -19,16 +18,19 @@
 // Finds an API server that answers and stores it as "kMainServerAddress": downloads the
 // enciphered address list named by the operator configuration, tries its servers in
 // random order with the light request type 43 and keeps the first that answers with
-// success. When the stored server fails outside a search, an ICMP echo tells a dead
-// network from a dead server. A search in which no server answered uses the list address
-// up: the alert shows once, and activations search no more until the network comes back
-// (watched from then on) or the next start. Main thread only.
+// success, or that answers by refusing the account's signature (result 403): that server
+// is up, and the refusal is the account's, which the application delegate answers by
+// signing in again. When the stored server fails outside a search, an ICMP echo tells a
+// dead network from a dead server. A search in which no server answered uses the list
+// address up: the alert shows once, and no search follows in this run. Main thread only.
 class MutilPointDetectController : public AddressPingHelperDelegate {
 public:
     // Posted by the application when it becomes active.
     static constexpr char kAppDidBecomeActive[] = "UIApplicationDidBecomeActiveNotification";
     static constexpr int kListTimeoutMs = 20000;
     static constexpr int kSearchDelayMs = 1000;
+    // The result of a reply that refuses the account's signature.
+    static constexpr int kSignatureRefused = 403;
 
     static MutilPointDetectController& shareInstance();
 
@@ -67,8 +69,6 @@ public:
     void setRandomSource(std::function<int(int)> pick) { pick_ = std::move(pick); }
     // Clears the candidates and the search state (tests).
     void reset();
-    // Whether the list address is used up and the network is watched for its return.
-    bool waitsForNetwork() const { return networkWatch_ != nullptr; }
 
     MutilPointDetectController(const MutilPointDetectController&) = delete;
     MutilPointDetectController& operator=(const MutilPointDetectController&) = delete;
@@ -79,9 +79,6 @@ private:
     QString configuredListUrl() const;
     void listDownloaded(const HttpResponse& response);
     void pickAndTest();
-    void waitForNetwork();
-    void stopWaitingForNetwork();
-    void networkCameBack();
 
     lifetime::Weak<MutilPointDetectControllerDelegate> delegate_;
     QStringList addressMuArray_;
@@ -97,6 +94,4 @@ private:
     TimerId searchTimer_ = 0;
     std::function<int(int)> pick_;
     QString listUrlOverride_;
-    std::unique_ptr<NetworkWatch> networkWatch_;
-    TimerId networkBackReaction_ = 0;
 };

@@ -212,6 +212,11 @@ void PushChannel::takePushes(const QVariantList& pushes)
             qCWarning(lcPush) << "a push without a new sequence number is refused";
             continue;
         }
+        if (seq - lastSeq_ > kMaxSeqJump) {
+            // Taken, it would leave every later push "old": the mark stays.
+            qCWarning(lcPush) << "push" << seq << "refused: numbered too far past" << lastSeq_;
+            continue;
+        }
         lastSeq_ = seq;
         taken_.append(seq);
         if (taken_.size() > kRememberedPushes)

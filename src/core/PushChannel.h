@@ -34,11 +34,12 @@
 // afresh. Polls are never closer than kPollSpacingMs, however fast the server answers.
 //
 // The count of pushes taken belongs to a connection: each connect starts it at 0, and within
-// a connection a push is new only beyond the last one taken. So one absurd number (2^53-1)
-// silences the channel until the next connect at most, not for the rest of the run. Across
-// connects on the same token, the last kRememberedPushes numbers taken are still refused, so
-// that what a server sends again after a broken poll is not handed on twice; a new token
-// forgets them. Timers run on the Scheduler.
+// a connection a push is new only beyond the last one taken, and no more than kMaxSeqJump
+// beyond it: a server numbers a channel's pushes one by one, so a number far past the mark
+// (2^53-1, say) is refused and leaves the mark where it was, and the pushes after it are
+// taken. Across connects on the same token, the last kRememberedPushes numbers taken are
+// still refused, so that what a server sends again after a broken poll is not handed on
+// twice; a new token forgets them. Timers run on the Scheduler.
 class PushChannel {
 public:
     using TokenHandler = std::function<void(const QByteArray& token)>;
@@ -54,6 +55,10 @@ public:
     static constexpr qint64 kLastRetryMs = 60000;
     static constexpr qint64 kPollSpacingMs = 1000;
     static constexpr int kRememberedPushes = 64;
+    // How far past the last push taken a new one may be numbered: far more pushes than a
+    // channel misses (the server keeps what waits for it), far fewer than a number that
+    // would leave no room for the ones after it.
+    static constexpr qint64 kMaxSeqJump = 1000000;
 
     static PushChannel& shared();
     PushChannel() = default;

@@ -12,10 +12,13 @@
 #include <unistd.h>
 
 namespace {
-bool fail(QString* error, const QString& what)
+bool fail(QString* error, const QString& what, int* code = nullptr)
 {
+    const int number = errno;
     if (error)
-        *error = what + ": " + QString::fromLocal8Bit(std::strerror(errno));
+        *error = what + ": " + QString::fromLocal8Bit(std::strerror(number));
+    if (code)
+        *code = number;
     return false;
 }
 
@@ -37,22 +40,22 @@ bool writeAll(int fd, const char* data, qsizetype size)
 
 namespace AtomicFile {
 
-bool write(const QString& path, const QByteArray& bytes, QString* error, int mode)
+bool write(const QString& path, const QByteArray& bytes, QString* error, int mode, int* code)
 {
     const QByteArray target = QFile::encodeName(path);
     QByteArray temp = target + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
-        return fail(error, "cannot create a temporary file beside " + path);
+        return fail(error, "cannot create a temporary file beside " + path, code);
     bool ok = ::fchmod(fd, mode_t(mode)) == 0 && writeAll(fd, bytes.constData(), bytes.size()) && ::fsync(fd) == 0;
     if (!ok) {
-        fail(error, "cannot write " + path);
+        fail(error, "cannot write " + path, code);
         ::close(fd);
         ::unlink(temp.constData());
         return false;
     }
     if (::close(fd) != 0 || ::rename(temp.constData(), target.constData()) != 0) {
-        fail(error, "cannot replace " + path);
+        fail(error, "cannot replace " + path, code);
         ::unlink(temp.constData());
         return false;
     }

@@ -8,8 +8,10 @@
 // crash or kill at any moment leaves either the old or the new content, never a mix.
 namespace AtomicFile {
 // Writes `bytes` to `path` with the given permissions (owner-only by default).
-// On failure returns false and, when `error` is given, says why.
-bool write(const QString& path, const QByteArray& bytes, QString* error = nullptr, int mode = 0600);
+// On failure returns false and, when `error` is given, says why; `code` gets the system's
+// error number (ENOSPC for a full disk, EROFS for a read-only one...).
+bool write(const QString& path, const QByteArray& bytes, QString* error = nullptr, int mode = 0600,
+           int* code = nullptr);
 
 // Removes the temporary files that writers killed before their rename left beside `path`.
 void removeStaleTemporaries(const QString& path);

@@ -49,21 +49,24 @@ public:
         std::lock_guard lk(mutex_);
         if (!readOnlyBecause_.isEmpty())
             return false;
-        // A write that changes nothing leaves the file alone, unless the last write failed:
-        // then the file may not hold what is here, and this write is the retry.
-        const bool fileCurrent = writer_->lastError().isEmpty();
+        // A write that changes nothing leaves the file alone, unless the disk refused an
+        // earlier one: then this write is its retry. While the disk refuses, the secret is
+        // held here (and read back) but not kept for good: false.
+        const auto unchanged = [this] {
+            writer_->retry();
+            return !writer_->holdsUnsaved();
+        };
         if (value.isNull()) {
-            if (values_.remove(key) == 0 && fileCurrent)
-                return true;
+            if (values_.remove(key) == 0)
+                return unchanged();
         } else {
             const auto held = values_.constFind(key);
-            if (fileCurrent && held != values_.constEnd() && held->typeId() == QMetaType::QString &&
-                held->toString() == value)
-                return true;
+            if (held != values_.constEnd() && held->typeId() == QMetaType::QString && held->toString() == value)
+                return unchanged();
             values_.insert(key, value);
         }
         writer_->write(values_);
-        return true;
+        return !writer_->holdsUnsaved();
     }
 
     bool flush() override { return writer_->flush(); }

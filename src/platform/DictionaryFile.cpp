@@ -27,10 +27,12 @@ Opened open(const QString& path)
     return out;
 }
 
-bool write(const QString& path, const QVariantMap& values, QString* error)
+bool write(const QString& path, const QVariantMap& values, QString* error, int* code)
 {
+    if (code)
+        *code = 0;
     const QByteArray bytes = PropertyList::serialize(values, PropertyList::Format::Binary, error);
-    return !bytes.isEmpty() && AtomicFile::write(path, bytes, error, 0600);
+    return !bytes.isEmpty() && AtomicFile::write(path, bytes, error, 0600, code);
 }
 
 } // namespace DictionaryFile

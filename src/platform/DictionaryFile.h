@@ -20,7 +20,8 @@ struct Opened {
 Opened open(const QString& path);
 
 // Replaces the file with `values` atomically; false (and `error`) when they are no
-// property-list values or could not be made durable.
-bool write(const QString& path, const QVariantMap& values, QString* error);
+// property-list values or could not be made durable (`code`: the system's error number, 0
+// when the values were at fault).
+bool write(const QString& path, const QVariantMap& values, QString* error, int* code = nullptr);
 
 } // namespace DictionaryFile

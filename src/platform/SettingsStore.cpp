@@ -48,12 +48,13 @@ void SettingsStore::setStandard(std::shared_ptr<SettingsStore> store)
 }
 
 SettingsStore::SettingsStore(const QString& filePath, std::shared_ptr<CredentialStore> credentials,
-                             QSet<QString> secretKeys, QSet<QString> secretBaseKeys)
+                             QSet<QString> secretKeys, QSet<QString> secretBaseKeys,
+                             DictionaryWriter::FileWrite writeFile)
     : path_(filePath),
       credentials_(std::move(credentials)),
       secretKeys_(std::move(secretKeys)),
       secretBaseKeys_(std::move(secretBaseKeys)),
-      writer_(std::make_unique<DictionaryWriter>(path_))
+      writer_(std::make_unique<DictionaryWriter>(path_, std::move(writeFile)))
 {
     Paths::ensurePrivateDir(QFileInfo(path_).absolutePath());
     DictionaryFile::Opened opened = DictionaryFile::open(path_);
@@ -114,7 +115,7 @@ bool SettingsStore::setValue(const QString& key, const QVariant& value)
     QVariantMap next = values_;
     if (removing) {
         if (!next.contains(key))
-            return true;
+            return unchanged();
         next.remove(key);
     } else {
         QString why;
@@ -125,7 +126,7 @@ bool SettingsStore::setValue(const QString& key, const QVariant& value)
         }
         const auto held = values_.constFind(key);
         if (held != values_.constEnd() && held->typeId() == value.typeId() && *held == value)
-            return true;
+            return unchanged();
         next.insert(key, value);
     }
     if (batchDepth_ > 0) {
@@ -134,7 +135,15 @@ bool SettingsStore::setValue(const QString& key, const QVariant& value)
         return true;
     }
     persist(std::move(next));
-    return true;
+    return !writer_->holdsUnsaved();
+}
+
+bool SettingsStore::unchanged()
+{
+    if (!writer_->holdsUnsaved())
+        return true;
+    writer_->retry();
+    return false;
 }
 
 SettingsStore::WriteBatch::WriteBatch(SettingsStore& store) : store_(store)
@@ -156,14 +165,9 @@ int SettingsStore::writeCount() const { return writer_->writeCount(); }
 
 bool SettingsStore::flush()
 {
-    QString error;
-    bool ok = writer_->flush(&error);
+    bool ok = writer_->flush();
     if (credentials_)
         ok = credentials_->flush() && ok;
-    if (!error.isEmpty()) {
-        std::lock_guard lk(mutex_);
-        lastError_ = error;
-    }
     return ok;
 }
 
@@ -177,9 +181,12 @@ QStringList SettingsStore::keys() const
 
 QString SettingsStore::lastError() const
 {
+    // The disk's refusal while it lasts, else the last value refused.
     const QString written = writer_->lastError();
+    if (!written.isEmpty())
+        return written;
     std::lock_guard lk(mutex_);
-    return lastError_.isEmpty() ? written : lastError_;
+    return lastError_;
 }
 
 void SettingsStore::persist(QVariantMap next)

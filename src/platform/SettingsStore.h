@@ -32,7 +32,7 @@ public:
 
     SettingsStore(const QString& filePath, std::shared_ptr<CredentialStore> credentials,
                   QSet<QString> secretKeys = {"xvpsw", "kPasswordChangeTo", "qqLoginOpenId", "qqLoginToken"},
-                  QSet<QString> secretBaseKeys = {"kSecretPwd"});
+                  QSet<QString> secretBaseKeys = {"kSecretPwd"}, DictionaryWriter::FileWrite writeFile = {});
 
     // Whether a key lives in the credential store.
     bool isSecret(const QString& key) const;
@@ -42,8 +42,12 @@ public:
     bool contains(const QString& key) const;
     // A null or invalid value removes the key. False (and lastError()) when the value is
     // not a property-list value (a text holding a NUL character is none) or the store may
-    // not be written; the store is then unchanged. A write to the disk that fails later is
-    // told by lastError() and flush(); the next write tries again.
+    // not be written; the store is then unchanged. Also false while the disk refuses the
+    // store's writes (full, read-only): the change is then held and read back like any
+    // other, and tried again with the next write, whatever it is (the value a key holds
+    // already included), at flush() and at the store's end, until it is on disk. The
+    // writer's failure notice (DictionaryWriter::setFailureNotice) hears of such a failure
+    // once, when it starts.
     bool setValue(const QString& key, const QVariant& value);
     bool remove(const QString& key);
     QStringList keys() const;
@@ -79,6 +83,8 @@ public:
 private:
     // Takes `next` as the store's values and hands them to the writer.
     void persist(QVariantMap next);
+    // A write that changes nothing: the held changes the disk refused are tried again.
+    bool unchanged();
 
     QString path_;
     std::shared_ptr<CredentialStore> credentials_;

@@ -14,7 +14,13 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstring>
 #include <thread>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +37,23 @@ bool acceptable(const QString& message)
         return true;
     const QUrl url(message, QUrl::StrictMode);
     return url.isValid() && !url.scheme().isEmpty();
+}
+
+// Why a file cannot be made and written in `folder`, in the system's words: a file of one
+// byte is made, written to the disk and removed.
+QString whyNoFileCanBeMade(const QString& folder)
+{
+    QByteArray probe = QFile::encodeName(folder + QStringLiteral("/.client-probe-XXXXXX"));
+    const int fd = ::mkstemp(probe.data());
+    int code = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        const char byte = 0;
+        if (::write(fd, &byte, 1) != 1 || ::fsync(fd) != 0)
+            code = errno ? errno : EIO;
+        ::close(fd);
+        ::unlink(probe.constData());
+    }
+    return code ? QString::fromLocal8Bit(std::strerror(code)) : QStringLiteral("the lock file could not be written");
 }
 
 } // namespace
@@ -75,6 +98,12 @@ SingleInstance::Role SingleInstance::claim(const QString& message, int timeoutMs
             if (!listen())
                 qWarning().noquote() << "another start cannot hand its URL over:" << error_;
             return Role::First;
+        }
+        if (lock->error() != QLockFile::LockFailedError) {
+            // No other program holds the folder: the lock file cannot be made (a full disk, a
+            // read-only folder). Waiting would not change that.
+            error_ = QStringLiteral("cannot create the lock file in %1: %2").arg(folder_, whyNoFileCanBeMade(folder_));
+            return Role::CannotLock;
         }
         // Another program holds the folder; it listens once it has started.
         QLocalSocket socket;

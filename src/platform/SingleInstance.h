@@ -28,6 +28,8 @@ public:
         First,       // this program is the client: it holds the lock and listens
         HandedOver,  // a running client took the message; this program should exit
         Failed,      // a client holds the folder but did not take the message; see error()
+        CannotLock,  // no client holds the folder, but its lock cannot be made (a full disk,
+                     // a read-only folder); see error(). Told at once.
     };
 
     explicit SingleInstance(QString folder);

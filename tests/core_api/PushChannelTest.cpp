@@ -190,47 +190,68 @@ TEST_F(PushChannelTest, OnlyWellFormedNewPushesWithinTheirBoundsAreHandedOn)
     EXPECT_EQ(received.size(), 2);
 }
 
-TEST_F(PushChannelTest, AnAbsurdNumberSilencesTheChannelOnlyUntilItConnectsAgain)
+TEST_F(PushChannelTest, AnAbsurdNumberIsRefusedAndThePushesAfterItStillArrive)
 {
     constexpr long long kLargest = 9007199254740991LL;  // 2^53 - 1
     server->setReply("push/connect", json{{"result", 0}, {"token", std::string(64, 'f')}}.dump());
-    server->setReply("push/poll", pollReply(json::array({push(kLargest, "absurd")})));
-    startChannel();
-    ASSERT_TRUE(pump([&] { return received.size() == 1; }));
-    EXPECT_EQ(channel.lastSeq(), kLargest);
-
-    // Within the connection nothing numbered below it is new: a replay looks the same.
-    server->setReply("push/poll", pollReply(json::array({push(1, "first"), push(2, "second")})));
-    scheduler->advance(PushChannel::kPollSpacingMs);
-    ASSERT_TRUE(pump([&] { return server->countFor("push/poll") >= 2; }));
-    pumpFor(50);
-    EXPECT_EQ(received.size(), 1);
-
-    // A poll fails: the channel connects anew and counts afresh.
-    auto breakOnce = [&] {
-        server->setMode("push/poll", localplatform::ApiServer::Mode::Garbage);
-        scheduler->advance(PushChannel::kPollSpacingMs);
-        ASSERT_TRUE(pump([&] { return channel.failures() == 1; }));
-        server->setMode("push/poll", localplatform::ApiServer::Mode::Normal);
-        scheduler->advance(channel.retryDelayMs());
+    const struct {
+        const char* what;
+        json pushes;
+        QStringList taken;  // the alerts handed on
+        qint64 mark;        // the last push taken afterwards
+    } cases[] = {
+        {"absurd first", json::array({push(kLargest, "absurd"), push(1, "first")}), {"first"}, 1},
+        {"absurd between", json::array({push(2, "second"), push(kLargest, "absurd"), push(3, "third")}),
+         {"second", "third"}, 3},
+        {"just too far", json::array({push(3 + PushChannel::kMaxSeqJump + 1, "too far"), push(4, "fourth")}),
+         {"fourth"}, 4},
+        {"far but possible", json::array({push(4 + PushChannel::kMaxSeqJump, "far")}), {"far"},
+         4 + PushChannel::kMaxSeqJump},
     };
-    breakOnce();
-    ASSERT_TRUE(pump([&] { return received.size() == 3; }));
-    EXPECT_EQ(server->countFor("push/connect"), 2);
-    EXPECT_EQ(alertOf(received[1]), "first");
-    EXPECT_EQ(alertOf(received[2]), "second");
-    EXPECT_EQ(channel.lastSeq(), 2);
+    startChannel();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype before = received.size();
+        const int polls = server->countFor("push/poll");
+        server->setReply("push/poll", pollReply(c.pushes));
+        if (polls > 0)
+            scheduler->advance(PushChannel::kPollSpacingMs);
+        ASSERT_TRUE(pump([&] { return server->countFor("push/poll") > polls; }));
+        pumpFor(50);
+        QStringList taken;
+        for (qsizetype i = before; i < received.size(); ++i)
+            taken << alertOf(received[i]);
+        EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(channel.lastSeq(), c.mark);
+    }
+    // Still one connection: nothing of it needed a new one.
+    EXPECT_EQ(server->countFor("push/connect"), 1);
     EXPECT_EQ(channel.failures(), 0);
+}
 
-    // What the server sends again after the next break, on the same token, is not handed on
-    // twice; what is new is.
-    server->setReply("push/poll",
-                     pollReply(json::array({push(2, "second"), push(kLargest, "absurd"), push(3, "third")})));
-    breakOnce();
-    ASSERT_TRUE(pump([&] { return received.size() == 4; }));
+TEST_F(PushChannelTest, AfterABrokenPollWhatCameBeforeIsNotHandedOnTwice)
+{
+    server->setReply("push/connect", json{{"result", 0}, {"token", std::string(64, 'f')}}.dump());
+    server->setReply("push/poll", pollReply(json::array({push(1, "first"), push(2, "second")})));
+    startChannel();
+    ASSERT_TRUE(pump([&] { return received.size() == 2; }));
+    EXPECT_EQ(channel.lastSeq(), 2);
+
+    // A poll fails: the channel connects anew on the same token and counts afresh; what the
+    // server sends again is not handed on twice, what is new is.
+    server->setReply("push/poll", pollReply(json::array({push(2, "second"), push(3, "third")})));
+    server->setMode("push/poll", localplatform::ApiServer::Mode::Garbage);
+    scheduler->advance(PushChannel::kPollSpacingMs);
+    ASSERT_TRUE(pump([&] { return channel.failures() == 1; }));
+    server->setMode("push/poll", localplatform::ApiServer::Mode::Normal);
+    scheduler->advance(channel.retryDelayMs());
+    ASSERT_TRUE(pump([&] { return received.size() == 3; }));
     pumpFor(50);
-    ASSERT_EQ(received.size(), 4);
-    EXPECT_EQ(alertOf(received[3]), "third");
+    ASSERT_EQ(received.size(), 3);
+    EXPECT_EQ(server->countFor("push/connect"), 2);
+    EXPECT_EQ(alertOf(received[2]), "third");
+    EXPECT_EQ(channel.lastSeq(), 3);
+    EXPECT_EQ(channel.failures(), 0);
 }
 
 TEST_F(PushChannelTest, AFloodIsTakenEightAtATimeAndPollsKeepTheirSpacing)

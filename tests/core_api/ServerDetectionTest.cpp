@@ -134,7 +134,7 @@ TEST_F(ServerDetectionTest, ThePickedServerIsTheOnlyOneThatAnswers)
     EXPECT_TRUE(alerts->messages.empty());
 }
 
-TEST_F(ServerDetectionTest, AllCandidatesFailingAlertsOnceAndOnlyTheNetworkComingBackSearchesAgain)
+TEST_F(ServerDetectionTest, AllCandidatesFailingAlertsOnceAndNoSearchFollowsInThisRun)
 {
     server->setMode("config/update", TestApiServer::Mode::Garbage);
     serveList({QString::fromStdString(server->baseUrl() + "/a"), closedPortAddress()});
@@ -149,37 +149,50 @@ TEST_F(ServerDetectionTest, AllCandidatesFailingAlertsOnceAndOnlyTheNetworkComin
               QString::fromStdString(server->baseUrl()));
     // The list address is used up.
     EXPECT_TRUE(detector.addressMuArray().isEmpty());
-    EXPECT_TRUE(detector.waitsForNetwork());
 
-    // The window is focused again and again while the network stays as it was: nothing is
-    // downloaded, nothing searched, no second alert.
+    // The window is focused again and again, the network goes and comes back, a server would
+    // answer by then: nothing is downloaded, nothing searched, no second alert in this run.
+    server->setMode("config/update", TestApiServer::Mode::Normal);
+    serveList({QString::fromStdString(server->baseUrl() + "/live")});
+    device->network_ = NetworkKind::None;
+    activate();
+    scheduler->advance(NetworkWatch::kIntervalMs);
+    device->network_ = NetworkKind::LocalWifi;
     for (int i = 0; i < 3; ++i) {
         activate();
         scheduler->advance(NetworkWatch::kIntervalMs);
     }
-    EXPECT_TRUE(detector.addressMuArray().isEmpty());
-    EXPECT_TRUE(detector.waitsForNetwork());
-
-    // The network goes and comes back, and a server answers by then: one search finds it.
-    const QString live = QString::fromStdString(server->baseUrl() + "/live");
-    server->setMode("config/update", TestApiServer::Mode::Normal);
-    serveList({live});
-    device->network_ = NetworkKind::None;
-    scheduler->advance(NetworkWatch::kIntervalMs);
-    EXPECT_TRUE(detector.waitsForNetwork()) << "a lost network is no reason to search";
-    device->network_ = NetworkKind::LocalWifi;
-    scheduler->advance(NetworkWatch::kIntervalMs);
-    EXPECT_FALSE(detector.waitsForNetwork());
-    ASSERT_TRUE(pump([&] { return detector.mutilPointAddress().size() == 1; }));
+    pump([] { return false; }, 200);
     scheduler->advance(1000);
-    ASSERT_TRUE(pump([&] { return settings::mainServerAddress.value() == live; }));
-    EXPECT_EQ(server->fileHits("/iplist"), 2);
+    EXPECT_EQ(server->fileHits("/iplist"), 1);
+    EXPECT_EQ(server->countFor("config/update"), 1);
+    EXPECT_TRUE(detector.addressMuArray().isEmpty());
     EXPECT_EQ(alerts->messages.size(), 1u);
     EXPECT_EQ(delegate.failed, 1);
 
     // The next start has the list address back.
     detector.reset();
     EXPECT_EQ(detector.addressMuArray().size(), 1);
+}
+
+TEST_F(ServerDetectionTest, AServerThatRefusesTheAccountsSignatureAnswersAndIsNoOutage)
+{
+    // The stored password is one the platform no longer takes: every server of the list
+    // refuses the account's signature.
+    server->setReply("config/update", R"({"result":403,"reason":"签名错误","an":"1","kn":"1","tk":""})");
+    const QString live = QString::fromStdString(server->baseUrl() + "/live");
+    serveList({live});
+    NotificationLog refusals{{"kNotificationSignErrorEvent"}};
+    activate();
+    ASSERT_TRUE(pump([&] { return detector.mutilPointAddress().size() == 1; }));
+    scheduler->advance(1000);
+    ASSERT_TRUE(pump([&] { return delegate.ends.size() == 1; }));
+    EXPECT_EQ(delegate.ends, (std::vector<std::pair<int, int>>{{0, 1}}));
+    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kMainServerAddress"), live);
+    EXPECT_EQ(delegate.failed, 0);
+    EXPECT_TRUE(alerts->messages.empty()) << "no outage alert for a refused account";
+    // The refusal itself goes to whoever signs in again.
+    EXPECT_TRUE(pump([&] { return refusals.count("kNotificationSignErrorEvent") == 1; }));
 }
 
 TEST_F(ServerDetectionTest, EachActivationAppendsTheListAgain)
@@ -223,6 +236,7 @@ TEST_F(ServerDetectionTest, ResultZeroIsSuccessInAnyFormAndMissingIsFailure)
         int state;
     } cases[] = {
         {{{"result", 0}}, 1}, {{{"result", "0"}}, 1}, {{{"result", "9999"}}, 0}, {{}, 0}, {{{"result", 101}}, 0},
+        {{{"result", 403}}, 1},  // the server answers; the account's signature is refused
     };
     for (const auto& c : cases) {
         detector.reset();

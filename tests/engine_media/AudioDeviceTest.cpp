@@ -55,12 +55,11 @@ TEST(FileAudioDevice, WavInIsWavOutPacedByTheClock)
     ASSERT_TRUE(run_for(*clock, {dev.get()}, 500));
     EXPECT_EQ(t.recorded, 50);
     EXPECT_EQ(t.played, 50);
-    // Fixed latency figures: 20 ms playout, 21 ms recording plus what waits behind the
-    // block (here the period's second block, 10 ms), taken at the first round and held:
-    // the echo control re-aligns at every change it is told of.
-    EXPECT_EQ(t.play_delay, 20);
+    // The file device's own figures: nothing waits between what it plays and what it
+    // captures (a room, when it has one, holds all of an echo's delay).
+    EXPECT_EQ(t.play_delay, 0);
     for (int rec : t.rec_delays)
-        EXPECT_EQ(rec, 31);
+        EXPECT_EQ(rec, 0);
     dev->Terminate();
     wav_audio heard;
     ASSERT_TRUE(wav_read(out, heard));
@@ -72,6 +71,7 @@ TEST(FileAudioDevice, ARoomEchoIsHeardAsTheSpeakerPlayedItDelayedAndDown)
 {
     // A click played to the speaker every half second; the microphone (silent input)
     // hears it through a room 6 dB down at 60 ms, then the room's reflections, dying away.
+    // The device's own figure is nothing: all of the echo's delay is the room's.
     auto clock = std::make_shared<manual_media_clock>();
     file_audio_device::options o;
     o.room = {-6, 60};
@@ -80,7 +80,12 @@ TEST(FileAudioDevice, ARoomEchoIsHeardAsTheSpeakerPlayedItDelayedAndDown)
     struct : audio_transport {
         std::vector<int16_t> heard;
         size_t played = 0;
-        void RecordedDataIsAvailable(const int16_t* s, size_t n, int, int) override { heard.insert(heard.end(), s, s + n); }
+        int figure = -1;
+        void RecordedDataIsAvailable(const int16_t* s, size_t n, int play, int rec) override
+        {
+            heard.insert(heard.end(), s, s + n);
+            figure = play + rec;
+        }
         void NeedMorePlayData(int16_t* s, size_t n) override
         {
             for (size_t i = 0; i < n; ++i, ++played)
@@ -91,6 +96,7 @@ TEST(FileAudioDevice, ARoomEchoIsHeardAsTheSpeakerPlayedItDelayedAndDown)
     ASSERT_TRUE(run_for(*clock, {dev.get()}, 1000));
     dev->Terminate();
     ASSERT_EQ(t.heard.size(), 8000u);
+    EXPECT_EQ(t.figure, 0);
     for (size_t click : {size_t(0), size_t(4000)}) {
         SCOPED_TRACE(click);
         // Nothing before the direct sound, which is the click 6 dB down, 60 ms late.

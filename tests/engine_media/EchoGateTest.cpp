@@ -86,9 +86,10 @@ struct run_result {
 };
 
 // Runs the gate block by block from `from` to `to` seconds: the far end plays `far`, the
-// microphone hears the room's echo plus `near` (null: silence). The device's figure is 40 ms.
+// microphone hears the room's echo plus `near` (null: silence). The device's figure is
+// `figure_ms`.
 run_result run(double_talk_gate& gate, const std::vector<int16_t>& far, const std::vector<int16_t>* near,
-               const room& r, double from, double to, double measure_from)
+               const room& r, double from, double to, double measure_from, int figure_ms = 40)
 {
     run_result res;
     for (size_t pos = size_t(from * 8000); pos + 80 <= size_t(to * 8000); pos += 80) {
@@ -98,7 +99,7 @@ run_result run(double_talk_gate& gate, const std::vector<int16_t>& far, const st
             mic[i] = int16_t(std::clamp(std::lround(s), -32768L, 32767L));
         }
         const double before = rms(mic, 80);
-        gate.capture(mic, 40);
+        gate.capture(mic, figure_ms);
         gate.render(far.data() + pos);
         if (pos < size_t(measure_from * 8000))
             continue;
@@ -152,7 +153,7 @@ through_double_talk both_from_the_start(const std::vector<int16_t>& near, const 
             heard[i] = room_echo_at(h, far, at);
             mic[i] = int16_t(std::clamp(std::lround(heard[i] + near[at]), -32768L, 32767L));
         }
-        gate.capture(mic, 51);
+        gate.capture(mic, 0);  // the file device's figure: all of the delay is the room's
         gate.render(far.data() + pos);
         if (pos < size_t(from * 8000))
             continue;
@@ -174,6 +175,30 @@ through_double_talk both_from_the_start(const std::vector<int16_t>& near, const 
 }
 
 }  // namespace
+
+TEST(LinearEchoStage, EveryEchoPathFromThePlayoutOnIsLearnt)
+{
+    // The model starts a little before the moment the device says the speaker's sound can
+    // first reach the microphone, and reaches 280 ms on: an echo right at that moment (a
+    // microphone by the speaker), and one near the model's end, are learnt as well as a
+    // room's. (When every device gave the same figure, the model began 31 ms after
+    // playout on any of them, and missed a laptop's echo altogether.)
+    const auto far = talker("talker_b.wav", 8000 * 10);
+    const struct {
+        int figure_ms, direct_ms;
+    } rows[] = {{0, 20}, {0, 25}, {40, 40}, {40, 46}, {100, 100}, {100, 300}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.figure_ms) + " ms figure, echo at " + std::to_string(row.direct_ms) + " ms");
+        double_talk_gate gate;
+        room r;
+        r.delay = size_t(row.direct_ms) * 8;
+        const auto got = run(gate, far, nullptr, r, 0, 10, 5, row.figure_ms);
+        std::printf("device's figure %d ms, echo at %d ms: %.1f dB taken out from 5 s\n", row.figure_ms, row.direct_ms,
+                    db(got.mic / got.out));
+        EXPECT_GT(db(got.mic / got.out), 20.0);
+        EXPECT_EQ(gate.path(), double_talk_gate::coupling::heard);
+    }
+}
 
 TEST(LinearEchoStage, LearnsThroughDoubleTalkWithoutLearningOurVoice)
 {
@@ -284,8 +309,9 @@ TEST(EchoControl, OurWordsStayWhileBothTalkAndTheEchoStaysOut)
 
 TEST(LinearEchoStage, AHeadsetsMicrophoneHearsNoEchoAndIsLeftAsItIs)
 {
-    // Both talk, and the microphone never hears the speaker: no model is taken, after 3 s
-    // of the far end talking none is heard, and the block comes out as it went in.
+    // Both talk, and the microphone never hears the speaker: no model is taken, once the
+    // far end has talked alone into the silent microphone for a second (over our pauses)
+    // none is heard, and the block comes out as it went in.
     const auto far = talker("talker_b.wav", 8000 * 10);
     const auto near = talker("talker_a.wav", 8000 * 10);
     double_talk_gate gate;
@@ -317,16 +343,21 @@ TEST(LinearEchoStage, AFarEndThatPlaysOurVoiceBackIsNoEchoOnAHeadset)
     wav_audio played_back;
     ASSERT_TRUE(wav_read(std::string(MEDIA_DATA_DIR) + "/talker_a_played_back.wav", played_back));
     const auto voice = talker("talker_a.wav", played_back.samples.size());
+    // No echo is concluded only once the far end has talked alone into the silent
+    // microphone for a second: one that replays us within 100 ms is seldom alone in our
+    // pauses for that long, and the stage then says nothing either way.
     struct row {
-        const char* what;
+        std::string what;
         std::vector<int16_t> far;
+        double_talk_gate::coupling at_end;
     };
-    std::vector<row> rows = {{"baresip", played_back.samples}};
+    std::vector<row> rows = {{"baresip", played_back.samples, double_talk_gate::coupling::none}};
     for (size_t round_trip_ms : {100, 220, 340}) {
         std::vector<int16_t> far(voice.size(), 0);
         for (size_t t = round_trip_ms * 8; t < far.size(); ++t)
             far[t] = int16_t(0.7 * voice[t - round_trip_ms * 8]);
-        rows.push_back({"our voice back, plain", far});
+        rows.push_back({"our voice back after " + std::to_string(round_trip_ms) + " ms", far,
+                        round_trip_ms > 100 ? double_talk_gate::coupling::none : double_talk_gate::coupling::unknown});
     }
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -335,13 +366,13 @@ TEST(LinearEchoStage, AFarEndThatPlaysOurVoiceBackIsNoEchoOnAHeadset)
         for (size_t pos = 0; pos + 80 <= voice.size(); pos += 80) {
             int16_t mic[80];
             std::copy(voice.begin() + long(pos), voice.begin() + long(pos) + 80, mic);
-            gate.capture(mic, 51);  // the file device's figure
+            gate.capture(mic, 0);  // the file device's figure
             gate.render(r.far.data() + pos);
             heard = heard || gate.path() == double_talk_gate::coupling::heard;
         }
         // Until an echo is heard the microphone goes out as it is.
         EXPECT_FALSE(heard);
-        EXPECT_EQ(gate.path(), double_talk_gate::coupling::none);
+        EXPECT_EQ(gate.path(), r.at_end);
     }
 }
 
@@ -366,7 +397,7 @@ TEST(LinearEchoStage, AModelLearntBeforeDoubleTalkKeepsTheEchoDownThroughIt)
             heard[i] = room_echo_at(h, far, t);
             mic[i] = int16_t(std::clamp(std::lround(heard[i] + near[t]), -32768L, 32767L));
         }
-        gate.capture(mic, 51);
+        gate.capture(mic, 0);
         gate.render(far.data() + pos);
         if (pos < 8000 * 8)
             continue;  // the last 15 s of double talk
@@ -427,8 +458,8 @@ std::vector<int16_t> speaker_mode(const std::vector<int16_t>& near, const std::v
             const double s = near[t] + room_echo_at(h, far, t);
             mic[i] = int16_t(std::clamp(std::lround(s), -32768L, 32767L));
         }
-        // The file device's figure: 20 ms of playout, 31 of recording.
-        EXPECT_EQ(apm.process_capture(mic, 80, 51, nullptr), 0);
+        // The file device's figure: nothing between what it plays and what it hears.
+        EXPECT_EQ(apm.process_capture(mic, 80, 0, nullptr), 0);
         EXPECT_EQ(apm.analyze_render(far.data() + pos, 80), 0);
         std::copy(mic, mic + 80, out.begin() + long(pos));
     }
@@ -468,4 +499,94 @@ TEST(EchoControl, ARoomsEchoIsTakenOutFromTheFirstSecond)
     std::printf("echo below the far end: %.1f dB from 1 s, %.1f dB from 6 s\n", from_1s, from_6s);
     EXPECT_GT(from_1s, 30.0);
     EXPECT_GT(from_6s, 35.0);
+}
+
+namespace {
+
+// The far end's echo in its first second of speech (from its first 20 ms within 30 dB of
+// its loudest), dB below that second of its speech, `late` samples later in `out`.
+double first_second_db(const std::vector<int16_t>& far, const std::vector<int16_t>& out, size_t late)
+{
+    double peak = 0;
+    for (size_t pos = 0; pos + 160 <= far.size(); pos += 160)
+        peak = std::max(peak, rms(far.data() + pos, 160));
+    size_t start = 0;
+    while (start + 160 <= far.size() && rms(far.data() + start, 160) < peak / 31.6)
+        start += 160;
+    const double said = rms(far.data() + start, 8000), back = rms(out.data() + start + late, 8000);
+    return 20 * std::log10(said / std::max(back, 1.0));
+}
+
+}  // namespace
+
+TEST(EchoControl, EveryRoomsEchoIsDownFromTheFarEndsFirstSecond)
+{
+    // The far end alone in a laptop's room (6 dB down at 25 ms), a room 6 dB down at 40 ms
+    // and a weaker one 12 dB down at 80 ms: its first words are not heard back while the
+    // model is still learning the path (they came back 11 to 17 dB down), and from then on
+    // the echo stays far down.
+    const auto far = talker("talker_b.wav", 8000 * 8);
+    const std::vector<int16_t> silent(far.size(), 0);
+    for (const room_echo room : {room_echo{-6, 25}, room_echo{-6, 40}, room_echo{-12, 80}}) {
+        SCOPED_TRACE(room.describe());
+        const auto out = speaker_mode(silent, far, room);
+        const double first = first_second_db(far, out, echo_suppressor::kLatency);
+        const double from_1s = 20 * std::log10(rms(far.data() + 8000, far.size() - 8000)
+                                                / std::max(rms(out.data() + 8000, out.size() - 8000), 1.0));
+        std::printf("%s: echo %.1f dB below the far end's first second, %.1f dB from 1 s\n", room.describe().c_str(),
+                    first, from_1s);
+        EXPECT_GT(first, 25.0);
+        EXPECT_GT(from_1s, 30.0);
+    }
+}
+
+TEST(EchoControl, AWeakEchoUnderDoubleTalkIsNeverJudgedAbsent)
+{
+    // Both talk from the first moment in a room 12 dB down at 80 ms: our voice over so weak
+    // an echo never lets the model take 10 dB of the microphone out, and "no echo" was
+    // concluded after 3 s of the far end talking; the suppressor was then given nothing to
+    // take out, and the far end heard itself 6 to 11 dB down for seconds. No echo is
+    // concluded only from the far end talking alone into a silent microphone, and in our
+    // pauses the echo stays down.
+    const auto far = talker("talker_b.wav", 8000 * 16);
+    auto near = talker("talker_a.wav", 8000 * 16);
+    // For the first 5 s we talk on without a pause (our recording over itself, a little
+    // later and down).
+    for (size_t t = 8000 * 5; t-- > 3000;)
+        near[t] = int16_t(std::clamp(near[t] + near[t - 3000] / 2, -32768, 32767));
+    audio_processing apm;
+    ASSERT_EQ(apm.SetAecConfig(kSpeakerEchoControl.aec), 0);
+    ASSERT_EQ(apm.SetEcStatus(true, kEcAec), 0);
+    const auto h = room_echo{-12, 80}.impulse_response();
+    std::vector<int16_t> out(near.size());
+    bool judged_absent = false;
+    for (size_t pos = 0; pos + 80 <= near.size(); pos += 80) {
+        int16_t mic[80];
+        for (size_t i = 0; i < 80; ++i)
+            mic[i] = int16_t(std::clamp(std::lround(near[pos + i] + room_echo_at(h, far, pos + i)), -32768L, 32767L));
+        ASSERT_EQ(apm.process_capture(mic, 80, 0, nullptr), 0);
+        ASSERT_EQ(apm.analyze_render(far.data() + pos, 80), 0);
+        std::copy(mic, mic + 80, out.begin() + long(pos));
+        judged_absent = judged_absent || apm.echo().path == double_talk_gate::coupling::none;
+    }
+    EXPECT_FALSE(judged_absent);
+    // Our pauses from 2 s on: 60 ms either side of a block in which we are silent, and the
+    // far end talks.
+    double near_peak = 0;
+    for (size_t pos = 0; pos + 80 <= near.size(); pos += 80)
+        near_peak = std::max(near_peak, rms(near.data() + pos, 80));
+    constexpr size_t kLate = echo_suppressor::kLatency;
+    double far_energy = 0, left = 0;
+    for (size_t pos = 8000 * 2; pos + 560 + kLate <= near.size(); pos += 80) {
+        bool silent = true;
+        for (size_t at = pos - 480; at <= pos + 480 && silent; at += 80)
+            silent = rms(near.data() + at, 80) < near_peak / 100;
+        if (!silent || rms(far.data() + pos, 80) < 300)
+            continue;
+        far_energy += rms(far.data() + pos, 80) * rms(far.data() + pos, 80);
+        left += rms(out.data() + pos + kLate, 80) * rms(out.data() + pos + kLate, 80);
+    }
+    ASSERT_GT(far_energy, 0.0) << "no pauses of ours while the far end talked";
+    std::printf("echo in our pauses while both talk: %.1f dB below the far end\n", db(far_energy / std::max(left, 1.0)));
+    EXPECT_GT(db(far_energy / std::max(left, 1.0)), 25.0);
 }

@@ -170,6 +170,11 @@ public:
         std::lock_guard g(lock_);
         return active_ ? 1 : 0;
     }
+    const PaStreamInfo* stream_info(PaStream* stream) override
+    {
+        std::lock_guard g(lock_);
+        return open_set_.count(stream) ? &info_ : nullptr;
+    }
 
     // One callback of the running stream: `input` at the stream's rate in (a tone), what
     // the device plays appended to `played`. False when no stream runs.
@@ -186,6 +191,43 @@ public:
         callback_(in.data(), out.data(), o.frames, nullptr, 0, user_);
         if (played)
             played->insert(played->end(), out.begin(), out.end());
+        return true;
+    }
+    // The card's microphone hears its own speaker with nothing between them: what the
+    // stream plays at a moment is what it captures at that moment. Its input takes `in_s`
+    // from the microphone to the callback, its output `out_s` from the callback to the
+    // speaker; its callbacks' time stamps say so when `stamps`, else only the latencies it
+    // reports at the open do (as some hosts have it).
+    void speaker_by_microphone(double in_s, double out_s, bool stamps)
+    {
+        std::lock_guard g(lock_);
+        info_.inputLatency = in_s;
+        info_.outputLatency = out_s;
+        stamps_ = stamps;
+        line_.clear();
+    }
+    // One callback of the running stream with the card set up that way. False when no
+    // stream runs.
+    bool tick_heard()
+    {
+        std::lock_guard g(lock_);
+        if (!open_ || !active_ || stalled_ || !callback_ || opens_.empty())
+            return false;
+        const opened& o = opens_.back();
+        // The microphone's sample n was captured when the speaker played sample n - late.
+        const size_t late = size_t(std::lround((info_.inputLatency + info_.outputLatency) * o.rate));
+        std::vector<int16_t> in(o.frames), out(o.frames);
+        for (size_t i = 0; i < o.frames; ++i) {
+            const size_t n = fed_ + i;
+            in[i] = n >= late && n - late < line_.size() ? line_[n - late] : 0;
+        }
+        PaStreamCallbackTimeInfo times{};
+        times.currentTime = 100.0 + double(fed_) / o.rate;
+        times.inputBufferAdcTime = times.currentTime - info_.inputLatency;
+        times.outputBufferDacTime = times.currentTime + info_.outputLatency;
+        fed_ += o.frames;
+        callback_(in.data(), out.data(), o.frames, stamps_ ? &times : nullptr, 0, user_);
+        line_.insert(line_.end(), out.begin(), out.end());
         return true;
     }
     // The card is pulled out: its stream ends by itself, and PortAudio says so.
@@ -268,6 +310,9 @@ private:
     uintptr_t last_token_ = 0;
     PaStream* current_ = nullptr;  // the stream opened last
     std::set<PaStream*> open_set_;
+    PaStreamInfo info_{1, 0.02, 0.02, 0};
+    bool stamps_ = true;
+    std::vector<int16_t> line_;  // what the speaker played, for speaker_by_microphone
 };
 
 // The engine's side: what the microphone gave, and a 500 Hz tone to play.
@@ -373,6 +418,82 @@ TEST(SoundCard, A8000HzCardRunsStraightAndOneThatRefusesItRunsAtItsOwnRateConver
         if (row.stream_rate > 8000) {
             EXPECT_LT(steady_tone(played, 7500, row.stream_rate), 20) << "no image of the tone above 4 kHz";
         }
+    }
+}
+
+namespace {
+
+// Plays a click every quarter of a second and notes, for every sample captured, which
+// sample it stands against (the samples handed out before its block, and its place in the
+// block) and the delays the device gave with its block.
+class click_transport : public audio_transport {
+public:
+    static constexpr size_t kEvery = 2000, kAt = 100;
+    void RecordedDataIsAvailable(const int16_t* s, size_t n, int play, int rec) override
+    {
+        for (size_t i = 0; i < n; ++i) {
+            captured.push_back(s[i]);
+            against.push_back(rendered + i);
+        }
+        figures.push_back(play + rec);
+    }
+    void NeedMorePlayData(int16_t* s, size_t n) override
+    {
+        for (size_t i = 0; i < n; ++i)
+            s[i] = (rendered + i) % kEvery == kAt ? 16000 : 0;
+        rendered += n;
+    }
+    std::vector<int16_t> captured;
+    std::vector<size_t> against;
+    std::vector<int> figures;
+    size_t rendered = 0;
+};
+
+}  // namespace
+
+TEST(SoundCard, TheEngineIsToldTheDelayTheStreamMeasures)
+{
+    // A microphone right by the speaker: each click the engine hands out is captured as
+    // many samples after the one its block stands against as the card's buffers (30 ms in,
+    // 45 ms out) and our converters hold. The engine is told that much, from the card's
+    // time stamps or, on a host without them, from the latencies it reported; a constant
+    // figure left the echo control looking for the echo where it was not.
+    const struct {
+        fake_cards::card card;
+        bool stamps;
+    } rows[] = {
+        {{"headset", 16000, true}, true},
+        {{"speakers", 48000, false}, true},
+        {{"old card", 44100, false}, true},
+        {{"speakers", 48000, false}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.card.name + (row.stamps ? ", time stamps" : ", latencies"));
+        auto cards = std::make_shared<fake_cards>(std::vector<fake_cards::card>{row.card});
+        portaudio_audio_device dev(std::make_shared<local_audio_session>(), std::make_shared<portaudio_host>(cards));
+        click_transport t;
+        cards->speaker_by_microphone(0.030, 0.045, row.stamps);
+        start_both_ways(dev, t);
+        for (int i = 0; i < 150; ++i)  // 3 s
+            ASSERT_TRUE(cards->tick_heard());
+        dev.StopRecording();
+        dev.StopPlayout();
+        // Each click after the first second: where it was heard, against where it went out.
+        size_t clicks = 0;
+        for (size_t at = click_transport::kEvery * 4 + click_transport::kAt; at + click_transport::kEvery < t.rendered;
+             at += click_transport::kEvery) {
+            size_t loudest = 0;
+            for (size_t c = 0; c < t.captured.size(); ++c)
+                if (t.against[c] >= at && t.against[c] < at + 1600 && std::abs(t.captured[c]) > std::abs(t.captured[loudest]))
+                    loudest = c;
+            ASSERT_GT(std::abs(t.captured[loudest]), 4000) << "the click at " << at << " was not heard";
+            const double heard_ms = double(t.against[loudest] - at) / 8.0;
+            const int told = t.figures[loudest / 80];
+            EXPECT_NEAR(told, heard_ms, 1.5) << "the click at " << at;
+            EXPECT_GE(told, 75);
+            ++clicks;
+        }
+        EXPECT_GE(clicks, 6u);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -39,20 +40,24 @@ struct timer_fixture : ::testing::Test {
         tm_uninit();
         media_clock::install(nullptr);
     }
-    // Once every running timer waits, moves time on in 10 ms steps. A timer thread that
-    // wakes late catches up: its steps are counted from its start.
-    void step(int steps, int running)
+    // Once every running timer waits, moves time on in 10 ms steps, and after the n-th
+    // step waits until `settled(n)` (the timers due by then have called back) and every
+    // running timer waits again: each timer's next count starts at the end of its last
+    // call, so time moves on only once it has begun it.
+    void step(int steps, int running, const std::function<bool(int)>& settled)
     {
         wait_for([&] { return clock->waiters() >= running; });
-        for (int i = 0; i < steps; ++i)
+        for (int i = 1; i <= steps; ++i) {
             clock->advance_ms(10);
+            wait_for([&] { return settled(i); });
+            if (i < steps)
+                wait_for([&] { return clock->waiters() >= running; });
+        }
     }
-    // The calls come, and no more: once the `running` timers all wait for a time still
-    // ahead, none calls again until the clock moves.
-    void expect_calls(int index, int expected, int running)
+    static void expect_calls(int index, int expected)
     {
         wait_for([&] { return calls[index] >= expected; });
-        wait_for([&] { return clock->waiters_ahead() >= running; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // and no more come
         EXPECT_EQ(calls[index], expected) << "timer " << index;
     }
     static void wait_for(const std::function<bool()>& done)
@@ -76,17 +81,51 @@ TEST_F(timer_fixture, IntervalsCountTenMillisecondSteps)
     ASSERT_EQ(tm_start_timer(fast), 0);
     ASSERT_EQ(tm_start_timer(slow), 0);
     ASSERT_EQ(tm_start_timer(slow), 0);  // already running: nothing changes
-    step(30, 2);
-    expect_calls(fast, 30, 2);
-    expect_calls(slow, 3, 2);
+    step(30, 2, [&](int n) { return calls[fast] >= n && calls[slow] >= n / 10; });
+    expect_calls(fast, 30);
+    expect_calls(slow, 3);
     ASSERT_EQ(tm_stop_timer(fast), 0);
     EXPECT_FALSE(tm_timer_running(fast));
-    step(10, 1);
-    expect_calls(slow, 4, 1);
+    step(10, 1, [&](int n) { return calls[slow] >= 3 + n / 10; });
+    expect_calls(slow, 4);
     EXPECT_EQ(calls[fast], 30);
     ASSERT_EQ(tm_start_timer(fast), 0);  // a stopped timer starts again
-    step(2, 2);
-    expect_calls(fast, 32, 2);
+    step(2, 2, [&](int n) { return calls[fast] >= 30 + n; });
+    expect_calls(fast, 32);
+}
+
+TEST_F(timer_fixture, ACallbacksOwnTimeAddsToTheInterval)
+{
+    // Each wait counts from the end of the last call: a 100 ms timer whose callback takes
+    // 30 ms calls back at 100 ms, then at 230 ms and 360 ms, not at 200 and 300.
+    static manual_media_clock* slow_clock = nullptr;
+    static std::atomic<int64_t> called_at[3];
+    static std::atomic<int> made{0};
+    slow_clock = clock.get();
+    made = 0;
+    const auto slow_callback = [](int) {
+        const int n = made.load();
+        if (n < 3)
+            called_at[n] = slow_clock->now_us() / 1000;
+        slow_clock->advance_ms(30);  // the callback's own time
+        made = n + 1;
+    };
+    const int t = tm_create_timer(0, 100, slow_callback);
+    ASSERT_GE(t, 0);
+    ASSERT_EQ(tm_start_timer(t), 0);
+    // 10 ms at a time up to 400 ms, each step once the timer is back in its wait.
+    for (int ms = 0; ms < 400; ms += 10) {
+        wait_for([&] { return clock->waiters() >= 1; });
+        const int before = made.load();
+        clock->advance_ms(10);
+        if ((clock->now_us() / 1000 - 100) % 130 == 0)
+            wait_for([&] { return made.load() > before; });
+    }
+    ASSERT_GE(made.load(), 3);
+    EXPECT_EQ(called_at[0].load(), 100);
+    EXPECT_EQ(called_at[1].load(), 230);
+    EXPECT_EQ(called_at[2].load(), 360);
+    ASSERT_EQ(tm_delete_timer(t), 0);
 }
 
 TEST_F(timer_fixture, OneShotStopsAfterItsCall)
@@ -94,9 +133,9 @@ TEST_F(timer_fixture, OneShotStopsAfterItsCall)
     const int t = tm_create_timer(1, 20, count_call);
     ASSERT_GE(t, 0);
     ASSERT_EQ(tm_start_timer(t), 0);
-    step(2, 1);
+    step(2, 1, [&](int n) { return n < 2 || calls[t] >= 1; });
     wait_for([&] { return !tm_timer_running(t); });
-    expect_calls(t, 1, 0);
+    expect_calls(t, 1);
     EXPECT_FALSE(tm_timer_running(t));
     clock->advance_ms(100);
     EXPECT_EQ(calls[t], 1);

@@ -7,6 +7,7 @@
 // loopback.
 #include "heard_voice.h"
 
+#include "engine/media/file_audio_device.h"
 #include "engine/media/wav_file.h"
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/process/LoopbackPorts.h"
@@ -164,6 +165,24 @@ TEST_F(BaresipInterop, InARoomOurVoiceComesBackFromBaresip)
     // heard and sent again), the more so the longer baresip's round trip: 0.55 to 0.75
     // over runs on a loaded machine.
     expect_our_voice_back(heard, "in a room, our voice back through baresip", 0.45);
+}
+
+TEST_F(BaresipInterop, InAShortAndAWeakRoomOurVoiceComesBackFromBaresip)
+{
+    // The same with a laptop's microphone by its speakers (6 dB down at 25 ms), and in a
+    // weaker room further away (12 dB down at 80 ms): our own voice played back in the
+    // room is no path to give up while we talk over it.
+    for (const char* room : {"-6@25", "-12@80"}) {
+        SCOPED_TRACE(room);
+        const std::string heard = dir + "/pavo_heard_" + room + ".wav";
+        const std::string output = call(room, heard);
+        ASSERT_FALSE(HasFailure());
+        room_echo echo;
+        ASSERT_TRUE(room_echo::parse(room, &echo, nullptr));
+        EXPECT_NE(output.find("text=echo control: file device, room echo " + echo.describe() + "; "), std::string::npos)
+            << output;
+        expect_our_voice_back(heard, room, 0.45);
+    }
 }
 
 TEST_F(BaresipInterop, InARoomOurSpokenVoiceComesBackFromBaresip)

@@ -6,6 +6,7 @@
 // default route is the loopback, so that every packet stays on 127.0.0.0/8.
 #include "heard_voice.h"
 
+#include "engine/media/file_audio_device.h"
 #include "engine/media/wav_file.h"
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/process/LoopbackPorts.h"
@@ -174,14 +175,18 @@ protected:
         return w.samples;
     }
 
-    // Our side in speaker mode in a room (its microphone hears its speaker 6 dB down at
-    // 40 ms), saying `our_talker`; linphonec says `their_talker` from the start; we start
-    // after 3 s and both talk from then on. linphonec hears little of its own voice while
-    // we are silent, and while both talk our frames heard more than 10 dB below their
-    // usual level are few (the library's suppressor alone took them by the dozen) and our
-    // level holds.
-    void speakers_in_a_room(const std::string& our_talker, const std::string& their_talker)
+    // Our side in speaker mode in a room (its microphone hears its speaker `room` down and
+    // late: "-6@40" is 6 dB down at 40 ms), saying `our_talker`; linphonec says
+    // `their_talker` from the start; we start after 3 s and both talk from then on.
+    // linphonec hears little of its own voice while we are silent (25 dB down at least),
+    // and while both talk our frames heard more than 10 dB below their usual level are few
+    // (the library's suppressor alone took them by the dozen) and our level holds.
+    void speakers_in_a_room(const std::string& our_talker, const std::string& their_talker,
+                            const std::string& room = "-6@40")
     {
+        room_echo echo;
+        std::string why;
+        ASSERT_TRUE(room_echo::parse(room, &echo, &why)) << why;
         constexpr size_t kOurStart = 8000 * 3;
         wav_audio talker;
         ASSERT_TRUE(wav_read(our_talker, talker)) << our_talker;
@@ -200,12 +205,13 @@ protected:
         command("soundcard use files");
         command("play " + theirs);
         command("record " + dir + "/linphonec_heard.wav");
-        start_pavo_call({"--audio-in", ours_path, "--audio-out", dir + "/pavo_heard.wav", "--room-echo", "-6@40"}, "12");
+        start_pavo_call({"--audio-in", ours_path, "--audio-out", dir + "/pavo_heard.wav", "--room-echo", room}, "12");
         ASSERT_EQ(finish_pavo_call(), 0) << output << linphonec_log();
         ASSERT_TRUE(wait_for("ended", 5000)) << linphonec_log();
         // The engine said which device and echo control the call had, and how it fared.
-        EXPECT_NE(output.find("text=echo control: file device, room echo -6 dB at 40 ms; "), std::string::npos)
+        EXPECT_NE(output.find("text=echo control: file device, room echo " + echo.describe() + "; "), std::string::npos)
             << output;
+        EXPECT_EQ(output.find("no echo heard"), std::string::npos) << output;
         EXPECT_NE(output.find("text=echo control: the canceller converged "), std::string::npos) << output;
 
         const auto sent_by_them = read_wav(theirs);
@@ -234,7 +240,7 @@ protected:
                     "steps), correlation %.2f, our frames %.1f dB from their level (median), %.1f %% of them more than "
                     "10 dB below that\n",
                     echo_db, them.delay_ms, them.steps.size(), them.correlation, usual, share);
-        EXPECT_GT(echo_db, 20.0) << "linphonec heard its own voice come back";
+        EXPECT_GT(echo_db, 25.0) << "linphonec heard its own voice come back";
         EXPECT_GT(usual, -6.0) << "our voice went out damped";
         EXPECT_LE(share, 8.0);
     }
@@ -289,6 +295,37 @@ TEST_F(LinphonecInterop, SpeakersInARoomWithSpokenTalkers)
     if (!fs::exists(ours) || !fs::exists(theirs))
         GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
     speakers_in_a_room(ours, theirs);
+}
+
+TEST_F(LinphonecInterop, SpeakersByALaptopsMicrophone)
+{
+    // A laptop's microphone by its speakers: the echo 6 dB down 25 ms after playout.
+    speakers_in_a_room(std::string(MEDIA_DATA_DIR) + "/talker_a.wav", std::string(MEDIA_DATA_DIR) + "/talker_b.wav",
+                       "-6@25");
+}
+
+TEST_F(LinphonecInterop, SpeakersInAWeakerRoom)
+{
+    // A weaker echo from further away (12 dB down at 80 ms), which our voice covers while
+    // both talk.
+    speakers_in_a_room(std::string(MEDIA_DATA_DIR) + "/talker_a.wav", std::string(MEDIA_DATA_DIR) + "/talker_b.wav",
+                       "-12@80");
+}
+
+TEST_F(LinphonecInterop, SpeakersByALaptopsMicrophoneWithSpokenTalkers)
+{
+    const std::string ours = std::string(SPOKEN_DIR) + "/talker_en.wav", theirs = std::string(SPOKEN_DIR) + "/talker_zh.wav";
+    if (!fs::exists(ours) || !fs::exists(theirs))
+        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
+    speakers_in_a_room(ours, theirs, "-6@25");
+}
+
+TEST_F(LinphonecInterop, SpeakersInAWeakerRoomWithSpokenTalkers)
+{
+    const std::string ours = std::string(SPOKEN_DIR) + "/talker_en.wav", theirs = std::string(SPOKEN_DIR) + "/talker_zh.wav";
+    if (!fs::exists(ours) || !fs::exists(theirs))
+        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
+    speakers_in_a_room(ours, theirs, "-12@80");
 }
 
 TEST_F(LinphonecInterop, SeveralCallsOnOneRegistrationEndedByUs)

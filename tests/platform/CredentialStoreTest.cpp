@@ -105,7 +105,10 @@ TEST(CredentialStore, AfterAFailedWriteTheSameValueIsWrittenAgain)
     EXPECT_FALSE(store->flush()) << "the folder is gone: the write cannot succeed";
 
     ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_TRUE(store->write("xvpsw", "kept"));
+    // Held, not kept yet when it is written again: this write is the retry.
+    EXPECT_FALSE(store->write("xvpsw", "kept"));
+    EXPECT_EQ(store->read("xvpsw"), "kept");
     EXPECT_TRUE(store->flush());
+    EXPECT_TRUE(store->write("xvpsw", "kept")) << "kept for good now";
     EXPECT_EQ(CredentialStore::createFileStore(path)->read("xvpsw"), "kept");
 }

@@ -1,4 +1,6 @@
 #include "platform/CredentialStore.h"
+#include "platform/DictionaryFile.h"
+#include "platform/DictionaryWriter.h"
 #include "platform/SettingsStore.h"
 #include "support/HeldQueue.h"
 #include "support/TestHome.h"
@@ -14,8 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <future>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -397,4 +403,114 @@ TEST(SettingsStore, AnotherStoreStartsNoThreadOfItsOwn)
     ASSERT_TRUE(second->flush());
     EXPECT_EQ(a.open()->value("kept").toInt(), 1);
     EXPECT_EQ(b.open()->value("kept").toInt(), 2);
+}
+
+TEST(SettingsStore, ChangesTheDiskRefusesAreHeldToldOnceAndSavedWhenItTakesThemAgain)
+{
+    // The writer's file layer fails as a full disk does, while `full` holds.
+    StoreDir d;
+    auto full = std::make_shared<std::atomic<bool>>(false);
+    auto writeFile = [full](const QString& path, const QVariantMap& values, QString* error, int* code) {
+        if (*full) {
+            *error = path + ": No space left on device";
+            *code = ENOSPC;
+            return false;
+        }
+        return DictionaryFile::write(path, values, error, code);
+    };
+    auto open = [&] {
+        return std::make_unique<SettingsStore>(d.file(), CredentialStore::createFileStore(d.creds()),
+                                               QSet<QString>{"xvpsw"}, QSet<QString>{}, writeFile);
+    };
+    std::mutex lock;
+    QList<DictionaryWriter::Failure> told;
+    DictionaryWriter::setFailureNotice([&](const DictionaryWriter::Failure& f) {
+        std::lock_guard g(lock);
+        told << f;
+    });
+    auto store = open();
+    ASSERT_TRUE(store->setValue("first", 1));
+    ASSERT_TRUE(store->flush());
+
+    *full = true;
+    store->setValue("changed", QString("new"));  // refused on the writer's thread
+    EXPECT_FALSE(store->flush());
+    EXPECT_FALSE(store->setValue("other", 2)) << "a change while the disk refuses is no success";
+    EXPECT_FALSE(store->flush());
+    EXPECT_EQ(store->value("changed").toString(), "new") << "held and read back";
+    EXPECT_FALSE(store->lastError().isEmpty());
+    EXPECT_FALSE(store->setValue("changed", QString("new"))) << "the value it holds is no success either";
+    {
+        std::lock_guard g(lock);
+        ASSERT_EQ(told.size(), 1) << "told once, not at every write";
+        EXPECT_EQ(told[0].code, ENOSPC);
+        EXPECT_EQ(told[0].path, d.file());
+    }
+
+    // Space comes back: the next write, even of the value a key holds, saves everything.
+    *full = false;
+    EXPECT_FALSE(store->setValue("changed", QString("new")));
+    ASSERT_TRUE(store->flush());
+    EXPECT_TRUE(store->lastError().isEmpty());
+    EXPECT_EQ(d.open()->value("changed").toString(), "new");
+    EXPECT_EQ(d.open()->value("other").toInt(), 2);
+
+    // Refused again, then space comes back only as the store ends: its end saves it.
+    *full = true;
+    store->setValue("last", QString("at the end"));
+    EXPECT_FALSE(store->flush());
+    *full = false;
+    store.reset();
+    EXPECT_EQ(d.open()->value("last").toString(), "at the end");
+    {
+        std::lock_guard g(lock);
+        EXPECT_EQ(told.size(), 2) << "told again only after a write had succeeded";
+    }
+    DictionaryWriter::setFailureNotice({});
+}
+
+TEST(SettingsStore, OnASmallRealDiskNothingIsLostWhenItFillsUpOrTurnsReadOnly)
+{
+    QTemporaryDir home;
+    const QString disk = home.filePath("disk");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    QProcess p;
+    p.start(pavo::test::helperProgram("settings_probe"), {"small-disk", disk});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    if (p.exitCode() == 77)
+        GTEST_SKIP() << "no small disk can be mounted here: " << p.readAllStandardError().toStdString();
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QMap<QString, QString> saw;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        const QString text = QString::fromUtf8(line);
+        const qsizetype space = text.indexOf(' ');
+        if (space > 0)
+            saw.insert(text.left(space), text.mid(space + 1));
+    }
+    const struct {
+        const char* name;
+        QString value;
+    } expected[] = {
+        {"written-while-room", "yes"},
+        {"flushed-on-full-disk", "no"},
+        {"set-while-full", "held"},
+        {"password-while-full", "held"},
+        {"read-back", "after|new password"},
+        {"same-value-again", "held"},
+        {"notices", "2"},  // one per file: the settings and the credentials
+        {"notice-code", QString("%1 ENOSPC").arg(ENOSPC)},
+        {"after-end", "after|new password"},
+        {"flushed-on-read-only", "no"},
+        {"set-on-read-only", "held"},
+        {"read-only-code", QString("%1 EROFS").arg(EROFS)},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(saw.value(e.name), e.value) << e.name;
+    // A lock that cannot be made is told at once for what it is, never as another client.
+    EXPECT_TRUE(saw.value("lock-on-full-disk").startsWith("cannot-lock ")) << saw.value("lock-on-full-disk").toStdString();
+    EXPECT_TRUE(saw.value("lock-on-full-disk").endsWith(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    EXPECT_TRUE(saw.value("lock-on-read-only").startsWith("cannot-lock ")) << saw.value("lock-on-read-only").toStdString();
+    EXPECT_TRUE(saw.value("lock-on-read-only").endsWith(QString::fromLocal8Bit(std::strerror(EROFS))));
+    EXPECT_LT(saw.value("lock-on-full-disk-ms").toInt(), 10000) << "it waited for a client that is not there";
+    EXPECT_LT(saw.value("lock-on-read-only-ms").toInt(), 10000) << "it waited for a client that is not there";
 }

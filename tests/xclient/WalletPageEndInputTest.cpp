@@ -1,8 +1,10 @@
 // A payment on the wallet's web page whose page process is killed (kill -9), with the demo
 // operator behind: right after the person's tap on the page's pay button, when the platform
-// has taken and credited the payment but the page never came back to the client; or before any
-// tap. Either way the page does not stay with its last picture: the client at once leaves it,
-// asks the platform's balance and tells what it found, so that nobody pays twice by mistake.
+// has taken and credited the payment but the page never came back to the client; before any
+// tap; or before any tap while another credit (a refund) raised the balance by the price.
+// Each time the page does not stay with its last picture: the client at once leaves it, asks
+// the platform's balance and tells only what it found (how far the balance rose), never that
+// this payment arrived, so that nobody pays twice by mistake nor trusts a payment never made.
 #include "XClient.h"
 
 #include "app/navigation/PavoTabBarController.h"
@@ -92,16 +94,20 @@ protected:
 TEST_F(WalletPageEndInput, TheClientSaysWhatBecameOfThePaymentAtOnce)
 {
     launchSignedIn();
+    const QString rose = QString::fromUtf8(RechargeSelectPayTypeViewController::kBalanceRoseAfterPageEndedText);
+    const QString unknown = QString::fromUtf8(RechargeSelectPayTypeViewController::kUnknownAfterPageEndedText);
     const struct {
         const char* what;
-        bool tapped;       // the pay button tapped before the process is killed
-        bool paid;         // what the platform has then
-        QString message;   // what the client says
+        bool tapped;            // the pay button tapped before the process is killed
+        bool paid;              // what the platform has then
+        long long otherCredit;  // cents credited meanwhile by something else (a refund)
+        QString message;        // what the client says (%1 the balance then)
     } cases[] = {
-        {"killed after the tap", true, true,
-         QString::fromUtf8(RechargeSelectPayTypeViewController::kPaidAfterPageEndedText)},
-        {"killed before any tap", false, false,
-         QString::fromUtf8(RechargeSelectPayTypeViewController::kUnknownAfterPageEndedText)},
+        {"killed after the tap", true, true, 0,
+         rose.arg("30.00", "%1", QString::fromUtf8(RechargeSelectPayTypeViewController::kBalanceDetailsPlace))},
+        {"killed before any tap", false, false, 0, unknown},
+        {"killed before any tap, a refund meanwhile", false, false, 3000,
+         rose.arg("30.00", "%1", QString::fromUtf8(RechargeSelectPayTypeViewController::kBalanceDetailsPlace))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,6 +136,8 @@ TEST_F(WalletPageEndInput, TheClientSaysWhatBecameOfThePaymentAtOnce)
             ASSERT_TRUE(waitUntil([&] { return demo->payments().ordersIn("paid") == paidBefore + 1; }, 15000))
                 << "the tap did not pay";
         }
+        if (c.otherCredit)
+            demo->payments().credit(c.otherCredit, "退款");
         ASSERT_EQ(::kill(pid_t(pageProcess), SIGKILL), 0);
         demo->api().releaseStalled();
         demo->api().setMode(kPayPage, localplatform::ApiServer::Mode::Normal);
@@ -138,14 +146,17 @@ TEST_F(WalletPageEndInput, TheClientSaysWhatBecameOfThePaymentAtOnce)
         ASSERT_TRUE(waitUntil([&] { return topOfTabStack() == payTypes && !tabStackMoving(); }, 5000))
             << "the page stayed after its process was killed";
         ui::AlertView* alert = nullptr;
-        const int tag = c.paid ? RechargeSelectPayTypeViewController::kSuccessTag
-                               : RechargeSelectPayTypeViewController::kPageEndedTag;
-        ASSERT_TRUE(waitUntil([&] { return (alert = ui::AlertView::visibleAlert(tag)); }, 8000))
-            << "nothing said of the payment";
+        ASSERT_TRUE(waitUntil([&] { return (alert = ui::AlertView::visibleAlert(RechargeSelectPayTypeViewController::kPageEndedTag)); },
+                              8000))
+            << "nothing said of the payment"
+            << (ui::AlertView::visibleAlert(RechargeSelectPayTypeViewController::kSuccessTag) ? " but that it arrived" : "");
         settle();
-        EXPECT_EQ(demo->payments().balanceCents(), before + (c.paid ? 3000 : 0));
-        const QString expected = c.paid ? c.message.arg(QString::number(double(demo->payments().balanceCents()) / 100, 'f', 2))
-                                        : c.message;
+        EXPECT_EQ(ui::AlertView::visibleAlert(RechargeSelectPayTypeViewController::kSuccessTag), nullptr);
+        EXPECT_EQ(demo->payments().balanceCents(), before + (c.paid ? 3000 : 0) + c.otherCredit);
+        const QString expected =
+            c.message == unknown ? c.message
+                                 : QString(c.message).replace(QStringLiteral("%1"),
+                                                              QString::number(double(demo->payments().balanceCents()) / 100, 'f', 2));
         EXPECT_EQ(alert->message(), expected);
         EXPECT_EQ(ui::ProgressHUD::HUDForView(tabStack()->view()), nullptr);
         // Its second button leads to the balance.

@@ -101,6 +101,16 @@ void XClientTest::SetUp()
     home = localplatform::make_run_dir("pavo-xclient-home");
     ASSERT_FALSE(home.empty());
     setenv("PAVO_CREDENTIALS_FILE_ONLY", "1", 1);
+    ASSERT_EQ(startOperator(), "");
+    QString inputWhy;
+    input = XTestInput::open(&inputWhy);
+    ASSERT_TRUE(input) << inputWhy.toStdString();
+}
+
+std::string XClientTest::startOperator(const std::string& stateFile)
+{
+    if (demo)
+        demo->stop();
     std::string listKey;
     const localplatform::ApiServerKeys keys = localplatform::packaged_api_keys(&listKey);
     demo = std::make_unique<localplatform::DemoOperator>(keys, listKey);
@@ -112,11 +122,9 @@ void XClientTest::SetUp()
     options.qqAppId = ids.qqAppId;
     options.appKey = ids.appKey;
     options.pageKey = ids.pageKey;
+    options.stateFile = stateFile;
     std::filesystem::create_directories(options.dir);
-    ASSERT_EQ(demo->start(options), "");
-    QString inputWhy;
-    input = XTestInput::open(&inputWhy);
-    ASSERT_TRUE(input) << inputWhy.toStdString();
+    return demo->start(options);
 }
 
 void XClientTest::TearDown()

@@ -135,6 +135,9 @@ protected:
     static QWidget* focus();
     // Writes the window's picture when the test failed (the path is printed).
     void pictureOnFailure();
+    // Starts the demo operator (again, when one runs: that one stops first) as ./run does,
+    // keeping its subscribers in `stateFile` when one is named; why it did not start, or "".
+    std::string startOperator(const std::string& stateFile = {});
 
     std::unique_ptr<localplatform::DemoOperator> demo;
     std::unique_ptr<ClientSession> session;

@@ -235,6 +235,14 @@ std::shared_ptr<CustomNavigationController> PavoClientDelegate::loginNavigation(
 
 void PavoClientDelegate::clearLastAccountInfo() { session_.clearLastAccountInfo(); }
 
+void PavoClientDelegate::setUserIsLogined(bool on)
+{
+    const bool signingIn = on && !session_.userIsLogined();
+    session_.setUserIsLogined(on);
+    if (signingIn && launched_ && services_.registerForRemoteNotifications)
+        services_.registerForRemoteNotifications();
+}
+
 bool PavoClientDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions)
 {
     (void)launchOptions;

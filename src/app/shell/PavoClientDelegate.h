@@ -105,7 +105,9 @@ public:
     bool hasAppConfiguration() const { return session_.hasAppConfiguration(); }
     QString softwareName() const { return softwareName_; }
     bool userIsLogined() const { return session_.userIsLogined(); }
-    void setUserIsLogined(bool on) { session_.setUserIsLogined(on); }
+    // A sign-in after the launch (by hand, or the login screen's) also brings the push
+    // channel up afresh for the account, rather than after whatever wait it was in.
+    void setUserIsLogined(bool on);
     bool bShowUpdateView() const { return bShowUpdateView_; }
     QString mutilPointLblStr() const { return mutilPointLblStr_; }
 
@@ -230,6 +232,9 @@ private:
     friend class PageRouter;
     friend class PushMessages;
     void passwordChangeChecked(PasswordChangeCheck::Outcome outcome);
+    // The reply of the re-login after a rejected signature: a refusal of the stored account
+    // takes the client to the login screen with the platform's reason.
+    void reLoginReplied(const QVariantMap& reply);
 
     PavoClientServices services_;
     ui::Window* window_ = nullptr;

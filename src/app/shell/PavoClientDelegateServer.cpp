@@ -111,12 +111,16 @@ void PavoClientDelegate::registerReplyObservers()
     on("kNotificationUpdateVPSArray", [this](const QVariantMap&) { handleUpdateVPS(); });
     on("kNotificationRecordInstallNumberFinish", [this](const QVariantMap& r) { receiveRecordInstallNumber(r); });
     on("kNotificationSignErrorEvent", [this](const QVariantMap& r) { handleSignError(r); });
-    // Not a handler of the login reply (the login screens are): it only ends the re-login.
+    // Not a handler of the login reply (the login screens are): it ends the re-login, and
+    // a re-login the platform refused is a refused sign-in.
     on("kNotificationPhoneLoginFinish", [this](const QVariantMap& r) {
-        reLoginGate_.finished(ReplyValue::resultIs(r, 0), Clock::shared().now().toMSecsSinceEpoch());
-        if (passwordCheck_.running())
+        const bool reLogin = reLoginGate_.finished(ReplyValue::resultIs(r, 0), Clock::shared().now().toMSecsSinceEpoch());
+        if (passwordCheck_.running()) {
             if (const auto outcome = passwordCheck_.replied(r))
                 passwordChangeChecked(*outcome);
+        } else if (reLogin) {
+            reLoginReplied(r);
+        }
     });
 }
 
@@ -408,6 +412,27 @@ void PavoClientDelegate::handleSignError(const QVariantMap& reply)
     if (!reLoginGate_.mayStart(Clock::shared().now().toMSecsSinceEpoch()))
         return;  // one re-login at a time, and a pause after one that failed
     request(7, AccountRecord::loginRequestData(settings::accountId.value(), settings::accountPassword.value()));
+}
+
+void PavoClientDelegate::reLoginReplied(const QVariantMap& reply)
+{
+    // Only the platform's own refusal of the account: no answer, a transport failure or a
+    // signature refused again says nothing of the password.
+    qint64 result = -1;
+    if (!ReplyValue::resultCode(reply, &result) || result == 0 || result == 9999 || result == 403)
+        return;
+    // A login screen on the window answers its own requests.
+    if (!accountStored() || session_.loginNavigation())
+        return;
+    QString reason = ReplyValue::text(reply.value(QStringLiteral("reason")));
+    if (reason.isEmpty())
+        reason = QString::fromUtf8(kPasswordInvalidText);
+    qCInfo(lcDelegate) << "the platform refused the stored account's sign-in (result" << result
+                       << "): the login screen asks for it";
+    AccountRecord::dropRefusedSignIn();
+    session_.setUserIsLogined(false);
+    presentLoginScreen();
+    PublicFunction::ShowMessageBox(0, QString(), reason, localized("me_know"), nullptr);
 }
 
 void PavoClientDelegate::passwordChangeChecked(PasswordChangeCheck::Outcome outcome)

@@ -11,17 +11,18 @@ bool ReLoginGate::mayStart(qint64 nowMs)
     return true;
 }
 
-void ReLoginGate::finished(bool signedIn, qint64 nowMs)
+bool ReLoginGate::finished(bool signedIn, qint64 nowMs)
 {
     if (!inFlight_)
-        return;  // a login screen's own request
+        return false;  // a login screen's own request
     inFlight_ = false;
     if (signedIn) {
         failures_ = 0;
         notBefore_ = 0;
-        return;
+        return true;
     }
     ++failures_;
     const int shift = std::min(failures_ - 1, 16);
     notBefore_ = nowMs + std::min(kFirstBackOffMs << shift, kMaxBackOffMs);
+    return true;
 }

@@ -15,8 +15,8 @@ public:
 
     // True when a re-login may go out now; it then counts as in flight.
     bool mayStart(qint64 nowMs);
-    // The reply of a login arrived; only a re-login in flight is concluded by it.
-    void finished(bool signedIn, qint64 nowMs);
+    // The reply of a login arrived; only a re-login in flight is concluded by it: true then.
+    bool finished(bool signedIn, qint64 nowMs);
 
     bool inFlight(qint64 nowMs) const { return inFlight_ && nowMs - startedAt_ < kInFlightLimitMs; }
     qint64 notBefore() const { return notBefore_; }

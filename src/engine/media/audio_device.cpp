@@ -200,19 +200,20 @@ void AudioDevice::on_interruption(audio_session::interruption what)
     }
 }
 
-void AudioDevice::deliver_recorded(const int16_t* block, int queued_blocks)
+void AudioDevice::deliver_recorded(const int16_t* block, int rec_delay_ms, int play_delay_ms)
 {
     if (!recording_)
         return;
     std::lock_guard<std::mutex> lock(transport_lock_);
     // The figures are taken at the first round after a start and every 100 rounds, and
-    // held in between: the echo control moves its far-end buffer at every change of the
-    // delay it is told, and a figure that followed each block's place in the device's
-    // period (41, 51, 41 ... ms) kept it moving.
-    if (capture_rounds_++ % kDelayRefreshRounds == 0)
-        held_recording_delay_ms_ = kRecordingDelayMs + queued_blocks * 10;
+    // held in between: a sound card's time stamps wander by a sample or two from one
+    // callback to the next, and nothing the echo control does should follow that.
+    if (capture_rounds_++ % kDelayRefreshRounds == 0) {
+        held_rec_delay_ms_ = rec_delay_ms;
+        held_play_delay_ms_ = play_delay_ms;
+    }
     if (transport_)
-        transport_->RecordedDataIsAvailable(block, kBlockSamples, kPlayoutDelayMs, held_recording_delay_ms_);
+        transport_->RecordedDataIsAvailable(block, kBlockSamples, held_play_delay_ms_, held_rec_delay_ms_);
 }
 
 void AudioDevice::fetch_playout(int16_t* block)

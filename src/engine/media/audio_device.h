@@ -10,7 +10,11 @@
 #include <string>
 
 // What the voice engine gives the device: captured audio in, audio to play out, both
-// in 10 ms blocks of 80 samples at 8000 Hz mono.
+// in 10 ms blocks of 80 samples at 8000 Hz mono. With each captured block the device says
+// how long ago its first sample reached the microphone (`rec_delay_ms`) and how long the
+// next block it asks for will wait before the speaker plays it (`play_delay_ms`): their sum
+// is the time from handing a block out to capturing what the speaker made of it, less the
+// way through the air.
 class audio_transport {
 public:
     virtual ~audio_transport() = default;
@@ -21,13 +25,11 @@ public:
 // The handset's audio device. Backends (PortAudio, WAV files, null) start and stop
 // their "unit" (a sound-card stream or a paced thread); this base keeps what a call
 // needs of every one of them: the session category, recovery from interruptions, and
-// the fixed latency figures reported to the engine.
+// the latency figures the backend measures, reported to the engine.
 class AudioDevice {
 public:
     static constexpr int kSampleRate = 8000;
     static constexpr size_t kBlockSamples = 80;
-    static constexpr int kPlayoutDelayMs = 20;
-    static constexpr int kRecordingDelayMs = 21;
     static constexpr uint64_t kDelayRefreshRounds = 100;
 
     explicit AudioDevice(std::shared_ptr<audio_session> session);
@@ -81,9 +83,10 @@ protected:
     virtual int32_t unit_start() = 0;
     virtual int32_t unit_stop() = 0;
 
-    // Called by backends on their audio thread, one 10 ms block at a time;
-    // `queued_blocks` is how many more captured blocks wait behind this one.
-    void deliver_recorded(const int16_t* block, int queued_blocks);
+    // Called by backends on their audio thread, one 10 ms block at a time, with the
+    // backend's own figures (audio_transport's): how long ago the block's first sample
+    // was captured, and how long the next block fetched will wait before it plays.
+    void deliver_recorded(const int16_t* block, int rec_delay_ms, int play_delay_ms);
     void fetch_playout(int16_t* block);
     // A backend's own interruption (its hardware went, and is back): handled as the
     // session's are.
@@ -111,8 +114,8 @@ private:
     bool loudspeaker_ = false;
     uint32_t speaker_volume_ = 255;
     uint32_t mic_volume_ = 255;
-    // Capture rounds since recording started, and the recording delay last taken
-    // (both on the audio thread only).
+    // Capture rounds since recording started, and the delays last taken (all on the
+    // audio thread only).
     uint64_t capture_rounds_ = 0;
-    int held_recording_delay_ms_ = kRecordingDelayMs;
+    int held_rec_delay_ms_ = 0, held_play_delay_ms_ = 0;
 };

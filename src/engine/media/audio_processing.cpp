@@ -493,10 +493,11 @@ int audio_processing::speex_process_locked(const int16_t* mic, int delay_ms)
     }
     if (speex_far_.empty())
         speex_far_.assign(kSpeexRing, 0);
-    const int64_t bulk = int64_t(std::clamp(delay_ms - 20, 10, 1000)) * 8;
+    const int64_t bulk = int64_t(std::clamp(delay_ms - 20, 0, 1000)) * 8;
     int16_t far[kBlock], out[kBlock];
+    const int64_t next_rendered = speex_rendered_;
     for (size_t i = 0; i < kBlock; ++i, ++speex_captured_) {
-        const int64_t at = speex_captured_ - bulk;
+        const int64_t at = next_rendered + int64_t(i) - bulk;
         far[i] = at >= 0 && at < speex_rendered_ ? speex_far_[size_t(at) % kSpeexRing] : 0;
     }
     speex_echo_cancellation(speex_, mic, far, out);

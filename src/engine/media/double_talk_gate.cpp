@@ -18,12 +18,23 @@ constexpr size_t kParts = double_talk_gate::kParts;
 constexpr double kQuiet = 100.0;         // mean square of a far end too quiet to learn from (-50 dBFS)
 constexpr double kDoubtFloor = 1e-5;     // the least uncertainty left (50 dB below the prior's)
 constexpr double kBoundByEstimate = 1;   // the echo left is at most the model's estimate
+constexpr double kApartShare = 0.25;     // ... counting this share of its partitions' echoes apart
+                                         // (in the window's terms: half of them, 3 dB down)
 constexpr double kDiverged = 4.0;        // a background whose error is 6 dB above the foreground's
-constexpr int kUnheardBlocks = 300;      // 3 s of the far end without a path: none
+constexpr int kUnheardBlocks = 100;      // 1 s of the far end alone into a silent microphone: no echo
+constexpr int kSteadyBlocks = 10;        // the far end talking this long: its echo would have begun
+constexpr double kUnheardBelow = 316;    // a microphone 25 dB below the far end holds no echo worth the name
+constexpr double kOverheard = 4;         // a model whose echo is 6 dB above all the microphone holds
+constexpr int kGoneBlocks = 50;          // ... over 0.5 s of the far end: the path has gone
+constexpr int kYoungBlocks = 100;        // the far end's first second: its echo is taken out on the prior
+constexpr int kYoungUnheard = 10;        // ... unless it talked alone into a silent microphone this long
+constexpr double kNearVoice = 1e4;       // mean square of a microphone that hears us (-50 dBFS)
+constexpr int kNearQuietBlocks = 30;     // ... not heard for this long: we are silent
 constexpr int kLostBlocks = 50;          // 0.5 s of a model that adds to what is heard: path gone
 constexpr int kMissingBlocks = 3;        // 30 ms of the speaker playing, the model making an
                                          // echo of it, and the microphone hearing next to nothing
 constexpr double kTrustSmoothing = 0.95; // per block of the far end: about 0.2 s
+constexpr int kFigureMarginMs = 20;      // the model starts this much before the device's figure
 
 // The transforms' plans (made once for every gate) and the window of the suppressor's frames.
 static_assert(kFft == echo_frame_plans::kPoints);
@@ -64,10 +75,10 @@ double_talk_gate::double_talk_gate(gate_tuning tuning)
     : tuning_(tuning), ring_(2 * kRing, 0.0f), x_(kParts * kBins), fg_(kParts * kBins), bg_(kParts * kBins),
       x_power_(kParts * kBins, 0.0f),
       far_power_(kBins, 0.0f), bg_doubt_(kBins), fg_doubt_(kBins), residual_(kBins, 0.0f),
-      est_prev_(kBlock, 0.0f)
+      est_prev_(kBlock, 0.0f), fg_power_(kParts * kBins, 0.0f)
 {
     transforms();
-    forget_path();
+    reset();
 }
 
 void double_talk_gate::reset()
@@ -75,7 +86,9 @@ void double_talk_gate::reset()
     std::fill(ring_.begin(), ring_.end(), 0.0f);
     rendered_ = captured_ = 0;
     bulk_delay_ = -1;
-    far_blocks_ = 0;
+    far_blocks_ = far_run_ = 0;
+    near_quiet_blocks_ = kNearQuietBlocks;  // nothing heard before the call
+    starts_alone_ = false;
     forget_path();
 }
 
@@ -90,6 +103,7 @@ void double_talk_gate::forget_path()
     std::fill(x_.begin(), x_.end(), spectrum{});
     std::fill(x_power_.begin(), x_power_.end(), 0.0f);
     std::fill(fg_.begin(), fg_.end(), spectrum{});
+    std::fill(fg_power_.begin(), fg_power_.end(), 0.0f);
     std::fill(bg_.begin(), bg_.end(), spectrum{});
     // The prior: a coupling of prior_db spread over the model's partitions.
     const float prior = float(this->prior());
@@ -100,7 +114,7 @@ void double_talk_gate::forget_path()
     path_ = coupling::unknown;
     converged_at_ = 0;
     erle_db_ = 0;
-    unheard_blocks_ = explained_blocks_ = missing_blocks_ = worse_blocks_ = quiet_blocks_ = 0;
+    unheard_blocks_ = explained_blocks_ = missing_blocks_ = worse_blocks_ = overheard_blocks_ = 0;
     taken_ = false;
     mic_s_ = fg_s_ = bg_s_ = 0;
     heard_ = left_ = all_heard_ = all_left_ = 0;
@@ -135,16 +149,20 @@ void double_talk_gate::render(const int16_t* block)
 
 void double_talk_gate::capture(int16_t* block, int delay_ms)
 {
-    // The model starts a little before the device's figure, which is rough.
-    const int64_t bulk = int64_t(std::clamp(delay_ms - 20, 10, 1000)) * 8;
+    // The model starts a little before the device's figure (a card's time stamps may be a
+    // few milliseconds off), and a block before this capture at the latest: nothing later
+    // has been handed out yet, and no device captures its echo sooner.
+    const int64_t bulk = int64_t(std::clamp(delay_ms - kFigureMarginMs, 10, 1000)) * 8;
     if (bulk_delay_ < 0 || std::llabs(bulk - bulk_delay_) > 160) {
         forget_path();  // the device's delay moved by more than the model's margin
         bulk_delay_ = bulk;
     }
-    // The far end's last 20 ms for this block (its newest sample bulk_delay_ before the
-    // block's last), as played; what is not played yet is silence.
+    // The far end's last 20 ms for this block, as played; what is not played yet is
+    // silence. The device's figure counts from the block it hands out next (the render
+    // that follows this capture): the block's sample i hears the far end's sample
+    // rendered_ + i less the figure at the earliest.
     float xw[kFft];
-    const int64_t newest = captured_ + int64_t(kBlock) - 1 - bulk_delay_;
+    const int64_t newest = rendered_ + int64_t(kBlock) - 1 - bulk_delay_;
     for (size_t i = 0; i < kFft; ++i) {
         const int64_t at = newest - int64_t(kFft) + 1 + int64_t(i);
         xw[i] = at >= 0 && at < rendered_ ? ring_[size_t(at % kRing)] : 0.0f;
@@ -173,9 +191,10 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
     inverse(yb, tb);
     float ef[kBlock], eb[kFft] = {};
     const float* y = tf + kBlock;
-    double mic = 0, fg = 0, bg = 0, estimate = 0;
+    double mic = 0, fg = 0, bg = 0, estimate = 0, mic_sum = 0;
     for (size_t i = 0; i < kBlock; ++i) {
         const float d = block[i];
+        mic_sum += d;
         ef[i] = d - y[i];
         eb[kBlock + i] = d - tb[kBlock + i];
         mic += double(d) * d;
@@ -188,8 +207,15 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
         block[i] = int16_t(std::clamp(std::lround(ef[i]), -32768L, 32767L));
 
     const bool far_talks = far > kQuiet * kBlock;
+    // Whether we were silent when the far end began: only then is what the microphone
+    // hears in its first words taken for its echo before anything is learnt.
+    if (far_talks && far_blocks_ == 0)
+        starts_alone_ = near_quiet_blocks_ >= kNearQuietBlocks;
+    near_quiet_blocks_ = mic < kNearVoice * kBlock ? near_quiet_blocks_ + 1 : 0;
     compare_models(mic, fg, bg, far_talks);
-    follow_path(mic, fg, estimate, far, far_talks);
+    // The microphone less its offset, which no speaker plays.
+    const double sound = mic - mic_sum * mic_sum / double(kBlock);
+    follow_path(mic, sound, fg, estimate, far, far_talks);
 
     estimate_residual(y);
     captured_ += kBlock;
@@ -266,11 +292,41 @@ void double_talk_gate::estimate_residual(const float* y)
     }
     spectrum ywin[kBins];
     forward(yt, ywin);
-    // Never more than the model's own estimate there (a model still far from the path
-    // makes little of it), and nothing once no echo was heard until one is.
+    // The far end's first second, begun while we were silent: whatever the model has
+    // learnt by then, what the speaker plays may come back as loud as the prior's coupling
+    // says, from any part of the path, until the far end talks alone into a silent
+    // microphone (a headset). The coupling counts twice in the window's terms: the
+    // suppressor spreads each band's figure over its neighbours, and a voice's harmonics
+    // stand out of theirs.
+    if (young()) {
+        const float coupling = float(std::pow(10.0, tuning_.prior_db / 10));
+        for (size_t k = 0; k < kBins; ++k) {
+            float loudest = 0;
+            for (size_t p = 0; p < kParts; ++p)
+                loudest = std::max(loudest, x_power_[p * kBins + k]);
+            residual_[k] = coupling * loudest;
+        }
+        return;
+    }
+    // Then never more than the model's own estimate there (a model still far from the path
+    // makes little of it), and nothing once no echo was heard until one is. The estimate
+    // is the larger of the model's echo as it adds up and a share of the echo each
+    // partition makes on its own: a model still learning the path's phases makes too
+    // little of the first, and the echo it leaves goes out.
     const float bound = taken_ && path_ != coupling::none ? float(kBoundByEstimate) : 0.0f;
+    float apart[kBins] = {};
+    if (bound > 0)
+        for (size_t p = 0; p < kParts; ++p) {
+            const float* xpower = &x_power_[((head_ + p) % kParts) * kBins];
+            const float* gain = &fg_power_[p * kBins];
+            // All bins but the last in whole vectors, the last on its own.
+            constexpr size_t kEven = kBins - 1;
+            for (size_t k = 0; k < kEven; ++k)
+                apart[k] += gain[k] * xpower[k];
+            apart[kEven] += gain[kEven] * xpower[kEven];
+        }
     for (size_t k = 0; k < kBins; ++k) {
-        const float estimate = std::norm(ywin[k]);
+        const float estimate = std::max(std::norm(ywin[k]), float(kApartShare) * apart[k]);
         const float model = 0.5f * fg_doubt_[k] * far_power_[k];
         residual_[k] = std::min(model, bound * estimate);
     }
@@ -290,6 +346,8 @@ void double_talk_gate::compare_models(double mic, double fg, double bg, bool far
     if (bg_s_ < better * fg_s_ && (taken_ || first) && mic_s_ > kQuiet * kBlock) {
         fg_ = bg_;
         fg_doubt_ = bg_doubt_;
+        for (size_t i = 0; i < fg_.size(); ++i)
+            fg_power_[i] = std::norm(fg_[i]);
         fg_s_ = bg_s_;
         taken_ = true;
     } else if (taken_ && bg_s_ > kDiverged * fg_s_ && bg_s_ > kDiverged * mic_s_) {
@@ -299,14 +357,19 @@ void double_talk_gate::compare_models(double mic, double fg, double bg, bool far
     }
 }
 
-void double_talk_gate::follow_path(double mic, double fg, double estimate, double far, bool far_talks)
+void double_talk_gate::follow_path(double mic, double sound, double fg, double estimate, double far, bool far_talks)
 {
-    if (!far_talks)
+    if (!far_talks) {
+        far_run_ = 0;
         return;
+    }
     ++far_blocks_;
+    ++far_run_;
     // A model that makes an echo of a loud far end while the microphone hears next to
-    // nothing fits something else (our voice played back): dropped.
-    const bool missing = taken_ && far > 16 * kQuiet * kBlock && estimate > 4 * kQuiet * kBlock && mic < kQuiet * kBlock;
+    // nothing fits something else (our voice played back): dropped. Not in the far end's
+    // first words, whose echo may not have come yet.
+    const bool missing = taken_ && far_run_ > kSteadyBlocks && far > 16 * kQuiet * kBlock
+                         && estimate > 4 * kQuiet * kBlock && mic < kQuiet * kBlock;
     missing_blocks_ = missing ? missing_blocks_ + 1 : 0;
     if (missing_blocks_ >= kMissingBlocks && path_ != coupling::heard) {
         const coupling was = path_;
@@ -317,21 +380,32 @@ void double_talk_gate::follow_path(double mic, double fg, double estimate, doubl
         return;
     }
     const bool explained = taken_ && mic > kQuiet * kBlock && fg < std::pow(10.0, -tuning_.heard_db / 10) * mic;
-    // A path that explains nothing for as long as it took to call a path unheard has gone
-    // (a headset plugged in): it is measured afresh, its model kept until a better one.
-    quiet_blocks_ = explained || mic < kQuiet * kBlock ? 0 : quiet_blocks_ + 1;
-    if (path_ == coupling::heard && quiet_blocks_ >= kUnheardBlocks) {
+    // The far end has talked past where its echo begins, and the microphone holds next to
+    // nothing: had the speaker been heard, it would be here. Only such blocks tell that no
+    // echo comes; while we talk our voice may hide a weak one, and nothing is concluded.
+    const bool unheard = far_run_ > kSteadyBlocks && (sound < kQuiet * kBlock || sound * kUnheardBelow < far);
+    // The model makes an echo that the microphone does not hold: the path has gone (a
+    // headset plugged in), or it is weaker than it was.
+    const bool overheard = taken_ && estimate > kOverheard * (mic + kQuiet * kBlock);
+    if (explained) {
+        unheard_blocks_ = overheard_blocks_ = 0;
+    } else {
+        unheard_blocks_ += unheard;
+        overheard_blocks_ += overheard;
+    }
+    // A path whose echo stays away while the far end talks alone has gone: it is measured
+    // afresh, its model kept until a better one.
+    if (path_ == coupling::heard && overheard_blocks_ >= kGoneBlocks) {
         path_ = coupling::unknown;
         converged_at_ = 0;
-        unheard_blocks_ = explained_blocks_ = quiet_blocks_ = 0;
+        explained_blocks_ = overheard_blocks_ = unheard_blocks_ = 0;
     }
     if (path_ != coupling::heard) {
         explained_blocks_ += explained;
-        if (explained_blocks_ >= tuning_.heard_blocks) {
+        if (explained_blocks_ >= tuning_.heard_blocks)
             path_ = coupling::heard;
-        } else if (++unheard_blocks_ >= kUnheardBlocks) {
+        else if (unheard_blocks_ >= kUnheardBlocks)
             path_ = coupling::none;
-        }
     }
     // The trust: how far the foreground takes the microphone down over the blocks that
     // hold about its echo estimate alone (not our voice over it).
@@ -354,6 +428,11 @@ void double_talk_gate::follow_path(double mic, double fg, double estimate, doubl
     } else {
         worse_blocks_ = 0;
     }
+}
+
+bool double_talk_gate::young() const
+{
+    return starts_alone_ && path_ != coupling::none && unheard_blocks_ < kYoungUnheard && far_blocks_ < kYoungBlocks;
 }
 
 double double_talk_gate::path_gain_db() const

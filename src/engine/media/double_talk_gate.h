@@ -34,8 +34,9 @@ struct gate_tuning {
 // echo it explains out of the microphone, and says how much it may have left.
 //
 // A partitioned-block frequency-domain adaptive filter at 8000 Hz: 10 ms blocks over 20 ms
-// transforms (overlap-save), 28 partitions (280 ms of echo path from a little before the
-// device's delay figure). Two models: a background one that learns every block, and a
+// transforms (overlap-save), 28 partitions: 280 ms of echo path from a little before the
+// moment the device says the speaker's sound can first reach the microphone (its own
+// figure of its buffers), whatever lies between them. Two models: a background one that learns every block, and a
 // foreground one whose echo estimate is taken out, which takes the background's model
 // only when it cancels better. The background's step is a Kalman gain per band: its
 // uncertainty about the path (high at first, lowered by what each step learns) against the
@@ -47,7 +48,15 @@ struct gate_tuning {
 // out) over some blocks where the far end talks: while we are silent a room's microphone
 // holds the echo alone. A headset's never does, nor does our own voice played back by a
 // far end that replays it (the model then only fits it for moments, never to 10 dB); a
-// model that makes an echo while the microphone hears nothing is dropped.
+// model that makes an echo while the microphone hears nothing is dropped. No echo is
+// concluded only from the far end talking alone into a silent microphone for a while: our
+// voice over a weak echo proves nothing, and meanwhile the suppressor goes on taking out
+// what the model's estimate says is echo.
+//
+// In the far end's first second, when it begins while we are silent, the stage does not
+// wait for a model: the suppressor is told the echo may be as loud as the far end, so that
+// the call's first words do not come back (a headset shows itself within a tenth of a
+// second of the far end talking alone, and is then left alone).
 class double_talk_gate {
 public:
     static constexpr size_t kBlock = 80;   // 10 ms
@@ -94,12 +103,15 @@ public:
 private:
     void forget_path();
     double prior() const;
+    // The far end's first second of speech, begun while we were silent, and nothing heard
+    // yet that says there is no echo.
+    bool young() const;
     void forward(const float* time, spectrum* freq) const;
     void inverse(const spectrum* freq, float* time) const;
     void learn_background(const float* eb);
     void estimate_residual(const float* y);
     void compare_models(double mic, double fg, double bg, bool far_talks);
-    void follow_path(double mic, double fg, double estimate, double far, bool far_talks);
+    void follow_path(double mic, double sound, double fg, double estimate, double far, bool far_talks);
 
     gate_tuning tuning_;
     std::vector<float> ring_;  // the far end as played, twice over for contiguous windows
@@ -113,16 +125,20 @@ private:
     std::vector<float> bg_doubt_, fg_doubt_;  // the models' uncertainty per band
     std::vector<float> residual_;
     std::vector<float> est_prev_;  // the last block's echo estimate, for the 20 ms window
+    std::vector<float> fg_power_;  // each of fg_'s bins' power
     int64_t constrained_ = 0;  // which partition's gradient is made causal next
     coupling path_ = coupling::unknown;
     double erle_db_ = 0;
     int far_blocks_ = 0;
     int64_t converged_at_ = 0;
-    int unheard_blocks_ = 0;   // far-end blocks without a path (since it was last forgotten)
+    int far_run_ = 0;          // far-end blocks in a row
+    int near_quiet_blocks_ = 0;  // blocks in a row whose microphone held no voice of ours
+    bool starts_alone_ = false;  // the far end began while we were silent
+    int unheard_blocks_ = 0;   // far-end blocks alone into a silent microphone, without a path
     int explained_blocks_ = 0; // far-end blocks whose microphone the foreground explained
     int missing_blocks_ = 0;   // ... in a row where it made an echo the microphone missed
     int worse_blocks_ = 0;     // ... where the foreground added to the microphone
-    int quiet_blocks_ = 0;     // ... since it last explained the microphone
+    int overheard_blocks_ = 0; // ... where its echo was well above all the microphone held
     bool taken_ = false;       // the foreground holds a model
     double mic_s_ = 0, fg_s_ = 0, bg_s_ = 0;  // block energies, smoothed
     double heard_ = 0, left_ = 0;             // for the trust

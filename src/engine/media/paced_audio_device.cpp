@@ -58,12 +58,14 @@ void paced_audio_device::run()
             break;
         lock.unlock();
         // The period's audio is captured first, then handed over block by block with
-        // the playout in between, as a sound card's duplex callback would.
+        // the playout in between, as a sound card's duplex callback would. Nothing waits
+        // in between: what is written is played at once, and the period's captured blocks
+        // hold what was played before it (a room's delay is all of the echo's).
         for (int b = 0; b < blocks_per_wake; ++b)
             if (!read_block(rec.data() + b * kBlockSamples))
                 std::fill(rec.begin() + b * kBlockSamples, rec.begin() + (b + 1) * kBlockSamples, int16_t{0});
         for (int b = 0; b < blocks_per_wake; ++b) {
-            deliver_recorded(rec.data() + b * kBlockSamples, blocks_per_wake - 1 - b);
+            deliver_recorded(rec.data() + b * kBlockSamples, 0, 0);
             fetch_playout(play);
             write_block(play);
             ++blocks_;

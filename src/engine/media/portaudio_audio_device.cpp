@@ -3,6 +3,7 @@
 #include "engine/media/media_trace.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -103,11 +104,21 @@ int32_t portaudio_audio_device::SetPlayoutDevice(int index)
 }
 
 int portaudio_audio_device::callback(const void* input, void* output, unsigned long frames,
-                                     const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void* user)
+                                     const PaStreamCallbackTimeInfo* time_info, PaStreamCallbackFlags, void* user)
 {
     static_cast<portaudio_audio_device*>(user)->process(static_cast<const int16_t*>(input),
-                                                         static_cast<int16_t*>(output), frames);
+                                                         static_cast<int16_t*>(output), frames, time_info);
     return paContinue;
+}
+
+portaudio_audio_device::stream_times portaudio_audio_device::times(const PaStreamCallbackTimeInfo* t) const
+{
+    if (t != nullptr && t->inputBufferAdcTime > 0 && t->outputBufferDacTime > 0) {
+        const double now = t->currentTime > 0 ? t->currentTime : t->inputBufferAdcTime + in_latency_;
+        return {now, t->inputBufferAdcTime, t->outputBufferDacTime};
+    }
+    // No time stamps from this host (or half a stream): the latencies it gave at the open.
+    return {0.0, -in_latency_.load(), out_latency_.load()};
 }
 
 void portaudio_audio_device::finished(void* user)
@@ -119,15 +130,25 @@ void portaudio_audio_device::finished(void* user)
         self->lost("the stream ended by itself");
 }
 
-void portaudio_audio_device::process(const int16_t* in, int16_t* out, unsigned long frames)
+// The delays handed to the engine with each block: since its first sample was captured, and
+// until the first sample of the next block fetched is played. Their sum is the time from a
+// block handed out to the capture of what the speaker made of it (the way through the air
+// aside), whatever the card's buffers and our converters hold.
+void portaudio_audio_device::process(const int16_t* in, int16_t* out, unsigned long frames,
+                                     const PaStreamCallbackTimeInfo* time_info)
 {
     last_callback_ms_ = now_ms();
+    const stream_times t = times(time_info);
+    const auto ms = [](double seconds) { return static_cast<int>(std::lround(seconds * 1000)); };
     if (!down_) {
-        // The card runs at 8000 Hz: whole 10 ms blocks straight through.
+        // The card runs at 8000 Hz: whole 10 ms blocks straight through, each captured and
+        // played 10 ms after the one before.
         const int blocks = static_cast<int>(frames / kBlockSamples);
         const int16_t silence[kBlockSamples] = {};
         for (int b = 0; b < blocks; ++b) {
-            deliver_recorded(in ? in + b * kBlockSamples : silence, blocks - 1 - b);
+            const double offset = b * 0.010;
+            deliver_recorded(in ? in + b * kBlockSamples : silence, ms(t.now - t.adc - offset),
+                             ms(t.dac + offset - t.now));
             int16_t play[kBlockSamples];
             fetch_playout(play);
             if (out)
@@ -142,11 +163,24 @@ void portaudio_audio_device::process(const int16_t* in, int16_t* out, unsigned l
         scratch_.assign(frames, 0);
         down_->process(scratch_.data(), frames, captured_);
     }
+    // The input's end was captured at adc + frames / rate; the newest sample at 8000 Hz
+    // trails it by the converter's backlog, and each one before it by a sample more. A
+    // block fetched is played after what waits for the card and what the converter still
+    // holds back. Each captured block is followed by one fetched, as at 8000 Hz: the
+    // engine counts from the block it hands out next, and blocks captured two at a time
+    // ahead of their turn would stand 10 ms apart against the same one.
+    const double rate = stream_rate_;
+    const double input_end = t.adc + double(frames) / rate;
+    const double trailing = down_->backlog();
     size_t taken = 0;
     while (captured_.size() - taken >= kBlockSamples) {
-        const int queued = static_cast<int>((captured_.size() - taken) / kBlockSamples) - 1;
-        deliver_recorded(captured_.data() + taken, queued);
+        const double captured_at = input_end - (trailing + double(captured_.size() - taken)) / kSampleRate;
+        const double played_at = t.dac + (double(to_play_.size()) + up_->backlog()) / rate;
+        deliver_recorded(captured_.data() + taken, ms(t.now - captured_at), ms(played_at - t.now));
         taken += kBlockSamples;
+        int16_t play[kBlockSamples];
+        fetch_playout(play);
+        up_->process(play, kBlockSamples, to_play_);
     }
     captured_.erase(captured_.begin(), captured_.begin() + static_cast<long>(taken));
     while (to_play_.size() < frames) {
@@ -235,6 +269,9 @@ int32_t portaudio_audio_device::unit_start()
         return err;
     }
     api_.set_finished_callback(stream, &portaudio_audio_device::finished);
+    const PaStreamInfo* info = api_.stream_info(stream);
+    in_latency_ = info != nullptr && in_p != nullptr ? info->inputLatency : 0.0;
+    out_latency_ = info != nullptr && out_p != nullptr ? info->outputLatency : 0.0;
     stopping_ = false;
     last_callback_ms_ = now_ms();
     err = api_.start_stream(stream);

@@ -18,6 +18,10 @@
 // mono when the card takes that, else at the card's own rate with the audio converted to
 // and from 8000 Hz. A machine without an input (or output) device reports a failed
 // microphone (or speaker) from Init, and the engine runs on without it.
+// Each captured block reaches the engine with the delays the stream itself measures (its
+// callbacks' time stamps or, from a host without them, the latencies it gave at the open)
+// and what our converters and buffers hold: the echo control looks for the speaker's echo
+// from the moment it can first be heard.
 //
 // A card that goes away during a call (a USB headset pulled out) is noticed when PortAudio
 // ends the stream by itself, or when its callbacks stop coming for a second; the device
@@ -64,7 +68,13 @@ private:
     static int callback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time_info,
                         PaStreamCallbackFlags status, void* user);
     static void finished(void* user);
-    void process(const int16_t* in, int16_t* out, unsigned long frames);
+    // A callback's moments, in seconds on the stream's clock: its own, the capture of its
+    // first input sample and the playing of its first output sample.
+    struct stream_times {
+        double now, adc, dac;
+    };
+    stream_times times(const PaStreamCallbackTimeInfo* time_info) const;
+    void process(const int16_t* in, int16_t* out, unsigned long frames, const PaStreamCallbackTimeInfo* time_info);
     // The rate to open the stream at: 8000 Hz when the card takes it, else its own; 0 when
     // neither is taken.
     double choose_rate(const PaStreamParameters* in, const PaStreamParameters* out);
@@ -83,6 +93,8 @@ private:
     std::atomic<int> output_device_{-1};
     PaStream* stream_ = nullptr;
     std::atomic<double> stream_rate_{0};
+    // The latencies the host gave when the stream opened, for hosts without time stamps.
+    std::atomic<double> in_latency_{0}, out_latency_{0};
     std::atomic<int> restarts_{0};
     std::atomic<bool> recovering_{false};
 

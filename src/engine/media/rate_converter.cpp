@@ -45,6 +45,14 @@ void rate_converter::reset()
     next_ = 0;
 }
 
+double rate_converter::backlog() const
+{
+    if (in_rate_ == out_rate_)
+        return 0.0;
+    const int64_t end = base_ + int64_t(input_.size());
+    return double(end) * double(out_rate_) / double(in_rate_) - double(next_);
+}
+
 float rate_converter::tap(double distance) const
 {
     const double at = std::abs(distance) * kSteps;

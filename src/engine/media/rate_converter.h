@@ -20,6 +20,10 @@ public:
     void process(const int16_t* in, size_t n, std::vector<int16_t>& out);
     // Starts anew (after a gap in the audio).
     void reset();
+    // How far the output trails the input, in output samples: the output of the next input
+    // sample comes this many output samples after the next one handed out (the filter's
+    // look-ahead, about half its length).
+    double backlog() const;
 
 private:
     float tap(double distance) const;

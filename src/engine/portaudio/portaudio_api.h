@@ -23,6 +23,8 @@ public:
     virtual PaError stop_stream(PaStream* stream) = 0;
     virtual PaError close_stream(PaStream* stream) = 0;
     virtual PaError is_stream_active(PaStream* stream) = 0;
+    // The stream's latencies as the host reports them once it is open (null when it has none).
+    virtual const PaStreamInfo* stream_info(PaStream* stream) = 0;
 };
 
 // PortAudio itself.

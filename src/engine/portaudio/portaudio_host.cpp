@@ -29,6 +29,7 @@ public:
     PaError stop_stream(PaStream* stream) override { return Pa_StopStream(stream); }
     PaError close_stream(PaStream* stream) override { return Pa_CloseStream(stream); }
     PaError is_stream_active(PaStream* stream) override { return Pa_IsStreamActive(stream); }
+    const PaStreamInfo* stream_info(PaStream* stream) override { return Pa_GetStreamInfo(stream); }
 };
 
 } // namespace

@@ -26,6 +26,7 @@
 #include "screens/more/tab/MoreViewController.h"
 #include "screens/more/tab/UserHeadStore.h"
 #include "screens/more/tab/UserInfoHeadView.h"
+#include "screens/recharge/balance/QueryBalanceViewController.h"
 #include "ui/AlertView.h"
 #include "ui/Button.h"
 #include "ui/ImagePickerController.h"
@@ -356,6 +357,41 @@ bool passwordChanged(Tour& tour, MoreState<Context>& state, QString* why)
     return settings::accountPassword.value() == kNewPassword;
 }
 
+// The client started again on the same demo operator, as a person quits it and starts it
+// again: the new password it kept signs it in (no login screen, no outage alert), and the
+// More tab's balance row shows the operator's balance.
+template <typename Tour, typename Context>
+bool startedAgainWithTheNewPassword(Tour& tour, MoreState<Context>& state, QString* why)
+{
+    if (!state.context.relaunch(why))
+        return false;
+    tour.finishAnimations();
+    PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
+    if (!app || !app->userIsLogined() || app->loginNavigation())
+        return fail(why, QStringLiteral("not signed in at the start"));
+    tour.tap(tour_screens::tabButton(tour.tabs(), 3));
+    tour.finishAnimations();
+    MoreViewController* more = moreTab(tour.tabs());
+    if (!tapRow(tour, more ? more->menu() : nullptr, MoreMenuFlow::kBalanceRow, QStringLiteral("balance"),
+                QStringLiteral("the More tab"), why))
+        return false;
+    auto* balance = topScreen<QueryBalanceViewController>();
+    if (!balance)
+        return fail(why, QStringLiteral("the row opened no balance"));
+    const auto shown = [&] {
+        const auto rows = balance->rows();
+        return rows.size() > 2 && rows[2].text.endsWith(QStringLiteral("元"));
+    };
+    if (!tour.waitUntil(shown, 10000))
+        return fail(why, QStringLiteral("no balance 10 s after the start: %1").arg(balance->rows().value(2).text));
+    if (const QList<ui::AlertView*> alerts = ui::AlertView::visibleAlerts(); !alerts.isEmpty())
+        return fail(why, QStringLiteral("an alert over the balance: %1").arg(alerts.first()->message()));
+    *why = QStringLiteral("signed in with the kept password; %1").arg(balance->rows().value(2).text);
+    tour.key(Qt::Key_Escape);  // back to the More tab
+    tour.finishAnimations();
+    return true;
+}
+
 // Settings, logout confirmed, and the login screen with the new number and the new
 // password: signed in again.
 template <typename Tour, typename Context>
@@ -508,6 +544,14 @@ bool moreTourSteps(Tour& tour, const Context& context)
         {"more-website-left", &websiteLeft<Tour, Context>},
     };
     MoreState<Context> state(context);
-    return runTourSteps(tour, state, cardAndCentre) && runTourSteps(tour, state, phoneAndPassword) &&
-           runTourSteps(tour, state, settingsPages);
+    bool ok = runTourSteps(tour, state, cardAndCentre) && runTourSteps(tour, state, phoneAndPassword);
+    // Where the tour can start the client again (the harness of the group's tests cannot).
+    if constexpr (requires { context.relaunch; }) {
+        static constexpr Step startedAgain[] = {
+            {"more-started-again", &startedAgainWithTheNewPassword<Tour, Context>},
+        };
+        if (ok && context.relaunch)
+            ok = runTourSteps(tour, state, startedAgain);
+    }
+    return ok && runTourSteps(tour, state, settingsPages);
 }

@@ -52,7 +52,14 @@ RechargeListViewController::~RechargeListViewController()
 
 std::shared_ptr<RechargeListViewController> RechargeListViewController::sharedInstance()
 {
-    static std::shared_ptr<RechargeListViewController> screen = std::make_shared<RechargeListViewController>();
+    // The tab bar holds it for the client's life; a client started again in the same process
+    // gets one of its own, never the screen of a window that is gone.
+    static std::weak_ptr<RechargeListViewController> tab;
+    auto screen = tab.lock();
+    if (!screen) {
+        screen = std::make_shared<RechargeListViewController>();
+        tab = screen;
+    }
     return screen;
 }
 

@@ -47,7 +47,7 @@ public:
 
     RechargeListViewController();
     ~RechargeListViewController() override;
-    // The one screen of the process.
+    // The one screen of the client, while its tab bar holds it.
     static std::shared_ptr<RechargeListViewController> sharedInstance();
 
     // RechargeScreenHooks: a new goods list was stored; an ad link's goods.

@@ -169,10 +169,16 @@ std::optional<qint64> balanceCentsOf(const QVariantMap& reply)
     return centsOf(ReplyValue::text(reply.value(QStringLiteral("balance"))));
 }
 
-bool creditedSince(std::optional<qint64> before, std::optional<qint64> after, const QString& price)
+std::optional<qint64> balanceRise(std::optional<qint64> before, std::optional<qint64> after)
 {
-    const std::optional<qint64> cents = centsOf(price);
-    return before && after && cents && *cents > 0 && *after - *before >= *cents;
+    if (!before || !after || *after <= *before)
+        return std::nullopt;
+    return *after - *before;
+}
+
+QString yuanOf(qint64 cents)
+{
+    return QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
 }
 
 OrderReply PendingOrder::take(const QVariantMap& reply)

@@ -50,8 +50,9 @@ QString webPayOrderId(const QVariant& epayresult);
 
 // A payment whose page ended before it came back to the client (its process was killed
 // after the pay tap, say): the platform may have been paid or not. Nothing but the platform
-// knows; of what it answers, the balance (request 11) tells: a payment that went through
-// raised it by at least the goods' price since the page opened.
+// knows, and none of its requests tells an order's state or a payment's record; the balance
+// (request 11) tells only how far it moved since the page opened, whatever moved it (this
+// payment, another recharge, a refund, a gift).
 inline constexpr int kBalanceRequestType = 11;
 // Money as the platform and the goods write it ("30", "25.80", "0.5"), in cents; nullopt for
 // anything else (a sign, more than two decimals, letters, nothing).
@@ -59,9 +60,11 @@ std::optional<qint64> centsOf(const QString& yuan);
 // The balance of a type-11 reply, in cents: nullopt unless its "result" is 0 and its
 // "balance" is money.
 std::optional<qint64> balanceCentsOf(const QVariantMap& reply);
-// Whether a payment of `price` shows in the balance: both balances known and the later one
-// at least `price` above the earlier one.
-bool creditedSince(std::optional<qint64> before, std::optional<qint64> after, const QString& price);
+// How far the balance rose between two replies, in cents: nullopt unless both are known
+// and the later one is higher.
+std::optional<qint64> balanceRise(std::optional<qint64> before, std::optional<qint64> after);
+// Cents as the platform writes money: "30.00", "0.50".
+QString yuanOf(qint64 cents);
 
 // A type-30 reply, read for the pay kind that is waiting for it.
 struct OrderReply {

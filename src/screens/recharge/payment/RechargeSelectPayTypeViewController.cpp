@@ -400,19 +400,22 @@ void RechargeSelectPayTypeViewController::checkPaymentOfEndedPage()
     balanceAfter_.send(progressView(), {}, [this](const ScreenRequest::Reply& reply, ScreenRequest::Ending& ending) {
         ending.silent = true;
         const std::optional<qint64> now = balanceCentsOf(reply.map);
-        if (creditedSince(centsBefore_, now, accountInfo_.moneyStr)) {
-            qCInfo(lcPayType) << "the ended page's payment arrived";
-            const QString balance = ReplyValue::text(reply.map.value(QStringLiteral("balance"))).trimmed();
-            showRechargeSuccessBox(QString::fromUtf8(kPaidAfterPageEndedText).arg(balance));
+        // Only what is known: how far the balance moved, never that this payment arrived
+        // (another credit moves it as well). Never a "try again", which could pay twice.
+        QString message = QString::fromUtf8(kUnknownAfterPageEndedText);
+        if (const std::optional<qint64> rise = balanceRise(centsBefore_, now)) {
+            qCInfo(lcPayType) << "the balance rose by" << *rise << "cents while the ended page was open";
+            const QVariantMap balancePage = ReplyValue::map(section("ios_function_more").value(QStringLiteral("ios_query_balance")));
+            const bool details = balancePage.value(QStringLiteral("ios_balance_ticket")).toString() == QLatin1String("1");
+            message = QString::fromUtf8(kBalanceRoseAfterPageEndedText)
+                          .arg(yuanOf(*rise), ReplyValue::text(reply.map.value(QStringLiteral("balance"))).trimmed(),
+                               QString::fromUtf8(details ? kBalanceDetailsPlace : kBalancePlace));
         } else {
-            // Unpaid, not credited yet, or not to be told (no balance before or now): never a
-            // "try again", which could pay twice.
             qCInfo(lcPayType) << "the ended page's payment is not seen in the balance";
-            auto* alert = new ui::AlertView(localized("tip"), QString::fromUtf8(kUnknownAfterPageEndedText), this,
-                                            localized("me_know"), {localized("Query_balance")});
-            alert->setTag(kPageEndedTag);
-            alert->show();
         }
+        auto* alert = new ui::AlertView(localized("tip"), message, this, localized("me_know"), {localized("Query_balance")});
+        alert->setTag(kPageEndedTag);
+        alert->show();
         centsBefore_.reset();
     });
 }

@@ -50,7 +50,13 @@ public:
     static constexpr char kPluginMissingText[] = "银联支付控件不可用，请选择其他支付方式";
     static constexpr int kPageEndedTag = 1005;
     static constexpr char kCheckingPaymentText[] = "支付页面已关闭，正在查询付款结果…";
-    static constexpr char kPaidAfterPageEndedText[] = "支付页面意外关闭，但这笔付款已到账，当前余额%1元";
+    // The balance rose by %1 yuan to %2 since the page opened; %3 where to look at what
+    // moved it. Whether this payment did, nothing the platform answers tells.
+    static constexpr char kBalanceRoseAfterPageEndedText[] =
+        "支付页面意外关闭，无法确认这笔付款是否到账。打开支付页面以来余额增加了%1元，当前余额%2元，"
+        "可在%3核对是否为这笔付款；确认之前请勿重复付款";
+    static constexpr char kBalanceDetailsPlace[] = "余额页的“账户明细”中";
+    static constexpr char kBalancePlace[] = "余额页";
     static constexpr char kUnknownAfterPageEndedText[] =
         "支付页面意外关闭，暂未查到这笔付款到账。如已付款，请稍后查询余额，确认未到账前请勿重复付款";
 

@@ -190,11 +190,13 @@ TEST_F(PayTypeTest, TheWalletProgramGetsTheSignedOrderForTheWholeAmountAndItsRet
     EXPECT_EQ(topAlert()->tag(), RechargeSelectPayTypeViewController::kSuccessTag);
 }
 
-TEST_F(PayTypeTest, APaymentPageThatEndsBeforeItsReturnIsCheckedAgainstTheBalance)
+TEST_F(PayTypeTest, APaymentPageThatEndsBeforeItsReturnSaysOnlyHowTheBalanceMoved)
 {
-    // The price is 0.5: paid when the balance rose by 50 cents at least since the page opened.
+    // The price is 0.5. A balance that rose by the price or more says nothing of this payment:
+    // another recharge, a refund or a gift raises it as well. Only how far it rose is told.
     const QString wallet = R"({"result":0,"reason":"查询成功","balance":"%1"})";
-    const QString paid = QString::fromUtf8(RechargeSelectPayTypeViewController::kPaidAfterPageEndedText);
+    const QString rose = QString::fromUtf8(RechargeSelectPayTypeViewController::kBalanceRoseAfterPageEndedText);
+    const QString details = QString::fromUtf8(RechargeSelectPayTypeViewController::kBalanceDetailsPlace);
     const QString unknown = QString::fromUtf8(RechargeSelectPayTypeViewController::kUnknownAfterPageEndedText);
     const struct {
         const char* what;
@@ -202,11 +204,14 @@ TEST_F(PayTypeTest, APaymentPageThatEndsBeforeItsReturnIsCheckedAgainstTheBalanc
         bool plugIn;            // the card network's gateway, not the wallet's page
         QString said;
     } cases[] = {
-        {"paid", wallet.arg("25.80"), wallet.arg("26.30"), false, paid.arg("26.30")},
-        {"paid more", wallet.arg("25.80"), wallet.arg("125.80"), false, paid.arg("125.80")},
-        {"paid on the gateway", wallet.arg("25.80"), wallet.arg("26.30"), true, paid.arg("26.30")},
+        {"risen by the price", wallet.arg("25.80"), wallet.arg("26.30"), false, rose.arg("0.50", "26.30", details)},
+        {"risen by a credit of 100", wallet.arg("25.80"), wallet.arg("125.80"), false,
+         rose.arg("100.00", "125.80", details)},
+        {"risen on the gateway", wallet.arg("25.80"), wallet.arg("26.30"), true, rose.arg("0.50", "26.30", details)},
+        {"risen by less than the price", wallet.arg("25.80"), wallet.arg("26.00"), false,
+         rose.arg("0.20", "26.00", details)},
         {"nothing arrived", wallet.arg("25.80"), wallet.arg("25.80"), false, unknown},
-        {"less than the price", wallet.arg("25.80"), wallet.arg("26.00"), false, unknown},
+        {"fallen", wallet.arg("25.80"), wallet.arg("20.00"), false, unknown},
         {"nothing arrived at the gateway", wallet.arg("25.80"), wallet.arg("25.80"), true, unknown},
         {"no balance before", R"({"result":5,"reason":"忙"})", wallet.arg("26.30"), false, unknown},
         {"no balance after", wallet.arg("25.80"), "", false, unknown},
@@ -254,9 +259,9 @@ TEST_F(PayTypeTest, APaymentPageThatEndsBeforeItsReturnIsCheckedAgainstTheBalanc
         h.settle();
         EXPECT_EQ(api.requestsTo("user/wallet"), asked + 2);
         ui::AlertView* box = topAlert();
-        EXPECT_EQ(box->tag(), c.said == unknown ? RechargeSelectPayTypeViewController::kPageEndedTag
-                                                : RechargeSelectPayTypeViewController::kSuccessTag);
+        EXPECT_EQ(box->tag(), RechargeSelectPayTypeViewController::kPageEndedTag) << "never the success box";
         EXPECT_EQ(box->message(), c.said);
+        EXPECT_FALSE(box->message().contains(QString::fromUtf8("已到账"))) << "never that this payment arrived";
         EXPECT_EQ(boxText(nav->view()), QString());
         NotificationCenter::defaultCenter().removeObserver(this);
         tapAlert(0);
