@@ -188,7 +188,7 @@ TEST_F(ServerDetectionTest, AServerThatRefusesTheAccountsSignatureAnswersAndIsNo
     scheduler->advance(1000);
     ASSERT_TRUE(pump([&] { return delegate.ends.size() == 1; }));
     EXPECT_EQ(delegate.ends, (std::vector<std::pair<int, int>>{{0, 1}}));
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kMainServerAddress"), live);
+    EXPECT_EQ(settings::mainServerAddress.value(), live);
     EXPECT_EQ(delegate.failed, 0);
     EXPECT_TRUE(alerts->messages.empty()) << "no outage alert for a refused account";
     // The refusal itself goes to whoever signs in again.
