@@ -26,8 +26,9 @@ endfunction()
 # whose files all stand in such subfolders makes no program until one joins); each test
 # case becomes a ctest test
 # (the shared main runs it offscreen, with its own home). SERIAL names (as gtest filters, e.g.
-# "SipFlood.*") the cases that judge time as it passes on the wall clock: ctest runs each of
-# them alone, never beside the other tests.
+# "SipFlood.*") the cases whose outcome hangs on the processors they get: voice carried in
+# real time, a flood sent at a rate, a cost measured in CPU time. ctest runs each of them
+# alone, never beside the other tests.
 function(pavo_test_folder name)
   cmake_parse_arguments(ARG "RUN_SERIAL;RECURSE" "TIMEOUT;RESOURCE_LOCK" "LINK;EXCLUDE;LABELS;SERIAL" ${ARGN})
   if(ARG_RECURSE)
@@ -66,7 +67,7 @@ function(pavo_test_folder name)
     list(APPEND props RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()
   if(ARG_RUN_SERIAL)
-    # Real-time audio judged by its timing: nothing else runs meanwhile.
+    # Voice carried in real time, judged by what arrived: nothing else runs meanwhile.
     list(APPEND props RUN_SERIAL TRUE)
   endif()
   if(ARG_SERIAL)

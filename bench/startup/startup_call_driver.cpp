@@ -18,6 +18,7 @@
 //                       [--end-holding yes]   (ends without letting go of anything: under
 //                                              heaptrack, what it held is told as not freed)
 #include "LongSession.h"
+#include "cli/Arguments.h"
 #include "XTestInput.h"
 
 #include "app/shell/PageScrollView.h"
@@ -172,6 +173,19 @@ int fail(const char* what)
     return 1;
 }
 
+const char* const kUsage =
+    "usage: startup_call_driver --data-folder DIR --api-server URL [--voice-proxy HOST:PORT[,HOST:PORT...]]\n"
+    "                           --account NUMBER --password PASSWORD [--sessions N] [--end-holding yes]\n"
+    "  the client worked through XTest on $DISPLAY for startup_bench (which starts it): the\n"
+    "  resident memory at each stage on stdout; exit 0 when every stage did what it should\n";
+
+// A bad argument: what is wrong and the usage, exit status 64.
+int refuse(const std::string& what)
+{
+    std::fprintf(stderr, "startup_call_driver: %s\n%s", what.c_str(), kUsage);
+    return 64;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -180,7 +194,14 @@ int main(int argc, char** argv)
     QString account, password, proxy;
     int sessions = 2;
     bool endHolding = false;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; ++i)
+        if (cli::is_help(argv[i])) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    for (int i = 1; i < argc; i += 2) {
+        if (i + 1 >= argc)
+            return refuse(std::string(argv[i]) + " needs a value");
         const QString value = QString::fromLocal8Bit(argv[i + 1]);
         if (!std::strcmp(argv[i], "--data-folder"))
             options.dataFolder = value;
@@ -192,16 +213,21 @@ int main(int argc, char** argv)
             account = value;
         else if (!std::strcmp(argv[i], "--password"))
             password = value;
-        else if (!std::strcmp(argv[i], "--sessions"))
-            sessions = value.toInt();
-        else if (!std::strcmp(argv[i], "--end-holding"))
+        else if (!std::strcmp(argv[i], "--sessions")) {
+            if (!cli::read_int("startup_call_driver", "--sessions", argv[i + 1], 0, 5, &sessions)) {
+                std::fputs(kUsage, stderr);
+                return 64;
+            }
+        } else if (!std::strcmp(argv[i], "--end-holding"))
             endHolding = value == QLatin1String("yes");
+        else
+            return refuse(std::string("unknown option ") + argv[i]);
     }
     QString proxyError;
-    if (options.dataFolder.isEmpty() || options.apiServer.isEmpty() ||
-        (!proxy.isEmpty() && !parseVoiceProxies(proxy, &options.voiceProxies, &proxyError)) || account.isEmpty())
-        return fail("usage: --data-folder DIR --api-server URL [--voice-proxy HOST:PORT[,HOST:PORT...]] --account N "
-                    "--password P [--sessions N] [--end-holding yes]");
+    if (!proxy.isEmpty() && !parseVoiceProxies(proxy, &options.voiceProxies, &proxyError))
+        return refuse("--voice-proxy " + proxy.toStdString() + ": " + proxyError.toStdString());
+    if (options.dataFolder.isEmpty() || options.apiServer.isEmpty() || account.isEmpty())
+        return refuse("--data-folder, --api-server and --account are needed");
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pavo"));

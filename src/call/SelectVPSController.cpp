@@ -32,6 +32,7 @@ void SelectVPSController::handleSelectOptimalVPS()
         p->setDelegate(nullptr);
     probes_.clear();
     found_ = false;
+    completed_ = 0;
 
     const QVariantList hosts = settings::vpsHostArray.value().toList();
     const QVariantList ports = settings::vpsPortArray.value().toList();
@@ -58,6 +59,7 @@ void SelectVPSController::startSendDataToVPS(const QVariantMap& hostAndPort)
 void SelectVPSController::sendDataDidEnd(const QString& host, int port)
 {
     std::lock_guard lk(mutex_);
+    ++completed_;
     if (found_)
         return;
     found_ = true;
@@ -88,6 +90,12 @@ int SelectVPSController::probeCount() const
 {
     std::lock_guard lk(mutex_);
     return int(probes_.size());
+}
+
+int SelectVPSController::completedProbes() const
+{
+    std::lock_guard lk(mutex_);
+    return completed_;
 }
 
 bool SelectVPSController::found() const

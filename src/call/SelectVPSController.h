@@ -30,6 +30,8 @@ public:
 
     int probeCount() const;
     bool found() const;
+    // How many probes of this round completed their exchanges (the first one won).
+    int completedProbes() const;
 
     SelectVPSController();
     ~SelectVPSController() override;
@@ -38,5 +40,6 @@ private:
     mutable std::recursive_mutex mutex_;
     QList<std::shared_ptr<UdpSocketController>> probes_;
     bool found_ = false;
+    int completed_ = 0;
     VoiceAccount* account_ = nullptr;
 };

@@ -69,9 +69,10 @@ public:
     // for them and nothing signs with them any more; "mobile" stays.
     static void dropRefusedSignIn();
 
-    // A password change whose outcome is not known yet: the account id stands here (durably)
-    // from before the change request goes out until its reply says what the server did,
-    // and the password being changed to beside it, in the credential store.
+    // A password change whose outcome is not known yet: the account id stands here from
+    // before the change request goes out until its reply says what the server did, and the
+    // password being changed to beside it, in the credential store. Both reach the disk on
+    // the stores' writer threads, like every setting.
     static constexpr char kPasswordChangePending[] = "kPasswordChangePending";
     static constexpr char kPasswordChangeTo[] = "kPasswordChangeTo";
     static void beginPasswordChange(const QString& newPassword);

@@ -6,6 +6,7 @@
 #include "ui/Image.h"
 #include "ui/Label.h"
 #include "ui/MainThread.h"
+#include "ui/StyleSheet.h"
 #include "ui/TextField.h"
 
 namespace ui {
@@ -132,7 +133,7 @@ void AlertView::rebuild()
         b->setTitleFont(i == cancelIndex_ ? Font::boldSystem(17) : Font::system(17));
         b->setTitleColor(kButtonBlue);
         b->setTitleColor(rgb(0, 122, 255, 0.4), StateHighlighted);
-        b->setBorderWidth(0.5);
+        b->setBorderWidth(style::rimWidth);
         b->setBorderColor(QColor(200, 200, 200));
         b->addTarget(ControlEvent::TouchUpInside, [this, i](QWidget*) { clickButtonAtIndex(i); });
         box_->addSubview(b);
@@ -394,7 +395,7 @@ void ActionSheet::build()
     panel_ = new View;
     addSubview(panel_);
     const double w = bounds().width();
-    const double margin = 8, rowHeight = 44;
+    const double margin = 8, rowHeight = style::rowHeight;
     const QColor ground(248, 248, 248), line(214, 214, 218);
     // The title and the buttons but cancel stand together on an opaque card of their own;
     // cancel on one below: nothing of the dimmed screen shows through either.

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "ui/Font.h"
+#include "ui/StyleSheet.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -27,7 +28,7 @@ DatePicker::DatePicker(DatePickerMode mode, QWidget* parent) : ViewBase<QWidget>
     setFocusPolicy(Qt::ClickFocus);
     setBackgroundColor(Qt::white);
     date_ = Clock::shared().now();
-    setFrame(QRectF(0, 0, 320, 216));
+    setFrame(QRectF(0, 0, style::windowWidth, 216));
     rebuild();
 }
 

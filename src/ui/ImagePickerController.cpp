@@ -28,7 +28,7 @@ namespace ui {
 
 namespace {
 
-constexpr double kBarHeight = 44;
+constexpr double kBarHeight = style::navigationBarHeight;
 constexpr double kToolbarHeight = 56;
 constexpr double kMaxZoom = 4.0;
 const QString kCellId = QStringLiteral("ImagePickerFile");
@@ -52,7 +52,7 @@ Button* toolButton(const QString& title, const QRectF& frame, QWidget* parent)
     b->setTitleColor(Qt::white);
     b->setTitleColor(rgb(200, 200, 200), StateHighlighted);
     b->setBackgroundColor(style::accent.color());
-    b->setCornerRadius(6);
+    b->setCornerRadius(style::buttonCornerRadius);
     return b;
 }
 
@@ -235,11 +235,11 @@ bool ImagePickerController::isEditing() const { return editing_ && !editing_->is
 
 void ImagePickerController::loadView()
 {
-    auto* root = new View(QRectF(0, 0, 320, 480));
+    auto* root = new View(QRectF(0, 0, style::windowWidth, style::windowHeight));
     root->setBackgroundColor(rgb(244, 244, 246));
     root->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
 
-    bar_ = new View(QRectF(0, 0, 320, kBarHeight), root);
+    bar_ = new View(QRectF(0, 0, style::windowWidth, kBarHeight), root);
     bar_->setBackgroundColor(style::accent.color());
     bar_->setAutoresizingMask(FlexibleWidth);
     title_ = new Label(QRectF(80, 0, 160, kBarHeight), bar_);
@@ -250,8 +250,8 @@ void ImagePickerController::loadView()
     bar_->addSubview(cancel_);
     cancel_->setFrame(QRectF(8, 7, cancel_->frame().width(), 30));
 
-    const double below = 480 - kBarHeight;
-    library_ = new View(QRectF(0, kBarHeight, 320, below), root);
+    const double below = style::windowHeight - kBarHeight;
+    library_ = new View(QRectF(0, kBarHeight, style::windowWidth, below), root);
     library_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     pathField_ = new TextField(QRectF(10, 8, 232, 32), library_);
     pathField_->setBorderStyle(BorderStyle::RoundedRect);
@@ -269,17 +269,17 @@ void ImagePickerController::loadView()
     note_->setNumberOfLines(2);
     note_->setLineBreakMode(LineBreakMode::CharWrap);
     list_ = new TableView(TableStyle::Plain, library_);
-    list_->setFrame(QRectF(0, 82, 320, below - 82));
+    list_->setFrame(QRectF(0, 82, style::windowWidth, below - 82));
     list_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     list_->setRowHeight(50);
     list_->setDataSource(this);
     list_->setDelegate(this);
 
-    cameraPanel_ = new View(QRectF(0, kBarHeight, 320, below), root);
+    cameraPanel_ = new View(QRectF(0, kBarHeight, style::windowWidth, below), root);
     cameraPanel_->setBackgroundColor(Qt::black);
     cameraPanel_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     preview_ = new ImageView(cameraPanel_);
-    preview_->setFrame(QRectF(0, 0, 320, below - kToolbarHeight));
+    preview_->setFrame(QRectF(0, 0, style::windowWidth, below - kToolbarHeight));
     preview_->setContentMode(ContentMode::ScaleAspectFit);
     preview_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     shutter_ = toolButton(QStringLiteral("拍照"), QRectF(110, below - kToolbarHeight + 10, 100, 36), cameraPanel_);
@@ -287,10 +287,10 @@ void ImagePickerController::loadView()
     shutter_->addTarget(ControlEvent::TouchUpInside, [this](QWidget*) { takePhoto(); });
     cameraPanel_->setHidden(true);
 
-    editing_ = new View(QRectF(0, kBarHeight, 320, below), root);
+    editing_ = new View(QRectF(0, kBarHeight, style::windowWidth, below), root);
     editing_->setBackgroundColor(Qt::black);
     editing_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-    crop_ = new CropView(QRectF(0, 0, 320, below - kToolbarHeight), editing_);
+    crop_ = new CropView(QRectF(0, 0, style::windowWidth, below - kToolbarHeight), editing_);
     auto* smaller = toolButton(QStringLiteral("－"), QRectF(10, below - kToolbarHeight + 10, 44, 36), editing_);
     smaller->setAutoresizingMask(FlexibleTopMargin);
     smaller->addTarget(ControlEvent::TouchUpInside, [this](QWidget*) { zoom(1 / 1.25); });

@@ -26,7 +26,7 @@ Button* panelButton(const QString& title, const QRectF& frame, QWidget* parent)
     b->setTitleColor(rgb(220, 228, 240), StateHighlighted);
     b->setTitleColor(rgb(200, 200, 200), StateDisabled);
     b->setBackgroundColor(style::accent.color());
-    b->setCornerRadius(6);
+    b->setCornerRadius(style::buttonCornerRadius);
     return b;
 }
 } // namespace
@@ -88,11 +88,11 @@ void MessageComposeViewController::setBarTintColor(const QColor& c)
 
 void MessageComposeViewController::loadView()
 {
-    auto* root = new View(QRectF(0, 0, 320, 480));
+    auto* root = new View(QRectF(0, 0, style::windowWidth, style::windowHeight));
     root->setBackgroundColor(rgb(244, 244, 246));
     root->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
 
-    bar_ = new View(QRectF(0, 0, 320, 44), root);
+    bar_ = new View(QRectF(0, 0, style::windowWidth, 44), root);
     bar_->setBackgroundColor(barTint_);
     bar_->setAutoresizingMask(FlexibleWidth);
     auto* title = new Label(QRectF(80, 0, 160, 44), bar_);
@@ -118,7 +118,7 @@ void MessageComposeViewController::loadView()
     recipientsField_->setClearButtonMode(ClearButtonMode::WhileEditing);
     recipientsField_->setText(message_.recipients.join(QStringLiteral(", ")));
     recipientsField_->addTarget(ControlEvent::EditingChanged, [this](QWidget*) { recipientsChanged(); });
-    auto* line = new View(QRectF(0, 82, 320, 0.5), root);
+    auto* line = new View(QRectF(0, 82, style::windowWidth, 0.5), root);
     line->setBackgroundColor(rgb(200, 200, 200));
 
     bodyView_ = new TextView(QRectF(10, 90, 300, 160), root);

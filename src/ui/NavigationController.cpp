@@ -12,7 +12,7 @@ namespace ui {
 
 NavigationBar::NavigationBar(QWidget* parent) : View(parent)
 {
-    setFrame(QRectF(0, 0, 320, kHeight));
+    setFrame(QRectF(0, 0, style::windowWidth, kHeight));
     setBackgroundColor(style::accent.color());
     setAutoresizingMask(FlexibleWidth | FlexibleBottomMargin);
     titleLabel_ = new Label;
@@ -124,10 +124,10 @@ NavigationController::~NavigationController() = default;
 
 void NavigationController::loadView()
 {
-    auto* v = new View(QRectF(0, 0, 320, 480));
+    auto* v = new View(QRectF(0, 0, style::windowWidth, style::windowHeight));
     v->setBackgroundColor(Qt::white);
     v->setClipsToBounds(true);
-    content_ = new View(QRectF(0, NavigationBar::kHeight, 320, 480 - NavigationBar::kHeight));
+    content_ = new View(QRectF(0, NavigationBar::kHeight, style::windowWidth, style::windowHeight - NavigationBar::kHeight));
     content_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     v->addSubview(content_);
     bar_ = new NavigationBar;
@@ -155,7 +155,7 @@ NavigationBar* NavigationController::navigationBar()
 QRectF NavigationController::contentFrame() const
 {
     AbstractView* v = viewOf(view_);
-    const QRectF b = v ? v->bounds() : QRectF(0, 0, 320, 480);
+    const QRectF b = v ? v->bounds() : QRectF(0, 0, style::windowWidth, style::windowHeight);
     return barHidden_ ? b : b.adjusted(0, NavigationBar::kHeight, 0, 0);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/Label.h"
+#include "ui/StyleSheet.h"
 #include "ui/ViewController.h"
 #include "ui/Weak.h"
 
@@ -12,7 +13,7 @@ class Button;
 // and right bar items, and a back button when the screen has no left item.
 class NavigationBar : public View {
 public:
-    static constexpr double kHeight = 44;
+    static constexpr double kHeight = style::navigationBarHeight;
     explicit NavigationBar(QWidget* parent = nullptr);
 
     QColor barTintColor() const { return backgroundColor(); }

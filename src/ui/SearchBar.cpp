@@ -3,6 +3,7 @@
 #include "ui/Button.h"
 #include "ui/Font.h"
 #include "ui/LayoutLoader.h"
+#include "ui/StyleSheet.h"
 
 #include <QPainterPath>
 
@@ -39,7 +40,7 @@ SearchBar::SearchBar(QWidget* parent) : View(parent)
             delegate_->searchBarTextDidChange(this, t);
     });
     addSubview(field_);
-    setFrame(QRectF(0, 0, 320, 44));
+    setFrame(QRectF(0, 0, style::windowWidth, 44));
 }
 
 SearchBar::SearchBar(const QRectF& frame, QWidget* parent) : SearchBar(parent) { setFrame(frame); }
@@ -117,7 +118,7 @@ bool SearchBar::setLayoutProperty(const QString& name, const QJsonValue& value, 
 Toolbar::Toolbar(QWidget* parent) : View(parent)
 {
     setBackgroundColor(QColor(247, 247, 247));
-    setFrame(QRectF(0, 0, 320, 44));
+    setFrame(QRectF(0, 0, style::windowWidth, 44));
 }
 
 Toolbar::Toolbar(const QRectF& frame, QWidget* parent) : Toolbar(parent) { setFrame(frame); }

@@ -29,8 +29,8 @@ struct Colour {
     QColor withAlpha(int alpha255) const { return QColor(r, g, b, alpha255); }
 };
 
-// Colours by what they are for. Greys a shade apart (98 and 108, 135 and 138) stay apart
-// where the screens' own descriptions give each its value.
+// Colours by what they are for. Greys a shade apart (98 and 108, 135 and 138) stay apart:
+// each is the grey its screens are drawn with.
 
 // The brand's blue and its tones.
 inline constexpr Colour accent{"accent", 48, 119, 205};                   // bars, buttons, links, tints
@@ -124,16 +124,13 @@ inline std::optional<double> typeSizeNamed(QStringView name)
 }
 
 // Metrics, in points.
-inline constexpr double windowWidth = 320;
-inline constexpr double windowHeight = 480;
+inline constexpr double windowWidth = 320;    // the window, and so every screen, is this wide
+inline constexpr double windowHeight = 480;   // the window's height (568 on a tall screen)
 inline constexpr double statusBarHeight = 20;
 inline constexpr double navigationBarHeight = 44;
 inline constexpr double tabBarHeight = 49;
-inline constexpr double rowHeight = 44;       // a menu or settings row
-inline constexpr double margin = 10;          // between a screen's edge and its panels
-inline constexpr double textInset = 15;       // between a row's edge and its text
-inline constexpr double buttonHeight = 40;    // a screen's wide button
-inline constexpr double buttonCornerRadius = 6;
-inline constexpr double rimWidth = 0.5;
+inline constexpr double rowHeight = 44;       // a table's row, a list's or a sheet's
+inline constexpr double buttonCornerRadius = 6; // the corners of a filled button drawn in code
+inline constexpr double rimWidth = 0.5;         // the hairline round a panel, a field, a cell or a button
 
 } // namespace style

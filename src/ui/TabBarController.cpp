@@ -2,12 +2,13 @@
 
 #include "ui/Button.h"
 #include "ui/Font.h"
+#include "ui/StyleSheet.h"
 
 namespace ui {
 
 TabBar::TabBar(QWidget* parent) : View(parent)
 {
-    setFrame(QRectF(0, 0, 320, kHeight));
+    setFrame(QRectF(0, 0, style::windowWidth, kHeight));
     setBackgroundColor(rgb(30, 30, 30));
     setAutoresizingMask(FlexibleWidth | FlexibleTopMargin);
 }
@@ -75,13 +76,13 @@ TabBarController::TabBarController() = default;
 
 void TabBarController::loadView()
 {
-    auto* v = new View(QRectF(0, 0, 320, 480));
+    auto* v = new View(QRectF(0, 0, style::windowWidth, style::windowHeight));
     v->setBackgroundColor(Qt::white);
-    content_ = new View(QRectF(0, 0, 320, 480 - TabBar::kHeight));
+    content_ = new View(QRectF(0, 0, style::windowWidth, style::windowHeight - TabBar::kHeight));
     content_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     v->addSubview(content_);
     bar_ = new TabBar;
-    bar_->setFrame(QRectF(0, 480 - TabBar::kHeight, 320, TabBar::kHeight));
+    bar_->setFrame(QRectF(0, style::windowHeight - TabBar::kHeight, style::windowWidth, TabBar::kHeight));
     bar_->setOnTap([this](int i) {
         ViewController* vc = tabs_.value(i).get();
         if (!vc || (delegate_ && !delegate_->shouldSelectViewController(this, vc)))

@@ -11,7 +11,7 @@ class Button;
 // The row of tab buttons at the bottom of a tab bar controller.
 class TabBar : public View {
 public:
-    static constexpr double kHeight = 49;
+    static constexpr double kHeight = style::tabBarHeight;
     explicit TabBar(QWidget* parent = nullptr);
 
     void setItems(const QList<TabBarItem*>& items);

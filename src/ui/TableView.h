@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/ScrollView.h"
+#include "ui/StyleSheet.h"
 #include "ui/TableViewCell.h"
 #include "ui/Weak.h"
 
@@ -186,7 +187,7 @@ private:
     TableStyle style_;
     Weak<TableViewDataSource> dataSource_;
     Weak<TableViewDelegate> delegate_;
-    double rowHeight_ = 44, headerHeight_ = 22, footerHeight_ = 0;
+    double rowHeight_ = style::rowHeight, headerHeight_ = 22, footerHeight_ = 0;
     SeparatorStyle separatorStyle_ = SeparatorStyle::SingleLine;
     QColor separatorColour_ = QColor(224, 224, 224);
     QPointer<QWidget> tableHeader_, tableFooter_;

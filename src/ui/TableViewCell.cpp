@@ -2,6 +2,7 @@
 
 #include "ui/Button.h"
 #include "ui/Font.h"
+#include "ui/StyleSheet.h"
 #include "ui/TableView.h"
 
 #include <QMouseEvent>
@@ -46,7 +47,7 @@ private:
 TableViewCell::TableViewCell(CellStyle style, const QString& reuseIdentifier)
     : reuseIdentifier_(reuseIdentifier), style_(style)
 {
-    setFrame(QRectF(0, 0, 320, 44));
+    setFrame(QRectF(0, 0, style::windowWidth, style::rowHeight));
     setBackgroundColor(Qt::white);
     contentView_ = new View(bounds());
     addSubview(contentView_);

@@ -6,6 +6,7 @@
 #include "ui/Font.h"
 #include "ui/MainThread.h"
 #include "ui/NavigationController.h"
+#include "ui/StyleSheet.h"
 #include "ui/TabBarController.h"
 #include "ui/TypeName.h"
 #include "ui/Window.h"
@@ -138,7 +139,7 @@ QWidget* ViewController::view()
         loading_ = true;
         loadView();
         if (!view_)
-            setView(new View(QRectF(0, 0, 320, 480)));
+            setView(new View(QRectF(0, 0, style::windowWidth, style::windowHeight)));
         loading_ = false;
         viewDidLoad();
     }
@@ -171,7 +172,7 @@ void ViewController::loadView()
     } else {
         plainPage_ = true;
     }
-    auto* v = new View(QRectF(0, 0, 320, 480));
+    auto* v = new View(QRectF(0, 0, style::windowWidth, style::windowHeight));
     v->setBackgroundColor(Qt::white);
     setView(v);
 }

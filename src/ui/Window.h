@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/StyleSheet.h"
 #include "ui/ViewController.h"
 
 #include <QPointer>
@@ -46,7 +47,7 @@ class Window : public View, public OverlayKeyHandler {
 public:
     enum Level : int { LevelNormal = 0, LevelStatusBar = 1000, LevelAlert = 2000 };
 
-    explicit Window(const QSizeF& size = QSizeF(320, 480));  // a top-level window
+    explicit Window(const QSizeF& size = QSizeF(style::windowWidth, style::windowHeight));  // a top-level window
     Window(Window* host, double level);                       // a window over `host`
     ~Window() override;
 

@@ -353,7 +353,7 @@ TEST_F(CallManagerTest, HandsfreeOnlyRoutesTheSound)
 
 #include "localplatform/sip/SipTestPeer.h"
 #include "call/SelectVPSController.h"
-#include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/SettingsStore.h"
 #include "support/TestSettings.h"
 
@@ -374,7 +374,7 @@ TEST_F(CallManagerTest, AFasterVoiceProxyFoundDuringACallUnregistersOnlyAfterIt)
 
     cm.setIsCalling(true); // a call in progress
     SelectVPSController::shareInstance().sendDataDidEnd(QStringLiteral("127.0.0.1"), 5070);
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kDirectCallPort"), QStringLiteral("5070"));
+    EXPECT_EQ(settings::directCallPort.value(), QStringLiteral("5070"));
     scheduler->runPending();
     EXPECT_FALSE(registrar.receive_starting("REGISTER", 300)) << "the call in progress keeps its registration";
     EXPECT_TRUE(cm.sp_is_registered());

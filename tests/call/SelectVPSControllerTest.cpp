@@ -1,6 +1,6 @@
 #include "call/SelectVPSController.h"
 #include "call/VoiceAccount.h"
-#include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/SettingsStore.h"
 #include "support/TestSettings.h"
 
@@ -70,14 +70,6 @@ public:
     std::vector<std::function<void()>> pending;
 };
 
-void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 bool spinUntil(const std::function<bool()>& done, int ms = 5000)
 {
     QElapsedTimer t;
@@ -98,8 +90,8 @@ protected:
 
     void configure(const QVariantList& hosts, const QVariantList& ports)
     {
-        PublicFunction::setLocalIdDataValue(hosts, "kVPSHostArray");
-        PublicFunction::setLocalIdDataValue(ports, "kVPSPortArray");
+        settings::vpsHostArray.setValue(hosts);
+        settings::vpsPortArray.setValue(ports);
     }
 
     QTemporaryDir dir;
@@ -132,12 +124,12 @@ TEST_F(SelectVPSTest, SixProbesOneWinnerStoredOnce)
             done += p->received.size() == 5;
         return done == 6;
     }));
-    spin(50);
+    ASSERT_TRUE(spinUntil([&] { return selector.completedProbes() == 6; }));
 
     EXPECT_TRUE(selector.found());
     EXPECT_EQ(account.unregisters, 1);
-    const QString ip = PublicFunction::getLocalStringDataValue("kDirectCallVoip");
-    const QString port = PublicFunction::getLocalStringDataValue("kDirectCallPort");
+    const QString ip = settings::directCallVoip.value();
+    const QString port = settings::directCallPort.value();
     EXPECT_TRUE(ip == "127.0.0.1" || ip == "127.0.0.2") << qPrintable(ip);
     EXPECT_TRUE(ports.contains(port.toInt())) << qPrintable(port);
     // Every probe sent exactly "pong 0" .. "pong 4".
@@ -156,24 +148,23 @@ TEST_F(SelectVPSTest, TheFastestOfThreeRespondersIsStored)
     selector.handleSelectOptimalVPS();
     EXPECT_EQ(selector.probeCount(), 9);
     ASSERT_TRUE(spinUntil([&] { return selector.found(); }));
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kDirectCallVoip"), "127.0.0.2");
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kDirectCallPort"), QString::number(fast.port()));
+    EXPECT_EQ(settings::directCallVoip.value(), "127.0.0.2");
+    EXPECT_EQ(settings::directCallPort.value(), QString::number(fast.port()));
     // The slower ones complete later and change nothing.
-    ASSERT_TRUE(spinUntil([&] { return slow.received.size() == 5 && middle.received.size() == 5; }));
-    spin(100);
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kDirectCallVoip"), "127.0.0.2");
+    ASSERT_TRUE(spinUntil([&] { return selector.completedProbes() == 3; }));
+    EXPECT_EQ(settings::directCallVoip.value(), "127.0.0.2");
 }
 
 TEST_F(SelectVPSTest, AProxyAnsweringFourTimesNeverWins)
 {
     FakeProxy four("127.0.0.1", 0, 4);
     configure({"127.0.0.1"}, {QString::number(four.port())});
-    PublicFunction::setLocalDataString("10.0.0.9", "kDirectCallVoip");
+    settings::directCallVoip.setValue("10.0.0.9");
     selector.handleSelectOptimalVPS();
+    // The fifth datagram goes unanswered: the probe has nothing more to wait for.
     ASSERT_TRUE(spinUntil([&] { return four.received.size() == 5; }));
-    spin(100);
     EXPECT_FALSE(selector.found());
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kDirectCallVoip"), "10.0.0.9");
+    EXPECT_EQ(settings::directCallVoip.value(), "10.0.0.9");
 }
 
 TEST_F(SelectVPSTest, TextAndNumberPortsStoreTheSameText)
@@ -183,7 +174,7 @@ TEST_F(SelectVPSTest, TextAndNumberPortsStoreTheSameText)
         configure({"127.0.0.1"}, {asText ? QVariant(QString(" %1").arg(proxy.port())) : QVariant(int(proxy.port()))});
         selector.handleSelectOptimalVPS();
         ASSERT_TRUE(spinUntil([&] { return selector.found(); }));
-        EXPECT_EQ(PublicFunction::getLocalStringDataValue("kDirectCallPort"), QString::number(proxy.port()));
+        EXPECT_EQ(settings::directCallPort.value(), QString::number(proxy.port()));
         EXPECT_EQ(account.unregisters, 0);  // not registered: only the settings change
     }
 }
@@ -199,8 +190,11 @@ TEST_F(SelectVPSTest, RepliesFromAnotherSenderDoNotCount)
     ASSERT_TRUE(spoofer.bind(QHostAddress("127.0.0.1"), 0));
     for (int i = 0; i < 10; ++i)
         spoofer.writeDatagram("ok", QHostAddress("127.0.0.1"), silent.senderPort);
-    spin(100);
-    EXPECT_EQ(silent.received.size(), 1u);
+    // Then the proxy's own answer: once the probe has sent again for it, it has read the
+    // third party's datagrams before it, and none of them counted.
+    silent.socket().writeDatagram("ok", QHostAddress("127.0.0.1"), silent.senderPort);
+    ASSERT_TRUE(spinUntil([&] { return silent.received.size() >= 2; }));
+    EXPECT_EQ(silent.received, (std::vector<QString>{"pong 0", "pong 1"}));
     EXPECT_FALSE(selector.found());
 }
 

@@ -3,6 +3,7 @@
 // it ends with Qt's exit status, its engine let go in order.
 #include "app/shell/PavoClientDelegate.h"
 #include "client/ClientLaunch.h"
+#include "core/SettingKeys.h"
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/process/PeerProcess.h"
 #include "platform/CredentialStore.h"
@@ -30,8 +31,8 @@ void expectStoredStateKept(const QString& data)
     const QString settings = data + QStringLiteral("/config/pavo/settings.plist");
     ASSERT_TRUE(QFile::exists(settings));
     SettingsStore store(settings, CredentialStore::createFileStore(data + QStringLiteral("/unused.plist")));
-    EXPECT_EQ(store.value(QStringLiteral("kPhoneType")).toString(), QStringLiteral("iphone-app"));
-    EXPECT_EQ(store.value(QStringLiteral("kMainServerAddress")).toString(), QStringLiteral("http://127.0.0.1:9"));
+    EXPECT_EQ(store.value(settings::phoneType.key()).toString(), QStringLiteral("iphone-app"));
+    EXPECT_EQ(store.value(settings::mainServerAddress.key()).toString(), QStringLiteral("http://127.0.0.1:9"));
     EXPECT_TRUE(QFile::exists(data + QStringLiteral("/data/pavo/gloab.db")));
 }
 
@@ -140,12 +141,16 @@ TEST(ClientProgram, ClosingTheWindowEndsTheRun)
     options.dataFolder = dir.path();
     options.apiServer = QStringLiteral("http://127.0.0.1:9");
     bool closed = false;
-    // Once the loop runs: the user closes the window.
-    QTimer::singleShot(300, [&closed] {
-        if (PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate()) {
+    // Once the loop runs and the client is up: the user closes the window.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&closed, &poll] {
+        PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
+        if (d && d->window()) {
+            poll.stop();
             closed = d->window()->close();
         }
     });
+    poll.start(10);
     // A run that does not end would hang here: the test's time limit catches it.
     EXPECT_EQ(runClient(options), 0);
     EXPECT_TRUE(closed);

@@ -3,7 +3,7 @@
 #include "app/navigation/PavoTabBarController.h"
 #include "platform/SettingsStore.h"
 #include "client/ClientLaunch.h"
-#include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "screens/calling/CallingLinkKeys.h"
@@ -56,8 +56,8 @@ TEST(ClientSession, LaunchesIntoItsDataFolderOnVirtualTime)
         // The settings live in the session's folder, seeded, with the given server kept.
         ASSERT_TRUE(SettingsStore::standard().flush());
         EXPECT_TRUE(QFile::exists(options.dataFolder + QStringLiteral("/config/pavo/settings.plist")));
-        EXPECT_EQ(PublicFunction::getLocalStringDataValue("kMainServerAddress"), options.apiServer);
-        EXPECT_EQ(PublicFunction::getLocalStringDataValue("kPhoneType"), QStringLiteral("iphone-app"));
+        EXPECT_EQ(settings::mainServerAddress.value(), options.apiServer);
+        EXPECT_EQ(settings::phoneType.value(), QStringLiteral("iphone-app"));
 
         // A first launch: the first of the first-run pictures covers the window.
         const QImage shown = client.window->grab().toImage();

@@ -1,6 +1,7 @@
 #include "ContactEngineTestSupport.h"
 
 #include "contact/ABHelper.h"
+#include "core/SettingKeys.h"
 
 using namespace cetest;
 
@@ -8,8 +9,8 @@ class CallBackContact : public ContactEngineTest {
 protected:
     void configure(const QString& name, const QString& numbers)
     {
-        PublicFunction::setLocalDataString(name, "ios_software_app_contact_name");
-        PublicFunction::setLocalDataString(numbers, "ios_software_app_contact_numlist");
+        settings::appContactName.setValue(name);
+        settings::appContactNumbers.setValue(numbers);
     }
     QList<AddressBookPerson> named(const QString& name)
     {

@@ -3,6 +3,7 @@
 #include "contact/ContactManager.h"
 #include "core/FMDataBaseManager.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
@@ -67,8 +68,8 @@ protected:
         ASSERT_TRUE(db.createGloabDatabase(folder + "/gloab.db"));
         ASSERT_TRUE(db.createUserDatabase(folder + "/user.db"));
         PublicFunction::setLocalIdDataValue(QVariant(), "callBackContactNode");
-        PublicFunction::setLocalDataString("", "ios_software_app_contact_name");
-        PublicFunction::setLocalDataString("", "ios_software_app_contact_numlist");
+        settings::appContactName.setValue("");
+        settings::appContactNumbers.setValue("");
     }
     void TearDown() override
     {

@@ -2,6 +2,7 @@
 
 #include "contact/ContactHeadCache.h"
 #include "contact/T9SearchEngine.h"
+#include "core/SettingKeys.h"
 
 using namespace cetest;
 
@@ -127,7 +128,7 @@ TEST_F(ContactManagerLoad, ThePublishedSnapshotStaysWholeForItsReader)
 
 TEST_F(ContactManagerLoad, CallBackContactIsRecordedByItsConfiguredName)
 {
-    PublicFunction::setLocalDataString("Pavo 回拨", "ios_software_app_contact_name");
+    settings::appContactName.setValue("Pavo 回拨");
     const QList<int> ids = add({person("Alice", ""), person("Pavo 回拨", "", {{AddressBookLabel::kOther, "075512345"}})});
     load();
     const QVariantMap record = PublicFunction::getLocalIdDataValue("callBackContactNode").toMap();
@@ -137,7 +138,7 @@ TEST_F(ContactManagerLoad, CallBackContactIsRecordedByItsConfiguredName)
     EXPECT_TRUE(manager().getOneContactByID(ids[1])) << "indexed like any other contact";
 
     // Without a configured name nothing is recorded, not even for nameless persons.
-    PublicFunction::setLocalDataString("", "ios_software_app_contact_name");
+    settings::appContactName.setValue("");
     add({person("", "", {{AddressBookLabel::kOther, "1"}})});
     scheduler->runPending();
     manager().waitUntilIdle();

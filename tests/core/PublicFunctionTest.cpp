@@ -1,4 +1,5 @@
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/Clock.h"
 #include "platform/DeviceInfo.h"
 #include "platform/SettingsStore.h"
@@ -41,12 +42,12 @@ TEST_F(PublicFunctionTest, SettingsNilAndEmptyRules)
     EXPECT_TRUE(SettingsStore::standard().keys().isEmpty());
 
     // A text key holding something else reads as "" through the text accessor.
-    PublicFunction::setLocalIdDataValue(QVariantList{QString("a")}, "kVPSHostArray");
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kVPSHostArray"), QString(""));
-    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kVPSHostArray").toList().size(), 1);
+    settings::vpsHostArray.setValue(QVariantList{QString("a")});
+    EXPECT_EQ(PublicFunction::getLocalStringDataValue(settings::vpsHostArray.key()), QString(""));
+    EXPECT_EQ(settings::vpsHostArray.value().toList().size(), 1);
 
-    PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
-    EXPECT_TRUE(PublicFunction::getLocalDataBoolen("kShowHiddenFunction"));
+    settings::showHiddenFunction.setValue(true);
+    EXPECT_TRUE(settings::showHiddenFunction.value());
     PublicFunction::setLocalDataString("1", "numericText");
     EXPECT_TRUE(PublicFunction::getLocalDataBoolen("numericText"));
 

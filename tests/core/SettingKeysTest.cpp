@@ -1,5 +1,6 @@
 // Typed setting keys over the real settings store: each type read as its accessor reads it,
-// written durably, removed; and the names the rest of the client stores under.
+// written and read back by the store a new process opens, removed; and the names the rest
+// of the client stores under.
 #include "core/PublicFunction.h"
 #include "core/SettingKeys.h"
 #include "platform/CredentialStore.h"

@@ -2,7 +2,7 @@
 #include "ApiTestSupport.h"
 
 #include "core/AdListInfoCenter.h"
-#include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 
 #include <QDir>
@@ -57,7 +57,7 @@ TEST_F(AdStoreTest, ImagesDownloadOneAtATimeAndDuplicatesAreDropped)
     EXPECT_EQ(server->fileHits("/img/evil.png"), 0);
     EXPECT_EQ(server->fileHits("/img/nopos.png"), 0);
     EXPECT_EQ(log.count("kNotificationAdImageFinish"), 2);
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kGetAdInfoListFlag"), "AD1");
+    EXPECT_EQ(settings::getAdInfoListFlag.value(), "AD1");
 
     const QString path = AdListInfoCenter::adImagePathWithKey("000001_7");
     ASSERT_FALSE(path.isNull());
@@ -94,7 +94,7 @@ TEST_F(AdStoreTest, AnEmptyListRemovesEverythingAndStillAnnounces)
     EXPECT_FALSE(QDir(AdListInfoCenter::adInfoFolder()).exists());
     EXPECT_FALSE(SettingsStore::standard().contains("kAdImageCountInfo"));
     EXPECT_FALSE(AdListInfoCenter::adInfoListWithType("000001"));
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kGetAdInfoListFlag"), "G");
+    EXPECT_EQ(settings::getAdInfoListFlag.value(), "G");
 }
 
 TEST_F(AdStoreTest, FailuresAndNonZeroResultsLeaveTheStoredList)
@@ -110,7 +110,7 @@ TEST_F(AdStoreTest, FailuresAndNonZeroResultsLeaveTheStoredList)
     ASSERT_TRUE(pumpUntil([&] { return !api.hasLiveRequest(41); }));
     EXPECT_EQ(log.count("kNotificationAdListInfoFinish"), 1);
     EXPECT_TRUE(AdListInfoCenter::adInfoListWithType("000001"));
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kGetAdInfoListFlag"), "F");
+    EXPECT_EQ(settings::getAdInfoListFlag.value(), "F");
 }
 
 TEST_F(AdStoreTest, ADownloadRunningWhenTheListIsReplacedSavesNothing)

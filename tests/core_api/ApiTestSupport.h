@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SettingKeys.h"
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/api/ApiServer.h"
 #include "platform/DeviceInfo.h"
@@ -62,8 +63,8 @@ protected:
     static void seed(const QString& key, const QString& value) { pavo::test::seed(key, value); }
     void login(const std::string& uid, const std::string& password)
     {
-        seed("xvid", QString::fromStdString(uid));
-        seed("xvpsw", QString::fromStdString(password));
+        seed(settings::accountId.key(), QString::fromStdString(uid));
+        seed(settings::accountPassword.key(), QString::fromStdString(password));
         server->setPassword(uid, password);
     }
 

@@ -10,6 +10,7 @@
 #include "core/PayTypeNode.h"
 #include "core/PublicFunction.h"
 #include "core/RechargeCellNode.h"
+#include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 
 #include <QFile>
@@ -74,8 +75,8 @@ protected:
 
 TEST_F(ConfigurationStoreTest, DefaultConfigurationLandsInTheSettingsWithItsTypes)
 {
-    seed("kTariffWebURl", "old");
-    seed("kCustomerQQ", "kept");
+    settings::tariffWebUrl.setValue("old");
+    settings::customerQQ.setValue("kept");
     server->setReply("config/app", kDefaultConfig);
     request(23, "kNotificationDefaultConfigFinish", 1);
 
@@ -83,38 +84,54 @@ TEST_F(ConfigurationStoreTest, DefaultConfigurationLandsInTheSettingsWithItsType
         const char* key;
         const char* value;
     } texts[] = {
-        {"kDefaultSameFlag", "cfg-7"}, {"kHelpWebURL", "http://h/help"}, {"kTariffWebURl", "http://h/tariff"},
-        {"kFavorableTipURL", ""}, {"kAccountDetailWebURL", "http://h/acct?u=%@&p=%@"},
-        {"kCerExpirationDate", "2027-01-01"}, {"kUnionPayGateway", "http://h/union"}, {"kSMSHeadTitle", "来打电话"}, {"kSMSDetailText", ""},
-        {"kBindRewardTips", "绑定送分钟"}, {"more_page_bind_phone_tip", "绑定手机"},
-        {"more_page_bind_social_web_tip", ""}, {"kRechargeTipShowTime", "8"}, {"kAwardPariseNum", "3"},
-        {"kAppstoreRechargeShow", "appear"}, {"kShowMakeTelephone", ""}, {"kSendToFriendsHide", "show"},
-        {"kUpdateMandatory", "force"}, {"kUpdateVersion", "3.0"}, {"kValidTime", "60"}, {"kCallBackTariff", "0.1"},
-        {"kCustomerPhone", "4001234567"}, {"kCustomerQQ", "kept"}, {"kDefaultDialMode", "2"},
+        {settings::defaultSameFlag.name(), "cfg-7"},
+        {settings::helpWebUrl.name(), "http://h/help"},
+        {settings::tariffWebUrl.name(), "http://h/tariff"},
+        {settings::favorableTipUrl.name(), ""},
+        {"kAccountDetailWebURL", "http://h/acct?u=%@&p=%@"},
+        {settings::cerExpirationDate.name(), "2027-01-01"},
+        {"kUnionPayGateway", "http://h/union"},
+        {settings::smsHeadTitle.name(), "来打电话"},
+        {settings::smsDetailText.name(), ""},
+        {"kBindRewardTips", "绑定送分钟"},
+        {settings::bindPhoneTip.name(), "绑定手机"},
+        {settings::bindSocialWebTip.name(), ""},
+        {settings::rechargeTipShowTime.name(), "8"},
+        {"kAwardPariseNum", "3"},
+        {settings::appstoreRechargeShow.name(), "appear"},
+        {"kShowMakeTelephone", ""},
+        {settings::sendToFriendsHide.name(), "show"},
+        {settings::updateMandatory.name(), "force"},
+        {settings::updateVersion.name(), "3.0"},
+        {settings::validTime.name(), "60"},
+        {settings::callBackTariff.name(), "0.1"},
+        {settings::customerPhone.name(), "4001234567"},
+        {settings::customerQQ.name(), "kept"},
+        {settings::defaultDialMode.name(), "2"},
     };
     for (const auto& t : texts)
         EXPECT_EQ(text(t.key), QString::fromUtf8(t.value)) << t.key;
 
-    EXPECT_EQ(SettingsStore::standard().value("kShowHiddenFunction").typeId(), QMetaType::Bool);
-    EXPECT_TRUE(PublicFunction::getLocalDataBoolen("kShowHiddenFunction"));
-    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kVPSHostArray").toList(), (QVariantList{"10.0.0.1", "10.0.0.2"}));
-    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kVPSPortArray").toList().size(), 2);
+    EXPECT_EQ(SettingsStore::standard().value(settings::showHiddenFunction.key()).typeId(), QMetaType::Bool);
+    EXPECT_TRUE(settings::showHiddenFunction.value());
+    EXPECT_EQ(settings::vpsHostArray.value().toList(), (QVariantList{"10.0.0.1", "10.0.0.2"}));
+    EXPECT_EQ(settings::vpsPortArray.value().toList().size(), 2);
 
-    const auto pays = ArchivedList::unarchiveAll<PayTypeNode>(PublicFunction::getLocalIdDataValue("kRechargePayTypeArray"));
+    const auto pays = ArchivedList::unarchiveAll<PayTypeNode>(settings::rechargePayTypes.value());
     ASSERT_EQ(pays.size(), 2);
     EXPECT_EQ(pays[0]->leftIconImageName, "zfb.png");
     EXPECT_TRUE(pays[1]->leftIconImageName.isEmpty());
     EXPECT_EQ(pays[1]->payKindStr, "706");
 
     const auto goods =
-        ArchivedList::unarchiveAll<RechargeCellNode>(PublicFunction::getLocalIdDataValue("kAppstoreRechargeListArray"));
+        ArchivedList::unarchiveAll<RechargeCellNode>(settings::appstoreRechargeList.value());
     ASSERT_EQ(goods.size(), 1);
     EXPECT_EQ(goods[0]->priceNumStr, "30");
     EXPECT_EQ(goods[0]->goodsID, 11);
     EXPECT_EQ(goods[0]->appleIdStr, "com.x.30");
 
     const auto earn =
-        ArchivedList::unarchiveAll<MakeTelePhoneCellDataNode>(PublicFunction::getLocalIdDataValue("kMakeTelephoneList"));
+        ArchivedList::unarchiveAll<MakeTelePhoneCellDataNode>(settings::makeTelephoneList.value());
     ASSERT_EQ(earn.size(), 1);  // the entry with isShow "n" is not stored
     EXPECT_EQ(earn[0]->name, "shown");
     EXPECT_EQ(earn[0]->title, "T");
@@ -134,9 +151,9 @@ TEST_F(ConfigurationStoreTest, UnchangedFlagIsSentBackKeptOn101AndClearedOnFailu
         const char* flagKey;
         const char* note;
     } cases[] = {
-        {23, "config/app", "kDefaultSameFlag", "kNotificationDefaultConfigFinish"},
-        {25, "config/tpl", "kTemeplateConfigSameFlag", "kNotificationTempateConfigFinish"},
-        {28, "config/goods", "kGetGoodsCgfFlag", ""},
+        {23, "config/app", settings::defaultSameFlag.name(), "kNotificationDefaultConfigFinish"},
+        {25, "config/tpl", settings::templateConfigSameFlag.name(), "kNotificationTempateConfigFinish"},
+        {28, "config/goods", settings::getGoodsCfgFlag.name(), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -174,13 +191,13 @@ TEST_F(ConfigurationStoreTest, FeatureSwitchFollowsHideFunction)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(missing)");
-        PublicFunction::setLocalDataBoolen(c.before, "kShowHiddenFunction");
+        settings::showHiddenFunction.setValue(c.before);
         QVariantMap bootini{{"url_help", "x"}};
         if (c.value)
             bootini.insert("hidefunction", c.value);
         const int before = log.count("kNotificationUpdateLoginView");
         api.saveDefaultConfig({{"result", 0}, {"defaultconfig", QVariantMap{{"bootini", bootini}}}});
-        EXPECT_EQ(PublicFunction::getLocalDataBoolen("kShowHiddenFunction"), c.after);
+        EXPECT_EQ(settings::showHiddenFunction.value(), c.after);
         EXPECT_EQ(log.count("kNotificationUpdateLoginView") - before, c.loginViewPosts);
     }
 }
@@ -195,7 +212,7 @@ TEST_F(ConfigurationStoreTest, VoiceProxiesChangeOnlyWithTheirHosts)
     save({"b", "a"}, {2, 1});  // same hosts, other order
     save({"a", "b"}, {7, 8});  // ports alone
     EXPECT_EQ(log.count("kNotificationUpdateVPSArray"), 1);
-    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kVPSPortArray").toList(), (QVariantList{1, 2}));
+    EXPECT_EQ(settings::vpsPortArray.value().toList(), (QVariantList{1, 2}));
     save({"a", "c"}, {1, 3});
     EXPECT_EQ(log.count("kNotificationUpdateVPSArray"), 2);
     api.saveDirectCallInfo({});
@@ -221,31 +238,31 @@ TEST_F(ConfigurationStoreTest, GoodsListStoresEntriesAndTheReloadFlag)
             "adver_list":[{"url":"http://h/ad","jump_flag":"y","image":"http://127.0.0.1:1/never"}]})";
     device->network_ = NetworkKind::Cellular;  // the ad image downloads on Wi-Fi only
     server->setReply("config/goods", two);
-    PublicFunction::setLocalDataBoolen(true, "kNeedReloadRechargeData");
+    settings::needReloadRechargeData.setValue(true);
     request(28, "kNotificationGetGoodsCGFFininsh", 1);
     const auto goods =
-        ArchivedList::unarchiveAll<RechargeCellNode>(PublicFunction::getLocalIdDataValue("kGoodsRechargeListArray"));
+        ArchivedList::unarchiveAll<RechargeCellNode>(settings::goodsRechargeList.value());
     ASSERT_EQ(goods.size(), 2);
     EXPECT_EQ(goods[0]->priceNumStr, "9.9");
     EXPECT_EQ(goods[0]->desStr, "");
     EXPECT_EQ(goods[1]->priceNumStr, "0.05");
     const auto ad = ArchivedList::unarchive<RechargeCellNode>(
-        PublicFunction::getLocalIdDataValue("kRechargeAdViewInfo").toByteArray());
+        settings::rechargeAdViewInfo.value().toByteArray());
     ASSERT_TRUE(ad);
     EXPECT_EQ(ad->jumpURL, "http://h/ad");
     EXPECT_EQ(ad->jumpFlag, "y");
     EXPECT_FALSE(QFile::exists(WebServerController::adImageFilePath()));
 
     // The same list again: no reload needed.
-    PublicFunction::setLocalDataBoolen(false, "kNeedReloadRechargeData");
+    settings::needReloadRechargeData.setValue(false);
     request(28, "kNotificationGetGoodsCGFFininsh", 2);
-    EXPECT_FALSE(PublicFunction::getLocalDataBoolen("kNeedReloadRechargeData"));
+    EXPECT_FALSE(settings::needReloadRechargeData.value());
 
     // One entry more: reload.
     server->setReply("config/goods",
                      R"({"result":0,"goods_list":[{"name":"a","goods_id":1,"price":990},{"name":"b","goods_id":2,"price":5},{"name":"c"}]})");
     request(28, "kNotificationGetGoodsCGFFininsh", 3);
-    EXPECT_TRUE(PublicFunction::getLocalDataBoolen("kNeedReloadRechargeData"));
+    EXPECT_TRUE(settings::needReloadRechargeData.value());
 }
 
 TEST_F(ConfigurationStoreTest, RechargeAdImageDownloadsOnWifi)
@@ -274,7 +291,7 @@ TEST_F(ConfigurationStoreTest, TemplateConfigurationStoresShareTextsAndTheCheckL
                           "wap_vip_center":{"url":"http://h/vip","onshow":"yes","info":"VIP"}}})");
     request(25, "kNotificationTempateConfigFinish", 1);
     EXPECT_EQ(text("kShareMessageContent"), "来用吧");
-    EXPECT_EQ(text("share_text_sms"), "短信");
+    EXPECT_EQ(settings::shareTextSms.value(), "短信");
     EXPECT_FALSE(SettingsStore::standard().contains("share_text_qq"));
     EXPECT_EQ(text("kVIPWebURL"), "http://h/vip");
     EXPECT_EQ(text("kAccountPayListWebURL"), "http://h/cl");
@@ -287,16 +304,16 @@ TEST_F(ConfigurationStoreTest, TemplateConfigurationStoresShareTextsAndTheCheckL
 
 TEST_F(ConfigurationStoreTest, DefaultConfigurationWithoutBootiniClearsWhatItAlwaysWrites)
 {
-    seed("kCerExpirationDate", "2026");
-    seed("more_page_bind_phone_tip", "tip");
-    seed("kHelpWebURL", "kept");
-    PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
+    settings::cerExpirationDate.setValue("2026");
+    settings::bindPhoneTip.setValue("tip");
+    settings::helpWebUrl.setValue("kept");
+    settings::showHiddenFunction.setValue(true);
     api.saveDefaultConfig({{"result", 0}, {"defaultconfig", QVariantMap{{"upgradeinfo", QVariantMap{}}}}});
-    EXPECT_FALSE(PublicFunction::getLocalDataBoolen("kShowHiddenFunction"));
-    EXPECT_FALSE(SettingsStore::standard().contains("kCerExpirationDate"));
-    EXPECT_FALSE(SettingsStore::standard().contains("more_page_bind_phone_tip"));
-    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kRechargePayTypeArray").toList().size(), 0);
-    EXPECT_EQ(text("kHelpWebURL"), "kept");
+    EXPECT_FALSE(settings::showHiddenFunction.value());
+    EXPECT_FALSE(SettingsStore::standard().contains(settings::cerExpirationDate.key()));
+    EXPECT_FALSE(SettingsStore::standard().contains(settings::bindPhoneTip.key()));
+    EXPECT_EQ(settings::rechargePayTypes.value().toList().size(), 0);
+    EXPECT_EQ(settings::helpWebUrl.value(), "kept");
 }
 
 // The dial tab's notices come with the default configuration, a list for new accounts and one
@@ -331,15 +348,15 @@ TEST_F(ConfigurationStoreTest, TheDialNoticesOfTheDefaultConfigurationAreStoredF
                 out << n->explainContent;
             return out;
         };
-        EXPECT_EQ(contents("kDialNewUserTipsInfo"), c.newUser);
-        EXPECT_EQ(contents("kDialTipsInfo"), c.recharged);
+        EXPECT_EQ(contents(settings::dialNewUserTipsInfo.name()), c.newUser);
+        EXPECT_EQ(contents(settings::dialTipsInfo.name()), c.recharged);
     }
     // The fields of a notice as the server names them.
     api.saveDefaultConfig(NetPhoneServerController::parseReply(R"({"result":0,"defaultconfig":{"bootini":{"dial_tips":{"new_user":[
         {"key":"n1","title":"新用户","content":"首充送30分钟","time":"今天 09:30","url":"515","left_url":"504",
          "next_title":"去看看","cancel_title":"稍后"}]}}}})"));
     const auto stored =
-        ArchivedList::unarchiveAll<DialExplainObj>(PublicFunction::getLocalIdDataValue("kDialNewUserTipsInfo"));
+        ArchivedList::unarchiveAll<DialExplainObj>(settings::dialNewUserTipsInfo.value());
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0]->msgKey, "n1");
     EXPECT_EQ(stored[0]->explainTitle, QString::fromUtf8("新用户"));

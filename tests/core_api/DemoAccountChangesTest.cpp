@@ -4,8 +4,8 @@
 // which the account logs in and signs its requests with the new password only.
 #include "ApiTestSupport.h"
 
-#include "core/PublicFunction.h"
 #include "core/RequestForm.h"
+#include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 #include "core/pavo_md5.h"
 #include "core/pavo_rc4.h"
@@ -39,8 +39,8 @@ protected:
     }
     static void signIn(const QString& uid, const QString& password)
     {
-        PublicFunction::setLocalDataString(uid, "xvid");
-        PublicFunction::setLocalDataString(password, "xvpsw");
+        settings::accountId.setValue(uid);
+        settings::accountPassword.setValue(password);
     }
     QVariantMap ask(int type, const QString& data, const QString& notification)
     {

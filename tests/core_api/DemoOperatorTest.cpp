@@ -6,6 +6,7 @@
 #include "core/AdListInfoCenter.h"
 #include "core/MutilPointDetectController.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 #include "localplatform/demo/DemoOperator.h"
 #include "localplatform/demo/PackagedKeys.h"
@@ -107,8 +108,8 @@ TEST_F(DemoOperatorTest, OnlyTheDemoAccountWithItsPasswordLogsIn)
 TEST_F(DemoOperatorTest, LoggedInTheAccountsBalanceGoodsAdsAndMessagesArrive)
 {
     const auto& account = localplatform::demo_account();
-    PublicFunction::setLocalDataString(QString::fromStdString(account.uid), "xvid");
-    PublicFunction::setLocalDataString(QString::fromStdString(account.password), "xvpsw");
+    settings::accountId.setValue(QString::fromStdString(account.uid));
+    settings::accountPassword.setValue(QString::fromStdString(account.password));
 
     const QVariantMap wallet = ask(11, "", "kNotificationSearchBalanceFinish");
     EXPECT_EQ(wallet.value("result").toInt(), 0);
@@ -132,8 +133,8 @@ TEST_F(DemoOperatorTest, LoggedInTheAccountsBalanceGoodsAdsAndMessagesArrive)
     api.requestHttpServer(0, 23, {});
     ASSERT_TRUE(pumpUntil([&] {
         return adLog.count("kNotificationAdImageFinish") == 33 &&
-               PublicFunction::getLocalIdDataValue("kGoodsRechargeListArray").toList().size() == 3 &&
-               !PublicFunction::getLocalIdDataValue("kVPSHostArray").toList().isEmpty();
+               settings::goodsRechargeList.value().toList().size() == 3 &&
+               !settings::vpsHostArray.value().toList().isEmpty();
     }));
 
     // Several ads per slot, each with its picture fetched from the demo server.
@@ -151,8 +152,8 @@ TEST_F(DemoOperatorTest, LoggedInTheAccountsBalanceGoodsAdsAndMessagesArrive)
     EXPECT_EQ(picture.size(), QSize(640, 286));
 
     // The default configuration names this server's pages and the demo's voice proxies.
-    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kVPSHostArray").toList(), QVariantList{"127.0.0.1"});
-    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kVPSPortArray").toList(),
+    EXPECT_EQ(settings::vpsHostArray.value().toList(), QVariantList{"127.0.0.1"});
+    EXPECT_EQ(settings::vpsPortArray.value().toList(),
               (QVariantList{QString::number(demo->slowVoicePort()), QString::number(demo->voicePort())}));
     for (const auto& r : demo->api().requests())
         EXPECT_TRUE(r.signatureOk) << r.path;
@@ -182,8 +183,8 @@ TEST_F(DemoOperatorTest, TheAddressListNamesThisServerAndItsPagesAreServed)
 TEST_F(DemoOperatorTest, EveryReplyOfTheSignedInClientCarriesAChineseText)
 {
     const auto& account = localplatform::demo_account();
-    PublicFunction::setLocalDataString(QString::fromStdString(account.uid), "xvid");
-    PublicFunction::setLocalDataString(QString::fromStdString(account.password), "xvpsw");
+    settings::accountId.setValue(QString::fromStdString(account.uid));
+    settings::accountPassword.setValue(QString::fromStdString(account.password));
     struct Case {
         int type;
         QString data, notification, reason;  // reason: the exact text, or empty for any Chinese one
@@ -228,8 +229,8 @@ TEST_F(DemoOperatorTest, EveryReplyOfTheSignedInClientCarriesAChineseText)
 TEST_F(DemoOperatorTest, ABackupIsKeptRestoredAndItsTimesAreTold)
 {
     const auto& account = localplatform::demo_account();
-    PublicFunction::setLocalDataString(QString::fromStdString(account.uid), "xvid");
-    PublicFunction::setLocalDataString(QString::fromStdString(account.password), "xvpsw");
+    settings::accountId.setValue(QString::fromStdString(account.uid));
+    settings::accountPassword.setValue(QString::fromStdString(account.password));
     const QRegularExpression time(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}$"));
 
     QVariantMap info = ask(40, "", "kNotificationContactBackUpInfoFinish");
@@ -282,14 +283,14 @@ TEST_F(DemoOperatorTest, TheOperatorsSwitchesShapeTheConfigurationTheClientStore
         SCOPED_TRACE(testing::Message() << c.tariffPage << c.hiddenFunctions);
         demo->configuration().setPublishesTariffPage(c.tariffPage);
         demo->configuration().setShowsHiddenFunctions(c.hiddenFunctions);
-        PublicFunction::setLocalDataString(QString(), "kTariffWebURl");
+        settings::tariffWebUrl.setValue(QString());
         const QVariantMap reply = ask(23, "", "kNotificationDefaultConfigFinish");
         ASSERT_EQ(reply.value("result").toInt(), 0);
         const QVariantMap bootini = reply.value("defaultconfig").toMap().value("bootini").toMap();
         EXPECT_EQ(bootini.contains("url_tariff"), c.urlSent);
         EXPECT_EQ(bootini.value("url_help").toString(), QString::fromStdString(demo->apiUrl()) + "/pages/help.html");
-        EXPECT_EQ(PublicFunction::getLocalStringDataValue("kTariffWebURl").isEmpty(), !c.urlSent);
-        EXPECT_EQ(PublicFunction::getLocalDataBoolen("kShowHiddenFunction"), c.switchOn);
+        EXPECT_EQ(settings::tariffWebUrl.value().isEmpty(), !c.urlSent);
+        EXPECT_EQ(settings::showHiddenFunction.value(), c.switchOn);
         flags << reply.value("flag").toString();
     }
     flags.removeDuplicates();
@@ -316,20 +317,21 @@ TEST_F(DemoOperatorTest, TheNewVersionAndTheCertificatesEndReachTheClient)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* key : {"kUpdateMandatory", "kUpdateVersion", "kUpdateAddress", "kCerExpirationDate", "kVersionUpdateUrl"})
-            PublicFunction::setLocalDataString(QString(), key);
+        for (const SettingKey<QString>& key : {settings::updateMandatory, settings::updateVersion, settings::updateAddress,
+                                               settings::cerExpirationDate, settings::versionUpdateUrl})
+            key.setValue(QString());
         demo->configuration().setAnnouncesUpdate(c.update);
         demo->configuration().setCertificateExpiring(c.expiring);
         NotificationLog announced{{"kNotificationUpdateVersion"}};
         ASSERT_EQ(ask(23, "", "kNotificationDefaultConfigFinish").value("result").toInt(), 0);
         EXPECT_EQ(announced.count("kNotificationUpdateVersion"), c.mandatory.isEmpty() ? 0 : 1);
         if (!c.mandatory.isEmpty()) {
-            EXPECT_EQ(PublicFunction::getLocalStringDataValue("kUpdateMandatory"), c.mandatory);
-            EXPECT_EQ(PublicFunction::getLocalStringDataValue("kUpdateVersion"), "1.1.0");
-            EXPECT_EQ(PublicFunction::getLocalStringDataValue("kUpdateAddress"), site);
+            EXPECT_EQ(settings::updateMandatory.value(), c.mandatory);
+            EXPECT_EQ(settings::updateVersion.value(), "1.1.0");
+            EXPECT_EQ(settings::updateAddress.value(), site);
         }
-        EXPECT_EQ(PublicFunction::getLocalStringDataValue("kCerExpirationDate"), c.expiring ? expiry : QString());
-        EXPECT_EQ(PublicFunction::getLocalStringDataValue("kVersionUpdateUrl"), c.expiring ? site : QString());
+        EXPECT_EQ(settings::cerExpirationDate.value(), c.expiring ? expiry : QString());
+        EXPECT_EQ(settings::versionUpdateUrl.value(), c.expiring ? site : QString());
     }
 }
 
@@ -339,8 +341,8 @@ TEST_F(DemoOperatorTest, TheNewVersionAndTheCertificatesEndReachTheClient)
 TEST_F(DemoOperatorTest, TheDemoAccountsBackupIsThereBeforeAnyClientSentOne)
 {
     const auto& account = localplatform::demo_account();
-    PublicFunction::setLocalDataString(QString::fromStdString(account.uid), "xvid");
-    PublicFunction::setLocalDataString(QString::fromStdString(account.password), "xvpsw");
+    settings::accountId.setValue(QString::fromStdString(account.uid));
+    settings::accountPassword.setValue(QString::fromStdString(account.password));
     const QVariantMap info = ask(40, "", "kNotificationContactBackUpInfoFinish");
     const QDateTime made = QDateTime::fromString(info.value("lastbackup").toString(), "yyyy-MM-dd HH:mm");
     ASSERT_TRUE(made.isValid()) << info.value("lastbackup").toString().toStdString();

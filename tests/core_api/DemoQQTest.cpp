@@ -5,8 +5,8 @@
 // without a number binds one with a code sent by SMS.
 #include "ApiTestSupport.h"
 
-#include "core/PublicFunction.h"
 #include "core/RequestForm.h"
+#include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 #include "core/pavo_md5.h"
 #include "localplatform/demo/DemoOperator.h"
@@ -103,8 +103,8 @@ protected:
     }
     void signedInAs(const QString& uid, const QString& password)
     {
-        PublicFunction::setLocalDataString(uid, "xvid");
-        PublicFunction::setLocalDataString(password, "xvpsw");
+        settings::accountId.setValue(uid);
+        settings::accountPassword.setValue(password);
     }
     static int result(const QVariantMap& reply) { return reply.value("result").toInt(); }
 

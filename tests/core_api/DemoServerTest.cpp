@@ -2,7 +2,7 @@
 #include "ApiTestSupport.h"
 
 #include "core/MutilPointDetectController.h"
-#include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 #include "platform/Resources.h"
 #include "support/TestSettings.h"
@@ -22,10 +22,12 @@ TEST(DemoServer, PackagedKeysAndFixturesAnswerTheStartUpRequests)
     TestApiServer server(keys);
     ASSERT_GT(server.loadFixtures(localplatform::api_fixtures()), 5);
     ASSERT_TRUE(server.start());
-    for (const auto& [k, v] : std::map<QString, QString>{{"kMainServerAddress", QString::fromStdString(server.baseUrl())},
-                                                         {"kBrandId", "pavo"}, {"kPhoneType", "iphone-app"},
-                                                         {"kVersion", "1"}, {"kAGWAnType", "1"}, {"kAGWKnType", "1"}})
-        PublicFunction::setLocalDataString(v, k);
+    const std::pair<SettingKey<QString>, QString> seeded[] = {
+        {settings::mainServerAddress, QString::fromStdString(server.baseUrl())},
+        {settings::brandId, "pavo"}, {settings::phoneType, "iphone-app"}, {settings::version, "1"},
+        {settings::agwAnType, "1"}, {settings::agwKnType, "1"}};
+    for (const auto& [key, value] : seeded)
+        key.setValue(value);
 
     NotificationLog log{{"kNotificationDefaultConfigFinish", "kNotificationPhoneLoginFinish",
                          "kNotificationTempateConfigFinish", "kNotificationGetGoodsCGFFininsh"}};
@@ -36,11 +38,11 @@ TEST(DemoServer, PackagedKeysAndFixturesAnswerTheStartUpRequests)
         return log.count("kNotificationDefaultConfigFinish") == 1 && log.count("kNotificationPhoneLoginFinish") == 1;
     }));
     EXPECT_EQ(log.last("kNotificationPhoneLoginFinish").value("uid").toString(), "10001");
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kDefaultSameFlag"), "demo-config-1");
+    EXPECT_EQ(settings::defaultSameFlag.value(), "demo-config-1");
 
     // Logged in, the account-signed requests pass the server's check too.
-    PublicFunction::setLocalDataString("10001", "xvid");
-    PublicFunction::setLocalDataString("x", "xvpsw");
+    settings::accountId.setValue("10001");
+    settings::accountPassword.setValue("x");
     server.setPassword("10001", "x");
     api.requestHttpServer(0, 25, {});
     api.requestHttpServer(0, 28, {});
@@ -49,7 +51,7 @@ TEST(DemoServer, PackagedKeysAndFixturesAnswerTheStartUpRequests)
     }));
     for (const auto& r : server.requests())
         EXPECT_TRUE(r.signatureOk) << r.path;
-    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kGoodsRechargeListArray").toList().size(), 2);
+    EXPECT_EQ(settings::goodsRechargeList.value().toList().size(), 2);
 
     // The packaged address-list key deciphers the list the demo serves.
     const std::string list = "{\"urls\":[\"" + server.baseUrl() + "\"]}";

@@ -5,8 +5,8 @@
 // reason, and an opened account's own signed requests are accepted.
 #include "ApiTestSupport.h"
 
-#include "core/PublicFunction.h"
 #include "core/RequestForm.h"
+#include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 #include "core/pavo_md5.h"
 #include "core/pavo_rc4.h"
@@ -131,8 +131,8 @@ TEST_F(DemoSubscribersTest, APhoneRegistrationTextsThePasswordAndTheLoginTakesIt
     EXPECT_EQ(login("10002", password).value("first").toString(), "0") << "by account id, a second time";
 
     // Signed in, the new account's own requests are signed with its password.
-    PublicFunction::setLocalDataString("10002", "xvid");
-    PublicFunction::setLocalDataString(password, "xvpsw");
+    settings::accountId.setValue("10002");
+    settings::accountPassword.setValue(password);
     const QVariantMap wallet = ask(11, "", "kNotificationSearchBalanceFinish");
     EXPECT_EQ(result(wallet), 0) << reason(wallet).toStdString();
     for (const auto& r : demo->api().requests())

@@ -5,8 +5,8 @@
 #include "ApiTestSupport.h"
 
 #include "core/PavoCommonFun.h"
-#include "core/PublicFunction.h"
 #include "core/RequestForm.h"
+#include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 #include "core/pavo_md5.h"
 #include "localplatform/demo/DemoOperator.h"
@@ -84,7 +84,7 @@ TEST_F(DemoWebPagesTest, TheConfigurationNamesEachPageWhereTheDemoServesItWithCo
         QStringList shows;
     } pages[] = {
         {"website", PavoCommonFun::getWebSiteUrl(), {"Pavo电话", "产品介绍", "资费标准", rate(DemoWebPages::kCallBack), "客服电话"}},
-        {"tariff", PublicFunction::getLocalStringDataValue("kTariffWebURl"),
+        {"tariff", settings::tariffWebUrl.value(),
          {"资费说明", rate(DemoWebPages::kCallBack), rate(DemoWebPages::kDirect)}},
         {"account details", PavoCommonFun::getAccountDetailUrl(),
          {"账户明细", QString::fromStdString(account.uid), QString::fromStdString(account.mobile), "25.80", "收支记录",
@@ -105,7 +105,7 @@ TEST_F(DemoWebPagesTest, TheAccountsPagesOpenOnlyWithItsOwnPassword)
 {
     for (const char* password : {"654321", ""}) {
         SCOPED_TRACE(password);
-        PublicFunction::setLocalDataString(QString::fromLatin1(password), "xvpsw");
+        settings::accountPassword.setValue(QString::fromLatin1(password));
         for (const QString& address : {PavoCommonFun::getAccountDetailUrl(), PavoCommonFun::getCallLogUrl()}) {
             const auto [status, body] = get(address);
             EXPECT_EQ(status, 403);
@@ -166,7 +166,7 @@ TEST_F(DemoWebPagesTest, ThePackagedFeesAreTheTariffsRates)
     const QVariantMap info = Resources::propertyList("OEMConfigure").toMap().value("ios_software_info").toMap();
     EXPECT_EQ(info.value("ios_software_backcall_fee").toString(), rate(DemoWebPages::kCallBack));
     EXPECT_EQ(info.value("ios_software_directcall_fee").toString(), rate(DemoWebPages::kDirect));
-    const auto [status, body] = get(PublicFunction::getLocalStringDataValue("kTariffWebURl"));
+    const auto [status, body] = get(settings::tariffWebUrl.value());
     ASSERT_EQ(status, 200);
     EXPECT_TRUE(body.contains(rate(DemoWebPages::kCallBack)));
     EXPECT_TRUE(body.contains(rate(DemoWebPages::kDirect)));

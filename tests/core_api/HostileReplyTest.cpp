@@ -6,6 +6,7 @@
 #include "platform/HttpClient.h"
 #include "core/PavoImageEngine.h"
 #include "core/ServerSecurity.h"
+#include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 #include "localplatform/api/HostileHttpServer.h"
 #include "support/VirtualTime.h"
@@ -50,7 +51,7 @@ protected:
 TEST_F(HostileReplyTest, AnEndlessApiReplyIsCutSoonAfterItsCap)
 {
     hostile.serveEndless("/1.0/pavo/user/wallet", R"({"result":0,"pad":")", kOneGigabyte);
-    seed("kMainServerAddress", QString::fromStdString(hostile.baseUrl()));
+    seed(settings::mainServerAddress.key(), QString::fromStdString(hostile.baseUrl()));
     api.requestHttpServer(0, 11, {});
     ASSERT_TRUE(pumpUntil([&] { return log.count("kNotificationSearchBalanceFinish") == 1; }, 30000));
     EXPECT_EQ(log.last("kNotificationSearchBalanceFinish").value("result").toString(), "9999");
@@ -70,7 +71,7 @@ TEST_F(HostileReplyTest, AnEndlessApiReplyIsCutAtOnceWhileTheMainThreadIsBusy)
     // itself, and the first turns after that report the refusal.
     const std::string path = "/1.0/pavo/user/wallet";
     hostile.serveEndless(path, R"({"result":0,"pad":")", kOneGigabyte);
-    seed("kMainServerAddress", QString::fromStdString(hostile.baseUrl()));
+    seed(settings::mainServerAddress.key(), QString::fromStdString(hostile.baseUrl()));
     api.requestHttpServer(0, 11, {});
     ASSERT_TRUE(pumpUntil([&] { return hostile.bytesTaken(path) > 0; })) << "the request did not go out";
     // Busy: no turn of the loop until the server stops streaming, or has sent far more
@@ -131,7 +132,7 @@ TEST_F(HostileReplyTest, ADrippingImageDownloadEndsAtItsDeadlineAndTheNextOneRun
 TEST_F(HostileReplyTest, SignedRequestsFollowNoRedirectToAnotherOrigin)
 {
     const std::string path = "/1.0/pavo/user/wallet";
-    seed("kMainServerAddress", QString::fromStdString(hostile.baseUrl()));
+    seed(settings::mainServerAddress.key(), QString::fromStdString(hostile.baseUrl()));
     int replies = 0;
     for (int status : {301, 302, 303, 307, 308}) {
         SCOPED_TRACE(status);

@@ -4,6 +4,7 @@
 #include "ApiTestSupport.h"
 
 #include "core/PushChannel.h"
+#include "core/SettingKeys.h"
 #include "localplatform/demo/DemoPushes.h"
 #include "support/VirtualTime.h"
 
@@ -101,7 +102,7 @@ TEST_F(PushChannelTest, AStoredTokenIsKeptAndAnUnknownOneIsReplaced)
 {
     withDemoPushes();
     const QString kept = QString(64, QLatin1Char('a'));
-    seed("kRemotePushDeviceToken", kept);
+    seed(settings::remotePushDeviceToken.key(), kept);
     startChannel();
     ASSERT_TRUE(pump([&] { return tokens.size() == 1; }));
     EXPECT_EQ(tokens[0], kept);

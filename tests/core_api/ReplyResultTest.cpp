@@ -3,7 +3,7 @@
 // (types 23, 25, 28) count as result 0 and every other type fails.
 #include "ApiTestSupport.h"
 
-#include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 
 using namespace pavo::test;
@@ -22,8 +22,6 @@ protected:
     WebServerController& api = WebServerController::sharedInstance();
     NotificationLog log{{"kNotificationDefaultConfigFinish", "kNotificationTempateConfigFinish",
                          "kNotificationGetGoodsCGFFininsh", "kNotificationUpdateVersion", "kNotificationSearchBalanceFinish"}};
-
-    static QString text(const char* key) { return PublicFunction::getLocalStringDataValue(key); }
 };
 
 } // namespace
@@ -46,7 +44,7 @@ TEST_F(ReplyResultTest, ANonNumericResultIsAFailure)
     int failures = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        seed("kDefaultSameFlag", "kept");
+        settings::defaultSameFlag.setValue("kept");
         server->setReply("config/app", defaultConfigWithResult(c.member));
         api.requestHttpServer(0, 23, {});
         ASSERT_TRUE(pumpUntil([&] { return log.count("kNotificationDefaultConfigFinish") == failures + 1; }));
@@ -54,19 +52,19 @@ TEST_F(ReplyResultTest, ANonNumericResultIsAFailure)
         const QVariantMap reply = log.last("kNotificationDefaultConfigFinish");
         EXPECT_EQ(reply.value("result").toString(), "9999");
         EXPECT_EQ(log.count("kNotificationUpdateVersion"), 0);
-        EXPECT_EQ(text("kUpdateVersion"), "");
-        EXPECT_EQ(text("kHelpWebURL"), "");
-        EXPECT_NE(text("kDefaultSameFlag"), "cfg-x");
+        EXPECT_EQ(settings::updateVersion.value(), "");
+        EXPECT_EQ(settings::helpWebUrl.value(), "");
+        EXPECT_NE(settings::defaultSameFlag.value(), "cfg-x");
 
         server->setReply("config/tpl", "{" + std::string(c.member) + R"("recommend_url":{"sms":"share me"}})");
         api.requestHttpServer(0, 25, {});
         ASSERT_TRUE(pumpUntil([&] { return log.count("kNotificationTempateConfigFinish") == failures; }));
-        EXPECT_EQ(text("share_text_sms"), "");
+        EXPECT_EQ(settings::shareTextSms.value(), "");
 
         server->setReply("config/goods", "{" + std::string(c.member) + R"("goods_list":[{"name":"g","price":100}]})");
         api.requestHttpServer(0, 28, {});
         ASSERT_TRUE(pumpUntil([&] { return !api.hasLiveRequest(28); }));
-        EXPECT_FALSE(SettingsStore::standard().contains("kGoodsRechargeListArray"));
+        EXPECT_FALSE(SettingsStore::standard().contains(settings::goodsRechargeList.key()));
         EXPECT_EQ(log.count("kNotificationGetGoodsCGFFininsh"), 0);
 
         // Any other type gets the failure reply, never a reply that reads as success.
@@ -90,13 +88,13 @@ TEST_F(ReplyResultTest, ANumericResultIsAnAnswerWhetherNumberOrText)
     int answers = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PublicFunction::setLocalDataString(QString(), "kUpdateVersion");
+        settings::updateVersion.setValue(QString());
         server->setReply("config/app", defaultConfigWithResult(c.member));
         api.requestHttpServer(0, 23, {});
         ASSERT_TRUE(pumpUntil([&] { return log.count("kNotificationDefaultConfigFinish") == answers + 1; }));
         ++answers;
-        EXPECT_EQ(text("kUpdateVersion"), "9.9");
-        EXPECT_EQ(text("kDefaultSameFlag"), "cfg-x");
+        EXPECT_EQ(settings::updateVersion.value(), "9.9");
+        EXPECT_EQ(settings::defaultSameFlag.value(), "cfg-x");
         EXPECT_EQ(log.count("kNotificationUpdateVersion"), answers);
     }
     // A failure the server names is delivered as it came.
@@ -131,32 +129,32 @@ TEST_F(ReplyResultTest, WithoutResultOnlyTheConfigurationRepliesCountAsSuccess)
         api.requestHttpServer(0, c.type, {});
         ASSERT_TRUE(pumpUntil([&] { return !api.hasLiveRequest(c.type); }));
     }
-    EXPECT_EQ(text("kHelpWebURL"), "http://h/help");
-    EXPECT_EQ(text("kDefaultSameFlag"), "cfg-y");
+    EXPECT_EQ(settings::helpWebUrl.value(), "http://h/help");
+    EXPECT_EQ(settings::defaultSameFlag.value(), "cfg-y");
     EXPECT_EQ(log.last("kNotificationDefaultConfigFinish").value("result").toInt(), 0);
-    EXPECT_EQ(text("share_text_sms"), "share me");
-    EXPECT_EQ(text("kTemeplateConfigSameFlag"), "tpl-y");
+    EXPECT_EQ(settings::shareTextSms.value(), "share me");
+    EXPECT_EQ(settings::templateConfigSameFlag.value(), "tpl-y");
     EXPECT_EQ(log.count("kNotificationTempateConfigFinish"), 1);
-    EXPECT_TRUE(SettingsStore::standard().contains("kGoodsRechargeListArray"));
+    EXPECT_TRUE(SettingsStore::standard().contains(settings::goodsRechargeList.key()));
     EXPECT_EQ(log.count("kNotificationGetGoodsCGFFininsh"), 1);
-    EXPECT_EQ(text("kGetGoodsCgfFlag"), "goods-y");
+    EXPECT_EQ(settings::getGoodsCfgFlag.value(), "goods-y");
 
     EXPECT_EQ(log.last("kNotificationSearchBalanceFinish").value("result").toString(), "9999");
     for (const char* name : {"kNotificationGetSysMessageFinish", "kNotificationUserInfoFinish",
                              "kNotificationTokenReportFininsh"})
         EXPECT_EQ(others.last(name).value("result").toString(), "9999") << name;
     EXPECT_EQ(others.count("kNotificationAdListInfoFinish"), 0) << "no ad list is stored";
-    EXPECT_EQ(text("kGetAdInfoListFlag"), "");
+    EXPECT_EQ(settings::getAdInfoListFlag.value(), "");
 
     // A body that is not JSON stays a failure, configuration or not.
     for (const auto& [type, path] : {std::pair{23, "config/app"}, {25, "config/tpl"}, {28, "config/goods"}}) {
         SCOPED_TRACE(type);
-        seed("kHelpWebURL", "kept");
+        settings::helpWebUrl.setValue("kept");
         server->setReply(path, "<html>Service Unavailable</html>");
         api.requestHttpServer(0, type, {});
         ASSERT_TRUE(pumpUntil([&] { return !api.hasLiveRequest(type); }));
     }
-    EXPECT_EQ(text("kHelpWebURL"), "kept");
+    EXPECT_EQ(settings::helpWebUrl.value(), "kept");
     EXPECT_EQ(log.last("kNotificationDefaultConfigFinish").value("result").toString(), "9999");
     EXPECT_EQ(log.last("kNotificationTempateConfigFinish").value("result").toString(), "9999");
     EXPECT_EQ(log.count("kNotificationGetGoodsCGFFininsh"), 1);

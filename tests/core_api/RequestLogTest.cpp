@@ -3,6 +3,7 @@
 #include "ApiTestSupport.h"
 
 #include "core/NetPhoneServerController.h"
+#include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 
 #include <QLoggingCategory>
@@ -52,7 +53,7 @@ TEST_F(RequestLogTest, NoSecretReachesTheLogDuringRequests)
     QLoggingCategory::setFilterRules("pavo.*=true");
     const QtMessageHandler previous = qInstallMessageHandler(capture);
     login("4242", "Pa55-SeCrEt");
-    seed("kAGWTkType", "ToKeN-SeCrEt");
+    settings::agwTkType.setValue("ToKeN-SeCrEt");
     server->setSigning(1, 1, "ToKeN-SeCrEt");
     server->setReply("account/mo_reg", R"({"result":0,"mobile":"138","uid":"4242","passwd":"Reply-SeCrEt"})");
     NotificationLog log{{"kNotificationPhoneLoginFinish", "kNotificationRechargeFininsh",

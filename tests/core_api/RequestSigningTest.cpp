@@ -3,6 +3,7 @@
 #include "ApiTestSupport.h"
 
 #include "core/NetPhoneServerController.h"
+#include "core/SettingKeys.h"
 #include "core/make_request_sign.h"
 
 #include <QRegularExpression>
@@ -72,14 +73,14 @@ TEST_F(RequestSigningTest, SignatureOfEveryModeMatchesTheServer)
     };
     for (const SignCase& c : cases) {
         SCOPED_TRACE(c.name);
-        seed("kAGWAnType", QString::number(c.mode));
-        seed("kAGWKnType", QString::number(c.keyIndex));
-        seed("kAGWTkType", c.token);
+        seed(settings::agwAnType.key(), QString::number(c.mode));
+        seed(settings::agwKnType.key(), QString::number(c.keyIndex));
+        seed(settings::agwTkType.key(), c.token);
         if (c.loggedIn)
             login("100200", "pässwörd&1");
         else {
-            seed("xvid", "");
-            seed("xvpsw", "");
+            settings::accountId.setValue("");
+            settings::accountPassword.setValue("");
         }
         server->setSigning(c.mode, c.keyIndex, c.token);
         const QByteArray body = build(c.type, "account=13800138000&passwd=x%26y");
@@ -93,7 +94,7 @@ TEST_F(RequestSigningTest, SignatureOfEveryModeMatchesTheServer)
 TEST_F(RequestSigningTest, ModesOtherThanOneAndTwoSendAnEmptySignature)
 {
     for (int mode : {0, 3, -1}) {
-        seed("kAGWAnType", QString::number(mode));
+        seed(settings::agwAnType.key(), QString::number(mode));
         const QByteArray body = build(11, "");
         EXPECT_TRUE(body.contains("&sign=&auth_type=key&")) << body.constData();
     }
@@ -133,7 +134,7 @@ TEST_F(RequestSigningTest, BodyCarriesEveryFieldInOrderAndSignsOnlyTheNonEmpty)
     EXPECT_TRUE(signedText.endsWith("v=2.4.1"));
 
     login("77", "pw");
-    seed("kInviteNumber", "inv9");
+    settings::inviteNumber.setValue("inv9");
     build(11, "flag=1", &signedText);
     // With all fields: auth_type, data, invitedby, invitedway, nonce, pv, ts, uid, v.
     const QRegularExpression order("^auth_type=uiddata=flag=1invitedby=inv9invitedway=adnonce=[0-9]+"

@@ -3,7 +3,7 @@
 #include "ApiTestSupport.h"
 
 #include "core/MutilPointDetectController.h"
-#include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Clock.h"
@@ -118,7 +118,7 @@ TEST_F(ServerDetectionTest, ThePickedServerIsTheOnlyOneThatAnswers)
     const QString dead2 = closedPortAddress() + "/x";
     const QString live = QString::fromStdString(server->baseUrl() + "/live");
     serveList({dead1, dead2, live});
-    seed("kMainServerAddress", "http://127.0.0.1:1");
+    settings::mainServerAddress.setValue("http://127.0.0.1:1");
     activate();
     ASSERT_TRUE(pump([&] { return detector.mutilPointAddress().size() == 3; }));
     EXPECT_EQ(server->countFor("config/update"), 0);
@@ -128,7 +128,7 @@ TEST_F(ServerDetectionTest, ThePickedServerIsTheOnlyOneThatAnswers)
     ASSERT_TRUE(pump([&] { return delegate.ends.size() == 3; }));
     EXPECT_EQ(delegate.ends, (std::vector<std::pair<int, int>>{{0, 0}, {0, 0}, {0, 1}}));
     EXPECT_EQ(delegate.starts, 3);
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kMainServerAddress"), live);
+    EXPECT_EQ(settings::mainServerAddress.value(), live);
     ASSERT_EQ(server->countFor("config/update"), 1);
     EXPECT_EQ(server->requests().back().prefix, "/live");
     EXPECT_TRUE(alerts->messages.empty());
@@ -145,7 +145,7 @@ TEST_F(ServerDetectionTest, AllCandidatesFailingAlertsOnceAndNoSearchFollowsInTh
     EXPECT_EQ(delegate.ends.size(), 2u);
     ASSERT_EQ(alerts->messages.size(), 1u);
     EXPECT_EQ(alerts->messages[0], QString::fromUtf8("提示|当前网络接入不可用,请联系客服|确定"));
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kMainServerAddress"),
+    EXPECT_EQ(settings::mainServerAddress.value(),
               QString::fromStdString(server->baseUrl()));
     // The list address is used up.
     EXPECT_TRUE(detector.addressMuArray().isEmpty());
@@ -188,7 +188,7 @@ TEST_F(ServerDetectionTest, AServerThatRefusesTheAccountsSignatureAnswersAndIsNo
     scheduler->advance(1000);
     ASSERT_TRUE(pump([&] { return delegate.ends.size() == 1; }));
     EXPECT_EQ(delegate.ends, (std::vector<std::pair<int, int>>{{0, 1}}));
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kMainServerAddress"), live);
+    EXPECT_EQ(settings::mainServerAddress.value(), live);
     EXPECT_EQ(delegate.failed, 0);
     EXPECT_TRUE(alerts->messages.empty()) << "no outage alert for a refused account";
     // The refusal itself goes to whoever signs in again.

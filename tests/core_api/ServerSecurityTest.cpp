@@ -3,6 +3,7 @@
 
 #include "platform/HttpClient.h"
 #include "core/ServerSecurity.h"
+#include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 #include "platform/Resources.h"
 
@@ -93,7 +94,7 @@ TEST_F(HttpClientTest, TlsPeersAreVerified)
     TestApiServer tls(keys);
     ASSERT_TRUE(tls.startTls(dir.filePath("cert.pem").toStdString(), dir.filePath("key.pem").toStdString()));
     NotificationLog log{{"kNotificationSearchBalanceFinish"}};
-    seed("kMainServerAddress", QString::fromStdString(tls.baseUrl()));
+    seed(settings::mainServerAddress.key(), QString::fromStdString(tls.baseUrl()));
     static QStringList messages;
     messages.clear();
     const QtMessageHandler previous =

@@ -3,6 +3,7 @@
 #include "ApiTestSupport.h"
 
 #include "core/NetPhoneRequestType.h"
+#include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
@@ -74,8 +75,8 @@ TEST_F(WebServerControllerTest, RequestsForTheAddressTakeTheGivenServer)
 
 TEST_F(WebServerControllerTest, NumberFetchIsAGetWithEscapedSignedQuery)
 {
-    seed("kMoPhoneNum", "138 0013&8000");
-    seed("kInviteNumber", "a/b");
+    settings::moPhoneNumber.setValue("138 0013&8000");
+    settings::inviteNumber.setValue("a/b");
     device->sim_.reset();
     server->setGetNumReply(R"({"result":0,"number":"13912345678"})");
     api.requestHttpServer(1, 4, {});
@@ -146,7 +147,7 @@ TEST_F(WebServerControllerTest, TransportFailuresAndNonAnswersGiveTheFixedFailur
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const quint16 port = closed.serverPort();
     closed.close();
-    seed("kMainServerAddress", QString("http://127.0.0.1:%1").arg(port));
+    seed(settings::mainServerAddress.key(), QString("http://127.0.0.1:%1").arg(port));
     api.requestHttpServer(0, 8, {});
     ASSERT_TRUE(pumpUntil([&] { return log.count("kNotificationCallFinish") == n + 1; }));
     expectFailureReply(log.last("kNotificationCallFinish"));

@@ -1,5 +1,6 @@
 #include "core/PavoCommonFun.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "core/pavo_rc4.h"
 #include "platform/Resources.h"
 
@@ -10,9 +11,12 @@
 #include <gtest/gtest.h>
 
 namespace {
-const char* const kKeys[] = {"kCustomerPhone", "kCustomerServicePhone", "kCustomerQQ",     "kCustomerServiceQQ",
-                             "kCustomerTime",  "kDefaultDialMode",      "xvid",            "xvpsw",
-                             "kVIPWebURL",     "kAccountDetailWebURL",  "kAccountPayListWebURL"};
+const char* const kKeys[] = {settings::customerPhone.name(),   settings::customerServicePhone.name(),
+                             settings::customerQQ.name(),      settings::customerServiceQQ.name(),
+                             settings::customerTime.name(),    settings::defaultDialMode.name(),
+                             settings::accountId.name(),       settings::accountPassword.name(),
+                             "kVIPWebURL",                     "kAccountDetailWebURL",
+                             "kAccountPayListWebURL"};
 
 class CommonFunTest : public ::testing::Test {
 protected:
@@ -31,17 +35,17 @@ TEST_F(CommonFunTest, CustomerServiceFallsBackToThePackagedValues)
 {
     EXPECT_EQ(PavoCommonFun::getCustomerTime(), "9:00-18:30");
     EXPECT_EQ(PavoCommonFun::getCustomerPhone(), "");
-    set("kCustomerServicePhone", "4000000000");
-    set("kCustomerServiceQQ", "10000");
+    settings::customerServicePhone.setValue("4000000000");
+    settings::customerServiceQQ.setValue("10000");
     EXPECT_EQ(PavoCommonFun::getCustomerPhone(), "4000000000");
     EXPECT_EQ(PavoCommonFun::getCustomerQQ(), "10000");
-    set("kCustomerPhone", "95000");
-    set("kCustomerQQ", "20000");
-    set("kCustomerTime", "8:00-20:00");
+    settings::customerPhone.setValue("95000");
+    settings::customerQQ.setValue("20000");
+    settings::customerTime.setValue("8:00-20:00");
     EXPECT_EQ(PavoCommonFun::getCustomerPhone(), "95000");
     EXPECT_EQ(PavoCommonFun::getCustomerQQ(), "20000");
     EXPECT_EQ(PavoCommonFun::getCustomerTime(), "8:00-20:00");
-    set("kCustomerPhone", "");
+    settings::customerPhone.setValue("");
     EXPECT_EQ(PavoCommonFun::getCustomerPhone(), "4000000000");
 }
 
@@ -52,7 +56,7 @@ TEST_F(CommonFunTest, DefaultDialModeIsMinusOneWhenTheServerGaveNone)
         int expected;
     } cases[] = {{QString(), -1}, {"", -1}, {"1", 1}, {"0", 0}, {"3", 3}, {" 2 ", 2}, {"abc", -1}};
     for (const auto& c : cases) {
-        set("kDefaultDialMode", c.stored);
+        settings::defaultDialMode.setValue(c.stored);
         EXPECT_EQ(PavoCommonFun::getDefaultDialMode(), c.expected) << qPrintable(c.stored);
     }
 }
@@ -66,7 +70,7 @@ TEST_F(CommonFunTest, PasswordForTheAccountPagesIsLowerCaseRc4UnderThePackagedKe
         const char* hex;
     } cases[] = {{"abc123", "7166322a896a"}, {"密码Pw", "f5abd7fc1bd8bde9"}};
     for (const auto& c : cases) {
-        set("xvpsw", c.password);
+        settings::accountPassword.setValue(c.password);
         const QString hex = PavoCommonFun::getRc4Pwd();
         EXPECT_EQ(hex, c.hex);
         EXPECT_FALSE(hex.contains(QRegularExpression("[A-Z]")));
@@ -75,7 +79,7 @@ TEST_F(CommonFunTest, PasswordForTheAccountPagesIsLowerCaseRc4UnderThePackagedKe
 
 TEST_F(CommonFunTest, PasswordKeyComesFromTheOperatorConfiguration)
 {
-    set("xvpsw", "abc123");
+    settings::accountPassword.setValue("abc123");
     const auto package = [](const QString& section) {
         auto dir = std::make_unique<QTemporaryDir>();
         QFile f(dir->path() + "/OEMConfigure.plist");
@@ -105,8 +109,8 @@ TEST_F(CommonFunTest, AccountPageTemplatesFillOnlyTheirLiteralPlaceholders)
     set("kVIPWebURL", "http://127.0.0.1/vip?uid=%@&pwd=%@");
     EXPECT_EQ(PavoCommonFun::getVipUrl(), "http://127.0.0.1/vip?uid=&pwd=");  // no account stored
 
-    set("xvid", "10086");
-    set("xvpsw", "abc123");
+    settings::accountId.setValue("10086");
+    settings::accountPassword.setValue("abc123");
     const struct {
         const char* key;
         QString (*url)();
@@ -132,8 +136,8 @@ TEST_F(CommonFunTest, AccountPageTemplatesFillOnlyTheirLiteralPlaceholders)
 TEST_F(CommonFunTest, AccountPagesEscapeTheAccountIdTheyCarry)
 {
     // An account id with address characters stays one value of the address.
-    set("xvid", "a&b=c d/é");
-    set("xvpsw", "abc123");
+    settings::accountId.setValue("a&b=c d/é");
+    settings::accountPassword.setValue("abc123");
     set("kAccountDetailWebURL", "http://127.0.0.1/d?uid=%@&pwd=%@");
     EXPECT_EQ(PavoCommonFun::getAccountDetailUrl(), "http://127.0.0.1/d?uid=a%26b%3Dc%20d%2F%C3%A9&pwd=7166322a896a");
 }

@@ -118,11 +118,12 @@ protected:
         return engine.StartAudio(&p);
     }
 
-    // What the far end received for `ms` of real time.
-    std::vector<std::vector<uint8_t>> received_for(int ms)
+    // The first `count` packets the far end receives (a packet for every 20 ms the channel
+    // sends), or those that came within `timeout_ms`.
+    std::vector<std::vector<uint8_t>> received(size_t count, int timeout_ms = 5000)
     {
         std::vector<std::vector<uint8_t>> all;
-        for (int waited = 0; waited < ms; waited += 20) {
+        for (int waited = 0; all.size() < count && waited < timeout_ms; waited += 20) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             for (auto& pkt : peer.drain())
                 all.push_back(std::move(pkt));
@@ -379,7 +380,10 @@ TEST_F(ConductorTest, TelephoneEventsOnlyUnderTheirNegotiatedNumber)
         ASSERT_EQ(start(18, r.negotiated, -1), 0);
         EXPECT_EQ(engine.SendDtmf('5'), r.dtmf_result) << r.negotiated;
         std::vector<int> types;
-        for (const auto& pkt : received_for(400))
+        // The first 400 ms of packets after the key (20 of them): an event goes out at once.
+        const auto packets = received(20);
+        ASSERT_GE(packets.size(), 20u) << r.negotiated;
+        for (const auto& pkt : packets)
             if (pkt.size() >= 16 && (pkt[1] & 0x7f) != 18)
                 types.push_back(pkt[1] & 0x7f);
         if (r.negotiated < 0) {

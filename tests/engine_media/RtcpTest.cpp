@@ -9,6 +9,8 @@
 #include <arpa/inet.h>
 #include <sys/time.h>
 
+#include <chrono>
+
 using namespace media_test;
 
 namespace {
@@ -104,16 +106,27 @@ TEST(RtcpReports, PacketModeTakesReportsOnAnySsrc)
     unsigned int own = 0;
     ASSERT_EQ(side.engine->GetSendSSRC(side.channel, &own), 0);
 
-    const auto deliver = [&](const std::vector<uint8_t>& report) {
-        peer.send_to(side.port + 1, report.data(), report.size());
-        usleep(2000);
-        return run_for(*clock, {side.device.get()}, 40);
-    };
+    // Sends `report` and plays on (the channel reads its reports as it plays) until the
+    // channel has one of the far end's: false when none came.
     remote_rtcp_data remote;
-    // Normal mode: a report about someone else's SSRC is not about us.
-    ASSERT_TRUE(deliver(receiver_report(0x5000, own + 1, 77)));
+    const auto deliver = [&](const std::vector<uint8_t>& report, unsigned short fraction) {
+        peer.send_to(side.port + 1, report.data(), report.size());
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < end) {
+            if (!run_for(*clock, {side.device.get()}, 20))
+                return false;
+            if (side.engine->GetRemoteRTCPData(side.channel, &remote) == 0 && remote.fractionLost == fraction)
+                return true;
+        }
+        return false;
+    };
+    // Normal mode: a report about someone else's SSRC is not about us. It follows one about
+    // us in the same datagram, so that once ours is read the other has been too.
     EXPECT_EQ(side.engine->GetRemoteRTCPData(side.channel, &remote), -1);
-    ASSERT_TRUE(deliver(receiver_report(0x5000, own, 51)));
+    std::vector<uint8_t> ours_then_other = receiver_report(0x5000, own, 51);
+    const auto other = receiver_report(0x5000, own + 1, 77);
+    ours_then_other.insert(ours_then_other.end(), other.begin(), other.end());
+    ASSERT_TRUE(deliver(ours_then_other, 51)) << "the report about us was not taken, or the other one was";
     ASSERT_EQ(side.engine->GetRemoteRTCPData(side.channel, &remote), 0);
     EXPECT_EQ(remote.fractionLost, 51);
 
@@ -121,7 +134,7 @@ TEST(RtcpReports, PacketModeTakesReportsOnAnySsrc)
     ASSERT_EQ(side.engine->SetPacketMode(side.channel, 1), 0);
     const uint32_t sent = ntp_middle_now();
     const uint32_t lsr = sent - (1u << 16);  // our report, one second ago
-    ASSERT_TRUE(deliver(receiver_report(0x6000, 0xDEADBEEF, 90, lsr, 1u << 15)));  // held half a second
+    ASSERT_TRUE(deliver(receiver_report(0x6000, 0xDEADBEEF, 90, lsr, 1u << 15), 90));  // held half a second
     ASSERT_EQ(side.engine->GetRemoteRTCPData(side.channel, &remote), 0);
     EXPECT_EQ(remote.fractionLost, 90);
     call_statistics stats;

@@ -52,6 +52,7 @@ public:
         std::lock_guard g(lock_);
         if (starts_++ > 0)
             return paNoError;
+        ++reads_;
         listed_.clear();
         infos_.clear();
         for (const card& c : cards_)
@@ -267,6 +268,12 @@ public:
         std::lock_guard g(lock_);
         return opens_;
     }
+    // How often the list of cards was read anew.
+    int reads() const
+    {
+        std::lock_guard g(lock_);
+        return reads_;
+    }
     void restart_input() { fed_ = 0; }
 
 private:
@@ -299,6 +306,7 @@ private:
     size_t fed_ = 0;
     int starts_ = 0;
     int cut_ = 0;
+    int reads_ = 0;
     uintptr_t last_token_ = 0;
     PaStream* current_ = nullptr;  // the stream opened last
     std::set<PaStream*> open_set_;
@@ -536,7 +544,9 @@ TEST(SoundCard, WithNoCardLeftTheStreamComesBackWhenOneIsPluggedInAndNotAfterThe
     call.cards->unplug("usb headset");
     // Tried again and again while nothing is there.
     ASSERT_TRUE(wait_until([&] { return call.dev.interrupted(); }));
-    std::this_thread::sleep_for(2 * portaudio_audio_device::kRetryWait);
+    const int reads = call.cards->reads();
+    ASSERT_TRUE(wait_until([&] { return call.cards->reads() >= reads + 2; }, 5000)) << "the cards were read again";
+    EXPECT_TRUE(call.dev.recovering());
     EXPECT_EQ(call.dev.restarts(), 0);
     EXPECT_FALSE(call.dev.unit_running());
     call.cards->plug("usb headset");
@@ -549,7 +559,7 @@ TEST(SoundCard, WithNoCardLeftTheStreamComesBackWhenOneIsPluggedInAndNotAfterThe
     call.dev.StopRecording();
     call.dev.StopPlayout();
     call.cards->plug("usb headset");
-    std::this_thread::sleep_for(2 * portaudio_audio_device::kRetryWait);
+    ASSERT_TRUE(wait_until([&] { return !call.dev.recovering(); }, 5000)) << "the tries went on after the call";
     EXPECT_EQ(call.dev.restarts(), 1);
     EXPECT_FALSE(call.dev.unit_running());
     EXPECT_EQ(call.cards->opens().size(), 2u);

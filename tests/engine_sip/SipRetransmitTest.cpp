@@ -7,7 +7,10 @@
 // is, only that it is not early.
 #include "SipStackFixture.h"
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -20,6 +23,20 @@ protected:
     {
         o.t1_ms = 500;
         o.idle_wait_ms = 60000;
+        o.on_sleep = [this](bool now) {
+            sleeps += now;
+            asleep = now;
+        };
+    }
+
+    static bool until(const std::function<bool()>& done)
+    {
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5); !done();) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
     }
 
     // Puts the stack's thread into its idle wait: it answers an OPTIONS and goes back to
@@ -35,11 +52,13 @@ protected:
         peer.send_plain(options, port);
         Event ev = wait_event(SIP_EVENT_MESSAGE_NEW);
         ASSERT_TRUE(ev);
+        ASSERT_TRUE(until([&] { return asleep.load(); }));
+        const int before = sleeps;
         ASSERT_EQ(sip_answer_send(stack, ev->tid, 200, nullptr), 0);
         ASSERT_TRUE(peer.receive_starting("SIP/2.0 200"));
-        // The answer woke the thread; give it the moment it needs to go back to sleep, so
-        // that the request below is made while it waits (as the core's requests are).
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The answer woke the thread; once it sleeps again, the request below is made while
+        // it waits (as the core's requests are).
+        ASSERT_TRUE(until([&] { return sleeps > before && asleep; })) << "the thread did not go back to sleep";
     }
 
     // Times (ms after the first) at which `count` copies of the request starting with
@@ -65,6 +84,8 @@ protected:
     }
 
     int settles = 0;
+    std::atomic<int> sleeps{0};
+    std::atomic<bool> asleep{false};
 };
 
 // Copies at 0, 500, 1500 and 3500 ms, each at least its interval after the one before (a

@@ -86,18 +86,24 @@ TEST(NotificationCenter, RemovalAcrossThreadsWaitsForRunningHandlers)
     });
 
     std::atomic<bool> stop{false};
+    std::atomic<int> posts{0};
     std::vector<std::thread> posters;
     for (int t = 0; t < 4; ++t)
         posters.emplace_back([&] {
-            while (!stop)
+            while (!stop) {
                 center.post("tick");
+                ++posts;
+            }
         });
     while (calls < 200)
         std::this_thread::yield();
     center.removeObserver(&gOwnerA);
     insideAtRemoval = inside.load();
     removed = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The posters go on for 400 posts more: none reaches the handler.
+    const int postsAtRemoval = posts;
+    while (posts < postsAtRemoval + 400)
+        std::this_thread::yield();
     stop = true;
     for (auto& t : posters)
         t.join();

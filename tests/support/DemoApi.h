@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ServerSecurity.h"
+#include "core/SettingKeys.h"
 #include "localplatform/demo/DemoOperator.h"
 #include "localplatform/demo/PackagedKeys.h"
 #include "support/TestSettings.h"
@@ -41,18 +42,18 @@ struct DemoClient {
 };
 inline void pointClientAtDemo(const localplatform::DemoOperator& demo, DemoClient client = {})
 {
-    seed("kMainServerAddress", QString::fromStdString(demo.apiUrl()));
-    seed("kBrandId", QStringLiteral("pavo"));
-    seed("kAGWAnType", QStringLiteral("1"));
-    seed("kAGWKnType", QStringLiteral("1"));
+    seed(settings::mainServerAddress.key(), QString::fromStdString(demo.apiUrl()));
+    settings::brandId.setValue(QStringLiteral("pavo"));
+    settings::agwAnType.setValue(QStringLiteral("1"));
+    settings::agwKnType.setValue(QStringLiteral("1"));
     if (client.device) {
-        seed("kPhoneType", QStringLiteral("iphone-app"));
-        seed("kVersion", QStringLiteral("1"));
+        settings::phoneType.setValue(QStringLiteral("iphone-app"));
+        settings::version.setValue(QStringLiteral("1"));
     }
     if (client.signedIn) {
         const localplatform::DemoAccount& account = localplatform::demo_account();
-        seed("xvid", QString::fromStdString(account.uid));
-        seed("xvpsw", QString::fromStdString(account.password));
+        seed(settings::accountId.key(), QString::fromStdString(account.uid));
+        seed(settings::accountPassword.key(), QString::fromStdString(account.password));
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "app/navigation/CustomNavigationController.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/Analytics.h"
 #include "support/LoopbackApi.h"
 #include "ui/Label.h"
@@ -46,8 +47,8 @@ protected:
     {
         s.logIn(id, password);
         api.server().setPassword(id.toStdString(), password.toStdString());
-        PublicFunction::setLocalDataString(QStringLiteral("13800138000"), "mobile");
-        PublicFunction::setLocalDataBoolen(true, "kShowSlidScreenFlag");
+        settings::mobile.setValue(QStringLiteral("13800138000"));
+        settings::showSlidScreenFlag.setValue(true);
     }
     PavoClientDelegate& launch()
     {

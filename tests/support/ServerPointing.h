@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ServerSecurity.h"
+#include "core/SettingKeys.h"
 #include "localplatform/api/ApiServer.h"
 #include "support/TestSettings.h"
 
@@ -24,19 +25,19 @@ inline void pointClientAt(const localplatform::ApiServer& server, Pointing how =
     ServerSecurity security;
     for (const auto& k : keys.signKeys)
         security.signKeys << QString::fromStdString(k);
-    seed("kMainServerAddress", QString::fromStdString(server.baseUrl()));
-    seed("kBrandId", QStringLiteral("pavo"));
-    seed("kAGWAnType", QStringLiteral("1"));
-    seed("kAGWKnType", QStringLiteral("1"));
+    seed(settings::mainServerAddress.key(), QString::fromStdString(server.baseUrl()));
+    settings::brandId.setValue(QStringLiteral("pavo"));
+    settings::agwAnType.setValue(QStringLiteral("1"));
+    settings::agwKnType.setValue(QStringLiteral("1"));
     if (how == Pointing::Everything) {
         security.getNumSignKey = QString::fromStdString(keys.getNumSignKey);
         security.getNumHost = QStringLiteral("127.0.0.1");
         security.getNumPort = server.port();
         security.addressListKey = QStringLiteral("list-key-of-test!");
         security.netTestHosts = QStringList{QStringLiteral("127.0.0.1")};
-        seed("kPhoneType", QStringLiteral("iphone-app"));
-        seed("kVersion", QStringLiteral("2.4.1"));
-        seed("invited_way", QStringLiteral("ad"));
+        settings::phoneType.setValue(QStringLiteral("iphone-app"));
+        settings::version.setValue(QStringLiteral("2.4.1"));
+        settings::invitedWay.setValue(QStringLiteral("ad"));
     }
     ServerSecurity::install(security);
 }

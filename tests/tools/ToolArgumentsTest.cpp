@@ -95,10 +95,16 @@ TEST(ToolArguments, HelpPrintsTheUsageAndExitsZero)
         {"tools/screen-habits/screen_habits.py", {"--help"}, "usage: screen_habits.py"},
         {"scripts/bootstrap", {"--help"}, "scripts/bootstrap [LIST...]"},
         {"scripts/build", {"--help"}, "scripts/build [--target TARGET...]"},
+        {"scripts/sanitizer-test", {"--help"}, "scripts/sanitizer-test thread|address BUILD_DIR TARGET"},
+        {"scripts/test-costs", {"--help"}, "scripts/test-costs seed BUILD_DIR"},
+        {"scripts/time-test", {"-h"}, "scripts/time-test [--cores"},
+        {"tools/function-size/function_size.py", {"--help"}, "usage: function_size.py"},
         {"run", {"--help"}, "./run info"},
+        {"test", {"--help"}, "./test [CTEST_ARGUMENTS...]"},
         {"pavo-demo-platform", {"--help"}, "usage: pavo-demo-platform"},
         {"pavo-tour", {"--help"}, "usage: pavo-tour"},
         {"startup_bench", {"--help"}, "usage: startup_bench"},
+        {"startup_call_driver", {"--help"}, "usage: startup_call_driver"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,7 +171,12 @@ TEST(ToolArguments, ABadArgumentIsRefusedWithAMessageNamingIt)
         {"tools/screen-habits/screen_habits.py", {"--root", "/nonexistent-folder"}, "/nonexistent-folder"},
         {"scripts/bootstrap", {"nope"}, "nope: not a package list"},
         {"scripts/build", {"stray"}, "stray: not an option"},
+        {"scripts/build", {"--bogus"}, "--bogus: not an option"},
         {"scripts/sanitizer-test", {"memory", "dir", "target"}, "unknown sanitizer memory"},
+        {"scripts/sanitizer-test", {"thread"}, "scripts/sanitizer-test --build"},
+        {"scripts/test-costs", {"seed"}, "scripts/test-costs seed BUILD_DIR"},
+        {"scripts/time-test", {"--bogus"}, "unknown option --bogus"},
+        {"tools/function-size/function_size.py", {"--bogus"}, "unknown option --bogus"},
         {"run", {"bogus"}, "bogus: not a command"},
         {"pavo-demo-platform", {"--bogus"}, "unknown argument --bogus"},
         {"pavo-demo-platform", {"--keep"}, "--keep needs a folder"},
@@ -174,6 +185,9 @@ TEST(ToolArguments, ABadArgumentIsRefusedWithAMessageNamingIt)
         {"startup_bench", {"0"}, "RUNS 0"},
         {"startup_bench", {"5", "--client", "/nonexistent-program"}, "/nonexistent-program"},
         {"startup_bench", {"--sessions", "9"}, "--sessions 9"},
+        {"startup_call_driver", {"--bogus", "x"}, "unknown option --bogus"},
+        {"startup_call_driver", {"--sessions", "9"}, "--sessions 9"},
+        {"startup_call_driver", {"--account", "1"}, "--data-folder, --api-server and --account are needed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + " " + c.args.front());

@@ -7,7 +7,7 @@
 #include "TourDriver.h"
 #include "TourSteps.h"
 
-#include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ TEST(TourList, EveryFeaturesStepsFileHasItsEntriesInTheListOnce)
 TEST(TourList, TheDocListsTheStepsOfTheTablesInTheirOrder)
 {
     // A request that slips through goes nowhere: nothing listens on the discard port.
-    PublicFunction::setLocalDataString(QStringLiteral("http://127.0.0.1:9"), "kMainServerAddress");
+    settings::mainServerAddress.setValue(QStringLiteral("http://127.0.0.1:9"));
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     TourContext context;

@@ -4,7 +4,7 @@
 #include "TourDriver.h"
 #include "TourSteps.h"
 
-#include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ std::string readAll(std::FILE* f)
 TEST(TourOnNothing, EveryGroupsFirstStepFailsWithItsReasonAndNoneCrashes)
 {
     // A request that slips through goes nowhere: nothing listens on the discard port.
-    PublicFunction::setLocalDataString(QStringLiteral("http://127.0.0.1:9"), "kMainServerAddress");
+    settings::mainServerAddress.setValue(QStringLiteral("http://127.0.0.1:9"));
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     TourContext context;

@@ -65,10 +65,10 @@ TEST(Gallery, RefusesBadArgumentsClearly)
     };
     const Case cases[] = {
         {{"--help"}, 0, "usage: ui-gallery"},
-        {{"--bogus"}, 2, "ui-gallery: unknown argument '--bogus'"},
-        {{"--out"}, 2, "ui-gallery: --out needs a folder"},
-        {{}, 2, "ui-gallery: nothing to do"},
-        {{"--out", "/tmp/x", "--window"}, 2, "ui-gallery: give either --out DIR or --window, not both"},
+        {{"--bogus"}, 64, "ui-gallery: unknown argument '--bogus'"},
+        {{"--out"}, 64, "ui-gallery: --out needs a folder"},
+        {{}, 64, "ui-gallery: nothing to do"},
+        {{"--out", "/tmp/x", "--window"}, 64, "ui-gallery: give either --out DIR or --window, not both"},
     };
     for (const Case& c : cases) {
         const GalleryRun r = gallery(c.args);

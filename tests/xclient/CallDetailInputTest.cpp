@@ -8,7 +8,7 @@
 #include "app/navigation/CustomNavigationController.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "app/shell/PavoClientDelegate.h"
-#include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/Clock.h"
 #include "screens/calling/call/CallViewController.h"
 #include "screens/calling/call/CallWrapper.h"
@@ -41,8 +41,8 @@ protected:
     // A direct call typed on the plate and hung up at once: the call log gets its entry.
     void placeAndEndADirectCall(const QString& number)
     {
-        PublicFunction::setLocalIdDataValue(1, "kDialModeType");
-        PublicFunction::setLocalDataString(Clock::shared().now().toString("yyyy-MM-dd"), "kDirectCallDate");
+        settings::dialModeType.setValue(1);
+        settings::directCallDate.setValue(Clock::shared().now().toString("yyyy-MM-dd"));
         ASSERT_TRUE(type(number));
         ASSERT_TRUE(key(Qt::Key_Return));
         std::shared_ptr<CallViewController> call;

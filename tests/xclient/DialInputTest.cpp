@@ -4,7 +4,7 @@
 #include "XClient.h"
 
 #include "app/dialogs/SystemAlertView.h"
-#include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/Clock.h"
 #include "screens/calling/call/CallViewController.h"
 #include "screens/calling/call/CallWrapper.h"
@@ -89,8 +89,8 @@ TEST_F(DialInput, TheDialSettingsFromTheStarKeyTakeEscAndTheDigitsAfter)
 TEST_F(DialInput, TheOpenInCallKeypadTakesTheDigitsTyped)
 {
     // Direct calls, today's direct-call tip already seen: Enter opens the call screen at once.
-    PublicFunction::setLocalIdDataValue(1, "kDialModeType");
-    PublicFunction::setLocalDataString(Clock::shared().now().toString("yyyy-MM-dd"), "kDirectCallDate");
+    settings::dialModeType.setValue(1);
+    settings::directCallDate.setValue(Clock::shared().now().toString("yyyy-MM-dd"));
     closeTheDaysMessage();
     ASSERT_TRUE(type("13800138000"));
     ASSERT_TRUE(key(Qt::Key_Return));

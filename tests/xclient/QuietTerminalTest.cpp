@@ -6,7 +6,7 @@
 #include "TerminalCapture.h"
 #include "XClient.h"
 
-#include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/Clock.h"
 #include "platform/addressbook/AddressBook.h"
 #include "screens/calling/call/CallViewController.h"
@@ -44,8 +44,8 @@ TEST_F(QuietTerminal, AStartASignInAndACallPrintOneLineAboutTheMissingSoundDevic
         swipeFirstRunPagesAway();
         logInByMouse();
         // Direct calls, today's direct-call tip already seen: Enter opens the call screen.
-        PublicFunction::setLocalIdDataValue(1, "kDialModeType");
-        PublicFunction::setLocalDataString(Clock::shared().now().toString("yyyy-MM-dd"), "kDirectCallDate");
+        settings::dialModeType.setValue(1);
+        settings::directCallDate.setValue(Clock::shared().now().toString("yyyy-MM-dd"));
         closeTheDaysMessage();
         for (int i = 0; i < 2; ++i) {
             ASSERT_TRUE(type("13800138000"));

@@ -124,6 +124,17 @@ void drawSign(QPainter& p, Sign sign, QPointF c, double r, const QColor& ink)
     p.restore();
 }
 
+// The marks every banner draws over its gradient.
+const QColor kRingLight(255, 255, 255, 28);    // soft rings for depth
+const QColor kRingFaint(255, 255, 255, 20);
+const QColor kRingShadow(0, 0, 0, 18);
+const QColor kBandRule(255, 255, 255, 40);     // above and below a carousel page's band
+const QColor kSignDisc(255, 255, 255, 235);
+const QColor kBannerLine(255, 255, 255, 225);  // the line under the title
+// The message picture's gift card.
+const QColor kGiftCardFrom(255, 120, 80);
+const QColor kGiftCardTo(236, 64, 90);
+
 void paintBanner(QPainter& p, const Banner& b)
 {
     const QSizeF s = b.size;
@@ -134,11 +145,11 @@ void paintBanner(QPainter& p, const Banner& b)
     p.fillRect(QRectF(QPointF(0, 0), s), g);
     // Soft rings for depth.
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 28));
+    p.setBrush(kRingLight);
     p.drawEllipse(QPointF(s.width() * 0.82, -h * 0.2), h * 0.9, h * 0.9);
-    p.setBrush(QColor(255, 255, 255, 20));
+    p.setBrush(kRingFaint);
     p.drawEllipse(QPointF(s.width() * 0.62, h * 1.15), h * 0.7, h * 0.7);
-    p.setBrush(QColor(0, 0, 0, 18));
+    p.setBrush(kRingShadow);
     p.drawEllipse(QPointF(-h * 0.1, h * 0.9), h * 0.5, h * 0.5);
 
     // The content: the whole height, or the middle band a carousel page shows.
@@ -146,14 +157,14 @@ void paintBanner(QPainter& p, const Banner& b)
     const double ct = (h - ch) / 2;
     if (b.band) {
         // A light rule above and below the band, so that the strip reads as one design.
-        p.setBrush(QColor(255, 255, 255, 40));
+        p.setBrush(kBandRule);
         p.drawRect(QRectF(0, ct - 10, s.width(), 2));
         p.drawRect(QRectF(0, ct + ch + 8, s.width(), 2));
     }
     // The sign in a white disc on the left.
     const double disc = std::min(ch * 0.62, 46.0);
     const QPointF centre(14 + disc / 2, ct + ch / 2);
-    p.setBrush(QColor(255, 255, 255, 235));
+    p.setBrush(kSignDisc);
     p.drawEllipse(centre, disc / 2, disc / 2);
     drawSign(p, b.sign, centre, disc * 0.36, b.to.darker(115));
 
@@ -167,7 +178,7 @@ void paintBanner(QPainter& p, const Banner& b)
     const double top = ct + (ch - block) / 2;
     p.drawText(QRectF(left, top - 2, s.width() - left - 10, titlePx + 6), Qt::AlignLeft | Qt::AlignVCenter,
                QString::fromUtf8(b.title));
-    p.setPen(QColor(255, 255, 255, 225));
+    p.setPen(kBannerLine);
     p.setFont(paint::pictureFont(linePx));
     p.drawText(QRectF(left, top + titlePx + 6, s.width() - left - 10, linePx + 6), Qt::AlignLeft | Qt::AlignVCenter,
                QString::fromUtf8(b.line));
@@ -191,8 +202,8 @@ void paintBanner(QPainter& p, const Banner& b)
 void paintMessagePicture(QPainter& p, QSizeF s)
 {
     QLinearGradient g(0, 0, s.width(), s.height());
-    g.setColorAt(0, QColor(255, 120, 80));
-    g.setColorAt(1, QColor(236, 64, 90));
+    g.setColorAt(0, kGiftCardFrom);
+    g.setColorAt(1, kGiftCardTo);
     p.setPen(Qt::NoPen);
     p.setBrush(g);
     p.drawRoundedRect(QRectF(QPointF(0, 0), s), 8, 8);

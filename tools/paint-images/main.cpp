@@ -22,6 +22,10 @@ namespace {
 
 using paint::Picture;
 
+// The contact sheet: its ground, and the light tile under each picture.
+const QColor kSheetGround(120, 128, 140);
+const QColor kPictureTile(248, 248, 248);
+
 // Every picture of the package, set by set; false (and why) when two sets paint one name.
 bool pictures(std::vector<Picture>* out, std::vector<paint::Animation>* animations)
 {
@@ -80,11 +84,11 @@ bool contactSheet(const QString& path)
         rowH = std::max(rowH, px.height());
     }
     QImage sheet(width, y + rowH + 10, QImage::Format_ARGB32_Premultiplied);
-    sheet.fill(QColor(120, 128, 140));
+    sheet.fill(kSheetGround);
     QPainter p(&sheet);
     p.setRenderHint(QPainter::Antialiasing);
     for (auto& [at, pic] : places) {
-        p.fillRect(QRectF(at, pic->size * 2), QColor(248, 248, 248));
+        p.fillRect(QRectF(at, pic->size * 2), kPictureTile);
         p.save();
         p.translate(at);
         p.scale(2, 2);

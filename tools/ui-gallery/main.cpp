@@ -24,10 +24,17 @@ const char* kUsage =
     "  --window    show the samples in a window, one tab each\n"
     "  --help      this text\n";
 
-int fail(const QString& message)
+// A bad argument: what is wrong and the usage, exit status 64.
+int refuse(const QString& message)
 {
     std::fprintf(stderr, "ui-gallery: %s\n%s", qPrintable(message), kUsage);
-    return 2;
+    return 64;
+}
+
+int fail(const QString& message)
+{
+    std::fprintf(stderr, "ui-gallery: %s\n", qPrintable(message));
+    return 1;
 }
 
 // The toolkit's samples, then the application shell's pages when they are built in.
@@ -59,14 +66,14 @@ int main(int argc, char** argv)
             window = true;
         } else if (a == "--out") {
             if (i + 1 >= argc || QString::fromLocal8Bit(argv[i + 1]).startsWith("--"))
-                return fail("--out needs a folder");
+                return refuse("--out needs a folder");
             out = QString::fromLocal8Bit(argv[++i]);
         } else {
-            return fail("unknown argument '" + a + "'");
+            return refuse("unknown argument '" + a + "'");
         }
     }
     if (out.isEmpty() == !window)
-        return fail(window ? "give either --out DIR or --window, not both" : "nothing to do");
+        return refuse(window ? "give either --out DIR or --window, not both" : "nothing to do");
     if (!window)
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
 

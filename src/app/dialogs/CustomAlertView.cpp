@@ -25,7 +25,7 @@ QSizeF screenSize()
 {
     if (Window* w = Window::mainWindow())
         return w->bounds().size();
-    return {320, 480};
+    return {style::windowWidth, style::windowHeight};
 }
 
 Label* makeLabel(QWidget* parent, const QRectF& frame, const QString& text, const QFont& font, const QColor& colour,

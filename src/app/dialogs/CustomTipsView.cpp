@@ -9,7 +9,8 @@ using namespace ui;
 
 CustomTipsView::CustomTipsView(bool animated)
 {
-    const QSizeF screen = Window::mainWindow() ? Window::mainWindow()->bounds().size() : QSizeF(320, 480);
+    const QSizeF screen = Window::mainWindow() ? Window::mainWindow()->bounds().size()
+                                               : QSizeF(style::windowWidth, style::windowHeight);
     setFrame(QRectF(QPointF(0, 0), screen));
     setBackgroundColor(white(0.6, 0.5));
     bgView_ = new View(QRectF((screen.width() - 280) / 2, (screen.height() - 100) / 2, 280, 100));

@@ -28,7 +28,7 @@ QmDateChooseView::QmDateChooseView(const QRectF& frame, int chooseType, QmDateCh
     const double w = frame.width();
     auto* bar = new View(QRectF(0, 0, w, kBarHeight));
     bar->setBackgroundColor(rgb(246, 246, 247));
-    bar->setBorderWidth(0.5);
+    bar->setBorderWidth(style::rimWidth);
     bar->setBorderColor(rgb(200, 200, 204));
     addSubview(bar);
     // The cancel item, a fixed space of 210 points, the done item.

@@ -27,7 +27,7 @@ QRectF screenBounds()
 {
     if (Window* w = Window::mainWindow())
         return w->bounds();
-    return QRectF(0, 0, 320, 480);
+    return QRectF(0, 0, style::windowWidth, style::windowHeight);
 }
 } // namespace
 

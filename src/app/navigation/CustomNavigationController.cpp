@@ -15,7 +15,7 @@
 using namespace ui;
 
 namespace {
-constexpr double kMaxX = 320;
+constexpr double kMaxX = style::windowWidth;
 
 // The drag-back pan, which lets a touch go at once when it cannot go back from where it
 // starts (one screen, drag-back off, the excluded area), and a drag that sets off up or down

@@ -10,6 +10,19 @@
 namespace paint {
 namespace {
 
+// The pages' palette: each page's gradient, and the white marks over them.
+const QColor kCallingPageTop(64, 146, 232);
+const QColor kContactsPageTop(54, 158, 196);
+const QColor kContactsPageFoot(30, 102, 150);
+const QColor kRewardsPageTop(70, 132, 214);
+const QColor kRewardsPageFoot(40, 76, 150);
+const QColor kSecondPerson(255, 255, 255, 150);  // the person behind, in the contacts' sign
+const QColor kHaloOuter(255, 255, 255, 26);      // the soft circles behind a sign
+const QColor kHaloInner(255, 255, 255, 20);
+const QColor kPageLine(255, 255, 255, 215);      // the line under a page's title
+const QColor kSwipeHintRim(255, 255, 255, 220);
+const QColor kSwipeHintFill(255, 255, 255, 36);
+
 QFont pageFont(double px, bool bold) { return paint::pictureFont(px, bold); }
 
 // The signs, drawn white in a box of 100 x 100 centred on `c`.
@@ -35,7 +48,7 @@ void handset(QPainter& p, QPointF c)
 void people(QPainter& p, QPointF c)
 {
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 150));
+    p.setBrush(kSecondPerson);
     p.drawEllipse(c + QPointF(26, -18), 15, 15);
     p.drawChord(QRectF(c + QPointF(2, 2), QSizeF(48, 52)), 0, 180 * 16);
     p.setBrush(Qt::white);
@@ -65,9 +78,9 @@ struct Page {
 };
 
 const Page kPages[] = {
-    {"网络电话 清晰省钱", "拨号盘上直接拨打，长途也是市话价", handset, QColor(64, 146, 232), style::accentPressed.color()},
-    {"通讯录 一触即拨", "联系人和通话记录都在手边", people, QColor(54, 158, 196), QColor(30, 102, 150)},
-    {"签到邀请 话费不断", "每天签到、邀请好友都能赚话费", gift, QColor(70, 132, 214), QColor(40, 76, 150)},
+    {"网络电话 清晰省钱", "拨号盘上直接拨打，长途也是市话价", handset, kCallingPageTop, style::accentPressed.color()},
+    {"通讯录 一触即拨", "联系人和通话记录都在手边", people, kContactsPageTop, kContactsPageFoot},
+    {"签到邀请 话费不断", "每天签到、邀请好友都能赚话费", gift, kRewardsPageTop, kRewardsPageFoot},
 };
 
 void paintPage(QPainter& p, QSizeF s, const Page& page, bool last)
@@ -79,23 +92,23 @@ void paintPage(QPainter& p, QSizeF s, const Page& page, bool last)
     // Soft circles behind the sign.
     const QPointF centre(s.width() / 2, s.height() * 0.36);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 26));
+    p.setBrush(kHaloOuter);
     p.drawEllipse(centre, 92, 92);
-    p.setBrush(QColor(255, 255, 255, 20));
+    p.setBrush(kHaloInner);
     p.drawEllipse(centre, 66, 66);
     page.sign(p, centre);
 
     p.setPen(Qt::white);
     p.setFont(pageFont(24, true));
     p.drawText(QRectF(0, s.height() * 0.62, s.width(), 34), Qt::AlignCenter, QString::fromUtf8(page.title));
-    p.setPen(QColor(255, 255, 255, 215));
+    p.setPen(kPageLine);
     p.setFont(pageFont(14, false));
     p.drawText(QRectF(20, s.height() * 0.62 + 40, s.width() - 40, 24), Qt::AlignCenter, QString::fromUtf8(page.line));
     // The last page says how to leave: one more swipe.
     if (last) {
         const QRectF hint(s.width() / 2 - 70, s.height() - 84, 140, 34);
-        p.setPen(QPen(QColor(255, 255, 255, 220), 1.5));
-        p.setBrush(QColor(255, 255, 255, 36));
+        p.setPen(QPen(kSwipeHintRim, 1.5));
+        p.setBrush(kSwipeHintFill);
         p.drawRoundedRect(hint, 17, 17);
         p.setPen(Qt::white);
         p.setFont(pageFont(15, true));
@@ -114,7 +127,7 @@ std::vector<Picture> firstRunPictures()
         const bool last = i == count - 1;
         for (bool tall : {false, true}) {
             const QString name = QStringLiteral("slidingscreen0%1%2").arg(i + 1).arg(tall ? QStringLiteral("-os5") : QString());
-            out.push_back({name, QSizeF(320, tall ? 568 : 480),
+            out.push_back({name, QSizeF(style::windowWidth, tall ? 568 : 480),
                            [&page, last](QPainter& p, QSizeF s) { paintPage(p, s, page, last); }});
         }
     }

@@ -2,6 +2,7 @@
 
 #include "app/shell/PavoClientDelegate.h"
 #include "ui/ImageView.h"
+#include "ui/StyleSheet.h"
 #include "ui/Window.h"
 
 using namespace ui;
@@ -30,11 +31,11 @@ void PageControlViewController::loadView()
     const double h = tall ? 568 : 480;
     QList<QWidget*> pages;
     for (int i = 1; i <= pageCount_; ++i) {
-        auto* page = new ImageView(QRectF(0, 0, 320, h));
+        auto* page = new ImageView(QRectF(0, 0, style::windowWidth, h));
         page->setImage(Image::named(pageImageName(i, tall)));
         pages.append(page);
     }
-    auto* scroll = new PageScrollView(QRectF(0, 0, 320, h));
+    auto* scroll = new PageScrollView(QRectF(0, 0, style::windowWidth, h));
     scroll->setPages(pages);
     scroll->setDelegate(this);
     setView(scroll);

@@ -74,9 +74,9 @@ public:
     }
     void loadView() override
     {
-        auto* v = new View(QRectF(0, 0, 320, 480));
+        auto* v = new View(QRectF(0, 0, style::windowWidth, style::windowHeight));
         v->setBackgroundColor(style::groupedBackground.color());
-        auto* label = new Label(QRectF(0, 180, 320, 40), v);
+        auto* label = new Label(QRectF(0, 180, style::windowWidth, 40), v);
         label->setObjectName(QStringLiteral("missingTabTitle"));
         label->setText(title());
         label->setFont(Font::named(QStringLiteral("STHeitiSC-Medium"), 22));
@@ -439,7 +439,8 @@ QRectF PavoClientDelegate::dialPlateRect(const QSizeF& navigationViewSize, bool 
 {
     // The handset's screen of 640 x 1136 pixels on system 7 and later; 86 for every other.
     const double g = tallScreen ? 72 : 86;
-    return QRectF(navigationViewSize.width() - 320, navigationViewSize.height() - 225 - 69 - 44 - 86 + g, 320, 225);
+    return QRectF(navigationViewSize.width() - style::windowWidth, navigationViewSize.height() - 225 - 69 - 44 - 86 + g,
+                  style::windowWidth, 225);
 }
 
 void PavoClientDelegate::buildMainWindow()
@@ -459,7 +460,7 @@ void PavoClientDelegate::adoptWindow()
 {
     window_ = services_.window;
     if (!window_) {
-        ownWindow_ = std::make_unique<Window>(QSizeF(320, 480));
+        ownWindow_ = std::make_unique<Window>(QSizeF(style::windowWidth, style::windowHeight));
         // The desktop's window may be made larger: the handset's screen scales with it.
         ownWindow_->placeOnStage();
         window_ = ownWindow_.get();

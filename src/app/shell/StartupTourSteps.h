@@ -8,6 +8,7 @@
 #include "app/navigation/PavoTabBarController.h"
 #include "app/shell/PageControlViewController.h"
 #include "app/shell/PageScrollView.h"
+#include "ui/StyleSheet.h"
 #include "ui/Window.h"
 
 #include <QPointer>
@@ -36,7 +37,7 @@ bool launched(Tour& tour, LaunchState& s, QString* why)
         *why = QStringLiteral("the window is not shown");
         return false;
     }
-    if (w.size() != QSize(320, 480)) {
+    if (w.size() != QSizeF(style::windowWidth, style::windowHeight).toSize()) {
         *why = QStringLiteral("the window is %1 x %2").arg(w.width()).arg(w.height());
         return false;
     }

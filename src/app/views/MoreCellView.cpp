@@ -1,6 +1,7 @@
 #include "app/views/MoreCellView.h"
 
 #include "ui/LayoutOwners.h"
+#include "ui/StyleSheet.h"
 
 #include <QDebug>
 
@@ -55,7 +56,7 @@ LastedActivityCell::LastedActivityCell(CellStyle style, const QString& reuseIden
     : TableViewCell(style, reuseIdentifier)
 {
     setClipsToBounds(true);
-    setBorderWidth(0.5);
+    setBorderWidth(style::rimWidth);
     setBorderColor(rgb(210, 210, 210));
     contentView()->setBackgroundColor(Qt::white);
     loadInto(this, this);

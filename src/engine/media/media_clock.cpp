@@ -46,21 +46,21 @@ void manual_media_clock::wait_until(std::unique_lock<std::mutex>& lock, std::con
 {
     {
         std::lock_guard<std::mutex> guard(mutex_);
-        waiting_.insert(&cv);
+        waiting_.insert({&cv, deadline_us});
     }
     // The short real-time bound only covers a notification that falls between the
     // waiter's check and its sleep; advancing normally wakes the waiter at once.
     while (!wake() && now_us() < deadline_us)
         cv.wait_for(lock, std::chrono::milliseconds(5));
     std::lock_guard<std::mutex> guard(mutex_);
-    waiting_.erase(waiting_.find(&cv));
+    waiting_.erase(waiting_.find({&cv, deadline_us}));
 }
 
 void manual_media_clock::advance_us(int64_t us)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     now_ += us;
-    for (auto* cv : waiting_)
+    for (const auto& [cv, deadline] : waiting_)
         cv->notify_all();
 }
 
@@ -68,4 +68,13 @@ int manual_media_clock::waiters() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return static_cast<int>(waiting_.size());
+}
+
+int manual_media_clock::waiters_ahead() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    int n = 0;
+    for (const auto& [cv, deadline] : waiting_)
+        n += deadline > now_;
+    return n;
 }

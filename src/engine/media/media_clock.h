@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 
 // The media side's time. Threads that pace audio or timers wait through it, so that a
 // test can drive them with a clock it moves itself instead of sleeping.
@@ -40,9 +41,12 @@ public:
     void advance_ms(int64_t ms) { advance_us(ms * 1000); }
     // Number of threads waiting on this clock right now.
     int waiters() const;
+    // Of those, the ones waiting for a time still ahead: a thread counted here does nothing
+    // more until the clock is advanced (or it is woken otherwise).
+    int waiters_ahead() const;
 
 private:
     mutable std::mutex mutex_;
     int64_t now_ = 0;
-    std::multiset<std::condition_variable*> waiting_;
+    std::multiset<std::pair<std::condition_variable*, int64_t>> waiting_;  // and the deadline
 };

@@ -339,6 +339,11 @@ void portaudio_audio_device::recover(const std::string& why)
         return; // stopped meanwhile: nothing to bring back
     media_trace(kTraceWarning, "The sound card went (%s): the stream starts again on the default devices",
                 why.c_str());
+    recovering_ = true;
+    struct clear_on_return {
+        std::atomic<bool>& flag;
+        ~clear_on_return() { flag = false; }
+    } clear{recovering_};
     raise_interruption(audio_session::interruption::began);
     for (;;) {
         if (!Recording() && !Playing())

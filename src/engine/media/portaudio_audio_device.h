@@ -52,6 +52,8 @@ public:
     double stream_rate() const { return stream_rate_; }
     // How often the stream was started again on the default devices after a card went.
     int restarts() const { return restarts_; }
+    // Whether a stream that was lost is being brought back (tried every kRetryWait).
+    bool recovering() const { return recovering_; }
 
 protected:
     int32_t backend_init() override;
@@ -94,6 +96,7 @@ private:
     // The latencies the host gave when the stream opened, for hosts without time stamps.
     std::atomic<double> in_latency_{0}, out_latency_{0};
     std::atomic<int> restarts_{0};
+    std::atomic<bool> recovering_{false};
 
     // The stream's audio at the card's rate (the callback's thread only).
     std::unique_ptr<rate_converter> down_, up_;

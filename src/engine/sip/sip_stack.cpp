@@ -420,7 +420,11 @@ void thread_main(sip_stack* s)
             sock = s->transport.sock;
         }
         pollfd fds[2] = {{s->wake_pipe[0], POLLIN, 0}, {sock, POLLIN, 0}};
+        if (s->options.on_sleep)
+            s->options.on_sleep(true);
         poll(fds, sock >= 0 ? 2 : 1, wait);
+        if (s->options.on_sleep)
+            s->options.on_sleep(false);
         if (fds[0].revents & POLLIN) {
             char buf[64];
             while (read(s->wake_pipe[0], buf, sizeof buf) > 0) {

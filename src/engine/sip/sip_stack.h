@@ -54,6 +54,9 @@ struct sip_stack_options {
     // The longest the stack's thread sleeps when nothing falls due sooner: a timer, a
     // datagram or a caller's request wakes it. Tests lengthen it to show that they do.
     int idle_wait_ms = 1000;
+    // Called on the stack's thread as it goes to sleep (true) and as it wakes (false), so
+    // that a test can make a request while the thread sleeps, as the core's requests come.
+    std::function<void(bool asleep)> on_sleep;
     // Clock for refreshes and keep-alives, in ms; a steady clock when empty. After moving
     // an injected clock call sip_stack_wakeup.
     std::function<int64_t()> clock;

@@ -80,7 +80,7 @@ ui::TableViewCell* cardCell(const QRectF& card, bool rim)
     cell->contentView()->setBackgroundColor(Qt::transparent);
     ui::View* white = box(card, Qt::white);
     if (rim) {
-        white->setBorderWidth(0.5);
+        white->setBorderWidth(style::rimWidth);
         white->setBorderColor(kLineGrey);
     }
     cell->contentView()->addSubview(white);

@@ -13,8 +13,12 @@
 namespace paint {
 namespace {
 
-const QColor kBlue = style::accent.color();
-const QColor kBlueLight(72, 146, 228);
+const QColor kAccent = style::accent.color();
+const QColor kBandTop(72, 146, 228);            // the blue band at the top of the page
+const QColor kSignRing(255, 255, 255, 220);      // the ring round the band's handset
+const QColor kQQ(18, 150, 219);                 // the QQ button
+const QColor kLoginButton(72, 146, 228);
+const QColor kBackButtonRim(185, 185, 185);     // the white button that leads back
 
 QFont accountFont(double px, bool bold) { return paint::pictureFont(px, bold); }
 
@@ -23,8 +27,8 @@ void background(QPainter& p, QSizeF s)
     p.fillRect(QRectF(QPointF(0, 0), s), style::cellBackground.color());
     const QRectF band(0, 0, s.width(), 100);
     QLinearGradient g(band.topLeft(), band.bottomLeft());
-    g.setColorAt(0, kBlueLight);
-    g.setColorAt(1, kBlue);
+    g.setColorAt(0, kBandTop);
+    g.setColorAt(1, kAccent);
     QPainterPath path;
     path.moveTo(0, 0);
     path.lineTo(s.width(), 0);
@@ -39,7 +43,7 @@ void background(QPainter& p, QSizeF s)
     const double nameWidth = QFontMetricsF(nameFont).horizontalAdvance(name);
     const double groupWidth = 2 * kRing + kGap + nameWidth;
     const QPointF c((s.width() - groupWidth) / 2 + kRing, 46);
-    p.setPen(QPen(QColor(255, 255, 255, 220), 2));
+    p.setPen(QPen(kSignRing, 2));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(c, kRing, kRing);
     QPainterPath handset;
@@ -74,12 +78,12 @@ std::function<void(QPainter&, QSizeF)> buttonFace(QColor fill, QColor rim, bool 
 std::vector<Picture> accountPictures()
 {
     std::vector<Picture> out;
-    out.push_back({QStringLiteral("reg_bg"), {320, 480}, background});
-    out.push_back({QStringLiteral("reg_bg_os5"), {320, 568}, background});
+    out.push_back({QStringLiteral("reg_bg"), {style::windowWidth, style::windowHeight}, background});
+    out.push_back({QStringLiteral("reg_bg_os5"), {style::windowWidth, 568}, background});
     out.push_back({QStringLiteral("regist_qqReg_btn_down"), {100, 100}, [](QPainter& p, QSizeF s) {
                        const QRectF r(4, 4, s.width() - 8, s.height() - 8);
                        p.setPen(Qt::NoPen);
-                       p.setBrush(QColor(18, 150, 219));
+                       p.setBrush(kQQ);
                        p.drawEllipse(r);
                        p.setPen(Qt::white);
                        p.setFont(accountFont(36, true));
@@ -90,9 +94,9 @@ std::vector<Picture> accountPictures()
         const char* name;
         QColor fill, rim;
     } buttons[] = {
-        {"regist_reg_btn", kBlue, kBlue.darker(115)},
-        {"regist_login_btn", kBlueLight, kBlue},
-        {"regist_common_btn", Qt::white, QColor(185, 185, 185)},
+        {"regist_reg_btn", kAccent, kAccent.darker(115)},
+        {"regist_login_btn", kLoginButton, kAccent},
+        {"regist_common_btn", Qt::white, kBackButtonRim},
     };
     for (const auto& b : buttons) {
         out.push_back({QStringLiteral("%1_normal").arg(QLatin1String(b.name)), button, buttonFace(b.fill, b.rim, false)});

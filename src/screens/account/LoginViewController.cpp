@@ -106,7 +106,7 @@ void LoginViewController::viewDidLoad()
 
     const bool tall = tallScreen(view());
     bgImageView_->setImage(Image::named(tall ? QStringLiteral("reg_bg_os5.png") : QStringLiteral("reg_bg.png")));
-    bgImageView_->setFrame(0, 0, 320, tall ? 568 : 480);
+    bgImageView_->setFrame(0, 0, style::windowWidth, tall ? 568 : 480);
     viewProps()->setBackgroundColor(style::cellBackground.color());
 
     const QVariantMap registSection = configuration(QStringLiteral("ios_function_register"));
@@ -127,7 +127,7 @@ void LoginViewController::viewDidLoad()
 
     // Built as the screen always had it, and never placed in the view: the country stays
     // the stored one.
-    chooseCountryUnderLineLable_ = new UnderlineUILabel(QRectF(320 - 100, 300, 80, 20));
+    chooseCountryUnderLineLable_ = new UnderlineUILabel(QRectF(style::windowWidth - 100, 300, 80, 20));
     chooseCountryUnderLineLable_->setTextColor(Qt::white);
     chooseCountryUnderLineLable_->setNormalColor(Qt::white);
     chooseCountryUnderLineLable_->setSelectedColor(Qt::black);
@@ -176,7 +176,8 @@ void LoginViewController::viewDidLoad()
     const Image qq = Image::named(QStringLiteral("regist_qqReg_btn_down.png"));
     if (!qq.isNull()) {
         const QSizeF half = qq.size() / 2;
-        qqLoginButton_->setFrame((320 - half.width()) / 2, qqLoginButton_->frame().y(), half.width(), half.height());
+        qqLoginButton_->setFrame((style::windowWidth - half.width()) / 2, qqLoginButton_->frame().y(), half.width(),
+                                 half.height());
     }
     qqLoginButton_->setTitle(QString(""));
     hideQQViews();

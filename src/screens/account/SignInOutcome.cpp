@@ -28,7 +28,7 @@ void setText(const QString& value, const char* key) { PublicFunction::setLocalDa
 
 void setDialMode(int mode) { settings::dialModeType.setValue(mode); }
 
-// Step 4a: the keys each entry point writes.
+// The account keys each entry point writes from a successful reply.
 void writeAccountKeys(SignInEntry entry, const QVariantMap& reply, const SignInInput& input)
 {
     const QString uid = text(reply, "uid");

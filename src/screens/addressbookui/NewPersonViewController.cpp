@@ -27,7 +27,7 @@ void NewPersonViewController::setDisplayedPerson(const AddressBookPerson& person
 
 void NewPersonViewController::loadView()
 {
-    auto* root = new View(QRectF(0, 0, 320, 480));
+    auto* root = new View(QRectF(0, 0, style::windowWidth, style::windowHeight));
     root->setBackgroundColor(style::groupedBackground.color());
     form_ = new PersonFormView(root->bounds());
     form_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);

@@ -37,12 +37,12 @@ PeoplePickerViewController::~PeoplePickerViewController() = default;
 
 void PeoplePickerViewController::loadView()
 {
-    auto* root = new View(QRectF(0, 0, 320, 480));
+    auto* root = new View(QRectF(0, 0, style::windowWidth, style::windowHeight));
     root->setBackgroundColor(Qt::white);
-    searchBar_ = new SearchBar(QRectF(0, 0, 320, 44));
+    searchBar_ = new SearchBar(QRectF(0, 0, style::windowWidth, 44));
     searchBar_->setAutoresizingMask(FlexibleWidth);
     root->addSubview(searchBar_);
-    table_ = new TableView(QRectF(0, 44, 320, 436), TableStyle::Plain);
+    table_ = new TableView(QRectF(0, 44, style::windowWidth, 436), TableStyle::Plain);
     table_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     table_->setRowHeight(50);
     root->addSubview(table_);

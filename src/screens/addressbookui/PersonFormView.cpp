@@ -24,9 +24,9 @@ using Resources::localized;
 
 View* row(View* content, double y, double height = PersonFormView::kRowHeight)
 {
-    auto* r = new View(QRectF(0, y, 320, height));
+    auto* r = new View(QRectF(0, y, style::windowWidth, height));
     r->setBackgroundColor(Qt::white);
-    auto* line = new View(QRectF(kMargin, height - 0.5, 320 - kMargin, 0.5));
+    auto* line = new View(QRectF(kMargin, height - 0.5, style::windowWidth - kMargin, 0.5));
     line->setBackgroundColor(kLine);
     r->addSubview(line);
     content->addSubview(r);
@@ -59,7 +59,7 @@ TextField* field(View* parent, const QRectF& frame, const QString& value, const 
 // A button as wide as its row that shows `title` (an add row, or a value outside editing).
 Button* rowButton(View* parent, const QString& title, const QColor& colour)
 {
-    auto* b = new Button(QRectF(0, 0, 320, parent->bounds().height()));
+    auto* b = new Button(QRectF(0, 0, style::windowWidth, parent->bounds().height()));
     b->setTitle(title);
     b->setTitleColor(colour);
     b->setTitleFont(Font::system(style::typeRow));
@@ -172,7 +172,7 @@ void PersonFormView::rebuild()
     emailRows_.clear();
     addPhone_ = addEmail_ = nullptr;
 
-    content_ = new View(QRectF(0, 0, 320, 0));
+    content_ = new View(QRectF(0, 0, style::windowWidth, 0));
     content_->setBackgroundColor(clearColor());
     addSubview(content_);
     double y = 0;
@@ -196,7 +196,7 @@ void PersonFormView::rebuild()
             nameRow("person_company", person_.organization, &organization_);
     } else {
         // The card's header: the name, and the organisation below it.
-        View* header = new View(QRectF(0, y, 320, 70));
+        View* header = new View(QRectF(0, y, style::windowWidth, 70));
         header->setBackgroundColor(clearColor());
         content_->addSubview(header);
         QString name = displayName(person_);
@@ -269,7 +269,7 @@ void PersonFormView::rebuild()
         }
     }
     y += 20;
-    content_->setFrame(QRectF(0, 0, 320, y));
+    content_->setFrame(QRectF(0, 0, style::windowWidth, y));
     setContentSize(QSizeF(bounds().width(), y));
 }
 

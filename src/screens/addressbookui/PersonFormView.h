@@ -2,6 +2,7 @@
 
 #include "platform/addressbook/AddressBookPerson.h"
 #include "ui/ScrollView.h"
+#include "ui/StyleSheet.h"
 
 #include <functional>
 
@@ -18,7 +19,7 @@ class TextField;
 class PersonFormView : public ui::ScrollView {
 public:
     enum class Property { Name, Organization, Phone, Email };
-    static constexpr double kRowHeight = 44;
+    static constexpr double kRowHeight = style::rowHeight;
 
     explicit PersonFormView(const QRectF& frame, QWidget* parent = nullptr);
 

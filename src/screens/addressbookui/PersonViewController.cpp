@@ -24,7 +24,7 @@ void PersonViewController::setDisplayedProperties(const QList<PersonFormView::Pr
 
 void PersonViewController::loadView()
 {
-    auto* root = new View(QRectF(0, 0, 320, 480));
+    auto* root = new View(QRectF(0, 0, style::windowWidth, style::windowHeight));
     root->setBackgroundColor(style::groupedBackground.color());
     form_ = new PersonFormView(root->bounds());
     form_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);

@@ -2,7 +2,7 @@
 // rise-out, the answers (text or button 1, close corner 0, the dark outside nothing) reported
 // 1 s after the tap, the date of each filling, and a pop-up that is going.
 #include "app/dialogs/SystemAlertView.h"
-#include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/Analytics.h"
 #include "platform/CredentialStore.h"
 #include "platform/SettingsStore.h"
@@ -165,10 +165,10 @@ TEST_F(SystemAlertViewTest, EachFillingStoresTheDateExceptWhileGoing)
     SystemAlertView* v = popUp(QStringLiteral("a"));
     const int parts = int(v->contentView()->subviews().size());
     EXPECT_EQ(parts, 7);
-    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kSystemAlertShowDate").toDateTime(), first) << "filled, not shown";
+    EXPECT_EQ(settings::systemAlertShowDate.value().toDateTime(), first) << "filled, not shown";
     h.clock().advance(60000);
     v->refreshWithTitle(QStringLiteral("t2"), QStringLiteral("b"), QStringLiteral("ok"), QStringLiteral("1"));
-    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kSystemAlertShowDate").toDateTime(), h.clock().now());
+    EXPECT_EQ(settings::systemAlertShowDate.value().toDateTime(), h.clock().now());
     EXPECT_EQ(v->noticeTitle(), QStringLiteral("t2"));
     EXPECT_EQ(v->contentView()->subviews().size(), parts) << "a refill adds no second copy";
     const QDateTime stored = h.clock().now();
@@ -176,5 +176,5 @@ TEST_F(SystemAlertViewTest, EachFillingStoresTheDateExceptWhileGoing)
     h.clock().advance(60000);
     v->refreshWithTitle(QStringLiteral("t3"), QStringLiteral("c"), QStringLiteral("ok"), QStringLiteral("2"));
     EXPECT_EQ(v->noticeTitle(), QStringLiteral("t2"));
-    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kSystemAlertShowDate").toDateTime(), stored);
+    EXPECT_EQ(settings::systemAlertShowDate.value().toDateTime(), stored);
 }

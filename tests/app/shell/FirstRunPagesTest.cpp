@@ -4,7 +4,7 @@
 
 #include "app/shell/PageControlViewController.h"
 #include "app/shell/PageScrollView.h"
-#include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "ui/ImageView.h"
 
 #include <gtest/gtest.h>
@@ -136,7 +136,7 @@ TEST(FirstRunPages, TheFirstLaunchShowsThemOnceOverEverything)
 {
     Startup s;
     s.launch();
-    EXPECT_TRUE(PublicFunction::getLocalDataBoolen("kShowSlidScreenFlag"));
+    EXPECT_TRUE(settings::showSlidScreenFlag.value());
     QList<PageScrollView*> shown = pagesOn(s.h.window());
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.first()->getPages().size(), 3);  // "ios_start_page_count" of the package

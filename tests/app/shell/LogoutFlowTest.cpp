@@ -8,6 +8,7 @@
 #include "platform/CredentialStore.h"
 #include "platform/SettingsStore.h"
 #include "support/TestSettings.h"
+#include "core/SettingKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ public:
     void stopOutstandingRequests() override
     {
         calls << "stopOutstandingRequests";
-        accountWhenStopped = PublicFunction::getLocalStringDataValue("xvid");
+        accountWhenStopped = settings::accountId.value();
     }
     void clearShareAccount() override { calls << "clearShareAccount"; }
     void cancelSignReminder() override { calls << "cancelSignReminder"; }
@@ -84,24 +85,24 @@ public:
 void storeSignedInAccount()
 {
     LogoutWorld::signIn("10001", "123456");
-    PublicFunction::setLocalDataString("13800138000", "mobile");
-    PublicFunction::setLocalDataString("a@b.c", "email");
-    PublicFunction::setLocalDataString("+852", "kCurrentCountryCode");
-    PublicFunction::setLocalDataString(QStringLiteral("中国香港"), "kCurrentCountryName");
-    PublicFunction::setLocalDataBoolen(false, "kIsChinaAcount");
-    PublicFunction::setLocalDataBoolen(true, "qqLoginFlag");
-    PublicFunction::setLocalDataBoolen(true, "qqBindFlag");
-    PublicFunction::setLocalDataBoolen(false, "kQQbindTipNeedShow");
-    PublicFunction::setLocalDataString(QStringLiteral("小明"), "kQQNickName");
-    PublicFunction::setLocalDataString("OPENID42", "qqLoginOpenId");
-    PublicFunction::setLocalDataString("TOKEN42", "qqLoginToken");
-    PublicFunction::setLocalIdDataValue(QDateTime(QDate(2026, 6, 1), QTime(0, 0)), "qqLoginExpireDate");
-    PublicFunction::setLocalDataBoolen(true, "kIsRechargedAccount");
-    PublicFunction::setLocalDataBoolen(true, "kIsVipFlag");
+    settings::mobile.setValue("13800138000");
+    settings::email.setValue("a@b.c");
+    settings::currentCountryCode.setValue("+852");
+    settings::currentCountryName.setValue(QStringLiteral("中国香港"));
+    settings::isChinaAccount.setValue(false);
+    settings::qqLoginFlag.setValue(true);
+    settings::qqBindFlag.setValue(true);
+    settings::qqBindTipNeedShow.setValue(false);
+    settings::qqNickName.setValue(QStringLiteral("小明"));
+    settings::qqLoginOpenId.setValue("OPENID42");
+    settings::qqLoginToken.setValue("TOKEN42");
+    settings::qqLoginExpireDate.setValue(QDateTime(QDate(2026, 6, 1), QTime(0, 0)));
+    settings::isRechargedAccount.setValue(true);
+    settings::isVip.setValue(true);
     PublicFunction::setLocalIdDataValue(QStringLiteral("25.80"), "kLoginBalance");
     PublicFunction::setLocalDataString("2", "kUserOpenPhoneDisplayType");
     // Kept: the dial mode and what belongs to the account by its id.
-    PublicFunction::setLocalIdDataValue(2, "kDialModeType");
+    settings::dialModeType.setValue(2);
     PublicFunction::setLocalDataString("4821", "10001_kSecretPwd");
     PublicFunction::setLocalDataBoolen(true, "10001_kSecretPwdFlag");
     PublicFunction::setLocalDataString("0755", "10001_kUserDefaultZone");
@@ -143,18 +144,20 @@ TEST(LogoutFlow, TheAccountAndWhatTheServerSaidOfItGoTheAccountsOwnSettingsStay)
     RecordingShell shell;
     LogoutFlow::onLogOut(shell);
 
-    for (const char* gone : {"xvid", "xvpsw", "mobile", "email", "kQQNickName", "qqLoginOpenId", "qqLoginToken",
-                             "qqLoginExpireDate", "kIsRechargedAccount", "kIsVipFlag", "kLoginBalance",
+    for (const char* gone : {settings::accountId.name(), settings::accountPassword.name(), settings::mobile.name(),
+                             settings::email.name(), settings::qqNickName.name(), settings::qqLoginOpenId.name(),
+                             settings::qqLoginToken.name(), settings::qqLoginExpireDate.name(),
+                             settings::isRechargedAccount.name(), settings::isVip.name(), "kLoginBalance",
                              "kUserOpenPhoneDisplayType"})
         EXPECT_FALSE(PublicFunction::getLocalIdDataValue(gone).isValid()) << gone;
-    EXPECT_FALSE(PublicFunction::getLocalDataBoolen("qqLoginFlag"));
-    EXPECT_FALSE(PublicFunction::getLocalDataBoolen("qqBindFlag"));
-    EXPECT_TRUE(PublicFunction::getLocalDataBoolen("kQQbindTipNeedShow"));
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kCurrentCountryCode"), "+86");
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kCurrentCountryName"), QStringLiteral("中国"));
-    EXPECT_TRUE(PublicFunction::getLocalDataBoolen("kIsChinaAcount"));
+    EXPECT_FALSE(settings::qqLoginFlag.value());
+    EXPECT_FALSE(settings::qqBindFlag.value());
+    EXPECT_TRUE(settings::qqBindTipNeedShow.value());
+    EXPECT_EQ(settings::currentCountryCode.value(), "+86");
+    EXPECT_EQ(settings::currentCountryName.value(), QStringLiteral("中国"));
+    EXPECT_TRUE(settings::isChinaAccount.value());
 
-    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kDialModeType").toInt(), 2);
+    EXPECT_EQ(settings::dialModeType.value(), 2);
     EXPECT_EQ(PublicFunction::getLocalStringDataValue("10001_kSecretPwd"), "4821");
     EXPECT_TRUE(PublicFunction::getLocalDataBoolen("10001_kSecretPwdFlag"));
     EXPECT_EQ(PublicFunction::getLocalStringDataValue("10001_kUserDefaultZone"), "0755");
@@ -166,14 +169,15 @@ TEST(LogoutFlow, TheQQSignInGoesEvenWhereTheCredentialStoreKeepsIt)
     // A store that keeps the QQ token and open id as secrets, as it may.
     const auto credentials = CredentialStore::createFileStore(w.credentialsFile());
     SettingsStore::setStandard(std::make_shared<SettingsStore>(
-        w.settingsFile(), credentials, QSet<QString>{"xvpsw", "qqLoginToken", "qqLoginOpenId"}));
+        w.settingsFile(), credentials,
+        QSet<QString>{settings::accountPassword.key(), settings::qqLoginToken.key(), settings::qqLoginOpenId.key()}));
     storeSignedInAccount();
-    ASSERT_EQ(credentials->read("qqLoginToken"), "TOKEN42");
+    ASSERT_EQ(credentials->read(settings::qqLoginToken.name()), "TOKEN42");
     RecordingShell shell;
     LogoutFlow::onLogOut(shell);
-    EXPECT_TRUE(credentials->read("qqLoginToken").isNull());
-    EXPECT_TRUE(credentials->read("qqLoginOpenId").isNull());
-    EXPECT_TRUE(credentials->read("xvpsw").isNull());
+    EXPECT_TRUE(credentials->read(settings::qqLoginToken.name()).isNull());
+    EXPECT_TRUE(credentials->read(settings::qqLoginOpenId.name()).isNull());
+    EXPECT_TRUE(credentials->read(settings::accountPassword.name()).isNull());
     EXPECT_EQ(credentials->read("10001_kSecretPwd"), "4821") << "the privacy code stays with its account";
 }
 

@@ -239,8 +239,8 @@ TEST_F(Router, TheTableNamesEveryPageCode)
 TEST_F(Router, AScreenCodeOpensItsEntrysScreenPushedWithTheBarShown)
 {
     addScreens();
-    PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
-    PublicFunction::setLocalDataString(QStringLiteral("13800138000"), "mobile");
+    settings::showHiddenFunction.setValue(true);
+    settings::mobile.setValue(QStringLiteral("13800138000"));
     launch();
     for (int code : {101, 501, 504, 509, 511, 512, 515, 519, 520, 521, 527, 537}) {
         SCOPED_TRACE(code);
@@ -250,18 +250,18 @@ TEST_F(Router, AScreenCodeOpensItsEntrysScreenPushedWithTheBarShown)
         EXPECT_FALSE(nav()->isNavigationBarHidden());
         back();
     }
-    EXPECT_TRUE(PublicFunction::getLocalDataBoolen("kNewBeforeFavourableTouch"));
+    EXPECT_TRUE(settings::newBeforeFavourableTouch.value());
 }
 
 TEST_F(Router, CodesWithoutAScreenOpenNothingAndAreLogged)
 {
-    PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
+    settings::showHiddenFunction.setValue(true);
     launch();
     LogCapture log;
     // Screens of groups this build has not registered, and codes that have none at all.
     for (int code : {101, 504, 509, 521, 527, 537, 309, 401, 502, 503, 508, 516, 522, 523, 526, 529, 531, 532, 533, 538}) {
         SCOPED_TRACE(code);
-        PublicFunction::setLocalDataString(QStringLiteral("13800138000"), "mobile");
+        settings::mobile.setValue(QStringLiteral("13800138000"));
         route(QString::number(code));
         EXPECT_EQ(depth(), 1);
         EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
@@ -279,7 +279,7 @@ TEST_F(Router, CodesWithoutAScreenOpenNothingAndAreLogged)
 TEST_F(Router, SwitchedOffScreensAreNone)
 {
     addScreens();
-    PublicFunction::setLocalDataBoolen(false, "kShowHiddenFunction");
+    settings::showHiddenFunction.setValue(false);
     launch();
     for (int code : {501, 511, 512, 515, 519, 520}) {
         SCOPED_TRACE(code);
@@ -290,8 +290,8 @@ TEST_F(Router, SwitchedOffScreensAreNone)
     route(QStringLiteral("513"));
     EXPECT_EQ(codeOf(top()), 513);
     back();
-    PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
-    PublicFunction::setLocalDataString(QStringLiteral("https://help.pavo.example/"), "kHelpWebURL");
+    settings::showHiddenFunction.setValue(true);
+    settings::helpWebUrl.setValue(QStringLiteral("https://help.pavo.example/"));
     route(QStringLiteral("513"));
     auto* web = dynamic_cast<WebsiteViewController*>(top());
     ASSERT_NE(web, nullptr);
@@ -375,7 +375,7 @@ TEST_F(Router, SignInWithoutABoundPhoneAsksToBindThenToActivate)
 TEST_F(Router, AScreenOfAPresentedEntryIsPresented)
 {
     addScreens();
-    PublicFunction::setLocalDataBoolen(true, "qqLoginFlag");
+    settings::qqLoginFlag.setValue(true);
     launch();
     route(QStringLiteral("507"));
     EXPECT_EQ(depth(), 1);
@@ -386,7 +386,7 @@ TEST_F(Router, ShareOpensThePanelWithTheStoredText)
 {
     auto share = std::make_shared<RecordingShare>();
     PavoShareService::install(share);
-    PublicFunction::setLocalDataString(QStringLiteral("来试试"), "share_text_sms");
+    settings::shareTextSms.setValue(QStringLiteral("来试试"));
     launch(false);
     route(QStringLiteral("518"));
     EXPECT_EQ(share->calls, (QStringList{QStringLiteral("share:0:1"), QStringLiteral("sms:来试试")}));
@@ -401,12 +401,12 @@ TEST_F(Router, WebPagesCarryTheAccountEscapedAndAreNeverLogged)
                                        "kAccountDetailWebURL");
     PublicFunction::setLocalDataString(QStringLiteral("http://pages.pavo.example/bills?uid=%@&pwd=%@"),
                                        "kAccountPayListWebURL");
-    PublicFunction::setLocalDataString(QStringLiteral("https://www.pavo.example/tips"), "kFavorableTipURL");
+    settings::favorableTipUrl.setValue(QStringLiteral("https://www.pavo.example/tips"));
     logIn(QStringLiteral("a&b=c d"), QStringLiteral("hunter2"));
     LogCapture log;
     launch(false);
     // The server's value is used.
-    PublicFunction::setLocalDataString(QStringLiteral("https://www.pavo.example/"), "kWebSiteURL");
+    settings::webSiteUrl.setValue(QStringLiteral("https://www.pavo.example/"));
     const QString cipher = PavoCommonFun::getRc4Pwd();
     ASSERT_FALSE(cipher.isEmpty());
 
@@ -456,8 +456,8 @@ TEST_F(Router, TheRechargeAdsPhonePageCarriesEscapedValues)
     RechargeCellNode ad;
     ad.jumpFlag = QStringLiteral("y");
     ad.jumpURL = QStringLiteral("https://shop.pavo.example/phone");
-    PublicFunction::setLocalIdDataValue(ArchivedList::archive(ad), "kRechargeAdViewInfo");
-    PublicFunction::setLocalDataString(QStringLiteral("+86 138&x=1"), "mobile");
+    settings::rechargeAdViewInfo.setValue(ArchivedList::archive(ad));
+    settings::mobile.setValue(QStringLiteral("+86 138&x=1"));
     settings::phoneType.setValue(QStringLiteral("iphone-app"));  // as the launch stores it
     launch();
     route(QStringLiteral("402"));
@@ -472,7 +472,7 @@ TEST_F(Router, TheRechargeAdsPhonePageCarriesEscapedValues)
     back();
     // An ad that leads nowhere: nothing.
     ad.jumpFlag = QStringLiteral("n");
-    PublicFunction::setLocalIdDataValue(ArchivedList::archive(ad), "kRechargeAdViewInfo");
+    settings::rechargeAdViewInfo.setValue(ArchivedList::archive(ad));
     route(QStringLiteral("402"));
     EXPECT_EQ(depth(), 1);
 }
@@ -544,7 +544,7 @@ TEST_F(Router, AdspaceLinksRouteTheirPage)
 TEST_F(Router, HandedOverLinksOpenOneScreenOfAKindAtATime)
 {
     addScreens();
-    PublicFunction::setLocalDataBoolen(true, "qqLoginFlag");
+    settings::qqLoginFlag.setValue(true);
     launch();
     auto link = [](int page) {
         return QUrl(QStringLiteral("adspace://inline?param=") +

@@ -7,7 +7,6 @@
 
 #include "app/shell/ScreenCatalogue.h"
 #include "core/FMDataBaseManager.h"
-#include "core/PublicFunction.h"
 #include "core/SettingKeys.h"
 #include "core/SysMessageConnection.h"
 #include "core/SysMessageObj.h"
@@ -236,5 +235,5 @@ TEST_F(ServerMessagesTest, AFailedReplyStoresNothing)
                                              {{"result", 9999}, {"flag", "x"}, {"syslist", QVariantList{message(1, "a")}}});
     EXPECT_TRUE(stored().isEmpty());
     EXPECT_EQ(dial->asked, 0);
-    EXPECT_NE(PublicFunction::getLocalStringDataValue("kGetSysMessageFlag"), "x");
+    EXPECT_NE(settings::getSysMessageFlag.value(), "x");
 }

@@ -9,6 +9,7 @@
 #include "core/ArchivedList.h"
 #include "core/PublicFunction.h"
 #include "core/RechargeCellNode.h"
+#include "core/SettingKeys.h"
 #include "platform/DesktopNotifier.h"
 #include "support/RecordingNotifier.h"
 #include "platform/NotificationCenter.h"
@@ -29,8 +30,6 @@ QString dataOf(const Startup& s, int type)
 }
 
 void post(const char* name, const QVariantMap& info) { NotificationCenter::defaultCenter().post(name, nullptr, info); }
-
-void set(const char* key, const QString& value) { PublicFunction::setLocalDataString(value, key); }
 
 } // namespace
 
@@ -108,9 +107,9 @@ TEST(ServerVoice, TheUpdateAlertComparesVersionsByTheirNumbers)
         PavoClientDelegate& d = s.launch();
         for (ui::AlertView* a : ui::AlertView::visibleAlerts())
             a->dismissWithClickedButtonIndex(0, false);
-        set("kUpdateVersion", c.update);
-        set("kVersion", c.current);
-        set("kUpdateMandatory", "");
+        settings::updateVersion.setValue(c.update);
+        settings::version.setValue(c.current);
+        settings::updateMandatory.setValue("");
         d.serverMessages().displayUpdateView();
         EXPECT_EQ(Startup::alertCount(ServerMessages::kUpdateAlertTag), c.shown ? 1 : 0);
     }
@@ -121,11 +120,11 @@ TEST(ServerVoice, AFailedRechargeStateReplyMeansNotRecharged)
     Startup s;
     s.logIn();
     s.launch();
-    PublicFunction::setLocalDataBoolen(true, "kIsRechargedAccount");
+    settings::isRechargedAccount.setValue(true);
     post("kNotificationCheckRechargeFininsh", {{"result", 9999}, {"reason", "请检查您的网络后重试"}});
-    EXPECT_FALSE(PublicFunction::getLocalDataBoolen("kIsRechargedAccount"));
+    EXPECT_FALSE(settings::isRechargedAccount.value());
     post("kNotificationCheckRechargeFininsh", {{"result", 1}});
-    EXPECT_TRUE(PublicFunction::getLocalDataBoolen("kIsRechargedAccount"));
+    EXPECT_TRUE(settings::isRechargedAccount.value());
 }
 
 TEST(ServerVoice, GoodsThatCameBeforeTheFeatureSwitchAreListedOnceTheConfigurationTurnsItOn)
@@ -138,22 +137,22 @@ TEST(ServerVoice, GoodsThatCameBeforeTheFeatureSwitchAreListedOnceTheConfigurati
     goods->priceNumStr = "30";
     goods->nameStr = "30元套餐";
     auto listed = [] {
-        return ArchivedList::unarchiveAll<RechargeCellNode>(PublicFunction::getLocalIdDataValue("kRechargeListNodeArray"));
+        return ArchivedList::unarchiveAll<RechargeCellNode>(settings::rechargeListNodeArray.value());
     };
 
-    PublicFunction::setLocalDataBoolen(false, "kShowHiddenFunction");
-    PublicFunction::setLocalIdDataValue(ArchivedList::archiveAll(QList{goods}), "kGoodsRechargeListArray");
+    settings::showHiddenFunction.setValue(false);
+    settings::goodsRechargeList.setValue(ArchivedList::archiveAll(QList{goods}));
     post("kNotificationGetGoodsCGFFininsh", {});
     EXPECT_TRUE(listed().isEmpty()) << "with the switch off the tab lists no goods";
 
     // The configuration's reply, which the request road has stored (the switch on), comes later.
-    PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
+    settings::showHiddenFunction.setValue(true);
     post("kNotificationDefaultConfigFinish", {{"result", 0}, {"defaultconfig", QVariantMap{{"bootini", QVariantMap{}}}}});
     const auto after = listed();
     ASSERT_EQ(after.size(), 1);
     EXPECT_EQ(after.first()->goodsID, 30);
 
-    PublicFunction::setLocalDataBoolen(false, "kShowHiddenFunction");
+    settings::showHiddenFunction.setValue(false);
     post("kNotificationDefaultConfigFinish", {{"result", 0}, {"defaultconfig", QVariantMap{{"bootini", QVariantMap{}}}}});
     EXPECT_TRUE(listed().isEmpty()) << "switched off again: the goods leave the tab";
 }
@@ -169,9 +168,9 @@ TEST(ServerVoice, ARejectedSignatureSendsOneReLoginAtATimeWithAPauseAfterAFailur
     ASSERT_EQ(s.requests, QList<int>{7});
     EXPECT_EQ(dataOf(s, 7), AccountRecord::loginRequestData("10001", "123456"));
     EXPECT_TRUE(dataOf(s, 7).contains("passwd=e10adc3949ba59abbe56e057f20f883e&"));
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kAGWAnType"), "2");
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kAGWKnType"), "5");
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kAGWTkType"), "tok");
+    EXPECT_EQ(settings::agwAnType.value(), "2");
+    EXPECT_EQ(settings::agwKnType.value(), "5");
+    EXPECT_EQ(settings::agwTkType.value(), "tok");
 
     // Other requests rejected while the re-login is out: still one.
     post("kNotificationSignErrorEvent", rejected);
@@ -267,18 +266,18 @@ TEST(ServerVoice, TheActivationRepliesLeaveTheirState)
     auto text = [](const char* key) { return PublicFunction::getLocalStringDataValue(key); };
 
     post("kNotificationTokenReportFininsh", {{"result", 1}});
-    EXPECT_FALSE(flag("kRemotePushTokenReportFlag"));
+    EXPECT_FALSE(settings::remotePushTokenReportFlag.value());
     post("kNotificationTokenReportFininsh", {{"reason", "no result"}});
-    EXPECT_FALSE(flag("kRemotePushTokenReportFlag"));
+    EXPECT_FALSE(settings::remotePushTokenReportFlag.value());
     post("kNotificationTokenReportFininsh", {{"result", 0}});
-    EXPECT_TRUE(flag("kRemotePushTokenReportFlag"));
+    EXPECT_TRUE(settings::remotePushTokenReportFlag.value());
 
     post("kNotificationUserInfoFinish", {{"result", 0}, {"is_vip", "1"}});
-    EXPECT_TRUE(flag("kIsVipFlag"));
+    EXPECT_TRUE(settings::isVip.value());
     post("kNotificationUserInfoFinish", {{"result", 2}, {"is_vip", "0"}});
-    EXPECT_TRUE(flag("kIsVipFlag")) << "a failed reply changes nothing";
+    EXPECT_TRUE(settings::isVip.value()) << "a failed reply changes nothing";
     post("kNotificationUserInfoFinish", {{"result", 0}, {"is_vip", 0}});
-    EXPECT_FALSE(flag("kIsVipFlag"));
+    EXPECT_FALSE(settings::isVip.value());
 
     post("kNotificationRecordInstallNumberFinish", {{"result", -1}});
     EXPECT_TRUE(flag("777_IsRecordInstall"));
@@ -286,17 +285,17 @@ TEST(ServerVoice, TheActivationRepliesLeaveTheirState)
     EXPECT_FALSE(flag("777_IsRecordInstall"));
 
     post("kNotificationGetSysMessageFinish", {{"result", 0}, {"flag", "f7"}, {"syslist", QVariantList()}});
-    EXPECT_EQ(text("kGetSysMessageFlag"), "f7");
+    EXPECT_EQ(settings::getSysMessageFlag.value(), "f7");
     post("kNotificationGetSysMessageFinish", {{"result", 1}, {"flag", "f8"}});
-    EXPECT_EQ(text("kGetSysMessageFlag"), "f7");
+    EXPECT_EQ(settings::getSysMessageFlag.value(), "f7");
 
-    set("kGetGoodsCgfFlag", "old");
+    settings::getGoodsCfgFlag.setValue("old");
     const QVariantMap openFlag{{"checkin_fun_open", "1"}};
     post("kNotificationDefaultConfigFinish",
          {{"result", 0},
           {"defaultconfig",
            QVariantMap{{"bootini", QVariantMap{{"checkin_config", QVariantMap{{"checin_openFlag", openFlag}}}}}}}});
-    EXPECT_EQ(text("kGetGoodsCgfFlag"), "") << "the next goods request asks for the whole list";
+    EXPECT_EQ(settings::getGoodsCfgFlag.value(), "") << "the next goods request asks for the whole list";
     EXPECT_EQ(text("kSignOpenTotalFlag"), "1");
     EXPECT_EQ(text("kSignDialOpenFlag"), "0");
 }

@@ -5,6 +5,7 @@
 #include "app/shell/PavoApplication.h"
 #include "app/shell/PavoClientDelegate.h"
 #include "app/shell/ScreenCatalogue.h"
+#include "core/SettingKeys.h"
 #include "platform/CredentialStore.h"
 #include "platform/SettingsStore.h"
 #include "support/UiHarness.h"
@@ -101,8 +102,8 @@ public:
 
     void logIn(const QString& id = QStringLiteral("10086001"), const QString& password = QStringLiteral("secret"))
     {
-        SettingsStore::standard().setValue(QStringLiteral("xvid"), id);
-        SettingsStore::standard().setValue(QStringLiteral("xvpsw"), password);
+        SettingsStore::standard().setValue(settings::accountId.key(), id);
+        SettingsStore::standard().setValue(settings::accountPassword.key(), password);
     }
 
     void clearRequests()

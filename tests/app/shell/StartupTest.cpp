@@ -11,6 +11,7 @@
 #include "core/ArchivedList.h"
 #include "core/MakeTelePhoneCellDataNode.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "core/pavo_md5.h"
 #include "platform/AlertPresenter.h"
 #include "platform/DeviceInfo.h"
@@ -31,9 +32,6 @@ using namespace ui;
 
 namespace {
 
-QString text(const char* key) { return PublicFunction::getLocalStringDataValue(QString::fromLatin1(key)); }
-bool flag(const char* key) { return PublicFunction::getLocalDataBoolen(QString::fromLatin1(key)); }
-
 class LoginScreen : public ViewController {};
 
 } // namespace
@@ -46,30 +44,33 @@ TEST(Startup, FirstLaunchSeedsTheSettings)
     s.launch();
 
     const struct {
-        const char* key;
+        SettingKey<QString> key;
         const char* value;
     } texts[] = {
-        {"kPhoneType", "iphone-app"},       {"kCurrentCountryCode", "+86"},  {"kCurrentCountryName", "中国"},
-        {"invited_way", "ad"},              {"kAGWAnType", "1"},             {"kAGWKnType", "1"},
-        {"kSendToFriendsHide", "hide"},     {"kRechargeTipShowTime", "10"},  {"kNewAccountFirstLoginFlag", "0"},
-        {"kVersion", "2.1.7"},              {"kBrandId", "pavo"},            {"kAppStoreId", PageJumpManger::kAppStoreId},
-        {"kMainServerAddress", "http://127.0.0.1:8060"},
+        {settings::phoneType, "iphone-app"},       {settings::currentCountryCode, "+86"},
+        {settings::currentCountryName, "中国"},    {settings::invitedWay, "ad"},
+        {settings::agwAnType, "1"},                {settings::agwKnType, "1"},
+        {settings::sendToFriendsHide, "hide"},     {settings::rechargeTipShowTime, "10"},
+        {settings::newAccountFirstLoginFlag, "0"}, {settings::version, "2.1.7"},
+        {settings::brandId, "pavo"},               {settings::appStoreId, PageJumpManger::kAppStoreId},
+        {settings::mainServerAddress, "http://127.0.0.1:8060"},
     };
     for (const auto& t : texts)
-        EXPECT_EQ(text(t.key), QString::fromUtf8(t.value)) << t.key;
-    for (const char* key : {"kIsChinaAcount", "kFirstLoadApp", "kAutoRegist", "kNeedShowRewardRulesInMakeTelephoneFare",
-                            "kNeedReloadRechargeData", "kShowSlidScreenFlag"})
-        EXPECT_TRUE(flag(key)) << key;
-    EXPECT_FALSE(text("kRechargeTipText").isEmpty());
-    EXPECT_FALSE(text("kPublicKey").isEmpty());
+        EXPECT_EQ(t.key.value(), QString::fromUtf8(t.value)) << t.key.name();
+    for (const SettingKey<bool>& key : {settings::isChinaAccount, settings::firstLoadApp, settings::autoRegist,
+                                        settings::needShowRewardRules, settings::needReloadRechargeData,
+                                        settings::showSlidScreenFlag})
+        EXPECT_TRUE(key.value()) << key.name();
+    EXPECT_FALSE(settings::rechargeTipText.value().isEmpty());
+    EXPECT_FALSE(settings::publicKey.value().isEmpty());
     EXPECT_EQ(s.delegate->softwareName(), QStringLiteral("Pavo电话"));
 
     // "S", the seconds of the launch, and a number of 1000 to 1999.
     const QString seconds = QString::number(s.h.clock().now().toSecsSinceEpoch());
     const QRegularExpression sid(QStringLiteral("^S%1(1\\d\\d\\d)$").arg(seconds));
-    EXPECT_TRUE(sid.match(text("kMoPhoneSid")).hasMatch()) << text("kMoPhoneSid").toStdString();
+    EXPECT_TRUE(sid.match(settings::moPhoneSid.value()).hasMatch()) << settings::moPhoneSid.value().toStdString();
 
-    const QVariantList list = PublicFunction::getLocalIdDataValue("kMakeTelephoneList").toList();
+    const QVariantList list = settings::makeTelephoneList.value().toList();
     ASSERT_EQ(list.size(), 1);
     const auto node = ArchivedList::unarchive<MakeTelePhoneCellDataNode>(list.first().toByteArray());
     ASSERT_TRUE(node);
@@ -95,28 +96,28 @@ TEST(Startup, LaterLaunchesKeepWhatTheUserAndTheServerChanged)
 {
     Startup s;
     s.launch();
-    const QString sid = text("kMoPhoneSid");
+    const QString sid = settings::moPhoneSid.value();
     s.end();
 
-    PublicFunction::setLocalDataString(QStringLiteral("show"), "kSendToFriendsHide");
-    PublicFunction::setLocalDataString(QStringLiteral("http://10.1.2.3:9000"), "kMainServerAddress");
-    PublicFunction::setLocalDataString(QStringLiteral("+852"), "kCurrentCountryCode");
-    PublicFunction::setLocalDataBoolen(false, "kIsChinaAcount");
-    PublicFunction::setLocalDataString(QStringLiteral("qr"), "invited_way");
-    PublicFunction::setLocalDataString(QStringLiteral("7"), "kNewAccountFirstLoginFlag");
-    PublicFunction::setLocalDataString(QStringLiteral("abc"), "kDefaultSameFlag");
+    settings::sendToFriendsHide.setValue(QStringLiteral("show"));
+    settings::mainServerAddress.setValue(QStringLiteral("http://10.1.2.3:9000"));
+    settings::currentCountryCode.setValue(QStringLiteral("+852"));
+    settings::isChinaAccount.setValue(false);
+    settings::invitedWay.setValue(QStringLiteral("qr"));
+    settings::newAccountFirstLoginFlag.setValue(QStringLiteral("7"));
+    settings::defaultSameFlag.setValue(QStringLiteral("abc"));
     s.h.advance(5000);
     s.launch();
 
-    EXPECT_EQ(text("kSendToFriendsHide"), QStringLiteral("show"));
-    EXPECT_EQ(text("kMainServerAddress"), QStringLiteral("http://10.1.2.3:9000"));
-    EXPECT_EQ(text("kCurrentCountryCode"), QStringLiteral("+852"));
-    EXPECT_FALSE(flag("kIsChinaAcount"));
-    EXPECT_EQ(text("invited_way"), QStringLiteral("qr"));
-    EXPECT_EQ(text("kMoPhoneSid"), sid);
-    EXPECT_EQ(text("kNewAccountFirstLoginFlag"), QStringLiteral("0"));
+    EXPECT_EQ(settings::sendToFriendsHide.value(), QStringLiteral("show"));
+    EXPECT_EQ(settings::mainServerAddress.value(), QStringLiteral("http://10.1.2.3:9000"));
+    EXPECT_EQ(settings::currentCountryCode.value(), QStringLiteral("+852"));
+    EXPECT_FALSE(settings::isChinaAccount.value());
+    EXPECT_EQ(settings::invitedWay.value(), QStringLiteral("qr"));
+    EXPECT_EQ(settings::moPhoneSid.value(), sid);
+    EXPECT_EQ(settings::newAccountFirstLoginFlag.value(), QStringLiteral("0"));
     // Same package version: the default configuration's flag stays.
-    EXPECT_EQ(text("kDefaultSameFlag"), QStringLiteral("abc"));
+    EXPECT_EQ(settings::defaultSameFlag.value(), QStringLiteral("abc"));
 }
 
 TEST(Startup, ANewPackageVersionDropsTheDefaultConfigurationFlag)
@@ -125,11 +126,11 @@ TEST(Startup, ANewPackageVersionDropsTheDefaultConfigurationFlag)
     s.services.shortVersion = s.services.bundleVersion = QStringLiteral("1.0");
     s.launch();
     s.end();
-    PublicFunction::setLocalDataString(QStringLiteral("abc"), "kDefaultSameFlag");
+    settings::defaultSameFlag.setValue(QStringLiteral("abc"));
     s.services.shortVersion = s.services.bundleVersion = QStringLiteral("1.1");
     s.launch();
-    EXPECT_FALSE(SettingsStore::standard().contains(QStringLiteral("kDefaultSameFlag")));
-    EXPECT_EQ(text("kVersion"), QStringLiteral("1.1"));
+    EXPECT_FALSE(SettingsStore::standard().contains(settings::defaultSameFlag.key()));
+    EXPECT_EQ(settings::version.value(), QStringLiteral("1.1"));
 
     // The first request then carries no flag.
     s.h.advance(PavoClientDelegate::kActivationDelayMs);
@@ -223,9 +224,9 @@ TEST(Startup, LoginDecisionNeedsTheAccountAndItsPassword)
         Startup s;
         ScreenCatalogue::offer(shellScreens::login, [] { return std::make_shared<LoginScreen>(); });
         if (*c.id)
-            PublicFunction::setLocalDataString(QString::fromLatin1(c.id), "xvid");
+            settings::accountId.setValue(QString::fromLatin1(c.id));
         if (*c.password)
-            PublicFunction::setLocalDataString(QString::fromLatin1(c.password), "xvpsw");
+            settings::accountPassword.setValue(QString::fromLatin1(c.password));
         PavoClientDelegate& d = s.launch();
         EXPECT_EQ(d.userIsLogined(), c.loggedIn);
         EXPECT_EQ(d.loginNavigation() != nullptr, !c.loggedIn);
@@ -378,12 +379,12 @@ TEST(Startup, ExpiryReminderShowsAtLaunchOnceADay)
 {
     Startup s;
     const QDate today = s.h.clock().now().date();
-    PublicFunction::setLocalDataString(today.addDays(10).toString(QStringLiteral("yyyy-MM-dd")), "kCerExpirationDate");
-    PublicFunction::setLocalDataString(QStringLiteral("https://pavo.example/download"), "kVersionUpdateUrl");
+    settings::cerExpirationDate.setValue(today.addDays(10).toString(QStringLiteral("yyyy-MM-dd")));
+    settings::versionUpdateUrl.setValue(QStringLiteral("https://pavo.example/download"));
     s.launch();
     AlertView* reminder = Startup::alert(ServerMessages::kExpiryAlertTag);
     ASSERT_NE(reminder, nullptr);
-    EXPECT_EQ(text("kExpirationDateTip"), today.toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_EQ(settings::expirationDateTip.value(), today.toString(QStringLiteral("yyyy-MM-dd")));
     const QDate day = today.addDays(10);
     // The template filled with the packaged product name "Pavo电话", which it follows with
     // "电话" of its own.
@@ -445,9 +446,9 @@ TEST(Startup, AForcedUpdateEndsTheClientThroughTheOrderlyShutdown)
 {
     Startup s;
     s.launch();
-    PublicFunction::setLocalDataString(QStringLiteral("9.0"), "kUpdateVersion");
-    PublicFunction::setLocalDataString(QStringLiteral("force"), "kUpdateMandatory");
-    PublicFunction::setLocalDataString(QStringLiteral("https://pavo.example/get"), "kUpdateAddress");
+    settings::updateVersion.setValue(QStringLiteral("9.0"));
+    settings::updateMandatory.setValue(QStringLiteral("force"));
+    settings::updateAddress.setValue(QStringLiteral("https://pavo.example/get"));
     NotificationCenter::defaultCenter().post("kNotificationUpdateVersion", nullptr);
     s.h.settle();
     AlertView* update = Startup::alert(ServerMessages::kUpdateAlertTag);
@@ -531,7 +532,7 @@ TEST(Startup, FirstRunPagesOnlyWhenSwitchedOnWithPages)
         Startup s;
         s.launch();
         EXPECT_EQ(pagesShown(s.h.window()), c.shown);
-        EXPECT_EQ(PublicFunction::getLocalDataBoolen("kShowSlidScreenFlag"), c.shown == 1);
+        EXPECT_EQ(settings::showSlidScreenFlag.value(), c.shown == 1);
     }
 }
 
@@ -542,9 +543,9 @@ TEST(Startup, WithoutAnOperatorConfigurationTheRestOfTheLaunchRuns)
     PavoClientDelegate& d = s.launch();
     EXPECT_FALSE(d.hasAppConfiguration());
     EXPECT_TRUE(d.getClientConfigurationWithKey(QStringLiteral("ios_software_info")).isEmpty());
-    EXPECT_TRUE(text("kPhoneType").isEmpty());
-    EXPECT_TRUE(text("kMainServerAddress").isEmpty());
-    EXPECT_TRUE(flag("kFirstLoadApp"));
+    EXPECT_TRUE(settings::phoneType.value().isEmpty());
+    EXPECT_TRUE(settings::mainServerAddress.value().isEmpty());
+    EXPECT_TRUE(settings::firstLoadApp.value());
     EXPECT_EQ(pagesShown(s.h.window()), 0);
     ASSERT_TRUE(d.pavoTabBarController());
     s.h.advance(PavoClientDelegate::kActivationDelayMs);
@@ -595,8 +596,8 @@ TEST(Startup, AnInterruptedPasswordChangeKeepsThePasswordTheServerAccepts)
             s.h.finishAnimations();
         }
         EXPECT_EQ(s.requests.count(7), c.logins);
-        EXPECT_EQ(text("xvpsw"), QString::fromLatin1(c.password));
-        EXPECT_EQ(text("xvid").isEmpty(), !c.loggedIn);
+        EXPECT_EQ(settings::accountPassword.value(), QString::fromLatin1(c.password));
+        EXPECT_EQ(settings::accountId.value().isEmpty(), !c.loggedIn);
         EXPECT_EQ(d.userIsLogined(), c.loggedIn);
         EXPECT_EQ(d.loginNavigation() != nullptr, !c.loggedIn);
         EXPECT_EQ(AccountRecord::isPasswordChangePending(), c.stillInDoubt);

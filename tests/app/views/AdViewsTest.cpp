@@ -12,7 +12,7 @@
 #include "app/shell/ScreenCatalogue.h"
 #include "app/views/WebsiteViewController.h"
 #include "core/AdListInfoCenter.h"
-#include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 #include "localplatform/api/ApiServer.h"
 #include "support/LooksAlike.h"
@@ -66,7 +66,7 @@ protected:
     void SetUp() override
     {
         Analytics::install(analytics);
-        PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
+        settings::showHiddenFunction.setValue(true);
     }
     void TearDown() override
     {
@@ -224,7 +224,7 @@ TEST_F(AdViews, TouchingAnyDotMovesOnePageAndWraps)
 
 TEST_F(AdViews, WithTheSwitchOffTheCarouselStartsEmptyButTakesArrivingPictures)
 {
-    PublicFunction::setLocalDataBoolen(false, "kShowHiddenFunction");
+    settings::showHiddenFunction.setValue(false);
     store("301001", {{7, "in", "x", "a"}});
     CountingDelegate d;
     AdCarouselView* c = carousel("301001", &d);
@@ -239,7 +239,7 @@ TEST_F(AdViews, WithTheSwitchOffTheCarouselStartsEmptyButTakesArrivingPictures)
 
 TEST_F(AdViews, APictureReachesOnlyTheCarouselsOfItsSlot)
 {
-    PublicFunction::setLocalDataBoolen(false, "kShowHiddenFunction");
+    settings::showHiddenFunction.setValue(false);
     store("000201", {{7, "in", "x", "a"}});
     store("000001", {{7, "in", "x", "a"}});
     AdCarouselView* assistant = carousel("000201");

@@ -7,7 +7,7 @@
 #include "app/shell/PageJumpManger.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "app/views/WebsiteViewController.h"
-#include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/Analytics.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Resources.h"
@@ -229,9 +229,9 @@ TEST(WebScreen, TheVipPagesButtonLeadsToTheBalanceOrTheMoreTab)
         ScreenCatalogue::offer(shellScreens::moreTab, [more] { return more; });
         ScreenCatalogue::offer(shellLinks::showBalanceOnMoreTab, [more] { ++more->balanceShown; });
         s.logIn();
-        PublicFunction::setLocalDataBoolen(true, "kShowSlidScreenFlag");  // no first-run pages over it
+        settings::showSlidScreenFlag.setValue(true);  // no first-run pages over it
         PavoClientDelegate& d = s.launch();
-        PublicFunction::setLocalDataBoolen(c.vip, "kIsVipFlag");
+        settings::isVip.setValue(c.vip);
         analytics->clear();
         auto web = PageJumpManger::webScreen(c.title, QStringLiteral("https://vip.pavo.example/"));
         web->setIsNeedBottomButton(true);
@@ -294,7 +294,7 @@ TEST(TextScreen, TheButtonGoesBackOrRoutesItsPageKey)
 {
     Startup s;
     s.logIn();
-    PublicFunction::setLocalDataBoolen(true, "kShowSlidScreenFlag");
+    settings::showSlidScreenFlag.setValue(true);
     PavoClientDelegate& d = s.launch();
     auto nav = d.tabBarNavigation();
     for (bool back : {true, false}) {

@@ -17,6 +17,7 @@
 #include "screens/account/SignInOutcome.h"
 #include "support/UiHarness.h"
 #include "app/navigation/CustomNavigationController.h"
+#include "core/SettingKeys.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"
@@ -90,9 +91,9 @@ protected:
         ASSERT_TRUE(server->start());
         pavo::test::pointClientAt(*server);
         // As start-up seeds them.
-        seed("kCurrentCountryCode", "+86");
-        seed("kCurrentCountryName", QStringLiteral("中国"));
-        PublicFunction::setLocalDataBoolen(true, "kIsChinaAcount");
+        settings::currentCountryCode.setValue("+86");
+        settings::currentCountryName.setValue(QStringLiteral("中国"));
+        settings::isChinaAccount.setValue(true);
     }
     void TearDown() override
     {
@@ -110,7 +111,6 @@ protected:
     }
 
     static void seed(const QString& key, const QString& value) { pavo::test::seed(key, value); }
-    static QString setting(const char* key) { return PublicFunction::getLocalStringDataValue(QLatin1String(key)); }
 
     // A login screen as the application delegate lays it: the root of its own stack, over
     // the window.

@@ -6,13 +6,13 @@
 
 #include "app/navigation/PavoTabBarController.h"
 #include "app/navigation/CustomNavigationController.h"
-#include "core/PublicFunction.h"
 #include "support/ServerPointing.h"
 #include "core/pavo_md5.h"
 #include "localplatform/api/ApiServer.h"
 #include "platform/DeviceInfo.h"
 #include "platform/NotificationCenter.h"
 #include "app/shell/ScreenCatalogue.h"
+#include "core/SettingKeys.h"
 #include "screens/account/LoginViewController.h"
 #include "ui/Button.h"
 #include "ui/TextField.h"
@@ -70,7 +70,7 @@ protected:
 
 TEST_F(DelegateSignInTest, ALoggedOutStartShowsTheLoginScreenAndSigningInLandsOnTheDialTab)
 {
-    PublicFunction::setLocalDataBoolen(true, "kShowSlidScreenFlag");  // the first-run pages were seen
+    settings::showSlidScreenFlag.setValue(true);  // the first-run pages were seen
     PavoClientDelegate& d = s.launch();
     pointAtServer();
     s.h.advance(3000);  // the activation's requests
@@ -100,7 +100,7 @@ TEST_F(DelegateSignInTest, ALoggedOutStartShowsTheLoginScreenAndSigningInLandsOn
     ASSERT_TRUE(until([&] { return replies == 1; }));
     NotificationCenter::defaultCenter().removeObserver(&replies);
 
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("xvid"), "10001");
+    EXPECT_EQ(settings::accountId.value(), "10001");
     EXPECT_EQ(s.requests, (QList<int>{28, 25, 27, 35, 41})) << "the delegate's five refreshes, in order";
     EXPECT_EQ(infoOf(25).value("data").toString(), "pwd=e10adc3949ba59abbe56e057f20f883e&flag=");
     EXPECT_EQ(infoOf(27).value("data").toString(),
@@ -134,14 +134,14 @@ TEST_F(DelegateSignInTest, ACardOpenedAccountWithoutItsSecondStepStartsOnTheLogi
 {
     // The card opening stored the account id and the number; the process ended before the
     // second step's login stored a password.
-    PublicFunction::setLocalDataBoolen(true, "kShowSlidScreenFlag");
-    PublicFunction::setLocalDataString("10002", "xvid");
-    PublicFunction::setLocalDataString("13912345678", "mobile");
+    settings::showSlidScreenFlag.setValue(true);
+    settings::accountId.setValue("10002");
+    settings::mobile.setValue("13912345678");
     PavoClientDelegate& d = s.launch();
     EXPECT_FALSE(d.userIsLogined());
     auto stack = d.loginNavigation();
     ASSERT_TRUE(stack) << "no login stack over the tab bar";
     EXPECT_TRUE(dynamic_cast<LoginViewController*>(stack->topViewController()));
-    EXPECT_TRUE(PublicFunction::getLocalStringDataValue("xvid").isEmpty()) << "no half-signed-in account id";
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("mobile"), "13912345678") << "kept for the second step";
+    EXPECT_TRUE(settings::accountId.value().isEmpty()) << "no half-signed-in account id";
+    EXPECT_EQ(settings::mobile.value(), "13912345678") << "kept for the second step";
 }

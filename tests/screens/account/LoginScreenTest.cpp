@@ -1,6 +1,7 @@
 // The login screen: what request type 7 carries to the loopback API server, the input
 // checks and their texts, the return keys, the register switch, and how it looks.
 #include "AccountTestSupport.h"
+#include "core/SettingKeys.h"
 
 #include "core/pavo_md5.h"
 #include "ui/Button.h"
@@ -98,8 +99,8 @@ TEST_F(LoginScreenTest, TheInputChecksStopTheLoginWithTheirTexts)
     for (const auto& c : cases) {
         SCOPED_TRACE((c.account + " / " + c.password).toStdString());
         login->selectedCountry(c.country, c.code);
-        seed("xvid", "old");
-        seed("xvpsw", "old-pw");
+        settings::accountId.setValue("old");
+        settings::accountPassword.setValue("old-pw");
         alerts->shown.clear();
         const int before = server->countFor("account/nobind_login");
         typeInto(login->accountTextField(), c.account);
@@ -109,8 +110,8 @@ TEST_F(LoginScreenTest, TheInputChecksStopTheLoginWithTheirTexts)
         server->setMode("account/nobind_login", ApiServer::Mode::Stall);
         h.tap(login->accountLoginButton());
         h.settle();
-        EXPECT_TRUE(setting("xvid").isEmpty()) << "removed before the checks";
-        EXPECT_TRUE(setting("xvpsw").isEmpty());
+        EXPECT_TRUE(settings::accountId.value().isEmpty()) << "removed before the checks";
+        EXPECT_TRUE(settings::accountPassword.value().isEmpty());
         if (c.message.isNull()) {
             EXPECT_TRUE(alerts->shown.empty());
             EXPECT_TRUE(login->isLogining());
@@ -269,7 +270,7 @@ TEST_F(LoginScreenTest, TheTypedPasswordNeverReachesTheLog)
         EXPECT_FALSE(line.contains("Typed-SeCrEt")) << line.toStdString();
         EXPECT_FALSE(line.contains(digest)) << line.toStdString();
     }
-    EXPECT_EQ(setting("xvpsw"), "Typed-SeCrEt") << "kept in the credential store";
+    EXPECT_EQ(settings::accountPassword.value(), "Typed-SeCrEt") << "kept in the credential store";
 }
 
 namespace {

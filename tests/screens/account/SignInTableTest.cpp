@@ -6,6 +6,7 @@
 #include "core/AccountRecord.h"
 #include "platform/SettingsStore.h"
 #include "core/ActivityEngnie.h"
+#include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
@@ -52,20 +53,20 @@ TEST_F(SignInTableTest, TheAccountLoginRowSignsTheClientIn)
     ASSERT_TRUE(loginWith(*login, "13800138000", "secret-1"));
 
     // Keys.
-    EXPECT_EQ(setting("xvid"), "5001");
-    EXPECT_EQ(setting("xvpsw"), "secret-1") << "the typed password, kept in plain text";
+    EXPECT_EQ(settings::accountId.value(), "5001");
+    EXPECT_EQ(settings::accountPassword.value(), "secret-1") << "the typed password, kept in plain text";
     ASSERT_TRUE(SettingsStore::standard().flush());
     QFile settingsFile(dir.filePath("settings.plist"));
     ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
     EXPECT_FALSE(settingsFile.readAll().contains("secret-1")) << "the password lives in the credential store";
-    EXPECT_EQ(setting("mobile"), "13800138000");
-    EXPECT_EQ(setting("email"), "a@pavo.example");
-    EXPECT_EQ(setting("kCurrentCountryCode"), "+86");
-    EXPECT_EQ(setting("kCurrentCountryName"), QStringLiteral("中国"));
-    EXPECT_TRUE(PublicFunction::getLocalDataBoolen("kIsChinaAcount"));
-    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kDialModeType").toInt(), 2) << "the packaged \"auto\"";
+    EXPECT_EQ(settings::mobile.value(), "13800138000");
+    EXPECT_EQ(settings::email.value(), "a@pavo.example");
+    EXPECT_EQ(settings::currentCountryCode.value(), "+86");
+    EXPECT_EQ(settings::currentCountryName.value(), QStringLiteral("中国"));
+    EXPECT_TRUE(settings::isChinaAccount.value());
+    EXPECT_EQ(settings::dialModeType.value(), 2) << "the packaged \"auto\"";
     EXPECT_EQ(PublicFunction::getLocalIdDataValue("kLoginBalance").toString(), "12.50");
-    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kNewAccountFirstLoginFlag").toString(), "1");
+    EXPECT_EQ(PublicFunction::getLocalIdDataValue(settings::newAccountFirstLoginFlag.key()).toString(), "1");
     // The per-user database (the call log told to read it), the bound-phone activity.
     EXPECT_TRUE(QFileInfo::exists(FMDataBaseManager::userDatabasePathForAccount("5001")));
     EXPECT_EQ(callLogRefreshes, 1) << "the call log kept the calls of the account before";
@@ -90,12 +91,12 @@ TEST_F(SignInTableTest, TheAccountLoginRowSignsTheClientIn)
     h.settle();
     h.settle();
     EXPECT_TRUE(watched.expired()) << "the login screen went with its stack";
-    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kDialModeType").toInt(), 2) << "the completion leaves the dial mode";
+    EXPECT_EQ(settings::dialModeType.value(), 2) << "the completion leaves the dial mode";
 }
 
 TEST_F(SignInTableTest, AReplyWithoutBasicBalanceOrFirstKeepsTheOldFlag)
 {
-    PublicFunction::setLocalIdDataValue("0", "kNewAccountFirstLoginFlag");
+    PublicFunction::setLocalIdDataValue("0", settings::newAccountFirstLoginFlag.key());
     const struct {
         QVariantMap reply;
         QVariant balance;
@@ -111,7 +112,7 @@ TEST_F(SignInTableTest, AReplyWithoutBasicBalanceOrFirstKeepsTheOldFlag)
                                                        {"+86", QStringLiteral("中国"), "pw1234", {}, {}}, nullptr, {});
         EXPECT_EQ(result, SignInOutcome::Result::SignedIn);
         EXPECT_EQ(PublicFunction::getLocalIdDataValue("kLoginBalance"), c.balance);
-        EXPECT_EQ(PublicFunction::getLocalIdDataValue("kNewAccountFirstLoginFlag").toString(), "0");
+        EXPECT_EQ(PublicFunction::getLocalIdDataValue(settings::newAccountFirstLoginFlag.key()).toString(), "0");
     }
     // An empty "mobile" marks no bound phone.
     EXPECT_EQ(ActivityEngnie::judgeActivityStateWithID(1001, "7"), 0);
@@ -140,7 +141,7 @@ TEST_F(SignInTableTest, ANewAccountsFirstSignInOpensItsOfferPeriod)
         SCOPED_TRACE(c.what);
         for (const char* key : {"kThirtyMinutesEndDate", "kThirtyEndTipsInfoEndDate"})
             PublicFunction::setLocalIdDataValue(QVariant(), PublicFunction::userKey("61", QString::fromLatin1(key)));
-        PublicFunction::setLocalIdDataValue(c.tipSeconds, "kThirtyEndTipsInfoEndTime");
+        settings::bindTipSeconds.setValue(c.tipSeconds);
         QVariantMap reply{{"result", 0}, {"uid", "61"}};
         if (c.first.isValid())
             reply.insert("first", c.first);
@@ -156,7 +157,7 @@ TEST_F(SignInTableTest, ANewAccountsFirstSignInOpensItsOfferPeriod)
             EXPECT_EQ(now.secsTo(offer), 30 * 60);
         }
         EXPECT_FALSE(tips.isValid()) << "the bind tip's end written at the sign-in";
-        PublicFunction::setLocalDataBoolen(false, "kIsRechargedAccount");
+        settings::isRechargedAccount.setValue(false);
         EXPECT_EQ(ThirtyMinutesTimerView::canShowTirtyMinutesInfo(), c.offer);
     }
 }
@@ -185,7 +186,7 @@ TEST_F(SignInTableTest, EachEntryPointStoresItsDialMode)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.entry) << " " << c.code << " " << (c.serverDefault ? c.serverDefault : "-")
                                         << " " << (c.packaged ? c.packaged : "-"));
-        seed("kDefaultDialMode", c.serverDefault ? QString::fromLatin1(c.serverDefault) : QString());
+        seed(settings::defaultDialMode.key(), c.serverDefault ? QString::fromLatin1(c.serverDefault) : QString());
         QVariantMap section;
         if (c.packaged)
             section.insert("ios_call_default_type", QString::fromLatin1(c.packaged));
@@ -193,7 +194,7 @@ TEST_F(SignInTableTest, EachEntryPointStoresItsDialMode)
         ASSERT_EQ(SignInOutcome::handleReply(c.entry, {{"result", 0}, {"uid", "9"}, {"pwd", "qq-pw"}, {"passwd", "sim-pw"}},
                                              {c.code, "X", "typed-pw", "e@x.example", "nick"}, nullptr, {}),
                   SignInOutcome::Result::SignedIn);
-        EXPECT_EQ(PublicFunction::getLocalIdDataValue("kDialModeType").toInt(), c.expected);
+        EXPECT_EQ(settings::dialModeType.value(), c.expected);
     }
 }
 
@@ -219,22 +220,22 @@ TEST_F(SignInTableTest, EntryPointsWriteTheirOwnKeys)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.entry));
-        seed("mobile", "kept");
-        seed("email", "old@x.example");
-        PublicFunction::setLocalDataBoolen(false, "qqLoginFlag");
+        settings::mobile.setValue("kept");
+        settings::email.setValue("old@x.example");
+        settings::qqLoginFlag.setValue(false);
         ActivityEngnie::modifyActivityWithID(1001, 0, "42");
         ActivityEngnie::modifyActivityWithID(1002, 0, "42");
         ASSERT_EQ(SignInOutcome::handleReply(c.entry, reply, input, nullptr, {}), SignInOutcome::Result::SignedIn);
-        EXPECT_EQ(setting("xvid"), "42");
-        EXPECT_EQ(setting("xvpsw"), c.password);
-        EXPECT_EQ(setting("email"), c.email ? QString::fromLatin1(c.email) : QString(""));
-        EXPECT_EQ(setting("mobile"), c.mobile);
-        EXPECT_EQ(PublicFunction::getLocalDataBoolen("kIsChinaAcount"), c.china);
+        EXPECT_EQ(settings::accountId.value(), "42");
+        EXPECT_EQ(settings::accountPassword.value(), c.password);
+        EXPECT_EQ(settings::email.value(), c.email ? QString::fromLatin1(c.email) : QString(""));
+        EXPECT_EQ(settings::mobile.value(), c.mobile);
+        EXPECT_EQ(settings::isChinaAccount.value(), c.china);
         EXPECT_EQ(ActivityEngnie::judgeActivityStateWithID(1002, "42"), c.qqActivity);
         EXPECT_EQ(ActivityEngnie::judgeActivityStateWithID(1001, "42"), c.phoneActivity);
-        EXPECT_EQ(PublicFunction::getLocalDataBoolen("qqLoginFlag"), c.entry == SignInEntry::LoginScreenQQ);
+        EXPECT_EQ(settings::qqLoginFlag.value(), c.entry == SignInEntry::LoginScreenQQ);
     }
-    EXPECT_EQ(setting("kQQNickName"), QStringLiteral("小企鹅"));
+    EXPECT_EQ(settings::qqNickName.value(), QStringLiteral("小企鹅"));
 }
 
 TEST_F(SignInTableTest, AFailedReplyShowsItsTextForOneSecondAndWritesNothing)
@@ -258,8 +259,8 @@ TEST_F(SignInTableTest, AFailedReplyShowsItsTextForOneSecondAndWritesNothing)
         EXPECT_EQ(hud->mode(), ui::HUDMode::Error);
         EXPECT_EQ(hud->labelText(), c.text);
         EXPECT_TRUE(delegate->calls.isEmpty());
-        EXPECT_TRUE(setting("xvid").isEmpty());
-        EXPECT_TRUE(setting("xvpsw").isEmpty());
+        EXPECT_TRUE(settings::accountId.value().isEmpty());
+        EXPECT_TRUE(settings::accountPassword.value().isEmpty());
         EXPECT_EQ(login->accountTextField()->text(), "13800138000") << "the screen keeps its input";
         h.advance(1000);
         h.settle();
@@ -295,7 +296,7 @@ TEST_F(SignInTableTest, OneReplyReachingTwoLoginScreensActsOnce)
     NotificationCenter::defaultCenter().post("kNotificationPhoneLoginFinish", nullptr,
                                              {{"result", 0}, {"uid", "88"}, {"mobile", "1"}});
     EXPECT_TRUE(delegate->calls.isEmpty());
-    EXPECT_EQ(setting("xvid"), "77");
+    EXPECT_EQ(settings::accountId.value(), "77");
     h.advance(2000);
     EXPECT_EQ(delegate->calls.count("removeLoginStack"), 1);
 }
@@ -324,8 +325,8 @@ TEST_F(SignInTableTest, ASuccessWithoutItsAccountSignsNobodyIn)
                   SignInOutcome::Result::NoAccount);
         h.advance(2000);
         EXPECT_FALSE(completed);
-        EXPECT_TRUE(setting("xvid").isEmpty());
-        EXPECT_TRUE(setting("xvpsw").isEmpty());
+        EXPECT_TRUE(settings::accountId.value().isEmpty());
+        EXPECT_TRUE(settings::accountPassword.value().isEmpty());
         EXPECT_TRUE(delegate->calls.isEmpty()) << "nothing refreshed for nobody";
         const SignInOutcome::Notice notice = SignInOutcome::notice(c.entry, c.reply, SignInOutcome::Result::NoAccount);
         EXPECT_FALSE(notice.success);
@@ -340,7 +341,7 @@ TEST_F(SignInTableTest, ASuccessWithoutItsAccountSignsNobodyIn)
     ASSERT_TRUE(hud);
     EXPECT_EQ(hud->mode(), ui::HUDMode::Error);
     EXPECT_EQ(hud->labelText(), QString::fromUtf8(SignInOutcome::kNoAccountText));
-    EXPECT_TRUE(setting("xvid").isEmpty());
+    EXPECT_TRUE(settings::accountId.value().isEmpty());
     h.advance(1000);
     h.settle();
     EXPECT_FALSE(login->isLogining());

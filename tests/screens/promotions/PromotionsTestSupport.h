@@ -3,6 +3,7 @@
 // The world of a promotions test: virtual time from a fixed moment in Shanghai, a settings
 // store and a notification schedule of the test's own, an account signed in.
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "localplatform/api/ApiServer.h"
 #include "platform/CredentialStore.h"
 #include "platform/DesktopNotifier.h"
@@ -82,8 +83,8 @@ public:
 
     static void signIn(const QString& id)
     {
-        PublicFunction::setLocalDataString(id, "xvid");
-        PublicFunction::setLocalDataString(QStringLiteral("secret"), "xvpsw");
+        settings::accountId.setValue(id);
+        settings::accountPassword.setValue(QStringLiteral("secret"));
     }
 
     QTemporaryDir dir;

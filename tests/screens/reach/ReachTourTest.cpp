@@ -43,7 +43,7 @@ protected:
         QQSignInFlow::setAppId(QString::fromLatin1(account_test::kQQAppId));
         page = std::make_shared<account_test::BrowsingPage>();
         QQSignIn::setAuthorizationPage(page);
-        PublicFunction::setLocalDataString(QString::fromStdString(demo.apiUrl()), "kMainServerAddress");
+        settings::mainServerAddress.setValue(QString::fromStdString(demo.apiUrl()));
         const auto& account = localplatform::demo_account();
         settings::accountId.setValue(QString::fromStdString(account.uid));
         settings::accountPassword.setValue(QString::fromStdString(account.password));

@@ -9,6 +9,7 @@
 #include "core/PayTypeNode.h"
 #include "core/PublicFunction.h"
 #include "core/RechargeCellNode.h"
+#include "core/SettingKeys.h"
 #include "platform/CardPaymentPlugin.h"
 #include "platform/WalletService.h"
 #include "support/HarnessTour.h"
@@ -48,7 +49,7 @@ inline std::shared_ptr<RechargeCellNode> goods(int id, const QString& price, con
 
 inline void storeGoods(const QList<std::shared_ptr<RechargeCellNode>>& list)
 {
-    PublicFunction::setLocalIdDataValue(ArchivedList::archiveAll(list), "kRechargeListNodeArray");
+    settings::rechargeListNodeArray.setValue(ArchivedList::archiveAll(list));
 }
 
 // The demo operator's pay types: web wallet, wallet program, card plug-in, three operators.
@@ -69,7 +70,7 @@ inline void storePayTypes(const QList<std::pair<QString, QString>>& kinds = {
         n->leftIconImageName = icons.value(kind);
         list << n;
     }
-    PublicFunction::setLocalIdDataValue(ArchivedList::archiveAll(list), "kRechargePayTypeArray");
+    settings::rechargePayTypes.setValue(ArchivedList::archiveAll(list));
 }
 
 using pavo::test::boxText;
@@ -80,9 +81,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(api.ok());
-        PublicFunction::setLocalDataString(kUid, "xvid");
-        PublicFunction::setLocalDataString(kPassword, "xvpsw");
-        PublicFunction::setLocalDataString("13800138000", "mobile");
+        settings::accountId.setValue(kUid);
+        settings::accountPassword.setValue(kPassword);
+        settings::mobile.setValue("13800138000");
         api.server().setPassword(kUid, kPassword);
         wallet = std::make_shared<RecordingWalletService>();
         WalletService::install(wallet);

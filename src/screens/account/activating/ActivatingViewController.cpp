@@ -89,7 +89,7 @@ void ActivatingViewController::viewDidLoad()
 
     const Window* window = Window::of(view());
     const bool tall = window && window->height() >= 568;
-    bgImageView_->setFrame(0, 0, 320, tall ? 568 : 480);
+    bgImageView_->setFrame(0, 0, style::windowWidth, tall ? 568 : 480);
     bgImageView_->setImage(Image::named(tall ? QStringLiteral("reg_bg_os5.png") : QStringLiteral("reg_bg.png")));
 
     if (NavigationController* nav = navigationController())

@@ -43,7 +43,7 @@ void BindPhoneStepOneViewController::viewDidLoad()
     BaseViewController::viewDidLoad();
     viewProps()->setBackgroundColor(style::formBackground.color());
 
-    auto* header = new ui::View(QRectF(0, 0, 320, 30));
+    auto* header = new ui::View(QRectF(0, 0, style::windowWidth, 30));
     header->setBackgroundColor(Qt::transparent);
     header_ = AccountForm::headerLine(header, 4);
     const QString bound = settings::mobile.value();

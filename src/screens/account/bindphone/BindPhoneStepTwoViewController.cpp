@@ -32,7 +32,7 @@ void BindPhoneStepTwoViewController::viewDidLoad()
     BaseViewController::viewDidLoad();
     viewProps()->setBackgroundColor(style::formBackground.color());
 
-    auto* header = new ui::View(QRectF(0, 0, 320, 55));
+    auto* header = new ui::View(QRectF(0, 0, style::windowWidth, 55));
     header->setBackgroundColor(Qt::transparent);
     header_ = AccountForm::headerLine(header, 4);
     const QString bound = settings::mobile.value();

@@ -95,7 +95,7 @@ double SelectCountryViewController::heightForFooterInSection(TableView*, int) { 
 QWidget* SelectCountryViewController::viewForHeaderInSection(TableView*, int section)
 {
     auto* header = new View;
-    header->setFrame(10, 0, 320, kHeaderHeight);
+    header->setFrame(10, 0, style::windowWidth, kHeaderHeight);
     header->setBackgroundColor(kHeaderColour);
     auto* title = new Label(QRectF(10, 0, 310, kHeaderHeight));
     title->setBackgroundColor(Qt::transparent);

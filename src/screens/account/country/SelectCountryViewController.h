@@ -3,6 +3,7 @@
 #include "app/navigation/BaseViewController.h"
 #include "screens/account/country/SelectCountryFlow.h"
 #include "screens/account/country/SelectCountryViewDelegate.h"
+#include "ui/StyleSheet.h"
 #include "ui/TableView.h"
 #include "ui/Weak.h"
 
@@ -16,7 +17,7 @@ class SelectCountryViewController : public BaseViewController,
                                     public ui::TableViewDelegate {
 public:
     static constexpr char kCellIdentifier[] = "BaseCell";
-    static constexpr double kRowHeight = 44;
+    static constexpr double kRowHeight = style::rowHeight;
     static constexpr double kHeaderHeight = 20;
 
     SelectCountryViewController();

@@ -18,6 +18,6 @@ OtherLoginCellViewCell::OtherLoginCellViewCell(const QString& reuseIdentifier)
     subLabel_->setFont(Font::system(style::typeCaption));
     subLabel_->setTextColor(rgb(131, 131, 131));
     subLabel_->setBackgroundColor(clearColor());
-    auto* line = new View(QRectF(0, 59, 320, 1), contentView());
+    auto* line = new View(QRectF(0, 59, style::windowWidth, 1), contentView());
     line->setBackgroundColor(rgb(178, 178, 178));
 }

@@ -58,7 +58,7 @@ void OtherLoginTypeViewController::viewDidLoad()
     setTitle(OtherLoginFlow::brandName(LoginViewController::softwareName()));
 
     buildMenu();
-    listView_->setFrame(0, 0, 320, 150);
+    listView_->setFrame(0, 0, style::windowWidth, 150);
     listView_->setScrollEnabled(false);
     listView_->setBackgroundColor(clearColor());
     listView_->setSeparatorStyle(SeparatorStyle::None);
@@ -130,14 +130,14 @@ double OtherLoginTypeViewController::heightForHeaderInSection(TableView*, int) {
 
 QWidget* OtherLoginTypeViewController::viewForHeaderInSection(TableView*, int section)
 {
-    auto* header = new View(QRectF(0, 0, 320, kHeaderHeight));
+    auto* header = new View(QRectF(0, 0, style::windowWidth, kHeaderHeight));
     header->setBackgroundColor(kScreenGrey);
     auto* title = new Label(QRectF(30, 5, 300, 20), header);
     title->setFont(Font::system(style::typeRow));
     title->setTextColor(Qt::black);
     title->setBackgroundColor(clearColor());
     title->setText(dataArray_.value(section) ? dataArray_[section]->title() : QString());
-    auto* line = new View(QRectF(0, 28, 320, 1), header);
+    auto* line = new View(QRectF(0, 28, style::windowWidth, 1), header);
     line->setBackgroundColor(kLineGrey);
     return header;
 }

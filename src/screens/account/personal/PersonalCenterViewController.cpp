@@ -42,7 +42,7 @@ public:
     double heightForFooterInSection(ui::TableView*, int) override { return 0; }
     QWidget* viewForHeaderInSection(ui::TableView* table, int section) override
     {
-        auto* header = new ui::View(QRectF(0, 0, 320, kHeaderHeight));
+        auto* header = new ui::View(QRectF(0, 0, style::windowWidth, kHeaderHeight));
         header->setBackgroundColor(Qt::transparent);
         auto* label = new ui::Label(QRectF(15, 12, 300, 20), header);
         label->setBackgroundColor(Qt::transparent);
@@ -75,10 +75,10 @@ void PersonalCenterViewController::viewDidLoad()
     personalCenterTableView_->setScrollEnabled(false);
 
     // The tip under the menu: why a bound phone helps.
-    auto* footer = new ui::View(QRectF(0, 0, 320, 200));
+    auto* footer = new ui::View(QRectF(0, 0, style::windowWidth, 200));
     footer->setBackgroundColor(Qt::transparent);
     auto* tipBackground = new ui::ImageView(footer);
-    tipBackground->setFrame(QRectF(0, 20, 320, 48));
+    tipBackground->setFrame(QRectF(0, 20, style::windowWidth, 48));
     tipBackground->setImage(ui::Image::named(QStringLiteral("contact_detail_tips_bg.png")));
     auto* tip = new ui::Label(QRectF(20, 13, 280, 21), tipBackground);
     tip->setObjectName(QStringLiteral("personalCenterTip"));

@@ -90,10 +90,11 @@ void QQbindNumberViewController::viewDidLoad()
     addSwapFunction();
 
     // The title bar below the status bar; the back button half its picture's size, centred in it.
-    titleLabel_->setFrame(0, 20, 320, 44);
-    scrollView_->setFrame(0, 64, 320, 400);
+    constexpr double top = style::statusBarHeight, bar = style::navigationBarHeight;
+    titleLabel_->setFrame(0, top, style::windowWidth, bar);
+    scrollView_->setFrame(0, top + bar, style::windowWidth, 400);
     const QSizeF half = back.isNull() ? backButton_->frame().size() : back.size() / 2;
-    backButton_->setFrame(backButton_->frame().x(), 20 + (44 - half.height()) / 2, half.width(), half.height());
+    backButton_->setFrame(backButton_->frame().x(), top + (bar - half.height()) / 2, half.width(), half.height());
 }
 
 void QQbindNumberViewController::viewWillDisappear(bool animated)

@@ -72,7 +72,7 @@ void RegistViewController::bindLayout(LayoutBindings& b)
 
 View* RegistViewController::makeFooter()
 {
-    auto* footer = AccountForm::box(QRectF(0, 0, 320, kFooterHeight), Qt::transparent);
+    auto* footer = AccountForm::box(QRectF(0, 0, style::windowWidth, kFooterHeight), Qt::transparent);
     phoneRegistButton_ = footerButton(QRectF(17, 12, 286, 43), Qt::white, "regist_reg_btn");
     phoneRegistButton_->addTarget(ControlEvent::TouchUpInside, [this](QWidget*) { phoneRegisterAction(); });
     emailRegistButton_ = footerButton(QRectF(17, 20, 286, 43), Qt::black, "regist_login_btn");
@@ -107,7 +107,7 @@ void RegistViewController::viewDidLoad()
     listTableView_->setScrollEnabled(false);
     listTableView_->setBackgroundColor(Qt::transparent);
     listTableView_->setSeparatorStyle(SeparatorStyle::None);
-    listTableView_->setTableHeaderView(AccountForm::box(QRectF(0, 0, 320, kHeaderHeight), Qt::transparent));
+    listTableView_->setTableHeaderView(AccountForm::box(QRectF(0, 0, style::windowWidth, kHeaderHeight), Qt::transparent));
     listTableView_->setTableFooterView(makeFooter());
     listTableView_->setDataSource(this);
     listTableView_->setDelegate(this);
@@ -144,13 +144,13 @@ void RegistViewController::layoutView()
         emailRegistButton_->setHidden(true);
         phoneRegistButton_->setHidden(false);
         phoneRegistButton_->setTitle(localized("free_receive"));
-        listTableView_->setFrame(0, 30, 320, 375);
+        listTableView_->setFrame(0, 30, style::windowWidth, 375);
     } else {
         chooseCountryButton_->setHidden(true);
         phoneRegistButton_->setHidden(true);
         emailRegistButton_->setHidden(false);
         emailRegistButton_->setTitle(localized("new_regist"));
-        listTableView_->setFrame(0, 190, 320, 420);
+        listTableView_->setFrame(0, 190, style::windowWidth, 420);
     }
     listTableView_->reloadData();
 }
@@ -172,7 +172,7 @@ TableViewCell* RegistViewController::cellForRowAtIndexPath(TableView* table, con
     cell->contentView()->setBackgroundColor(Qt::transparent);
     View* box = AccountForm::box(QRectF(19, 0, 284, AccountForm::kRowHeight), Qt::white);
     box->setCornerRadius(5);
-    box->setBorderWidth(0.5);
+    box->setBorderWidth(style::rimWidth);
     box->setBorderColor(AccountForm::kLineGrey);
     cell->contentView()->addSubview(box);
     if (indexPath.row == 0) {

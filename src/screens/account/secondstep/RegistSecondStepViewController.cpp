@@ -56,8 +56,8 @@ void RegistSecondStepViewController::viewDidLoad()
     const bool tall = window && window->height() >= 568;
     const double height = tall ? 568 : 480;
     bgImageView_->setImage(Image::named(tall ? QStringLiteral("reg_bg_os5.png") : QStringLiteral("reg_bg.png")));
-    bgImageView_->setFrame(0, 0, 320, height);
-    mainScrollView_->setFrame(0, 0, 320, height);
+    bgImageView_->setFrame(0, 0, style::windowWidth, height);
+    mainScrollView_->setFrame(0, 0, style::windowWidth, height);
 
     backRegistButton_->setTitle(localized("regist"));
     backRegistButton_->setTitleColor(Qt::black);

@@ -14,13 +14,35 @@ namespace paint {
 
 namespace {
 
-const QColor kBlue = style::accent.color();
-const QColor kBlueLight = style::accentLight.color();
-const QColor kInk(72, 76, 84);
-const QColor kRed(226, 58, 54);
-const QColor kRedDark(178, 36, 34);
+const QColor kAccent = style::accent.color();
+const QColor kAccentLight = style::accentLight.color();
+const QColor kInk(72, 76, 84);              // a function button's icon and caption at rest
+// The function board behind those buttons, and the keypad's keys.
+const QColor kFunctionBoardFoot(248, 249, 251);
+const QColor kFunctionBoardPressedTop(226, 236, 250);
+const QColor kFunctionBoardPressedFoot(212, 226, 246);
+const QColor kFunctionBoardPressedRim(160, 190, 230);
+const QColor kKeyFoot(246, 247, 249);
+const QColor kKeyRim(210, 214, 220);
+// The big buttons: hang-up (red) and hide or back (grey).
+const QColor kHangUpTop(240, 84, 76);
+const QColor kHangUp(226, 58, 54);
+const QColor kHangUpPressed(178, 36, 34);
+const QColor kHangUpPressedFoot(150, 28, 28);
+const QColor kGreyButtonFoot(112, 118, 128);
+const QColor kGreyButtonPressedTop(96, 102, 112);
+const QColor kGreyButtonPressedFoot(74, 80, 90);
+const QColor kBigButtonRim(0, 0, 0, 60);
+const QColor kDefaultHeadTop(222, 234, 250);
+const QColor kDefaultHeadFoot(196, 214, 240);
+// The system message's pop-up: its head, rim and buttons.
 const QColor kNotice(241, 58, 76);
 const QColor kNoticeLight(250, 98, 108); // the top of a notice's gradient
+const QColor kNoticeHeadRings(255, 255, 255, 40);
+const QColor kNoticeRim(226, 228, 232);
+const QColor kNoticeButtonRim(0, 0, 0, 50);
+const QColor kNoticeCloseFill(0, 0, 0, 50);
+const QColor kNoticeCloseRim(255, 255, 255, 230);
 
 QFont uiFont(double px, bool bold = false) { return paint::pictureFont(px, bold); }
 
@@ -148,7 +170,7 @@ Picture functionButton(int tag, bool down)
     static const char* const captions[] = {"静音", "免提", "拨号盘", "联系人"};
     const QString name = QStringLiteral("Call_Function_%1_%2").arg(tag).arg(down ? "Down" : "Normal");
     return {name, {140, 96}, [tag, down](QPainter& p, QSizeF s) {
-                const QColor ink = down ? kBlue : kInk;
+                const QColor ink = down ? kAccent : kInk;
                 const QPointF c(s.width() / 2, 38);
                 if (down) {
                     p.setPen(Qt::NoPen);
@@ -178,8 +200,8 @@ Picture hangupButton(const QString& name, QSizeF size, bool down)
 {
     return {name, size, [down](QPainter& p, QSizeF s) {
                 const QRectF r(1, 1, s.width() - 2, s.height() - 2);
-                pill(p, r, 10, down ? vertical(r, kRedDark, QColor(150, 28, 28)) : vertical(r, QColor(240, 84, 76), kRed),
-                     QPen(QColor(0, 0, 0, 60), 1));
+                pill(p, r, 10, down ? vertical(r, kHangUpPressed, kHangUpPressedFoot) : vertical(r, kHangUpTop, kHangUp),
+                     QPen(kBigButtonRim, 1));
                 const QString caption = QStringLiteral("挂断");
                 p.setFont(uiFont(19, true));
                 const double tw = p.fontMetrics().horizontalAdvance(caption);
@@ -195,8 +217,9 @@ Picture greyButton(const QString& name, QSizeF size, bool down, const QString& c
     return {name, size, [=](QPainter& p, QSizeF s) {
                 const QRectF r(1, 1, s.width() - 2, s.height() - 2);
                 pill(p, r, 10,
-                     down ? vertical(r, QColor(96, 102, 112), QColor(74, 80, 90)) : vertical(r, style::secondaryButton.color(), QColor(112, 118, 128)),
-                     QPen(QColor(0, 0, 0, 60), 1));
+                     down ? vertical(r, kGreyButtonPressedTop, kGreyButtonPressedFoot)
+                          : vertical(r, style::secondaryButton.color(), kGreyButtonFoot),
+                     QPen(kBigButtonRim, 1));
                 p.setFont(uiFont(18, true));
                 const double tw = p.fontMetrics().horizontalAdvance(caption);
                 const double iw = chevron ? 20 : 0;
@@ -222,7 +245,7 @@ Picture noticeCard()
                 p.setClipPath(cardPath);
                 const QRectF head(0, 0, s.width(), 88);
                 p.fillRect(head, vertical(head, kNoticeLight, kNotice));
-                p.setBrush(QColor(255, 255, 255, 40));
+                p.setBrush(kNoticeHeadRings);
                 p.drawEllipse(QPointF(40, 20), 46, 46);
                 p.drawEllipse(QPointF(210, 96), 36, 36);
                 p.restore();
@@ -246,7 +269,7 @@ Picture noticeCard()
                     p.drawArc(QRectF(20 - rr, -rr, 2 * rr, 2 * rr), -45 * 16, 90 * 16);
                 }
                 p.restore();
-                p.setPen(QPen(QColor(226, 228, 232), 1.2));
+                p.setPen(QPen(kNoticeRim, 1.2));
                 p.setBrush(Qt::NoBrush);
                 p.drawRoundedRect(r, 12, 12);
             }};
@@ -261,13 +284,12 @@ std::vector<Picture> callingPictures()
         out.push_back(functionButton(tag, false));
         out.push_back(functionButton(tag, true));
     }
-    out.push_back(card(QStringLiteral("call_function_bg"), {140, 96}, 10, Qt::white, QColor(248, 249, 251),
+    out.push_back(card(QStringLiteral("call_function_bg"), {140, 96}, 10, Qt::white, kFunctionBoardFoot,
                        style::cardRim.color()));
-    out.push_back(card(QStringLiteral("call_function_bg_down"), {140, 96}, 10, QColor(226, 236, 250),
-                       QColor(212, 226, 246), QColor(160, 190, 230)));
-    out.push_back(card(QStringLiteral("call_key_normal"), {94, 48}, 8, Qt::white, QColor(246, 247, 249),
-                       QColor(210, 214, 220)));
-    out.push_back(card(QStringLiteral("call_key_down"), {94, 48}, 8, kBlueLight, kBlue, style::accentPressed.color()));
+    out.push_back(card(QStringLiteral("call_function_bg_down"), {140, 96}, 10, kFunctionBoardPressedTop,
+                       kFunctionBoardPressedFoot, kFunctionBoardPressedRim));
+    out.push_back(card(QStringLiteral("call_key_normal"), {94, 48}, 8, Qt::white, kKeyFoot, kKeyRim));
+    out.push_back(card(QStringLiteral("call_key_down"), {94, 48}, 8, kAccentLight, kAccent, style::accentPressed.color()));
     out.push_back(hangupButton(QStringLiteral("call_hangup_big"), {280, 50}, false));
     out.push_back(hangupButton(QStringLiteral("call_hangup_big_down"), {280, 50}, true));
     out.push_back(hangupButton(QStringLiteral("call_hangup_small"), {166, 50}, false));
@@ -278,19 +300,19 @@ std::vector<Picture> callingPictures()
     out.push_back(greyButton(QStringLiteral("call_back_close_down"), {280, 50}, true, QStringLiteral("返回"), false));
     out.push_back({QStringLiteral("call_head_default"), {70, 70}, [](QPainter& p, QSizeF s) {
                        const QRectF r(0, 0, s.width(), s.height());
-                       pill(p, r, 10, vertical(r, QColor(222, 234, 250), QColor(196, 214, 240)));
+                       pill(p, r, 10, vertical(r, kDefaultHeadTop, kDefaultHeadFoot));
                        personIcon(p, QPointF(35, 36), style::accent.withAlpha(200), 2.1);
                    }});
 
     out.push_back(noticeCard());
     out.push_back({QStringLiteral("notice_okBtn"), {83, 35}, [](QPainter& p, QSizeF s) {
                        const QRectF r(1, 1, s.width() - 2, s.height() - 2);
-                       pill(p, r, 8, vertical(r, kNoticeLight, kNotice), QPen(QColor(0, 0, 0, 50), 1));
+                       pill(p, r, 8, vertical(r, kNoticeLight, kNotice), QPen(kNoticeButtonRim, 1));
                    }});
     out.push_back({QStringLiteral("notice_cancelBtn"), {35, 35}, [](QPainter& p, QSizeF s) {
                        const QPointF c(s.width() / 2, s.height() / 2);
-                       p.setPen(QPen(QColor(255, 255, 255, 230), 2));
-                       p.setBrush(QColor(0, 0, 0, 50));
+                       p.setPen(QPen(kNoticeCloseRim, 2));
+                       p.setBrush(kNoticeCloseFill);
                        p.drawEllipse(c, 13, 13);
                        p.setPen(QPen(Qt::white, 2.6, Qt::SolidLine, Qt::RoundCap));
                        p.drawLine(c + QPointF(-5, -5), c + QPointF(5, 5));

@@ -312,7 +312,7 @@ void CallViewController::showAdCarousel()
 {
     if (adCarouselView_ || !adView_)
         return;
-    auto* carousel = new AdCarouselView(QString::fromLatin1(kAdType), QRectF(0, 0, 320, 60), kAdShowType, this);
+    auto* carousel = new AdCarouselView(QString::fromLatin1(kAdType), QRectF(0, 0, style::windowWidth, 60), kAdShowType, this);
     adCarouselView_ = carousel;
     if (ui::AbstractView* holder = ui::viewOf(adView_))
         holder->addSubview(carousel);

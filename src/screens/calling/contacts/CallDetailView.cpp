@@ -4,6 +4,7 @@
 #include "screens/calling/contacts/ContactCallItemView.h"
 #include "ui/Font.h"
 #include "ui/Label.h"
+#include "ui/StyleSheet.h"
 #include "ui/TypeName.h"
 
 using namespace ui;
@@ -24,8 +25,8 @@ Label* detailLabel(const QRectF& frame, double fontSize)
 
 CallDetailCell::CallDetailCell(CellStyle style, const QString& reuseIdentifier) : TableViewCell(style, reuseIdentifier)
 {
-    setFrame(QRectF(0, 0, 320, CallDetailView::kRowHeight));
-    callItemView_ = ContactCallItemView::initForDetailWithFrame(QRectF(0, 5, 320, 25));
+    setFrame(QRectF(0, 0, style::windowWidth, CallDetailView::kRowHeight));
+    callItemView_ = ContactCallItemView::initForDetailWithFrame(QRectF(0, 5, style::windowWidth, 25));
     contentView()->addSubview(callItemView_);
     phoneNumberLabel_ = detailLabel(QRectF(15, 25, 160, 25), 14);
     contentView()->addSubview(phoneNumberLabel_);
@@ -38,7 +39,7 @@ CallDetailView::CallDetailView(const QRectF& frame, const QList<ContactRecordNod
 {
     table_ = new TableView(bounds(), TableStyle::Plain);
     table_->setRowHeight(kRowHeight);
-    auto* footer = new View(QRectF(0, 0, 320, 0.5));
+    auto* footer = new View(QRectF(0, 0, style::windowWidth, 0.5));
     footer->setBackgroundColor(Qt::lightGray);
     table_->setTableFooterView(footer);
     table_->setDataSource(this);

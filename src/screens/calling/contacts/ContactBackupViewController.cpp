@@ -74,7 +74,7 @@ void ContactBackupViewController::viewDidLoad()
 
     for (ui::View* panel : {backupView_, restoreView_}) {
         panel->setBackgroundColor(ui::clearColor());
-        panel->setBorderWidth(0.5);
+        panel->setBorderWidth(style::rimWidth);
         panel->setBorderColor(style::muted.color());
     }
     // Each panel is one big button.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/StyleSheet.h"
 #include "ui/ViewBase.h"
 
 namespace ui {
@@ -15,7 +16,7 @@ class ContactCallItemView;
 // user fills the texts and gives the button its action.
 class ContactCallView : public ui::View {
 public:
-    explicit ContactCallView(const QRectF& frame = QRectF(0, 0, 320, 110), QWidget* parent = nullptr);
+    explicit ContactCallView(const QRectF& frame = QRectF(0, 0, style::windowWidth, 110), QWidget* parent = nullptr);
 
     // Index 0, 1 or 2 fills that call's line; any other index does nothing.
     void holdingTime(const QString& dateText, const QString& callTime, const QString& callType, int index);

@@ -1,9 +1,10 @@
 #include "screens/calling/contacts/ContactDetailHeadView.h"
 
 #include "ui/Font.h"
+#include "ui/StyleSheet.h"
 
 namespace {
-constexpr double kButtonX = 320 - 85 - 8;
+constexpr double kButtonX = style::windowWidth - 85 - 8;
 
 void styleHeadButton(ui::Button* b)
 {

@@ -3,12 +3,13 @@
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/StyleSheet.h"
 
 // The head of the contact detail screen (320 x 80): a background, the contact's image with
 // rounded corners, the name, and either the common-contact button or the add-contact button.
 class ContactDetailHeadView : public ui::View {
 public:
-    explicit ContactDetailHeadView(const QRectF& frame = QRectF(0, 0, 320, 80), QWidget* parent = nullptr);
+    explicit ContactDetailHeadView(const QRectF& frame = QRectF(0, 0, style::windowWidth, 80), QWidget* parent = nullptr);
 
     ui::ImageView* headIconView() const { return headIconView_; }
     ui::Label* nameLab() const { return nameLab_; }

@@ -200,7 +200,7 @@ void ContactDetailViewController::viewDidLoad()
         readPhoneArray();
     }
 
-    headView_ = new ContactDetailHeadView(QRectF(0, 0, 320, 80));
+    headView_ = new ContactDetailHeadView(QRectF(0, 0, style::windowWidth, 80));
     headView_->setBackgroundColor(ui::clearColor());
     headView_->headIconView()->setCornerRadius(8);
     headView_->headIconView()->setClipsToBounds(true);
@@ -209,7 +209,7 @@ void ContactDetailViewController::viewDidLoad()
     refreshHead();
     showSomeFunctionInHeadWithCondition();
 
-    footView_ = new ContactDetailFoortView(QRectF(0, 0, 320, kFooterHeight));
+    footView_ = new ContactDetailFoortView(QRectF(0, 0, style::windowWidth, kFooterHeight));
     showFooterTip();
     footView_->inviteButton()->addTarget(ui::ControlEvent::TouchUpInside, [this](QWidget*) { displayInviteView(); });
     footView_->shortcutbutton()->addTarget(ui::ControlEvent::TouchUpInside, [this](QWidget*) { addShortcutForContact(); });
@@ -396,7 +396,7 @@ QWidget* ContactDetailViewController::viewForHeaderInSection(ui::TableView* tabl
         return nullptr;
     // The table owns its header views and drops them on reload: the summary is made anew
     // each time it is asked for.
-    auto* summary = new ContactCallView(QRectF(0, 0, 320, 110));
+    auto* summary = new ContactCallView(QRectF(0, 0, style::windowWidth, 110));
     summary->setBackgroundColor(ui::clearColor());
     summary->callDetailButton()->addTarget(ui::ControlEvent::TouchUpInside, [this](QWidget*) { showCallDetail(); });
     callView_ = summary;

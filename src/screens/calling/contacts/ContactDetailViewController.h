@@ -11,6 +11,7 @@
 #include "screens/calling/contacts/ContactListViewController.h"
 #include "ui/AlertView.h"
 #include "ui/MessageComposeViewController.h"
+#include "ui/StyleSheet.h"
 #include "ui/TableView.h"
 
 #include <QPointer>
@@ -39,7 +40,7 @@ public:
     static constexpr int kAddContactSheetTag = 10001;
     static constexpr int kChooseNumberSheetTag = 10002;
     static constexpr int kClearRecordSheetTag = 10003;
-    static constexpr double kRowHeight = 44;
+    static constexpr double kRowHeight = style::rowHeight;
     static constexpr double kSummaryHeight = 102;
     // The footer: its buttons, and below them the invitation tip when there is one.
     static constexpr double kFooterHeight = 50;

@@ -1,6 +1,7 @@
 #include "screens/calling/contacts/ContactListCell.h"
 
 #include "ui/Font.h"
+#include "ui/StyleSheet.h"
 
 #include <QPainter>
 
@@ -26,7 +27,7 @@ void ContactListCellBgView::paintEvent(QPaintEvent* e)
 ContactListCell::ContactListCell(const QString& reuseIdentifier)
     : ui::TableViewCell(ui::CellStyle::Default, reuseIdentifier)
 {
-    setFrame(QRectF(0, 0, 320, 60));
+    setFrame(QRectF(0, 0, style::windowWidth, 60));
     bg_ = new ContactListCellBgView;
     setBackgroundView(bg_);
     headIconView_ = new ui::ImageView(QRectF(10, 10, 40, 40));

@@ -104,7 +104,7 @@ void ContactListViewController::viewDidLoad()
     if (const auto make = ScreenCatalogue::linked(callingLinks::adCarousel)) {
         std::weak_ptr<ViewController> weak = weak_from_this();
         callingLinks::AdCarousel carousel =
-            make(QStringLiteral("100001"), QRectF(0, 0, 320, kAdHeight), 2, [weak] {
+            make(QStringLiteral("100001"), QRectF(0, 0, style::windowWidth, kAdHeight), 2, [weak] {
                 Scheduler::shared().runOnMain([weak] {
                     if (auto self = std::static_pointer_cast<ContactListViewController>(weak.lock()))
                         self->layoutViewAfterAdShow();
@@ -139,7 +139,7 @@ void ContactListViewController::createNotReadAddressBookTips()
     image->setImage(bg);
     notReadTipsView_->addSubview(image);
 
-    auto* first = new ui::Label(QRectF(10, 55, 320, 25), image);
+    auto* first = new ui::Label(QRectF(10, 55, style::windowWidth, 25), image);
     first->setTextAlignment(ui::TextAlignment::Left);
     first->setBackgroundColor(ui::clearColor());
     first->setNumberOfLines(1);
@@ -147,7 +147,7 @@ void ContactListViewController::createNotReadAddressBookTips()
     first->setTextColor(style::primaryText.color());
     first->setText(localized("not_read_addressBook_tips"));
 
-    auto* second = new ui::Label(QRectF(10, 75, 320, 50), image);
+    auto* second = new ui::Label(QRectF(10, 75, style::windowWidth, 50), image);
     second->setTextAlignment(ui::TextAlignment::Left);
     second->setBackgroundColor(ui::clearColor());
     second->setNumberOfLines(2);
@@ -230,15 +230,15 @@ void ContactListViewController::layoutViewAfterAdShow()
     if (adCarouselView_)
         adCarouselView_->setVisible(adCarouselCanShow());
     if (adCarouselCanShow()) {
-        searchBar_->setFrame(QRectF(0, kAdHeight, 320, 44));
-        contactListTable_->setFrame(QRectF(0, 104, 320, tableHeight - kAdHeight));
+        searchBar_->setFrame(QRectF(0, kAdHeight, style::windowWidth, 44));
+        contactListTable_->setFrame(QRectF(0, 104, style::windowWidth, tableHeight - kAdHeight));
         return;
     }
-    searchBar_->setFrame(QRectF(0, 0, 320, 44));
+    searchBar_->setFrame(QRectF(0, 0, style::windowWidth, 44));
     if (myListType_ != ChooseOne)
-        contactListTable_->setFrame(QRectF(0, 44, 320, tableHeight));
+        contactListTable_->setFrame(QRectF(0, 44, style::windowWidth, tableHeight));
     else
-        contactListTable_->setFrame(QRectF(0, 44, 320, std::max(0.0, viewHeight - 44)));
+        contactListTable_->setFrame(QRectF(0, 44, style::windowWidth, std::max(0.0, viewHeight - 44)));
 }
 
 // ---- rebuilding from the engine ----
@@ -485,8 +485,8 @@ QWidget* ContactListViewController::viewForHeaderInSection(ui::TableView* table,
         text = localized("contact_list_choose_all");
     else
         text = keyForSection(section);
-    auto* header = new ui::View(QRectF(0, 0, 320, kHeaderHeight));
-    auto* bg = new ui::ImageView(QRectF(0, 0, 320, kHeaderHeight), header);
+    auto* header = new ui::View(QRectF(0, 0, style::windowWidth, kHeaderHeight));
+    auto* bg = new ui::ImageView(QRectF(0, 0, style::windowWidth, kHeaderHeight), header);
     bg->setImage(ui::Image::named(QStringLiteral("contact_list_section_bg.png")));
     bg->setAutoresizingMask(ui::FlexibleWidth);
     auto* label = new ui::Label(QRectF(10, 1.5, 300, 20), header);

@@ -8,13 +8,37 @@
 
 namespace {
 
-const QColor kBlue = style::accent.color();
-const QColor kBlueDark = style::accentPressed.color();
-const QColor kGreen = style::call.color();
-const QColor kGreenDark = style::callPressed.color();
-const QColor kOrange(240, 146, 40);
-const QColor kGrey(150, 150, 150);
+const QColor kAccent = style::accent.color();
+const QColor kAccentPressed = style::accentPressed.color();
+const QColor kCall = style::call.color();
+const QColor kCallPressed = style::callPressed.color();
 const QColor kIconOnBlue(220, 230, 245); // the pale marks on the blue head buttons
+const QColor kBarButtonPressed(0, 0, 0, 60);
+// The detail's foot buttons (invite, add to the desktop).
+const QColor kFootButtonFill(248, 249, 251);
+const QColor kFootButtonFillPressed(226, 232, 240);
+const QColor kFootButtonRim(190, 198, 210);
+const QColor kFootButtonText(50, 60, 75);
+// The card shown while the address book may not be read, and its padlock.
+const QColor kNoAccessCard(247, 248, 250);
+const QColor kNoAccessLock(240, 146, 40);
+// The list: its section headers and the ring of a contact not chosen.
+const QColor kSectionTop(246, 246, 247);
+const QColor kSectionFoot(236, 236, 238);
+const QColor kSectionRule(214, 214, 216);
+const QColor kUnchosenRing(180, 180, 184);
+// The detail's head: its ground, the default picture, the star of a marked contact.
+const QColor kHeadTop(250, 251, 253);
+const QColor kHeadFoot(234, 238, 244);
+const QColor kHeadRule(210, 216, 226);
+const QColor kDefaultHeadTop(168, 184, 206);
+const QColor kDefaultHeadFoot(128, 148, 176);
+const QColor kMarkTop(250, 170, 70);
+const QColor kMarkFoot(240, 146, 40);
+const QColor kCallDisabled(200, 200, 204); // a number that cannot be called
+const QColor kTipsFill(255, 248, 224);
+const QColor kTipsRim(236, 214, 160);
+const QColor kLogoTop(84, 150, 230);       // the shortcut's logo, over the pressed blue
 
 using FontOf = std::function<QFont(double, bool)>;
 
@@ -130,7 +154,7 @@ paint::Picture barPicture(const QString& name, bool down, const std::function<vo
 {
     return {name, {88, 60}, [down, icon](QPainter& p, QSizeF s) {
                 if (down)
-                    rounded(p, QRectF(8, 8, s.width() - 16, s.height() - 16), 10, QColor(0, 0, 0, 60));
+                    rounded(p, QRectF(8, 8, s.width() - 16, s.height() - 16), 10, kBarButtonPressed);
                 icon(p, QPointF(s.width() / 2, s.height() / 2));
             }};
 }
@@ -149,8 +173,8 @@ paint::Picture barButton(const QString& name, bool call, bool pressed, const Fon
 {
     return {name, {130, 71}, [=](QPainter& p, QSizeF s) {
                 const QRectF r(4, 12, s.width() - 8, s.height() - 24);
-                const QColor top = call ? (pressed ? kGreenDark : style::callLight.color()) : (pressed ? kBlueDark : style::accentLight.color());
-                const QColor bottom = call ? (pressed ? style::callShade.color() : kGreen) : (pressed ? style::accentShade.color() : kBlue);
+                const QColor top = call ? (pressed ? kCallPressed : style::callLight.color()) : (pressed ? kAccentPressed : style::accentLight.color());
+                const QColor bottom = call ? (pressed ? style::callShade.color() : kCall) : (pressed ? style::accentShade.color() : kAccent);
                 rounded(p, r, 8, down(r, top, bottom));
                 const QString label = call ? QStringLiteral("打电话") : QStringLiteral("发短信");
                 if (call)
@@ -165,16 +189,16 @@ paint::Picture footButton(const QString& name, bool pressed, bool shortcut, cons
 {
     return {name, {143, 48}, [=](QPainter& p, QSizeF s) {
                 const QRectF r(1, 6, s.width() - 2, s.height() - 12);
-                rounded(p, r, 6, pressed ? QColor(226, 232, 240) : QColor(248, 249, 251), QPen(QColor(190, 198, 210), 1));
+                rounded(p, r, 6, pressed ? kFootButtonFillPressed : kFootButtonFill, QPen(kFootButtonRim, 1));
                 if (shortcut) {
-                    rounded(p, QRectF(18, 15, 18, 18), 4, kBlue);
+                    rounded(p, QRectF(18, 15, 18, 18), 4, kAccent);
                     plus(p, QPointF(27, 24), 5, Qt::white, 2);
                 } else {
-                    person(p, QPointF(25, 24), kBlue, 20);
-                    plus(p, QPointF(36, 17), 3.5, kBlue, 1.8);
+                    person(p, QPointF(25, 24), kAccent, 20);
+                    plus(p, QPointF(36, 17), 3.5, kAccent, 1.8);
                 }
                 text(p, QRectF(44, 0, s.width() - 50, s.height()), shortcut ? QStringLiteral("添加到桌面") : QStringLiteral("邀请好友"),
-                     QColor(50, 60, 75), font(14, false));
+                     kFootButtonText, font(14, false));
             }};
 }
 
@@ -195,11 +219,11 @@ std::vector<paint::Picture> contactPictures()
     // Drawn at half its size under the list: 300 x 130 points on screen.
     out.push_back({QStringLiteral("contact_list_not_authronized_bg"), {600, 260}, [](QPainter& p, QSizeF s) {
                        const QRectF r(4, 4, s.width() - 8, s.height() - 8);
-                       rounded(p, r, 24, QColor(247, 248, 250), QPen(style::cardRim.color(), 3));
-                       rounded(p, QRectF(s.width() / 2 - 34, 22, 68, 80), 10, kBlue);
+                       rounded(p, r, 24, kNoAccessCard, QPen(style::cardRim.color(), 3));
+                       rounded(p, QRectF(s.width() / 2 - 34, 22, 68, 80), 10, kAccent);
                        person(p, QPointF(s.width() / 2, 60), Qt::white, 46);
-                       rounded(p, QRectF(s.width() / 2 + 18, 62, 34, 30), 6, kOrange, QPen(Qt::white, 3));
-                       p.setPen(QPen(kOrange, 5));
+                       rounded(p, QRectF(s.width() / 2 + 18, 62, 34, 30), 6, kNoAccessLock, QPen(Qt::white, 3));
+                       p.setPen(QPen(kNoAccessLock, 5));
                        p.setBrush(Qt::NoBrush);
                        p.drawArc(QRectF(s.width() / 2 + 24, 46, 22, 28), 0, 180 * 16);
                    }});
@@ -211,48 +235,48 @@ std::vector<paint::Picture> contactPictures()
                              [](QPainter& p, QPointF c) { pencil(p, c, 34, Qt::white); }));
     out.push_back(barPicture(QStringLiteral("navigaiton_Edit_Down"), true,
                              [](QPainter& p, QPointF c) { pencil(p, c, 34, kIconOnBlue); }));
-    out.push_back({QStringLiteral("contact_list_section_bg"), {320, 23}, [](QPainter& p, QSizeF s) {
+    out.push_back({QStringLiteral("contact_list_section_bg"), {style::windowWidth, 23}, [](QPainter& p, QSizeF s) {
                        p.fillRect(QRectF(0, 0, s.width(), s.height()), down(QRectF(0, 0, s.width(), s.height()),
-                                                                          QColor(246, 246, 247), QColor(236, 236, 238)));
-                       p.fillRect(QRectF(0, s.height() - 0.5, s.width(), 0.5), QColor(214, 214, 216));
+                                                                          kSectionTop, kSectionFoot));
+                       p.fillRect(QRectF(0, s.height() - 0.5, s.width(), 0.5), kSectionRule);
                    }});
     out.push_back({QStringLiteral("contact_list_choose"), {28, 28}, [](QPainter& p, QSizeF s) {
                        p.setPen(Qt::NoPen);
-                       p.setBrush(kBlue);
+                       p.setBrush(kAccent);
                        p.drawEllipse(QRectF(3, 3, s.width() - 6, s.height() - 6));
                        p.setPen(QPen(Qt::white, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
                        p.drawPolyline(QPolygonF{QPointF(8.5, 14.5), QPointF(12.5, 18.5), QPointF(19.5, 10)});
                    }});
     out.push_back({QStringLiteral("contact_list_unChoose"), {28, 28}, [](QPainter& p, QSizeF s) {
-                       p.setPen(QPen(QColor(180, 180, 184), 1.6));
+                       p.setPen(QPen(kUnchosenRing, 1.6));
                        p.setBrush(Qt::white);
                        p.drawEllipse(QRectF(3.5, 3.5, s.width() - 7, s.height() - 7));
                    }});
-    out.push_back({QStringLiteral("contact_detail_head_bg"), {320, 75}, [](QPainter& p, QSizeF s) {
+    out.push_back({QStringLiteral("contact_detail_head_bg"), {style::windowWidth, 75}, [](QPainter& p, QSizeF s) {
                        const QRectF r(0, 0, s.width(), s.height());
-                       p.fillRect(r, down(r, QColor(250, 251, 253), QColor(234, 238, 244)));
-                       p.fillRect(QRectF(0, s.height() - 1, s.width(), 1), QColor(210, 216, 226));
+                       p.fillRect(r, down(r, kHeadTop, kHeadFoot));
+                       p.fillRect(QRectF(0, s.height() - 1, s.width(), 1), kHeadRule);
                    }});
     out.push_back({QStringLiteral("contact_default_head"), {50, 50}, [](QPainter& p, QSizeF s) {
                        const QRectF r(0, 0, s.width(), s.height());
-                       p.fillRect(r, down(r, QColor(168, 184, 206), QColor(128, 148, 176)));
+                       p.fillRect(r, down(r, kDefaultHeadTop, kDefaultHeadFoot));
                        person(p, QPointF(s.width() / 2, s.height() / 2 + 3), Qt::white, 40);
                    }});
-    out.push_back(headButton(QStringLiteral("contact_detail_mark"), QColor(250, 170, 70), kOrange,
+    out.push_back(headButton(QStringLiteral("contact_detail_mark"), kMarkTop, kMarkFoot,
                              [](QPainter& p, QPointF c) { star(p, c, 7, Qt::white, true); }));
-    out.push_back(headButton(QStringLiteral("contact_detail_unMark"), style::accentLight.color(), kBlue,
+    out.push_back(headButton(QStringLiteral("contact_detail_unMark"), style::accentLight.color(), kAccent,
                              [](QPainter& p, QPointF c) { star(p, c, 7, Qt::white, false); }));
-    out.push_back(headButton(QStringLiteral("contact_detail_add"), style::callLight.color(), kGreen,
+    out.push_back(headButton(QStringLiteral("contact_detail_add"), style::callLight.color(), kCall,
                              [](QPainter& p, QPointF c) { plus(p, c, 5.5, Qt::white, 2.2); }));
     out.push_back({QStringLiteral("contact_detail_call_nor"), {28, 26}, [](QPainter& p, QSizeF s) {
                        p.setPen(Qt::NoPen);
-                       p.setBrush(kGreen);
+                       p.setBrush(kCall);
                        p.drawEllipse(QRectF(1, 0, s.height(), s.height()));
                        phone(p, QPointF(1 + s.height() / 2, s.height() / 2), Qt::white, 15);
                    }});
     out.push_back({QStringLiteral("contact_detail_call_dis"), {28, 26}, [](QPainter& p, QSizeF s) {
                        p.setPen(Qt::NoPen);
-                       p.setBrush(QColor(200, 200, 204));
+                       p.setBrush(kCallDisabled);
                        p.drawEllipse(QRectF(1, 0, s.height(), s.height()));
                        phone(p, QPointF(1 + s.height() / 2, s.height() / 2), Qt::white, 15);
                    }});
@@ -264,15 +288,15 @@ std::vector<paint::Picture> contactPictures()
     out.push_back(footButton(QStringLiteral("contact_detail_invite_down"), true, false, font));
     out.push_back(footButton(QStringLiteral("contact_detail_shorcut_normal"), false, true, font));
     out.push_back(footButton(QStringLiteral("contact_detail_shorcut_down"), true, true, font));
-    out.push_back({QStringLiteral("contact_detail_tips_bg"), {320, 46}, [](QPainter& p, QSizeF s) {
+    out.push_back({QStringLiteral("contact_detail_tips_bg"), {style::windowWidth, 46}, [](QPainter& p, QSizeF s) {
                        const QRectF r(10, 3, s.width() - 20, s.height() - 6);
-                       rounded(p, r, 6, QColor(255, 248, 224), QPen(QColor(236, 214, 160), 1));
+                       rounded(p, r, 6, kTipsFill, QPen(kTipsRim, 1));
                    }});
-    out.push_back(badge(QStringLiteral("contact_shortcuts_bg"), kBlue));
-    out.push_back(badge(QStringLiteral("contact_shortcuts_default"), kGreen));
+    out.push_back(badge(QStringLiteral("contact_shortcuts_bg"), kAccent));
+    out.push_back(badge(QStringLiteral("contact_shortcuts_default"), kCall));
     out.push_back({QStringLiteral("vetsu_logo"), {114, 114}, [font](QPainter& p, QSizeF s) {
                        const QRectF r(0, 0, s.width(), s.height());
-                       rounded(p, r, 22, down(r, QColor(84, 150, 230), kBlueDark));
+                       rounded(p, r, 22, down(r, kLogoTop, kAccentPressed));
                        phone(p, QPointF(s.width() / 2, s.height() / 2 - 8), Qt::white, 52);
                        text(p, QRectF(0, s.height() - 36, s.width(), 28), QStringLiteral("Pavo"), Qt::white, font(20, true));
                    }});

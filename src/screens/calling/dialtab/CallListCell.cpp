@@ -21,7 +21,7 @@ Label* cellLabel(const QRectF& frame, const QFont& font, const QColor& colour, T
 
 CallListCell::CallListCell(CellStyle style, const QString& reuseIdentifier) : TableViewCell(style, reuseIdentifier)
 {
-    setFrame(QRectF(0, 0, 320, kHeight));
+    setFrame(QRectF(0, 0, style::windowWidth, kHeight));
     nameLabel_ = cellLabel(QRectF(20, 5, 160, 20), Font::boldSystem(style::typeRow), Qt::black, TextAlignment::Left);
     phoneLabel_ = cellLabel(QRectF(20, 24, 160, 20), Font::system(style::typeSmall), Qt::darkGray, TextAlignment::Left);
     timeLabel_ = cellLabel(QRectF(170, 5, 105, 20), Font::system(style::typeCaption), Qt::black, TextAlignment::Right);
@@ -31,7 +31,7 @@ CallListCell::CallListCell(CellStyle style, const QString& reuseIdentifier) : Ta
     for (Label* l : {nameLabel_, phoneLabel_, timeLabel_, attributionLabel_})
         contentView()->addSubview(l);
     // The line spans the whole row, below the labels and the detail button.
-    buttomLine_ = new View(QRectF(0, kHeight - 1, 320, 0.5));
+    buttomLine_ = new View(QRectF(0, kHeight - 1, style::windowWidth, 0.5));
     buttomLine_->setBackgroundColor(Qt::lightGray);
     addSubview(buttomLine_);
 }

@@ -51,7 +51,7 @@ void CallListViewController::viewDidLoad()
     callListTable_->setBackgroundColor(clearColor());
     callListTable_->setRowHeight(CallListCell::kHeight);
     callListTable_->setSeparatorStyle(SeparatorStyle::None);
-    auto* line = new View(QRectF(0, 0, 320, 1));
+    auto* line = new View(QRectF(0, 0, style::windowWidth, 1));
     line->setBackgroundColor(style::groupedBackground.color());
     callListTable_->setTableFooterView(line);
     callListTable_->setDataSource(this);
@@ -65,13 +65,13 @@ void CallListViewController::viewDidLoad()
     const auto makeCarousel = ScreenCatalogue::linked(callingLinks::adCarousel);
     if (settings::showHiddenFunction.value() && makeCarousel) {
         std::weak_ptr<ViewController> weak = weak_from_this();
-        adCarousel_ = makeCarousel(kAdType, QRectF(0, 0, 320, kCarouselHeight), kCarouselShowType, [weak] {
+        adCarousel_ = makeCarousel(kAdType, QRectF(0, 0, style::windowWidth, kCarouselHeight), kCarouselShowType, [weak] {
             if (auto self = weak.lock())
                 static_cast<CallListViewController*>(self.get())->adCarouselDataChanged();
         });
         if (adCarousel_.view) {
             // The carousel waits in a hidden holder of the log while it is not the footer.
-            parking_ = new View(QRectF(0, 0, 320, kCarouselHeight));
+            parking_ = new View(QRectF(0, 0, style::windowWidth, kCarouselHeight));
             parking_->setHidden(true);
             viewProps()->addSubview(parking_);
             parking_->addSubview(adCarousel_.view);
@@ -105,8 +105,8 @@ void CallListViewController::adCarouselDataChanged()
 {
     if (!oparetorTable_ || adFooter_ || !carouselCanShow())
         return;
-    auto* holder = new View(QRectF(0, 0, 320, kCarouselHeight));
-    viewOf(adCarousel_.view)->setFrame(QRectF(0, 0, 320, kCarouselHeight));
+    auto* holder = new View(QRectF(0, 0, style::windowWidth, kCarouselHeight));
+    viewOf(adCarousel_.view)->setFrame(QRectF(0, 0, style::windowWidth, kCarouselHeight));
     holder->addSubview(adCarousel_.view);
     oparetorTable_->setTableFooterView(holder);
     adFooter_ = holder;
@@ -274,7 +274,7 @@ QWidget* CallListViewController::viewForHeaderInSection(TableView* table, int)
 {
     if (table != oparetorTable_)
         return nullptr;
-    auto* v = new View(QRectF(0, 0, 320, 4));
+    auto* v = new View(QRectF(0, 0, style::windowWidth, 4));
     v->setBackgroundColor(clearColor());
     return v;
 }

@@ -7,11 +7,18 @@
 
 namespace {
 
-const QColor kBlue = style::accent.color();
+const QColor kAccent = style::accent.color();
 const QColor kInk(44, 48, 56);
 const QColor kLetters(130, 136, 146);
 const QColor kKeyLine(222, 224, 228);
 const QColor kKeyDown(214, 230, 250);
+const QColor kClearKey(150, 154, 162);        // the number row's backspace
+const QColor kNumberRowTop(250, 251, 253);
+const QColor kNumberRowFoot(240, 242, 246);
+const QColor kNoRecordDisc(222, 226, 232);    // behind the empty call log's handset
+// The call summary's card: the rule under its title, its accessor.
+const QColor kSummaryRule(230, 232, 236);
+const QColor kSummaryAccessor(160, 164, 172);
 
 QFont font(double px, bool bold = false) { return paint::pictureFont(px, bold); }
 
@@ -73,7 +80,7 @@ paint::Picture key(int code, bool down)
                     p.setFont(font(9.5));
                     p.drawText(QRectF(0, 32, s.width(), 13), Qt::AlignCenter, QString::fromLatin1(kKeyLetters[code]));
                 } else if (code == 10) {
-                    gear(p, QPointF(s.width() / 2, 20), 7.5, kBlue);
+                    gear(p, QPointF(s.width() / 2, 20), 7.5, kAccent);
                     p.setPen(kLetters);
                     p.setFont(font(9.5));
                     p.drawText(QRectF(0, 32, s.width(), 13), Qt::AlignCenter, QStringLiteral("拨号设置"));
@@ -95,10 +102,10 @@ paint::Picture balanceKey(bool down)
                     p.drawRoundedRect(QRectF(1, 1, s.width() - 2, s.height() - 2), 6, 6);
                 }
                 const QPointF c(s.width() / 2, 14);
-                p.setPen(QPen(kBlue, 1.6));
+                p.setPen(QPen(kAccent, 1.6));
                 p.setBrush(Qt::white);
                 p.drawEllipse(c, 9, 9);
-                p.setPen(kBlue);
+                p.setPen(kAccent);
                 p.setFont(font(11, true));
                 p.drawText(QRectF(c.x() - 9, c.y() - 9, 18, 18), Qt::AlignCenter, QStringLiteral("¥"));
                 p.setPen(kLetters);
@@ -121,23 +128,23 @@ std::vector<Picture> dialTabPictures()
     out.push_back(balanceKey(false));
     out.push_back(balanceKey(true));
     out.push_back({QStringLiteral("dialplate_clear"), {52, 40}, [](QPainter& p, QSizeF s) {
-                       backspace(p, QPointF(s.width() / 2, s.height() / 2), 26, 17, QColor(150, 154, 162));
+                       backspace(p, QPointF(s.width() / 2, s.height() / 2), 26, 17, kClearKey);
                    }});
     // The plate's background: the number row over the keys.
-    out.push_back({QStringLiteral("dial_number_big_bg"), {320, 252}, [](QPainter& p, QSizeF s) {
+    out.push_back({QStringLiteral("dial_number_big_bg"), {style::windowWidth, 252}, [](QPainter& p, QSizeF s) {
                        QLinearGradient g(QPointF(0, 0), QPointF(0, 52));
-                       g.setColorAt(0, QColor(250, 251, 253));
-                       g.setColorAt(1, QColor(240, 242, 246));
+                       g.setColorAt(0, kNumberRowTop);
+                       g.setColorAt(1, kNumberRowFoot);
                        p.fillRect(QRectF(0, 0, s.width(), 52), g);
                        p.fillRect(QRectF(0, 51.5, s.width(), 0.5), kKeyLine);
                        p.fillRect(QRectF(0, 0, s.width(), 0.5), style::separator.color());
                        p.fillRect(QRectF(0, 52, s.width(), s.height() - 52), Qt::white);
                    }});
     // The empty call log, shown at half this size.
-    out.push_back({QStringLiteral("call_list_no_record_bg"), {320, 280}, [](QPainter& p, QSizeF s) {
+    out.push_back({QStringLiteral("call_list_no_record_bg"), {style::windowWidth, 280}, [](QPainter& p, QSizeF s) {
                        const QPointF c(s.width() / 2, 100);
                        p.setPen(Qt::NoPen);
-                       p.setBrush(QColor(222, 226, 232));
+                       p.setBrush(kNoRecordDisc);
                        p.drawEllipse(c, 76, 76);
                        // The handset glyph of the call buttons, large and white.
                        p.save();
@@ -162,15 +169,15 @@ std::vector<Picture> dialTabPictures()
                        p.drawText(QRectF(0, 200, s.width(), 50), Qt::AlignCenter, QStringLiteral("暂无通话记录"));
                    }});
     // The call summary's card and its accessor.
-    out.push_back({QStringLiteral("contact_detail_section_bg"), {320, 94}, [](QPainter& p, QSizeF s) {
+    out.push_back({QStringLiteral("contact_detail_section_bg"), {style::windowWidth, 94}, [](QPainter& p, QSizeF s) {
                        const QRectF r(6, 2, s.width() - 12, s.height() - 4);
                        p.setPen(QPen(style::cardRim.color(), 1));
                        p.setBrush(Qt::white);
                        p.drawRoundedRect(r, 6, 6);
-                       p.fillRect(QRectF(r.left() + 10, 28, r.width() - 20, 0.5), QColor(230, 232, 236));
+                       p.fillRect(QRectF(r.left() + 10, 28, r.width() - 20, 0.5), kSummaryRule);
                    }});
     out.push_back({QStringLiteral("contact_detail_accessor"), {14, 24}, [](QPainter& p, QSizeF s) {
-                       p.setPen(QPen(QColor(160, 164, 172), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                       p.setPen(QPen(kSummaryAccessor, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
                        QPainterPath chevron;
                        chevron.moveTo(4, 5);
                        chevron.lineTo(s.width() - 4, s.height() / 2);

@@ -139,14 +139,14 @@ void DialViewController::viewDidLoad()
     viewProps()->addSubview(line);
 
     contactSeacrchTable_->setRowHeight(kRowHeight);
-    contactSeacrchTable_->setTableFooterView(new View(QRectF(0, 0, 320, 20)));
+    contactSeacrchTable_->setTableFooterView(new View(QRectF(0, 0, style::windowWidth, 20)));
     contactSeacrchTable_->setDataSource(this);
     contactSeacrchTable_->setDelegate(this);
     bHaveAdvertise_ = false;
 
     displayCalllist();
 
-    tipsView_ = new DialTipsView(QRectF(0, 0, 320, 30));
+    tipsView_ = new DialTipsView(QRectF(0, 0, style::windowWidth, 30));
     tipsView_->setBackgroundColor(kHeaderBlue);
     contactSeacrchTable_->setTableHeaderView(tipsView_);
     myDialPlateView_->setDelegate(this);
@@ -182,7 +182,7 @@ void DialViewController::displayCalllist()
     myDialView_->insertSubviewBelow(list, contactSeacrchTable_);
     myCallListController_->setCallListDelegate(this);
     if (TableView* operatorTable = myCallListController_->oparetorTable()) {
-        operatorTable->setFrame(QRectF(0, myDialView_->bounds().height(), 320, 180));
+        operatorTable->setFrame(QRectF(0, myDialView_->bounds().height(), style::windowWidth, 180));
         operatorTable->setHidden(true);
     }
 }
@@ -552,7 +552,7 @@ void DialViewController::showAdStrip()
             adView_->addSubview(fAdView_);
         }
     });
-    adView_->setFrame(tall ? QRectF(0, -15, 320, 231) : QRectF(0, 0, 320, 143));
+    adView_->setFrame(tall ? QRectF(0, -15, style::windowWidth, 231) : QRectF(0, 0, style::windowWidth, 143));
     placeTableBelowAd();
     fitCallLogToThePlate();
 }

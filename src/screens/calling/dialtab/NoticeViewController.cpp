@@ -37,13 +37,13 @@ void NoticeViewController::setNoticeDataList(const QList<DialExplainObjPtr>& lis
 void NoticeViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    noticeNotifyView_ = new DialTipsView(QRectF(0, 0, 320, 30));
+    noticeNotifyView_ = new DialTipsView(QRectF(0, 0, style::windowWidth, 30));
     noticeNotifyView_->setBackgroundColor(rgb(64, 170, 90));
     noticeNotifyView_->tipsLab()->setTextColor(Qt::white);
     noticeNotifyView_->tipsLab()->setFont(Font::system(style::typeRow));
     noticeNotifyView_->tipsLab()->setText(localized("notice_tips"));
     noticeTable_->setTableHeaderView(noticeNotifyView_);
-    noticeTable_->setTableFooterView(new View(QRectF(0, 0, 320, 20)));
+    noticeTable_->setTableFooterView(new View(QRectF(0, 0, style::windowWidth, 20)));
     noticeTable_->setDataSource(this);
     noticeTable_->setDelegate(this);
     noticeTable_->reloadData();

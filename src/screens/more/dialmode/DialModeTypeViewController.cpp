@@ -37,7 +37,7 @@ void DialModeTypeViewController::viewDidLoad()
     tableView_->setDataSource(this);
     tableView_->setDelegate(this);
 
-    auto* footer = new ui::ImageView(QRectF(0, 0, 320, 48));
+    auto* footer = new ui::ImageView(QRectF(0, 0, style::windowWidth, 48));
     footer->setImage(ui::Image::named(QStringLiteral("contact_detail_tips_bg.png")));
     auto* tips = new ui::Label(kTipsFrame, footer);
     tips->setFont(ui::Font::system(style::typeSmall));

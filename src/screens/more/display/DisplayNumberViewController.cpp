@@ -70,7 +70,7 @@ void DisplayNumberViewController::updateView()
     phoneLab_->setText(QStringLiteral("绑定手机号 : %1").arg(mobile.isEmpty() ? QStringLiteral("未绑定") : mobile));
     displayPhoneLab_->setText(QStringLiteral("您当前呼叫显示的号码为 : "));
     displayView_->setBackgroundColor(ui::clearColor());
-    displayView_->setBorderWidth(0.5);
+    displayView_->setBorderWidth(style::rimWidth);
     displayView_->setBorderColor(style::muted.color());
     if (openStatus_ == 1) {
         phoneShowLab_->setText(mobile);

@@ -7,6 +7,10 @@
 namespace paint {
 
 namespace {
+// The conversation's background tile and its dots.
+const QColor kConversationGround(236, 238, 241);
+const QColor kConversationDots(226, 229, 234);
+
 void sendButton(QPainter& p, QSizeF s, const QColor& top, const QColor& bottom)
 {
     const QRectF r(0.5, 0.5, s.width() - 1, s.height() - 1);
@@ -30,9 +34,9 @@ std::vector<Picture> feedbackPictures()
                        sendButton(p, s, blue.darker(115), blue.darker(135));
                    }});
     out.push_back({QStringLiteral("messages_tableview_background"), {16, 16}, [](QPainter& p, QSizeF s) {
-                       p.fillRect(QRectF(QPointF(0, 0), s), QColor(236, 238, 241));
+                       p.fillRect(QRectF(QPointF(0, 0), s), kConversationGround);
                        p.setPen(Qt::NoPen);
-                       p.setBrush(QColor(226, 229, 234));
+                       p.setBrush(kConversationDots);
                        const double d = s.width() / 16;
                        p.drawEllipse(QRectF(3 * d, 3 * d, 2 * d, 2 * d));
                        p.drawEllipse(QRectF(11 * d, 11 * d, 2 * d, 2 * d));

@@ -85,20 +85,20 @@ void RaidersViewController::viewDidLoad()
     buildDataModel();
 
     // The encouragement card under the menu.
-    auto* footer = new ui::View(QRectF(0, 0, 320, 250));
+    auto* footer = new ui::View(QRectF(0, 0, style::windowWidth, 250));
     footer->setBackgroundColor(Qt::transparent);
     auto* card = new DialExplainItemView(QRectF(6, 0, 308, 187), cheer(softwareName()), nullptr);
     card->setObjectName(QStringLiteral("raidersCheerCard"));
     if (card->explanBgView())
         card->explanBgView()->setImage(ui::Image::named(QStringLiteral("explain_item_2.png")));
     footer->addSubview(card);
-    auto* gap = new ui::View(QRectF(0, 190, 320, 50));
+    auto* gap = new ui::View(QRectF(0, 190, style::windowWidth, 50));
     gap->setBackgroundColor(Qt::transparent);
     footer->addSubview(gap);
     raidersTableView_->setTableFooterView(footer);
 
     if (settings::showHiddenFunction.value()) {
-        adCarouselView_ = new AdCarouselView(QString::fromLatin1(kAdSlot), QRectF(0, 0, 320, 60), 2, this, view());
+        adCarouselView_ = new AdCarouselView(QString::fromLatin1(kAdSlot), QRectF(0, 0, style::windowWidth, 60), 2, this, view());
         adCarouselView_->setHidden(true);
         placeCarousel();
     }
@@ -118,10 +118,10 @@ void RaidersViewController::placeCarousel()
         raidersTableView_->setTableHeaderView(nullptr);
         return;
     }
-    auto* header = new ui::View(QRectF(0, 0, 320, 60));
+    auto* header = new ui::View(QRectF(0, 0, style::windowWidth, 60));
     header->setObjectName(QStringLiteral("raidersCarouselHeader"));
     header->addSubview(adCarouselView_);
-    adCarouselView_->setFrame(QRectF(0, 0, 320, 60));
+    adCarouselView_->setFrame(QRectF(0, 0, style::windowWidth, 60));
     adCarouselView_->setHidden(false);
     raidersTableView_->setTableHeaderView(header);
 }

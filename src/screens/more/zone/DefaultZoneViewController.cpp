@@ -58,7 +58,7 @@ void DefaultZoneViewController::viewDidLoad()
     confirmBtn_->setTitle(QStringLiteral("立刻设置"), ui::StateNormal);
     confirmBtn_->setTitle(QStringLiteral("立刻设置"), ui::StateHighlighted);
     zoneTextFiled_->setDelegate(this);
-    zoneTextFiled_->setBorderWidth(0.5);
+    zoneTextFiled_->setBorderWidth(style::rimWidth);
     zoneTextFiled_->setBorderColor(ui::rgb(174, 174, 174));
     zoneTextFiled_->setClipsToBounds(true);
     // The code stands clear of the drawn border.

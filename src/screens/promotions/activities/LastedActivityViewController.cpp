@@ -64,10 +64,10 @@ void LastedActivityViewController::buildHeader()
     const QColor words = rgb(255, 241, 241);
     const int n = int(infoList_.size());
     // The tiles' 305 points stand in the middle of the table's width.
-    auto* header = new View(QRectF(0, 0, 320, LastedActivityFlow::headerHeight(n)));
+    auto* header = new View(QRectF(0, 0, style::windowWidth, LastedActivityFlow::headerHeight(n)));
     header->setBackgroundColor(clearColor());
-    auto* tiles = new View(QRectF((320 - LastedActivityFlow::kHeaderWidth) / 2, 0, LastedActivityFlow::kHeaderWidth,
-                                  LastedActivityFlow::headerHeight(n)),
+    auto* tiles = new View(QRectF((style::windowWidth - LastedActivityFlow::kHeaderWidth) / 2, 0,
+                                  LastedActivityFlow::kHeaderWidth, LastedActivityFlow::headerHeight(n)),
                            header);
     tiles->setBackgroundColor(clearColor());
     for (int i = 0; i < n; ++i) {
@@ -117,7 +117,7 @@ double LastedActivityViewController::heightForHeaderInSection(TableView*, int) {
 
 QWidget* LastedActivityViewController::viewForHeaderInSection(TableView*, int)
 {
-    auto* gap = new View(QRectF(0, 0, 320, 4));
+    auto* gap = new View(QRectF(0, 0, style::windowWidth, 4));
     gap->setBackgroundColor(clearColor());
     return gap;
 }

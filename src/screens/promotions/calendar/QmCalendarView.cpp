@@ -31,7 +31,8 @@ QmCalendarView::QmCalendarView(int startDay, const QRectF& frame, QWidget* paren
 {
 }
 
-QmCalendarView::QmCalendarView(int startDay, QWidget* parent) : QmCalendarView(startDay, QRectF(0, 0, 320, 320), {}, parent)
+QmCalendarView::QmCalendarView(int startDay, QWidget* parent)
+    : QmCalendarView(startDay, QRectF(0, 0, style::windowWidth, 320), {}, parent)
 {
 }
 

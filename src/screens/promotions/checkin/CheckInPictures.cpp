@@ -15,9 +15,32 @@ namespace {
 
 const QColor kArrow(96, 96, 96);
 const QColor kGold = style::gold.color();
-const QColor kGoldDark(214, 150, 40);
-const QColor kCream(255, 243, 193);
+const QColor kCoinRim(214, 150, 40);
+// The desk calendar: its page, the rings that hold it, the red of a day checked in.
+const QColor kCalendarPage(255, 255, 255, 235);
+const QColor kCalendarRings(90, 90, 90);
 const QColor kCalendarRed(230, 80, 50);
+// The banners: won (warm orange, stars), failed (grey, a cloud with rain), waiting (brown,
+// an hourglass).
+const QColor kSuccessTop(238, 96, 56);
+const QColor kSuccessFoot(246, 150, 62);
+const QColor kSuccessRays(255, 255, 255, 26);
+const QColor kSuccessStars(255, 230, 150, 200);
+const QColor kFailedTop(150, 146, 140);
+const QColor kFailedFoot(118, 112, 106);
+const QColor kCloud(235, 235, 235);
+const QColor kRain(200, 215, 235);
+const QColor kFailedCalendarBand(140, 140, 140);
+const QColor kWaitTop(176, 112, 62);
+const QColor kWaitFoot(140, 86, 46);
+const QColor kWaitRays(255, 255, 255, 14);
+const QColor kHourglass(255, 243, 193);
+// The beating heart.
+const QColor kHeartLight(250, 110, 100);
+const QColor kHeart(206, 44, 52);
+const QColor kHeartRim(170, 30, 40);
+const QColor kCelebrationStar(255, 236, 150);  // the stars that glow over the coins
+// The share panel's icons.
 const QColor kSmsGreen(60, 170, 90);
 const QColor kCopyCoral(242, 120, 99);
 
@@ -82,11 +105,11 @@ QPainterPath star(QPointF c, double r)
 void coin(QPainter& p, QPointF c, double r, double turn)
 {
     const double w = std::max(0.15, std::abs(turn)) * r;
-    p.setPen(QPen(kGoldDark, 1.2));
+    p.setPen(QPen(kCoinRim, 1.2));
     p.setBrush(kGold);
     p.drawEllipse(c, w, r);
     if (w > r * 0.5) {
-        p.setPen(QPen(kGoldDark, 1.4));
+        p.setPen(QPen(kCoinRim, 1.4));
         p.setFont(pictureFont(r * 1.1, true));
         p.drawText(QRectF(c.x() - w, c.y() - r, 2 * w, 2 * r), Qt::AlignCenter, QStringLiteral("¥"));
     }
@@ -97,14 +120,14 @@ void calendarPage(QPainter& p, QPointF topLeft, double w, const QColor& band, bo
 {
     const QRectF page(topLeft, QSizeF(w, w * 0.95));
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 235));
+    p.setBrush(kCalendarPage);
     p.drawRoundedRect(page, 6, 6);
     p.setBrush(band);
     QPainterPath top;
     top.addRoundedRect(QRectF(page.topLeft(), QSizeF(w, w * 0.28)), 6, 6);
     top.addRect(QRectF(page.left(), page.top() + w * 0.14, w, w * 0.14));
     p.drawPath(top.simplified());
-    p.setBrush(QColor(90, 90, 90));
+    p.setBrush(kCalendarRings);
     for (double x : {0.28, 0.72})
         p.drawRoundedRect(QRectF(page.left() + w * x - 2, page.top() - 5, 4, 11), 2, 2);
     if (ticked) {
@@ -120,11 +143,11 @@ void calendarPage(QPainter& p, QPointF topLeft, double w, const QColor& band, bo
 
 void successBanner(QPainter& p, QSizeF s)
 {
-    banner(p, s, QColor(238, 96, 56), QColor(246, 150, 62));
-    rays(p, s, QColor(255, 255, 255, 26));
+    banner(p, s, kSuccessTop, kSuccessFoot);
+    rays(p, s, kSuccessRays);
     calendarPage(p, QPointF(246, 28), 54, kCalendarRed, true);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 230, 150, 200));
+    p.setBrush(kSuccessStars);
     p.drawPath(star(QPointF(30, 32), 9));
     p.drawPath(star(QPointF(58, 112), 6));
     coin(p, QPointF(36, 92), 13, 1);
@@ -132,28 +155,28 @@ void successBanner(QPainter& p, QSizeF s)
 
 void failedBanner(QPainter& p, QSizeF s)
 {
-    banner(p, s, QColor(150, 146, 140), QColor(118, 112, 106));
+    banner(p, s, kFailedTop, kFailedFoot);
     // A cloud with a few drops.
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(235, 235, 235));
+    p.setBrush(kCloud);
     const QPointF c(264, 58);
     p.drawEllipse(c + QPointF(-18, 6), 16, 13);
     p.drawEllipse(c + QPointF(2, -4), 20, 18);
     p.drawEllipse(c + QPointF(20, 6), 14, 12);
     p.drawRoundedRect(QRectF(c.x() - 30, c.y() + 4, 62, 16), 8, 8);
-    p.setPen(QPen(QColor(200, 215, 235), 3, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(kRain, 3, Qt::SolidLine, Qt::RoundCap));
     for (double x : {-14.0, 2.0, 18.0})
         p.drawLine(c + QPointF(x, 30), c + QPointF(x - 4, 42));
-    calendarPage(p, QPointF(22, 40), 48, QColor(140, 140, 140), false);
+    calendarPage(p, QPointF(22, 40), 48, kFailedCalendarBand, false);
 }
 
 void waitBanner(QPainter& p, QSizeF s)
 {
-    banner(p, s, QColor(176, 112, 62), QColor(140, 86, 46));
-    rays(p, s, QColor(255, 255, 255, 14));
+    banner(p, s, kWaitTop, kWaitFoot);
+    rays(p, s, kWaitRays);
     // An hourglass on the right.
     const QPointF c(270, 72);
-    p.setPen(QPen(kCream, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(kHourglass, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     QPainterPath glass;
     glass.moveTo(c + QPointF(-14, -22));
@@ -195,9 +218,9 @@ void heart(QPainter& p, QSizeF s, double scale)
     const QSizeF hs(s.width() * scale, s.height() * scale);
     const QRectF r(QPointF((s.width() - hs.width()) / 2, (s.height() - hs.height()) / 2 + 1), hs - QSizeF(0, 2));
     QRadialGradient g(r.center() - QPointF(r.width() * 0.18, r.height() * 0.2), r.width() * 0.75);
-    g.setColorAt(0, QColor(250, 110, 100));
-    g.setColorAt(1, QColor(206, 44, 52));
-    p.setPen(QPen(QColor(170, 30, 40), 1));
+    g.setColorAt(0, kHeartLight);
+    g.setColorAt(1, kHeart);
+    p.setPen(QPen(kHeartRim, 1));
     p.setBrush(g);
     p.drawPath(heartPath(r));
 }
@@ -238,9 +261,9 @@ std::vector<Picture> checkInPictures()
     std::vector<Picture> out;
     out.push_back({QStringLiteral("left_arrow"), {16, 22}, [](QPainter& p, QSizeF s) { chevron(p, s, true); }});
     out.push_back({QStringLiteral("right_arrow"), {16, 22}, [](QPainter& p, QSizeF s) { chevron(p, s, false); }});
-    out.push_back({QStringLiteral("checkin_wait_bg"), {320, 143}, waitBanner});
-    out.push_back({QStringLiteral("checkin_success_bg"), {320, 143}, successBanner});
-    out.push_back({QStringLiteral("checkin_top_failed"), {320, 143}, failedBanner});
+    out.push_back({QStringLiteral("checkin_wait_bg"), {style::windowWidth, 143}, waitBanner});
+    out.push_back({QStringLiteral("checkin_success_bg"), {style::windowWidth, 143}, successBanner});
+    out.push_back({QStringLiteral("checkin_top_failed"), {style::windowWidth, 143}, failedBanner});
     out.push_back({QStringLiteral("checkin_heart_small"), {67, 60}, [](QPainter& p, QSizeF s) { heart(p, s, 0.86); }});
     out.push_back({QStringLiteral("checkin_heart_big"), {67, 60}, [](QPainter& p, QSizeF s) { heart(p, s, 1.0); }});
     out.push_back({QStringLiteral("invite_sms"), {16, 16}, [](QPainter& p, QSizeF s) {
@@ -279,7 +302,7 @@ std::vector<Picture> checkInPictures()
 
 QList<GifFrame> checkInAnimation()
 {
-    const QSize size(320, 143);
+    const QSize size = QSizeF(style::windowWidth, 143).toSize();
     const int frames = 16;
     struct Coin {
         double x, phase, r;
@@ -304,7 +327,7 @@ QList<GifFrame> checkInAnimation()
             if (glow < 0.15)
                 continue;
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(255, 236, 150));
+            p.setBrush(kCelebrationStar);
             p.drawPath(star(stars[i], 3 + 6 * glow));
         }
         p.end();

@@ -7,6 +7,7 @@
 #include "ui/Font.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/StyleSheet.h"
 
 namespace {
 using Resources::localized;
@@ -76,7 +77,8 @@ void SignRecordViewController::viewWillAppear(bool animated)
 void SignRecordViewController::showDateChoose()
 {
     const double height = viewProps()->bounds().height();
-    auto* chooser = new QmDateChooseView(QRectF(0, height - kChooserHeight, 320, kChooserHeight), QmDateChooseView::Time, this);
+    auto* chooser = new QmDateChooseView(QRectF(0, height - kChooserHeight, style::windowWidth, kChooserHeight),
+                                         QmDateChooseView::Time, this);
     chooser->setDate(signLastNoticeDate_.isValid() ? signLastNoticeDate_ : Clock::shared().now());
     viewProps()->addSubview(chooser);
     chooser->show();

@@ -77,7 +77,7 @@ void SignViewController::bindLayout(ui::LayoutBindings& bindings)
 double SignViewController::descriptionLineHeight()
 {
     return ui::TextMetrics::shared()
-        .size(QString::fromUtf8(kLineSample), descriptionFont(), QSizeF(320, 60), ui::LineBreakMode::WordWrap)
+        .size(QString::fromUtf8(kLineSample), descriptionFont(), QSizeF(style::windowWidth, 60), ui::LineBreakMode::WordWrap)
         .height();
 }
 
@@ -311,7 +311,7 @@ void SignViewController::timeToPlaySuccessAnimation()
     }
     if (!playGifWeb_) {
         playGifWeb_ = new GifMovieView;
-        playGifWeb_->setFrame(0, 0, 320, kGifHeight);
+        playGifWeb_->setFrame(0, 0, style::windowWidth, kGifHeight);
         playGifWeb_->setBackgroundColor(ui::clearColor());
         viewProps()->insertSubviewBelow(playGifWeb_, signRewardlab_);
     }

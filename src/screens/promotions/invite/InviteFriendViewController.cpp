@@ -74,7 +74,7 @@ void InviteFriendViewController::viewDidLoad()
 
 QWidget* InviteFriendViewController::makeTableHeader()
 {
-    auto* header = new ui::View(QRectF(0, 0, 320, kHeaderHeight));
+    auto* header = new ui::View(QRectF(0, 0, style::windowWidth, kHeaderHeight));
     header->setBackgroundColor(screenGrey);
     headlineLabel_ = new ui::Label(QRectF(15, 10, 300, 20), header);
     headlineLabel_->setNumberOfLines(0);
@@ -93,7 +93,7 @@ QWidget* InviteFriendViewController::makeTableHeader()
 
 QWidget* InviteFriendViewController::makeTableFooter()
 {
-    auto* footer = new ui::View(QRectF(0, 0, 320, kFooterHeight));
+    auto* footer = new ui::View(QRectF(0, 0, style::windowWidth, kFooterHeight));
     footer->setBackgroundColor(screenGrey);
     queryButton_ = new ui::Button(QRectF(20, 10, 280, 44), ui::ButtonType::Custom, footer);
     queryButton_->setTitle(localized("invite_btn_title"));
@@ -196,7 +196,7 @@ double InviteFriendViewController::heightForFooterInSection(ui::TableView*, int 
 
 QWidget* InviteFriendViewController::viewForHeaderInSection(ui::TableView*, int section)
 {
-    auto* header = new ui::View(QRectF(0, 0, 320, kSectionHeaderHeight));
+    auto* header = new ui::View(QRectF(0, 0, style::windowWidth, kSectionHeaderHeight));
     header->setBackgroundColor(band);
     auto* title = new ui::Label(QRectF(15, 5, 300, 20), header);
     title->setText(section >= 0 && section < dataModelArray_.size() ? dataModelArray_[section]->title() : QString());
@@ -207,7 +207,7 @@ QWidget* InviteFriendViewController::viewForHeaderInSection(ui::TableView*, int 
 
 QWidget* InviteFriendViewController::viewForFooterInSection(ui::TableView*, int section)
 {
-    auto* gap = new ui::View(QRectF(0, 0, 320, section == 0 ? 20 : 1));
+    auto* gap = new ui::View(QRectF(0, 0, style::windowWidth, section == 0 ? 20 : 1));
     gap->setBackgroundColor(screenGrey);
     return gap;
 }

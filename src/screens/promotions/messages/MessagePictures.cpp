@@ -7,6 +7,16 @@
 namespace {
 
 const QColor kBubbleLine = style::cardRim.color();
+// The ad strip's stand-in while its picture loads, and a message's own.
+const QColor kAdStandInLeft(232, 238, 246);
+const QColor kAdStandInRight(214, 224, 238);
+const QColor kAdStandInSign(160, 176, 198);
+const QColor kMessagePictureGround(236, 238, 242);
+const QColor kMessagePictureSign(170, 178, 190);
+// The bubble's title strip.
+const QColor kBubbleTitleTop(255, 246, 236);
+const QColor kBubbleTitleFoot(253, 236, 220);
+const QColor kBubbleTitleRule(246, 200, 170);
 // How far the bubble's tail reaches left of its body.
 constexpr double kBubbleTail = 6;
 
@@ -36,16 +46,16 @@ namespace paint {
 std::vector<Picture> messagePictures()
 {
     std::vector<Picture> out;
-    out.push_back({QStringLiteral("play_top"), {320, 60}, [](QPainter& p, QSizeF s) {
+    out.push_back({QStringLiteral("play_top"), {style::windowWidth, 60}, [](QPainter& p, QSizeF s) {
                        QLinearGradient g(0, 0, s.width(), 0);
-                       g.setColorAt(0, QColor(232, 238, 246));
-                       g.setColorAt(1, QColor(214, 224, 238));
+                       g.setColorAt(0, kAdStandInLeft);
+                       g.setColorAt(1, kAdStandInRight);
                        p.fillRect(QRectF(QPointF(0, 0), s), g);
-                       pictureSign(p, QRectF(s.width() / 2 - 17, s.height() / 2 - 13, 34, 26), QColor(160, 176, 198));
+                       pictureSign(p, QRectF(s.width() / 2 - 17, s.height() / 2 - 13, 34, 26), kAdStandInSign);
                    }});
     out.push_back({QStringLiteral("test"), {40, 40}, [](QPainter& p, QSizeF s) {
-                       p.fillRect(QRectF(QPointF(0, 0), s), QColor(236, 238, 242));
-                       pictureSign(p, QRectF(8, 10, s.width() - 16, s.height() - 20), QColor(170, 178, 190));
+                       p.fillRect(QRectF(QPointF(0, 0), s), kMessagePictureGround);
+                       pictureSign(p, QRectF(8, 10, s.width() - 16, s.height() - 20), kMessagePictureSign);
                    }});
     // The speech bubble: white, a thin grey line, its tail on the left near the top, inside
     // the caps (20 points left, 14 points top) that stretching leaves whole.
@@ -70,10 +80,10 @@ std::vector<Picture> messagePictures()
                        strip.addRoundedRect(QRectF(kBubbleTail + 1, 1, s.width() - kBubbleTail - 2, s.height() + 8), 6, 6);
                        p.setClipRect(QRectF(QPointF(0, 0), s));
                        QLinearGradient g(0, 0, 0, s.height());
-                       g.setColorAt(0, QColor(255, 246, 236));
-                       g.setColorAt(1, QColor(253, 236, 220));
+                       g.setColorAt(0, kBubbleTitleTop);
+                       g.setColorAt(1, kBubbleTitleFoot);
                        p.fillPath(strip, g);
-                       p.fillRect(QRectF(kBubbleTail + 12, s.height() - 1, s.width() - kBubbleTail - 24, 1), QColor(246, 200, 170));
+                       p.fillRect(QRectF(kBubbleTail + 12, s.height() - 1, s.width() - kBubbleTail - 24, 1), kBubbleTitleRule);
                    }});
     return out;
 }

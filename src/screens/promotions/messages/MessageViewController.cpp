@@ -44,12 +44,12 @@ void MessageViewController::viewDidLoad()
     chatTableView_->setDelegate(this);
     initData();
 
-    adCarouselView_ = new AdCarouselView(QString::fromLatin1(kAdType), QRectF(0, 0, 320, 60), 2, this);
+    adCarouselView_ = new AdCarouselView(QString::fromLatin1(kAdType), QRectF(0, 0, style::windowWidth, 60), 2, this);
     if (!adCarouselView_->isHidden()) {
         chatTableView_->setTableHeaderView(adCarouselView_);
     } else {
         // The carousel waits out of sight until an ad comes.
-        carouselParking_ = new View(QRectF(0, 0, 320, 60));
+        carouselParking_ = new View(QRectF(0, 0, style::windowWidth, 60));
         carouselParking_->setHidden(true);
         viewProps()->addSubview(carouselParking_);
         carouselParking_->addSubview(adCarouselView_);
@@ -100,7 +100,7 @@ TableViewCell* MessageViewController::cellForRowAtIndexPath(TableView* table, co
 
 QWidget* MessageViewController::dateView(const QDate& date)
 {
-    auto* holder = new View(QRectF(0, 0, 320, MessageCentreRows::kDateRowHeight));
+    auto* holder = new View(QRectF(0, 0, style::windowWidth, MessageCentreRows::kDateRowHeight));
     auto* label = new Label(QRectF(135, 0, 50, 30), holder);
     label->setFont(Font::system(10));
     label->setTextColor(kDateColour);

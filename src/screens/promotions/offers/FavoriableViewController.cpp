@@ -68,7 +68,7 @@ void FavoriableViewController::viewDidLoad()
                                    text("default_favourable_info"));
     const Parsed parsed = parse(transformString(offers));
     const double height = labelHeight(parsed.text);
-    contentView_->setContentSize(QSizeF(320, height));
+    contentView_->setContentSize(QSizeF(style::windowWidth, height));
     label_ = new RichTextLabel(QRectF(10, 20, kLabelWidth, height));
     label_->setNumberOfLines(0);
     creatAttributedLabel(offers, label_);

@@ -64,8 +64,8 @@ void SharePanelView::build()
     cancel_->setTitleFont(ui::Font::system(style::typeTitle));
     cancel_->setTitleColor(ui::rgb(54, 54, 54));
     cancel_->setBackgroundColor(Qt::white);
-    cancel_->setCornerRadius(6);
-    cancel_->setBorderWidth(0.5);
+    cancel_->setCornerRadius(style::buttonCornerRadius);
+    cancel_->setBorderWidth(style::rimWidth);
     cancel_->setBorderColor(ui::rgb(214, 214, 214));
     cancel_->addTarget(ui::ControlEvent::TouchUpInside, [this](QWidget*) { dismiss(true); });
 }

@@ -11,6 +11,7 @@
 #include "screens/recharge/balance/QueryBalanceViewController.h"
 #include "screens/recharge/tariff/TariffInfoViewController.h"
 #include "ui/NavigationController.h"
+#include "ui/StyleSheet.h"
 #include "ui/TypeName.h"
 
 #include <QLoggingCategory>
@@ -46,7 +47,7 @@ void AssistantViewController::viewDidLoad()
 
     // The carousel waits hidden in the view until it has ads; then the table takes it.
     adCarouselView_ = new AdCarouselView(QString::fromLatin1(AssistantFlow::kAdSlot),
-                                         QRectF(0, 0, 320, AssistantFlow::kCarouselHeight),
+                                         QRectF(0, 0, style::windowWidth, AssistantFlow::kCarouselHeight),
                                          AssistantFlow::kCarouselShowType, this, view());
     if (!adCarouselView_->isHidden())
         assistantTable_->setTableHeaderView(adCarouselView_);

@@ -11,9 +11,27 @@
 namespace paint {
 namespace {
 
-const QColor kBlue = style::accent.color();
-const QColor kOrange = style::price.color();
-const QColor kRed(226, 60, 52);
+const QColor kAccent = style::accent.color();
+const QColor kPrice = style::price.color();
+const QColor kGiftRibbon(226, 60, 52);
+const QColor kRecommendBadge(226, 60, 52);
+// The pale buttons under the balance rows, at rest and pressed.
+const QColor kFooterButtonTop(255, 255, 255);
+const QColor kFooterButtonFoot(240, 240, 240);
+const QColor kFooterButtonPressedTop(226, 226, 226);
+const QColor kFooterButtonPressedFoot(212, 212, 212);
+const QColor kFooterButtonPressedRim(170, 170, 170);
+// The payment tip's note.
+const QColor kPayTipFill(255, 244, 214);
+const QColor kPayTipRim(236, 200, 120);
+// The earn-credit list: its icons' tops, the coin's sign, the tip back to the dial pad, the
+// rules panel's rim and its close mark.
+const QColor kGiftTop(255, 170, 80);
+const QColor kPartnerTop(84, 156, 236);
+const QColor kCoinSign(170, 110, 10);
+const QColor kBottomTipFill(236, 244, 253);
+const QColor kRulesRim(180, 180, 180);
+const QColor kRulesClose(255, 255, 255, 70);
 
 QLinearGradient vertical(const QRectF& r, const QColor& top, const QColor& bottom)
 {
@@ -27,9 +45,9 @@ std::function<void(QPainter&, QSizeF)> footerButton(bool down)
 {
     return [down](QPainter& p, QSizeF s) {
         const QRectF r(0.5, 0.5, s.width() - 1, s.height() - 1);
-        p.setPen(QPen(down ? QColor(170, 170, 170) : style::separator.color(), 1));
-        p.setBrush(down ? vertical(r, QColor(226, 226, 226), QColor(212, 212, 212))
-                        : vertical(r, QColor(255, 255, 255), QColor(240, 240, 240)));
+        p.setPen(QPen(down ? kFooterButtonPressedRim : style::separator.color(), 1));
+        p.setBrush(down ? vertical(r, kFooterButtonPressedTop, kFooterButtonPressedFoot)
+                        : vertical(r, kFooterButtonTop, kFooterButtonFoot));
         p.drawRoundedRect(r, 5, 5);
     };
 }
@@ -39,7 +57,7 @@ std::function<void(QPainter&, QSizeF)> rechargeButton(bool down)
     return [down](QPainter& p, QSizeF s) {
         const QRectF r(0, 0, s.width(), s.height());
         p.setPen(Qt::NoPen);
-        const QColor base = down ? kBlue.darker(125) : kBlue;
+        const QColor base = down ? kAccent.darker(125) : kAccent;
         p.setBrush(vertical(r, base.lighter(112), base));
         p.drawRoundedRect(r, style::buttonCornerRadius, style::buttonCornerRadius);
     };
@@ -49,12 +67,12 @@ std::function<void(QPainter&, QSizeF)> rechargeButton(bool down)
 void payTip(QPainter& p, QSizeF s)
 {
     const QRectF r(0.5, 0.5, s.width() - 1, s.height() - 1);
-    p.setPen(QPen(QColor(236, 200, 120), 1));
-    p.setBrush(QColor(255, 244, 214));
+    p.setPen(QPen(kPayTipRim, 1));
+    p.setBrush(kPayTipFill);
     p.drawRoundedRect(r, 6, 6);
     const QPointF c(21, s.height() / 2);
     p.setPen(Qt::NoPen);
-    p.setBrush(kOrange);
+    p.setBrush(kPrice);
     p.drawEllipse(c, 13, 13);
     QPainterPath bell;
     bell.moveTo(c + QPointF(-6, 5));
@@ -71,15 +89,15 @@ void giftIcon(QPainter& p, QSizeF s)
 {
     const QRectF r(2, 2, s.width() - 4, s.height() - 4);
     p.setPen(Qt::NoPen);
-    p.setBrush(vertical(r, QColor(255, 170, 80), kOrange));
+    p.setBrush(vertical(r, kGiftTop, kPrice));
     p.drawRoundedRect(r, 12, 12);
     const QRectF box(r.center().x() - 15, r.center().y() - 6, 30, 22);
     p.setBrush(Qt::white);
     p.drawRect(box);
     p.drawRect(QRectF(box.left() - 3, box.top() - 7, box.width() + 6, 8));
-    p.setBrush(kRed);
+    p.setBrush(kGiftRibbon);
     p.drawRect(QRectF(box.center().x() - 3, box.top() - 7, 6, box.height() + 7));
-    p.setPen(QPen(kRed, 2.5));
+    p.setPen(QPen(kGiftRibbon, 2.5));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QPointF(box.center().x() - 6, box.top() - 11), 5, 4);
     p.drawEllipse(QPointF(box.center().x() + 6, box.top() - 11), 5, 4);
@@ -90,17 +108,17 @@ void partnerIcon(QPainter& p, QSizeF s)
 {
     const QRectF r(2, 2, s.width() - 4, s.height() - 4);
     p.setPen(Qt::NoPen);
-    p.setBrush(vertical(r, QColor(84, 156, 236), kBlue));
+    p.setBrush(vertical(r, kPartnerTop, kAccent));
     p.drawRoundedRect(r, 12, 12);
     const QRectF phone(r.left() + 13, r.top() + 9, 20, 34);
     p.setBrush(Qt::white);
     p.drawRoundedRect(phone, 4, 4);
-    p.setBrush(kBlue);
+    p.setBrush(kAccent);
     p.drawRect(phone.adjusted(3, 5, -3, -8));
     p.setBrush(style::gold.color());
     const QPointF coin(r.right() - 15, r.bottom() - 15);
     p.drawEllipse(coin, 10, 10);
-    p.setPen(QColor(170, 110, 10));
+    p.setPen(kCoinSign);
     p.setFont(pictureFont(12, true));
     p.drawText(QRectF(coin.x() - 10, coin.y() - 10, 20, 20), Qt::AlignCenter, QStringLiteral("¥"));
 }
@@ -114,7 +132,7 @@ void recommendBadge(QPainter& p, QSizeF s)
     ribbon.lineTo(s.width(), s.height());
     ribbon.lineTo(0, s.height());
     ribbon.closeSubpath();
-    p.fillPath(ribbon, kRed);
+    p.fillPath(ribbon, kRecommendBadge);
     p.setPen(Qt::white);
     p.setFont(pictureFont(11, true));
     p.drawText(QRectF(0, 0, s.width() - 4, s.height()), Qt::AlignCenter, QStringLiteral("推荐"));
@@ -123,10 +141,10 @@ void recommendBadge(QPainter& p, QSizeF s)
 void bottomTip(QPainter& p, QSizeF s)
 {
     const QRectF r(0.5, 0.5, s.width() - 1, s.height() - 1);
-    p.setPen(QPen(kBlue, 1));
-    p.setBrush(QColor(236, 244, 253));
+    p.setPen(QPen(kAccent, 1));
+    p.setBrush(kBottomTipFill);
     p.drawRoundedRect(r, s.height() / 2, s.height() / 2);
-    p.setPen(kBlue);
+    p.setPen(kAccent);
     p.setFont(pictureFont(15, true));
     p.drawText(r, Qt::AlignCenter, QStringLiteral("赚到话费了，去打电话 ›"));
 }
@@ -141,9 +159,9 @@ void rulesPanel(QPainter& p, QSizeF s)
     p.save();
     p.setClipPath(panel);
     // The title band stays inside the top cap (40 points) the panel is stretched below.
-    p.fillRect(QRectF(0, 0, s.width(), 40), vertical(QRectF(0, 0, s.width(), 40), kBlue.lighter(115), kBlue));
+    p.fillRect(QRectF(0, 0, s.width(), 40), vertical(QRectF(0, 0, s.width(), 40), kAccent.lighter(115), kAccent));
     p.restore();
-    p.setPen(QPen(QColor(180, 180, 180), 1));
+    p.setPen(QPen(kRulesRim, 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(panel);
 }
@@ -152,7 +170,7 @@ void closeMark(QPainter& p, QSizeF s)
 {
     const QPointF c(s.width() / 2, s.height() / 2);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 70));
+    p.setBrush(kRulesClose);
     p.drawEllipse(c, s.width() / 2 - 1, s.height() / 2 - 1);
     p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap));
     const double d = s.width() / 5;

@@ -35,7 +35,7 @@ void MonthBagViewController::viewDidLoad()
     setTitle(MonthBagFlow::title(originalMonthBagType_));
     monthBagTableView_->setBackgroundColor(ui::clearColor());
     monthBagTableView_->setSectionHeaderHeight(0);
-    auto* footer = new ui::View(QRectF(0, 0, 320, 1));
+    auto* footer = new ui::View(QRectF(0, 0, style::windowWidth, 1));
     footer->setBackgroundColor(ui::clearColor());
     monthBagTableView_->setTableFooterView(footer);
     monthBagTableView_->setDataSource(this);

@@ -132,7 +132,7 @@ void QueryBalanceViewController::buildFooter()
 
     const QString payInfo = settings::payInfo.value();
     if (!payInfo.isEmpty() && flags_.tipsView) {
-        auto* strip = new ui::View(QRectF(0, 50, 320, 58));
+        auto* strip = new ui::View(QRectF(0, 50, style::windowWidth, 58));
         strip->setBackgroundColor(ui::clearColor());
         strip->setUserInteractionEnabled(true);
         auto* image = new ui::ImageView(QRectF(10, 0, 300, 58));

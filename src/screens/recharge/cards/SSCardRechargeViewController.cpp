@@ -40,7 +40,7 @@ void SSCardRechargeViewController::viewDidLoad()
     pwdTextField_->setDelegate(this);
     pwdTextField_->addTarget(ui::ControlEvent::EditingChanged, [this](QWidget*) { textfieldchange(pwdTextField_); });
     pwdTextBgView_->setBorderColor(style::muted.color());
-    pwdTextBgView_->setBorderWidth(0.5);
+    pwdTextBgView_->setBorderWidth(style::rimWidth);
     pwdTextBgView_->setCornerRadius(5);
     // A tap beside the field puts the keyboard away; taps on the controls still reach them.
     new ui::TapGestureRecognizer(view(), [this](ui::GestureRecognizer& tap) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MakeTelePhoneCellDataNode.h"
+#include "ui/StyleSheet.h"
 
 #include <QList>
 #include <QRectF>
@@ -13,7 +14,7 @@
 namespace MakeTelePhoneFareFlow {
 
 inline constexpr double kRowHeight = 78;
-inline constexpr double kWidth = 320;
+inline constexpr double kWidth = style::windowWidth;
 inline constexpr QRectF kBottomTipAtZero{32, 20, 255, 46};  // the picture under an empty list
 inline constexpr double kContentBottomMargin = 10;
 

@@ -37,7 +37,7 @@ RechargeListTableCell::RechargeListTableCell()
     rightMiniterView_->setBackgroundColor(ui::clearColor());
     contentView()->addSubview(rightMiniterView_);
 
-    seperateLineImageView_ = new ui::ImageView(QRectF(0, 59, 320, 1));
+    seperateLineImageView_ = new ui::ImageView(QRectF(0, 59, style::windowWidth, 1));
     seperateLineImageView_->setImage(ui::Image::named(QStringLiteral("recharge_line.png")));
     seperateLineImageView_->setBackgroundColor(ui::clearColor());
     // Under the whole row, the disclosure sign's part included.

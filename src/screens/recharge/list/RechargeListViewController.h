@@ -8,6 +8,7 @@
 #include "screens/recharge/shared/MoneyInfoNode.h"
 #include "screens/recharge/store/IAPHelper.h"
 #include "screens/recharge/store/StorePurchaseFlow.h"
+#include "ui/StyleSheet.h"
 #include "ui/TableView.h"
 
 #include <QMap>
@@ -34,7 +35,7 @@ class RechargeListViewController : public BaseViewController,
                                    public IAPHelperProtocal,
                                    public AlertDelegate {
 public:
-    static constexpr double kHeaderWidth = 320;
+    static constexpr double kHeaderWidth = style::windowWidth;
     static constexpr double kAdStripHeight = 150;
     static constexpr double kPromotionHeight = 40;
     static constexpr double kPromotionSeconds = 20;

@@ -129,7 +129,7 @@ void RechargeSelectPayTypeViewController::viewWillAppear(bool animated)
     const double n = payTypes_.size();
     mainTableView_->setFrame(QRectF(1, 87, 318, footViewHeight_ + kRowHeight * n + 20));
     tableViewBg_->setFrame(QRectF(1, 87, 318, kRowHeight * n));
-    scrollView_->setContentSize(QSizeF(320, mainTableView_->frame().bottom() + 190));
+    scrollView_->setContentSize(QSizeF(style::windowWidth, mainTableView_->frame().bottom() + 190));
     setTitle(localized("select_pay_type"));
 }
 
@@ -181,7 +181,7 @@ ui::TableViewCell* RechargeSelectPayTypeViewController::cellForRowAtIndexPath(ui
 
 QWidget* RechargeSelectPayTypeViewController::viewForFooterInSection(ui::TableView*, int)
 {
-    auto* footer = new ui::View(QRectF(0, 0, 320, footViewHeight_));
+    auto* footer = new ui::View(QRectF(0, 0, style::windowWidth, footViewHeight_));
     bottomFirstLabel_ = new ui::Label(QRectF(23, 15, 92, 21));
     bottomFirstLabel_->setTextColor(Qt::black);
     bottomFirstLabel_->setFont(ui::Font::system(style::typeBody));

@@ -9,6 +9,7 @@
 #include "screens/account/QQTestPage.h"
 
 #include "core/ServerSecurity.h"
+#include "core/SettingKeys.h"
 #include "platform/SettingsStore.h"
 #include "localplatform/demo/DemoQQProvider.h"
 #include "platform/CredentialStore.h"
@@ -70,15 +71,15 @@ protected:
 
         provider = std::make_unique<DemoQQProvider>(kQQAppId, "Pavo");
         ASSERT_TRUE(provider->start());
-        seed("kQQAuthorizeURL", QString::fromStdString(provider->authorizeUrl()));
-        seed("kQQTokenURL", QString::fromStdString(provider->tokenUrl()));
-        seed("kQQUserInfoURL", QString::fromStdString(provider->userInfoUrl()));
+        seed(settings::qqAuthorizeUrl.key(), QString::fromStdString(provider->authorizeUrl()));
+        seed(settings::qqTokenUrl.key(), QString::fromStdString(provider->tokenUrl()));
+        seed(settings::qqUserInfoUrl.key(), QString::fromStdString(provider->userInfoUrl()));
         QQSignInFlow::setAppId(QString::fromLatin1(kQQAppId));
         page = std::make_shared<BrowsingPage>();
         QQSignIn::setAuthorizationPage(page);
         modem = std::make_shared<SendingModem>();
         MessageComposer::install(modem);
-        seed("kMoPhoneSid", "S1700000000123");
+        settings::moPhoneSid.setValue("S1700000000123");
         device->sim_ = SimInfo{QStringLiteral("460"), QStringLiteral("00")};
     }
     void TearDown() override
@@ -193,7 +194,7 @@ TEST_F(OtherLoginScreenTest, EachFailedSignInAnswerShowsItsAlertAndSendsNothing)
     }
     EXPECT_EQ(server->countFor("account/third_login"), 0);
     EXPECT_EQ(analytics->count("RegPage_Click_QQLoginBtn"), 4);
-    EXPECT_TRUE(setting("qqLoginToken").isEmpty());
+    EXPECT_TRUE(settings::qqLoginToken.value().isEmpty());
 }
 
 TEST_F(OtherLoginScreenTest, AQQSignInLogsInTheBoundAccountWithTheTokenInTheCredentialStore)
@@ -206,7 +207,7 @@ TEST_F(OtherLoginScreenTest, AQQSignInLogsInTheBoundAccountWithTheTokenInTheCred
     for (const auto& r : server->requests())
         if (r.path == "account/third_login")
             data = r.form.at("data");
-    const QString token = SettingsStore::standard().value(QStringLiteral("qqLoginToken")).toString();
+    const QString token = SettingsStore::standard().value(settings::qqLoginToken.key()).toString();
     ASSERT_FALSE(token.isEmpty());
     EXPECT_TRUE(provider->tokenIsValid(provider->openId(), token.toStdString()));
     EXPECT_EQ(data, "opentype=qq&appid=" + std::string(kQQAppId) + "&openid=" + provider->openId() +
@@ -224,9 +225,9 @@ TEST_F(OtherLoginScreenTest, AQQSignInLogsInTheBoundAccountWithTheTokenInTheCred
     h.advance(2000);
     h.settle();
     EXPECT_TRUE(delegate->calls.contains("removeLoginStack"));
-    EXPECT_EQ(setting("xvid"), "30001");
-    EXPECT_EQ(setting("kQQNickName"), QString::fromStdString(provider->user().nickname));
-    EXPECT_TRUE(PublicFunction::getLocalDataBoolen("qqLoginFlag"));
+    EXPECT_EQ(settings::accountId.value(), "30001");
+    EXPECT_EQ(settings::qqNickName.value(), QString::fromStdString(provider->user().nickname));
+    EXPECT_TRUE(settings::qqLoginFlag.value());
 }
 
 TEST_F(OtherLoginScreenTest, AFailedUserInformationStillLogsInWithoutANickname)
@@ -275,7 +276,7 @@ TEST_F(OtherLoginScreenTest, TheSmsGoesToTheFetchedNumberAndASucceedingPollSigns
     ASSERT_TRUE(sendTheSms());
     EXPECT_EQ(modem->sent[0].recipients, QStringList{QStringLiteral("10690000123")});
     EXPECT_EQ(modem->sent[0].body, QStringLiteral("S1700000000123"));
-    EXPECT_EQ(setting("kMoPhoneNum"), "10690000123");
+    EXPECT_EQ(settings::moPhoneNumber.value(), "10690000123");
     EXPECT_EQ(boxText(), text("auto_reg_info"));
     h.advance(1999);
     until([] { return false; }, 300);
@@ -294,8 +295,8 @@ TEST_F(OtherLoginScreenTest, TheSmsGoesToTheFetchedNumberAndASucceedingPollSigns
     h.advance(3000);
     h.settle();
     ASSERT_TRUE(until([&] { return delegate->calls.contains("removeLoginStack"); }));
-    EXPECT_EQ(setting("xvid"), "40001");
-    EXPECT_EQ(setting("mobile"), "13900139000");
+    EXPECT_EQ(settings::accountId.value(), "40001");
+    EXPECT_EQ(settings::mobile.value(), "13900139000");
     EXPECT_EQ(server->countFor("account/mo_reg"), 1);
     EXPECT_FALSE(screen->simPoll().isPolling()) << "the poll's timers stop with the success";
 }
@@ -412,9 +413,9 @@ TEST_F(OtherLoginScreenTest, TheLoginScreenAnswersAQQSignInItIsGiven)
     for (const auto& r : server->requests())
         if (r.path == "account/third_login")
             data = r.form.at("data");
-    const QString token = SettingsStore::standard().value(QStringLiteral("qqLoginToken")).toString();
+    const QString token = SettingsStore::standard().value(settings::qqLoginToken.key()).toString();
     EXPECT_TRUE(provider->tokenIsValid(provider->openId(), token.toStdString()));
-    EXPECT_EQ(SettingsStore::standard().value(QStringLiteral("qqLoginOpenId")).toString().toStdString(), provider->openId());
+    EXPECT_EQ(SettingsStore::standard().value(settings::qqLoginOpenId.key()).toString().toStdString(), provider->openId());
     EXPECT_EQ(data, "opentype=qq&appid=" + std::string(kQQAppId) + "&openid=" + provider->openId() +
                         "&accesstoken=" + token.toStdString() + "&device_id=" + PublicFunction::getDeviceID().toStdString() +
                         "&ptype=" + PublicFunction::getPlatformInfo().toStdString());
@@ -423,9 +424,9 @@ TEST_F(OtherLoginScreenTest, TheLoginScreenAnswersAQQSignInItIsGiven)
     h.advance(2000);
     h.settle();
     EXPECT_TRUE(delegate->calls.contains("removeLoginStack"));
-    EXPECT_EQ(setting("xvid"), "30001");
-    EXPECT_EQ(setting("xvpsw"), "qq-pw");
-    EXPECT_EQ(setting("kQQNickName"), QString::fromStdString(provider->user().nickname));
-    EXPECT_TRUE(PublicFunction::getLocalDataBoolen("qqLoginFlag"));
-    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kDialModeType").toInt(), 1);
+    EXPECT_EQ(settings::accountId.value(), "30001");
+    EXPECT_EQ(settings::accountPassword.value(), "qq-pw");
+    EXPECT_EQ(settings::qqNickName.value(), QString::fromStdString(provider->user().nickname));
+    EXPECT_TRUE(settings::qqLoginFlag.value());
+    EXPECT_EQ(settings::dialModeType.value(), 1);
 }

@@ -43,7 +43,7 @@ protected:
 
 TEST_F(MoreTour, TheMoreTourStepsPass)
 {
-    PublicFunction::setLocalDataString(QString::fromStdString(key), "kPublicKey");
+    settings::publicKey.setValue(QString::fromStdString(key));
     settings::isRechargedAccount.setValue(true);
     QFile::remove(UserHeadStore::pathFor(QStringLiteral("10001")));
     ImagePicker::install(std::make_shared<RecordingImagePicker>());

@@ -54,7 +54,7 @@ protected:
     {
         MoreScreenTest::SetUp();
         ModifyPWDViewController::setVoiceAccount(&voice);
-        PublicFunction::setLocalDataString(QStringLiteral("test-server-key"), "kPublicKey");
+        settings::publicKey.setValue(QStringLiteral("test-server-key"));
     }
     void TearDown() override
     {

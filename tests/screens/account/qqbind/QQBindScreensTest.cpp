@@ -9,13 +9,13 @@
 
 #include "app/navigation/CustomNavigationController.h"
 #include "core/ActivityEngnie.h"
-#include "core/PublicFunction.h"
 #include "localplatform/demo/DemoQQProvider.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Analytics.h"
 #include "platform/Resources.h"
 #include "platform/SettingsStore.h"
 #include "app/shell/ScreenCatalogue.h"
+#include "core/SettingKeys.h"
 #include "screens/account/bindsocial/BindSocialWebViewController.h"
 #include "screens/account/qq/QQSignInFlow.h"
 #include "screens/account/qqbind/QQbindNumberViewController.h"
@@ -50,18 +50,18 @@ protected:
         registerScreens();
         ui::installWindowAlertPresenter();
         // A QQ account without a number.
-        PublicFunction::setLocalDataBoolen(true, "kShowSlidScreenFlag");
+        settings::showSlidScreenFlag.setValue(true);
         s.logIn(QStringLiteral("30001"), QStringLiteral("qq-pw"));
         api.server().setPassword("30001", "qq-pw");
-        PublicFunction::setLocalDataBoolen(true, "qqLoginFlag");
-        PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
+        settings::qqLoginFlag.setValue(true);
+        settings::showHiddenFunction.setValue(true);
         launch();
 
         provider = std::make_unique<DemoQQProvider>(kQQAppId, "Pavo");
         ASSERT_TRUE(provider->start());
-        PublicFunction::setLocalDataString(QString::fromStdString(provider->authorizeUrl()), "kQQAuthorizeURL");
-        PublicFunction::setLocalDataString(QString::fromStdString(provider->tokenUrl()), "kQQTokenURL");
-        PublicFunction::setLocalDataString(QString::fromStdString(provider->userInfoUrl()), "kQQUserInfoURL");
+        settings::qqAuthorizeUrl.setValue(QString::fromStdString(provider->authorizeUrl()));
+        settings::qqTokenUrl.setValue(QString::fromStdString(provider->tokenUrl()));
+        settings::qqUserInfoUrl.setValue(QString::fromStdString(provider->userInfoUrl()));
         QQSignInFlow::setAppId(QString::fromLatin1(kQQAppId));
         page = std::make_shared<BrowsingPage>();
         QQSignIn::setAuthorizationPage(page);
@@ -181,15 +181,15 @@ TEST_F(QQBindScreensTest, ACodeForTheNumberThenTheBindingStoresItAndTheScreenGoe
     s.h.tap(screen->bindButton());
     ASSERT_TRUE(pumpUntil([&] { return boxText(screen->view()) == QStringLiteral("绑定成功"); }));
     EXPECT_EQ(lastData("user/bind_submit"), "new_phone=13912345678&code=864213");
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("mobile"), QStringLiteral("13912345678"));
+    EXPECT_EQ(settings::mobile.value(), QStringLiteral("13912345678"));
     EXPECT_EQ(ActivityEngnie::judgeActivityStateWithID(1001, QStringLiteral("30001")), 2);
-    EXPECT_FALSE(PublicFunction::getLocalDataBoolen("kQQbindTipNeedShow"));
+    EXPECT_FALSE(settings::qqBindTipNeedShow.value());
     s.h.advance(999);
     EXPECT_TRUE(phoneBindingUp()) << "the success shows for 1 s";
     s.h.advance(1);
     s.h.finishAnimations();
     EXPECT_FALSE(phoneBindingUp());
-    EXPECT_FALSE(PublicFunction::getLocalDataBoolen("kQQbindTipNeedShow"));
+    EXPECT_FALSE(settings::qqBindTipNeedShow.value());
 }
 
 TEST_F(QQBindScreensTest, ARefusedOrUnreadableBindingStoresNothing)
@@ -217,7 +217,7 @@ TEST_F(QQBindScreensTest, ARefusedOrUnreadableBindingStoresNothing)
     s.h.advance(3000);
     s.h.finishAnimations();
     EXPECT_TRUE(boxText(screen->view()).isEmpty()) << "no box left holding the window";
-    EXPECT_TRUE(PublicFunction::getLocalStringDataValue("mobile").isEmpty());
+    EXPECT_TRUE(settings::mobile.value().isEmpty());
     EXPECT_EQ(ActivityEngnie::judgeActivityStateWithID(1001, QStringLiteral("30001")), 0);
     EXPECT_TRUE(phoneBindingUp());
     EXPECT_EQ(screen->identifyNumberTextFiled()->text(), QStringLiteral("000000")) << "the entries stay";
@@ -235,15 +235,15 @@ TEST_F(QQBindScreensTest, ARefusedOrUnreadableBindingStoresNothing)
     s.h.tap(screen->backButton());
     s.h.finishAnimations();
     EXPECT_FALSE(phoneBindingUp());
-    EXPECT_TRUE(PublicFunction::getLocalDataBoolen("kQQbindTipNeedShow"));
+    EXPECT_TRUE(settings::qqBindTipNeedShow.value());
 }
 
 TEST_F(QQBindScreensTest, ResultsZeroAndTwentyEightBothBindTheQQAccount)
 {
     for (const char* result : {"0", "28"}) {
         SCOPED_TRACE(result);
-        PublicFunction::setLocalDataBoolen(false, "qqBindFlag");
-        SettingsStore::standard().remove(QStringLiteral("kQQNickName"));
+        settings::qqBindFlag.setValue(false);
+        SettingsStore::standard().remove(settings::qqNickName.key());
         ActivityEngnie::modifyActivityWithID(1002, 0, QStringLiteral("30001"));
         api.server().setReply("user/third_bind",
                                std::string(R"({"result":)") + result + R"(,"reason":"绑定成功"})");
@@ -258,11 +258,11 @@ TEST_F(QQBindScreensTest, ResultsZeroAndTwentyEightBothBindTheQQAccount)
         EXPECT_EQ(lastData("user/third_bind"), "appid=" + std::string(kQQAppId) + "&opentype=qq&openid=" +
                                                    provider->openId() + "&accesstoken=" +
                                                    screen->qqSignIn()->accessToken().toStdString());
-        EXPECT_FALSE(PublicFunction::getLocalDataBoolen("qqBindFlag")) << "stored 2 s later";
+        EXPECT_FALSE(settings::qqBindFlag.value()) << "stored 2 s later";
         s.h.advance(2000);
         s.h.finishAnimations();
-        EXPECT_TRUE(PublicFunction::getLocalDataBoolen("qqBindFlag"));
-        EXPECT_EQ(PublicFunction::getLocalStringDataValue("kQQNickName"), QString::fromStdString(provider->user().nickname));
+        EXPECT_TRUE(settings::qqBindFlag.value());
+        EXPECT_EQ(settings::qqNickName.value(), QString::fromStdString(provider->user().nickname));
         EXPECT_EQ(ActivityEngnie::judgeActivityStateWithID(1002, QStringLiteral("30001")), 2);
         ASSERT_TRUE(screen->qqSwitch());
         EXPECT_TRUE(screen->qqSwitch()->isOn());
@@ -275,8 +275,8 @@ TEST_F(QQBindScreensTest, ResultsZeroAndTwentyEightBothBindTheQQAccount)
 
 TEST_F(QQBindScreensTest, SwitchingOffForgetsTheBindingAndSendsNothing)
 {
-    PublicFunction::setLocalDataBoolen(true, "qqBindFlag");
-    PublicFunction::setLocalDataString(QStringLiteral("老王"), "kQQNickName");
+    settings::qqBindFlag.setValue(true);
+    settings::qqNickName.setValue(QStringLiteral("老王"));
     BindSocialWebViewController* screen = openSocialBinding();
     ASSERT_TRUE(screen && screen->qqSwitch());
     EXPECT_TRUE(screen->qqSwitch()->isOn()) << "bound at an earlier login";
@@ -284,8 +284,8 @@ TEST_F(QQBindScreensTest, SwitchingOffForgetsTheBindingAndSendsNothing)
     s.h.tap(screen->qqSwitch());
     s.h.finishAnimations();
     pumpUntil([] { return false; }, 300);
-    EXPECT_FALSE(PublicFunction::getLocalDataBoolen("qqBindFlag"));
-    EXPECT_TRUE(PublicFunction::getLocalStringDataValue("kQQNickName").isEmpty());
+    EXPECT_FALSE(settings::qqBindFlag.value());
+    EXPECT_TRUE(settings::qqNickName.value().isEmpty());
     ASSERT_TRUE(screen->qqSwitch());
     EXPECT_FALSE(screen->qqSwitch()->isOn());
     EXPECT_TRUE(screen->nickNameLabel()->text().isEmpty());
@@ -322,7 +322,7 @@ TEST_F(QQBindScreensTest, AFailedSignInOrBindingTurnsTheSwitchBackOff)
     s.h.finishAnimations();
     EXPECT_FALSE(screen->qqSwitch()->isOn());
     EXPECT_TRUE(boxText(nav()->view()).isEmpty());
-    EXPECT_FALSE(PublicFunction::getLocalDataBoolen("qqBindFlag"));
+    EXPECT_FALSE(settings::qqBindFlag.value());
 }
 
 // The tour's QQ steps over the harness: the provider's page here is the test's browser.

@@ -7,6 +7,7 @@
 #include "screens/account/AccountTestSupport.h"
 
 #include "core/AccountRecord.h"
+#include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 #include "platform/Resources.h"
 #include "screens/account/activating/ActivatingFlow.h"
@@ -216,36 +217,36 @@ TEST_F(RegistFlowTest, HowTheCardOpeningsReplyReads)
 TEST_F(RegistFlowTest, APhoneRegistrationStoresTheNumberButNoAccount)
 {
     RegistFlow::storePhoneRegistration("+86", QStringLiteral("中国"), "13912345678");
-    EXPECT_EQ(setting("mobile"), "13912345678");
-    EXPECT_EQ(setting("kCurrentCountryCode"), "+86");
-    EXPECT_EQ(setting("kCurrentCountryName"), QStringLiteral("中国"));
-    EXPECT_TRUE(PublicFunction::getLocalDataBoolen("kIsChinaAcount"));
-    EXPECT_TRUE(setting("xvid").isEmpty());
-    EXPECT_TRUE(setting("xvpsw").isEmpty());
+    EXPECT_EQ(settings::mobile.value(), "13912345678");
+    EXPECT_EQ(settings::currentCountryCode.value(), "+86");
+    EXPECT_EQ(settings::currentCountryName.value(), QStringLiteral("中国"));
+    EXPECT_TRUE(settings::isChinaAccount.value());
+    EXPECT_TRUE(settings::accountId.value().isEmpty());
+    EXPECT_TRUE(settings::accountPassword.value().isEmpty());
     EXPECT_FALSE(AccountRecord::isSignedIn());
 
     RegistFlow::storePhoneRegistration("+1", QStringLiteral("加拿大"), "6045550100");
-    EXPECT_FALSE(PublicFunction::getLocalDataBoolen("kIsChinaAcount"));
+    EXPECT_FALSE(settings::isChinaAccount.value());
 }
 
 TEST_F(RegistFlowTest, ACardOpeningStoresTheAccountIdAndNumberOnly)
 {
     ActivatingFlow::storeOpenedAccount({{"result", 0}, {"uid", "10002"}}, "13912345678");
-    EXPECT_EQ(setting("xvid"), "10002");
-    EXPECT_EQ(setting("mobile"), "13912345678");
-    EXPECT_TRUE(setting("xvpsw").isEmpty());
+    EXPECT_EQ(settings::accountId.value(), "10002");
+    EXPECT_EQ(settings::mobile.value(), "13912345678");
+    EXPECT_TRUE(settings::accountPassword.value().isEmpty());
     EXPECT_FALSE(AccountRecord::isSignedIn()) << "half an account signs nobody in";
 
     ActivatingFlow::storeOpenedAccount({{"result", 0}, {"uid", "10003"}}, "");
-    EXPECT_EQ(setting("mobile"), "13912345678") << "an empty number field leaves the stored one";
+    EXPECT_EQ(settings::mobile.value(), "13912345678") << "an empty number field leaves the stored one";
 
     // A process that ends here starts with the login screen: the id goes, the number stays.
     EXPECT_TRUE(AccountRecord::dropUnfinishedSignIn());
-    EXPECT_TRUE(setting("xvid").isEmpty());
-    EXPECT_EQ(setting("mobile"), "13912345678");
+    EXPECT_TRUE(settings::accountId.value().isEmpty());
+    EXPECT_EQ(settings::mobile.value(), "13912345678");
     EXPECT_FALSE(AccountRecord::dropUnfinishedSignIn());
-    PublicFunction::setLocalDataString("10001", "xvid");
-    PublicFunction::setLocalDataString("123456", "xvpsw");
+    settings::accountId.setValue("10001");
+    settings::accountPassword.setValue("123456");
     EXPECT_FALSE(AccountRecord::dropUnfinishedSignIn()) << "a whole account stays";
-    EXPECT_EQ(setting("xvid"), "10001");
+    EXPECT_EQ(settings::accountId.value(), "10001");
 }

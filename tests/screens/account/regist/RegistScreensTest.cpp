@@ -10,6 +10,7 @@
 #include "screens/account/regist/RegistViewController.h"
 #include "screens/account/regist/ServiceTermsViewController.h"
 #include "app/shell/ScreenCatalogue.h"
+#include "core/SettingKeys.h"
 #include "ui/TextView.h"
 
 #include <functional>
@@ -92,7 +93,7 @@ TEST_F(RegistScreensTest, APhoneRegistrationLeadsToTheSecondStepWhichSignsIn)
     server->setReply("account/reg", R"({"result":0,"reason":""})");
     RegistViewController* regist = openRegistration();
     ASSERT_TRUE(regist) << "the register button opens registration";
-    EXPECT_TRUE(PublicFunction::getLocalDataBoolen("kIsChinaAcount"));
+    EXPECT_TRUE(settings::isChinaAccount.value());
     EXPECT_EQ(analytics->count("LoginPage_Click_BackRegBtn"), 1);
     EXPECT_EQ(analytics->count("RegPage_Show_PhoneRegView"), 1);
     ASSERT_TRUE(regist->phoneRegistButton()->isVisible());
@@ -105,9 +106,9 @@ TEST_F(RegistScreensTest, APhoneRegistrationLeadsToTheSecondStepWhichSignsIn)
                                            "&ptype=" + PublicFunction::getPlatformInfo().toStdString());
     EXPECT_EQ(analytics->count("RegPage_Click_FreeRegBtn"), 1);
     EXPECT_EQ(hudText(), text("regist_success")) << "an empty reason shows the screen's own text";
-    EXPECT_EQ(setting("mobile"), "13912345678");
-    EXPECT_TRUE(setting("xvid").isEmpty());
-    EXPECT_TRUE(setting("xvpsw").isEmpty());
+    EXPECT_EQ(settings::mobile.value(), "13912345678");
+    EXPECT_TRUE(settings::accountId.value().isEmpty());
+    EXPECT_TRUE(settings::accountPassword.value().isEmpty());
 
     h.advance(1999);
     EXPECT_EQ(top<RegistViewController>(), regist) << "the success text shows for 2 s first";
@@ -125,9 +126,9 @@ TEST_F(RegistScreensTest, APhoneRegistrationLeadsToTheSecondStepWhichSignsIn)
     EXPECT_EQ(lastData("account/nobind_login"), "account=13912345678&passwd=" + ApiServer::md5Hex("246810") +
                                                     "&ptype=" + PublicFunction::getPlatformInfo().toStdString() +
                                                     "&netmode=wifi");
-    EXPECT_EQ(setting("xvid"), "10002");
-    EXPECT_EQ(setting("xvpsw"), "246810");
-    EXPECT_EQ(setting("kCurrentCountryCode"), "+86");
+    EXPECT_EQ(settings::accountId.value(), "10002");
+    EXPECT_EQ(settings::accountPassword.value(), "246810");
+    EXPECT_EQ(settings::currentCountryCode.value(), "+86");
     EXPECT_EQ(hudText(), QStringLiteral("登录成功"));
     EXPECT_FALSE(delegate->calls.contains("getSysMessage")) << "the second step asks for no system messages";
     h.advance(2000);
@@ -230,7 +231,7 @@ TEST_F(RegistScreensTest, EveryFormStandsStillWhileItsFieldsAreEdited)
 
 TEST_F(RegistScreensTest, AnotherCountryRegistersByEmailAndSignsInAtOnce)
 {
-    seed("kPublicKey", "server-key");
+    settings::publicKey.setValue("server-key");
     server->setReply("account/email_reg",
                      R"({"result":0,"reason":"注册成功","uid":"10005","email":"li@pavo.example","mobile":""})");
     RegistViewController* regist = openRegistration();
@@ -255,11 +256,11 @@ TEST_F(RegistScreensTest, AnotherCountryRegistersByEmailAndSignsInAtOnce)
     EXPECT_EQ(f.at("account"), "li@pavo.example");
     EXPECT_EQ(f.at("passwd"), ApiServer::hexUpper(ApiServer::rc4("ab&=+%12", "server-key")));
     EXPECT_EQ(hudText(), text("auto_login"));
-    EXPECT_EQ(setting("xvid"), "10005");
-    EXPECT_EQ(setting("xvpsw"), "ab&=+%12");
-    EXPECT_EQ(setting("email"), "li@pavo.example");
-    EXPECT_EQ(setting("kCurrentCountryCode"), "+44");
-    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kDialModeType").toInt(), 0);
+    EXPECT_EQ(settings::accountId.value(), "10005");
+    EXPECT_EQ(settings::accountPassword.value(), "ab&=+%12");
+    EXPECT_EQ(settings::email.value(), "li@pavo.example");
+    EXPECT_EQ(settings::currentCountryCode.value(), "+44");
+    EXPECT_EQ(settings::dialModeType.value(), 0);
     EXPECT_TRUE(delegate->calls.contains("getSysMessage"));
     h.advance(2000);
     h.settle();
@@ -451,8 +452,8 @@ TEST_F(RegistScreensTest, ACardOpensTheAccountAndTheTipLeadsToTheSecondStep)
     typeInto(card->pwdTextField(), "8800+01&2=3");
     ASSERT_TRUE(tapAndWait(card->registBtn(), "kNotificationPaycardRegisterFinish"));
     EXPECT_EQ(lastData("account/paycard_reg"), "phone=13912345678&cardkey=8800%2B01%262%3D3");
-    EXPECT_EQ(setting("xvid"), "10002");
-    EXPECT_EQ(setting("mobile"), "13912345678");
+    EXPECT_EQ(settings::accountId.value(), "10002");
+    EXPECT_EQ(settings::mobile.value(), "13912345678");
     h.advance(1);
     h.finishAnimations();
     EXPECT_FALSE(hudUp()) << "the box goes at once: the tip carries the text";

@@ -7,6 +7,7 @@
 #include "app/shell/ScreenCatalogue.h"
 #include "localplatform/api/ApiServer.h"
 #include "contact/ContactRecordNode.h"
+#include "core/SettingKeys.h"
 #include "support/ServerPointing.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
@@ -27,7 +28,7 @@ protected:
         ASSERT_TRUE(server->start());
         pavo::test::pointClientAt(*server);
         server->setPassword("1001", "123456");
-        PublicFunction::setLocalIdDataValue(0, "kDialModeType");
+        settings::dialModeType.setValue(0);
     }
     void TearDown() override
     {

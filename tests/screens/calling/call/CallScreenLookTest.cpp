@@ -6,6 +6,7 @@
 
 #include "app/dialogs/SystemAlertView.h"
 #include "call/CallManager.h"
+#include "core/SettingKeys.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 
@@ -65,7 +66,7 @@ TEST_F(CallScreenLookTest, DirectCallWithBoardsAndKeypad)
 
 TEST_F(CallScreenLookTest, CallBackView)
 {
-    PublicFunction::setLocalIdDataValue(0, "kDialModeType");
+    settings::dialModeType.setValue(0);
     auto screen = call("13800138000", QStringLiteral("李四"), 12);
     ASSERT_TRUE(screen);
     const QImage img = picture("call-back");
@@ -76,7 +77,7 @@ TEST_F(CallScreenLookTest, CallBackView)
 
 TEST_F(CallScreenLookTest, DailyTipAndSystemMessage)
 {
-    seed("kDirectCallDate", "2025-12-31");
+    settings::directCallDate.setValue("2025-12-31");
     call("13800138000");
     picture("direct-call-tip");
 

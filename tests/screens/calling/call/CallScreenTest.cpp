@@ -8,6 +8,7 @@
 #include "call/CallManager.h"
 #include "core/AdListInfoCenter.h"
 #include "contact/ContactRecordNode.h"
+#include "core/SettingKeys.h"
 #include "support/LooksAlike.h"
 #include "ui/Animator.h"
 #include "ui/Button.h"
@@ -519,7 +520,7 @@ void storeAds(const QMap<QString, int>& adsPerSlot)
 
 TEST_F(CallScreenTest, ADirectCallShowsTheCarouselOfItsSlotWhileThereAreAds)
 {
-    PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
+    settings::showHiddenFunction.setValue(true);
     storeAds({{QStringLiteral("000301"), 2}, {QStringLiteral("000001"), 1}});  // another slot's ad stays out
     auto screen = direct();
     AdCarouselView* carousel = screen->adCarouselView();
@@ -551,7 +552,7 @@ TEST_F(CallScreenTest, ADirectCallShowsTheCarouselOfItsSlotWhileThereAreAds)
 
 TEST_F(CallScreenTest, TheBoardsStandBetweenTheCarouselAndTheHangUpButtons)
 {
-    PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
+    settings::showHiddenFunction.setValue(true);
     storeAds({{QStringLiteral("000301"), 2}});
     auto screen = direct();
     ASSERT_FALSE(screen->adView()->isHidden());
@@ -583,7 +584,7 @@ TEST_F(CallScreenTest, TheBoardsStandBetweenTheCarouselAndTheHangUpButtons)
 
 TEST_F(CallScreenTest, NoAdsOrACallBackShowNoCarousel)
 {
-    PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
+    settings::showHiddenFunction.setValue(true);
     AdListInfoCenter::deleteAllAdInfo();
     auto screen = direct();
     ASSERT_TRUE(screen->adCarouselView());
@@ -593,7 +594,7 @@ TEST_F(CallScreenTest, NoAdsOrACallBackShowNoCarousel)
     h.settle();
 
     storeAds({{QStringLiteral("000301"), 2}});
-    PublicFunction::setLocalIdDataValue(0, "kDialModeType");
+    settings::dialModeType.setValue(0);
     auto callBack = call(QStringLiteral("13800138000"));
     ASSERT_TRUE(callBack);
     EXPECT_FALSE(callBack->adCarouselView());

@@ -1,6 +1,7 @@
 // The call starter: the network and QQ tests, the number for the subscriber's country, the
 // name and record id, the dial mode, the daily direct-call tip and the ask sheet.
 #include "CallingTestSupport.h"
+#include "core/SettingKeys.h"
 
 #include "platform/addressbook/AddressBookLabel.h"
 #include "ui/AlertView.h"
@@ -41,7 +42,7 @@ TEST_F(CallWrapperTest, TheDialModeFixesTheCallType)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.mode.toString().toStdString() + " / " + std::to_string(int(r.network)));
-        PublicFunction::setLocalIdDataValue(r.mode, "kDialModeType");
+        PublicFunction::setLocalIdDataValue(r.mode, settings::dialModeType.key());
         device->network_ = r.network;
         auto screen = call("13800138000");
         const CallInfoNodePtr request = CallWrapper::shareCallWrapper().myCallInfoNode();
@@ -70,7 +71,7 @@ TEST_F(CallWrapperTest, TheDialModeFixesTheCallType)
 
 TEST_F(CallWrapperTest, TheAskSheetSetsTheTypeOrCancels)
 {
-    PublicFunction::setLocalIdDataValue(3, "kDialModeType");
+    settings::dialModeType.setValue(3);
     struct Row {
         int index;
         int type;
@@ -93,11 +94,11 @@ TEST_F(CallWrapperTest, TheAskSheetSetsTheTypeOrCancels)
 
 TEST_F(CallWrapperTest, TheFirstDirectCallOfADayShowsTheTipInstead)
 {
-    seed("kDirectCallDate", "2025-12-31");
+    settings::directCallDate.setValue("2025-12-31");
     auto screen = call("13800138000");
     EXPECT_FALSE(screen) << "the tip, not the call screen";
     EXPECT_FALSE(CallWrapper::shareCallWrapper().isCalling());
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kDirectCallDate"), today());
+    EXPECT_EQ(settings::directCallDate.value(), today());
     CustomPointView* tip = tipView();
     ASSERT_TRUE(tip);
     EXPECT_EQ(tip->tipTitle()->text(), QStringLiteral("温馨提示"));
@@ -121,12 +122,12 @@ TEST_F(CallWrapperTest, TheFirstDirectCallOfADayShowsTheTipInstead)
     EXPECT_FALSE(tipView());
     screen->clickHangupBtn();
     h.advance(100);
-    seed("kDirectCallDate", "2025-12-31");
-    PublicFunction::setLocalIdDataValue(0, "kDialModeType");
+    settings::directCallDate.setValue("2025-12-31");
+    settings::dialModeType.setValue(0);
     screen = call("13800138000");
     EXPECT_TRUE(screen);
     EXPECT_FALSE(tipView());
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kDirectCallDate"), QStringLiteral("2025-12-31"));
+    EXPECT_EQ(settings::directCallDate.value(), QStringLiteral("2025-12-31"));
 }
 
 TEST_F(CallWrapperTest, NoNetworkShowsTheAlertAndKeepsThePreviousRequest)
@@ -148,14 +149,14 @@ TEST_F(CallWrapperTest, NoNetworkShowsTheAlertAndKeepsThePreviousRequest)
 
 TEST_F(CallWrapperTest, AQQSubscriberWhoMustBindStopsSilently)
 {
-    seed("mobile", "");
-    PublicFunction::setLocalDataBoolen(true, "qqLoginFlag");
-    PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
-    PublicFunction::setLocalDataBoolen(true, "kQQbindTipNeedShow");
+    settings::mobile.setValue("");
+    settings::qqLoginFlag.setValue(true);
+    settings::showHiddenFunction.setValue(true);
+    settings::qqBindTipNeedShow.setValue(true);
     EXPECT_FALSE(call("13800138000"));
     EXPECT_TRUE(alerts->shown.empty());
     // Without the feature switch the call goes ahead.
-    PublicFunction::setLocalDataBoolen(false, "kShowHiddenFunction");
+    settings::showHiddenFunction.setValue(false);
     EXPECT_TRUE(call("13800138000"));
 }
 
@@ -172,11 +173,11 @@ TEST_F(CallWrapperTest, TheNumberIsPutInTheSubscribersCountryForm)
         {"+1", "2025550123", "0012025550123"},
         {"+1", "95013", "95013"},                    // the customer-service number stays
     };
-    seed("kCustomerPhone", "95013");
-    PublicFunction::setLocalIdDataValue(0, "kDialModeType");
+    settings::customerPhone.setValue("95013");
+    settings::dialModeType.setValue(0);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.number);
-        seed("kCurrentCountryCode", r.country);
+        seed(settings::currentCountryCode.key(), r.country);
         auto screen = call(r.number);
         ASSERT_TRUE(screen);
         EXPECT_EQ(screen->callInfo()->calleePhone(), QString::fromLatin1(r.dialled));
@@ -205,7 +206,7 @@ TEST_F(CallWrapperTest, TheNameComesFromTheAddressBookOrTheNumber)
     const int zhangID = contacts.contactInfoWithPhone("13800138000")->contactID();
     const QString zhangName = contacts.contactInfoWithPhone("13800138000")->getContactFullName();
 
-    PublicFunction::setLocalIdDataValue(0, "kDialModeType");
+    settings::dialModeType.setValue(0);
     seed(PublicFunction::userKey("1001", "kUserDefaultZone"), "755");
     struct Row {
         const char* number;
@@ -258,7 +259,7 @@ TEST_F(CallWrapperTest, DisplayTextOfANumberOfNoContact)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.number);
-        PublicFunction::setLocalDataBoolen(r.china, "kIsChinaAcount");
+        settings::isChinaAccount.setValue(r.china);
         seed(zoneKey, QString::fromLatin1(r.zone));
         EXPECT_EQ(CallWrapper::dealZoneWithPhoneNumbe(QString::fromLatin1(r.number)), QString::fromLatin1(r.text));
     }

@@ -21,6 +21,7 @@
 #include "platform/addressbook/AddressBookAccess.h"
 #include "screens/calling/call/CallViewController.h"
 #include "call/CallManager.h"
+#include "core/SettingKeys.h"
 #include "screens/calling/call/CallWrapper.h"
 #include "support/UiHarness.h"
 #include "ui/Window.h"
@@ -106,14 +107,14 @@ protected:
         AddressBookAccess::setAuthorizationStatus(AddressBookAuthorization::Authorized);
         ASSERT_TRUE(FMDataBaseManager::shareInstance().createUserDatabase(dir.filePath("user.db")));
 
-        seed("xvid", "1001");
-        seed("xvpsw", "123456");
-        seed("mobile", "13900139000");
-        seed("kCurrentCountryCode", "+86");
-        PublicFunction::setLocalDataBoolen(true, "kIsChinaAcount");
-        PublicFunction::setLocalIdDataValue(1, "kDialModeType");
+        settings::accountId.setValue("1001");
+        settings::accountPassword.setValue("123456");
+        settings::mobile.setValue("13900139000");
+        settings::currentCountryCode.setValue("+86");
+        settings::isChinaAccount.setValue(true);
+        settings::dialModeType.setValue(1);
         // Today's tip was shown already, unless a test says otherwise.
-        seed("kDirectCallDate", today());
+        seed(settings::directCallDate.key(), today());
         CallWrapper::shareCallWrapper().setIsCalling(false);
         // The bridge outlives a test: no number dialled by an earlier one.
         CallManager::shareInstance().setCallNumber(QString());

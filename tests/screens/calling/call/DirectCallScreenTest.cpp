@@ -7,6 +7,7 @@
 
 #include "localplatform/sip/SipTestPeer.h"
 #include "call/CallManager.h"
+#include "core/SettingKeys.h"
 #include "engine/api/linphonec.h"
 #include "engine/mediaengine/recording_media_engine.h"
 #include "ui/Button.h"
@@ -38,8 +39,8 @@ protected:
         o.local_ip_probe = "127.0.0.1";
         linphonec_set_core_options(o);
         ASSERT_TRUE(cm.sp_start());
-        seed("kDirectCallVoip", "127.0.0.1");
-        seed("kDirectCallPort", QString::number(peer.port()));
+        settings::directCallVoip.setValue("127.0.0.1");
+        seed(settings::directCallPort.key(), QString::number(peer.port()));
     }
     void TearDown() override
     {
@@ -190,7 +191,7 @@ TEST_F(DirectCallScreenTest, HangingUpDuringTheRegistrationStepPlacesNoCall)
 
 TEST_F(DirectCallScreenTest, AnEmptyNumberFailsAsTheBridgeReportsIt)
 {
-    PublicFunction::setLocalDataBoolen(false, "kIsChinaAcount");
+    settings::isChinaAccount.setValue(false);
     auto screen = call("--", QStringLiteral("nobody"));
     ASSERT_TRUE(screen);
     acceptRegistration();

@@ -8,9 +8,9 @@
 
 #include "localplatform/api/ApiServer.h"
 #include "localplatform/demo/DemoContactBackups.h"
-#include "core/PublicFunction.h"
 #include "platform/HttpClient.h"
 #include "core/NetPhoneServerController.h"
+#include "core/SettingKeys.h"
 #include "screens/calling/contacts/ContactBackupViewController.h"
 #include "support/HarnessTour.h"
 #include "support/LoopbackApi.h"
@@ -306,8 +306,8 @@ TEST_F(ContactBackupScreen, ARealAddressBookGoesToTheDemoOperatorAndComesBack)
         people << person(QStringLiteral("名%1").arg(i), QStringLiteral("张"),
                          {mobile(QStringLiteral("1380%1").arg(i, 7, 10, QLatin1Char('0')))});
     add(people);
-    PublicFunction::setLocalDataString("10001", "xvid");
-    PublicFunction::setLocalDataString("123456", "xvpsw");
+    settings::accountId.setValue("10001");
+    settings::accountPassword.setValue("123456");
     server->setPassword("10001", "123456");
     backups.install(*server);
     open();
@@ -379,8 +379,8 @@ TEST_F(ContactBackupScreen, TheTourStepsShowTheListADetailABackupAndItsRestore)
     QDir().mkpath(pictures);
     // A signed-in subscriber, and the demo operator's keeping of backups on this server: the
     // restore brings back what the backup sent, the screen shows when each was made.
-    PublicFunction::setLocalDataString("10001", "xvid");
-    PublicFunction::setLocalDataString("123456", "xvpsw");
+    settings::accountId.setValue("10001");
+    settings::accountPassword.setValue("123456");
     server->setPassword("10001", "123456");
     backups.install(*server);
     pavo::test::HarnessTour tour(*h, tabs.get(), pictures);

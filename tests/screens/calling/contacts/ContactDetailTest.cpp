@@ -4,6 +4,7 @@
 
 #include "app/navigation/CustomNavigationController.h"
 #include "contact/DeskContactEngine.h"
+#include "core/SettingKeys.h"
 #include "core/pavo_base64.h"
 #include "platform/Resources.h"
 #include "platform/XdgApplications.h"
@@ -402,7 +403,7 @@ TEST_F(ContactDetail, TheFullHistoryTurnsBackOnADragBack)
 
 TEST_F(ContactDetail, MessagesGoToTheContactsNumbersWithTheInvitationText)
 {
-    PublicFunction::setLocalDataString("来用Pavo打电话", "share_text_sms");
+    settings::shareTextSms.setValue("来用Pavo打电话");
     const QList<int> ids = add({person("Anna", "", {mobile("+8610086"), mobile("10010")}), person("Nobody", "", {})});
     open(engine().getOneContactByID(ids[0]));
     detail->sendMessageForContact();
@@ -480,7 +481,7 @@ TEST_F(ContactDetail, WithTheInvitationSwitchedOffTheComposerOpensWithAnEmptyBod
     out.write(plist.toUtf8());
     out.close();
 
-    PublicFunction::setLocalDataString("来用Pavo打电话", "share_text_sms");
+    settings::shareTextSms.setValue("来用Pavo打电话");
     const int id = add({person("Anna", "", {mobile("10086")})})[0];
     Resources::setRootPath(package.path());
     struct Restore {
@@ -651,8 +652,8 @@ TEST_F(ContactDetail, TheFootersTipBoxIsDrawnOnlyWithATipInIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.headline.toStdString() + (c.hiddenFunctions ? " on" : " off"));
-        PublicFunction::setLocalDataBoolen(c.hiddenFunctions, "kShowHiddenFunction");
-        PublicFunction::setLocalDataString(c.headline, "kSMSHeadTitle");
+        settings::showHiddenFunction.setValue(c.hiddenFunctions);
+        settings::smsHeadTitle.setValue(c.headline);
         open(engine().getOneContactByID(id));
         h->settle();
         ContactDetailFoortView* foot = detail->footView();
@@ -677,6 +678,6 @@ TEST_F(ContactDetail, TheFootersTipBoxIsDrawnOnlyWithATipInIt)
         detail.reset();
         nav.reset();
     }
-    PublicFunction::setLocalDataBoolen(false, "kShowHiddenFunction");
-    PublicFunction::setLocalDataString(QString(), "kSMSHeadTitle");
+    settings::showHiddenFunction.setValue(false);
+    settings::smsHeadTitle.setValue(QString());
 }

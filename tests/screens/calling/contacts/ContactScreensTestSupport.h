@@ -3,6 +3,7 @@
 #include "contact/ContactManager.h"
 #include "core/FMDataBaseManager.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/Analytics.h"
 #include "platform/MessageComposer.h"
 #include "platform/NotificationCenter.h"
@@ -41,9 +42,9 @@ protected:
         auto& db = FMDataBaseManager::shareInstance();
         ASSERT_TRUE(db.createGloabDatabase(folder + "/gloab.db"));
         ASSERT_TRUE(db.createUserDatabase(folder + "/user.db"));
-        PublicFunction::setLocalDataString("", "ios_software_app_contact_name");
-        PublicFunction::setLocalDataString("", "ios_software_app_contact_numlist");
-        PublicFunction::setLocalDataString("+86", "kCurrentCountryCode");
+        settings::appContactName.setValue("");
+        settings::appContactNumbers.setValue("");
+        settings::currentCountryCode.setValue("+86");
         analytics = std::make_shared<RecordingAnalytics>();
         Analytics::install(analytics);
         composer = std::make_shared<RecordingMessageComposer>();

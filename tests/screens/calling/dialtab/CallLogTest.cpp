@@ -4,6 +4,7 @@
 #include "DialTabTestSupport.h"
 
 #include "contact/PhoneOnwerShipEngine.h"
+#include "core/SettingKeys.h"
 #include "platform/Clock.h"
 #include "platform/Resources.h"
 #include "platform/NotificationCenter.h"
@@ -110,7 +111,7 @@ TEST_F(CallLog, RowsShowTheRegionOfTheirNumberFromThePackagedRegionFile)
     regions.loadDataWithFilePath(Resources::pathForResource(QStringLiteral("upbkAtt"), QStringLiteral("dat")));
     regions.waitUntilLoaded();
     ASSERT_TRUE(regions.bLoadDataFinished()) << regions.lastError().toStdString();
-    PublicFunction::setLocalDataString(QStringLiteral("+86"), QStringLiteral("kCurrentCountryCode"));
+    settings::currentCountryCode.setValue(QStringLiteral("+86"));
     addRecord(idOf(QStringLiteral("李四")), QStringLiteral("010-87654321"), QStringLiteral("2026-03-10:09:00:00"));
     addRecord(-999, QStringLiteral("02155556666"), QStringLiteral("2026-03-10:08:00:00"));
     addRecord(-999, QStringLiteral("95555"), QStringLiteral("2026-03-10:07:00:00"));
@@ -148,13 +149,13 @@ TEST_F(CallLog, ATapCallsTheRowAgainUnlessAQQSubscriberMustBindANumber)
 {
     addRecord(idOf(QStringLiteral("李四")), QStringLiteral("01087654321"), QStringLiteral("2026-03-10:08:00:00"));
     DialTabs t(h);
-    PublicFunction::setLocalDataBoolen(true, QStringLiteral("qqLoginFlag"));
-    PublicFunction::setLocalDataBoolen(true, QStringLiteral("kQQbindTipNeedShow"));
+    settings::qqLoginFlag.setValue(true);
+    settings::qqBindTipNeedShow.setValue(true);
     h.tap(cell(t, 0), QPointF(60, 25));
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_EQ(analytics->count(QStringLiteral("CallList_click_cell")), 1);
 
-    PublicFunction::setLocalDataString(QStringLiteral("13900000000"), QStringLiteral("mobile"));
+    settings::mobile.setValue(QStringLiteral("13900000000"));
     h.tap(cell(t, 0), QPointF(60, 25));
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls[0].calleePhone, QStringLiteral("01087654321"));
@@ -316,7 +317,7 @@ TEST_F(CallLog, DraggingTheLogPutsThePlateAway)
 
 TEST_F(CallLog, TheAdCarouselIsTheFooterOfTheAdTableWhenItCanShow)
 {
-    PublicFunction::setLocalDataBoolen(true, QStringLiteral("kShowHiddenFunction"));
+    settings::showHiddenFunction.setValue(true);
     bool canShow = false;
     std::function<void()> changed;
     QWidget* carousel = nullptr;

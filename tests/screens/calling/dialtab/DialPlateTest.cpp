@@ -1,6 +1,7 @@
 // The dial plate: number clean-up, typing and deleting, long-press clear, copy and paste
 // over the clipboard, the key sound, the edit menu and the desktop's keys.
 #include "DialTabTestSupport.h"
+#include "core/SettingKeys.h"
 
 #include "screens/calling/dialtab/DialPlateView.h"
 #include "ui/Button.h"
@@ -257,7 +258,7 @@ TEST_F(DialPlate, KeySoundFollowsTheSetting)
     } cases[] = {{QVariant(), 0}, {QVariant(QStringLiteral("0")), 0}, {QVariant(QStringLiteral("1")), 3}, {QVariant(1), 3}};
     for (const auto& c : cases) {
         counting->systemSounds = 0;
-        PublicFunction::setLocalIdDataValue(c.flag, QStringLiteral("kDialSoundFlag"));
+        settings::dialSoundFlag.setValue(c.flag);
         tapKeys({1, 10, 12});
         EXPECT_EQ(counting->systemSounds, c.sounds) << c.flag.toString().toStdString();
     }

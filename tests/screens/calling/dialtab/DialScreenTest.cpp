@@ -5,6 +5,7 @@
 
 #include "core/AdListInfoCenter.h"
 #include "app/dialogs/SystemAlertView.h"
+#include "core/SettingKeys.h"
 #include "core/SysMessageConnection.h"
 #include "platform/DeviceInfo.h"
 #include "screens/calling/call/CallWrapper.h"
@@ -168,7 +169,7 @@ TEST_F(DialScreen, WithoutARecorderTheRequestReachesTheCallStarter)
     auto device = std::make_shared<FixedDeviceInfo>();
     device->network_ = NetworkKind::LocalWifi;
     DeviceInfo::install(device);
-    PublicFunction::setLocalIdDataValue(5, QStringLiteral("kDialModeType"));
+    settings::dialModeType.setValue(5);
     DialTabs t(h);
     t.type(h, QStringLiteral("13812345678"));
     h.tap(t.tabs->dialButton());
@@ -184,7 +185,7 @@ TEST_F(DialScreen, WithoutARecorderTheRequestReachesTheCallStarter)
     h.finishAnimations();
     EXPECT_FALSE(CallWrapper::shareCallWrapper().isCalling());
     CallWrapper::shareCallWrapper().setMyCallInfoNode(nullptr);
-    PublicFunction::setLocalIdDataValue(QVariant(), QStringLiteral("kDialModeType"));
+    PublicFunction::setLocalIdDataValue(QVariant(), settings::dialModeType.key());
     DeviceInfo::install(nullptr);
 }
 
@@ -546,7 +547,7 @@ protected:
     {
         DialScreen::SetUp();
         SysMessageConnection::deleteAllSysMessages();
-        PublicFunction::setLocalDataBoolen(true, QStringLiteral("kShowHiddenFunction"));
+        settings::showHiddenFunction.setValue(true);
         ScreenCatalogue::offer(shell::userIsLogined, [this] { return loggedIn; });
         ScreenCatalogue::offer(shell::localPageJumpWithUrl, [this](const QString& url, int type, const QString&) {
             jumps << QStringLiteral("page:%1:%2").arg(url).arg(type);
@@ -645,10 +646,10 @@ TEST_F(DialSystemMessage, OnlyForALoggedInSubscriberWithTheSwitchOnAndOnTheDialT
     t.dial->displaySystemMessageAlert();
     EXPECT_TRUE(popups().isEmpty());
     loggedIn = true;
-    PublicFunction::setLocalDataBoolen(false, QStringLiteral("kShowHiddenFunction"));
+    settings::showHiddenFunction.setValue(false);
     t.dial->displaySystemMessageAlert();
     EXPECT_TRUE(popups().isEmpty());
-    PublicFunction::setLocalDataBoolen(true, QStringLiteral("kShowHiddenFunction"));
+    settings::showHiddenFunction.setValue(true);
     t.tabs->selectTabBarIndex(2);
     h.finishAnimations();
     t.dial->displaySystemMessageAlert();
@@ -659,7 +660,7 @@ TEST_F(DialSystemMessage, OnlyForALoggedInSubscriberWithTheSwitchOnAndOnTheDialT
     h.finishAnimations();
     EXPECT_TRUE(popups().isEmpty());
     storeMessage(QStringLiteral("adspace://7"), 0);
-    PublicFunction::setLocalIdDataValue(QVariant(), QStringLiteral("kSystemAlertShowDate"));
+    settings::systemAlertShowDate.setValue(QVariant());
     t.nav->pushViewController(std::make_shared<ViewController>(), false);
     t.dial->displaySystemMessageAlert();
     EXPECT_TRUE(popups().isEmpty());

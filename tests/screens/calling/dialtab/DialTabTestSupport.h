@@ -5,6 +5,7 @@
 #include "contact/ContactManager.h"
 #include "core/FMDataBaseManager.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/Analytics.h"
 #include "platform/Paths.h"
 #include "platform/SoundPlayer.h"
@@ -50,11 +51,13 @@ protected:
         auto& db = FMDataBaseManager::shareInstance();
         ASSERT_TRUE(db.createGloabDatabase(folder() + QStringLiteral("/gloab.db")));
         ASSERT_TRUE(db.createUserDatabase(folder() + QStringLiteral("/user.db")));
-        for (const char* key : {"callBackContactNode", "kDialSoundFlag", "kShowHiddenFunction", "qqLoginFlag",
-                                "mobile", "kQQbindTipNeedShow", "kSystemAlertShowDate", "kCurrentCountryCode", "xvid"})
+        for (const char* key : {"callBackContactNode", settings::dialSoundFlag.name(), settings::showHiddenFunction.name(),
+                                settings::qqLoginFlag.name(), settings::mobile.name(), settings::qqBindTipNeedShow.name(),
+                                settings::systemAlertShowDate.name(), settings::currentCountryCode.name(),
+                                settings::accountId.name()})
             PublicFunction::setLocalIdDataValue(QVariant(), QString::fromLatin1(key));
-        PublicFunction::setLocalDataString(QStringLiteral(""), QStringLiteral("ios_software_app_contact_name"));
-        PublicFunction::setLocalDataString(QStringLiteral(""), QStringLiteral("ios_software_app_contact_numlist"));
+        settings::appContactName.setValue(QStringLiteral(""));
+        settings::appContactNumbers.setValue(QStringLiteral(""));
         Analytics::install(analytics);
         SoundPlayer::install(sound);
         // No link of an earlier test: the dial tab does without what this test offers not.

@@ -1,5 +1,6 @@
 // The dial mode: the rows with their rates, the stored mode (call-back when none), a choice
 // that stores a number and logs its event, and a repeat that does neither.
+#include "core/SettingKeys.h"
 #include "screens/more/MoreTestSupport.h"
 
 #include "platform/Resources.h"
@@ -20,7 +21,7 @@ TEST(DialModeFlow, RowsCarryTheServerRatesOrOneKAndFourK)
 
     PublicFunction::setLocalDataString("2K", "kDialModelCallBackRate");
     PublicFunction::setLocalDataString("8K", "kDialModelDirectRate");
-    PublicFunction::setLocalDataString(QStringLiteral("按网络选择"), "kDialModelTips");
+    settings::dialModelTips.setValue(QStringLiteral("按网络选择"));
     rows = DialModeFlow::rows();
     EXPECT_TRUE(rows[0].subtitle.contains("2K"));
     EXPECT_TRUE(rows[1].subtitle.contains("8K"));
@@ -33,12 +34,12 @@ TEST(DialModeFlow, AChoiceStoresANumberAndLogsItsEventARepeatDoesNothing)
     EXPECT_EQ(DialModeFlow::storedMode(), DialModeFlow::CallBack) << "nothing stored";
     EXPECT_FALSE(DialModeFlow::choose(DialModeFlow::CallBack));
     EXPECT_TRUE(w.analytics->events().isEmpty());
-    EXPECT_FALSE(PublicFunction::getLocalIdDataValue("kDialModeType").isValid()) << "nothing written";
+    EXPECT_FALSE(PublicFunction::getLocalIdDataValue(settings::dialModeType.key()).isValid()) << "nothing written";
 
-    PublicFunction::setLocalIdDataValue(3, "kDialModeType");
+    settings::dialModeType.setValue(3);
     EXPECT_EQ(DialModeFlow::storedMode(), DialModeFlow::Ask);
     EXPECT_TRUE(DialModeFlow::choose(DialModeFlow::Direct));
-    const QVariant stored = PublicFunction::getLocalIdDataValue("kDialModeType");
+    const QVariant stored = PublicFunction::getLocalIdDataValue(settings::dialModeType.key());
     EXPECT_EQ(stored.typeId(), QMetaType::Int) << "a number, not a text";
     EXPECT_EQ(stored.toInt(), 1);
     EXPECT_EQ(w.analytics->events(), QStringList{"DialMode_click_directCall"});

@@ -1,5 +1,6 @@
 // The dial settings: rows by the account and the feature switch, the caller-number display
 // switch's position by the stored type, the dial mode's text, and the key sound.
+#include "core/SettingKeys.h"
 #include "screens/more/MoreTestSupport.h"
 
 #include "platform/Resources.h"
@@ -22,9 +23,9 @@ TEST(DialSetFlow, ANonChineseAccountSeesOnlyTheKeySound)
         {true, false, "13800138000", {R::KeySound}},
     };
     for (const auto& c : cases) {
-        PublicFunction::setLocalDataBoolen(c.hidden, "kShowHiddenFunction");
-        PublicFunction::setLocalDataBoolen(c.china, "kIsChinaAcount");
-        PublicFunction::setLocalDataString(c.mobile, "mobile");
+        settings::showHiddenFunction.setValue(c.hidden);
+        settings::isChinaAccount.setValue(c.china);
+        settings::mobile.setValue(c.mobile);
         EXPECT_EQ(DialSetFlow::rows(), c.rows) << c.hidden << c.china << c.mobile;
     }
     EXPECT_EQ(DialSetFlow::title(R::KeySound), Resources::localizedString("dial_assistant_key_sound"));
@@ -60,12 +61,12 @@ TEST(DialSetFlow, TheKeySoundStartsOffAndTurningItOffStoresZeroWithoutAnEvent)
     MoreWorld w;
     EXPECT_FALSE(DialSetFlow::keySoundOn());
     EXPECT_TRUE(DialSetFlow::toggleKeySound());
-    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kDialSoundFlag"), QVariant(QStringLiteral("1")));
+    EXPECT_EQ(settings::dialSoundFlag.value(), QVariant(QStringLiteral("1")));
     EXPECT_EQ(w.analytics->events(), QStringList{"DialAssistant_click_keySound"});
     w.analytics->clear();
     EXPECT_FALSE(DialSetFlow::toggleKeySound());
-    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kDialSoundFlag"), QVariant(QStringLiteral("0")));
+    EXPECT_EQ(settings::dialSoundFlag.value(), QVariant(QStringLiteral("0")));
     EXPECT_TRUE(w.analytics->events().isEmpty());
-    PublicFunction::setLocalIdDataValue(7, "kDialSoundFlag");
+    settings::dialSoundFlag.setValue(7);
     EXPECT_TRUE(DialSetFlow::keySoundOn()) << "any number but 0";
 }

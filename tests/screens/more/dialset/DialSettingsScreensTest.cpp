@@ -5,6 +5,7 @@
 #include "screens/more/MoreScreensTestSupport.h"
 
 #include "app/dialogs/CustomPointView.h"
+#include "core/SettingKeys.h"
 #include "platform/Resources.h"
 #include "screens/calling/call/CallViewController.h"
 #include "screens/calling/call/CallWrapper.h"
@@ -46,14 +47,14 @@ protected:
 
 TEST_F(DialSettingsScreens, TheAssistantKeyOpensThemAndANonChineseAccountSeesOnlyTheKeySound)
 {
-    PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
+    settings::showHiddenFunction.setValue(true);
     DialSetViewController* page = openFromThePlate();
     ASSERT_TRUE(page) << "the dial plate's assistant key opens the dial settings";
     EXPECT_EQ(page->rows(), (QList<Row>{Row::DisplayPhone, Row::CallType, Row::DefaultZone, Row::KeySound}));
     EXPECT_EQ(page->cellOf(Row::CallType)->defaultValueLabel()->text(), QStringLiteral("当前：回拨"));
     back();
 
-    PublicFunction::setLocalDataBoolen(false, "kIsChinaAcount");
+    settings::isChinaAccount.setValue(false);
     page = openFromThePlate();
     ASSERT_TRUE(page);
     EXPECT_EQ(page->rows(), QList<Row>{Row::KeySound});
@@ -71,17 +72,17 @@ TEST_F(DialSettingsScreens, TheKeySoundStartsOffTurningItOffStoresZeroWithoutAnE
     EXPECT_FALSE(sound->isOn());
     s.h.tap(sound);
     EXPECT_TRUE(sound->isOn());
-    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kDialSoundFlag"), QVariant(QStringLiteral("1")));
+    EXPECT_EQ(settings::dialSoundFlag.value(), QVariant(QStringLiteral("1")));
     EXPECT_EQ(analytics->count("DialAssistant_click_keySound"), 1);
     s.h.tap(sound);
     EXPECT_FALSE(sound->isOn());
-    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kDialSoundFlag"), QVariant(QStringLiteral("0")));
+    EXPECT_EQ(settings::dialSoundFlag.value(), QVariant(QStringLiteral("0")));
     EXPECT_EQ(analytics->count("DialAssistant_click_keySound"), 1);
 }
 
 TEST_F(DialSettingsScreens, TheDisplaySwitchOpensTheSwitchPageAndChangesNothing)
 {
-    PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
+    settings::showHiddenFunction.setValue(true);
     PublicFunction::setLocalDataString("1", "kUserOpenPhoneDisplayType");
     api.server().setReply("user/show_num", R"({"result":0,"reason":"ok","status":2,"flag":0,"renewal_time":"2026-01-01"})");
     DialSetViewController* page = openFromThePlate();
@@ -110,7 +111,7 @@ TEST_F(DialSettingsScreens, TheDialModeMarksTheStoredModeAndTheNextCallUsesAChoi
         EXPECT_FALSE(modes->isMarked(m));
     s.h.tap(modes->tableView()->cellForRowAtIndexPath({0, 0}));
     s.h.finishAnimations();
-    EXPECT_FALSE(PublicFunction::getLocalIdDataValue("kDialModeType").isValid()) << "choosing call-back changes nothing";
+    EXPECT_FALSE(PublicFunction::getLocalIdDataValue(settings::dialModeType.key()).isValid()) << "choosing call-back changes nothing";
     EXPECT_EQ(analytics->count("DialMode_click_callback"), 0);
 
     // The next call is a call-back.
@@ -133,7 +134,7 @@ TEST_F(DialSettingsScreens, TheDialModeMarksTheStoredModeAndTheNextCallUsesAChoi
     api.device().network_ = NetworkKind::LocalWifi;
     EXPECT_EQ(call(), 0);
 
-    PublicFunction::setLocalIdDataValue(3, "kDialModeType");
+    settings::dialModeType.setValue(3);
     back();
     tapRow(page, Row::CallType);
     modes = top<DialModeTypeViewController>();
@@ -141,7 +142,7 @@ TEST_F(DialSettingsScreens, TheDialModeMarksTheStoredModeAndTheNextCallUsesAChoi
     EXPECT_TRUE(modes->isMarked(3));
     s.h.tap(modes->tableView()->cellForRowAtIndexPath({1, 0}));
     s.h.finishAnimations();
-    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kDialModeType"), QVariant(1));
+    EXPECT_EQ(PublicFunction::getLocalIdDataValue(settings::dialModeType.key()), QVariant(1));
     EXPECT_TRUE(modes->isMarked(1));
     EXPECT_FALSE(modes->isMarked(3)) << "the mark moved";
     EXPECT_EQ(analytics->count("DialMode_click_directCall"), 1);
@@ -156,7 +157,7 @@ TEST_F(DialSettingsScreens, TheDialModeTipStandsInItsFrameOnTheNoteUnderTheModes
     // operator's fits it whole.
     for (const QString& tip : {QString(), QStringLiteral("智能拨打：Wi-Fi下使用直拨，其他网络使用回拨")}) {
         SCOPED_TRACE(tip.toStdString());
-        PublicFunction::setLocalDataString(tip, "kDialModelTips");
+        settings::dialModelTips.setValue(tip);
         DialSetViewController* page = openFromThePlate();
         ASSERT_TRUE(page);
         tapRow(page, Row::CallType);
@@ -245,7 +246,7 @@ TEST_F(DialSettingsScreens, TheAreaCodeIsStoredAsTypedWithNoCheck)
 
 TEST_F(DialSettingsScreens, LooksValuesStartAfterTheirTitlesAndRowsDoNotOverlap)
 {
-    PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
+    settings::showHiddenFunction.setValue(true);
     PublicFunction::setLocalDataString("0755", "10001_kUserDefaultZone");
     DialSetViewController* page = openFromThePlate();
     ASSERT_TRUE(page);

@@ -6,6 +6,7 @@
 #include "screens/more/MoreScreensTestSupport.h"
 
 #include "app/views/MoreCellView.h"
+#include "core/SettingKeys.h"
 #include "screens/more/display/DisplayNumberViewController.h"
 #include "screens/more/display/DisplayPhoneViewController.h"
 #include "screens/more/setup/SetupFlow.h"
@@ -26,7 +27,7 @@ protected:
     void SetUp() override
     {
         MoreScreenTest::SetUp();
-        PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
+        settings::showHiddenFunction.setValue(true);
     }
     // The switch page by page code 511, once its query has been answered.
     DisplayPhoneViewController* openSwitches(const char* state)
@@ -183,7 +184,7 @@ TEST_F(DisplayPhoneScreens, AnUnreadableSummaryReplyShowsTheFailureAndKeepsTheSt
 
 TEST_F(DisplayPhoneScreens, WithoutABoundPhoneTheSummaryOffersBinding)
 {
-    PublicFunction::setLocalDataString(QString(""), "mobile");
+    settings::mobile.setValue(QString(""));
     auto summary = std::make_shared<DisplayNumberViewController>();
     nav()->pushViewController(summary, true);
     s.h.finishAnimations();

@@ -5,6 +5,7 @@
 // for two taps, a refused post keeping the text, the contact row on the first display
 // only, a pull past the top and F5 fetching again, and a fetch that never ends stopping
 // the header by its deadline.
+#include "core/SettingKeys.h"
 #include "screens/more/MoreScreensTestSupport.h"
 
 #include "localplatform/api/HostileHttpServer.h"
@@ -42,7 +43,7 @@ protected:
         ASSERT_FALSE(appKey.isEmpty());
         service = std::make_unique<DemoFeedback>(appKey.toStdString());
         ASSERT_TRUE(service->start());
-        PublicFunction::setLocalDataString(QString::fromStdString(service->baseUrl()), "kFeedbackURL");
+        settings::feedbackUrl.setValue(QString::fromStdString(service->baseUrl()));
     }
     void TearDown() override
     {
@@ -318,7 +319,7 @@ TEST_F(FeedbackScreenTest, AFetchThatBringsNothingSaysWhy)
     localplatform::HostileHttpServer hostile;
     ASSERT_TRUE(hostile.start());
     hostile.serveReply("/list", R"({"result":0,"list":[{"content":")" + std::string(10 * 1024 * 1024, 'x') + R"("}]})");
-    PublicFunction::setLocalDataString(QString::fromStdString(hostile.baseUrl()), "kFeedbackURL");
+    settings::feedbackUrl.setValue(QString::fromStdString(hostile.baseUrl()));
     FeedbackViewController* screen = open();
     ASSERT_TRUE(screen);
     ASSERT_TRUE(pumpUntil([&] { return ui::ProgressHUD::HUDForView(screen->view()) != nullptr; }));

@@ -6,6 +6,7 @@
 #include "screens/more/MoreScreensTestSupport.h"
 
 #include "call/CallManager.h"
+#include "core/SettingKeys.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/calling/call/CallViewController.h"
 #include "screens/calling/call/CallWrapper.h"
@@ -22,9 +23,12 @@ const char kLoginReply[] =
     R"({"result":0,"reason":"登录成功","uid":"10001","mobile":"13800138000","email":"","basicbalance":"25.80","first":"0"})";
 
 // The keys that belong to the account and none of the client's.
-const char* const kAccountKeys[] = {"xvid",       "xvpsw",         "mobile",            "email",
-                                    "qqLoginOpenId", "qqLoginToken", "qqLoginExpireDate", "kQQNickName",
-                                    "kIsRechargedAccount", "kIsVipFlag", "kLoginBalance", "kUserOpenPhoneDisplayType"};
+const char* const kAccountKeys[] = {settings::accountId.name(),          settings::accountPassword.name(),
+                                    settings::mobile.name(),             settings::email.name(),
+                                    settings::qqLoginOpenId.name(),      settings::qqLoginToken.name(),
+                                    settings::qqLoginExpireDate.name(),  settings::qqNickName.name(),
+                                    settings::isRechargedAccount.name(), settings::isVip.name(),
+                                    "kLoginBalance",                     "kUserOpenPhoneDisplayType"};
 
 } // namespace
 
@@ -73,7 +77,7 @@ protected:
         typeInto(login->pwdTextField(), "123456");
         s.h.tap(login->accountLoginButton());
         EXPECT_TRUE(pumpUntil([&] { return requestsTo("account/nobind_login") == before + 1 &&
-                                           PublicFunction::getLocalStringDataValue("xvid") == "10001"; }));
+                                           settings::accountId.value() == "10001"; }));
         s.h.advance(2100);  // the sign-in's completion
         s.h.finishAnimations();
         return watched;
@@ -117,9 +121,9 @@ TEST_F(LogoutCycles, AHundredLoginsAndLogoutsLeaveNothingBehind)
 
 TEST_F(LogoutCycles, ALogoutDuringACallEndsTheCallFirst)
 {
-    PublicFunction::setLocalIdDataValue(1, "kDialModeType");
+    settings::dialModeType.setValue(1);
     // Today's direct-call tip was shown already.
-    PublicFunction::setLocalDataString(s.h.clock().now().toString("yyyy-MM-dd"), "kDirectCallDate");
+    settings::directCallDate.setValue(s.h.clock().now().toString("yyyy-MM-dd"));
     api.device().network_ = NetworkKind::LocalWifi;
     auto node = std::make_shared<CallInfoNode>();
     node->setCalleePhone("13900139000");

@@ -1,5 +1,6 @@
 // The settings steps of the tour, run over the screen-test harness against the loopback API
 // server as the tour runs them on the real client.
+#include "core/SettingKeys.h"
 #include "screens/more/MoreScreensTestSupport.h"
 
 #include "platform/NotificationCenter.h"
@@ -25,7 +26,7 @@ void answerTheCallerDisplay(Api& api, int* asked)
 
 TEST_F(MoreScreenTest, TheSettingsTourStepsPass)
 {
-    PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
+    settings::showHiddenFunction.setValue(true);
     api.server().setReply("account/nobind_login",
                            R"({"result":0,"reason":"登录成功","uid":"10001","mobile":"13800138000","email":"","basicbalance":"25.80"})");
     int asked = 0;
@@ -33,7 +34,7 @@ TEST_F(MoreScreenTest, TheSettingsTourStepsPass)
     // The delegate's own requests are recorded, not sent, here: what its recharge-state check
     // would store after the sign-in, the test stores.
     NotificationCenter::defaultCenter().addObserver(this, "kNotificationPhoneLoginFinish", [](const Notification&) {
-        PublicFunction::setLocalDataBoolen(true, "kIsRechargedAccount");
+        settings::isRechargedAccount.setValue(true);
     });
     pavo::test::HarnessTour tour(s.h, app->pavoTabBarController().get());
     EXPECT_TRUE(settingsTourSteps(tour, QStringLiteral("13800138000"), QStringLiteral("123456"), &api.server()));
@@ -52,8 +53,8 @@ TEST_F(MoreScreenTest, TheSettingsTourAsksAnAccountThatNeverRechargedToRechargeB
                            R"({"result":0,"reason":"登录成功","uid":"10001","mobile":"13800138000","email":"","basicbalance":"25.80"})");
     int asked = 0;
     answerTheCallerDisplay(api, &asked);
-    PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
-    PublicFunction::setLocalDataBoolen(false, "kIsRechargedAccount");
+    settings::showHiddenFunction.setValue(true);
+    settings::isRechargedAccount.setValue(false);
     pavo::test::HarnessTour tour(s.h, app->pavoTabBarController().get());
     EXPECT_TRUE(settingsTourSteps(tour, QStringLiteral("13800138000"), QStringLiteral("123456"), &api.server()));
     EXPECT_TRUE(tour.failures.isEmpty()) << tour.failures.join('\n').toStdString();

@@ -6,6 +6,7 @@
 
 #include "app/dialogs/CustomAlertView.h"
 #include "app/views/MoreCellView.h"
+#include "core/SettingKeys.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/more/secret/SecretPwdViewController.h"
 #include "screens/more/setup/SetupFlow.h"
@@ -72,8 +73,8 @@ TEST_F(SetupScreen, RowsFollowTheAccountsCountryAndBoundPhone)
         {true, "", {S::kCallTypeRow, S::kSecretPwdRow, S::kCheckVersionRow, S::kAboutRow, S::kWebsiteRow}},
     };
     for (const auto& c : cases) {
-        PublicFunction::setLocalDataBoolen(c.china, "kIsChinaAcount");
-        PublicFunction::setLocalDataString(c.mobile, "mobile");
+        settings::isChinaAccount.setValue(c.china);
+        settings::mobile.setValue(c.mobile);
         SetupViewController* page = openSettings();
         ASSERT_TRUE(page);
         EXPECT_EQ(tagsOf(*page), c.tags) << c.china << " " << c.mobile;
@@ -86,9 +87,9 @@ TEST_F(SetupScreen, RowsFollowTheAccountsCountryAndBoundPhone)
 
 TEST_F(SetupScreen, AnEmptyOrEqualVersionHasNoNewOneANewerOneOpensTheUpdate)
 {
-    PublicFunction::setLocalDataString("2.4.1", "kVersion");
+    settings::version.setValue("2.4.1");
     for (const char* announced : {"", "2.4.1", "2.4.0"}) {
-        PublicFunction::setLocalDataString(announced, "kUpdateVersion");
+        settings::updateVersion.setValue(announced);
         SetupViewController* page = openSettings();
         ASSERT_TRUE(page);
         MoreCellView* row = cellOf(page, SetupFlow::kCheckVersionRow);
@@ -107,7 +108,7 @@ TEST_F(SetupScreen, AnEmptyOrEqualVersionHasNoNewOneANewerOneOpensTheUpdate)
     }
     EXPECT_EQ(analytics->count("Setup_click_checkVersion"), 3);
 
-    PublicFunction::setLocalDataString("2.10", "kUpdateVersion");
+    settings::updateVersion.setValue("2.10");
     SetupViewController* page = openSettings();
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->bNewVersionFlag()) << "2.10 is newer than 2.4.1";
@@ -135,7 +136,7 @@ TEST_F(SetupScreen, CancellingTheLogoutKeepsTheAccountEvenWithEsc)
     s.h.key(Qt::Key_Escape);
     s.h.finishAnimations();
     EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty());
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("xvid"), "10001");
+    EXPECT_EQ(settings::accountId.value(), "10001");
     EXPECT_TRUE(app->userIsLogined());
     EXPECT_FALSE(app->loginNavigation());
     EXPECT_EQ(top<SetupViewController>(), page);
@@ -161,15 +162,15 @@ TEST_F(SetupScreen, LogoutFromAnotherTabLaysTheLoginScreenOverTabZero)
     ASSERT_TRUE(login) << "a login stack over the tab bar";
     EXPECT_TRUE(dynamic_cast<LoginViewController*>(login->topViewController()));
     EXPECT_TRUE(login->view()->isVisible());
-    EXPECT_TRUE(PublicFunction::getLocalStringDataValue("xvid").isEmpty());
-    EXPECT_TRUE(PublicFunction::getLocalStringDataValue("xvpsw").isEmpty());
+    EXPECT_TRUE(settings::accountId.value().isEmpty());
+    EXPECT_TRUE(settings::accountPassword.value().isEmpty());
     EXPECT_EQ(analytics->count("Setup_click_logout"), 1);
     s.h.savePng("more-logout-login-screen");
 }
 
 TEST_F(SetupScreen, ThePrivacyLockAsksANonRechargedAccountToRechargeFirst)
 {
-    PublicFunction::setLocalDataBoolen(false, "kIsRechargedAccount");
+    settings::isRechargedAccount.setValue(false);
     SetupViewController* page = openSettings();
     ASSERT_TRUE(page);
     ui::Switch* lock = page->secretSwitch();
@@ -190,7 +191,7 @@ TEST_F(SetupScreen, ThePrivacyLockAsksANonRechargedAccountToRechargeFirst)
 
 TEST_F(SetupScreen, ACodeIsSetBehindTheAccountPasswordAndTheLockTurnedOffWithIt)
 {
-    PublicFunction::setLocalDataBoolen(true, "kIsRechargedAccount");
+    settings::isRechargedAccount.setValue(true);
     SetupViewController* page = openSettings();
     ASSERT_TRUE(page);
     s.h.tap(page->secretSwitch());
@@ -247,7 +248,7 @@ TEST_F(SetupScreen, ACodeIsSetBehindTheAccountPasswordAndTheLockTurnedOffWithIt)
 
 TEST_F(SetupScreen, LooksRowsAlignedAndTheLogoutButtonBelowThem)
 {
-    PublicFunction::setLocalDataString("2.10", "kUpdateVersion");
+    settings::updateVersion.setValue("2.10");
     SetupViewController* page = openSettings();
     ASSERT_TRUE(page);
     const QImage shot = s.h.grab();

@@ -8,7 +8,7 @@
 
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/ScreenCatalogue.h"
-#include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/HandsetServices.h"
 #include "platform/LocalNotifications.h"
@@ -39,7 +39,7 @@ TEST(SignReminder, TheReminderReachesTheDesktopAndItsClickBringsTheClientForward
 
     Startup s;
     s.logIn(QStringLiteral("10001"));
-    PublicFunction::setLocalDataString(QStringLiteral("13800138000"), "mobile");
+    settings::mobile.setValue(QStringLiteral("13800138000"));
     std::vector<std::weak_ptr<ui::ViewController>> opened;
     // The check-in page as the promotion screens list it, recording what it makes.
     ScreenCatalogue::add<SignViewController>({.pageCodes = {521}, .factory = [&opened] {

@@ -5,6 +5,7 @@
 #include "screens/promotions/PromotionScreensSupport.h"
 
 #include "app/dialogs/QmDateChooseView.h"
+#include "core/SettingKeys.h"
 #include "platform/PropertyList.h"
 #include "platform/Resources.h"
 #include "screens/common/SignRecord.h"
@@ -145,7 +146,7 @@ TEST_F(SignRecordScreen, NothingIsStoredOrScheduledWhenTheTimeCannotBeWritten)
     ASSERT_TRUE(screen);
     const QString before = screen->signTipsDescLab()->text();
     // The stored account can name no folder (a damaged settings file, say).
-    PublicFunction::setLocalDataString(QStringLiteral("../10001"), "xvid");
+    settings::accountId.setValue(QStringLiteral("../10001"));
     ASSERT_TRUE(choose(screen, 8, 30));
     EXPECT_EQ(screen->signTipsDescLab()->text(), before) << "the tip stays";
     EXPECT_TRUE(SignRecord::scheduledSignNotices().isEmpty()) << "nothing scheduled";

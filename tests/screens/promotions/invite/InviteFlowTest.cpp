@@ -1,5 +1,6 @@
 // The invitation and award texts: award money in yuan by whole-number arithmetic, the
 // award reply's outcomes, and which values of the server's texts are highlighted.
+#include "core/SettingKeys.h"
 #include "screens/promotions/PromotionsTestSupport.h"
 
 #include "platform/Resources.h"
@@ -58,9 +59,9 @@ TEST(InviteFlow, TheAwardReplyShowsTheMoneyOrTheFailureAndNoResultChangesNothing
 TEST(InviteFlow, TheOffersValuesAndTheAccountIdAreHighlightedWhereTheyFirstOccur)
 {
     PromotionsWorld w;
-    PublicFunction::setLocalDataString("5", "kInviteMoney");
-    PublicFunction::setLocalDataString("10%", "kInviteCommission");
-    PublicFunction::setLocalDataString(QString(""), "kInviteDate");
+    settings::inviteMoney.setValue("5");
+    settings::inviteCommission.setValue("10%");
+    settings::inviteDate.setValue(QString(""));
     const InviteFlow::Marked offer = InviteFlow::offerText();
     EXPECT_EQ(offer.text, Resources::fillTemplate(Resources::localizedString("invite_sub_title"), {"5", "10%", ""}));
     ASSERT_EQ(offer.highlights.size(), 2) << "an empty value is not highlighted";

@@ -5,6 +5,7 @@
 #include "screens/promotions/PromotionScreensSupport.h"
 
 #include "app/views/CommonShowTextViewController.h"
+#include "core/SettingKeys.h"
 #include "platform/MessageComposer.h"
 #include "platform/Resources.h"
 #include "screens/promotions/invite/AwardAmountViewController.h"
@@ -30,11 +31,11 @@ protected:
         composer->setMessageHandler("sms-program.desktop");
         MessageComposer::install(composer);
         for (const auto& [key, value] : std::initializer_list<std::pair<const char*, QString>>{
-                 {"kInviteTitle", QStringLiteral("邀请好友用Pavo电话，话费送不停")},
-                 {"kInviteMoney", "5"},
-                 {"kInviteCommission", "10%"},
-                 {"kInviteDate", QStringLiteral("2026年12月31日")},
-                 {"kInviteRule", QStringLiteral("1. 好友注册，您得5元。\n2. 好友充值，您得10%提成。")},
+                 {settings::inviteTitle.name(), QStringLiteral("邀请好友用Pavo电话，话费送不停")},
+                 {settings::inviteMoney.name(), "5"},
+                 {settings::inviteCommission.name(), "10%"},
+                 {settings::inviteDate.name(), QStringLiteral("2026年12月31日")},
+                 {settings::inviteRule.name(), QStringLiteral("1. 好友注册，您得5元。\n2. 好友充值，您得10%提成。")},
                  {"kAwardPariseNum", "7"},
                  {"kAwardPariseDate", QStringLiteral("今天")},
                  {"kShareMessageContent", QStringLiteral("来Pavo打电话，注册就送话费")}})

@@ -109,7 +109,7 @@ TEST(LastedActivityFlow, StoredEntriesShowByTheirHiddenFlagAndJumpWithTypeZero)
 
 TEST_F(LatestActivities, TwoTilesAndTwoRowsWithTheSwitchOff)
 {
-    PublicFunction::setLocalDataBoolen(false, "kShowHiddenFunction");
+    settings::showHiddenFunction.setValue(false);
     auto screen = open();
     EXPECT_EQ(viewOf(screen->lastedActivityView())->frame().height(), 102);
     EXPECT_EQ(screen->myTable()->numberOfSections(), 2);
@@ -163,7 +163,7 @@ TEST_F(LatestActivities, TheOperatorsTilesFromItsConfigurationLeadWhereItSays)
     // launch has registered the groups' screens).
     pavo::test::standIn<FavoriableViewController>(std::nullopt, {.pageCodes = {515}});
     pavo::test::standIn<SignViewController>(std::nullopt, {.pageCodes = {521}});
-    PublicFunction::setLocalDataString(QStringLiteral("13800138000"), "mobile");  // the check-in asks for a bound phone
+    settings::mobile.setValue(QStringLiteral("13800138000"));  // the check-in asks for a bound phone
     WebServerController::sharedInstance().saveDefaultConfig(NetPhoneServerController::parseReply(
         R"({"result":0,"defaultconfig":{"bootini":{"dial_activity":{"tiles":[)"
         R"({"title":"抢优惠","desc":"优惠折扣 话费一降到底","url":"515","hiden":"0"},)"
@@ -172,7 +172,7 @@ TEST_F(LatestActivities, TheOperatorsTilesFromItsConfigurationLeadWhereItSays)
     EXPECT_EQ(titles(LastedActivityFlow::tileItems(settings::dialActivityInfoList.value(), false)),
               (QStringList{"抢优惠", "乐生活"}))
         << "a tile hidden while the switch is off, or without a title";
-    PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
+    settings::showHiddenFunction.setValue(true);
     auto screen = open();
     ASSERT_EQ(screen->infoList().size(), 3);
     EXPECT_EQ(screen->tileAt(0)->titleLabel()->text(), QStringLiteral("抢优惠"));

@@ -12,6 +12,7 @@
 #include "core/AdListInfoCenter.h"
 #include "core/FMDataBaseManager.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "core/SysMessageConnection.h"
 #include "core/WebServerController.h"
 #include "localplatform/api/ApiServer.h"
@@ -49,8 +50,8 @@ protected:
         ASSERT_TRUE(FMDataBaseManager::shareInstance().createGloabDatabase(s.dir.filePath("gloab.db")));
         Analytics::install(analytics);
         CSImageView::clearCache();
-        PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
-        PublicFunction::setLocalDataBoolen(true, "kShowSlidScreenFlag");  // the first-run pages were seen
+        settings::showHiddenFunction.setValue(true);
+        settings::showSlidScreenFlag.setValue(true);  // the first-run pages were seen
         s.logIn();
     }
     void TearDown() override

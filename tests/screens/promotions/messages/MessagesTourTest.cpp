@@ -2,6 +2,7 @@
 // the launched client, with a marked-up message, ads and their pictures served as the demo
 // operator serves them: the same code the tour of ./run runs.
 #include "MessagesTestSupport.h"
+#include "core/SettingKeys.h"
 
 #include "screens/promotions/messages/MessagesTourSteps.h"
 
@@ -28,8 +29,7 @@ TEST_F(MessagesTest, TheTourStepsShowTheCentreItsAdsAndTheOffers)
                                  "<img src='%1' width='48' height='48' type='url'>\n活动详情：%2")
                       .arg(url("/gift.png"), url("/pages/help.html")),
                   QStringLiteral("充值送分钟"), 0, QStringLiteral("515"), QStringLiteral("查看优惠")));
-    PublicFunction::setLocalDataString(QStringLiteral("<font color='red'>本月充值优惠</font>\n详情：") + url("/pages/help.html"),
-                                       "kFavourableInfo");
+    settings::favourableInfo.setValue(QStringLiteral("<font color='red'>本月充值优惠</font>\n详情：") + url("/pages/help.html"));
     launch();
 
     QString pictures = qEnvironmentVariable("PAVO_TEST_ARTIFACTS");

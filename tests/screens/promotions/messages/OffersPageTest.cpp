@@ -3,6 +3,7 @@
 #include "MessagesTestSupport.h"
 
 #include "app/views/RichTextLabel.h"
+#include "core/SettingKeys.h"
 #include "platform/Clock.h"
 #include "platform/Resources.h"
 #include "screens/promotions/offers/FavourableFlow.h"
@@ -75,10 +76,10 @@ TEST(FavourableFlow, TheTipIsDueOnceACalendarDay)
 
 TEST_F(OffersPage, WithTheSwitchOffThePackagedTextShowsAtLeast414High)
 {
-    PublicFunction::setLocalDataString(QStringLiteral("<font color='red'>服务器优惠</font>"), "kFavourableInfo");
-    PublicFunction::setLocalDataBoolen(true, "kIsRechargedAccount");
+    settings::favourableInfo.setValue(QStringLiteral("<font color='red'>服务器优惠</font>"));
+    settings::isRechargedAccount.setValue(true);
     launch();
-    PublicFunction::setLocalDataBoolen(false, "kShowHiddenFunction");
+    settings::showHiddenFunction.setValue(false);
     // Page 515 opens only with the switch on; the More tab opens it whatever the switch.
     route(QStringLiteral("515"));
     EXPECT_EQ(dynamic_cast<FavoriableViewController*>(top()), nullptr);
@@ -92,16 +93,16 @@ TEST_F(OffersPage, WithTheSwitchOffThePackagedTextShowsAtLeast414High)
 
 TEST_F(OffersPage, TheServersMarkedUpTextWithItsLinksAndItsTitle)
 {
-    PublicFunction::setLocalDataBoolen(true, "kIsRechargedAccount");
+    settings::isRechargedAccount.setValue(true);
     QString offers;
     for (int i = 1; i <= 30; ++i)
         offers += QStringLiteral("%1. 充值优惠第%1条，送通话分钟。\r\n").arg(i);
     offers += QStringLiteral("<font color='red'>详情</font>：%1 <img src='%2' width='20' height='20' type='url'>")
                   .arg(url("/pages/help.html"), url("/p.png"));
-    PublicFunction::setLocalDataString(offers, "kFavourableInfo");
+    settings::favourableInfo.setValue(offers);
     FavoriableViewController* page = open();
     ASSERT_NE(page, nullptr);
-    EXPECT_TRUE(PublicFunction::getLocalDataBoolen("kNewBeforeFavourableTouch"));
+    EXPECT_TRUE(settings::newBeforeFavourableTouch.value());
     RichTextLabel* label = page->offersLabel();
     EXPECT_FALSE(label->plainText().contains(QLatin1Char('\r')));
     EXPECT_TRUE(label->plainText().startsWith(QStringLiteral("1. 充值优惠第1条")));
@@ -132,14 +133,14 @@ TEST_F(OffersPage, TheServersMarkedUpTextWithItsLinksAndItsTitle)
 
 TEST_F(OffersPage, TheTipSlidesInOnceADayForAnAccountThatNeverRecharged)
 {
-    PublicFunction::setLocalDataBoolen(false, "kIsRechargedAccount");
+    settings::isRechargedAccount.setValue(false);
     FavoriableViewController* page = open();
     ASSERT_NE(page, nullptr);
     Button* tip = page->tipBtn();
     EXPECT_FALSE(tip->isHidden());
     EXPECT_EQ(tip->center(), QPointF(160, 21));
     EXPECT_EQ(tip->titleForState(StateNormal), Resources::localizedString("favourable_tipText"));
-    EXPECT_TRUE(PublicFunction::getLocalIdDataValue("kLastShowFavourableTipTime").toDateTime().isValid());
+    EXPECT_TRUE(settings::lastShowFavourableTipTime.value().toDateTime().isValid());
     // The tip slides over the text's top; the text stays where it is.
     auto inWindow = [&](QWidget* v, const QRectF& r) { return r.translated(v->mapTo(&h.window(), QPoint(0, 0))); };
     auto heading = [&] {
@@ -178,7 +179,7 @@ TEST_F(OffersPage, TheTipSlidesInOnceADayForAnAccountThatNeverRecharged)
     EXPECT_FALSE(page->isTipTimerRunning());
     back();
     // An account that has recharged never sees it.
-    PublicFunction::setLocalDataBoolen(true, "kIsRechargedAccount");
+    settings::isRechargedAccount.setValue(true);
     h.clock().advance(24 * 3600 * 1000LL);
     page = open();
     EXPECT_TRUE(page->tipBtn()->isHidden());
@@ -186,7 +187,7 @@ TEST_F(OffersPage, TheTipSlidesInOnceADayForAnAccountThatNeverRecharged)
 
 TEST_F(OffersPage, TheRechargeButtonGoesToTheRechargeTab)
 {
-    PublicFunction::setLocalDataBoolen(true, "kIsRechargedAccount");
+    settings::isRechargedAccount.setValue(true);
     FavoriableViewController* page = open();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->chargeBtn()->titleForState(StateNormal), Resources::localizedString("recharge"));

@@ -10,6 +10,7 @@
 #include "platform/SocialShare.h"
 #include "app/shell/PavoShareService.h"
 #include "app/shell/ScreenCatalogue.h"
+#include "core/SettingKeys.h"
 #include "screens/promotions/share/PavoShareManager.h"
 #include "ui/Button.h"
 #include "ui/MessageComposeViewController.h"
@@ -46,7 +47,7 @@ protected:
         composer->setMessageHandler("sms-program.desktop");
         MessageComposer::install(composer);
         s.logIn();
-        PublicFunction::setLocalDataString("13800138000", "mobile");
+        settings::mobile.setValue("13800138000");
         PublicFunction::setLocalDataString(QStringLiteral("来Pavo打电话，注册就送话费"), "kShareMessageContent");
         registerPromotionScreens();
     }
@@ -95,7 +96,7 @@ TEST_F(ShareManagerTest, TheLaunchRegistersWithTheServiceFromThePackage)
 TEST_F(ShareManagerTest, Page518OffersSmsMailAndCopyAndSmsCarriesItsOwnText)
 {
     PavoClientDelegate& d = launch();
-    PublicFunction::setLocalDataString(QStringLiteral("好友邀请你用Pavo打电话"), "share_text_sms");
+    settings::shareTextSms.setValue(QStringLiteral("好友邀请你用Pavo打电话"));
     d.router().localPageJumpWithUrl("518", 0);
     s.h.finishAnimations();
     SharePanelView* sheet = visibleSheet();
@@ -118,7 +119,7 @@ TEST_F(ShareManagerTest, Page518OffersSmsMailAndCopyAndSmsCarriesItsOwnText)
     EXPECT_FALSE(d.tabBarNavigation()->presentedViewController()) << "the composer closed";
 
     // Without a text of page 518's own, the server's invitation text.
-    PublicFunction::setLocalDataString(QString(""), "share_text_sms");
+    settings::shareTextSms.setValue(QString(""));
     d.router().localPageJumpWithUrl("518", 0);
     s.h.finishAnimations();
     ASSERT_TRUE(visibleSheet());
@@ -170,7 +171,7 @@ TEST_F(ShareManagerTest, WithoutAMailProgramThePanelOffersNoMail)
 TEST_F(ShareManagerTest, TheSmsInvitationUsesTheServersTextEvenRightAfterPage518)
 {
     PavoClientDelegate& d = launch();
-    PublicFunction::setLocalDataString(QStringLiteral("page 518's text"), "share_text_sms");
+    settings::shareTextSms.setValue(QStringLiteral("page 518's text"));
     d.router().localPageJumpWithUrl("518", 0);
     s.h.finishAnimations();
     s.h.tap(visibleSheet()->cancelButton());

@@ -6,6 +6,7 @@
 #include "support/LaunchedClient.h"
 
 #include "app/shell/ScreenCatalogue.h"
+#include "core/SettingKeys.h"
 #include "support/HarnessTour.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ protected:
     {
         LaunchedClientTest::SetUp();
         signIn();
-        PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
+        settings::showHiddenFunction.setValue(true);
         api.server().setReply("user/wallet", kWalletReply);
         registerRechargeScreens();
         registerMoreScreens();

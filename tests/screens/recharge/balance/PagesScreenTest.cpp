@@ -107,7 +107,7 @@ MakeTelePhoneCellDataNode entry(const char* name, const char* title, const char*
 
 TEST_F(PagesScreen, WithTheSwitchOffTheHubShowsTheBalanceAndTheInternationalCode)
 {
-    PublicFunction::setLocalDataBoolen(false, "kShowHiddenFunction");
+    settings::showHiddenFunction.setValue(false);
     route("101");
     auto* hub = top<AssistantViewController>();
     ASSERT_TRUE(hub) << "page 101 opens the hub";
@@ -330,7 +330,7 @@ TEST_F(PagesScreen, AnEmptyEarnCreditListPutsThePictureAtTheTop)
     if (page->rulesShown())
         back();
     back();
-    PublicFunction::setLocalDataBoolen(false, "kShowHiddenFunction");
+    settings::showHiddenFunction.setValue(false);
     route("519");
     EXPECT_FALSE(top<MakeTelePhoneFareViewController>());
 }

@@ -6,6 +6,7 @@
 #include "app/views/PavoAdView.h"
 #include "app/views/WebsiteViewController.h"
 #include "core/AdListInfoCenter.h"
+#include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 #include "platform/Clock.h"
 #include "screens/recharge/cards/SSCardRechargeViewController.h"
@@ -30,8 +31,8 @@ protected:
     void SetUp() override
     {
         RechargeScreenTest::SetUp();
-        PublicFunction::setLocalDataString(QString::fromUtf8("充值即送通话分钟"), "kRechargeTipText");
-        PublicFunction::setLocalDataString("10", "kRechargeTipShowTime");
+        settings::rechargeTipText.setValue(QString::fromUtf8("充值即送通话分钟"));
+        settings::rechargeTipShowTime.setValue("10");
         storeGoods({goods(1, "30", "30元套餐", "含300分钟"), goods(2, "50", "50元套餐", "含550分钟"),
                     goods(3, "0.5", "体验套餐")});
         storePayTypes();
@@ -165,7 +166,7 @@ TEST_F(RechargeListTest, ANewGoodsListWaitsForThePaymentAndATapIndexesTheListOnS
     list->setPaymentUnderWay(true);
     storeGoods({goods(7, "100", "100元套餐")});
     list->ReloadView();
-    EXPECT_TRUE(PublicFunction::getLocalDataBoolen("kNeedReloadRechargeData"));
+    EXPECT_TRUE(settings::needReloadRechargeData.value());
     EXPECT_EQ(list->listTableView()->numberOfRowsInSection(0), 4);
     EXPECT_FALSE(list->listTableView()->isUserInteractionEnabled());
 
@@ -173,7 +174,7 @@ TEST_F(RechargeListTest, ANewGoodsListWaitsForThePaymentAndATapIndexesTheListOnS
     h.settle();
     EXPECT_EQ(list->listTableView()->numberOfRowsInSection(0), 2);
     EXPECT_EQ(list->listTableView()->frame().height(), 340);
-    EXPECT_FALSE(PublicFunction::getLocalDataBoolen("kNeedReloadRechargeData"));
+    EXPECT_FALSE(settings::needReloadRechargeData.value());
     tapRow(1);
     auto* payTypes = dynamic_cast<RechargeSelectPayTypeViewController*>(top());
     ASSERT_NE(payTypes, nullptr);
@@ -235,11 +236,11 @@ TEST_F(RechargeListTest, TheRechargeAdOpensItsPageWithEscapedValuesOnlyForFlagY)
     picture.fill(Qt::darkCyan);
     QDir().mkpath(QFileInfo(WebServerController::adImageFilePath()).absolutePath());
     ASSERT_TRUE(picture.save(WebServerController::adImageFilePath(), "PNG"));
-    PublicFunction::setLocalDataString("138 0013", "mobile");
+    settings::mobile.setValue("138 0013");
     RechargeCellNode ad;
     ad.jumpURL = "http://127.0.0.1:9/ad";
     ad.jumpFlag = "n";
-    PublicFunction::setLocalIdDataValue(ArchivedList::archive(ad), "kRechargeAdViewInfo");
+    settings::rechargeAdViewInfo.setValue(ArchivedList::archive(ad));
     open();
     h.advance(10000);  // the day's tip has gone from over the button
     h.finishAnimations();
@@ -251,7 +252,7 @@ TEST_F(RechargeListTest, TheRechargeAdOpensItsPageWithEscapedValuesOnlyForFlagY)
     EXPECT_EQ(top(), list.get());
 
     ad.jumpFlag = "y";
-    PublicFunction::setLocalIdDataValue(ArchivedList::archive(ad), "kRechargeAdViewInfo");
+    settings::rechargeAdViewInfo.setValue(ArchivedList::archive(ad));
     h.tap(list->goAdwebButton());
     h.finishAnimations();
     auto* web = dynamic_cast<WebsiteViewController*>(top());

@@ -3,7 +3,7 @@
 // (and only with that).
 #include "core_api/ApiTestSupport.h"
 
-#include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 #include "localplatform/demo/DemoOperator.h"
 #include "localplatform/demo/PackagedKeys.h"
@@ -131,8 +131,8 @@ TEST_F(DemoPaymentsTest, TheWalletProgramsOrderIsCreditedWhenTheWalletReportsIt)
     demo->subscribers().phoneRegister("phone=13955554444&device_id=d&ptype=x86_64");
     localplatform::DemoSubscribers::Record other;
     ASSERT_TRUE(demo->subscribers().find("13955554444", &other));
-    PublicFunction::setLocalDataString(QString::fromStdString(other.uid), "xvid");
-    PublicFunction::setLocalDataString(QString::fromStdString(other.password), "xvpsw");
+    settings::accountId.setValue(QString::fromStdString(other.uid));
+    settings::accountPassword.setValue(QString::fromStdString(other.password));
     const QVariantMap state = ask(27, "", "kNotificationCheckRechargeFininsh");
     EXPECT_EQ(state.value("result").toInt(), 0) << state.value("reason").toString().toStdString();
 }

@@ -7,6 +7,7 @@
 
 #include "app/shell/PavoApplication.h"
 #include "app/shell/PavoClientDelegate.h"
+#include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PropertyList.h"
@@ -95,7 +96,7 @@ TEST_F(PayTypeTest, ShowsTheAccountTheGoodsAndEveryPayType)
     EXPECT_EQ(screen->bottomSecondLabel()->text(), QString::fromUtf8("含60分钟，当月有效"));
     EXPECT_EQ(screen->mainTableView()->frame().height(), screen->footViewHeight() + 43 * 6 + 20);
 
-    PublicFunction::setLocalDataString("", "mobile");
+    settings::mobile.setValue("");
     screen->viewWillAppear(false);
     EXPECT_EQ(screen->phoneLabel()->text(), QString::fromUtf8("未绑定"));
 }

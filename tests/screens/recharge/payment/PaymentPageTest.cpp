@@ -3,6 +3,7 @@
 // view (never opened), which closes the page and reports the result once.
 #include "app/navigation/CustomNavigationController.h"
 #include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "platform/SettingsStore.h"
 #include "platform/CredentialStore.h"
 #include "screens/recharge/payment/PaymentPageViewController.h"
@@ -30,7 +31,7 @@ protected:
     void SetUp() override
     {
         pavo::test::useSettingsIn(dir.path());
-        PublicFunction::setLocalDataString("pavo", "kBrandId");
+        settings::brandId.setValue("pavo");
         PublicFunction::setLocalDataString("http://127.0.0.1:9/gateway/union", WebGatewayCardPlugin::kGatewayKey);
         h.window().setRootViewController(nav);
         h.settle();

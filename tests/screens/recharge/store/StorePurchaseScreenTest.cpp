@@ -3,6 +3,7 @@
 // with "net_error"), the store's sheet (bought, or cancelled: "user_canner_buy"), the store's
 // products asked at most twice, and the credit shown once the platform confirmed the receipt.
 // The demo store runs on loopback, the platform's API server confirms receipts with it.
+#include "core/SettingKeys.h"
 #include "screens/recharge/RechargeScreensTestSupport.h"
 
 #include "localplatform/demo/DemoStore.h"
@@ -32,8 +33,8 @@ protected:
             return recharge->iphonePay(r);
         });
         api.server().setReply("user/wallet", R"({"result":0,"reason":"ok","balance":"10.00"})");
-        PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
-        PublicFunction::setLocalDataString("appstore", "kPaySource");
+        settings::showHiddenFunction.setValue(true);
+        settings::paySource.setValue("appstore");
         StorePaymentQueue::setStoreURL(QUrl(QString::fromStdString(store.baseUrl())));
         auto six = goods(50001, "6", "6元话费", "60分钟", "apple");
         six->appleIdStr = "com.pavo.client.recharge6";

@@ -7,6 +7,7 @@
 #include "core/ArchivedList.h"
 #include "core/PublicFunction.h"
 #include "core/RechargeCellNode.h"
+#include "core/SettingKeys.h"
 #include "localplatform/demo/DemoOperator.h"
 #include "localplatform/demo/DemoStore.h"
 #include "localplatform/demo/PackagedKeys.h"
@@ -77,12 +78,11 @@ protected:
         const std::string why = demo->start(withoutSip());
         ASSERT_TRUE(why.empty()) << why;
         pointClientAtDemo(*demo, {.device = true, .signedIn = true});
-        PublicFunction::setLocalDataString(QStringLiteral("appstore"), "kPaySource");
-        PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
-        PublicFunction::setLocalIdDataValue(
+        settings::paySource.setValue(QStringLiteral("appstore"));
+        settings::showHiddenFunction.setValue(true);
+        settings::rechargeListNodeArray.setValue(
             ArchivedList::archiveAll<RechargeCellNode>({storeGoods(50001, "6", "com.pavo.client.recharge6"),
-                                                        storeGoods(50002, "12", "com.pavo.client.recharge12")}),
-            "kRechargeListNodeArray");
+                                                        storeGoods(50002, "12", "com.pavo.client.recharge12")}));
         StorePaymentQueue::setStoreURL(QUrl(QString::fromStdString(demo->store()->baseUrl())));
         StorePaymentQueue::setStoreAccount("test-buyer");
         queue = std::make_shared<StorePaymentQueue>();
@@ -178,8 +178,7 @@ TEST_F(StorePurchase, ABoughtGoodsIsStoredConfirmedAndCreditedOnce)
 
 TEST_F(StorePurchase, AProductReplyWithNoProductsStillReportsSuccess)
 {
-    PublicFunction::setLocalIdDataValue(
-        ArchivedList::archiveAll<RechargeCellNode>({storeGoods(9, "8", "com.pavo.unknown")}), "kRechargeListNodeArray");
+    settings::rechargeListNodeArray.setValue(ArchivedList::archiveAll<RechargeCellNode>({storeGoods(9, "8", "com.pavo.unknown")}));
     helper->requestProducts();
     ASSERT_TRUE(pumpUntil([&] { return !heard.answers.isEmpty(); }));
     EXPECT_EQ(heard.answers, QList<bool>{true});
@@ -427,8 +426,8 @@ TEST_F(StorePurchase, AnUnansweredSendGoesBackToWaiting)
 TEST_F(StorePurchase, TheEndpointRouteSendsTheFormAndIsConfirmed)
 {
     NotificationLog log{{IAPHelper::kSucceedRecharge, IAPHelper::kFailedRecharge}};
-    PublicFunction::setLocalDataBoolen(false, "kShowHiddenFunction");
-    PublicFunction::setLocalDataString("127.0.0.1:" + QString::number(demo->store()->port()), "kIphoneOrderHost");
+    settings::showHiddenFunction.setValue(false);
+    settings::iphoneOrderHost.setValue("127.0.0.1:" + QString::number(demo->store()->port()));
     fetchProducts();
     const long long before = demo->payments().balanceCents();
     helper->buyProduct(product("com.pavo.client.recharge6"));

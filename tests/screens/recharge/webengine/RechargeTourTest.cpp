@@ -5,9 +5,9 @@
 #include "app/navigation/PavoTabBarController.h"
 #include "core/AdListInfoCenter.h"
 #include "core/ArchivedList.h"
-#include "core/PublicFunction.h"
 #include "core/RechargeCellNode.h"
 #include "core/ServerSecurity.h"
+#include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 #include "localplatform/demo/DemoOperator.h"
 #include "platform/CredentialStore.h"
@@ -43,13 +43,20 @@ TEST(RechargeTour, TheStepsPassOnTheDemoOperator)
     options.sip = false;
     ASSERT_EQ(demo.start(options), "");
     const auto& account = localplatform::demo_account();
-    for (const auto& [k, v] : std::map<QString, QString>{
-             {"kMainServerAddress", QString::fromStdString(demo.apiUrl())}, {"kBrandId", "pavo"},
-             {"kPhoneType", "iphone-app"}, {"kVersion", "1"}, {"kAGWAnType", "1"}, {"kAGWKnType", "1"},
-             {"xvid", QString::fromStdString(account.uid)}, {"xvpsw", QString::fromStdString(account.password)},
-             {"mobile", QString::fromStdString(account.mobile)}, {"kRechargeTipText", "充值即送通话分钟"},
-             {"kRechargeTipShowTime", "10"}})
-        PublicFunction::setLocalDataString(v, k);
+    const std::pair<SettingKey<QString>, QString> seeded[] = {
+        {settings::mainServerAddress, QString::fromStdString(demo.apiUrl())},
+        {settings::brandId, "pavo"},
+        {settings::phoneType, "iphone-app"},
+        {settings::version, "1"},
+        {settings::agwAnType, "1"},
+        {settings::agwKnType, "1"},
+        {settings::accountId, QString::fromStdString(account.uid)},
+        {settings::accountPassword, QString::fromStdString(account.password)},
+        {settings::mobile, QString::fromStdString(account.mobile)},
+        {settings::rechargeTipText, "充值即送通话分钟"},
+        {settings::rechargeTipShowTime, "10"}};
+    for (const auto& [key, value] : seeded)
+        key.setValue(value);
 
     pavo::test::UiHarness h;
     // With PAVO_RECHARGE_PICTURES set, each step's picture goes to that folder.
@@ -77,7 +84,7 @@ TEST(RechargeTour, TheStepsPassOnTheDemoOperator)
         g->goodsTypeStr = "normal";
         goods << g;
     }
-    PublicFunction::setLocalIdDataValue(ArchivedList::archiveAll(goods), "kRechargeListNodeArray");
+    settings::rechargeListNodeArray.setValue(ArchivedList::archiveAll(goods));
 
     auto list = std::make_shared<RechargeListViewController>();
     auto tabs = std::make_shared<PavoTabBarController>();

@@ -3,7 +3,7 @@
 // and the page's own return to the client's scheme is caught in the web view; the balance
 // is higher after a payment and unchanged after a cancelled one.
 #include "app/navigation/CustomNavigationController.h"
-#include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 #include "localplatform/demo/DemoOperator.h"
 #include "localplatform/demo/PackagedKeys.h"
@@ -70,7 +70,7 @@ protected:
         NotificationCenter::defaultCenter().addObserver(this, "kNotificationRechargeFininsh",
                                                         [&](const Notification& n) { reply = n.userInfo; });
         WebServerController::sharedInstance().requestHttpServer(
-            0, 30, {{"data", PayTypeFlow::walletOrderData(PublicFunction::getLocalStringDataValue("xvid"), "707", "7", "1")}});
+            0, 30, {{"data", PayTypeFlow::walletOrderData(settings::accountId.value(), "707", "7", "1")}});
         EXPECT_TRUE(waitFor([&] { return !reply.isEmpty(); }, 5000));
         NotificationCenter::defaultCenter().removeObserver(this);
         orderId = PayTypeFlow::webPayOrderId(reply.value("epayresult"));

@@ -12,7 +12,7 @@
 
 #include "call/CallManager.h"
 #include "call/SelectVPSController.h"
-#include "core/PublicFunction.h"
+#include "core/SettingKeys.h"
 #include "engine/api/linphonec.h"
 #include "engine/conductor/conductor.h"
 #include "engine/media/file_audio_device.h"
@@ -92,8 +92,8 @@ protected:
         cm.setVersion(QStringLiteral("1.0"));
         cm.sp_start();
         if (seedProxy) {
-            seed("kDirectCallVoip", "127.0.0.1");
-            seed("kDirectCallPort", QString::number(platform.rport));
+            settings::directCallVoip.setValue("127.0.0.1");
+            seed(settings::directCallPort.key(), QString::number(platform.rport));
         }
     }
 
@@ -165,9 +165,8 @@ TEST_F(CallScreenPlatformTest, TheProbesPickTheFasterOfTwoProxiesAndTheCallGoesT
     startPlatform(localplatform::sip_scenario("uas_echo.xml"));
     ASSERT_GT(platform.slow_rport, 0);
     // As the operator's configuration names them: one host, the slower proxy's port first.
-    PublicFunction::setLocalIdDataValue(QVariantList{"127.0.0.1"}, "kVPSHostArray");
-    PublicFunction::setLocalIdDataValue(QVariantList{QString::number(platform.slow_rport), QString::number(platform.rport)},
-                                        "kVPSPortArray");
+    settings::vpsHostArray.setValue(QVariantList{"127.0.0.1"});
+    settings::vpsPortArray.setValue(QVariantList{QString::number(platform.slow_rport), QString::number(platform.rport)});
     const QString calling = QStringLiteral("通话中");
     struct Case {
         const char* what;
@@ -182,8 +181,8 @@ TEST_F(CallScreenPlatformTest, TheProbesPickTheFasterOfTwoProxiesAndTheCallGoesT
         ASSERT_EQ(selector.probeCount(), 2);
         ASSERT_TRUE(runUntil([&] { return selector.found(); }, 10000)) << "no proxy answered five probes";
         const int expected = c.firstProxyGone ? platform.slow_rport : platform.rport;
-        EXPECT_EQ(PublicFunction::getLocalStringDataValue("kDirectCallVoip"), QStringLiteral("127.0.0.1"));
-        EXPECT_EQ(PublicFunction::getLocalStringDataValue("kDirectCallPort"), QString::number(expected));
+        EXPECT_EQ(settings::directCallVoip.value(), QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(settings::directCallPort.value(), QString::number(expected));
         // The registration of the earlier call goes with the old proxy.
         EXPECT_TRUE(runUntil([] { return !CallManager::shareInstance().sp_is_registered(); }, 10000));
 

@@ -7,6 +7,7 @@
 #include "core/AdListInfoCenter.h"
 #include "core/ArchivedList.h"
 #include "core/NetPhoneServerController.h"
+#include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 #include "platform/NotificationCenter.h"
 #include "screens/calling/CallingLinkKeys.h"
@@ -104,8 +105,8 @@ TEST_F(DialNoticeTest, TheStoredListsAreReadByTheFeatureSwitchAndTheRechargedFla
         }
         return out;
     };
-    DialExplainObj::storeNotices(list(QStringLiteral("new"), 3), QStringLiteral("kDialNewUserTipsInfo"));
-    DialExplainObj::storeNotices(list(QStringLiteral("paid"), 2), QStringLiteral("kDialTipsInfo"));
+    DialExplainObj::storeNotices(list(QStringLiteral("new"), 3), settings::dialNewUserTipsInfo.key());
+    DialExplainObj::storeNotices(list(QStringLiteral("paid"), 2), settings::dialTipsInfo.key());
     auto titles = [] {
         QStringList out;
         for (const auto& n : DialExplainObj::assistantNotices()) {
@@ -127,11 +128,11 @@ TEST_F(DialNoticeTest, TheStoredListsAreReadByTheFeatureSwitchAndTheRechargedFla
         {true, true, {QStringLiteral("paid0"), QStringLiteral("paid1")}},
     };
     for (const Case& c : cases) {
-        PublicFunction::setLocalDataBoolen(c.featureOn, QStringLiteral("kShowHiddenFunction"));
-        PublicFunction::setLocalDataBoolen(c.recharged, QStringLiteral("kIsRechargedAccount"));
+        settings::showHiddenFunction.setValue(c.featureOn);
+        settings::isRechargedAccount.setValue(c.recharged);
         EXPECT_EQ(titles(), c.expected) << c.featureOn << c.recharged;
     }
-    PublicFunction::setLocalDataString(QStringLiteral("not a list"), QStringLiteral("kDialTipsInfo"));
+    PublicFunction::setLocalDataString(QStringLiteral("not a list"), settings::dialTipsInfo.key());
     EXPECT_TRUE(DialExplainObj::assistantNotices().isEmpty());
 }
 
@@ -243,12 +244,12 @@ TEST_F(DialNoticeTest, TheBannerOpensTheBindPageOnlyOnceItsCountdownIsOver)
     ASSERT_TRUE(popup->banner());
     EXPECT_FALSE(popup->banner()->isShow30Tips());
     // Logged out meanwhile: nothing is stored or opened.
-    PublicFunction::setLocalDataString(QString(""), QStringLiteral("xvid"));
+    settings::accountId.setValue(QString(""));
     h.tap(popup->banner()->functionBtn());
     h.settle();
     EXPECT_TRUE(pages.isEmpty());
     ASSERT_TRUE(popup->banner());
-    PublicFunction::setLocalDataString(kAccount, QStringLiteral("xvid"));
+    settings::accountId.setValue(kAccount);
 
     h.tap(popup->banner()->functionBtn());
     h.settle();
@@ -312,7 +313,7 @@ TEST_F(DialNoticeTest, TheNoticeListShowsEachNoticeAndGoesBackFromTheLeft)
 
 TEST_F(DialNoticeTest, TheDialTabShowsTheNoticesAndTheStripWhileTheCallLogIsEmpty)
 {
-    DialExplainObj::storeNotices(two(), QStringLiteral("kDialNewUserTipsInfo"));
+    DialExplainObj::storeNotices(two(), settings::dialNewUserTipsInfo.key());
     markCommon({QStringLiteral("张三")});
     DialTabs t(h);
     DialNotices* notices = t.dial->notices();
@@ -354,7 +355,7 @@ TEST_F(DialNoticeTest, TheDialTabShowsTheNoticesAndTheStripWhileTheCallLogIsEmpt
 // the strip is the strip's; with the plate away (no strip) they fill the content area.
 TEST_F(DialNoticeTest, TheNoticesLeaveThePlatesAdStripUncovered)
 {
-    DialExplainObj::storeNotices(two(), QStringLiteral("kDialNewUserTipsInfo"));
+    DialExplainObj::storeNotices(two(), settings::dialNewUserTipsInfo.key());
     QVariantMap ad{{QStringLiteral("adid"), 7}, {QStringLiteral("img"), QStringLiteral("http://127.0.0.1/a.png")}};
     ASSERT_TRUE(AdListInfoCenter::updateAdInfo({{QStringLiteral("000001"), QVariantList{ad}}}));
     QPointer<QWidget> strip;
@@ -386,7 +387,7 @@ TEST_F(DialNoticeTest, NoNoticesOverACallLogOrWithoutStoredNotices)
         DialTabs t(h);
         EXPECT_FALSE(t.dial->notices()->isShown()) << "nothing stored";
     }
-    DialExplainObj::storeNotices(two(), QStringLiteral("kDialNewUserTipsInfo"));
+    DialExplainObj::storeNotices(two(), settings::dialNewUserTipsInfo.key());
     DialTabs t(h);
     ASSERT_TRUE(t.dial->notices()->isShown());
     h.grab();
@@ -442,7 +443,7 @@ TEST_F(DialNoticeTest, TheNoticesOfAConfigurationReplyComeToTheOpenDialTabAndFol
     EXPECT_EQ(shown, (QStringList{QStringLiteral("首充送30分钟"), QStringLiteral("每日签到送3分钟")}));
 
     // The account recharged: the recharge state's reply brings the other list.
-    PublicFunction::setLocalDataBoolen(true, QStringLiteral("kIsRechargedAccount"));
+    settings::isRechargedAccount.setValue(true);
     NotificationCenter::defaultCenter().post(QStringLiteral("kNotificationCheckRechargeFininsh"), nullptr, {{"result", 1}});
     h.settle();
     ASSERT_EQ(notices->explainView()->explainDataList().size(), 1);
@@ -453,15 +454,15 @@ TEST_F(DialNoticeTest, TheNoticesOfAConfigurationReplyComeToTheOpenDialTabAndFol
 // sign-in then brings its banner to them, counting down its offer.
 TEST_F(DialNoticeTest, ANewAccountsFirstSignInBringsTheCountingBannerToTheShownNotices)
 {
-    DialExplainObj::storeNotices(two(), QStringLiteral("kDialNewUserTipsInfo"));
-    PublicFunction::setLocalDataString(QString(""), QStringLiteral("xvid"));
+    DialExplainObj::storeNotices(two(), settings::dialNewUserTipsInfo.key());
+    settings::accountId.setValue(QString(""));
     DialTabs t(h);
     DialNotices* notices = t.dial->notices();
     ASSERT_TRUE(notices->isShown());
     EXPECT_FALSE(notices->explainView()->banner());
 
     // The sign-in: the account stored, its offer begun; the recharge state's reply follows.
-    PublicFunction::setLocalDataString(kAccount, QStringLiteral("xvid"));
+    settings::accountId.setValue(kAccount);
     OfferPeriod::startAtFirstSignIn();
     NotificationCenter::defaultCenter().post(QStringLiteral("kNotificationCheckRechargeFininsh"), nullptr, {{"result", 0}});
     h.settle();
@@ -474,7 +475,7 @@ TEST_F(DialNoticeTest, ANewAccountsFirstSignInBringsTheCountingBannerToTheShownN
     EXPECT_EQ(banner->timerLab()->text(), QStringLiteral("44分59秒"));
 
     // The account recharged: the banner goes with the next refresh.
-    PublicFunction::setLocalDataBoolen(true, QStringLiteral("kIsRechargedAccount"));
+    settings::isRechargedAccount.setValue(true);
     NotificationCenter::defaultCenter().post(QStringLiteral("kNotificationCheckRechargeFininsh"), nullptr, {{"result", 1}});
     h.settle();
     EXPECT_FALSE(notices->explainView()->banner());
@@ -488,8 +489,8 @@ TEST_F(DialNoticeTest, ANewAccountsBindTipComesOnTheOpenDialTabWithOnlyTheOffers
     ScreenCatalogue::offer(shell::localPageJumpWithUrl, [&](const QString& url, int type, const QString&) {
         pages << QStringLiteral("%1/%2").arg(url).arg(type);
     });
-    DialExplainObj::storeNotices(two(), QStringLiteral("kDialNewUserTipsInfo"));
-    PublicFunction::setLocalDataString(kAccount, QStringLiteral("xvid"));
+    DialExplainObj::storeNotices(two(), settings::dialNewUserTipsInfo.key());
+    settings::accountId.setValue(kAccount);
     OfferPeriod::startAtFirstSignIn();
     const QString tipsEndKey = PublicFunction::userKey(kAccount, QStringLiteral("kThirtyEndTipsInfoEndDate"));
     EXPECT_FALSE(PublicFunction::getLocalIdDataValue(tipsEndKey).isValid());
@@ -519,8 +520,8 @@ TEST_F(DialNoticeTest, TheNoticeListOpensByItsPageCodeWithTheStoredNotices)
     // The group's registration, its links taken back after.
     ScreenCatalogue::clear();
     registerCallingScreens();
-    PublicFunction::setLocalDataBoolen(true, QStringLiteral("kShowHiddenFunction"));
-    DialExplainObj::storeNotices(two(), QStringLiteral("kDialNewUserTipsInfo"));
+    settings::showHiddenFunction.setValue(true);
+    DialExplainObj::storeNotices(two(), settings::dialNewUserTipsInfo.key());
     auto list = std::dynamic_pointer_cast<NoticeViewController>(ScreenCatalogue::makeForPageCode(539));
     ASSERT_TRUE(list);
     EXPECT_EQ(list->noticeDataList().size(), 2);

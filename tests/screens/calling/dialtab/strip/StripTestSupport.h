@@ -3,6 +3,7 @@
 #include "screens/calling/dialtab/DialTabTestSupport.h"
 
 #include "core/DialExplainObj.h"
+#include "core/SettingKeys.h"
 #include "screens/common/ThirtyMinutesTimerView.h"
 
 namespace striptest {
@@ -16,7 +17,7 @@ protected:
     void SetUp() override
     {
         DialTabTest::SetUp();
-        for (const char* key : {"kDialNewUserTipsInfo", "kDialTipsInfo", "kIsRechargedAccount"})
+        for (const char* key : {settings::dialNewUserTipsInfo.name(), settings::dialTipsInfo.name(), settings::isRechargedAccount.name()})
             PublicFunction::setLocalIdDataValue(QVariant(), QString::fromLatin1(key));
         for (const char* key : {ThirtyMinutesTimerView::kThirtyMinutesEndDate, ThirtyMinutesTimerView::kThirtyEndTipsInfoEndDate})
             PublicFunction::setLocalIdDataValue(QVariant(), PublicFunction::userKey(kAccount, QString::fromLatin1(key)));
@@ -48,7 +49,7 @@ protected:
     // Logs an account in whose offer period ends `seconds` from now.
     void newAccountWithOfferEndingIn(qint64 seconds)
     {
-        PublicFunction::setLocalDataString(kAccount, QStringLiteral("xvid"));
+        settings::accountId.setValue(kAccount);
         PublicFunction::setLocalIdDataValue(h.clock().now().addSecs(seconds),
                                             PublicFunction::userKey(kAccount, QString::fromLatin1(ThirtyMinutesTimerView::kThirtyMinutesEndDate)));
     }
@@ -71,7 +72,7 @@ protected:
     {
         DialExplainObj::storeNotices({notice(QStringLiteral("新用户福利"),
                                              QStringLiteral("首次充值送30分钟通话时长。把常用联系人放在下面，一点就能拨出。"))},
-                                     QStringLiteral("kDialNewUserTipsInfo"));
+                                     settings::dialNewUserTipsInfo.key());
     }
 };
 

@@ -1,6 +1,7 @@
 // The thirty-minute banner on virtual time: when it may show, the countdown to the bind tip,
 // a start with no time left, and its two taps.
 #include "StripTestSupport.h"
+#include "core/SettingKeys.h"
 
 #include "ui/Button.h"
 #include "ui/Label.h"
@@ -58,8 +59,8 @@ TEST_F(ThirtyMinutesBanner, ShowsOnlyForANewAccountWithADateAhead)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PublicFunction::setLocalDataString(c.account ? kAccount : QString(""), QStringLiteral("xvid"));
-        PublicFunction::setLocalDataBoolen(c.recharged, QStringLiteral("kIsRechargedAccount"));
+        settings::accountId.setValue(c.account ? kAccount : QString(""));
+        settings::isRechargedAccount.setValue(c.recharged);
         for (const auto& [base, s] : {std::pair{ThirtyMinutesTimerView::kThirtyMinutesEndDate, c.offerEnd},
                                       std::pair{ThirtyMinutesTimerView::kThirtyEndTipsInfoEndDate, c.tipsEnd}}) {
             if (s == 0)

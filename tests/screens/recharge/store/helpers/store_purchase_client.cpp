@@ -7,8 +7,8 @@
 // Exit 0 when everything is settled (no receipt left, nothing under way with the store),
 // 2 on bad arguments, 3 when it does not settle within 20 s.
 #include "core/ArchivedList.h"
-#include "core/PublicFunction.h"
 #include "core/RechargeCellNode.h"
+#include "core/SettingKeys.h"
 #include "platform/CredentialStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SettingsStore.h"
@@ -71,17 +71,15 @@ int main(int argc, char** argv)
 
     SettingsStore::setStandard(std::make_shared<SettingsStore>(
         dir + "/settings.plist", CredentialStore::createFileStore(dir + "/cred.plist")));
-    for (const auto& [k, v] : std::map<QString, QString>{{"kMainServerAddress", api}, {"kBrandId", "pavo"},
-                                                         {"kPhoneType", "iphone-app"}, {"kVersion", "1"},
-                                                         {"kAGWAnType", "1"}, {"kAGWKnType", "1"},
-                                                         {"kPaySource", "appstore"}, {"xvid", "10001"},
-                                                         {"xvpsw", "123456"}})
-        PublicFunction::setLocalDataString(v, k);
-    PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
-    PublicFunction::setLocalIdDataValue(
-        ArchivedList::archiveAll<RechargeCellNode>({goods(50001, "6", "com.pavo.client.recharge6"),
-                                                    goods(50002, "12", "com.pavo.client.recharge12")}),
-        "kRechargeListNodeArray");
+    const std::pair<SettingKey<QString>, QString> seeded[] = {
+        {settings::mainServerAddress, api}, {settings::brandId, "pavo"},      {settings::phoneType, "iphone-app"},
+        {settings::version, "1"},           {settings::agwAnType, "1"},       {settings::agwKnType, "1"},
+        {settings::paySource, "appstore"},  {settings::accountId, "10001"}, {settings::accountPassword, "123456"}};
+    for (const auto& [key, value] : seeded)
+        key.setValue(value);
+    settings::showHiddenFunction.setValue(true);
+    settings::rechargeListNodeArray.setValue(ArchivedList::archiveAll<RechargeCellNode>(
+        {goods(50001, "6", "com.pavo.client.recharge6"), goods(50002, "12", "com.pavo.client.recharge12")}));
     StorePaymentQueue::setStoreURL(QUrl(store));
     StorePaymentQueue::setStoreAccount("reliability-buyer");
 
