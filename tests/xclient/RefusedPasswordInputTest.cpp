@@ -6,6 +6,7 @@
 #include "XClient.h"
 
 #include "app/shell/PavoClientDelegate.h"
+#include "app/shell/PushMessages.h"
 #include "core/PushChannel.h"
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/demo/PackagedKeys.h"
@@ -97,7 +98,7 @@ TEST_F(RefusedPasswordInput, TheLoginScreenSaysThePlatformsReasonAndThePushChann
         << "the account holds no push channel";
     ASSERT_FALSE(demo->pushes().send("balance", uid).empty());
     ui::AlertView* push = nullptr;
-    EXPECT_TRUE(waitUntil([&] { return (push = ui::AlertView::visibleAlert(PavoClientDelegate::kPushAlertTag)); }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return (push = ui::AlertView::visibleAlert(PushMessages::kPushAlertTag)); }, 10000))
         << "the push never arrived";
     if (push) {
         EXPECT_EQ(push->message(), QStringLiteral("您的话费账单已更新，点“查看”看看余额和有效期"));
@@ -124,6 +125,6 @@ TEST_F(RefusedPasswordInput, ASignInByHandBringsThePushChannelUpAtOnce)
     const std::string uid = localplatform::demo_account().uid;
     ASSERT_TRUE(waitUntil([&] { return demo->pushes().channelsOf(uid) >= 1; }, 6000));
     ASSERT_FALSE(demo->pushes().send("balance", uid).empty());
-    EXPECT_TRUE(waitUntil([&] { return ui::AlertView::visibleAlert(PavoClientDelegate::kPushAlertTag) != nullptr; }, 6000))
+    EXPECT_TRUE(waitUntil([&] { return ui::AlertView::visibleAlert(PushMessages::kPushAlertTag) != nullptr; }, 6000))
         << "the push did not arrive";
 }
