@@ -54,10 +54,12 @@ struct timer_fixture : ::testing::Test {
                 wait_for([&] { return clock->waiters() >= running; });
         }
     }
-    static void expect_calls(int index, int expected)
+    // Once `running` timers wait for a time still ahead, the stopped clock lets no more
+    // calls come: the count is final.
+    void expect_calls(int index, int expected, int running)
     {
         wait_for([&] { return calls[index] >= expected; });
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // and no more come
+        wait_for([&] { return clock->waiters_ahead() >= running; });
         EXPECT_EQ(calls[index], expected) << "timer " << index;
     }
     static void wait_for(const std::function<bool()>& done)
@@ -82,16 +84,16 @@ TEST_F(timer_fixture, IntervalsCountTenMillisecondSteps)
     ASSERT_EQ(tm_start_timer(slow), 0);
     ASSERT_EQ(tm_start_timer(slow), 0);  // already running: nothing changes
     step(30, 2, [&](int n) { return calls[fast] >= n && calls[slow] >= n / 10; });
-    expect_calls(fast, 30);
-    expect_calls(slow, 3);
+    expect_calls(fast, 30, 2);
+    expect_calls(slow, 3, 2);
     ASSERT_EQ(tm_stop_timer(fast), 0);
     EXPECT_FALSE(tm_timer_running(fast));
     step(10, 1, [&](int n) { return calls[slow] >= 3 + n / 10; });
-    expect_calls(slow, 4);
+    expect_calls(slow, 4, 1);
     EXPECT_EQ(calls[fast], 30);
     ASSERT_EQ(tm_start_timer(fast), 0);  // a stopped timer starts again
     step(2, 2, [&](int n) { return calls[fast] >= 30 + n; });
-    expect_calls(fast, 32);
+    expect_calls(fast, 32, 2);
 }
 
 TEST_F(timer_fixture, ACallbacksOwnTimeAddsToTheInterval)
@@ -135,7 +137,7 @@ TEST_F(timer_fixture, OneShotStopsAfterItsCall)
     ASSERT_EQ(tm_start_timer(t), 0);
     step(2, 1, [&](int n) { return n < 2 || calls[t] >= 1; });
     wait_for([&] { return !tm_timer_running(t); });
-    expect_calls(t, 1);
+    expect_calls(t, 1, 0);
     EXPECT_FALSE(tm_timer_running(t));
     clock->advance_ms(100);
     EXPECT_EQ(calls[t], 1);
