@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/MakeTelePhoneCellDataNode.h"
-#include "ui/StyleSheet.h"
 
 #include <QList>
 #include <QRectF>
@@ -14,7 +13,7 @@
 namespace MakeTelePhoneFareFlow {
 
 inline constexpr double kRowHeight = 78;
-inline constexpr double kWidth = style::windowWidth;
+inline constexpr double kWidth = 320;  // the window's width; its view holds the two equal
 inline constexpr QRectF kBottomTipAtZero{32, 20, 255, 46};  // the picture under an empty list
 inline constexpr double kContentBottomMargin = 10;
 

@@ -15,6 +15,7 @@
 
 using Resources::localized;
 namespace Flow = MakeTelePhoneFareFlow;
+static_assert(Flow::kWidth == style::windowWidth, "the list spans the window");
 
 namespace {
 // What is seen below the navigation bar: the window without the status and navigation bars.
