@@ -101,7 +101,9 @@ TEST(CredentialStore, AfterAFailedWriteTheSameValueIsWrittenAgain)
     const QString path = folder + "/cred.plist";
     auto store = CredentialStore::createFileStore(path);
     ASSERT_TRUE(QDir(folder).removeRecursively());
-    ASSERT_TRUE(store->write("xvpsw", "kept"));
+    // The file is written on the writer's thread: whether this write already knows of the
+    // refusal when it returns depends on which thread runs first.
+    store->write("xvpsw", "kept");
     EXPECT_FALSE(store->flush()) << "the folder is gone: the write cannot succeed";
 
     ASSERT_TRUE(QDir().mkpath(folder));
