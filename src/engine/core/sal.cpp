@@ -539,9 +539,7 @@ bool sal_pending_challenge(const SalOp* op, SalChallenge* out)
     } else if (out->code == 401 && osip_message_get_www_authenticate(resp, 0, &www) >= 0 && www != nullptr) {
         realm = www->realm;
     }
-    out->has_realm = realm != nullptr;
     out->realm = realm != nullptr ? realm : "";
-    out->method = req->sip_method != nullptr ? req->sip_method : "";
     osip_generic_param_t* tag = nullptr;
     out->in_dialog = req->to != nullptr && osip_to_get_tag(req->to, &tag) == 0 && tag != nullptr
                      && tag->gvalue != nullptr;

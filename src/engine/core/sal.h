@@ -139,9 +139,7 @@ int sal_authenticate(SalOp* op, const sip_credentials* creds);
 struct SalChallenge {
     int code = 0;                    // 401 or 407
     bool proxy_kind = false;         // a Proxy-Authenticate (else WWW-Authenticate)
-    bool has_realm = false;          // the challenge names a realm (possibly empty)
     std::string realm;               // as written, quotes included
-    std::string method;              // of the challenged request
     bool in_dialog = false;          // the challenged request belongs to a dialog (its To has a tag)
     bool carried_proxy_credentials = false; // it had a Proxy-Authorization already
     int tid = 0;                     // the challenged client transaction
