@@ -22,10 +22,9 @@ enum class HUDMode { Indeterminate, Text, Success, Error, DeterminateBar };
 // taps go through. It can hide after a delay; hidden, it deletes itself.
 //
 // A notice (success or error) stays exactly as long as its screen names, or, where the
-// screen names no time, at least as long as a person takes to read it. It blocks as the box
-// did while it waited. An error gives the keys back to the field of the covered view that a
-// person was typing in when the box came, its text selected: a refusal never leaves the
-// keyboard with nowhere to go.
+// screen names no time, at least as long as a person takes to read it. An error gives the
+// keys back to the field of the covered view that a person was typing in when the box came,
+// its text selected: a refusal never leaves the keyboard with nowhere to go.
 class ProgressHUD : public ViewBase<QWidget> {
 public:
     // How long a notice stays: `Named`, the time its screen names; `Readable`, at least that
