@@ -76,10 +76,8 @@ void DictionaryWriter::handOverLocked(QVariantMap values)
 void DictionaryWriter::retry()
 {
     std::lock_guard lock(mutex_);
-    if (!unsaved_ || pending_)
-        return;  // nothing refused, or a later dictionary is on its way already
-    if (scheduled_ && finished_ != handedOver_)
-        return;  // a write under way decides
+    if (!unsaved_ || finished_ != handedOver_)
+        return;  // nothing refused, or a later write is on its way and decides
     handOverLocked(*unsaved_);
 }
 
@@ -138,7 +136,7 @@ bool DictionaryWriter::flush(QString* error)
 {
     std::unique_lock lock(mutex_);
     written_.wait(lock, [this] { return finished_ == handedOver_; });
-    if (unsaved_ && !pending_) {
+    if (unsaved_) {
         // Once more: the disk may have room again.
         handOverLocked(*unsaved_);
         written_.wait(lock, [this] { return finished_ == handedOver_; });
