@@ -511,6 +511,7 @@ TEST(SettingsStore, OnASmallRealDiskNothingIsLostWhenItFillsUpOrTurnsReadOnly)
     EXPECT_TRUE(saw.value("lock-on-full-disk").endsWith(QString::fromLocal8Bit(std::strerror(ENOSPC))));
     EXPECT_TRUE(saw.value("lock-on-read-only").startsWith("cannot-lock ")) << saw.value("lock-on-read-only").toStdString();
     EXPECT_TRUE(saw.value("lock-on-read-only").endsWith(QString::fromLocal8Bit(std::strerror(EROFS))));
+    ASSERT_TRUE(saw.contains("lock-on-full-disk-ms") && saw.contains("lock-on-read-only-ms")) << "no lock times";
     EXPECT_LT(saw.value("lock-on-full-disk-ms").toInt(), 10000) << "it waited for a client that is not there";
     EXPECT_LT(saw.value("lock-on-read-only-ms").toInt(), 10000) << "it waited for a client that is not there";
 }
