@@ -42,16 +42,16 @@ struct timer_fixture : ::testing::Test {
     }
     // Once every running timer waits, moves time on in 10 ms steps, and after the n-th
     // step waits until `settled(n)` (the timers due by then have called back) and every
-    // running timer waits again: each timer's next count starts at the end of its last
-    // call, so time moves on only once it has begun it.
+    // running timer waits again for a time ahead: each step of a timer counts from its own
+    // wake-up, so time moves on only once every timer has begun its next step.
     void step(int steps, int running, const std::function<bool(int)>& settled)
     {
-        wait_for([&] { return clock->waiters() >= running; });
+        wait_for([&] { return clock->waiters_ahead() >= running; });
         for (int i = 1; i <= steps; ++i) {
             clock->advance_ms(10);
             wait_for([&] { return settled(i); });
             if (i < steps)
-                wait_for([&] { return clock->waiters() >= running; });
+                wait_for([&] { return clock->waiters_ahead() >= running; });
         }
     }
     // Once `running` timers wait for a time still ahead, the stopped clock lets no more
@@ -117,7 +117,7 @@ TEST_F(timer_fixture, ACallbacksOwnTimeAddsToTheInterval)
     ASSERT_EQ(tm_start_timer(t), 0);
     // 10 ms at a time up to 400 ms, each step once the timer is back in its wait.
     for (int ms = 0; ms < 400; ms += 10) {
-        wait_for([&] { return clock->waiters() >= 1; });
+        wait_for([&] { return clock->waiters_ahead() >= 1; });
         const int before = made.load();
         clock->advance_ms(10);
         if ((clock->now_us() / 1000 - 100) % 130 == 0)
@@ -127,6 +127,34 @@ TEST_F(timer_fixture, ACallbacksOwnTimeAddsToTheInterval)
     EXPECT_EQ(called_at[0].load(), 100);
     EXPECT_EQ(called_at[1].load(), 230);
     EXPECT_EQ(called_at[2].load(), 360);
+    ASSERT_EQ(tm_delete_timer(t), 0);
+}
+
+TEST_F(timer_fixture, EachStepWaitsTenMillisecondsFromItsOwnWakeUp)
+{
+    // A 100 ms timer whose first step wakes 25 ms late (the clock jumps from 0 to 35 ms):
+    // the nine steps left each wait 10 ms from their own wake-up, so it calls back at
+    // 125 ms; a count of due times from the start would call back at 100 ms.
+    static manual_media_clock* late_clock = nullptr;
+    static std::atomic<int64_t> called_at{-1};
+    late_clock = clock.get();
+    called_at = -1;
+    const int t = tm_create_timer(0, 100, [](int) {
+        if (called_at.load() < 0)
+            called_at = late_clock->now_us() / 1000;
+    });
+    ASSERT_GE(t, 0);
+    ASSERT_EQ(tm_start_timer(t), 0);
+    wait_for([&] { return clock->waiters_ahead() >= 1; });
+    clock->advance_ms(35);
+    // Then a millisecond at a time, each once the timer waits again for a time ahead.
+    for (int ms = 35; ms < 200 && called_at.load() < 0; ++ms) {
+        wait_for([&] { return called_at.load() >= 0 || clock->waiters_ahead() >= 1; });
+        if (called_at.load() < 0)
+            clock->advance_ms(1);
+    }
+    wait_for([&] { return called_at.load() >= 0; });
+    EXPECT_EQ(called_at.load(), 125);
     ASSERT_EQ(tm_delete_timer(t), 0);
 }
 

@@ -37,16 +37,16 @@ bool valid_index(int index)
 
 // Calls back every interval (a whole number of 10 ms steps) on the media clock. The
 // interval is counted down in 10 ms steps, each a wait on a condition variable that a
-// stop request ends at once, and the request is looked at after every step. The count
-// starts at the end of the last call, so the callback's own time adds to the interval:
-// the timer paces the engine's events, and nothing of a call's audio hangs on its drift.
+// stop request ends at once, and the request is looked at after every step. Each step
+// waits 10 ms from its own wake-up, so a late wake-up and the callback's own time add to
+// the interval, which is not caught up on: the timer paces the engine's events, and
+// nothing of a call's audio hangs on its drift.
 void thread_proc(tm_timer* t)
 {
     std::unique_lock<std::mutex> lock(t->mutex);
     while (!t->stop_request) {
-        const int64_t from = t->clock->now_us();
         for (int step = 1; step <= t->ticks_per_call && !t->stop_request; ++step) {
-            const int64_t due = from + int64_t(kTimerStepMs) * 1000 * step;
+            const int64_t due = t->clock->now_us() + int64_t(kTimerStepMs) * 1000;
             t->clock->wait_until(lock, t->wake, due, [t] { return t->stop_request; });
         }
         if (t->stop_request)
