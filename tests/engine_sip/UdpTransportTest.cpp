@@ -1,5 +1,6 @@
 #include "engine/sip/sip_log.h"
 #include "engine/sip/sip_packet.h"
+#include "engine/sip/sip_resolver.h"
 #include "engine/sip/udp_transport.h"
 
 #include "localplatform/sip/SipTestPeer.h"
@@ -176,20 +177,25 @@ TEST(UdpTransport, SendsWrappedMessagesAndPlainKeepAlives)
     EXPECT_EQ(udp_transport_send_keepalive(&t, "127.0.0.1", peer.port()), -1);
 }
 
-// A name server on loopback that never answers: it notes when each question came.
-class SilentNameServer {
+// A name server on loopback: it notes when each question came, and, while told to answer,
+// answers every A question with 127.0.0.1 (any other with no record); else it stays silent.
+class LoopbackNameServer {
 public:
-    SilentNameServer()
+    LoopbackNameServer()
     {
         thread_ = std::thread([this] {
             while (!stop_)
                 if (auto d = peer_.receive(50)) {
-                    std::lock_guard g(lock_);
-                    arrivals_.push_back(d->arrived_ns / 1000000);
+                    {
+                        std::lock_guard g(lock_);
+                        arrivals_.push_back(d->arrived_ns / 1000000);
+                    }
+                    if (answering_)
+                        answer(d->bytes, d->from_port);
                 }
         });
     }
-    ~SilentNameServer()
+    ~LoopbackNameServer()
     {
         stop_ = true;
         thread_.join();
@@ -201,10 +207,33 @@ public:
         std::lock_guard g(lock_);
         return arrivals_;
     }
+    void set_answering(bool on) { answering_ = on; }
 
 private:
+    void answer(const std::vector<unsigned char>& q, int port)
+    {
+        // The question's name ends at its zero label; its type and class follow.
+        size_t end = 12;
+        while (end < q.size() && q[end] != 0)
+            end += size_t(q[end]) + 1;
+        if (end + 5 > q.size())
+            return;
+        const bool a = q[end + 1] == 0 && q[end + 2] == 1;
+        end += 5;
+        std::vector<unsigned char> r(q.begin(), q.begin() + long(end));
+        r[2] = 0x81; // an answer to a recursive question
+        r[3] = 0x80;
+        r[6] = 0;
+        r[7] = a ? 1 : 0;
+        r[8] = r[9] = r[10] = r[11] = 0;
+        if (a)
+            r.insert(r.end(), {0xC0, 0x0C, 0, 1, 0, 1, 0, 0, 0, 60, 0, 4, 127, 0, 0, 1});
+        peer_.send_raw(r.data(), r.size(), port);
+    }
+
     sip_test::Peer peer_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> answering_{false};
     mutable std::mutex lock_;
     std::vector<int64_t> arrivals_;
     std::thread thread_;
@@ -227,7 +256,7 @@ TEST(UdpTransport, ANameIsLookedUpOnTheResolversThreadAndTheMessageFollows)
     udp_transport t;
     t.requested_port = 0;
     // Names that the hosts file does not hold go to a silent server of the test's own.
-    SilentNameServer ns;
+    LoopbackNameServer ns;
     t.resolver_options.name_server = ns.address();
     ASSERT_EQ(udp_transport_open(&t), 0);
     sip_test::Peer peer;
@@ -255,7 +284,7 @@ TEST(UdpTransport, ANameIsLookedUpOnTheResolversThreadAndTheMessageFollows)
 TEST(UdpTransport, ANameServerThatDoesNotAnswerIsAskedTwiceTwoSecondsApartThenTheNameFailsAtOnce)
 {
     struct Side {
-        SilentNameServer ns;
+        LoopbackNameServer ns;
         udp_transport t;
         sip_test::Peer peer;
     };
@@ -288,6 +317,58 @@ TEST(UdpTransport, ANameServerThatDoesNotAnswerIsAskedTwiceTwoSecondsApartThenTh
     osip_message_free(msg);
     for (Side& s : sides)
         udp_transport_close(&s.t);
+}
+
+// An answer is kept a minute, then renewed while it is used. When the name server fails the
+// renewal, the last answer serves on and is renewed every half minute, until a renewal fails
+// 10 minutes or more after the answer came; then the name fails, and the failure is kept
+// 10 s before the name is asked again.
+TEST(UdpTransport, ALastAnswerServesTenMinutesWhileTheNameServerFailsAndAFailureIsKeptTenSeconds)
+{
+    LoopbackNameServer ns;
+    ns.set_answering(true);
+    std::atomic<int64_t> now{0};
+    sip_resolver::options o;
+    o.name_server = ns.address();
+    o.timeout_s = 1;
+    o.attempts = 1;
+    o.clock = [&now] { return now.load(); };
+    sip_resolver r(o);
+    const char* name = "pavo-stale-answer.invalid.";
+    sockaddr_storage at{};
+    unsigned length = 0;
+    const auto known = [&] { return r.address(name, 5060, &at, &length); };
+    const auto lookups_reach = [&](int n) { return pavo::test::waitFor([&] { return r.lookups() >= n; }, 15000); };
+    EXPECT_FALSE(known()) << "not looked up yet";
+    ASSERT_TRUE(lookups_reach(1));
+    ASSERT_TRUE(known()) << "the name server's answer";
+    EXPECT_EQ(reinterpret_cast<const sockaddr_in&>(at).sin_addr.s_addr, htonl(INADDR_LOOPBACK));
+
+    ns.set_answering(false);
+    struct Step {
+        int64_t at_ms;
+        bool renewed; // a lookup runs (and fails) at this step
+        bool served;  // the name still has an address after it
+    } steps[] = {
+        {61000, true, true},    // aged: renewed, the renewal fails, the last answer serves
+        {91000, true, true},    // renewed again half a minute later, and served again
+        {599000, true, true},   // still within 10 minutes of the answer
+        {629000, true, false},  // past them: the renewal's failure is the name's
+        {638000, false, false}, // the failure is kept: nothing is asked
+        {639100, true, false},  // 10 s on: asked again, and failed again
+    };
+    int lookups = 1;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.at_ms);
+        now = s.at_ms;
+        known();
+        if (s.renewed)
+            ASSERT_TRUE(lookups_reach(++lookups));
+        else
+            EXPECT_FALSE(pavo::test::waitFor([&] { return r.lookups() > lookups; }, 300)) << "asked again";
+        EXPECT_EQ(known(), s.served);
+        EXPECT_EQ(r.lookups(), lookups);
+    }
 }
 
 TEST(UdpTransport, LocalAddressTowardLoopbackProbe)
