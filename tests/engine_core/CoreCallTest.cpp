@@ -700,6 +700,59 @@ TEST_F(CoreCall, AChallengeOfTheInviteRelayedFromBeyondTheProxyIsNotMet)
     }
 }
 
+// A challenge of the INVITE from the proxy that the client does not compute ends the call
+// at once (the core's clock stands still) with the challenge's code: the call fails, and
+// nothing goes out with credentials. "auth-int" alone is not answered as something else.
+TEST_F(CoreCall, AProxyChallengeTheClientCannotComputeEndsTheCallAtOnceWithItsCode)
+{
+    const char* challenges[] = {
+        "Digest realm=\"127.0.0.1\", nonce=\"c1\", algorithm=SHA-256",
+        "Digest realm=\"127.0.0.1\", nonce=\"c2\", algorithm=MD5-sess, qop=\"auth\"",
+        "Digest realm=\"127.0.0.1\", nonce=\"c3\", algorithm=XYZ-1",
+        "Digest realm=\"127.0.0.1\", nonce=\"c4\", qop=\"auth-int\"",
+    };
+    register_ok();
+    const int64_t started = now_ms.load();
+    for (const char* challenge : challenges) {
+        SCOPED_TRACE(challenge);
+        call_states.clear();
+        auto invite = dial();
+        ASSERT_TRUE(invite);
+        peer.reply(response_to(invite->text, 407, "Proxy Authentication Required", "px",
+                               std::string("Proxy-Authenticate: ") + challenge + "\r\n"));
+        std::optional<Datagram> resent;
+        ASSERT_TRUE(fails_without_sending("INVITE", "Proxy Authentication Required", 407, &resent))
+            << "the INVITE went again:\n" << (resent ? resent->text : "(nothing, and the call did not fail)");
+        EXPECT_EQ(linphone_core_get_current_call(&lc), nullptr);
+        EXPECT_NE(std::find(call_states.begin(), call_states.end(), LinphoneCallError), call_states.end());
+        for (auto d = expect("INVITE", 200); d; d = expect("INVITE", 200))
+            ADD_FAILURE() << "the INVITE went again:\n" << d->text;
+    }
+    EXPECT_EQ(now_ms.load(), started) << "the core's clock never moved";
+}
+
+// Of several challenges in the proxy's answer, the one the client computes is answered.
+TEST_F(CoreCall, OfSeveralProxyChallengesTheOneTheClientComputesIsAnswered)
+{
+    auto invite = dial();
+    ASSERT_TRUE(invite);
+    peer.reply(response_to(invite->text, 407, "Proxy Authentication Required", "px",
+                           "Proxy-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"sha\", algorithm=SHA-256\r\n"
+                           "Proxy-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"md5\", qop=\"auth\"\r\n"));
+    auto again = expect("INVITE");
+    ASSERT_TRUE(again) << "not answered";
+    const std::string auth = header(again->text, "Proxy-Authorization");
+    EXPECT_NE(auth.find("nonce=\"md5\""), std::string::npos) << auth;
+    EXPECT_NE(auth.find("qop=auth"), std::string::npos) << auth;
+    answer(*again, answer_sdp(12000, "18 101"));
+    ASSERT_TRUE(wait_status("Connected. By <sip:13800138000@" + server() + ">.", 200));
+    ASSERT_TRUE(expect("ACK"));
+    EXPECT_EQ(linphone_core_hangup_all(&lc), 0);
+    auto bye = expect("BYE");
+    ASSERT_TRUE(bye);
+    peer.reply(response_to(bye->text, 200, "OK"));
+}
+
 // The proxy re-challenges an INVITE whose nonce went stale (kamailio with a new challenge
 // like the first): that is met once; a further challenge of the same INVITE is not.
 TEST_F(CoreCall, TheProxysReChallengeOfTheInviteIsMetOnce)

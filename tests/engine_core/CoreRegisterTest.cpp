@@ -220,6 +220,82 @@ TEST_F(CoreRegister, CredentialsThatWorkedAndAreRefusedNowGiveUpInsteadOfRegiste
     ASSERT_TRUE(pump_until([&] { return linphone_core_get_register_state(&lc) != LinphoneRegistrationOk; }));
 }
 
+// A challenge of the REGISTER that the client does not compute, or whose realm its
+// credentials are not for, ends the registration at once (the core's clock stands still)
+// with the challenge's code: nothing goes out with credentials, and nothing waits.
+TEST_F(CoreRegister, AChallengeTheClientCannotAnswerEndsTheRegistrationAtOnceWithItsCode)
+{
+    const char* challenges[] = {
+        "Digest realm=\"127.0.0.1\", nonce=\"a1\", algorithm=SHA-256",
+        "Digest realm=\"127.0.0.1\", nonce=\"a2\", algorithm=MD5-sess, qop=\"auth\"",
+        "Digest realm=\"127.0.0.1\", nonce=\"a3\", algorithm=XYZ-1",
+        "Digest realm=\"127.0.0.1\", nonce=\"a4\", qop=\"auth-int\"",
+        "Digest realm=\"127.0.0.1\", nonce=\"a5\", qop=\"auth-conf\"",
+        "Basic realm=\"127.0.0.1\"",
+        "Digest realm=\"elsewhere\", nonce=\"a6\"",
+    };
+    const int64_t started = now_ms.load();
+    for (const char* challenge : challenges) {
+        SCOPED_TRACE(challenge);
+        statuses.clear();
+        ASSERT_EQ(setup_account(), 0);
+        auto reg = expect("REGISTER");
+        ASSERT_TRUE(reg);
+        peer.reply(response_to(reg->text, 401, "Unauthorized", "", std::string("WWW-Authenticate: ") + challenge + "\r\n"));
+        ASSERT_TRUE(wait_status("Registration on sip:" + server() + " failed: Unauthorized", 401))
+            << (statuses.empty() ? "(no status)" : statuses.back().text);
+        EXPECT_EQ(linphone_core_get_register_state(&lc), LinphoneRegistrationFailed);
+        for (auto again = expect("REGISTER", 200); again; again = expect("REGISTER", 200))
+            ADD_FAILURE() << "the REGISTER went again:\n" << again->text;
+    }
+    EXPECT_EQ(now_ms.load(), started) << "the core's clock never moved";
+}
+
+// Of several challenges in one answer, the one the client computes is answered; where the
+// options include "auth", the answer is made with it.
+TEST_F(CoreRegister, OfSeveralChallengesTheOneTheClientComputesIsAnswered)
+{
+    struct Case {
+        const char* what;
+        std::string challenges;
+        const char* nonce;
+        bool qop_auth;
+    } cases[] = {
+        {"SHA-256 first, then MD5",
+         "WWW-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"sha\", algorithm=SHA-256\r\n"
+         "WWW-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"md5\", algorithm=MD5\r\n",
+         "md5", false},
+        {"auth-int alone first, then auth",
+         "WWW-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"int\", qop=\"auth-int\"\r\n"
+         "WWW-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"auth\", qop=\"auth\"\r\n",
+         "auth", true},
+        {"auth-int and auth in one", "WWW-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"both\", qop=\"auth-int,auth\"\r\n",
+         "both", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        statuses.clear();
+        ASSERT_EQ(setup_account(), 0);
+        auto reg = expect("REGISTER");
+        ASSERT_TRUE(reg);
+        peer.reply(response_to(reg->text, 401, "Unauthorized", "", c.challenges));
+        auto again = expect("REGISTER");
+        ASSERT_TRUE(again) << "not answered";
+        const std::string auth = header(again->text, "Authorization");
+        EXPECT_NE(auth.find(std::string("nonce=\"") + c.nonce + "\""), std::string::npos) << auth;
+        EXPECT_NE(auth.find("algorithm=MD5"), std::string::npos) << auth;
+        EXPECT_EQ(auth.find("auth-int"), std::string::npos) << auth;
+        EXPECT_EQ(auth.find("qop=auth") != std::string::npos, c.qop_auth) << auth;
+        peer.reply(response_to(again->text, 200, "OK"));
+        ASSERT_TRUE(wait_status(registered_text(), 200));
+        // Let the binding go, so that the next set-up starts from nothing.
+        linphone_core_unregister_all(&lc);
+        if (auto un = expect("REGISTER"))
+            peer.reply(response_to(un->text, 200, "OK"));
+        ASSERT_TRUE(pump_until([&] { return linphone_core_get_register_state(&lc) != LinphoneRegistrationOk; }));
+    }
+}
+
 } // namespace
 
 namespace {

@@ -132,6 +132,9 @@ LinphoneProxyConfig* account_proxy_of(LinphoneCore* lc, SalOp* op)
 //   challenged the REGISTER in (an empty realm, or any other, goes unmet);
 // - the challenged request is outside any dialog: the proxy routes the BYE, a re-INVITE and
 //   every other request of a call loosely and never challenges them;
+// - the client computes it: Digest with MD5, without qop or with "auth" among its options
+//   (of several challenges offered, the first it computes is the one taken); "auth-int"
+//   alone, another algorithm or scheme is never answered as something else;
 // - a request the proxy routes is challenged with a 407: a 401 to an INVITE is a user
 //   agent's, from beyond the proxy;
 // - the INVITE has not been shown passed on: a provisional answer other than 100 (a 100 is
@@ -163,8 +166,8 @@ bool challenged_by_account_proxy(LinphoneCore* lc, SalOp* op)
     return from_proxy;
 }
 
-// Why the challenge pending on `op` is not met (see above); null when it may be.
-const char* challenge_refusal(LinphoneCore* lc, SalOp* op, SalChallenge* challenge)
+// Why the challenge pending on `op` is not met (see above); empty when it may be.
+std::string challenge_refusal(LinphoneCore* lc, SalOp* op, SalChallenge* challenge)
 {
     if (!sal_pending_challenge(op, challenge))
         return "no challenge";
@@ -174,8 +177,10 @@ const char* challenge_refusal(LinphoneCore* lc, SalOp* op, SalChallenge* challen
         return "no realm named";
     if (challenge->in_dialog)
         return "a request inside a dialog";
+    if (!challenge->cannot_compute.empty())
+        return challenge->cannot_compute + " cannot be computed";
     if (op->rid > 0)
-        return nullptr; // the registrar's own: its realm is the credentials' (looked up next)
+        return {}; // the registrar's own: its realm is the credentials' (looked up next)
     LinphoneProxyConfig* cfg = account_proxy_of(lc, op);
     if (cfg == nullptr || cfg->registrar_realm.empty() || unquote(challenge->realm) != cfg->registrar_realm)
         return "not the registrar's realm";
@@ -185,18 +190,18 @@ const char* challenge_refusal(LinphoneCore* lc, SalOp* op, SalChallenge* challen
         return "after the request was passed on";
     if (challenge->carried_proxy_credentials && op->rechallenge_met)
         return "challenged again after the proxy's credentials";
-    return nullptr;
+    return {};
 }
 
-// A challenge that is not met goes unanswered, and what it challenged ends with its
+// A challenge that is not met goes unanswered, and what it challenged ends at once with its
 // answer's code and phrase.
-void refuse_challenge(LinphoneCore* lc, SalOp* op, const char* why)
+void refuse_challenge(LinphoneCore* lc, SalOp* op, const std::string& why)
 {
     const sip_event* ev = op->pending_auth;
     const int code = ev != nullptr && ev->response != nullptr ? ev->response->status_code : 0;
     const std::string phrase = ev != nullptr && ev->response != nullptr ? text_of(ev->response->reason_phrase) : "";
     sip_log(SIP_LOG_WARNING, "Challenge from %s:%d, %s: not answered", ev != nullptr ? ev->source_host.c_str() : "",
-            ev != nullptr ? ev->source_port : 0, why);
+            ev != nullptr ? ev->source_port : 0, why.c_str());
     sal_drop_challenge(op);
     if (op->rid > 0) {
         if (lc->sal->callbacks.on_register_failure)
@@ -224,7 +229,8 @@ bool try_authenticate(LinphoneCore* lc, SalOp* op, const char* username, bool ma
     // nothing to hand out: the request fails as unanswerable.
     SalChallenge challenge;
     if (has_credentials_of(lc, username)) {
-        if (const char* why = challenge_refusal(lc, op, &challenge)) {
+        const std::string why = challenge_refusal(lc, op, &challenge);
+        if (!why.empty()) {
             refuse_challenge(lc, op, why);
             return false;
         }
@@ -233,6 +239,11 @@ bool try_authenticate(LinphoneCore* lc, SalOp* op, const char* username, bool ma
     }
     const std::string realm = challenge.realm;
     auto* ai = const_cast<LinphoneAuthInfo*>(linphone_core_find_auth_info(lc, realm.c_str(), username));
+    if (ai == nullptr && may_fail && has_credentials_of(lc, username)) {
+        // The account's credentials are for another realm: the challenge is refused.
+        refuse_challenge(lc, op, "realm " + realm + " is not the credentials'");
+        return false;
+    }
     if (ai == nullptr) {
         if (lc->vtable.on_auth_info_needed)
             lc->vtable.on_auth_info_needed(lc, realm.c_str(), username);
@@ -538,7 +549,8 @@ void linphone_core_auth_requested(SalOp* op, const char* realm, const char* user
     // A challenge that is not to be met says nothing of the credentials either.
     SalChallenge challenge;
     if (has_credentials_of(lc, username)) {
-        if (const char* why = challenge_refusal(lc, op, &challenge)) {
+        const std::string why = challenge_refusal(lc, op, &challenge);
+        if (!why.empty()) {
             op->auth_sent = false;
             refuse_challenge(lc, op, why);
             return;

@@ -4,6 +4,7 @@
 #include "engine/core/sal_internal.h"
 #include "engine/sip/offer_answer.h"
 #include "engine/sip/sdp_conversion.h"
+#include "engine/sip/sip_digest.h"
 #include "engine/sip/sip_log.h"
 
 #include <osipparser2/osip_message.h>
@@ -528,18 +529,13 @@ bool sal_pending_challenge(const SalOp* op, SalChallenge* out)
     *out = SalChallenge{};
     out->code = resp->status_code;
     out->tid = op->pending_auth->tid;
-    // The challenge of the answer's own kind: WWW-Authenticate in a 401, Proxy-Authenticate
-    // in a 407.
-    osip_www_authenticate_t* www = nullptr;
-    osip_proxy_authenticate_t* prx = nullptr;
-    const char* realm = nullptr;
-    if (out->code == 407 && osip_message_get_proxy_authenticate(resp, 0, &prx) >= 0 && prx != nullptr) {
-        out->proxy_kind = true;
-        realm = prx->realm;
-    } else if (out->code == 401 && osip_message_get_www_authenticate(resp, 0, &www) >= 0 && www != nullptr) {
-        realm = www->realm;
+    // The challenge of the answer's own kind (WWW-Authenticate in a 401, Proxy-Authenticate
+    // in a 407) that the client can compute, where several are offered.
+    sip_digest_challenge offered;
+    if (sip_digest_offered(resp, &offered, &out->cannot_compute)) {
+        out->proxy_kind = out->code == 407;
+        out->realm = offered.realm;
     }
-    out->realm = realm != nullptr ? realm : "";
     osip_generic_param_t* tag = nullptr;
     out->in_dialog = req->to != nullptr && osip_to_get_tag(req->to, &tag) == 0 && tag != nullptr
                      && tag->gvalue != nullptr;

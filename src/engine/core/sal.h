@@ -139,7 +139,9 @@ int sal_authenticate(SalOp* op, const sip_credentials* creds);
 struct SalChallenge {
     int code = 0;                    // 401 or 407
     bool proxy_kind = false;         // a Proxy-Authenticate (else WWW-Authenticate)
-    std::string realm;               // as written, quotes included
+    std::string realm;               // of the challenge to answer (below), quotes removed
+    std::string cannot_compute;      // what no challenge offered lets the client compute
+                                     // (an algorithm, a qop); empty when one can be answered
     bool in_dialog = false;          // the challenged request belongs to a dialog (its To has a tag)
     bool carried_proxy_credentials = false; // it had a Proxy-Authorization already
     int tid = 0;                     // the challenged client transaction

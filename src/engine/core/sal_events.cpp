@@ -6,6 +6,7 @@
 
 #include "engine/core/sal_internal.h"
 #include "engine/sip/sdp_conversion.h"
+#include "engine/sip/sip_digest.h"
 #include "engine/sip/sip_log.h"
 
 #include <osipparser2/osip_port.h>
@@ -44,13 +45,9 @@ void process_auth(Sal* sal, SalOp* op, sip_event* ev)
         return;
     }
     std::string realm, username;
-    const osip_message_t* resp = ev->response;
-    osip_www_authenticate_t* www = nullptr;
-    osip_proxy_authenticate_t* prx = nullptr;
-    if (osip_message_get_www_authenticate(resp, 0, &www) >= 0 && www != nullptr && www->realm != nullptr)
-        realm = www->realm;
-    else if (osip_message_get_proxy_authenticate(resp, 0, &prx) >= 0 && prx != nullptr && prx->realm != nullptr)
-        realm = prx->realm;
+    sip_digest_challenge offered;
+    if (sip_digest_offered(ev->response, &offered, nullptr))
+        realm = offered.realm;
     const osip_message_t* req = ev->request;
     if (req != nullptr && req->from != nullptr && req->from->url != nullptr && req->from->url->username != nullptr)
         username = req->from->url->username;

@@ -42,7 +42,61 @@ bool offers_auth(const std::string& qop)
     return false;
 }
 
+sip_digest_challenge challenge_of(const osip_www_authenticate_t* wa)
+{
+    sip_digest_challenge c;
+    c.scheme = wa->auth_type != nullptr ? wa->auth_type : "";
+    c.realm = unquote(wa->realm);
+    c.nonce = unquote(wa->nonce);
+    c.opaque = unquote(wa->opaque);
+    c.algorithm = unquote(wa->algorithm);
+    c.qop = unquote(wa->qop_options);
+    return c;
+}
+
 } // namespace
+
+bool sip_digest_answerable(const sip_digest_challenge& c, std::string* why)
+{
+    std::string cannot;
+    if (osip_strcasecmp(c.scheme.c_str(), "Digest") != 0)
+        cannot = "the " + (c.scheme.empty() ? std::string("unnamed") : c.scheme) + " scheme";
+    else if (!c.algorithm.empty() && osip_strcasecmp(c.algorithm.c_str(), "MD5") != 0)
+        cannot = "algorithm " + c.algorithm;
+    else if (!c.qop.empty() && !offers_auth(c.qop))
+        cannot = "qop " + c.qop;
+    if (why != nullptr)
+        *why = cannot;
+    return cannot.empty();
+}
+
+bool sip_digest_offered(const osip_message_t* response, sip_digest_challenge* out, std::string* why)
+{
+    if (response == nullptr || out == nullptr)
+        return false;
+    auto* list = const_cast<osip_list_t*>(response->status_code == 407 ? &response->proxy_authenticates
+                                                                        : &response->www_authenticates);
+    bool found = false;
+    std::string first_why;
+    for (int i = 0; i < osip_list_size(list); ++i) {
+        const auto* wa = static_cast<const osip_www_authenticate_t*>(osip_list_get(list, i));
+        if (wa == nullptr)
+            continue;
+        const sip_digest_challenge c = challenge_of(wa);
+        std::string cannot;
+        const bool answerable = sip_digest_answerable(c, &cannot);
+        if (answerable || !found) {
+            *out = c;
+            first_why = cannot;
+        }
+        found = true;
+        if (answerable)
+            break;
+    }
+    if (why != nullptr)
+        *why = first_why;
+    return found;
+}
 
 std::string sip_md5_hex(const std::string& text)
 {
@@ -74,7 +128,10 @@ std::string sip_digest_authorization(const sip_digest_challenge& c, const std::s
                                      const std::string& password, const std::string& method,
                                      const std::string& uri)
 {
-    if (!c.algorithm.empty() && osip_strcasecmp(c.algorithm.c_str(), "MD5") != 0)
+    sip_digest_challenge named = c;
+    if (named.scheme.empty())
+        named.scheme = "Digest";
+    if (!sip_digest_answerable(named))
         return {};
     const bool qop = offers_auth(c.qop);
     const std::string nc = "00000001";
@@ -97,16 +154,10 @@ int sip_digest_authorize(osip_message_t* request, const osip_message_t* response
     if (request == nullptr || response == nullptr || creds == nullptr || request->req_uri == nullptr)
         return -1;
     const bool proxy = response->status_code == 407;
-    osip_www_authenticate_t* wa = static_cast<osip_www_authenticate_t*>(osip_list_get(
-        proxy ? &response->proxy_authenticates : &response->www_authenticates, 0));
-    if (wa == nullptr)
-        return -1;
     sip_digest_challenge c;
-    c.realm = unquote(wa->realm);
-    c.nonce = unquote(wa->nonce);
-    c.opaque = unquote(wa->opaque);
-    c.algorithm = unquote(wa->algorithm);
-    c.qop = unquote(wa->qop_options);
+    std::string cannot;
+    if (!sip_digest_offered(response, &c, &cannot) || !cannot.empty())
+        return -1;
     char* uri = nullptr;
     if (osip_uri_to_str(request->req_uri, &uri) != 0 || uri == nullptr)
         return -1;
