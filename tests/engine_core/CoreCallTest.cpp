@@ -314,12 +314,18 @@ TEST_F(CoreCall, ARedirectionElsewhereGoesThroughTheProxyAndAChallengeFromThereG
     EXPECT_EQ(header(again->text, "Route"), "<sip:" + server() + ";lr>");
 
     // The named host answers in the proxy's realm as if it were the proxy (its answer
-    // matches the INVITE): it gets no digest, and the call ends with its answer.
+    // matches the INVITE): it gets no digest, and since the INVITE went to the proxy, its
+    // answer is no answer at all: the call goes on until the proxy's own ends it.
     elsewhere.send_wrapped(response_to(again->text, 407, "Proxy Authentication Required", "el",
                                        "Proxy-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"el1\"\r\n"),
                            again->from_port);
-    ASSERT_TRUE(wait_status("Proxy Authentication Required", 407));
-    EXPECT_EQ(linphone_core_get_current_call(&lc), nullptr);
+    for (auto d = expect("INVITE", 300); d; d = expect("INVITE", 300))
+        EXPECT_EQ(header(d->text, "Proxy-Authorization"), "") << "credentials went out";
+    EXPECT_FALSE(has_status("Proxy Authentication Required", 407)) << "the stranger's answer ended the call";
+    EXPECT_NE(linphone_core_get_current_call(&lc), nullptr);
+    peer.reply(response_to(again->text, 486, "Busy Here", "pr"));
+    ASSERT_TRUE(pump_until([&] { return linphone_core_get_current_call(&lc) == nullptr; }));
+    EXPECT_FALSE(has_status("Proxy Authentication Required", 407));
     for (auto d = expect("INVITE", 300); d; d = expect("INVITE", 300))
         EXPECT_EQ(header(d->text, "Proxy-Authorization"), "") << "credentials went out";
     for (auto d = elsewhere.receive(50); d; d = elsewhere.receive(50))

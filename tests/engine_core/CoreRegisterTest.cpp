@@ -296,6 +296,48 @@ TEST_F(CoreRegister, OfSeveralChallengesTheOneTheClientComputesIsAnswered)
     }
 }
 
+// Only the registrar the REGISTER went to answers it: an answer from any other address,
+// whatever it says, is dropped as a stray one is and changes nothing.
+TEST_F(CoreRegister, AnAnswerToTheRegisterFromAnotherAddressChangesNothing)
+{
+    Peer stranger;
+    ASSERT_EQ(setup_account(), 0);
+    auto reg = expect("REGISTER");
+    ASSERT_TRUE(reg);
+    statuses.clear();
+    struct Forged {
+        int code;
+        const char* phrase;
+        const char* extra;
+    } forged[] = {
+        {401, "Unauthorized", "WWW-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"forged\"\r\n"},
+        {403, "Forbidden", ""},
+        {200, "OK", ""},
+    };
+    for (const Forged& f : forged)
+        stranger.send_wrapped(response_to(reg->text, f.code, f.phrase, "", f.extra), reg->from_port);
+    for (auto again = expect("REGISTER", 300); again; again = expect("REGISTER", 300))
+        ADD_FAILURE() << "a stranger's answer was taken:\n" << again->text;
+    EXPECT_TRUE(statuses.empty()) << statuses.front().text;
+    EXPECT_EQ(linphone_core_get_register_state(&lc), LinphoneRegistrationProgress);
+    EXPECT_FALSE(stranger.receive(50)) << "something went to the stranger";
+
+    // The registrar's own answers still carry the registration through.
+    peer.reply(response_to(reg->text, 401, "Unauthorized", "", "WWW-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"n1\"\r\n"));
+    auto second = expect("REGISTER");
+    ASSERT_TRUE(second);
+    EXPECT_NE(header(second->text, "Authorization").find("nonce=\"n1\""), std::string::npos);
+    // A stranger's 403 before the registrar's 200, and its 401 after it, sign nothing out.
+    stranger.send_wrapped(response_to(second->text, 403, "Forbidden"), second->from_port);
+    peer.reply(response_to(second->text, 200, "OK"));
+    ASSERT_TRUE(wait_status(registered_text(), 200));
+    stranger.send_wrapped(response_to(second->text, 401, "Unauthorized", "", "WWW-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"f2\"\r\n"),
+                          second->from_port);
+    pump(200);
+    EXPECT_EQ(linphone_core_get_register_state(&lc), LinphoneRegistrationOk);
+    EXPECT_FALSE(expect("REGISTER", 100)) << "the stranger's challenge was answered";
+}
+
 } // namespace
 
 namespace {

@@ -232,7 +232,7 @@ void call_on_ict_message(sip_stack* s, int type, osip_transaction_t* tr, osip_me
 
 void call_on_ict_killed(sip_stack*, osip_transaction_t*) {}
 
-void call_on_stray_response(sip_stack* s, osip_message_t* resp)
+void call_on_stray_response(sip_stack* s, osip_message_t* resp, const char* host, int port)
 {
     if (resp->cseq == nullptr || resp->cseq->method == nullptr
         || std::strcmp(resp->cseq->method, "INVITE") != 0 || resp->status_code < 200
@@ -241,6 +241,11 @@ void call_on_stray_response(sip_stack* s, osip_message_t* resp)
     for (auto& c : s->calls) {
         if (!c->outgoing || !same_call_id(c->invite, resp))
             continue;
+        if (!c->invite_host.empty() && !stack_sent_from(s, host, port, c->invite_host.c_str(), c->invite_port)) {
+            sip_log(SIP_LOG_WARNING, "Answer from %s:%d to an INVITE sent to %s:%d dropped\n", host, port,
+                    c->invite_host.c_str(), c->invite_port);
+            return;
+        }
         if (c->ack != nullptr) {
             // A retransmitted 2xx: our ACK was lost.
             udp_transport_send(&s->transport, c->ack, c->ack_host.c_str(), c->ack_port);

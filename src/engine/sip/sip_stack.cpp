@@ -118,6 +118,7 @@ void index_add(sip_stack* s, osip_transaction_t* tr, const osip_message_t* msg, 
 void index_remove(sip_stack* s, osip_transaction_t* tr)
 {
     s->by_tid.erase(tr->transactionid);
+    s->sent_to.erase(tr);
     auto k = s->key_of.find(tr);
     if (k == s->key_of.end())
         return;
@@ -152,6 +153,14 @@ int cb_send(osip_transaction_t* tr, osip_message_t* msg, char* host, int port, i
     if (p <= 0)
         p = 5060;
     int rc = udp_transport_send(&s->transport, msg, h.c_str(), p);
+    if (MSG_IS_REQUEST(msg)) {
+        s->sent_to[tr] = {h, p};
+        if (MSG_IS_INVITE(msg))
+            if (sip_call* c = stack_find_call(s, tr_cid(tr))) {
+                c->invite_host = h;
+                c->invite_port = p;
+            }
+    }
     if (rc == 0 && MSG_IS_REQUEST(msg) && MSG_IS_REGISTER(msg)) {
         if (sip_registration* r = stack_find_registration(s, tr_rid(tr))) {
             r->dest_host = h;
@@ -340,11 +349,19 @@ void on_datagram(void* user, char* text, int length, const char* host, int port)
         s->rx_answer = msg;
         s->rx_host = host;
         s->rx_port = port;
-        if (osip_transaction_t* tr = index_find(s, msg, false)) {
+        osip_transaction_t* tr = index_find(s, msg, false);
+        const auto sent = tr != nullptr ? s->sent_to.find(tr) : s->sent_to.end();
+        if (sent != s->sent_to.end() && !stack_sent_from(s, host, port, sent->second.first.c_str(), sent->second.second)) {
+            // Anyone who reaches the port can answer in the request's name: only the answer
+            // of where the request went belongs to it.
+            sip_log(SIP_LOG_WARNING, "Answer from %s:%d to a request sent to %s:%d dropped\n", host, port,
+                    sent->second.first.c_str(), sent->second.second);
+            osip_event_free(evt);
+        } else if (tr != nullptr) {
             osip_transaction_add_event(tr, evt);
             stack_execute(s);
         } else {
-            call_on_stray_response(s, msg);
+            call_on_stray_response(s, msg, host, port);
             osip_event_free(evt);
         }
         s->rx_answer = nullptr;
@@ -772,14 +789,21 @@ void sip_stack_set_send_101(sip_stack* s, bool on)
 
 bool sip_stack_event_from(sip_stack* s, const sip_event* ev, const char* host, int port)
 {
-    if (s == nullptr || ev == nullptr || ev->source_host.empty() || host == nullptr || *host == 0)
+    if (s == nullptr || ev == nullptr || ev->source_host.empty())
+        return false;
+    std::lock_guard guard(s->lock);
+    return stack_sent_from(s, ev->source_host.c_str(), ev->source_port, host, port);
+}
+
+bool stack_sent_from(sip_stack* s, const char* from_host, int from_port, const char* host, int port)
+{
+    if (s == nullptr || from_host == nullptr || host == nullptr || *host == 0)
         return false;
     if (port <= 0)
         port = 5060;
-    std::lock_guard guard(s->lock);
     sockaddr_storage from{}, at{};
     unsigned from_length = 0, at_length = 0;
-    if (!sip_resolver::numeric(ev->source_host.c_str(), ev->source_port, AF_UNSPEC, &from, &from_length))
+    if (!sip_resolver::numeric(from_host, from_port, AF_UNSPEC, &from, &from_length))
         return false;
     // A name is compared by the address its requests went to: known once one went there.
     std::string bare = host;

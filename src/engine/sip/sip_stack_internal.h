@@ -37,6 +37,9 @@ struct sip_call {
     osip_message_t* ack = nullptr;      // the ACK sent for the 2xx, repeated on retransmits
     std::string ack_host;
     int ack_port = 0;
+    // Where the INVITE went: its 2xx, repeated after the transaction ended, comes from there.
+    std::string invite_host;
+    int invite_port = 0;
     bool got_provisional = false;
     bool got_final = false;
     bool confirmed = false;
@@ -88,6 +91,9 @@ struct sip_stack {
     std::unordered_map<int, osip_transaction_t*> by_tid;
     std::unordered_map<std::string, osip_transaction_t*> by_key;
     std::unordered_map<osip_transaction_t*, std::string> key_of;
+    // Where each client transaction's request went: only an answer from there belongs to
+    // it (anyone else's is dropped as a stray answer is).
+    std::unordered_map<osip_transaction_t*, std::pair<std::string, int>> sent_to;
     // Server INVITE transactions that refused a new call, oldest first: only the newest
     // few wait out their timers for the caller's ACK; older ones are dropped, so that a
     // flood of INVITEs holds a bounded amount of state.
@@ -122,6 +128,9 @@ sip_call* stack_find_call(sip_stack* s, int cid);
 sip_registration* stack_find_registration(sip_stack* s, int rid);
 sip_subscription* stack_find_subscription(sip_stack* s, int nid);
 std::string stack_local_ip_toward(sip_stack* s, const char* host);
+// Whether a datagram from `from_host`:`from_port` (numeric, as the socket gives it) came
+// from host:port (5060 when 0; a name by the address it was looked up to).
+bool stack_sent_from(sip_stack* s, const char* from_host, int from_port, const char* host, int port);
 
 // sip_message.cpp: building blocks of requests and answers.
 std::string sip_new_branch();
@@ -168,7 +177,8 @@ int sip_digest_authorize(osip_message_t* request, const osip_message_t* response
 // sip_call.cpp: the call side of the transaction callbacks.
 void call_on_ict_message(sip_stack* s, int type, osip_transaction_t* tr, osip_message_t* msg);
 void call_on_ict_killed(sip_stack* s, osip_transaction_t* tr);
-void call_on_stray_response(sip_stack* s, osip_message_t* response);
+// An answer no transaction takes, from `host`:`port`.
+void call_on_stray_response(sip_stack* s, osip_message_t* response, const char* host, int port);
 void call_on_ack(sip_stack* s, osip_message_t* ack);
 void call_on_invite_received(sip_stack* s, osip_transaction_t* tr, osip_message_t* invite);
 bool call_on_request_in_dialog(sip_stack* s, osip_transaction_t* tr, osip_message_t* req);
