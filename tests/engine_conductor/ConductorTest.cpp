@@ -419,7 +419,7 @@ TEST_F(ConductorTest, SilenceAndAmrGoOutAsTheSessionNegotiated)
         {"AMR bandwidth-efficient", 107, -1, "", 107, 32, 0xF3},
         {"AMR octet-aligned", 107, -1, "octet-align=1", 107, 33, 0xF0},
         {"AMR octet-align=0", 107, -1, "mode-change-capability=2; octet-align=0", 107, 32, 0xF3},
-        // AMR's second, octet-aligned payload of our offer, and a peer's own number.
+        // AMR renumbered by the far end's answer, in either form.
         {"AMR octet-aligned under 108", 108, -1, "octet-align=1", 108, 33, 0xF0, "AMR"},
         {"AMR bandwidth-efficient under 96", 96, -1, "", 96, 32, 0xF3, "AMR"},
         {"107 named AMR", 107, -1, "octet-align=1", 107, 33, 0xF0, "AMR"},

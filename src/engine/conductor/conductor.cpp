@@ -341,9 +341,9 @@ int Conductor::ReserveAudioPort()
 
 namespace {
 
-// The codec set's entry for the payload number; for a codec the session carries under a
-// payload number of its own (AMR's second, octet-aligned form), the entry of the name it
-// gives, sent and received under the session's number. -1 when the set has neither.
+// The codec set's entry for the payload number; for a codec the far end's answer carries
+// under a number of its own (AMR renumbered, say), the entry of the name the answer gives,
+// sent and received under the answer's number. -1 when the set has neither.
 int find_codec(voice_engine& engine, int payload_type, const std::string& name, codec_inst* codec)
 {
     int found = -1;
