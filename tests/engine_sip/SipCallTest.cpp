@@ -144,7 +144,8 @@ TEST_F(Call, ChallengedInviteIsResentWithCredentials)
 
 TEST_F(Call, AnAnswerTellsWhereItCameFrom)
 {
-    // The peer's answer and one sent from another socket that matches the same INVITE.
+    // The peer's answers, and one sent from another socket that matches the same INVITE:
+    // only where the INVITE went answers it, the other is dropped.
     Peer other;
     invite();
     auto inv = peer.receive_starting("INVITE");
@@ -161,11 +162,14 @@ TEST_F(Call, AnAnswerTellsWhereItCameFrom)
     other.send_wrapped(response_to(inv->text, 407, "Proxy Authentication Required", "o1",
                                    "Proxy-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"o\"\r\n"),
                        inv->from_port);
+    EXPECT_FALSE(wait_event(SIP_EVENT_CALL_REQUESTFAILURE, 300)) << "another socket's answer was taken";
+    peer.reply(response_to(inv->text, 407, "Proxy Authentication Required", "p1",
+                           "Proxy-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"p\"\r\n"));
     Event challenge = wait_event(SIP_EVENT_CALL_REQUESTFAILURE);
     ASSERT_TRUE(challenge);
-    EXPECT_EQ(challenge->source_port, other.port());
-    EXPECT_FALSE(sip_stack_event_from(stack, challenge.get(), "127.0.0.1", peer.port()));
-    EXPECT_TRUE(sip_stack_event_from(stack, challenge.get(), "127.0.0.1", other.port()));
+    EXPECT_EQ(challenge->source_port, peer.port());
+    EXPECT_TRUE(sip_stack_event_from(stack, challenge.get(), "127.0.0.1", peer.port()));
+    EXPECT_FALSE(sip_stack_event_from(stack, challenge.get(), "127.0.0.1", other.port()));
 
     sip_event none;
     EXPECT_FALSE(sip_stack_event_from(stack, &none, "127.0.0.1", peer.port())) << "no answer, no source";
