@@ -50,6 +50,17 @@ protected:
     {
         peer.reply(response_to(invite.text, 200, "OK", "pr", contact_line() + "Content-Type: application/sdp\r\n", sdp));
     }
+    // Answers `invite`, waits until the call connects, hangs up and answers the BYE.
+    void connect_and_hang_up(const Datagram& invite)
+    {
+        answer(invite, answer_sdp(12000, "18 101"));
+        ASSERT_TRUE(wait_status("Connected. By <sip:13800138000@" + server() + ">.", 200));
+        ASSERT_TRUE(expect("ACK"));
+        EXPECT_EQ(linphone_core_hangup_all(&lc), 0);
+        auto bye = expect("BYE");
+        ASSERT_TRUE(bye);
+        peer.reply(response_to(bye->text, 200, "OK"));
+    }
     // A request from the proxy inside the call's dialog.
     std::string in_dialog(const Datagram& invite, const std::string& method, const std::string& extra = "")
     {
@@ -750,13 +761,7 @@ TEST_F(CoreCall, OfSeveralProxyChallengesTheOneTheClientComputesIsAnswered)
     const std::string auth = header(again->text, "Proxy-Authorization");
     EXPECT_NE(auth.find("nonce=\"md5\""), std::string::npos) << auth;
     EXPECT_NE(auth.find("qop=auth"), std::string::npos) << auth;
-    answer(*again, answer_sdp(12000, "18 101"));
-    ASSERT_TRUE(wait_status("Connected. By <sip:13800138000@" + server() + ">.", 200));
-    ASSERT_TRUE(expect("ACK"));
-    EXPECT_EQ(linphone_core_hangup_all(&lc), 0);
-    auto bye = expect("BYE");
-    ASSERT_TRUE(bye);
-    peer.reply(response_to(bye->text, 200, "OK"));
+    ASSERT_NO_FATAL_FAILURE(connect_and_hang_up(*again));
 }
 
 // The proxy re-challenges an INVITE whose nonce went stale (kamailio with a new challenge
@@ -775,13 +780,7 @@ TEST_F(CoreCall, TheProxysReChallengeOfTheInviteIsMetOnce)
     auto third = expect("INVITE");
     ASSERT_TRUE(third) << "the re-challenge was not met";
     EXPECT_NE(header(third->text, "Proxy-Authorization").find("nonce=\"s2\""), std::string::npos);
-    answer(*third, answer_sdp(12000, "18 101"));
-    ASSERT_TRUE(wait_status("Connected. By <sip:13800138000@" + server() + ">.", 200));
-    ASSERT_TRUE(expect("ACK"));
-    EXPECT_EQ(linphone_core_hangup_all(&lc), 0);
-    auto bye = expect("BYE");
-    ASSERT_TRUE(bye);
-    peer.reply(response_to(bye->text, 200, "OK"));
+    ASSERT_NO_FATAL_FAILURE(connect_and_hang_up(*third));
 
     // Challenged a third time: given up with that answer.
     invite = dial();
