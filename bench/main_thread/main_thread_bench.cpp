@@ -1,8 +1,9 @@
 // What two pieces of work cost the main thread: settings writes and storing a chosen head
-// photo, each as the client does them now (handed to a thread of their own) beside the same
-// work done on the main thread (as it once was: the settings file replaced and flushed there;
-// the photo squared, scaled, encoded and written there). For each: the longest the main
-// thread was held by one call, the total, and the time until the result was on disk.
+// photo. A settings write is on disk when it returns, so the store replaces and flushes its
+// file on the thread that writes, the main thread for the client's screens and replies: its
+// figures are what a person's window waits for. The photo is stored on a thread of its own,
+// shown beside the same work done on the main thread. For each: the longest the main thread
+// was held by one call, the total, and the time until the result was on disk.
 //
 //   - a sign-in's settings: 40 keys written one after the other, as the sign-in's replies
 //     arrive;
@@ -16,7 +17,6 @@
 #include "cli/Arguments.h"
 #include "core/SettingKeys.h"
 #include "platform/CredentialStore.h"
-#include "platform/DictionaryFile.h"
 #include "platform/SerialQueue.h"
 #include "platform/SettingsStore.h"
 #include "screens/more/tab/MoreViewController.h"
@@ -40,9 +40,10 @@ namespace {
 const char* const kUsage =
     "usage: main_thread_bench [RUNS]\n"
     "  The main thread's time in settings writes (a sign-in's 40 keys; a 1 MB system message\n"
-    "  and 20 small writes after it) and in storing a chosen 4000 x 3000 head photo, as the\n"
-    "  client does them now (on threads of their own) and as done on the main thread, with\n"
-    "  the time until each is on disk. RUNS: 1 to 20 (default 5); the median run is shown.\n";
+    "  and 20 small writes after it; each on disk when it returns) and in storing a chosen\n"
+    "  4000 x 3000 head photo, as the client does it (on a thread of its own) and as done on\n"
+    "  the main thread, with the time until each is on disk. RUNS: 1 to 20 (default 5); the\n"
+    "  median run is shown.\n";
 
 struct Figures {
     double longestMs = 0;  // the longest one call held the main thread
@@ -76,12 +77,16 @@ Figures median(std::vector<Figures> runs)
     return runs[runs.size() / 2];
 }
 
-void print(const char* what, const Figures& now, const Figures& before)
+void print(const char* what, const Figures& now)
 {
     std::printf("  %-34s main thread: longest call %7.2f ms, in all %8.2f ms; on disk after %8.2f ms\n", what,
                 now.longestMs, now.mainMs, now.durableMs);
-    std::printf("  %-34s main thread: longest call %7.2f ms, in all %8.2f ms; on disk after %8.2f ms\n",
-                "  done on the main thread", before.longestMs, before.mainMs, before.durableMs);
+}
+
+void print(const char* what, const Figures& now, const Figures& before)
+{
+    print(what, now);
+    print("  done on the main thread", before);
 }
 
 QString signInValue(int i)
@@ -115,7 +120,7 @@ int main(int argc, char** argv)
     }
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
 
-    const QString message = QStringLiteral("今日系统消息").repeated(1024 * 1024 / 18);
+    const QString messageText = QStringLiteral("今日系统消息").repeated(1024 * 1024 / 18);
     QImage photo(4000, 3000, QImage::Format_RGB32);
     {
         QRandomGenerator rng(3);
@@ -127,38 +132,25 @@ int main(int argc, char** argv)
         }
     }
 
-    std::vector<Figures> signInNow, signInBefore, messageNow, messageBefore, photoNow, photoBefore;
+    std::vector<Figures> signIn, message, photoNow, photoBefore;
     for (int run = 0; run < runs; ++run) {
         const QString folder = dir.filePath(QStringLiteral("run-%1").arg(run));
         auto store = std::make_shared<SettingsStore>(folder + QStringLiteral("/settings.plist"),
                                                      CredentialStore::createFileStore(folder + QStringLiteral("/cred.plist")));
         SettingsStore::setStandard(store);
-        QVariantMap values;  // the same writes, each replacing the file on the main thread
-        const QString before = folder + QStringLiteral("/before.plist");
-        auto writeHere = [&](const QString& key, const QVariant& value) {
-            values.insert(key, value);
-            DictionaryFile::write(before, values, nullptr);
-        };
 
-        std::vector<std::function<void()>> now, here;
+        std::vector<std::function<void()>> writes;
         for (int i = 0; i < 40; ++i) {
             const QString key = QStringLiteral("kSignIn%1").arg(i);
-            now.push_back([&store, key, i] { store->setValue(key, signInValue(i)); });
-            here.push_back([&writeHere, key, i] { writeHere(key, signInValue(i)); });
+            writes.push_back([&store, key, i] { store->setValue(key, signInValue(i)); });
         }
-        signInNow.push_back(timed(now, [&] { store->flush(); }));
-        signInBefore.push_back(timed(here, [] {}));
+        signIn.push_back(timed(writes, [] {}));
 
-        now.clear();
-        here.clear();
-        now.push_back([&] { store->setValue(QStringLiteral("kSystemMessage"), message); });
-        here.push_back([&] { writeHere(QStringLiteral("kSystemMessage"), message); });
-        for (int i = 0; i < 20; ++i) {
-            now.push_back([&store, i] { store->setValue(QStringLiteral("kAfter"), i); });
-            here.push_back([&writeHere, i] { writeHere(QStringLiteral("kAfter"), i); });
-        }
-        messageNow.push_back(timed(now, [&] { store->flush(); }));
-        messageBefore.push_back(timed(here, [] {}));
+        writes.clear();
+        writes.push_back([&] { store->setValue(QStringLiteral("kSystemMessage"), messageText); });
+        for (int i = 0; i < 20; ++i)
+            writes.push_back([&store, i] { store->setValue(QStringLiteral("kAfter"), i); });
+        message.push_back(timed(writes, [] {}));
 
         // The head photo of account 10001, as the More tab's picker hands it over.
         settings::accountId.setValue(QStringLiteral("10001"));
@@ -182,10 +174,10 @@ int main(int argc, char** argv)
     }
 
     std::printf("main_thread_bench: %ld runs, the median run (by its longest call)\n", runs);
-    print("a sign-in's 40 settings", median(signInNow), median(signInBefore));
-    print("1 MB message, then 20 writes", median(messageNow), median(messageBefore));
+    print("a sign-in's 40 settings", median(signIn));
+    print("1 MB message, then 20 writes", median(message));
     print("a 4000 x 3000 head photo", median(photoNow), median(photoBefore));
-    const double worst = std::max({median(signInNow).longestMs, median(messageNow).longestMs, median(photoNow).longestMs});
+    const double worst = std::max({median(signIn).longestMs, median(message).longestMs, median(photoNow).longestMs});
     std::printf("goal: no call holds the main thread 100 ms or more: %s (longest %.2f ms)\n",
                 worst < 100 ? "met" : "MISSED", worst);
     return 0;

@@ -296,6 +296,10 @@ bool ApiServer::listen(int port)
             res.status = 500;
             res.set_content(R"({"result":0,"reason":"操作成功"})", "application/json");
             break;
+        case Mode::Status503Page:
+            res.status = 503;
+            res.set_content("<html>Service Unavailable</html>", "text/html");
+            break;
         }
     });
     svr.Get(R"(.*)", [this](const httplib::Request& req, httplib::Response& res) {

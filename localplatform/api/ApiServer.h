@@ -52,7 +52,8 @@ public:
         Drop,     // headers, then the connection closes before the body
         Stall,    // holds the request until released (or the server stops)
         Garbage,  // 200 with a body that is not JSON
-        Status500 // 500 with a JSON body that claims success
+        Status500, // 500 with a JSON body that claims success
+        Status503Page // 503 with a body that is not JSON (a proxy's error page)
     };
 
     explicit ApiServer(ApiServerKeys keys);

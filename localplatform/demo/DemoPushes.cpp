@@ -182,6 +182,10 @@ std::string DemoPushes::poll(const std::string& data, const std::string& signedU
         return reply(2, "推送令牌无效，请重新连接");
     if (!signedUid.empty())
         it->second.uid = signedUid;
+    // A mark beyond the last push numbered on the channel was never this service's: it
+    // drops nothing (the answer's "last" tells the client where the numbers are).
+    if (taken >= it->second.nextSeq)
+        taken = 0;
     auto dropTaken = [&] {
         auto& waiting = channels_[token].waiting;
         while (!waiting.empty() && waiting.front().seq <= taken)
@@ -197,7 +201,7 @@ std::string DemoPushes::poll(const std::string& data, const std::string& signedU
             break;
         pushes.push_back(json{{"seq", e.seq}, {"payload", e.payload}});
     }
-    return json{{"result", 0}, {"reason", ""}, {"pushes", pushes}}.dump();
+    return json{{"result", 0}, {"reason", ""}, {"pushes", pushes}, {"last", channels_[token].nextSeq - 1}}.dump();
 }
 
 std::string DemoPushes::tokenReport(const std::string& data, const std::string& signedUid)

@@ -4,9 +4,11 @@
 // "token=<its stored token or nothing>", answered with the channel's token: the one it
 // proposed when it is 64 hexadecimal digits, else a new one) and holds a long poll on it
 // ("push/poll", data "token=<t>&seq=<the last push it took>"), which the service answers as
-// soon as a push waits, or empty after the hold. A reply carries at most eight pushes:
+// soon as a push waits, or empty after the hold. A channel's pushes are numbered one by one;
+// a poll drops what waits at or below its "seq", unless that is a number the channel never
+// gave (then nothing). A reply carries at most eight pushes and the last number given:
 //
-//   {"result":0,"reason":"","pushes":[{"seq":3,"payload":{"aps":{"alert":".."},"redirect":{..}}}]}
+//   {"result":0,"reason":"","pushes":[{"seq":3,"payload":{"aps":{"alert":".."},"redirect":{..}}}],"last":4}
 //
 // An unknown token is answered with result 2: the client opens a new channel. The platform
 // learns which account holds a token from the token report (type 33, "statistic/token")

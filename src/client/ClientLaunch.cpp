@@ -372,10 +372,29 @@ namespace {
 
 // How long a second start waits for the running client to take its URL.
 constexpr int kHandOverTimeoutMs = 10000;
-// The exit status of a start that found a client it could not reach (EX_UNAVAILABLE).
+// The exit statuses of a start that cannot go on (docs/tools.md lists them). A URL that
+// cannot be handed over is a bad argument (EX_USAGE).
+constexpr int kBadArgumentStatus = 64;
+// A client runs in the folder but does not take the URL (EX_UNAVAILABLE).
 constexpr int kOtherClientStatus = 69;
-// The exit status of a start whose folder cannot take the client's lock (EX_CANTCREAT).
+// The folder cannot take the client's lock: a full disk, a read-only one (EX_CANTCREAT).
 constexpr int kCannotLockStatus = 73;
+// The client's folder cannot be made (EX_IOERR).
+constexpr int kCannotMakeFolderStatus = 74;
+
+int startFailureStatus(SingleInstance::Role role)
+{
+    switch (role) {
+    case SingleInstance::Role::CannotLock:
+        return kCannotLockStatus;
+    case SingleInstance::Role::CannotMakeFolder:
+        return kCannotMakeFolderStatus;
+    case SingleInstance::Role::BadMessage:
+        return kBadArgumentStatus;
+    default:
+        return kOtherClientStatus;
+    }
+}
 
 // A URL another start of the program handed over (the wallet's return, a link of the
 // client's own): opened as one from another program, and the window comes forward.
@@ -409,19 +428,18 @@ int runClient(const ClientOptions& options)
     // takes the URL, and this program goes.
     applyDataFolder(options);
     SingleInstance instance(Paths::configDir());
-    switch (instance.claim(options.openUrl, kHandOverTimeoutMs)) {
+    const SingleInstance::Role role = instance.claim(options.openUrl, kHandOverTimeoutMs);
+    switch (role) {
     case SingleInstance::Role::HandedOver:
         qCInfo(lcClient).noquote() << "the client already running here took over"
                                    << (options.openUrl.isEmpty() ? QStringLiteral("(no URL)") : options.openUrl);
         return 0;
-    case SingleInstance::Role::Failed:
-        std::fprintf(stderr, "pavo-client: %s\n", qPrintable(instance.error()));
-        return kOtherClientStatus;
-    case SingleInstance::Role::CannotLock:
-        std::fprintf(stderr, "pavo-client: %s\n", qPrintable(instance.error()));
-        return kCannotLockStatus;
     case SingleInstance::Role::First:
         break;
+    default:
+        // The start cannot go on: why, with the system's reason, under the status of its kind.
+        std::fprintf(stderr, "pavo-client: %s\n", qPrintable(instance.error()));
+        return startFailureStatus(role);
     }
     applyClientOptions(options);
     prepareClientProcess();

@@ -81,7 +81,9 @@ void reportFirstFrame(QWidget* window);
 // SIGTERM arrives; then the orderly shutdown. Returns the process's exit status (0 after
 // a signal too: the client ended as asked). One client per data folder: when one runs
 // there already, the options' URL is handed to it (SingleInstance) and this returns 0
-// at once, or 69 when that client does not answer.
+// at once. A start that cannot go on says why on stderr and returns the status of its kind
+// (docs/tools.md): 64 a URL that cannot be handed over, 69 a client that does not answer,
+// 73 a folder that cannot take the lock, 74 a folder that cannot be made.
 int runClient(const ClientOptions& options);
 
 // What a driver gets of a launched client.

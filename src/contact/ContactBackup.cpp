@@ -2,7 +2,6 @@
 
 #include "contact/ContactNode.h"
 #include "platform/addressbook/AddressBook.h"
-#include "platform/addressbook/AddressBookLabel.h"
 
 #include <QHash>
 #include <QMap>
@@ -51,25 +50,13 @@ QString ContactBackup::documentOfBook(const AddressBook& book, const Progress& p
 
 namespace {
 
-bool holdsMail(const AddressBookPerson& person, const QString& mail)
-{
-    return std::any_of(person.emails.cbegin(), person.emails.cend(),
-                       [&](const auto& m) { return m.value.compare(mail, Qt::CaseInsensitive) == 0; });
-}
-
-// Whether a person of the book (as node and record) holds every number and address of a
-// backup contact.
-bool holdsEverythingOf(const ContactNode& node, const AddressBookPerson& person, const ContactNode& backup)
+// Whether a person of the book holds every number of a backup contact.
+bool holdsAllNumbersOf(const ContactNode& node, const ContactNode& backup)
 {
     const ContactNode::LabelDict phones = backup.phoneDict();
     for (const QStringList& numbers : phones)
         for (const QString& number : numbers)
             if (!node.containsPhoneNumber(number))
-                return false;
-    const ContactNode::LabelDict mails = backup.emailDict();
-    for (const QStringList& list : mails)
-        for (const QString& mail : list)
-            if (!holdsMail(person, mail))
                 return false;
     return true;
 }
@@ -107,8 +94,8 @@ struct Existing {
     bool claimed = false;
 };
 
-// Adds to the person the numbers and addresses of the backup contact it lacks; its own
-// values and labels stay as they are. False when it lacked none.
+// Adds to the person the numbers of the backup contact it lacks; its own values and labels,
+// and its e-mail addresses, stay as they are. False when it lacked none.
 bool completeWith(Existing& e, const ContactNode& b)
 {
     bool changed = false;
@@ -121,18 +108,6 @@ bool completeWith(Existing& e, const ContactNode& b)
             ContactNode::LabelDict mine = e.node.phoneDict();
             mine[it.key()].append(number);
             e.node.setPhoneDict(mine);
-            changed = true;
-        }
-    }
-    const ContactNode::LabelDict mails = b.emailDict();
-    for (auto it = mails.cbegin(); it != mails.cend(); ++it) {
-        for (const QString& mail : it.value()) {
-            if (holdsMail(e.person, mail))
-                continue;
-            const QString label = it.key() == QStringLiteral("0")   ? AddressBookLabel::kHome
-                                  : it.key() == QStringLiteral("1") ? AddressBookLabel::kWork
-                                                                    : AddressBookLabel::kOther;
-            e.person.emails.append({label, mail});
             changed = true;
         }
     }
@@ -159,7 +134,7 @@ void mergeInto(AddressBook& book, const QList<AddressBookPerson>& people, const 
     for (const ContactNode& b : backup) {
         steps.next();
         const QList<qsizetype> namesake = byName.value(b.getContactFullName());
-        const auto holdsAll = [&](qsizetype i) { return holdsEverythingOf(existing[i].node, existing[i].person, b); };
+        const auto holdsAll = [&](qsizetype i) { return holdsAllNumbersOf(existing[i].node, b); };
         auto found = std::find_if(namesake.cbegin(), namesake.cend(), holdsAll);
         if (found == namesake.cend())
             found = std::find_if(namesake.cbegin(), namesake.cend(), [&](qsizetype i) { return !existing[i].claimed; });

@@ -71,8 +71,8 @@ public:
 
     // A password change whose outcome is not known yet: the account id stands here from
     // before the change request goes out until its reply says what the server did, and the
-    // password being changed to beside it, in the credential store. Both reach the disk on
-    // the stores' writer threads, like every setting.
+    // password being changed to beside it, in the credential store. Both are on disk when
+    // they are written, like every setting.
     static constexpr char kPasswordChangePending[] = "kPasswordChangePending";
     static constexpr char kPasswordChangeTo[] = "kPasswordChangeTo";
     static void beginPasswordChange(const QString& newPassword);

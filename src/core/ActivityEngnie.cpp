@@ -194,7 +194,7 @@ bool ActivityEngnie::modifyActivityWithID(int acID, int finishFlag, const QStrin
         next.insert(QString::number(acID), QString::number(finishFlag));
     else
         next.remove(QString::number(acID));
-    // The settings store tells whether it took the change (its writer thread puts it on disk).
+    // The settings store tells whether the change is on disk.
     return SettingsStore::standard().setValue(stateKey(userID), next);
 }
 

@@ -362,7 +362,8 @@ QString NetPhoneServerController::feedbackOf(const QVariantMap& reply)
 void NetPhoneServerController::onResponse(const HttpResponse& response)
 {
     requestId_ = 0;
-    if (response.failed()) {
+    // The server's reply is read whatever its HTTP status.
+    if (response.failed() && !response.statusOnly) {
         requestFailed(response);
         return;
     }
@@ -418,12 +419,7 @@ void NetPhoneServerController::answered(const HttpResponse& response, bool isObj
 void NetPhoneServerController::requestFailed(const HttpResponse& response)
 {
     qCWarning(lcApi).noquote() << "requestFailed =" << response.error << "type" << type_;
-    if (response.tooLong)
-        failureText_ = QString::fromUtf8(kTooLargeText).arg(replyCapFor(type_) >> 20);
-    else if (response.status >= 300)
-        failureText_ = QString::fromUtf8(kRefusedText).arg(response.status);
-    else
-        failureText_ = QString();
+    failureText_ = response.tooLong ? QString::fromUtf8(kTooLargeText).arg(replyCapFor(type_) >> 20) : QString();
     NetPhoneServerControllerDelegate* d = delegate_;
     const int type = type_;
     if (d)

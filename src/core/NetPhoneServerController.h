@@ -33,9 +33,6 @@ public:
     static constexpr char kBusyText[] = "系统繁忙，请稍后再试";
     // A reply refused for its size: "%1" is the type's cap in MB.
     static constexpr char kTooLargeText[] = "服务器返回的数据超过%1MB，未能接收";
-    // A request the server answered with an HTTP error ("%1": the status), as against one
-    // that found no server at all: the network is not the one to check.
-    static constexpr char kRefusedText[] = "服务器拒绝了此次请求（HTTP %1），请稍后再试";
     // A restore carries the whole backup: an address book at the import limit of 50,000
     // contacts, each with a few numbers and addresses.
     static constexpr qint64 kMaxRestoreReplyBytes = 32 * 1024 * 1024;
@@ -52,7 +49,7 @@ public:
     const QString& feedbackString() const { return feedbackString_; }
     const QVariantMap& returnDic() const { return returnDic_; }
     // What the user should be told of the last failure beyond the network text (a reply
-    // too large, a request the server refused); empty for a failure of the network itself.
+    // too large to take); empty for any other failure.
     const QString& failureText() const { return failureText_; }
 
     // method 0 POST, 1 GET (type 4 only); any other method does nothing.

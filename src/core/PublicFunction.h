@@ -17,8 +17,8 @@ class PublicFunction {
 public:
     PublicFunction() = delete;
 
-    // Settings store. A write is seen by every reader at once and reaches the disk on the
-    // store's writer thread (SettingsStore::flush() waits for it); a null value removes the key.
+    // Settings store. A write is seen by every reader at once and is on disk when it
+    // returns; a null value removes the key.
     static void setLocalDataString(const QString& value, const QString& key);
     // "" when nothing, an empty text or a value that is not text is stored; null for a null key.
     static QString getLocalStringDataValue(const QString& key);

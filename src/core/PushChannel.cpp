@@ -9,6 +9,8 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcPush, "pavo.push")
 
 namespace {
@@ -22,15 +24,15 @@ bool isToken(const QString& text)
 
 bool isObject(const QVariant& v) { return v.typeId() == QMetaType::QVariantMap; }
 
-// A push's sequence number: a whole JSON number above 0.
-bool sequenceOf(const QVariant& v, qint64* seq)
+// A push's number: a whole JSON number from `least` to 2^53-1.
+bool sequenceOf(const QVariant& v, qint64* seq, qint64 least = 1)
 {
     const int type = v.typeId();
     if (type != QMetaType::Double && type != QMetaType::LongLong && type != QMetaType::Int &&
         type != QMetaType::ULongLong)
         return false;
     const double d = v.toDouble();
-    if (!(d >= 1 && d <= 9007199254740991.0) || d != double(qint64(d)))
+    if (!(d >= double(least) && d <= 9007199254740991.0) || d != double(qint64(d)))
         return false;
     *seq = qint64(d);
     return true;
@@ -188,7 +190,12 @@ void PushChannel::polled(const HttpResponse& response)
     }
     failures_ = 0;
     const quint64 generation = generation_;
-    takePushes(ReplyValue::list(reply.value(QStringLiteral("pushes"))));
+    qint64 last = -1;
+    if (const QVariant named = reply.value(QStringLiteral("last")); named.isValid()) {
+        if (!sequenceOf(named, &last, 0))
+            qCWarning(lcPush) << "a poll's answer names no last push it can mean: its pushes are taken unbounded";
+    }
+    takePushes(ReplyValue::list(reply.value(QStringLiteral("pushes"))), last);
     if (generation != generation_ || !running_)
         return;  // a handler stopped the channel
     const qint64 waited = Clock::shared().monotonicMs() - pollStartedMs_;
@@ -198,8 +205,20 @@ void PushChannel::polled(const HttpResponse& response)
         after(kPollSpacingMs - waited, &PushChannel::poll);
 }
 
-void PushChannel::takePushes(const QVariantList& pushes)
+void PushChannel::takePushes(const QVariantList& pushes, qint64 last)
 {
+    if (last >= 0 && last < lastSeq_) {
+        // The mark passed what the platform numbered (a push numbered far ahead was taken): the
+        // platform dropped nothing for it, and what it still holds is taken from here.
+        qint64 back = last;
+        for (const QVariant& entry : pushes) {
+            qint64 seq = 0;
+            if (sequenceOf(ReplyValue::map(entry).value(QStringLiteral("seq")), &seq) && seq <= last)
+                back = std::min(back, seq - 1);
+        }
+        qCWarning(lcPush) << "the mark" << lastSeq_ << "passed the platform's last push" << last << "- back to" << back;
+        lastSeq_ = back;
+    }
     int taken = 0;
     for (const QVariant& entry : pushes) {
         if (taken == kMaxPushesPerReply) {
@@ -212,9 +231,10 @@ void PushChannel::takePushes(const QVariantList& pushes)
             qCWarning(lcPush) << "a push without a new sequence number is refused";
             continue;
         }
-        if (seq - lastSeq_ > kMaxSeqJump) {
-            // Taken, it would leave every later push "old": the mark stays.
-            qCWarning(lcPush) << "push" << seq << "refused: numbered too far past" << lastSeq_;
+        if (last >= 0 && seq > last) {
+            // Beyond what the platform says it numbered: taken, it would leave every later
+            // push "old". The mark stays.
+            qCWarning(lcPush) << "push" << seq << "refused: numbered beyond the platform's last" << last;
             continue;
         }
         lastSeq_ = seq;

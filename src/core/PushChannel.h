@@ -19,7 +19,7 @@
 //                                        poll the server holds until a push waits
 //
 // both signed forms through the client's one HTTP client. A poll is answered with
-// {"result":0,"pushes":[{"seq":n,"payload":{"aps":..,"redirect":..}}]}; a result other than 0
+// {"result":0,"pushes":[{"seq":n,"payload":{"aps":..,"redirect":..}}],"last":m}; a result other than 0
 // means the token is no longer known. The token goes to the token handler, each new push to
 // the push handler, both on the main thread.
 //
@@ -34,12 +34,18 @@
 // afresh. Polls are never closer than kPollSpacingMs, however fast the server answers.
 //
 // The count of pushes taken belongs to a connection: each connect starts it at 0, and within
-// a connection a push is new only beyond the last one taken, and no more than kMaxSeqJump
-// beyond it: a server numbers a channel's pushes one by one, so a number far past the mark
-// (2^53-1, say) is refused and leaves the mark where it was, and the pushes after it are
-// taken. Across connects on the same token, the last kRememberedPushes numbers taken are
-// still refused, so that what a server sends again after a broken poll is not handed on
-// twice; a new token forgets them. Timers run on the Scheduler.
+// a connection a push is new only beyond the last one taken (the mark, sent with each poll:
+// the platform drops what waits at or below it). Across connects on the same token, the last
+// kRememberedPushes numbers taken are still refused, so that what a server sends again after
+// a broken poll is not handed on twice; a new token forgets them.
+//
+// The platform numbers a channel's pushes one by one and says in each poll's answer which
+// number it gave last ("last"); it never drops anything for a mark beyond that. So a push
+// numbered far ahead (a hostile or broken answer, 2^53-1 say) cannot silence the pushes after
+// it: a push numbered beyond its own answer's "last" is refused, and when an answer's "last"
+// lies below the mark, the mark passed what the platform numbered: it comes back to just
+// below the first push of that answer (or to "last" when none waits), and the pushes the
+// platform still holds are taken. Timers run on the Scheduler.
 class PushChannel {
 public:
     using TokenHandler = std::function<void(const QByteArray& token)>;
@@ -55,10 +61,6 @@ public:
     static constexpr qint64 kLastRetryMs = 60000;
     static constexpr qint64 kPollSpacingMs = 1000;
     static constexpr int kRememberedPushes = 64;
-    // How far past the last push taken a new one may be numbered: far more pushes than a
-    // channel misses (the server keeps what waits for it), far fewer than a number that
-    // would leave no room for the ones after it.
-    static constexpr qint64 kMaxSeqJump = 1000000;
 
     static PushChannel& shared();
     PushChannel() = default;
@@ -85,7 +87,8 @@ private:
     void post(const char* path, const QString& data, int timeoutMs, std::function<void(const HttpResponse&)> done);
     void connected(const HttpResponse& response);
     void polled(const HttpResponse& response);
-    void takePushes(const QVariantList& pushes);
+    // `last`: the answer's last number given by the platform, -1 when it names none.
+    void takePushes(const QVariantList& pushes, qint64 last);
     void retry(void (PushChannel::*step)(), const QString& why);
     void after(qint64 ms, void (PushChannel::*step)());
     void cancelPending();

@@ -56,7 +56,7 @@ bool RechargeCellNode::isEqualRechargeCell(RechargeCellNode& o)
     normalise(o);
     return totalFlagStr == o.totalFlagStr && nameStr == o.nameStr && goodsID == o.goodsID && bidStr == o.bidStr &&
            desStr == o.desStr && buyLimit == o.buyLimit && appleIdStr == o.appleIdStr && sortID == o.sortID &&
-           goodsTypeStr == o.goodsTypeStr && priceNumStr.isNull() == o.priceNumStr.isNull() &&
+           goodsTypeStr == o.goodsTypeStr && !priceNumStr.isNull() && !o.priceNumStr.isNull() &&
            priceNumStr == o.priceNumStr && recommendFlag == o.recommendFlag && jumpFlag == o.jumpFlag &&
            adImageURL == o.adImageURL && minuteStr == o.minuteStr && jumpURL == o.jumpURL;
 }

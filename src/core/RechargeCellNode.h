@@ -30,6 +30,7 @@ public:
     void decode(const QVariantMap& fields);
 
     // Both records have their missing texts (all but the price) set to "" first, then the
-    // fields are compared in a fixed order.
+    // fields are compared in a fixed order. A missing price equals no price, not even
+    // another missing one.
     bool isEqualRechargeCell(RechargeCellNode& other);
 };

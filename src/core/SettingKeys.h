@@ -13,8 +13,8 @@
 // bool keys read through the boolean accessor (NO when missing), QString keys through the
 // text accessor ("" when missing or not text), QVariant keys through the object accessor
 // (invalid when missing); int keys are objects read as integers (0 when missing or not a
-// number). A write is the store's own: seen by every reader at once, on disk once the
-// store's writer thread has written it (SettingsStore::flush() waits for that).
+// number). A write is the store's own: seen by every reader at once and on disk when it
+// returns.
 template <typename T>
 class SettingKey {
 public:

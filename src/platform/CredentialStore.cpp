@@ -20,8 +20,7 @@ Q_LOGGING_CATEGORY(lcCredentials, "pavo.credentials")
 
 namespace {
 
-// An owner-only property-list file; every change replaces it atomically, on the writer's
-// thread. A file that cannot be read is moved aside, never replaced: the password in it may
+// An owner-only property-list file; every change replaces it atomically before it returns. A file that cannot be read is moved aside, never replaced: the password in it may
 // still be saved.
 class FileCredentialStore final : public CredentialStore {
 public:
@@ -52,10 +51,7 @@ public:
         // A write that changes nothing leaves the file alone, unless the disk refused an
         // earlier one: then this write is its retry. While the disk refuses, the secret is
         // held here (and read back) but not kept for good: false.
-        const auto unchanged = [this] {
-            writer_->retry();
-            return !writer_->holdsUnsaved();
-        };
+        const auto unchanged = [this] { return writer_->retry(); };
         if (value.isNull()) {
             if (values_.remove(key) == 0)
                 return unchanged();
@@ -65,8 +61,7 @@ public:
                 return unchanged();
             values_.insert(key, value);
         }
-        writer_->write(values_);
-        return !writer_->holdsUnsaved();
+        return writer_->write(values_);
     }
 
     bool flush() override { return writer_->flush(); }

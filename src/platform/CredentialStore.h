@@ -12,11 +12,11 @@ public:
     // A null QString when nothing is stored.
     virtual QString read(const QString& key) const = 0;
     // A null value removes the secret. False when it could not be kept. Read back at once;
-    // the file store puts it on disk on a thread of its own (flush() waits for it); while
-    // the disk refuses, it holds the secret, answers false and tries again with each write,
-    // at flush() and at its end.
+    // the file store has it on disk when it returns; while the disk refuses, it holds the
+    // secret, answers false and tries again on its own (DictionaryWriter::kRetryMs), with
+    // each write, at flush() and at its end.
     virtual bool write(const QString& key, const QString& value) = 0;
-    // Waits until what was written is kept for good; false when that failed.
+    // Tries what the disk refused once more; false when it still cannot be kept.
     virtual bool flush() { return true; }
     virtual QString backendName() const = 0;
 

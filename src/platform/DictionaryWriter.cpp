@@ -19,18 +19,67 @@ DictionaryWriter::FailureNotice& installedNotice()
 }
 } // namespace
 
-std::shared_ptr<SerialQueue> DictionaryWriter::sharedQueue()
+struct DictionaryWriter::State : std::enable_shared_from_this<State> {
+    State(QString p, FileWrite w) : path(std::move(p)), writeFile(std::move(w)) {}
+
+    // Writes `values` (the latest dictionary) under the lock; tells a first failure after it.
+    bool write(std::unique_lock<std::mutex>& lock, QVariantMap values);
+    void scheduleRetryLocked();
+
+    const QString path;
+    const FileWrite writeFile;
+    mutable std::mutex mutex;
+    // The latest dictionary whose write failed, until one of it or a later one succeeds.
+    std::optional<QVariantMap> unsaved;
+    int writes = 0;
+    QString lastError;
+    TimerId retryTimer = 0;
+    Scheduler* retryScheduler = nullptr;
+};
+
+bool DictionaryWriter::State::write(std::unique_lock<std::mutex>& lock, QVariantMap values)
 {
-    // The first writer starts the thread, the last one to go ends it.
-    static std::mutex lock;
-    static std::weak_ptr<SerialQueue> living;
-    std::lock_guard g(lock);
-    std::shared_ptr<SerialQueue> queue = living.lock();
-    if (!queue) {
-        queue = std::make_shared<SerialQueue>(QStringLiteral("pavo-dict-write"));
-        living = queue;
+    QString error;
+    int code = 0;
+    if (writeFile(path, values, &error, &code)) {
+        ++writes;
+        lastError.clear();
+        unsaved.reset();  // what failed before was this dictionary or an older one
+        return true;
     }
-    return queue;
+    const bool startedFailing = lastError.isEmpty();
+    lastError = error;
+    unsaved = std::move(values);
+    scheduleRetryLocked();
+    lock.unlock();
+    qCWarning(lcDictionaryWriter).noquote() << "not saved (kept to try again):" << error;
+    if (startedFailing) {
+        FailureNotice notice;
+        {
+            std::lock_guard g(noticeLock());
+            notice = installedNotice();
+        }
+        if (notice)
+            notice({path, code, error});
+    }
+    lock.lock();
+    return false;
+}
+
+void DictionaryWriter::State::scheduleRetryLocked()
+{
+    if (retryTimer != 0)
+        return;
+    retryScheduler = &Scheduler::shared();
+    retryTimer = retryScheduler->after(kRetryMs, [weak = weak_from_this()] {
+        const std::shared_ptr<State> self = weak.lock();
+        if (!self)
+            return;
+        std::unique_lock lock(self->mutex);
+        self->retryTimer = 0;
+        if (self->unsaved)
+            self->write(lock, *self->unsaved);
+    });
 }
 
 void DictionaryWriter::setFailureNotice(FailureNotice notice)
@@ -40,9 +89,7 @@ void DictionaryWriter::setFailureNotice(FailureNotice notice)
 }
 
 DictionaryWriter::DictionaryWriter(QString path, FileWrite writeFile)
-    : path_(std::move(path)),
-      writeFile_(writeFile ? std::move(writeFile) : FileWrite(&DictionaryFile::write)),
-      queue_(sharedQueue())
+    : s_(std::make_shared<State>(std::move(path), writeFile ? std::move(writeFile) : FileWrite(&DictionaryFile::write)))
 {
 }
 
@@ -50,116 +97,47 @@ DictionaryWriter::~DictionaryWriter()
 {
     // The end of the writer is the last chance for a dictionary the disk refused so far.
     flush();
-    // The thread outlives this writer: its drain must have let go of it before it goes.
-    std::unique_lock lock(mutex_);
-    written_.wait(lock, [this] { return !scheduled_; });
-    if (unsaved_)
-        qCWarning(lcDictionaryWriter).noquote() << "not saved at the end:" << lastError_;
+    std::lock_guard lock(s_->mutex);
+    if (s_->retryTimer != 0 && s_->retryScheduler == &Scheduler::shared())
+        s_->retryScheduler->cancel(s_->retryTimer);
+    if (s_->unsaved)
+        qCWarning(lcDictionaryWriter).noquote() << "not saved at the end:" << s_->lastError;
 }
 
-void DictionaryWriter::write(QVariantMap values)
+bool DictionaryWriter::write(QVariantMap values)
 {
-    std::lock_guard lock(mutex_);
-    handOverLocked(std::move(values));
+    std::unique_lock lock(s_->mutex);
+    return s_->write(lock, std::move(values));
 }
 
-void DictionaryWriter::handOverLocked(QVariantMap values)
+bool DictionaryWriter::retry()
 {
-    pending_ = std::move(values);
-    ++handedOver_;
-    if (scheduled_)
-        return;  // the write under way takes this one up when it ends
-    scheduled_ = true;
-    queue_->post([this] { drain(); });
-}
-
-void DictionaryWriter::retry()
-{
-    std::lock_guard lock(mutex_);
-    if (!unsaved_ || finished_ != handedOver_)
-        return;  // nothing refused, or a later write is on its way and decides
-    handOverLocked(*unsaved_);
-}
-
-void DictionaryWriter::drain()
-{
-    for (;;) {
-        QVariantMap values;
-        quint64 generation = 0;
-        {
-            std::lock_guard lock(mutex_);
-            if (!pending_) {
-                scheduled_ = false;
-                // Under the lock: a writer waiting to be destroyed wakes only after the
-                // drain is done with it.
-                written_.notify_all();
-                return;
-            }
-            values = std::move(*pending_);
-            pending_.reset();
-            generation = handedOver_;
-        }
-        QString error;
-        int code = 0;
-        const bool ok = writeFile_(path_, values, &error, &code);
-        bool startedFailing = false;
-        {
-            std::lock_guard lock(mutex_);
-            finished_ = generation;
-            if (ok) {
-                ++writes_;
-                lastError_.clear();
-                unsaved_.reset();  // what failed before was this dictionary or an older one
-            } else {
-                startedFailing = lastError_.isEmpty();
-                lastError_ = error;
-                unsaved_ = std::move(values);
-            }
-        }
-        if (!ok) {
-            qCWarning(lcDictionaryWriter).noquote() << "not saved (kept to try again):" << error;
-            if (startedFailing) {
-                FailureNotice notice;
-                {
-                    std::lock_guard g(noticeLock());
-                    notice = installedNotice();
-                }
-                if (notice)
-                    notice({path_, code, error});
-            }
-        }
-        written_.notify_all();
-    }
+    std::unique_lock lock(s_->mutex);
+    return !s_->unsaved || s_->write(lock, *s_->unsaved);
 }
 
 bool DictionaryWriter::flush(QString* error)
 {
-    std::unique_lock lock(mutex_);
-    written_.wait(lock, [this] { return finished_ == handedOver_; });
-    if (unsaved_) {
-        // Once more: the disk may have room again.
-        handOverLocked(*unsaved_);
-        written_.wait(lock, [this] { return finished_ == handedOver_; });
-    }
+    const bool ok = retry();
     if (error)
-        *error = lastError_;
-    return lastError_.isEmpty();
+        *error = lastError();
+    return ok;
 }
 
 int DictionaryWriter::writeCount() const
 {
-    std::lock_guard lock(mutex_);
-    return writes_;
+    std::lock_guard lock(s_->mutex);
+    return s_->writes;
 }
 
 QString DictionaryWriter::lastError() const
 {
-    std::lock_guard lock(mutex_);
-    return lastError_;
+    std::lock_guard lock(s_->mutex);
+    return s_->lastError;
 }
 
 bool DictionaryWriter::holdsUnsaved() const
 {
-    std::lock_guard lock(mutex_);
-    return unsaved_.has_value();
+    std::lock_guard lock(s_->mutex);
+    return s_->unsaved.has_value();
 }

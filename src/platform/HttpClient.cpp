@@ -42,13 +42,20 @@ HttpResponse responseOf(QNetworkReply* reply, QByteArray body)
     HttpResponse r;
     r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     r.body = std::move(body);
-    if (reply->error() != QNetworkReply::NoError) {
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error != QNetworkReply::NoError) {
         // Qt names the address in its errors; its query may carry signed values.
         r.error = reply->errorString().replace(reply->url().toString(), addressText(reply->url()));
         if (r.error.isEmpty())
-            r.error = QString("network error %1").arg(int(reply->error()));
+            r.error = QString("network error %1").arg(int(error));
+        // Qt's errors for a status the server sent (its content and server errors) end a
+        // reply that arrived whole.
+        const bool ofTheStatus = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
+                                 (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+        r.statusOnly = ofTheStatus && r.status > 0;
     } else if (r.status < 200 || r.status > 299) {
         r.error = QString("HTTP status %1").arg(r.status);
+        r.statusOnly = r.status > 0;
     }
     return r;
 }
@@ -270,8 +277,10 @@ private:
             if (l.tooLong) {
                 r.error = QString("reply longer than %1 bytes").arg(l.maxBytes);
                 r.tooLong = true;
+                r.statusOnly = false;
             } else if (!l.refusal.isEmpty()) {
                 r.error = l.refusal;
+                r.statusOnly = false;
             }
             drop(l);
             transfers_.erase(it);

@@ -21,6 +21,8 @@ struct HttpResponse {
     QByteArray body;
     QString error;          // empty on success
     bool tooLong = false;   // refused for passing the request's cap
+    // Failed for its HTTP status alone (outside 2xx): the body arrived whole and may be read.
+    bool statusOnly = false;
     bool failed() const { return !error.isEmpty(); }
     // Whether the server answered at all (whatever it said), as against no answer: no
     // network, no route, a refused connection, a time-out.

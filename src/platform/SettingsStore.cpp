@@ -39,7 +39,7 @@ void SettingsStore::setStandard(std::shared_ptr<SettingsStore> store)
     static std::vector<std::shared_ptr<SettingsStore>> replaced;
     std::shared_ptr<SettingsStore> old = installedStore().exchange(std::move(store));
     if (old) {
-        // What the replaced store still had on its way to the disk is there before the next
+        // What the disk refused the replaced store so far gets one more try before the next
         // store (or a process started next) reads the files.
         old->flush();
         std::lock_guard g(lock);
@@ -129,37 +129,10 @@ bool SettingsStore::setValue(const QString& key, const QVariant& value)
             return unchanged();
         next.insert(key, value);
     }
-    if (batchDepth_ > 0) {
-        values_ = std::move(next);
-        unsaved_ = true;
-        return true;
-    }
-    persist(std::move(next));
-    return !writer_->holdsUnsaved();
+    return persist(std::move(next));
 }
 
-bool SettingsStore::unchanged()
-{
-    if (!writer_->holdsUnsaved())
-        return true;
-    writer_->retry();
-    return false;
-}
-
-SettingsStore::WriteBatch::WriteBatch(SettingsStore& store) : store_(store)
-{
-    std::lock_guard lk(store_.mutex_);
-    ++store_.batchDepth_;
-}
-
-SettingsStore::WriteBatch::~WriteBatch()
-{
-    std::lock_guard lk(store_.mutex_);
-    if (--store_.batchDepth_ > 0 || !store_.unsaved_)
-        return;
-    store_.unsaved_ = false;
-    store_.persist(store_.values_);
-}
+bool SettingsStore::unchanged() { return writer_->retry(); }
 
 int SettingsStore::writeCount() const { return writer_->writeCount(); }
 
@@ -189,8 +162,8 @@ QString SettingsStore::lastError() const
     return lastError_;
 }
 
-void SettingsStore::persist(QVariantMap next)
+bool SettingsStore::persist(QVariantMap next)
 {
     values_ = std::move(next);
-    writer_->write(values_);
+    return writer_->write(values_);
 }

@@ -12,13 +12,10 @@
 #include <mutex>
 
 // The client's user-defaults store: typed property-list values under text keys.
-// A write is seen by every reader at once and goes to the disk on the store's writer
-// thread (DictionaryWriter: the whole store replaced atomically), never on the caller's:
-// a crash or kill leaves the old or the new store, never a torn one, and the writes of its
-// last moments may be missing. flush() waits until every write is on disk; the client
-// flushes as it shuts down, and destroying the store flushes. Inside a WriteBatch, the
-// batch's writes go to the disk together when it ends. A write of the value a key
-// already holds touches nothing. Values read back with
+// A write is seen by every reader at once and is on disk when it returns (DictionaryWriter:
+// the whole store replaced atomically, on the caller's thread): a crash or kill leaves the
+// old or the new store, never a torn one, and never loses a write that returned. A write of
+// the value a key already holds touches nothing. Values read back with
 // the type they were written with, across restarts. Keys named secret (the account
 // password and one it is being changed to, the QQ sign-in's open id and access token) live
 // in the credential store instead and never touch the settings file; so do the per-account keys
@@ -44,36 +41,20 @@ public:
     // not a property-list value (a text holding a NUL character is none) or the store may
     // not be written; the store is then unchanged. Also false while the disk refuses the
     // store's writes (full, read-only): the change is then held and read back like any
-    // other, and tried again with the next write, whatever it is (the value a key holds
-    // already included), at flush() and at the store's end, until it is on disk. The
+    // other, and tried again every DictionaryWriter::kRetryMs on the Scheduler, with the
+    // next write, whatever it is (the value a key holds already included), at flush() and
+    // at the store's end, until it is on disk. The
     // writer's failure notice (DictionaryWriter::setFailureNotice) hears of such a failure
     // once, when it starts.
     bool setValue(const QString& key, const QVariant& value);
     bool remove(const QString& key);
     QStringList keys() const;
 
-    // Groups the writes made while it lives into one replacement of the file, when the
-    // last batch ends (a launch's seeding writes dozens of keys: one file write, not
-    // dozens). Readers see each write at once; a crash inside the batch keeps the store as
-    // it was before it.
-    class WriteBatch {
-    public:
-        explicit WriteBatch(SettingsStore& store);
-        ~WriteBatch();
-        WriteBatch(const WriteBatch&) = delete;
-        WriteBatch& operator=(const WriteBatch&) = delete;
-
-    private:
-        SettingsStore& store_;
-    };
     // How many times the file was replaced (tests).
     int writeCount() const;
-    // Waits until every write so far is on disk (the settings file's and the credential
-    // store's); false (and lastError()) when the last one failed.
+    // Tries the changes the disk refused so far once more (the settings file's and the
+    // credential store's); false (and lastError()) when they still cannot be saved.
     bool flush();
-    // The thread the settings file is written on, shared with the other stores' files (tests
-    // hold it to see what callers do meanwhile).
-    SerialQueue& writerQueue() { return writer_->queue(); }
 
     QString filePath() const { return path_; }
     QString lastError() const;
@@ -81,8 +62,8 @@ public:
     QString recoveredFrom() const { return recoveredFrom_; }
 
 private:
-    // Takes `next` as the store's values and hands them to the writer.
-    void persist(QVariantMap next);
+    // Takes `next` as the store's values and writes them.
+    bool persist(QVariantMap next);
     // A write that changes nothing: the held changes the disk refused are tried again.
     bool unchanged();
 
@@ -95,7 +76,5 @@ private:
     QString lastError_;
     QString recoveredFrom_;
     QString readOnlyBecause_;  // an unreadable file that could not be moved aside is never replaced
-    int batchDepth_ = 0;
-    bool unsaved_ = false;  // a batch changed the values since the file was written
     std::unique_ptr<DictionaryWriter> writer_;  // last: flushed before the rest goes
 };

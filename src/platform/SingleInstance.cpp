@@ -6,6 +6,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -20,6 +22,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -56,6 +59,29 @@ QString whyNoFileCanBeMade(const QString& folder)
     return code ? QString::fromLocal8Bit(std::strerror(code)) : QStringLiteral("the lock file could not be written");
 }
 
+// Why `folder` cannot be made, in the system's words: each missing folder on its way is made
+// in turn, and the first refusal is the reason.
+QString whyNoFolderCanBeMade(const QString& folder)
+{
+    const QStringList parts = QDir::cleanPath(folder).split(QLatin1Char('/'));
+    QString path;
+    for (const QString& part : parts) {
+        if (part.isEmpty() && path.isEmpty()) {
+            path = QStringLiteral("/");
+            continue;
+        }
+        path = path.endsWith(QLatin1Char('/')) ? path + part : path + QLatin1Char('/') + part;
+        const QByteArray name = QFile::encodeName(path);
+        if (::mkdir(name.constData(), 0700) == 0 || errno == EEXIST) {
+            if (QFileInfo(path).isDir())
+                continue;
+            return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+        }
+        return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    return QStringLiteral("the folder could not be made");
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(QString folder) : folder_(QDir(folder).absolutePath()) {}
@@ -81,11 +107,11 @@ SingleInstance::Role SingleInstance::claim(const QString& message, int timeoutMs
     const QByteArray line = message.toUtf8();
     if (line.size() > kMaxMessageBytes || line.contains('\n') || line.contains('\r') || !acceptable(message)) {
         error_ = QStringLiteral("not a URL that can be handed over");
-        return Role::Failed;
+        return Role::BadMessage;
     }
     if (!Paths::ensurePrivateDir(folder_)) {
-        error_ = QStringLiteral("cannot make the folder %1").arg(folder_);
-        return Role::Failed;
+        error_ = QStringLiteral("cannot make the folder %1: %2").arg(folder_, whyNoFolderCanBeMade(folder_));
+        return Role::CannotMakeFolder;
     }
     auto lock = std::make_unique<QLockFile>(folder_ + QStringLiteral("/client.lock"));
     // A lock is stale only when the program that holds it is gone, however old it is.

@@ -30,6 +30,9 @@ public:
         Failed,      // a client holds the folder but did not take the message; see error()
         CannotLock,  // no client holds the folder, but its lock cannot be made (a full disk,
                      // a read-only folder); see error(). Told at once.
+        CannotMakeFolder,  // the folder does not exist and cannot be made; see error(), with
+                           // the system's reason. Told at once.
+        BadMessage,  // the message is nothing that can be handed over; see error()
     };
 
     explicit SingleInstance(QString folder);

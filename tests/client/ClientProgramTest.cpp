@@ -20,7 +20,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -55,6 +57,44 @@ TEST(ClientProgram, AStopSignalEndsItInOrderWithItsSettingsKept)
         expectStoredStateKept(data);
         std::filesystem::remove_all(dir);
     }
+}
+
+// A start that cannot go on says why, with the system's reason, under an exit status of its
+// own (docs/tools.md), never as a client that runs already.
+TEST(ClientProgram, AStartThatCannotGoOnSaysWhyUnderItsOwnStatus)
+{
+    const std::string dir = localplatform::make_run_dir("pavo-client-cannot-start");
+    ASSERT_FALSE(dir.empty());
+    // A data folder whose "config" is a file: no settings folder can be made in it.
+    const std::string blocked = dir + "/blocked";
+    std::filesystem::create_directories(blocked);
+    QFile file(QString::fromStdString(blocked + "/config"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"its settings folder cannot be made", {"--data-folder", blocked}, 74,
+         "pavo-client: cannot make the folder " + blocked + "/config/pavo: " + blocked + "/config: " +
+             std::strerror(ENOTDIR)},
+        {"a URL too long to hand over", {"--data-folder", dir + "/long", "pavo://x/" + std::string(17 * 1024, 'a')}, 64,
+         "pavo-client: not a URL that can be handed over"},
+        {"an unknown argument", {"--no-such-switch"}, 64, "pavo-client: unknown argument --no-such-switch"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> argv{PAVO_CLIENT_PROGRAM, "--api-server", "http://127.0.0.1:9"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        localplatform::PeerProcess client;
+        ASSERT_TRUE(client.start(argv, dir + "/start-" + std::to_string(n++) + ".log", dir));
+        EXPECT_EQ(client.wait_exit(20000), c.status) << client.log();
+        EXPECT_NE(client.log().find(c.says), std::string::npos) << client.log();
+    }
+    std::filesystem::remove_all(dir);
 }
 
 #ifdef PAVO_X_SERVER_TESTS

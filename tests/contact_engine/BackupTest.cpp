@@ -110,8 +110,8 @@ TEST_F(BackupDocument, MergeAddsWhatIsMissingAndKeepsWhatTheUserHas)
     const QList<AddressBookPerson::LabeledValue> phones = {{AddressBookLabel::kMobile, "13800138000"},
                                                            {AddressBookLabel::kOther, "13912345678"}};
     EXPECT_EQ(alice->phones, phones) << "the user's own number keeps its label";
-    EXPECT_EQ(alice->emails, (QList<AddressBookPerson::LabeledValue>{{AddressBookLabel::kHome, "alice@example.com"},
-                                                                    {AddressBookLabel::kWork, "alice@work.example"}}));
+    // A merge adds numbers only: the backup's addresses are not the namesake's.
+    EXPECT_EQ(alice->emails, (QList<AddressBookPerson::LabeledValue>{{AddressBookLabel::kHome, "alice@example.com"}}));
     EXPECT_EQ(alice->imageData, QByteArray("img"));
     const auto people = book()->copyArrayOfAllPeople();
     ASSERT_EQ(people.size(), 3);

@@ -127,6 +127,11 @@ TEST(ArchivedEntries, GoodsAndPayTypeEquality)
         c.apply(y);
         EXPECT_FALSE(x.isEqualRechargeCell(y)) << c.what;
     }
+    // A missing price is equal to nothing: two entries archived without one differ.
+    RechargeCellNode unpriced, alsoUnpriced;
+    unpriced.priceNumStr = alsoUnpriced.priceNumStr = QString();
+    EXPECT_FALSE(unpriced.isEqualRechargeCell(alsoUnpriced));
+    EXPECT_FALSE(unpriced.isEqualRechargeCell(unpriced));
 
     PayTypeNode p, q;
     p.descStr = q.descStr = "d";

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+
 using namespace pavo::test;
 using json = nlohmann::json;
 
@@ -58,9 +60,13 @@ protected:
     QList<QVariantMap> received;
 };
 
-std::string pollReply(const json& pushes)
+// A poll's answer; `last` (the platform's last number given) is left out when negative.
+std::string pollReply(const json& pushes, long long last = -1)
 {
-    return json{{"result", 0}, {"reason", ""}, {"pushes", pushes}}.dump();
+    json reply{{"result", 0}, {"reason", ""}, {"pushes", pushes}};
+    if (last >= 0)
+        reply["last"] = last;
+    return reply.dump();
 }
 
 json push(long long seq, const std::string& alert)
@@ -196,24 +202,34 @@ TEST_F(PushChannelTest, AnAbsurdNumberIsRefusedAndThePushesAfterItStillArrive)
     server->setReply("push/connect", json{{"result", 0}, {"token", std::string(64, 'f')}}.dump());
     const struct {
         const char* what;
-        json pushes;
+        std::string answer;
         QStringList taken;  // the alerts handed on
         qint64 mark;        // the last push taken afterwards
     } cases[] = {
-        {"absurd first", json::array({push(kLargest, "absurd"), push(1, "first")}), {"first"}, 1},
-        {"absurd between", json::array({push(2, "second"), push(kLargest, "absurd"), push(3, "third")}),
+        {"absurd first, beyond the answer's last", pollReply(json::array({push(kLargest, "absurd"), push(1, "first")}), 1),
+         {"first"}, 1},
+        {"absurd between", pollReply(json::array({push(2, "second"), push(kLargest, "absurd"), push(3, "third")}), 3),
          {"second", "third"}, 3},
-        {"just too far", json::array({push(3 + PushChannel::kMaxSeqJump + 1, "too far"), push(4, "fourth")}),
-         {"fourth"}, 4},
-        {"far but possible", json::array({push(4 + PushChannel::kMaxSeqJump, "far")}), {"far"},
-         4 + PushChannel::kMaxSeqJump},
+        // An answer that names no last number cannot be checked: its push is taken, and the
+        // platform's next answer brings the mark back to its own numbers.
+        {"a million ahead", pollReply(json::array({push(3 + 1000000, "a million ahead")})), {"a million ahead"},
+         3 + 1000000},
+        {"the platform's next push after it", pollReply(json::array({push(4, "fourth")}), 4), {"fourth"}, 4},
+        {"a billion ahead", pollReply(json::array({push(4 + 1000000000LL, "a billion ahead")})), {"a billion ahead"},
+         4 + 1000000000LL},
+        {"the platform's next pushes after it", pollReply(json::array({push(5, "fifth"), push(6, "sixth")}), 6),
+         {"fifth", "sixth"}, 6},
+        {"2^53-1 ahead", pollReply(json::array({push(kLargest, "largest")})), {"largest"}, kLargest},
+        // Nothing waits on the platform: the mark comes back to its last number.
+        {"the platform's empty answer after it", pollReply(json::array(), 6), {}, 6},
+        {"the platform's next push after that", pollReply(json::array({push(7, "seventh")}), 7), {"seventh"}, 7},
     };
     startChannel();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const qsizetype before = received.size();
         const int polls = server->countFor("push/poll");
-        server->setReply("push/poll", pollReply(c.pushes));
+        server->setReply("push/poll", c.answer);
         if (polls > 0)
             scheduler->advance(PushChannel::kPollSpacingMs);
         ASSERT_TRUE(pump([&] { return server->countFor("push/poll") > polls; }));
@@ -226,6 +242,57 @@ TEST_F(PushChannelTest, AnAbsurdNumberIsRefusedAndThePushesAfterItStillArrive)
     }
     // Still one connection: nothing of it needed a new one.
     EXPECT_EQ(server->countFor("push/connect"), 1);
+    EXPECT_EQ(channel.failures(), 0);
+}
+
+// The demo's push service and the channel agree: a push numbered a million or a billion past
+// the mark, answered in the platform's place, leaves the platform's pushes waiting (a mark it
+// never gave drops nothing), and they and the ones after them arrive.
+TEST_F(PushChannelTest, APushNumberedFarAheadDoesNotSilenceTheDemosPushesAfterIt)
+{
+    withDemoPushes();
+    std::atomic<long long> hostileSeq{0};
+    std::atomic<int> hostileAnswers{0};
+    server->setWaitingHandler("push/poll", [&](const localplatform::ReceivedRequest& r) {
+        if (const long long seq = hostileSeq.exchange(0); seq > 0) {
+            ++hostileAnswers;
+            return pollReply(json::array({push(seq, "numbered far ahead")}));
+        }
+        const auto data = r.form.find("data");
+        const auto auth = r.form.find("auth_type");
+        const auto uid = r.form.find("uid");
+        const bool signedAsAccount = r.signatureOk && auth != r.form.end() && auth->second == "uid" && uid != r.form.end();
+        return pushes.poll(data == r.form.end() ? std::string() : data->second,
+                           signedAsAccount ? uid->second : std::string());
+    });
+    login("10001", "123456");
+    startChannel();
+    ASSERT_TRUE(pump([&] { return pushes.channelsOf("10001") == 1 && server->countFor("push/poll") == 1; }));
+    ASSERT_FALSE(pushes.send("balance", "10001").empty());
+    ASSERT_TRUE(pump([&] { return received.size() == 1; }));
+
+    for (const long long ahead : {1000000LL, 1000000000LL}) {
+        SCOPED_TRACE(ahead);
+        const qsizetype before = received.size();
+        // The next poll is answered in the platform's place; the platform's push waits.
+        hostileSeq = channel.lastSeq() + ahead;
+        const std::string waiting = pushes.send("message", "10001");
+        ASSERT_FALSE(waiting.empty());
+        scheduler->advance(PushChannel::kPollSpacingMs);
+        ASSERT_TRUE(pump([&] { return received.size() == before + 1; }));
+        EXPECT_EQ(alertOf(received.last()), "numbered far ahead");
+        EXPECT_GE(channel.lastSeq(), ahead);
+        // The platform's next answer brings what waited, and the push after it comes too.
+        scheduler->advance(PushChannel::kPollSpacingMs);
+        ASSERT_TRUE(pump([&] { return received.size() == before + 2; }));
+        EXPECT_EQ(received.last().value("redirect").toMap().value("id").toString(), QString::fromStdString(waiting));
+        EXPECT_LT(channel.lastSeq(), ahead);
+        scheduler->advance(PushChannel::kPollSpacingMs);
+        const std::string after = pushes.send("balance", "10001");
+        ASSERT_TRUE(pump([&] { return received.size() == before + 3; }));
+        EXPECT_EQ(received.last().value("redirect").toMap().value("id").toString(), QString::fromStdString(after));
+    }
+    EXPECT_EQ(hostileAnswers, 2);
     EXPECT_EQ(channel.failures(), 0);
 }
 

@@ -120,17 +120,19 @@ TEST_F(WebServerControllerTest, StoppedRequestPostsNothing)
 
 TEST_F(WebServerControllerTest, TransportFailuresAndNonAnswersGiveTheFixedFailureReply)
 {
-    // A server that refused the request is told apart from a network that failed: checking
-    // the network would not help.
-    const QString refused = QString::fromUtf8(NetPhoneServerController::kRefusedText).arg(500);
+    // The HTTP status is not examined: a reply whose body is a JSON object is the server's
+    // answer whatever its status; a body that is none is a failure, with the network text.
+    const QString network = QString::fromUtf8("请检查您的网络后重试");
     const struct {
         const char* name;
         TestApiServer::Mode mode;
+        QString result;
         QString reason;
     } cases[] = {
-        {"dropped connection", TestApiServer::Mode::Drop, QString::fromUtf8("请检查您的网络后重试")},
-        {"body that is not JSON", TestApiServer::Mode::Garbage, QString::fromUtf8("请检查您的网络后重试")},
-        {"status 500 with a success body", TestApiServer::Mode::Status500, refused},
+        {"dropped connection", TestApiServer::Mode::Drop, "9999", network},
+        {"body that is not JSON", TestApiServer::Mode::Garbage, "9999", network},
+        {"status 503 with a page that is not JSON", TestApiServer::Mode::Status503Page, "9999", network},
+        {"status 500 with a success body", TestApiServer::Mode::Status500, "0", QString::fromUtf8("操作成功")},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -139,7 +141,7 @@ TEST_F(WebServerControllerTest, TransportFailuresAndNonAnswersGiveTheFixedFailur
         api.requestHttpServer(0, 8, {{"data", "callee=10086"}});
         ASSERT_TRUE(pumpUntil([&] { return log.count("kNotificationCallFinish") == n + 1; }));
         ++n;
-        EXPECT_EQ(log.last("kNotificationCallFinish").value("result").toString(), "9999");
+        EXPECT_EQ(log.last("kNotificationCallFinish").value("result").toString(), c.result);
         EXPECT_EQ(log.last("kNotificationCallFinish").value("reason").toString(), c.reason);
     }
     // No server at all.

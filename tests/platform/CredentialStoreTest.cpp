@@ -101,16 +101,16 @@ TEST(CredentialStore, AfterAFailedWriteTheSameValueIsWrittenAgain)
     const QString path = folder + "/cred.plist";
     auto store = CredentialStore::createFileStore(path);
     ASSERT_TRUE(QDir(folder).removeRecursively());
-    // The file is written on the writer's thread: whether this write already knows of the
-    // refusal when it returns depends on which thread runs first.
-    store->write("xvpsw", "kept");
-    EXPECT_FALSE(store->flush()) << "the folder is gone: the write cannot succeed";
+    // The file is written before the write returns: the refusal is known then.
+    EXPECT_FALSE(store->write("xvpsw", "kept")) << "the folder is gone: the write cannot succeed";
+    EXPECT_FALSE(store->flush());
+    EXPECT_EQ(store->read("xvpsw"), "kept") << "held and read back";
 
     ASSERT_TRUE(QDir().mkpath(folder));
-    // Held, not kept yet when it is written again: this write is the retry.
-    EXPECT_FALSE(store->write("xvpsw", "kept"));
-    EXPECT_EQ(store->read("xvpsw"), "kept");
-    EXPECT_TRUE(store->flush());
-    EXPECT_TRUE(store->write("xvpsw", "kept")) << "kept for good now";
+    // Held, not kept yet when it is written again: this write is the retry, on disk when it
+    // returns.
+    EXPECT_TRUE(store->write("xvpsw", "kept"));
     EXPECT_EQ(CredentialStore::createFileStore(path)->read("xvpsw"), "kept");
+    EXPECT_TRUE(store->flush());
+    EXPECT_TRUE(store->write("xvpsw", "kept")) << "kept for good";
 }

@@ -2,7 +2,7 @@
 #include "platform/DictionaryFile.h"
 #include "platform/DictionaryWriter.h"
 #include "platform/SettingsStore.h"
-#include "support/HeldQueue.h"
+#include "support/VirtualTime.h"
 #include "support/TestHome.h"
 
 #include <QDateTime>
@@ -20,7 +20,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <future>
 #include <mutex>
 #include <thread>
 
@@ -241,36 +240,6 @@ TEST(SettingsStore, TextsHoldingANulCharacterAreRefusedWhole)
     EXPECT_EQ(d.open()->value("kText").toString(), awkward);
 }
 
-TEST(SettingsStore, ABatchWritesTheFileOnceWhenItEnds)
-{
-    StoreDir d;
-    auto store = d.open();
-    ASSERT_TRUE(store->setValue("kept", "before"));
-    ASSERT_TRUE(store->flush());
-    const int before = store->writeCount();
-    {
-        SettingsStore::WriteBatch batch(*store);
-        for (int i = 0; i < 30; ++i)
-            ASSERT_TRUE(store->setValue(QStringLiteral("k%1").arg(i), i));
-        {
-            SettingsStore::WriteBatch inner(*store);  // batches nest: the outer one writes
-            ASSERT_TRUE(store->setValue("kept", "after"));
-        }
-        ASSERT_TRUE(store->remove("k0"));
-        // Readers see the writes at once; the file still holds the store before the batch.
-        EXPECT_EQ(store->value("k5").toInt(), 5);
-        EXPECT_EQ(store->writeCount(), before);
-        EXPECT_EQ(d.open()->value("kept").toString(), QStringLiteral("before"));
-        EXPECT_FALSE(d.open()->contains("k5"));
-    }
-    ASSERT_TRUE(store->flush());
-    EXPECT_EQ(store->writeCount(), before + 1);
-    auto reopened = d.open();
-    EXPECT_EQ(reopened->value("kept").toString(), QStringLiteral("after"));
-    EXPECT_EQ(reopened->value("k29").toInt(), 29);
-    EXPECT_FALSE(reopened->contains("k0"));
-}
-
 TEST(SettingsStore, WritingTheHeldValueTouchesNothingButAnotherTypeIsWritten)
 {
     StoreDir d;
@@ -281,7 +250,6 @@ TEST(SettingsStore, WritingTheHeldValueTouchesNothingButAnotherTypeIsWritten)
     const int before = store->writeCount();
     EXPECT_TRUE(store->setValue("flag", true));
     EXPECT_TRUE(store->setValue("text", "1"));
-    { SettingsStore::WriteBatch batch(*store); }  // an empty batch writes nothing
     ASSERT_TRUE(store->flush());
     EXPECT_EQ(store->writeCount(), before);
     // "1" and YES differ in type: the new type is stored.
@@ -316,50 +284,61 @@ TEST(SettingsStore, TheQQSignInsOpenIdAndTokenLiveWithThePasswordNotInTheSetting
     }
 }
 
-// A write never waits for the disk: the file is replaced (written, flushed, renamed) on the
-// writer thread, never the caller's. Readers see each write at once; writes made while
-// the disk is busy become one; flush() waits for them, and so does the store's end.
-TEST(SettingsStore, WritesReachTheDiskOnTheWriterThreadNotTheCallers)
+// Every write is on disk when it returns: the file is replaced (written, flushed, renamed) on
+// the caller's thread, whichever thread that is, once per write, and a store opened on the
+// file next (another process after a crash, say) finds each write there at once.
+TEST(SettingsStore, EveryWriteIsOnDiskWhenTheSetReturns)
 {
     StoreDir d;
-    std::thread::id writer;
-    {
-        auto store = d.open();
-        ASSERT_TRUE(store->setValue("kept", "before"));
-        ASSERT_TRUE(store->flush());
-        const int writesBefore = store->writeCount();
-
-        // The writer is held busy: nothing written now can reach the disk until it is let go.
-        std::promise<void> release;
-        std::shared_future<void> released = release.get_future().share();
-        std::promise<std::thread::id> holding;
-        store->writerQueue().post([&holding, released] {
-            holding.set_value(std::this_thread::get_id());
-            released.wait();
-        });
-        writer = holding.get_future().get();
-        EXPECT_NE(writer, std::this_thread::get_id());
-        for (int i = 0; i < 50; ++i)
-            ASSERT_TRUE(store->setValue("kept", QStringLiteral("after %1").arg(i)));
-        ASSERT_TRUE(store->setValue("new", 7));
-        EXPECT_EQ(store->value("kept").toString(), QStringLiteral("after 49"));
-        EXPECT_EQ(store->value("new").toInt(), 7);
-        EXPECT_EQ(d.open()->value("kept").toString(), QStringLiteral("before")) << "written on the caller's thread";
-        EXPECT_FALSE(d.open()->contains("new"));
-
-        release.set_value();
-        ASSERT_TRUE(store->flush());
-        EXPECT_EQ(d.open()->value("kept").toString(), QStringLiteral("after 49"));
-        EXPECT_EQ(store->writeCount(), writesBefore + 1) << "the writes made while the disk was busy are one";
-
-        // A write still on its way when the store ends is kept.
-        auto hold = std::make_unique<pavo::test::HeldQueue>(store->writerQueue());
-        ASSERT_TRUE(store->setValue("last", QStringLiteral("at the end")));
-        std::thread letGo([&hold] { hold.reset(); });
-        store.reset();
-        letGo.join();
+    std::mutex lock;
+    QList<std::thread::id> writtenOn;
+    auto writeFile = [&](const QString& path, const QVariantMap& values, QString* error, int* code) {
+        {
+            std::lock_guard g(lock);
+            writtenOn << std::this_thread::get_id();
+        }
+        return DictionaryFile::write(path, values, error, code);
+    };
+    auto store = std::make_unique<SettingsStore>(d.file(), CredentialStore::createFileStore(d.creds()),
+                                                 QSet<QString>{"xvpsw"}, QSet<QString>{}, writeFile);
+    const struct {
+        const char* what;
+        const char* key;
+        QVariant value;
+    } writes[] = {
+        {"a text", "kept", QStringLiteral("before")},
+        {"another value of the key", "kept", QStringLiteral("after")},
+        {"a number", "new", 7},
+        {"a list", "list", QVariantList{QStringLiteral("a"), QStringLiteral("b")}},
+        {"a removal", "new", QVariant()},
+    };
+    int writes_so_far = 0;
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.what);
+        ASSERT_TRUE(store->setValue(w.key, w.value));
+        ++writes_so_far;
+        EXPECT_EQ(store->writeCount(), writes_so_far) << "one replacement of the file a write";
+        EXPECT_EQ(d.open()->value(w.key), w.value) << "not on disk when the set returned";
+        std::lock_guard g(lock);
+        ASSERT_EQ(writtenOn.size(), writes_so_far);
+        EXPECT_EQ(writtenOn.last(), std::this_thread::get_id()) << "written on another thread than the caller's";
     }
-    EXPECT_EQ(d.open()->value("last").toString(), QStringLiteral("at the end"));
+    // Another thread's write is on disk when its set returns too, written on that thread.
+    std::thread::id other;
+    std::thread([&] {
+        other = std::this_thread::get_id();
+        EXPECT_TRUE(store->setValue("fromAThread", 1));
+        EXPECT_EQ(d.open()->value("fromAThread").toInt(), 1);
+    }).join();
+    {
+        std::lock_guard g(lock);
+        EXPECT_EQ(writtenOn.last(), other);
+    }
+    // Destroying the store writes nothing more: there is nothing left to write.
+    const int before = store->writeCount();
+    store.reset();
+    std::lock_guard g(lock);
+    EXPECT_EQ(writtenOn.size(), before);
 }
 
 // A client's threads hold the process-wide store while they use it (a picture download of a
@@ -389,28 +368,15 @@ TEST(SettingsStore, AStoreReplacedWhileAThreadUsesItStaysWhole)
     SettingsStore::setStandard(nullptr);
 }
 
-// Drivers and tests replace the store many times and every replaced store is kept: the
-// stores living at one time write on one thread, not a thread each.
-TEST(SettingsStore, AnotherStoreStartsNoThreadOfItsOwn)
-{
-    StoreDir a, b;
-    auto first = a.open();
-    auto second = b.open();
-    EXPECT_EQ(&first->writerQueue(), &second->writerQueue());
-    ASSERT_TRUE(first->setValue("kept", 1));
-    ASSERT_TRUE(second->setValue("kept", 2));
-    first.reset();
-    ASSERT_TRUE(second->flush());
-    EXPECT_EQ(a.open()->value("kept").toInt(), 1);
-    EXPECT_EQ(b.open()->value("kept").toInt(), 2);
-}
-
 TEST(SettingsStore, ChangesTheDiskRefusesAreHeldToldOnceAndSavedWhenItTakesThemAgain)
 {
     // The writer's file layer fails as a full disk does, while `full` holds.
+    pavo::test::VirtualTime time;
     StoreDir d;
     auto full = std::make_shared<std::atomic<bool>>(false);
-    auto writeFile = [full](const QString& path, const QVariantMap& values, QString* error, int* code) {
+    auto tries = std::make_shared<std::atomic<int>>(0);
+    auto writeFile = [full, tries](const QString& path, const QVariantMap& values, QString* error, int* code) {
+        ++*tries;
         if (*full) {
             *error = path + ": No space left on device";
             *code = ENOSPC;
@@ -430,13 +396,11 @@ TEST(SettingsStore, ChangesTheDiskRefusesAreHeldToldOnceAndSavedWhenItTakesThemA
     });
     auto store = open();
     ASSERT_TRUE(store->setValue("first", 1));
-    ASSERT_TRUE(store->flush());
 
     *full = true;
-    store->setValue("changed", QString("new"));  // refused on the writer's thread
+    EXPECT_FALSE(store->setValue("changed", QString("new"))) << "a change the disk refused is no success";
     EXPECT_FALSE(store->flush());
-    EXPECT_FALSE(store->setValue("other", 2)) << "a change while the disk refuses is no success";
-    EXPECT_FALSE(store->flush());
+    EXPECT_FALSE(store->setValue("other", 2));
     EXPECT_EQ(store->value("changed").toString(), "new") << "held and read back";
     EXPECT_FALSE(store->lastError().isEmpty());
     EXPECT_FALSE(store->setValue("changed", QString("new"))) << "the value it holds is no success either";
@@ -446,26 +410,46 @@ TEST(SettingsStore, ChangesTheDiskRefusesAreHeldToldOnceAndSavedWhenItTakesThemA
         EXPECT_EQ(told[0].code, ENOSPC);
         EXPECT_EQ(told[0].path, d.file());
     }
+    // While the disk refuses, the store tries again on its own, once a while.
+    const int triedBefore = *tries;
+    time.scheduler->advance(DictionaryWriter::kRetryMs);
+    EXPECT_EQ(*tries, triedBefore + 1);
+    time.scheduler->advance(5 * DictionaryWriter::kRetryMs);
+    EXPECT_EQ(*tries, triedBefore + 6);
 
-    // Space comes back: the next write, even of the value a key holds, saves everything.
+    // Space comes back and nothing more is written: the store's own retry saves everything.
     *full = false;
-    EXPECT_FALSE(store->setValue("changed", QString("new")));
-    ASSERT_TRUE(store->flush());
+    time.scheduler->advance(DictionaryWriter::kRetryMs - 1);
+    EXPECT_FALSE(d.open()->contains("changed"));
+    time.scheduler->advance(1);
     EXPECT_TRUE(store->lastError().isEmpty());
     EXPECT_EQ(d.open()->value("changed").toString(), "new");
     EXPECT_EQ(d.open()->value("other").toInt(), 2);
+    const int triedAfter = *tries;
+    time.scheduler->advance(10 * DictionaryWriter::kRetryMs);
+    EXPECT_EQ(*tries, triedAfter) << "nothing held: nothing tried";
+    EXPECT_EQ(time.scheduler->pendingTimers(), 0);
+
+    // Refused again; space comes back, and the next write, even of the value a key holds,
+    // saves it before the retry is due.
+    *full = true;
+    EXPECT_FALSE(store->setValue("again", QString("held")));
+    *full = false;
+    EXPECT_TRUE(store->setValue("again", QString("held")));
+    EXPECT_EQ(d.open()->value("again").toString(), "held");
 
     // Refused again, then space comes back only as the store ends: its end saves it.
     *full = true;
-    store->setValue("last", QString("at the end"));
-    EXPECT_FALSE(store->flush());
+    EXPECT_FALSE(store->setValue("last", QString("at the end")));
     *full = false;
     store.reset();
     EXPECT_EQ(d.open()->value("last").toString(), "at the end");
     {
         std::lock_guard g(lock);
-        EXPECT_EQ(told.size(), 2) << "told again only after a write had succeeded";
+        EXPECT_EQ(told.size(), 3) << "told again only after a write had succeeded";
     }
+    // The retry of a store that is gone does nothing.
+    time.scheduler->advance(DictionaryWriter::kRetryMs);
     DictionaryWriter::setFailureNotice({});
 }
 
@@ -492,6 +476,7 @@ TEST(SettingsStore, OnASmallRealDiskNothingIsLostWhenItFillsUpOrTurnsReadOnly)
         QString value;
     } expected[] = {
         {"written-while-room", "yes"},
+        {"set-on-full-disk", "held"},
         {"flushed-on-full-disk", "no"},
         {"set-while-full", "held"},
         {"password-while-full", "held"},
@@ -500,6 +485,12 @@ TEST(SettingsStore, OnASmallRealDiskNothingIsLostWhenItFillsUpOrTurnsReadOnly)
         {"notices", "2"},  // one per file: the settings and the credentials
         {"notice-code", QString("%1 ENOSPC").arg(ENOSPC)},
         {"after-end", "after|new password"},
+        // Space freed while nothing is written: the store's own retry saves the held change.
+        {"retried-while-full", "after"},
+        {"freed-before-retry", "after"},
+        {"freed-just-before-retry", "after"},
+        {"freed-after-retry", "retried"},
+        {"held-after-retry", "nothing"},
         {"flushed-on-read-only", "no"},
         {"set-on-read-only", "held"},
         {"read-only-code", QString("%1 EROFS").arg(EROFS)},

@@ -7,10 +7,13 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <future>
 
 namespace {
@@ -58,10 +61,41 @@ TEST(SingleInstance, ALaterStartHandsItsUrlOrNothingToTheFirst)
     };
     for (const Case& c : refused) {
         QString why;
-        EXPECT_EQ(claimWhileServing(folder, c.message, &why), SingleInstance::Role::Failed) << c.what;
+        EXPECT_EQ(claimWhileServing(folder, c.message, &why), SingleInstance::Role::BadMessage) << c.what;
         EXPECT_FALSE(why.isEmpty()) << c.what;
     }
     EXPECT_EQ(taken.size(), 2);
+}
+
+// A folder that cannot be made is told at once with the system's reason, never taken for a
+// client that runs there.
+TEST(SingleInstance, AFolderThatCannotBeMadeIsToldWithTheSystemsReason)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("a-file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const struct {
+        const char* what;
+        QString folder;
+        QString refused;  // the path the system refused
+        int code;
+    } cases[] = {
+        {"a file in its place", dir.filePath("a-file"), dir.filePath("a-file"), ENOTDIR},
+        {"a file on its way", dir.filePath("a-file/config/pavo"), dir.filePath("a-file"), ENOTDIR},
+        {"a name too long", dir.filePath(QString(300, QLatin1Char('n'))), dir.filePath(QString(300, QLatin1Char('n'))),
+         ENAMETOOLONG},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SingleInstance instance(c.folder);
+        QElapsedTimer took;
+        took.start();
+        EXPECT_EQ(instance.claim("", 10000), SingleInstance::Role::CannotMakeFolder);
+        EXPECT_LT(took.elapsed(), 5000) << "it waited for a client that is not there";
+        EXPECT_EQ(instance.error(), QStringLiteral("cannot make the folder %1: %2: %3")
+                                        .arg(c.folder, c.refused, QString::fromLocal8Bit(std::strerror(c.code))));
+    }
 }
 
 TEST(SingleInstance, MessagesBeforeTheReceiverWaitForIt)

@@ -14,15 +14,10 @@ void LogoutFlow::onLogOut(LogoutShell& shell)
     // re-login), and its reminder must not ring for the next one.
     shell.stopOutstandingRequests();
     shell.cancelSignReminder();
-    {
-        // One replacement of the settings file: a crash leaves the account or no account.
-        SettingsStore::WriteBatch batch(SettingsStore::standard());
-        AccountRecord::removeSignInKeys();
-        AccountRecord::removeQQKeys();
-        AccountRecord::removeAccountBoundKeys();
-        AccountRecord::setCountry(QString::fromUtf8(AccountRecord::kChinaCode),
-                                  QString::fromUtf8(AccountRecord::kChinaName));
-    }
+    AccountRecord::removeSignInKeys();
+    AccountRecord::removeQQKeys();
+    AccountRecord::removeAccountBoundKeys();
+    AccountRecord::setCountry(QString::fromUtf8(AccountRecord::kChinaCode), QString::fromUtf8(AccountRecord::kChinaName));
     shell.clearShareAccount();
     shell.clearLastAccountInfo();
     shell.presentLoginScreen();

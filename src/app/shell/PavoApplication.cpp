@@ -60,7 +60,7 @@ void PavoApplication::finish()
     for (auto& [id, task] : tasks_)
         Scheduler::shared().cancel(task.timer);
     tasks_.clear();
-    // The settings written on the way out, and any still on their way to the disk, are kept.
+    // Changes the disk refused so far get one more try on the way out.
     SettingsStore::standard().flush();
 }
 

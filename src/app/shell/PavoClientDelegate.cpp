@@ -290,8 +290,6 @@ void PavoClientDelegate::setUserIsLogined(bool on)
 bool PavoClientDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions)
 {
     (void)launchOptions;
-    // The launch writes dozens of settings: one replacement of the settings file, at its end.
-    SettingsStore::WriteBatch batch(SettingsStore::standard());
     // Screens created during the launch reach the shell from the start.
     gShared = this;
     launched_ = true;

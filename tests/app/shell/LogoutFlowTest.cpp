@@ -181,14 +181,18 @@ TEST(LogoutFlow, TheQQSignInGoesEvenWhereTheCredentialStoreKeepsIt)
     EXPECT_EQ(credentials->read("10001_kSecretPwd"), "4821") << "the privacy code stays with its account";
 }
 
-TEST(LogoutFlow, TheSettingsFileIsReplacedOnce)
+// Each key the logout removes is off the disk when the logout returns: a store opened on
+// the file next (the client started again after a crash, say) holds no account.
+TEST(LogoutFlow, TheSettingsFileHoldsNoAccountOnceTheLogoutReturns)
 {
     LogoutWorld w;
     storeSignedInAccount();
-    ASSERT_TRUE(SettingsStore::standard().flush());
-    const int before = SettingsStore::standard().writeCount();
     RecordingShell shell;
     LogoutFlow::onLogOut(shell);
-    ASSERT_TRUE(SettingsStore::standard().flush());
-    EXPECT_EQ(SettingsStore::standard().writeCount(), before + 1);
+    SettingsStore onDisk(w.settingsFile(), CredentialStore::createFileStore(w.dir.filePath("unused.plist")));
+    for (const QString& key : {QString::fromLatin1(AccountRecord::kAccountId), QStringLiteral("mobile"),
+                               QStringLiteral("email"), QStringLiteral("qqLoginFlag"), QStringLiteral("kLoginBalance")})
+        EXPECT_FALSE(onDisk.contains(key)) << key.toStdString();
+    EXPECT_EQ(onDisk.value(settings::currentCountryCode.key()).toString(), QStringLiteral("+86"));
+    EXPECT_EQ(onDisk.value(settings::dialModeType.key()).toInt(), 2) << "the dial mode stays";
 }

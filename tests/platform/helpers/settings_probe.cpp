@@ -6,9 +6,13 @@
 //                               mounts a disk of 256 KB on DIR in a mount namespace of its
 //                               own, then fills it, gives its space back and makes it
 //                               read-only while a settings store, its credential file and a
-//                               client's lock work on it; prints "name value" lines of what
-//                               it saw, or exits 77 when no such disk can be made here
+//                               client's lock work on it (the store's retries on a virtual
+//                               scheduler); prints "name value" lines of what it saw, or
+//                               exits 77 when no such disk can be made here
+#include "platform/Clock.h"
 #include "platform/CredentialStore.h"
+#include "platform/DictionaryFile.h"
+#include "platform/Scheduler.h"
 #include "platform/SettingsStore.h"
 #include "platform/SingleInstance.h"
 
@@ -92,9 +96,10 @@ void sayLock(const QString& name, const QString& folder)
     QElapsedTimer took;
     took.start();
     const SingleInstance::Role role = instance.claim("", 10000);
-    const char* roleName = role == SingleInstance::Role::CannotLock ? "cannot-lock"
-                           : role == SingleInstance::Role::First    ? "first"
-                                                                    : "other-client";
+    const char* roleName = role == SingleInstance::Role::CannotLock         ? "cannot-lock"
+                           : role == SingleInstance::Role::CannotMakeFolder ? "cannot-make-folder"
+                           : role == SingleInstance::Role::First            ? "first"
+                                                                            : "other-client";
     say(qPrintable(name), QString("%1 %2").arg(QString::fromLatin1(roleName), instance.error()));
     say(qPrintable(name + "-ms"), QString::number(took.elapsed()));
 }
@@ -122,7 +127,7 @@ int smallDisk(const QString& dir)
 
     // The disk fills up: changes are held, told once, and refused as unsaved.
     fill(filler);
-    store->setValue("setting", QString("after"));  // refused on the writer's thread
+    say("set-on-full-disk", store->setValue("setting", QString("after")) ? "saved" : "held");
     store->setValue("xvpsw", QString("new password"));
     say("flushed-on-full-disk", store->flush() ? "yes" : "no");
     say("set-while-full", store->setValue("other", 1) ? "saved" : "held");
@@ -141,6 +146,25 @@ int smallDisk(const QString& dir)
     store.reset();
     store = open();
     say("after-end", store->value("setting").toString() + "|" + store->value("xvpsw").toString());
+
+    // The disk fills up again and frees space while nothing is written: the store's own retry
+    // puts what it held on disk.
+    auto clock = std::make_shared<ManualClock>();
+    auto scheduler = std::make_shared<VirtualScheduler>(clock);
+    Scheduler::install(scheduler);
+    auto onDisk = [&] { return DictionaryFile::open(file).values.value("setting").toString(); };
+    fill(filler);
+    store->setValue("setting", QString("retried"));
+    scheduler->advance(DictionaryWriter::kRetryMs);
+    say("retried-while-full", onDisk());
+    QFile::remove(filler);
+    say("freed-before-retry", onDisk());
+    scheduler->advance(DictionaryWriter::kRetryMs - 1);
+    say("freed-just-before-retry", onDisk());
+    scheduler->advance(1);
+    say("freed-after-retry", onDisk());
+    say("held-after-retry", store->lastError().isEmpty() ? "nothing" : store->lastError());
+    Scheduler::install(nullptr);
 
     // The disk becomes read-only.
     store->setValue("setting", QString("kept"));

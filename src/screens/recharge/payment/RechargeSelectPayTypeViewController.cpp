@@ -403,7 +403,10 @@ void RechargeSelectPayTypeViewController::checkPaymentOfEndedPage()
         // Only what is known: how far the balance moved, never that this payment arrived
         // (another credit moves it as well). Never a "try again", which could pay twice.
         QString message = QString::fromUtf8(kUnknownAfterPageEndedText);
-        if (const std::optional<qint64> rise = balanceRise(centsBefore_, now)) {
+        if (!centsBefore_ || !now) {
+            qCInfo(lcPayType) << "the balance could not be read" << (now ? "as the page opened" : "after the page ended");
+            message = QString::fromUtf8(kCheckFailedAfterPageEndedText);
+        } else if (const std::optional<qint64> rise = balanceRise(centsBefore_, now)) {
             qCInfo(lcPayType) << "the balance rose by" << *rise << "cents while the ended page was open";
             const QVariantMap balancePage = ReplyValue::map(section("ios_function_more").value(QStringLiteral("ios_query_balance")));
             const bool details = balancePage.value(QStringLiteral("ios_balance_ticket")).toString() == QLatin1String("1");

@@ -31,9 +31,9 @@ class RechargeInPutViewController;
 //
 // A payment's web page (the wallet's, or the card network's gateway) that ends before it comes
 // back (its process killed after the pay tap, say) leaves the payment open: the platform may
-// have been paid. The screen then asks the platform's balance and says what it finds: the
-// payment arrived (the balance rose by the price since the page opened), or it is not seen
-// yet and the person should look at the balance before paying again.
+// have been paid. The screen then asks the platform's balance and says what it finds: how far
+// the balance rose since the page opened, that no rise is seen yet, or that the balance could
+// not be read; in each case the person should look at the balance before paying again.
 class RechargeSelectPayTypeViewController : public BaseViewController,
                                             public ui::TableViewDataSource,
                                             public ui::TableViewDelegate,
@@ -59,6 +59,9 @@ public:
     static constexpr char kBalancePlace[] = "余额页";
     static constexpr char kUnknownAfterPageEndedText[] =
         "支付页面意外关闭，暂未查到这笔付款到账。如已付款，请稍后查询余额，确认未到账前请勿重复付款";
+    // The balance could not be read, as the page opened or after it ended: nothing is known.
+    static constexpr char kCheckFailedAfterPageEndedText[] =
+        "支付页面意外关闭，余额查询失败，无法确认这笔付款是否到账。请稍后查询余额，确认未到账前请勿重复付款";
 
     RechargeSelectPayTypeViewController();
     ~RechargeSelectPayTypeViewController() override;

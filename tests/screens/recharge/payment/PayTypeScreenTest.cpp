@@ -198,6 +198,7 @@ TEST_F(PayTypeTest, APaymentPageThatEndsBeforeItsReturnSaysOnlyHowTheBalanceMove
     const QString rose = QString::fromUtf8(RechargeSelectPayTypeViewController::kBalanceRoseAfterPageEndedText);
     const QString details = QString::fromUtf8(RechargeSelectPayTypeViewController::kBalanceDetailsPlace);
     const QString unknown = QString::fromUtf8(RechargeSelectPayTypeViewController::kUnknownAfterPageEndedText);
+    const QString failed = QString::fromUtf8(RechargeSelectPayTypeViewController::kCheckFailedAfterPageEndedText);
     const struct {
         const char* what;
         QString before, after;  // the balance replies ("" for no answer)
@@ -213,9 +214,11 @@ TEST_F(PayTypeTest, APaymentPageThatEndsBeforeItsReturnSaysOnlyHowTheBalanceMove
         {"nothing arrived", wallet.arg("25.80"), wallet.arg("25.80"), false, unknown},
         {"fallen", wallet.arg("25.80"), wallet.arg("20.00"), false, unknown},
         {"nothing arrived at the gateway", wallet.arg("25.80"), wallet.arg("25.80"), true, unknown},
-        {"no balance before", R"({"result":5,"reason":"忙"})", wallet.arg("26.30"), false, unknown},
-        {"no balance after", wallet.arg("25.80"), "", false, unknown},
-        {"a balance that is no money", wallet.arg("25.80"), wallet.arg("26,30"), false, unknown},
+        // A check that failed says so: it is no check that saw no rise.
+        {"no balance before", R"({"result":5,"reason":"忙"})", wallet.arg("26.30"), false, failed},
+        {"no balance after", wallet.arg("25.80"), "", false, failed},
+        {"no balance after at the gateway", wallet.arg("25.80"), "", true, failed},
+        {"a balance that is no money", wallet.arg("25.80"), wallet.arg("26,30"), false, failed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
