@@ -552,16 +552,6 @@ void PavoClientDelegate::showLoginScreen()
     presentLoginScreen();
 }
 
-// ---- alerts ----
-
-void PavoClientDelegate::showAlert(int tag, const QString& title, const QString& message, const QString& cancel,
-                                   const QStringList& others)
-{
-    auto* alert = new AlertView(title, message, this, cancel, others);
-    alert->setTag(tag);
-    alert->show();
-}
-
 // ---- lifecycle ----
 
 void PavoClientDelegate::applicationDidBecomeActive()
@@ -657,8 +647,8 @@ void PavoClientDelegate::appDidCloseWeb()
     Scheduler::shared().runOnMain([this, life = std::weak_ptr<int>(life_)] {
         if (!life.lock())
             return;
-        showAlert(0, Resources::localizedString(QStringLiteral("directCall_tip_title")),
-                  Resources::localizedString(QStringLiteral("net_not_contact")),
-                  Resources::localizedString(QStringLiteral("me_know")), {});
+        AlertView::showTagged(0, Resources::localizedString(QStringLiteral("directCall_tip_title")),
+                              Resources::localizedString(QStringLiteral("net_not_contact")), this,
+                              Resources::localizedString(QStringLiteral("me_know")));
     });
 }

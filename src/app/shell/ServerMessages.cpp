@@ -211,8 +211,8 @@ void ServerMessages::displayUpdateView()
         return;
     const QString message = Resources::fillTemplate(localized(forced ? "forceUpdata_Message" : "unforceUndata_Message"),
                                                     {update, settings::updateInfo.value()});
-    showAlert(kUpdateAlertTag, localized(forced ? "forceUpdata_title" : "unForeceUpdata_title"), message, localized("updata_wait"),
-              {localized("updata_now")});
+    AlertView::showTagged(kUpdateAlertTag, localized(forced ? "forceUpdata_title" : "unForeceUpdata_title"), message,
+                          this, localized("updata_wait"), {localized("updata_now")});
 }
 
 // ---- replies ----
@@ -497,19 +497,13 @@ void ServerMessages::showUpdateReminder()
     const QString message = Resources::fillTemplate(
         QStringLiteral("你当前使用的企业版%@电话%@就要过期了，赶紧更新最新的版本，谢谢支持"), {shell_.softwareName(), day});
     // No cancel button: Esc must not open the download page.
-    showAlert(kExpiryAlertTag, Resources::localizedString(QStringLiteral("directCall_tip_title")), message, QString(),
-              {Resources::localizedString(QStringLiteral("downtip")), Resources::localizedString(QStringLiteral("canner"))});
+    AlertView::showTagged(kExpiryAlertTag, Resources::localizedString(QStringLiteral("directCall_tip_title")), message,
+                          this, QString(),
+                          {Resources::localizedString(QStringLiteral("downtip")),
+                           Resources::localizedString(QStringLiteral("canner"))});
 }
 
 // ---- alerts ----
-
-void ServerMessages::showAlert(int tag, const QString& title, const QString& message, const QString& cancel,
-                                   const QStringList& others)
-{
-    auto* alert = new AlertView(title, message, this, cancel, others);
-    alert->setTag(tag);
-    alert->show();
-}
 
 void ServerMessages::alertViewClickedButtonAtIndex(AlertView* alert, int buttonIndex)
 {

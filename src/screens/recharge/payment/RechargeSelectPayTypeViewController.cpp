@@ -443,9 +443,7 @@ void RechargeSelectPayTypeViewController::showRechargeSuccessBox(const QString& 
 void RechargeSelectPayTypeViewController::showAlert(int tag, const QString& title, const QString& message,
                                                     const QString& button)
 {
-    auto* alert = new ui::AlertView(title, message, this, button);
-    alert->setTag(tag);
-    alert->show();
+    ui::AlertView::showTagged(tag, title, message, this, button);
 }
 
 void RechargeSelectPayTypeViewController::alertViewClickedButtonAtIndex(ui::AlertView* alert, int buttonIndex)
