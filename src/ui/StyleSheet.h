@@ -125,7 +125,12 @@ inline std::optional<double> typeSizeNamed(QStringView name)
 
 // Metrics, in points.
 inline constexpr double windowWidth = 320;    // the window, and so every screen, is this wide
-inline constexpr double windowHeight = 480;   // the window's height (568 on a tall screen)
+inline constexpr double windowHeight = 480;   // the window's height
+inline constexpr double tallWindowHeight = 568; // the window's height on a tall screen
+// A window this high is a tall screen's.
+constexpr bool isTallHeight(double height) { return height >= tallWindowHeight; }
+// The window's height on a tall screen or not.
+constexpr double windowHeightFor(bool tall) { return tall ? tallWindowHeight : windowHeight; }
 inline constexpr double statusBarHeight = 20;
 inline constexpr double navigationBarHeight = 44;
 inline constexpr double tabBarHeight = 49;

@@ -127,7 +127,7 @@ std::vector<Picture> firstRunPictures()
         const bool last = i == count - 1;
         for (bool tall : {false, true}) {
             const QString name = QStringLiteral("slidingscreen0%1%2").arg(i + 1).arg(tall ? QStringLiteral("-os5") : QString());
-            out.push_back({name, QSizeF(style::windowWidth, tall ? 568 : 480),
+            out.push_back({name, QSizeF(style::windowWidth, style::windowHeightFor(tall)),
                            [&page, last](QPainter& p, QSizeF s) { paintPage(p, s, page, last); }});
         }
     }

@@ -491,7 +491,7 @@ void PavoClientDelegate::buildTabBar()
 
 void PavoClientDelegate::placeDialPlate()
 {
-    const bool tall = window_->frame().height() >= 568;
+    const bool tall = style::isTallHeight(window_->frame().height());
     const QSizeF size = tabBarNavigation_->viewProps()->frame().size();
     ScreenCatalogue::call(shellLinks::placeDialPlate, dialPlateRect(size.isEmpty() ? window_->frame().size() : size, tall));
 }

@@ -79,7 +79,7 @@ std::vector<Picture> accountPictures()
 {
     std::vector<Picture> out;
     out.push_back({QStringLiteral("reg_bg"), {style::windowWidth, style::windowHeight}, background});
-    out.push_back({QStringLiteral("reg_bg_os5"), {style::windowWidth, 568}, background});
+    out.push_back({QStringLiteral("reg_bg_os5"), {style::windowWidth, style::tallWindowHeight}, background});
     out.push_back({QStringLiteral("regist_qqReg_btn_down"), {100, 100}, [](QPainter& p, QSizeF s) {
                        const QRectF r(4, 4, s.width() - 8, s.height() - 8);
                        p.setPen(Qt::NoPen);

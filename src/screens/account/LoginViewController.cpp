@@ -9,6 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Resources.h"
 #include "app/shell/ScreenCatalogue.h"
+#include "screens/account/AccountForm.h"
 #include "screens/account/country/SelectCountryViewController.h"
 #include "screens/account/findpwd/FindPwdViewController.h"
 #include "screens/account/qq/QQSignInFlow.h"
@@ -49,11 +50,6 @@ const QColor kLineGrey(185, 185, 185);
 
 using Resources::localized;
 
-bool tallScreen(QWidget* view)
-{
-    const Window* w = Window::of(view);
-    return w && w->height() >= 568;
-}
 
 QVariantMap configuration(const QString& key)
 {
@@ -104,9 +100,7 @@ void LoginViewController::viewDidLoad()
     if (NavigationController* nav = navigationController())
         nav->setNavigationBarHidden(true, false);
 
-    const bool tall = tallScreen(view());
-    bgImageView_->setImage(Image::named(tall ? QStringLiteral("reg_bg_os5.png") : QStringLiteral("reg_bg.png")));
-    bgImageView_->setFrame(0, 0, style::windowWidth, tall ? 568 : 480);
+    AccountForm::placeBackground(bgImageView_, view());
     viewProps()->setBackgroundColor(style::cellBackground.color());
 
     const QVariantMap registSection = configuration(QStringLiteral("ios_function_register"));

@@ -87,10 +87,7 @@ void ActivatingViewController::viewDidLoad()
 
     AccountForm::endEditingOnTap(view(), listTable_, [this] { textViewResignFirstResponse(); });
 
-    const Window* window = Window::of(view());
-    const bool tall = window && window->height() >= 568;
-    bgImageView_->setFrame(0, 0, style::windowWidth, tall ? 568 : 480);
-    bgImageView_->setImage(Image::named(tall ? QStringLiteral("reg_bg_os5.png") : QStringLiteral("reg_bg.png")));
+    AccountForm::placeBackground(bgImageView_, view());
 
     if (NavigationController* nav = navigationController())
         nav->setNavigationBarHidden(true, false);

@@ -48,11 +48,6 @@ constexpr int kShortestNumber = 5;
 
 using Resources::localized;
 
-bool isTallScreen(QWidget* view)
-{
-    const Window* w = Window::of(view);
-    return w && w->bounds().height() >= 568;
-}
 } // namespace
 
 // ---- the one screen ----
@@ -541,7 +536,7 @@ void DialViewController::showAdStrip()
     if (fAdView_)
         viewOf(fAdView_)->dispose();
     bHaveAdvertise_ = true;
-    const bool tall = isTallScreen(view());
+    const bool tall = Window::isTall(view());
     const double height = tall ? 231 : 143;
     // Made while the plate slides up (inside its animation): a view that is new has no frame
     // to slide from, so it takes its own at once (a slide from nothing would leave it 0 by 0).
