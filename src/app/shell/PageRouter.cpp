@@ -246,7 +246,7 @@ void PageRouter::alertViewClickedButtonAtIndex(AlertView* alert, int buttonIndex
     if (buttonIndex == alert->cancelButtonIndex())
         return;
     if (alert->tag() == kBindPhoneAlertTag)
-        localPageJumpWithUrl(QStringLiteral("507"), 0, QString());
+        localPageJumpWithUrl(QString::fromLatin1(pageCodes::bindPhone), 0, QString());
     else if (alert->tag() == kActivateAlertTag)
-        localPageJumpWithUrl(QStringLiteral("400"), 0, QString());
+        localPageJumpWithUrl(QString::fromLatin1(pageCodes::moreTab), 0, QString());
 }

@@ -343,7 +343,7 @@ void MoreViewController::displaySysMessage()
 
 void MoreViewController::displaySignViewController()
 {
-    ScreenCatalogue::call(shell::localPageJumpWithUrl, QStringLiteral("521"), 0, QString());
+    ScreenCatalogue::call(shell::localPageJumpWithUrl, QString::fromLatin1(pageCodes::checkIn), 0, QString());
 }
 
 void MoreViewController::displayRecommend() { showMessageSendViewWithPhoneList({}); }

@@ -263,7 +263,7 @@ void RechargeInPutViewController::showSuccessBox()
     alert->setOnClick([](int index) {
         if (index != 1)
             return;
-        ScreenCatalogue::call(shell::localPageJumpWithUrl, QString::fromLatin1(kBalancePageKey), 0, QString());
+        ScreenCatalogue::call(shell::localPageJumpWithUrl, QString::fromLatin1(pageCodes::balance), 0, QString());
     });
     alert->show();
 }

@@ -413,7 +413,7 @@ ui::Button* RechargeListViewController::moreMoneyButton() const { return moreMon
 
 void RechargeListViewController::goMoreMoneyAction()
 {
-    ScreenCatalogue::call(shell::localPageJumpWithUrl, QString::fromLatin1(kMoreMoneyPageKey), 0, QString());
+    ScreenCatalogue::call(shell::localPageJumpWithUrl, QString::fromLatin1(pageCodes::offers), 0, QString());
 }
 
 void RechargeListViewController::goAdWebAction()

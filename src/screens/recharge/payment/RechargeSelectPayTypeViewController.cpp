@@ -451,6 +451,6 @@ void RechargeSelectPayTypeViewController::alertViewClickedButtonAtIndex(ui::Aler
     if (alert->tag() == kNoWalletTag && buttonIndex == 0) {
         PavoApplication::shared().openURL(QUrl(WalletService::shared().downloadURL()));
     } else if ((alert->tag() == kSuccessTag || alert->tag() == kPageEndedTag) && buttonIndex == 1) {
-        ScreenCatalogue::call(shell::localPageJumpWithUrl, QString::fromLatin1(kBalancePageKey), 0, QString());
+        ScreenCatalogue::call(shell::localPageJumpWithUrl, QString::fromLatin1(pageCodes::balance), 0, QString());
     }
 }
