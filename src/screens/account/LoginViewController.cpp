@@ -1,6 +1,7 @@
 #include "screens/account/LoginViewController.h"
 
 #include "core/AccountRecord.h"
+#include "core/NotificationNames.h"
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
 #include "core/SettingKeys.h"
@@ -37,9 +38,9 @@ using namespace ui;
 
 namespace {
 
-constexpr char kPhoneLoginFinish[] = "kNotificationPhoneLoginFinish";
-constexpr char kThirdLoginFinish[] = "kNotificationThirdLoginFininsh";
-constexpr char kUpdateLoginView[] = "kNotificationUpdateLoginView";
+constexpr const char* kPhoneLoginFinish = notificationNames::phoneLoginFinish;
+constexpr const char* kThirdLoginFinish = notificationNames::thirdLoginFinish;
+constexpr const char* kUpdateLoginView = notificationNames::updateLoginView;
 
 constexpr double kRowHeight = 45;
 constexpr double kFooterHeight = 30;

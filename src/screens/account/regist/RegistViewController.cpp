@@ -1,6 +1,7 @@
 #include "screens/account/regist/RegistViewController.h"
 
 #include "core/AccountRecord.h"
+#include "core/NotificationNames.h"
 #include "core/PublicFunction.h"
 #include "core/SettingKeys.h"
 #include "core/WebServerController.h"
@@ -28,7 +29,7 @@ using namespace ui;
 
 namespace {
 
-constexpr char kUpdateLoginView[] = "kNotificationUpdateLoginView";
+constexpr const char* kUpdateLoginView = notificationNames::updateLoginView;
 constexpr double kFooterHeight = 310;
 constexpr double kHeaderHeight = 20;
 

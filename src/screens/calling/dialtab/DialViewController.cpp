@@ -6,6 +6,7 @@
 #include "contact/ABHelper.h"
 #include "contact/ContactManager.h"
 #include "core/AdListInfoCenter.h"
+#include "core/NotificationNames.h"
 #include "core/PublicFunction.h"
 #include "core/SettingKeys.h"
 #include "core/SysMessageConnection.h"
@@ -153,13 +154,13 @@ void DialViewController::viewDidLoad()
     // The operator's call-back contact is only wanted while a call-back call rings.
     ABHelper::deleteContactPerson();
 
-    NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("searchLoadFinished"),
+    NotificationCenter::defaultCenter().addObserver(this, notificationNames::searchLoadFinished,
                                                     [this](const Notification&) { contactDataChanged(); });
 
     notices_ = std::make_unique<DialNotices>(*this);
     // The notices come with the configuration, and which list shows follows the account's
     // recharged state.
-    for (const char* name : {"kNotificationDefaultConfigFinish", "kNotificationCheckRechargeFininsh"})
+    for (const char* name : {notificationNames::defaultConfigFinish, notificationNames::checkRechargeFinish})
         observe(QString::fromLatin1(name), [this](const Notification&) {
             if (notices_)
                 notices_->refresh();

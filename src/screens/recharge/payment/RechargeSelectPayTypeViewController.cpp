@@ -6,6 +6,7 @@
 #include "app/shell/SignInSession.h"
 #include "core/AccountRecord.h"
 #include "core/ArchivedList.h"
+#include "core/NotificationNames.h"
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
 #include "core/SettingKeys.h"
@@ -32,7 +33,7 @@ using Resources::localized;
 
 namespace {
 
-constexpr char kAlixPayFinish[] = "kNotificationAlixPayRechargeFininsh";
+constexpr const char* kAlixPayFinish = notificationNames::alixPayRechargeFinish;
 constexpr char kWorkingKeys[][24] = {"kNowSelectRechargeType", "kNowPayMoneyString", "kNowSelectGoodId"};
 const QColor kValueGrey = ui::rgb(112, 112, 112);
 
