@@ -70,7 +70,18 @@ class Counts:
 
 
 CPP = {".h", ".cpp"}
-LITERAL_COLOUR = re.compile(r'\b(?:ui::)?rgb\(\s*\d|\bQColor\(\s*(?:\d|"#)')
+# A colour given as numbers, however it is spelled: rgb(...), QColor(...), a constant
+# `QColor kName(r, g, b)` or `QColor name{r, g, b}` (each declarator of the line),
+# QColor::fromRgb/fromRgbF/fromHsv..., qRgb/qRgba, or a "#rrggbb" text.
+LITERAL_COLOUR = re.compile(
+    r'\b(?:ui::)?rgb\(\s*[\d.]'
+    r'|\bq[Rr]gba?\(\s*[\d.]'
+    r'|\bQColor(?:::from\w+)?\s*[({]\s*(?:[\d.]|"#)'
+    r'|\bQColor(?:\s*&)?\s+\w+\s*[({]\s*[\d.]'
+    r'|"#(?:[0-9a-fA-F]{3}|[0-9a-fA-F]{6}|[0-9a-fA-F]{8})"')
+# The further declarators of `const QColor kA(1, 2, 3), kB(4, 5, 6);`.
+MORE_DECLARATORS = re.compile(r'\bQColor\s+\w+\s*[({][^;]*')
+NEXT_DECLARATOR = re.compile(r'[)}]\s*,\s*\w+\s*[({]\s*[\d.]')
 STYLE_USE = re.compile(r"\bstyle::[A-Za-z]\w*")
 FONT_LITERAL = re.compile(r"\bFont::(system|boldSystem)\(\s*\d[\d.]*\s*\)|\bFont::named\([^()]*,\s*\d[\d.]*\s*\)")
 
@@ -99,11 +110,14 @@ def count_code_colours(root, paths, counts, label):
         text = strip_comments(read(path))
         for m in LITERAL_COLOUR.finditer(text):
             literal.append((rel(root, path), text.count("\n", 0, m.start()) + 1))
+        for m in MORE_DECLARATORS.finditer(text):
+            for d in NEXT_DECLARATOR.finditer(m.group(0)):
+                literal.append((rel(root, path), text.count("\n", 0, m.start() + d.start()) + 1))
         for m in STYLE_USE.finditer(text):
             style.append((rel(root, path), text.count("\n", 0, m.start()) + 1))
         for m in FONT_LITERAL.finditer(text):
             sizes.append((rel(root, path), text.count("\n", 0, m.start()) + 1, m.group(0)))
-    counts.add(label + ": literal colours", literal, "rgb(...) / QColor(...) with numbers")
+    counts.add(label + ": literal colours", literal, "a colour given as numbers, however it is spelled")
     counts.add(label + ": files with literal colours", sorted({p for p, _ in literal}), "")
     counts.add(label + ": style sheet uses", style, "style::name")
     counts.add(label + ": literal type sizes", sizes, "Font::system/boldSystem/named with a number")
