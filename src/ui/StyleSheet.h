@@ -74,13 +74,54 @@ inline constexpr Colour alert{"alert", 251, 99, 99};                      // bad
 inline constexpr Colour gold{"gold", 255, 206, 84};                       // coins, medals, the check-in's gold
 inline constexpr Colour price{"price", 244, 128, 36};                     // price tags and the balance's coin
 
-inline constexpr std::array<Colour, 28> colours{accent, accentLight, accentPressed, accentShade,
-                                               callLight, call, callPressed, callShade,
-                                               groupedBackground, cellBackground, formBackground,
-                                               barBackground, primaryText, rowTitle, secondaryText,
-                                               secondaryTitle, inactive, caption, muted, textOnGold, separator, divider,
-                                               cardRim, secondaryButton, attention, alert, gold,
-                                               price};
+// White and black, for what is drawn over a picture or a screen with some opacity
+// (`style::white.withAlpha(40)`).
+inline constexpr Colour white{"white", 255, 255, 255};
+inline constexpr Colour black{"black", 0, 0, 0};
+
+// Colours that several pictures or screens share (a set of pictures' own colours are in
+// PicturePalette.h).
+// The blue of the pictures' bands, logos, cards and the login button.
+inline constexpr Colour pictureBlue{"pictureBlue", 72, 146, 228};
+// The account forms' lines and the back button's rim.
+inline constexpr Colour formLine{"formLine", 185, 185, 185};
+// Gifts that ask to be seen: the registration's gift, invitations, the check-in's copy.
+inline constexpr Colour giftCoral{"giftCoral", 242, 120, 99};
+// The rims of light buttons and rings at rest.
+inline constexpr Colour lightRim{"lightRim", 190, 190, 190};
+// The rims of the share panel's and the pay types' light panels.
+inline constexpr Colour panelRim{"panelRim", 214, 214, 214};
+// The check-in's cream.
+inline constexpr Colour cream{"cream", 255, 243, 193};
+// A tab's icon and caption at rest, a failed check-in's calendar band.
+inline constexpr Colour atRest{"atRest", 140, 140, 140};
+// Light buttons and tips.
+inline constexpr Colour lightFill{"lightFill", 250, 250, 250};
+// A light button pressed, the recharge list's rules.
+inline constexpr Colour lightFillPressed{"lightFillPressed", 222, 222, 222};
+// The rim of a light button pressed.
+inline constexpr Colour lightRimPressed{"lightRimPressed", 170, 170, 170};
+// A key or a strip button pressed.
+inline constexpr Colour keyPressed{"keyPressed", 214, 230, 250};
+// The tops of pale gradients: the number row, heads.
+inline constexpr Colour paleTop{"paleTop", 250, 251, 253};
+// The rim of a key or a board button pressed.
+inline constexpr Colour keyPressedRim{"keyPressedRim", 160, 190, 230};
+// Pale buttons: the contacts' foot buttons, the call's function board.
+inline constexpr Colour paleButton{"paleButton", 248, 249, 251};
+// A mark not earned, the rules' rim.
+inline constexpr Colour notEarned{"notEarned", 180, 180, 180};
+// Rules on light tips, a light button's pressed top.
+inline constexpr Colour paleRule{"paleRule", 226, 226, 226};
+
+inline constexpr std::array<Colour, 46> colours{accent, accentLight, accentPressed, accentShade, callLight, call,
+                                                callPressed, callShade, groupedBackground, cellBackground,
+                                                formBackground, barBackground, primaryText, rowTitle, secondaryText,
+                                                secondaryTitle, inactive, caption, muted, textOnGold, separator,
+                                                divider, cardRim, secondaryButton, attention, alert, gold, price,
+                                                white, black, pictureBlue, formLine, giftCoral, lightRim, panelRim,
+                                                cream, atRest, lightFill, lightFillPressed, lightRimPressed,
+                                                keyPressed, paleTop, keyPressedRim, paleButton, notEarned, paleRule};
 
 // The colour of a layout file's name, if it is one of the style's.
 inline std::optional<Colour> colourNamed(QStringView name)
