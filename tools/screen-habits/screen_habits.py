@@ -124,6 +124,30 @@ def count_code_colours(root, paths, counts, label):
     counts.add(label + ": Font::system(14)", [s for s in sizes if s[2] == "Font::system(14)"], "")
 
 
+STYLE_FILES = ("src/ui/StyleSheet.h", "src/ui/PicturePalette.h", "src/ui/ScreenPalette.h")
+STYLE_COLOUR = re.compile(r'Colour (\w+)\{"\w+", (\d+), (\d+), (\d+)\}')
+NAMED_COLOUR = re.compile(
+    r'\bQColor\s+(\w+)\s*[({]\s*(\d+)\s*,\s*(\d+)\s*,\s*(\d+)\s*(?:,\s*(\d+)\s*)?[)}]'
+    r'|\bQColor\s+(\w+)\s*=\s*(?:ui::)?(?:rgb|QColor)\(\s*(\d+)\s*,\s*(\d+)\s*,\s*(\d+)\s*(?:,\s*(\d+)\s*)?\)')
+
+
+def count_colour_names(root, counts):
+    """Colour values defined under more than one name: in the style sheet and its palettes, and
+    as named constants in the screens and the painters."""
+    names = {}
+    paths = [os.path.join(root, f) for f in STYLE_FILES if os.path.isfile(os.path.join(root, f))]
+    for path in paths + screens_code(root) + picture_code(root):
+        text = strip_comments(read(path))
+        for m in STYLE_COLOUR.finditer(text):
+            names.setdefault((int(m.group(2)), int(m.group(3)), int(m.group(4)), 255), set()).add(m.group(1))
+        for m in NAMED_COLOUR.finditer(text):
+            g = m.groups()
+            name, r, gr, b, a = g[0:5] if g[0] else g[5:10]
+            names.setdefault((int(r), int(gr), int(b), int(a or 255)), set()).add(name)
+    twice = sorted("(%d, %d, %d, %d): %s" % (k + (", ".join(sorted(v)),)) for k, v in names.items() if len(v) > 1)
+    counts.add("colour values under two names", twice, "style sheet, palettes, screens and painters")
+
+
 def style_names(root):
     text = read(os.path.join(root, "src/ui/StyleSheet.h"))
     colours = set(re.findall(r'Colour \w+\{"(\w+)"', text))
@@ -316,6 +340,7 @@ def main(argv):
     counts = Counts()
     count_code_colours(root, screens_code(root), counts, "screens")
     count_code_colours(root, picture_code(root), counts, "picture generator")
+    count_colour_names(root, counts)
     count_layouts(root, counts)
     count_delegates(root, counts)
     count_hand_nulling(root, counts)
