@@ -27,6 +27,13 @@ struct Colour {
     }
     // The same colour with another opacity, 0 to 255.
     QColor withAlpha(int alpha255) const { return QColor(r, g, b, alpha255); }
+    // The same colour with another opacity, 0 to 1.
+    QColor withOpacity(double opacity) const
+    {
+        QColor c(r, g, b);
+        c.setAlphaF(float(opacity));
+        return c;
+    }
 };
 
 // Colours by what they are for. Greys a shade apart (98 and 108, 135 and 138) stay apart:
@@ -113,15 +120,29 @@ inline constexpr Colour paleButton{"paleButton", 248, 249, 251};
 inline constexpr Colour notEarned{"notEarned", 180, 180, 180};
 // Rules on light tips, a light button's pressed top.
 inline constexpr Colour paleRule{"paleRule", 226, 226, 226};
+// Dark text on light panels: the share panel's caption and cancel, the invitations.
+inline constexpr Colour darkText{"darkText", 54, 54, 54};
+// The call records' dates and types, a shade off black.
+inline constexpr Colour recordText{"recordText", 1, 1, 1};
+// The values of the recharge forms.
+inline constexpr Colour fieldValue{"fieldValue", 112, 112, 112};
+// The lines of the other-login list.
+inline constexpr Colour listRule{"listRule", 178, 178, 178};
+// The separators of the More tab's and the help's tables.
+inline constexpr Colour tableSeparator{"tableSeparator", 194, 194, 194};
+// Behind the offers' and the recharge list's tips.
+inline constexpr Colour tipYellow{"tipYellow", 252, 229, 163};
 
-inline constexpr std::array<Colour, 46> colours{accent, accentLight, accentPressed, accentShade, callLight, call,
+inline constexpr std::array<Colour, 52> colours{accent, accentLight, accentPressed, accentShade, callLight, call,
                                                 callPressed, callShade, groupedBackground, cellBackground,
                                                 formBackground, barBackground, primaryText, rowTitle, secondaryText,
                                                 secondaryTitle, inactive, caption, muted, textOnGold, separator,
                                                 divider, cardRim, secondaryButton, attention, alert, gold, price,
                                                 white, black, pictureBlue, formLine, giftCoral, lightRim, panelRim,
                                                 cream, atRest, lightFill, lightFillPressed, lightRimPressed,
-                                                keyPressed, paleTop, keyPressedRim, paleButton, notEarned, paleRule};
+                                                keyPressed, paleTop, keyPressedRim, paleButton, notEarned, paleRule,
+                                                darkText, recordText, fieldValue, listRule, tableSeparator,
+                                                tipYellow};
 
 // The colour of a layout file's name, if it is one of the style's.
 inline std::optional<Colour> colourNamed(QStringView name)

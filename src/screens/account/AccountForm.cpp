@@ -83,7 +83,7 @@ ui::TableViewCell* cardCell(const QRectF& card, bool rim)
     ui::View* white = box(card, Qt::white);
     if (rim) {
         white->setBorderWidth(style::rimWidth);
-        white->setBorderColor(kLineGrey);
+        white->setBorderColor(style::formLine.color());
     }
     cell->contentView()->addSubview(white);
     return cell;

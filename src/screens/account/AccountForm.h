@@ -30,7 +30,6 @@ enum class ReturnKeyType;
 namespace AccountForm {
 
 inline const QColor kFieldGrey = style::secondaryTitle.color();
-inline const QColor kLineGrey(185, 185, 185);
 constexpr double kRowHeight = 45;
 
 struct FieldStyle {

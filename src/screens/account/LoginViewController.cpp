@@ -47,7 +47,6 @@ constexpr double kFooterHeight = 30;
 constexpr double kFieldX = 68;
 constexpr double kFieldRightMargin = 6;
 const QColor kFieldGrey = style::secondaryTitle.color();
-const QColor kLineGrey(185, 185, 185);
 
 using Resources::localized;
 
@@ -161,7 +160,7 @@ void LoginViewController::viewDidLoad()
     dashes.fill(Qt::transparent);
     {
         QPainter p(&dashes);
-        p.setPen(QPen(kLineGrey, 1));
+        p.setPen(QPen(style::formLine.color(), 1));
         for (int x = 0; x < 240; x += 6)
             p.drawLine(QPointF(x, 1), QPointF(x + 3, 1));
     }
@@ -295,7 +294,7 @@ TableViewCell* LoginViewController::cellForRowAtIndexPath(TableView*, const Inde
         configureAccountField();
         auto* line = new View;
         line->setFrame(0, kRowHeight - 0.5, 284, 0.5);
-        line->setBackgroundColor(kLineGrey);
+        line->setBackgroundColor(style::formLine.color());
         cell->contentView()->addSubview(line);
     }
     return cell;

@@ -123,7 +123,7 @@ TableViewCell* ActivatingViewController::cellForRowAtIndexPath(TableView*, const
         }
         cell->contentView()->addSubview(phoneTextField_);
         cell->contentView()->addSubview(
-            AccountForm::box(QRectF(20, AccountForm::kRowHeight - 0.5, 280, 0.5), AccountForm::kLineGrey));
+            AccountForm::box(QRectF(20, AccountForm::kRowHeight - 0.5, 280, 0.5), style::formLine.color()));
     } else {
         if (!pwdTextField_) {
             pwdTextField_ = AccountForm::field(
@@ -222,7 +222,7 @@ void ActivatingViewController::showTipview(const QString& text)
     auto* tip = new CustomPointView(win->bounds());
     tip->setTag(ActivatingFlow::kTipTag);
     tip->setDelegate(new TipForwarder(tip, weak_from_this()));
-    tip->setBackgroundColor(QColor(0, 0, 0, qRound(0.8 * 255)));
+    tip->setBackgroundColor(style::black.withAlpha(qRound(0.8 * 255)));
     tip->tipLable()->setText(text);
     tip->tipLable()->sizeToFit();
     tip->tipTitle()->setText(localized("directCall_tip_title"));

@@ -140,7 +140,7 @@ void MoreViewController::viewDidLoad()
     moreInfoDict_ = SignInSession::clientConfigurationWithKey(QStringLiteral("ios_function_more"));
     viewProps()->setBackgroundColor(style::formBackground.color());
     moreTableView_->setBackgroundColor(Qt::transparent);
-    moreTableView_->setSeparatorColor(ui::rgb(194, 194, 194));
+    moreTableView_->setSeparatorColor(style::tableSeparator.color());
     menu_ = std::make_unique<Menu>(moreTableView_, *this);
     menu_->willShowRow = [](MoreCellView* cell, const MoreRowNode& row) {
         markOf(cell, kNewMark, QStringLiteral("more_new.png"), QRectF(85, 12, 35, 16))

@@ -35,7 +35,6 @@ namespace {
 
 constexpr const char* kAlixPayFinish = notificationNames::alixPayRechargeFinish;
 constexpr char kWorkingKeys[][24] = {"kNowSelectRechargeType", "kNowPayMoneyString", "kNowSelectGoodId"};
-const QColor kValueGrey = ui::rgb(112, 112, 112);
 
 QVariantMap section(const char* name) { return SignInSession::clientConfigurationWithKey(QLatin1String(name)); }
 
@@ -90,7 +89,7 @@ void RechargeSelectPayTypeViewController::viewDidLoad()
     }
     for (ui::Label* value : {accountLabel_, phoneLabel_, chooseMoneyInfoLabel_}) {
         value->setFont(ui::Font::system(style::typeDetail));
-        value->setTextColor(kValueGrey);
+        value->setTextColor(style::fieldValue.color());
     }
     accountLabel_->setText(settings::accountId.value());
     chooseMoneyInfoLabel_->setText(accountInfo_.moneyNameStr);
@@ -190,7 +189,7 @@ QWidget* RechargeSelectPayTypeViewController::viewForFooterInSection(ui::TableVi
     bottomFirstLabel_->setText(localized("bei_zhu"));
     footer->addSubview(bottomFirstLabel_);
     bottomSecondLabel_ = new ui::Label(QRectF(23, 30, 273, footViewHeight_ - 30));
-    bottomSecondLabel_->setTextColor(kValueGrey);
+    bottomSecondLabel_->setTextColor(style::fieldValue.color());
     bottomSecondLabel_->setFont(ui::Font::system(style::typeBody));
     bottomSecondLabel_->setNumberOfLines(0);
     bottomSecondLabel_->setBackgroundColor(ui::clearColor());
