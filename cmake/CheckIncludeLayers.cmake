@@ -105,8 +105,9 @@ set(allow_tour "SCREENS;app;ui;ui/core_bridges;core;contact;call;platform;engine
 list(APPEND allow_tour "client/ClientLaunch.h" "engine/conductor/conductor.h" "engine/media/file_audio_device.h"
                        "engine/media/wav_file.h" "localplatform" "tools/xtest" "tools/cli")
 # The picture generator links nothing but Qt's painting: of the toolkit it takes the style
-# sheet (header-only) alone. Nothing of the product includes it.
-set(allow_pictures "ui/StyleSheet.h")
+# sheet and the pictures' palette beside it (both header-only) alone. Nothing of the product
+# includes it.
+set(allow_pictures "ui/StyleSheet.h;ui/PicturePalette.h")
 
 # The tools (tools/<tool>), each a program of its own beside the client: what each stands on.
 set(allow_tools/cli "")                 # the tools' shared command line

@@ -1,6 +1,7 @@
 // The application shell's pictures: the tab bar, the navigation bar's back button, the
 // dialogs, the tips and the page indicator, from one consistent set of shapes and colours.
 #include "paint-images/Picture.h"
+#include "ui/PicturePalette.h"
 #include "ui/StyleSheet.h"
 
 #include <QLinearGradient>
@@ -13,39 +14,7 @@ const QColor kAccent = style::accent.color();
 const QColor kAccentPressed = style::accentPressed.color();
 const QColor kCall = style::call.color();
 const QColor kCallPressed = style::callPressed.color();
-const QColor kTabAtRest(140, 140, 140);     // a tab's icon and caption while another is selected
-const QColor kSelectedWash(232, 240, 250); // behind a selected tab or the top of a chosen card
-const QColor kTabBarGround(238, 238, 238); // the tab bar behind its buttons
-const QColor kBadge(232, 62, 58);          // the tab's red mark
-const QColor kTipsButtonRim(255, 255, 255, 200);
-// The navigation bar's back button, at rest and pressed.
-const QColor kBackFill(255, 255, 255, 40);
-const QColor kBackFillPressed(20, 70, 130, 150);
-const QColor kBackRim(255, 255, 255, 220);
-const QColor kBackRimPressed(255, 255, 255, 150);
-const QColor kBackInkPressed(210, 225, 245);
-// The alert's dark panel.
-const QColor kAlertTop(52, 64, 88, 245);
-const QColor kAlertFoot(30, 38, 54, 245);
-const QColor kAlertRim(255, 255, 255, 190);
-const QColor kAlertGloss(255, 255, 255, 22);
-// Pill buttons: chosen (blue) and not (grey).
-const QColor kPillTop(76, 146, 228);       // the top of a chosen pill button
-const QColor kUnchosenPillFoot(104, 110, 120);
-const QColor kPillRim(0, 0, 0, 90);
-const QColor kPillGloss(255, 255, 255, 40);
-const QColor kPageDot(196, 200, 206);      // the page indicator's dot of a page not shown
-// The tips: the close button at rest, the explanation's cancel button, the direct call's panel.
-const QColor kTipsCloseAtRest(190, 190, 190);
-const QColor kExplainCancelFill(250, 250, 250);
-const QColor kExplainCancelRim(190, 190, 190);
-const QColor kExplainCancelFillPressed(222, 222, 222);
-const QColor kExplainCancelRimPressed(170, 170, 170);
-const QColor kCallTipTop(56, 70, 98);
-const QColor kCallTipFoot(38, 46, 62);
-const QColor kCallTipRim(255, 255, 255, 170);
-const QColor kCallTipRule(255, 255, 255, 90);
-const QColor kCallTipIcon(255, 255, 255, 160);
+namespace pal = style::pictures::shell;
 
 QFont font(double px, bool bold = false) { return paint::pictureFont(px, bold); }
 
@@ -167,9 +136,9 @@ void tabIcon(QPainter& p, int tab, QPointF c, const QColor& colour)
 Picture tab(int i, bool selected)
 {
     return {QStringLiteral("tab_%1_%2").arg(i).arg(selected ? "pre" : "nor"), {80, 49}, [i, selected](QPainter& p, QSizeF s) {
-                const QColor colour = selected ? kAccent : kTabAtRest;
+                const QColor colour = selected ? kAccent : style::atRest.color();
                 if (selected) {
-                    p.fillRect(QRectF(0, 0, s.width(), s.height()), kSelectedWash);
+                    p.fillRect(QRectF(0, 0, s.width(), s.height()), pal::selectedWash);
                     p.fillRect(QRectF(16, 0, s.width() - 32, 2.5), kAccent);
                 }
                 tabIcon(p, i, QPointF(40, 19), colour);
@@ -181,7 +150,7 @@ Picture tab(int i, bool selected)
 Picture dialTab(const QString& name, bool opens)
 {
     return {name, {80, 49}, [opens](QPainter& p, QSizeF s) {
-                p.fillRect(QRectF(0, 0, s.width(), s.height()), kSelectedWash);
+                p.fillRect(QRectF(0, 0, s.width(), s.height()), pal::selectedWash);
                 p.fillRect(QRectF(16, 0, s.width() - 32, 2.5), kAccent);
                 keypadIcon(p, QPointF(34, 19), kAccent);
                 chevron(p, QPointF(55, 17), 8, 4.5, kAccent, 2.2, opens);
@@ -220,7 +189,7 @@ void addTabBar(std::vector<Picture>& out)
     out.push_back(dialTab(QStringLiteral("tab_0_explain"), true));
     out.push_back(dialTab(QStringLiteral("tab_0_hidden"), false));
     out.push_back({QStringLiteral("tab_bg"), {80, 49}, [](QPainter& p, QSizeF s) {
-                       p.fillRect(QRectF(0, 0, s.width(), s.height()), kTabBarGround);
+                       p.fillRect(QRectF(0, 0, s.width(), s.height()), pal::tabBarGround);
                    }});
     out.push_back(bigTabButton(QStringLiteral("tab_dial_nor"), {160, 49}, style::callLight.color(), kCall, true));
     out.push_back(bigTabButton(QStringLiteral("tab_dial_down"), {160, 49}, kCallPressed, style::callShade.color(), true));
@@ -229,12 +198,12 @@ void addTabBar(std::vector<Picture>& out)
     out.push_back({QStringLiteral("tab_red_mark"), {30, 30}, [](QPainter& p, QSizeF) {
                        // The badge circle sits where the badge's title is drawn (inset 4, 4, 3, 2).
                        p.setPen(QPen(Qt::white, 1.5));
-                       p.setBrush(kBadge);
+                       p.setBrush(pal::badge);
                        p.drawEllipse(QPointF(16, 15.5), 10, 10);
                    }});
     out.push_back({QStringLiteral("dial_show_tips"), {60, 48}, [](QPainter& p, QSizeF s) {
                        const QRectF r(2, 5, s.width() - 4, s.height() - 10);
-                       roundRect(p, r, 9, vertical(r, style::accentLight.color(), kAccent), QPen(kTipsButtonRim, 1.5));
+                       roundRect(p, r, 9, vertical(r, style::accentLight.color(), kAccent), QPen(style::white.withAlpha(200), 1.5));
                        keypadIcon(p, QPointF(24, 24.5), Qt::white, 0.72);
                        chevron(p, QPointF(44, 22), 8, 4.5, Qt::white, 2.2, true);
                    }});
@@ -247,9 +216,9 @@ void addBarsAndDialogs(std::vector<Picture>& out)
     auto back = [](bool down) {
         return [down](QPainter& p, QSizeF s) {
             const QRectF r(3, 6, s.width() - 6, s.height() - 12);
-            roundRect(p, r, 12, down ? QBrush(kBackFillPressed) : QBrush(kBackFill),
-                      QPen(down ? kBackRimPressed : kBackRim, 2.5));
-            const QColor ink = down ? kBackInkPressed : Qt::white;
+            roundRect(p, r, 12, down ? QBrush(pal::backFillPressed) : QBrush(style::white.withAlpha(40)),
+                      QPen(down ? style::white.withAlpha(150) : style::white.withAlpha(220), 2.5));
+            const QColor ink = down ? pal::backInkPressed : Qt::white;
             p.setPen(QPen(ink, 4.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             QPainterPath arrow;
             arrow.moveTo(27, 19);
@@ -266,28 +235,28 @@ void addBarsAndDialogs(std::vector<Picture>& out)
     // Dialogs.
     out.push_back({QStringLiteral("AlertView_background"), {300, 142}, [](QPainter& p, QSizeF s) {
                        const QRectF r(1, 1, s.width() - 2, s.height() - 2);
-                       roundRect(p, r, 10, vertical(r, kAlertTop, kAlertFoot), QPen(kAlertRim, 1.5));
+                       roundRect(p, r, 10, vertical(r, pal::alertTop, pal::alertFoot), QPen(style::white.withAlpha(190), 1.5));
                        QPainterPath gloss;
                        gloss.addRoundedRect(r.adjusted(2, 2, -2, -r.height() * 0.72), 8, 8);
-                       p.fillPath(gloss, kAlertGloss);
+                       p.fillPath(gloss, style::white.withAlpha(22));
                    }});
     auto pill = [](QColor top, QColor bottom) {
         return [top, bottom](QPainter& p, QSizeF s) {
             const QRectF r(1, 1, s.width() - 2, s.height() - 2);
-            roundRect(p, r, 8, vertical(r, top, bottom), QPen(kPillRim, 1));
+            roundRect(p, r, 8, vertical(r, top, bottom), QPen(style::black.withAlpha(90), 1));
             QPainterPath gloss;
             gloss.addRoundedRect(r.adjusted(1.5, 1.5, -1.5, -r.height() / 2), 6, 6);
-            p.fillPath(gloss, kPillGloss);
+            p.fillPath(gloss, style::white.withAlpha(40));
         };
     };
-    out.push_back({QStringLiteral("button_selected"), {125, 43}, pill(kPillTop, kAccentPressed)});
-    out.push_back({QStringLiteral("button_unselected"), {125, 43}, pill(style::secondaryButton.color(), kUnchosenPillFoot)});
-    out.push_back({QStringLiteral("bigbuttonbkimg"), {249, 43}, pill(kPillTop, kAccentPressed)});
+    out.push_back({QStringLiteral("button_selected"), {125, 43}, pill(pal::pillTop, kAccentPressed)});
+    out.push_back({QStringLiteral("button_unselected"), {125, 43}, pill(style::secondaryButton.color(), pal::unchosenPillFoot)});
+    out.push_back({QStringLiteral("bigbuttonbkimg"), {249, 43}, pill(pal::pillTop, kAccentPressed)});
 
     // The page indicator's dots.
     out.push_back({QStringLiteral("dial_assistant_normal"), {10, 10}, [](QPainter& p, QSizeF) {
                        p.setPen(Qt::NoPen);
-                       p.setBrush(kPageDot);
+                       p.setBrush(pal::pageDot);
                        p.drawEllipse(QPointF(5, 5), 3.5, 3.5);
                    }});
     out.push_back({QStringLiteral("dial_assistant_choos"), {10, 10}, [](QPainter& p, QSizeF) {
@@ -304,7 +273,7 @@ void addTips(std::vector<Picture>& out)
         return [down](QPainter& p, QSizeF s) {
             const QPointF c(s.width() / 2, s.height() / 2 + 2);
             p.setPen(Qt::NoPen);
-            p.setBrush(down ? style::inactive.color() : kTipsCloseAtRest);
+            p.setBrush(down ? style::inactive.color() : style::lightRim.color());
             p.drawEllipse(c, 11, 11);
             p.setPen(QPen(Qt::white, 2.4, Qt::SolidLine, Qt::RoundCap));
             p.drawLine(c + QPointF(-4.5, -4.5), c + QPointF(4.5, 4.5));
@@ -322,7 +291,7 @@ void addTips(std::vector<Picture>& out)
                 QPainterPath top;
                 top.addRoundedRect(QRectF(r.left(), r.top(), r.width(), 34), 9, 9);
                 top.addRect(QRectF(r.left(), r.top() + 20, r.width(), 14));
-                p.fillPath(top.simplified(), kSelectedWash);
+                p.fillPath(top.simplified(), pal::selectedWash);
             }
             p.fillRect(QRectF(22, s.height() / 2 - 30, 4, 60), kAccent);
         };
@@ -330,18 +299,18 @@ void addTips(std::vector<Picture>& out)
     out.push_back({QStringLiteral("explain_item_1"), {307, 187}, card(true)});
     out.push_back({QStringLiteral("explain_item_2"), {307, 187}, card(false)});
     out.push_back({QStringLiteral("explain_cancel_btn_bg"), {84, 33}, [](QPainter& p, QSizeF s) {
-                       roundRect(p, QRectF(1, 1, s.width() - 2, s.height() - 2), 6, kExplainCancelFill,
-                                 QPen(kExplainCancelRim, 1.2));
+                       roundRect(p, QRectF(1, 1, s.width() - 2, s.height() - 2), 6, style::lightFill.color(),
+                                 QPen(style::lightRim.color(), 1.2));
                    }});
     out.push_back({QStringLiteral("explain_cancel_btn_bg_down"), {84, 33}, [](QPainter& p, QSizeF s) {
-                       roundRect(p, QRectF(1, 1, s.width() - 2, s.height() - 2), 6, kExplainCancelFillPressed,
-                                 QPen(kExplainCancelRimPressed, 1.2));
+                       roundRect(p, QRectF(1, 1, s.width() - 2, s.height() - 2), 6, style::lightFillPressed.color(),
+                                 QPen(style::lightRimPressed.color(), 1.2));
                    }});
     out.push_back({QStringLiteral("calldirect_tip_backview"), {264, 240}, [](QPainter& p, QSizeF s) {
                        const QRectF r(1, 1, s.width() - 2, s.height() - 2);
-                       roundRect(p, r, 12, vertical(r, kCallTipTop, kCallTipFoot), QPen(kCallTipRim, 1.5));
-                       p.fillRect(QRectF(24, 42, s.width() - 48, 1.5), kCallTipRule);
-                       phoneIcon(p, QPointF(s.width() - 34, 22), kCallTipIcon, 16);
+                       roundRect(p, r, 12, vertical(r, pal::callTipTop, pal::callTipFoot), QPen(style::white.withAlpha(170), 1.5));
+                       p.fillRect(QRectF(24, 42, s.width() - 48, 1.5), style::white.withAlpha(90));
+                       phoneIcon(p, QPointF(s.width() - 34, 22), style::white.withAlpha(160), 16);
                    }});
 }
 

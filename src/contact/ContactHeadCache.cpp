@@ -1,6 +1,7 @@
 #include "contact/ContactHeadCache.h"
 
 #include "contact/ContactNode.h"
+#include "core/NotificationNames.h"
 #include "platform/AtomicFile.h"
 #include "platform/NotificationCenter.h"
 #include "platform/addressbook/AddressBook.h"
@@ -126,7 +127,7 @@ void ContactHeadCache::loadHeadInThread(const QString& contactIDText)
         qCDebug(lcContact).noquote() << QStringLiteral("取到%1头像为空").arg(contactIDText);
         return;
     }
-    NotificationCenter::defaultCenter().post(QStringLiteral("KNotifyContactHeadChanged"), nullptr,
+    NotificationCenter::defaultCenter().post(notificationNames::contactHeadChanged, nullptr,
                                              {{QStringLiteral("ContactID"), contactIDText},
                                               {QStringLiteral("Image"), image}});
     qCDebug(lcContact).noquote() << QStringLiteral("取到%1头像").arg(contactIDText);

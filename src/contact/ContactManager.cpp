@@ -5,6 +5,7 @@
 #include "contact/PhoneNumberRules.h"
 #include "contact/T9SearchEngine.h"
 #include "core/FMDataBaseManager.h"
+#include "core/NotificationNames.h"
 #include "core/PublicFunction.h"
 #include "core/SettingKeys.h"
 #include "platform/NotificationCenter.h"
@@ -28,9 +29,9 @@ Q_LOGGING_CATEGORY(lcContact, "pavo.contact")
 namespace {
 
 const QString kLoadBegin = QStringLiteral("loadContactDataBegin");
-const QString kAllChanged = QStringLiteral("allContactDataChanged");
-const QString kSearchLoaded = QStringLiteral("searchLoadFinished");
-const QString kCommonChanged = QStringLiteral("commonContactDataChanged");
+const QString kAllChanged = notificationNames::allContactDataChanged;
+const QString kSearchLoaded = notificationNames::searchLoadFinished;
+const QString kCommonChanged = notificationNames::commonContactDataChanged;
 const QString kCallBackRecord = QStringLiteral("callBackContactNode");
 
 void post(const QString& name) { NotificationCenter::defaultCenter().post(name); }

@@ -1,6 +1,7 @@
 #include "core/FMDatabase.h"
 
 #include "core/FMResultSet.h"
+#include "platform/VariantTypes.h"
 
 #include <QLoggingCategory>
 #include <QSet>
@@ -21,22 +22,13 @@ bool bindValue(sqlite3_stmt* st, int index, const QVariant& v, QString* error)
     if (!v.isValid() || v.isNull()) {
         rc = sqlite3_bind_null(st, index);
     } else {
-        switch (v.typeId()) {
+        switch (VariantTypes::storedNumberType(v.typeId())) {
         case QMetaType::Bool:
             rc = sqlite3_bind_int64(st, index, v.toBool() ? 1 : 0);
             break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
         case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Char:
-        case QMetaType::SChar:
-        case QMetaType::UChar:
             rc = sqlite3_bind_int64(st, index, v.toLongLong());
             break;
-        case QMetaType::ULong:
         case QMetaType::ULongLong: {
             const qulonglong u = v.toULongLong();
             if (u > qulonglong(std::numeric_limits<qint64>::max())) {
@@ -47,7 +39,6 @@ bool bindValue(sqlite3_stmt* st, int index, const QVariant& v, QString* error)
             break;
         }
         case QMetaType::Double:
-        case QMetaType::Float:
             rc = sqlite3_bind_double(st, index, v.toDouble());
             break;
         case QMetaType::QString: {

@@ -1,5 +1,6 @@
 #include "core/MutilPointDetectController.h"
 
+#include "core/NotificationNames.h"
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
 #include "core/ServerSecurity.h"
@@ -30,7 +31,7 @@ MutilPointDetectController::MutilPointDetectController()
     reloadConfiguration();
     auto& center = NotificationCenter::defaultCenter();
     center.addObserver(this, kAppDidBecomeActive, [this](const Notification&) { appActivedAction(); });
-    center.addObserver(this, "kNotificationUpdateVersionFinish",
+    center.addObserver(this, notificationNames::updateVersionFinish,
                        [this](const Notification& n) { receiveTestHttpServerData(n.userInfo); });
 }
 

@@ -1,5 +1,6 @@
 #include "core/PavoImageEngine.h"
 
+#include "core/NotificationNames.h"
 #include "core/SafeName.h"
 #include "core/AdListInfoCenter.h"
 #include "platform/HttpClient.h"
@@ -106,7 +107,7 @@ void PavoImageEngine::handleDownload(const QVariantMap& info)
     }
     if (saved) {
         qCInfo(lcAdImage).noquote() << QString("---%1 的图片保存成功").arg(key);
-        NotificationCenter::defaultCenter().post("kNotificationAdImageFinish", nullptr,
+        NotificationCenter::defaultCenter().post(notificationNames::adImageFinish, nullptr,
                                                  QVariantMap{{"imageData", r.body}, {"imageKey", key}});
     } else {
         qCWarning(lcAdImage).noquote() << QString("---%1 的图片保存失败").arg(key);

@@ -2,6 +2,7 @@
 
 #include "core/AdListInfoCenter.h"
 #include "core/NetPhoneRequestType.h"
+#include "core/NotificationNames.h"
 #include "core/PavoAdInfoObj.h"
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
@@ -193,7 +194,7 @@ void WebServerController::requestFinish(const QVariantMap& replyIn, int serverTy
         }
     }
     if (ReplyValue::resultIs(reply, 403))
-        post("kNotificationSignErrorEvent", reply);
+        post(notificationNames::signErrorEvent, reply);
     if (done)
         done(reply);
 }
@@ -212,7 +213,7 @@ bool WebServerController::saveAdInfo(const QVariantMap& data)
             stored = AdListInfoCenter::updateAdInfo(data);
     }
     // Observers (the ad views) ask for their pictures at once: not under the engine's lock.
-    post("kNotificationAdListInfoFinish");
+    post(notificationNames::adListInfoFinish);
     std::lock_guard<std::mutex> g(imgDownloadEngine_->engineLock());
     if (stored) {
         for (auto it = data.cbegin(); it != data.cend(); ++it) {

@@ -8,6 +8,7 @@
 #include "core/HappyListCellNode.h"
 #include "core/LastedActivityItem.h"
 #include "core/MakeTelePhoneCellDataNode.h"
+#include "core/NotificationNames.h"
 #include "core/PayTypeNode.h"
 #include "core/PublicFunction.h"
 #include "core/RechargeCellNode.h"
@@ -239,7 +240,7 @@ void WebServerController::saveDefaultConfig(const QVariantMap& reply)
     });
 
     if (PublicFunction::getLocalDataBoolen("kShowHiddenFunction"))
-        post("kNotificationUpdateLoginView");
+        post(notificationNames::updateLoginView);
 }
 
 void WebServerController::saveEmbedWebURL(const QVariantMap& bootini)
@@ -276,7 +277,7 @@ void WebServerController::saveDirectCallInfo(const QVariantMap& directCall)
         return;  // a change of ports alone is not taken
     PublicFunction::setLocalIdDataValue(hosts, "kVPSHostArray");
     PublicFunction::setLocalIdDataValue(ports, "kVPSPortArray");
-    post("kNotificationUpdateVPSArray");
+    post(notificationNames::updateVpsArray);
 }
 
 void WebServerController::buildRechargeTypeList(const QVariantList& payTypes)
@@ -352,7 +353,7 @@ void WebServerController::buildAppstoreRechargelist(const QVariantList& goods)
         return;
     PublicFunction::setLocalIdDataValue(buildGoodsList(goods, "kAppstoreRechargeListArray"),
                                         "kAppstoreRechargeListArray");
-    post("kNotificationGetGoodsCGFFininsh");
+    post(notificationNames::goodsConfigFinish);
 }
 
 void WebServerController::saveUpdataVersionInfo(const QVariantMap& upgradeInfo)
@@ -365,7 +366,7 @@ void WebServerController::saveUpdataVersionInfo(const QVariantMap& upgradeInfo)
     });
     const QString mandatory = PublicFunction::getLocalStringDataValue("kUpdateMandatory");
     if (!textOf(upgradeInfo, "new_version").isEmpty() && (mandatory == "force" || mandatory == "auto"))
-        post("kNotificationUpdateVersion");
+        post(notificationNames::updateVersion);
 }
 
 void WebServerController::saveFastMakeCallInfo(const QVariantMap& fastMakeCall)
@@ -493,7 +494,7 @@ void WebServerController::buildRechargeNode(const QVariantMap& reply)
     PublicFunction::setLocalIdDataValue(buildGoodsList(ReplyValue::list(reply.value("goods_list")),
                                                        "kGoodsRechargeListArray"),
                                         "kGoodsRechargeListArray");
-    post("kNotificationGetGoodsCGFFininsh");
+    post(notificationNames::goodsConfigFinish);
 }
 
 QString WebServerController::adImageFilePath()

@@ -1,4 +1,5 @@
 #include "platform/PropertyList.h"
+#include "platform/VariantTypes.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -115,24 +116,14 @@ plist_t fromVariant(const QVariant& v, int depth, QString* why)
         *why = "values nested more than 64 deep cannot be stored";
         return nullptr;
     }
-    switch (v.typeId()) {
+    switch (VariantTypes::storedNumberType(v.typeId())) {
     case QMetaType::Bool:
         return plist_new_bool(v.toBool());
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
     case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
         return plist_new_uint(uint64_t(v.toLongLong()));
-    case QMetaType::ULong:
     case QMetaType::ULongLong:
         return plist_new_uint(uint64_t(v.toULongLong()));
     case QMetaType::Double:
-    case QMetaType::Float:
         return plist_new_real(v.toDouble());
     case QMetaType::QString: {
         const QString text = v.toString();
@@ -206,21 +197,11 @@ bool storable(const QVariant& v, int depth, QString* why)
         *why = "values nested more than 64 deep cannot be stored";
         return false;
     }
-    switch (v.typeId()) {
+    switch (VariantTypes::storedNumberType(v.typeId())) {
     case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
     case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::ULong:
     case QMetaType::ULongLong:
     case QMetaType::Double:
-    case QMetaType::Float:
     case QMetaType::QByteArray:
     case QMetaType::QDateTime:
         return true;

@@ -203,6 +203,15 @@ void AlertView::setFixedBoxFrame(const QRectF& frame)
     layoutSubviews();
 }
 
+AlertView* AlertView::showTagged(int tag, const QString& title, const QString& message, AlertViewDelegate* delegate,
+                                 const QString& cancelButtonTitle, const QStringList& otherButtonTitles)
+{
+    auto* alert = new AlertView(title, message, delegate, cancelButtonTitle, otherButtonTitles);
+    alert->setTag(tag);
+    alert->show();
+    return alert;
+}
+
 void AlertView::show()
 {
     assertMainThread("AlertView::show");

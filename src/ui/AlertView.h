@@ -66,6 +66,9 @@ public:
 
     // Shows the alert over the key window (or the main window).
     void show();
+    // A new alert with that tag, shown at once; it deletes itself when it goes.
+    static AlertView* showTagged(int tag, const QString& title, const QString& message, AlertViewDelegate* delegate,
+                                 const QString& cancelButtonTitle, const QStringList& otherButtonTitles = {});
     // Closes it as if `buttonIndex` had been chosen, without the clicked call.
     void dismissWithClickedButtonIndex(int buttonIndex, bool animated);
     // Taps the button (what the keys and the buttons do).

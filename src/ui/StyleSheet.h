@@ -27,6 +27,13 @@ struct Colour {
     }
     // The same colour with another opacity, 0 to 255.
     QColor withAlpha(int alpha255) const { return QColor(r, g, b, alpha255); }
+    // The same colour with another opacity, 0 to 1.
+    QColor withOpacity(double opacity) const
+    {
+        QColor c(r, g, b);
+        c.setAlphaF(float(opacity));
+        return c;
+    }
 };
 
 // Colours by what they are for. Greys a shade apart (98 and 108, 135 and 138) stay apart:
@@ -74,13 +81,68 @@ inline constexpr Colour alert{"alert", 251, 99, 99};                      // bad
 inline constexpr Colour gold{"gold", 255, 206, 84};                       // coins, medals, the check-in's gold
 inline constexpr Colour price{"price", 244, 128, 36};                     // price tags and the balance's coin
 
-inline constexpr std::array<Colour, 28> colours{accent, accentLight, accentPressed, accentShade,
-                                               callLight, call, callPressed, callShade,
-                                               groupedBackground, cellBackground, formBackground,
-                                               barBackground, primaryText, rowTitle, secondaryText,
-                                               secondaryTitle, inactive, caption, muted, textOnGold, separator, divider,
-                                               cardRim, secondaryButton, attention, alert, gold,
-                                               price};
+// White and black, for what is drawn over a picture or a screen with some opacity
+// (`style::white.withAlpha(40)`).
+inline constexpr Colour white{"white", 255, 255, 255};
+inline constexpr Colour black{"black", 0, 0, 0};
+
+// Colours that several pictures or screens share (a set of pictures' own colours are in
+// PicturePalette.h).
+// The blue of the pictures' bands, logos, cards and the login button.
+inline constexpr Colour pictureBlue{"pictureBlue", 72, 146, 228};
+// The account forms' lines and the back button's rim.
+inline constexpr Colour formLine{"formLine", 185, 185, 185};
+// Gifts that ask to be seen: the registration's gift, invitations, the check-in's copy.
+inline constexpr Colour giftCoral{"giftCoral", 242, 120, 99};
+// The rims of light buttons and rings at rest.
+inline constexpr Colour lightRim{"lightRim", 190, 190, 190};
+// The rims of the share panel's and the pay types' light panels.
+inline constexpr Colour panelRim{"panelRim", 214, 214, 214};
+// The check-in's cream.
+inline constexpr Colour cream{"cream", 255, 243, 193};
+// A tab's icon and caption at rest, a failed check-in's calendar band.
+inline constexpr Colour atRest{"atRest", 140, 140, 140};
+// Light buttons and tips.
+inline constexpr Colour lightFill{"lightFill", 250, 250, 250};
+// A light button pressed, the recharge list's rules.
+inline constexpr Colour lightFillPressed{"lightFillPressed", 222, 222, 222};
+// The rim of a light button pressed.
+inline constexpr Colour lightRimPressed{"lightRimPressed", 170, 170, 170};
+// A key or a strip button pressed.
+inline constexpr Colour keyPressed{"keyPressed", 214, 230, 250};
+// The tops of pale gradients: the number row, heads.
+inline constexpr Colour paleTop{"paleTop", 250, 251, 253};
+// The rim of a key or a board button pressed.
+inline constexpr Colour keyPressedRim{"keyPressedRim", 160, 190, 230};
+// Pale buttons: the contacts' foot buttons, the call's function board.
+inline constexpr Colour paleButton{"paleButton", 248, 249, 251};
+// A mark not earned, the rules' rim.
+inline constexpr Colour notEarned{"notEarned", 180, 180, 180};
+// Rules on light tips, a light button's pressed top.
+inline constexpr Colour paleRule{"paleRule", 226, 226, 226};
+// Dark text on light panels: the share panel's caption and cancel, the invitations.
+inline constexpr Colour darkText{"darkText", 54, 54, 54};
+// The call records' dates and types, a shade off black.
+inline constexpr Colour recordText{"recordText", 1, 1, 1};
+// The values of the recharge forms.
+inline constexpr Colour fieldValue{"fieldValue", 112, 112, 112};
+// The lines of the other-login list.
+inline constexpr Colour listRule{"listRule", 178, 178, 178};
+// The separators of the More tab's and the help's tables.
+inline constexpr Colour tableSeparator{"tableSeparator", 194, 194, 194};
+// Behind the offers' and the recharge list's tips.
+inline constexpr Colour tipYellow{"tipYellow", 252, 229, 163};
+
+inline constexpr std::array<Colour, 52> colours{accent, accentLight, accentPressed, accentShade, callLight, call,
+                                                callPressed, callShade, groupedBackground, cellBackground,
+                                                formBackground, barBackground, primaryText, rowTitle, secondaryText,
+                                                secondaryTitle, inactive, caption, muted, textOnGold, separator,
+                                                divider, cardRim, secondaryButton, attention, alert, gold, price,
+                                                white, black, pictureBlue, formLine, giftCoral, lightRim, panelRim,
+                                                cream, atRest, lightFill, lightFillPressed, lightRimPressed,
+                                                keyPressed, paleTop, keyPressedRim, paleButton, notEarned, paleRule,
+                                                darkText, recordText, fieldValue, listRule, tableSeparator,
+                                                tipYellow};
 
 // The colour of a layout file's name, if it is one of the style's.
 inline std::optional<Colour> colourNamed(QStringView name)
@@ -125,7 +187,12 @@ inline std::optional<double> typeSizeNamed(QStringView name)
 
 // Metrics, in points.
 inline constexpr double windowWidth = 320;    // the window, and so every screen, is this wide
-inline constexpr double windowHeight = 480;   // the window's height (568 on a tall screen)
+inline constexpr double windowHeight = 480;   // the window's height
+inline constexpr double tallWindowHeight = 568; // the window's height on a tall screen
+// A window this high is a tall screen's.
+constexpr bool isTallHeight(double height) { return height >= tallWindowHeight; }
+// The window's height on a tall screen or not.
+constexpr double windowHeightFor(bool tall) { return tall ? tallWindowHeight : windowHeight; }
 inline constexpr double statusBarHeight = 20;
 inline constexpr double navigationBarHeight = 44;
 inline constexpr double tabBarHeight = 49;

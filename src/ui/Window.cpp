@@ -229,6 +229,12 @@ Window* Window::of(const QWidget* view)
     return nullptr;
 }
 
+bool Window::isTall(const QWidget* view)
+{
+    const Window* w = of(view);
+    return w && style::isTallHeight(w->bounds().height());
+}
+
 void Window::setRootViewController(const std::shared_ptr<ViewController>& vc)
 {
     if (root_ == vc)

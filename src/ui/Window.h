@@ -54,6 +54,7 @@ public:
     static Window* mainWindow();
     static Window* keyWindow();
     static Window* of(const QWidget* view);  // the application window a view is in
+    static bool isTall(const QWidget* view); // the view is in a tall screen's window
 
     void setRootViewController(const std::shared_ptr<ViewController>& vc);
     ViewController* rootViewController() const { return root_.get(); }

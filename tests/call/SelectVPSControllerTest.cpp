@@ -3,6 +3,7 @@
 #include "core/SettingKeys.h"
 #include "platform/SettingsStore.h"
 #include "support/TestSettings.h"
+#include "support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -70,14 +71,7 @@ public:
     std::vector<std::function<void()>> pending;
 };
 
-bool spinUntil(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+bool spinUntil(const std::function<bool()>& done, int ms = 5000) { return pavo::test::pumpEventsUntil(done, ms); }
 
 class SelectVPSTest : public ::testing::Test {
 protected:

@@ -8,6 +8,7 @@
 #include "app/navigation/CustomNavigationController.h"
 #include "client/ClientLaunch.h"
 #include "core/PublicFunction.h"
+#include "support/WaitFor.h"
 #include "ui/WebView.h"
 #include "ui/Window.h"
 #include "ui/remoteweb/RemoteWebBackend.h"
@@ -34,14 +35,7 @@ bool engineMapped()
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
 }
 
-bool waitFor(const std::function<bool()>& done, int ms = 60000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+bool waitFor(const std::function<bool()>& done, int ms = 60000) { return pavo::test::pumpEventsUntil(done, ms); }
 
 bool alive(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
 

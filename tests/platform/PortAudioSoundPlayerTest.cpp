@@ -6,6 +6,7 @@
 #include "platform/PortAudioSoundPlayer.h"
 #include "platform/Resources.h"
 #include "platform/SoundClip.h"
+#include "support/WaitFor.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -59,17 +60,7 @@ private:
     QTemporaryDir dir;
 };
 
-bool waitFor(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
+bool waitFor(const std::function<bool()>& done, int ms = 10000) { return pavo::test::waitFor(done, ms); }
 
 size_t audible(const std::vector<float>& s)
 {

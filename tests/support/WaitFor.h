@@ -39,4 +39,10 @@ inline bool pumpEventsUntil(const std::function<bool()>& done, const std::functi
     return true;
 }
 
+// Runs Qt's events until `done` holds or `ms` of real time have passed.
+inline bool pumpEventsUntil(const std::function<bool()>& done, int ms)
+{
+    return pumpEventsUntil(done, std::function<void()>(), ms);
+}
+
 } // namespace pavo::test

@@ -4,9 +4,12 @@
 #include "ui/Label.h"
 #include "ui/LayoutLoader.h"
 #include "ui/StyleSheet.h"
+#include "ui/Types.h"
 #include "ui/ViewBase.h"
 
 #include <gtest/gtest.h>
+
+#include <QHash>
 
 using namespace ui;
 
@@ -72,4 +75,18 @@ TEST(StyleSheet, EveryColourAndTypeSizeIsFoundByItsName)
         EXPECT_EQ(style::typeSizeNamed(QString::fromLatin1(t.name)), t.points) << t.name;
     EXPECT_FALSE(style::colourNamed(u"clear"));
     EXPECT_EQ(style::accent.withAlpha(36), QColor(48, 119, 205, 36));
+}
+
+// A colour is a role with one name: two names for one value would let them drift apart.
+TEST(StyleSheet, NoTwoColoursShareAValue)
+{
+    QHash<QRgb, QString> seen;
+    for (const style::Colour& c : style::colours) {
+        const QRgb value = c.color().rgba();
+        EXPECT_FALSE(seen.contains(value)) << c.name << " has the value of " << seen.value(value).toStdString();
+        seen.insert(value, QString::fromLatin1(c.name));
+    }
+    // An opacity as a fraction gives what the toolkit's rgb() gives.
+    EXPECT_EQ(style::black.withOpacity(0.4), ui::rgb(0, 0, 0, 0.4));
+    EXPECT_EQ(style::black.withOpacity(0.8), ui::rgb(0, 0, 0, 0.8));
 }

@@ -1,6 +1,7 @@
 // A page in the real web engine: it loads, answers script, and asks the delegate before it
 // follows a link.
 #include "support/UiHarness.h"
+#include "support/WaitFor.h"
 #include "ui/WebView.h"
 #include "ui/webengine/WebEngineBackend.h"
 
@@ -30,14 +31,7 @@ struct Recorder : WebViewDelegate {
 };
 
 // The engine works on real time: wait for it, with a limit.
-bool waitFor(const std::function<bool()>& done, int ms = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+bool waitFor(const std::function<bool()>& done, int ms = 30000) { return pavo::test::pumpEventsUntil(done, ms); }
 } // namespace
 
 TEST(WebEngineView, LoadsAnswersScriptAndAsksBeforeFollowingALink)

@@ -5,6 +5,8 @@
 //
 //   pavo-paint-demo-ads FOLDER
 #include "Picture.h"
+#include "ui/PicturePalette.h"
+#include "ui/StyleSheet.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -124,16 +126,7 @@ void drawSign(QPainter& p, Sign sign, QPointF c, double r, const QColor& ink)
     p.restore();
 }
 
-// The marks every banner draws over its gradient.
-const QColor kRingLight(255, 255, 255, 28);    // soft rings for depth
-const QColor kRingFaint(255, 255, 255, 20);
-const QColor kRingShadow(0, 0, 0, 18);
-const QColor kBandRule(255, 255, 255, 40);     // above and below a carousel page's band
-const QColor kSignDisc(255, 255, 255, 235);
-const QColor kBannerLine(255, 255, 255, 225);  // the line under the title
-// The message picture's gift card.
-const QColor kGiftCardFrom(255, 120, 80);
-const QColor kGiftCardTo(236, 64, 90);
+namespace pal = style::pictures::demoAds;
 
 void paintBanner(QPainter& p, const Banner& b)
 {
@@ -145,11 +138,11 @@ void paintBanner(QPainter& p, const Banner& b)
     p.fillRect(QRectF(QPointF(0, 0), s), g);
     // Soft rings for depth.
     p.setPen(Qt::NoPen);
-    p.setBrush(kRingLight);
+    p.setBrush(style::white.withAlpha(28));
     p.drawEllipse(QPointF(s.width() * 0.82, -h * 0.2), h * 0.9, h * 0.9);
-    p.setBrush(kRingFaint);
+    p.setBrush(style::white.withAlpha(20));
     p.drawEllipse(QPointF(s.width() * 0.62, h * 1.15), h * 0.7, h * 0.7);
-    p.setBrush(kRingShadow);
+    p.setBrush(style::black.withAlpha(18));
     p.drawEllipse(QPointF(-h * 0.1, h * 0.9), h * 0.5, h * 0.5);
 
     // The content: the whole height, or the middle band a carousel page shows.
@@ -157,14 +150,14 @@ void paintBanner(QPainter& p, const Banner& b)
     const double ct = (h - ch) / 2;
     if (b.band) {
         // A light rule above and below the band, so that the strip reads as one design.
-        p.setBrush(kBandRule);
+        p.setBrush(style::white.withAlpha(40));
         p.drawRect(QRectF(0, ct - 10, s.width(), 2));
         p.drawRect(QRectF(0, ct + ch + 8, s.width(), 2));
     }
     // The sign in a white disc on the left.
     const double disc = std::min(ch * 0.62, 46.0);
     const QPointF centre(14 + disc / 2, ct + ch / 2);
-    p.setBrush(kSignDisc);
+    p.setBrush(style::white.withAlpha(235));
     p.drawEllipse(centre, disc / 2, disc / 2);
     drawSign(p, b.sign, centre, disc * 0.36, b.to.darker(115));
 
@@ -178,7 +171,7 @@ void paintBanner(QPainter& p, const Banner& b)
     const double top = ct + (ch - block) / 2;
     p.drawText(QRectF(left, top - 2, s.width() - left - 10, titlePx + 6), Qt::AlignLeft | Qt::AlignVCenter,
                QString::fromUtf8(b.title));
-    p.setPen(kBannerLine);
+    p.setPen(style::white.withAlpha(225));
     p.setFont(paint::pictureFont(linePx));
     p.drawText(QRectF(left, top + titlePx + 6, s.width() - left - 10, linePx + 6), Qt::AlignLeft | Qt::AlignVCenter,
                QString::fromUtf8(b.line));
@@ -202,68 +195,61 @@ void paintBanner(QPainter& p, const Banner& b)
 void paintMessagePicture(QPainter& p, QSizeF s)
 {
     QLinearGradient g(0, 0, s.width(), s.height());
-    g.setColorAt(0, kGiftCardFrom);
-    g.setColorAt(1, kGiftCardTo);
+    g.setColorAt(0, pal::giftCardFrom);
+    g.setColorAt(1, pal::giftCardTo);
     p.setPen(Qt::NoPen);
     p.setBrush(g);
     p.drawRoundedRect(QRectF(QPointF(0, 0), s), 8, 8);
     drawSign(p, Sign::Gift, QPointF(s.width() / 2, s.height() / 2), s.width() * 0.34, Qt::white);
 }
 
-const QColor kOrange1(255, 146, 60), kOrange2(238, 86, 48);
-const QColor kGreen1(72, 196, 120), kGreen2(28, 150, 96);
-const QColor kBlue1(74, 150, 236), kBlue2(40, 96, 196);
-const QColor kPurple1(150, 112, 232), kPurple2(96, 70, 196);
-const QColor kTeal1(58, 190, 200), kTeal2(24, 132, 160);
-const QColor kRose1(246, 106, 140), kRose2(208, 58, 102);
-
 const std::vector<Banner>& banners()
 {
     static const std::vector<Banner> list = {
         // The message centre.
-        {"301001_1", {320, 60}, kOrange1, kOrange2, Sign::Gift, "新用户专享", "首次充值100元 送100分钟通话", "看优惠"},
-        {"301001_2", {320, 60}, kGreen1, kGreen2, Sign::People, "邀请好友", "每邀请一位好友 双方各得10分钟", "去邀请"},
-        {"301001_3", {320, 60}, kBlue1, kBlue2, Sign::Globe, "国际长途", "低至0.12元/分钟 清晰稳定", "看资费"},
+        {"301001_1", {320, 60}, pal::orange1, pal::orange2, Sign::Gift, "新用户专享", "首次充值100元 送100分钟通话", "看优惠"},
+        {"301001_2", {320, 60}, pal::green1, pal::green2, Sign::People, "邀请好友", "每邀请一位好友 双方各得10分钟", "去邀请"},
+        {"301001_3", {320, 60}, pal::blue1, pal::blue2, Sign::Globe, "国际长途", "低至0.12元/分钟 清晰稳定", "看资费"},
         // The dial pad's strip and the call log.
-        {"000001_1", {320, 143}, kOrange1, kOrange2, Sign::Coin, "充值有礼", "充50送50分钟 充100送120分钟", "去充值", true},
-        {"000001_2", {320, 143}, kTeal1, kTeal2, Sign::Handset, "回拨更省钱", "回拨通话 每分钟低至0.09元", "看回拨", true},
-        {"000001_3", {320, 143}, kPurple1, kPurple2, Sign::Calendar, "每日签到", "连续签到7天 额外送30分钟", "去签到", true},
+        {"000001_1", {320, 143}, pal::orange1, pal::orange2, Sign::Coin, "充值有礼", "充50送50分钟 充100送120分钟", "去充值", true},
+        {"000001_2", {320, 143}, pal::teal1, pal::teal2, Sign::Handset, "回拨更省钱", "回拨通话 每分钟低至0.09元", "看回拨", true},
+        {"000001_3", {320, 143}, pal::purple1, pal::purple2, Sign::Calendar, "每日签到", "连续签到7天 额外送30分钟", "去签到", true},
         // The contacts tab.
-        {"100001_1", {320, 60}, kBlue1, kBlue2, Sign::Cloud, "通讯录备份", "换机不丢联系人 一键恢复", "去备份"},
-        {"100001_2", {320, 60}, kRose1, kRose2, Sign::Star, "常用联系人", "拨号盘上一键呼叫常用联系人", ""},
+        {"100001_1", {320, 60}, pal::blue1, pal::blue2, Sign::Cloud, "通讯录备份", "换机不丢联系人 一键恢复", "去备份"},
+        {"100001_2", {320, 60}, pal::rose1, pal::rose2, Sign::Star, "常用联系人", "拨号盘上一键呼叫常用联系人", ""},
         // The call screen.
-        {"000301_1", {320, 60}, kGreen1, kGreen2, Sign::Handset, "直拨通话", "通话清晰 按分钟计费", ""},
-        {"000301_2", {320, 60}, kOrange1, kOrange2, Sign::Gift, "通话送分钟", "本月通话满100分钟 再送20分钟", ""},
+        {"000301_1", {320, 60}, pal::green1, pal::green2, Sign::Handset, "直拨通话", "通话清晰 按分钟计费", ""},
+        {"000301_2", {320, 60}, pal::orange1, pal::orange2, Sign::Gift, "通话送分钟", "本月通话满100分钟 再送20分钟", ""},
         // The dial assistant.
-        {"000201_1", {320, 60}, kTeal1, kTeal2, Sign::Headset, "拨号助手", "自动加拨区号 来电显示号码", "去设置"},
-        {"000201_2", {320, 60}, kPurple1, kPurple2, Sign::Star, "拨号小技巧", "按拼音首字母快速找到联系人", ""},
+        {"000201_1", {320, 60}, pal::teal1, pal::teal2, Sign::Headset, "拨号助手", "自动加拨区号 来电显示号码", "去设置"},
+        {"000201_2", {320, 60}, pal::purple1, pal::purple2, Sign::Star, "拨号小技巧", "按拼音首字母快速找到联系人", ""},
         // The guides.
-        {"400001_1", {320, 60}, kBlue1, kBlue2, Sign::Calendar, "新手攻略", "三步学会省钱打电话", "看攻略"},
-        {"400001_2", {320, 60}, kRose1, kRose2, Sign::Coin, "省钱秘笈", "签到 邀请 充值 三种方式赚分钟", ""},
+        {"400001_1", {320, 60}, pal::blue1, pal::blue2, Sign::Calendar, "新手攻略", "三步学会省钱打电话", "看攻略"},
+        {"400001_2", {320, 60}, pal::rose1, pal::rose2, Sign::Coin, "省钱秘笈", "签到 邀请 充值 三种方式赚分钟", ""},
         // The recharge tab.
-        {"200001_1", {320, 150}, kOrange1, kOrange2, Sign::Coin, "充100送100", "首次充值 通话分钟翻倍", "立即充值"},
-        {"200001_2", {320, 150}, kRose1, kRose2, Sign::Gift, "月卡特惠", "每月30元 国内通话300分钟", "了解详情"},
-        {"200001_3", {320, 150}, kBlue1, kBlue2, Sign::Globe, "国际套餐", "美国 加拿大 0.12元/分钟", "看资费"},
+        {"200001_1", {320, 150}, pal::orange1, pal::orange2, Sign::Coin, "充100送100", "首次充值 通话分钟翻倍", "立即充值"},
+        {"200001_2", {320, 150}, pal::rose1, pal::rose2, Sign::Gift, "月卡特惠", "每月30元 国内通话300分钟", "了解详情"},
+        {"200001_3", {320, 150}, pal::blue1, pal::blue2, Sign::Globe, "国际套餐", "美国 加拿大 0.12元/分钟", "看资费"},
         // The More tab.
-        {"300001_1", {320, 80}, kGreen1, kGreen2, Sign::People, "邀请有奖", "好友注册即送10分钟", "去邀请"},
-        {"300001_2", {320, 80}, kPurple1, kPurple2, Sign::Calendar, "签到领分钟", "每天签到 天天有奖励", "去签到"},
+        {"300001_1", {320, 80}, pal::green1, pal::green2, Sign::People, "邀请有奖", "好友注册即送10分钟", "去邀请"},
+        {"300001_2", {320, 80}, pal::purple1, pal::purple2, Sign::Calendar, "签到领分钟", "每天签到 天天有奖励", "去签到"},
         // Further ads of the slots, each leading to a page of its own.
-        {"000001_4", {320, 143}, kBlue1, kBlue2, Sign::Headset, "拨号助手", "查余额 查资费 设区号 一站搞定", "去看看", true},
-        {"000001_5", {320, 143}, kGreen1, kGreen2, Sign::Star, "使用帮助", "回拨 直拨 充值 常见问题一看就懂", "看帮助", true},
-        {"100001_3", {320, 60}, kOrange1, kOrange2, Sign::Star, "消息中心", "系统公告 优惠活动 早知道", "去看看"},
-        {"100001_4", {320, 60}, kTeal1, kTeal2, Sign::Headset, "拨号助手", "余额 资费 区号 一站查询", "去看看"},
-        {"300001_3", {320, 80}, kBlue1, kBlue2, Sign::Handset, "绑定手机", "绑定后可用手机号登录、找回密码", "去绑定"},
-        {"300001_4", {320, 80}, kTeal1, kTeal2, Sign::Handset, "来电显示", "开通后对方看到您的手机号", "去开通"},
-        {"300001_5", {320, 80}, kRose1, kRose2, Sign::People, "绑定QQ", "绑定QQ账号 一键登录还送话费", "去绑定"},
-        {"301001_4", {320, 60}, kTeal1, kTeal2, Sign::Coin, "余额查询", "余额 套餐 优惠券 一目了然", "去查询"},
-        {"301001_5", {320, 60}, kPurple1, kPurple2, Sign::Calendar, "账户明细", "每一笔充值和消费都清清楚楚", "去查看"},
-        {"000201_3", {320, 60}, kBlue1, kBlue2, Sign::Globe, "资费说明", "国内通话低至0.10元/分钟", "看资费"},
-        {"000201_4", {320, 60}, kOrange1, kOrange2, Sign::Calendar, "话单查询", "本月通话记录 逐条可查", "去查询"},
-        {"200001_4", {320, 150}, kPurple1, kPurple2, Sign::Handset, "充话费送手机", "充值满500元 送千元智能手机", "去看看"},
-        {"200001_5", {320, 150}, kGreen1, kGreen2, Sign::Coin, "免费赚话费", "下载应用 邀请好友 免费赚分钟", "去赚话费"},
-        {"200001_6", {320, 150}, kRose1, kRose2, Sign::Gift, "限时特惠", "50元套餐 含550分钟", "立即充值"},
+        {"000001_4", {320, 143}, pal::blue1, pal::blue2, Sign::Headset, "拨号助手", "查余额 查资费 设区号 一站搞定", "去看看", true},
+        {"000001_5", {320, 143}, pal::green1, pal::green2, Sign::Star, "使用帮助", "回拨 直拨 充值 常见问题一看就懂", "看帮助", true},
+        {"100001_3", {320, 60}, pal::orange1, pal::orange2, Sign::Star, "消息中心", "系统公告 优惠活动 早知道", "去看看"},
+        {"100001_4", {320, 60}, pal::teal1, pal::teal2, Sign::Headset, "拨号助手", "余额 资费 区号 一站查询", "去看看"},
+        {"300001_3", {320, 80}, pal::blue1, pal::blue2, Sign::Handset, "绑定手机", "绑定后可用手机号登录、找回密码", "去绑定"},
+        {"300001_4", {320, 80}, pal::teal1, pal::teal2, Sign::Handset, "来电显示", "开通后对方看到您的手机号", "去开通"},
+        {"300001_5", {320, 80}, pal::rose1, pal::rose2, Sign::People, "绑定QQ", "绑定QQ账号 一键登录还送话费", "去绑定"},
+        {"301001_4", {320, 60}, pal::teal1, pal::teal2, Sign::Coin, "余额查询", "余额 套餐 优惠券 一目了然", "去查询"},
+        {"301001_5", {320, 60}, pal::purple1, pal::purple2, Sign::Calendar, "账户明细", "每一笔充值和消费都清清楚楚", "去查看"},
+        {"000201_3", {320, 60}, pal::blue1, pal::blue2, Sign::Globe, "资费说明", "国内通话低至0.10元/分钟", "看资费"},
+        {"000201_4", {320, 60}, pal::orange1, pal::orange2, Sign::Calendar, "话单查询", "本月通话记录 逐条可查", "去查询"},
+        {"200001_4", {320, 150}, pal::purple1, pal::purple2, Sign::Handset, "充话费送手机", "充值满500元 送千元智能手机", "去看看"},
+        {"200001_5", {320, 150}, pal::green1, pal::green2, Sign::Coin, "免费赚话费", "下载应用 邀请好友 免费赚分钟", "去赚话费"},
+        {"200001_6", {320, 150}, pal::rose1, pal::rose2, Sign::Gift, "限时特惠", "50元套餐 含550分钟", "立即充值"},
         // The recharge tab's ad over its goods.
-        {"recharge_ad", {320, 60}, kOrange1, kOrange2, Sign::Handset, "充话费送手机", "充值满500元 送千元智能手机", "去看看"},
+        {"recharge_ad", {320, 60}, pal::orange1, pal::orange2, Sign::Handset, "充话费送手机", "充值满500元 送千元智能手机", "去看看"},
     };
     return list;
 }

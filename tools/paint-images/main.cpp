@@ -6,6 +6,8 @@
 //   pavo-paint-images <output folder>
 //   pavo-paint-images <sheet.png>      (every picture on one sheet, to look at)
 #include "Picture.h"
+#include "ui/PicturePalette.h"
+#include "ui/StyleSheet.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,9 +24,7 @@ namespace {
 
 using paint::Picture;
 
-// The contact sheet: its ground, and the light tile under each picture.
-const QColor kSheetGround(120, 128, 140);
-const QColor kPictureTile(248, 248, 248);
+namespace pal = style::pictures::sheet;
 
 // Every picture of the package, set by set; false (and why) when two sets paint one name.
 bool pictures(std::vector<Picture>* out, std::vector<paint::Animation>* animations)
@@ -84,11 +84,11 @@ bool contactSheet(const QString& path)
         rowH = std::max(rowH, px.height());
     }
     QImage sheet(width, y + rowH + 10, QImage::Format_ARGB32_Premultiplied);
-    sheet.fill(kSheetGround);
+    sheet.fill(pal::sheetGround);
     QPainter p(&sheet);
     p.setRenderHint(QPainter::Antialiasing);
     for (auto& [at, pic] : places) {
-        p.fillRect(QRectF(at, pic->size * 2), kPictureTile);
+        p.fillRect(QRectF(at, pic->size * 2), style::barBackground.color());
         p.save();
         p.translate(at);
         p.scale(2, 2);

@@ -70,7 +70,18 @@ class Counts:
 
 
 CPP = {".h", ".cpp"}
-LITERAL_COLOUR = re.compile(r'\b(?:ui::)?rgb\(\s*\d|\bQColor\(\s*(?:\d|"#)')
+# A colour given as numbers, however it is spelled: rgb(...), QColor(...), a constant
+# `QColor kName(r, g, b)` or `QColor name{r, g, b}` (each declarator of the line),
+# QColor::fromRgb/fromRgbF/fromHsv..., qRgb/qRgba, or a "#rrggbb" text.
+LITERAL_COLOUR = re.compile(
+    r'\b(?:ui::)?rgb\(\s*[\d.]'
+    r'|\bq[Rr]gba?\(\s*[\d.]'
+    r'|\bQColor(?:::from\w+)?\s*[({]\s*(?:[\d.]|"#)'
+    r'|\bQColor(?:\s*&)?\s+\w+\s*[({]\s*[\d.]'
+    r'|"#(?:[0-9a-fA-F]{3}|[0-9a-fA-F]{6}|[0-9a-fA-F]{8})"')
+# The further declarators of `const QColor kA(1, 2, 3), kB(4, 5, 6);`.
+MORE_DECLARATORS = re.compile(r'\bQColor\s+\w+\s*[({][^;]*')
+NEXT_DECLARATOR = re.compile(r'[)}]\s*,\s*\w+\s*[({]\s*[\d.]')
 STYLE_USE = re.compile(r"\bstyle::[A-Za-z]\w*")
 FONT_LITERAL = re.compile(r"\bFont::(system|boldSystem)\(\s*\d[\d.]*\s*\)|\bFont::named\([^()]*,\s*\d[\d.]*\s*\)")
 
@@ -99,15 +110,42 @@ def count_code_colours(root, paths, counts, label):
         text = strip_comments(read(path))
         for m in LITERAL_COLOUR.finditer(text):
             literal.append((rel(root, path), text.count("\n", 0, m.start()) + 1))
+        for m in MORE_DECLARATORS.finditer(text):
+            for d in NEXT_DECLARATOR.finditer(m.group(0)):
+                literal.append((rel(root, path), text.count("\n", 0, m.start() + d.start()) + 1))
         for m in STYLE_USE.finditer(text):
             style.append((rel(root, path), text.count("\n", 0, m.start()) + 1))
         for m in FONT_LITERAL.finditer(text):
             sizes.append((rel(root, path), text.count("\n", 0, m.start()) + 1, m.group(0)))
-    counts.add(label + ": literal colours", literal, "rgb(...) / QColor(...) with numbers")
+    counts.add(label + ": literal colours", literal, "a colour given as numbers, however it is spelled")
     counts.add(label + ": files with literal colours", sorted({p for p, _ in literal}), "")
     counts.add(label + ": style sheet uses", style, "style::name")
     counts.add(label + ": literal type sizes", sizes, "Font::system/boldSystem/named with a number")
     counts.add(label + ": Font::system(14)", [s for s in sizes if s[2] == "Font::system(14)"], "")
+
+
+STYLE_FILES = ("src/ui/StyleSheet.h", "src/ui/PicturePalette.h", "src/ui/ScreenPalette.h")
+STYLE_COLOUR = re.compile(r'Colour (\w+)\{"\w+", (\d+), (\d+), (\d+)\}')
+NAMED_COLOUR = re.compile(
+    r'\bQColor\s+(\w+)\s*[({]\s*(\d+)\s*,\s*(\d+)\s*,\s*(\d+)\s*(?:,\s*(\d+)\s*)?[)}]'
+    r'|\bQColor\s+(\w+)\s*=\s*(?:ui::)?(?:rgb|QColor)\(\s*(\d+)\s*,\s*(\d+)\s*,\s*(\d+)\s*(?:,\s*(\d+)\s*)?\)')
+
+
+def count_colour_names(root, counts):
+    """Colour values defined under more than one name: in the style sheet and its palettes, and
+    as named constants in the screens and the painters."""
+    names = {}
+    paths = [os.path.join(root, f) for f in STYLE_FILES if os.path.isfile(os.path.join(root, f))]
+    for path in paths + screens_code(root) + picture_code(root):
+        text = strip_comments(read(path))
+        for m in STYLE_COLOUR.finditer(text):
+            names.setdefault((int(m.group(2)), int(m.group(3)), int(m.group(4)), 255), set()).add(m.group(1))
+        for m in NAMED_COLOUR.finditer(text):
+            g = m.groups()
+            name, r, gr, b, a = g[0:5] if g[0] else g[5:10]
+            names.setdefault((int(r), int(gr), int(b), int(a or 255)), set()).add(name)
+    twice = sorted("(%d, %d, %d, %d): %s" % (k + (", ".join(sorted(v)),)) for k, v in names.items() if len(v) > 1)
+    counts.add("colour values under two names", twice, "style sheet, palettes, screens and painters")
 
 
 def style_names(root):
@@ -302,6 +340,7 @@ def main(argv):
     counts = Counts()
     count_code_colours(root, screens_code(root), counts, "screens")
     count_code_colours(root, picture_code(root), counts, "picture generator")
+    count_colour_names(root, counts)
     count_layouts(root, counts)
     count_delegates(root, counts)
     count_hand_nulling(root, counts)

@@ -14,7 +14,7 @@ PavoTipsView::PavoTipsView(const QString& title, const QString& message, int tip
       host_(host ? host : Window::mainWindow())
 {
     if (!host_)
-        setFrame(QRectF(0, 0, style::windowWidth, 568));
+        setFrame(QRectF(0, 0, style::windowWidth, style::tallWindowHeight));
     setBackgroundColor(rgb(0, 0, 0, 0.8));
     createViewWithTitle(title, message, buttons);
 }

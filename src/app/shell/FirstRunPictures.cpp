@@ -1,6 +1,7 @@
 // The first-run pages: one idea per page over the client's blue, a large sign, a title and
 // a line of text, and room at the bottom for the page indicator.
 #include "paint-images/Picture.h"
+#include "ui/PicturePalette.h"
 #include "ui/StyleSheet.h"
 
 #include <QFontDatabase>
@@ -10,18 +11,7 @@
 namespace paint {
 namespace {
 
-// The pages' palette: each page's gradient, and the white marks over them.
-const QColor kCallingPageTop(64, 146, 232);
-const QColor kContactsPageTop(54, 158, 196);
-const QColor kContactsPageFoot(30, 102, 150);
-const QColor kRewardsPageTop(70, 132, 214);
-const QColor kRewardsPageFoot(40, 76, 150);
-const QColor kSecondPerson(255, 255, 255, 150);  // the person behind, in the contacts' sign
-const QColor kHaloOuter(255, 255, 255, 26);      // the soft circles behind a sign
-const QColor kHaloInner(255, 255, 255, 20);
-const QColor kPageLine(255, 255, 255, 215);      // the line under a page's title
-const QColor kSwipeHintRim(255, 255, 255, 220);
-const QColor kSwipeHintFill(255, 255, 255, 36);
+namespace pal = style::pictures::firstRun;
 
 QFont pageFont(double px, bool bold) { return paint::pictureFont(px, bold); }
 
@@ -48,7 +38,7 @@ void handset(QPainter& p, QPointF c)
 void people(QPainter& p, QPointF c)
 {
     p.setPen(Qt::NoPen);
-    p.setBrush(kSecondPerson);
+    p.setBrush(style::white.withAlpha(150));
     p.drawEllipse(c + QPointF(26, -18), 15, 15);
     p.drawChord(QRectF(c + QPointF(2, 2), QSizeF(48, 52)), 0, 180 * 16);
     p.setBrush(Qt::white);
@@ -78,9 +68,9 @@ struct Page {
 };
 
 const Page kPages[] = {
-    {"网络电话 清晰省钱", "拨号盘上直接拨打，长途也是市话价", handset, kCallingPageTop, style::accentPressed.color()},
-    {"通讯录 一触即拨", "联系人和通话记录都在手边", people, kContactsPageTop, kContactsPageFoot},
-    {"签到邀请 话费不断", "每天签到、邀请好友都能赚话费", gift, kRewardsPageTop, kRewardsPageFoot},
+    {"网络电话 清晰省钱", "拨号盘上直接拨打，长途也是市话价", handset, pal::callingPageTop, style::accentPressed.color()},
+    {"通讯录 一触即拨", "联系人和通话记录都在手边", people, pal::contactsPageTop, pal::contactsPageFoot},
+    {"签到邀请 话费不断", "每天签到、邀请好友都能赚话费", gift, pal::rewardsPageTop, pal::rewardsPageFoot},
 };
 
 void paintPage(QPainter& p, QSizeF s, const Page& page, bool last)
@@ -92,23 +82,23 @@ void paintPage(QPainter& p, QSizeF s, const Page& page, bool last)
     // Soft circles behind the sign.
     const QPointF centre(s.width() / 2, s.height() * 0.36);
     p.setPen(Qt::NoPen);
-    p.setBrush(kHaloOuter);
+    p.setBrush(style::white.withAlpha(26));
     p.drawEllipse(centre, 92, 92);
-    p.setBrush(kHaloInner);
+    p.setBrush(style::white.withAlpha(20));
     p.drawEllipse(centre, 66, 66);
     page.sign(p, centre);
 
     p.setPen(Qt::white);
     p.setFont(pageFont(24, true));
     p.drawText(QRectF(0, s.height() * 0.62, s.width(), 34), Qt::AlignCenter, QString::fromUtf8(page.title));
-    p.setPen(kPageLine);
+    p.setPen(style::white.withAlpha(215));
     p.setFont(pageFont(14, false));
     p.drawText(QRectF(20, s.height() * 0.62 + 40, s.width() - 40, 24), Qt::AlignCenter, QString::fromUtf8(page.line));
     // The last page says how to leave: one more swipe.
     if (last) {
         const QRectF hint(s.width() / 2 - 70, s.height() - 84, 140, 34);
-        p.setPen(QPen(kSwipeHintRim, 1.5));
-        p.setBrush(kSwipeHintFill);
+        p.setPen(QPen(style::white.withAlpha(220), 1.5));
+        p.setBrush(style::white.withAlpha(36));
         p.drawRoundedRect(hint, 17, 17);
         p.setPen(Qt::white);
         p.setFont(pageFont(15, true));
@@ -127,7 +117,7 @@ std::vector<Picture> firstRunPictures()
         const bool last = i == count - 1;
         for (bool tall : {false, true}) {
             const QString name = QStringLiteral("slidingscreen0%1%2").arg(i + 1).arg(tall ? QStringLiteral("-os5") : QString());
-            out.push_back({name, QSizeF(style::windowWidth, tall ? 568 : 480),
+            out.push_back({name, QSizeF(style::windowWidth, style::windowHeightFor(tall)),
                            [&page, last](QPainter& p, QSizeF s) { paintPage(p, s, page, last); }});
         }
     }

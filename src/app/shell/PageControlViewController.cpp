@@ -27,8 +27,8 @@ QString PageControlViewController::pageImageName(int index, bool tallScreen)
 void PageControlViewController::loadView()
 {
     const Window* window = Window::mainWindow();
-    const bool tall = window && window->frame().height() >= 568;
-    const double h = tall ? 568 : 480;
+    const bool tall = window && style::isTallHeight(window->frame().height());
+    const double h = style::windowHeightFor(tall);
     QList<QWidget*> pages;
     for (int i = 1; i <= pageCount_; ++i) {
         auto* page = new ImageView(QRectF(0, 0, style::windowWidth, h));

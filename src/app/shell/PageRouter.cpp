@@ -159,8 +159,8 @@ void PageRouter::routePageCode(int code)
     if (code == 521 && settings::mobile.value().isEmpty()) {
         if (routingHandedOverLink_ && AlertView::visibleAlert(kBindPhoneAlertTag))
             return;  // asked already
-        showAlert(kBindPhoneAlertTag, QStringLiteral("提示"), QStringLiteral("绑定手机后才能签到，请先绑定手机"),
-                  QStringLiteral("取消"), {QStringLiteral("立刻绑定")});
+        AlertView::showTagged(kBindPhoneAlertTag, QStringLiteral("提示"), QStringLiteral("绑定手机后才能签到，请先绑定手机"),
+                              this, QStringLiteral("取消"), {QStringLiteral("立刻绑定")});
         return;
     }
     if (code == 518) {
@@ -176,7 +176,8 @@ void PageRouter::routePageCode(int code)
     if (!screen) {
         qCInfo(lcDelegate) << "page" << code << "opens no screen";
         if (code == 507 && !(routingHandedOverLink_ && AlertView::visibleAlert(kActivateAlertTag)))
-            showAlert(kActivateAlertTag, localized("tip"), localized("un_charge_account_bindNumber"), localized("canner"), {localized("active_now")});
+            AlertView::showTagged(kActivateAlertTag, localized("tip"), localized("un_charge_account_bindNumber"), this,
+                                  localized("canner"), {localized("active_now")});
         return;
     }
     if (ScreenCatalogue::presentationOf(*screen) == ScreenPresentation::Present) {
@@ -240,20 +241,12 @@ std::shared_ptr<CustomNavigationController> PageRouter::tabBarNavigation() const
 
 // ---- alerts ----
 
-void PageRouter::showAlert(int tag, const QString& title, const QString& message, const QString& cancel,
-                           const QStringList& others)
-{
-    auto* alert = new AlertView(title, message, this, cancel, others);
-    alert->setTag(tag);
-    alert->show();
-}
-
 void PageRouter::alertViewClickedButtonAtIndex(AlertView* alert, int buttonIndex)
 {
     if (buttonIndex == alert->cancelButtonIndex())
         return;
     if (alert->tag() == kBindPhoneAlertTag)
-        localPageJumpWithUrl(QStringLiteral("507"), 0, QString());
+        localPageJumpWithUrl(QString::fromLatin1(pageCodes::bindPhone), 0, QString());
     else if (alert->tag() == kActivateAlertTag)
-        localPageJumpWithUrl(QStringLiteral("400"), 0, QString());
+        localPageJumpWithUrl(QString::fromLatin1(pageCodes::moreTab), 0, QString());
 }

@@ -73,8 +73,6 @@ private:
     // Pushes or presents a routed screen; a link handed over from outside opens it in place
     // of one of its kind that is open already.
     void openScreen(const std::shared_ptr<ui::ViewController>& screen, bool present);
-    void showAlert(int tag, const QString& title, const QString& message, const QString& cancel,
-                   const QStringList& others);
     // "Bind now" routes page 507, "activate now" page 400.
     void alertViewClickedButtonAtIndex(ui::AlertView* alert, int buttonIndex) override;
 

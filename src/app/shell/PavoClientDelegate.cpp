@@ -489,7 +489,7 @@ void PavoClientDelegate::buildTabBar()
 
 void PavoClientDelegate::placeDialPlate()
 {
-    const bool tall = window_->frame().height() >= 568;
+    const bool tall = style::isTallHeight(window_->frame().height());
     const QSizeF size = tabBarNavigation_->viewProps()->frame().size();
     ScreenCatalogue::call(shellLinks::placeDialPlate, dialPlateRect(size.isEmpty() ? window_->frame().size() : size, tall));
 }
@@ -548,16 +548,6 @@ void PavoClientDelegate::showLoginScreen()
 {
     session_.setUserIsLogined(false);
     presentLoginScreen();
-}
-
-// ---- alerts ----
-
-void PavoClientDelegate::showAlert(int tag, const QString& title, const QString& message, const QString& cancel,
-                                   const QStringList& others)
-{
-    auto* alert = new AlertView(title, message, this, cancel, others);
-    alert->setTag(tag);
-    alert->show();
 }
 
 // ---- lifecycle ----
@@ -655,8 +645,8 @@ void PavoClientDelegate::appDidCloseWeb()
     Scheduler::shared().runOnMain([this, life = std::weak_ptr<int>(life_)] {
         if (!life.lock())
             return;
-        showAlert(0, Resources::localizedString(QStringLiteral("directCall_tip_title")),
-                  Resources::localizedString(QStringLiteral("net_not_contact")),
-                  Resources::localizedString(QStringLiteral("me_know")), {});
+        AlertView::showTagged(0, Resources::localizedString(QStringLiteral("directCall_tip_title")),
+                              Resources::localizedString(QStringLiteral("net_not_contact")), this,
+                              Resources::localizedString(QStringLiteral("me_know")));
     });
 }

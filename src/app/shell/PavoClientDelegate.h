@@ -191,8 +191,6 @@ private:
     void startCallEngineAndShare();
     void followLaunchPush();
     void startServerDetection();
-    void showAlert(int tag, const QString& title, const QString& message, const QString& cancel,
-                   const QStringList& others);
     // ---- what the roles ask of the delegate (their Shell interfaces) ----
     bool accountStored() const override;
     void sendRequest(int type, const QVariantMap& info) override;

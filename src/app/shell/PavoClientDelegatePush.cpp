@@ -3,6 +3,7 @@
 // PushMessages.cpp.
 #include "app/shell/PavoClientDelegate.h"
 
+#include "core/NotificationNames.h"
 #include "core/SettingKeys.h"
 #include "platform/NotificationCenter.h"
 #include "platform/QQSignIn.h"
@@ -26,7 +27,7 @@ bool PavoClientDelegate::openURL(const QUrl& url, const QString& sourceApplicati
     }
     const QString brand = settings::brandId.value();
     if (!brand.isEmpty() && scheme.compare(brand, Qt::CaseInsensitive) == 0) {
-        NotificationCenter::defaultCenter().post(QStringLiteral("kNotificationAlixPayRechargeFininsh"), nullptr,
+        NotificationCenter::defaultCenter().post(notificationNames::alixPayRechargeFinish, nullptr,
                                                  {{QStringLiteral("alixpayURL"), url.toString(QUrl::FullyEncoded)}});
         return true;
     }

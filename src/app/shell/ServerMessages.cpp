@@ -8,6 +8,7 @@
 #include "core/AccountRecord.h"
 #include "core/ArchivedList.h"
 #include "core/NetPhoneServerController.h"
+#include "core/NotificationNames.h"
 #include "core/PublicFunction.h"
 #include "core/RechargeCellNode.h"
 #include "core/ReplyValue.h"
@@ -98,27 +99,27 @@ void ServerMessages::observeReplies()
         center.addObserver(this, QString::fromLatin1(name),
                            [handler = std::move(handler)](const Notification& n) { handler(n.userInfo); });
     };
-    on("kNotificationDefaultConfigFinish", [this](const QVariantMap& r) {
+    on(notificationNames::defaultConfigFinish, [this](const QVariantMap& r) {
         saveDefaultServerInfo(r);
         // The recharge tab's goods depend on the feature switch this reply sets; a goods reply
         // may have come before it.
         saveRechargeList();
     });
     // The template configuration was stored by the request road already.
-    on("kNotificationTempateConfigFinish", [](const QVariantMap&) {});
-    on("kNotificationGetSysMessageFinish", [this](const QVariantMap& r) { saveMessageInfo(r); });
-    on("kNotificationCheckRechargeFininsh", [this](const QVariantMap& r) { saveCheckRechargeInfo(r); });
-    on("kNotificationGetGoodsCGFFininsh", [this](const QVariantMap&) { saveRechargeList(); });
-    on("kNotificationUpdateVersion", [this](const QVariantMap&) { displayUpdateView(); });
-    on("kNotificationTokenReportFininsh", [this](const QVariantMap& r) { receiveTokenReportData(r); });
-    on("kNotificationPushFeedbackFinish", [](const QVariantMap&) {});
-    on("kNotificationUserInfoFinish", [this](const QVariantMap& r) { receiveUserInfoData(r); });
-    on("kNotificationUpdateVPSArray", [this](const QVariantMap&) { handleUpdateVPS(); });
-    on("kNotificationRecordInstallNumberFinish", [this](const QVariantMap& r) { receiveRecordInstallNumber(r); });
-    on("kNotificationSignErrorEvent", [this](const QVariantMap& r) { handleSignError(r); });
+    on(notificationNames::templateConfigFinish, [](const QVariantMap&) {});
+    on(notificationNames::getSysMessageFinish, [this](const QVariantMap& r) { saveMessageInfo(r); });
+    on(notificationNames::checkRechargeFinish, [this](const QVariantMap& r) { saveCheckRechargeInfo(r); });
+    on(notificationNames::goodsConfigFinish, [this](const QVariantMap&) { saveRechargeList(); });
+    on(notificationNames::updateVersion, [this](const QVariantMap&) { displayUpdateView(); });
+    on(notificationNames::tokenReportFinish, [this](const QVariantMap& r) { receiveTokenReportData(r); });
+    on(notificationNames::pushFeedbackFinish, [](const QVariantMap&) {});
+    on(notificationNames::userInfoFinish, [this](const QVariantMap& r) { receiveUserInfoData(r); });
+    on(notificationNames::updateVpsArray, [this](const QVariantMap&) { handleUpdateVPS(); });
+    on(notificationNames::recordInstallNumberFinish, [this](const QVariantMap& r) { receiveRecordInstallNumber(r); });
+    on(notificationNames::signErrorEvent, [this](const QVariantMap& r) { handleSignError(r); });
     // Not a handler of the login reply (the login screens are): it ends the re-login, and
     // a re-login the platform refused is a refused sign-in.
-    on("kNotificationPhoneLoginFinish", [this](const QVariantMap& r) {
+    on(notificationNames::phoneLoginFinish, [this](const QVariantMap& r) {
         const bool reLogin = reLoginGate_.finished(ReplyValue::resultIs(r, 0), Clock::shared().now().toMSecsSinceEpoch());
         if (passwordCheck_.running()) {
             if (const auto outcome = passwordCheck_.replied(r))
@@ -211,8 +212,8 @@ void ServerMessages::displayUpdateView()
         return;
     const QString message = Resources::fillTemplate(localized(forced ? "forceUpdata_Message" : "unforceUndata_Message"),
                                                     {update, settings::updateInfo.value()});
-    showAlert(kUpdateAlertTag, localized(forced ? "forceUpdata_title" : "unForeceUpdata_title"), message, localized("updata_wait"),
-              {localized("updata_now")});
+    AlertView::showTagged(kUpdateAlertTag, localized(forced ? "forceUpdata_title" : "unForeceUpdata_title"), message,
+                          this, localized("updata_wait"), {localized("updata_now")});
 }
 
 // ---- replies ----
@@ -497,19 +498,13 @@ void ServerMessages::showUpdateReminder()
     const QString message = Resources::fillTemplate(
         QStringLiteral("你当前使用的企业版%@电话%@就要过期了，赶紧更新最新的版本，谢谢支持"), {shell_.softwareName(), day});
     // No cancel button: Esc must not open the download page.
-    showAlert(kExpiryAlertTag, Resources::localizedString(QStringLiteral("directCall_tip_title")), message, QString(),
-              {Resources::localizedString(QStringLiteral("downtip")), Resources::localizedString(QStringLiteral("canner"))});
+    AlertView::showTagged(kExpiryAlertTag, Resources::localizedString(QStringLiteral("directCall_tip_title")), message,
+                          this, QString(),
+                          {Resources::localizedString(QStringLiteral("downtip")),
+                           Resources::localizedString(QStringLiteral("canner"))});
 }
 
 // ---- alerts ----
-
-void ServerMessages::showAlert(int tag, const QString& title, const QString& message, const QString& cancel,
-                                   const QStringList& others)
-{
-    auto* alert = new AlertView(title, message, this, cancel, others);
-    alert->setTag(tag);
-    alert->show();
-}
 
 void ServerMessages::alertViewClickedButtonAtIndex(AlertView* alert, int buttonIndex)
 {

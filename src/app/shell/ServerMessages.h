@@ -99,8 +99,6 @@ private:
     // The reply of the re-login after a rejected signature: a refusal of the stored account
     // takes the client to the login screen with the platform's reason.
     void reLoginReplied(const QVariantMap& reply);
-    void showAlert(int tag, const QString& title, const QString& message, const QString& cancel,
-                   const QStringList& others);
     void alertViewClickedButtonAtIndex(ui::AlertView* alert, int buttonIndex) override;
 
     Shell& shell_;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <array>
+
 // The link keys between the shell and the screen groups, declared once here where both see
 // them (the keys between groups are in src/screens/common/ScreenLinks.h). The catalogue's
 // tests hold every key of a group to a group's offer, and every key of the shell to the
@@ -83,3 +85,18 @@ inline const LinkKey<void()> handleTokenReport{"handleTokenReport", OfferedBy::S
 // The update alert, when the server announced a newer version.
 inline const LinkKey<void()> displayUpdateView{"displayUpdateView", OfferedBy::Shell};
 } // namespace shell
+
+// The pages of the packaged page table that screens open by their code through the page router
+// (shell::localPageJumpWithUrl), where the router's own rules must hold: the check-in asks for a
+// bound phone first, the offers open only while the feature switch is on, a page already on the
+// stack is taken off before it is pushed again. A screen that only wants another group's screen
+// asks for it by its link key instead. The router's test holds each code to the table.
+namespace pageCodes {
+inline constexpr char moreTab[] = "400";    // the More tab
+inline constexpr char balance[] = "504";    // the balance
+inline constexpr char bindPhone[] = "507";  // binding a phone (activation for a recharged account)
+inline constexpr char offers[] = "515";     // the offers
+inline constexpr char checkIn[] = "521";    // the daily check-in
+inline constexpr char website[] = "528";    // the operator's website in the web screen
+inline constexpr std::array<const char*, 6> all{moreTab, balance, bindPhone, offers, checkIn, website};
+} // namespace pageCodes

@@ -3,6 +3,7 @@
 #include "app/views/AdPageControl.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "core/AdListInfoCenter.h"
+#include "core/NotificationNames.h"
 #include "core/PublicFunction.h"
 #include "core/SettingKeys.h"
 #include "core/WebServerController.h"
@@ -20,8 +21,8 @@ using namespace ui;
 
 namespace {
 
-const QString kListFinish = QStringLiteral("kNotificationAdListInfoFinish");
-const QString kImageFinish = QStringLiteral("kNotificationAdImageFinish");
+const QString kListFinish = notificationNames::adListInfoFinish;
+const QString kImageFinish = notificationNames::adImageFinish;
 
 bool featureSwitchOn() { return settings::showHiddenFunction.value(); }
 

@@ -4,10 +4,12 @@
 #include "ui/Button.h"
 #include "ui/Font.h"
 #include "ui/Gesture.h"
+#include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/TableView.h"
 #include "ui/TableViewCell.h"
 #include "ui/TextField.h"
+#include "ui/Window.h"
 
 namespace AccountForm {
 
@@ -81,10 +83,19 @@ ui::TableViewCell* cardCell(const QRectF& card, bool rim)
     ui::View* white = box(card, Qt::white);
     if (rim) {
         white->setBorderWidth(style::rimWidth);
-        white->setBorderColor(kLineGrey);
+        white->setBorderColor(style::formLine.color());
     }
     cell->contentView()->addSubview(white);
     return cell;
+}
+
+double placeBackground(ui::ImageView* background, QWidget* view)
+{
+    const bool tall = ui::Window::isTall(view);
+    const double height = style::windowHeightFor(tall);
+    background->setImage(ui::Image::named(tall ? QStringLiteral("reg_bg_os5.png") : QStringLiteral("reg_bg.png")));
+    background->setFrame(0, 0, style::windowWidth, height);
+    return height;
 }
 
 void endEditingOnTap(QWidget* view, QWidget* table, std::function<void()> end)

@@ -12,6 +12,7 @@ class QWidget;
 
 namespace ui {
 class Button;
+class ImageView;
 class Label;
 class TableView;
 class TableViewDataSource;
@@ -29,7 +30,6 @@ enum class ReturnKeyType;
 namespace AccountForm {
 
 inline const QColor kFieldGrey = style::secondaryTitle.color();
-inline const QColor kLineGrey(185, 185, 185);
 constexpr double kRowHeight = 45;
 
 struct FieldStyle {
@@ -55,6 +55,10 @@ void submitButton(ui::Button* button, const QString& title);
 ui::Label* headerLine(ui::View* header, double y);
 // A form's fixed table: clear, unscrolled, without separators, filled from `source` at once.
 void formTable(ui::TableView* table, ui::TableViewDataSource* source, ui::TableViewDelegate* delegate);
+
+// The account screens' blue background, as high as the window of `view` (the tall picture on a
+// tall screen); returns that height.
+double placeBackground(ui::ImageView* background, QWidget* view);
 
 // A tap on `view` ends editing (`end`), except one that began on `table`, a field or a
 // button, which keep their own meaning; the recogniser cancels no touches.

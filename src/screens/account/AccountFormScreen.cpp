@@ -62,7 +62,7 @@ ui::TableViewCell* AccountFormScreen::cellForRowAtIndexPath(ui::TableView*, cons
         cell->contentView()->addSubview(field.field);
     if (oneCard)
         cell->contentView()->addSubview(
-            AccountForm::box(QRectF(rows_.cardLeft, rows_.height - 0.5, rows_.cardWidth, 0.5), AccountForm::kLineGrey));
+            AccountForm::box(QRectF(rows_.cardLeft, rows_.height - 0.5, rows_.cardWidth, 0.5), style::formLine.color()));
     return cell;
 }
 

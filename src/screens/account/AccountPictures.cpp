@@ -3,6 +3,7 @@
 // registration screens' buttons (a blue one for white titles, a lighter blue one for the
 // login, a white one with a grey rim for the way back), each with its pressed form.
 #include "paint-images/Picture.h"
+#include "ui/PicturePalette.h"
 #include "ui/StyleSheet.h"
 
 #include <QFontDatabase>
@@ -14,11 +15,7 @@ namespace paint {
 namespace {
 
 const QColor kAccent = style::accent.color();
-const QColor kBandTop(72, 146, 228);            // the blue band at the top of the page
-const QColor kSignRing(255, 255, 255, 220);      // the ring round the band's handset
-const QColor kQQ(18, 150, 219);                 // the QQ button
-const QColor kLoginButton(72, 146, 228);
-const QColor kBackButtonRim(185, 185, 185);     // the white button that leads back
+namespace pal = style::pictures::account;
 
 QFont accountFont(double px, bool bold) { return paint::pictureFont(px, bold); }
 
@@ -27,7 +24,7 @@ void background(QPainter& p, QSizeF s)
     p.fillRect(QRectF(QPointF(0, 0), s), style::cellBackground.color());
     const QRectF band(0, 0, s.width(), 100);
     QLinearGradient g(band.topLeft(), band.bottomLeft());
-    g.setColorAt(0, kBandTop);
+    g.setColorAt(0, style::pictureBlue.color());
     g.setColorAt(1, kAccent);
     QPainterPath path;
     path.moveTo(0, 0);
@@ -43,7 +40,7 @@ void background(QPainter& p, QSizeF s)
     const double nameWidth = QFontMetricsF(nameFont).horizontalAdvance(name);
     const double groupWidth = 2 * kRing + kGap + nameWidth;
     const QPointF c((s.width() - groupWidth) / 2 + kRing, 46);
-    p.setPen(QPen(kSignRing, 2));
+    p.setPen(QPen(style::white.withAlpha(220), 2));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(c, kRing, kRing);
     QPainterPath handset;
@@ -79,11 +76,11 @@ std::vector<Picture> accountPictures()
 {
     std::vector<Picture> out;
     out.push_back({QStringLiteral("reg_bg"), {style::windowWidth, style::windowHeight}, background});
-    out.push_back({QStringLiteral("reg_bg_os5"), {style::windowWidth, 568}, background});
+    out.push_back({QStringLiteral("reg_bg_os5"), {style::windowWidth, style::tallWindowHeight}, background});
     out.push_back({QStringLiteral("regist_qqReg_btn_down"), {100, 100}, [](QPainter& p, QSizeF s) {
                        const QRectF r(4, 4, s.width() - 8, s.height() - 8);
                        p.setPen(Qt::NoPen);
-                       p.setBrush(kQQ);
+                       p.setBrush(pal::qq);
                        p.drawEllipse(r);
                        p.setPen(Qt::white);
                        p.setFont(accountFont(36, true));
@@ -95,8 +92,8 @@ std::vector<Picture> accountPictures()
         QColor fill, rim;
     } buttons[] = {
         {"regist_reg_btn", kAccent, kAccent.darker(115)},
-        {"regist_login_btn", kLoginButton, kAccent},
-        {"regist_common_btn", Qt::white, kBackButtonRim},
+        {"regist_login_btn", style::pictureBlue.color(), kAccent},
+        {"regist_common_btn", Qt::white, style::formLine.color()},
     };
     for (const auto& b : buttons) {
         out.push_back({QStringLiteral("%1_normal").arg(QLatin1String(b.name)), button, buttonFace(b.fill, b.rim, false)});

@@ -1,6 +1,7 @@
 #include "screens/account/LoginViewController.h"
 
 #include "core/AccountRecord.h"
+#include "core/NotificationNames.h"
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
 #include "core/SettingKeys.h"
@@ -9,6 +10,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Resources.h"
 #include "app/shell/ScreenCatalogue.h"
+#include "screens/account/AccountForm.h"
 #include "screens/account/country/SelectCountryViewController.h"
 #include "screens/account/findpwd/FindPwdViewController.h"
 #include "screens/account/qq/QQSignInFlow.h"
@@ -36,24 +38,18 @@ using namespace ui;
 
 namespace {
 
-constexpr char kPhoneLoginFinish[] = "kNotificationPhoneLoginFinish";
-constexpr char kThirdLoginFinish[] = "kNotificationThirdLoginFininsh";
-constexpr char kUpdateLoginView[] = "kNotificationUpdateLoginView";
+constexpr const char* kPhoneLoginFinish = notificationNames::phoneLoginFinish;
+constexpr const char* kThirdLoginFinish = notificationNames::thirdLoginFinish;
+constexpr const char* kUpdateLoginView = notificationNames::updateLoginView;
 
 constexpr double kRowHeight = 45;
 constexpr double kFooterHeight = 30;
 constexpr double kFieldX = 68;
 constexpr double kFieldRightMargin = 6;
 const QColor kFieldGrey = style::secondaryTitle.color();
-const QColor kLineGrey(185, 185, 185);
 
 using Resources::localized;
 
-bool tallScreen(QWidget* view)
-{
-    const Window* w = Window::of(view);
-    return w && w->height() >= 568;
-}
 
 QVariantMap configuration(const QString& key)
 {
@@ -104,9 +100,7 @@ void LoginViewController::viewDidLoad()
     if (NavigationController* nav = navigationController())
         nav->setNavigationBarHidden(true, false);
 
-    const bool tall = tallScreen(view());
-    bgImageView_->setImage(Image::named(tall ? QStringLiteral("reg_bg_os5.png") : QStringLiteral("reg_bg.png")));
-    bgImageView_->setFrame(0, 0, style::windowWidth, tall ? 568 : 480);
+    AccountForm::placeBackground(bgImageView_, view());
     viewProps()->setBackgroundColor(style::cellBackground.color());
 
     const QVariantMap registSection = configuration(QStringLiteral("ios_function_register"));
@@ -166,7 +160,7 @@ void LoginViewController::viewDidLoad()
     dashes.fill(Qt::transparent);
     {
         QPainter p(&dashes);
-        p.setPen(QPen(kLineGrey, 1));
+        p.setPen(QPen(style::formLine.color(), 1));
         for (int x = 0; x < 240; x += 6)
             p.drawLine(QPointF(x, 1), QPointF(x + 3, 1));
     }
@@ -300,7 +294,7 @@ TableViewCell* LoginViewController::cellForRowAtIndexPath(TableView*, const Inde
         configureAccountField();
         auto* line = new View;
         line->setFrame(0, kRowHeight - 0.5, 284, 0.5);
-        line->setBackgroundColor(kLineGrey);
+        line->setBackgroundColor(style::formLine.color());
         cell->contentView()->addSubview(line);
     }
     return cell;

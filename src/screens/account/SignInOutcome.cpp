@@ -3,6 +3,7 @@
 #include "contact/ContactManager.h"
 #include "core/AccountRecord.h"
 #include "core/ActivityEngnie.h"
+#include "core/NotificationNames.h"
 #include "core/PavoCommonFun.h"
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
@@ -89,12 +90,12 @@ const SignInOutcome::Row& SignInOutcome::row(SignInEntry entry)
 {
     static const Row rows[] = {
         // notification, QQ, phone, balance, sys messages, reminder, success text, sys at completion
-        {"kNotificationPhoneLoginFinish", false, true, true, false, true, nullptr, true},
-        {"kNotificationThirdLoginFininsh", true, true, true, false, true, "login_successed", true},
-        {"kNotificationPhoneLoginFinish", false, true, true, false, true, nullptr, false},
-        {"kNotificationEmailRegisterFinish", false, false, false, true, false, "auto_login", false},
-        {"kNotificationThirdLoginFininsh", true, true, true, true, true, "login_successed", false},
-        {"kNotificationSimRegisterMoRegFinish", false, false, true, true, false, "auto_login", false},
+        {notificationNames::phoneLoginFinish, false, true, true, false, true, nullptr, true},
+        {notificationNames::thirdLoginFinish, true, true, true, false, true, "login_successed", true},
+        {notificationNames::phoneLoginFinish, false, true, true, false, true, nullptr, false},
+        {notificationNames::emailRegisterFinish, false, false, false, true, false, "auto_login", false},
+        {notificationNames::thirdLoginFinish, true, true, true, true, true, "login_successed", false},
+        {notificationNames::simRegisterMoRegFinish, false, false, true, true, false, "auto_login", false},
     };
     return rows[static_cast<int>(entry)];
 }
@@ -153,7 +154,7 @@ SignInOutcome::Result SignInOutcome::handleReply(SignInEntry entry, const QVaria
     ContactManager::shareInstance().createUserDataBaseWithUserID(uid);
     // The call log reads this account's records now: after a sign-out it still showed the
     // calls of the account signed in before.
-    NotificationCenter::defaultCenter().post(QStringLiteral("CallRecordRefresh"));
+    NotificationCenter::defaultCenter().post(notificationNames::callRecordRefresh);
     if (r.marksQQ)
         ActivityEngnie::modifyActivityWithID(AccountRecord::kActivityBoundQQ, AccountRecord::kActivityFinished, uid);
     if (r.marksPhone && !settings::mobile.value().isEmpty())

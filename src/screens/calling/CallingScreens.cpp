@@ -4,6 +4,7 @@
 #include "app/views/PavoAdView.h"
 #include "contact/ContactManager.h"
 #include "core/DialExplainObj.h"
+#include "core/NotificationNames.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "screens/calling/CallingLinkKeys.h"
@@ -101,7 +102,7 @@ public:
     {
         cancel();
         recordId_ = recordId;
-        NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("allContactDataChanged"),
+        NotificationCenter::defaultCenter().addObserver(this, notificationNames::allContactDataChanged,
                                                         [this](const Notification&) {
                                                             Scheduler::shared().runOnMain([this] { loaded(); });
                                                         });

@@ -8,6 +8,7 @@
 #include "app/shell/PavoApplication.h"
 #include "app/shell/PavoShareService.h"
 #include "app/shell/ScreenCatalogue.h"
+#include "app/shell/ShellLinks.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "app/views/WebsiteViewController.h"
 #include "core/ArchivedList.h"
@@ -234,6 +235,18 @@ TEST_F(Router, TheTableNamesEveryPageCode)
     EXPECT_EQ(PageRouter::pageCodeForKey(QStringLiteral("2000")), 300);
     EXPECT_EQ(PageRouter::pageCodeForKey(QStringLiteral("3029")), 527);
     EXPECT_EQ(PageRouter::pageCodeForKey(QStringLiteral("no-such-page")), -1);
+}
+
+// The codes the screens open by name are the table's: a code mistyped or gone from the table
+// would open nothing.
+TEST_F(Router, ThePageCodesScreensOpenAreTheTables)
+{
+    const QVariantMap table = Resources::propertyList(QStringLiteral("LocalPageInfo")).toMap();
+    ASSERT_FALSE(table.isEmpty());
+    for (const char* code : pageCodes::all) {
+        EXPECT_TRUE(table.contains(QString::fromLatin1(code))) << code;
+        EXPECT_EQ(PageRouter::pageCodeForKey(QString::fromLatin1(code)), QByteArray(code).toInt()) << code;
+    }
 }
 
 TEST_F(Router, AScreenCodeOpensItsEntrysScreenPushedWithTheBarShown)

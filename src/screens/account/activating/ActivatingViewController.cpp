@@ -87,10 +87,7 @@ void ActivatingViewController::viewDidLoad()
 
     AccountForm::endEditingOnTap(view(), listTable_, [this] { textViewResignFirstResponse(); });
 
-    const Window* window = Window::of(view());
-    const bool tall = window && window->height() >= 568;
-    bgImageView_->setFrame(0, 0, style::windowWidth, tall ? 568 : 480);
-    bgImageView_->setImage(Image::named(tall ? QStringLiteral("reg_bg_os5.png") : QStringLiteral("reg_bg.png")));
+    AccountForm::placeBackground(bgImageView_, view());
 
     if (NavigationController* nav = navigationController())
         nav->setNavigationBarHidden(true, false);
@@ -126,7 +123,7 @@ TableViewCell* ActivatingViewController::cellForRowAtIndexPath(TableView*, const
         }
         cell->contentView()->addSubview(phoneTextField_);
         cell->contentView()->addSubview(
-            AccountForm::box(QRectF(20, AccountForm::kRowHeight - 0.5, 280, 0.5), AccountForm::kLineGrey));
+            AccountForm::box(QRectF(20, AccountForm::kRowHeight - 0.5, 280, 0.5), style::formLine.color()));
     } else {
         if (!pwdTextField_) {
             pwdTextField_ = AccountForm::field(
@@ -225,7 +222,7 @@ void ActivatingViewController::showTipview(const QString& text)
     auto* tip = new CustomPointView(win->bounds());
     tip->setTag(ActivatingFlow::kTipTag);
     tip->setDelegate(new TipForwarder(tip, weak_from_this()));
-    tip->setBackgroundColor(QColor(0, 0, 0, qRound(0.8 * 255)));
+    tip->setBackgroundColor(style::black.withAlpha(qRound(0.8 * 255)));
     tip->tipLable()->setText(text);
     tip->tipLable()->sizeToFit();
     tip->tipTitle()->setText(localized("directCall_tip_title"));

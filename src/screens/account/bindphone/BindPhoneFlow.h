@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/NotificationNames.h"
+
 #include <QString>
 
 // What the bound-phone screens decide without a view: the editing rules of step one's
@@ -10,8 +12,8 @@ namespace BindPhoneFlow {
 
 constexpr int kCodeRequestType = 9;
 constexpr int kBindRequestType = 10;
-constexpr char kCodeFinishNotification[] = "kNotificationChangePhoneFinish";
-constexpr char kBindFinishNotification[] = "kNotificationBindNewPhoneFinish";
+constexpr const char* kCodeFinishNotification = notificationNames::changePhoneFinish;
+constexpr const char* kBindFinishNotification = notificationNames::bindNewPhoneFinish;
 // Each step's follow-up (step two, the way back) runs this long after its success.
 constexpr qint64 kFollowUpDelayMs = 2000;
 constexpr double kNoticeSeconds = 2.0;

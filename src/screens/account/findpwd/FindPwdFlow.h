@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/NotificationNames.h"
+
 #include <QString>
 
 // What the find-password screen decides without a view: which account it recovers (a phone
@@ -8,7 +10,7 @@
 namespace FindPwdFlow {
 
 constexpr int kRequestType = 12;
-constexpr char kFinishNotification[] = "kNotificationPhoneFindPwdFinish";
+constexpr const char* kFinishNotification = notificationNames::phoneFindPwdFinish;
 // The screen leaves this long after a success.
 constexpr qint64 kLeaveDelayMs = 2000;
 constexpr double kNoticeSeconds = 2.0;

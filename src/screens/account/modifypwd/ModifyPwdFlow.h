@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/NotificationNames.h"
+
 #include <QString>
 
 // What the change-password screen decides without a view: when its button may be pressed,
@@ -9,7 +11,7 @@
 namespace ModifyPwdFlow {
 
 constexpr int kRequestType = 13;
-constexpr char kFinishNotification[] = "kNotificationModifyPwdFinish";
+constexpr const char* kFinishNotification = notificationNames::modifyPwdFinish;
 // The success's and the failure's follow-up steps run this long after the reply.
 constexpr qint64 kFollowUpDelayMs = 2000;
 constexpr double kNoticeSeconds = 2.0;

@@ -19,5 +19,5 @@ OtherLoginCellViewCell::OtherLoginCellViewCell(const QString& reuseIdentifier)
     subLabel_->setTextColor(rgb(131, 131, 131));
     subLabel_->setBackgroundColor(clearColor());
     auto* line = new View(QRectF(0, 59, style::windowWidth, 1), contentView());
-    line->setBackgroundColor(rgb(178, 178, 178));
+    line->setBackgroundColor(style::listRule.color());
 }

@@ -25,7 +25,6 @@ using Resources::localized;
 
 namespace {
 const QColor kScreenGrey(243, 243, 243);
-const QColor kLineGrey(178, 178, 178);
 } // namespace
 
 OtherLoginTypeViewController::OtherLoginTypeViewController()
@@ -138,7 +137,7 @@ QWidget* OtherLoginTypeViewController::viewForHeaderInSection(TableView*, int se
     title->setBackgroundColor(clearColor());
     title->setText(dataArray_.value(section) ? dataArray_[section]->title() : QString());
     auto* line = new View(QRectF(0, 28, style::windowWidth, 1), header);
-    line->setBackgroundColor(kLineGrey);
+    line->setBackgroundColor(style::listRule.color());
     return header;
 }
 

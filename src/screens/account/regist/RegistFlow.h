@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/NotificationNames.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -15,10 +17,10 @@ public:
     static constexpr int kEmailRegisterType = 3;
     static constexpr int kCardRegisterType = 6;
     static constexpr int kLoginType = 7;
-    static constexpr char kPhoneRegisterFinish[] = "kNotificationPhoneRegisterFinish";
-    static constexpr char kEmailRegisterFinish[] = "kNotificationEmailRegisterFinish";
-    static constexpr char kCardRegisterFinish[] = "kNotificationPaycardRegisterFinish";
-    static constexpr char kPhoneLoginFinish[] = "kNotificationPhoneLoginFinish";
+    static constexpr const char* kPhoneRegisterFinish = notificationNames::phoneRegisterFinish;
+    static constexpr const char* kEmailRegisterFinish = notificationNames::emailRegisterFinish;
+    static constexpr const char* kCardRegisterFinish = notificationNames::paycardRegisterFinish;
+    static constexpr const char* kPhoneLoginFinish = notificationNames::phoneLoginFinish;
 
     // A mobile number: 11 characters ("input_right_phone"), all digits ("input_legal_phone").
     static QString phoneProblem(const QString& number);

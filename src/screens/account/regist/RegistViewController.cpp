@@ -1,6 +1,7 @@
 #include "screens/account/regist/RegistViewController.h"
 
 #include "core/AccountRecord.h"
+#include "core/NotificationNames.h"
 #include "core/PublicFunction.h"
 #include "core/SettingKeys.h"
 #include "core/WebServerController.h"
@@ -28,7 +29,7 @@ using namespace ui;
 
 namespace {
 
-constexpr char kUpdateLoginView[] = "kNotificationUpdateLoginView";
+constexpr const char* kUpdateLoginView = notificationNames::updateLoginView;
 constexpr double kFooterHeight = 310;
 constexpr double kHeaderHeight = 20;
 
@@ -98,7 +99,7 @@ void RegistViewController::viewDidLoad()
     accountLoginButton_->setHidden(true);
     present30MiniterLable_->setText(QString::fromUtf8(kPromotionText));
     present30MiniterLable_->setFont(Font::system(21));
-    present30MiniterLable_->setTextColor(QColor(242, 120, 99));
+    present30MiniterLable_->setTextColor(style::giftCoral.color());
     present30MiniterLable_->setHidden(true);
     otherLoginButton_->setTitle(localized("other_login"));
     otherLoginButton_->setTitleColor(Qt::white);
@@ -173,7 +174,7 @@ TableViewCell* RegistViewController::cellForRowAtIndexPath(TableView* table, con
     View* box = AccountForm::box(QRectF(19, 0, 284, AccountForm::kRowHeight), Qt::white);
     box->setCornerRadius(5);
     box->setBorderWidth(style::rimWidth);
-    box->setBorderColor(AccountForm::kLineGrey);
+    box->setBorderColor(style::formLine.color());
     cell->contentView()->addSubview(box);
     if (indexPath.row == 0) {
         // Phone mode has no row title; e-mail mode's title takes the row's left, so the
@@ -201,7 +202,7 @@ TableViewCell* RegistViewController::cellForRowAtIndexPath(TableView* table, con
     }
     if (indexPath.row + 1 < numberOfRowsInSection(table, indexPath.section))
         cell->contentView()->addSubview(
-            AccountForm::box(QRectF(19, AccountForm::kRowHeight - 0.5, 284, 0.5), AccountForm::kLineGrey));
+            AccountForm::box(QRectF(19, AccountForm::kRowHeight - 0.5, 284, 0.5), style::formLine.color()));
     return cell;
 }
 

@@ -52,11 +52,7 @@ void RegistSecondStepViewController::viewDidLoad()
     if (NavigationController* nav = navigationController())
         nav->setNavigationBarHidden(true, false);
     viewProps()->setBackgroundColor(Qt::white);
-    const Window* window = Window::of(view());
-    const bool tall = window && window->height() >= 568;
-    const double height = tall ? 568 : 480;
-    bgImageView_->setImage(Image::named(tall ? QStringLiteral("reg_bg_os5.png") : QStringLiteral("reg_bg.png")));
-    bgImageView_->setFrame(0, 0, style::windowWidth, height);
+    const double height = AccountForm::placeBackground(bgImageView_, view());
     mainScrollView_->setFrame(0, 0, style::windowWidth, height);
 
     backRegistButton_->setTitle(localized("regist"));

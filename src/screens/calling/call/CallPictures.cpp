@@ -1,6 +1,7 @@
 // The calling screens' pictures: the call screen's function board, keypad, hang-up and
 // keypad buttons, the default head, and the system-message pop-up's card and buttons.
 #include "paint-images/Picture.h"
+#include "ui/PicturePalette.h"
 #include "ui/StyleSheet.h"
 
 #include <QFont>
@@ -16,33 +17,7 @@ namespace {
 
 const QColor kAccent = style::accent.color();
 const QColor kAccentLight = style::accentLight.color();
-const QColor kInk(72, 76, 84);              // a function button's icon and caption at rest
-// The function board behind those buttons, and the keypad's keys.
-const QColor kFunctionBoardFoot(248, 249, 251);
-const QColor kFunctionBoardPressedTop(226, 236, 250);
-const QColor kFunctionBoardPressedFoot(212, 226, 246);
-const QColor kFunctionBoardPressedRim(160, 190, 230);
-const QColor kKeyFoot(246, 247, 249);
-const QColor kKeyRim(210, 214, 220);
-// The big buttons: hang-up (red) and hide or back (grey).
-const QColor kHangUpTop(240, 84, 76);
-const QColor kHangUp(226, 58, 54);
-const QColor kHangUpPressed(178, 36, 34);
-const QColor kHangUpPressedFoot(150, 28, 28);
-const QColor kGreyButtonFoot(112, 118, 128);
-const QColor kGreyButtonPressedTop(96, 102, 112);
-const QColor kGreyButtonPressedFoot(74, 80, 90);
-const QColor kBigButtonRim(0, 0, 0, 60);
-const QColor kDefaultHeadTop(222, 234, 250);
-const QColor kDefaultHeadFoot(196, 214, 240);
-// The system message's pop-up: its head, rim and buttons.
-const QColor kNotice(241, 58, 76);
-const QColor kNoticeLight(250, 98, 108); // the top of a notice's gradient
-const QColor kNoticeHeadRings(255, 255, 255, 40);
-const QColor kNoticeRim(226, 228, 232);
-const QColor kNoticeButtonRim(0, 0, 0, 50);
-const QColor kNoticeCloseFill(0, 0, 0, 50);
-const QColor kNoticeCloseRim(255, 255, 255, 230);
+namespace pal = style::pictures::call;
 
 QFont uiFont(double px, bool bold = false) { return paint::pictureFont(px, bold); }
 
@@ -170,7 +145,7 @@ Picture functionButton(int tag, bool down)
     static const char* const captions[] = {"静音", "免提", "拨号盘", "联系人"};
     const QString name = QStringLiteral("Call_Function_%1_%2").arg(tag).arg(down ? "Down" : "Normal");
     return {name, {140, 96}, [tag, down](QPainter& p, QSizeF s) {
-                const QColor ink = down ? kAccent : kInk;
+                const QColor ink = down ? kAccent : pal::ink;
                 const QPointF c(s.width() / 2, 38);
                 if (down) {
                     p.setPen(Qt::NoPen);
@@ -200,8 +175,8 @@ Picture hangupButton(const QString& name, QSizeF size, bool down)
 {
     return {name, size, [down](QPainter& p, QSizeF s) {
                 const QRectF r(1, 1, s.width() - 2, s.height() - 2);
-                pill(p, r, 10, down ? vertical(r, kHangUpPressed, kHangUpPressedFoot) : vertical(r, kHangUpTop, kHangUp),
-                     QPen(kBigButtonRim, 1));
+                pill(p, r, 10, down ? vertical(r, pal::hangUpPressed, pal::hangUpPressedFoot) : vertical(r, pal::hangUpTop, pal::hangUp),
+                     QPen(style::black.withAlpha(60), 1));
                 const QString caption = QStringLiteral("挂断");
                 p.setFont(uiFont(19, true));
                 const double tw = p.fontMetrics().horizontalAdvance(caption);
@@ -217,9 +192,9 @@ Picture greyButton(const QString& name, QSizeF size, bool down, const QString& c
     return {name, size, [=](QPainter& p, QSizeF s) {
                 const QRectF r(1, 1, s.width() - 2, s.height() - 2);
                 pill(p, r, 10,
-                     down ? vertical(r, kGreyButtonPressedTop, kGreyButtonPressedFoot)
-                          : vertical(r, style::secondaryButton.color(), kGreyButtonFoot),
-                     QPen(kBigButtonRim, 1));
+                     down ? vertical(r, pal::greyButtonPressedTop, pal::greyButtonPressedFoot)
+                          : vertical(r, style::secondaryButton.color(), pal::greyButtonFoot),
+                     QPen(style::black.withAlpha(60), 1));
                 p.setFont(uiFont(18, true));
                 const double tw = p.fontMetrics().horizontalAdvance(caption);
                 const double iw = chevron ? 20 : 0;
@@ -244,8 +219,8 @@ Picture noticeCard()
                 p.save();
                 p.setClipPath(cardPath);
                 const QRectF head(0, 0, s.width(), 88);
-                p.fillRect(head, vertical(head, kNoticeLight, kNotice));
-                p.setBrush(kNoticeHeadRings);
+                p.fillRect(head, vertical(head, pal::noticeLight, pal::notice));
+                p.setBrush(style::white.withAlpha(40));
                 p.drawEllipse(QPointF(40, 20), 46, 46);
                 p.drawEllipse(QPointF(210, 96), 36, 36);
                 p.restore();
@@ -269,7 +244,7 @@ Picture noticeCard()
                     p.drawArc(QRectF(20 - rr, -rr, 2 * rr, 2 * rr), -45 * 16, 90 * 16);
                 }
                 p.restore();
-                p.setPen(QPen(kNoticeRim, 1.2));
+                p.setPen(QPen(pal::noticeRim, 1.2));
                 p.setBrush(Qt::NoBrush);
                 p.drawRoundedRect(r, 12, 12);
             }};
@@ -284,11 +259,11 @@ std::vector<Picture> callingPictures()
         out.push_back(functionButton(tag, false));
         out.push_back(functionButton(tag, true));
     }
-    out.push_back(card(QStringLiteral("call_function_bg"), {140, 96}, 10, Qt::white, kFunctionBoardFoot,
+    out.push_back(card(QStringLiteral("call_function_bg"), {140, 96}, 10, Qt::white, style::paleButton.color(),
                        style::cardRim.color()));
-    out.push_back(card(QStringLiteral("call_function_bg_down"), {140, 96}, 10, kFunctionBoardPressedTop,
-                       kFunctionBoardPressedFoot, kFunctionBoardPressedRim));
-    out.push_back(card(QStringLiteral("call_key_normal"), {94, 48}, 8, Qt::white, kKeyFoot, kKeyRim));
+    out.push_back(card(QStringLiteral("call_function_bg_down"), {140, 96}, 10, pal::functionBoardPressedTop,
+                       pal::functionBoardPressedFoot, style::keyPressedRim.color()));
+    out.push_back(card(QStringLiteral("call_key_normal"), {94, 48}, 8, Qt::white, pal::keyFoot, pal::keyRim));
     out.push_back(card(QStringLiteral("call_key_down"), {94, 48}, 8, kAccentLight, kAccent, style::accentPressed.color()));
     out.push_back(hangupButton(QStringLiteral("call_hangup_big"), {280, 50}, false));
     out.push_back(hangupButton(QStringLiteral("call_hangup_big_down"), {280, 50}, true));
@@ -300,19 +275,19 @@ std::vector<Picture> callingPictures()
     out.push_back(greyButton(QStringLiteral("call_back_close_down"), {280, 50}, true, QStringLiteral("返回"), false));
     out.push_back({QStringLiteral("call_head_default"), {70, 70}, [](QPainter& p, QSizeF s) {
                        const QRectF r(0, 0, s.width(), s.height());
-                       pill(p, r, 10, vertical(r, kDefaultHeadTop, kDefaultHeadFoot));
+                       pill(p, r, 10, vertical(r, pal::defaultHeadTop, pal::defaultHeadFoot));
                        personIcon(p, QPointF(35, 36), style::accent.withAlpha(200), 2.1);
                    }});
 
     out.push_back(noticeCard());
     out.push_back({QStringLiteral("notice_okBtn"), {83, 35}, [](QPainter& p, QSizeF s) {
                        const QRectF r(1, 1, s.width() - 2, s.height() - 2);
-                       pill(p, r, 8, vertical(r, kNoticeLight, kNotice), QPen(kNoticeButtonRim, 1));
+                       pill(p, r, 8, vertical(r, pal::noticeLight, pal::notice), QPen(style::black.withAlpha(50), 1));
                    }});
     out.push_back({QStringLiteral("notice_cancelBtn"), {35, 35}, [](QPainter& p, QSizeF s) {
                        const QPointF c(s.width() / 2, s.height() / 2);
-                       p.setPen(QPen(kNoticeCloseRim, 2));
-                       p.setBrush(kNoticeCloseFill);
+                       p.setPen(QPen(style::white.withAlpha(230), 2));
+                       p.setBrush(style::black.withAlpha(50));
                        p.drawEllipse(c, 13, 13);
                        p.setPen(QPen(Qt::white, 2.6, Qt::SolidLine, Qt::RoundCap));
                        p.drawLine(c + QPointF(-5, -5), c + QPointF(5, 5));

@@ -12,6 +12,7 @@
 #include "call/CallManager.h"
 #include "contact/ContactManager.h"
 #include "core/FMDataBaseManager.h"
+#include "core/NotificationNames.h"
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
 #include "core/SettingKeys.h"
@@ -117,7 +118,7 @@ inline void prepareDirectCall(CallState& s)
     settings::dialModeType.setValue(1);
     // Today's direct-call tip is shown by its own step; here the call screen opens at once.
     settings::directCallDate.setValue(Clock::shared().now().toString("yyyy-MM-dd"));
-    NotificationCenter::defaultCenter().addObserver(&s.observer, "CallRecordRefresh",
+    NotificationCenter::defaultCenter().addObserver(&s.observer, notificationNames::callRecordRefresh,
                                                     [&s](const Notification&) { ++s.records; });
 }
 
@@ -203,10 +204,11 @@ inline void requestCallBack(CallState& s)
     s.screen.reset();
     settings::dialModeType.setValue(0);
     s.records = 0;
-    NotificationCenter::defaultCenter().addObserver(&s.observer, "kNotificationCallFinish", [&s](const Notification& n) {
-        s.answer = n.userInfo;
-        ++s.answers;
-    });
+    NotificationCenter::defaultCenter().addObserver(&s.observer, notificationNames::callFinish,
+                                                    [&s](const Notification& n) {
+                                                        s.answer = n.userInfo;
+                                                        ++s.answers;
+                                                    });
     s.callBack = std::make_shared<CallInfoNode>();
     s.callBack->setCalleePhone("13800138000");
     CallWrapper::shareCallWrapper().initiatingCall(s.callBack);

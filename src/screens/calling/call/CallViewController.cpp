@@ -5,6 +5,7 @@
 #include "contact/ContactManager.h"
 #include "contact/ContactRecordNode.h"
 #include "core/NetPhoneServerController.h"
+#include "core/NotificationNames.h"
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
 #include "core/WebServerController.h"
@@ -61,8 +62,8 @@ const QString kCallRegisterFailed = QStringLiteral("callRegisterFailed");
 const QString kCallRing = QStringLiteral("callRing");
 const QString kCallConnect = QStringLiteral("callConnect");
 const QString kCallFailed = QStringLiteral("callFailed");
-const QString kCallFinish = QStringLiteral("kNotificationCallFinish");
-const QString kHeadChanged = QStringLiteral("KNotifyContactHeadChanged");
+const QString kCallFinish = notificationNames::callFinish;
+const QString kHeadChanged = notificationNames::contactHeadChanged;
 // How a call that was connected ends when its connection is lost (the voice proxy gone, the
 // network lost): its state and why, never the texts of a number that could not be reached.
 const QString kConnectionLostState = QStringLiteral("通话结束");
@@ -525,7 +526,7 @@ void CallViewController::writeCallRecord()
     const QList<ContactRecordNodePtr> all = records.allRecord();
     if (all.isEmpty() || !all.first())
         return;
-    NotificationCenter::defaultCenter().post(QStringLiteral("CallRecordRefresh"), nullptr,
+    NotificationCenter::defaultCenter().post(notificationNames::callRecordRefresh, nullptr,
                                              {{QStringLiteral("Record"), QVariant::fromValue(all.first())}});
 }
 

@@ -1,6 +1,7 @@
 #include "screens/calling/call/CallWrapper.h"
 
 #include "contact/ContactManager.h"
+#include "core/NotificationNames.h"
 #include "core/PavoCommonFun.h"
 #include "core/PublicFunction.h"
 #include "core/SettingKeys.h"
@@ -150,7 +151,7 @@ void CallWrapper::showCallView()
     const qint64 experience = PublicFunction::getLocalIdDataValue(experienceKey).toLongLong();
     PublicFunction::setLocalIdDataValue(QVariant::fromValue<qlonglong>(experience + 1), experienceKey);
 
-    NotificationCenter::defaultCenter().post(QStringLiteral("DialTipsInfoChanged"));
+    NotificationCenter::defaultCenter().post(notificationNames::dialTipsInfoChanged);
 }
 
 void CallWrapper::callTypeChosen(int buttonIndex)

@@ -17,7 +17,7 @@ Label* detailLabel(const QRectF& frame, double fontSize)
     auto* l = new Label(frame);
     l->setFont(Font::system(fontSize));
     l->setTextAlignment(TextAlignment::Left);
-    l->setTextColor(rgb(1, 1, 1));
+    l->setTextColor(style::recordText.color());
     l->setBackgroundColor(clearColor());
     return l;
 }

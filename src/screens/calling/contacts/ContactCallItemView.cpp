@@ -33,7 +33,7 @@ ContactCallItemView::ContactCallItemView(const QRectF& frame, DetailVariant) : V
     setBackgroundColor(clearColor());
     holdingTimeLabel_ = itemLabel(15, 13, style::secondaryText.color());
     callTimeLabel_ = itemLabel(65, 13, style::secondaryText.color());
-    callTypeLabel_ = itemLabel(270, 16, rgb(1, 1, 1));
+    callTypeLabel_ = itemLabel(270, 16, style::recordText.color());
     for (Label* l : {holdingTimeLabel_, callTimeLabel_, callTypeLabel_})
         addSubview(l);
 }

@@ -25,7 +25,7 @@ ContactCallView::ContactCallView(const QRectF& frame, QWidget* parent) : View(fr
 
     dateLabel_ = new Label(QRectF(180, 5, 120, 25));
     dateLabel_->setFont(Font::system(style::typeDetail));
-    dateLabel_->setTextColor(rgb(1, 1, 1));
+    dateLabel_->setTextColor(style::recordText.color());
     dateLabel_->setTextAlignment(TextAlignment::Right);
     dateLabel_->setBackgroundColor(clearColor());
     addSubview(dateLabel_);

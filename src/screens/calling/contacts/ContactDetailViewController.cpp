@@ -4,6 +4,7 @@
 #include "app/views/ImageScaleExtend.h"
 #include "contact/ContactManager.h"
 #include "contact/DeskContactEngine.h"
+#include "core/NotificationNames.h"
 #include "core/PavoCommonFun.h"
 #include "core/PublicFunction.h"
 #include "core/SettingKeys.h"
@@ -232,17 +233,17 @@ void ContactDetailViewController::viewDidLoad()
 
     // The engine and the call screen post on their own threads; the work runs on the main one.
     auto& centre = NotificationCenter::defaultCenter();
-    centre.addObserver(this, QStringLiteral("allContactDataChanged"), [this](const Notification&) {
+    centre.addObserver(this, notificationNames::allContactDataChanged, [this](const Notification&) {
         onMain([](ContactDetailViewController& s) { s.contactDataChangedInMain(); });
     });
-    centre.addObserver(this, QStringLiteral("commonContactDataChanged"), [this](const Notification&) {
+    centre.addObserver(this, notificationNames::commonContactDataChanged, [this](const Notification&) {
         onMain([](ContactDetailViewController& s) { s.commonContactDataChangedInMain(); });
     });
-    centre.addObserver(this, QStringLiteral("KNotifyContactHeadChanged"), [this](const Notification& note) {
+    centre.addObserver(this, notificationNames::contactHeadChanged, [this](const Notification& note) {
         const QVariantMap info = note.userInfo;
         onMain([info](ContactDetailViewController& s) { s.headDataChangedInMain(info); });
     });
-    centre.addObserver(this, QStringLiteral("CallRecordRefresh"), [this](const Notification& note) {
+    centre.addObserver(this, notificationNames::callRecordRefresh, [this](const Notification& note) {
         const ContactRecordNodePtr record = note.userInfo.value(QStringLiteral("Record")).value<ContactRecordNodePtr>();
         if (!record)
             return;  // the call log's own refresh, without a record
@@ -727,7 +728,7 @@ void ContactDetailViewController::clearCallRecordInMain()
             ids << r->recordID();
     if (!ids.isEmpty() && !ContactManager::shareInstance().myRecordEngine().deleteRecords(ids))
         return;
-    NotificationCenter::defaultCenter().post(QStringLiteral("CallRecordRefresh"));
+    NotificationCenter::defaultCenter().post(notificationNames::callRecordRefresh);
     if (auto* nav = navigationController())
         nav->popViewControllerAnimated(true);
 }

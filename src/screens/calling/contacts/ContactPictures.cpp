@@ -1,6 +1,7 @@
 // The contact screens' pictures (list, detail, footer, shortcut badge), painted like the
 // shell's.
 #include "paint-images/Picture.h"
+#include "ui/PicturePalette.h"
 #include "ui/StyleSheet.h"
 
 #include <QLinearGradient>
@@ -12,33 +13,7 @@ const QColor kAccent = style::accent.color();
 const QColor kAccentPressed = style::accentPressed.color();
 const QColor kCall = style::call.color();
 const QColor kCallPressed = style::callPressed.color();
-const QColor kIconOnBlue(220, 230, 245); // the pale marks on the blue head buttons
-const QColor kBarButtonPressed(0, 0, 0, 60);
-// The detail's foot buttons (invite, add to the desktop).
-const QColor kFootButtonFill(248, 249, 251);
-const QColor kFootButtonFillPressed(226, 232, 240);
-const QColor kFootButtonRim(190, 198, 210);
-const QColor kFootButtonText(50, 60, 75);
-// The card shown while the address book may not be read, and its padlock.
-const QColor kNoAccessCard(247, 248, 250);
-const QColor kNoAccessLock(240, 146, 40);
-// The list: its section headers and the ring of a contact not chosen.
-const QColor kSectionTop(246, 246, 247);
-const QColor kSectionFoot(236, 236, 238);
-const QColor kSectionRule(214, 214, 216);
-const QColor kUnchosenRing(180, 180, 184);
-// The detail's head: its ground, the default picture, the star of a marked contact.
-const QColor kHeadTop(250, 251, 253);
-const QColor kHeadFoot(234, 238, 244);
-const QColor kHeadRule(210, 216, 226);
-const QColor kDefaultHeadTop(168, 184, 206);
-const QColor kDefaultHeadFoot(128, 148, 176);
-const QColor kMarkTop(250, 170, 70);
-const QColor kMarkFoot(240, 146, 40);
-const QColor kCallDisabled(200, 200, 204); // a number that cannot be called
-const QColor kTipsFill(255, 248, 224);
-const QColor kTipsRim(236, 214, 160);
-const QColor kLogoTop(84, 150, 230);       // the shortcut's logo, over the pressed blue
+namespace pal = style::pictures::contacts;
 
 using FontOf = std::function<QFont(double, bool)>;
 
@@ -154,7 +129,7 @@ paint::Picture barPicture(const QString& name, bool down, const std::function<vo
 {
     return {name, {88, 60}, [down, icon](QPainter& p, QSizeF s) {
                 if (down)
-                    rounded(p, QRectF(8, 8, s.width() - 16, s.height() - 16), 10, kBarButtonPressed);
+                    rounded(p, QRectF(8, 8, s.width() - 16, s.height() - 16), 10, style::black.withAlpha(60));
                 icon(p, QPointF(s.width() / 2, s.height() / 2));
             }};
 }
@@ -189,7 +164,7 @@ paint::Picture footButton(const QString& name, bool pressed, bool shortcut, cons
 {
     return {name, {143, 48}, [=](QPainter& p, QSizeF s) {
                 const QRectF r(1, 6, s.width() - 2, s.height() - 12);
-                rounded(p, r, 6, pressed ? kFootButtonFillPressed : kFootButtonFill, QPen(kFootButtonRim, 1));
+                rounded(p, r, 6, pressed ? pal::footButtonFillPressed : style::paleButton.color(), QPen(pal::footButtonRim, 1));
                 if (shortcut) {
                     rounded(p, QRectF(18, 15, 18, 18), 4, kAccent);
                     plus(p, QPointF(27, 24), 5, Qt::white, 2);
@@ -198,7 +173,7 @@ paint::Picture footButton(const QString& name, bool pressed, bool shortcut, cons
                     plus(p, QPointF(36, 17), 3.5, kAccent, 1.8);
                 }
                 text(p, QRectF(44, 0, s.width() - 50, s.height()), shortcut ? QStringLiteral("添加到桌面") : QStringLiteral("邀请好友"),
-                     kFootButtonText, font(14, false));
+                     pal::footButtonText, font(14, false));
             }};
 }
 
@@ -219,26 +194,26 @@ std::vector<paint::Picture> contactPictures()
     // Drawn at half its size under the list: 300 x 130 points on screen.
     out.push_back({QStringLiteral("contact_list_not_authronized_bg"), {600, 260}, [](QPainter& p, QSizeF s) {
                        const QRectF r(4, 4, s.width() - 8, s.height() - 8);
-                       rounded(p, r, 24, kNoAccessCard, QPen(style::cardRim.color(), 3));
+                       rounded(p, r, 24, pal::noAccessCard, QPen(style::cardRim.color(), 3));
                        rounded(p, QRectF(s.width() / 2 - 34, 22, 68, 80), 10, kAccent);
                        person(p, QPointF(s.width() / 2, 60), Qt::white, 46);
-                       rounded(p, QRectF(s.width() / 2 + 18, 62, 34, 30), 6, kNoAccessLock, QPen(Qt::white, 3));
-                       p.setPen(QPen(kNoAccessLock, 5));
+                       rounded(p, QRectF(s.width() / 2 + 18, 62, 34, 30), 6, pal::orange, QPen(Qt::white, 3));
+                       p.setPen(QPen(pal::orange, 5));
                        p.setBrush(Qt::NoBrush);
                        p.drawArc(QRectF(s.width() / 2 + 24, 46, 22, 28), 0, 180 * 16);
                    }});
     out.push_back(barPicture(QStringLiteral("navigation_add_normal"), false,
                              [](QPainter& p, QPointF c) { plus(p, c, 14, Qt::white, 5); }));
     out.push_back(barPicture(QStringLiteral("navigation_add_down"), true,
-                             [](QPainter& p, QPointF c) { plus(p, c, 14, kIconOnBlue, 5); }));
+                             [](QPainter& p, QPointF c) { plus(p, c, 14, pal::iconOnBlue, 5); }));
     out.push_back(barPicture(QStringLiteral("navigaition_Edit_Normal"), false,
                              [](QPainter& p, QPointF c) { pencil(p, c, 34, Qt::white); }));
     out.push_back(barPicture(QStringLiteral("navigaiton_Edit_Down"), true,
-                             [](QPainter& p, QPointF c) { pencil(p, c, 34, kIconOnBlue); }));
+                             [](QPainter& p, QPointF c) { pencil(p, c, 34, pal::iconOnBlue); }));
     out.push_back({QStringLiteral("contact_list_section_bg"), {style::windowWidth, 23}, [](QPainter& p, QSizeF s) {
                        p.fillRect(QRectF(0, 0, s.width(), s.height()), down(QRectF(0, 0, s.width(), s.height()),
-                                                                          kSectionTop, kSectionFoot));
-                       p.fillRect(QRectF(0, s.height() - 0.5, s.width(), 0.5), kSectionRule);
+                                                                          pal::sectionTop, pal::sectionFoot));
+                       p.fillRect(QRectF(0, s.height() - 0.5, s.width(), 0.5), pal::sectionRule);
                    }});
     out.push_back({QStringLiteral("contact_list_choose"), {28, 28}, [](QPainter& p, QSizeF s) {
                        p.setPen(Qt::NoPen);
@@ -248,21 +223,21 @@ std::vector<paint::Picture> contactPictures()
                        p.drawPolyline(QPolygonF{QPointF(8.5, 14.5), QPointF(12.5, 18.5), QPointF(19.5, 10)});
                    }});
     out.push_back({QStringLiteral("contact_list_unChoose"), {28, 28}, [](QPainter& p, QSizeF s) {
-                       p.setPen(QPen(kUnchosenRing, 1.6));
+                       p.setPen(QPen(pal::unchosenRing, 1.6));
                        p.setBrush(Qt::white);
                        p.drawEllipse(QRectF(3.5, 3.5, s.width() - 7, s.height() - 7));
                    }});
     out.push_back({QStringLiteral("contact_detail_head_bg"), {style::windowWidth, 75}, [](QPainter& p, QSizeF s) {
                        const QRectF r(0, 0, s.width(), s.height());
-                       p.fillRect(r, down(r, kHeadTop, kHeadFoot));
-                       p.fillRect(QRectF(0, s.height() - 1, s.width(), 1), kHeadRule);
+                       p.fillRect(r, down(r, style::paleTop.color(), pal::headFoot));
+                       p.fillRect(QRectF(0, s.height() - 1, s.width(), 1), pal::headRule);
                    }});
     out.push_back({QStringLiteral("contact_default_head"), {50, 50}, [](QPainter& p, QSizeF s) {
                        const QRectF r(0, 0, s.width(), s.height());
-                       p.fillRect(r, down(r, kDefaultHeadTop, kDefaultHeadFoot));
+                       p.fillRect(r, down(r, pal::defaultHeadTop, pal::defaultHeadFoot));
                        person(p, QPointF(s.width() / 2, s.height() / 2 + 3), Qt::white, 40);
                    }});
-    out.push_back(headButton(QStringLiteral("contact_detail_mark"), kMarkTop, kMarkFoot,
+    out.push_back(headButton(QStringLiteral("contact_detail_mark"), pal::markTop, pal::orange,
                              [](QPainter& p, QPointF c) { star(p, c, 7, Qt::white, true); }));
     out.push_back(headButton(QStringLiteral("contact_detail_unMark"), style::accentLight.color(), kAccent,
                              [](QPainter& p, QPointF c) { star(p, c, 7, Qt::white, false); }));
@@ -276,7 +251,7 @@ std::vector<paint::Picture> contactPictures()
                    }});
     out.push_back({QStringLiteral("contact_detail_call_dis"), {28, 26}, [](QPainter& p, QSizeF s) {
                        p.setPen(Qt::NoPen);
-                       p.setBrush(kCallDisabled);
+                       p.setBrush(pal::callDisabled);
                        p.drawEllipse(QRectF(1, 0, s.height(), s.height()));
                        phone(p, QPointF(1 + s.height() / 2, s.height() / 2), Qt::white, 15);
                    }});
@@ -290,13 +265,13 @@ std::vector<paint::Picture> contactPictures()
     out.push_back(footButton(QStringLiteral("contact_detail_shorcut_down"), true, true, font));
     out.push_back({QStringLiteral("contact_detail_tips_bg"), {style::windowWidth, 46}, [](QPainter& p, QSizeF s) {
                        const QRectF r(10, 3, s.width() - 20, s.height() - 6);
-                       rounded(p, r, 6, kTipsFill, QPen(kTipsRim, 1));
+                       rounded(p, r, 6, pal::tipsFill, QPen(pal::tipsRim, 1));
                    }});
     out.push_back(badge(QStringLiteral("contact_shortcuts_bg"), kAccent));
     out.push_back(badge(QStringLiteral("contact_shortcuts_default"), kCall));
     out.push_back({QStringLiteral("vetsu_logo"), {114, 114}, [font](QPainter& p, QSizeF s) {
                        const QRectF r(0, 0, s.width(), s.height());
-                       rounded(p, r, 22, down(r, kLogoTop, kAccentPressed));
+                       rounded(p, r, 22, down(r, pal::logoTop, kAccentPressed));
                        phone(p, QPointF(s.width() / 2, s.height() / 2 - 8), Qt::white, 52);
                        text(p, QRectF(0, s.height() - 36, s.width(), 28), QStringLiteral("Pavo"), Qt::white, font(20, true));
                    }});

@@ -1,6 +1,7 @@
 #include "screens/calling/dialtab/CallListViewController.h"
 
 #include "contact/ContactManager.h"
+#include "core/NotificationNames.h"
 #include "core/PublicFunction.h"
 #include "core/SettingKeys.h"
 #include "platform/Analytics.h"
@@ -82,8 +83,8 @@ void CallListViewController::viewDidLoad()
     reloadCallList();
 
     auto handler = [this](const Notification&) { callRecordDataChanged(); };
-    NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("CallRecordRefresh"), handler);
-    NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("allContactDataChanged"), handler);
+    NotificationCenter::defaultCenter().addObserver(this, notificationNames::callRecordRefresh, handler);
+    NotificationCenter::defaultCenter().addObserver(this, notificationNames::allContactDataChanged, handler);
 }
 
 bool CallListViewController::carouselCanShow() const

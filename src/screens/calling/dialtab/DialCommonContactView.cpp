@@ -2,6 +2,7 @@
 
 #include "app/navigation/CustomNavigationController.h"
 #include "contact/ContactManager.h"
+#include "core/NotificationNames.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Resources.h"
 #include "platform/Scheduler.h"
@@ -25,8 +26,8 @@
 using namespace ui;
 
 namespace {
-const QString kCommonChanged = QStringLiteral("commonContactDataChanged");
-const QString kAllChanged = QStringLiteral("allContactDataChanged");
+const QString kCommonChanged = notificationNames::commonContactDataChanged;
+const QString kAllChanged = notificationNames::allContactDataChanged;
 const QColor kBarBlue = style::accent.color();
 
 void giveButtonLook(Button* b)

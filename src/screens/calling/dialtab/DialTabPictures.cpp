@@ -1,4 +1,5 @@
 #include "paint-images/Picture.h"
+#include "ui/PicturePalette.h"
 #include "ui/StyleSheet.h"
 
 #include <QFontDatabase>
@@ -8,17 +9,7 @@
 namespace {
 
 const QColor kAccent = style::accent.color();
-const QColor kInk(44, 48, 56);
-const QColor kLetters(130, 136, 146);
-const QColor kKeyLine(222, 224, 228);
-const QColor kKeyDown(214, 230, 250);
-const QColor kClearKey(150, 154, 162);        // the number row's backspace
-const QColor kNumberRowTop(250, 251, 253);
-const QColor kNumberRowFoot(240, 242, 246);
-const QColor kNoRecordDisc(222, 226, 232);    // behind the empty call log's handset
-// The call summary's card: the rule under its title, its accessor.
-const QColor kSummaryRule(230, 232, 236);
-const QColor kSummaryAccessor(160, 164, 172);
+namespace pal = style::pictures::dialTab;
 
 QFont font(double px, bool bold = false) { return paint::pictureFont(px, bold); }
 
@@ -26,9 +17,9 @@ const char* const kKeyLetters[] = {"+", "", "ABC", "DEF", "GHI", "JKL", "MNO", "
 
 void keyFace(QPainter& p, QSizeF s, bool down)
 {
-    p.fillRect(QRectF(0, 0, s.width(), s.height()), down ? kKeyDown : QColor(Qt::white));
-    p.fillRect(QRectF(0, s.height() - 0.5, s.width(), 0.5), kKeyLine);
-    p.fillRect(QRectF(s.width() - 0.5, 0, 0.5, s.height()), kKeyLine);
+    p.fillRect(QRectF(0, 0, s.width(), s.height()), down ? style::keyPressed.color() : QColor(Qt::white));
+    p.fillRect(QRectF(0, s.height() - 0.5, s.width(), 0.5), pal::keyLine);
+    p.fillRect(QRectF(s.width() - 0.5, 0, 0.5, s.height()), pal::keyLine);
 }
 
 // The delete glyph: a tag pointing left with a cross in it.
@@ -73,19 +64,19 @@ paint::Picture key(int code, bool down)
     return {name, {107, 50}, [code, down](QPainter& p, QSizeF s) {
                 keyFace(p, s, down);
                 if (code <= 9) {
-                    p.setPen(kInk);
+                    p.setPen(pal::ink);
                     p.setFont(font(25));
                     p.drawText(QRectF(0, 3, s.width(), 30), Qt::AlignCenter, QString::number(code));
-                    p.setPen(kLetters);
+                    p.setPen(pal::letters);
                     p.setFont(font(9.5));
                     p.drawText(QRectF(0, 32, s.width(), 13), Qt::AlignCenter, QString::fromLatin1(kKeyLetters[code]));
                 } else if (code == 10) {
                     gear(p, QPointF(s.width() / 2, 20), 7.5, kAccent);
-                    p.setPen(kLetters);
+                    p.setPen(pal::letters);
                     p.setFont(font(9.5));
                     p.drawText(QRectF(0, 32, s.width(), 13), Qt::AlignCenter, QStringLiteral("拨号设置"));
                 } else {
-                    backspace(p, QPointF(s.width() / 2, s.height() / 2), 30, 20, kInk);
+                    backspace(p, QPointF(s.width() / 2, s.height() / 2), 30, 20, pal::ink);
                 }
             }};
 }
@@ -98,7 +89,7 @@ paint::Picture balanceKey(bool down)
                 p.setRenderHint(QPainter::Antialiasing);
                 if (down) {
                     p.setPen(Qt::NoPen);
-                    p.setBrush(kKeyDown);
+                    p.setBrush(style::keyPressed.color());
                     p.drawRoundedRect(QRectF(1, 1, s.width() - 2, s.height() - 2), 6, 6);
                 }
                 const QPointF c(s.width() / 2, 14);
@@ -108,7 +99,7 @@ paint::Picture balanceKey(bool down)
                 p.setPen(kAccent);
                 p.setFont(font(11, true));
                 p.drawText(QRectF(c.x() - 9, c.y() - 9, 18, 18), Qt::AlignCenter, QStringLiteral("¥"));
-                p.setPen(kLetters);
+                p.setPen(pal::letters);
                 p.setFont(font(9.5));
                 p.drawText(QRectF(0, 26, s.width(), 13), Qt::AlignCenter, QStringLiteral("余额"));
             }};
@@ -128,15 +119,15 @@ std::vector<Picture> dialTabPictures()
     out.push_back(balanceKey(false));
     out.push_back(balanceKey(true));
     out.push_back({QStringLiteral("dialplate_clear"), {52, 40}, [](QPainter& p, QSizeF s) {
-                       backspace(p, QPointF(s.width() / 2, s.height() / 2), 26, 17, kClearKey);
+                       backspace(p, QPointF(s.width() / 2, s.height() / 2), 26, 17, pal::clearKey);
                    }});
     // The plate's background: the number row over the keys.
     out.push_back({QStringLiteral("dial_number_big_bg"), {style::windowWidth, 252}, [](QPainter& p, QSizeF s) {
                        QLinearGradient g(QPointF(0, 0), QPointF(0, 52));
-                       g.setColorAt(0, kNumberRowTop);
-                       g.setColorAt(1, kNumberRowFoot);
+                       g.setColorAt(0, style::paleTop.color());
+                       g.setColorAt(1, pal::numberRowFoot);
                        p.fillRect(QRectF(0, 0, s.width(), 52), g);
-                       p.fillRect(QRectF(0, 51.5, s.width(), 0.5), kKeyLine);
+                       p.fillRect(QRectF(0, 51.5, s.width(), 0.5), pal::keyLine);
                        p.fillRect(QRectF(0, 0, s.width(), 0.5), style::separator.color());
                        p.fillRect(QRectF(0, 52, s.width(), s.height() - 52), Qt::white);
                    }});
@@ -144,7 +135,7 @@ std::vector<Picture> dialTabPictures()
     out.push_back({QStringLiteral("call_list_no_record_bg"), {style::windowWidth, 280}, [](QPainter& p, QSizeF s) {
                        const QPointF c(s.width() / 2, 100);
                        p.setPen(Qt::NoPen);
-                       p.setBrush(kNoRecordDisc);
+                       p.setBrush(pal::noRecordDisc);
                        p.drawEllipse(c, 76, 76);
                        // The handset glyph of the call buttons, large and white.
                        p.save();
@@ -174,10 +165,10 @@ std::vector<Picture> dialTabPictures()
                        p.setPen(QPen(style::cardRim.color(), 1));
                        p.setBrush(Qt::white);
                        p.drawRoundedRect(r, 6, 6);
-                       p.fillRect(QRectF(r.left() + 10, 28, r.width() - 20, 0.5), kSummaryRule);
+                       p.fillRect(QRectF(r.left() + 10, 28, r.width() - 20, 0.5), pal::summaryRule);
                    }});
     out.push_back({QStringLiteral("contact_detail_accessor"), {14, 24}, [](QPainter& p, QSizeF s) {
-                       p.setPen(QPen(kSummaryAccessor, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                       p.setPen(QPen(pal::summaryAccessor, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
                        QPainterPath chevron;
                        chevron.moveTo(4, 5);
                        chevron.lineTo(s.width() - 4, s.height() / 2);

@@ -6,6 +6,7 @@
 #include "contact/ABHelper.h"
 #include "contact/ContactManager.h"
 #include "core/AdListInfoCenter.h"
+#include "core/NotificationNames.h"
 #include "core/PublicFunction.h"
 #include "core/SettingKeys.h"
 #include "core/SysMessageConnection.h"
@@ -48,11 +49,6 @@ constexpr int kShortestNumber = 5;
 
 using Resources::localized;
 
-bool isTallScreen(QWidget* view)
-{
-    const Window* w = Window::of(view);
-    return w && w->bounds().height() >= 568;
-}
 } // namespace
 
 // ---- the one screen ----
@@ -158,13 +154,13 @@ void DialViewController::viewDidLoad()
     // The operator's call-back contact is only wanted while a call-back call rings.
     ABHelper::deleteContactPerson();
 
-    NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("searchLoadFinished"),
+    NotificationCenter::defaultCenter().addObserver(this, notificationNames::searchLoadFinished,
                                                     [this](const Notification&) { contactDataChanged(); });
 
     notices_ = std::make_unique<DialNotices>(*this);
     // The notices come with the configuration, and which list shows follows the account's
     // recharged state.
-    for (const char* name : {"kNotificationDefaultConfigFinish", "kNotificationCheckRechargeFininsh"})
+    for (const char* name : {notificationNames::defaultConfigFinish, notificationNames::checkRechargeFinish})
         observe(QString::fromLatin1(name), [this](const Notification&) {
             if (notices_)
                 notices_->refresh();
@@ -541,7 +537,7 @@ void DialViewController::showAdStrip()
     if (fAdView_)
         viewOf(fAdView_)->dispose();
     bHaveAdvertise_ = true;
-    const bool tall = isTallScreen(view());
+    const bool tall = Window::isTall(view());
     const double height = tall ? 231 : 143;
     // Made while the plate slides up (inside its animation): a view that is new has no frame
     // to slide from, so it takes its own at once (a slide from nothing would leave it 0 by 0).

@@ -131,5 +131,5 @@ void DisplayNumberViewController::alertViewClickedButtonAtIndex(ui::AlertView* a
 {
     if (alert->tag() != kBindAlertTag || buttonIndex != 1)
         return;
-    ScreenCatalogue::call(shell::localPageJumpWithUrl, QStringLiteral("507"), 0, QString());
+    ScreenCatalogue::call(shell::localPageJumpWithUrl, QString::fromLatin1(pageCodes::bindPhone), 0, QString());
 }

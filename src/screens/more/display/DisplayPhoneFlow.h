@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/NotificationNames.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -14,7 +16,7 @@ public:
     DisplayPhoneFlow() = delete;
 
     static constexpr int kRequestType = 14;
-    static constexpr char kFinishNotification[] = "kNotificationShowPhoneFinish";
+    static constexpr const char* kFinishNotification = notificationNames::showPhoneFinish;
     static constexpr char kStoredType[] = "kUserOpenPhoneDisplayType";
     static constexpr char kShowRenewStateFlag[] = "kShowRenewStateFlag";
     static constexpr char kCurrentStateIsOpen[] = "kCurrentStateIsOpen";

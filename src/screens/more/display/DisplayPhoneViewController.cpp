@@ -170,9 +170,7 @@ void DisplayPhoneViewController::clickXFSwitch(ui::Switch* sender)
 
 void DisplayPhoneViewController::showAlert(const QString& message, int tag)
 {
-    auto* alert = new ui::AlertView(QString(), message, this, localized("canner"), {localized("good")});
-    alert->setTag(tag);
-    alert->show();
+    ui::AlertView::showTagged(tag, QString(), message, this, localized("canner"), {localized("good")});
 }
 
 void DisplayPhoneViewController::alertViewClickedButtonAtIndex(ui::AlertView* alert, int buttonIndex)

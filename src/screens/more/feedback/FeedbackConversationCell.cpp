@@ -3,6 +3,7 @@
 #include "screens/more/feedback/FeedbackFlow.h"
 #include "ui/Font.h"
 #include "ui/Label.h"
+#include "ui/ScreenPalette.h"
 #include "ui/StyleSheet.h"
 #include "ui/TextMetrics.h"
 
@@ -26,9 +27,10 @@ FeedbackConversationCell::FeedbackConversationCell(Side side)
     contentView()->setBackgroundColor(clearColor());
     bubble_ = new View(contentView());
     bubble_->setCornerRadius(8);
-    bubble_->setBackgroundColor(side == Side::Left ? QColor(Qt::white) : rgb(206, 228, 252));
+    bubble_->setBackgroundColor(side == Side::Left ? QColor(Qt::white) : style::screens::feedback::ownBubble);
     bubble_->setBorderWidth(style::rimWidth);
-    bubble_->setBorderColor(side == Side::Left ? rgb(210, 210, 210) : rgb(160, 196, 236));
+    bubble_->setBorderColor(side == Side::Left ? style::screens::feedback::bubbleRim
+                                                : style::screens::feedback::ownBubbleRim);
     bubble_->lower();
     textLabel()->setFont(Font::system(style::typeDetail));
     textLabel()->setTextColor(style::primaryText.color());

@@ -2,14 +2,13 @@
 // blue, a darker blue pressed) and a quiet tile of the conversation's background, a pale
 // grey with faint diagonal dots.
 #include "paint-images/Picture.h"
+#include "ui/PicturePalette.h"
 #include "ui/StyleSheet.h"
 
 namespace paint {
 
 namespace {
-// The conversation's background tile and its dots.
-const QColor kConversationGround(236, 238, 241);
-const QColor kConversationDots(226, 229, 234);
+namespace pal = style::pictures::feedback;
 
 void sendButton(QPainter& p, QSizeF s, const QColor& top, const QColor& bottom)
 {
@@ -34,9 +33,9 @@ std::vector<Picture> feedbackPictures()
                        sendButton(p, s, blue.darker(115), blue.darker(135));
                    }});
     out.push_back({QStringLiteral("messages_tableview_background"), {16, 16}, [](QPainter& p, QSizeF s) {
-                       p.fillRect(QRectF(QPointF(0, 0), s), kConversationGround);
+                       p.fillRect(QRectF(QPointF(0, 0), s), pal::conversationGround);
                        p.setPen(Qt::NoPen);
-                       p.setBrush(kConversationDots);
+                       p.setBrush(pal::conversationDots);
                        const double d = s.width() / 16;
                        p.drawEllipse(QRectF(3 * d, 3 * d, 2 * d, 2 * d));
                        p.drawEllipse(QRectF(11 * d, 11 * d, 2 * d, 2 * d));

@@ -14,6 +14,7 @@
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/ProgressHUD.h"
+#include "ui/ScreenPalette.h"
 #include "ui/StyleSheet.h"
 #include "ui/TextView.h"
 
@@ -73,9 +74,9 @@ void FeedbackViewController::viewDidLoad()
 void FeedbackViewController::setBackgroundColor()
 {
     mTableView_->setBackgroundPattern(Image::named(QStringLiteral("messages_tableview_background")));
-    mToolBar_->setBackgroundColor(QColor::fromRgbF(0.149f, 0.149f, 0.149f));
+    mToolBar_->setBackgroundColor(style::screens::feedback::toolBar);
     if (mContactView_)
-        mContactView_->setBackgroundColor(QColor::fromRgbF(0.078f, 0.584f, 0.97f));
+        mContactView_->setBackgroundColor(style::screens::feedback::contactStrip);
 }
 
 void FeedbackViewController::setupTableView()

@@ -69,7 +69,7 @@ void RaidersViewController::viewDidLoad()
     BaseViewController::viewDidLoad();
     viewProps()->setBackgroundColor(style::formBackground.color());
     raidersTableView_->setBackgroundColor(Qt::transparent);
-    raidersTableView_->setSeparatorColor(ui::rgb(194, 194, 194));
+    raidersTableView_->setSeparatorColor(style::tableSeparator.color());
     menu_ = std::make_unique<Menu>(raidersTableView_);
     menu_->willShowRow = [](MoreCellView* cell, const MoreRowNode& row) {
         auto* mark = cell->contentView()->findChild<ui::ImageView*>(kNewMark);

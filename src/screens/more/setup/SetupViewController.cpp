@@ -190,7 +190,7 @@ void SetupViewController::showAboutView() { push(ScreenCatalogue::make<AboutUSVi
 
 void SetupViewController::openWebsite()
 {
-    ScreenCatalogue::call(shell::localPageJumpWithUrl, QStringLiteral("528"), 0, QString());
+    ScreenCatalogue::call(shell::localPageJumpWithUrl, QString::fromLatin1(pageCodes::website), 0, QString());
 }
 
 void SetupViewController::push(const std::shared_ptr<ui::ViewController>& screen)

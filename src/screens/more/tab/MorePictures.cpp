@@ -5,6 +5,7 @@
 // button's unread dot, the red envelope of the daily check-in row, and the about page's
 // logo (the handset sign in a blue rounded square).
 #include "paint-images/Picture.h"
+#include "ui/PicturePalette.h"
 #include "ui/StyleSheet.h"
 
 #include <QLinearGradient>
@@ -13,17 +14,7 @@
 namespace paint {
 
 namespace {
-const QColor kBadge(230, 60, 50);               // the "NEW" tag and the unread dot
-const QColor kDialModeRing(190, 190, 190);      // a dial mode not chosen
-// The account card's default head: a pale figure on light blue.
-const QColor kDefaultHeadGround(214, 228, 245);
-const QColor kDefaultHeadFigure(255, 255, 255, 235);
-const QColor kVip(236, 168, 38);
-const QColor kNotVip(180, 180, 180);
-// The check-in row's red envelope and its gold writing.
-const QColor kEnvelope(222, 50, 44);
-const QColor kEnvelopeText(255, 214, 90);
-const QColor kLogoTop(72, 146, 228);            // the about page's logo, over the accent
+namespace pal = style::pictures::more;
 } // namespace
 
 std::vector<Picture> morePictures()
@@ -32,7 +23,7 @@ std::vector<Picture> morePictures()
     out.push_back({QStringLiteral("more_new"), {35, 16}, [](QPainter& p, QSizeF s) {
                        const QRectF r(0.5, 0.5, s.width() - 1, s.height() - 1);
                        p.setPen(Qt::NoPen);
-                       p.setBrush(kBadge);
+                       p.setBrush(pal::badge);
                        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
                        p.setPen(Qt::white);
                        p.setFont(pictureFont(10, true));
@@ -54,16 +45,16 @@ std::vector<Picture> morePictures()
     out.push_back({QStringLiteral("more_dialmode_noselect_cell"), {30, 30}, [](QPainter& p, QSizeF s) {
                        const QRectF r(4.75, 4.75, s.width() - 9.5, s.height() - 9.5);
                        p.setBrush(Qt::NoBrush);
-                       p.setPen(QPen(kDialModeRing, 1.5));
+                       p.setPen(QPen(style::lightRim.color(), 1.5));
                        p.drawEllipse(r);
                    }});
     out.push_back({QStringLiteral("contact_default_head_more"), {90, 90}, [](QPainter& p, QSizeF s) {
                        const QRectF r(0, 0, s.width(), s.height());
                        p.setPen(Qt::NoPen);
-                       p.setBrush(kDefaultHeadGround);
+                       p.setBrush(pal::defaultHeadGround);
                        p.drawRoundedRect(r, 6, 6);
                        // Head and shoulders.
-                       p.setBrush(kDefaultHeadFigure);
+                       p.setBrush(style::white.withAlpha(235));
                        p.drawEllipse(QPointF(s.width() / 2, s.height() * 0.38), s.width() * 0.17, s.width() * 0.17);
                        QPainterPath body;
                        body.moveTo(s.width() * 0.18, s.height());
@@ -83,26 +74,26 @@ std::vector<Picture> morePictures()
             p.drawText(r, Qt::AlignCenter, QStringLiteral("VIP"));
         };
     };
-    out.push_back({QStringLiteral("VIPIcon"), {30, 14}, vipMark(kVip)});
-    out.push_back({QStringLiteral("UnVIPIcon"), {30, 14}, vipMark(kNotVip)});
+    out.push_back({QStringLiteral("VIPIcon"), {30, 14}, vipMark(pal::vip)});
+    out.push_back({QStringLiteral("UnVIPIcon"), {30, 14}, vipMark(style::notEarned.color())});
     out.push_back({QStringLiteral("more_message_tip"), {9, 9}, [](QPainter& p, QSizeF s) {
                        p.setPen(Qt::NoPen);
-                       p.setBrush(kBadge);
+                       p.setBrush(pal::badge);
                        p.drawEllipse(QRectF(0.5, 0.5, s.width() - 1, s.height() - 1));
                    }});
     out.push_back({QStringLiteral("checkin_hongbao"), {40, 21}, [](QPainter& p, QSizeF s) {
                        const QRectF r(0.5, 0.5, s.width() - 1, s.height() - 1);
                        p.setPen(Qt::NoPen);
-                       p.setBrush(kEnvelope);
+                       p.setBrush(pal::envelope);
                        p.drawRoundedRect(r, 4, 4);
-                       p.setPen(kEnvelopeText);
+                       p.setPen(pal::envelopeText);
                        p.setFont(pictureFont(11, true));
                        p.drawText(r, Qt::AlignCenter, QStringLiteral("红包"));
                    }});
     out.push_back({QStringLiteral("about_logo"), {88, 88}, [](QPainter& p, QSizeF s) {
                        const QRectF r(2, 2, s.width() - 4, s.height() - 4);
                        QLinearGradient g(r.topLeft(), r.bottomLeft());
-                       g.setColorAt(0, kLogoTop);
+                       g.setColorAt(0, style::pictureBlue.color());
                        g.setColorAt(1, style::accent.color());
                        p.setPen(Qt::NoPen);
                        p.setBrush(g);

@@ -140,7 +140,7 @@ void MoreViewController::viewDidLoad()
     moreInfoDict_ = SignInSession::clientConfigurationWithKey(QStringLiteral("ios_function_more"));
     viewProps()->setBackgroundColor(style::formBackground.color());
     moreTableView_->setBackgroundColor(Qt::transparent);
-    moreTableView_->setSeparatorColor(ui::rgb(194, 194, 194));
+    moreTableView_->setSeparatorColor(style::tableSeparator.color());
     menu_ = std::make_unique<Menu>(moreTableView_, *this);
     menu_->willShowRow = [](MoreCellView* cell, const MoreRowNode& row) {
         markOf(cell, kNewMark, QStringLiteral("more_new.png"), QRectF(85, 12, 35, 16))
@@ -343,7 +343,7 @@ void MoreViewController::displaySysMessage()
 
 void MoreViewController::displaySignViewController()
 {
-    ScreenCatalogue::call(shell::localPageJumpWithUrl, QStringLiteral("521"), 0, QString());
+    ScreenCatalogue::call(shell::localPageJumpWithUrl, QString::fromLatin1(pageCodes::checkIn), 0, QString());
 }
 
 void MoreViewController::displayRecommend() { showMessageSendViewWithPhoneList({}); }

@@ -8,6 +8,7 @@
 #include "screens/promotions/activities/LastedActivityView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/ScreenPalette.h"
 #include "ui/StyleSheet.h"
 
 using namespace ui;
@@ -60,8 +61,9 @@ void LastedActivityViewController::viewWillAppear(bool animated)
 
 void LastedActivityViewController::buildHeader()
 {
-    static const QColor kBackgrounds[] = {style::alert.color(), rgb(95, 125, 255), rgb(255, 180, 50), rgb(43, 192, 131)};
-    const QColor words = rgb(255, 241, 241);
+    namespace pal = style::screens::activities;
+    static const QColor kBackgrounds[] = {style::alert.color(), pal::secondTile, pal::thirdTile, pal::fourthTile};
+    const QColor words = pal::tileWords;
     const int n = int(infoList_.size());
     // The tiles' 305 points stand in the middle of the table's width.
     auto* header = new View(QRectF(0, 0, style::windowWidth, LastedActivityFlow::headerHeight(n)));

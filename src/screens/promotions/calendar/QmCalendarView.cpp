@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "ui/Font.h"
+#include "ui/ScreenPalette.h"
 #include "ui/StyleSheet.h"
 
 #include <QLocale>
@@ -74,24 +75,25 @@ void QmCalendarView::createCalendar()
 
 void QmCalendarView::setCalendarDefaultStyle()
 {
+    namespace pal = style::screens::calendar;
     setBackgroundColor(style::barBackground.color());
     setTitleColor(Qt::black);
     setTitleFont(ui::Font::named(QStringLiteral("Helvetica-Light"), 17));
     setCalendarBorderColor(style::divider.color());
     setCalendarBorderWidth(1);
     setDayOfWeekFont(ui::Font::boldSystem(style::typeSmall));
-    setDayOfWeekTextColor(ui::rgb(153, 153, 153));
+    setDayOfWeekTextColor(pal::weekday);
     setDateFont(ui::Font::named(QStringLiteral("Helvetica-Light"), 16));
     setCalendarBackgroundColor(Qt::white);
     setDateTextColor(Qt::black);
     setDateBackgroundColor(Qt::white);
-    setCurrentDateTextColor(ui::rgb(242, 242, 242));
-    setCurrentDateBackgroundColor(ui::rgb(1, 168, 230));
-    setSelectedDateTextColor(ui::rgb(242, 242, 242));
-    setSelectedDateBackgroundColor(ui::rgb(136, 182, 219));
+    setCurrentDateTextColor(pal::markedDayText);
+    setCurrentDateBackgroundColor(pal::today);
+    setSelectedDateTextColor(pal::markedDayText);
+    setSelectedDateBackgroundColor(pal::chosenDay);
     setSpecialDateTextColor(Qt::white);
     setSpecialDateBackgroundColor(style::alert.color());
-    setDateDisableTextColor(ui::rgb(169, 169, 169));
+    setDateDisableTextColor(pal::disabledDay);
     setDateDisableBackgroundColor(Qt::white);
 }
 

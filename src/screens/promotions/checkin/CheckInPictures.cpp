@@ -2,6 +2,7 @@
 // share panel: warm orange for a check-in won, muted grey for one that failed, a brown
 // banner behind the wait, a red heart that beats, gold coins and stars that celebrate.
 #include "paint-images/Picture.h"
+#include "ui/PicturePalette.h"
 #include "ui/StyleSheet.h"
 
 #include <QLinearGradient>
@@ -13,36 +14,8 @@
 namespace paint {
 namespace {
 
-const QColor kArrow(96, 96, 96);
+namespace pal = style::pictures::checkIn;
 const QColor kGold = style::gold.color();
-const QColor kCoinRim(214, 150, 40);
-// The desk calendar: its page, the rings that hold it, the red of a day checked in.
-const QColor kCalendarPage(255, 255, 255, 235);
-const QColor kCalendarRings(90, 90, 90);
-const QColor kCalendarRed(230, 80, 50);
-// The banners: won (warm orange, stars), failed (grey, a cloud with rain), waiting (brown,
-// an hourglass).
-const QColor kSuccessTop(238, 96, 56);
-const QColor kSuccessFoot(246, 150, 62);
-const QColor kSuccessRays(255, 255, 255, 26);
-const QColor kSuccessStars(255, 230, 150, 200);
-const QColor kFailedTop(150, 146, 140);
-const QColor kFailedFoot(118, 112, 106);
-const QColor kCloud(235, 235, 235);
-const QColor kRain(200, 215, 235);
-const QColor kFailedCalendarBand(140, 140, 140);
-const QColor kWaitTop(176, 112, 62);
-const QColor kWaitFoot(140, 86, 46);
-const QColor kWaitRays(255, 255, 255, 14);
-const QColor kHourglass(255, 243, 193);
-// The beating heart.
-const QColor kHeartLight(250, 110, 100);
-const QColor kHeart(206, 44, 52);
-const QColor kHeartRim(170, 30, 40);
-const QColor kCelebrationStar(255, 236, 150);  // the stars that glow over the coins
-// The share panel's icons.
-const QColor kSmsGreen(60, 170, 90);
-const QColor kCopyCoral(242, 120, 99);
 
 // A chevron pointing left (or right), centred, 8 x 14 points of stroke.
 void chevron(QPainter& p, QSizeF s, bool left)
@@ -53,7 +26,7 @@ void chevron(QPainter& p, QSizeF s, bool left)
     path.moveTo(c + QPointF(-dx, -7));
     path.lineTo(c + QPointF(dx, 0));
     path.lineTo(c + QPointF(-dx, 7));
-    p.setPen(QPen(kArrow, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(pal::arrow, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     p.drawPath(path);
 }
@@ -105,11 +78,11 @@ QPainterPath star(QPointF c, double r)
 void coin(QPainter& p, QPointF c, double r, double turn)
 {
     const double w = std::max(0.15, std::abs(turn)) * r;
-    p.setPen(QPen(kCoinRim, 1.2));
+    p.setPen(QPen(pal::coinRim, 1.2));
     p.setBrush(kGold);
     p.drawEllipse(c, w, r);
     if (w > r * 0.5) {
-        p.setPen(QPen(kCoinRim, 1.4));
+        p.setPen(QPen(pal::coinRim, 1.4));
         p.setFont(pictureFont(r * 1.1, true));
         p.drawText(QRectF(c.x() - w, c.y() - r, 2 * w, 2 * r), Qt::AlignCenter, QStringLiteral("¥"));
     }
@@ -120,14 +93,14 @@ void calendarPage(QPainter& p, QPointF topLeft, double w, const QColor& band, bo
 {
     const QRectF page(topLeft, QSizeF(w, w * 0.95));
     p.setPen(Qt::NoPen);
-    p.setBrush(kCalendarPage);
+    p.setBrush(style::white.withAlpha(235));
     p.drawRoundedRect(page, 6, 6);
     p.setBrush(band);
     QPainterPath top;
     top.addRoundedRect(QRectF(page.topLeft(), QSizeF(w, w * 0.28)), 6, 6);
     top.addRect(QRectF(page.left(), page.top() + w * 0.14, w, w * 0.14));
     p.drawPath(top.simplified());
-    p.setBrush(kCalendarRings);
+    p.setBrush(pal::calendarRings);
     for (double x : {0.28, 0.72})
         p.drawRoundedRect(QRectF(page.left() + w * x - 2, page.top() - 5, 4, 11), 2, 2);
     if (ticked) {
@@ -135,7 +108,7 @@ void calendarPage(QPainter& p, QPointF topLeft, double w, const QColor& band, bo
         tick.moveTo(page.left() + w * 0.25, page.top() + w * 0.58);
         tick.lineTo(page.left() + w * 0.44, page.top() + w * 0.76);
         tick.lineTo(page.left() + w * 0.78, page.top() + w * 0.40);
-        p.setPen(QPen(kCalendarRed, w * 0.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(QPen(pal::calendarRed, w * 0.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
         p.drawPath(tick);
     }
@@ -143,11 +116,11 @@ void calendarPage(QPainter& p, QPointF topLeft, double w, const QColor& band, bo
 
 void successBanner(QPainter& p, QSizeF s)
 {
-    banner(p, s, kSuccessTop, kSuccessFoot);
-    rays(p, s, kSuccessRays);
-    calendarPage(p, QPointF(246, 28), 54, kCalendarRed, true);
+    banner(p, s, pal::successTop, pal::successFoot);
+    rays(p, s, style::white.withAlpha(26));
+    calendarPage(p, QPointF(246, 28), 54, pal::calendarRed, true);
     p.setPen(Qt::NoPen);
-    p.setBrush(kSuccessStars);
+    p.setBrush(pal::successStars);
     p.drawPath(star(QPointF(30, 32), 9));
     p.drawPath(star(QPointF(58, 112), 6));
     coin(p, QPointF(36, 92), 13, 1);
@@ -155,28 +128,28 @@ void successBanner(QPainter& p, QSizeF s)
 
 void failedBanner(QPainter& p, QSizeF s)
 {
-    banner(p, s, kFailedTop, kFailedFoot);
+    banner(p, s, pal::failedTop, pal::failedFoot);
     // A cloud with a few drops.
     p.setPen(Qt::NoPen);
-    p.setBrush(kCloud);
+    p.setBrush(pal::cloud);
     const QPointF c(264, 58);
     p.drawEllipse(c + QPointF(-18, 6), 16, 13);
     p.drawEllipse(c + QPointF(2, -4), 20, 18);
     p.drawEllipse(c + QPointF(20, 6), 14, 12);
     p.drawRoundedRect(QRectF(c.x() - 30, c.y() + 4, 62, 16), 8, 8);
-    p.setPen(QPen(kRain, 3, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(pal::rain, 3, Qt::SolidLine, Qt::RoundCap));
     for (double x : {-14.0, 2.0, 18.0})
         p.drawLine(c + QPointF(x, 30), c + QPointF(x - 4, 42));
-    calendarPage(p, QPointF(22, 40), 48, kFailedCalendarBand, false);
+    calendarPage(p, QPointF(22, 40), 48, style::atRest.color(), false);
 }
 
 void waitBanner(QPainter& p, QSizeF s)
 {
-    banner(p, s, kWaitTop, kWaitFoot);
-    rays(p, s, kWaitRays);
+    banner(p, s, pal::waitTop, pal::waitFoot);
+    rays(p, s, style::white.withAlpha(14));
     // An hourglass on the right.
     const QPointF c(270, 72);
-    p.setPen(QPen(kHourglass, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(style::cream.color(), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     QPainterPath glass;
     glass.moveTo(c + QPointF(-14, -22));
@@ -218,9 +191,9 @@ void heart(QPainter& p, QSizeF s, double scale)
     const QSizeF hs(s.width() * scale, s.height() * scale);
     const QRectF r(QPointF((s.width() - hs.width()) / 2, (s.height() - hs.height()) / 2 + 1), hs - QSizeF(0, 2));
     QRadialGradient g(r.center() - QPointF(r.width() * 0.18, r.height() * 0.2), r.width() * 0.75);
-    g.setColorAt(0, kHeartLight);
-    g.setColorAt(1, kHeart);
-    p.setPen(QPen(kHeartRim, 1));
+    g.setColorAt(0, pal::heartLight);
+    g.setColorAt(1, pal::heart);
+    p.setPen(QPen(pal::heartRim, 1));
     p.setBrush(g);
     p.drawPath(heartPath(r));
 }
@@ -267,15 +240,15 @@ std::vector<Picture> checkInPictures()
     out.push_back({QStringLiteral("checkin_heart_small"), {67, 60}, [](QPainter& p, QSizeF s) { heart(p, s, 0.86); }});
     out.push_back({QStringLiteral("checkin_heart_big"), {67, 60}, [](QPainter& p, QSizeF s) { heart(p, s, 1.0); }});
     out.push_back({QStringLiteral("invite_sms"), {16, 16}, [](QPainter& p, QSizeF s) {
-                       speechBubble(p, s, kSmsGreen);
+                       speechBubble(p, s, pal::smsGreen);
                        dots(p, s, Qt::white);
                    }});
     out.push_back({QStringLiteral("share_sms"), {48, 48}, [](QPainter& p, QSizeF s) {
-                       roundIcon(p, s, kSmsGreen);
+                       roundIcon(p, s, pal::smsGreen);
                        p.save();
                        p.translate(s.width() * 0.2, s.height() * 0.22);
                        speechBubble(p, s * 0.6, Qt::white);
-                       dots(p, s * 0.6, kSmsGreen);
+                       dots(p, s * 0.6, pal::smsGreen);
                        p.restore();
                    }});
     out.push_back({QStringLiteral("share_mail"), {48, 48}, [](QPainter& p, QSizeF s) {
@@ -291,9 +264,9 @@ std::vector<Picture> checkInPictures()
                        p.drawPath(flap);
                    }});
     out.push_back({QStringLiteral("share_copy"), {48, 48}, [](QPainter& p, QSizeF s) {
-                       roundIcon(p, s, kCopyCoral);
+                       roundIcon(p, s, style::giftCoral.color());
                        p.setPen(QPen(Qt::white, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-                       p.setBrush(kCopyCoral);
+                       p.setBrush(style::giftCoral.color());
                        p.drawRoundedRect(QRectF(s.width() * 0.24, s.height() * 0.2, s.width() * 0.34, s.height() * 0.42), 3, 3);
                        p.drawRoundedRect(QRectF(s.width() * 0.42, s.height() * 0.38, s.width() * 0.34, s.height() * 0.42), 3, 3);
                    }});
@@ -327,7 +300,7 @@ QList<GifFrame> checkInAnimation()
             if (glow < 0.15)
                 continue;
             p.setPen(Qt::NoPen);
-            p.setBrush(kCelebrationStar);
+            p.setBrush(pal::celebrationStar);
             p.drawPath(star(stars[i], 3 + 6 * glow));
         }
         p.end();

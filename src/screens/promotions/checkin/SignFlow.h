@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/NotificationNames.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariantMap>
@@ -22,7 +24,7 @@ public:
     static constexpr char kSignNewUserTipsShowFlag[] = "kSignNewUserTipsShowFlag";
     static constexpr char kSignNewUserTipsShowFirstStep[] = "kSignNewUserTipsShowFirstStep";
     // The reply notification of request type 22 (what other listeners hear).
-    static constexpr char kCheckinFinish[] = "kNotificationCheckinFinish";
+    static constexpr const char* kCheckinFinish = notificationNames::checkinFinish;
     static constexpr int kRequestType = 22;
     // The client's own texts.
     static constexpr char kRepeatedTitle[] = "重复签到!";

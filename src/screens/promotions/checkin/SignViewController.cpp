@@ -15,6 +15,7 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/ScreenPalette.h"
 #include "ui/StyleSheet.h"
 #include "ui/TextMetrics.h"
 
@@ -22,9 +23,7 @@ namespace {
 
 using Resources::localized;
 
-const QColor kBackground(254, 254, 244);
-const QColor kCream(255, 243, 193);
-const QColor kBrown(107, 75, 43);
+namespace pal = style::screens::checkIn;
 constexpr char kSuccessImage[] = "checkin_success_bg.jpg";
 constexpr char kFailedImage[] = "checkin_top_failed.png";
 constexpr char kHeartSmall[] = "checkin_heart_small.png";
@@ -103,8 +102,8 @@ void SignViewController::viewDidLoad()
 
 void SignViewController::paintBackground()
 {
-    viewProps()->setBackgroundColor(kBackground);
-    waitAdView_->setBackgroundColor(kBackground);
+    viewProps()->setBackgroundColor(pal::ground);
+    waitAdView_->setBackgroundColor(pal::ground);
     for (ui::Label* l : {systemTitleLabel_, systemContentLabel_, signDescLab_, signResultLab_})
         l->setBackgroundColor(ui::clearColor());
     viewProps()->sendSubviewToBack(waitAdView_);
@@ -114,16 +113,16 @@ void SignViewController::styleTexts()
 {
     for (ui::Label* l : {signRewardlab_, rewardLab_}) {
         l->setFont(rewardFont());
-        l->setTextColor(kCream);
+        l->setTextColor(style::cream.color());
     }
     signDescLab_->setFont(descriptionFont());
-    signDescLab_->setTextColor(kBrown);
+    signDescLab_->setTextColor(pal::brown);
     for (ui::Label* l : {signResultLab_, systemTitleLabel_}) {
         l->setFont(titleFont());
-        l->setTextColor(kBrown);
+        l->setTextColor(pal::brown);
     }
     systemContentLabel_->setFont(ui::Font::system(style::typeDetail));
-    systemContentLabel_->setTextColor(kBrown);
+    systemContentLabel_->setTextColor(pal::brown);
 }
 
 void SignViewController::showStoredReward()
@@ -141,7 +140,7 @@ void SignViewController::dressHeart()
     heartButton_->setTitleNumberOfLines(0);
     // Inside the heart's lobes: a longer title takes two lines instead of leaving the heart.
     heartButton_->setTitleEdgeInsets({0, 9, 6, 9});
-    heartButton_->setTitleColor(kCream, ui::StateNormal);
+    heartButton_->setTitleColor(style::cream.color(), ui::StateNormal);
     setHeartImage(heartButton_, kHeartSmall);
 }
 
@@ -153,7 +152,7 @@ void SignViewController::coverWithNewsWhileWaiting()
         return;
     viewProps()->bringSubviewToFront(waitAdView_);
     systemContentLabel_->setNumberOfLines(0);
-    waitAdView_->setBackgroundColor(kBackground);
+    waitAdView_->setBackgroundColor(pal::ground);
     systemTitleLabel_->setText(QStringLiteral(" "));
     systemContentLabel_->setText(QStringLiteral(" "));
 }

@@ -6,6 +6,7 @@
 #include "ui/Font.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/ScreenPalette.h"
 #include "ui/StyleSheet.h"
 
 namespace {
@@ -48,24 +49,24 @@ void AwardAmountViewController::bindLayout(ui::LayoutBindings& bindings)
 void AwardAmountViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(screenGrey);
+    viewProps()->setBackgroundColor(style::formBackground.color());
     setTitle(localized("award_title"));
     topLbl_->setFont(ui::Font::system(style::typeDetail));
-    topLbl_->setTextColor(darkText);
+    topLbl_->setTextColor(style::darkText.color());
     moneyLbl_->setFont(ui::Font::system(kMoneySize));
-    moneyLbl_->setTextColor(moneyRed);
+    moneyLbl_->setTextColor(style::screens::invite::moneyRed);
     moneyLbl_->setText(QString::fromUtf8(InviteFlow::kQuerying));
     praiseTipLbl_->setFont(ui::Font::system(style::typeCaption));
-    praiseTipLbl_->setTextColor(lightText);
+    praiseTipLbl_->setTextColor(style::secondaryText.color());
     praiseTitleLbl_->setFont(ui::Font::system(24));
-    praiseTitleLbl_->setTextColor(highlight);
+    praiseTitleLbl_->setTextColor(style::giftCoral.color());
     showMarked(praiseTopLbl_, InviteFlow::praiseText(QStringLiteral("award_top_text"), QStringLiteral("kAwardPariseNum")),
-               darkText);
+               style::darkText.color());
     showMarked(praiseMidLbl_, InviteFlow::praiseText(QStringLiteral("award_mid_text"), QStringLiteral("kAwardPariseDate")),
-               lightText);
+               style::secondaryText.color());
     praiseBottomLbl_->setText(localized("award_bottom_text"));
     praiseBottomLbl_->setFont(ui::Font::system(style::typeCaption));
-    praiseBottomLbl_->setTextColor(lightText);
+    praiseBottomLbl_->setTextColor(style::secondaryText.color());
     awardBtn_->setTitle(localized("award_btn_title"));
     awardBtn_->setTitleColor(Qt::white);
     awardBtn_->setTitleFont(ui::Font::system(style::typeTitle));
@@ -91,7 +92,7 @@ void AwardAmountViewController::refreshView(const QVariantMap& reply)
     if (!award)
         return;
     moneyLbl_->setFont(ui::Font::system(kMoneySize));
-    moneyLbl_->setTextColor(moneyRed);
+    moneyLbl_->setTextColor(style::screens::invite::moneyRed);
     moneyLbl_->setText(award->text);
     QList<ui::TextRun> runs;
     if (award->numberLength > 0) {

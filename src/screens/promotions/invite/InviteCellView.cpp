@@ -5,10 +5,6 @@
 #include "ui/Label.h"
 #include "ui/StyleSheet.h"
 
-namespace {
-const QColor kDarkText(54, 54, 54);
-} // namespace
-
 InviteCellView::InviteCellView() : ui::TableViewCell(ui::CellStyle::Default, QString::fromLatin1(kReuseIdentifier))
 {
     setBackgroundColor(Qt::white);
@@ -16,11 +12,11 @@ InviteCellView::InviteCellView() : ui::TableViewCell(ui::CellStyle::Default, QSt
     iconView_->setFrame(14, 11, 16, 16);
     textLable_ = new ui::Label(QRectF(40, 11, 270, 16), contentView());
     textLable_->setFont(ui::Font::system(style::typeBody));
-    textLable_->setTextColor(kDarkText);
+    textLable_->setTextColor(style::darkText.color());
     textLable_->setTextAlignment(ui::TextAlignment::Left);
     subTextLable_ = new ui::Label(QRectF(80, 11, 200, 16), contentView());
     subTextLable_->setFont(ui::Font::system(style::typeDetail));
-    subTextLable_->setTextColor(kDarkText);
+    subTextLable_->setTextColor(style::darkText.color());
     tipsImgView_ = new ui::ImageView(contentView());
     tipsImgView_->setFrame(0, 0, 16, 16);
     tipsImgView_->setHidden(true);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/NotificationNames.h"
+
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -12,7 +14,7 @@
 class InviteFlow {
 public:
     static constexpr int kAwardRequestType = 42;
-    static constexpr char kAwardFinish[] = "kNotificationAwardMoneyTypeFinish";
+    static constexpr const char* kAwardFinish = notificationNames::awardMoneyTypeFinish;
     static constexpr char kQuerying[] = "正在查询";
     static constexpr char kQueryFailed[] = "查询失败";
 

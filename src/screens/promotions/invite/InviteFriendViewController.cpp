@@ -14,6 +14,7 @@
 #include "ui/Font.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/ScreenPalette.h"
 #include "ui/StyleSheet.h"
 
 namespace {
@@ -60,8 +61,8 @@ void InviteFriendViewController::buildDataModel()
 void InviteFriendViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(screenGrey);
-    tableView_->setBackgroundColor(screenGrey);
+    viewProps()->setBackgroundColor(style::formBackground.color());
+    tableView_->setBackgroundColor(style::formBackground.color());
     tableView_->setSeparatorStyle(ui::SeparatorStyle::None);
     buildDataModel();
     tableView_->setDataSource(this);
@@ -75,18 +76,18 @@ void InviteFriendViewController::viewDidLoad()
 QWidget* InviteFriendViewController::makeTableHeader()
 {
     auto* header = new ui::View(QRectF(0, 0, style::windowWidth, kHeaderHeight));
-    header->setBackgroundColor(screenGrey);
+    header->setBackgroundColor(style::formBackground.color());
     headlineLabel_ = new ui::Label(QRectF(15, 10, 300, 20), header);
     headlineLabel_->setNumberOfLines(0);
     headlineLabel_->setText(settings::inviteTitle.value());
     headlineLabel_->setFont(ui::Font::system(style::typeBody));
-    headlineLabel_->setTextColor(highlight);
+    headlineLabel_->setTextColor(style::giftCoral.color());
     offerLabel_ = new ui::Label(QRectF(15, 30, 300, 60), header);
     offerLabel_->setNumberOfLines(0);
     const InviteFlow::Marked offer = InviteFlow::offerText();
     offerLabel_->setText(offer.text);
     offerLabel_->setFont(ui::Font::system(style::typeCaption));
-    offerLabel_->setTextColor(lightText);
+    offerLabel_->setTextColor(style::secondaryText.color());
     offerLabel_->setTextRuns(highlightRuns(offer));
     return header;
 }
@@ -94,7 +95,7 @@ QWidget* InviteFriendViewController::makeTableHeader()
 QWidget* InviteFriendViewController::makeTableFooter()
 {
     auto* footer = new ui::View(QRectF(0, 0, style::windowWidth, kFooterHeight));
-    footer->setBackgroundColor(screenGrey);
+    footer->setBackgroundColor(style::formBackground.color());
     queryButton_ = new ui::Button(QRectF(20, 10, 280, 44), ui::ButtonType::Custom, footer);
     queryButton_->setTitle(localized("invite_btn_title"));
     queryButton_->setTitleColor(Qt::white);
@@ -165,7 +166,7 @@ ui::TableViewCell* InviteFriendViewController::cellForRowAtIndexPath(ui::TableVi
             text->setObjectName(QStringLiteral("inviteDescription"));
             text->setNumberOfLines(0);
             text->setFont(ui::Font::system(style::typeDetail));
-            text->setTextColor(darkText);
+            text->setTextColor(style::darkText.color());
         }
         const InviteFlow::Marked marked = InviteFlow::descriptionText(node->mainTitle());
         text->setText(marked.text);
@@ -197,7 +198,7 @@ double InviteFriendViewController::heightForFooterInSection(ui::TableView*, int 
 QWidget* InviteFriendViewController::viewForHeaderInSection(ui::TableView*, int section)
 {
     auto* header = new ui::View(QRectF(0, 0, style::windowWidth, kSectionHeaderHeight));
-    header->setBackgroundColor(band);
+    header->setBackgroundColor(style::screens::invite::band);
     auto* title = new ui::Label(QRectF(15, 5, 300, 20), header);
     title->setText(section >= 0 && section < dataModelArray_.size() ? dataModelArray_[section]->title() : QString());
     title->setFont(ui::Font::system(style::typeDetail));
@@ -208,7 +209,7 @@ QWidget* InviteFriendViewController::viewForHeaderInSection(ui::TableView*, int 
 QWidget* InviteFriendViewController::viewForFooterInSection(ui::TableView*, int section)
 {
     auto* gap = new ui::View(QRectF(0, 0, style::windowWidth, section == 0 ? 20 : 1));
-    gap->setBackgroundColor(screenGrey);
+    gap->setBackgroundColor(style::formBackground.color());
     return gap;
 }
 

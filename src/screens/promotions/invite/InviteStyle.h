@@ -2,19 +2,13 @@
 
 #include "screens/promotions/invite/InviteFlow.h"
 #include "ui/Label.h"
+#include "ui/StyleSheet.h"
 
 #include <QColor>
 
-// The invitation's and the award's look: their colours, and a marked text's highlights as a
-// label's coloured runs.
+// The invitation's and the award's look: a marked text's highlights as a label's coloured runs
+// (their colours are the style sheet's and the screens' palette's).
 namespace invite_style {
-
-inline const QColor screenGrey{246, 246, 246};
-inline const QColor highlight{242, 120, 99};
-inline const QColor darkText{54, 54, 54};
-inline const QColor lightText{108, 108, 108};
-inline const QColor band{89, 186, 252};
-inline const QColor moneyRed{241, 30, 30};
 
 inline QList<ui::TextRun> highlightRuns(const InviteFlow::Marked& marked)
 {
@@ -23,7 +17,7 @@ inline QList<ui::TextRun> highlightRuns(const InviteFlow::Marked& marked)
         ui::TextRun run;
         run.start = start;
         run.length = length;
-        run.colour = highlight;
+        run.colour = style::giftCoral.color();
         runs << run;
     }
     return runs;

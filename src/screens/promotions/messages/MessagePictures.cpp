@@ -1,4 +1,5 @@
 #include "paint-images/Picture.h"
+#include "ui/PicturePalette.h"
 #include "ui/StyleSheet.h"
 
 #include <QLinearGradient>
@@ -7,16 +8,7 @@
 namespace {
 
 const QColor kBubbleLine = style::cardRim.color();
-// The ad strip's stand-in while its picture loads, and a message's own.
-const QColor kAdStandInLeft(232, 238, 246);
-const QColor kAdStandInRight(214, 224, 238);
-const QColor kAdStandInSign(160, 176, 198);
-const QColor kMessagePictureGround(236, 238, 242);
-const QColor kMessagePictureSign(170, 178, 190);
-// The bubble's title strip.
-const QColor kBubbleTitleTop(255, 246, 236);
-const QColor kBubbleTitleFoot(253, 236, 220);
-const QColor kBubbleTitleRule(246, 200, 170);
+namespace pal = style::pictures::messages;
 // How far the bubble's tail reaches left of its body.
 constexpr double kBubbleTail = 6;
 
@@ -48,14 +40,14 @@ std::vector<Picture> messagePictures()
     std::vector<Picture> out;
     out.push_back({QStringLiteral("play_top"), {style::windowWidth, 60}, [](QPainter& p, QSizeF s) {
                        QLinearGradient g(0, 0, s.width(), 0);
-                       g.setColorAt(0, kAdStandInLeft);
-                       g.setColorAt(1, kAdStandInRight);
+                       g.setColorAt(0, pal::adStandInLeft);
+                       g.setColorAt(1, pal::adStandInRight);
                        p.fillRect(QRectF(QPointF(0, 0), s), g);
-                       pictureSign(p, QRectF(s.width() / 2 - 17, s.height() / 2 - 13, 34, 26), kAdStandInSign);
+                       pictureSign(p, QRectF(s.width() / 2 - 17, s.height() / 2 - 13, 34, 26), pal::adStandInSign);
                    }});
     out.push_back({QStringLiteral("test"), {40, 40}, [](QPainter& p, QSizeF s) {
-                       p.fillRect(QRectF(QPointF(0, 0), s), kMessagePictureGround);
-                       pictureSign(p, QRectF(8, 10, s.width() - 16, s.height() - 20), kMessagePictureSign);
+                       p.fillRect(QRectF(QPointF(0, 0), s), pal::messagePictureGround);
+                       pictureSign(p, QRectF(8, 10, s.width() - 16, s.height() - 20), pal::messagePictureSign);
                    }});
     // The speech bubble: white, a thin grey line, its tail on the left near the top, inside
     // the caps (20 points left, 14 points top) that stretching leaves whole.
@@ -80,10 +72,10 @@ std::vector<Picture> messagePictures()
                        strip.addRoundedRect(QRectF(kBubbleTail + 1, 1, s.width() - kBubbleTail - 2, s.height() + 8), 6, 6);
                        p.setClipRect(QRectF(QPointF(0, 0), s));
                        QLinearGradient g(0, 0, 0, s.height());
-                       g.setColorAt(0, kBubbleTitleTop);
-                       g.setColorAt(1, kBubbleTitleFoot);
+                       g.setColorAt(0, pal::bubbleTitleTop);
+                       g.setColorAt(1, pal::bubbleTitleFoot);
                        p.fillPath(strip, g);
-                       p.fillRect(QRectF(kBubbleTail + 12, s.height() - 1, s.width() - kBubbleTail - 24, 1), kBubbleTitleRule);
+                       p.fillRect(QRectF(kBubbleTail + 12, s.height() - 1, s.width() - kBubbleTail - 24, 1), pal::bubbleTitleRule);
                    }});
     return out;
 }

@@ -10,6 +10,7 @@
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "screens/promotions/messages/ChatCustomCell.h"
+#include "ui/ScreenPalette.h"
 #include "ui/StyleSheet.h"
 
 #include <QLoggingCategory>
@@ -20,8 +21,7 @@ using namespace ui;
 
 namespace {
 
-const QColor kTitleColour(255, 95, 32);
-const QColor kDateColour(151, 151, 151);
+namespace pal = style::screens::messages;
 
 } // namespace
 
@@ -103,7 +103,7 @@ QWidget* MessageViewController::dateView(const QDate& date)
     auto* holder = new View(QRectF(0, 0, style::windowWidth, MessageCentreRows::kDateRowHeight));
     auto* label = new Label(QRectF(135, 0, 50, 30), holder);
     label->setFont(Font::system(10));
-    label->setTextColor(kDateColour);
+    label->setTextColor(pal::date);
     label->setBackgroundColor(clearColor());
     label->setText(MessageCentreFlow::dateRowText(date));
     return holder;
@@ -124,7 +124,7 @@ QWidget* MessageViewController::bubbleView(int index)
         auto* title = new Label(QRectF(0, 0, width, b.titleHeight), strip);
         title->setText(b.title);
         title->setFont(MessageCentreRows::titleFont());
-        title->setTextColor(kTitleColour);
+        title->setTextColor(pal::title);
         title->setTextAlignment(TextAlignment::Center);
         title->setNumberOfLines(0);
         title->setBackgroundColor(clearColor());

@@ -75,7 +75,7 @@ void FavoriableViewController::viewDidLoad()
     contentView_->addSubview(label_);
 
     tipBtn_->setHidden(true);
-    tipBtn_->setBackgroundColor(rgb(252, 229, 163));
+    tipBtn_->setBackgroundColor(style::tipYellow.color());
     for (int state : {StateNormal, StateHighlighted}) {
         tipBtn_->setTitle(text("favourable_tipText"), state);
         tipBtn_->setTitleColor(style::textOnGold.color(), state);

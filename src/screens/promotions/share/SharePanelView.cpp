@@ -17,7 +17,7 @@ constexpr double kSlideSeconds = 0.25;
 SharePanelView::SharePanelView(QList<Item> items, std::function<void(const QString&)> picked)
     : items_(std::move(items)), picked_(std::move(picked))
 {
-    setBackgroundColor(ui::rgb(0, 0, 0, 0.4));
+    setBackgroundColor(style::black.withOpacity(0.4));
     setFocusPolicy(Qt::StrongFocus);
 }
 
@@ -54,7 +54,7 @@ void SharePanelView::build()
         auto* caption = new ui::Label(QRectF(0, kIconSize + 8, slot, 30), b);
         caption->setText(items_[i].title);
         caption->setFont(ui::Font::system(style::typeSmall));
-        caption->setTextColor(ui::rgb(54, 54, 54));
+        caption->setTextColor(style::darkText.color());
         caption->setTextAlignment(ui::TextAlignment::Center);
         caption->setNumberOfLines(2);
         itemButtons_ << b;
@@ -62,11 +62,11 @@ void SharePanelView::build()
     cancel_ = new ui::Button(QRectF(10, kPanelHeight - 52, w - 20, 42), ui::ButtonType::Custom, panel_);
     cancel_->setTitle(QString::fromUtf8(kCancel));
     cancel_->setTitleFont(ui::Font::system(style::typeTitle));
-    cancel_->setTitleColor(ui::rgb(54, 54, 54));
+    cancel_->setTitleColor(style::darkText.color());
     cancel_->setBackgroundColor(Qt::white);
     cancel_->setCornerRadius(style::buttonCornerRadius);
     cancel_->setBorderWidth(style::rimWidth);
-    cancel_->setBorderColor(ui::rgb(214, 214, 214));
+    cancel_->setBorderColor(style::panelRim.color());
     cancel_->addTarget(ui::ControlEvent::TouchUpInside, [this](QWidget*) { dismiss(true); });
 }
 

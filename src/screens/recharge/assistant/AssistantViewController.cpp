@@ -21,11 +21,6 @@ Q_LOGGING_CATEGORY(lcAssistant, "pavo.assistant")
 using Resources::localized;
 using Row = AssistantFlow::Row;
 
-namespace {
-// The page key of the offers row (the offers page).
-constexpr char kOffersPageKey[] = "515";
-} // namespace
-
 AssistantViewController::AssistantViewController()
 {
     ui::ViewController::setTitle(localized("dial_assistant_title"));
@@ -176,7 +171,8 @@ void AssistantViewController::open(Row row)
         break;
     }
     case Row::Offers:
-        ScreenCatalogue::call(shell::localPageJumpWithUrl, QString::fromLatin1(kOffersPageKey), 0, QString());
+        if (auto offers = ScreenCatalogue::make(links::offers))
+            nav->pushViewController(offers, true);
         break;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/NotificationNames.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -17,7 +19,7 @@
 namespace BalanceFlow {
 
 inline constexpr int kRequestType = 11;
-inline constexpr char kReplyNotification[] = "kNotificationSearchBalanceFinish";
+inline constexpr const char* kReplyNotification = notificationNames::searchBalanceFinish;
 
 // Row tags (3 is not used).
 enum Row { AccountRow = 0, PhoneRow = 1, MoneyRow = 2, ValidDateRow = 4, VipRow = 5, PackagesRow = 6, CouponsRow = 7 };

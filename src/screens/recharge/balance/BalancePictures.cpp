@@ -3,6 +3,7 @@
 // list a gift box and a phone with a coin as the entries' icons, a red ribbon badge, a blue
 // banner leading back to the dial pad and the rules panel with its blue title band.
 #include "paint-images/Picture.h"
+#include "ui/PicturePalette.h"
 #include "ui/StyleSheet.h"
 
 #include <QLinearGradient>
@@ -13,25 +14,7 @@ namespace {
 
 const QColor kAccent = style::accent.color();
 const QColor kPrice = style::price.color();
-const QColor kGiftRibbon(226, 60, 52);
-const QColor kRecommendBadge(226, 60, 52);
-// The pale buttons under the balance rows, at rest and pressed.
-const QColor kFooterButtonTop(255, 255, 255);
-const QColor kFooterButtonFoot(240, 240, 240);
-const QColor kFooterButtonPressedTop(226, 226, 226);
-const QColor kFooterButtonPressedFoot(212, 212, 212);
-const QColor kFooterButtonPressedRim(170, 170, 170);
-// The payment tip's note.
-const QColor kPayTipFill(255, 244, 214);
-const QColor kPayTipRim(236, 200, 120);
-// The earn-credit list: its icons' tops, the coin's sign, the tip back to the dial pad, the
-// rules panel's rim and its close mark.
-const QColor kGiftTop(255, 170, 80);
-const QColor kPartnerTop(84, 156, 236);
-const QColor kCoinSign(170, 110, 10);
-const QColor kBottomTipFill(236, 244, 253);
-const QColor kRulesRim(180, 180, 180);
-const QColor kRulesClose(255, 255, 255, 70);
+namespace pal = style::pictures::balance;
 
 QLinearGradient vertical(const QRectF& r, const QColor& top, const QColor& bottom)
 {
@@ -45,9 +28,9 @@ std::function<void(QPainter&, QSizeF)> footerButton(bool down)
 {
     return [down](QPainter& p, QSizeF s) {
         const QRectF r(0.5, 0.5, s.width() - 1, s.height() - 1);
-        p.setPen(QPen(down ? kFooterButtonPressedRim : style::separator.color(), 1));
-        p.setBrush(down ? vertical(r, kFooterButtonPressedTop, kFooterButtonPressedFoot)
-                        : vertical(r, kFooterButtonTop, kFooterButtonFoot));
+        p.setPen(QPen(down ? style::lightRimPressed.color() : style::separator.color(), 1));
+        p.setBrush(down ? vertical(r, style::paleRule.color(), pal::footerButtonPressedFoot)
+                        : vertical(r, style::white.color(), pal::footerButtonFoot));
         p.drawRoundedRect(r, 5, 5);
     };
 }
@@ -67,8 +50,8 @@ std::function<void(QPainter&, QSizeF)> rechargeButton(bool down)
 void payTip(QPainter& p, QSizeF s)
 {
     const QRectF r(0.5, 0.5, s.width() - 1, s.height() - 1);
-    p.setPen(QPen(kPayTipRim, 1));
-    p.setBrush(kPayTipFill);
+    p.setPen(QPen(pal::payTipRim, 1));
+    p.setBrush(pal::payTipFill);
     p.drawRoundedRect(r, 6, 6);
     const QPointF c(21, s.height() / 2);
     p.setPen(Qt::NoPen);
@@ -89,15 +72,15 @@ void giftIcon(QPainter& p, QSizeF s)
 {
     const QRectF r(2, 2, s.width() - 4, s.height() - 4);
     p.setPen(Qt::NoPen);
-    p.setBrush(vertical(r, kGiftTop, kPrice));
+    p.setBrush(vertical(r, pal::giftTop, kPrice));
     p.drawRoundedRect(r, 12, 12);
     const QRectF box(r.center().x() - 15, r.center().y() - 6, 30, 22);
     p.setBrush(Qt::white);
     p.drawRect(box);
     p.drawRect(QRectF(box.left() - 3, box.top() - 7, box.width() + 6, 8));
-    p.setBrush(kGiftRibbon);
+    p.setBrush(pal::giftRed);
     p.drawRect(QRectF(box.center().x() - 3, box.top() - 7, 6, box.height() + 7));
-    p.setPen(QPen(kGiftRibbon, 2.5));
+    p.setPen(QPen(pal::giftRed, 2.5));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QPointF(box.center().x() - 6, box.top() - 11), 5, 4);
     p.drawEllipse(QPointF(box.center().x() + 6, box.top() - 11), 5, 4);
@@ -108,7 +91,7 @@ void partnerIcon(QPainter& p, QSizeF s)
 {
     const QRectF r(2, 2, s.width() - 4, s.height() - 4);
     p.setPen(Qt::NoPen);
-    p.setBrush(vertical(r, kPartnerTop, kAccent));
+    p.setBrush(vertical(r, pal::partnerTop, kAccent));
     p.drawRoundedRect(r, 12, 12);
     const QRectF phone(r.left() + 13, r.top() + 9, 20, 34);
     p.setBrush(Qt::white);
@@ -118,7 +101,7 @@ void partnerIcon(QPainter& p, QSizeF s)
     p.setBrush(style::gold.color());
     const QPointF coin(r.right() - 15, r.bottom() - 15);
     p.drawEllipse(coin, 10, 10);
-    p.setPen(kCoinSign);
+    p.setPen(pal::coinSign);
     p.setFont(pictureFont(12, true));
     p.drawText(QRectF(coin.x() - 10, coin.y() - 10, 20, 20), Qt::AlignCenter, QStringLiteral("¥"));
 }
@@ -132,7 +115,7 @@ void recommendBadge(QPainter& p, QSizeF s)
     ribbon.lineTo(s.width(), s.height());
     ribbon.lineTo(0, s.height());
     ribbon.closeSubpath();
-    p.fillPath(ribbon, kRecommendBadge);
+    p.fillPath(ribbon, pal::giftRed);
     p.setPen(Qt::white);
     p.setFont(pictureFont(11, true));
     p.drawText(QRectF(0, 0, s.width() - 4, s.height()), Qt::AlignCenter, QStringLiteral("推荐"));
@@ -142,7 +125,7 @@ void bottomTip(QPainter& p, QSizeF s)
 {
     const QRectF r(0.5, 0.5, s.width() - 1, s.height() - 1);
     p.setPen(QPen(kAccent, 1));
-    p.setBrush(kBottomTipFill);
+    p.setBrush(pal::bottomTipFill);
     p.drawRoundedRect(r, s.height() / 2, s.height() / 2);
     p.setPen(kAccent);
     p.setFont(pictureFont(15, true));
@@ -161,7 +144,7 @@ void rulesPanel(QPainter& p, QSizeF s)
     // The title band stays inside the top cap (40 points) the panel is stretched below.
     p.fillRect(QRectF(0, 0, s.width(), 40), vertical(QRectF(0, 0, s.width(), 40), kAccent.lighter(115), kAccent));
     p.restore();
-    p.setPen(QPen(kRulesRim, 1));
+    p.setPen(QPen(style::notEarned.color(), 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(panel);
 }
@@ -170,7 +153,7 @@ void closeMark(QPainter& p, QSizeF s)
 {
     const QPointF c(s.width() / 2, s.height() / 2);
     p.setPen(Qt::NoPen);
-    p.setBrush(kRulesClose);
+    p.setBrush(style::white.withAlpha(70));
     p.drawEllipse(c, s.width() / 2 - 1, s.height() / 2 - 1);
     p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap));
     const double d = s.width() / 5;

@@ -36,8 +36,6 @@ inline constexpr char kMinutesFormat[] = "%@分钟";
 inline constexpr char kPeriodFormat[] = "%@至%@";
 inline constexpr char kSpecialPrefix[] = "0083";  // its time left counts in units of 120 s
 inline constexpr char kUsedFlag[] = "y";
-// The page key an unused coupon opens (through the page router, jump type 0).
-inline constexpr char kCouponPageKey[] = "400";
 inline constexpr double kPackageRowHeight = 100;
 inline constexpr double kCouponRowHeight = 120;
 

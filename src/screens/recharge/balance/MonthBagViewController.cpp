@@ -92,5 +92,5 @@ void MonthBagViewController::didSelectRowAtIndexPath(ui::TableView* table, const
     const auto row = rowAt(indexPath);
     if (!row || !MonthBagFlow::opensCouponPage(*row, originalMonthBagType_))
         return;
-    ScreenCatalogue::call(shell::localPageJumpWithUrl, QString::fromLatin1(MonthBagFlow::kCouponPageKey), 0, QString());
+    ScreenCatalogue::call(shell::localPageJumpWithUrl, QString::fromLatin1(pageCodes::moreTab), 0, QString());
 }

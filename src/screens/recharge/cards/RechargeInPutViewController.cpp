@@ -63,7 +63,7 @@ void RechargeInPutViewController::viewDidLoad()
     BaseViewController::viewDidLoad();
     viewProps()->setBackgroundColor(style::formBackground.color());
     for (ui::Label* l : {tipLabel_, bottomtipLabel_}) {
-        l->setTextColor(ui::rgb(112, 112, 112));
+        l->setTextColor(style::fieldValue.color());
         l->setFont(ui::Font::system(style::typeBody));
         l->setNumberOfLines(0);
     }
@@ -122,7 +122,7 @@ ui::TextField* RechargeInPutViewController::makeField()
     auto* field = new ui::TextField(QRectF(10, 0, 300, kFieldRowHeight));
     field->setBackgroundColor(Qt::white);
     field->setBorderStyle(ui::BorderStyle::RoundedRect);
-    field->setTextColor(ui::rgb(112, 112, 112));
+    field->setTextColor(style::fieldValue.color());
     field->setFont(ui::Font::system(style::typeBody));
     field->setClearButtonMode(ui::ClearButtonMode::WhileEditing);
     field->setKeyboardType(ui::KeyboardType::NumbersAndPunctuation);
@@ -263,7 +263,7 @@ void RechargeInPutViewController::showSuccessBox()
     alert->setOnClick([](int index) {
         if (index != 1)
             return;
-        ScreenCatalogue::call(shell::localPageJumpWithUrl, QString::fromLatin1(kBalancePageKey), 0, QString());
+        ScreenCatalogue::call(shell::localPageJumpWithUrl, QString::fromLatin1(pageCodes::balance), 0, QString());
     });
     alert->show();
 }

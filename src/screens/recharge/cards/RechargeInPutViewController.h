@@ -30,7 +30,6 @@ public:
     static constexpr int kInputTag = 1;
     static constexpr double kFieldRowHeight = 40;
     static constexpr double kErrorSeconds = 2.0;
-    static constexpr char kBalancePageKey[] = "504";
 
     RechargeInPutViewController();
 

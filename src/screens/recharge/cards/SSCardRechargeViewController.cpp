@@ -141,7 +141,7 @@ void SSCardRechargeViewController::showTipview(const QString& text)
     auto* overlay = new CustomPointView(window->bounds());
     overlay->setTag(kOverlayTag);
     overlay->setDelegate(this);
-    overlay->setBackgroundColor(ui::rgb(0, 0, 0, 0.8));
+    overlay->setBackgroundColor(style::black.withOpacity(0.8));
     overlay->tipLable()->setText(text);
     overlay->tipTitle()->setText(localized("directCall_tip_title"));
     overlay->tipBackgroundImageView()->setImage(ui::Image::named(QStringLiteral("calldirect_tip_backview")));

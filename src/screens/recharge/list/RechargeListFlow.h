@@ -21,7 +21,6 @@ inline constexpr char kTipShownKey[] = "kLastShowRechargeTipTime";
 inline constexpr char kAdSlot[] = "200001";
 inline constexpr char kPromotionSlot[] = "200002";
 inline constexpr char kDefaultPromotion[] = "Lumo电话,中国人最好的电话!";
-inline constexpr char kMoreMoneyPageKey[] = "515";
 inline constexpr char kPriceFormat[] = "%@元";
 inline constexpr char kBrandCardFormat[] = "%@充值卡";
 

@@ -3,6 +3,7 @@
 // purchase runs, and its outcome.
 #include "screens/recharge/list/RechargeListViewController.h"
 
+#include "core/NotificationNames.h"
 #include "core/PublicFunction.h"
 #include "core/WebServerController.h"
 #include "platform/Resources.h"
@@ -24,7 +25,7 @@ void RechargeListViewController::observeStorePurchase()
             [this](const Notification& n) { productPurchaseFailed(n.userInfo); });
     observe(QString::fromLatin1(IAPHelper::kSucceedRecharge), [this](const Notification& n) { successRecharge(n.userInfo); });
     observe(QString::fromLatin1(IAPHelper::kFailedRecharge), [this](const Notification& n) { failRecharge(n.userInfo); });
-    observe(QStringLiteral("kNotificationSearchBalanceFinish"), [this](const Notification& n) { receiveBalanceInfo(n.userInfo); });
+    observe(notificationNames::searchBalanceFinish, [this](const Notification& n) { receiveBalanceInfo(n.userInfo); });
 }
 
 void RechargeListViewController::requstBalanceInfo()

@@ -101,7 +101,7 @@ void RechargeListViewController::viewDidLoad()
     tipScrollLabel_->setTextColor(style::textOnGold.color());
     tipScrollLabel_->setNumberOfLines(0);
     tipScrollLabel_->setBackgroundColor(ui::clearColor());
-    tipScrollLabelBg_->setBackgroundColor(ui::rgb(252, 229, 163));
+    tipScrollLabelBg_->setBackgroundColor(style::tipYellow.color());
     tipScrollLabelBg_->setHidden(true);
     tipScrollLabelBg_->setCenter(kTipHidden);
 
@@ -413,7 +413,7 @@ ui::Button* RechargeListViewController::moreMoneyButton() const { return moreMon
 
 void RechargeListViewController::goMoreMoneyAction()
 {
-    ScreenCatalogue::call(shell::localPageJumpWithUrl, QString::fromLatin1(kMoreMoneyPageKey), 0, QString());
+    ScreenCatalogue::call(shell::localPageJumpWithUrl, QString::fromLatin1(pageCodes::offers), 0, QString());
 }
 
 void RechargeListViewController::goAdWebAction()

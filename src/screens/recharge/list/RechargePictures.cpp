@@ -3,6 +3,7 @@
 // behind the pay types with a round blue pay button on each row, and a rounded-square
 // icon per pay kind carrying one character of its name in the kind's colour.
 #include "paint-images/Picture.h"
+#include "ui/PicturePalette.h"
 #include "ui/StyleSheet.h"
 
 #include <QLinearGradient>
@@ -13,20 +14,7 @@ namespace {
 
 const QColor kAccent = style::accent.color();
 const QColor kPrice = style::price.color();
-const QColor kPriceTagFoot(222, 98, 22);
-const QColor kCardTop(72, 146, 228);            // the brand's prepaid card, over the accent
-const QColor kCardStripe(255, 255, 255, 60);
-// The list's rule, the tip strip in its middle, the panel behind the pay types.
-const QColor kListRule(222, 222, 222);
-const QColor kMidTipFill(250, 250, 250);
-const QColor kMidTipRule(226, 226, 226);
-const QColor kPayTypesRim(214, 214, 214);
-// Each pay kind's own colour.
-const QColor kMobileKind(0, 120, 200);
-const QColor kUnicomKind(214, 40, 40);
-const QColor kTelecomKind(30, 90, 170);
-const QColor kZfbBlue(22, 119, 255);
-const QColor kUnionPayKind(0, 128, 120);
+namespace pal = style::pictures::recharge;
 
 QLinearGradient vertical(const QRectF& r, const QColor& top, const QColor& bottom)
 {
@@ -51,7 +39,7 @@ void priceTag(QPainter& p, QSizeF s)
     tag.closeSubpath();
     QPainterPath hole;
     hole.addEllipse(QPointF(r.left() + 9, r.center().y()), 2.6, 2.6);
-    p.fillPath(tag.subtracted(hole), vertical(r, kPrice, kPriceTagFoot));
+    p.fillPath(tag.subtracted(hole), vertical(r, kPrice, pal::priceTagFoot));
 }
 
 // The brand's prepaid card: a blue card with a gold chip and the word "充值卡".
@@ -60,8 +48,8 @@ void brandCard(QPainter& p, QSizeF s)
     const QRectF r(1, 0.5, s.width() - 2, s.height() - 1);
     QPainterPath card;
     card.addRoundedRect(r, 4, 4);
-    p.fillPath(card, vertical(r, kCardTop, kAccent));
-    p.fillRect(QRectF(r.left(), r.top() + 6, r.width(), 3), kCardStripe);
+    p.fillPath(card, vertical(r, style::pictureBlue.color(), kAccent));
+    p.fillRect(QRectF(r.left(), r.top() + 6, r.width(), 3), style::white.withAlpha(60));
     QPainterPath chip;
     chip.addRoundedRect(QRectF(r.left() + 6, r.top() + 10, 10, 8), 1.5, 1.5);
     p.fillPath(chip, style::gold.color());
@@ -119,26 +107,26 @@ std::vector<Picture> rechargePictures()
     out.push_back({QStringLiteral("recharge_common"), {70, 28}, priceTag});
     out.push_back({QStringLiteral("SsRechargeCard"), {70, 28}, brandCard});
     out.push_back({QStringLiteral("recharge_line"), {style::windowWidth, 1}, [](QPainter& p, QSizeF s) {
-                       p.fillRect(QRectF(QPointF(0, 0), s), kListRule);
+                       p.fillRect(QRectF(QPointF(0, 0), s), style::lightFillPressed.color());
                    }});
     out.push_back({QStringLiteral("recharge_MidTip_Bg"), {style::windowWidth, 40}, [](QPainter& p, QSizeF s) {
-                       p.fillRect(QRectF(QPointF(0, 0), s), kMidTipFill);
-                       p.fillRect(QRectF(0, s.height() - 1, s.width(), 1), kMidTipRule);
+                       p.fillRect(QRectF(QPointF(0, 0), s), style::lightFill.color());
+                       p.fillRect(QRectF(0, s.height() - 1, s.width(), 1), style::paleRule.color());
                    }});
     // Stretched from its caps (2 top, 10 left, 20 bottom, 20 right).
     out.push_back({QStringLiteral("recharge_payType_bg"), {44, 44}, [](QPainter& p, QSizeF s) {
-                       p.setPen(QPen(kPayTypesRim, 1));
+                       p.setPen(QPen(style::panelRim.color(), 1));
                        p.setBrush(Qt::white);
                        p.drawRoundedRect(QRectF(0.5, 0.5, s.width() - 1, s.height() - 1), 6, 6);
                    }});
     out.push_back({QStringLiteral("rechargeSelect_pay_normal"), {26, 26}, payButton(false)});
     out.push_back({QStringLiteral("rechargeSelect_pay_down"), {26, 26}, payButton(true)});
-    out.push_back({QStringLiteral("yd"), {50, 50}, kindIcon(kMobileKind, QStringLiteral("移"))});
-    out.push_back({QStringLiteral("lt"), {50, 50}, kindIcon(kUnicomKind, QStringLiteral("联"))});
-    out.push_back({QStringLiteral("dx"), {50, 50}, kindIcon(kTelecomKind, QStringLiteral("电"))});
-    out.push_back({QStringLiteral("zfb"), {50, 50}, kindIcon(kZfbBlue, QStringLiteral("支"))});
-    out.push_back({QStringLiteral("yl"), {50, 50}, kindIcon(kUnionPayKind, QStringLiteral("银"))});
-    out.push_back({QStringLiteral("zfbWeb"), {50, 50}, kindIcon(kZfbBlue, QStringLiteral("支"), true)});
+    out.push_back({QStringLiteral("yd"), {50, 50}, kindIcon(pal::mobileKind, QStringLiteral("移"))});
+    out.push_back({QStringLiteral("lt"), {50, 50}, kindIcon(pal::unicomKind, QStringLiteral("联"))});
+    out.push_back({QStringLiteral("dx"), {50, 50}, kindIcon(pal::telecomKind, QStringLiteral("电"))});
+    out.push_back({QStringLiteral("zfb"), {50, 50}, kindIcon(pal::zfbBlue, QStringLiteral("支"))});
+    out.push_back({QStringLiteral("yl"), {50, 50}, kindIcon(pal::unionPayKind, QStringLiteral("银"))});
+    out.push_back({QStringLiteral("zfbWeb"), {50, 50}, kindIcon(pal::zfbBlue, QStringLiteral("支"), true)});
     return out;
 }
 

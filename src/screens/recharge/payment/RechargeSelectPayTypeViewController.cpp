@@ -6,6 +6,7 @@
 #include "app/shell/SignInSession.h"
 #include "core/AccountRecord.h"
 #include "core/ArchivedList.h"
+#include "core/NotificationNames.h"
 #include "core/PublicFunction.h"
 #include "core/ReplyValue.h"
 #include "core/SettingKeys.h"
@@ -32,9 +33,8 @@ using Resources::localized;
 
 namespace {
 
-constexpr char kAlixPayFinish[] = "kNotificationAlixPayRechargeFininsh";
+constexpr const char* kAlixPayFinish = notificationNames::alixPayRechargeFinish;
 constexpr char kWorkingKeys[][24] = {"kNowSelectRechargeType", "kNowPayMoneyString", "kNowSelectGoodId"};
-const QColor kValueGrey = ui::rgb(112, 112, 112);
 
 QVariantMap section(const char* name) { return SignInSession::clientConfigurationWithKey(QLatin1String(name)); }
 
@@ -89,7 +89,7 @@ void RechargeSelectPayTypeViewController::viewDidLoad()
     }
     for (ui::Label* value : {accountLabel_, phoneLabel_, chooseMoneyInfoLabel_}) {
         value->setFont(ui::Font::system(style::typeDetail));
-        value->setTextColor(kValueGrey);
+        value->setTextColor(style::fieldValue.color());
     }
     accountLabel_->setText(settings::accountId.value());
     chooseMoneyInfoLabel_->setText(accountInfo_.moneyNameStr);
@@ -189,7 +189,7 @@ QWidget* RechargeSelectPayTypeViewController::viewForFooterInSection(ui::TableVi
     bottomFirstLabel_->setText(localized("bei_zhu"));
     footer->addSubview(bottomFirstLabel_);
     bottomSecondLabel_ = new ui::Label(QRectF(23, 30, 273, footViewHeight_ - 30));
-    bottomSecondLabel_->setTextColor(kValueGrey);
+    bottomSecondLabel_->setTextColor(style::fieldValue.color());
     bottomSecondLabel_->setFont(ui::Font::system(style::typeBody));
     bottomSecondLabel_->setNumberOfLines(0);
     bottomSecondLabel_->setBackgroundColor(ui::clearColor());
@@ -446,9 +446,7 @@ void RechargeSelectPayTypeViewController::showRechargeSuccessBox(const QString& 
 void RechargeSelectPayTypeViewController::showAlert(int tag, const QString& title, const QString& message,
                                                     const QString& button)
 {
-    auto* alert = new ui::AlertView(title, message, this, button);
-    alert->setTag(tag);
-    alert->show();
+    ui::AlertView::showTagged(tag, title, message, this, button);
 }
 
 void RechargeSelectPayTypeViewController::alertViewClickedButtonAtIndex(ui::AlertView* alert, int buttonIndex)
@@ -456,6 +454,6 @@ void RechargeSelectPayTypeViewController::alertViewClickedButtonAtIndex(ui::Aler
     if (alert->tag() == kNoWalletTag && buttonIndex == 0) {
         PavoApplication::shared().openURL(QUrl(WalletService::shared().downloadURL()));
     } else if ((alert->tag() == kSuccessTag || alert->tag() == kPageEndedTag) && buttonIndex == 1) {
-        ScreenCatalogue::call(shell::localPageJumpWithUrl, QString::fromLatin1(kBalancePageKey), 0, QString());
+        ScreenCatalogue::call(shell::localPageJumpWithUrl, QString::fromLatin1(pageCodes::balance), 0, QString());
     }
 }

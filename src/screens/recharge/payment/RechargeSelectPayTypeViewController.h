@@ -46,7 +46,6 @@ public:
     static constexpr double kRowHeight = 43;
     static constexpr double kErrorSeconds = 2.0;
     static constexpr char kOrderFailedText[] = "下单失败，请重新提交!";
-    static constexpr char kBalancePageKey[] = "504";
     static constexpr char kPluginMissingText[] = "银联支付控件不可用，请选择其他支付方式";
     static constexpr int kPageEndedTag = 1005;
     static constexpr char kCheckingPaymentText[] = "支付页面已关闭，正在查询付款结果…";

@@ -13,6 +13,7 @@
 #include "screens/recharge/payment/PayTypeFlow.h"
 #include "screens/recharge/payment/PaymentPageViewController.h"
 #include "support/UiHarness.h"
+#include "support/WaitFor.h"
 #include "ui/WebView.h"
 #include "ui/webengine/WebEngineBackend.h"
 #include "support/TestSettings.h"
@@ -32,14 +33,7 @@ using namespace ui;
 namespace {
 
 // The engine and the HTTP replies work on real time: wait for them, with a limit.
-bool waitFor(const std::function<bool()>& done, int ms = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+bool waitFor(const std::function<bool()>& done, int ms = 30000) { return pavo::test::pumpEventsUntil(done, ms); }
 
 class WalletWebPageTest : public ::testing::Test {
 protected:
