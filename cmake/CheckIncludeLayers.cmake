@@ -1,9 +1,11 @@
 # Holds the include edges between the folders of the tree to the allowed table, so that the
 # layering is a fact of the build. Run as
-#   cmake -DSRC_DIR=<src> [-DROOT_DIR=<project root>] [-DOTHER_DIRS=<dir;dir>] -P CheckIncludeLayers.cmake
+#   cmake -DSRC_DIR=<src> [-DROOT_DIR=<project root>] [-DOTHER_DIRS=<dir;dir>] [-DEXCEPT=<regex;regex>]
+#         -P CheckIncludeLayers.cmake
 # It reads every #include "..." line of the sources below SRC_DIR and below each of
-# OTHER_DIRS (folders of the root besides src/: tools, bench; ROOT_DIR is SRC_DIR's parent
-# unless given) and fails, naming the file, the line and the edge, for an include from one
+# OTHER_DIRS (folders of the root besides src/: tools, bench, localplatform, tests; ROOT_DIR is
+# SRC_DIR's parent unless given) but the folders of OTHER_DIRS that EXCEPT's regular
+# expressions match (by their path from the root: the checks' own sample trees) and fails, naming the file, the line and the edge, for an include from one
 # folder into another that the table does not allow, and for a quoted include it cannot
 # place: one found under none of the include roots the build gives (below) that is not the
 # header AUTOMOC writes for the file itself. Includes in angle brackets (system and library
@@ -19,8 +21,8 @@
 # The tour's and the picture generator's code (TourAndPictureCode.cmake: tools/pavo-tour,
 # tools/paint-images and the features' *TourSteps and *Pictures files beside their screens)
 # are the folders "tour" and "pictures", wherever the file stands; outside src/, a folder is
-# localplatform/<part>, tools/<tool> or bench/<benchmark> (the files directly in
-# localplatform/ are "localplatform").
+# localplatform/<part>, tools/<tool>, bench/<benchmark> or tests/<folder> (the files directly
+# in localplatform/ are "localplatform").
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT SRC_DIR)
@@ -45,13 +47,20 @@ set(include_roots
   "."                 # the local platform (pavo_localplatform) and the tour's steps (pavo_tour_steps)
   "tools"             # the picture generator's Picture.h (paint-images/) and the tools' cli/
   "tools/pavo-tour"   # the tour's driver (pavo_tour_driver)
-  "tools/xtest")      # the input the tour's driver sends (pavo_xtest)
-# The one header the build writes into the build folder rather than the tree: AUTOMOC's
+  "tools/xtest"       # the input the tour's driver sends (pavo_xtest)
+  "tests")            # what the tests share (tests/support)
+# The headers the build writes into the build folder rather than the tree: AUTOMOC's
 # <name>.moc, which only <name>.cpp (declaring a QObject of its own) includes.
+# Besides it, the headers a folder's build file writes for its own files ("folder|header"):
+# the paths of the programs the tools' tests run.
+set(generated_headers "tests/tools|tool_paths.h")
 function(is_own_moc rel inc out)
   get_filename_component(stem "${rel}" NAME_WLE)
   get_filename_component(ext "${rel}" LAST_EXT)
+  get_filename_component(folder "${rel}" DIRECTORY)
   if(ext STREQUAL ".cpp" AND inc STREQUAL "${stem}.moc")
+    set(${out} TRUE PARENT_SCOPE)
+  elseif("${folder}|${inc}" IN_LIST generated_headers)
     set(${out} TRUE PARENT_SCOPE)
   else()
     set(${out} FALSE PARENT_SCOPE)
@@ -118,10 +127,27 @@ set(allow_tools/ui-gallery "tools/cli;ui;app")  # the toolkit's and the shell's 
 foreach(generator emodel-table function-size pinyin_table region_data screen-habits sounds)
   set(allow_tools/${generator} "")     # generators and checks of their own, on nothing of ours
 endforeach()
+# The local platform the client runs against on loopback (localplatform/): its run folder
+# (the files directly in it) stands on nothing of ours; the peer processes and free ports on
+# the run folder; the API server on the run folder and the platform's resources (the packaged
+# operator configuration it serves); the SIP side (relay, scripted peer, flood) on the
+# processes and the engine's SIP stack and core; the demo operator on all three, its program
+# also on the tools' command line.
+set(allow_localplatform "")
+set(allow_localplatform/process "localplatform")
+set(allow_localplatform/api "localplatform;platform")
+set(allow_localplatform/sip "localplatform;localplatform/process;ENGINE")
+set(allow_localplatform/demo "localplatform;localplatform/process;localplatform/api;localplatform/sip;platform;tools/cli")
+
 # A benchmark measures the product from outside, as a test does: any of it, the local
 # platform, the tools' command line, and (driving the client as a person) the tour's driver
 # and its input. A benchmark without a line of its own has this one.
 set(allow_BENCH "ENGINE;OURS_BUT_ENGINE;localplatform;localplatform/process;localplatform/sip;localplatform/api;localplatform/demo;tools/cli;tools/xtest;tour")
+
+# A test works the product from outside: it may include any of it, the tools, the local
+# platform and what the tests share (tests/support). Its includes are read all the same, so
+# that each is placed under the include roots the build gives.
+set(allow_TESTS "ANY")
 
 # Screen-independent flows (the sign-in sequence, the call starter, the groups' *Flow files)
 # include no view: nothing of the toolkit or the shell, no screen's view or cell. What they
@@ -170,6 +196,8 @@ function(allowed_of from out)
     set(${out} "${allow_SCREEN_GROUP}" PARENT_SCOPE)
   elseif(from MATCHES "^bench/")
     set(${out} "${allow_BENCH}" PARENT_SCOPE)
+  elseif(from MATCHES "^tests/")
+    set(${out} "${allow_TESTS}" PARENT_SCOPE)
   else()
     set(${out} "UNDEFINED" PARENT_SCOPE)
   endif()
@@ -187,6 +215,8 @@ function(edge_allowed from to to_file to_path out)
       if(a STREQUAL to OR (NOT to_file STREQUAL "" AND a STREQUAL to_file) OR (to_file STREQUAL "" AND a STREQUAL to_path))
         set(ok TRUE)
       elseif(a STREQUAL "ENGINE" AND to MATCHES "^engine/")
+        set(ok TRUE)
+      elseif(a STREQUAL "ANY")
         set(ok TRUE)
       elseif(a STREQUAL "SCREENS" AND to MATCHES "^screens(/|$)")
         set(ok TRUE)
@@ -210,7 +240,7 @@ function(folder_of_path path out out_file)
     set(folder "${part}")
   elseif(NOT file STREQUAL "")
     folder_of("${file}" folder)
-  elseif(path MATCHES "^(localplatform|tools|bench)/([^/]+)/")
+  elseif(path MATCHES "^(localplatform|tools|bench|tests)/([^/]+)/")
     set(folder "${CMAKE_MATCH_1}/${CMAKE_MATCH_2}")
   elseif(path MATCHES "^([^/]+)/")
     set(folder "${CMAKE_MATCH_1}")
@@ -264,7 +294,15 @@ endforeach()
 foreach(other IN LISTS OTHER_DIRS)
   pavo_source_files("${ROOT_DIR}/${other}" other_sources)
   foreach(rel IN LISTS other_sources)
-    list(APPEND paths "${other}/${rel}")
+    set(skipped FALSE)
+    foreach(except IN LISTS EXCEPT)
+      if("${other}/${rel}" MATCHES "^${except}/")
+        set(skipped TRUE)
+      endif()
+    endforeach()
+    if(NOT skipped)
+      list(APPEND paths "${other}/${rel}")
+    endif()
   endforeach()
 endforeach()
 function(report_name path out)
