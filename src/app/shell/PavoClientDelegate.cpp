@@ -247,6 +247,8 @@ void PavoClientDelegate::offerShellLinks()
     offerLink(shell::getAdInfoList, [this] { server_.getAdInfoList(); });
     offerLink(shell::handleTokenReport, [this] { server_.handleTokenReport(); });
     offerLink(shell::displayUpdateView, [this] { server_.displayUpdateView(); });
+    offerLink(shell::tabBarStack, [this] { return tabBarNavigation_.get(); });
+    offerLink(shell::loginStack, [this] { return loginNavigation().get(); });
 }
 
 void PavoClientDelegate::withdrawShellLinks()
