@@ -1,6 +1,7 @@
-// The settings steps' entry in the tour's list (TourGroups.def); the steps are in the header,
-// which the group's tests run over their harness.
-#include "screens/more/setup/SettingsTourSteps.h"
+// The settings steps' entry in the tour's list (TourGroups.def): its table runs the settings'
+// own steps and their walk across the groups (SettingsWalkTourSteps.h), which the group's
+// tests run over their harness.
+#include "tools/pavo-tour/walk/SettingsWalkTourSteps.h"
 #include "tools/pavo-tour/TourDriver.h"
 #include "tools/pavo-tour/TourSteps.h"
 
