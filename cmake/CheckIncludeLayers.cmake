@@ -20,7 +20,9 @@
 # screens/ (what every group registers with) are "screens".
 # The tour's and the picture generator's code (TourAndPictureCode.cmake: tools/pavo-tour,
 # tools/paint-images and the features' *TourSteps and *Pictures files beside their screens)
-# are the folders "tour" and "pictures", wherever the file stands; outside src/, a folder is
+# are the folders "tour" and "pictures", wherever the file stands, but for two parts of the
+# tour: a group's own steps beside its screens are "tour/screens/<group>", and what the steps
+# share (tools/pavo-tour/steps) is "tour/steps"; outside src/, a folder is
 # localplatform/<part>, tools/<tool>, bench/<benchmark> or tests/<folder> (the files directly
 # in localplatform/ are "localplatform").
 cmake_minimum_required(VERSION 3.25)
@@ -113,6 +115,16 @@ set(allow_client "OURS_BUT_ENGINE")
 set(allow_tour "SCREENS;app;ui;ui/core_bridges;core;contact;call;platform;engine/api;localplatform/demo;localplatform/api")
 list(APPEND allow_tour "client/ClientLaunch.h" "engine/conductor/conductor.h" "engine/media/file_audio_device.h"
                        "engine/media/wav_file.h" "localplatform" "tools/xtest" "tools/cli")
+# What the steps share (tools/pavo-tour/steps) reaches no screen group, and a group's own steps
+# (src/screens/<group>/**/<Feature>TourSteps.h|.cpp) reach that group alone, besides what every
+# group may include, the shared steps and the tour's driver; what crosses the groups walks from
+# tools/pavo-tour/walk. Neither includes the application delegate: the steps find the stacks
+# on show and the session through the shell's links, as the screens do.
+set(tour_steps_base "app;ui;ui/core_bridges;core;contact;call;platform;engine/api;localplatform;localplatform/demo;localplatform/api")
+set(allow_tour/steps "${tour_steps_base};screens;screens/common;screens/addressbookui")
+set(allow_TOUR_GROUP "${allow_tour/steps};tour/steps;tools/pavo-tour/TourDriver.h;tools/pavo-tour/TourSteps.h")
+list(APPEND allow_tour "TOUR")
+
 # The picture generator links nothing but Qt's painting: of the toolkit it takes the style
 # sheet (header-only) alone. Nothing of the product includes it.
 set(allow_pictures "ui/StyleSheet.h")
@@ -194,6 +206,8 @@ function(allowed_of from out)
     set(${out} "${allow_${from}}" PARENT_SCOPE)
   elseif(from MATCHES "^screens/")
     set(${out} "${allow_SCREEN_GROUP}" PARENT_SCOPE)
+  elseif(from MATCHES "^tour/screens/(.+)$")
+    set(${out} "${allow_TOUR_GROUP};screens/${CMAKE_MATCH_1}" PARENT_SCOPE)
   elseif(from MATCHES "^bench/")
     set(${out} "${allow_BENCH}" PARENT_SCOPE)
   elseif(from MATCHES "^tests/")
@@ -218,6 +232,8 @@ function(edge_allowed from to to_file to_path out)
         set(ok TRUE)
       elseif(a STREQUAL "ANY")
         set(ok TRUE)
+      elseif(a STREQUAL "TOUR" AND to MATCHES "^tour(/|$)")
+        set(ok TRUE)
       elseif(a STREQUAL "SCREENS" AND to MATCHES "^screens(/|$)")
         set(ok TRUE)
       elseif(a STREQUAL "OURS_BUT_ENGINE" AND NOT to_file STREQUAL "" AND NOT to MATCHES "^(engine|tour$|pictures$)")
@@ -236,7 +252,17 @@ function(folder_of_path path out out_file)
   if(path MATCHES "^${src_from_root}/(.*)$")
     set(file "${CMAKE_MATCH_1}")
   endif()
-  if(NOT part STREQUAL "")
+  set(group "")
+  if(path MATCHES "^${src_from_root}/screens/([^/]+)/")
+    set(group "${CMAKE_MATCH_1}")
+  endif()
+  if(part STREQUAL "tour" AND NOT group MATCHES "^(|common|addressbookui)$")
+    # A group's own steps beside its screens: a folder of their own, which reaches that group
+    # alone.
+    set(folder "tour/screens/${group}")
+  elseif(part STREQUAL "tour" AND path MATCHES "^tools/pavo-tour/steps/")
+    set(folder "tour/steps")
+  elseif(NOT part STREQUAL "")
     set(folder "${part}")
   elseif(NOT file STREQUAL "")
     folder_of("${file}" folder)
@@ -360,6 +386,12 @@ foreach(path IN LISTS paths)
       # lives in tools/pavo-tour.
       line_of_include("${ROOT_DIR}/${path}" ${index} number)
       message(NOTICE "${rel}:${number}: #include \"${inc}\" is a screen group's, and no file under app/ includes one")
+      math(EXPR failures "${failures} + 1")
+    elseif(from MATCHES "^tour" AND NOT path STREQUAL "tools/pavo-tour/main.cpp" AND
+           target MATCHES "(^|/)app/shell/PavoClientDelegate\\.h$")
+      # The tour's program launches the client; its steps know the shell by its links alone.
+      line_of_include("${ROOT_DIR}/${path}" ${index} number)
+      message(NOTICE "${rel}:${number}: #include \"${inc}\" is the application delegate's, and no tour step includes it")
       math(EXPR failures "${failures} + 1")
     elseif(path MATCHES "^${src_from_root}/screens/" AND target MATCHES "(^|/)app/shell/PavoClientDelegate\\.h$")
       # A screen reaches the shell through its link keys (ShellLinks.h) and the role it needs,
