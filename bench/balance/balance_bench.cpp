@@ -11,6 +11,7 @@
 //    cells the table holds (reused, not one per entry).
 //
 //   balance_bench [ENTRIES] [COUPONS]
+#include "core/SettingKeys.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "cli/Arguments.h"
 #include "core/PublicFunction.h"
@@ -157,13 +158,13 @@ int main(int argc, char** argv)
     security.getNumHost = QStringLiteral("127.0.0.1");
     security.getNumPort = server.port();
     ServerSecurity::install(security);
-    PublicFunction::setLocalDataString(QString::fromStdString(server.baseUrl()), "kMainServerAddress");
-    PublicFunction::setLocalDataString(QStringLiteral("pavo"), "kBrandId");
-    PublicFunction::setLocalDataString(QStringLiteral("iphone-app"), "kPhoneType");
-    PublicFunction::setLocalDataString(QStringLiteral("2.4.1"), "kVersion");
-    SettingsStore::standard().setValue(QStringLiteral("xvid"), QStringLiteral("10001"));
-    SettingsStore::standard().setValue(QStringLiteral("xvpsw"), QStringLiteral("123456"));
-    PublicFunction::setLocalDataString(QStringLiteral("13800138000"), "mobile");
+    settings::mainServerAddress.setValue(QString::fromStdString(server.baseUrl()));
+    settings::brandId.setValue(QStringLiteral("pavo"));
+    settings::phoneType.setValue(QStringLiteral("iphone-app"));
+    settings::version.setValue(QStringLiteral("2.4.1"));
+    settings::accountId.setValue(QStringLiteral("10001"));
+    settings::accountPassword.setValue(QStringLiteral("123456"));
+    settings::mobile.setValue(QStringLiteral("13800138000"));
     server.setPassword("10001", "123456");
     QJsonArray packageList, couponList;
     for (int i = 0; i < entries / 2; ++i)

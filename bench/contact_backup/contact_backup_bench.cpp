@@ -9,6 +9,7 @@
 // Each restore runs until the contacts tab shows the book the restore left.
 //
 //   contact_backup_bench [CONTACTS]   (default 50000)
+#include "core/SettingKeys.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "cli/Arguments.h"
@@ -191,19 +192,19 @@ int main(int argc, char** argv)
     for (const auto& k : ApiServer::testKeys().signKeys)
         security.signKeys << QString::fromStdString(k);
     ServerSecurity::install(security);
-    for (const auto& [key, value] : std::initializer_list<std::pair<const char*, QString>>{
-             {"kMainServerAddress", QString::fromStdString(server.baseUrl())},
-             {"kBrandId", QStringLiteral("pavo")},
-             {"kPhoneType", QStringLiteral("iphone-app")},
-             {"kVersion", QStringLiteral("2.4.1")},
-             {"kAGWAnType", QStringLiteral("1")},
-             {"kAGWKnType", QStringLiteral("1")},
-             {"xvid", QStringLiteral("10001")},
-             {"xvpsw", QStringLiteral("123456")},
+    for (const auto& [key, value] : std::initializer_list<std::pair<const SettingKey<QString>*, QString>>{
+             {&settings::mainServerAddress, QString::fromStdString(server.baseUrl())},
+             {&settings::brandId, QStringLiteral("pavo")},
+             {&settings::phoneType, QStringLiteral("iphone-app")},
+             {&settings::version, QStringLiteral("2.4.1")},
+             {&settings::agwAnType, QStringLiteral("1")},
+             {&settings::agwKnType, QStringLiteral("1")},
+             {&settings::accountId, QStringLiteral("10001")},
+             {&settings::accountPassword, QStringLiteral("123456")},
              // The operator's call-back contact, which the contact list writes into the book.
-             {"ios_software_app_contact_name", QStringLiteral("Pavo")},
-             {"ios_software_app_contact_numlist", QStringLiteral("4008001234")}})
-        PublicFunction::setLocalDataString(value, QString::fromLatin1(key));
+             {&settings::appContactName, QStringLiteral("Pavo")},
+             {&settings::appContactNumbers, QStringLiteral("4008001234")}})
+        key->setValue(value);
     FMDataBaseManager::shareInstance().createGloabDatabase(home.path() + "/gloab.db");
     FMDataBaseManager::shareInstance().createUserDatabase(home.path() + "/user.db");
 

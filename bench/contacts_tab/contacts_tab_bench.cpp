@@ -10,6 +10,7 @@
 //    and how much of the photo the client keeps, on disk and in memory.
 //
 //   contacts_tab_bench [CONTACTS] [PHOTO_MB]   (default 50000 10)
+#include "core/SettingKeys.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "cli/Arguments.h"
@@ -186,8 +187,8 @@ int main(int argc, char** argv)
     FMDataBaseManager::shareInstance().createUserDatabase(home.path() + "/user.db");
     // The operator's call-back contact, which the contact list writes into the address book
     // unless it is there already.
-    PublicFunction::setLocalDataString(QStringLiteral("Pavo"), "ios_software_app_contact_name");
-    PublicFunction::setLocalDataString(QStringLiteral("4008001234"), "ios_software_app_contact_numlist");
+    settings::appContactName.setValue(QStringLiteral("Pavo"));
+    settings::appContactNumbers.setValue(QStringLiteral("4008001234"));
     const double before = residentMb("VmRSS:");
     QElapsedTimer t;
     t.start();

@@ -12,6 +12,7 @@
 // 400 (the first ones open screens for the first time).
 //
 //   handover_bench [STARTS] [--parallel P] [--ids | --url URL] [--x] [--client PATH]
+#include "core/SettingKeys.h"
 #include "cli/Arguments.h"
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/demo/DemoOperator.h"
@@ -80,10 +81,10 @@ bool seedFolder(const std::string& data, const std::string& api, QString* why)
     {
         SettingsStore store(config + QStringLiteral("/settings.plist"),
                             CredentialStore::createFileStore(config + QStringLiteral("/credentials.plist")));
-        store.setValue(QStringLiteral("kMainServerAddress"), QString::fromStdString(api));
-        store.setValue(QStringLiteral("xvid"), QString::fromStdString(account.uid));
-        store.setValue(QStringLiteral("mobile"), QString::fromStdString(account.mobile));
-        store.setValue(QStringLiteral("xvpsw"), QString::fromStdString(account.password));
+        store.setValue(settings::mainServerAddress.key(), QString::fromStdString(api));
+        store.setValue(settings::accountId.key(), QString::fromStdString(account.uid));
+        store.setValue(settings::mobile.key(), QString::fromStdString(account.mobile));
+        store.setValue(settings::accountPassword.key(), QString::fromStdString(account.password));
         if (!store.flush()) {
             *why = store.lastError();
             return false;

@@ -13,6 +13,7 @@
 //    again from a loopback server and taken in by the carousels; resident memory after each.
 //
 //   message_centre_bench [MESSAGES] [RELOADS]
+#include "core/SettingKeys.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "app/views/AdCarouselView.h"
 #include "cli/Arguments.h"
@@ -132,7 +133,7 @@ int main(int argc, char** argv)
     Scheduler::install(scheduler);
     Clock::install(clock);
     ui::Animator::setAnimationsEnabled(false);
-    PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
+    settings::showHiddenFunction.setValue(true);
     if (!FMDataBaseManager::shareInstance().createGloabDatabase(home.filePath("gloab.db")) || !fillMessages(messages)) {
         std::fprintf(stderr, "message_centre_bench: cannot fill the message store\n");
         return 1;

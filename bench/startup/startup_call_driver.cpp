@@ -17,6 +17,7 @@
 //                       --account NUMBER --password PASSWORD [--sessions N (default 2)]
 //                       [--end-holding yes]   (ends without letting go of anything: under
 //                                              heaptrack, what it held is told as not freed)
+#include "core/SettingKeys.h"
 #include "LongSession.h"
 #include "cli/Arguments.h"
 #include "XTestInput.h"
@@ -300,8 +301,8 @@ int main(int argc, char** argv)
 
     // A direct call typed on the plate, held for a while, hung up.
     if (!proxy.isEmpty()) {
-        PublicFunction::setLocalIdDataValue(1, "kDialModeType");
-        PublicFunction::setLocalDataString(Clock::shared().now().toString("yyyy-MM-dd"), "kDirectCallDate");
+        settings::dialModeType.setValue(1);
+        settings::directCallDate.setValue(Clock::shared().now().toString("yyyy-MM-dd"));
         if (!input->type(account) || !input->key(Qt::Key_Return))
             return fail("the plate did not take the number");
         std::shared_ptr<CallViewController> call;
