@@ -11,6 +11,7 @@
 //    cells the table holds (reused, not one per entry).
 //
 //   balance_bench [ENTRIES] [COUPONS]
+#include "bench/support/BenchHome.h"
 #include "core/SettingKeys.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "cli/Arguments.h"
@@ -155,30 +156,6 @@ QByteArray walletReply(int entries)
         .toJson(QJsonDocument::Compact);
 }
 
-// The run's own folders for the settings, data and caches, and no display unless one is named
-// (before the application starts).
-void useTheRunsFolders(const QTemporaryDir& home)
-{
-    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(var, (home.path() + "/" + var).toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-}
-
-// The settings in a home of the run's own, virtual time, no animations.
-std::shared_ptr<VirtualScheduler> installTheRunsHome(const QTemporaryDir& home)
-{
-    SettingsStore::setStandard(std::make_shared<SettingsStore>(
-        home.filePath("settings.plist"), CredentialStore::createFileStore(home.filePath("credentials.plist"))));
-    auto clock = std::make_shared<ManualClock>();
-    auto scheduler = std::make_shared<VirtualScheduler>(clock);
-    Scheduler::install(scheduler);
-    Clock::install(clock);
-    ui::Animator::setAnimationsEnabled(false);
-    DeviceInfo::install(std::make_shared<FixedDeviceInfo>());
-    return scheduler;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -196,9 +173,11 @@ int main(int argc, char** argv)
     const int entries = int(entriesArg), couponCount = int(couponsArg);
 
     QTemporaryDir home;
-    useTheRunsFolders(home);
+    bench::useTheRunsFolders(home);
     QApplication app(argc, argv);
-    const std::shared_ptr<VirtualScheduler> scheduler = installTheRunsHome(home);
+    bench::useTheRunsSettings(home);
+    const std::shared_ptr<VirtualScheduler> scheduler = bench::installVirtualTime();
+    DeviceInfo::install(std::make_shared<FixedDeviceInfo>());
 
     // The wallet reply, on the operator's server on loopback.
     localplatform::ApiServer server(localplatform::ApiServer::testKeys());

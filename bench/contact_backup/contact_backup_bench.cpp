@@ -9,6 +9,7 @@
 // Each restore runs until the contacts tab shows the book the restore left.
 //
 //   contact_backup_bench [CONTACTS]   (default 50000)
+#include "bench/support/BenchHome.h"
 #include "core/SettingKeys.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "app/navigation/PavoTabBarController.h"
@@ -233,10 +234,7 @@ int main(int argc, char** argv)
     const int contacts = int(contactsArg);
 
     QTemporaryDir home;
-    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(var, (home.path() + "/" + var).toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useTheRunsFolders(home);
     AddressBookAccess::setAuthorizationStatus(AddressBookAuthorization::Authorized);
     if (!fillBook(contacts)) {
         std::fprintf(stderr, "contact_backup_bench: cannot fill the address book\n");

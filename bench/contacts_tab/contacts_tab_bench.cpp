@@ -10,6 +10,7 @@
 //    and how much of the photo the client keeps, on disk and in memory.
 //
 //   contacts_tab_bench [CONTACTS] [PHOTO_MB]   (default 50000 10)
+#include "bench/support/BenchHome.h"
 #include "core/SettingKeys.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "app/navigation/PavoTabBarController.h"
@@ -172,10 +173,7 @@ int main(int argc, char** argv)
     const int contacts = int(contactsArg), photoMb = int(photoArg);
 
     QTemporaryDir home;
-    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(var, (home.path() + "/" + var).toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useTheRunsFolders(home);
     AddressBookAccess::setAuthorizationStatus(AddressBookAuthorization::Authorized);
     const QString photoFile = home.path() + "/photo";
     if (!fillBookInAChild(argc, argv, contacts, photoMb, photoFile)) {
@@ -188,11 +186,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     prepareClientProcess();
 
-    auto clock = std::make_shared<ManualClock>();
-    auto scheduler = std::make_shared<VirtualScheduler>(clock);
-    Scheduler::install(scheduler);
-    Clock::install(clock);
-    ui::Animator::setAnimationsEnabled(false);
+    const std::shared_ptr<VirtualScheduler> scheduler = bench::installVirtualTime();
     FMDataBaseManager::shareInstance().createGloabDatabase(home.path() + "/gloab.db");
     FMDataBaseManager::shareInstance().createUserDatabase(home.path() + "/user.db");
     // The operator's call-back contact, which the contact list writes into the address book

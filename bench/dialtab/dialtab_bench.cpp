@@ -6,6 +6,7 @@
 // wall time and as the main thread's processor time.
 //
 //   dialtab_bench [CONTACTS] [ROUNDS]   (default 50000 10)
+#include "bench/support/BenchHome.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "cli/Arguments.h"
@@ -150,17 +151,10 @@ int main(int argc, char** argv)
     const int contacts = int(contactsArg), rounds = int(roundsArg);
 
     QTemporaryDir home;
-    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(var, (home.path() + "/" + var).toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useTheRunsFolders(home);
     QApplication app(argc, argv);
 
-    auto clock = std::make_shared<ManualClock>();
-    auto scheduler = std::make_shared<VirtualScheduler>(clock);
-    Scheduler::install(scheduler);
-    Clock::install(clock);
-    ui::Animator::setAnimationsEnabled(false);
+    const std::shared_ptr<VirtualScheduler> scheduler = bench::installVirtualTime();
     AddressBook::setDefaultPath(home.path() + "/AddressBook.sqlite");
     AddressBookAccess::setAuthorizationStatus(AddressBookAuthorization::Authorized);
     FMDataBaseManager::shareInstance().createGloabDatabase(home.path() + "/gloab.db");

@@ -13,6 +13,7 @@
 //    again from a loopback server and taken in by the carousels; resident memory after each.
 //
 //   message_centre_bench [MESSAGES] [RELOADS]
+#include "bench/support/BenchHome.h"
 #include "core/SettingKeys.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "app/views/AdCarouselView.h"
@@ -193,18 +194,10 @@ int main(int argc, char** argv)
     const int messages = int(messagesArg), reloads = int(reloadsArg);
 
     QTemporaryDir home;
-    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(var, (home.path() + "/" + var).toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useTheRunsFolders(home);
     QApplication app(argc, argv);
-    SettingsStore::setStandard(std::make_shared<SettingsStore>(
-        home.filePath("settings.plist"), CredentialStore::createFileStore(home.filePath("credentials.plist"))));
-    auto clock = std::make_shared<ManualClock>();
-    auto scheduler = std::make_shared<VirtualScheduler>(clock);
-    Scheduler::install(scheduler);
-    Clock::install(clock);
-    ui::Animator::setAnimationsEnabled(false);
+    bench::useTheRunsSettings(home);
+    const std::shared_ptr<VirtualScheduler> scheduler = bench::installVirtualTime();
     settings::showHiddenFunction.setValue(true);
     if (!FMDataBaseManager::shareInstance().createGloabDatabase(home.filePath("gloab.db")) || !fillMessages(messages)) {
         std::fprintf(stderr, "message_centre_bench: cannot fill the message store\n");
