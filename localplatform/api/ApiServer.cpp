@@ -313,7 +313,7 @@ void ApiServer::Impl::answerGet(ApiServer& server, const httplib::Request& req, 
             std::lock_guard<std::mutex> g(lock);
             auto old = r.query.find("oldphone");
             r.signatureOk = r.query["sign"] ==
-                            md5Hex((old == r.query.end() ? "" : olsecond) + keys.getNumSignKey);
+                            md5Hex((old == r.query.end() ? "" : old->second) + keys.getNumSignKey);
             received.push_back(r);
             reply = r.signatureOk ? getNumReply : R"({"result":403})";
             mode = modeFor("getnum");
