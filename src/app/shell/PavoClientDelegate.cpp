@@ -10,6 +10,7 @@
 #include "app/shell/PageJumpManger.h"
 #include "app/shell/PavoShareService.h"
 #include "app/shell/ScreenCatalogue.h"
+#include "app/shell/ShellStacks.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "call/CallManager.h"
 #include "call/SelectVPSController.h"

@@ -6,8 +6,6 @@
 #include <QString>
 #include <QVariantMap>
 
-class CustomNavigationController;
-
 // The link keys between the shell and the screen groups, declared once here where both see
 // them (the keys between groups are in src/screens/common/ScreenLinks.h). The catalogue's
 // tests hold every key of a group to a group's offer, and every key of the shell to the
@@ -84,10 +82,4 @@ inline const LinkKey<void()> getAdInfoList{"getAdInfoList", OfferedBy::Shell};
 inline const LinkKey<void()> handleTokenReport{"handleTokenReport", OfferedBy::Shell};
 // The update alert, when the server announced a newer version.
 inline const LinkKey<void()> displayUpdateView{"displayUpdateView", OfferedBy::Shell};
-
-// ---- the stacks on show, for what finds screens as a person sees them (the tour's steps) ----
-// The tab bar's navigation stack; null until the launch builds it.
-inline const LinkKey<CustomNavigationController*()> tabBarStack{"tabBarStack", OfferedBy::Shell};
-// The login stack over the tab bar while the client is signed out; null otherwise.
-inline const LinkKey<CustomNavigationController*()> loginStack{"loginStack", OfferedBy::Shell};
 } // namespace shell

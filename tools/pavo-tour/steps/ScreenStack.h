@@ -8,6 +8,7 @@
 #include "app/shell/PavoApplication.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "app/shell/ShellLinks.h"
+#include "app/shell/ShellStacks.h"
 #include "ui/AlertView.h"
 #include "ui/Button.h"
 #include "ui/TextField.h"
