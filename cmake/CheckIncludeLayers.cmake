@@ -1,9 +1,11 @@
 # Holds the include edges between the folders of the tree to the allowed table, so that the
 # layering is a fact of the build. Run as
-#   cmake -DSRC_DIR=<src> [-DROOT_DIR=<project root>] [-DOTHER_DIRS=<dir;dir>] -P CheckIncludeLayers.cmake
+#   cmake -DSRC_DIR=<src> [-DROOT_DIR=<project root>] [-DOTHER_DIRS=<dir;dir>] [-DEXCEPT=<regex;regex>]
+#         -P CheckIncludeLayers.cmake
 # It reads every #include "..." line of the sources below SRC_DIR and below each of
-# OTHER_DIRS (folders of the root besides src/: tools, bench; ROOT_DIR is SRC_DIR's parent
-# unless given) and fails, naming the file, the line and the edge, for an include from one
+# OTHER_DIRS (folders of the root besides src/: tools, bench, localplatform, tests; ROOT_DIR is
+# SRC_DIR's parent unless given) but the folders of OTHER_DIRS that EXCEPT's regular
+# expressions match (by their path from the root: the checks' own sample trees) and fails, naming the file, the line and the edge, for an include from one
 # folder into another that the table does not allow, and for a quoted include it cannot
 # place: one found under none of the include roots the build gives (below) that is not the
 # header AUTOMOC writes for the file itself. Includes in angle brackets (system and library
@@ -18,9 +20,11 @@
 # screens/ (what every group registers with) are "screens".
 # The tour's and the picture generator's code (TourAndPictureCode.cmake: tools/pavo-tour,
 # tools/paint-images and the features' *TourSteps and *Pictures files beside their screens)
-# are the folders "tour" and "pictures", wherever the file stands; outside src/, a folder is
-# localplatform/<part>, tools/<tool> or bench/<benchmark> (the files directly in
-# localplatform/ are "localplatform").
+# are the folders "tour" and "pictures", wherever the file stands, but for two parts of the
+# tour: a group's own steps beside its screens are "tour/screens/<group>", and what the steps
+# share (tools/pavo-tour/steps) is "tour/steps"; outside src/, a folder is
+# localplatform/<part>, tools/<tool>, bench/<benchmark> or tests/<folder> (the files directly
+# in localplatform/ are "localplatform").
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT SRC_DIR)
@@ -45,13 +49,20 @@ set(include_roots
   "."                 # the local platform (pavo_localplatform) and the tour's steps (pavo_tour_steps)
   "tools"             # the picture generator's Picture.h (paint-images/) and the tools' cli/
   "tools/pavo-tour"   # the tour's driver (pavo_tour_driver)
-  "tools/xtest")      # the input the tour's driver sends (pavo_xtest)
-# The one header the build writes into the build folder rather than the tree: AUTOMOC's
+  "tools/xtest"       # the input the tour's driver sends (pavo_xtest)
+  "tests")            # what the tests share (tests/support)
+# The headers the build writes into the build folder rather than the tree: AUTOMOC's
 # <name>.moc, which only <name>.cpp (declaring a QObject of its own) includes.
+# Besides it, the headers a folder's build file writes for its own files ("folder|header"):
+# the paths of the programs the tools' tests run.
+set(generated_headers "tests/tools|tool_paths.h")
 function(is_own_moc rel inc out)
   get_filename_component(stem "${rel}" NAME_WLE)
   get_filename_component(ext "${rel}" LAST_EXT)
+  get_filename_component(folder "${rel}" DIRECTORY)
   if(ext STREQUAL ".cpp" AND inc STREQUAL "${stem}.moc")
+    set(${out} TRUE PARENT_SCOPE)
+  elseif("${folder}|${inc}" IN_LIST generated_headers)
     set(${out} TRUE PARENT_SCOPE)
   else()
     set(${out} FALSE PARENT_SCOPE)
@@ -104,6 +115,16 @@ set(allow_client "OURS_BUT_ENGINE")
 set(allow_tour "SCREENS;app;ui;ui/core_bridges;core;contact;call;platform;engine/api;localplatform/demo;localplatform/api")
 list(APPEND allow_tour "client/ClientLaunch.h" "engine/conductor/conductor.h" "engine/media/file_audio_device.h"
                        "engine/media/wav_file.h" "localplatform" "tools/xtest" "tools/cli")
+# What the steps share (tools/pavo-tour/steps) reaches no screen group, and a group's own steps
+# (src/screens/<group>/**/<Feature>TourSteps.h|.cpp) reach that group alone, besides what every
+# group may include, the shared steps and the tour's driver; what crosses the groups walks from
+# tools/pavo-tour/walk. Neither includes the application delegate: the steps find the stacks
+# on show and the session through the shell's links, as the screens do.
+set(tour_steps_base "app;ui;ui/core_bridges;core;contact;call;platform;engine/api;localplatform;localplatform/demo;localplatform/api")
+set(allow_tour/steps "${tour_steps_base};screens;screens/common;screens/addressbookui")
+set(allow_TOUR_GROUP "${allow_tour/steps};tour/steps;tools/pavo-tour/TourDriver.h;tools/pavo-tour/TourSteps.h")
+list(APPEND allow_tour "TOUR")
+
 # The picture generator links nothing but Qt's painting: of the toolkit it takes the style
 # sheet and the pictures' palette beside it (both header-only) alone. Nothing of the product
 # includes it.
@@ -119,10 +140,28 @@ set(allow_tools/ui-gallery "tools/cli;ui;app")  # the toolkit's and the shell's 
 foreach(generator emodel-table function-size pinyin_table region_data screen-habits sounds)
   set(allow_tools/${generator} "")     # generators and checks of their own, on nothing of ours
 endforeach()
+# The local platform the client runs against on loopback (localplatform/): its run folder
+# (the files directly in it) stands on nothing of ours; the peer processes and free ports on
+# the run folder; the API server on the run folder and the platform's resources (the packaged
+# operator configuration it serves); the SIP side (relay, scripted peer, flood) on the
+# processes and the engine's SIP stack and core; the demo operator on all three, its program
+# also on the tools' command line.
+set(allow_localplatform "")
+set(allow_localplatform/process "localplatform")
+set(allow_localplatform/api "localplatform;platform")
+set(allow_localplatform/sip "localplatform;localplatform/process;ENGINE")
+set(allow_localplatform/demo "localplatform;localplatform/process;localplatform/api;localplatform/sip;platform;tools/cli")
+
 # A benchmark measures the product from outside, as a test does: any of it, the local
 # platform, the tools' command line, and (driving the client as a person) the tour's driver
-# and its input. A benchmark without a line of its own has this one.
-set(allow_BENCH "ENGINE;OURS_BUT_ENGINE;localplatform;localplatform/process;localplatform/sip;localplatform/api;localplatform/demo;tools/cli;tools/xtest;tour")
+# and its input, and what the benchmarks share (bench/support). A benchmark without a line of
+# its own has this one.
+set(allow_BENCH "ENGINE;OURS_BUT_ENGINE;localplatform;localplatform/process;localplatform/sip;localplatform/api;localplatform/demo;tools/cli;tools/xtest;tour;bench/support")
+
+# A test works the product from outside: it may include any of it, the tools, the local
+# platform and what the tests share (tests/support). Its includes are read all the same, so
+# that each is placed under the include roots the build gives.
+set(allow_TESTS "ANY")
 
 # Screen-independent flows (the sign-in sequence, the call starter, the groups' *Flow files)
 # include no view: nothing of the toolkit or the shell, no screen's view or cell. What they
@@ -169,8 +208,12 @@ function(allowed_of from out)
     set(${out} "${allow_${from}}" PARENT_SCOPE)
   elseif(from MATCHES "^screens/")
     set(${out} "${allow_SCREEN_GROUP}" PARENT_SCOPE)
+  elseif(from MATCHES "^tour/screens/(.+)$")
+    set(${out} "${allow_TOUR_GROUP};screens/${CMAKE_MATCH_1}" PARENT_SCOPE)
   elseif(from MATCHES "^bench/")
     set(${out} "${allow_BENCH}" PARENT_SCOPE)
+  elseif(from MATCHES "^tests/")
+    set(${out} "${allow_TESTS}" PARENT_SCOPE)
   else()
     set(${out} "UNDEFINED" PARENT_SCOPE)
   endif()
@@ -188,6 +231,10 @@ function(edge_allowed from to to_file to_path out)
       if(a STREQUAL to OR (NOT to_file STREQUAL "" AND a STREQUAL to_file) OR (to_file STREQUAL "" AND a STREQUAL to_path))
         set(ok TRUE)
       elseif(a STREQUAL "ENGINE" AND to MATCHES "^engine/")
+        set(ok TRUE)
+      elseif(a STREQUAL "ANY")
+        set(ok TRUE)
+      elseif(a STREQUAL "TOUR" AND to MATCHES "^tour(/|$)")
         set(ok TRUE)
       elseif(a STREQUAL "SCREENS" AND to MATCHES "^screens(/|$)")
         set(ok TRUE)
@@ -207,11 +254,21 @@ function(folder_of_path path out out_file)
   if(path MATCHES "^${src_from_root}/(.*)$")
     set(file "${CMAKE_MATCH_1}")
   endif()
-  if(NOT part STREQUAL "")
+  set(group "")
+  if(path MATCHES "^${src_from_root}/screens/([^/]+)/")
+    set(group "${CMAKE_MATCH_1}")
+  endif()
+  if(part STREQUAL "tour" AND NOT group MATCHES "^(|common|addressbookui)$")
+    # A group's own steps beside its screens: a folder of their own, which reaches that group
+    # alone.
+    set(folder "tour/screens/${group}")
+  elseif(part STREQUAL "tour" AND path MATCHES "^tools/pavo-tour/steps/")
+    set(folder "tour/steps")
+  elseif(NOT part STREQUAL "")
     set(folder "${part}")
   elseif(NOT file STREQUAL "")
     folder_of("${file}" folder)
-  elseif(path MATCHES "^(localplatform|tools|bench)/([^/]+)/")
+  elseif(path MATCHES "^(localplatform|tools|bench|tests)/([^/]+)/")
     set(folder "${CMAKE_MATCH_1}/${CMAKE_MATCH_2}")
   elseif(path MATCHES "^([^/]+)/")
     set(folder "${CMAKE_MATCH_1}")
@@ -265,7 +322,15 @@ endforeach()
 foreach(other IN LISTS OTHER_DIRS)
   pavo_source_files("${ROOT_DIR}/${other}" other_sources)
   foreach(rel IN LISTS other_sources)
-    list(APPEND paths "${other}/${rel}")
+    set(skipped FALSE)
+    foreach(except IN LISTS EXCEPT)
+      if("${other}/${rel}" MATCHES "^${except}/")
+        set(skipped TRUE)
+      endif()
+    endforeach()
+    if(NOT skipped)
+      list(APPEND paths "${other}/${rel}")
+    endif()
   endforeach()
 endforeach()
 function(report_name path out)
@@ -323,6 +388,12 @@ foreach(path IN LISTS paths)
       # lives in tools/pavo-tour.
       line_of_include("${ROOT_DIR}/${path}" ${index} number)
       message(NOTICE "${rel}:${number}: #include \"${inc}\" is a screen group's, and no file under app/ includes one")
+      math(EXPR failures "${failures} + 1")
+    elseif(from MATCHES "^tour" AND NOT path STREQUAL "tools/pavo-tour/main.cpp" AND
+           target MATCHES "(^|/)app/shell/PavoClientDelegate\\.h$")
+      # The tour's program launches the client; its steps know the shell by its links alone.
+      line_of_include("${ROOT_DIR}/${path}" ${index} number)
+      message(NOTICE "${rel}:${number}: #include \"${inc}\" is the application delegate's, and no tour step includes it")
       math(EXPR failures "${failures} + 1")
     elseif(path MATCHES "^${src_from_root}/screens/" AND target MATCHES "(^|/)app/shell/PavoClientDelegate\\.h$")
       # A screen reaches the shell through its link keys (ShellLinks.h) and the role it needs,

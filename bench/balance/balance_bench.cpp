@@ -11,6 +11,8 @@
 //    cells the table holds (reused, not one per entry).
 //
 //   balance_bench [ENTRIES] [COUPONS]
+#include "bench/support/BenchHome.h"
+#include "core/SettingKeys.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "cli/Arguments.h"
 #include "core/PublicFunction.h"
@@ -113,6 +115,47 @@ void printOpens(const char* what, const std::vector<double>& opens)
                 *what ? " " : "", what, opens.front(), percentile(again, 0.5), percentile(again, 1.0));
 }
 
+// The operator's server on loopback signs the client's requests as the operator's does, and
+// the settings name it and the signed-in account.
+void signInOn(localplatform::ApiServer& server)
+{
+    ServerSecurity security;
+    for (const auto& k : localplatform::ApiServer::testKeys().signKeys)
+        security.signKeys << QString::fromStdString(k);
+    security.getNumSignKey = QString::fromStdString(localplatform::ApiServer::testKeys().getNumSignKey);
+    security.getNumHost = QStringLiteral("127.0.0.1");
+    security.getNumPort = server.port();
+    ServerSecurity::install(security);
+    settings::mainServerAddress.setValue(QString::fromStdString(server.baseUrl()));
+    settings::brandId.setValue(QStringLiteral("pavo"));
+    settings::phoneType.setValue(QStringLiteral("iphone-app"));
+    settings::version.setValue(QStringLiteral("2.4.1"));
+    settings::accountId.setValue(QStringLiteral("10001"));
+    settings::accountPassword.setValue(QStringLiteral("123456"));
+    settings::mobile.setValue(QStringLiteral("13800138000"));
+    server.setPassword("10001", "123456");
+}
+
+// The wallet reply: `entries` packages and coupons, half of each.
+QByteArray walletReply(int entries)
+{
+    QJsonArray packageList, couponList;
+    for (int i = 0; i < entries / 2; ++i)
+        packageList << package(i);
+    for (int i = 0; i < entries - entries / 2; ++i)
+        couponList << coupon(i);
+    return QJsonDocument(QJsonObject{{"result", 0},
+                                     {"reason", "ok"},
+                                     {"uid", "10001"},
+                                     {"phone", "13800138000"},
+                                     {"balance", "25.80"},
+                                     {"valid_date", "2027-12-31"},
+                                     {"vip_validtime", "2027-06-30 23:59:59"},
+                                     {"packagelist", packageList},
+                                     {"coupon_info", couponList}})
+        .toJson(QJsonDocument::Compact);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -130,18 +173,10 @@ int main(int argc, char** argv)
     const int entries = int(entriesArg), couponCount = int(couponsArg);
 
     QTemporaryDir home;
-    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(var, (home.path() + "/" + var).toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useTheRunsFolders(home);
     QApplication app(argc, argv);
-    SettingsStore::setStandard(std::make_shared<SettingsStore>(
-        home.filePath("settings.plist"), CredentialStore::createFileStore(home.filePath("credentials.plist"))));
-    auto clock = std::make_shared<ManualClock>();
-    auto scheduler = std::make_shared<VirtualScheduler>(clock);
-    Scheduler::install(scheduler);
-    Clock::install(clock);
-    ui::Animator::setAnimationsEnabled(false);
+    bench::useTheRunsSettings(home);
+    const std::shared_ptr<VirtualScheduler> scheduler = bench::installVirtualTime();
     DeviceInfo::install(std::make_shared<FixedDeviceInfo>());
 
     // The wallet reply, on the operator's server on loopback.
@@ -150,36 +185,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "balance_bench: the loopback server does not start\n");
         return 1;
     }
-    ServerSecurity security;
-    for (const auto& k : localplatform::ApiServer::testKeys().signKeys)
-        security.signKeys << QString::fromStdString(k);
-    security.getNumSignKey = QString::fromStdString(localplatform::ApiServer::testKeys().getNumSignKey);
-    security.getNumHost = QStringLiteral("127.0.0.1");
-    security.getNumPort = server.port();
-    ServerSecurity::install(security);
-    PublicFunction::setLocalDataString(QString::fromStdString(server.baseUrl()), "kMainServerAddress");
-    PublicFunction::setLocalDataString(QStringLiteral("pavo"), "kBrandId");
-    PublicFunction::setLocalDataString(QStringLiteral("iphone-app"), "kPhoneType");
-    PublicFunction::setLocalDataString(QStringLiteral("2.4.1"), "kVersion");
-    SettingsStore::standard().setValue(QStringLiteral("xvid"), QStringLiteral("10001"));
-    SettingsStore::standard().setValue(QStringLiteral("xvpsw"), QStringLiteral("123456"));
-    PublicFunction::setLocalDataString(QStringLiteral("13800138000"), "mobile");
-    server.setPassword("10001", "123456");
-    QJsonArray packageList, couponList;
-    for (int i = 0; i < entries / 2; ++i)
-        packageList << package(i);
-    for (int i = 0; i < entries - entries / 2; ++i)
-        couponList << coupon(i);
-    const QByteArray reply = QJsonDocument(QJsonObject{{"result", 0},
-                                                       {"reason", "ok"},
-                                                       {"uid", "10001"},
-                                                       {"phone", "13800138000"},
-                                                       {"balance", "25.80"},
-                                                       {"valid_date", "2027-12-31"},
-                                                       {"vip_validtime", "2027-06-30 23:59:59"},
-                                                       {"packagelist", packageList},
-                                                       {"coupon_info", couponList}})
-                                 .toJson(QJsonDocument::Compact);
+    signInOn(server);
+    const QByteArray reply = walletReply(entries);
     server.setReply("user/wallet", reply.toStdString());
 
     ui::Window window(QSizeF(320, 480));

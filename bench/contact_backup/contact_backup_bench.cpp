@@ -9,6 +9,8 @@
 // Each restore runs until the contacts tab shows the book the restore left.
 //
 //   contact_backup_bench [CONTACTS]   (default 50000)
+#include "bench/support/BenchHome.h"
+#include "core/SettingKeys.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "cli/Arguments.h"
@@ -148,6 +150,73 @@ struct Step {
     bool ok = false;
 };
 
+// The demo's account signed in on the API server, which signs as the operator's does; the
+// client's databases in the run's home.
+void signInOn(ApiServer& server, const QTemporaryDir& home)
+{
+    server.setPassword("10001", "123456");
+    ServerSecurity security;
+    for (const auto& k : ApiServer::testKeys().signKeys)
+        security.signKeys << QString::fromStdString(k);
+    ServerSecurity::install(security);
+    for (const auto& [key, value] : std::initializer_list<std::pair<const SettingKey<QString>*, QString>>{
+             {&settings::mainServerAddress, QString::fromStdString(server.baseUrl())},
+             {&settings::brandId, QStringLiteral("pavo")},
+             {&settings::phoneType, QStringLiteral("iphone-app")},
+             {&settings::version, QStringLiteral("2.4.1")},
+             {&settings::agwAnType, QStringLiteral("1")},
+             {&settings::agwKnType, QStringLiteral("1")},
+             {&settings::accountId, QStringLiteral("10001")},
+             {&settings::accountPassword, QStringLiteral("123456")},
+             // The operator's call-back contact, which the contact list writes into the book.
+             {&settings::appContactName, QStringLiteral("Pavo")},
+             {&settings::appContactNumbers, QStringLiteral("4008001234")}})
+        key->setValue(value);
+    FMDataBaseManager::shareInstance().createGloabDatabase(home.path() + "/gloab.db");
+    FMDataBaseManager::shareInstance().createUserDatabase(home.path() + "/user.db");
+}
+
+// The contact list shows the book's `count` contacts, loaded and unchanged: its rows hold them,
+// with the operator's call-back contact and the search row.
+bool listShowsAll(ContactListViewController& list, int count)
+{
+    ContactManager& engine = ContactManager::shareInstance();
+    ui::TableView* table = list.contactListTable();
+    int rows = 0;
+    for (int s = 0; table && s < table->numberOfSections(); ++s)
+        rows += table->numberOfRowsInSection(s);
+    return !engine.loadContactFlag() && !engine.isDataChanged() && engine.localContactCount() >= count &&
+           engine.localContactCount() <= count + 1 && rows >= count;
+}
+
+// The progress box over a screen is gone or shows how its request ended.
+bool boxHasEnded(QWidget* view)
+{
+    ui::ProgressHUD* box = ui::ProgressHUD::HUDForView(view);
+    return !box || box->mode() == ui::HUDMode::Success || box->mode() == ui::HUDMode::Error;
+}
+
+bool boxSucceeded(QWidget* view)
+{
+    ui::ProgressHUD* box = ui::ProgressHUD::HUDForView(view);
+    return box && box->mode() == ui::HUDMode::Success;
+}
+
+// Each step's longest stall of the main thread against the goal.
+void report(int contacts, std::initializer_list<const Step*> steps)
+{
+    std::printf("contact_backup_bench: %d contacts; the main thread's longest stall in each step (goal < 100 ms),\n"
+                "and the most processor time it spent in one stall (the stall it made itself)\n",
+                contacts);
+    bool met = true;
+    for (const Step* s : steps) {
+        std::printf("  %-30s stall %8.1f ms   processor %8.1f ms   took %8.1f ms%s\n", s->name, s->stallMs, s->cpuMs,
+                    s->tookMs, s->ok ? "" : "   (did not finish as it should)");
+        met = met && s->ok && s->stallMs < 100;
+    }
+    std::printf("goal: every stall under 100 ms: %s\n", met ? "met" : "NOT met");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -165,10 +234,7 @@ int main(int argc, char** argv)
     const int contacts = int(contactsArg);
 
     QTemporaryDir home;
-    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(var, (home.path() + "/" + var).toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useTheRunsFolders(home);
     AddressBookAccess::setAuthorizationStatus(AddressBookAuthorization::Authorized);
     if (!fillBook(contacts)) {
         std::fprintf(stderr, "contact_backup_bench: cannot fill the address book\n");
@@ -186,26 +252,7 @@ int main(int argc, char** argv)
         return 1;
     }
     backups.install(server);
-    server.setPassword("10001", "123456");
-    ServerSecurity security;
-    for (const auto& k : ApiServer::testKeys().signKeys)
-        security.signKeys << QString::fromStdString(k);
-    ServerSecurity::install(security);
-    for (const auto& [key, value] : std::initializer_list<std::pair<const char*, QString>>{
-             {"kMainServerAddress", QString::fromStdString(server.baseUrl())},
-             {"kBrandId", QStringLiteral("pavo")},
-             {"kPhoneType", QStringLiteral("iphone-app")},
-             {"kVersion", QStringLiteral("2.4.1")},
-             {"kAGWAnType", QStringLiteral("1")},
-             {"kAGWKnType", QStringLiteral("1")},
-             {"xvid", QStringLiteral("10001")},
-             {"xvpsw", QStringLiteral("123456")},
-             // The operator's call-back contact, which the contact list writes into the book.
-             {"ios_software_app_contact_name", QStringLiteral("Pavo")},
-             {"ios_software_app_contact_numlist", QStringLiteral("4008001234")}})
-        PublicFunction::setLocalDataString(value, QString::fromLatin1(key));
-    FMDataBaseManager::shareInstance().createGloabDatabase(home.path() + "/gloab.db");
-    FMDataBaseManager::shareInstance().createUserDatabase(home.path() + "/user.db");
+    signInOn(server, home);
 
     ui::Window window(QSizeF(320, 480));
     auto list = std::make_shared<ContactListViewController>();
@@ -220,18 +267,7 @@ int main(int argc, char** argv)
     runUntil([] { return false; }, 200);
 
     ContactManager& engine = ContactManager::shareInstance();
-    // The list's rows: the contacts, with the operator's call-back contact and the search row.
-    auto rows = [&] {
-        ui::TableView* table = list->contactListTable();
-        int n = 0;
-        for (int s = 0; table && s < table->numberOfSections(); ++s)
-            n += table->numberOfRowsInSection(s);
-        return n;
-    };
-    auto listShows = [&](int count) {
-        return !engine.loadContactFlag() && !engine.isDataChanged() && engine.localContactCount() >= count &&
-               engine.localContactCount() <= count + 1 && rows() >= count;
-    };
+    auto listShows = [&](int count) { return listShowsAll(*list, count); };
     auto measure = [&](Step& step, const std::function<void()>& start, const std::function<bool()>& finished) {
         QElapsedTimer t;
         meter.reset();
@@ -255,14 +291,8 @@ int main(int argc, char** argv)
     auto screen = std::make_shared<ContactBackupViewController>();
     nav->pushViewController(screen, false);
     runUntil([] { return false; }, 500);
-    auto boxEnded = [&] {
-        ui::ProgressHUD* box = ui::ProgressHUD::HUDForView(screen->view());
-        return !box || box->mode() == ui::HUDMode::Success || box->mode() == ui::HUDMode::Error;
-    };
-    auto succeeded = [&] {
-        ui::ProgressHUD* box = ui::ProgressHUD::HUDForView(screen->view());
-        return box && box->mode() == ui::HUDMode::Success;
-    };
+    auto boxEnded = [&] { return boxHasEnded(screen->view()); };
+    auto succeeded = [&] { return boxSucceeded(screen->view()); };
 
     Step backup{"backup"};
     bool backupOk = false;
@@ -300,16 +330,7 @@ int main(int argc, char** argv)
         });
     empty.ok = empty.ok && emptyOk;
 
-    std::printf("contact_backup_bench: %d contacts; the main thread's longest stall in each step (goal < 100 ms),\n"
-                "and the most processor time it spent in one stall (the stall it made itself)\n",
-                contacts);
-    bool met = true;
-    for (const Step* s : {&tab, &backup, &over, &empty}) {
-        std::printf("  %-30s stall %8.1f ms   processor %8.1f ms   took %8.1f ms%s\n", s->name, s->stallMs, s->cpuMs,
-                    s->tookMs, s->ok ? "" : "   (did not finish as it should)");
-        met = met && s->ok && s->stallMs < 100;
-    }
-    std::printf("goal: every stall under 100 ms: %s\n", met ? "met" : "NOT met");
+    report(contacts, {&tab, &backup, &over, &empty});
     server.stop();
     return 0;
 }

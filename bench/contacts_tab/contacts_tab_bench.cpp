@@ -10,6 +10,8 @@
 //    and how much of the photo the client keeps, on disk and in memory.
 //
 //   contacts_tab_bench [CONTACTS] [PHOTO_MB]   (default 50000 10)
+#include "bench/support/BenchHome.h"
+#include "core/SettingKeys.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "cli/Arguments.h"
@@ -111,31 +113,11 @@ qint64 folderBytes(const QString& folder)
     return total;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The address book is filled by a child process, so that what filling it costs is not counted
+// as the client's: `contacts` contacts, the one halfway with a photo of `photoMb` MB (its
+// record id and size noted in `photoFile`), and the operator's call-back contact.
+bool fillBookInAChild(int argc, char** argv, int contacts, int photoMb, const QString& photoFile)
 {
-    long contactsArg = 50000, photoArg = 10;
-    const int done = cli::read_numbers(argc, argv,
-                                       "usage: contacts_tab_bench [CONTACTS] [PHOTO_MB]\n"
-                                       "  Opens the contacts tab in the client's tab bar over an address book of\n"
-                                       "  CONTACTS contacts (default 50000, at most 500000), one with a photo of\n"
-                                       "  PHOTO_MB MB (default 10, 0 for none, at most 100); prints the time to the\n"
-                                       "  tab's first frame, resident memory and what is kept of the photo.\n",
-                                       {{"CONTACTS", 1, 500000, &contactsArg}, {"PHOTO_MB", 0, 100, &photoArg}});
-    if (done >= 0)
-        return done;
-    const int contacts = int(contactsArg), photoMb = int(photoArg);
-
-    QTemporaryDir home;
-    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(var, (home.path() + "/" + var).toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    AddressBookAccess::setAuthorizationStatus(AddressBookAuthorization::Authorized);
-    const QString photoFile = home.path() + "/photo";
-    // The address book is filled by a child process, so that what filling it costs is not
-    // counted as the client's.
     if (const pid_t child = ::fork(); child == 0) {
         QCoreApplication filler(argc, argv);
         QRandomGenerator rng(20260310);
@@ -159,35 +141,58 @@ int main(int argc, char** argv)
         ::_exit(book->save() ? 0 : 1);
     } else {
         int status = 0;
-        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "contacts_tab_bench: cannot fill the address book\n");
-            return 1;
-        }
+        return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+}
+
+// What the child noted of the photo: its contact's record id and its size (-1 and 0 for none).
+void readPhotoNote(const QString& photoFile, int* photoID, qint64* photoBytes)
+{
+    QFile f(photoFile);
+    if (f.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> parts = f.readAll().split(' ');
+        *photoID = parts.value(0).toInt();
+        *photoBytes = parts.value(1).toLongLong();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    long contactsArg = 50000, photoArg = 10;
+    const int done = cli::read_numbers(argc, argv,
+                                       "usage: contacts_tab_bench [CONTACTS] [PHOTO_MB]\n"
+                                       "  Opens the contacts tab in the client's tab bar over an address book of\n"
+                                       "  CONTACTS contacts (default 50000, at most 500000), one with a photo of\n"
+                                       "  PHOTO_MB MB (default 10, 0 for none, at most 100); prints the time to the\n"
+                                       "  tab's first frame, resident memory and what is kept of the photo.\n",
+                                       {{"CONTACTS", 1, 500000, &contactsArg}, {"PHOTO_MB", 0, 100, &photoArg}});
+    if (done >= 0)
+        return done;
+    const int contacts = int(contactsArg), photoMb = int(photoArg);
+
+    QTemporaryDir home;
+    bench::useTheRunsFolders(home);
+    AddressBookAccess::setAuthorizationStatus(AddressBookAuthorization::Authorized);
+    const QString photoFile = home.path() + "/photo";
+    if (!fillBookInAChild(argc, argv, contacts, photoMb, photoFile)) {
+        std::fprintf(stderr, "contacts_tab_bench: cannot fill the address book\n");
+        return 1;
     }
     int photoID = -1;
     qint64 photoBytes = 0;
-    {
-        QFile f(photoFile);
-        if (f.open(QIODevice::ReadOnly)) {
-            const QList<QByteArray> parts = f.readAll().split(' ');
-            photoID = parts.value(0).toInt();
-            photoBytes = parts.value(1).toLongLong();
-        }
-    }
+    readPhotoNote(photoFile, &photoID, &photoBytes);
     QApplication app(argc, argv);
     prepareClientProcess();
 
-    auto clock = std::make_shared<ManualClock>();
-    auto scheduler = std::make_shared<VirtualScheduler>(clock);
-    Scheduler::install(scheduler);
-    Clock::install(clock);
-    ui::Animator::setAnimationsEnabled(false);
+    const std::shared_ptr<VirtualScheduler> scheduler = bench::installVirtualTime();
     FMDataBaseManager::shareInstance().createGloabDatabase(home.path() + "/gloab.db");
     FMDataBaseManager::shareInstance().createUserDatabase(home.path() + "/user.db");
     // The operator's call-back contact, which the contact list writes into the address book
     // unless it is there already.
-    PublicFunction::setLocalDataString(QStringLiteral("Pavo"), "ios_software_app_contact_name");
-    PublicFunction::setLocalDataString(QStringLiteral("4008001234"), "ios_software_app_contact_numlist");
+    settings::appContactName.setValue(QStringLiteral("Pavo"));
+    settings::appContactNumbers.setValue(QStringLiteral("4008001234"));
     const double before = residentMb("VmRSS:");
     QElapsedTimer t;
     t.start();

@@ -6,6 +6,7 @@
 // wall time and as the main thread's processor time.
 //
 //   dialtab_bench [CONTACTS] [ROUNDS]   (default 50000 10)
+#include "bench/support/BenchHome.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "cli/Arguments.h"
@@ -99,6 +100,40 @@ double threadCpuMs()
 // Latin name, a fixed-line area code, and the one key that matches the most.
 const char* const kSequences[] = {"1380013", "94264", "54", "2662", "010", "7"};
 
+// One line of a table: the keys' times from the click to the drawn frame, and their parts.
+void line(const char* what, const std::vector<Sample>& v)
+{
+    std::vector<double> total, input, frame, cpu;
+    for (const Sample& s : v) {
+        total.push_back(s.total());
+        input.push_back(s.input);
+        frame.push_back(s.frame);
+        cpu.push_back(s.cpu);
+    }
+    std::printf("  %-16s p50 %6.2f ms  p99 %6.2f ms  max %6.2f ms  (search+reload p50 %5.2f, frame p50 %5.2f; "
+                "thread cpu p50 %5.2f p99 %5.2f max %5.2f)  n=%zu\n",
+                what, percentile(total, 0.5), percentile(total, 0.99), percentile(total, 1.0),
+                percentile(input, 0.5), percentile(frame, 0.5), percentile(cpu, 0.5), percentile(cpu, 0.99),
+                percentile(cpu, 1.0), v.size());
+}
+
+// The address book of `contacts` random contacts, saved.
+bool fillBook(int contacts)
+{
+    QRandomGenerator rng(20260310);
+    auto book = AddressBook::create();
+    for (int i = 0; i < contacts; ++i) {
+        AddressBookPerson p = randomPerson(rng);
+        book->addRecord(p);
+    }
+    return book->save();
+}
+
+// The tables by position, plate key and sequence, and the keys over one frame.
+void printSamples(const std::map<int, std::vector<Sample>>& byPosition, const std::map<char, std::vector<Sample>>& byDigit,
+                  std::map<std::string, std::vector<Sample>>& bySequence, const std::vector<Sample>& all,
+                  const std::vector<Sample>& deletes, qint64 checksum);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -116,32 +151,17 @@ int main(int argc, char** argv)
     const int contacts = int(contactsArg), rounds = int(roundsArg);
 
     QTemporaryDir home;
-    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(var, (home.path() + "/" + var).toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useTheRunsFolders(home);
     QApplication app(argc, argv);
 
-    auto clock = std::make_shared<ManualClock>();
-    auto scheduler = std::make_shared<VirtualScheduler>(clock);
-    Scheduler::install(scheduler);
-    Clock::install(clock);
-    ui::Animator::setAnimationsEnabled(false);
+    const std::shared_ptr<VirtualScheduler> scheduler = bench::installVirtualTime();
     AddressBook::setDefaultPath(home.path() + "/AddressBook.sqlite");
     AddressBookAccess::setAuthorizationStatus(AddressBookAuthorization::Authorized);
     FMDataBaseManager::shareInstance().createGloabDatabase(home.path() + "/gloab.db");
     FMDataBaseManager::shareInstance().createUserDatabase(home.path() + "/user.db");
-    {
-        QRandomGenerator rng(20260310);
-        auto book = AddressBook::create();
-        for (int i = 0; i < contacts; ++i) {
-            AddressBookPerson p = randomPerson(rng);
-            book->addRecord(p);
-        }
-        if (!book->save()) {
-            std::fprintf(stderr, "dialtab_bench: cannot fill the address book\n");
-            return 1;
-        }
+    if (!fillBook(contacts)) {
+        std::fprintf(stderr, "dialtab_bench: cannot fill the address book\n");
+        return 1;
     }
     QElapsedTimer t;
     t.start();
@@ -216,23 +236,19 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    auto line = [](const char* what, const std::vector<Sample>& v) {
-        std::vector<double> total, input, frame, cpu;
-        for (const Sample& s : v) {
-            total.push_back(s.total());
-            input.push_back(s.input);
-            frame.push_back(s.frame);
-            cpu.push_back(s.cpu);
-        }
-        std::printf("  %-16s p50 %6.2f ms  p99 %6.2f ms  max %6.2f ms  (search+reload p50 %5.2f, frame p50 %5.2f; "
-                    "thread cpu p50 %5.2f p99 %5.2f max %5.2f)  n=%zu\n",
-                    what, percentile(total, 0.5), percentile(total, 0.99), percentile(total, 1.0),
-                    percentile(input, 0.5), percentile(frame, 0.5), percentile(cpu, 0.5), percentile(cpu, 0.99),
-                    percentile(cpu, 1.0), v.size());
-    };
     std::printf("dialtab_bench: %d contacts (loaded in %.0f ms), %d rounds; a key clicked in the dial screen -> "
                 "search -> result table reload -> drawn 320x480 frame\n",
                 contacts, loadMs, rounds);
+    printSamples(byPosition, byDigit, bySequence, all, deletes, checksum);
+    return 0;
+}
+
+namespace {
+
+void printSamples(const std::map<int, std::vector<Sample>>& byPosition, const std::map<char, std::vector<Sample>>& byDigit,
+                  std::map<std::string, std::vector<Sample>>& bySequence, const std::vector<Sample>& all,
+                  const std::vector<Sample>& deletes, qint64 checksum)
+{
     std::printf("per position in a sequence:\n");
     for (const auto& [position, v] : byPosition)
         line(QStringLiteral("%1. key").arg(position).toUtf8().constData(), v);
@@ -255,5 +271,6 @@ int main(int argc, char** argv)
     if (getloadavg(load, 3) > 0)
         std::printf("machine load average %.1f (%d cores): wall times include waiting for a core\n", load[0],
                     QThread::idealThreadCount());
-    return 0;
 }
+
+} // namespace

@@ -12,6 +12,7 @@
 // 400 (the first ones open screens for the first time).
 //
 //   handover_bench [STARTS] [--parallel P] [--ids | --url URL] [--x] [--client PATH]
+#include "core/SettingKeys.h"
 #include "cli/Arguments.h"
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/demo/DemoOperator.h"
@@ -80,10 +81,10 @@ bool seedFolder(const std::string& data, const std::string& api, QString* why)
     {
         SettingsStore store(config + QStringLiteral("/settings.plist"),
                             CredentialStore::createFileStore(config + QStringLiteral("/credentials.plist")));
-        store.setValue(QStringLiteral("kMainServerAddress"), QString::fromStdString(api));
-        store.setValue(QStringLiteral("xvid"), QString::fromStdString(account.uid));
-        store.setValue(QStringLiteral("mobile"), QString::fromStdString(account.mobile));
-        store.setValue(QStringLiteral("xvpsw"), QString::fromStdString(account.password));
+        store.setValue(settings::mainServerAddress.key(), QString::fromStdString(api));
+        store.setValue(settings::accountId.key(), QString::fromStdString(account.uid));
+        store.setValue(settings::mobile.key(), QString::fromStdString(account.mobile));
+        store.setValue(settings::accountPassword.key(), QString::fromStdString(account.password));
         if (!store.flush()) {
             *why = store.lastError();
             return false;
@@ -113,14 +114,18 @@ bool seedFolder(const std::string& data, const std::string& api, QString* why)
     return true;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
-{
+struct Options {
     long starts = 1200, parallel = 1;
-    bool ids = false, onX = false, haveStarts = false;
+    bool ids = false, onX = false;
     std::string client = PAVO_CLIENT_PROGRAM;
     std::string fixedUrl;
+};
+
+// The command line into `o`: -1 when the benchmark goes on, else its exit status (0 after
+// --help, 64 after a bad argument).
+int readArguments(int argc, char** argv, Options* o)
+{
+    bool haveStarts = false;
     for (int i = 1; i < argc; ++i)
         if (cli::is_help(argv[i])) {
             std::fputs(kUsage, stdout);
@@ -129,28 +134,28 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--parallel") {
-            if (i + 1 >= argc || !cli::read_int("handover_bench", "--parallel", argv[++i], 1, 16, &parallel)) {
+            if (i + 1 >= argc || !cli::read_int("handover_bench", "--parallel", argv[++i], 1, 16, &o->parallel)) {
                 std::fputs(kUsage, stderr);
                 return 64;
             }
         } else if (a == "--ids") {
-            ids = true;
+            o->ids = true;
         } else if (a == "--x") {
-            onX = true;
+            o->onX = true;
         } else if (a == "--url") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "handover_bench: --url needs a URL\n%s", kUsage);
                 return 64;
             }
-            fixedUrl = argv[++i];
+            o->fixedUrl = argv[++i];
         } else if (a == "--client") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "handover_bench: --client needs a program\n%s", kUsage);
                 return 64;
             }
-            client = argv[++i];
+            o->client = argv[++i];
         } else if (!haveStarts && !a.empty() && a[0] != '-') {
-            if (!cli::read_int("handover_bench", "STARTS", argv[i], 1, 10000, &starts)) {
+            if (!cli::read_int("handover_bench", "STARTS", argv[i], 1, 10000, &o->starts)) {
                 std::fputs(kUsage, stderr);
                 return 64;
             }
@@ -160,6 +165,35 @@ int main(int argc, char** argv)
             return 64;
         }
     }
+    return -1;
+}
+
+// An Xvfb of the run's own, started in `dir`: its display (":N"), empty when it did not start.
+std::string startXvfb(localplatform::PeerProcess& xvfb, const std::string& dir)
+{
+    if (!xvfb.start({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, dir + "/xvfb.log", dir))
+        return {};
+    std::string display;
+    for (int i = 0; i < 200 && display.empty() && xvfb.running(); ++i) {
+        std::istringstream log(localplatform::read_file(dir + "/xvfb.log"));
+        for (std::string line; std::getline(log, line);)
+            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+                display = ":" + line;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return display;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    if (const int status = readArguments(argc, argv, &o); status >= 0)
+        return status;
+    const long starts = o.starts, parallel = o.parallel;
+    const bool ids = o.ids, onX = o.onX;
+    const std::string client = o.client, fixedUrl = o.fixedUrl;
     if (access(client.c_str(), X_OK) != 0) {
         std::fprintf(stderr, "handover_bench: the client %s is not built\n", client.c_str());
         return 2;
@@ -189,23 +223,9 @@ int main(int argc, char** argv)
 
     localplatform::PeerProcess xvfb;
     std::string display;
-    if (onX) {
-        if (!xvfb.start({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, dir + "/xvfb.log",
-                        dir)) {
-            std::fprintf(stderr, "handover_bench: Xvfb did not start\n");
-            return 2;
-        }
-        for (int i = 0; i < 200 && display.empty() && xvfb.running(); ++i) {
-            std::istringstream log(localplatform::read_file(dir + "/xvfb.log"));
-            for (std::string line; std::getline(log, line);)
-                if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
-                    display = ":" + line;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        if (display.empty()) {
-            std::fprintf(stderr, "handover_bench: Xvfb did not start\n");
-            return 2;
-        }
+    if (onX && (display = startXvfb(xvfb, dir)).empty()) {
+        std::fprintf(stderr, "handover_bench: Xvfb did not start\n");
+        return 2;
     }
     std::vector<std::string> env{"env", "HOME=" + dir, "PAVO_CREDENTIALS_FILE_ONLY=1",
                                  "QT_LOGGING_RULES=pavo.client.info=true"};

@@ -13,6 +13,7 @@
 #include "platform/addressbook/AddressBook.h"
 #include "platform/addressbook/VCardImporter.h"
 #include "localplatform/api/HostileHttpServer.h"
+#include "cli/Arguments.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -179,10 +180,22 @@ int region()
 
 } // namespace
 
+const char* const kUsage = "usage: hostile_input_bench MODE\n"
+                           "  MODE: reply, reply-busy, download, vcard-fold, vcard-many or region; one run a mode,\n"
+                           "  so that the peak memory printed is that mode's alone\n";
+
 int main(int argc, char** argv)
 {
+    if (argc > 1 && cli::is_help(argv[1])) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     QCoreApplication app(argc, argv);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (argc > 2) {
+        std::fprintf(stderr, "hostile_input_bench: too many arguments\n%s", kUsage);
+        return 64;
+    }
     if (mode == "reply")
         return reply(0);
     if (mode == "reply-busy")
@@ -195,6 +208,9 @@ int main(int argc, char** argv)
         return vcardMany();
     if (mode == "region")
         return region();
-    std::fprintf(stderr, "usage: hostile_input_bench reply|reply-busy|download|vcard-fold|vcard-many|region\n");
-    return 2;
+    if (mode.isEmpty())
+        std::fprintf(stderr, "hostile_input_bench: MODE is needed\n%s", kUsage);
+    else
+        std::fprintf(stderr, "hostile_input_bench: %s: not a mode\n%s", argv[1], kUsage);
+    return 64;
 }

@@ -137,6 +137,49 @@ struct stats {
     }
 };
 
+// A PCMU packet of 20 ms: silence, or a loud 1 kHz click.
+void fillPcmuPacket(uint8_t* pkt, uint16_t seq, uint32_t ts, bool click)
+{
+    pkt[0] = 0x80;
+    pkt[1] = 0;
+    pkt[2] = uint8_t(seq >> 8);
+    pkt[3] = uint8_t(seq);
+    pkt[4] = uint8_t(ts >> 24);
+    pkt[5] = uint8_t(ts >> 16);
+    pkt[6] = uint8_t(ts >> 8);
+    pkt[7] = uint8_t(ts);
+    pkt[8] = 0x12;
+    pkt[9] = 0x34;
+    pkt[10] = 0x56;
+    pkt[11] = 0x78;
+    for (int i = 0; i < 160; ++i)
+        pkt[12 + i] = click ? ulaw(int16_t(20000 * std::sin(2 * M_PI * 1000 * i / 8000.0))) : 0xff;
+}
+
+// A channel receiving on `local` and sending PCMU to the peer's port, with no audio processing
+// (so that only the media path's own delay is measured), started; -1 when it cannot be set up.
+int openPcmuChannel(voice_engine& engine, int local, int peer_port)
+{
+    const int ch = engine.CreateChannel();
+    codec_inst pcmu;
+    for (int i = 0; i < engine.NumOfCodecs(); ++i) {
+        codec_inst c;
+        if (engine.GetCodec(i, &c) == 0 && c.pltype == 0)
+            pcmu = c;
+    }
+    if (ch < 0 || engine.SetLocalReceiver(ch, local, "127.0.0.1") != 0 || engine.SetSendCodec(ch, pcmu) != 0
+        || engine.SetSendDestination(ch, peer_port, "127.0.0.1") != 0)
+        return -1;
+    engine.SetVADStatus(ch, false);
+    engine.SetEcStatus(false);
+    engine.SetNsStatus(false);
+    engine.SetAgcStatus(false);
+    engine.StartReceive(ch);
+    engine.StartPlayout(ch);
+    engine.StartSend(ch);
+    return ch;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -163,26 +206,12 @@ int main(int argc, char** argv)
     }
     int peer_port = 0;
     const int peer = udp_socket(&peer_port);
-    const int ch = engine.CreateChannel();
     const int local = free_pair();
-    codec_inst pcmu;
-    for (int i = 0; i < engine.NumOfCodecs(); ++i) {
-        codec_inst c;
-        if (engine.GetCodec(i, &c) == 0 && c.pltype == 0)
-            pcmu = c;
-    }
-    if (ch < 0 || engine.SetLocalReceiver(ch, local, "127.0.0.1") != 0 || engine.SetSendCodec(ch, pcmu) != 0
-        || engine.SetSendDestination(ch, peer_port, "127.0.0.1") != 0) {
+    const int ch = openPcmuChannel(engine, local, peer_port);
+    if (ch < 0) {
         fprintf(stderr, "channel set-up failed\n");
         return 1;
     }
-    engine.SetVADStatus(ch, false);
-    engine.SetEcStatus(false);
-    engine.SetNsStatus(false);
-    engine.SetAgcStatus(false);
-    engine.StartReceive(ch);
-    engine.StartPlayout(ch);
-    engine.StartSend(ch);
 
     sockaddr_in to{};
     to.sin_family = AF_INET;
@@ -219,21 +248,8 @@ int main(int argc, char** argv)
         while (!stop) {
             std::this_thread::sleep_until(next);
             uint8_t pkt[12 + 160];
-            pkt[0] = 0x80;
-            pkt[1] = 0;
-            pkt[2] = uint8_t(seq >> 8);
-            pkt[3] = uint8_t(seq);
-            pkt[4] = uint8_t(ts >> 24);
-            pkt[5] = uint8_t(ts >> 16);
-            pkt[6] = uint8_t(ts >> 8);
-            pkt[7] = uint8_t(ts);
-            pkt[8] = 0x12;
-            pkt[9] = 0x34;
-            pkt[10] = 0x56;
-            pkt[11] = 0x78;
             const bool click = send_click.exchange(false);
-            for (int i = 0; i < 160; ++i)
-                pkt[12 + i] = click ? ulaw(int16_t(20000 * std::sin(2 * M_PI * 1000 * i / 8000.0))) : 0xff;
+            fillPcmuPacket(pkt, seq, ts, click);
             sendto(peer, pkt, sizeof pkt, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
             if (click)
                 click_sent_ms = now_ms();

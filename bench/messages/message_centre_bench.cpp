@@ -13,6 +13,8 @@
 //    again from a loopback server and taken in by the carousels; resident memory after each.
 //
 //   message_centre_bench [MESSAGES] [RELOADS]
+#include "bench/support/BenchHome.h"
+#include "core/SettingKeys.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "app/views/AdCarouselView.h"
 #include "cli/Arguments.h"
@@ -103,6 +105,78 @@ QByteArray pictureBytes(const QColor& colour)
     return bytes;
 }
 
+// Where an opening's time goes: reading the store, and working out the rows, five times each.
+void timeTheOpeningsParts(std::vector<double>* readMs, std::vector<double>* rowsMs)
+{
+    QElapsedTimer t;
+    for (int i = 0; i < 5; ++i) {
+        t.start();
+        const auto list = SysMessageConnection::allSysMessage();
+        readMs->push_back(double(t.nsecsElapsed()) / 1e6);
+        t.start();
+        MessageCentreRows rows;
+        rows.load(list.value_or(SysMessageList{}));
+        rowsMs->push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+}
+
+int unreadMessages()
+{
+    int unread = 0;
+    for (const auto& m : SysMessageConnection::allSysMessage().value_or(SysMessageList{}))
+        unread += m->msg_IsRead() ? 0 : 1;
+    return unread;
+}
+
+const QStringList kAdSlots{"301001", "000201", "400001", "100001", "000001", "000301"};
+
+// The ad list of six places, three ads each, their pictures served by the loopback server.
+QVariantMap servedAds(localplatform::ApiServer& server)
+{
+    const QColor colours[] = {QColor(255, 146, 60), QColor(72, 196, 120), QColor(74, 150, 236)};
+    QVariantMap data;
+    for (const QString& slot : kAdSlots) {
+        QVariantList ads;
+        for (int i = 1; i <= 3; ++i) {
+            const std::string path = "/img/" + slot.toStdString() + "_" + std::to_string(i) + ".jpg";
+            server.serveFile(path, pictureBytes(colours[i - 1]).toStdString());
+            ads << QVariantMap{{"adpid", slot}, {"adid", i}, {"name", "ad"}, {"adtype", "in"}, {"url", "x"},
+                               {"img", QString::fromStdString(server.baseUrl() + path)}};
+        }
+        data.insert(slot, ads);
+    }
+    return data;
+}
+
+// The ad list replaced `reloads` times with a carousel of every place alive: the resident
+// memory after each; `full` false when a reload left a carousel without its three pictures.
+std::vector<double> residentOverReloads(VirtualScheduler& scheduler, const QVariantMap& data, int reloads, bool* full)
+{
+    std::vector<std::unique_ptr<AdCarouselView>> carousels;
+    for (const QString& slot : kAdSlots)
+        carousels.push_back(std::make_unique<AdCarouselView>(slot, QRectF(0, 0, 320, 60), 2, nullptr));
+    WebServerController& api = WebServerController::sharedInstance();
+    std::vector<double> resident;
+    for (int r = 0; r < reloads; ++r) {
+        api.saveAdInfo(data);
+        const bool ok = scheduler.pumpUntil(
+            [&] {
+                for (const auto& c : carousels)
+                    if (c->adCarouselList().size() != 3)
+                        return false;
+                return true;
+            },
+            20000);
+        *full = *full && ok;
+        scheduler.advance(2000);  // a page turn of every carousel
+        QCoreApplication::processEvents();
+        // The pages the rebuilds let go, as the main loop would delete them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        resident.push_back(residentMb());
+    }
+    return resident;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -120,19 +194,11 @@ int main(int argc, char** argv)
     const int messages = int(messagesArg), reloads = int(reloadsArg);
 
     QTemporaryDir home;
-    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(var, (home.path() + "/" + var).toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useTheRunsFolders(home);
     QApplication app(argc, argv);
-    SettingsStore::setStandard(std::make_shared<SettingsStore>(
-        home.filePath("settings.plist"), CredentialStore::createFileStore(home.filePath("credentials.plist"))));
-    auto clock = std::make_shared<ManualClock>();
-    auto scheduler = std::make_shared<VirtualScheduler>(clock);
-    Scheduler::install(scheduler);
-    Clock::install(clock);
-    ui::Animator::setAnimationsEnabled(false);
-    PublicFunction::setLocalDataBoolen(true, "kShowHiddenFunction");
+    bench::useTheRunsSettings(home);
+    const std::shared_ptr<VirtualScheduler> scheduler = bench::installVirtualTime();
+    settings::showHiddenFunction.setValue(true);
     if (!FMDataBaseManager::shareInstance().createGloabDatabase(home.filePath("gloab.db")) || !fillMessages(messages)) {
         std::fprintf(stderr, "message_centre_bench: cannot fill the message store\n");
         return 1;
@@ -171,21 +237,9 @@ int main(int argc, char** argv)
             markMs = double(t.nsecsElapsed()) / 1e6;
         shown = screen;
     }
-    // Where an opening's time goes: reading the store, and working out the rows.
     std::vector<double> readMs, rowsMs;
-    for (int i = 0; i < 5; ++i) {
-        t.start();
-        const auto list = SysMessageConnection::allSysMessage();
-        readMs.push_back(double(t.nsecsElapsed()) / 1e6);
-        t.start();
-        MessageCentreRows rows;
-        rows.load(list.value_or(SysMessageList{}));
-        rowsMs.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    const auto stillUnread = SysMessageConnection::allSysMessage();
-    int unread = 0;
-    for (const auto& m : stillUnread.value_or(SysMessageList{}))
-        unread += m->msg_IsRead() ? 0 : 1;
+    timeTheOpeningsParts(&readMs, &rowsMs);
+    const int unread = unreadMessages();
     const double afterOpen = residentMb();
 
     // ---- scrolling ----
@@ -212,43 +266,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "message_centre_bench: the loopback server does not start\n");
         return 1;
     }
-    const QStringList adSlots{"301001", "000201", "400001", "100001", "000001", "000301"};
-    const QColor colours[] = {QColor(255, 146, 60), QColor(72, 196, 120), QColor(74, 150, 236)};
-    QVariantMap data;
-    for (const QString& slot : adSlots) {
-        QVariantList ads;
-        for (int i = 1; i <= 3; ++i) {
-            const std::string path = "/img/" + slot.toStdString() + "_" + std::to_string(i) + ".jpg";
-            server.serveFile(path, pictureBytes(colours[i - 1]).toStdString());
-            ads << QVariantMap{{"adpid", slot}, {"adid", i}, {"name", "ad"}, {"adtype", "in"}, {"url", "x"},
-                               {"img", QString::fromStdString(server.baseUrl() + path)}};
-        }
-        data.insert(slot, ads);
-    }
-    std::vector<std::unique_ptr<AdCarouselView>> carousels;
-    for (const QString& slot : adSlots)
-        carousels.push_back(std::make_unique<AdCarouselView>(slot, QRectF(0, 0, 320, 60), 2, nullptr));
-    WebServerController& api = WebServerController::sharedInstance();
-    std::vector<double> resident;
+    const QVariantMap data = servedAds(server);
     bool full = true;
-    for (int r = 0; r < reloads; ++r) {
-        api.saveAdInfo(data);
-        const bool ok = scheduler->pumpUntil(
-            [&] {
-                for (const auto& c : carousels)
-                    if (c->adCarouselList().size() != 3)
-                        return false;
-                return true;
-            },
-            20000);
-        full = full && ok;
-        scheduler->advance(2000);  // a page turn of every carousel
-        QCoreApplication::processEvents();
-        // The pages the rebuilds let go, as the main loop would delete them.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        resident.push_back(residentMb());
-    }
-    carousels.clear();
+    const std::vector<double> resident = residentOverReloads(*scheduler, data, reloads, &full);
     server.stop();
 
     std::printf("message_centre_bench: %d stored messages (%d rows), offscreen 320x480\n", messages, 2 * messages);

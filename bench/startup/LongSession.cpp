@@ -1,6 +1,7 @@
 // The long session of startup_call_driver: the tour's own steps for the tabs, the balance's
 // pages, the message centre and the store (their templates, run here without pictures), and
 // steps of its own for the call, the other web pages and the settings.
+#include "core/SettingKeys.h"
 #include "LongSession.h"
 
 #include "TourDriver.h"
@@ -158,8 +159,8 @@ void placeCall(SessionDriver& tour, const QString& number)
         backToTabs(tour);
         if (!dialPlateUp(tour))
             return fail(why, QStringLiteral("the dial plate is not up"));
-        PublicFunction::setLocalIdDataValue(1, "kDialModeType");
-        PublicFunction::setLocalDataString(Clock::shared().now().toString("yyyy-MM-dd"), "kDirectCallDate");
+        settings::dialModeType.setValue(1);
+        settings::directCallDate.setValue(Clock::shared().now().toString("yyyy-MM-dd"));
         tour.type(number);
         tour.key(Qt::Key_Return);
         std::shared_ptr<CallViewController> call;
@@ -225,7 +226,7 @@ void visitSettings(SessionDriver& tour)
         // The direct mode, which the session's call uses.
         tour.tap(modes->tableView()->cellForRowAtIndexPath({1, 0}));
         tour.finishAnimations();
-        *why = QStringLiteral("the dial mode %1").arg(PublicFunction::getLocalIdDataValue(QStringLiteral("kDialModeType")).toInt());
+        *why = QStringLiteral("the dial mode %1").arg(settings::dialModeType.value());
         backToTabs(tour);
         return true;
     });

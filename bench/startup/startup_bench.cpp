@@ -335,10 +335,7 @@ Summary measure(Bench& bench, const Subject& s, int runs)
     return sum;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
-{
+struct Options {
     long runs = 5;
     std::string client = PAVO_CLIENT_PROGRAM;
     std::string linphone = "/usr/bin/linphone";
@@ -347,6 +344,12 @@ int main(int argc, char** argv)
     bool webInProcess = false;
     long sessions = 2;
     std::string heaptrackFile;
+};
+
+// The command line into `o`: -1 when the benchmark goes on, else its exit status (0 after
+// --help, 64 after a bad argument).
+int readArguments(int argc, char** argv, Options* o)
+{
     for (int i = 1; i < argc; ++i) {
         if (cli::is_help(argv[i])) {
             std::fputs(kUsage, stdout);
@@ -361,34 +364,34 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "startup_bench: %s needs a program\n%s", a.c_str(), kUsage);
                 return 64;
             }
-            (a == "--client" ? client : linphone) = argv[++i];
-            if (!executable(a == "--client" ? client : linphone)) {
+            (a == "--client" ? o->client : o->linphone) = argv[++i];
+            if (!executable(a == "--client" ? o->client : o->linphone)) {
                 std::fprintf(stderr, "startup_bench: %s %s: not an executable program\n", a.c_str(), argv[i]);
                 return 64;
             }
         } else if (a == "--no-linphone") {
-            withLinphone = false;
+            o->withLinphone = false;
         } else if (a == "--offscreen") {
-            offscreen = true;
+            o->offscreen = true;
         } else if (a == "--web-in-process") {
-            webInProcess = true;
+            o->webInProcess = true;
         } else if (a == "--sessions" || a == "--heaptrack") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "startup_bench: %s needs a value\n%s", a.c_str(), kUsage);
                 return 64;
             }
             if (a == "--heaptrack") {
-                heaptrackFile = argv[++i];
+                o->heaptrackFile = argv[++i];
                 if (which("heaptrack").empty()) {
                     std::fprintf(stderr, "startup_bench: --heaptrack: heaptrack is not installed\n");
                     return 64;
                 }
-            } else if (!cli::read_int("startup_bench", "--sessions", argv[++i], 0, 5, &sessions)) {
+            } else if (!cli::read_int("startup_bench", "--sessions", argv[++i], 0, 5, &o->sessions)) {
                 std::fputs(kUsage, stderr);
                 return 64;
             }
         } else if (!haveRuns && !a.empty() && a[0] != '-') {
-            if (!cli::read_int("startup_bench", "RUNS", argv[i], 1, 50, &runs)) {
+            if (!cli::read_int("startup_bench", "RUNS", argv[i], 1, 50, &o->runs)) {
                 std::fputs(kUsage, stderr);
                 return 64;
             }
@@ -398,6 +401,71 @@ int main(int argc, char** argv)
             return 64;
         }
     }
+    return -1;
+}
+
+// The starts and resident memory of both programs.
+void printStarts(const Summary& mine, const std::optional<Summary>& theirs, const Options& o, bool onX)
+{
+    auto line = [](const char* name, const Summary& s) {
+        std::printf("%-16s start median %4.0f ms (best %4.0f ms)   resident median %5.1f MB   failed runs %d\n",
+                    name, s.startMedian * 1000, s.startMin * 1000, s.rssMedianMb, s.failed);
+    };
+    std::printf("\n");
+    line("pavo-client", mine);
+    if (theirs)
+        line("linphone-desktop", *theirs);
+    else if (!o.withLinphone)
+        std::printf("linphone-desktop: not run (--no-linphone)\n");
+    else if (!onX)
+        std::printf("linphone-desktop: not run (offscreen: it cannot be timed alike there)\n");
+    else
+        std::printf("linphone-desktop: not installed (%s; scripts/bootstrap bench)\n", o.linphone.c_str());
+}
+
+// The figures against the goals: the client's starts and resident memory, and its memory
+// around the web page and over the long sessions (`worked`, by stage).
+void report(const Summary& mine, const std::optional<Summary>& theirs, int runs, const std::map<std::string, double>& worked)
+{
+    const bool startOk = mine.startMedian >= 0 && mine.startMedian < 0.8;
+    const bool rssOk = mine.rssMedianMb >= 0 && mine.rssMedianMb < 64;
+    std::printf("goals: start under 0.8 s %s; resident under 64 MB %s; web engine started in %d of %d runs "
+                "(library mapped in %d)\n",
+                startOk ? "met" : "MISSED", rssOk ? "met" : "MISSED", mine.webEngineRuns, runs,
+                mine.webEngineLinkedRuns);
+    if (theirs)
+        std::printf("beside linphone-desktop: resident median %.1f MB\n", theirs->rssMedianMb);
+    // The client with the processes it started (a web page's engine), before and after.
+    auto figure = [&](const char* stage) {
+        const auto it = worked.find(stage);
+        return it == worked.end() ? std::string("-") : std::to_string(int(it->second + 0.5));
+    };
+    std::printf("during the web page: %s MB\n", figure("during-web").c_str());
+    std::printf("before the first web page: %s MB\n", figure("before-web").c_str());
+    std::printf("10 s after the last web page: %s MB\n", figure("after-web").c_str());
+    // The client's own process (VmRSS): the web page process has ended with the last page.
+    const auto own = [&](const char* stage) {
+        const auto it = worked.find(std::string(stage) + ":own");
+        return it == worked.end() ? -1.0 : it->second;
+    };
+    const double once = own("session-1"), twice = own("session-2");
+    std::printf("after a long session: %s MB\n", once < 0 ? "-" : std::to_string(int(once + 0.5)).c_str());
+    std::printf("after the same session again: %s MB\n", twice < 0 ? "-" : std::to_string(int(twice + 0.5)).c_str());
+    if (once >= 0 && twice >= 0)
+        std::printf("goals: the second session adds at most 2 MB %s (%+.1f MB); after one session at most 80 MB %s\n",
+                    twice - once <= 2 ? "met" : "MISSED", twice - once, once <= 80 ? "met" : "MISSED");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    if (const int status = readArguments(argc, argv, &o); status >= 0)
+        return status;
+    const long runs = o.runs, sessions = o.sessions;
+    const std::string client = o.client, linphone = o.linphone, heaptrackFile = o.heaptrackFile;
+    const bool withLinphone = o.withLinphone, offscreen = o.offscreen, webInProcess = o.webInProcess;
     if (!executable(client)) {
         std::fprintf(stderr, "startup_bench: the client %s is not built (scripts/build --target pavo-client)\n",
                      client.c_str());
@@ -461,21 +529,7 @@ int main(int argc, char** argv)
     if (withLinphone && onX && executable(linphone))
         theirs = measure(bench, Subject{"linphone", fs::path(linphone).filename().string().substr(0, 15), {linphone}},
                          int(runs));
-
-    auto line = [](const char* name, const Summary& s) {
-        std::printf("%-16s start median %4.0f ms (best %4.0f ms)   resident median %5.1f MB   failed runs %d\n",
-                    name, s.startMedian * 1000, s.startMin * 1000, s.rssMedianMb, s.failed);
-    };
-    std::printf("\n");
-    line("pavo-client", mine);
-    if (theirs)
-        line("linphone-desktop", *theirs);
-    else if (!withLinphone)
-        std::printf("linphone-desktop: not run (--no-linphone)\n");
-    else if (!onX)
-        std::printf("linphone-desktop: not run (offscreen: it cannot be timed alike there)\n");
-    else
-        std::printf("linphone-desktop: not installed (%s; scripts/bootstrap bench)\n", linphone.c_str());
+    printStarts(mine, theirs, o, onX);
     std::map<std::string, double> worked;
     if (!onX)
         std::printf("after a call and a web page: not measured (offscreen)\n");
@@ -486,33 +540,7 @@ int main(int argc, char** argv)
             std::printf("no call (no SIP peers: %s)\n", sipWhy.substr(0, sipWhy.find('\n')).c_str());
         worked = bench.workedStages(PAVO_CALL_DRIVER, demo, sipWhy.empty(), webInProcess);
     }
-    const bool startOk = mine.startMedian >= 0 && mine.startMedian < 0.8;
-    const bool rssOk = mine.rssMedianMb >= 0 && mine.rssMedianMb < 64;
-    std::printf("goals: start under 0.8 s %s; resident under 64 MB %s; web engine started in %d of %d runs "
-                "(library mapped in %d)\n",
-                startOk ? "met" : "MISSED", rssOk ? "met" : "MISSED", mine.webEngineRuns, int(runs),
-                mine.webEngineLinkedRuns);
-    if (theirs)
-        std::printf("beside linphone-desktop: resident median %.1f MB\n", theirs->rssMedianMb);
-    // The client with the processes it started (a web page's engine), before and after.
-    auto figure = [&](const char* stage) {
-        const auto it = worked.find(stage);
-        return it == worked.end() ? std::string("-") : std::to_string(int(it->second + 0.5));
-    };
-    std::printf("during the web page: %s MB\n", figure("during-web").c_str());
-    std::printf("before the first web page: %s MB\n", figure("before-web").c_str());
-    std::printf("10 s after the last web page: %s MB\n", figure("after-web").c_str());
-    // The client's own process (VmRSS): the web page process has ended with the last page.
-    const auto own = [&](const char* stage) {
-        const auto it = worked.find(std::string(stage) + ":own");
-        return it == worked.end() ? -1.0 : it->second;
-    };
-    const double once = own("session-1"), twice = own("session-2");
-    std::printf("after a long session: %s MB\n", once < 0 ? "-" : std::to_string(int(once + 0.5)).c_str());
-    std::printf("after the same session again: %s MB\n", twice < 0 ? "-" : std::to_string(int(twice + 0.5)).c_str());
-    if (once >= 0 && twice >= 0)
-        std::printf("goals: the second session adds at most 2 MB %s (%+.1f MB); after one session at most 80 MB %s\n",
-                    twice - once <= 2 ? "met" : "MISSED", twice - once, once <= 80 ? "met" : "MISSED");
+    report(mine, theirs, int(runs), worked);
 
     demo.stop();
     xvfb.stop();

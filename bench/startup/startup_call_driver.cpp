@@ -17,6 +17,7 @@
 //                       --account NUMBER --password PASSWORD [--sessions N (default 2)]
 //                       [--end-holding yes]   (ends without letting go of anything: under
 //                                              heaptrack, what it held is told as not freed)
+#include "core/SettingKeys.h"
 #include "LongSession.h"
 #include "cli/Arguments.h"
 #include "XTestInput.h"
@@ -186,14 +187,17 @@ int refuse(const std::string& what)
     return 64;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
-{
-    ClientOptions options;
+struct Options {
+    ClientOptions client;
     QString account, password, proxy;
     int sessions = 2;
     bool endHolding = false;
+};
+
+// The command line into `o`: -1 when the driver goes on, else its exit status (0 after --help,
+// 64 after a bad argument).
+int readArguments(int argc, char** argv, Options* o)
+{
     for (int i = 1; i < argc; ++i)
         if (cli::is_help(argv[i])) {
             std::fputs(kUsage, stdout);
@@ -204,30 +208,113 @@ int main(int argc, char** argv)
             return refuse(std::string(argv[i]) + " needs a value");
         const QString value = QString::fromLocal8Bit(argv[i + 1]);
         if (!std::strcmp(argv[i], "--data-folder"))
-            options.dataFolder = value;
+            o->client.dataFolder = value;
         else if (!std::strcmp(argv[i], "--api-server"))
-            options.apiServer = value;
+            o->client.apiServer = value;
         else if (!std::strcmp(argv[i], "--voice-proxy"))
-            proxy = value;
+            o->proxy = value;
         else if (!std::strcmp(argv[i], "--account"))
-            account = value;
+            o->account = value;
         else if (!std::strcmp(argv[i], "--password"))
-            password = value;
+            o->password = value;
         else if (!std::strcmp(argv[i], "--sessions")) {
-            if (!cli::read_int("startup_call_driver", "--sessions", argv[i + 1], 0, 5, &sessions)) {
+            if (!cli::read_int("startup_call_driver", "--sessions", argv[i + 1], 0, 5, &o->sessions)) {
                 std::fputs(kUsage, stderr);
                 return 64;
             }
         } else if (!std::strcmp(argv[i], "--end-holding"))
-            endHolding = value == QLatin1String("yes");
+            o->endHolding = value == QLatin1String("yes");
         else
             return refuse(std::string("unknown option ") + argv[i]);
     }
     QString proxyError;
-    if (!proxy.isEmpty() && !parseVoiceProxies(proxy, &options.voiceProxies, &proxyError))
-        return refuse("--voice-proxy " + proxy.toStdString() + ": " + proxyError.toStdString());
-    if (options.dataFolder.isEmpty() || options.apiServer.isEmpty() || account.isEmpty())
+    if (!o->proxy.isEmpty() && !parseVoiceProxies(o->proxy, &o->client.voiceProxies, &proxyError))
+        return refuse("--voice-proxy " + o->proxy.toStdString() + ": " + proxyError.toStdString());
+    if (o->client.dataFolder.isEmpty() || o->client.apiServer.isEmpty() || o->account.isEmpty())
         return refuse("--data-folder, --api-server and --account are needed");
+    return -1;
+}
+
+// The desktop's window is the stage the client's window lies on; points are the stage's, and
+// a view is clicked at its centre through XTest.
+struct Stage {
+    ui::Window* window;
+    XTestInput* input;
+    QWindow* handle() const { return window->window()->windowHandle(); }
+    QPointF on(const QPointF& p) const { return QPointF(window->mapTo(window->window(), QPoint(0, 0))) + p; }
+    bool click(QWidget* w) const
+    {
+        return w && input->click(handle(), on(QPointF(w->mapTo(window, w->rect().center()))));
+    }
+};
+
+// A direct call to `number` typed on the plate, connected, held for a while and hung up; what
+// went wrong, or null.
+const char* directCall(const Stage& stage, const QString& number)
+{
+    settings::dialModeType.setValue(1);
+    settings::directCallDate.setValue(Clock::shared().now().toString("yyyy-MM-dd"));
+    if (!stage.input->type(number) || !stage.input->key(Qt::Key_Return))
+        return "the plate did not take the number";
+    std::shared_ptr<CallViewController> call;
+    if (!waitUntil([&] { return (call = CallWrapper::shareCallWrapper().callViewController()) != nullptr; }, 5000))
+        return "no call screen";
+    if (!waitUntil([&] { return call->callStateLbl()->text() == QStringLiteral("通话中"); }, 20000))
+        return "the call did not connect";
+    idle(5000);
+    stage.click(call->smallHangUpBtn());
+    if (!waitUntil([&] { return call->isClosed(); }, 5000))
+        return "the call did not end";
+    return nullptr;
+}
+
+// Signed in by mouse and keyboard on the login screen, and the day's message closed; what went
+// wrong, or null.
+const char* signIn(const Stage& stage, PavoClientDelegate* delegate, const QString& account, const QString& password)
+{
+    LoginViewController* login = nullptr;
+    if (!waitUntil(
+            [&] {
+                login = delegate && delegate->loginNavigation()
+                            ? dynamic_cast<LoginViewController*>(delegate->loginNavigation()->topViewController())
+                            : nullptr;
+                return login != nullptr;
+            },
+            5000))
+        return "no login screen";
+    settle();
+    if (!stage.click(login->accountTextField()) || !stage.input->type(account) || !stage.click(login->pwdTextField()) ||
+        !stage.input->type(password) || !stage.click(login->accountLoginButton()))
+        return "the login screen did not take the input";
+    if (!waitUntil([&] { return delegate->userIsLogined(); }, 15000))
+        return "not signed in";
+    DialViewController& dial = DialViewController::shareInstance();
+    if (!waitUntil(
+            [&] {
+                if (!dial.messageAlertView())
+                    dial.displaySystemMessageAlert();
+                return dial.messageAlertView() != nullptr;
+            },
+            10000))
+        return "no day's message";
+    settle();
+    stage.click(dial.messageAlertView()->closeArea());
+    waitUntil([&] { return dial.messageAlertView() == nullptr; }, 3000);
+    settle();
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    if (const int status = readArguments(argc, argv, &o); status >= 0)
+        return status;
+    const ClientOptions& options = o.client;
+    const QString account = o.account, password = o.password, proxy = o.proxy;
+    const int sessions = o.sessions;
+    const bool endHolding = o.endHolding;
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pavo"));
@@ -242,11 +329,10 @@ int main(int argc, char** argv)
     ui::Window* window = client.window;
     if (!session.launched() || !window)
         return fail("the client did not launch");
-    // The desktop's window is the stage the client's window lies on; points are the stage's.
-    auto handle = [&] { return window->window()->windowHandle(); };
-    auto onStage = [&](const QPointF& p) { return QPointF(window->mapTo(window->window(), QPoint(0, 0))) + p; };
-    auto centre = [&](QWidget* w) { return onStage(QPointF(w->mapTo(window, w->rect().center()))); };
-    auto click = [&](QWidget* w) { return w && input->click(handle(), centre(w)); };
+    const Stage stage{window, input.get()};
+    auto handle = [&] { return stage.handle(); };
+    auto onStage = [&](const QPointF& p) { return stage.on(p); };
+    auto click = [&](QWidget* w) { return stage.click(w); };
     if (!waitUntil([&] { return window->isVisible() && handle() && handle()->isExposed(); }, 10000))
         return fail("no window");
     idle(4000);
@@ -264,56 +350,16 @@ int main(int argc, char** argv)
         waitUntil([&] { return !pages(); }, 600);
         settle();
     }
-    // Signed in by mouse and keyboard.
     PavoClientDelegate* delegate = PavoClientDelegate::sharePavoClientDelegate();
-    LoginViewController* login = nullptr;
-    if (!waitUntil(
-            [&] {
-                login = delegate && delegate->loginNavigation()
-                            ? dynamic_cast<LoginViewController*>(delegate->loginNavigation()->topViewController())
-                            : nullptr;
-                return login != nullptr;
-            },
-            5000))
-        return fail("no login screen");
-    settle();
-    if (!click(login->accountTextField()) || !input->type(account) || !click(login->pwdTextField()) ||
-        !input->type(password) || !click(login->accountLoginButton()))
-        return fail("the login screen did not take the input");
-    if (!waitUntil([&] { return delegate->userIsLogined(); }, 15000))
-        return fail("not signed in");
-    DialViewController& dial = DialViewController::shareInstance();
-    if (!waitUntil(
-            [&] {
-                if (!dial.messageAlertView())
-                    dial.displaySystemMessageAlert();
-                return dial.messageAlertView() != nullptr;
-            },
-            10000))
-        return fail("no day's message");
-    settle();
-    click(dial.messageAlertView()->closeArea());
-    waitUntil([&] { return dial.messageAlertView() == nullptr; }, 3000);
-    settle();
+    if (const char* failed = signIn(stage, delegate, account, password))
+        return fail(failed);
     idle(3000);
     std::printf("rss signed-in %ld\n", residentKb());
 
     // A direct call typed on the plate, held for a while, hung up.
     if (!proxy.isEmpty()) {
-        PublicFunction::setLocalIdDataValue(1, "kDialModeType");
-        PublicFunction::setLocalDataString(Clock::shared().now().toString("yyyy-MM-dd"), "kDirectCallDate");
-        if (!input->type(account) || !input->key(Qt::Key_Return))
-            return fail("the plate did not take the number");
-        std::shared_ptr<CallViewController> call;
-        if (!waitUntil([&] { return (call = CallWrapper::shareCallWrapper().callViewController()) != nullptr; }, 5000))
-            return fail("no call screen");
-        if (!waitUntil([&] { return call->callStateLbl()->text() == QStringLiteral("通话中"); }, 20000))
-            return fail("the call did not connect");
-        idle(5000);
-        click(call->smallHangUpBtn());
-        if (!waitUntil([&] { return call->isClosed(); }, 5000))
-            return fail("the call did not end");
-        call.reset();
+        if (const char* failed = directCall(stage, account))
+            return fail(failed);
         idle(3000);
         std::printf("rss after-call %ld\n", residentKb());
         std::fflush(stdout);

@@ -62,6 +62,12 @@ struct ApiServer::Impl {
         it = modes.find("*");
         return it != modes.end() ? it->second : Mode::Normal;
     }
+
+    // The answers to a POST (the platform's API) and a GET (/getnum, pages, files), on the
+    // server's threads.
+    void answerPost(const ApiServer& server, const httplib::Request& req, httplib::Response& res,
+                    const httplib::ContentReader& content);
+    void answerGet(ApiServer& server, const httplib::Request& req, httplib::Response& res);
 };
 
 ApiServerKeys ApiServer::testKeys()
@@ -218,6 +224,163 @@ bool ApiServer::startTls(const std::string& certPath, const std::string& keyPath
     return listen(port);
 }
 
+void ApiServer::Impl::answerPost(const ApiServer& server, const httplib::Request& req, httplib::Response& res,
+                                 const httplib::ContentReader& content)
+{
+    ReceivedRequest r;
+    r.method = "POST";
+    const bool whole = content([&r](const char* data, size_t length) {
+        if (r.body.size() + length > kMaxRequestBytes)
+            return false;
+        r.body.append(data, length);
+        return true;
+    });
+    if (!whole) {
+        res.status = 413;
+        return;
+    }
+    r.contentType = req.get_header_value("Content-Type");
+    const size_t v = req.path.find("/1.0/");
+    if (v != std::string::npos) {
+        r.prefix = req.path.substr(0, v);
+        const std::string rest = req.path.substr(v + 5);
+        const size_t slash = rest.find('/');
+        r.brand = rest.substr(0, slash);
+        r.path = slash == std::string::npos ? "" : rest.substr(slash + 1);
+    } else {
+        r.path = req.path;
+    }
+    r.form = formFields(r.body);
+    const std::string expected = server.expectedSignature(r.form);
+    r.signatureOk = !expected.empty() && r.form["sign"] == expected;
+    Mode mode;
+    std::string reply;
+    Handler waiting;
+    {
+        std::lock_guard<std::mutex> g(lock);
+        received.push_back(r);
+        mode = modeFor(r.path);
+        auto it = replies.find(r.path);
+        reply = it != replies.end() ? it->second : R"({"result":0,"reason":"操作成功"})";
+        if (auto h = handlers.find(r.path); h != handlers.end())
+            reply = h->second(r);
+        if (auto w = waitingHandlers.find(r.path); w != waitingHandlers.end() && r.signatureOk)
+            waiting = w->second;
+        // "$DATA" in a fixture echoes the request's data field, to tell replies apart.
+        for (size_t at; (at = reply.find("$DATA")) != std::string::npos;)
+            reply.replace(at, 5, jsonEscape(r.form["data"]));
+        if (!r.signatureOk)
+            reply = "{\"result\":403,\"reason\":\"签名错误\",\"an\":\"" + std::to_string(signMode) +
+                    "\",\"kn\":\"" + std::to_string(keyIndex) + "\",\"tk\":\"" + jsonEscape(token) + "\"}";
+    }
+    if (waiting)
+        reply = waiting(r);
+    switch (mode) {
+    case Mode::Normal:
+        res.set_content(reply, "application/json; charset=utf-8");
+        break;
+    case Mode::Drop:
+        res.set_content_provider(64, "application/json",
+                                 [](size_t, size_t, httplib::DataSink&) { return false; });
+        break;
+    case Mode::Stall: {
+        std::unique_lock<std::mutex> g(lock);
+        released.wait_for(g, std::chrono::seconds(60), [this] { return stalledRelease || stopping; });
+        res.set_content(reply, "application/json");
+        break;
+    }
+    case Mode::Garbage:
+        res.set_content("<html>Service Unavailable</html>", "text/html");
+        break;
+    case Mode::Status500:
+        res.status = 500;
+        res.set_content(R"({"result":0,"reason":"操作成功"})", "application/json");
+        break;
+    case Mode::Status503Page:
+        res.status = 503;
+        res.set_content("<html>Service Unavailable</html>", "text/html");
+        break;
+    }
+}
+
+void ApiServer::Impl::answerGet(ApiServer& server, const httplib::Request& req, httplib::Response& res)
+{
+    if (req.path == "/getnum") {
+        ReceivedRequest r;
+        r.method = "GET";
+        r.path = req.path;
+        for (const auto& [k, v] : req.params)
+            r.query[k] = v;
+        std::string reply;
+        Mode mode;
+        {
+            std::lock_guard<std::mutex> g(lock);
+            auto old = r.query.find("oldphone");
+            r.signatureOk = r.query["sign"] ==
+                            md5Hex((old == r.query.end() ? "" : old->second) + keys.getNumSignKey);
+            received.push_back(r);
+            reply = r.signatureOk ? getNumReply : R"({"result":403})";
+            mode = modeFor("getnum");
+        }
+        if (mode == Mode::Stall) {
+            std::unique_lock<std::mutex> g(lock);
+            released.wait_for(g, std::chrono::seconds(60), [this] { return stalledRelease || stopping; });
+        }
+        res.set_content(reply, "application/json");
+        return;
+    }
+    {
+        ReceivedRequest r;
+        r.method = "GET";
+        r.path = req.path;
+        for (const auto& [k, v] : req.params)
+            r.query[k] = v;
+        std::unique_lock<std::mutex> g(lock);
+        if (auto page = pages.find(req.path); page != pages.end()) {
+            received.push_back(r);
+            const Page p = page->second(r);
+            // Held with its work done (a payment made) and its answer not yet sent.
+            if (auto m = modes.find(req.path); m != modes.end() && m->second == Mode::Stall)
+                released.wait_for(g, std::chrono::seconds(60), [this] { return stalledRelease || stopping; });
+            res.status = p.status;
+            if (!p.location.empty())
+                res.set_header("Location", p.location);
+            res.set_content(p.body, p.contentType);
+            return;
+        }
+    }
+    Impl::File file;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> g(lock);
+        auto it = files.find(req.path);
+        if (it != files.end()) {
+            file = it->second;
+            found = true;
+            ++fileHits[req.path];
+        }
+    }
+    if (!found) {
+        res.status = 404;
+        return;
+    }
+    const int now = ++server.activeFiles_;
+    int seen = server.maxConcurrentFiles_;
+    while (now > seen && !server.maxConcurrentFiles_.compare_exchange_weak(seen, now)) {
+    }
+    if (file.delayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(file.delayMs));
+    --server.activeFiles_;
+    auto endsWith = [&](const char* suffix) {
+        const std::string s(suffix);
+        return req.path.size() >= s.size() && req.path.compare(req.path.size() - s.size(), s.size(), s) == 0;
+    };
+    res.set_content(file.bytes, endsWith(".html") ? "text/html; charset=utf-8"
+                                : endsWith(".png") ? "image/png"
+                                : endsWith(".jpg") ? "image/jpeg"
+                                                   : "application/octet-stream");
+}
+
 bool ApiServer::listen(int port)
 {
     auto& svr = *d->server;
@@ -227,157 +390,9 @@ bool ApiServer::listen(int port)
     // (a contact backup is a form of megabytes); past kMaxRequestBytes it answers 413.
     svr.set_payload_max_length(kMaxRequestBytes);
     svr.Post(R"(.*)", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) {
-        ReceivedRequest r;
-        r.method = "POST";
-        const bool whole = content([&r](const char* data, size_t length) {
-            if (r.body.size() + length > kMaxRequestBytes)
-                return false;
-            r.body.append(data, length);
-            return true;
-        });
-        if (!whole) {
-            res.status = 413;
-            return;
-        }
-        r.contentType = req.get_header_value("Content-Type");
-        const size_t v = req.path.find("/1.0/");
-        if (v != std::string::npos) {
-            r.prefix = req.path.substr(0, v);
-            const std::string rest = req.path.substr(v + 5);
-            const size_t slash = rest.find('/');
-            r.brand = rest.substr(0, slash);
-            r.path = slash == std::string::npos ? "" : rest.substr(slash + 1);
-        } else {
-            r.path = req.path;
-        }
-        r.form = formFields(r.body);
-        const std::string expected = expectedSignature(r.form);
-        r.signatureOk = !expected.empty() && r.form["sign"] == expected;
-        Mode mode;
-        std::string reply;
-        Handler waiting;
-        {
-            std::lock_guard<std::mutex> g(d->lock);
-            d->received.push_back(r);
-            mode = d->modeFor(r.path);
-            auto it = d->replies.find(r.path);
-            reply = it != d->replies.end() ? it->second : R"({"result":0,"reason":"操作成功"})";
-            if (auto h = d->handlers.find(r.path); h != d->handlers.end())
-                reply = h->second(r);
-            if (auto w = d->waitingHandlers.find(r.path); w != d->waitingHandlers.end() && r.signatureOk)
-                waiting = w->second;
-            // "$DATA" in a fixture echoes the request's data field, to tell replies apart.
-            for (size_t at; (at = reply.find("$DATA")) != std::string::npos;)
-                reply.replace(at, 5, jsonEscape(r.form["data"]));
-            if (!r.signatureOk)
-                reply = "{\"result\":403,\"reason\":\"签名错误\",\"an\":\"" + std::to_string(d->signMode) +
-                        "\",\"kn\":\"" + std::to_string(d->keyIndex) + "\",\"tk\":\"" + jsonEscape(d->token) + "\"}";
-        }
-        if (waiting)
-            reply = waiting(r);
-        switch (mode) {
-        case Mode::Normal:
-            res.set_content(reply, "application/json; charset=utf-8");
-            break;
-        case Mode::Drop:
-            res.set_content_provider(64, "application/json",
-                                     [](size_t, size_t, httplib::DataSink&) { return false; });
-            break;
-        case Mode::Stall: {
-            std::unique_lock<std::mutex> g(d->lock);
-            d->released.wait_for(g, std::chrono::seconds(60), [this] { return d->stalledRelease || d->stopping; });
-            res.set_content(reply, "application/json");
-            break;
-        }
-        case Mode::Garbage:
-            res.set_content("<html>Service Unavailable</html>", "text/html");
-            break;
-        case Mode::Status500:
-            res.status = 500;
-            res.set_content(R"({"result":0,"reason":"操作成功"})", "application/json");
-            break;
-        case Mode::Status503Page:
-            res.status = 503;
-            res.set_content("<html>Service Unavailable</html>", "text/html");
-            break;
-        }
+        d->answerPost(*this, req, res, content);
     });
-    svr.Get(R"(.*)", [this](const httplib::Request& req, httplib::Response& res) {
-        if (req.path == "/getnum") {
-            ReceivedRequest r;
-            r.method = "GET";
-            r.path = req.path;
-            for (const auto& [k, v] : req.params)
-                r.query[k] = v;
-            std::string reply;
-            Mode mode;
-            {
-                std::lock_guard<std::mutex> g(d->lock);
-                auto old = r.query.find("oldphone");
-                r.signatureOk = r.query["sign"] ==
-                                md5Hex((old == r.query.end() ? "" : old->second) + d->keys.getNumSignKey);
-                d->received.push_back(r);
-                reply = r.signatureOk ? d->getNumReply : R"({"result":403})";
-                mode = d->modeFor("getnum");
-            }
-            if (mode == Mode::Stall) {
-                std::unique_lock<std::mutex> g(d->lock);
-                d->released.wait_for(g, std::chrono::seconds(60), [this] { return d->stalledRelease || d->stopping; });
-            }
-            res.set_content(reply, "application/json");
-            return;
-        }
-        {
-            ReceivedRequest r;
-            r.method = "GET";
-            r.path = req.path;
-            for (const auto& [k, v] : req.params)
-                r.query[k] = v;
-            std::unique_lock<std::mutex> g(d->lock);
-            if (auto page = d->pages.find(req.path); page != d->pages.end()) {
-                d->received.push_back(r);
-                const Page p = page->second(r);
-                // Held with its work done (a payment made) and its answer not yet sent.
-                if (auto m = d->modes.find(req.path); m != d->modes.end() && m->second == Mode::Stall)
-                    d->released.wait_for(g, std::chrono::seconds(60), [this] { return d->stalledRelease || d->stopping; });
-                res.status = p.status;
-                if (!p.location.empty())
-                    res.set_header("Location", p.location);
-                res.set_content(p.body, p.contentType);
-                return;
-            }
-        }
-        Impl::File file;
-        bool found = false;
-        {
-            std::lock_guard<std::mutex> g(d->lock);
-            auto it = d->files.find(req.path);
-            if (it != d->files.end()) {
-                file = it->second;
-                found = true;
-                ++d->fileHits[req.path];
-            }
-        }
-        if (!found) {
-            res.status = 404;
-            return;
-        }
-        const int now = ++activeFiles_;
-        int seen = maxConcurrentFiles_;
-        while (now > seen && !maxConcurrentFiles_.compare_exchange_weak(seen, now)) {
-        }
-        if (file.delayMs > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(file.delayMs));
-        --activeFiles_;
-        auto endsWith = [&](const char* suffix) {
-            const std::string s(suffix);
-            return req.path.size() >= s.size() && req.path.compare(req.path.size() - s.size(), s.size(), s) == 0;
-        };
-        res.set_content(file.bytes, endsWith(".html") ? "text/html; charset=utf-8"
-                                    : endsWith(".png") ? "image/png"
-                                    : endsWith(".jpg") ? "image/jpeg"
-                                                       : "application/octet-stream");
-    });
+    svr.Get(R"(.*)", [this](const httplib::Request& req, httplib::Response& res) { d->answerGet(*this, req, res); });
     // A thread a connection: every client's idle keep-alive connections and held push polls
     // each take one (the tour starts the client several times in one process), and a pool of
     // the library's default size, full of them on a loaded machine, left new requests waiting

@@ -66,6 +66,23 @@ const char* const kUsage =
 // Long enough for the dial tab and the day's message to settle after a sign-in.
 constexpr int kWelcomePushAfterMs = 5000;
 
+// Where the platform answers, one line a service, and the demo account, then "READY".
+void announce(localplatform::DemoOperator& demo, bool sip)
+{
+    std::printf("api-server %s\n", demo.apiUrl().c_str());
+    if (sip)
+        std::printf("voice-proxy %s:%d,%s:%d\n", demo.voiceHost().c_str(), demo.slowVoicePort(), demo.voiceHost().c_str(),
+                    demo.voicePort());
+    std::printf("qq-provider %s\n", demo.qqProvider()->baseUrl().c_str());
+    std::printf("feedback %s\n", demo.feedback()->baseUrl().c_str());
+    std::printf("pushes %s/demo/pushes\n", demo.apiUrl().c_str());
+    // The demo account as it stands (a password changed in an earlier run holds).
+    std::printf("account %s %s\n", demo.accountChanges().demoMobile().c_str(),
+                demo.accountChanges().demoPassword().c_str());
+    std::printf("READY\n");
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -151,18 +168,7 @@ int main(int argc, char** argv)
             std::filesystem::remove_all(dir, ec);
         return 2;
     }
-    std::printf("api-server %s\n", demo.apiUrl().c_str());
-    if (sip)
-        std::printf("voice-proxy %s:%d,%s:%d\n", demo.voiceHost().c_str(), demo.slowVoicePort(), demo.voiceHost().c_str(),
-                    demo.voicePort());
-    std::printf("qq-provider %s\n", demo.qqProvider()->baseUrl().c_str());
-    std::printf("feedback %s\n", demo.feedback()->baseUrl().c_str());
-    std::printf("pushes %s/demo/pushes\n", demo.apiUrl().c_str());
-    // The demo account as it stands (a password changed in an earlier run holds).
-    std::printf("account %s %s\n", demo.accountChanges().demoMobile().c_str(),
-                demo.accountChanges().demoPassword().c_str());
-    std::printf("READY\n");
-    std::fflush(stdout);
+    announce(demo, sip);
 
     // The main thread runs the event loop of the desktop notifications; a thread of its own
     // takes the interrupt and ends the loop.

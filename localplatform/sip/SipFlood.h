@@ -77,6 +77,107 @@ inline std::mutex& flood_lock()
     return m;
 }
 
+// The call's SDP, which the flood's INVITEs carry as well.
+inline const std::string kCallSdp = "v=0\r\no=p 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                                    "m=audio 12010 RTP/AVP 18 101\r\na=rtpmap:18 G729/8000\r\n"
+                                    "a=rtpmap:101 telephone-event/8000\r\n";
+
+// The proxy registers the client, which calls and is answered: the client's port, or what
+// went wrong.
+inline std::string set_up_call(sip_test::Peer& proxy, int* client_port)
+{
+    using namespace sip_test;
+    auto expect = [&](const std::string& prefix) { return proxy.receive_starting(prefix, 3000); };
+    const std::string server = "127.0.0.1:" + std::to_string(proxy.port());
+    linphonec_register(server.c_str(), "1001", "e10adc3949ba59abbe56e057f20f883e", "", 1);
+    auto reg = expect("REGISTER");
+    if (!reg)
+        return "no REGISTER";
+    *client_port = reg->from_port;
+    proxy.reply(response_to(reg->text, 200, "OK", "", "Contact: " + header(reg->text, "Contact") + ";expires=3600\r\n"));
+    for (int i = 0; i < 300 && linphonec_get_register_state() != ENGINE_REGISTER_OK; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    linphonec_call("13800138000");
+    auto invite = expect("INVITE");
+    if (!invite)
+        return "no INVITE";
+    proxy.reply(response_to(invite->text, 200, "OK", "pr",
+                            "Contact: <sip:13800138000@" + server + ">\r\nContent-Type: application/sdp\r\n", kCallSdp));
+    if (!expect("ACK"))
+        return "no ACK";
+    return {};
+}
+
+// The flood's n-th INVITE, a new Call-ID each, from the flooder's port.
+inline std::string flood_invite(int n, int client_port, int flooder_port, const std::string& body)
+{
+    const std::string id = std::to_string(n);
+    return "INVITE sip:1001@127.0.0.1:" + std::to_string(client_port) + " SIP/2.0\r\n"
+           "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(flooder_port) + ";branch=z9hG4bKfl" + id
+           + "\r\nMax-Forwards: 70\r\nFrom: <sip:flood@127.0.0.1>;tag=f" + id
+           + "\r\nTo: <sip:1001@127.0.0.1>\r\nCall-ID: flood-" + id
+           + "@127.0.0.1\r\nCSeq: 1 INVITE\r\nContact: <sip:flood@127.0.0.1:"
+           + std::to_string(flooder_port) + ">\r\nContent-Type: application/sdp\r\n"
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// The prober until `stop_all`: an OPTIONS every 200 ms, repeated after 500 ms, 1 s... as any
+// UDP peer does until it is answered; `probes` counts them, `delays` takes each answer's delay
+// from the first copy sent.
+inline void probe_until(sip_test::Peer& prober, int client_port, const std::atomic<bool>& stop_all, int* probes,
+                        std::vector<double>* delays)
+{
+    using namespace sip_test;
+    while (!stop_all) {
+        const std::string id = std::to_string(++*probes);
+        const std::string m = "OPTIONS sip:1001@127.0.0.1:" + std::to_string(client_port) + " SIP/2.0\r\n"
+                              "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(prober.port()) + ";branch=z9hG4bKpr" + id
+                              + "\r\nMax-Forwards: 70\r\nFrom: <sip:probe@127.0.0.1>;tag=p" + id
+                              + "\r\nTo: <sip:1001@127.0.0.1>\r\nCall-ID: probe-" + id
+                              + "@127.0.0.1\r\nCSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n";
+        const auto start = Clock::now();
+        auto next_copy = start + std::chrono::milliseconds(500);
+        int interval = 500;
+        bool got = false;
+        prober.send_plain(m, client_port);
+        while (!stop_all && ms_since(start) < 32000) {
+            auto d = prober.receive(10);
+            if (d && d->text.rfind("SIP/2.0 ", 0) == 0 && header(d->text, "Call-ID") == "probe-" + id + "@127.0.0.1"
+                && atoi(d->text.c_str() + 8) >= 200) {
+                got = true;
+                break;
+            }
+            if (Clock::now() >= next_copy) {
+                prober.send_plain(m, client_port);
+                interval = std::min(interval * 2, 4000);
+                next_copy = Clock::now() + std::chrono::milliseconds(interval);
+            }
+        }
+        if (got)
+            delays->push_back(ms_since(start));
+        const auto pause_until = start + std::chrono::milliseconds(200);
+        while (!stop_all && Clock::now() < pause_until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// The flood's final answers (200 and above) until `stop_all`, one a Call-ID.
+inline void count_final_answers(sip_test::Peer& flooder, const std::atomic<bool>& stop_all, std::atomic<int>& finals)
+{
+    using namespace sip_test;
+    std::unordered_set<std::string> answered_ids;
+    while (!stop_all) {
+        auto d = flooder.receive(50);
+        if (!d)
+            continue;
+        int code = 0;
+        if (d->text.rfind("SIP/2.0 ", 0) == 0)
+            code = atoi(d->text.c_str() + 8);
+        if (code >= 200 && answered_ids.insert(header(d->text, "Call-ID")).second)
+            ++finals;
+    }
+}
+
 // Runs the flood: `rate` INVITEs a second for `seconds`, then `drain_seconds` more with the
 // prober still running, and then while answers to the flood are still arriving. The engine is started and ended here (linphonec is process-wide).
 inline Result run(int rate, double seconds, double drain_seconds)
@@ -101,32 +202,9 @@ inline Result run(int rate, double seconds, double drain_seconds)
     };
     auto expect = [&](const std::string& prefix, int ms = 3000) { return proxy.receive_starting(prefix, ms); };
 
-    const std::string server = "127.0.0.1:" + std::to_string(proxy.port());
-    linphonec_register(server.c_str(), "1001", "e10adc3949ba59abbe56e057f20f883e", "", 1);
-    auto reg = expect("REGISTER");
-    if (!reg) {
-        r.failure = "no REGISTER";
-        finish();
-        return r;
-    }
-    const int client_port = reg->from_port;
-    proxy.reply(response_to(reg->text, 200, "OK", "", "Contact: " + header(reg->text, "Contact") + ";expires=3600\r\n"));
-    for (int i = 0; i < 300 && linphonec_get_register_state() != ENGINE_REGISTER_OK; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    linphonec_call("13800138000");
-    auto invite = expect("INVITE");
-    if (!invite) {
-        r.failure = "no INVITE";
-        finish();
-        return r;
-    }
-    const std::string sdp = "v=0\r\no=p 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-                            "m=audio 12010 RTP/AVP 18 101\r\na=rtpmap:18 G729/8000\r\n"
-                            "a=rtpmap:101 telephone-event/8000\r\n";
-    proxy.reply(response_to(invite->text, 200, "OK", "pr",
-                            "Contact: <sip:13800138000@" + server + ">\r\nContent-Type: application/sdp\r\n", sdp));
-    if (!expect("ACK")) {
-        r.failure = "no ACK";
+    int client_port = 0;
+    r.failure = set_up_call(proxy, &client_port);
+    if (!r.failure.empty()) {
         finish();
         return r;
     }
@@ -144,7 +222,7 @@ inline Result run(int rate, double seconds, double drain_seconds)
         while (!generator_cpu.compare_exchange_weak(cur, cur + mine)) {
         }
     };
-    const std::string flood_body = sdp;
+    const std::string flood_body = kCallSdp;
     std::thread flood([&] {
         const auto start = Clock::now();
         int n = 0;
@@ -154,15 +232,7 @@ inline Result run(int rate, double seconds, double drain_seconds)
                 break;
             const int due = int(elapsed * rate);
             for (; n < due; ++n) {
-                const std::string id = std::to_string(n);
-                std::string m = "INVITE sip:1001@127.0.0.1:" + std::to_string(client_port) + " SIP/2.0\r\n"
-                                "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(flooder.port()) + ";branch=z9hG4bKfl" + id
-                                + "\r\nMax-Forwards: 70\r\nFrom: <sip:flood@127.0.0.1>;tag=f" + id
-                                + "\r\nTo: <sip:1001@127.0.0.1>\r\nCall-ID: flood-" + id
-                                + "@127.0.0.1\r\nCSeq: 1 INVITE\r\nContact: <sip:flood@127.0.0.1:"
-                                + std::to_string(flooder.port()) + ">\r\nContent-Type: application/sdp\r\n"
-                                "Content-Length: " + std::to_string(flood_body.size()) + "\r\n\r\n" + flood_body;
-                flooder.send_plain(m, client_port);
+                flooder.send_plain(flood_invite(n, client_port, flooder.port(), flood_body), client_port);
             }
             sent = n;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -171,55 +241,13 @@ inline Result run(int rate, double seconds, double drain_seconds)
         add_cpu();
     });
     std::thread counter([&] {
-        std::unordered_set<std::string> answered_ids;
-        while (!stop_all) {
-            auto d = flooder.receive(50);
-            if (!d)
-                continue;
-            int code = 0;
-            if (d->text.rfind("SIP/2.0 ", 0) == 0)
-                code = atoi(d->text.c_str() + 8);
-            if (code >= 200 && answered_ids.insert(header(d->text, "Call-ID")).second)
-                ++finals;
-        }
+        count_final_answers(flooder, stop_all, finals);
         add_cpu();
     });
     std::vector<double> delays;
-    int probes = 0, answered = 0;
+    int probes = 0;
     std::thread probe([&] {
-        while (!stop_all) {
-            const std::string id = std::to_string(++probes);
-            const std::string m = "OPTIONS sip:1001@127.0.0.1:" + std::to_string(client_port) + " SIP/2.0\r\n"
-                                  "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(prober.port()) + ";branch=z9hG4bKpr" + id
-                                  + "\r\nMax-Forwards: 70\r\nFrom: <sip:probe@127.0.0.1>;tag=p" + id
-                                  + "\r\nTo: <sip:1001@127.0.0.1>\r\nCall-ID: probe-" + id
-                                  + "@127.0.0.1\r\nCSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n";
-            const auto start = Clock::now();
-            auto next_copy = start + std::chrono::milliseconds(500);
-            int interval = 500;
-            bool got = false;
-            prober.send_plain(m, client_port);
-            while (!stop_all && ms_since(start) < 32000) {
-                auto d = prober.receive(10);
-                if (d && d->text.rfind("SIP/2.0 ", 0) == 0 && header(d->text, "Call-ID") == "probe-" + id + "@127.0.0.1"
-                    && atoi(d->text.c_str() + 8) >= 200) {
-                    got = true;
-                    break;
-                }
-                if (Clock::now() >= next_copy) {
-                    prober.send_plain(m, client_port);
-                    interval = std::min(interval * 2, 4000);
-                    next_copy = Clock::now() + std::chrono::milliseconds(interval);
-                }
-            }
-            if (got) {
-                ++answered;
-                delays.push_back(ms_since(start));
-            }
-            const auto pause_until = start + std::chrono::milliseconds(200);
-            while (!stop_all && Clock::now() < pause_until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        probe_until(prober, client_port, stop_all, &probes, &delays);
         add_cpu();
     });
 
@@ -254,7 +282,7 @@ inline Result run(int rate, double seconds, double drain_seconds)
     r.invites_sent = sent;
     r.invites_final = finals;
     r.options_sent = probes;
-    r.options_answered = answered;
+    r.options_answered = int(delays.size());
     if (!delays.empty()) {
         std::sort(delays.begin(), delays.end());
         r.options_max_ms = delays.back();

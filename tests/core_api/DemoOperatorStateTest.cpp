@@ -5,6 +5,7 @@
 
 #include "core/PublicFunction.h"
 #include "core/RequestForm.h"
+#include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 #include "core/pavo_md5.h"
 #include "core/pavo_rc4.h"
@@ -54,8 +55,8 @@ protected:
     QString statePath() const { return dir.filePath("data/pavo-demo/operator.json"); }
     static void signIn(const QString& uid, const QString& password)
     {
-        PublicFunction::setLocalDataString(uid, "xvid");
-        PublicFunction::setLocalDataString(password, "xvpsw");
+        settings::accountId.setValue(uid);
+        settings::accountPassword.setValue(password);
     }
     QVariantMap ask(int type, const QString& data, const QString& notification)
     {

@@ -6,7 +6,7 @@
 #include "engine/media/null_audio_device.h"
 #include "engine/quality/emodel.h"
 #include "localplatform/process/LoopbackPorts.h"
-#include "udp_peer.h"
+#include "engine_media/udp_peer.h"
 
 #include <gtest/gtest.h>
 

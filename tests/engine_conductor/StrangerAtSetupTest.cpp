@@ -10,10 +10,10 @@
 #include "engine/media/file_audio_device.h"
 #include "engine/media/g729_adapter.h"
 #include "engine/media/wav_file.h"
-#include "engine_harness.h"
+#include "engine_media/engine_harness.h"
 #include "localplatform/process/LoopbackPorts.h"
-#include "tone_analysis.h"
-#include "udp_peer.h"
+#include "engine_media/tone_analysis.h"
+#include "engine_media/udp_peer.h"
 
 #include <gtest/gtest.h>
 

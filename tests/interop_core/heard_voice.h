@@ -87,6 +87,67 @@ struct stepped_voice : heard_voice {
     }
 };
 
+// The frames of an envelope heard that say nothing of whose voice came back, with
+// `skip_nothing`: digital silence (an envelope of exactly 0) and, around a stretch of it, what
+// the receiver played instead (up to 200 ms of its decoder's guesses fading out before it,
+// and the cut into the late audio it skipped): no more evidence than the silence itself.
+// `nothing_ms` is how long silence was heard after the first sound, either way.
+inline std::vector<bool> nothing_heard(const std::vector<double>& b, bool skip_nothing, int* nothing_ms)
+{
+    std::vector<bool> nothing(b.size(), false);
+    for (size_t f = 0, first = b.size(); f < b.size(); ++f) {
+        if (b[f] != 0.0 && first == b.size())
+            first = f;
+        nothing[f] = skip_nothing && b[f] == 0.0;
+        *nothing_ms += f > first && b[f] == 0.0 ? 20 : 0;
+    }
+    if (!skip_nothing)
+        return nothing;
+    constexpr size_t kGuessed = 10;
+    auto wide = nothing;
+    for (size_t f = 0; f < nothing.size(); ++f)
+        if (nothing[f])
+            for (size_t g = f > kGuessed ? f - kGuessed : 0; g < std::min(nothing.size(), f + kGuessed + 1); ++g)
+                wide[g] = true;
+    return wide;
+}
+
+// An envelope as its deviations from its mean in units of its spread; the frames left out
+// (`out`) count as nothing in the mean and spread, and agree with nothing.
+inline std::vector<double> standardised(const std::vector<double>& x, const std::vector<bool>& out)
+{
+    double m = 0, v = 0, count = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (!out[i])
+            m += x[i], ++count;
+    m /= std::max(count, 1.0);
+    for (size_t i = 0; i < x.size(); ++i)
+        if (!out[i])
+            v += (x[i] - m) * (x[i] - m);
+    const double sd = std::sqrt(v / std::max(count, 1.0)) + 1e-9;
+    std::vector<double> z;
+    for (size_t i = 0; i < x.size(); ++i)
+        z.push_back(out[i] ? 0.0 : (x[i] - m) / sd);
+    return z;
+}
+
+// Pearson's correlation of two series of the same length; 0 when either is flat.
+inline double pearson(const std::vector<double>& x, const std::vector<double>& y)
+{
+    double mx = 0, my = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+        mx += x[i], my += y[i];
+    mx /= std::max<double>(double(x.size()), 1);
+    my /= std::max<double>(double(y.size()), 1);
+    double sxy = 0, sxx = 0, syy = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        sxy += (x[i] - mx) * (y[i] - my);
+        sxx += (x[i] - mx) * (x[i] - mx);
+        syy += (y[i] - my) * (y[i] - my);
+    }
+    return sxx > 0 && syy > 0 ? sxy / std::sqrt(sxx * syy) : 0;
+}
+
 inline stepped_voice compare_stepped(const std::vector<int16_t>& source, const std::vector<int16_t>& heard,
                                      bool down = false, int max_steps = 3, int min_segment_ms = 1000,
                                      bool skip_nothing = false)
@@ -98,43 +159,8 @@ inline stepped_voice compare_stepped(const std::vector<int16_t>& source, const s
         return r;
     // Each envelope as its deviations from its mean in units of its spread: the path
     // that collects the most of their products is the one along which they agree best.
-    // A frame heard as digital silence has an envelope of exactly 0.
-    std::vector<bool> nothing(b.size(), false);
-    for (size_t f = 0, first = b.size(); f < b.size(); ++f) {
-        if (b[f] != 0.0 && first == b.size())
-            first = f;
-        nothing[f] = skip_nothing && b[f] == 0.0;
-        r.nothing_ms += f > first && b[f] == 0.0 ? 20 : 0;
-    }
-    // Around a stretch of nothing the receiver played its decoder's guesses (up to 200 ms
-    // of concealment fading out before it) and the cut into the late audio it skipped:
-    // no more evidence than the silence itself.
-    if (skip_nothing) {
-        constexpr size_t kGuessed = 10;
-        auto wide = nothing;
-        for (size_t f = 0; f < nothing.size(); ++f)
-            if (nothing[f])
-                for (size_t g = f > kGuessed ? f - kGuessed : 0; g < std::min(nothing.size(), f + kGuessed + 1); ++g)
-                    wide[g] = true;
-        nothing = wide;
-    }
-    // Frames left out count as nothing in the mean and spread, and agree with nothing.
-    const auto standard = [](const std::vector<double>& x, const std::vector<bool>& out) {
-        double m = 0, v = 0, count = 0;
-        for (size_t i = 0; i < x.size(); ++i)
-            if (!out[i])
-                m += x[i], ++count;
-        m /= std::max(count, 1.0);
-        for (size_t i = 0; i < x.size(); ++i)
-            if (!out[i])
-                v += (x[i] - m) * (x[i] - m);
-        const double sd = std::sqrt(v / std::max(count, 1.0)) + 1e-9;
-        std::vector<double> z;
-        for (size_t i = 0; i < x.size(); ++i)
-            z.push_back(out[i] ? 0.0 : (x[i] - m) / sd);
-        return z;
-    };
-    const auto za = standard(a, std::vector<bool>(a.size(), false)), zb = standard(b, nothing);
+    const std::vector<bool> nothing = nothing_heard(b, skip_nothing, &r.nothing_ms);
+    const auto za = standardised(a, std::vector<bool>(a.size(), false)), zb = standardised(b, nothing);
     constexpr int kLags = 51;  // 0 to 1 s, in 20 ms steps
     const int min_run = min_segment_ms / 20;
     const int layers = max_steps + 1;
@@ -223,18 +249,7 @@ inline stepped_voice compare_stepped(const std::vector<int16_t>& source, const s
             y.push_back(b[f]);
         }
     }
-    double mx = 0, my = 0;
-    for (size_t i = 0; i < x.size(); ++i)
-        mx += x[i], my += y[i];
-    mx /= std::max<double>(double(x.size()), 1);
-    my /= std::max<double>(double(y.size()), 1);
-    double sxy = 0, sxx = 0, syy = 0;
-    for (size_t i = 0; i < x.size(); ++i) {
-        sxy += (x[i] - mx) * (y[i] - my);
-        sxx += (x[i] - mx) * (x[i] - mx);
-        syy += (y[i] - my) * (y[i] - my);
-    }
-    r.correlation = sxx > 0 && syy > 0 ? sxy / std::sqrt(sxx * syy) : 0;
+    r.correlation = pearson(x, y);
     // The path collects agreement frame by frame: where one delay throughout agrees better
     // as a whole, that is the answer.
     if (const heard_voice steady = compare(source, heard); steady.correlation >= r.correlation) {

@@ -63,31 +63,14 @@ std::vector<std::string> command(const Case& c)
 
 } // namespace
 
+// Every program the build makes, as its targets name them (tool_paths.h, written from the
+// build's targets: none is left out by a list kept by hand), and every script of the tree.
 TEST(ToolArguments, HelpPrintsTheUsageAndExitsZero)
 {
-    const std::vector<Case> cases = {
-        {"pavo-call", {"--help"}, "usage: pavo-call"},
-        {"pavo-direct-call", {"--help"}, "usage: pavo-direct-call"},
-        {"pavo-info", {"--help"}, "usage: pavo-info"},
-        {"pavo-sip-relay", {"--help"}, "usage: pavo-sip-relay"},
-        {"pavo-api-server", {"--help"}, "usage: pavo-api-server"},
-        {"make_region_data", {"--help"}, "usage: make_region_data"},
-        {"call_setup_bench", {"--help"}, "usage: call_setup_bench"},
-        {"engine_idle_bench", {"--help"}, "usage: engine_idle_bench"},
-        {"contact_load_bench", {"--help"}, "usage: contact_load_bench"},
-        {"contact_search_bench", {"--help"}, "usage: contact_search_bench"},
-        {"media_latency_bench", {"--help"}, "usage: media_latency_bench"},
-        {"voice_engine_bench", {"--help"}, "usage: voice_engine_bench"},
-        {"sip_flood_bench", {"--help"}, "usage: sip_flood_bench"},
-        {"ui_bench", {"--help"}, "usage: ui_bench"},
-        {"dialtab_bench", {"--help"}, "usage: dialtab_bench"},
-        {"markup_bench", {"--help"}, "usage: markup_bench"},
-        {"message_centre_bench", {"--help"}, "usage: message_centre_bench"},
-        {"main_thread_bench", {"--help"}, "usage: main_thread_bench"},
-        {"handover_bench", {"--help"}, "usage: handover_bench"},
-        {"pavo-paint-images", {"--help"}, "usage: pavo-paint-images"},
-        {"pavo-paint-demo-ads", {"--help"}, "usage: pavo-paint-demo-ads"},
-        {"pavo-client", {"--help"}, "usage: pavo-client"},
+    std::vector<Case> cases;
+    for (const auto& [name, path] : kBuiltPrograms)
+        cases.push_back({name, {"--help"}, "usage: " + name});
+    const std::vector<Case> scripts = {
         {"bench/side_by_side/side_by_side.sh", {"--help"}, "usage: "},
         {"tools/emodel-table/gen_delay_table.py", {"--help"}, "delay-impairment table"},
         {"tools/pinyin_table/make_pinyin_table.py", {"--help"}, "Usage: make_pinyin_table.py"},
@@ -101,18 +84,27 @@ TEST(ToolArguments, HelpPrintsTheUsageAndExitsZero)
         {"tools/function-size/function_size.py", {"--help"}, "usage: function_size.py"},
         {"run", {"--help"}, "./run info"},
         {"test", {"--help"}, "./test [CTEST_ARGUMENTS...]"},
-        {"pavo-demo-platform", {"--help"}, "usage: pavo-demo-platform"},
-        {"pavo-tour", {"--help"}, "usage: pavo-tour"},
-        {"startup_bench", {"--help"}, "usage: startup_bench"},
-        {"startup_call_driver", {"--help"}, "usage: startup_call_driver"},
     };
+    cases.insert(cases.end(), scripts.begin(), scripts.end());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (!available(c.name))
-            continue; // not built in this configuration (benchmarks off, no geocoder)
+            continue; // a script of a tool this tree does not have
         const Outcome r = run(command(c));
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    }
+}
+
+// Every program the build makes refuses an option it does not have with exit status 64 before
+// it starts any work (what each says of it is held below, program by program).
+TEST(ToolArguments, EveryProgramRefusesAnUnknownOption)
+{
+    EXPECT_GT(kBuiltPrograms.size(), 20u);
+    for (const auto& [name, path] : kBuiltPrograms) {
+        SCOPED_TRACE(name);
+        const Outcome r = run({path, "--no-such-option"});
+        EXPECT_EQ(r.status, 64) << r.output;
     }
 }
 
@@ -182,6 +174,8 @@ TEST(ToolArguments, ABadArgumentIsRefusedWithAMessageNamingIt)
         {"pavo-demo-platform", {"--keep"}, "--keep needs a folder"},
         {"pavo-tour", {"--out"}, "--out needs a folder"},
         {"pavo-tour", {"--bogus"}, "unknown argument --bogus"},
+        {"hostile_input_bench", {"everything"}, "everything: not a mode"},
+        {"hostile_input_bench", {"reply", "twice"}, "too many arguments"},
         {"startup_bench", {"0"}, "RUNS 0"},
         {"startup_bench", {"5", "--client", "/nonexistent-program"}, "/nonexistent-program"},
         {"startup_bench", {"--sessions", "9"}, "--sessions 9"},

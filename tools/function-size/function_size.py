@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""usage: function_size.py [--limit N] [--list] DIR...
+"""usage: function_size.py [--limit N] [--list] [--except DIR]... DIR...
 
 Names every function in the C and C++ files under the given folders whose body is longer
 than the limit (120 lines by default), one line each as "file:line: name is N lines", and
 fails when there is one. --list prints every function with its length instead and succeeds.
+--except leaves out a folder below them (a check's own sample tree).
 
 A body's length is counted as clang-tidy's readability-function-size counts it: the line of
 its closing brace less the line of its opening one. Lambdas, local classes and nested blocks
@@ -12,7 +13,7 @@ entry, a member's initial value) is measured on its own. Comments, string and ch
 literals (raw strings included) and preprocessor lines are read past, so that a brace in
 them counts for nothing.
 
-    tools/function-size/function_size.py src tools
+    tools/function-size/function_size.py --except tests/layering src tools bench localplatform tests
 """
 import os
 import re
@@ -565,13 +566,14 @@ def scan_file(path):
     return scanner.functions, scanner.problems
 
 
-def source_files(folders):
+def source_files(folders, skipped=()):
+    skipped = {os.path.normpath(s) for s in skipped}
     for folder in folders:
         if os.path.isfile(folder):
             yield folder
             continue
         for root, dirs, names in os.walk(folder):
-            dirs.sort()
+            dirs[:] = sorted(d for d in dirs if os.path.normpath(os.path.join(root, d)) not in skipped)
             for name in sorted(names):
                 if os.path.splitext(name)[1] in EXTENSIONS:
                     yield os.path.join(root, name)
@@ -581,6 +583,7 @@ def main(argv):
     limit = DEFAULT_LIMIT
     listing = False
     folders = []
+    skipped = []
     args = list(argv)
     while args:
         a = args.pop(0)
@@ -591,6 +594,8 @@ def main(argv):
             limit = int(args.pop(0))
         elif a == "--list":
             listing = True
+        elif a == "--except" and args:
+            skipped.append(args.pop(0))
         elif a.startswith("-"):
             print("function_size.py: unknown option %s" % a, file=sys.stderr)
             return 64
@@ -608,7 +613,7 @@ def main(argv):
     broken = 0
     count = 0
     files = 0
-    for path in source_files(folders):
+    for path in source_files(folders, skipped):
         files += 1
         functions, problems = scan_file(path)
         shown = os.path.relpath(path)

@@ -10,6 +10,7 @@
 #include "app/shell/PageJumpManger.h"
 #include "app/shell/PavoShareService.h"
 #include "app/shell/ScreenCatalogue.h"
+#include "app/shell/ShellStacks.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "call/CallManager.h"
 #include "call/SelectVPSController.h"
@@ -247,6 +248,8 @@ void PavoClientDelegate::offerShellLinks()
     offerLink(shell::getAdInfoList, [this] { server_.getAdInfoList(); });
     offerLink(shell::handleTokenReport, [this] { server_.handleTokenReport(); });
     offerLink(shell::displayUpdateView, [this] { server_.displayUpdateView(); });
+    offerLink(shell::tabBarStack, [this] { return tabBarNavigation_.get(); });
+    offerLink(shell::loginStack, [this] { return loginNavigation().get(); });
 }
 
 void PavoClientDelegate::withdrawShellLinks()

@@ -1,7 +1,6 @@
 #include "app/shell/ScreenCatalogue.h"
 
 #include "core/PublicFunction.h"
-#include "ui/LayoutLoader.h"
 #include "ui/ViewController.h"
 
 #include <QHash>
@@ -102,9 +101,6 @@ bool ScreenEntry::conditionsHold() const
 
 void ScreenCatalogue::add(ScreenEntry entry)
 {
-    for (const CustomView& view : entry.customViews)
-        if (!view.name.isEmpty() && view.make)
-            ui::LayoutLoader::registerClass(view.name, view.make);
     std::optional<ScreenKey> key = entry.linkedAs;
     const std::type_index type = entry.type;
     const QString className = entry.className;

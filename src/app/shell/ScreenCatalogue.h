@@ -48,17 +48,6 @@ struct ScreenCondition {
     static ScreenCondition loggedIn() { return {Kind::LoggedIn, QString()}; }
 };
 
-// A custom view class that a screen's layout names (by the class's own name), with its factory.
-struct CustomView {
-    QString name;
-    std::function<QWidget*()> make;
-};
-template <typename View>
-CustomView customView()
-{
-    return CustomView{ui::typeName<View>(), [] { return static_cast<QWidget*>(new View); }};
-}
-
 // What a group's entry says of a screen besides its type (all optional).
 struct ScreenOptions {
     QList<int> pageCodes{};             // the page codes that open it; none when only its group or a link does
@@ -66,7 +55,6 @@ struct ScreenOptions {
     QList<ScreenCondition> conditions{};  // all must hold for a page code to open it
     std::optional<ScreenKey> linkedAs{};  // the key the shell or other groups open it by
     std::function<std::shared_ptr<ui::ViewController>()> factory{};  // null: a new screen each time
-    QList<CustomView> customViews{};    // registered with the layout loader when the entry is added
 };
 
 // One screen of the client: everything the shell needs to know of it.
@@ -80,7 +68,6 @@ struct ScreenEntry {
     QList<ScreenCondition> conditions{};
     std::optional<ScreenKey> linkedAs{};
     Factory factory{};
-    QList<CustomView> customViews{};
 
     bool conditionsHold() const;
 };
@@ -124,7 +111,6 @@ public:
         if constexpr (std::is_default_constructible_v<T>)
             if (!e.factory)
                 e.factory = makeNew<T>;
-        e.customViews = std::move(options.customViews);
         add(std::move(e));
     }
     // Adds an entry made by hand (a test's stand-in under a class's entry).

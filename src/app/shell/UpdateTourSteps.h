@@ -7,7 +7,7 @@
 #include "tools/pavo-tour/steps/ScreenStack.h"
 #include "tools/pavo-tour/steps/StepTable.h"
 
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/ServerMessages.h"
 #include "core/SettingKeys.h"
 #include "localplatform/demo/DemoConfiguration.h"
 #include "platform/Resources.h"

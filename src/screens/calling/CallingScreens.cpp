@@ -172,8 +172,7 @@ void registerCallingScreens()
                                                     return std::shared_ptr<ui::ViewController>(list);
                                                 }});
     // The call screen, shown over everything by the call starter.
-    ScreenCatalogue::add<CallViewController>(
-        {.presentation = ScreenPresentation::Present, .customViews = CallViewController::customViews()});
+    ScreenCatalogue::add<CallViewController>({.presentation = ScreenPresentation::Present});
     // The contacts tab (tab 1).
     ScreenCatalogue::add<ContactListViewController>({.linkedAs = shellScreens::contactsTab, .factory = contactsTab});
     // A contact's detail (from the contacts tab, the dial tab's results and the call log).

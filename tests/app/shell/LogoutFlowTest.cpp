@@ -99,8 +99,8 @@ void storeSignedInAccount()
     settings::qqLoginExpireDate.setValue(QDateTime(QDate(2026, 6, 1), QTime(0, 0)));
     settings::isRechargedAccount.setValue(true);
     settings::isVip.setValue(true);
-    PublicFunction::setLocalIdDataValue(QStringLiteral("25.80"), "kLoginBalance");
-    PublicFunction::setLocalDataString("2", "kUserOpenPhoneDisplayType");
+    PublicFunction::setLocalIdDataValue(QStringLiteral("25.80"), AccountRecord::kLoginBalance);
+    PublicFunction::setLocalDataString("2", AccountRecord::kOpenPhoneDisplayType);
     // Kept: the dial mode and what belongs to the account by its id.
     settings::dialModeType.setValue(2);
     PublicFunction::setLocalDataString("4821", "10001_kSecretPwd");
@@ -147,8 +147,8 @@ TEST(LogoutFlow, TheAccountAndWhatTheServerSaidOfItGoTheAccountsOwnSettingsStay)
     for (const char* gone : {settings::accountId.name(), settings::accountPassword.name(), settings::mobile.name(),
                              settings::email.name(), settings::qqNickName.name(), settings::qqLoginOpenId.name(),
                              settings::qqLoginToken.name(), settings::qqLoginExpireDate.name(),
-                             settings::isRechargedAccount.name(), settings::isVip.name(), "kLoginBalance",
-                             "kUserOpenPhoneDisplayType"})
+                             settings::isRechargedAccount.name(), settings::isVip.name(), AccountRecord::kLoginBalance,
+                             AccountRecord::kOpenPhoneDisplayType})
         EXPECT_FALSE(PublicFunction::getLocalIdDataValue(gone).isValid()) << gone;
     EXPECT_FALSE(settings::qqLoginFlag.value());
     EXPECT_FALSE(settings::qqBindFlag.value());

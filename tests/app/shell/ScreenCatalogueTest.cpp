@@ -22,6 +22,8 @@ class MessageScreen : public ui::ViewController {};
 class PhoneBindScreen : public ui::ViewController {};
 class QQBindScreen : public ui::ViewController {};
 class BadgeScreen : public ui::ViewController {};
+class CatalogueTestBadge : public ui::View {};
+UI_REGISTER_VIEW_CLASS(CatalogueTestBadge);
 class BalanceScreen : public ui::ViewController {};
 
 template <typename Screen>
@@ -109,12 +111,14 @@ TEST_F(CatalogueTest, OneCodeOfTwoScreensTakesTheFirstWhoseConditionsHold)
     EXPECT_EQ(ScreenCatalogue::makeForPageCode(507), nullptr);
 }
 
-TEST_F(CatalogueTest, AnEntrysCustomViewsJoinTheLayoutLoaderUnderTheirTypesNames)
+// A custom view a layout names registers itself, from the file that defines it, under its
+// class's name: the screens' entries say nothing of it, and a screen made outside the
+// catalogue (the call starter's) finds it as well.
+TEST_F(CatalogueTest, ACustomViewIsKnownToTheLayoutLoaderWithoutAnEntry)
 {
-    class CatalogueTestBadge : public ui::View {};
     const QString name = QStringLiteral("CatalogueTestBadge");
-    ASSERT_FALSE(ui::LayoutLoader::isRegistered(name));
-    ScreenCatalogue::add<BadgeScreen>({.customViews = {customView<CatalogueTestBadge>()}});
+    EXPECT_TRUE(ui::LayoutLoader::isRegistered(name)) << "before any entry";
+    ScreenCatalogue::add<BadgeScreen>();
     EXPECT_TRUE(ui::LayoutLoader::isRegistered(name));
 }
 

@@ -65,7 +65,7 @@ TEST_F(SignInTableTest, TheAccountLoginRowSignsTheClientIn)
     EXPECT_EQ(settings::currentCountryName.value(), QStringLiteral("中国"));
     EXPECT_TRUE(settings::isChinaAccount.value());
     EXPECT_EQ(settings::dialModeType.value(), 2) << "the packaged \"auto\"";
-    EXPECT_EQ(PublicFunction::getLocalIdDataValue("kLoginBalance").toString(), "12.50");
+    EXPECT_EQ(PublicFunction::getLocalIdDataValue(AccountRecord::kLoginBalance).toString(), "12.50");
     EXPECT_EQ(PublicFunction::getLocalIdDataValue(settings::newAccountFirstLoginFlag.key()).toString(), "1");
     // The per-user database (the call log told to read it), the bound-phone activity.
     EXPECT_TRUE(QFileInfo::exists(FMDataBaseManager::userDatabasePathForAccount("5001")));
@@ -107,11 +107,11 @@ TEST_F(SignInTableTest, AReplyWithoutBasicBalanceOrFirstKeepsTheOldFlag)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply.value("balance").toString().toStdString());
-        PublicFunction::setLocalIdDataValue("old", "kLoginBalance");
+        PublicFunction::setLocalIdDataValue("old", AccountRecord::kLoginBalance);
         const auto result = SignInOutcome::handleReply(SignInEntry::AccountLogin, c.reply,
                                                        {"+86", QStringLiteral("中国"), "pw1234", {}, {}}, nullptr, {});
         EXPECT_EQ(result, SignInOutcome::Result::SignedIn);
-        EXPECT_EQ(PublicFunction::getLocalIdDataValue("kLoginBalance"), c.balance);
+        EXPECT_EQ(PublicFunction::getLocalIdDataValue(AccountRecord::kLoginBalance), c.balance);
         EXPECT_EQ(PublicFunction::getLocalIdDataValue(settings::newAccountFirstLoginFlag.key()).toString(), "0");
     }
     // An empty "mobile" marks no bound phone.

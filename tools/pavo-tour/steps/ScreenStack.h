@@ -6,7 +6,9 @@
 #include "app/navigation/CustomNavigationController.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "app/shell/PavoApplication.h"
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/ScreenCatalogue.h"
+#include "app/shell/ShellLinks.h"
+#include "app/shell/ShellStacks.h"
 #include "ui/AlertView.h"
 #include "ui/Button.h"
 #include "ui/TextField.h"
@@ -19,11 +21,9 @@
 
 namespace tour_screens {
 
-inline ui::NavigationController* stack()
-{
-    PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
-    return d ? d->tabBarNavigation().get() : nullptr;
-}
+// The tab bar's stack, as the shell offers it to whoever finds screens on it (null while no
+// client runs). The steps know the shell through its links alone, as the screens do.
+inline ui::NavigationController* stack() { return ScreenCatalogue::call(shell::tabBarStack); }
 
 // The screen on top of the stack when it is one of that class.
 template <typename Screen>
@@ -34,11 +34,7 @@ Screen* topScreen()
 }
 
 // The login stack over the tab bar while the client is signed out; null otherwise.
-inline CustomNavigationController* loginStack()
-{
-    PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
-    return d ? d->loginNavigation().get() : nullptr;
-}
+inline CustomNavigationController* loginStack() { return ScreenCatalogue::call(shell::loginStack); }
 
 // The screen on top of the login stack when it is one of that class.
 template <typename Screen>
@@ -78,6 +74,17 @@ T* firstBelow(QWidget* root)
     for (QWidget* w : root->findChildren<QWidget*>())
         if (auto* t = dynamic_cast<T*>(w))
             return t;
+    return nullptr;
+}
+
+// The first field on show below a view (a screen's hidden forms left aside); null when none is.
+inline ui::TextField* shownField(QWidget* root)
+{
+    if (!root)
+        return nullptr;
+    for (auto* field : root->findChildren<ui::TextField*>())
+        if (field->isVisibleTo(root))
+            return field;
     return nullptr;
 }
 
@@ -161,11 +168,7 @@ void typeInto(TourDriver& tour, ui::TextField* field, const QString& text)
 }
 
 // Whether the client is signed in; the steps that need it say so when it is not.
-inline bool signedIn()
-{
-    PavoClientDelegate* d = PavoClientDelegate::sharePavoClientDelegate();
-    return d && d->userIsLogined();
-}
+inline bool signedIn() { return ScreenCatalogue::call(shell::userIsLogined); }
 
 inline void needSignedIn()
 {

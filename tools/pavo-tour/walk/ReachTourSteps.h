@@ -508,8 +508,7 @@ template <typename Tour, typename S>
 bool demoAccountAgain(Tour&, S& s, QString* why)
 {
     s.walk.backToTabs();
-    PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
-    if (app && app->userIsLogined() && !s.walk.logOut(why))
+    if (tour_screens::signedIn() && !s.walk.logOut(why))
         return false;
     if (!s.walk.signIn(s.context.demoNumber(), s.context.demoPassword(), why))
         return false;

@@ -348,16 +348,16 @@ public:
     // Signs in on the login screen with a number and a password.
     bool signIn(const QString& number, const QString& password, QString* why)
     {
-        PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
-        auto* login = app && app->loginNavigation() && !app->loginNavigation()->viewControllers().isEmpty()
-                          ? dynamic_cast<LoginViewController*>(app->loginNavigation()->viewControllers().first().get())
+        CustomNavigationController* logins = tour_screens::loginStack();
+        auto* login = logins && !logins->viewControllers().isEmpty()
+                          ? dynamic_cast<LoginViewController*>(logins->viewControllers().first().get())
                           : nullptr;
         if (!login) {
             *why = QStringLiteral("no login screen");
             return false;
         }
-        while (app->loginNavigation()->viewControllers().size() > 1) {
-            app->loginNavigation()->popViewControllerAnimated(false);
+        while (logins->viewControllers().size() > 1) {
+            logins->popViewControllerAnimated(false);
             tour_.finishAnimations();
         }
         // A sign-in left under way (a step that failed on the QQ page) ends with the notice
@@ -376,7 +376,7 @@ public:
             tour_.settle();
         }
         tap(login->accountLoginButton());
-        if (!tour_.waitUntil([&] { return app->userIsLogined() && !app->loginNavigation(); }, 15000)) {
+        if (!tour_.waitUntil([] { return tour_screens::signedInOnTheTabs(); }, 15000)) {
             *why = QStringLiteral("not signed in as %1").arg(number);
             return false;
         }
@@ -404,8 +404,7 @@ public:
             return false;
         }
         tap(confirm->buttonAtIndex(1));
-        PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
-        if (!tour_.waitUntil([&] { return app && app->loginNavigation() && !app->userIsLogined(); }, 5000)) {
+        if (!tour_.waitUntil([] { return tour_screens::loginStack() && !tour_screens::signedIn(); }, 5000)) {
             *why = QStringLiteral("no login screen after the logout");
             return false;
         }
@@ -613,16 +612,16 @@ public:
     // through the provider's page.
     bool signInByQQ(QString* why)
     {
-        PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
+        CustomNavigationController* logins = tour_screens::loginStack();
         auto other = std::dynamic_pointer_cast<OtherLoginTypeViewController>(
             ScreenCatalogue::make<OtherLoginTypeViewController>());
-        if (!other || !app->loginNavigation())
+        if (!other || !logins)
             return fail(why, QStringLiteral("no other-login screen"));
-        app->loginNavigation()->pushViewController(other, true);
+        logins->pushViewController(other, true);
         tour_.finishAnimations();
         tap(other->listView()->cellForRowAtIndexPath({0, 0}));
         // The provider's page in the client (over the harness the sign-in has a page of its own).
-        if (auto* qqPage = dynamic_cast<QQSignInPageViewController*>(app->loginNavigation()->topViewController());
+        if (auto* qqPage = tour_screens::topOfLoginStack<QQSignInPageViewController>();
             qqPage && qqPage->mainWebView()) {
             ui::WebView* web = qqPage->mainWebView();
             const QPointF allow = qq_tour::allowButtonOf(tour_, web);
@@ -631,7 +630,7 @@ public:
             tour_.tap(allow);
         }
         // The provider's token and user, then the platform's login: three requests.
-        if (!tour_.waitUntil([&] { return app->userIsLogined() && !app->loginNavigation(); }, 45000))
+        if (!tour_.waitUntil([] { return tour_screens::signedInOnTheTabs(); }, 45000))
             return fail(why, QStringLiteral("the QQ login did not sign in"));
         tour_.finishAnimations();
         return true;

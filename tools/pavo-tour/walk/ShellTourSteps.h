@@ -10,7 +10,7 @@
 #include "tools/pavo-tour/steps/StepTable.h"
 
 #include "app/shell/PavoApplication.h"
-#include "app/shell/PavoClientDelegate.h"
+#include "app/shell/PushMessages.h"
 #include "core/DialExplainObj.h"
 #include "screens/calling/dialtab/DialPlateView.h"
 #include "screens/calling/dialtab/DialViewController.h"

@@ -40,18 +40,6 @@ void clearDialInput()
     ScreenCatalogue::call(shellLinks::clearDialInput);
 }
 
-// The call screen's custom views known to the layout loader before its first layout: the
-// screen is also made outside the catalogue (by the call starter).
-void registerBoardClasses()
-{
-    static const bool registered = [] {
-        for (const CustomView& view : CallViewController::customViews())
-            ui::LayoutLoader::registerClass(view.name, view.make);
-        return true;
-    }();
-    (void)registered;
-}
-
 // Two digits: "00" for zero, "0%i" below 10, "%i" from 10.
 QString twoDigits(int n)
 {
@@ -80,15 +68,7 @@ bool connectionLost(int reason)
 
 } // namespace
 
-QList<CustomView> CallViewController::customViews()
-{
-    return {customView<FunctionBoardView>(), customView<NumberBoardView>()};
-}
-
-CallViewController::CallViewController()
-{
-    registerBoardClasses();
-}
+CallViewController::CallViewController() = default;
 
 CallViewController::~CallViewController()
 {

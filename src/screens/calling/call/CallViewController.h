@@ -80,9 +80,6 @@ public:
     // The number as dialled: the call starter's rules for a number of no contact.
     QString dealPhoneNumbe(const QString& number) const;
     // An 11-character number starting with "1" gets a "0" in front; others are unchanged.
-    // The custom views of its layout (its catalogue entry's).
-    static QList<CustomView> customViews();
-
     static QString checkNumber(const QString& number);
     // "mm:ss" below an hour, "hh:mm:ss" from then on.
     static QString durationText(int seconds);

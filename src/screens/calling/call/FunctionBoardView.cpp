@@ -2,6 +2,9 @@
 
 #include "call/CallManager.h"
 #include "ui/Button.h"
+#include "ui/LayoutLoader.h"
+
+UI_REGISTER_VIEW_CLASS(FunctionBoardView);
 
 FunctionBoardView::FunctionBoardView(QWidget* parent) : View(parent) {}
 

@@ -1,8 +1,11 @@
 #include "screens/calling/call/NumberBoardView.h"
 
 #include "call/CallManager.h"
+#include "ui/LayoutLoader.h"
 
 #include <QKeyEvent>
+
+UI_REGISTER_VIEW_CLASS(NumberBoardView);
 
 NumberBoardView::NumberBoardView(QWidget* parent) : View(parent)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AccountRecord.h"
 #include "core/NotificationNames.h"
 
 #include <QDate>
@@ -17,7 +18,8 @@ public:
 
     static constexpr int kRequestType = 14;
     static constexpr const char* kFinishNotification = notificationNames::showPhoneFinish;
-    static constexpr char kStoredType[] = "kUserOpenPhoneDisplayType";
+    // The account's key core names, forgotten at logout with the account's other keys.
+    static constexpr const char* kStoredType = AccountRecord::kOpenPhoneDisplayType;
     static constexpr char kShowRenewStateFlag[] = "kShowRenewStateFlag";
     static constexpr char kCurrentStateIsOpen[] = "kCurrentStateIsOpen";
     static constexpr char kNetworkText[] = "您当前的网络不给力，请稍后再试";

@@ -1,7 +1,9 @@
 #pragma once
 // The settings steps of the tour of the real client, signed in on the demo operator: the dial
-// settings from the dial plate (dial mode, area code, caller-number display), a logout and
-// the sign-in after it, and the privacy lock with its code, refusals included.
+// settings (dial mode, area code, caller-number display), a logout, and the privacy lock with
+// its code, refusals included. The dial plate's key that opens the dial settings and the
+// sign-in after the logout are other groups' screens: they walk across the groups, with the
+// group's table, in tools/pavo-tour/walk/SettingsWalkTourSteps.h.
 #include "tools/pavo-tour/steps/ScreenStack.h"
 #include "tools/pavo-tour/steps/StepTable.h"
 #include "app/dialogs/CustomAlertView.h"
@@ -12,9 +14,6 @@
 #include "core/PublicFunction.h"
 #include "core/SettingKeys.h"
 #include "localplatform/api/ApiServer.h"
-#include "screens/account/LoginViewController.h"
-#include "screens/calling/dialtab/DialPlateView.h"
-#include "screens/calling/dialtab/DialViewController.h"
 #include "screens/common/AssistantCell.h"
 #include "screens/more/dialmode/DialModeTypeViewController.h"
 #include "screens/more/dialset/DialSetViewController.h"
@@ -127,33 +126,6 @@ SetupViewController* openSettings(Tour& tour)
     ScreenCatalogue::call(shell::localPageJumpWithUrl, QStringLiteral("527"), 0, QString());
     tour.finishAnimations();
     return topScreen<SetupViewController>();
-}
-
-// The dial plate's assistant key opens the dial settings: caller-number display, dial mode,
-// area code, key sound.
-template <typename Tour>
-bool dialSettingsOpened(Tour& tour, SettingsState&, QString* why)
-{
-    backToTabs(tour);
-    PavoTabBarController* tabs = tour.tabs();
-    if (!tabs || tabs->tabBarButtons().isEmpty())
-        return fail(why, QStringLiteral("no tab bar"));
-    DialViewController& dial = DialViewController::shareInstance();
-    if (tabs->currentSelectedIndex() != 0 || !dial.isDialPlateShown())
-        tapAndSettle(tour, tour_screens::tabButton(tabs, 0));
-    if (!dial.isDialPlateShown())
-        tapAndSettle(tour, tour_screens::tabButton(tabs, 0));
-    if (!dial.isDialPlateShown() || !dial.myDialPlateView())
-        return fail(why, QStringLiteral("the dial plate is not up"));
-    tapAndSettle(tour, dial.myDialPlateView()->keyWithCode(DialPlateView::kAssistantKey));
-    DialSetViewController* page = topScreen<DialSetViewController>();
-    if (!page)
-        return fail(why, QStringLiteral("the assistant key opened no dial settings"));
-    if (page->rows().size() != 4)
-        return fail(why, QStringLiteral("%1 rows instead of 4").arg(page->rows().size()));
-    AssistantCell* mode = tour_screens::need(page->cellOf(DialSetFlow::Row::CallType), QStringLiteral("dial mode row"));
-    *why = QStringLiteral("4 rows; the dial mode: %1").arg(mode->defaultValueLabel()->text());
-    return true;
 }
 
 // The dial mode row, another mode chosen: stored and marked, the tip under the modes in its
@@ -272,24 +244,6 @@ bool loggedOut(Tour& tour, SettingsState&, QString* why)
     if (tour.tabs() && tour.tabs()->currentSelectedIndex() != 0)
         return fail(why, QStringLiteral("tab %1 under the login screen").arg(tour.tabs()->currentSelectedIndex()));
     *why = QStringLiteral("the login screen over tab 0");
-    return true;
-}
-
-// The account typed and signed in, so that later steps go on.
-template <typename Tour>
-bool signedInAgain(Tour& tour, SettingsState& state, QString* why)
-{
-    auto* login = tour_screens::topOfLoginStack<LoginViewController>();
-    if (!login)
-        return fail(why, QStringLiteral("no login screen"));
-    typeOver(tour, login->accountTextField(), state.account);
-    typeOver(tour, login->pwdTextField(), state.password);
-    tapAndSettle(tour, login->accountLoginButton());
-    if (!tour.waitUntil([] { return tour_screens::signedInOnTheTabs(); }, 15000))
-        return fail(why, QStringLiteral("not signed in again"));
-    tour.finishAnimations();
-    *why = QStringLiteral("signed in as %1").arg(settings::accountId.value());
-    state.signedIn = true;
     return true;
 }
 
@@ -424,32 +378,3 @@ inline bool onCodeScreen(const SettingsState&)
 }
 
 } // namespace settings_tour
-
-template <typename Tour>
-bool settingsTourSteps(Tour& tour, const QString& account, const QString& password,
-                       const localplatform::ApiServer* platform)
-{
-    using namespace settings_tour;
-    // The group goes on past the logout only when every step up to it passed.
-    static constexpr TourStep<Tour, SettingsState> dialSettingsAndLogout[] = {
-        {"settings-dial-settings", &dialSettingsOpened<Tour>, OnFailure::StopsGroup},
-        {"settings-dial-mode", &dialModeChosen<Tour>},
-        {"settings-area-code", &areaCodeSet<Tour>},
-        {"settings-caller-display", &callerDisplayOn<Tour>},
-        {"settings-logout", &loggedOut<Tour>},
-    };
-    static constexpr TourStep<Tour, SettingsState> signInAndPrivacyLock[] = {
-        {"settings-signed-in-again", &signedInAgain<Tour>, OnFailure::StopsGroup},
-        {"settings-privacy-code", &privacyCodeSet<Tour>, OnFailure::StopsGroup},
-        {"settings-privacy-wrong-code", &wrongCodeRefused<Tour>, OnFailure::StopsGroup, &locked},
-        {"settings-privacy-code-back", &codeScreenLeft<Tour>, OnFailure::GoOn, &onCodeScreen},
-    };
-    SettingsState state{account, password, platform};
-    if (!runTourSteps(tour, state, dialSettingsAndLogout))
-        return false;
-    const bool ok = runTourSteps(tour, state, signInAndPrivacyLock);
-    // Back to the tabs once signed in again (a failed sign-in leaves the login screen up).
-    if (state.signedIn)
-        backToTabs(tour);
-    return ok;
-}

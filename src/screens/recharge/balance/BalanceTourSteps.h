@@ -8,8 +8,9 @@
 #include "app/views/MoreCellView.h"
 #include "app/views/WebsiteViewController.h"
 #include "platform/Resources.h"
+#include "app/shell/ScreenCatalogue.h"
 #include "screens/common/AssistantCell.h"
-#include "screens/more/secret/SecretPwdViewController.h"
+#include "screens/common/ScreenLinks.h"
 #include "screens/recharge/assistant/AssistantViewController.h"
 #include "screens/recharge/balance/MonthBagCell.h"
 #include "screens/recharge/balance/MonthBagViewController.h"
@@ -32,6 +33,7 @@ namespace balance_tour {
 using tour_screens::backToFirstScreen;
 using tour_screens::fail;
 using tour_screens::openLink;
+using tour_screens::shownField;
 using tour_screens::stack;
 using tour_screens::topScreen;
 
@@ -228,12 +230,15 @@ bool showCallCosts(Tour& tour, BalanceState& state, QString* why)
     tour.tap(balance->checkCostButton());
     tour.finishAnimations();
     QString asked;
-    if (auto* code = topScreen<SecretPwdViewController>()) {
+    // The privacy code's screen is the More group's: known by its link, answered as a person
+    // answers it, the code typed into its field and sent by Enter.
+    ui::ViewController* top = tour_screens::stack() ? tour_screens::stack()->topViewController() : nullptr;
+    if (top && ScreenCatalogue::call(links::isSecretPwdScreen, top)) {
         if (state.privacyCode.isEmpty())
             return fail(why, QStringLiteral("the privacy code is asked and the tour knows none"));
-        tour.tap(code->trueTextField());
-        tour.type(state.privacyCode);
-        tour.tap(code->verifySecretPwdBtn());
+        tour_screens::typeInto(tour, tour_screens::need(shownField(top->view()), QStringLiteral("privacy code field")),
+                               state.privacyCode);
+        tour.key(Qt::Key_Return);
         tour.finishAnimations();
         asked = QStringLiteral("after the privacy code, ");
     }

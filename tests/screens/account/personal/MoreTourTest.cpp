@@ -9,7 +9,7 @@
 #include "localplatform/demo/DemoOperator.h"
 #include "platform/media/ImagePicker.h"
 #include "screens/more/tab/UserHeadStore.h"
-#include "screens/more/tab/MoreTourSteps.h"
+#include "tools/pavo-tour/walk/MoreWalkTourSteps.h"
 
 #include <QFile>
 

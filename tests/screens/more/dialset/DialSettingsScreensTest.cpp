@@ -2,6 +2,7 @@
 // the account, the key sound, the caller-number display's switch, the dial mode (its marks,
 // its choices, and the next call through the call starter taking the new mode) and the
 // default area code with its input check.
+#include "core/AccountRecord.h"
 #include "screens/more/MoreScreensTestSupport.h"
 
 #include "app/dialogs/CustomPointView.h"
@@ -83,7 +84,7 @@ TEST_F(DialSettingsScreens, TheKeySoundStartsOffTurningItOffStoresZeroWithoutAnE
 TEST_F(DialSettingsScreens, TheDisplaySwitchOpensTheSwitchPageAndChangesNothing)
 {
     settings::showHiddenFunction.setValue(true);
-    PublicFunction::setLocalDataString("1", "kUserOpenPhoneDisplayType");
+    PublicFunction::setLocalDataString("1", AccountRecord::kOpenPhoneDisplayType);
     api.server().setReply("user/show_num", R"({"result":0,"reason":"ok","status":2,"flag":0,"renewal_time":"2026-01-01"})");
     DialSetViewController* page = openFromThePlate();
     ASSERT_TRUE(page);
@@ -92,7 +93,7 @@ TEST_F(DialSettingsScreens, TheDisplaySwitchOpensTheSwitchPageAndChangesNothing)
     s.h.tap(display);
     s.h.finishAnimations();
     EXPECT_TRUE(top<DisplayPhoneViewController>());
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kUserOpenPhoneDisplayType"), "1");
+    EXPECT_EQ(PublicFunction::getLocalStringDataValue(AccountRecord::kOpenPhoneDisplayType), "1");
     ASSERT_TRUE(pumpUntil([&] { return requestsTo("user/show_num") == 1; }));
     back();
     EXPECT_FALSE(page->cellOf(Row::DisplayPhone)->valueSwitch()->isOn()) << "drawn again from the stored state";

@@ -1,5 +1,6 @@
 // The caller-number display's rules: request data, the stored type and the state read back,
 // reply texts, the switch page's table, the first-time confirmation and the renewal reminder.
+#include "core/AccountRecord.h"
 #include "screens/more/MoreTestSupport.h"
 
 #include "platform/Resources.h"
@@ -37,7 +38,7 @@ TEST(DisplayPhoneFlow, TheStoredTypeAndTheStateItStandsFor)
     } cases[] = {{0, "0", 0}, {1, "2", 1}, {2, "1", 2}, {7, "0", 0}, {-1, "0", 0}};
     for (const auto& c : cases) {
         DisplayPhoneFlow::remember({c.status, 0, {}});
-        EXPECT_EQ(PublicFunction::getLocalStringDataValue("kUserOpenPhoneDisplayType"), c.stored) << c.status;
+        EXPECT_EQ(PublicFunction::getLocalStringDataValue(AccountRecord::kOpenPhoneDisplayType), c.stored) << c.status;
         EXPECT_EQ(DisplayPhoneFlow::storedStatus(), c.readBack) << c.status;
     }
     for (const char* other : {"", "3", "x"})

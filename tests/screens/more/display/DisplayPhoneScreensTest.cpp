@@ -3,6 +3,7 @@
 // switch page asking the server itself, the first-time confirmation (cancelling sends
 // nothing), refusals and unreadable replies putting the moved switch back, and the balance
 // alert of an "open" refused with -1.
+#include "core/AccountRecord.h"
 #include "screens/more/MoreScreensTestSupport.h"
 
 #include "app/views/MoreCellView.h"
@@ -54,14 +55,14 @@ protected:
 
 TEST_F(DisplayPhoneScreens, TheSwitchPageAsksTheServerAndDrawsItsAnswer)
 {
-    PublicFunction::setLocalDataString("2", "kUserOpenPhoneDisplayType");  // stored: on
+    PublicFunction::setLocalDataString("2", AccountRecord::kOpenPhoneDisplayType);  // stored: on
     DisplayPhoneViewController* page = openSwitches(kState0);
     ASSERT_TRUE(page);
     EXPECT_EQ(lastData("user/show_num"), "operate=search");
     EXPECT_EQ(page->table()->numberOfSections(), 1) << "the server said never opened";
     EXPECT_FALSE(page->serviceSwitch()->isOn());
     EXPECT_FALSE(page->renewalSwitch());
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kUserOpenPhoneDisplayType"), "0");
+    EXPECT_EQ(PublicFunction::getLocalStringDataValue(AccountRecord::kOpenPhoneDisplayType), "0");
 }
 
 TEST_F(DisplayPhoneScreens, FromStateZeroAConfirmationComesFirstAndCancellingSendsNothing)
@@ -88,7 +89,7 @@ TEST_F(DisplayPhoneScreens, FromStateZeroAConfirmationComesFirstAndCancellingSen
     EXPECT_EQ(page->table()->numberOfSections(), 3);
     EXPECT_TRUE(page->serviceSwitch()->isOn());
     EXPECT_TRUE(page->renewalSwitch()->isOn());
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kUserOpenPhoneDisplayType"), "2");
+    EXPECT_EQ(PublicFunction::getLocalStringDataValue(AccountRecord::kOpenPhoneDisplayType), "2");
 }
 
 TEST_F(DisplayPhoneScreens, ARefusalOrAnUnreadableReplyPutsTheMovedSwitchBack)
@@ -117,7 +118,7 @@ TEST_F(DisplayPhoneScreens, ARefusalOrAnUnreadableReplyPutsTheMovedSwitchBack)
     move(page->serviceSwitch(), R"({"result":0,"reason":"去电显号已关闭","status":2,"flag":2,"renewal_time":"2026-04-01"})");
     EXPECT_FALSE(page->serviceSwitch()->isOn());
     EXPECT_FALSE(page->renewalSwitch()->isEnabled()) << "renewal only while the service is on";
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kUserOpenPhoneDisplayType"), "1");
+    EXPECT_EQ(PublicFunction::getLocalStringDataValue(AccountRecord::kOpenPhoneDisplayType), "1");
 }
 
 TEST_F(DisplayPhoneScreens, AnOpenRefusedForTheBalanceShowsTheBalanceAlert)
@@ -145,7 +146,7 @@ TEST_F(DisplayPhoneScreens, TheSummaryDrawsTheStoredStateThenTheServers)
     } cases[] = {{"1", "随机号码", "我要显号"}, {"2", "13800138000", "关闭显号"}, {"", "随机号码", "我要显号"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
-        PublicFunction::setLocalDataString(c.stored, "kUserOpenPhoneDisplayType");
+        PublicFunction::setLocalDataString(c.stored, AccountRecord::kOpenPhoneDisplayType);
         api.server().setReply("user/show_num", kState1);
         api.server().setMode("user/show_num", localplatform::ApiServer::Mode::Stall);
         auto summary = std::make_shared<DisplayNumberViewController>();
@@ -168,7 +169,7 @@ TEST_F(DisplayPhoneScreens, TheSummaryDrawsTheStoredStateThenTheServers)
 // shows that failure and keeps what it drew.
 TEST_F(DisplayPhoneScreens, AnUnreadableSummaryReplyShowsTheFailureAndKeepsTheStoredState)
 {
-    PublicFunction::setLocalDataString("2", "kUserOpenPhoneDisplayType");
+    PublicFunction::setLocalDataString("2", AccountRecord::kOpenPhoneDisplayType);
     api.server().setReply("user/show_num", R"({"reason":"?","status":0})");
     auto summary = std::make_shared<DisplayNumberViewController>();
     nav()->pushViewController(summary, true);
@@ -176,7 +177,7 @@ TEST_F(DisplayPhoneScreens, AnUnreadableSummaryReplyShowsTheFailureAndKeepsTheSt
     ASSERT_TRUE(pumpUntil([&] { return !summary->isWaiting(); }));
     EXPECT_EQ(boxText(nav()->view()), QStringLiteral("请检查您的网络后重试"));
     EXPECT_EQ(summary->openStatus(), 1) << "nothing taken from it";
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("kUserOpenPhoneDisplayType"), "2");
+    EXPECT_EQ(PublicFunction::getLocalStringDataValue(AccountRecord::kOpenPhoneDisplayType), "2");
     s.h.advance(2000);
     s.h.finishAnimations();
     EXPECT_EQ(top<DisplayNumberViewController>(), summary.get());

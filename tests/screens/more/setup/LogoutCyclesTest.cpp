@@ -3,6 +3,7 @@
 // page's logout confirmed through the window. Nothing of a cycle stays: no navigation stack
 // or screen, no observer, no timer, no window view, no key of the account. And a logout
 // during a call ends the call first.
+#include "core/AccountRecord.h"
 #include "screens/more/MoreScreensTestSupport.h"
 
 #include "call/CallManager.h"
@@ -28,7 +29,7 @@ const char* const kAccountKeys[] = {settings::accountId.name(),          setting
                                     settings::qqLoginOpenId.name(),      settings::qqLoginToken.name(),
                                     settings::qqLoginExpireDate.name(),  settings::qqNickName.name(),
                                     settings::isRechargedAccount.name(), settings::isVip.name(),
-                                    "kLoginBalance",                     "kUserOpenPhoneDisplayType"};
+                                    AccountRecord::kLoginBalance,        AccountRecord::kOpenPhoneDisplayType};
 
 } // namespace
 

@@ -4,7 +4,7 @@
 #include "screens/more/MoreScreensTestSupport.h"
 
 #include "platform/NotificationCenter.h"
-#include "screens/more/setup/SettingsTourSteps.h"
+#include "tools/pavo-tour/walk/SettingsWalkTourSteps.h"
 
 using namespace more_test;
 

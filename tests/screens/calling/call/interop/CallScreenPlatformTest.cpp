@@ -4,7 +4,7 @@
 // registrar that goes down during the call, whose failed registration leaves the call up;
 // and two voice proxies in front of kamailio, the call going through the one the probes
 // found first.
-#include "CallingTestSupport.h"
+#include "screens/calling/call/CallingTestSupport.h"
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/process/LoopbackPorts.h"
 #include "localplatform/process/PeerProcess.h"

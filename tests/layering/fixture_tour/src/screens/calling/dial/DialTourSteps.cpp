@@ -1,3 +1,2 @@
-// A group's tour steps may reach another group's screens.
-#include "screens/account/Login.h"
+// A group's tour steps reach its own screens (another group's: fixture_tour_steps).
 #include "screens/calling/dial/Dial.h"

@@ -1,0 +1,3 @@
+#pragma once
+// The application delegate.
+#include "app/shell/ShellLinks.h"

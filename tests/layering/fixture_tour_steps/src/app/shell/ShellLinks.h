@@ -1,0 +1,2 @@
+#pragma once
+// The shell's link keys.

@@ -1,0 +1,3 @@
+#pragma once
+// A screen of the account group.
+#include "ui/Button.h"

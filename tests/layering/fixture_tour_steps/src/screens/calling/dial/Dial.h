@@ -1,0 +1,3 @@
+#pragma once
+// A screen of the calling group.
+#include "ui/Button.h"

@@ -1,0 +1,3 @@
+#pragma once
+// The keys the groups reach each other by.
+#include "app/shell/ShellLinks.h"

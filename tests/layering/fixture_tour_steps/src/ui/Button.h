@@ -1,0 +1,2 @@
+#pragma once
+// A control of the toolkit.

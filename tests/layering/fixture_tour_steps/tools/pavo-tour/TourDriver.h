@@ -1,0 +1,3 @@
+#pragma once
+// The tour's driver.
+#include "ui/Button.h"
