@@ -17,6 +17,5 @@ ContactDetailFoortView::ContactDetailFoortView(const QRectF& frame, QWidget* par
     tipsLabel_->setFont(ui::Font::system(10));
     tipsLabel_->setTextColor(ui::rgb(53, 53, 53));
     tipsLabel_->setTextAlignment(ui::TextAlignment::Center);
-    tipsLabel_->setNumberOfLines(2);
     tipsLabel_->setBackgroundColor(ui::clearColor());
 }

@@ -351,11 +351,9 @@ void ContactDetailViewController::viewWillAppear(bool animated)
 bool ContactDetailViewController::showFooterTip()
 {
     // The tip is the server's headline for invitations, shown while the hidden functions are
-    // on; without a headline there is no tip, and no empty tip box either.
-    const QString text = settings::smsHeadTitle.value();
-    const bool shown =
-        settings::showHiddenFunction.value() && !text.trimmed().isEmpty();
-    footView_->tipsLabel()->setText(text);
+    // on; the footer makes room for it then.
+    const bool shown = settings::showHiddenFunction.value();
+    footView_->tipsLabel()->setText(settings::smsHeadTitle.value());
     footView_->tipsView()->setHidden(!shown);
     const double height = shown ? kFooterWithTipHeight : kFooterHeight;
     if (footView_->frame().height() == height)

@@ -19,7 +19,6 @@
 
 #include <QDebug>
 #include <QEvent>
-#include <QFontMetricsF>
 
 #include <cstdlib>
 
@@ -37,21 +36,6 @@ void giveButtonLook(Button* b)
     b->setTitleColor(Qt::lightGray, StateHighlighted);
     b->setBackgroundImage(Image::named(QStringLiteral("dial_common_btn_nor.png")), StateNormal);
     b->setBackgroundImage(Image::named(QStringLiteral("dial_common_btn_down.png")), StateHighlighted);
-}
-
-// A tip too long for one line is broken after the Chinese comma nearest its middle, so that
-// it stands as two balanced lines rather than a full line and a stray end.
-QString tipLines(const QString& text, const QFont& font, double width)
-{
-    const QFontMetricsF fm(font);
-    if (fm.horizontalAdvance(text) <= width)
-        return text;
-    const QChar comma(0xFF0C);
-    qsizetype best = -1;
-    for (qsizetype i = text.indexOf(comma); i >= 0; i = text.indexOf(comma, i + 1))
-        if (i + 1 < text.size() && (best < 0 || std::abs(i + 1 - text.size() / 2) < std::abs(best - text.size() / 2)))
-            best = i + 1;
-    return best < 0 ? text : text.left(best) + QLatin1Char('\n') + text.mid(best);
 }
 
 // Depth first through the screens a screen contains, for the first tab bar.
@@ -178,9 +162,8 @@ ImageView* DialCommonContactView::createTipsViewWithFrame(const QRectF& frame, c
     label->setTextColor(Qt::black);
     label->setTextAlignment(TextAlignment::Center);
     label->setNumberOfLines(0);
-    label->setLineBreakMode(LineBreakMode::CharWrap);
     label->setFont(Font::system(style::typeSmall));
-    label->setText(tipLines(text, label->font(), frame.width() - 2 * kTipsPadding));
+    label->setText(text);
     tips->addSubview(label);
     addSubview(tips);
     return tips;

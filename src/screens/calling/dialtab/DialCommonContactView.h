@@ -38,7 +38,6 @@ public:
     static constexpr int kFirstContactTag = 100;  // 100, 101, 102
     static constexpr int kAddButtonTag = 200;
     static constexpr int kTipsTag = 300;
-    static constexpr double kTipsPadding = 4;  // the tip's text keeps this far from its sides
     static constexpr int kMaxButtons = 3;
     static constexpr double kButtonWidth = 94;
     static constexpr double kButtonStep = 107;

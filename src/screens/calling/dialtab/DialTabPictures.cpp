@@ -61,20 +61,20 @@ void gear(QPainter& p, QPointF c, double r, const QColor& colour)
 paint::Picture key(int code, bool down)
 {
     const QString name = QStringLiteral("dialplate_key_%1%2").arg(code).arg(down ? "_select" : "");
-    return {name, {107, 50}, [code, down](QPainter& p, QSizeF s) {
+    return {name, {107, 45}, [code, down](QPainter& p, QSizeF s) {
                 keyFace(p, s, down);
                 if (code <= 9) {
                     p.setPen(pal::ink);
-                    p.setFont(font(25));
-                    p.drawText(QRectF(0, 3, s.width(), 30), Qt::AlignCenter, QString::number(code));
+                    p.setFont(font(24));
+                    p.drawText(QRectF(0, 2, s.width(), 28), Qt::AlignCenter, QString::number(code));
                     p.setPen(pal::letters);
                     p.setFont(font(9.5));
-                    p.drawText(QRectF(0, 32, s.width(), 13), Qt::AlignCenter, QString::fromLatin1(kKeyLetters[code]));
+                    p.drawText(QRectF(0, 29, s.width(), 12), Qt::AlignCenter, QString::fromLatin1(kKeyLetters[code]));
                 } else if (code == 10) {
-                    gear(p, QPointF(s.width() / 2, 20), 7.5, kAccent);
+                    gear(p, QPointF(s.width() / 2, 18), 7.5, kAccent);
                     p.setPen(pal::letters);
                     p.setFont(font(9.5));
-                    p.drawText(QRectF(0, 32, s.width(), 13), Qt::AlignCenter, QStringLiteral("拨号设置"));
+                    p.drawText(QRectF(0, 29, s.width(), 12), Qt::AlignCenter, QStringLiteral("拨号设置"));
                 } else {
                     backspace(p, QPointF(s.width() / 2, s.height() / 2), 30, 20, pal::ink);
                 }
@@ -122,14 +122,14 @@ std::vector<Picture> dialTabPictures()
                        backspace(p, QPointF(s.width() / 2, s.height() / 2), 26, 17, pal::clearKey);
                    }});
     // The plate's background: the number row over the keys.
-    out.push_back({QStringLiteral("dial_number_big_bg"), {style::windowWidth, 252}, [](QPainter& p, QSizeF s) {
-                       QLinearGradient g(QPointF(0, 0), QPointF(0, 52));
+    out.push_back({QStringLiteral("dial_number_big_bg"), {style::windowWidth, 225}, [](QPainter& p, QSizeF s) {
+                       QLinearGradient g(QPointF(0, 0), QPointF(0, 45));
                        g.setColorAt(0, style::paleTop.color());
                        g.setColorAt(1, pal::numberRowFoot);
-                       p.fillRect(QRectF(0, 0, s.width(), 52), g);
-                       p.fillRect(QRectF(0, 51.5, s.width(), 0.5), pal::keyLine);
+                       p.fillRect(QRectF(0, 0, s.width(), 45), g);
+                       p.fillRect(QRectF(0, 44.5, s.width(), 0.5), pal::keyLine);
                        p.fillRect(QRectF(0, 0, s.width(), 0.5), style::separator.color());
-                       p.fillRect(QRectF(0, 52, s.width(), s.height() - 52), Qt::white);
+                       p.fillRect(QRectF(0, 45, s.width(), s.height() - 45), Qt::white);
                    }});
     // The empty call log, shown at half this size.
     out.push_back({QStringLiteral("call_list_no_record_bg"), {style::windowWidth, 280}, [](QPainter& p, QSizeF s) {

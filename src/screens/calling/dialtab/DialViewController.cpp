@@ -249,18 +249,22 @@ QString DialViewController::dialPlateNumberText() const
 
 QRectF DialViewController::dialPlateRect() const
 {
-    // The plate rests on the bottom of the screen's own area (which ends at the tab bar),
-    // wherever that is now. A rectangle the window sets is measured for a handset's shorter
-    // plate and its bars: the plate takes its place across, but keeps its own height on the
-    // bottom, so that no row of keys is cut off.
+    // The window gives the plate its place when it builds the tab bar; until it has, the plate
+    // rests on the bottom of the screen's own area (which ends at the tab bar).
+    if (dialPlateRect_.width() > 0)
+        return dialPlateRect_;
     const QRectF b = const_cast<DialViewController*>(this)->viewProps()->bounds();
     const QSizeF plate = myDialPlateView_ ? myDialPlateView_->frame().size() : QSizeF();
-    if (dialPlateRect_.width() > 0)
-        return QRectF(dialPlateRect_.x(), b.height() - plate.height(), dialPlateRect_.width(), plate.height());
     return QRectF(b.width() - plate.width(), b.height() - plate.height(), plate.width(), plate.height());
 }
 
-QRectF DialViewController::fullContentFrame() const { return myDialView_->bounds(); }
+QRectF DialViewController::fullContentFrame() const
+{
+    // The whole content area, which ends at the tab bar. A frame of the window's full height
+    // (320 by 480, or by 568) would run the results on under the tab bar, where their last
+    // rows could never be scrolled into sight.
+    return myDialView_->bounds();
+}
 
 void DialViewController::placeTableBelowAd()
 {

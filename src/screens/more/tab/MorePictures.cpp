@@ -20,14 +20,14 @@ namespace pal = style::pictures::more;
 std::vector<Picture> morePictures()
 {
     std::vector<Picture> out;
-    out.push_back({QStringLiteral("more_new"), {35, 16}, [](QPainter& p, QSizeF s) {
+    out.push_back({QStringLiteral("more_new"), {18, 13}, [](QPainter& p, QSizeF s) {
                        const QRectF r(0.5, 0.5, s.width() - 1, s.height() - 1);
                        p.setPen(Qt::NoPen);
                        p.setBrush(pal::badge);
-                       p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+                       p.drawRoundedRect(r, 3, 3);
                        p.setPen(Qt::white);
-                       p.setFont(pictureFont(10, true));
-                       p.drawText(r, Qt::AlignCenter, QStringLiteral("NEW"));
+                       p.setFont(pictureFont(7, true));
+                       p.drawText(r, Qt::AlignCenter, QStringLiteral("new"));
                    }});
     out.push_back({QStringLiteral("more_dialmode_select_cell"), {30, 30}, [](QPainter& p, QSizeF s) {
                        const QRectF r(4, 4, s.width() - 8, s.height() - 8);

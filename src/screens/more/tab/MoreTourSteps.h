@@ -168,9 +168,17 @@ template <typename Tour>
 bool barButton(Tour& tour, const QString& title)
 {
     ui::NavigationItem& item = tour.tabs()->navigationItem();
-    for (QWidget* w : {item.leftBarButtonItem(), item.rightBarButtonItem()})
-        if (auto* b = dynamic_cast<ui::Button*>(w); b && b->isVisible() && b->currentTitle() == title)
-            return true;
+    // An item is a button, or holds one (the notice button shares a holder with its dot).
+    for (QWidget* w : {item.leftBarButtonItem(), item.rightBarButtonItem()}) {
+        if (!w)
+            continue;
+        QList<ui::Button*> buttons = w->findChildren<ui::Button*>();
+        if (auto* b = dynamic_cast<ui::Button*>(w))
+            buttons.prepend(b);
+        for (ui::Button* b : buttons)
+            if (b->isVisible() && b->currentTitle() == title)
+                return true;
+    }
     return false;
 }
 

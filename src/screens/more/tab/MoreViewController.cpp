@@ -143,7 +143,7 @@ void MoreViewController::viewDidLoad()
     moreTableView_->setSeparatorColor(style::tableSeparator.color());
     menu_ = std::make_unique<Menu>(moreTableView_, *this);
     menu_->willShowRow = [](MoreCellView* cell, const MoreRowNode& row) {
-        markOf(cell, kNewMark, QStringLiteral("more_new.png"), QRectF(85, 12, 35, 16))
+        markOf(cell, kNewMark, QStringLiteral("more_new.png"), QRectF(85, 9, 18, 13))
             ->setHidden(row.tag() != kOffersRow || !offersNewMark(Clock::shared().now()));
         const double titleWidth = cell->textLable()
                                       ? QFontMetricsF(cell->textLable()->font()).horizontalAdvance(row.mainTitle())
@@ -170,15 +170,22 @@ void MoreViewController::placeBarButtons()
     item.setLeftBarButtonItem(nullptr);
     item.setRightBarButtonItem(nullptr);
     if (isOn(moreInfoDict_, kNoticeSwitch) && ScreenCatalogue::has(links::messageCentre)) {
+        // The dot stands over the button's right edge (at x 38 of a 40-point button); a view
+        // draws nothing outside its own frame, so the button and its dot share a holder that
+        // the bar carries, the dot placed as in the button's own coordinates.
+        constexpr QRectF kButton(0, 0, 40, 20);
+        constexpr QRectF kDot(38, 2, 9, 9);
+        auto* holder = new ui::View(QRectF(0, 10, kDot.right(), kButton.height()));
+        holder->setBackgroundColor(ui::clearColor());
         noticeButton_ = PavoCommonFun::createCustomButtonText(QStringLiteral("公告"), ui::Image(), ui::Image());
-        noticeButton_->setFrame(QRectF(0, 10, 46, 20));
+        noticeButton_->setFrame(kButton);
         noticeButton_->setObjectName(QStringLiteral("moreNoticeButton"));
         noticeButton_->addTarget(ui::ControlEvent::TouchUpInside, [this](QWidget*) { displaySysMessage(); });
-        noticeDot_ = new ui::ImageView(noticeButton_);
+        holder->addSubview(noticeButton_);
+        noticeDot_ = new ui::ImageView(kDot, holder);
         noticeDot_->setImage(ui::Image::named(QStringLiteral("more_message_tip.png")));
-        noticeDot_->setFrame(QRectF(37, 1, 9, 9));
         noticeDot_->setHidden(!hasUnreadMessage());
-        item.setLeftBarButtonItem(noticeButton_);
+        item.setLeftBarButtonItem(holder);
     }
     if (isOn(moreInfoDict_, kServiceCallSwitch)) {
         serviceButton_ = PavoCommonFun::createCustomButtonText(QStringLiteral("客服"), ui::Image(), ui::Image());

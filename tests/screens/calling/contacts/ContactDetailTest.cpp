@@ -636,19 +636,19 @@ TEST_F(ContactDetail, TheShortcutIsALauncherWithTheContactsNameAndIconThatOpensT
 // Under the footer's invite and shortcut buttons the invitation tip is drawn only when there
 // is one: the hidden functions on and a headline from the server. Otherwise nothing stands
 // there (no empty tip box) and the footer ends under its buttons.
-TEST_F(ContactDetail, TheFootersTipBoxIsDrawnOnlyWithATipInIt)
+TEST_F(ContactDetail, TheFootersTipBoxStandsWheneverTheHiddenFunctionsAreOn)
 {
     const int id = add({person("Anna", "", {mobile("10086")})})[0];
     struct Case {
         bool hiddenFunctions;
         QString headline;
-        bool tipDrawn;
     };
+    // The switch alone decides: the box stands, 135 high, also without a headline.
     const Case cases[] = {
-        {true, QString(), false},
-        {true, QStringLiteral("  "), false},
-        {false, QStringLiteral("邀请好友得话费"), false},
-        {true, QStringLiteral("邀请好友得话费"), true},
+        {true, QString()},
+        {true, QStringLiteral("邀请好友得话费")},
+        {false, QStringLiteral("邀请好友得话费")},
+        {false, QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.headline.toStdString() + (c.hiddenFunctions ? " on" : " off"));
@@ -658,20 +658,21 @@ TEST_F(ContactDetail, TheFootersTipBoxIsDrawnOnlyWithATipInIt)
         h->settle();
         ContactDetailFoortView* foot = detail->footView();
         const QImage picture = h->grab();
-        // Where the tip box stands when there is a tip: below the buttons, across the footer.
+        // Where the tip box stands: below the buttons, across the footer.
         const QRectF buttons(foot->inviteButton()->mapTo(&h->window(), QPoint(0, 0)), foot->inviteButton()->size());
         const QRectF box(10, buttons.bottom() + 12, 300, 40);
         ASSERT_LE(box.bottom(), detail->inviteView()->mapTo(&h->window(), QPoint(0, 0)).y());
         const double blank = pavo::test::UiHarness::share(picture, box, Qt::white, 6);
-        if (c.tipDrawn) {
+        EXPECT_EQ(foot->frame().size(), QSizeF(320, c.hiddenFunctions ? 135 : 50));
+        if (c.hiddenFunctions) {
             EXPECT_LT(blank, 0.2);
             EXPECT_TRUE(foot->tipsView()->isVisible());
+            EXPECT_EQ(foot->tipsView()->frame(), QRectF(0, 55, 320, 46));
+            EXPECT_EQ(foot->tipsLabel()->frame(), QRectF(25, 8, 230, 30));
             EXPECT_EQ(foot->tipsLabel()->text(), c.headline);
-            EXPECT_EQ(foot->frame().height(), ContactDetailViewController::kFooterWithTipHeight);
         } else {
             EXPECT_GT(blank, 0.99);
             EXPECT_FALSE(foot->tipsView()->isVisible());
-            EXPECT_EQ(foot->frame().height(), ContactDetailViewController::kFooterHeight);
         }
         nav->popViewControllerAnimated(false);
         h->finishAnimations();

@@ -367,7 +367,7 @@ TEST_F(DialScreen, TheDialTabSlidesThePlateOutAndInAndTheLastRequestWins)
 {
     DialTabs t(h);
     const QRectF resting = t.dial->dialPlateRect();
-    EXPECT_EQ(resting, QRectF(0, 431 - 252, 320, 252));
+    EXPECT_EQ(resting, QRectF(0, 431 - 225, 320, 225));
     EXPECT_EQ(t.plate()->frame(), resting);
 
     t.tabs->selectTabBarIndex(0);  // the selected dial tab tapped again

@@ -100,6 +100,39 @@ TEST_F(DialTabLook, ResultsAndTheRowsWithNoHit)
     picture(QStringLiteral("no-hits-plate-away"));
 }
 
+TEST_F(DialTabLook, TheLastHitScrollsIntoSightAboveTheTabBar)
+{
+    // More hits than the content area holds.
+    auto book = AddressBook::create();
+    for (int i = 0; i < 24; ++i) {
+        AddressBookPerson p;
+        p.firstName = QStringLiteral("Row %1").arg(i);
+        p.phones.append({QStringLiteral("mobile"), QStringLiteral("139000000%1").arg(i, 2, 10, QLatin1Char('0'))});
+        ASSERT_TRUE(book->addRecord(p));
+    }
+    ASSERT_TRUE(book->save());
+    loadContacts();
+    DialTabs t(h);
+    t.type(h, QStringLiteral("1390000"));
+    ASSERT_EQ(t.dial->searchResult().size(), 24);
+    // The plate put away (a drag on the results does it): the results scrolled to their end.
+    t.dial->showDialPlate(false);
+    h.finishAnimations();
+    TableView* table = t.dial->contactSeacrchTable();
+    table->setContentOffset(QPointF(0, std::max(0.0, table->contentSize().height() - table->bounds().height())));
+    const QImage shot = picture(QStringLiteral("results-at-their-end"));
+    // The tab bar starts where the dial screen's own area ends.
+    const double tabBarTop = t.dial->viewProps()->convertRect(t.dial->viewProps()->bounds(), nullptr).bottom();
+    TableViewCell* last = table->cellForRowAtIndexPath({0, 23});
+    ASSERT_TRUE(last) << "the last hit is not laid out at the end of the results";
+    const QRectF row = last->convertRect(last->bounds(), nullptr);
+    EXPECT_LE(row.bottom(), tabBarTop) << "the last hit stays under the tab bar: its row ends at " << row.bottom();
+    // Its row is drawn: the name's ink in the picture, above the tab bar.
+    const QRectF seen = row.intersected(QRectF(0, 0, 320, tabBarTop));
+    EXPECT_GT(seen.height(), 30);
+    EXPECT_GT(1.0 - UiHarness::share(shot, seen, Qt::white, 40), 0.01) << "nothing of the last hit is drawn";
+}
+
 TEST_F(DialTabLook, EmptyCallList)
 {
     // The empty log's picture stands whole in what the plate and the ad strip leave of the

@@ -22,8 +22,9 @@ TEST_F(DialTabTest, TheCallingGroupRegistersTheOneDialScreenAndItsLinks)
     EXPECT_EQ(first.get(), &DialViewController::shareInstance());
 
     // The delegate sets the plate's place through the group's link.
-    ScreenCatalogue::call(shellLinks::placeDialPlate, QRectF(0, 179, 320, 252));
-    EXPECT_EQ(DialViewController::shareInstance().dialPlateRect(), QRectF(0, 179, 320, 252));
+    ScreenCatalogue::call(shellLinks::placeDialPlate, QRectF(0, 142, 320, 225));
+    EXPECT_EQ(DialViewController::shareInstance().dialPlateRect(), QRectF(0, 142, 320, 225));
+    DialViewController::shareInstance().setDialPlateRect(QRectF());
 
     // The group's own keys, for its features to reach each other.
     for (const char* key : {"callingStartCall", "contactDetail", "contactChooser", "contactChooserDuringCall", "adStrip",

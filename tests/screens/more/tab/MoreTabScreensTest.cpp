@@ -208,8 +208,17 @@ TEST_F(MoreTab, TheMenuShowsTheRowsTheSwitchesTurnOnWhoseScreensAreBuilt)
     EXPECT_EQ(ScreenCatalogue::make(shellScreens::moreTab).get(), more) << "one More tab while the client runs";
     EXPECT_EQ(tagsOf(*more).value(2), (QList<int>{kOffersRow, kDisplayNumberRow, kBalanceRow, kSetupRow}));
     ASSERT_TRUE(more->noticeButton());
-    EXPECT_EQ(bar.leftBarButtonItem(), more->noticeButton());
+    // The bar carries the button 40 by 20 with its 9-by-9 dot at (38, 2) of it, over its edge.
+    EXPECT_EQ(bar.leftBarButtonItem(), more->noticeButton()->parentWidget());
+    EXPECT_EQ(more->noticeButton()->frame(), QRectF(0, 0, 40, 20));
+    EXPECT_EQ(more->noticeDot()->parentWidget(), more->noticeButton()->parentWidget());
+    EXPECT_EQ(more->noticeDot()->frame(), QRectF(38, 2, 9, 9));
     EXPECT_TRUE(more->noticeDot()->isHidden()) << "no unread message";
+    // The offers row's "new" mark: an 18 by 13 picture at (85, 9) of the cell.
+    auto* newMark = viewNamed<ui::ImageView>(more->menu()->cellOfTag(kOffersRow)->contentView(), "moreNewMark");
+    ASSERT_TRUE(newMark);
+    EXPECT_EQ(newMark->frame(), QRectF(85, 9, 18, 13));
+    EXPECT_FALSE(newMark->isHidden()) << "a first period: the mark shows";
 
     const struct {
         int tag;

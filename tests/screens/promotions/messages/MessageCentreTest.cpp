@@ -175,6 +175,43 @@ TEST_F(MessageCentre, ABubbleIsSizedByTheLaidOutText)
     EXPECT_NEAR(labels.first()->convertRect(labels.first()->bounds(), bubble).top(), 5 + two.titleHeight + 5, 1);
 }
 
+TEST_F(MessageCentre, ALongMessagesTextStandsWholeInItsBubble)
+{
+    // Long bodies of the kinds an operator sends: Chinese prose, Latin words, a title over
+    // them. Each one's text, laid out at the label's width in the body font, stands whole in
+    // its label, and the label within its content and its bubble picture.
+    QString chinese;
+    for (int i = 0; i < 12; ++i)
+        chinese += QStringLiteral("国际长途资费下调，拨打美国、加拿大每分钟只需一毛钱。");
+    QString latin;
+    for (int i = 0; i < 10; ++i)
+        latin += QStringLiteral("International calls now cost less: call friends overseas for ten fen a minute. ");
+    store(message(1, "2026-03-03 10:00:00", chinese));
+    store(message(2, "2026-03-02 10:00:00", latin, QStringLiteral("资费下调")));
+    store(message(3, "2026-03-01 10:00:00", chinese + QStringLiteral("\n") + latin, QStringLiteral("新的资费")));
+    MessageViewController* screen = open();
+    ASSERT_EQ(screen->rows().bubbles().size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const MessageCentreRows::Bubble& b = screen->rows().bubbles()[size_t(i)];
+        QWidget* bubble = bubbleOf(screen, 2 * i + 1);
+        ASSERT_NE(bubble, nullptr);
+        auto* label = viewsOf<RichTextLabel>(bubble).value(0);
+        ASSERT_NE(label, nullptr);
+        const QRectF shown = label->convertRect(label->bounds(), bubble)
+                                 .intersected(viewOf(label->parentWidget())->convertRect(
+                                     viewOf(label->parentWidget())->bounds(), bubble));
+        const double text = RichTextLayout::heightFor(b.body, label->bounds().width(), MessageCentreRows::bodyFont());
+        EXPECT_GE(shown.height() + 0.5, text) << "the text is " << text << " high, its label shows " << shown.height();
+        const auto pictures = viewsOf<ImageView>(bubble);
+        ASSERT_FALSE(pictures.isEmpty());
+        const QRectF picture = pictures.first()->frame();
+        EXPECT_LE(shown.top() + text, picture.bottom()) << "the text runs out of its bubble";
+        if (HasFailure())
+            ADD_FAILURE() << "the screen: " << h.savePng(QStringLiteral("message-centre-long-%1").arg(i)).toStdString();
+    }
+}
+
 TEST_F(MessageCentre, AMarkedUpBodyShowsItsColoursInTheBodyFont)
 {
     store(message(1, "2026-03-02 10:00:00", "Hello <font color='red'>world</font>"));

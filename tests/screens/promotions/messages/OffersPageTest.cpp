@@ -8,6 +8,8 @@
 #include "platform/Resources.h"
 #include "screens/promotions/offers/FavourableFlow.h"
 #include "screens/promotions/offers/FavoriableViewController.h"
+#include "support/LooksAlike.h"
+#include "support/ViewsOf.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/ScrollView.h"
@@ -129,6 +131,28 @@ TEST_F(OffersPage, TheServersMarkedUpTextWithItsLinksAndItsTitle)
     const auto& line = layout.lines()[size_t(layout.lineOf(link.location + 2))];
     h.tap(label, QPointF(layout.xOf(link.location + 2) + 2, line.baseline() - 4));
     EXPECT_EQ(s.opened, QList<QUrl>{QUrl(url("/pages/help.html"))});
+}
+
+TEST_F(OffersPage, APictureOfTheMarkupIsDrawnInItsBox)
+{
+    server.serveFile("/gift.png", pngOf(QSize(40, 30), QColor(0, 160, 0)).toStdString());
+    settings::isRechargedAccount.setValue(true);
+    settings::favourableInfo.setValue(
+        QStringLiteral("充值送礼<img src='%1' width='40' height='30' type='url'>，多充多送").arg(url("/gift.png")));
+    FavoriableViewController* page = open();
+    ASSERT_NE(page, nullptr);
+    RichTextLabel* label = page->offersLabel();
+    ASSERT_EQ(label->rects().size(), 1);
+    EXPECT_EQ(label->rects().first().size(), QSizeF(40, 30));
+    auto* layer = pavo::test::viewsOf<CSImageView>(label).value(0);
+    ASSERT_NE(layer, nullptr) << "the picture's box stays empty";
+    ASSERT_TRUE(pumpUntil([&] { return layer->pendingDownloads() == 0; }));
+    h.settle();
+    const QImage picture = h.grab();
+    const QRectF box = label->convertRect(label->rects().first(), nullptr);
+    EXPECT_GT(shareWhere(picture, box.adjusted(2, 2, -2, -2),
+                         [](QColor c) { return pavo::test::looksAlike(c, QColor(0, 160, 0)); }),
+              0.9);
 }
 
 TEST_F(OffersPage, TheTipSlidesInOnceADayForAnAccountThatNeverRecharged)

@@ -59,7 +59,7 @@ TEST_F(CommonContactStrip, PartsFollowTheNumberOfCommonContacts)
                            QStringLiteral("Peter Brown")};
     const QList<LayoutCase> cases = {
         {{}, 0, QRectF(0, 0, 94, kH), QRectF(107, 1, 201, kH - 2), QStringLiteral("常用联系人，点击即可快速呼叫")},
-        {four.mid(0, 1), 1, QRectF(107, 0, 94, kH), QRectF(214, 1, 94, kH - 2), QStringLiteral("点击名称，\n快速呼叫")},  // broken after the comma
+        {four.mid(0, 1), 1, QRectF(107, 0, 94, kH), QRectF(214, 1, 94, kH - 2), QStringLiteral("点击名称，快速呼叫")},
         {four.mid(0, 2), 2, QRectF(214, 0, 94, kH), QRectF(), QString()},
         {four, 3, QRectF(), QRectF(), QString()},
     };
@@ -119,7 +119,7 @@ TEST_F(CommonContactStrip, RebuildsWhenTheCommonListChanges)
     markCommon({QStringLiteral("王小明")});
     ASSERT_TRUE(part(strip, 100));
     EXPECT_EQ(part(strip, 100)->titleForState(StateNormal), fullName(QStringLiteral("王小明")));
-    EXPECT_EQ(tipText(strip), QStringLiteral("点击名称，\n快速呼叫"));
+    EXPECT_EQ(tipText(strip), QStringLiteral("点击名称，快速呼叫"));
     // Exactly one of each part after the rebuild.
     int adds = 0;
     for (QWidget* w : strip->subviews())

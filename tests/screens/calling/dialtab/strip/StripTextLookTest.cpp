@@ -1,6 +1,6 @@
 // How the notice card and the common-contact strip set their text, judged on the picture: the
 // card's text runs across the card, the strip's call mark stands apart from the name (a Han
-// name too), the tip stands as two balanced lines. Every probe takes its rectangle from the
+// name too), the tip is its text as the label wraps it. Every probe takes its rectangle from the
 // views.
 #include "StripTestSupport.h"
 
@@ -115,7 +115,7 @@ TEST_F(StripTextLook, TheCallMarkStandsApartFromAHanName)
     EXPECT_GE(nameStart - markEnd - 1, 4) << "the mark ends at " << markEnd << ", the name starts at " << nameStart;
 }
 
-TEST_F(StripTextLook, TheTipBesideOneCommonContactStandsAsTwoBalancedLines)
+TEST_F(StripTextLook, TheTipBesideOneCommonContactIsItsTextAsTheLabelWrapsIt)
 {
     storeNotice();
     markCommon({QStringLiteral("张三")});
@@ -125,17 +125,23 @@ TEST_F(StripTextLook, TheTipBesideOneCommonContactStandsAsTwoBalancedLines)
     ASSERT_TRUE(strip);
     QWidget* tip = strip->viewWithTag(DialCommonContactView::kTipsTag);
     ASSERT_TRUE(tip);
+    const double h = strip->frame().height();
+    EXPECT_EQ(viewOf(tip)->frame(), QRectF(214, 1, 94, h - 2));
+    auto* label = tip->findChild<Label*>();
+    ASSERT_TRUE(label);
+    // The text as it is, no break of our own: the label wraps it where its width ends.
+    EXPECT_EQ(label->text(), QStringLiteral("点击名称，快速呼叫"));
+    EXPECT_EQ(label->frame(), QRectF(0, -1, 94, h));
+    EXPECT_EQ(label->numberOfLines(), 0);
+    EXPECT_EQ(label->textAlignment(), TextAlignment::Center);
+    EXPECT_EQ(label->font().pixelSize(), 12);
+    // Drawn whole, in two lines within the tip (too wide for one).
     const QRectF r = inWindow(tip);
     const auto lines = inkRows(shot, r);
     ASSERT_EQ(lines.size(), 2);
-    // Each line keeps clear of the tip's sides, and neither is a stray end of the other.
-    QList<int> widths;
     for (const auto& [top, bottom] : lines) {
         const auto [first, last] = columnsWhere(shot, QRectF(r.x(), top, r.width(), bottom - top + 1), isInk);
-        EXPECT_GE(first - r.x(), 4);
-        EXPECT_GE(r.right() - last, 4);
-        widths.append(last - first + 1);
+        EXPECT_GE(first, r.x());
+        EXPECT_LE(last, r.right());
     }
-    EXPECT_GT(double(std::min(widths[0], widths[1])) / std::max(widths[0], widths[1]), 0.6)
-        << "line widths " << widths[0] << " and " << widths[1];
 }
