@@ -244,6 +244,28 @@ TEST_F(DialSettingsScreens, TheAreaCodeIsStoredAsTypedWithNoCheck)
     }
 }
 
+TEST_F(DialSettingsScreens, TheAreaCodesReturnKeyEndsTheEditingAndStoresNothing)
+{
+    DialSetViewController* page = openFromThePlate();
+    ASSERT_TRUE(page);
+    tapRow(page, Row::DefaultZone);
+    auto* zone = top<DefaultZoneViewController>();
+    ASSERT_TRUE(zone);
+    const QString before = PublicFunction::getLocalStringDataValue("10001_kUserDefaultZone");
+    s.h.tap(zone->zoneTextFiled());
+    s.h.key(Qt::Key_A, Qt::ControlModifier);
+    s.h.type(QStringLiteral("0571"));
+    ASSERT_TRUE(zone->zoneTextFiled()->hasFocus());
+    s.h.key(Qt::Key_Return);
+    s.h.settle();
+    s.h.advance(2500);
+    s.h.finishAnimations();
+    EXPECT_FALSE(zone->zoneTextFiled()->hasFocus()) << "the editing ends";
+    EXPECT_EQ(zone->zoneTextFiled()->text(), QStringLiteral("0571"));
+    EXPECT_EQ(PublicFunction::getLocalStringDataValue("10001_kUserDefaultZone"), before) << "only the button stores";
+    EXPECT_EQ(top<DefaultZoneViewController>(), zone);
+}
+
 TEST_F(DialSettingsScreens, LooksValuesStartAfterTheirTitlesAndRowsDoNotOverlap)
 {
     settings::showHiddenFunction.setValue(true);
