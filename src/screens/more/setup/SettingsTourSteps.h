@@ -251,6 +251,23 @@ bool callerDisplayOn(Tour& tour, SettingsState& state, QString* why)
     return true;
 }
 
+// Back on the dial settings: "显示本机号码" reads on, as the caller-number page now says callees
+// see the bound number.
+template <typename Tour>
+bool callerDisplayRowAgrees(Tour& tour, SettingsState&, QString* why)
+{
+    if (topScreen<DisplayPhoneViewController>())
+        goBack(tour);
+    DialSetViewController* page = topScreen<DialSetViewController>();
+    if (!page || !page->cellOf(DialSetFlow::Row::DisplayPhone))
+        return fail(why, QStringLiteral("not back on the dial settings"));
+    const bool on = page->cellOf(DialSetFlow::Row::DisplayPhone)->valueSwitch()->isOn();
+    const bool shown = DisplayPhoneFlow::storedStatus() == 1;
+    *why = QStringLiteral("the row %1, the number %2").arg(on ? QStringLiteral("on") : QStringLiteral("off"),
+                                                          shown ? QStringLiteral("shown") : QStringLiteral("hidden"));
+    return on && shown;
+}
+
 // The settings page, logout confirmed: the login screen over tab 0.
 template <typename Tour>
 bool loggedOut(Tour& tour, SettingsState&, QString* why)
@@ -436,6 +453,7 @@ bool settingsTourSteps(Tour& tour, const QString& account, const QString& passwo
         {"settings-dial-mode", &dialModeChosen<Tour>},
         {"settings-area-code", &areaCodeSet<Tour>},
         {"settings-caller-display", &callerDisplayOn<Tour>},
+        {"settings-caller-display-row", &callerDisplayRowAgrees<Tour>},
         {"settings-logout", &loggedOut<Tour>},
     };
     static constexpr TourStep<Tour, SettingsState> signInAndPrivacyLock[] = {

@@ -7,6 +7,7 @@
 #include "app/dialogs/CustomPointView.h"
 #include "core/SettingKeys.h"
 #include "platform/Resources.h"
+#include "platform/SettingsStore.h"
 #include "screens/calling/call/CallViewController.h"
 #include "screens/calling/call/CallWrapper.h"
 #include "screens/calling/dialtab/DialPlateView.h"
@@ -14,6 +15,7 @@
 #include "screens/common/AssistantCell.h"
 #include "screens/more/dialmode/DialModeTypeViewController.h"
 #include "screens/more/dialset/DialSetViewController.h"
+#include "screens/more/display/DisplayNumberViewController.h"
 #include "screens/more/display/DisplayPhoneViewController.h"
 #include "screens/more/zone/DefaultZoneViewController.h"
 #include "support/ViewsOf.h"
@@ -96,6 +98,39 @@ TEST_F(DialSettingsScreens, TheDisplaySwitchOpensTheSwitchPageAndChangesNothing)
     ASSERT_TRUE(pumpUntil([&] { return requestsTo("user/show_num") == 1; }));
     back();
     EXPECT_FALSE(page->cellOf(Row::DisplayPhone)->valueSwitch()->isOn()) << "drawn again from the stored state";
+}
+
+TEST_F(DialSettingsScreens, TheDisplayRowSaysWhatTheCallerNumberPageSays)
+{
+    // A new account has nothing stored: both pages say the number is not shown.
+    settings::showHiddenFunction.setValue(true);
+    api.server().setReply("user/show_num", R"({"result":5,"reason":"系统繁忙"})");
+    const QString mobile = settings::mobile.value();
+    ASSERT_FALSE(mobile.isEmpty());
+    const struct {
+        const char* stored;  // null: nothing stored
+        bool shown;
+    } cases[] = {{nullptr, false}, {"", false}, {"0", false}, {"1", false}, {"2", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "nothing stored");
+        PublicFunction::setLocalDataString(c.stored ? QString::fromUtf8(c.stored) : QString(), "kUserOpenPhoneDisplayType");
+        if (!c.stored)
+            SettingsStore::standard().remove(QStringLiteral("kUserOpenPhoneDisplayType"));
+        DialSetViewController* page = openFromThePlate();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->cellOf(Row::DisplayPhone)->valueSwitch()->isOn(), c.shown) << "the dial settings";
+        back();
+        auto summary = std::make_shared<DisplayNumberViewController>();
+        nav()->pushViewController(summary, true);
+        s.h.finishAnimations();
+        EXPECT_EQ(summary->phoneShowLab()->text() == mobile, c.shown) << "the caller-number page";
+        EXPECT_EQ(summary->phoneShowLab()->text(), c.shown ? mobile : QStringLiteral("随机号码"));
+        // Its query is refused: the refusal shows and changes nothing.
+        ASSERT_TRUE(pumpUntil([&] { return !summary->isWaiting(); }));
+        s.h.advance(1500);
+        EXPECT_EQ(summary->phoneShowLab()->text(), c.shown ? mobile : QStringLiteral("随机号码"));
+        back();
+    }
 }
 
 TEST_F(DialSettingsScreens, TheDialModeMarksTheStoredModeAndTheNextCallUsesAChoice)
