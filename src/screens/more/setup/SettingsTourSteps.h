@@ -31,7 +31,10 @@
 #include "ui/TableView.h"
 #include "ui/TextField.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QString>
+#include <QStringList>
 
 #include <string>
 
@@ -398,7 +401,7 @@ bool wrongCodeRefused(Tour& tour, SettingsState& state, QString* why)
     tour.tap(code->trueTextField());
     tour.settle();
     tour.type(QStringLiteral("0000"));
-    tour.key(Qt::Key_Return);
+    tour.tap(code->verifySecretPwdBtn());
     tour.settle();
     ui::ProgressHUD* box = ui::ProgressHUD::HUDForView(code->view());
     const bool told = box && box->labelText() == QString::fromUtf8(SecretPwdFlow::kWrongText);
@@ -417,6 +420,28 @@ bool wrongCodeRefused(Tour& tour, SettingsState& state, QString* why)
     *why = QStringLiteral("wrong account password and wrong code refused; the fields kept the keys: "
                           "the next digit typed is in the field");
     return true;
+}
+
+// Three digits pasted after the one typed: the paste is taken at the second place, whose box
+// shows all it brought, and the four characters enable the button.
+template <typename Tour>
+bool codePasted(Tour& tour, SettingsState&, QString* why)
+{
+    SecretPwdViewController* code = topScreen<SecretPwdViewController>();
+    if (!code || code->viewType() != SecretPwdViewController::VerifyMode)
+        return fail(why, QStringLiteral("not on the code screen"));
+    const QString before = code->trueTextField()->text();
+    QGuiApplication::clipboard()->setText(QStringLiteral("234"));
+    tour.key(Qt::Key_V, Qt::ControlModifier);
+    tour.settle();
+    QStringList boxes;
+    for (ui::Label* box : code->boxes())
+        boxes << (box ? box->text() : QStringLiteral("?"));
+    *why = QStringLiteral("\"%1\" then the paste: \"%2\", the boxes [%3]")
+               .arg(before, code->trueTextField()->text(), boxes.join(QStringLiteral("|")));
+    const QString dot = QStringLiteral("●");
+    return before.size() == 1 && code->trueTextField()->text() == before + QStringLiteral("234") &&
+           boxes == QStringList{dot, dot.repeated(3), QString(), QString()} && code->verifySecretPwdBtn()->isEnabled();
 }
 
 // The code screen left by its back button, the lock still on.
@@ -460,6 +485,7 @@ bool settingsTourSteps(Tour& tour, const QString& account, const QString& passwo
         {"settings-signed-in-again", &signedInAgain<Tour>, OnFailure::StopsGroup},
         {"settings-privacy-code", &privacyCodeSet<Tour>, OnFailure::StopsGroup},
         {"settings-privacy-wrong-code", &wrongCodeRefused<Tour>, OnFailure::StopsGroup, &locked},
+        {"settings-privacy-code-paste", &codePasted<Tour>, OnFailure::GoOn, &onCodeScreen},
         {"settings-privacy-code-back", &codeScreenLeft<Tour>, OnFailure::GoOn, &onCodeScreen},
     };
     SettingsState state{account, password, platform};
