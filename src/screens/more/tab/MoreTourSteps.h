@@ -357,14 +357,19 @@ bool passwordChanged(Tour& tour, MoreState<Context>& state, QString* why)
 }
 
 // The client started again on the same demo operator, as a person quits it and starts it
-// again: the new password it kept signs it in (no login screen, no outage alert), and the
+// again (the tour's new client stands for a new process): the new password it kept signs it in (no login screen, no outage alert), and the
 // More tab's balance row shows the operator's balance.
 template <typename Tour, typename Context>
 bool startedAgainWithTheNewPassword(Tour& tour, MoreState<Context>& state, QString* why)
 {
+    // The More tab's screen lives for the process: the client started again, a new process
+    // of its own, has a new one.
+    const std::weak_ptr<MoreViewController> before = MoreViewController::sharedPointer();
     if (!state.context.relaunch(why))
         return false;
     tour.finishAnimations();
+    if (!before.expired())
+        return fail(why, QStringLiteral("the client started again kept the More tab's screen of the one before"));
     PavoClientDelegate* app = PavoClientDelegate::sharePavoClientDelegate();
     if (!app || !app->userIsLogined() || app->loginNavigation())
         return fail(why, QStringLiteral("not signed in at the start"));
