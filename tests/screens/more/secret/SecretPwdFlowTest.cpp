@@ -29,7 +29,7 @@ TEST(SecretPwdFlow, SettingStoresTheCodeInTheCredentialStoreAndTurnsTheLockOn)
     MoreWorld::signIn("10001");
     EXPECT_FALSE(SecretPwdFlow::setCode("", "1234")) << "no account";
     EXPECT_FALSE(SecretPwdFlow::setCode("10001", "123"));
-    EXPECT_FALSE(SecretPwdFlow::setCode("10001", "12a4"));
+    EXPECT_FALSE(SecretPwdFlow::setCode("10001", "12345"));
     EXPECT_FALSE(SecretPwdFlow::isLocked("10001"));
 
     ASSERT_TRUE(SecretPwdFlow::setCode("10001", "4821"));

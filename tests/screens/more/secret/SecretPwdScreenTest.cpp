@@ -211,9 +211,9 @@ TEST_F(SecretPwdScreen, AfterARefusalTheFieldKeepsTheKeysAndTheWaitStaysUntilItI
     const QString wait = QStringLiteral("尝试次数过多，请1分钟后再试");
     for (int failure = 1; failure <= 5; ++failure) {
         SCOPED_TRACE(failure);
-        // Typed and sent by the keyboard alone: no click between the tries.
+        // Typed, then the button: no click on the field between the tries.
         s.h.type("0000");
-        s.h.key(Qt::Key_Return);
+        s.h.tap(screen->verifySecretPwdBtn());
         EXPECT_TRUE(noticeReads(screen->view(), failure < 5 ? wrong : wait));
         // A wrong code's notice keeps the half second its screen names; then the screen resets.
         s.h.advance(499);
