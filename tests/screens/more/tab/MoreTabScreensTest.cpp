@@ -512,7 +512,7 @@ TEST_F(MoreTab, CustomerServiceCallsThroughTheClientOrTheDesktopsTelephone)
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->tag(), CustomerService::kSheetTag);
     EXPECT_EQ(sheet->numberOfButtons(), 2);
-    EXPECT_EQ(sheet->buttonTitleAtIndex(0), QStringLiteral("使用Pavo电话免费拨打"));
+    EXPECT_EQ(sheet->buttonTitleAtIndex(0), QStringLiteral("使用Pavo免费拨打"));
     s.h.tap(sheet->buttonAtIndex(0));
     s.h.finishAnimations();
     ASSERT_EQ(calls.size(), 1);
