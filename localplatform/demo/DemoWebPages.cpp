@@ -104,14 +104,14 @@ bool DemoWebPages::signedIn(const ReceivedRequest& r) const
 ApiServer::Page DemoWebPages::website() const
 {
     const std::string body =
-        "<div class=\"banner\"><h1>Pavo电话</h1><p>省钱、清晰的网络电话，打遍全国只要" + rateText(kCallBack) +
-        "起</p></div>"
+        "<div class=\"banner\"><h1>Pavo电话</h1><p>省钱、清晰的网络电话，国内通话低至" + rateText(kPackage) +
+        "</p></div>"
         "<h2>产品介绍</h2><p>Pavo电话是演示运营商为手机和电脑用户提供的网络电话。拨打国内手机和固定电话，"
         "可以选择回拨或直拨：回拨时平台先呼叫您的手机，您接听后再为您接通对方，通话稳定、不耗流量；"
         "直拨通过Wi-Fi或移动数据直接呼出，接通快。通讯录智能搜索、通话记录、号码归属地一应俱全。</p>"
         "<h2>资费标准</h2><table><tr><th>拨打方式</th><th>国内资费</th></tr><tr><td>" +
         std::string(kCallBack.way) + "</td><td>" + rateText(kCallBack) + "</td></tr><tr><td>" + kDirect.way + "</td><td>" +
-        rateText(kDirect) +
+        rateText(kDirect) + "</td></tr><tr><td>" + kPackage.way + "</td><td>折合" + rateText(kPackage) +
         "</td></tr></table><p class=\"note\">国际及港澳台长途请见<a href=\"../pages/tariff.html\">资费说明</a>。"
         "按分钟计费，不足一分钟按一分钟计。</p>"
         "<h2>充值方式</h2><p>支付宝、银联在线支付、应用商店、运营商充值卡和Pavo充值卡，充值即时到账。</p>"
@@ -127,8 +127,8 @@ ApiServer::Page DemoWebPages::tariff() const
     const std::string body =
         "<h1>资费说明</h1><h2>国内通话</h2><table><tr><th>拨打方式</th><th>资费</th></tr><tr><td>" +
         std::string(kCallBack.way) + "</td><td>" + rateText(kCallBack) + "</td></tr><tr><td>" + kDirect.way +
-        "（Wi-Fi/4G）</td><td>" + rateText(kDirect) +
-        "</td></tr></table>"
+        "（Wi-Fi/4G）</td><td>" + rateText(kDirect) + "</td></tr><tr><td>" + kPackage.way + "</td><td>折合" +
+        rateText(kPackage) + "</td></tr></table>"
         "<h2>国际及港澳台长途</h2><table><tr><th>地区</th><th>资费</th></tr>"
         "<tr><td>美国、加拿大</td><td>0.12元/分钟</td></tr><tr><td>香港、澳门、台湾</td><td>0.30元/分钟</td></tr>"
         "<tr><td>其他国家和地区</td><td>1.20元/分钟起</td></tr></table>"

@@ -30,9 +30,11 @@ public:
         const char* way;   // "回拨", "直拨"
         long long cents;   // a minute (a started minute counts whole)
     };
-    // Domestic calls by way of calling, the cheaper first.
-    static constexpr Rate kCallBack{"回拨", 9};
-    static constexpr Rate kDirect{"直拨", 10};
+    // Domestic calls by way of calling (the rates the client's own tip names), and the lowest
+    // a minute comes to: the 100-yuan goods' 10,000 minutes (the hub's "国内低至0.01元/分钟").
+    static constexpr Rate kCallBack{"回拨", 8};
+    static constexpr Rate kDirect{"直拨", 4};
+    static constexpr Rate kPackage{"100元套餐（含10000分钟）", 1};
 
     // `fixtures`: the demo fixtures folder (the account's recent calls, data/calls.json);
     // `uid`: the demo account; `pageKey`: the key of the passwords in the pages' addresses.

@@ -83,9 +83,9 @@ TEST_F(DemoWebPagesTest, TheConfigurationNamesEachPageWhereTheDemoServesItWithCo
         QString address;
         QStringList shows;
     } pages[] = {
-        {"website", PavoCommonFun::getWebSiteUrl(), {"Pavo电话", "产品介绍", "资费标准", rate(DemoWebPages::kCallBack), "客服电话"}},
+        {"website", PavoCommonFun::getWebSiteUrl(), {"Pavo电话", "产品介绍", "资费标准", rate(DemoWebPages::kCallBack), rate(DemoWebPages::kPackage), "客服电话"}},
         {"tariff", settings::tariffWebUrl.value(),
-         {"资费说明", rate(DemoWebPages::kCallBack), rate(DemoWebPages::kDirect)}},
+         {"资费说明", rate(DemoWebPages::kCallBack), rate(DemoWebPages::kDirect), rate(DemoWebPages::kPackage)}},
         {"account details", PavoCommonFun::getAccountDetailUrl(),
          {"账户明细", QString::fromStdString(account.uid), QString::fromStdString(account.mobile), "25.80", "收支记录",
           "支付宝充值"}},
@@ -99,6 +99,17 @@ TEST_F(DemoWebPagesTest, TheConfigurationNamesEachPageWhereTheDemoServesItWithCo
         for (const QString& text : p.shows)
             EXPECT_TRUE(body.contains(text)) << text.toStdString() << "\n" << body.toStdString();
     }
+}
+
+TEST(DemoRates, AreTheOnesTheClientsOwnTextsName)
+{
+    // The other-login tip's "直拨0.04元/分钟" and "回拨0.08元/分钟", and the hub's tariff row
+    // "国内低至0.01元/分钟": the lowest a minute comes to, the 100-yuan goods' 10,000 minutes.
+    EXPECT_EQ(QStringLiteral("直拨") + rate(DemoWebPages::kDirect), QStringLiteral("直拨0.04元/分钟"));
+    EXPECT_EQ(QStringLiteral("回拨") + rate(DemoWebPages::kCallBack), QStringLiteral("回拨0.08元/分钟"));
+    EXPECT_EQ(QStringLiteral("国内低至") + rate(DemoWebPages::kPackage), QStringLiteral("国内低至0.01元/分钟"));
+    for (const auto& r : {DemoWebPages::kDirect, DemoWebPages::kCallBack})
+        EXPECT_GT(r.cents, DemoWebPages::kPackage.cents);
 }
 
 TEST_F(DemoWebPagesTest, TheAccountsPagesOpenOnlyWithItsOwnPassword)

@@ -1,6 +1,8 @@
-// Enter on a form does what the form's button does: each form filled by clicks and typing, then
-// Enter, and the demo operator receives the form's request (the recovery, the registration, its
-// second step; the bound phone's two steps, the password change, the brand's card, feedback).
+// Enter on a form does what the form's return key does, nothing more: each form filled by
+// clicks and typing, then Enter, and the demo operator receives no request; the forms under the
+// navigation bar put the keys away (the recovery, the bound phone's two steps, the password
+// change, feedback), the registration, its second step and the brand's card keep them. The
+// form's button still sends it. The login's Enter signs in (LoginInput, RefusedEntryInput).
 #include "XClient.h"
 
 #include "app/navigation/CustomNavigationController.h"
@@ -44,12 +46,23 @@ protected:
         ASSERT_TRUE(type(text));
         settle();
     }
-    // Enter in the last field filled; the demo operator then gets one more request of `path`.
-    void enterSends(const char* path)
+    // Enter in the last field filled: the demo operator gets no request of `path`, and the
+    // field keeps the keys or gives them up.
+    void enterSendsNothing(ui::TextField* field, const char* path, bool keepsKeys)
     {
         const int before = demo->api().countFor(path);
         ASSERT_TRUE(key(Qt::Key_Return));
-        EXPECT_TRUE(waitUntil([&] { return demo->api().countFor(path) > before; }, 5000)) << "Enter sent no " << path;
+        run(500);
+        settle();
+        EXPECT_EQ(demo->api().countFor(path), before) << "Enter sent " << path;
+        EXPECT_EQ(field->hasFocus(), keepsKeys) << (keepsKeys ? "Enter took the keys" : "Enter kept the keys");
+    }
+    // A click on the form's button; the demo operator then gets one more request of `path`.
+    void clickSends(QWidget* button, const char* path)
+    {
+        const int before = demo->api().countFor(path);
+        ASSERT_TRUE(click(button));
+        EXPECT_TRUE(waitUntil([&] { return demo->api().countFor(path) > before; }, 5000)) << "the button sent no " << path;
         // What the reply brings (a notice, the next step) is let come.
         run(300);
         settle();
@@ -78,8 +91,7 @@ TEST_F(EnterInput, OnTheFormsOfTheSignedOut)
         auto* recovery = waitForLoginTop<FindPwdViewController>();
         ASSERT_NE(recovery, nullptr);
         fill(recovery->accountTextField(), "13800138000");
-        enterSends("user/find_pwd");
-        waitForTheBoxToGo(login.get());
+        enterSendsNothing(recovery->accountTextField(), "user/find_pwd", false);
         ASSERT_TRUE(key(Qt::Key_Escape));
         ASSERT_EQ(waitForLoginTop<LoginViewController>(), loginScreen);
     }
@@ -89,7 +101,8 @@ TEST_F(EnterInput, OnTheFormsOfTheSignedOut)
         auto* regist = waitForLoginTop<RegistViewController>();
         ASSERT_NE(regist, nullptr);
         fill(regist->accountTextField(), "13911114444");
-        enterSends("account/reg");
+        enterSendsNothing(regist->accountTextField(), "account/reg", true);
+        clickSends(regist->phoneRegistButton(), "account/reg");
     }
     {
         SCOPED_TRACE("second step");
@@ -97,7 +110,7 @@ TEST_F(EnterInput, OnTheFormsOfTheSignedOut)
         ASSERT_NE(second, nullptr);
         ASSERT_TRUE(waitUntil([&] { return !login->isTransitioning(); }));
         fill(second->pwdTextField(), "000000");
-        enterSends("account/nobind_login");
+        enterSendsNothing(second->pwdTextField(), "account/nobind_login", true);
     }
 }
 
@@ -115,11 +128,13 @@ TEST_F(EnterInput, OnTheFormsOfTheSignedIn)
         ASSERT_NE(one, nullptr);
         fill(one->newBindPhoneTextField(), "13922225555");
         fill(one->passwordTextField(), QString::fromStdString(localplatform::demo_account().password));
-        enterSends("user/bind_req");
+        enterSendsNothing(one->passwordTextField(), "user/bind_req", false);
+        clickSends(one->getVerifyNOBtn(), "user/bind_req");
         auto* two = waitForTop<BindPhoneStepTwoViewController>(10000);
         ASSERT_NE(two, nullptr);
         fill(two->verifyNOTextField(), "000000");
-        enterSends("user/bind_submit");
+        enterSendsNothing(two->verifyNOTextField(), "user/bind_submit", false);
+        clickSends(two->bindNewPhoneBtn(), "user/bind_submit");
         waitForTheBoxToGo(tabStack());
         for (int i = 0; i < 3 && topOfTabStack() != centre; ++i) {
             ASSERT_TRUE(key(Qt::Key_Escape));
@@ -135,7 +150,7 @@ TEST_F(EnterInput, OnTheFormsOfTheSignedIn)
         fill(change->oldPwdField(), QString::fromStdString(localplatform::demo_account().password));
         fill(change->newPwdField(), "654321");
         fill(change->confirmPwdField(), "654321");
-        enterSends("user/change_pwd");
+        enterSendsNothing(change->confirmPwdField(), "user/change_pwd", false);
     }
     {
         SCOPED_TRACE("brand card");
@@ -147,11 +162,8 @@ TEST_F(EnterInput, OnTheFormsOfTheSignedIn)
         SSCardRechargeViewController* card = openBrandCard();
         ASSERT_NE(card, nullptr);
         fill(card->pwdTextField(), "123");
-        enterSends("order/pay");
-        // The card's error, closed as a person closes it.
-        ASSERT_TRUE(waitUntil([&] { return !window().overlays().isEmpty(); }, 5000));
-        ASSERT_TRUE(key(Qt::Key_Escape));
-        ASSERT_TRUE(waitUntil([&] { return window().overlays().isEmpty(); }, 3000));
+        enterSendsNothing(card->pwdTextField(), "order/pay", true);
+        EXPECT_TRUE(window().overlays().isEmpty()) << "Enter redeemed the card";
     }
     {
         SCOPED_TRACE("feedback");
@@ -164,6 +176,10 @@ TEST_F(EnterInput, OnTheFormsOfTheSignedIn)
         fill(feedback->textField(), "hello");
         ASSERT_EQ(feedback->textField()->text(), QStringLiteral("hello"));
         ASSERT_TRUE(key(Qt::Key_Return));
-        EXPECT_TRUE(waitUntil([&] { return demo->feedback()->received().size() > before; }, 5000)) << "Enter sent nothing";
+        run(500);
+        settle();
+        EXPECT_EQ(demo->feedback()->received().size(), before) << "Enter sent the message";
+        EXPECT_FALSE(feedback->textField()->hasFocus()) << "Enter kept the keys";
+        EXPECT_EQ(feedback->textField()->text(), QStringLiteral("hello"));
     }
 }

@@ -212,7 +212,7 @@ const std::vector<Banner>& banners()
         {"301001_3", {320, 60}, pal::blue1, pal::blue2, Sign::Globe, "国际长途", "低至0.12元/分钟 清晰稳定", "看资费"},
         // The dial pad's strip and the call log.
         {"000001_1", {320, 143}, pal::orange1, pal::orange2, Sign::Coin, "充值有礼", "充50送50分钟 充100送120分钟", "去充值", true},
-        {"000001_2", {320, 143}, pal::teal1, pal::teal2, Sign::Handset, "回拨更省钱", "回拨通话 每分钟低至0.09元", "看回拨", true},
+        {"000001_2", {320, 143}, pal::teal1, pal::teal2, Sign::Handset, "回拨更省钱", "回拨通话 每分钟0.08元", "看回拨", true},
         {"000001_3", {320, 143}, pal::purple1, pal::purple2, Sign::Calendar, "每日签到", "连续签到7天 额外送30分钟", "去签到", true},
         // The contacts tab.
         {"100001_1", {320, 60}, pal::blue1, pal::blue2, Sign::Cloud, "通讯录备份", "换机不丢联系人 一键恢复", "去备份"},
@@ -228,7 +228,7 @@ const std::vector<Banner>& banners()
         {"400001_2", {320, 60}, pal::rose1, pal::rose2, Sign::Coin, "省钱秘笈", "签到 邀请 充值 三种方式赚分钟", ""},
         // The recharge tab.
         {"200001_1", {320, 150}, pal::orange1, pal::orange2, Sign::Coin, "充100送100", "首次充值 通话分钟翻倍", "立即充值"},
-        {"200001_2", {320, 150}, pal::rose1, pal::rose2, Sign::Gift, "月卡特惠", "每月30元 国内通话300分钟", "了解详情"},
+        {"200001_2", {320, 150}, pal::rose1, pal::rose2, Sign::Gift, "月卡特惠", "每月30元 国内通话1000分钟", "了解详情"},
         {"200001_3", {320, 150}, pal::blue1, pal::blue2, Sign::Globe, "国际套餐", "美国 加拿大 0.12元/分钟", "看资费"},
         // The More tab.
         {"300001_1", {320, 80}, pal::green1, pal::green2, Sign::People, "邀请有奖", "好友注册即送10分钟", "去邀请"},
@@ -243,11 +243,11 @@ const std::vector<Banner>& banners()
         {"300001_5", {320, 80}, pal::rose1, pal::rose2, Sign::People, "绑定QQ", "绑定QQ账号 一键登录还送话费", "去绑定"},
         {"301001_4", {320, 60}, pal::teal1, pal::teal2, Sign::Coin, "余额查询", "余额 套餐 优惠券 一目了然", "去查询"},
         {"301001_5", {320, 60}, pal::purple1, pal::purple2, Sign::Calendar, "账户明细", "每一笔充值和消费都清清楚楚", "去查看"},
-        {"000201_3", {320, 60}, pal::blue1, pal::blue2, Sign::Globe, "资费说明", "国内通话低至0.10元/分钟", "看资费"},
+        {"000201_3", {320, 60}, pal::blue1, pal::blue2, Sign::Globe, "资费说明", "国内通话低至0.01元/分钟", "看资费"},
         {"000201_4", {320, 60}, pal::orange1, pal::orange2, Sign::Calendar, "话单查询", "本月通话记录 逐条可查", "去查询"},
         {"200001_4", {320, 150}, pal::purple1, pal::purple2, Sign::Handset, "充话费送手机", "充值满500元 送千元智能手机", "去看看"},
         {"200001_5", {320, 150}, pal::green1, pal::green2, Sign::Coin, "免费赚话费", "下载应用 邀请好友 免费赚分钟", "去赚话费"},
-        {"200001_6", {320, 150}, pal::rose1, pal::rose2, Sign::Gift, "限时特惠", "50元套餐 含550分钟", "立即充值"},
+        {"200001_6", {320, 150}, pal::rose1, pal::rose2, Sign::Gift, "限时特惠", "50元套餐 含2000分钟", "立即充值"},
         // The recharge tab's ad over its goods.
         {"recharge_ad", {320, 60}, pal::orange1, pal::orange2, Sign::Handset, "充话费送手机", "充值满500元 送千元智能手机", "去看看"},
     };

@@ -1,5 +1,6 @@
 #include "app/shell/PavoApplication.h"
 
+#include "app/shell/ProcessScreens.h"
 #include "platform/LocalNotifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
@@ -297,6 +298,8 @@ void PavoApplication::reset()
 {
     if (launched_)
         LocalNotificationService::shared().stop();
+    // The client that is gone takes the screens it kept for its process with it.
+    ProcessScreens::release();
     for (auto& [id, task] : tasks_)
         Scheduler::shared().cancel(task.timer);
     tasks_.clear();

@@ -130,9 +130,9 @@ bool expiryReminded(Tour& tour, UpdateState& s, QString* why)
         return false;
     const QString day = dayInWords(certificateExpiryDay());
     *why = QStringLiteral("\"%1\": %2").arg(alert->title(), alert->message());
-    // The template filled with the packaged product name, "Pavo电话".
+    // The template filled with the packaged software name, "Pavo", then its own "电话".
     const QString expected =
-        QStringLiteral("你当前使用的企业版Pavo电话电话%1就要过期了，赶紧更新最新的版本，谢谢支持").arg(day);
+        QStringLiteral("你当前使用的企业版Pavo电话%1就要过期了，赶紧更新最新的版本，谢谢支持").arg(day);
     return alert->message() == expected &&
            alert->buttonTitleAtIndex(0) == Resources::localizedString(QStringLiteral("downtip"));
 }

@@ -9,16 +9,14 @@ AccountFormScreen::AccountFormScreen(Rows rows, Bar bar) : rows_(rows), bar_(bar
 
 AccountFormScreen::~AccountFormScreen() = default;
 
-void AccountFormScreen::showFields(ui::TableView* table, std::vector<Field> fields, ui::Button* submit)
+void AccountFormScreen::showFields(ui::TableView* table, std::vector<Field> fields)
 {
     fields_ = std::move(fields);
-    submit_ = submit;
     AccountForm::formTable(table, this, this);
     addSwapFunction();
 }
 
-void AccountFormScreen::showFieldsOnCard(ui::ScrollView* scroll, ui::TableView* table, std::vector<Field> fields,
-                                         ui::Button* submit)
+void AccountFormScreen::showFieldsOnCard(ui::ScrollView* scroll, ui::TableView* table, std::vector<Field> fields)
 {
     scroll_ = scroll;
     ui::View* card = AccountForm::box(
@@ -26,7 +24,7 @@ void AccountFormScreen::showFieldsOnCard(ui::ScrollView* scroll, ui::TableView* 
     card->setCornerRadius(4);
     scroll->addSubview(card);
     scroll->addSubview(table);  // over the card
-    showFields(table, std::move(fields), submit);
+    showFields(table, std::move(fields));
     AccountForm::endEditingOnTap(view(), table, [this] { endEditing(); });
 }
 
@@ -68,11 +66,8 @@ ui::TableViewCell* AccountFormScreen::cellForRowAtIndexPath(ui::TableView*, cons
 
 bool AccountFormScreen::textFieldShouldReturn(ui::TextField* field)
 {
-    if (scroll_)
-        endEditing();
-    else
+    // The forms under the bar put the keys away; the form on its card keeps them where they are.
+    if (!scroll_)
         field->resignFirstResponder();
-    if (submit_)
-        submit_->pressAsDefault();
     return true;
 }

@@ -13,9 +13,9 @@ namespace ui {
 class ScrollView;
 } // namespace ui
 
-// An account form: a fixed table of one row per entry field; the return key ends the
-// field's editing and does what the form's button does (nothing while the button is off).
-// The bound phone's two steps, password recovery and the password change stand under the
+// An account form: a fixed table of one row per entry field; only the form's button sends
+// it. The return key ends the field's editing on the forms under the navigation bar and does
+// nothing on the one card. The bound phone's two steps, password recovery and the password change stand under the
 // navigation bar, each field on a white card of its own; the registration's second step
 // hides the bar and lays its titled rows on one card in a scroll view of its own. The form
 // stands still while a field is edited: a desktop has no on-screen keyboard to clear. A
@@ -54,13 +54,12 @@ public:
 protected:
     explicit AccountFormScreen(Rows rows, Bar bar = Bar::Shown);
 
-    // Fills `table` (clear, unscrolled, without separators) with a row for each of `fields`;
-    // `submit` is the button the return key presses.
-    void showFields(ui::TableView* table, std::vector<Field> fields, ui::Button* submit);
+    // Fills `table` (clear, unscrolled, without separators) with a row for each of `fields`.
+    void showFields(ui::TableView* table, std::vector<Field> fields);
     // The same on one white card with rounded corners, laid in `scroll` under `table` (which
     // stands in it), a thin grey line under each row. A tap on the screen beside the table,
     // a field and the buttons ends the editing.
-    void showFieldsOnCard(ui::ScrollView* scroll, ui::TableView* table, std::vector<Field> fields, ui::Button* submit);
+    void showFieldsOnCard(ui::ScrollView* scroll, ui::TableView* table, std::vector<Field> fields);
     // Every field's editing ends.
     void endEditing();
 
@@ -68,7 +67,6 @@ private:
     Rows rows_;
     Bar bar_;
     std::vector<Field> fields_;
-    QPointer<ui::Button> submit_;
     // Set by `showFieldsOnCard`.
     QPointer<ui::ScrollView> scroll_;
 };

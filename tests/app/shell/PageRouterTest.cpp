@@ -449,13 +449,13 @@ TEST_F(Router, WebPagesCarryTheAccountEscapedAndAreNeverLogged)
     route(QStringLiteral("528"));
     auto* site = dynamic_cast<WebsiteViewController*>(top());
     ASSERT_NE(site, nullptr);
-    EXPECT_EQ(site->pageTitle(), QStringLiteral("Pavo电话官网"));
+    EXPECT_EQ(site->pageTitle(), QStringLiteral("Pavo官网"));
     EXPECT_EQ(site->url(), QStringLiteral("https://www.pavo.example/"));
     back();
     route(QStringLiteral("536"));
     site = dynamic_cast<WebsiteViewController*>(top());
     ASSERT_NE(site, nullptr);
-    EXPECT_EQ(site->pageTitle(), QStringLiteral("Pavo电话小常识"));
+    EXPECT_EQ(site->pageTitle(), QStringLiteral("Pavo小常识"));
     EXPECT_EQ(site->url(), QStringLiteral("https://www.pavo.example/tips"));
 
     for (const QString& line : log.all()) {

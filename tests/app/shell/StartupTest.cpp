@@ -63,7 +63,7 @@ TEST(Startup, FirstLaunchSeedsTheSettings)
         EXPECT_TRUE(key.value()) << key.name();
     EXPECT_FALSE(settings::rechargeTipText.value().isEmpty());
     EXPECT_FALSE(settings::publicKey.value().isEmpty());
-    EXPECT_EQ(s.delegate->softwareName(), QStringLiteral("Pavo电话"));
+    EXPECT_EQ(s.delegate->softwareName(), QStringLiteral("Pavo"));
 
     // "S", the seconds of the launch, and a number of 1000 to 1999.
     const QString seconds = QString::number(s.h.clock().now().toSecsSinceEpoch());
@@ -386,9 +386,9 @@ TEST(Startup, ExpiryReminderShowsAtLaunchOnceADay)
     ASSERT_NE(reminder, nullptr);
     EXPECT_EQ(settings::expirationDateTip.value(), today.toString(QStringLiteral("yyyy-MM-dd")));
     const QDate day = today.addDays(10);
-    // The template filled with the packaged product name "Pavo电话", which it follows with
-    // "电话" of its own.
-    EXPECT_EQ(reminder->message(), QStringLiteral("你当前使用的企业版Pavo电话电话%1年%2月%3日就要过期了，赶紧更新最新的版本，谢谢支持")
+    // The template filled with the packaged software name "Pavo", which it follows with
+    // "电话" of its own: the product's name once.
+    EXPECT_EQ(reminder->message(), QStringLiteral("你当前使用的企业版Pavo电话%1年%2月%3日就要过期了，赶紧更新最新的版本，谢谢支持")
                                        .arg(day.year())
                                        .arg(day.month())
                                        .arg(day.day()));

@@ -127,9 +127,14 @@ bool passwordChanged(Tour& tour, MoreState<Context>& state, QString* why)
 template <typename Tour, typename Context>
 bool startedAgainWithTheNewPassword(Tour& tour, MoreState<Context>& state, QString* why)
 {
+    // The More tab's screen lives for the process: the client started again, a new process
+    // of its own, has a new one.
+    const std::weak_ptr<MoreViewController> before = MoreViewController::sharedPointer();
     if (!state.context.relaunch(why))
         return false;
     tour.finishAnimations();
+    if (!before.expired())
+        return fail(why, QStringLiteral("the client started again kept the More tab's screen of the one before"));
     if (!tour_screens::signedInOnTheTabs())
         return fail(why, QStringLiteral("not signed in at the start"));
     tour.tap(tour_screens::tabButton(tour.tabs(), 3));

@@ -440,18 +440,18 @@ bool hubRows(Tour& tour, S&, QString* shown)
     return hub->rows().size() >= 2;
 }
 
-// The caller-number display's switches, once their state (or the way to try again) is in.
+// The caller-number display's switches, once their query is answered.
 template <typename Tour, typename S>
 bool callerDisplay(Tour& tour, S&, QString* shown)
 {
     DisplayPhoneViewController* display = topScreen<DisplayPhoneViewController>();
     if (!display)
         return false;
-    tour.waitUntil([&] { return display->state().has_value() || !display->retryView()->isHidden(); }, 10000);
+    tour.waitUntil([&] { return display->state().has_value() || !display->isWaiting(); }, 10000);
     tour.finishAnimations();
     *shown = display->state() ? QStringLiteral("来电显示 (state %1)").arg(display->state()->status)
-                              : QStringLiteral("来电显示, to try again");
-    return true;
+                              : QStringLiteral("来电显示, no state");
+    return display->state().has_value();
 }
 
 // The latest activities, their tiles and rows.

@@ -70,12 +70,14 @@ bool settingsTourSteps(Tour& tour, const QString& account, const QString& passwo
         {"settings-dial-mode", &dialModeChosen<Tour>},
         {"settings-area-code", &areaCodeSet<Tour>},
         {"settings-caller-display", &callerDisplayOn<Tour>},
+        {"settings-caller-display-row", &callerDisplayRowAgrees<Tour>},
         {"settings-logout", &loggedOut<Tour>},
     };
     static constexpr TourStep<Tour, SettingsState> signInAndPrivacyLock[] = {
         {"settings-signed-in-again", &signedInAgain<Tour>, OnFailure::StopsGroup},
         {"settings-privacy-code", &privacyCodeSet<Tour>, OnFailure::StopsGroup},
         {"settings-privacy-wrong-code", &wrongCodeRefused<Tour>, OnFailure::StopsGroup, &locked},
+        {"settings-privacy-code-paste", &codePasted<Tour>, OnFailure::GoOn, &onCodeScreen},
         {"settings-privacy-code-back", &codeScreenLeft<Tour>, OnFailure::GoOn, &onCodeScreen},
     };
     SettingsState state{account, password, platform};

@@ -64,7 +64,7 @@ void BindPhoneStepOneViewController::viewDidLoad()
     password_->setTag(kPasswordFieldTag);
 
     table_->setTableHeaderView(header);
-    showFields(table_, {number_, password_}, getVerifyNOBtn_);
+    showFields(table_, {number_, password_});
     BaseViewController::setTitle(localized("modiy_bind_number_title1"));
 }
 

@@ -52,7 +52,7 @@ void BindPhoneStepTwoViewController::viewDidLoad()
     code_->addTarget(ui::ControlEvent::EditingChanged, [this](QWidget*) { textFieldDidChange(); });
 
     table_->setTableHeaderView(header);
-    showFields(table_, {code_}, bindNewPhoneBtn_);
+    showFields(table_, {code_});
     BaseViewController::setTitle(localized("modiy_bind_number_title2"));
 }
 

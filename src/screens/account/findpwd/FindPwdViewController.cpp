@@ -53,7 +53,7 @@ void FindPwdViewController::viewDidLoad()
     accountTextField_->setText(field.text);
     accountTextField_->setEnabled(field.enabled);
 
-    showFields(findPwdViewTableView_, {accountTextField_}, findPwdBtn_);
+    showFields(findPwdViewTableView_, {accountTextField_});
     BaseViewController::setTitle(localized("find_pwd_title"));
 }
 

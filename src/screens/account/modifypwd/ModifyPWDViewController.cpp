@@ -70,7 +70,7 @@ void ModifyPWDViewController::viewDidLoad()
     newPwd_ = makeField("modify_pwd_new_pwd");
     confirmPwd_ = makeField("modify_pwd_new_confirm_pwd");
 
-    showFields(modifyPwdTableView_, {oldPwd_, newPwd_, confirmPwd_}, modifyPwdBtn_);
+    showFields(modifyPwdTableView_, {oldPwd_, newPwd_, confirmPwd_});
     BaseViewController::setTitle(localized("modify_pwd"));
 }
 

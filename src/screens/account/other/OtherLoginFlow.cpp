@@ -104,11 +104,7 @@ QString simRegisterData(const QString& sid)
         {{"sid", sid}, {"device_id", PublicFunction::getDeviceID()}, {"ptype", PublicFunction::getPlatformInfo()}});
 }
 
-QString brandName(const QString& softwareName)
-{
-    const QString phone = QStringLiteral("电话");
-    return softwareName.endsWith(phone) ? softwareName : softwareName + phone;
-}
+QString brandName(const QString& softwareName) { return softwareName + QStringLiteral("电话"); }
 
 QString tipText(const QString& softwareName)
 {

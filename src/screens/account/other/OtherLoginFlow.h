@@ -68,8 +68,7 @@ inline constexpr qint64 kPauseAfterSmsMs = 2000;
 // Request type 5's data: "sid=..&device_id=..&ptype=..".
 QString simRegisterData(const QString& sid);
 
-// The screen's title and the brand in its tip: the software name, with "电话" after it
-// unless the name ends with it already.
+// The screen's title and the brand in its tip: the software name with "电话" after it.
 QString brandName(const QString& softwareName);
 // The tip card's five lines.
 QString tipText(const QString& softwareName);

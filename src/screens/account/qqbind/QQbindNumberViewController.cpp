@@ -106,8 +106,6 @@ void QQbindNumberViewController::viewWillDisappear(bool animated)
 bool QQbindNumberViewController::textFieldShouldReturn(TextField* field)
 {
     field->resignFirstResponder();
-    // Enter does what the field's button does: the number asks for the code, the code binds.
-    (field == numberTextField_ ? getIdentifyNumber_ : bindButton_)->pressAsDefault();
     return true;
 }
 

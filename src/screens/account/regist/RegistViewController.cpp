@@ -227,13 +227,6 @@ QWidget* RegistViewController::hudHost()
     return nav ? nav->view() : view();
 }
 
-bool RegistViewController::textFieldShouldReturn(TextField*)
-{
-    if (ui::Button* button = isPhoneMode() ? phoneRegistButton_.data() : emailRegistButton_.data())
-        button->pressAsDefault();
-    return true;
-}
-
 void RegistViewController::phoneRegisterAction()
 {
     Analytics::event(QStringLiteral("RegPage_Click_FreeRegBtn"));

@@ -81,9 +81,6 @@ public:
     ui::TableViewCell* cellForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
     double heightForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) override;
 
-    // Enter registers, as the mode's register button does.
-    bool textFieldShouldReturn(ui::TextField* field) override;
-
 private:
     void showMessage(const QString& text);
     QWidget* hudHost();

@@ -73,9 +73,7 @@ void RegistSecondStepViewController::viewDidLoad()
     pwdTextField_ = AccountForm::field(
         QRectF(68, 12, 230, 25),
         {localized("input_get_pwd"), KeyboardType::NumbersAndPunctuation, ReturnKeyType::Done, true}, this);
-    // Enter logs in, as the login button does.
-    showFieldsOnCard(mainScrollView_, listTableView_, {{accountTextField_, "account"}, {pwdTextField_, "pwd"}},
-                     accountLoginButton_);
+    showFieldsOnCard(mainScrollView_, listTableView_, {{accountTextField_, "account"}, {pwdTextField_, "pwd"}});
 }
 
 void RegistSecondStepViewController::allResignFirstResponse() { endEditing(); }

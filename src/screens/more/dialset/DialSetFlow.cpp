@@ -4,6 +4,7 @@
 #include "core/SettingKeys.h"
 #include "platform/Analytics.h"
 #include "platform/Resources.h"
+#include "screens/more/display/DisplayPhoneFlow.h"
 #include "screens/more/zone/DefaultZoneFlow.h"
 
 namespace {
@@ -36,13 +37,9 @@ QString DialSetFlow::title(Row row)
     return QString();
 }
 
-std::optional<bool> DialSetFlow::displaySwitchOn(const QString& storedType)
+bool DialSetFlow::displaySwitchOn(const QString& storedType)
 {
-    if (storedType.isEmpty() || storedType == QLatin1String("2"))
-        return true;
-    if (storedType == QLatin1String("0") || storedType == QLatin1String("1"))
-        return false;
-    return std::nullopt;
+    return DisplayPhoneFlow::statusOfStoredType(storedType) == 1;
 }
 
 QString DialSetFlow::callTypeText(int mode)

@@ -3,8 +3,6 @@
 #include <QList>
 #include <QString>
 
-#include <optional>
-
 // The dial settings page without a view: its rows by the account and the feature switch
 // (fixed when the page loads), what each row shows, and the key sound.
 class DialSetFlow {
@@ -20,9 +18,10 @@ public:
     static QList<Row> rows();
     static QString title(Row row);
 
-    // The caller-number display switch: on while the stored type is missing, empty or
-    // "2", off for "0" and "1", unchanged (nothing) for anything else.
-    static std::optional<bool> displaySwitchOn(const QString& storedType);
+    // The caller-number display switch: on exactly while the stored type says callees see
+    // the bound number ("2"), as the caller-number page reads it; off for every other text,
+    // none stored included (a service never opened shows no number).
+    static bool displaySwitchOn(const QString& storedType);
     // "dial_assistant_call_type_des" filled with the stored mode's name.
     static QString callTypeText(int mode);
     // The area code stored for the signed-in account, or "".

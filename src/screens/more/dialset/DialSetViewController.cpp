@@ -81,9 +81,8 @@ ui::TableViewCell* DialSetViewController::cellForRowAtIndexPath(ui::TableView* t
         cell->setAccessoryType(ui::CellAccessory::None);
         s->setHidden(false);
         s->setTag(DialSetFlow::kDisplaySwitchTag);
-        if (const auto on = DialSetFlow::displaySwitchOn(
-                PublicFunction::getLocalStringDataValue(QString::fromLatin1(DisplayPhoneFlow::kStoredType))))
-            s->setOn(*on);
+        s->setOn(DialSetFlow::displaySwitchOn(
+            PublicFunction::getLocalStringDataValue(QString::fromLatin1(DisplayPhoneFlow::kStoredType))));
         value->setHidden(false);
         value->setText(QString(""));
         break;

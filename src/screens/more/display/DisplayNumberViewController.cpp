@@ -37,10 +37,11 @@ void DisplayNumberViewController::viewDidLoad()
     viewProps()->setBackgroundColor(Qt::white);
     openStatus_ = DisplayPhoneFlow::storedStatus();
     updateView();
-    // Every answer of the service (the switch page's too) keeps the state to hand over.
+    // Every successful answer of the service (the switch page's too) keeps the state to hand
+    // over: a change made there shows when the switches open again.
     observe(QString::fromLatin1(DisplayPhoneFlow::kFinishNotification), [this](const Notification& n) {
         if (ReplyValue::resultIs(n.userInfo, 0))
-            state_ = DisplayPhoneFlow::stateFromReply(n.userInfo);
+            keep(DisplayPhoneFlow::stateFromReply(n.userInfo));
     });
     request_.setProgressText(localized(DisplayPhoneFlow::progressKey(DisplayPhoneFlow::Operation::Search)));
     QWidget* host = navigationController() ? navigationController()->view() : view();
@@ -100,22 +101,27 @@ void DisplayNumberViewController::receiveDataForDisplayPhone(const ScreenRequest
     if (!reply.succeeded())
         return;  // the server's reason shows; nothing else changes
     const DisplayPhoneFlow::State state = DisplayPhoneFlow::stateFromReply(reply.map);
-    openStatus_ = state.status;
+    keep(state);
     ending.text = DisplayPhoneFlow::successText(reply.reason);
     DisplayPhoneFlow::remember(state);
     updateView();
+}
+
+void DisplayNumberViewController::keep(const DisplayPhoneFlow::State& state)
+{
+    openStatus_ = state.status;
+    renewalStatus_ = state.flag;
+    validTime_ = state.validTime;
 }
 
 void DisplayNumberViewController::displayPhoneNumber()
 {
     if (!settings::mobile.value().isEmpty()) {
         auto page = std::make_shared<DisplayPhoneViewController>();
-        if (state_) {
-            page->setDisplayValidTime(state_->validTime);
-            page->setDisplayOpeState(state_->status);
-            page->setDisplayRenwalState(state_->flag);
-            page->setHasSearch(true);
-        }
+        page->setDisplayValidTime(validTime_);
+        page->setDisplayOpeState(openStatus_);
+        page->setDisplayRenwalState(renewalStatus_);
+        page->setHasSearch(true);
         if (auto* nav = navigationController())
             nav->pushViewController(page, true);
         return;

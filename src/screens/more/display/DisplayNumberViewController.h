@@ -8,11 +8,10 @@
 #include "ui/Button.h"
 #include "ui/Label.h"
 
-#include <optional>
-
 // The caller-number display's summary: the account, the bound phone and the number callees
 // see now, from the stored state at once and from the server's answer (request 14) when it
-// comes; its button leads to the switches, or without a bound phone to binding one.
+// comes; its button leads to the switches with the state it holds (they then ask the server
+// nothing), or without a bound phone to binding one.
 class DisplayNumberViewController : public BaseViewController, public ui::AlertViewDelegate {
 public:
     static constexpr int kBindAlertTag = 8888;
@@ -43,13 +42,16 @@ public:
 
 private:
     void receiveDataForDisplayPhone(const ScreenRequest::Reply& reply, ScreenRequest::Ending& ending);
+    void keep(const DisplayPhoneFlow::State& state);
 
     ScreenRequest request_{DisplayPhoneFlow::kRequestType};
     ScreenTimers timers_;
+    // The state handed over to the switch page: the service from the stored state and every
+    // successful answer; renewal and validity from the answers, this page's query's and the
+    // switch page's changes' alike.
     int openStatus_ = 0;
-    // What the server last said of the service (this page's query, or a change on the
-    // switch page), handed over to the switch page; none before a successful answer.
-    std::optional<DisplayPhoneFlow::State> state_;
+    int renewalStatus_ = 0;
+    QString validTime_;
     bool loaded_ = false;
     ui::Label* accountLab_ = nullptr;
     ui::Label* phoneLab_ = nullptr;

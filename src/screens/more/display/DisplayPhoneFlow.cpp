@@ -107,7 +107,8 @@ const char* DisplayPhoneFlow::confirmationKey(const QVariantMap& functionMore)
 
 bool DisplayPhoneFlow::renewalDue(const State& state, const QDate& today, bool shownForThisLapse)
 {
-    if ((state.status != 1 && state.status != 2) || state.autoRenewal() || shownForThisLapse)
+    // No date known (the summary hands none over before an answer) is no date passed.
+    if ((state.status != 1 && state.status != 2) || state.autoRenewal() || shownForThisLapse || state.validTime.isNull())
         return false;
     return state.validTime == QString::fromUtf8(kExpiredText) ||
            today.toString(QStringLiteral("yyyy-MM-dd")) > state.validTime;

@@ -93,6 +93,6 @@ public:
 
     // Whether the renewal reminder is due: the service was opened (states 1 and 2), auto-
     // renewal is off, it was not shown for this lapse yet, and the validity says expired or
-    // sorts before today ("yyyy-MM-dd").
+    // sorts before today ("yyyy-MM-dd"); never without a validity (a null text).
     static bool renewalDue(const State& state, const QDate& today, bool shownForThisLapse);
 };

@@ -48,10 +48,6 @@ DisplayPhoneViewController::~DisplayPhoneViewController() = default;
 void DisplayPhoneViewController::bindLayout(ui::LayoutBindings& b)
 {
     b.outlet("table", table_);
-    b.outlet("retryView", retryView_);
-    b.outlet("retryLabel", retryLabel_);
-    b.outlet("retryButton", retryButton_);
-    b.action("retryAction:", [this](QWidget*) { retryAction(); });
 }
 
 void DisplayPhoneViewController::viewDidLoad()
@@ -62,7 +58,6 @@ void DisplayPhoneViewController::viewDidLoad()
     table_->setDataSource(this);
     table_->setDelegate(this);
     table_->setAllowsSelection(false);
-    retryView_->setHidden(true);
     if (hasSearch_) {
         // The summary page's state, as the server gave it moments ago.
         state_ = handed_;
@@ -72,8 +67,6 @@ void DisplayPhoneViewController::viewDidLoad()
     }
     request(Operation::Search);
 }
-
-void DisplayPhoneViewController::retryAction() { request(Operation::Search); }
 
 void DisplayPhoneViewController::viewWillAppear(bool animated)
 {
@@ -99,7 +92,6 @@ void DisplayPhoneViewController::refreshView(Operation op, const ScreenRequest::
     if (!reply.hasResult) {
         // An answer that cannot be read changed nothing the page knows of.
         ending.text = QString::fromUtf8(DisplayPhoneFlow::kNetworkText);
-        retryLabel_->setText(ending.text);
         redraw();
         return;
     }
@@ -112,7 +104,6 @@ void DisplayPhoneViewController::refreshView(Operation op, const ScreenRequest::
         return;
     }
     ending.text = DisplayPhoneFlow::refusalText(reply.reason);
-    retryLabel_->setText(ending.text.isEmpty() ? QString::fromUtf8(DisplayPhoneFlow::kNetworkText) : ending.text);
     // The switch that was moved goes back to what the server last said.
     redraw();
     if (op == Operation::Open && reply.result == -1) {
@@ -126,7 +117,6 @@ void DisplayPhoneViewController::redraw()
 {
     sections_ = state_ ? DisplayPhoneFlow::sections(*state_) : QList<DisplayPhoneFlow::Section>{};
     table_->reloadData();
-    retryView_->setHidden(state_.has_value());
 }
 
 void DisplayPhoneViewController::considerRenewal()

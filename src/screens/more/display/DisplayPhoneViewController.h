@@ -13,8 +13,8 @@
 
 // The caller-number display's switches (page 511): the service, its auto-renewal and the
 // validity, as the server reports them (request 14). The summary page hands over the state
-// the server gave it; without one the page asks the server itself when it loads, and when
-// that query fails too, offers to ask again. Each switch sends its own operation, and the
+// it holds; opened otherwise (the settings page, page 511), the page asks the server itself
+// when it loads, and stays empty under the failure's notice when that query fails. Each switch sends its own operation, and the
 // table is drawn again from the server's answer, or from the last state the server
 // reported when it refuses (or its answer cannot be read), so a refused change never leaves
 // a switch where it was moved.
@@ -42,8 +42,6 @@ public:
 
     // Sends an operation behind the progress box.
     void request(Operation op);
-    // The retry's button: the query again.
-    void retryAction();
     // The switches moved.
     void clickQDSwitch(ui::Switch* sender);
     void clickXFSwitch(ui::Switch* sender);
@@ -51,10 +49,8 @@ public:
     // The last state the server reported (none before its first answer).
     std::optional<DisplayPhoneFlow::State> state() const { return state_; }
     ui::TableView* table() const { return table_; }
-    // Shown while the page has no state: the query failed and was not answered since.
-    ui::View* retryView() const { return retryView_; }
-    ui::Label* retryLabel() const { return retryLabel_; }
-    ui::Button* retryButton() const { return retryButton_; }
+    // A request of the page is under way.
+    bool isWaiting() const { return request_.isWaiting(); }
     ui::Switch* serviceSwitch();
     ui::Switch* renewalSwitch();
 
@@ -84,7 +80,4 @@ private:
     std::optional<DisplayPhoneFlow::State> state_;
     QList<DisplayPhoneFlow::Section> sections_;
     ui::TableView* table_ = nullptr;
-    ui::View* retryView_ = nullptr;
-    ui::Label* retryLabel_ = nullptr;
-    ui::Button* retryButton_ = nullptr;
 };

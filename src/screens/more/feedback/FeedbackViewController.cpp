@@ -232,9 +232,8 @@ void FeedbackViewController::updateTextField(const QString& error)
 
 bool FeedbackViewController::textFieldShouldReturn(TextField* field)
 {
+    // The editing ends; only the send button sends.
     field->resignFirstResponder();
-    // Enter sends the message, as the send button does.
-    sendButton_->pressAsDefault();
     return true;
 }
 

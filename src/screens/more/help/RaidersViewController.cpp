@@ -28,12 +28,8 @@ QString softwareName()
         .toString();
 }
 
-// "为…电话加油吧！": a name that already says "电话" is not told so twice.
-QString cheer(const QString& name)
-{
-    const QString phone = QStringLiteral("电话");
-    return QStringLiteral("主人,\n为%1加油吧！").arg(name.endsWith(phone) ? name : name + phone);
-}
+// "主人," and, on the next line, "为%@电话加油吧！" with the software name.
+QString cheer(const QString& name) { return QStringLiteral("主人,\n为%1电话加油吧！").arg(name); }
 
 } // namespace
 

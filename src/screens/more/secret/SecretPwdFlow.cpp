@@ -9,11 +9,6 @@
 
 namespace {
 
-bool allDigits(const QString& text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
-}
-
 void forgetFailures(const QString& accountId)
 {
     PublicFunction::setLocalIdDataValue(QVariant(), SecretPwdFlow::key(accountId, SecretPwdFlow::kFailures));
@@ -34,18 +29,9 @@ qint64 monotonicLeft(const QString& accountId)
 
 } // namespace
 
-std::optional<QString> SecretPwdFlow::edited(const QString& entry, int position, int removed, const QString& replacement)
-{
-    if (position < 0 || removed < 0 || position + removed > entry.size() || !allDigits(replacement))
-        return std::nullopt;
-    QString next = entry;
-    next.replace(position, removed, replacement);
-    if (next.size() > kCodeLength)
-        return std::nullopt;
-    return next;
-}
+bool SecretPwdFlow::acceptsEditAt(int position) { return position >= 0 && position < kCodeLength; }
 
-bool SecretPwdFlow::isComplete(const QString& entry) { return entry.size() == kCodeLength && allDigits(entry); }
+bool SecretPwdFlow::isComplete(const QString& entry) { return entry.size() == kCodeLength; }
 
 QString SecretPwdFlow::accountId() { return settings::accountId.value(); }
 

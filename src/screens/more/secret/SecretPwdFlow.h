@@ -3,9 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include <optional>
-
-// The privacy code of an account without a view: what the four boxes accept, the code kept
+// The privacy code of an account without a view: where the entry takes edits, the code kept
 // in the credential store, the lock flag, and a wait after wrong codes that grows with each
 // failure, so that trying the 10,000 codes one by one takes months, not an hour. The
 // failures and the wait are the account's and survive leaving the screen and restarting.
@@ -28,18 +26,17 @@ public:
     static constexpr char kSetText[] = "设置成功";
     static constexpr char kOkEvent[] = "SecretPwd_click_OK";
 
-    // An edit of the entry: `removed` characters at `position` replaced by `replacement`
-    // (typed, deleted or pasted). The entry after it, or nothing when it is refused: the
-    // entry holds digits only, at most four, so a paste of several digits fills one box
-    // per digit and anything else is refused whole.
-    static std::optional<QString> edited(const QString& entry, int position, int removed, const QString& replacement);
-    // The entry holds a whole code: the button is enabled exactly then.
+    // Whether an edit of the entry at `position` is taken (typed, deleted or pasted, whatever
+    // it brings): only within the four places of the code, so a fifth character typed is
+    // refused while a paste at the start is taken whole.
+    static bool acceptsEditAt(int position);
+    // The entry holds four characters: the button is enabled exactly then.
     static bool isComplete(const QString& entry);
 
     // The signed-in account ("xvid"); empty when none.
     static QString accountId();
     // Stores the code and turns the lock on; false (nothing stored) without an account or
-    // for anything but four digits. A new code starts without failures.
+    // for anything but four characters. A new code starts without failures.
     static bool setCode(const QString& accountId, const QString& code);
 
     enum class Verdict { Matched, Wrong, Waiting };

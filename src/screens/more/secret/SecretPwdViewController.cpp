@@ -10,8 +10,8 @@ using Resources::localized;
 
 namespace {
 
-// What a box shows for a digit: never the digit itself.
-const QString kDot = QStringLiteral("●");
+// What a box shows of the characters it was given: a dot each, never the characters.
+QString masked(const QString& text) { return QString(text.size(), QChar(0x25CF)); }
 
 } // namespace
 
@@ -60,7 +60,7 @@ void SecretPwdViewController::viewDidLoad()
         back->setBackgroundImage(ui::Image::named(QStringLiteral("backDown.png")), ui::StateHighlighted);
         back->addTarget(ui::ControlEvent::TouchUpInside, [this](QWidget*) { backToExit(); });
         navigationItem().setLeftBarButtonItem(back);
-        showBoxes(QString());
+        clearBoxes();
     } else {
         setSecretPwdView_->setHidden(false);
         setSecretPwdTextField_->setTag(kSetFieldTag);
@@ -101,12 +101,11 @@ QList<ui::Label*> SecretPwdViewController::boxes() const
     return out;
 }
 
-void SecretPwdViewController::showBoxes(const QString& entry)
+void SecretPwdViewController::clearBoxes()
 {
-    const QList<ui::Label*> labels = boxes();
-    for (int i = 0; i < labels.size(); ++i)
-        if (labels[i])
-            labels[i]->setText(i < entry.size() ? kDot : QString(""));
+    for (ui::Label* label : boxes())
+        if (label)
+            label->setText(QString(""));
 }
 
 // ---- typing ----
@@ -118,11 +117,14 @@ bool SecretPwdViewController::shouldChangeCharactersInRange(ui::TextField* field
         return true;
     if (resetting_)
         return false;
-    const auto next = SecretPwdFlow::edited(field->text(), location, length, replacement);
-    if (!next)
+    (void)length;
+    if (!SecretPwdFlow::acceptsEditAt(location))
         return false;
+    // The box of the edit's place shows what the edit brings (nothing for a deletion), a
+    // paste of several characters included.
     if (viewType_ == VerifyMode)
-        showBoxes(*next);
+        if (ui::Label* box = boxes().value(location))
+            box->setText(masked(replacement));
     return true;
 }
 
@@ -130,17 +132,6 @@ void SecretPwdViewController::textFieldDidChange(ui::TextField* field)
 {
     if (field == modeField())
         modeButton()->setEnabled(SecretPwdFlow::isComplete(field->text()));
-}
-
-bool SecretPwdViewController::textFieldShouldReturn(ui::TextField* field)
-{
-    if (field == modeField() && modeButton()->isEnabled()) {
-        if (viewType_ == VerifyMode)
-            verifyPwd();
-        else
-            setPwd();
-    }
-    return true;
 }
 
 // ---- set ----
@@ -196,7 +187,7 @@ void SecretPwdViewController::dismissErrorView()
     resetting_ = false;
     trueTextField_->setText(QString());
     trueTextField_->becomeFirstResponder();
-    showBoxes(QString());
+    clearBoxes();
     verifySecretPwdBtn_->setEnabled(false);
     report(false);
 }

@@ -24,8 +24,9 @@ public:
 
 // The privacy code of the signed-in account. Set mode (view type 0) stores a new code and
 // turns the lock on; verify mode (view type 1) asks for the code in four boxes and tells the
-// delegate. The boxes take digits only, one per box (a paste of several fills one box per
-// digit); each shows a dot, never the digit. Wrong codes make the account wait longer after
+// delegate. An edit is taken within the code's four places only, and the box of its place
+// shows what it brought, a dot a character (a paste of several dots its first box alone).
+// Only the button sets or verifies. Wrong codes make the account wait longer after
 // each failure (SecretPwdFlow).
 class SecretPwdViewController : public BaseViewController, public ui::TextFieldDelegate {
 public:
@@ -55,7 +56,6 @@ public:
 
     // The entry's rules (TextFieldDelegate).
     bool shouldChangeCharactersInRange(ui::TextField* field, int location, int length, const QString& replacement) override;
-    bool textFieldShouldReturn(ui::TextField* field) override;
 
     // The four boxes of verify mode, in order.
     QList<ui::Label*> boxes() const;
@@ -74,7 +74,7 @@ public:
     void viewWillAppear(bool animated) override;
 
 private:
-    void showBoxes(const QString& entry);
+    void clearBoxes();
     void report(bool success);
     ui::TextField* modeField() const;
     ui::Button* modeButton() const;

@@ -30,7 +30,10 @@
 #include "ui/TableView.h"
 #include "ui/TextField.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QString>
+#include <QStringList>
 
 #include <string>
 
@@ -223,6 +226,23 @@ bool callerDisplayOn(Tour& tour, SettingsState& state, QString* why)
     return true;
 }
 
+// Back on the dial settings: "显示本机号码" reads on, as the caller-number page now says callees
+// see the bound number.
+template <typename Tour>
+bool callerDisplayRowAgrees(Tour& tour, SettingsState&, QString* why)
+{
+    if (topScreen<DisplayPhoneViewController>())
+        goBack(tour);
+    DialSetViewController* page = topScreen<DialSetViewController>();
+    if (!page || !page->cellOf(DialSetFlow::Row::DisplayPhone))
+        return fail(why, QStringLiteral("not back on the dial settings"));
+    const bool on = page->cellOf(DialSetFlow::Row::DisplayPhone)->valueSwitch()->isOn();
+    const bool shown = DisplayPhoneFlow::storedStatus() == 1;
+    *why = QStringLiteral("the row %1, the number %2").arg(on ? QStringLiteral("on") : QStringLiteral("off"),
+                                                          shown ? QStringLiteral("shown") : QStringLiteral("hidden"));
+    return on && shown;
+}
+
 // The settings page, logout confirmed: the login screen over tab 0.
 template <typename Tour>
 bool loggedOut(Tour& tour, SettingsState&, QString* why)
@@ -335,7 +355,7 @@ bool wrongCodeRefused(Tour& tour, SettingsState& state, QString* why)
     tour.tap(code->trueTextField());
     tour.settle();
     tour.type(QStringLiteral("0000"));
-    tour.key(Qt::Key_Return);
+    tour.tap(code->verifySecretPwdBtn());
     tour.settle();
     ui::ProgressHUD* box = ui::ProgressHUD::HUDForView(code->view());
     const bool told = box && box->labelText() == QString::fromUtf8(SecretPwdFlow::kWrongText);
@@ -354,6 +374,28 @@ bool wrongCodeRefused(Tour& tour, SettingsState& state, QString* why)
     *why = QStringLiteral("wrong account password and wrong code refused; the fields kept the keys: "
                           "the next digit typed is in the field");
     return true;
+}
+
+// Three digits pasted after the one typed: the paste is taken at the second place, whose box
+// shows all it brought, and the four characters enable the button.
+template <typename Tour>
+bool codePasted(Tour& tour, SettingsState&, QString* why)
+{
+    SecretPwdViewController* code = topScreen<SecretPwdViewController>();
+    if (!code || code->viewType() != SecretPwdViewController::VerifyMode)
+        return fail(why, QStringLiteral("not on the code screen"));
+    const QString before = code->trueTextField()->text();
+    QGuiApplication::clipboard()->setText(QStringLiteral("234"));
+    tour.key(Qt::Key_V, Qt::ControlModifier);
+    tour.settle();
+    QStringList boxes;
+    for (ui::Label* box : code->boxes())
+        boxes << (box ? box->text() : QStringLiteral("?"));
+    *why = QStringLiteral("\"%1\" then the paste: \"%2\", the boxes [%3]")
+               .arg(before, code->trueTextField()->text(), boxes.join(QStringLiteral("|")));
+    const QString dot = QStringLiteral("●");
+    return before.size() == 1 && code->trueTextField()->text() == before + QStringLiteral("234") &&
+           boxes == QStringList{dot, dot.repeated(3), QString(), QString()} && code->verifySecretPwdBtn()->isEnabled();
 }
 
 // The code screen left by its back button, the lock still on.

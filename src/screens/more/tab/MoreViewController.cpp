@@ -5,6 +5,7 @@
 #include "app/kit/ScreenWork.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "app/shell/SignInSession.h"
+#include "app/shell/ProcessScreens.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "app/views/MoreCellView.h"
 #include "app/views/PavoAdView.h"
@@ -107,13 +108,7 @@ private:
 
 std::shared_ptr<MoreViewController> MoreViewController::sharedPointer()
 {
-    static std::weak_ptr<MoreViewController> tab;
-    auto screen = tab.lock();
-    if (!screen) {
-        screen = std::make_shared<MoreViewController>();
-        tab = screen;
-    }
-    return screen;
+    return ProcessScreens::screen<MoreViewController>();
 }
 
 MoreViewController::MoreViewController()

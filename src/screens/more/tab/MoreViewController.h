@@ -37,7 +37,7 @@ public:
     static constexpr double kAdStripHeight = 80;
     static constexpr char kAdSlot[] = "300001";
 
-    // The one instance while something holds it (the tab bar, for the life of the client).
+    // The one screen of the process.
     static std::shared_ptr<MoreViewController> sharedPointer();
 
     MoreViewController();

@@ -76,9 +76,8 @@ void DefaultZoneViewController::viewWillAppear(bool animated)
 
 bool DefaultZoneViewController::textFieldShouldReturn(ui::TextField* field)
 {
+    // The editing ends; only the button stores the code.
     field->resignFirstResponder();
-    // Enter does what the form's button does (nothing while the button is off).
-    confirmBtn_->pressAsDefault();
     return true;
 }
 

@@ -161,14 +161,19 @@ void RechargeInPutViewController::textFieldDidChange(ui::TextField* field)
 
 bool RechargeInPutViewController::textFieldShouldReturn(ui::TextField* field)
 {
-    // The card's number leads on to its password while that is empty; otherwise Enter does
-    // what the bar's OK button does.
-    if (field == cardTextField_ && pwdTextField_ && pwdTextField_->text().isEmpty()) {
-        pwdTextField_->setFocus(Qt::OtherFocusReason);
+    // The card's number leads on to its password; the password recharges once both hold
+    // text, and otherwise only ends the editing.
+    if (field == cardTextField_) {
+        if (pwdTextField_)
+            pwdTextField_->setFocus(Qt::OtherFocusReason);
         return true;
     }
-    if (auto* ok = dynamic_cast<ui::Button*>(okButton_.data()))
-        ok->pressAsDefault();
+    if (field == pwdTextField_) {
+        if (cardTextField_ && !cardTextField_->text().isEmpty() && !pwdTextField_->text().isEmpty())
+            RequestNetStart();
+        else
+            field->resignFirstResponder();
+    }
     return true;
 }
 

@@ -57,12 +57,6 @@ void SSCardRechargeViewController::viewWillAppear(bool animated)
         nav->setNavigationBarHidden(false);
 }
 
-bool SSCardRechargeViewController::textFieldShouldReturn(ui::TextField*)
-{
-    rechangeBtn_->pressAsDefault();
-    return true;
-}
-
 void SSCardRechargeViewController::textfieldchange(ui::TextField* field)
 {
     const LimitedText limited = limitBrandPassword(field->text());

@@ -43,8 +43,6 @@ public:
 
     void bindLayout(ui::LayoutBindings& bindings) override;
     void viewDidLoad() override;
-    // Enter redeems, as the button does.
-    bool textFieldShouldReturn(ui::TextField* field) override;
     void viewWillAppear(bool animated) override;
 
 private:

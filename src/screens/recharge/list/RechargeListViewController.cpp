@@ -1,5 +1,6 @@
 #include "screens/recharge/list/RechargeListViewController.h"
 
+#include "app/shell/ProcessScreens.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "app/shell/SignInSession.h"
 #include "app/views/PavoAdView.h"
@@ -52,15 +53,7 @@ RechargeListViewController::~RechargeListViewController()
 
 std::shared_ptr<RechargeListViewController> RechargeListViewController::sharedInstance()
 {
-    // The tab bar holds it for the client's life; a client started again in the same process
-    // gets one of its own, never the screen of a window that is gone.
-    static std::weak_ptr<RechargeListViewController> tab;
-    auto screen = tab.lock();
-    if (!screen) {
-        screen = std::make_shared<RechargeListViewController>();
-        tab = screen;
-    }
-    return screen;
+    return ProcessScreens::screen<RechargeListViewController>();
 }
 
 void RechargeListViewController::bindLayout(ui::LayoutBindings& bindings)

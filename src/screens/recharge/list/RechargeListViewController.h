@@ -45,7 +45,7 @@ public:
 
     RechargeListViewController();
     ~RechargeListViewController() override;
-    // The one screen of the client, while its tab bar holds it.
+    // The one screen of the process.
     static std::shared_ptr<RechargeListViewController> sharedInstance();
 
     // A new goods list was stored.

@@ -146,9 +146,7 @@ TEST_F(OtherLoginScreenTest, ShowsItsTwoWaysWithTheirRewards)
     OtherLoginTypeViewController& other = open();
     auto* title = dynamic_cast<ui::Label*>(other.navigationItem().titleView());
     ASSERT_TRUE(title);
-    EXPECT_EQ(title->text(), LoginViewController::softwareName().endsWith(QStringLiteral("电话"))
-                                 ? LoginViewController::softwareName()
-                                 : LoginViewController::softwareName() + QStringLiteral("电话"));
+    EXPECT_EQ(title->text(), QStringLiteral("Pavo电话")) << "the packaged software name, then \"电话\"";
     ASSERT_EQ(other.listView()->numberOfRowsInSection(0), 2);
     const struct {
         int row;

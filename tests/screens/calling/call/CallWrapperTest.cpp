@@ -139,7 +139,7 @@ TEST_F(CallWrapperTest, NoNetworkShowsTheAlertAndKeepsThePreviousRequest)
     CallWrapper::shareCallWrapper().initiatingCall(node);
     ASSERT_EQ(alerts->shown.size(), 1u);
     EXPECT_EQ(alerts->shown[0].title, QStringLiteral(""));
-    EXPECT_EQ(alerts->shown[0].content, QStringLiteral("当前网络不可用，Pavo电话需要连接网络才能拨打电话，请检查网络设置"));
+    EXPECT_EQ(alerts->shown[0].content, QStringLiteral("当前网络不可用，Pavo需要连接网络才能拨打电话，请检查网络设置"));
     EXPECT_EQ(alerts->shown[0].cancel, QStringLiteral("确定"));
     EXPECT_TRUE(alerts->shown[0].confirm.isEmpty());
     EXPECT_FALSE(CallWrapper::shareCallWrapper().myCallInfoNode());

@@ -5,6 +5,7 @@
 
 #include "platform/Resources.h"
 #include "screens/more/dialset/DialSetFlow.h"
+#include "screens/more/display/DisplayPhoneFlow.h"
 
 using namespace more_test;
 using R = DialSetFlow::Row;
@@ -34,12 +35,15 @@ TEST(DialSetFlow, ANonChineseAccountSeesOnlyTheKeySound)
 TEST(DialSetFlow, RowValues)
 {
     MoreWorld w;
+    // On exactly where the caller-number page says callees see the bound number.
     const struct {
         const char* stored;
-        std::optional<bool> on;
-    } display[] = {{"", true}, {"2", true}, {"0", false}, {"1", false}, {"9", std::nullopt}};
-    for (const auto& d : display)
+        bool on;
+    } display[] = {{"", false}, {"2", true}, {"0", false}, {"1", false}, {"9", false}};
+    for (const auto& d : display) {
         EXPECT_EQ(DialSetFlow::displaySwitchOn(d.stored), d.on) << d.stored;
+        EXPECT_EQ(DialSetFlow::displaySwitchOn(d.stored), DisplayPhoneFlow::statusOfStoredType(d.stored) == 1) << d.stored;
+    }
     const auto des = [](const char* name) {
         return Resources::fillTemplate(Resources::localizedString("dial_assistant_call_type_des"),
                                        {Resources::localizedString(name)});

@@ -8,6 +8,7 @@
 #include "app/dialogs/CustomPointView.h"
 #include "core/SettingKeys.h"
 #include "platform/Resources.h"
+#include "platform/SettingsStore.h"
 #include "screens/calling/call/CallViewController.h"
 #include "screens/calling/call/CallWrapper.h"
 #include "screens/calling/dialtab/DialPlateView.h"
@@ -15,6 +16,7 @@
 #include "screens/common/AssistantCell.h"
 #include "screens/more/dialmode/DialModeTypeViewController.h"
 #include "screens/more/dialset/DialSetViewController.h"
+#include "screens/more/display/DisplayNumberViewController.h"
 #include "screens/more/display/DisplayPhoneViewController.h"
 #include "screens/more/zone/DefaultZoneViewController.h"
 #include "support/ViewsOf.h"
@@ -97,6 +99,39 @@ TEST_F(DialSettingsScreens, TheDisplaySwitchOpensTheSwitchPageAndChangesNothing)
     ASSERT_TRUE(pumpUntil([&] { return requestsTo("user/show_num") == 1; }));
     back();
     EXPECT_FALSE(page->cellOf(Row::DisplayPhone)->valueSwitch()->isOn()) << "drawn again from the stored state";
+}
+
+TEST_F(DialSettingsScreens, TheDisplayRowSaysWhatTheCallerNumberPageSays)
+{
+    // A new account has nothing stored: both pages say the number is not shown.
+    settings::showHiddenFunction.setValue(true);
+    api.server().setReply("user/show_num", R"({"result":5,"reason":"系统繁忙"})");
+    const QString mobile = settings::mobile.value();
+    ASSERT_FALSE(mobile.isEmpty());
+    const struct {
+        const char* stored;  // null: nothing stored
+        bool shown;
+    } cases[] = {{nullptr, false}, {"", false}, {"0", false}, {"1", false}, {"2", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "nothing stored");
+        PublicFunction::setLocalDataString(c.stored ? QString::fromUtf8(c.stored) : QString(), "kUserOpenPhoneDisplayType");
+        if (!c.stored)
+            SettingsStore::standard().remove(QStringLiteral("kUserOpenPhoneDisplayType"));
+        DialSetViewController* page = openFromThePlate();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->cellOf(Row::DisplayPhone)->valueSwitch()->isOn(), c.shown) << "the dial settings";
+        back();
+        auto summary = std::make_shared<DisplayNumberViewController>();
+        nav()->pushViewController(summary, true);
+        s.h.finishAnimations();
+        EXPECT_EQ(summary->phoneShowLab()->text() == mobile, c.shown) << "the caller-number page";
+        EXPECT_EQ(summary->phoneShowLab()->text(), c.shown ? mobile : QStringLiteral("随机号码"));
+        // Its query is refused: the refusal shows and changes nothing.
+        ASSERT_TRUE(pumpUntil([&] { return !summary->isWaiting(); }));
+        s.h.advance(1500);
+        EXPECT_EQ(summary->phoneShowLab()->text(), c.shown ? mobile : QStringLiteral("随机号码"));
+        back();
+    }
 }
 
 TEST_F(DialSettingsScreens, TheDialModeMarksTheStoredModeAndTheNextCallUsesAChoice)
@@ -243,6 +278,28 @@ TEST_F(DialSettingsScreens, TheAreaCodeIsStoredAsTypedWithNoCheck)
         EXPECT_EQ(top<DialSetViewController>(), page) << "back 2 s after the tap";
         EXPECT_EQ(page->cellOf(Row::DefaultZone)->defaultValueLabel()->text(), QString::fromLatin1(c.typed));
     }
+}
+
+TEST_F(DialSettingsScreens, TheAreaCodesReturnKeyEndsTheEditingAndStoresNothing)
+{
+    DialSetViewController* page = openFromThePlate();
+    ASSERT_TRUE(page);
+    tapRow(page, Row::DefaultZone);
+    auto* zone = top<DefaultZoneViewController>();
+    ASSERT_TRUE(zone);
+    const QString before = PublicFunction::getLocalStringDataValue("10001_kUserDefaultZone");
+    s.h.tap(zone->zoneTextFiled());
+    s.h.key(Qt::Key_A, Qt::ControlModifier);
+    s.h.type(QStringLiteral("0571"));
+    ASSERT_TRUE(zone->zoneTextFiled()->hasFocus());
+    s.h.key(Qt::Key_Return);
+    s.h.settle();
+    s.h.advance(2500);
+    s.h.finishAnimations();
+    EXPECT_FALSE(zone->zoneTextFiled()->hasFocus()) << "the editing ends";
+    EXPECT_EQ(zone->zoneTextFiled()->text(), QStringLiteral("0571"));
+    EXPECT_EQ(PublicFunction::getLocalStringDataValue("10001_kUserDefaultZone"), before) << "only the button stores";
+    EXPECT_EQ(top<DefaultZoneViewController>(), zone);
 }
 
 TEST_F(DialSettingsScreens, LooksValuesStartAfterTheirTitlesAndRowsDoNotOverlap)

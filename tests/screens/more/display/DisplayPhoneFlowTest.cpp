@@ -126,6 +126,7 @@ TEST(DisplayPhoneFlow, TheRenewalReminderIsDueOncePerLapseAndNeverWhileItRenewsI
         {{1, 2, "2026-03-01"}, false, false},  // renews itself
         {{1, 0, "2026-03-01"}, true, false},   // shown already
         {{0, 0, "2026-03-01"}, false, false},  // never opened
+        {{1, 0, QString()}, false, false},     // no date known
     };
     for (const auto& c : cases)
         EXPECT_EQ(DisplayPhoneFlow::renewalDue(c.state, today, c.shown), c.due)

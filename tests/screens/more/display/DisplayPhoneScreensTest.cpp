@@ -242,7 +242,6 @@ TEST_F(DisplayPhoneScreens, TheSummaryHandsItsStateToTheSwitchPage)
     EXPECT_EQ(page->table()->numberOfSections(), 3);
     EXPECT_TRUE(page->serviceSwitch()->isOn());
     EXPECT_TRUE(page->renewalSwitch()->isOn());
-    EXPECT_TRUE(page->retryView()->isHidden());
 
     // A change made there is what the summary hands over next time.
     api.server().setMode("user/show_num", localplatform::ApiServer::Mode::Normal);
@@ -254,56 +253,56 @@ TEST_F(DisplayPhoneScreens, TheSummaryHandsItsStateToTheSwitchPage)
     s.h.finishAnimations();
     page = top<DisplayPhoneViewController>();
     ASSERT_TRUE(page && page->state());
-    EXPECT_EQ(page->state()->status, 2);
+    EXPECT_EQ(*page->state(), (DisplayPhoneFlow::State{2, 0, "2026-04-01"}));
     EXPECT_FALSE(page->serviceSwitch()->isOn());
+    EXPECT_FALSE(page->renewalSwitch()->isOn()) << "the renewal the change ended, not the one the summary was told";
 }
 
-TEST_F(DisplayPhoneScreens, WithoutAStateFromEitherPageTheSwitchPageOffersARetry)
+TEST_F(DisplayPhoneScreens, TheSummaryHandsOverWhatItHoldsEvenWithoutAnAnswer)
 {
     const struct {
         const char* name;
         std::function<void(localplatform::ApiServer&)> fail;
-        QString text;
     } cases[] = {
-        {"refused", [](localplatform::ApiServer& a) { a.setReply("user/show_num", R"({"result":5,"reason":"系统繁忙"})"); },
-         QStringLiteral("系统繁忙")},
-        {"no network", [](localplatform::ApiServer& a) { a.setMode("user/show_num", localplatform::ApiServer::Mode::Drop); },
-         QStringLiteral("请检查您的网络后重试")},
+        {"refused", [](localplatform::ApiServer& a) { a.setReply("user/show_num", R"({"result":5,"reason":"系统繁忙"})"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        api.server().setMode("user/show_num", localplatform::ApiServer::Mode::Normal);
-        api.server().setReply("user/show_num", R"({"result":5,"reason":"系统繁忙"})");
+        PublicFunction::setLocalDataString("1", "kUserOpenPhoneDisplayType");  // stored: opened, now off
+        c.fail(api.server());
         auto summary = std::make_shared<DisplayNumberViewController>();
         nav()->pushViewController(summary, true);
         s.h.finishAnimations();
         ASSERT_TRUE(pumpUntil([&] { return !summary->isWaiting(); }));
         s.h.advance(1500);
-        c.fail(api.server());
         const int before = requestsTo("user/show_num");
         s.h.tap(summary->displayButton());
         s.h.finishAnimations();
         auto* page = top<DisplayPhoneViewController>();
         ASSERT_TRUE(page);
-        ASSERT_TRUE(pumpUntil([&] { return requestsTo("user/show_num") == before + 1 && !page->retryView()->isHidden(); }))
-            << "the page asks itself, and offers to ask again";
-        EXPECT_FALSE(page->state());
-        EXPECT_EQ(page->table()->numberOfSections(), 0);
-        EXPECT_EQ(page->retryLabel()->text(), c.text);
+        pumpUntil([] { return false; }, 100);
+        EXPECT_EQ(requestsTo("user/show_num"), before) << "the switch page asks nothing";
+        ASSERT_TRUE(page->state());
+        EXPECT_EQ(*page->state(), (DisplayPhoneFlow::State{2, 0, QString()})) << "the stored state, no renewal, no date";
+        EXPECT_EQ(page->table()->numberOfSections(), 3);
+        EXPECT_FALSE(page->serviceSwitch()->isOn());
         s.h.advance(1500);
         s.h.finishAnimations();
-        s.h.savePng("more-display-retry");
-
-        api.server().setMode("user/show_num", localplatform::ApiServer::Mode::Normal);
-        api.server().setReply("user/show_num", kState2);
-        s.h.tap(page->retryButton());
-        ASSERT_TRUE(pumpUntil([&] { return page->state().has_value(); }));
-        EXPECT_EQ(lastData("user/show_num"), "operate=search");
-        EXPECT_EQ(page->state()->status, 2);
-        EXPECT_TRUE(page->retryView()->isHidden());
-        EXPECT_EQ(page->table()->numberOfSections(), 3);
-        s.h.advance(1500);
+        s.h.savePng("more-display-handed-over");
         back();
         back();
     }
+}
+
+TEST_F(DisplayPhoneScreens, ASwitchPageWhoseQueryFailsStaysEmptyUnderTheNotice)
+{
+    api.server().setReply("user/show_num", R"({"result":5,"reason":"去电显号查询失败"})");
+    auto* page = openPage<DisplayPhoneViewController>("511");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo("user/show_num") == 1 && !page->isWaiting(); }));
+    EXPECT_EQ(boxText(nav()->view()), QStringLiteral("来电显号查询失败"));
+    EXPECT_FALSE(page->state());
+    EXPECT_EQ(page->table()->numberOfSections(), 0);
+    s.h.advance(1500);
+    EXPECT_EQ(requestsTo("user/show_num"), 1) << "asked once";
 }

@@ -1,4 +1,4 @@
-// The privacy code's rules: what the boxes accept (typed, deleted, pasted), the code kept
+// The privacy code's rules: where the entry takes edits (typed, deleted, pasted), the code kept
 // out of the settings file, the lock flag, and the growing wait after wrong codes that
 // outlives the screen and cannot be shortened by setting the clock back.
 #include "screens/more/MoreTestSupport.h"
@@ -9,42 +9,18 @@
 
 using namespace more_test;
 
-TEST(SecretPwdFlow, TheEntryTakesDigitsOnlyAndAtMostFourWhetherTypedOrPasted)
+TEST(SecretPwdFlow, AnEditIsTakenWithinTheFourPlacesWhateverItBrings)
 {
-    struct Case {
-        const char* entry;
-        int position, removed;
-        const char* replacement;
-        const char* after;  // null: refused
-    } cases[] = {
-        {"", 0, 0, "7", "7"},
-        {"123", 3, 0, "4", "1234"},
-        {"1234", 4, 0, "5", nullptr},      // a fifth digit
-        {"1234", 2, 0, "5", nullptr},      // nor in the middle
-        {"", 0, 0, "1234", "1234"},        // a paste fills the four boxes
-        {"1", 1, 0, "234", "1234"},
-        {"12", 2, 0, "345", nullptr},      // a paste that does not fit is refused whole
-        {"", 0, 0, "12a4", nullptr},       // anything but digits
-        {"", 0, 0, "１２", nullptr},        // full-width digits are not the code's digits
-        {"", 0, 0, " ", nullptr},
-        {"1234", 3, 1, "", "123"},         // delete the last
-        {"1234", 1, 1, "", "134"},         // delete one inside
-        {"1234", 0, 4, "9876", "9876"},    // select all and paste
-        {"12", 3, 0, "4", nullptr},        // a position past the end
-        {"12", 1, 2, "", nullptr},         // a range past the end
-    };
-    for (const Case& c : cases) {
-        const auto got = SecretPwdFlow::edited(c.entry, c.position, c.removed, QString::fromUtf8(c.replacement));
-        if (c.after) {
-            ASSERT_TRUE(got.has_value()) << c.entry << " + " << c.replacement;
-            EXPECT_EQ(*got, QString::fromUtf8(c.after)) << c.entry << " + " << c.replacement;
-        } else {
-            EXPECT_FALSE(got.has_value()) << c.entry << " + " << c.replacement;
-        }
-    }
-    for (const char* entry : {"", "1", "12", "123"})
-        EXPECT_FALSE(SecretPwdFlow::isComplete(entry)) << entry;
-    EXPECT_TRUE(SecretPwdFlow::isComplete("0000"));
+    const struct {
+        int position;
+        bool taken;
+    } cases[] = {{-1, false}, {0, true}, {1, true}, {3, true}, {4, false}, {5, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SecretPwdFlow::acceptsEditAt(c.position), c.taken) << c.position;
+    for (const char* entry : {"", "1", "12", "123", "12345"})
+        EXPECT_FALSE(SecretPwdFlow::isComplete(QString::fromUtf8(entry))) << entry;
+    for (const char* entry : {"0000", "12a4", "密码四字"})
+        EXPECT_TRUE(SecretPwdFlow::isComplete(QString::fromUtf8(entry))) << entry;
 }
 
 TEST(SecretPwdFlow, SettingStoresTheCodeInTheCredentialStoreAndTurnsTheLockOn)
@@ -53,7 +29,7 @@ TEST(SecretPwdFlow, SettingStoresTheCodeInTheCredentialStoreAndTurnsTheLockOn)
     MoreWorld::signIn("10001");
     EXPECT_FALSE(SecretPwdFlow::setCode("", "1234")) << "no account";
     EXPECT_FALSE(SecretPwdFlow::setCode("10001", "123"));
-    EXPECT_FALSE(SecretPwdFlow::setCode("10001", "12a4"));
+    EXPECT_FALSE(SecretPwdFlow::setCode("10001", "12345"));
     EXPECT_FALSE(SecretPwdFlow::isLocked("10001"));
 
     ASSERT_TRUE(SecretPwdFlow::setCode("10001", "4821"));

@@ -1,5 +1,6 @@
-// The privacy-code screen through the window: four digits at most in either mode (typed or
-// pasted), the button enabled at exactly four, dots in the boxes, setting a code, and the
+// The privacy-code screen through the window: edits taken within the four places in either
+// mode (typed or pasted), the button enabled at exactly four characters, dots in the boxes,
+// the return key doing neither, setting a code, and the
 // verify mode's verdicts to its delegate: a match, a wrong code after the reset, the wait
 // after repeated failures, and leaving with the back button.
 #include "screens/more/MoreScreensTestSupport.h"
@@ -71,20 +72,64 @@ TEST_F(SecretPwdScreen, AFifthDigitIsRefusedAndTheButtonIsEnabledAtExactlyFour)
     EXPECT_EQ(verdicts.verdicts, QList<bool>{false}) << "leaving verify mode says NO";
 }
 
-TEST_F(SecretPwdScreen, APasteFillsOneBoxPerDigitOrIsRefused)
+TEST_F(SecretPwdScreen, APasteIsTakenByThePlaceItLandsOn)
 {
-    SecretPwdViewController* screen = push(SecretPwdViewController::VerifyMode);
-    QApplication::clipboard()->setText("12a4");
-    s.h.key(Qt::Key_V, Qt::ControlModifier);
-    EXPECT_TRUE(screen->trueTextField()->text().isEmpty());
-    QApplication::clipboard()->setText("98765");
-    s.h.key(Qt::Key_V, Qt::ControlModifier);
-    EXPECT_TRUE(screen->trueTextField()->text().isEmpty()) << "five digits do not fit";
-    QApplication::clipboard()->setText("9876");
-    s.h.key(Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(screen->trueTextField()->text(), "9876");
-    EXPECT_EQ(boxTexts(*screen), (QStringList{"●", "●", "●", "●"}));
-    EXPECT_TRUE(screen->verifySecretPwdBtn()->isEnabled());
+    const QString dot = QStringLiteral("●");
+    {
+        SCOPED_TRACE("verify: a paste at the start is taken whole, its box shows it");
+        SecretPwdViewController* screen = push(SecretPwdViewController::VerifyMode);
+        QApplication::clipboard()->setText("9876");
+        s.h.key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(screen->trueTextField()->text(), "9876");
+        EXPECT_EQ(boxTexts(*screen), (QStringList{dot.repeated(4), "", "", ""}));
+        EXPECT_TRUE(screen->verifySecretPwdBtn()->isEnabled()) << "four characters";
+        QApplication::clipboard()->setText("5");
+        s.h.key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(screen->trueTextField()->text(), "9876") << "nothing is taken past the fourth place";
+        back();
+    }
+    {
+        SCOPED_TRACE("verify: what does not make four characters leaves the button off");
+        SecretPwdViewController* screen = push(SecretPwdViewController::VerifyMode);
+        s.h.type("1");
+        QApplication::clipboard()->setText("2a45");
+        s.h.key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(screen->trueTextField()->text(), "12a45");
+        EXPECT_EQ(boxTexts(*screen), (QStringList{dot, dot.repeated(4), "", ""}));
+        EXPECT_FALSE(screen->verifySecretPwdBtn()->isEnabled());
+        back();
+    }
+    {
+        SCOPED_TRACE("set: the same places");
+        SecretPwdViewController* screen = push(SecretPwdViewController::SetMode);
+        s.h.type("12");
+        QApplication::clipboard()->setText("34");
+        s.h.key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(screen->setSecretPwdTextField()->text(), "1234");
+        EXPECT_TRUE(screen->setSecretPwdBtn()->isEnabled());
+        s.h.key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(screen->setSecretPwdTextField()->text(), "1234");
+        back();
+    }
+}
+
+TEST_F(SecretPwdScreen, TheReturnKeyNeitherSetsNorVerifies)
+{
+    ASSERT_TRUE(SecretPwdFlow::setCode("10001", "4821"));
+    for (int mode : {SecretPwdViewController::SetMode, SecretPwdViewController::VerifyMode}) {
+        SecretPwdViewController* screen = push(mode);
+        s.h.type(mode == SecretPwdViewController::SetMode ? "0729" : "4821");
+        s.h.key(Qt::Key_Return);
+        s.h.settle();
+        s.h.advance(600);
+        s.h.finishAnimations();
+        EXPECT_EQ(top<SecretPwdViewController>(), screen) << mode;
+        EXPECT_TRUE(verdicts.verdicts.isEmpty()) << mode;
+        EXPECT_EQ(analytics->count("SecretPwd_click_OK"), 0) << mode;
+        EXPECT_EQ(SecretPwdFlow::verify("10001", "4821"), SecretPwdFlow::Verdict::Matched) << "the code stays";
+        back();
+        verdicts.verdicts.clear();
+    }
 }
 
 TEST_F(SecretPwdScreen, SettingStoresTheCodeAndLeavesWithoutAVerdict)
@@ -166,9 +211,9 @@ TEST_F(SecretPwdScreen, AfterARefusalTheFieldKeepsTheKeysAndTheWaitStaysUntilItI
     const QString wait = QStringLiteral("尝试次数过多，请1分钟后再试");
     for (int failure = 1; failure <= 5; ++failure) {
         SCOPED_TRACE(failure);
-        // Typed and sent by the keyboard alone: no click between the tries.
+        // Typed, then the button: no click on the field between the tries.
         s.h.type("0000");
-        s.h.key(Qt::Key_Return);
+        s.h.tap(screen->verifySecretPwdBtn());
         EXPECT_TRUE(noticeReads(screen->view(), failure < 5 ? wrong : wait));
         // A wrong code's notice keeps the half second its screen names; then the screen resets.
         s.h.advance(499);

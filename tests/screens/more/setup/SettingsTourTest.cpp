@@ -39,8 +39,9 @@ TEST_F(MoreScreenTest, TheSettingsTourStepsPass)
     pavo::test::HarnessTour tour(s.h, app->pavoTabBarController().get());
     EXPECT_TRUE(settingsTourSteps(tour, QStringLiteral("13800138000"), QStringLiteral("123456"), &api.server()));
     EXPECT_TRUE(tour.failures.isEmpty()) << tour.failures.join('\n').toStdString();
-    EXPECT_EQ(tour.passed.size(), 9);  // the wrong code's steps too, with the lock on
-    EXPECT_TRUE(tour.passed.contains(QStringLiteral("settings-privacy-wrong-code")));
+    EXPECT_EQ(tour.passed.size(), 11);  // the wrong code's steps too, with the lock on
+    for (const char* step : {"settings-caller-display-row", "settings-privacy-wrong-code", "settings-privacy-code-paste"})
+        EXPECT_TRUE(tour.passed.contains(QString::fromLatin1(step))) << step;
     EXPECT_EQ(PublicFunction::getLocalStringDataValue("10001_kUserDefaultZone"), "0755");
     EXPECT_TRUE(PublicFunction::getLocalDataBoolen("10001_kSecretPwdFlag"));
     EXPECT_GE(asked, 2);
@@ -58,7 +59,7 @@ TEST_F(MoreScreenTest, TheSettingsTourAsksAnAccountThatNeverRechargedToRechargeB
     pavo::test::HarnessTour tour(s.h, app->pavoTabBarController().get());
     EXPECT_TRUE(settingsTourSteps(tour, QStringLiteral("13800138000"), QStringLiteral("123456"), &api.server()));
     EXPECT_TRUE(tour.failures.isEmpty()) << tour.failures.join('\n').toStdString();
-    EXPECT_EQ(tour.passed.size(), 7);  // no wrong code's steps without a lock
+    EXPECT_EQ(tour.passed.size(), 8);  // no wrong code's steps without a lock
     EXPECT_FALSE(PublicFunction::getLocalDataBoolen("10001_kSecretPwdFlag"));
     EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty()) << "the tour's end closed the request to recharge";
 }

@@ -8,6 +8,7 @@
 
 #include "app/kit/MenuTable.h"
 #include "app/kit/ScreenWork.h"
+#include "app/shell/PavoApplication.h"
 #include "app/shell/ScreenCatalogue.h"
 #include "app/views/CommonShowTextViewController.h"
 #include "app/views/MoreCellView.h"
@@ -288,7 +289,7 @@ TEST_F(MoreTab, TheCardNamesTheAccountAndAPhotoChosenFromAFileTakesItsPlace)
     ASSERT_TRUE(more);
     UserInfoHeadView* card = more->headerCell();
     ASSERT_TRUE(card);
-    EXPECT_EQ(card->accountLab()->text(), QStringLiteral("Pavo电话账号：10001"));
+    EXPECT_EQ(card->accountLab()->text(), QStringLiteral("Pavo账号：10001"));
     EXPECT_EQ(card->phoneLab()->text(), text("bind_phone") + "13800138000");
     EXPECT_FALSE(card->showsPhoto());
     EXPECT_EQ(card->editLabel()->text(), QStringLiteral("求头像"));
@@ -520,7 +521,7 @@ TEST_F(MoreTab, CustomerServiceCallsThroughTheClientOrTheDesktopsTelephone)
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->tag(), CustomerService::kSheetTag);
     EXPECT_EQ(sheet->numberOfButtons(), 2);
-    EXPECT_EQ(sheet->buttonTitleAtIndex(0), QStringLiteral("使用Pavo电话免费拨打"));
+    EXPECT_EQ(sheet->buttonTitleAtIndex(0), QStringLiteral("使用Pavo免费拨打"));
     s.h.tap(sheet->buttonAtIndex(0));
     s.h.finishAnimations();
     ASSERT_EQ(calls.size(), 1);
@@ -723,4 +724,14 @@ TEST_F(MoreTab, TheTabLooksRight)
     const double titleEnd = 15 + QFontMetricsF(checkIn->textLable()->font()).horizontalAdvance(checkIn->textLable()->text());
     EXPECT_GT(envelope->frame().left(), titleEnd);
     EXPECT_LE(envelope->frame().bottom(), checkIn->height());
+}
+
+TEST(MoreTabLife, TheTabsScreenIsOneForTheProcessWhateverLetsItGo)
+{
+    std::weak_ptr<MoreViewController> first = MoreViewController::sharedPointer();
+    ASSERT_FALSE(first.expired()) << "kept while nothing else holds it";
+    EXPECT_EQ(MoreViewController::sharedPointer(), first.lock());
+    // A new process (a driver's new client) starts with a screen of its own.
+    PavoApplication::shared().reset();
+    EXPECT_TRUE(first.expired());
 }

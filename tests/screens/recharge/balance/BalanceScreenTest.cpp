@@ -403,7 +403,7 @@ TEST_F(BalanceScreen, TheTariffButtonOpensTheServersPageOrThePackagedOne)
     auto* tariff = top<TariffInfoViewController>();
     ASSERT_TRUE(tariff) << "no tariff URL stored: the packaged page";
     EXPECT_EQ(barTitle(tariff), localized("tariff_info"));
-    EXPECT_TRUE(tariff->textView()->text().contains(QStringLiteral("Pavo电话")));
+    EXPECT_TRUE(tariff->textView()->text().startsWith(QStringLiteral("Pavo资费说明")));
     EXPECT_FALSE(tariff->textView()->text().contains(QStringLiteral("$[")));
     EXPECT_FALSE(tariff->textView()->isEditable());
     back();

@@ -134,7 +134,7 @@ TEST_F(PagesScreen, TheHubsRowsTheirValuesAndWhereTheyLead)
     EXPECT_EQ(code->accessoryType(), ui::CellAccessory::DisclosureIndicator);
     // The value starts 20 points after the title's text.
     EXPECT_GT(code->defaultValueLabel()->frame().left(), code->describeLabel()->frame().left() + 20);
-    // The tariff's fixed teaser, not the packaged fees (0.09 and 0.10 a minute).
+    // The tariff's fixed teaser, the lowest of the packaged tariff.
     EXPECT_EQ(hub->cellOf(Row::Tariff)->defaultValueLabel()->text(), QStringLiteral("国内低至0.01元/分钟"));
     EXPECT_EQ(hub->cellOf(Row::Balance)->defaultValueLabel()->text(), QString(""));
     EXPECT_EQ(hub->assistantTable()->rectForRowAtIndexPath({0, 0}).height(), 41);
@@ -341,9 +341,10 @@ TEST_F(PagesScreen, Page512ShowsThePackagedTariffFilledIn)
     auto* tariff = top<TariffInfoViewController>();
     ASSERT_TRUE(tariff);
     const QString text = tariff->textView()->text();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Pavo电话资费说明"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("0.10元/分钟")));
-    EXPECT_TRUE(text.contains(QStringLiteral("0.09元/分钟")));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Pavo资费说明"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("0.04元/分钟")));
+    EXPECT_TRUE(text.contains(QStringLiteral("0.08元/分钟")));
+    EXPECT_TRUE(text.contains(QStringLiteral("国内通话低至0.01元/分钟"))) << "as the hub's tariff row says";
     EXPECT_FALSE(text.contains(QStringLiteral("$[")));
     // The text is drawn dark on the page's grey.
     const QImage shot = s.h.grab();

@@ -156,6 +156,63 @@ TEST_F(OperatorCardTest, EmptyFieldsAreRefusedBeforeAnythingIsSent)
     EXPECT_EQ(form->cardTipLabel()->text(), QString::fromUtf8("卡号："));
 }
 
+TEST_F(OperatorCardTest, TheReturnKeyLeadsToThePasswordAndRechargesOnlyWithBothFilled)
+{
+    open("702", "100");
+    api.server().setReply("order/pay", R"({"result":5,"reason":"卡号或密码错误"})");
+    const struct {
+        const char* name;
+        QString card, password;
+        bool inPassword;  // the return key in the password field, else in the card's
+        bool sends;
+    } cases[] = {
+        {"the card's field, both empty", "", "", false, false},
+        {"the card's field, both filled", "1111222233334444", "99998888", false, false},
+        {"the password's field, no card", "", "99998888", true, false},
+        {"the password's field, no password", "1111222233334444", "", true, false},
+        {"the password's field, both filled", "1111222233334444", "99998888", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->cardTextField()->setText(c.card);
+        form->pwdTextField()->setText(c.password);
+        ui::TextField* field = c.inPassword ? form->pwdTextField() : form->cardTextField();
+        h.tap(field);
+        h.settle();
+        ASSERT_TRUE(field->hasFocus());
+        const int before = api.requestsTo("order/pay");
+        h.key(Qt::Key_Return);
+        h.settle();
+        EXPECT_EQ(topAlert(), nullptr) << "no input message: the return key checks nothing";
+        if (c.sends) {
+            ASSERT_TRUE(waitFor([&] { return api.requestsTo("order/pay") == before + 1; }));
+            ASSERT_TRUE(waitFor([&] { return boxText(nav->view()) == QString::fromUtf8("卡号或密码错误"); }));
+            h.advance(2100);
+            h.finishAnimations();
+            continue;
+        }
+        h.advance(500);
+        EXPECT_EQ(api.requestsTo("order/pay"), before);
+        if (c.inPassword)
+            EXPECT_FALSE(field->hasFocus()) << "the editing ends";
+        else
+            EXPECT_TRUE(form->pwdTextField()->hasFocus()) << "on to the password";
+    }
+}
+
+TEST_F(BrandCardTest, TheReturnKeyRedeemsNothing)
+{
+    h.tap(card->pwdTextField());
+    h.type("1234567890123456");
+    h.settle();
+    h.key(Qt::Key_Return);
+    h.settle();
+    h.advance(500);
+    EXPECT_EQ(api.requestsTo("order/pay"), 0);
+    EXPECT_FALSE(card->isCountingDown());
+    EXPECT_EQ(card->pwdTextField()->text(), "1234567890123456");
+}
+
 TEST_F(BrandCardTest, TheNineteenthCharacterIsKeptAndEachFurtherOneIsCutOff)
 {
     EXPECT_EQ(card->accountLable()->text(), QString::fromUtf8("卡号:10001"));

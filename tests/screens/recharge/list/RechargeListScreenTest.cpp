@@ -3,6 +3,7 @@
 // a payment, and the recharge ad's page.
 #include "screens/recharge/RechargeScreensTestSupport.h"
 
+#include "app/shell/PavoApplication.h"
 #include "app/views/PavoAdView.h"
 #include "app/views/WebsiteViewController.h"
 #include "core/AdListInfoCenter.h"
@@ -69,7 +70,7 @@ TEST_F(RechargeListTest, ThreeGoodsMakeFourRowsUnderTheBrandsCard)
     EXPECT_EQ(list->listTableView()->frame().height(), 460);
     EXPECT_EQ(list->mainScrollView()->contentSize().height(), 460);
 
-    EXPECT_EQ(cell(0)->rightDesView()->text(), QString::fromUtf8("Pavo电话充值卡"));
+    EXPECT_EQ(cell(0)->rightDesView()->text(), QString::fromUtf8("Pavo充值卡"));
     EXPECT_EQ(cell(0)->rightDesView()->frame(), QRectF(90, 0, 190, 60));
     EXPECT_EQ(cell(1)->leftTextLabel()->text(), QString::fromUtf8("30元"));
     EXPECT_EQ(cell(1)->rightDesView()->text(), QString::fromUtf8("30元套餐"));
@@ -279,4 +280,14 @@ TEST_F(RechargeListTest, LooksLikeTheTab)
         // The name is drawn: dark pixels inside its label, none outside the row's right edge.
         EXPECT_LT(pavo::test::UiHarness::share(shot, name, QColor(246, 246, 246), 20), 0.98) << row;
     }
+}
+
+TEST_F(RechargeListTest, TheTabsScreenIsOneForTheProcessWhateverLetsItGo)
+{
+    std::weak_ptr<RechargeListViewController> first = RechargeListViewController::sharedInstance();
+    ASSERT_FALSE(first.expired()) << "kept while nothing else holds it";
+    EXPECT_EQ(RechargeListViewController::sharedInstance(), first.lock());
+    // A new process (a driver's new client) starts with a screen of its own.
+    PavoApplication::shared().reset();
+    EXPECT_TRUE(first.expired());
 }
