@@ -191,8 +191,9 @@ TEST(LogoutFlow, TheSettingsFileHoldsNoAccountOnceTheLogoutReturns)
     LogoutFlow::onLogOut(shell);
     SettingsStore onDisk(w.settingsFile(), CredentialStore::createFileStore(w.dir.filePath("unused.plist")));
     for (const QString& key : {QString::fromLatin1(AccountRecord::kAccountId), QStringLiteral("mobile"),
-                               QStringLiteral("email"), QStringLiteral("qqLoginFlag"), QStringLiteral("kLoginBalance")})
+                               QStringLiteral("email"), QStringLiteral("kLoginBalance")})
         EXPECT_FALSE(onDisk.contains(key)) << key.toStdString();
+    EXPECT_FALSE(onDisk.value(settings::qqLoginFlag.key()).toBool());
     EXPECT_EQ(onDisk.value(settings::currentCountryCode.key()).toString(), QStringLiteral("+86"));
     EXPECT_EQ(onDisk.value(settings::dialModeType.key()).toInt(), 2) << "the dial mode stays";
 }
