@@ -943,4 +943,51 @@ TEST_F(CoreForgedInDialog, ByeMustMatchBothTagsOfTheDialog)
     EXPECT_TRUE(pump_until([&] { return linphone_core_get_current_call(&lc) == nullptr; })) << "the real BYE ends it";
 }
 
+// A request of the call carries nothing a stranger cannot copy (Call-ID, tags, CSeq): it is
+// taken only from the call's hops (the proxy, the dialog's next hop). From anywhere else it
+// is dropped unanswered and changes nothing; the proxy's BYE still ends the call.
+TEST_F(CoreForgedInDialog, ARequestOfTheCallFromAStrangersAddressChangesNothing)
+{
+    static std::vector<int> digits;
+    digits.clear();
+    lc.vtable.on_dtmf = [](LinphoneCore*, LinphoneCall*, int d) { digits.push_back(d); };
+    const int client_port = connect();
+    ASSERT_GT(client_port, 0);
+    statuses.clear();
+    const std::string hold_sdp = answer_sdp(12030, "18 101", "a=sendonly\r\n");
+    const std::string dtmf = "Signal = 5\r\nDuration = 160\r\n";
+    struct Forged {
+        const char* method;
+        std::string extra;
+        std::string body;
+    } forged[] = {
+        {"BYE", "Reason: Q.850;cause=16\r\n", ""},
+        {"INVITE", "Content-Type: application/sdp\r\n", hold_sdp},
+        {"UPDATE", "Content-Type: application/sdp\r\n", hold_sdp},
+        {"INFO", "Content-Type: application/dtmf-relay\r\n", dtmf},
+        {"REFER", "Refer-To: <sip:777@127.0.0.1>\r\n", ""},
+        {"NOTIFY", "Event: refer\r\nSubscription-State: terminated\r\nContent-Type: message/sipfrag\r\n",
+         "SIP/2.0 200 OK\r\n"},
+        {"OPTIONS", "", ""},
+        {"CANCEL", "", ""},
+        {"ACK", "", ""},
+    };
+    Peer stranger;
+    for (const Forged& f : forged) {
+        std::string request = in_dialog(*invite, f.method, f.extra);
+        request.replace(request.find("Content-Length: 0"), 17, "Content-Length: " + std::to_string(f.body.size()));
+        stranger.send_wrapped(request + f.body, client_port);
+    }
+    EXPECT_TRUE(quiet()) << "the proxy heard of a stranger's request";
+    EXPECT_FALSE(stranger.receive(50)) << "a stranger's request was answered";
+    EXPECT_EQ(call->state, LinphoneCallStreamsRunning);
+    EXPECT_NE(linphone_core_get_current_call(&lc), nullptr);
+    EXPECT_TRUE(digits.empty());
+    EXPECT_TRUE(statuses.empty()) << statuses.front().text;
+
+    // The same BYE from the proxy ends the call.
+    EXPECT_EQ(answer_to(in_dialog(*invite, "BYE"), client_port), 200);
+    EXPECT_TRUE(pump_until([&] { return linphone_core_get_current_call(&lc) == nullptr; })) << "the proxy's BYE ends it";
+}
+
 } // namespace

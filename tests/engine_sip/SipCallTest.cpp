@@ -289,6 +289,54 @@ TEST_F(Call, ServerSideAnswers)
     ASSERT_TRUE(wait_event(SIP_EVENT_CALL_CANCELLED));
 }
 
+// An incoming call's CANCEL, ACK and requests carry nothing a stranger cannot copy: they are
+// taken only from where its INVITE came (or the dialog's next hop). A stranger's copy is
+// dropped unanswered and changes nothing; the caller's own still does.
+TEST_F(Call, AnIncomingCallTakesItsRequestsOnlyFromWhereItsInviteCame)
+{
+    Peer stranger;
+    const std::string branch = "z9hG4bKinv3";
+    peer.send_plain(request("INVITE", port, peer.port(), "", branch), port);
+    Event in = wait_event(SIP_EVENT_CALL_INVITE);
+    ASSERT_TRUE(in);
+    auto r101 = peer.receive_starting("SIP/2.0 101");
+    ASSERT_TRUE(r101);
+    const std::string tag = param(header(r101->text, "To"), "tag");
+    ASSERT_FALSE(tag.empty());
+    // A request inside the call: the INVITE's Call-ID, the caller's tag and ours.
+    auto in_call = [&](const std::string& method, const std::string& b) {
+        std::string r = request(method, port, peer.port(), "", b, tag);
+        return r.replace(r.find("srv-" + b), 4 + b.size(), "srv-" + branch);
+    };
+
+    std::string cancel = request("INVITE", port, peer.port(), "", branch);
+    cancel.replace(0, 6, "CANCEL");
+    cancel.replace(cancel.find("CSeq: 1 INVITE"), 14, "CSeq: 1 CANCEL");
+    stranger.send_plain(cancel, port);
+    EXPECT_FALSE(wait_event(SIP_EVENT_CALL_CANCELLED, 200)) << "a stranger's CANCEL ended the call";
+    EXPECT_FALSE(stranger.receive(50)) << "a stranger's CANCEL was answered";
+
+    ASSERT_EQ(sip_answer_send(stack, in->tid, 200, nullptr), 0);
+    ASSERT_TRUE(peer.receive_starting("SIP/2.0 200"));
+    stranger.send_plain(in_call("ACK", "z9hG4bKack1"), port);
+    EXPECT_FALSE(wait_event(SIP_EVENT_CALL_ACK, 200)) << "a stranger's ACK was taken";
+    peer.send_plain(in_call("ACK", "z9hG4bKack2"), port);
+    EXPECT_TRUE(wait_event(SIP_EVENT_CALL_ACK));
+
+    for (const char* method : {"BYE", "INFO", "INVITE"})
+        stranger.send_plain(in_call(method, std::string("z9hG4bKs") + method), port);
+    EXPECT_FALSE(stranger.receive(200)) << "a stranger's request was answered";
+    for (Event e = next_event(50); e; e = next_event(50))
+        ADD_FAILURE() << "a stranger's request was reported: event " << e->type;
+
+    peer.send_plain(in_call("BYE", "z9hG4bKbye3"), port);
+    auto ok = peer.receive_starting("SIP/2.0 200");
+    while (ok && header(ok->text, "CSeq").find("BYE") == std::string::npos)
+        ok = peer.receive_starting("SIP/2.0 200"); // the INVITE's 2xx, repeated before the ACK came
+    ASSERT_TRUE(ok) << "the caller's BYE was not answered";
+    EXPECT_TRUE(wait_event(SIP_EVENT_CALL_CLOSED));
+}
+
 TEST_F(Call, SubscribeIsAnsweredAndNotified)
 {
     peer.send_plain(request("SUBSCRIBE", port, peer.port(), "Event: presence\r\nExpires: 600\r\nContact: <sip:peer@127.0.0.1:" + std::to_string(peer.port()) + ">\r\n", "z9hG4bKsub"), port);

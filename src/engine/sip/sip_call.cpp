@@ -128,6 +128,7 @@ void on_2xx(sip_stack* s, sip_call* c, int tid, osip_message_t* resp)
     }
     if (c->dialog == nullptr)
         return;
+    call_look_up_next_hop(s, c);
     osip_dialog_set_state(c->dialog, DIALOG_CONFIRMED);
     c->got_final = true;
     c->confirmed = true;
@@ -171,6 +172,39 @@ sip_call* find_call_by_dialog_request(sip_stack* s, const osip_message_t* req)
     return nullptr;
 }
 
+// The incoming call `cancel` cancels: the one whose INVITE has its Call-ID and branch.
+sip_call* find_cancelled_call(sip_stack* s, const osip_message_t* cancel)
+{
+    const char* branch = branch_of(cancel);
+    for (auto& c : s->calls) {
+        if (c->outgoing || c->ist_id == 0 || !same_call_id(c->invite, cancel))
+            continue;
+        const char* ib = c->invite != nullptr ? branch_of(c->invite) : nullptr;
+        if (branch != nullptr && ib != nullptr && std::strcmp(branch, ib) != 0)
+            continue;
+        return c.get();
+    }
+    return nullptr;
+}
+
+// Whether host:port is one of the call's hops: the proxy (where a registration goes), where
+// its INVITE went or came from, or where its dialog's requests go. A hop given by name
+// counts once the resolver knows it (a lookup starts otherwise: the sender's next
+// retransmission finds it known).
+bool is_hop_of(sip_stack* s, const sip_call* c, const char* host, int port)
+{
+    for (const auto& r : s->registrations)
+        if (!r->dest_host.empty() && stack_sent_from(s, host, port, r->dest_host.c_str(), r->dest_port))
+            return true;
+    if (!c->invite_host.empty() && stack_sent_from(s, host, port, c->invite_host.c_str(), c->invite_port))
+        return true;
+    if (!c->caller_host.empty() && stack_sent_from(s, host, port, c->caller_host.c_str(), c->caller_port))
+        return true;
+    std::string next;
+    int next_port = 0;
+    return sip_dialog_next_hop(c->dialog, next, next_port) && stack_sent_from(s, host, port, next.c_str(), next_port);
+}
+
 } // namespace
 
 void call_free(sip_call* c)
@@ -206,8 +240,10 @@ void call_on_ict_message(sip_stack* s, int type, osip_transaction_t* tr, osip_me
     const int code = msg->status_code;
     if (code < 200) {
         c->got_provisional = true;
-        if (has_to_tag(msg) && c->dialog == nullptr)
+        if (has_to_tag(msg) && c->dialog == nullptr) {
             osip_dialog_init_as_uac(&c->dialog, msg);
+            call_look_up_next_hop(s, c);
+        }
         if (c->cancel_pending) {
             c->cancel_pending = false;
             send_cancel(s, c);
@@ -295,6 +331,10 @@ void call_on_invite_received(sip_stack* s, osip_transaction_t* tr, osip_message_
     c->outgoing = false;
     c->ist_id = tr->transactionid;
     c->local_tag = sip_new_tag();
+    if (auto from = s->received_from.find(tr); from != s->received_from.end()) {
+        c->caller_host = from->second.first;
+        c->caller_port = from->second.second;
+    }
     osip_message_clone(invite, &c->invite);
     sip_call* raw = c.get();
     s->calls.push_back(std::move(c));
@@ -328,24 +368,37 @@ bool call_on_request_in_dialog(sip_stack* s, osip_transaction_t* tr, osip_messag
 
 void call_on_cancel(sip_stack* s, osip_transaction_t* tr, osip_message_t* cancel)
 {
-    const char* branch = branch_of(cancel);
-    for (auto& c : s->calls) {
-        if (c->outgoing || c->ist_id == 0 || !same_call_id(c->invite, cancel))
-            continue;
-        osip_transaction_t* ist = stack_find_transaction(s, c->ist_id);
-        const char* ib = c->invite != nullptr ? branch_of(c->invite) : nullptr;
-        if (branch != nullptr && ib != nullptr && std::strcmp(branch, ib) != 0)
-            continue;
-        osip_message_t* ok = nullptr;
-        if (sip_message_build_answer(s, cancel, 200, c->local_tag.c_str(), &ok) == 0)
-            sip_answer_send(s, tr->transactionid, 200, ok);
-        if (ist != nullptr && ist->state == IST_PROCEEDING)
-            sip_answer_send(s, c->ist_id, 487, nullptr);
-        close_call(s, c.get());
-        push(s, c.get(), SIP_EVENT_CALL_CANCELLED, c->ist_id, cancel, nullptr);
+    sip_call* c = find_cancelled_call(s, cancel);
+    if (c == nullptr) {
+        sip_answer_send(s, tr->transactionid, 481, nullptr);
         return;
     }
-    sip_answer_send(s, tr->transactionid, 481, nullptr);
+    osip_transaction_t* ist = stack_find_transaction(s, c->ist_id);
+    osip_message_t* ok = nullptr;
+    if (sip_message_build_answer(s, cancel, 200, c->local_tag.c_str(), &ok) == 0)
+        sip_answer_send(s, tr->transactionid, 200, ok);
+    if (ist != nullptr && ist->state == IST_PROCEEDING)
+        sip_answer_send(s, c->ist_id, 487, nullptr);
+    close_call(s, c);
+    push(s, c, SIP_EVENT_CALL_CANCELLED, c->ist_id, cancel, nullptr);
+}
+
+bool call_request_from_its_hop(sip_stack* s, const osip_message_t* req, const char* host, int port)
+{
+    const sip_call* c = has_to_tag(req) ? find_call_by_dialog_request(s, req)
+                        : MSG_IS_CANCEL(req) ? find_cancelled_call(s, req)
+                                             : nullptr;
+    return c == nullptr || is_hop_of(s, c, host, port);
+}
+
+void call_look_up_next_hop(sip_stack* s, const sip_call* c)
+{
+    std::string host;
+    int port = 0;
+    sockaddr_storage at{};
+    unsigned length = 0;
+    if (sip_dialog_next_hop(c->dialog, host, port) && s->transport.resolver)
+        s->transport.resolver->address(host.c_str(), port, &at, &length);
 }
 
 void call_on_nict_answer(sip_stack* s, osip_transaction_t* tr, osip_message_t* resp, bool timeout)

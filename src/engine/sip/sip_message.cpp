@@ -137,12 +137,11 @@ bool sip_message_response_destination(const osip_message_t* msg, std::string& ho
     return true;
 }
 
-bool sip_message_next_hop(const osip_message_t* msg, std::string& host, int& port)
+namespace {
+
+// Host and port of `u` (5060 when it names none).
+bool uri_hop(const osip_uri_t* u, std::string& host, int& port)
 {
-    const osip_uri_t* u = msg->req_uri;
-    auto* route = static_cast<osip_route_t*>(osip_list_get(&msg->routes, 0));
-    if (route != nullptr && route->url != nullptr)
-        u = route->url;
     if (u == nullptr || u->host == nullptr)
         return false;
     host = u->host;
@@ -150,6 +149,32 @@ bool sip_message_next_hop(const osip_message_t* msg, std::string& host, int& por
     if (port <= 0)
         port = 5060;
     return true;
+}
+
+} // namespace
+
+bool sip_message_next_hop(const osip_message_t* msg, std::string& host, int& port)
+{
+    const osip_uri_t* u = msg->req_uri;
+    auto* route = static_cast<osip_route_t*>(osip_list_get(&msg->routes, 0));
+    if (route != nullptr && route->url != nullptr)
+        u = route->url;
+    return uri_hop(u, host, port);
+}
+
+bool sip_dialog_next_hop(const osip_dialog_t* d, std::string& host, int& port)
+{
+    if (d == nullptr)
+        return false;
+    const osip_uri_t* u = nullptr;
+    auto* route = static_cast<osip_route_t*>(osip_list_get(&d->route_set, 0));
+    if (route != nullptr)
+        u = route->url;
+    else if (d->remote_contact_uri != nullptr && d->remote_contact_uri->url != nullptr)
+        u = d->remote_contact_uri->url;
+    else if (d->remote_uri != nullptr)
+        u = d->remote_uri->url;
+    return uri_hop(u, host, port);
 }
 
 void sip_message_set_contact(sip_stack* s, osip_message_t* msg, const char* user)

@@ -119,6 +119,7 @@ void index_remove(sip_stack* s, osip_transaction_t* tr)
 {
     s->by_tid.erase(tr->transactionid);
     s->sent_to.erase(tr);
+    s->received_from.erase(tr);
     auto k = s->key_of.find(tr);
     if (k == s->key_of.end())
         return;
@@ -367,6 +368,14 @@ void on_datagram(void* user, char* text, int length, const char* host, int port)
         s->rx_answer = nullptr;
         return;
     }
+    if (!call_request_from_its_hop(s, msg, host, port)) {
+        // Anyone who reaches the port can copy a call's Call-ID and tags: a request of the
+        // call from anywhere but its hops is dropped unanswered, as a stray datagram is.
+        sip_log(SIP_LOG_WARNING, "%s from %s:%d, not a hop of its call, dropped\n",
+                msg->sip_method != nullptr ? msg->sip_method : "request", host, port);
+        osip_event_free(evt);
+        return;
+    }
     if (osip_transaction_t* tr = index_find(s, msg, true)) {
         osip_transaction_add_event(tr, evt); // a retransmission, or an ACK for a non-2xx final answer
         return;
@@ -382,6 +391,7 @@ void on_datagram(void* user, char* text, int length, const char* host, int port)
         return;
     }
     index_add(s, tr, msg, true);
+    s->received_from[tr] = {host, port};
     set_timers(s, tr);
     osip_transaction_add_event(tr, evt);
 }
@@ -888,8 +898,10 @@ int sip_answer_send(sip_stack* s, int tid, int status, osip_message_t* answer)
             if (c->ist_id != tid)
                 continue;
             int code = answer->status_code;
-            if (code > 100 && code < 300 && c->dialog == nullptr)
+            if (code > 100 && code < 300 && c->dialog == nullptr) {
                 osip_dialog_init_as_uas(&c->dialog, tr->orig_request, answer);
+                call_look_up_next_hop(s, c.get());
+            }
             if (code >= 200 && code < 300 && c->dialog != nullptr) {
                 osip_dialog_set_state(c->dialog, DIALOG_CONFIRMED);
                 c->confirmed = true;

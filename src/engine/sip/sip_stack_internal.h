@@ -40,6 +40,10 @@ struct sip_call {
     // Where the INVITE went: its 2xx, repeated after the transaction ended, comes from there.
     std::string invite_host;
     int invite_port = 0;
+    // Where an incoming call's INVITE came from (the proxy, or a caller who reached us
+    // directly): its CANCEL and the caller's requests come from there too.
+    std::string caller_host;
+    int caller_port = 0;
     bool got_provisional = false;
     bool got_final = false;
     bool confirmed = false;
@@ -94,6 +98,8 @@ struct sip_stack {
     // Where each client transaction's request went: only an answer from there belongs to
     // it (anyone else's is dropped as a stray answer is).
     std::unordered_map<osip_transaction_t*, std::pair<std::string, int>> sent_to;
+    // Where each server transaction's request came from.
+    std::unordered_map<osip_transaction_t*, std::pair<std::string, int>> received_from;
     // Server INVITE transactions that refused a new call, oldest first: only the newest
     // few wait out their timers for the caller's ACK; older ones are dropped, so that a
     // flood of INVITEs holds a bounded amount of state.
@@ -147,6 +153,9 @@ int sip_message_build_request(sip_stack* s, const char* method, const char* to,
 bool sip_message_response_destination(const osip_message_t* msg, std::string& host, int& port);
 // Host and port a request goes to: the first loose Route, else the request URI.
 bool sip_message_next_hop(const osip_message_t* msg, std::string& host, int& port);
+// Host and port the dialog's requests go to: its route set's first hop, else its remote
+// target (the far end's Contact).
+bool sip_dialog_next_hop(const osip_dialog_t* dialog, std::string& host, int& port);
 // Builds a request inside `dialog`; `cseq` 0 takes the dialog's next one.
 int sip_message_build_in_dialog(sip_stack* s, osip_dialog_t* dialog, const char* method,
                                 int cseq, osip_message_t** out);
@@ -182,6 +191,13 @@ void call_on_stray_response(sip_stack* s, osip_message_t* response, const char* 
 void call_on_ack(sip_stack* s, osip_message_t* ack);
 void call_on_invite_received(sip_stack* s, osip_transaction_t* tr, osip_message_t* invite);
 bool call_on_request_in_dialog(sip_stack* s, osip_transaction_t* tr, osip_message_t* req);
+// Whether `req`, from `host`:`port`, may be taken: a request of a call (inside its dialog,
+// its ACK or CANCEL) only from the proxy (where a registration goes), the hop the call's
+// INVITE went to or came from, or the dialog's next hop; any request of no call may.
+bool call_request_from_its_hop(sip_stack* s, const osip_message_t* req, const char* host, int port);
+// Starts the lookup of the dialog's next hop when it is a name not yet known, so that the
+// far end's first request finds it known.
+void call_look_up_next_hop(sip_stack* s, const sip_call* c);
 void call_on_cancel(sip_stack* s, osip_transaction_t* tr, osip_message_t* cancel);
 void call_on_nict_answer(sip_stack* s, osip_transaction_t* tr, osip_message_t* response, bool timeout);
 void call_release_idle(sip_stack* s);
