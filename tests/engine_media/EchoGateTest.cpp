@@ -7,6 +7,7 @@
 #include "engine/media/file_audio_device.h"
 #include "engine/media/rate_doubling.h"
 #include "engine/media/wav_file.h"
+#include "engine_harness.h"
 #include "tone_analysis.h"
 
 #include <gtest/gtest.h>
@@ -606,11 +607,7 @@ std::vector<int16_t> send_chain(const std::vector<int16_t>& near, const std::vec
     audio_processing apm;
     EXPECT_EQ(apm.SetAecConfig(ec.aec), 0);
     EXPECT_EQ(apm.SetEcStatus(ec.on, ec.mode), 0);
-    agc_config agc;
-    agc.targetLeveldBOv = 6;
-    agc.digitalCompressionGaindB = 9;
-    agc.limiterEnable = true;
-    EXPECT_EQ(apm.SetAgcConfig(agc), 0);
+    EXPECT_EQ(apm.SetAgcConfig(call_gain_control()), 0);
     EXPECT_EQ(apm.SetAgcStatus(true, kAgcAdaptiveDigital), 0);
     EXPECT_EQ(apm.SetNsStatus(true, ec.noise_suppression), 0);
     EXPECT_EQ(apm.SetVadStatus(true, kVadAggressiveHigh), 0);
