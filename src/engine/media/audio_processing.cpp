@@ -16,12 +16,11 @@ namespace {
 constexpr int kRate = 8000;  // the audio's, in and out
 constexpr size_t kBlock = kRate / 100;
 constexpr size_t kCancellerLatency = 112;  // the library's canceller's, in samples at its rate
-// A block the echo control took this much of (20 dB) out of held the echo alone: the gain
-// control adds nothing to it. Only to that block: held longer, or from 6 dB on, the onsets
-// of our words after the far end's echo lost the gain control's lift and came out more
-// than 10 dB below our other words (LinphonecInterop's room test).
-constexpr double kEchoTaken = 100;
-constexpr int kEchoHeldBlocks = 1;
+// A block the echo control took this much of (6 dB) out of holds the echo more than our
+// voice: the gain control adds nothing to it, nor to the few blocks after it (50 ms: the
+// suppressor's and noise suppressor's frames overlap it).
+constexpr double kEchoTaken = 4;
+constexpr int kEchoHeldBlocks = 5;
 constexpr double kSilentEnergy = 100.0 * kBlock;  // -50 dBFS: nothing worth holding back
 
 double energy_of(const int16_t* v, size_t n)
