@@ -16,20 +16,6 @@ namespace {
 constexpr int kRate = 8000;  // the audio's, in and out
 constexpr size_t kBlock = kRate / 100;
 constexpr size_t kCancellerLatency = 112;  // the library's canceller's, in samples at its rate
-// A block the echo control took this much of (6 dB) out of holds the echo more than our
-// voice: the gain control adds nothing to it, nor to the few blocks after it (50 ms: the
-// suppressor's and noise suppressor's frames overlap it).
-constexpr double kEchoTaken = 4;
-constexpr int kEchoHeldBlocks = 5;
-constexpr double kSilentEnergy = 100.0 * kBlock;  // -50 dBFS: nothing worth holding back
-
-double energy_of(const int16_t* v, size_t n)
-{
-    double e = 0;
-    for (size_t i = 0; i < n; ++i)
-        e += double(v[i]) * v[i];
-    return e;
-}
 
 webrtc::NoiseSuppression::Level ns_level(ns_modes mode)
 {
@@ -104,9 +90,6 @@ void audio_processing::restart_echo_locked()
     suppressor_.retune(aec_.suppressor);
     output_ = output::canceller;
     mic_late_.clear();
-    mic_last_ = kept_last_ = 0;
-    echo_held_ = 0;
-    lift_gain_ = 1;
     speex_free_locked();
 }
 
@@ -337,15 +320,10 @@ int audio_processing::process_capture(int16_t* block, size_t n, int delay_ms, bo
     // What the canceller hears: the linear stage's output, or the microphone beside it.
     const int16_t* heard = stage && !aec_.canceller_beside_gate ? linear : mic;
     const bool ours = full && aec_.canceller == kCancellerOurs;
-    double mic_late = 0, kept = 0;
     if (ours) {
         // Our stage alone: what the linear stage left of the echo, taken out per band.
-        if (stage) {
+        if (stage)
             suppressor_.process(block, gate_.residual_echo());
-            mic_late = mic_last_;
-            mic_last_ = energy_of(mic, kBlock);
-            kept = energy_of(block, kBlock);
-        }
         load_frame_locked(block, capture_rate_);
     } else if (full && aec_.canceller == kCancellerSpeex) {
         if (speex_process_locked(heard, delay_ms) != 0)
@@ -370,33 +348,9 @@ int audio_processing::process_capture(int16_t* block, size_t n, int delay_ms, bo
         std::memcpy(block, frame_->data_, n * sizeof(int16_t));
     else
         capture_rate_.down(frame_->data_, frame_->samples_per_channel_, block);
-    if (ours && stage && agc_)
-        hold_lift_locked(block, mic_late, kept);
     if (vad_ && has_voice)
         *has_voice = apm_->voice_detection()->stream_has_voice();
     return 0;
-}
-
-void audio_processing::hold_lift_locked(int16_t* block, double mic_late, double kept)
-{
-    // The gain control raises a quiet microphone towards its target: the echo the
-    // suppressor left would come back up with it. Where the echo control took most of the
-    // microphone out, the echo was what it held, and what goes out is at most what the
-    // suppressor left (over this block and the last: the noise suppressor's frames lag a
-    // little).
-    const bool echo = mic_late > kSilentEnergy && mic_late > kEchoTaken * kept;
-    echo_held_ = echo ? kEchoHeldBlocks : std::max(echo_held_ - 1, 0);
-    const double limit = std::max(kept, kept_last_) + kSilentEnergy / 100;
-    kept_last_ = kept;
-    const double out = energy_of(block, kBlock);
-    const float target = echo_held_ > 0 && out > limit ? float(std::sqrt(limit / out)) : 1.0f;
-    // Down at once, up again over the block.
-    const float from = std::min(lift_gain_, target);
-    for (size_t i = 0; i < kBlock; ++i) {
-        const float g = from + (target - from) * float(i + 1) / float(kBlock);
-        block[i] = int16_t(std::clamp(std::lround(block[i] * g), -32768L, 32767L));
-    }
-    lift_gain_ = target;
 }
 
 void audio_processing::choose_output_locked(const int16_t* mic)

@@ -132,12 +132,6 @@ private:
     void speex_free_locked();
     // A new call, or a new configuration of our stage: its model and outputs afresh.
     void restart_echo_locked();
-    // The block as the rest of the chain left it: where the echo control took most of the
-    // microphone out (the echo was what it held), what the gain control added is taken
-    // back, so that nothing after the suppressor raises what it left of the echo.
-    // `mic_late`: the microphone's energy a block back (the suppressor's latency);
-    // `kept`: the suppressor's output's.
-    void hold_lift_locked(int16_t* block, double mic_late, double kept);
 
     mutable std::mutex mutex_;
     // The full canceller runs alone before the rest, so that gain control and noise
@@ -156,11 +150,6 @@ private:
     SpeexPreprocessState_* speex_pre_ = nullptr;
     std::vector<int16_t> speex_far_;
     int64_t speex_rendered_ = 0, speex_captured_ = 0;
-    // For hold_lift_locked: the microphone's last block, the suppressor's output's last
-    // energy, the blocks the echo still holds, and the gain last applied.
-    double mic_last_ = 0, kept_last_ = 0;
-    int echo_held_ = 0;
-    float lift_gain_ = 1;
     std::unique_ptr<webrtc::AudioFrame> frame_;
     int rate_ = 8000;
     rate_doubling capture_rate_, render_rate_;
