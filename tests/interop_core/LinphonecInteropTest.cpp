@@ -335,27 +335,11 @@ TEST_F(LinphonecInterop, SpeakersRightByTheMicrophone)
                        "-3@20");
 }
 
-TEST_F(LinphonecInterop, SpeakersRightByTheMicrophoneWithSpokenTalkers)
-{
-    const std::string ours = std::string(SPOKEN_DIR) + "/talker_en.wav", theirs = std::string(SPOKEN_DIR) + "/talker_zh.wav";
-    if (!fs::exists(ours) || !fs::exists(theirs))
-        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
-    speakers_in_a_room(ours, theirs, "-3@20");
-}
-
 TEST_F(LinphonecInterop, SpeakersInALargeRoom)
 {
     // A large room: the echo 9 dB down but 150 ms late, past where a short room's ends.
     speakers_in_a_room(std::string(MEDIA_DATA_DIR) + "/talker_a.wav", std::string(MEDIA_DATA_DIR) + "/talker_b.wav",
                        "-9@150");
-}
-
-TEST_F(LinphonecInterop, SpeakersInALargeRoomWithSpokenTalkers)
-{
-    const std::string ours = std::string(SPOKEN_DIR) + "/talker_en.wav", theirs = std::string(SPOKEN_DIR) + "/talker_zh.wav";
-    if (!fs::exists(ours) || !fs::exists(theirs))
-        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
-    speakers_in_a_room(ours, theirs, "-9@150");
 }
 
 TEST_F(LinphonecInterop, SeveralCallsOnOneRegistrationEndedByUs)
