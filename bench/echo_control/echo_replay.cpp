@@ -1,19 +1,26 @@
-// The microphone path's echo control alone, offline: the bench's talker pairs through its
-// rooms (or a headset), block by block into the audio processing as the file device hands
-// them over, with no codec or network (and gain control, noise suppression and voice
-// detection only with chain=1). Seconds instead of minutes: for trying the echo control's
-// settings before the whole bench. Our frames more than 10 dB below their level in single
-// talk; per room the echo in the far end's first second and from 1 s on, and at the seven
-// starts our frames down and the far end's echo in our pauses; on a headset the same starts.
+// What a call in speaker mode sends, judged on the wire, offline: the bench's talker pairs
+// through its rooms (or a headset), block by block into the audio processing as the file
+// device hands them over and as the call sets it up (the echo control, then noise
+// suppression, gain control and voice detection), then through G.729 both ways: what the
+// far end hears. No engines and no network: minutes for what the engines would take an
+// hour, and seconds for one room and pair (for trying the echo control's settings).
+//
+// Per room and pair, each the worst over the far end's levels (-10, -5 and 0 dB) and the
+// starts (together; the far end first by 0.25, 0.5, 0.6 and 1 s; we first by 0.25, 0.5
+// and 1 s): the far end alone, its echo in its first second and from 1 s; both talking,
+// our frames more than 10 dB below their level in single talk (the worst of the seven
+// starts without 0.6), our frames lost in our first 2 s when we start after the far end,
+// the longest run of our frames lost while both talk, and the far end's echo in our pauses.
 //
 //   echo_replay [PAIR] [SETTING=VALUE...]
-//     PAIR: recorded, zh or en (that pair only); settings: certainty, prior (dB),
-//     proportion, take, explains (the linear stage's), over, floor (the suppressor's),
-//     far (dB the far end is raised before it is played, as the receive side's gain
-//     control may), chain (1: the call's processing after the echo control), codec (1:
-//     then G.729 both ways), room (LEVEL@MS: that room only), delay (ms: the device's
-//     figure, the file device's 0 unless given), farcodec (1: the far end as G.729 brings
-//     it), echo (1: the far end alone only), trace (1: its first 3 s, 100 ms at a time)
+//     PAIR: recorded, reverse, zh, en or women (that pair only); settings: certainty,
+//     prior (dB), proportion, take, explains (the linear stage's), over, floor (the
+//     suppressor's), far (dB the far end is raised before it is played, beside the levels),
+//     level (dB: that far-end level only), chain (0: the echo control alone), codec (0: no
+//     G.729), room (LEVEL@MS: that room only), delay (ms: the device's figure, the file
+//     device's 0 unless given), farcodec (1: the far end as G.729 brings it), echo (1: the
+//     far end alone only), trace (1: its first 3 s, 100 ms at a time), detail (1: every
+//     level and start), jobs (rooms and pairs measured at once, default 4)
 #include "cli/Arguments.h"
 #include "engine/media/codec_db.h"
 #include "engine/media/audio_processing.h"
@@ -23,11 +30,13 @@
 #include "speech_frames.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -37,7 +46,10 @@ using speech_frames::frame_db;
 using speech_frames::kFrame;
 using speech_frames::later;
 using speech_frames::telephone_band;
-constexpr double kStarts[] = {0, -1.0, -0.5, -0.25, 0.25, 0.5, 1.0};
+// Where the far end starts against us, seconds (below 0: before us): the bench's seven, and
+// we start 0.6 s after the far end.
+constexpr double kStarts[] = {0, -1.0, -0.5, -0.25, 0.25, 0.5, 1.0, -0.6};
+constexpr size_t kSevenStarts = 7;
 
 struct result {
     std::vector<int16_t> out;
@@ -48,17 +60,29 @@ struct result {
 
 // The microphone hears `near` and, in a room, the speaker playing `far`.
 aec_config g_aec = kSpeakerEchoControl.aec;
-bool g_chain = false;   // the call's gain control and noise suppression after the echo control
-bool g_codec = false;   // ... and G.729 after those
+bool g_chain = true;    // the call's gain control and noise suppression after the echo control
+bool g_codec = true;    // ... and G.729 after those: what the far end hears
 double g_far_gain = 1;  // the far end raised (dB on the command line) before it is played
 int g_delay_ms = 0;     // the device's figure from playout to capture: the file device's
 bool g_trace = false;   // the far end alone: its first seconds 100 ms at a time
-bool g_tracing = false;  // ... in this run
 bool g_echo_only = false;  // the far end alone only
 bool g_far_codec = false;  // the far end as a G.729 call brings it
-// The bench's rooms: the direct sound 6 dB down at 25 ms (a laptop), 6 dB at 40 ms, 12 dB
-// at 80 ms.
-std::vector<room_echo> g_rooms = {{-6, 25}, {-6, 40}, {-12, 80}};
+bool g_detail = false;     // every level and start
+int g_jobs = 4;
+// The rooms: the direct sound 3 dB down at 20 ms (a laptop's microphone right by its
+// speakers), 6 dB at 25 ms, 6 dB at 40 ms, 12 dB at 80 ms and 9 dB at 150 ms (a large
+// room), each with its reflections' tail.
+std::vector<room_echo> g_rooms = {{-3, 20}, {-6, 25}, {-6, 40}, {-12, 80}, {-9, 150}};
+// The far end's levels, dB against its recording.
+std::vector<double> g_levels = {-10, -5, 0};
+
+// "-6@25": a room as the command line and the figures name it.
+std::string room_name(const room_echo& room)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g@%d", room.level_db, room.delay_ms);
+    return text;
+}
 
 std::vector<double> levels(const std::vector<int16_t>& pcm, double* peak)
 {
@@ -92,7 +116,7 @@ std::vector<int16_t> g729_both_ways(const std::vector<int16_t>& pcm)
 }
 
 // `room` off: a headset.
-result run(const std::vector<int16_t>& near, const std::vector<int16_t>& far, const room_echo& room)
+result run(const std::vector<int16_t>& near, const std::vector<int16_t>& far, const room_echo& room, bool trace = false)
 {
     audio_processing apm;
     apm.SetAecConfig(g_aec);
@@ -131,7 +155,7 @@ result run(const std::vector<int16_t>& near, const std::vector<int16_t>& far, co
         spent += std::chrono::steady_clock::now() - t0;
         if ((pos / 80) % 10 == 9)  // (the state costs a transform a partition: looked at every 100 ms)
             r.ever_none = r.ever_none || apm.echo().path == double_talk_gate::coupling::none;
-        if (g_tracing && pos < 8000 * 3) {
+        if (trace && pos < 8000 * 3) {
             for (size_t i = 0; i < 80; ++i) {
                 far_e += double(far[pos + i]) * far[pos + i];
                 out_e += double(mic[i]) * mic[i];
@@ -169,40 +193,66 @@ size_t best_lag(const std::vector<int16_t>& said, const std::vector<int16_t>& he
     return lag;
 }
 
-double g_reference = 0;
-
-std::vector<double> gains_of(const std::vector<int16_t>& near, const std::vector<int16_t>& out, size_t lag)
+// Each of our active frames (within 30 dB of our loudest, from 0.5 s on) of what a G.729
+// call carries of what we said (`said`), and its level change `lag` samples later in `out`.
+struct frame_gain {
+    size_t frame;
+    double gain;
+};
+std::vector<frame_gain> gains_of(const std::vector<int16_t>& said, const std::vector<int16_t>& out, size_t lag)
 {
     double peak = 0;
-    const auto l = levels(near, &peak);
-    std::vector<double> g;
+    const auto l = levels(said, &peak);
+    std::vector<frame_gain> g;
     for (size_t f = 25; f < l.size(); ++f)
         if (l[f] >= peak - 30 && (f + 1) * kFrame + lag <= out.size())
-            g.push_back(frame_db(out.data() + f * kFrame + lag, kFrame) - l[f]);
+            g.push_back({f, frame_db(out.data() + f * kFrame + lag, kFrame) - l[f]});
     return g;
 }
 
-// Our active frames more than 10 dB down; `out_of_band`: of those, the share of all
-// active frames that hold nothing within 30 dB of our peak above G.729's input filter.
-double down(const std::vector<int16_t>& near, const std::vector<int16_t>& out, size_t lag,
-            double* out_of_band = nullptr)
+// Our frames in a call, against `reference` (their level change in single talk).
+struct ours_heard {
+    double lost = 0;        // % of our active frames more than 10 dB down
+    double onset_lost = 0;  // ... of those in our first 2 s of talking
+    double gap_ms = 0;      // the longest run of our active frames lost, ms
+};
+ours_heard judge(const std::vector<int16_t>& said, const std::vector<int16_t>& out, size_t lag, double reference)
 {
-    double peak = 0, band_peak = 0;
-    const auto l = levels(near, &peak), band = levels(telephone_band(near), &band_peak);
-    size_t n = 0, d = 0, outside = 0;
-    for (size_t f = 25; f < l.size(); ++f) {
-        if (l[f] < peak - 30 || (f + 1) * kFrame + lag > out.size())
-            continue;
-        ++n;
-        const bool lost = frame_db(out.data() + f * kFrame + lag, kFrame) - l[f] < g_reference - 10;
-        d += lost;
-        outside += lost && band[f] < band_peak - 30;
+    ours_heard h;
+    const auto g = gains_of(said, out, lag);
+    if (g.empty())
+        return {100, 100, 0};
+    size_t lost = 0, onset = 0, onset_lost = 0, run = 0, longest = 0, last = 0;
+    const size_t first = g.front().frame;
+    for (const frame_gain& f : g) {
+        const bool down = f.gain < reference - 10;
+        lost += down;
+        if (f.frame < first + 100) {
+            ++onset;
+            onset_lost += down;
+        }
+        // A gap: our active frames lost one after the other (a pause of ours ends it).
+        run = down ? (run > 0 && f.frame == last + 1 ? run + 1 : 1) : 0;
+        longest = std::max(longest, run);
+        last = f.frame;
     }
-    if (out_of_band)
-        *out_of_band = n ? 100.0 * double(outside) / double(n) : 0;
-    return n ? 100.0 * double(d) / double(n) : 100;
+    h.lost = 100.0 * double(lost) / double(g.size());
+    h.onset_lost = onset ? 100.0 * double(onset_lost) / double(onset) : 0;
+    h.gap_ms = double(longest) * 20;
+    return h;
 }
 
+double single_talk_reference(const std::vector<int16_t>& said, const std::vector<int16_t>& out, size_t lag)
+{
+    auto g = gains_of(said, out, lag);
+    if (g.empty())
+        return 0;
+    std::sort(g.begin(), g.end(), [](const frame_gain& a, const frame_gain& b) { return a.gain < b.gain; });
+    return g[g.size() / 2].gain;
+}
+
+// The far end's echo in our pauses while both talk: the frames from its first second on
+// where it talks and we have been silent 60 ms either side; their energies added.
 void pauses(const std::vector<int16_t>& near, const std::vector<int16_t>& far, const std::vector<int16_t>& out,
             size_t lag, double* fe, double* he)
 {
@@ -233,18 +283,106 @@ double mean_db(const std::vector<int16_t>& pcm, double from_s)
     return pcm.size() > from ? frame_db(pcm.data() + from, pcm.size() - from) : -200;
 }
 
+double ratio_db(double a, double b)
+{
+    return 10 * std::log10((a + 1) / (b + 1));
+}
+
+std::vector<int16_t> scaled(const std::vector<int16_t>& pcm, double db)
+{
+    const double g = std::pow(10.0, db / 20);
+    std::vector<int16_t> out(pcm.size());
+    for (size_t i = 0; i < pcm.size(); ++i)
+        out[i] = int16_t(std::clamp(std::lround(pcm[i] * g), -32768L, 32767L));
+    return out;
+}
+
+struct talker_pair {
+    std::string key, name;
+    std::vector<int16_t> near, far;
+    // From single talk on a headset: our frames' level change, and where our voice lies
+    // in what went out at each start.
+    double reference = 0;
+    std::vector<size_t> lags;
+    double single = 0, worst_headset = 0;
+};
+
+// One room and one pair, each figure the worst over the levels and starts.
+struct room_lines {
+    double first = 1e9, from_1s = 1e9, pauses = 1e9;  // dB
+    double worst = 0, after = 0, gap = 0;             // %, %, ms
+    bool ever_none = false;
+    std::string detail;
+    double cpu = 0, audio = 0;
+};
+
+room_lines measure(const talker_pair& p, const room_echo& room)
+{
+    room_lines r;
+    const std::vector<int16_t> silence(p.near.size(), 0);
+    char text[256];
+    for (double level : g_levels) {
+        const auto far = scaled(p.far, level);
+        const auto echo = run(silence, far, room, g_trace);
+        r.cpu += echo.seconds;
+        r.audio += double(p.near.size()) / 8000;
+        const size_t lag = p.lags[0] + size_t(room.delay_ms) * 8;
+        const double first = first_second_db(far, echo.out, lag), from_1s = mean_db(far, 1) - mean_db(echo.out, 1);
+        r.first = std::min(r.first, first);
+        r.from_1s = std::min(r.from_1s, from_1s);
+        r.ever_none = r.ever_none || echo.ever_none;
+        if (g_detail) {
+            snprintf(text, sizeof text, "  %s, %s, far end %+.0f dB alone: first second %.1f dB, from 1 s %.1f dB%s\n",
+                     room.describe().c_str(), p.name.c_str(), level, first, from_1s, echo.ever_none ? ", once none" : "");
+            r.detail += text;
+        }
+        if (g_echo_only)
+            continue;
+        double fe = 0, he = 0;
+        for (size_t i = 0; i < std::size(kStarts); ++i) {
+            const double s = kStarts[i];
+            const auto ours = s < 0 ? later(p.near, -s) : p.near, theirs = s > 0 ? later(far, s) : far;
+            const auto heard = run(ours, theirs, room);
+            const auto said = telephone_band(ours);
+            const ours_heard h = judge(said, heard.out, p.lags[i], p.reference);
+            double f = 0, e = 0;
+            pauses(ours, theirs, heard.out, p.lags[i], &f, &e);
+            fe += f;
+            he += e;
+            if (i < kSevenStarts)
+                r.worst = std::max(r.worst, h.lost);
+            if (s < 0)
+                r.after = std::max(r.after, h.onset_lost);
+            r.gap = std::max(r.gap, h.gap_ms);
+            r.ever_none = r.ever_none || heard.ever_none;
+            if (g_detail) {
+                snprintf(text, sizeof text,
+                         "  %s, %s, far end %+.0f dB, starting %+.2f s after us: %.1f %% down, %.1f %% of our first 2 s, "
+                         "gap %.0f ms, pauses %.1f dB%s\n",
+                         room.describe().c_str(), p.name.c_str(), level, s, h.lost, h.onset_lost, h.gap_ms,
+                         ratio_db(f, e), heard.ever_none ? ", once none" : "");
+                r.detail += text;
+            }
+        }
+        r.pauses = std::min(r.pauses, ratio_db(fe, he));
+    }
+    return r;
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc > 1 && cli::is_help(argv[1])) {
-        printf("usage: echo_replay [PAIR] [SETTING=VALUE...]\n  The echo control alone on the bench's talker pairs (recorded, zh, en), offline.\n"
-               "  Settings: certainty, prior, proportion, take, explains, over, floor, far (dB), chain (0/1),\n"
-               "  codec (0/1: G.729 both ways after the processing), room (LEVEL@MS: that room only; else\n"
-               "  -6@25, -6@40 and -12@80), delay (ms: the device's figure; the file device's 0), farcodec\n"
-               "  (0/1: the far end as G.729 brings it), echo (0/1: the far end alone only), trace (0/1: its\n"
-               "  first 3 s, 100 ms at a time).\n");
+        printf("usage: echo_replay [PAIR] [SETTING=VALUE...]\n"
+               "  What a call in speaker mode sends, judged on the wire (the call's send chain, then G.729 both\n"
+               "  ways), offline, on the bench's talker pairs (recorded, reverse, zh, en, women) in its rooms\n"
+               "  (-3@20, -6@25, -6@40, -12@80, -9@150) at far-end levels -10, -5 and 0 dB and eight starts.\n"
+               "  Settings: certainty, prior, proportion, take, explains, over, floor, far (dB), level (dB: that\n"
+               "  far-end level only), chain (0: the echo control alone), codec (0: no G.729), room (LEVEL@MS:\n"
+               "  that room only), delay (ms: the device's figure; the file device's 0), farcodec (0/1: the far\n"
+               "  end as G.729 brings it), echo (0/1: the far end alone only), trace (0/1: its first 3 s, 100 ms\n"
+               "  at a time), detail (0/1: every level and start), jobs (N: rooms and pairs at once, default 4).\n");
         return 0;
     }
     std::string only;
@@ -267,6 +405,8 @@ int main(int argc, char** argv)
             g_aec.suppressor.floor_db = v;
         else if (key == "far")
             g_far_gain = std::pow(10.0, v / 20);
+        else if (key == "level")
+            g_levels = {v};
         else if (key == "chain")
             g_chain = v != 0;
         else if (key == "codec")
@@ -283,6 +423,10 @@ int main(int argc, char** argv)
             g_trace = v != 0;
         else if (key == "echo")
             g_echo_only = v != 0;
+        else if (key == "detail")
+            g_detail = v != 0;
+        else if (key == "jobs")
+            g_jobs = std::clamp(int(v), 1, 16);
         else if (key == "farcodec")
             g_far_codec = v != 0;
         else if (key == "room") {
@@ -298,93 +442,120 @@ int main(int argc, char** argv)
             return 64;
         }
     }
-    if (!only.empty() && only != "recorded" && only != "zh" && only != "en") {
-        fprintf(stderr, "echo_replay: no pair %s (recorded, zh, en)\n", only.c_str());
-        return 64;
-    }
     const std::string media = MEDIA_DATA_DIR, spoken = SPOKEN_DIR;
-    struct pair {
-        std::string name;
-        std::vector<int16_t> near, far;
+    std::vector<talker_pair> pairs;
+    const auto add = [&](const char* key, const char* name, std::vector<int16_t> near, std::vector<int16_t> far) {
+        talker_pair p;
+        p.key = key;
+        p.name = name;
+        p.near = std::move(near);
+        p.far = std::move(far);
+        pairs.push_back(std::move(p));
     };
-    std::vector<pair> pairs;
     {
-        auto a = talker(media + "/talker_a.wav", 2, 0);
-        pairs.push_back({"recorded", a, talker(media + "/talker_b.wav", 3, a.size())});
-        auto zh = talker(spoken + "/talker_zh.wav", 2, 0), en = talker(spoken + "/talker_en.wav", 2, 0);
-        pairs.push_back({"zh", zh, talker(spoken + "/talker_en.wav", 4, zh.size())});
-        pairs.push_back({"en", en, talker(spoken + "/talker_zh.wav", 3, en.size())});
+        const auto a = talker(media + "/talker_a.wav", 2, 0), b = talker(media + "/talker_b.wav", 2, 0);
+        add("recorded", "recorded pair", a, talker(media + "/talker_b.wav", 3, a.size()));
+        add("reverse", "recorded pair, the other way", b, talker(media + "/talker_a.wav", 3, b.size()));
+        const auto zh = talker(spoken + "/talker_zh.wav", 2, 0), en = talker(spoken + "/talker_en.wav", 2, 0);
+        add("zh", "Chinese near, English far", zh, talker(spoken + "/talker_en.wav", 4, zh.size()));
+        add("en", "English near, Chinese far", en, talker(spoken + "/talker_zh.wav", 3, en.size()));
+        const auto zh_woman = talker(spoken + "/talker_zh_woman.wav", 2, 0);
+        add("women", "Chinese woman near, English woman far", zh_woman,
+            talker(spoken + "/talker_en_woman.wav", 4, zh_woman.size()));
     }
-    if (g_far_codec)
-        for (auto& p : pairs)
-            p.far = g729_both_ways(p.far);
-    if (g_far_gain != 1)
-        for (auto& p : pairs)
-            for (auto& v : p.far)
-                v = int16_t(std::clamp(std::lround(v * g_far_gain), -32768L, 32767L));
-    double cpu = 0, audio = 0;
-    for (const auto& p : pairs) {
-        if (!only.empty() && p.name != only)
-            continue;
-        const std::vector<int16_t> silence(p.near.size(), 0);
-        {
-            const auto alone = run(p.near, silence, {});
-            auto g = gains_of(p.near, alone.out, best_lag(p.near, alone.out));
-            std::sort(g.begin(), g.end());
-            g_reference = g.empty() ? 0 : g[g.size() / 2];
-            double outside = 0;
-            const double lost = down(p.near, alone.out, best_lag(p.near, alone.out), &outside);
-            printf("%-9s single talk: %.1f %% down (%.1f %% down and loud only below 140 Hz; reference %.1f dB)\n",
-                   p.name.c_str(), lost, outside, g_reference);
+    for (const auto& p : pairs)
+        if (p.near.empty() || p.far.empty()) {
+            fprintf(stderr, "echo_replay: the pair %s has no talker (espeak-ng and sox make the spoken ones at build time)\n",
+                    p.key.c_str());
+            return 1;
         }
-        // Where our voice lies in what went out (the suppressor's latency, and the codec's),
-        // from the headset at each start.
-        double worst_headset = 0;
-        std::vector<size_t> lags;
+    if (!only.empty()) {
+        pairs.erase(std::remove_if(pairs.begin(), pairs.end(), [&](const talker_pair& p) { return p.key != only; }),
+                    pairs.end());
+        if (pairs.empty()) {
+            fprintf(stderr, "echo_replay: no pair %s (recorded, reverse, zh, en, women)\n", only.c_str());
+            return 64;
+        }
+    }
+    for (auto& p : pairs) {
+        if (g_far_codec)
+            p.far = g729_both_ways(p.far);
+        if (g_far_gain != 1)
+            p.far = scaled(p.far, 20 * std::log10(g_far_gain));
+    }
+    printf("On the wire: %s%s; far-end levels", g_chain ? "the call's send chain" : "the echo control alone",
+           g_codec ? ", then G.729 both ways" : "");
+    for (double l : g_levels)
+        printf(" %+.0f", l);
+    printf(" dB; each figure the worst over them and the starts.\n");
+    // Single talk and the headset, per pair: the reference level, and where our voice lies.
+    for (auto& p : pairs) {
+        const std::vector<int16_t> silence(p.near.size(), 0);
+        const auto alone = run(p.near, silence, {});
+        const auto said = telephone_band(p.near);
+        const size_t lag = best_lag(p.near, alone.out);
+        p.reference = single_talk_reference(said, alone.out, lag);
+        p.single = judge(said, alone.out, lag, p.reference).lost;
         for (double s : kStarts) {
-            if (g_echo_only)
-                break;
             const auto ours = s < 0 ? later(p.near, -s) : p.near, theirs = s > 0 ? later(p.far, s) : p.far;
             const auto headset = run(ours, theirs, {});
-            lags.push_back(best_lag(ours, headset.out));
-            worst_headset = std::max(worst_headset, down(ours, headset.out, lags.back()));
+            p.lags.push_back(best_lag(ours, headset.out));
+            if (!g_echo_only)
+                p.worst_headset = std::max(p.worst_headset, judge(telephone_band(ours), headset.out, p.lags.back(),
+                                                                  p.reference).lost);
         }
-        printf("%-9s worst headset of seven starts %.1f %%\n", p.name.c_str(), worst_headset);
-        for (const room_echo& room : g_rooms) {
-            g_tracing = g_trace;
-            const auto echo = run(silence, p.far, room);
-            g_tracing = false;
-            cpu += echo.seconds;
-            audio += double(p.near.size()) / 8000;
-            printf("%-9s room %s: echo in the first second %5.1f dB, from 1 s %5.1f dB, from 6 s %5.1f dB (path %d%s, "
-                   "converged at %.1f s)\n",
-                   p.name.c_str(), room.describe().c_str(), first_second_db(p.far, echo.out, lags.empty() ? echo_suppressor::kLatency : lags[0]),
-                   mean_db(p.far, 1) - mean_db(echo.out, 1), mean_db(p.far, 6) - mean_db(echo.out, 6),
-                   int(echo.state.path), echo.ever_none ? ", once none" : "", echo.state.converged_at_s);
-            if (g_echo_only)
-                continue;
-            double fe = 0, he = 0, worst_room = 0;
-            bool ever_none = false;
-            printf("          start   room down  pauses\n");
-            for (size_t i = 0; i < std::size(kStarts); ++i) {
-                const double s = kStarts[i];
-                const auto ours = s < 0 ? later(p.near, -s) : p.near, theirs = s > 0 ? later(p.far, s) : p.far;
-                const auto heard = run(ours, theirs, room);
-                const size_t lag = lags[i];
-                double f = 0, h = 0;
-                pauses(ours, theirs, heard.out, lag, &f, &h);
-                fe += f;
-                he += h;
-                const double rd = down(ours, heard.out, lag);
-                worst_room = std::max(worst_room, rd);
-                ever_none = ever_none || heard.ever_none;
-                printf("          %+5.2f  %6.1f %%  %5.1f dB   (path %d%s)\n", s, rd,
-                       10 * std::log10((f + 1) / (h + 1)), int(heard.state.path), heard.ever_none ? ", once none" : "");
-            }
-            printf("%-9s room %s: worst %.1f %%, pauses %.1f dB%s\n", p.name.c_str(), room.describe().c_str(),
-                   worst_room, 10 * std::log10((fe + 1) / (he + 1)), ever_none ? ", ONCE NONE" : "");
-        }
+        printf("%s: single talk %.1f %% down (reference %.1f dB); headset, worst of the starts %.1f %%\n",
+               p.name.c_str(), p.single, p.reference, p.worst_headset);
+        fflush(stdout);
     }
-    printf("cpu: %.2f %% of a core for the audio processing alone (the far end alone in the room)\n", 100 * cpu / std::max(audio, 1e-9));
+    // Every room and pair, several at once.
+    struct job {
+        size_t room, pair;
+        room_lines lines;
+    };
+    std::vector<job> jobs;
+    for (size_t r = 0; r < g_rooms.size(); ++r)
+        for (size_t p = 0; p < pairs.size(); ++p)
+            jobs.push_back({r, p, {}});
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < g_jobs; ++w)
+        workers.emplace_back([&] {
+            for (size_t j; (j = next++) < jobs.size();)
+                jobs[j].lines = measure(pairs[jobs[j].pair], g_rooms[jobs[j].room]);
+        });
+    for (auto& w : workers)
+        w.join();
+    double cpu = 0, audio = 0;
+    for (const job& j : jobs) {
+        const room_lines& r = j.lines;
+        const std::string room = room_name(g_rooms[j.room]);
+        const char* pair = pairs[j.pair].name.c_str();
+        cpu += r.cpu;
+        audio += r.audio;
+        printf("%s", r.detail.c_str());
+        printf("speaker, room %s, echo from the first second, far end alone (%s): %.1f dB\n", room.c_str(), pair, r.first);
+        printf("speaker, room %s, echo from 1 s, far end alone (%s): %.1f dB\n", room.c_str(), pair, r.from_1s);
+        if (!g_echo_only) {
+            printf("speaker, room %s, echo in our pauses while both talk (%s): %.1f dB\n", room.c_str(), pair, r.pauses);
+            printf("speaker, room %s, worst double talk of seven starts (%s): %.1f %%\n", room.c_str(), pair, r.worst);
+            printf("speaker, room %s, our words starting after the far end (%s): %.1f %%\n", room.c_str(), pair, r.after);
+            printf("speaker, room %s, longest gap in our words while both talk (%s): %.0f ms\n", room.c_str(), pair,
+                   r.gap);
+        }
+        if (r.ever_none)
+            printf("speaker, room %s (%s): the echo was once judged absent\n", room.c_str(), pair);
+    }
+    bool met = true;
+    for (const job& j : jobs) {
+        const room_lines& r = j.lines;
+        met = met && r.first >= 20 && r.from_1s >= 30 && !r.ever_none
+              && (g_echo_only || (r.pauses >= 25 && r.worst <= 5 && r.after <= 3 && r.gap <= 100));
+    }
+    printf("cpu: %.2f %% of a core for the audio processing alone (the far end alone in the room)\n",
+           100 * cpu / std::max(audio, 1e-9));
+    printf("goal: echo from the first second >= 20 dB, from 1 s >= 30 dB, in our pauses >= 25 dB; double talk <= 5 %%, "
+           "our words starting after the far end <= 3 %%, longest gap <= 100 ms: %s\n",
+           met ? "met" : "NOT met");
     return 0;
 }

@@ -128,9 +128,10 @@ TEST(RoomEcho, ReadsLevelAndDelayAndRefusesTheRest)
         double level;
         int delay;
     } rows[] = {
-        {"-6@40", true, -6, 40}, {"-6", true, -6, 40}, {"-12.5@200", true, -12.5, 200}, {"-20@20", true, -20, 20},
-        {"-6@500", true, -6, 500}, {"0@40", false, 0, 0}, {"3@40", false, 0, 0}, {"-6@19", false, 0, 0},
-        {"-6@501", false, 0, 0}, {"-6@", false, 0, 0}, {"@40", false, 0, 0}, {"", false, 0, 0},
+        {"-6@40", true, -6, 40}, {"-6", true, -6, 40}, {"-12.5@120", true, -12.5, 120}, {"-20@20", true, -20, 20},
+        {"-3@20", true, -3, 20}, {"-9@150", true, -9, 150}, {"-80@150", true, -80, 150}, {"-2.9@40", false, 0, 0},
+        {"0@40", false, 0, 0}, {"3@40", false, 0, 0}, {"-6@19", false, 0, 0}, {"-6@151", false, 0, 0},
+        {"-6@500", false, 0, 0}, {"-6@", false, 0, 0}, {"@40", false, 0, 0}, {"", false, 0, 0},
         {"loud", false, 0, 0}, {"-6@40ms", false, 0, 0}, {"-90@40", false, 0, 0}, {"nan@40", false, 0, 0},
     };
     for (const row& r : rows) {

@@ -7,6 +7,7 @@
 #include "engine/media/file_audio_device.h"
 #include "engine/media/rate_doubling.h"
 #include "engine/media/wav_file.h"
+#include "engine_harness.h"
 #include "tone_analysis.h"
 
 #include <gtest/gtest.h>
@@ -521,13 +522,16 @@ double first_second_db(const std::vector<int16_t>& far, const std::vector<int16_
 
 TEST(EchoControl, EveryRoomsEchoIsDownFromTheFarEndsFirstSecond)
 {
-    // The far end alone in a laptop's room (6 dB down at 25 ms), a room 6 dB down at 40 ms
-    // and a weaker one 12 dB down at 80 ms: its first words are not heard back while the
-    // model is still learning the path (they came back 11 to 17 dB down), and from then on
+    // The far end alone by a microphone right at its speakers (3 dB down at 20 ms), in a
+    // laptop's room (6 dB down at 25 ms), a room 6 dB down at 40 ms, a weaker one 12 dB
+    // down at 80 ms and a large one 9 dB down at 150 ms: its first words are not heard back
+    // while the model is still learning the path (they came back 11 to 17 dB down, and 3 dB
+    // in the large room, whose echo came after the protection had ended), and from then on
     // the echo stays far down.
     const auto far = talker("talker_b.wav", 8000 * 8);
     const std::vector<int16_t> silent(far.size(), 0);
-    for (const room_echo room : {room_echo{-6, 25}, room_echo{-6, 40}, room_echo{-12, 80}}) {
+    for (const room_echo room : {room_echo{-3, 20}, room_echo{-6, 25}, room_echo{-6, 40}, room_echo{-12, 80},
+                                 room_echo{-9, 150}}) {
         SCOPED_TRACE(room.describe());
         const auto out = speaker_mode(silent, far, room);
         const double first = first_second_db(far, out, echo_suppressor::kLatency);
@@ -589,4 +593,148 @@ TEST(EchoControl, AWeakEchoUnderDoubleTalkIsNeverJudgedAbsent)
     ASSERT_GT(far_energy, 0.0) << "no pauses of ours while the far end talked";
     std::printf("echo in our pauses while both talk: %.1f dB below the far end\n", db(far_energy / std::max(left, 1.0)));
     EXPECT_GT(db(far_energy / std::max(left, 1.0)), 25.0);
+}
+
+namespace {
+
+// The microphone path of a call in speaker mode as the call sets it up with the echo
+// control `ec`: the echo control, then noise suppression in its mode, the gain control
+// and the voice detection. The far end talks `far`, the microphone hears `near` and the
+// room's echo (none: a headset); what goes out.
+std::vector<int16_t> send_chain(const std::vector<int16_t>& near, const std::vector<int16_t>& far, room_echo echo,
+                                const echo_control& ec)
+{
+    audio_processing apm;
+    EXPECT_EQ(apm.SetAecConfig(ec.aec), 0);
+    EXPECT_EQ(apm.SetEcStatus(ec.on, ec.mode), 0);
+    EXPECT_EQ(apm.SetAgcConfig(call_gain_control()), 0);
+    EXPECT_EQ(apm.SetAgcStatus(true, kAgcAdaptiveDigital), 0);
+    EXPECT_EQ(apm.SetNsStatus(true, ec.noise_suppression), 0);
+    EXPECT_EQ(apm.SetVadStatus(true, kVadAggressiveHigh), 0);
+    const auto h = echo.impulse_response();
+    std::vector<int16_t> out(near.size());
+    for (size_t pos = 0; pos + 80 <= near.size(); pos += 80) {
+        int16_t mic[80];
+        for (size_t i = 0; i < 80; ++i)
+            mic[i] = int16_t(std::clamp(std::lround(near[pos + i] + room_echo_at(h, far, pos + i)), -32768L, 32767L));
+        bool voice = true;
+        EXPECT_EQ(apm.process_capture(mic, 80, 0, &voice), 0);
+        EXPECT_EQ(apm.analyze_render(far.data() + pos, 80), 0);
+        std::copy(mic, mic + 80, out.begin() + long(pos));
+    }
+    return out;
+}
+
+// Our frames (20 ms, within 30 dB of our loudest, from 0.5 s on) that went out more than
+// 10 dB below their usual level (the median of single talk through the same chain), %.
+double our_frames_lost(const std::vector<int16_t>& near, const std::vector<int16_t>& alone,
+                       const std::vector<int16_t>& both, size_t late)
+{
+    std::vector<double> level;
+    double peak = 0;
+    for (size_t pos = 0; pos + 160 <= near.size(); pos += 160) {
+        level.push_back(20 * std::log10(rms(near.data() + pos, 160) + 1));
+        peak = std::max(peak, level.back());
+    }
+    const auto gains = [&](const std::vector<int16_t>& out) {
+        std::vector<double> g;
+        for (size_t f = 25; f < level.size(); ++f)
+            if (level[f] >= peak - 30 && (f + 1) * 160 + late <= out.size())
+                g.push_back(20 * std::log10(rms(out.data() + f * 160 + late, 160) + 1) - level[f]);
+        return g;
+    };
+    auto usual = gains(alone);
+    std::sort(usual.begin(), usual.end());
+    const auto g = gains(both);
+    const auto lost = std::count_if(g.begin(), g.end(), [&](double v) { return v < usual[usual.size() / 2] - 10; });
+    return 100.0 * double(lost) / double(g.size());
+}
+
+}  // namespace
+
+TEST(NoiseSuppression, ItsModeKeepsOurWordsWhileBothTalk)
+{
+    // The recorded pair both talking from the first moment: in a room (6 dB down at 40 ms)
+    // with the echo control on, transmit noise suppression in its high mode took our words
+    // down more than 10 dB in more of our frames than the echo control's goal allows (it
+    // takes the echo leftover for noise to learn, and our words beside it); on a headset
+    // with the echo control off nothing of that comes, and the high mode keeps our words.
+    const auto far = talker("talker_b.wav", 8000 * 12);
+    const auto near = talker("talker_a.wav", 8000 * 12);
+    const std::vector<int16_t> silent(far.size(), 0);
+    struct row {
+        const char* what;
+        const echo_control& ec;
+        room_echo room;
+    };
+    for (const row& r : {row{"speakers in a room, the echo control on", kSpeakerEchoControl, {-6, 40}},
+                         row{"a headset, the echo control off", kNoEchoControl, {}}}) {
+        SCOPED_TRACE(r.what);
+        const auto alone = send_chain(near, silent, {}, r.ec);
+        const auto both = send_chain(near, far, r.room, r.ec);
+        const size_t late = r.ec.on ? echo_suppressor::kLatency : 0;
+        const double lost = our_frames_lost(near, alone, both, late);
+        std::printf("%s, noise suppression mode %d: %.1f %% of our frames more than 10 dB down while both talk\n", r.what,
+                    int(r.ec.noise_suppression), lost);
+        EXPECT_LE(lost, 5.0);
+    }
+}
+
+TEST(EchoControl, NothingAfterTheSuppressorRaisesTheEchoItLeft)
+{
+    // A quiet far end alone in the room (a woman speaking English, 10 dB below her
+    // recording), through the whole send chain: the gain control raised what the
+    // suppressor left of the echo towards its target, and the far end heard itself about
+    // 20 dB down from 1 s. Where the echo is what the microphone holds, the gain control
+    // adds nothing.
+    wav_audio spoken;
+    if (!wav_read(std::string(SPOKEN_DIR) + "/talker_en_woman.wav", spoken))
+        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
+    std::vector<int16_t> far;
+    while (far.size() < 8000 * 10)
+        far.insert(far.end(), spoken.samples.begin(), spoken.samples.end());
+    far.resize(8000 * 10);
+    for (auto& v : far)
+        v = int16_t(v / 3.16);
+    const std::vector<int16_t> silent(far.size(), 0);
+    for (const room_echo room : {room_echo{-3, 20}, room_echo{-6, 40}, room_echo{-9, 150}}) {
+        SCOPED_TRACE(room.describe());
+        const auto out = send_chain(silent, far, room, kSpeakerEchoControl);
+        const double from_1s = 20 * std::log10(rms(far.data() + 8000, far.size() - 8000)
+                                                / std::max(rms(out.data() + 8000, out.size() - 8000), 1.0));
+        std::printf("%s, the far end 10 dB down: its echo %.1f dB below it from 1 s, through the send chain\n",
+                    room.describe().c_str(), from_1s);
+        EXPECT_GT(from_1s, 30.0);
+    }
+}
+
+TEST(EchoControl, OurWordsAreOursFromTheirFirstFrameWhoeverStartedFirst)
+{
+    // Both talk in a room 6 dB down at 40 ms; the far end starts 0.6 s before us (within
+    // its first words, while the echo of them is still being learnt) or 0.5 s after us. The
+    // first words' protection took our voice for echo wherever the far end's loudest band
+    // was louder, and our first words lost 6 to 12 % of their frames.
+    const auto far_talk = talker("talker_b.wav", 8000 * 10);
+    const auto near_talk = talker("talker_a.wav", 8000 * 10);
+    const std::vector<int16_t> silent(far_talk.size(), 0);
+    const auto alone = speaker_mode(near_talk, silent, {});
+    const auto later = [](const std::vector<int16_t>& v, double s) {
+        std::vector<int16_t> out(size_t(s * 8000), 0);
+        out.insert(out.end(), v.begin(), v.end() - long(out.size()));
+        return out;
+    };
+    for (const double far_first : {0.6, -0.5}) {
+        SCOPED_TRACE(far_first);
+        const auto near = far_first > 0 ? later(near_talk, far_first) : near_talk;
+        const auto far = far_first < 0 ? later(far_talk, -far_first) : far_talk;
+        const auto both = speaker_mode(near, far, {-6, 40});
+        // Our first 2.5 s of talking against what single talk made of the same words.
+        const size_t from = far_first > 0 ? size_t(far_first * 8000) : 0;
+        const std::vector<int16_t> said(near_talk.begin(), near_talk.begin() + 8000 * 5 / 2);
+        const std::vector<int16_t> usual(alone.begin(), alone.begin() + 8000 * 5 / 2 + 80);
+        const std::vector<int16_t> heard(both.begin() + long(from), both.begin() + long(from) + 8000 * 5 / 2 + 80);
+        const double lost = our_frames_lost(said, usual, heard, echo_suppressor::kLatency);
+        std::printf("the far end %+.1f s first: %.1f %% of our first words' frames more than 10 dB down\n", far_first, lost);
+        EXPECT_LE(lost, 3.0);
+    }
 }

@@ -328,6 +328,20 @@ TEST_F(LinphonecInterop, SpeakersInAWeakerRoomWithSpokenTalkers)
     speakers_in_a_room(ours, theirs, "-12@80");
 }
 
+TEST_F(LinphonecInterop, SpeakersRightByTheMicrophone)
+{
+    // A microphone right by its speakers: the echo only 3 dB down, 20 ms after playout.
+    speakers_in_a_room(std::string(MEDIA_DATA_DIR) + "/talker_a.wav", std::string(MEDIA_DATA_DIR) + "/talker_b.wav",
+                       "-3@20");
+}
+
+TEST_F(LinphonecInterop, SpeakersInALargeRoom)
+{
+    // A large room: the echo 9 dB down but 150 ms late, past where a short room's ends.
+    speakers_in_a_room(std::string(MEDIA_DATA_DIR) + "/talker_a.wav", std::string(MEDIA_DATA_DIR) + "/talker_b.wav",
+                       "-9@150");
+}
+
 TEST_F(LinphonecInterop, SeveralCallsOnOneRegistrationEndedByUs)
 {
     start_pavo_call({"--calls", "3"}, "1");

@@ -113,8 +113,10 @@ TEST(ToolArguments, ABadArgumentIsRefusedWithAMessageNamingIt)
     const std::vector<Case> cases = {
         {"pavo-call", {"--timeout", "soon"}, "--timeout soon"},
         {"pavo-call", {"--bogus"}, "--bogus is not an option"},
-        {"pavo-call", {"--room-echo", "6@40"}, "--room-echo 6@40: the level must be below 0 dB"},
-        {"pavo-call", {"--room-echo", "-6@5"}, "--room-echo -6@5: the delay must be 20 to 500 ms"},
+        {"pavo-call", {"--room-echo", "6@40"}, "--room-echo 6@40: the level must be -3 to -80 dB"},
+        {"pavo-call", {"--room-echo", "-6@5"}, "--room-echo -6@5: the delay must be 20 to 150 ms"},
+        {"pavo-direct-call", {"--room-echo", "-1@40"}, "--room-echo -1@40: the level must be -3 to -80 dB"},
+        {"pavo-direct-call", {"--room-echo", "-6@300"}, "--room-echo -6@300: the delay must be 20 to 150 ms"},
         {"pavo-direct-call", {"--room-echo", "loud"}, "--room-echo loud"},
         {"pavo-direct-call", {"--tone", "loud"}, "--tone loud"},
         {"pavo-direct-call", {"--seconds", "0"}, "--seconds 0"},

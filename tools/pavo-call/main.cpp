@@ -205,7 +205,8 @@ int read_options(int argc, char** argv, Options& o)
                    "  registration and prints every engine event; exits 0 when they connected and ended\n"
                    "  normally. --hangup-after (default 5) and --timeout (default 60) are seconds; the WAV\n"
                    "  files are 8000 Hz mono 16-bit. --room-echo (with a WAV file): the microphone also\n"
-                   "  hears the speaker through a room, DB down MS after playout (e.g. -6@40).\n");
+                   "  hears the speaker through a room, DB down (-3 to -80) MS after playout (20 to 150;\n"
+                   "  e.g. -6@40).\n");
             return 0;
         }
     for (int i = 1; i < argc; ++i) {

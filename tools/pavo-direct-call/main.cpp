@@ -310,9 +310,9 @@ void usage(FILE* to)
                 "  --keep DIR         keep the recordings and logs in DIR\n"
                 "  --far-codec C      what the far end answers with: g729 (default), amr (bandwidth-\n"
                 "                     efficient) or amr-octet-aligned\n"
-                "  --room-echo DB@MS  our microphone also hears our speaker through a room: DB down (below\n"
-                "                     0) MS after playout (default 40), and the room's reflections; without\n"
-                "                     it a headset, whose microphone hears nothing of it\n"
+                "  --room-echo DB@MS  our microphone also hears our speaker through a room: DB down (-3 to\n"
+                "                     -80) MS after playout (20 to 150, default 40), and the room's\n"
+                "                     reflections; without it a headset, whose microphone hears nothing of it\n"
                 "  Files go to a folder under $TMPDIR (or /tmp), removed after a good call.\n");
 }
 

@@ -27,9 +27,15 @@ constexpr double kUnheardBelow = 316;    // a microphone 25 dB below the far end
 constexpr double kOverheard = 4;         // a model whose echo is 6 dB above all the microphone holds
 constexpr int kGoneBlocks = 50;          // ... over 0.5 s of the far end: the path has gone
 constexpr int kYoungBlocks = 100;        // the far end's first second: its echo is taken out on the prior
+constexpr int kYoungUntaken = 60;        // ... 0.6 s of it when no model explains the microphone (a headset)
+constexpr int kArrivedBlocks = 20;       // the far end talking this long: a room's echo has come (the
+                                         // latest, 150 ms after playout, and its first 50 ms)
 constexpr int kYoungUnheard = 10;        // ... unless it talked alone into a silent microphone this long
-constexpr double kNearVoice = 1e4;       // mean square of a microphone that hears us (-50 dBFS)
-constexpr int kNearQuietBlocks = 30;     // ... not heard for this long: we are silent
+constexpr double kOurLevelKept = 0.99;    // per block before the far end talks: 4 dB a second
+constexpr double kOurVoice = 1e4;         // mean square of a microphone that hears us (-50 dBFS)
+constexpr double kOurLevelShare = 0.03;   // a block within 15 dB of our voice's level is ours
+constexpr double kAboveEcho = 4;         // ... or 6 dB above what its echo has been
+constexpr double kLoudestRoom = 1.26;    // the most of a block's energy a room gives back (1 dB above it)
 constexpr int kLostBlocks = 50;          // 0.5 s of a model that adds to what is heard: path gone
 constexpr int kMissingBlocks = 3;        // 30 ms of the speaker playing, the model making an
                                          // echo of it, and the microphone hearing next to nothing
@@ -75,7 +81,7 @@ double_talk_gate::double_talk_gate(gate_tuning tuning)
     : tuning_(tuning), ring_(2 * kRing, 0.0f), x_(kParts * kBins), fg_(kParts * kBins), bg_(kParts * kBins),
       x_power_(kParts * kBins, 0.0f),
       far_power_(kBins, 0.0f), bg_doubt_(kBins), fg_doubt_(kBins), residual_(kBins, 0.0f),
-      est_prev_(kBlock, 0.0f), fg_power_(kParts * kBins, 0.0f)
+      est_prev_(kBlock, 0.0f), fg_power_(kParts * kBins, 0.0f), far_energy_(kParts, 0.0)
 {
     transforms();
     reset();
@@ -87,7 +93,9 @@ void double_talk_gate::reset()
     rendered_ = captured_ = 0;
     bulk_delay_ = -1;
     far_blocks_ = far_run_ = 0;
-    near_quiet_blocks_ = kNearQuietBlocks;  // nothing heard before the call
+    std::fill(far_energy_.begin(), far_energy_.end(), 0.0);
+    ours_ = false;
+    our_level_ = coupling_seen_ = 0;
     starts_alone_ = false;
     forget_path();
 }
@@ -207,14 +215,31 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
         block[i] = int16_t(std::clamp(std::lround(ef[i]), -32768L, 32767L));
 
     const bool far_talks = far > kQuiet * kBlock;
+    // The far end's blocks over the model's span, beside its spectra: the loudest.
+    far_energy_[head_] = far;
+    const double loudest = *std::max_element(far_energy_.begin(), far_energy_.end());
     // Whether we were silent when the far end began: only then is what the microphone
-    // hears in its first words taken for its echo before anything is learnt.
+    // hears in its first words taken for its echo before anything is learnt (while we
+    // talk, our voice covers it).
     if (far_talks && far_blocks_ == 0)
-        starts_alone_ = near_quiet_blocks_ >= kNearQuietBlocks;
-    near_quiet_blocks_ = mic < kNearVoice * kBlock ? near_quiet_blocks_ + 1 : 0;
+        starts_alone_ = our_level_ < kOurVoice * kBlock;
     compare_models(mic, fg, bg, far_talks);
     // The microphone less its offset, which no speaker plays.
     const double sound = mic - mic_sum * mic_sum / double(kBlock);
+    // Our voice as loud as it was before the far end first talked (no echo could be in
+    // the microphone then), slowly let go.
+    if (far_blocks_ == 0 && !far_talks)
+        our_level_ = std::max(sound, kOurLevelKept * our_level_);
+    // Our voice is in this block when the microphone holds more than any room gives back
+    // of the far end's loudest block within the model's reach, or about as much as our
+    // own voice held a moment before the far end began, or (once a room's echo has come)
+    // 6 dB more against the far end's loudest block than its echo has made so far.
+    const double coupling = loudest > kQuiet * kBlock ? sound / loudest : 0;
+    ours_ = sound > kLoudestRoom * loudest + kQuiet * kBlock
+            || (our_level_ > kOurVoice * kBlock && sound > kOurLevelShare * our_level_)
+            || (far_blocks_ > kArrivedBlocks && sound > kQuiet * kBlock && coupling > kAboveEcho * coupling_seen_);
+    if (!ours_ && far_talks)
+        coupling_seen_ = std::max(coupling_seen_, coupling);
     follow_path(mic, sound, fg, estimate, far, far_talks);
 
     estimate_residual(y);
@@ -292,13 +317,14 @@ void double_talk_gate::estimate_residual(const float* y)
     }
     spectrum ywin[kBins];
     forward(yt, ywin);
-    // The far end's first second, begun while we were silent: whatever the model has
-    // learnt by then, what the speaker plays may come back as loud as the prior's coupling
-    // says, from any part of the path, until the far end talks alone into a silent
-    // microphone (a headset). The coupling counts twice in the window's terms: the
-    // suppressor spreads each band's figure over its neighbours, and a voice's harmonics
-    // stand out of theirs.
-    if (young()) {
+    // The far end's first words: whatever the model has learnt by then, what the speaker
+    // plays may come back as loud as the prior's coupling says, from any part of the path,
+    // until the model has taken the echo out or the far end talks alone into a silent
+    // microphone (a headset). Not in a block that holds our voice: there the model's own
+    // figure, as later. The coupling counts twice in the window's terms: the suppressor
+    // spreads each band's figure over its neighbours, and a voice's harmonics stand out of
+    // theirs.
+    if (young() && !ours_) {
         const float coupling = float(std::pow(10.0, tuning_.prior_db / 10));
         for (size_t k = 0; k < kBins; ++k) {
             float loudest = 0;
@@ -380,10 +406,11 @@ void double_talk_gate::follow_path(double mic, double sound, double fg, double e
         return;
     }
     const bool explained = taken_ && mic > kQuiet * kBlock && fg < std::pow(10.0, -tuning_.heard_db / 10) * mic;
-    // The far end has talked past where its echo begins, and the microphone holds next to
-    // nothing: had the speaker been heard, it would be here. Only such blocks tell that no
+    // The far end has talked past where a room's echo arrives, and the microphone holds
+    // next to nothing against it (25 dB below): had the speaker been heard, it would be
+    // here. Only such blocks tell that no
     // echo comes; while we talk our voice may hide a weak one, and nothing is concluded.
-    const bool unheard = far_run_ > kSteadyBlocks && (sound < kQuiet * kBlock || sound * kUnheardBelow < far);
+    const bool unheard = far_run_ > kSteadyBlocks && far_blocks_ > kArrivedBlocks && sound * kUnheardBelow < far;
     // The model makes an echo that the microphone does not hold: the path has gone (a
     // headset plugged in), or it is weaker than it was.
     const bool overheard = taken_ && estimate > kOverheard * (mic + kQuiet * kBlock);
@@ -432,7 +459,7 @@ void double_talk_gate::follow_path(double mic, double sound, double fg, double e
 
 bool double_talk_gate::young() const
 {
-    return starts_alone_ && path_ != coupling::none && unheard_blocks_ < kYoungUnheard && far_blocks_ < kYoungBlocks;
+    return starts_alone_ && path_ != coupling::none && unheard_blocks_ < kYoungUnheard && far_blocks_ < (taken_ ? kYoungBlocks : kYoungUntaken);
 }
 
 double double_talk_gate::path_gain_db() const

@@ -53,10 +53,12 @@ struct gate_tuning {
 // voice over a weak echo proves nothing, and meanwhile the suppressor goes on taking out
 // what the model's estimate says is echo.
 //
-// In the far end's first second, when it begins while we are silent, the stage does not
-// wait for a model: the suppressor is told the echo may be as loud as the far end, so that
-// the call's first words do not come back (a headset shows itself within a tenth of a
-// second of the far end talking alone, and is then left alone).
+// In the far end's first words, begun while we were silent, the stage does not wait for a model: the
+// suppressor is told the echo may be as loud as the far end, so that the call's first words
+// do not come back, over its first second (a headset shows itself once
+// the far end has talked alone past where a room's echo arrives, and is then left alone). A block
+// that holds our voice (more than any room gives back of the far end, or more than the
+// model makes of the echo) is left to the model's own figure.
 class double_talk_gate {
 public:
     static constexpr size_t kBlock = 80;   // 10 ms
@@ -103,8 +105,9 @@ public:
 private:
     void forget_path();
     double prior() const;
-    // The far end's first second of speech, begun while we were silent, and nothing heard
-    // yet that says there is no echo.
+    // The far end's first words, begun while we were silent (its first second when a
+    // model explains the microphone, 0.6 s when none does), and nothing heard yet that
+    // says there is no echo.
     bool young() const;
     void forward(const float* time, spectrum* freq) const;
     void inverse(const spectrum* freq, float* time) const;
@@ -132,8 +135,11 @@ private:
     int far_blocks_ = 0;
     int64_t converged_at_ = 0;
     int far_run_ = 0;          // far-end blocks in a row
-    int near_quiet_blocks_ = 0;  // blocks in a row whose microphone held no voice of ours
+    std::vector<double> far_energy_;  // the far end's block energies over the span, at head_
+    bool ours_ = false;          // the last block held our voice
     bool starts_alone_ = false;  // the far end began while we were silent
+    double our_level_ = 0;       // our voice's block energy before the far end talked
+    double coupling_seen_ = 0;   // the most the echo made of the microphone against the far end
     int unheard_blocks_ = 0;   // far-end blocks alone into a silent microphone, without a path
     int explained_blocks_ = 0; // far-end blocks whose microphone the foreground explained
     int missing_blocks_ = 0;   // ... in a row where it made an echo the microphone missed

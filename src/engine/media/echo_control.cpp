@@ -12,7 +12,7 @@ const echo_control kSpeakerEchoControl = {
     {kAecSuppressionLow, false, false, true, false, false, {}, kCancellerOurs},
     kNsLowSuppression,
     8000};
-const echo_control kNoEchoControl = {"off", false, kEcAecm, kAecmEarpiece, true, {}, kNsLowSuppression, 8000};
+const echo_control kNoEchoControl = {"off", false, kEcAecm, kAecmEarpiece, true, {}, kNsHighSuppression, 8000};
 
 int apply_echo_control(voice_engine& engine, const echo_control& setting)
 {

@@ -29,10 +29,12 @@ extern const echo_control kEarpieceEchoControl;
 // headset's never does); the suppressor takes out, band by band, what it may have left,
 // and leaves the bands our voice fills (the library's suppressor took a quarter of our
 // words under double talk, and until the path was proven the echo went out). The
-// microphone's noise suppression low, which keeps the weak edges of words
-// (bench/echo_control has the figures).
+// microphone's noise suppression low: the high mode takes what the echo control leaves
+// for noise to learn, and our words beside it while both talk
+// (NoiseSuppression.ItsModeKeepsOurWordsWhileBothTalk).
 extern const echo_control kSpeakerEchoControl;
-// Echo control switched off: nothing taken out; noise suppression low, as on speakers.
+// Echo control switched off: nothing taken out; noise suppression high, which keeps our
+// words where no echo comes (a headset).
 extern const echo_control kNoEchoControl;
 
 int apply_echo_control(voice_engine& engine, const echo_control& setting);

@@ -61,14 +61,14 @@ bool room_echo::parse(const std::string& text, room_echo* out, std::string* why)
     r.level_db = std::strtod(level.c_str(), &end);
     if (level.empty() || end == nullptr || *end != 0 || !std::isfinite(r.level_db))
         return fail("the level must be a number of dB, as in -6@40");
-    if (r.level_db >= 0 || r.level_db < -80)
-        return fail("the level must be below 0 dB (down to -80)");
+    if (r.level_db > kLoudestDb || r.level_db < kWeakestDb)
+        return fail("the level must be -3 to -80 dB: the echo control holds its goals in rooms that give back at most half of what is played");
     if (at != std::string::npos) {
         const long ms = std::strtol(delay.c_str(), &end, 10);
         if (delay.empty() || *end != 0)
             return fail("the delay must be whole milliseconds, as in -6@40");
         if (ms < kMinDelayMs || ms > kMaxDelayMs)
-            return fail("the delay must be 20 to 500 ms");
+            return fail("the delay must be 20 to 150 ms: the echo control reaches 280 ms after playout, and the room's reflections last 250 ms after its direct sound");
         r.delay_ms = int(ms);
     }
     *out = r;

@@ -10,17 +10,22 @@
 // it was played (sound card buffers and air), `level_db` below what was played, then the
 // room's reflections, 6 dB below the direct sound in all, dying away 60 dB over 200 ms.
 struct room_echo {
-    double level_db = 0;  // below 0; 0 for no room
+    double level_db = 0;  // kLoudestDb to kWeakestDb; 0 for no room
     int delay_ms = 40;    // kMinDelayMs to kMaxDelayMs
     static constexpr int kMinDelayMs = 20;  // the device's period: what is captured before it is played
-    static constexpr int kMaxDelayMs = 500;
+    // The rooms the echo control is measured in and holds its goals in: the direct sound
+    // at most 3 dB down, and late enough that its reflections' tail (250 ms) stays within
+    // the echo control's reach (280 ms from playout).
+    static constexpr int kMaxDelayMs = 150;
+    static constexpr double kLoudestDb = -3;
+    static constexpr double kWeakestDb = -80;
     bool on() const { return level_db < 0; }
     // The path as an impulse response at 8000 Hz; empty for no room.
     std::vector<float> impulse_response() const;
     // "-6 dB at 40 ms", or "none".
     std::string describe() const;
-    // "LEVEL_DB@DELAY_MS" (e.g. "-6@40"; "-6" takes 40 ms); false, with a reason, for
-    // anything else or a level not below 0 dB, or a delay out of range.
+    // "LEVEL_DB@DELAY_MS" (e.g. "-6@40"; "-6" takes 40 ms); false, with a reason that
+    // names the range, for anything else or a level or delay out of range.
     static bool parse(const std::string& text, room_echo* out, std::string* why);
 };
 
