@@ -554,12 +554,17 @@ bool named(const std::string& name, const std::string& wanted)
     return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
-{
+// What the command line asks for: how often the talkers' recordings are played, and the
+// configurations to measure (all when null).
+struct options {
     long repeats = 2;
     const char* only = nullptr;
+};
+
+// -1 when the bench is to run; otherwise the status to exit with (usage: 0, a bad argument: 64).
+constexpr int kRun = -1;
+int read_arguments(int argc, char** argv, options* o)
+{
     for (int i = 1; i < argc; ++i) {
         if (cli::is_help(argv[i])) {
             printf("usage: echo_control_bench [REPEATS [ONLY]]\n"
@@ -581,44 +586,59 @@ int main(int argc, char** argv)
         fprintf(stderr, "echo_control_bench: at most two arguments (REPEATS, ONLY)\n");
         return 64;
     }
-    if (argc >= 2 && !cli::read_int("echo_control_bench", "REPEATS", argv[1], 1, 10, &repeats))
+    if (argc >= 2 && !cli::read_int("echo_control_bench", "REPEATS", argv[1], 1, 10, &o->repeats))
         return 64;
     if (argc == 3)
-        only = argv[2];
+        o->only = argv[2];
+    return kRun;
+}
+
+// The recorded pair first, then the spoken pair each way round (the far end's talker as
+// long as ours); false when a recording is missing.
+bool load_pairs(long repeats, std::vector<talker_pair>* pairs)
+{
     const std::string media = MEDIA_DATA_DIR, spoken = SPOKEN_DIR;
-    std::vector<talker_pair> pairs;
-    {
-        talker_pair own{"recorded pair", talker(media + "/talker_a.wav", size_t(repeats), 0), {}};
-        own.far = talker(media + "/talker_b.wav", size_t(repeats) + 1, own.near.size());
-        if (own.near.empty() || own.far.empty())
-            return 1;
-        pairs.push_back(std::move(own));
-        // The spoken pair, each way round: the far end's talker as long as ours.
-        const auto zh = talker(spoken + "/talker_zh.wav", size_t(repeats), 0);
-        const auto en = talker(spoken + "/talker_en.wav", size_t(repeats), 0);
-        if (zh.empty() || en.empty()) {
-            fprintf(stderr, "echo_control_bench: no spoken talkers (espeak-ng and sox make them at build time)\n");
-            return 1;
-        }
-        pairs.push_back({"Chinese near, English far", zh, talker(spoken + "/talker_en.wav", size_t(repeats) + 2, zh.size())});
-        pairs.push_back({"English near, Chinese far", en, talker(spoken + "/talker_zh.wav", size_t(repeats) + 1, en.size())});
+    talker_pair own{"recorded pair", talker(media + "/talker_a.wav", size_t(repeats), 0), {}};
+    own.far = talker(media + "/talker_b.wav", size_t(repeats) + 1, own.near.size());
+    if (own.near.empty() || own.far.empty())
+        return false;
+    pairs->push_back(std::move(own));
+    const auto zh = talker(spoken + "/talker_zh.wav", size_t(repeats), 0);
+    const auto en = talker(spoken + "/talker_en.wav", size_t(repeats), 0);
+    if (zh.empty() || en.empty()) {
+        fprintf(stderr, "echo_control_bench: no spoken talkers (espeak-ng and sox make them at build time)\n");
+        return false;
     }
-    const auto& near = pairs[0].near;
-    const auto& far = pairs[0].far;
+    pairs->push_back({"Chinese near, English far", zh, talker(spoken + "/talker_en.wav", size_t(repeats) + 2, zh.size())});
+    pairs->push_back({"English near, Chinese far", en, talker(spoken + "/talker_zh.wav", size_t(repeats) + 1, en.size())});
+    return true;
+}
+
+// A folder of our own for the calls' files, under TMPDIR; empty when none can be made.
+std::string make_temporary()
+{
     const char* tmp_root = getenv("TMPDIR");
     std::string tmp_template =
         std::string(tmp_root != nullptr && *tmp_root ? tmp_root : "/tmp") + "/echo_control_bench.XXXXXX";
     const char* made = mkdtemp(tmp_template.data());
     if (made == nullptr) {
         fprintf(stderr, "echo_control_bench: cannot make a temporary folder\n");
-        return 1;
+        return {};
     }
-    const std::string tmp = made;
+    return made;
+}
 
-    // The library's canceller alone, at its gentlest: what our stage is measured against.
-    const echo_control alone = full("the canceller alone (full, low)", {kAecSuppressionLow});
-    // The configurations measured on the way: the library's canceller alone with its own
-    // options, SpeexDSP's, and ours with each, and the engine's less one of its parts.
+void remove_temporary(const std::string& tmp)
+{
+    for (const char* name : {"near_in.wav", "far_in.wav", "far_heard.wav"})
+        std::remove((tmp + "/" + name).c_str());
+    rmdir(tmp.c_str());
+}
+
+// The configurations measured on the way: the library's canceller alone with its own
+// options, SpeexDSP's, and ours with each, and the engine's less one of its parts.
+std::vector<echo_control> other_configurations()
+{
     const gate_tuning gate;
     const auto ours = [&](const char* name, aec_suppression level, bool extended, bool agnostic = true,
                           aec_canceller canceller = kCancellerWebrtc) {
@@ -628,7 +648,7 @@ int main(int argc, char** argv)
     echo_control high_noise_suppression = kSpeakerEchoControl;
     high_noise_suppression.name = "ours, transmit noise suppression high";
     high_noise_suppression.noise_suppression = kNsHighSuppression;
-    const echo_control others[] = {
+    return {
         kNoEchoControl,
         full("full, moderate", {kAecSuppressionModerate}),
         full("full, high", {kAecSuppressionHigh}),
@@ -645,7 +665,13 @@ int main(int argc, char** argv)
         kEarpieceEchoControl,
         high_noise_suppression,
     };
+}
 
+// The canceller alone, the engine's configuration, then the others; only those `only`
+// names when it is given.
+std::vector<const echo_control*> to_measure(const echo_control& alone, const std::vector<echo_control>& others,
+                                            const char* only)
+{
     std::vector<const echo_control*> measured = {&alone, &kSpeakerEchoControl};
     for (const auto& v : others)
         measured.push_back(&v);
@@ -653,6 +679,11 @@ int main(int argc, char** argv)
         measured.erase(std::remove_if(measured.begin(), measured.end(),
                                       [&](const echo_control* e) { return !named(e->name, only); }),
                        measured.end());
+    return measured;
+}
+
+void print_introduction(size_t seconds)
+{
     printf("G.729 both ways, the call's processing otherwise as set up for a call; %zu s of two-way speech per run.\n"
            "Speaker mode on a headset (no echo path) and in a room: the direct sound %s after playout, and\n"
            "reflections 6 dB below it over 200 ms. Figures: our active frames more than 10 dB down at the far end,\n"
@@ -661,115 +692,143 @@ int main(int argc, char** argv)
            "dB below its speech from 1 s and from 6 s, and in our pauses while both talk (over the seven starts);\n"
            "our turns that start while the far end talks, made more than 6 dB worse than with double_talk_gate off\n"
            "(of those counted).\n\n",
-           near.size() / kRate, kRoom.describe().c_str());
-    printf("%-46s | %-15s | %-80s\n", "echo control (recorded pair)", "headset", "room echo");
+           seconds, kRoom.describe().c_str());
+}
+
+// The headings of a table of rows, `turns` over the last column.
+void print_row_headings(const char* title, const char* turns)
+{
+    printf("%-46s | %-15s | %-80s\n", title, "headset", "room echo");
     printf("%-46s | %6s %8s | %7s %7s %8s %31s %7s %7s %9s\n", "", "single", "double", "from 1s", "from 6s",
-           "double", "far end -1 -.5 -.25 +.25 +.5 +1s", "pauses", "learnt", "turns");
+           "double", "far end -1 -.5 -.25 +.25 +.5 +1s", "pauses", "learnt", turns);
+}
+
+void print_row(const char* name, const figures& f, const char* turn_text)
+{
+    char offsets[64];
+    snprintf(offsets, sizeof offsets, "%4.1f %4.1f %4.1f %4.1f %4.1f %4.1f", f.offset[0], f.offset[1], f.offset[2],
+             f.offset[3], f.offset[4], f.offset[5]);
+    printf("%-46s | %4.1f %% %6.1f %% | %4.1f dB %4.1f dB %6.1f %% %31s %4.1f dB %5.1f %% %9s\n", name, f.single,
+           f.doubled, f.echo_1s, f.echo_6s, f.room_doubled, offsets, f.pauses, f.learnt, turn_text);
+    fflush(stdout);
+}
+
+// Every configuration on the recorded pair, a row each as it is measured; the turns of
+// those with double_talk_gate on against the same without it.
+std::vector<figures> measure_configurations(const std::vector<const echo_control*>& measured,
+                                            const talker_pair& pair, const std::string& tmp)
+{
+    print_row_headings("echo control (recorded pair)", "turns");
     std::vector<figures> got(measured.size());
-    const auto row = [&](const char* name, const figures& f, const char* turn_text) {
-        char offsets[64];
-        snprintf(offsets, sizeof offsets, "%4.1f %4.1f %4.1f %4.1f %4.1f %4.1f", f.offset[0], f.offset[1], f.offset[2],
-                 f.offset[3], f.offset[4], f.offset[5]);
-        printf("%-46s | %4.1f %% %6.1f %% | %4.1f dB %4.1f dB %6.1f %% %31s %4.1f dB %5.1f %% %9s\n", name, f.single,
-               f.doubled, f.echo_1s, f.echo_6s, f.room_doubled, offsets, f.pauses, f.learnt, turn_text);
-        fflush(stdout);
-    };
     for (size_t i = 0; i < measured.size(); ++i) {
         const bool engines = measured[i] == &kSpeakerEchoControl;
-        figures& f = got[i] = measure(*measured[i], pairs[0], tmp, engines);
+        figures& f = got[i] = measure(*measured[i], pair, tmp, engines);
         char turn_text[32] = "";
         if (measured[i]->aec.double_talk_gate && measured[i]->on && measured[i]->aec.canceller != kCancellerOurs) {
-            const figures w = measure(without_gate(*measured[i]), pairs[0], tmp, false);
-            f.turn = compare_turns(near, far, f, w);
+            const figures w = measure(without_gate(*measured[i]), pair, tmp, false);
+            f.turn = compare_turns(pair.near, pair.far, f, w);
             f.has_turns = true;
             snprintf(turn_text, sizeof turn_text, "%zu/%zu %4.1f", f.turn.worse, f.turn.count, f.turn.worst_db);
         }
-        row(measured[i]->name, f, turn_text);
+        print_row(measured[i]->name, f, turn_text);
     }
-    // The engine's configuration on the other pairs.
-    std::vector<figures> by_pair;
-    const auto engine_at = std::find(measured.begin(), measured.end(), &kSpeakerEchoControl);
-    if (engine_at != measured.end()) {
-        by_pair.push_back(got[size_t(engine_at - measured.begin())]);
-        printf("\n%-46s | %-15s | %-80s\n", "the engine's configuration, by pair", "headset", "room echo");
-        printf("%-46s | %6s %8s | %7s %7s %8s %31s %7s %7s %9s\n", "", "single", "double", "from 1s", "from 6s",
-               "double", "far end -1 -.5 -.25 +.25 +.5 +1s", "pauses", "learnt", "");
-        row(pairs[0].name.c_str(), by_pair[0], "");
-        for (size_t p = 1; p < pairs.size(); ++p) {
-            by_pair.push_back(measure(kSpeakerEchoControl, pairs[p], tmp, true));
-            row(pairs[p].name.c_str(), by_pair.back(), "");
-        }
-        // Every room, every pair.
-        printf("\n%-46s | %-31s | %s\n", "the engine's configuration, by room and pair", "far end alone, echo",
-               "both talk");
-        printf("%-46s | %9s %7s %7s | %6s %31s %7s %s\n", "", "1st sec", "from 1s", "from 6s", "worst",
-               "far end -1 -.5 -.25 0 +.25 +.5 +1s", "pauses", "absent");
-        for (const room_echo& room : kRooms) {
-            for (size_t p = 0; p < pairs.size(); ++p) {
-                figures& f = by_pair[p];
-                if (room.level_db == kRoom.level_db && room.delay_ms == kRoom.delay_ms) {
-                    f.rooms.push_back(f.at_room);
-                } else {
-                    f.rooms.push_back(measure_room(kSpeakerEchoControl, pairs[p], room, f.reference, f.our_lag, tmp));
-                }
-                const room_figures& r = f.rooms.back();
-                printf("%-6s %-39s | %6.1f dB %4.1f dB %4.1f dB | %4.1f %% %4.1f %4.1f %4.1f %4.1f %4.1f %4.1f %4.1f "
-                       "%4.1f dB %d of %d\n",
-                       room_name(room).c_str(), pairs[p].name.c_str(), r.first, r.from_1s, r.from_6s, r.high,
-                       r.offset[0], r.offset[1], r.offset[2], r.doubled, r.offset[3], r.offset[4], r.offset[5],
-                       r.pauses, r.absent, r.calls);
-                fflush(stdout);
-            }
-        }
-        printf("\n%-46s | %s\n", "headset, double talk by far-end start", "-1 -.5 -.25 0 +.25 +.5 +1s");
+    return got;
+}
+
+// The engine's configuration on the other pairs, after its figures on the first
+// (`engine`), a row each.
+std::vector<figures> measure_by_pair(const figures& engine, const std::vector<talker_pair>& pairs,
+                                   const std::string& tmp)
+{
+    std::vector<figures> by_pair = {engine};
+    printf("\n");
+    print_row_headings("the engine's configuration, by pair", "");
+    print_row(pairs[0].name.c_str(), by_pair[0], "");
+    for (size_t p = 1; p < pairs.size(); ++p) {
+        by_pair.push_back(measure(kSpeakerEchoControl, pairs[p], tmp, true));
+        print_row(pairs[p].name.c_str(), by_pair.back(), "");
+    }
+    return by_pair;
+}
+
+// Every room, every pair: kRoom's figures as measured, the other rooms' measured here.
+void measure_by_room(std::vector<figures>* by_pair, const std::vector<talker_pair>& pairs, const std::string& tmp)
+{
+    printf("\n%-46s | %-31s | %s\n", "the engine's configuration, by room and pair", "far end alone, echo",
+           "both talk");
+    printf("%-46s | %9s %7s %7s | %6s %31s %7s %s\n", "", "1st sec", "from 1s", "from 6s", "worst",
+           "far end -1 -.5 -.25 0 +.25 +.5 +1s", "pauses", "absent");
+    for (const room_echo& room : kRooms) {
         for (size_t p = 0; p < pairs.size(); ++p) {
-            const figures& f = by_pair[p];
-            printf("%-46s | %4.1f %4.1f %4.1f %4.1f %4.1f %4.1f %4.1f\n", pairs[p].name.c_str(), f.headset_offset[0],
-                   f.headset_offset[1], f.headset_offset[2], f.doubled, f.headset_offset[3], f.headset_offset[4],
-                   f.headset_offset[5]);
+            figures& f = (*by_pair)[p];
+            if (room.level_db == kRoom.level_db && room.delay_ms == kRoom.delay_ms) {
+                f.rooms.push_back(f.at_room);
+            } else {
+                f.rooms.push_back(measure_room(kSpeakerEchoControl, pairs[p], room, f.reference, f.our_lag, tmp));
+            }
+            const room_figures& r = f.rooms.back();
+            printf("%-6s %-39s | %6.1f dB %4.1f dB %4.1f dB | %4.1f %% %4.1f %4.1f %4.1f %4.1f %4.1f %4.1f %4.1f "
+                   "%4.1f dB %d of %d\n",
+                   room_name(room).c_str(), pairs[p].name.c_str(), r.first, r.from_1s, r.from_6s, r.high,
+                   r.offset[0], r.offset[1], r.offset[2], r.doubled, r.offset[3], r.offset[4], r.offset[5],
+                   r.pauses, r.absent, r.calls);
+            fflush(stdout);
         }
     }
-    for (const char* name : {"near_in.wav", "far_in.wav", "far_heard.wav"})
-        std::remove((tmp + "/" + name).c_str());
-    rmdir(tmp.c_str());
-    if (only != nullptr && engine_at == measured.end())
-        return 0;
-    if (only == nullptr) {
-        const figures& o = got[0];
-        const figures& n = got[1];
-        const figures& off = got[2];
-        printf("\n%-56s %10s %10s %14s\n", "speaker mode: the canceller alone vs the engine's", "alone", "engine's",
-               "goal");
-        printf("%-56s %8.1f %% %8.1f %%   %4.1f to %4.1f %%\n", "headset, single talk (frames down)", o.single,
-               n.single, std::max(0.0, o.single - 1), o.single + 1);
-        printf("%-56s %8.1f %% %8.1f %%   <= 2 %% (off: %.1f %%)\n", "headset, double talk (frames down)", o.doubled,
-               n.doubled, off.doubled);
-        printf("%-56s %7.1f dB %7.1f dB   >= 30 dB\n", "room echo, echo from 1 s (below the far end's speech)",
-               o.echo_1s, n.echo_1s);
-        printf("%-56s %7.1f dB %7.1f dB   >= 35 dB\n", "room echo, echo from 6 s", o.echo_6s, n.echo_6s);
-        printf("%-56s %8.1f %% %8.1f %%   <= 5 %%\n", "room echo, double talk (frames down)", o.room_doubled,
-               n.room_doubled);
-        for (size_t i = 0; i < kOffsetCount; ++i) {
-            char what[64];
-            snprintf(what, sizeof what, "room echo, double talk, the far end %.2g s %s us", std::abs(kOffsets[i]),
-                     kOffsets[i] < 0 ? "before" : "after");
-            printf("%-56s %8.1f %% %8.1f %%\n", what, o.offset[i], n.offset[i]);
-        }
-        printf("%-56s %8.1f %% %8.1f %%\n", "room echo, double talk, spread over the seven starts",
-               o.offset_high - o.offset_low, n.offset_high - n.offset_low);
-        printf("%-56s %8.1f %% %8.1f %%   <= 10 %%\n", "room echo, double talk, the worst of the seven starts",
-               o.offset_high, n.offset_high);
-        printf("%-56s %7.1f dB %7.1f dB   >= 25 dB\n", "room echo, echo in our pauses while both talk", o.pauses,
-               n.pauses);
-        printf("%-56s %4zu of %-3zu %4zu of %-3zu  none\n", "room echo, turns > 6 dB worse than double_talk_gate off",
-               o.turn.worse, o.turn.count, n.turn.worse, n.turn.count);
-        printf("%-56s %7.1f dB %7.1f dB\n", "room echo, worst turn start against double_talk_gate off", o.turn.worst_db,
-               n.turn.worst_db);
-        printf("%-56s %4zu of %-3zu %4zu of %-3zu\n", "room echo, turns 3 dB better than double_talk_gate off",
-               o.turn.rescued, o.turn.count, n.turn.rescued, n.turn.count);
-        printf("%-56s %8.1f %% %8.1f %%\n", "room echo, double talk after 5 s of the far end alone", o.learnt,
-               n.learnt);
+}
+
+void print_headset_starts(const std::vector<figures>& by_pair, const std::vector<talker_pair>& pairs)
+{
+    printf("\n%-46s | %s\n", "headset, double talk by far-end start", "-1 -.5 -.25 0 +.25 +.5 +1s");
+    for (size_t p = 0; p < pairs.size(); ++p) {
+        const figures& f = by_pair[p];
+        printf("%-46s | %4.1f %4.1f %4.1f %4.1f %4.1f %4.1f %4.1f\n", pairs[p].name.c_str(), f.headset_offset[0],
+               f.headset_offset[1], f.headset_offset[2], f.doubled, f.headset_offset[3], f.headset_offset[4],
+               f.headset_offset[5]);
     }
+}
+
+// The canceller alone (`o`) and the engine's configuration (`n`) side by side with the
+// goals; `off`: no echo control.
+void print_side_by_side(const figures& o, const figures& n, const figures& off)
+{
+    printf("\n%-56s %10s %10s %14s\n", "speaker mode: the canceller alone vs the engine's", "alone", "engine's",
+           "goal");
+    printf("%-56s %8.1f %% %8.1f %%   %4.1f to %4.1f %%\n", "headset, single talk (frames down)", o.single,
+           n.single, std::max(0.0, o.single - 1), o.single + 1);
+    printf("%-56s %8.1f %% %8.1f %%   <= 2 %% (off: %.1f %%)\n", "headset, double talk (frames down)", o.doubled,
+           n.doubled, off.doubled);
+    printf("%-56s %7.1f dB %7.1f dB   >= 30 dB\n", "room echo, echo from 1 s (below the far end's speech)",
+           o.echo_1s, n.echo_1s);
+    printf("%-56s %7.1f dB %7.1f dB   >= 35 dB\n", "room echo, echo from 6 s", o.echo_6s, n.echo_6s);
+    printf("%-56s %8.1f %% %8.1f %%   <= 5 %%\n", "room echo, double talk (frames down)", o.room_doubled,
+           n.room_doubled);
+    for (size_t i = 0; i < kOffsetCount; ++i) {
+        char what[64];
+        snprintf(what, sizeof what, "room echo, double talk, the far end %.2g s %s us", std::abs(kOffsets[i]),
+                 kOffsets[i] < 0 ? "before" : "after");
+        printf("%-56s %8.1f %% %8.1f %%\n", what, o.offset[i], n.offset[i]);
+    }
+    printf("%-56s %8.1f %% %8.1f %%\n", "room echo, double talk, spread over the seven starts",
+           o.offset_high - o.offset_low, n.offset_high - n.offset_low);
+    printf("%-56s %8.1f %% %8.1f %%   <= 10 %%\n", "room echo, double talk, the worst of the seven starts",
+           o.offset_high, n.offset_high);
+    printf("%-56s %7.1f dB %7.1f dB   >= 25 dB\n", "room echo, echo in our pauses while both talk", o.pauses,
+           n.pauses);
+    printf("%-56s %4zu of %-3zu %4zu of %-3zu  none\n", "room echo, turns > 6 dB worse than double_talk_gate off",
+           o.turn.worse, o.turn.count, n.turn.worse, n.turn.count);
+    printf("%-56s %7.1f dB %7.1f dB\n", "room echo, worst turn start against double_talk_gate off", o.turn.worst_db,
+           n.turn.worst_db);
+    printf("%-56s %4zu of %-3zu %4zu of %-3zu\n", "room echo, turns 3 dB better than double_talk_gate off",
+           o.turn.rescued, o.turn.count, n.turn.rescued, n.turn.count);
+    printf("%-56s %8.1f %% %8.1f %%\n", "room echo, double talk after 5 s of the far end alone", o.learnt,
+           n.learnt);
+}
+
+// The engine's configuration, a figure a line: on the recorded pair, by pair, then by room
+// and pair.
+void print_engine_figures(const std::vector<figures>& by_pair, const std::vector<talker_pair>& pairs)
+{
     const figures& n = by_pair[0];
     printf("\nThe configuration the engine uses on a sound card (%s):\n", kSpeakerEchoControl.name);
     printf("speaker, headset, double talk: %.1f %%\n", n.doubled);
@@ -799,5 +858,40 @@ int main(int argc, char** argv)
             printf("speaker, room %s, worst double talk of seven starts (%s): %.1f %%\n", room.c_str(), pair, r.high);
         }
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    options o;
+    if (const int status = read_arguments(argc, argv, &o); status != kRun)
+        return status;
+    std::vector<talker_pair> pairs;
+    if (!load_pairs(o.repeats, &pairs))
+        return 1;
+    const std::string tmp = make_temporary();
+    if (tmp.empty())
+        return 1;
+
+    // The library's canceller alone, at its gentlest: what our stage is measured against.
+    const echo_control alone = full("the canceller alone (full, low)", {kAecSuppressionLow});
+    const std::vector<echo_control> others = other_configurations();
+    const std::vector<const echo_control*> measured = to_measure(alone, others, o.only);
+    print_introduction(pairs[0].near.size() / kRate);
+    const std::vector<figures> got = measure_configurations(measured, pairs[0], tmp);
+    std::vector<figures> by_pair;
+    const auto engine_at = std::find(measured.begin(), measured.end(), &kSpeakerEchoControl);
+    if (engine_at != measured.end()) {
+        by_pair = measure_by_pair(got[size_t(engine_at - measured.begin())], pairs, tmp);
+        measure_by_room(&by_pair, pairs, tmp);
+        print_headset_starts(by_pair, pairs);
+    }
+    remove_temporary(tmp);
+    if (o.only != nullptr && engine_at == measured.end())
+        return 0;
+    if (o.only == nullptr)
+        print_side_by_side(got[0], got[1], got[2]);
+    print_engine_figures(by_pair, pairs);
     return 0;
 }

@@ -369,79 +369,93 @@ room_lines measure(const talker_pair& p, const room_echo& room)
     return r;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+void print_usage()
 {
-    if (argc > 1 && cli::is_help(argv[1])) {
-        printf("usage: echo_replay [PAIR] [SETTING=VALUE...]\n"
-               "  What a call in speaker mode sends, judged on the wire (the call's send chain, then G.729 both\n"
-               "  ways), offline, on the bench's talker pairs (recorded, reverse, zh, en, women) in its rooms\n"
-               "  (-3@20, -6@25, -6@40, -12@80, -9@150) at far-end levels -10, -5 and 0 dB and eight starts.\n"
-               "  Settings: certainty, prior, proportion, take, explains, over, floor, far (dB), level (dB: that\n"
-               "  far-end level only), chain (0: the echo control alone), codec (0: no G.729), room (LEVEL@MS:\n"
-               "  that room only), delay (ms: the device's figure; the file device's 0), farcodec (0/1: the far\n"
-               "  end as G.729 brings it), echo (0/1: the far end alone only), trace (0/1: its first 3 s, 100 ms\n"
-               "  at a time), detail (0/1: every level and start), jobs (N: rooms and pairs at once, default 4).\n");
-        return 0;
+    printf("usage: echo_replay [PAIR] [SETTING=VALUE...]\n"
+           "  What a call in speaker mode sends, judged on the wire (the call's send chain, then G.729 both\n"
+           "  ways), offline, on the bench's talker pairs (recorded, reverse, zh, en, women) in its rooms\n"
+           "  (-3@20, -6@25, -6@40, -12@80, -9@150) at far-end levels -10, -5 and 0 dB and eight starts.\n"
+           "  Settings: certainty, prior, proportion, take, explains, over, floor, far (dB), level (dB: that\n"
+           "  far-end level only), chain (0: the echo control alone), codec (0: no G.729), room (LEVEL@MS:\n"
+           "  that room only), delay (ms: the device's figure; the file device's 0), farcodec (0/1: the far\n"
+           "  end as G.729 brings it), echo (0/1: the far end alone only), trace (0/1: its first 3 s, 100 ms\n"
+           "  at a time), detail (0/1: every level and start), jobs (N: rooms and pairs at once, default 4).\n");
+}
+
+// One SETTING=VALUE into the settings above; false (said on stderr) when there is no such
+// setting or its value is wrong.
+bool apply_setting(const std::string& key, const std::string& value)
+{
+    const double v = std::atof(value.c_str());
+    if (key == "certainty")
+        g_aec.gate.certainty = v;
+    else if (key == "prior")
+        g_aec.gate.prior_db = v;
+    else if (key == "over")
+        g_aec.suppressor.overestimate = v;
+    else if (key == "floor")
+        g_aec.suppressor.floor_db = v;
+    else if (key == "far")
+        g_far_gain = std::pow(10.0, v / 20);
+    else if (key == "level")
+        g_levels = {v};
+    else if (key == "chain")
+        g_chain = v != 0;
+    else if (key == "codec")
+        g_codec = v != 0;
+    else if (key == "proportion")
+        g_aec.gate.proportion = v;
+    else if (key == "take")
+        g_aec.gate.take_over_db = v;
+    else if (key == "explains")
+        g_aec.gate.explains_db = v;
+    else if (key == "delay")
+        g_delay_ms = int(v);
+    else if (key == "trace")
+        g_trace = v != 0;
+    else if (key == "echo")
+        g_echo_only = v != 0;
+    else if (key == "detail")
+        g_detail = v != 0;
+    else if (key == "jobs")
+        g_jobs = std::clamp(int(v), 1, 16);
+    else if (key == "farcodec")
+        g_far_codec = v != 0;
+    else if (key == "room") {
+        room_echo r;
+        std::string why;
+        if (!room_echo::parse(value, &r, &why)) {
+            fprintf(stderr, "echo_replay: room %s: %s\n", value.c_str(), why.c_str());
+            return false;
+        }
+        g_rooms = {r};
+    } else {
+        fprintf(stderr, "echo_replay: no setting %s\n", key.c_str());
+        return false;
     }
-    std::string only;
+    return true;
+}
+
+// The settings into the globals above and the pair asked for (the last argument without
+// '=') into `only`; false on a bad setting.
+bool read_arguments(int argc, char** argv, std::string* only)
+{
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const size_t eq = a.find('=');
         if (eq == std::string::npos) {
-            only = a;
+            *only = a;
             continue;
         }
-        const std::string key = a.substr(0, eq);
-        const double v = std::atof(a.c_str() + eq + 1);
-        if (key == "certainty")
-            g_aec.gate.certainty = v;
-        else if (key == "prior")
-            g_aec.gate.prior_db = v;
-        else if (key == "over")
-            g_aec.suppressor.overestimate = v;
-        else if (key == "floor")
-            g_aec.suppressor.floor_db = v;
-        else if (key == "far")
-            g_far_gain = std::pow(10.0, v / 20);
-        else if (key == "level")
-            g_levels = {v};
-        else if (key == "chain")
-            g_chain = v != 0;
-        else if (key == "codec")
-            g_codec = v != 0;
-        else if (key == "proportion")
-            g_aec.gate.proportion = v;
-        else if (key == "take")
-            g_aec.gate.take_over_db = v;
-        else if (key == "explains")
-            g_aec.gate.explains_db = v;
-        else if (key == "delay")
-            g_delay_ms = int(v);
-        else if (key == "trace")
-            g_trace = v != 0;
-        else if (key == "echo")
-            g_echo_only = v != 0;
-        else if (key == "detail")
-            g_detail = v != 0;
-        else if (key == "jobs")
-            g_jobs = std::clamp(int(v), 1, 16);
-        else if (key == "farcodec")
-            g_far_codec = v != 0;
-        else if (key == "room") {
-            room_echo r;
-            std::string why;
-            if (!room_echo::parse(a.substr(eq + 1), &r, &why)) {
-                fprintf(stderr, "echo_replay: room %s: %s\n", a.c_str() + eq + 1, why.c_str());
-                return 64;
-            }
-            g_rooms = {r};
-        } else {
-            fprintf(stderr, "echo_replay: no setting %s\n", key.c_str());
-            return 64;
-        }
+        if (!apply_setting(a.substr(0, eq), a.substr(eq + 1)))
+            return false;
     }
+    return true;
+}
+
+// Every pair, the far end's talker as long as ours.
+std::vector<talker_pair> load_pairs()
+{
     const std::string media = MEDIA_DATA_DIR, spoken = SPOKEN_DIR;
     std::vector<talker_pair> pairs;
     const auto add = [&](const char* key, const char* name, std::vector<int16_t> near, std::vector<int16_t> far) {
@@ -452,44 +466,63 @@ int main(int argc, char** argv)
         p.far = std::move(far);
         pairs.push_back(std::move(p));
     };
-    {
-        const auto a = talker(media + "/talker_a.wav", 2, 0), b = talker(media + "/talker_b.wav", 2, 0);
-        add("recorded", "recorded pair", a, talker(media + "/talker_b.wav", 3, a.size()));
-        add("reverse", "recorded pair, the other way", b, talker(media + "/talker_a.wav", 3, b.size()));
-        const auto zh = talker(spoken + "/talker_zh.wav", 2, 0), en = talker(spoken + "/talker_en.wav", 2, 0);
-        add("zh", "Chinese near, English far", zh, talker(spoken + "/talker_en.wav", 4, zh.size()));
-        add("en", "English near, Chinese far", en, talker(spoken + "/talker_zh.wav", 3, en.size()));
-        const auto zh_woman = talker(spoken + "/talker_zh_woman.wav", 2, 0);
-        add("women", "Chinese woman near, English woman far", zh_woman,
-            talker(spoken + "/talker_en_woman.wav", 4, zh_woman.size()));
-    }
-    for (const auto& p : pairs)
+    const auto a = talker(media + "/talker_a.wav", 2, 0), b = talker(media + "/talker_b.wav", 2, 0);
+    add("recorded", "recorded pair", a, talker(media + "/talker_b.wav", 3, a.size()));
+    add("reverse", "recorded pair, the other way", b, talker(media + "/talker_a.wav", 3, b.size()));
+    const auto zh = talker(spoken + "/talker_zh.wav", 2, 0), en = talker(spoken + "/talker_en.wav", 2, 0);
+    add("zh", "Chinese near, English far", zh, talker(spoken + "/talker_en.wav", 4, zh.size()));
+    add("en", "English near, Chinese far", en, talker(spoken + "/talker_zh.wav", 3, en.size()));
+    const auto zh_woman = talker(spoken + "/talker_zh_woman.wav", 2, 0);
+    add("women", "Chinese woman near, English woman far", zh_woman,
+        talker(spoken + "/talker_en_woman.wav", 4, zh_woman.size()));
+    return pairs;
+}
+
+// The pairs to measure: all, or the one `only` names. 0 when there are some, otherwise
+// the status to exit with (a talker missing: 1, no such pair: 64).
+int choose_pairs(const std::string& only, std::vector<talker_pair>* pairs)
+{
+    for (const auto& p : *pairs)
         if (p.near.empty() || p.far.empty()) {
             fprintf(stderr, "echo_replay: the pair %s has no talker (espeak-ng and sox make the spoken ones at build time)\n",
                     p.key.c_str());
             return 1;
         }
     if (!only.empty()) {
-        pairs.erase(std::remove_if(pairs.begin(), pairs.end(), [&](const talker_pair& p) { return p.key != only; }),
-                    pairs.end());
-        if (pairs.empty()) {
+        pairs->erase(std::remove_if(pairs->begin(), pairs->end(), [&](const talker_pair& p) { return p.key != only; }),
+                     pairs->end());
+        if (pairs->empty()) {
             fprintf(stderr, "echo_replay: no pair %s (recorded, reverse, zh, en, women)\n", only.c_str());
             return 64;
         }
     }
-    for (auto& p : pairs) {
+    return 0;
+}
+
+// The far end as G.729 brings it and raised, when the settings say so.
+void prepare_far_ends(std::vector<talker_pair>* pairs)
+{
+    for (auto& p : *pairs) {
         if (g_far_codec)
             p.far = g729_both_ways(p.far);
         if (g_far_gain != 1)
             p.far = scaled(p.far, 20 * std::log10(g_far_gain));
     }
+}
+
+void print_introduction()
+{
     printf("On the wire: %s%s; far-end levels", g_chain ? "the call's send chain" : "the echo control alone",
            g_codec ? ", then G.729 both ways" : "");
     for (double l : g_levels)
         printf(" %+.0f", l);
     printf(" dB; each figure the worst over them and the starts.\n");
-    // Single talk and the headset, per pair: the reference level, and where our voice lies.
-    for (auto& p : pairs) {
+}
+
+// Single talk and the headset, per pair: the reference level, and where our voice lies.
+void measure_headset(std::vector<talker_pair>* pairs)
+{
+    for (auto& p : *pairs) {
         const std::vector<int16_t> silence(p.near.size(), 0);
         const auto alone = run(p.near, silence, {});
         const auto said = telephone_band(p.near);
@@ -508,12 +541,17 @@ int main(int argc, char** argv)
                p.name.c_str(), p.single, p.reference, p.worst_headset);
         fflush(stdout);
     }
-    // Every room and pair, several at once.
-    struct job {
-        size_t room, pair;
-        room_lines lines;
-    };
-    std::vector<job> jobs;
+}
+
+struct room_job {
+    size_t room, pair;
+    room_lines lines;
+};
+
+// Every room and pair, several at once.
+std::vector<room_job> measure_rooms(const std::vector<talker_pair>& pairs)
+{
+    std::vector<room_job> jobs;
     for (size_t r = 0; r < g_rooms.size(); ++r)
         for (size_t p = 0; p < pairs.size(); ++p)
             jobs.push_back({r, p, {}});
@@ -526,13 +564,15 @@ int main(int argc, char** argv)
         });
     for (auto& w : workers)
         w.join();
-    double cpu = 0, audio = 0;
-    for (const job& j : jobs) {
+    return jobs;
+}
+
+void print_rooms(const std::vector<room_job>& jobs, const std::vector<talker_pair>& pairs)
+{
+    for (const room_job& j : jobs) {
         const room_lines& r = j.lines;
         const std::string room = room_name(g_rooms[j.room]);
         const char* pair = pairs[j.pair].name.c_str();
-        cpu += r.cpu;
-        audio += r.audio;
         printf("%s", r.detail.c_str());
         printf("speaker, room %s, echo from the first second, far end alone (%s): %.1f dB\n", room.c_str(), pair, r.first);
         printf("speaker, room %s, echo from 1 s, far end alone (%s): %.1f dB\n", room.c_str(), pair, r.from_1s);
@@ -546,9 +586,17 @@ int main(int argc, char** argv)
         if (r.ever_none)
             printf("speaker, room %s (%s): the echo was once judged absent\n", room.c_str(), pair);
     }
+}
+
+// What the audio processing cost, and whether every room and pair met the goals.
+void print_summary(const std::vector<room_job>& jobs)
+{
+    double cpu = 0, audio = 0;
     bool met = true;
-    for (const job& j : jobs) {
+    for (const room_job& j : jobs) {
         const room_lines& r = j.lines;
+        cpu += r.cpu;
+        audio += r.audio;
         met = met && r.first >= 20 && r.from_1s >= 30 && !r.ever_none
               && (g_echo_only || (r.pauses >= 25 && r.worst <= 5 && r.after <= 3 && r.gap <= 100));
     }
@@ -557,5 +605,27 @@ int main(int argc, char** argv)
     printf("goal: echo from the first second >= 20 dB, from 1 s >= 30 dB, in our pauses >= 25 dB; double talk <= 5 %%, "
            "our words starting after the far end <= 3 %%, longest gap <= 100 ms: %s\n",
            met ? "met" : "NOT met");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && cli::is_help(argv[1])) {
+        print_usage();
+        return 0;
+    }
+    std::string only;
+    if (!read_arguments(argc, argv, &only))
+        return 64;
+    std::vector<talker_pair> pairs = load_pairs();
+    if (const int status = choose_pairs(only, &pairs); status != 0)
+        return status;
+    prepare_far_ends(&pairs);
+    print_introduction();
+    measure_headset(&pairs);
+    const std::vector<room_job> jobs = measure_rooms(pairs);
+    print_rooms(jobs, pairs);
+    print_summary(jobs);
     return 0;
 }
