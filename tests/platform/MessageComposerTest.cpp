@@ -1,12 +1,11 @@
 // The SMS layer: "sms:" addresses, and the desktop backend with programs of its own
 // standing in for the desktop's MIME database and opener.
 #include "platform/MessageComposer.h"
+#include "support/WaitFor.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -22,22 +21,6 @@ QString script(const QTemporaryDir& dir, const QString& name, const QByteArray& 
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
-}
-
-QByteArray waitForFile(const QString& path, int timeoutMs = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly)) {
-            const QByteArray all = f.readAll();
-            if (all.endsWith('\n'))
-                return all;
-        }
-        QThread::msleep(5);
-    }
-    return {};
 }
 
 } // namespace
@@ -74,7 +57,7 @@ TEST(MessageComposer, TheDesktopHandsTheAddressToTheRegisteredProgram)
     EXPECT_EQ(composer.messageHandler(), QString("phone-link.desktop"));
     QString error;
     ASSERT_TRUE(composer.handOff({{"13812345678", "10086"}, "hi there"}, &error)) << error.toStdString();
-    EXPECT_EQ(waitForFile(opened), QByteArray("sms:13812345678,10086?body=hi%20there\n"));
+    EXPECT_EQ(pavo::test::waitForLine(opened), QByteArray("sms:13812345678,10086?body=hi%20there\n"));
 }
 
 TEST(MessageComposer, WithoutARegisteredProgramNothingIsOpened)
@@ -92,7 +75,7 @@ TEST(MessageComposer, WithoutARegisteredProgramNothingIsOpened)
     EXPECT_FALSE(error.isEmpty());
     // What an opener started anyway would write: waited for as long as a loaded machine
     // takes to start one (the wait ends at once if it comes).
-    EXPECT_EQ(waitForFile(opened, 2000), QByteArray());
+    EXPECT_EQ(pavo::test::waitForLine(opened, 2000), QByteArray());
 }
 
 TEST(MessageComposer, GioAnswersWhereTheXdgToolsAreMissing)
@@ -111,7 +94,7 @@ TEST(MessageComposer, GioAnswersWhereTheXdgToolsAreMissing)
     DesktopMessageComposer composer(tools);
     EXPECT_EQ(composer.messageHandler(), QString("kde-sms.desktop"));
     ASSERT_TRUE(composer.handOff({{"10086"}, ""}));
-    EXPECT_EQ(waitForFile(opened), QByteArray("open sms:10086\n"));
+    EXPECT_EQ(pavo::test::waitForLine(opened), QByteArray("open sms:10086\n"));
 }
 
 TEST(MessageComposer, TheRecordingBackendNeverTakesAMessageWithoutAHandler)

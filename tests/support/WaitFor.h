@@ -2,8 +2,10 @@
 // Bounded waits on real time: for what another thread does, and for what arrives through
 // Qt's events (replies of loopback servers).
 
+#include <QByteArray>
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QFile>
+#include <QString>
 
 #include <chrono>
 #include <functional>
@@ -11,38 +13,57 @@
 
 namespace pavo::test {
 
-// True once `done` holds, false when `ms` passed first.
-inline bool waitFor(const std::function<bool()>& done, int ms)
+// True once `done` holds, false when `ms` passed first. While `done` does not hold, `step`
+// (when given) moves the awaited thing on: a tick of the core, a packet more, Qt's events.
+// Then the wait pauses `pollMs` (0: only yields the processor, for a step that waits itself
+// or another thread's next move) and looks again.
+inline bool waitFor(const std::function<bool()>& done, int ms, int pollMs = 10,
+                    const std::function<void()>& step = {})
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
         if (std::chrono::steady_clock::now() > until)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (step)
+            step();
+        if (pollMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
+        else
+            std::this_thread::yield();
     }
     return true;
 }
 
-// Runs Qt's events and `pump` (the scheduler's main-thread work) until `done` holds or
-// `ms` of real time have passed.
+// Runs Qt's events (waiting up to 10 ms for them) and `pump` (the scheduler's main-thread
+// work) until `done` holds or `ms` of real time have passed.
 inline bool pumpEventsUntil(const std::function<bool()>& done, const std::function<void()>& pump, int ms = 5000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
+    return waitFor(done, ms, 0, [&] {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         if (pump)
             pump();
-    }
-    return true;
+    });
 }
 
 // Runs Qt's events until `done` holds or `ms` of real time have passed.
 inline bool pumpEventsUntil(const std::function<bool()>& done, int ms)
 {
     return pumpEventsUntil(done, std::function<void()>(), ms);
+}
+
+// What another program wrote to the file at `path`, once it ends with a line feed; empty when
+// `ms` passed first.
+inline QByteArray waitForLine(const QString& path, int ms = 5000)
+{
+    QByteArray all;
+    const bool ended = waitFor(
+        [&] {
+            QFile f(path);
+            all = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            return all.endsWith('\n');
+        },
+        ms, 5);
+    return ended ? all : QByteArray();
 }
 
 } // namespace pavo::test

@@ -4,13 +4,12 @@
 // made private to the test, small programs written as scripts, and waiting for a file
 // another program writes.
 #include "support/TestHome.h"
+#include "support/WaitFor.h"
 
 #include <QByteArray>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
-#include <QThread>
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -85,20 +84,6 @@ inline QString writeFile(const QString& path, const QByteArray& bytes, bool exec
 
 // Waits (5 s at most, real time: another program writes it) for a file that ends with a
 // line feed.
-inline QByteArray waitForLine(const QString& path, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly)) {
-            const QByteArray all = f.readAll();
-            if (all.endsWith('\n'))
-                return all;
-        }
-        QThread::msleep(5);
-    }
-    return {};
-}
+using pavo::test::waitForLine;
 
 } // namespace recharge_test
