@@ -8,6 +8,7 @@
 #include "engine/conductor/mirn_engine.h"
 #include "engine/media/null_audio_device.h"
 #include "localplatform/process/LoopbackPorts.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +58,7 @@ TEST(AdvertisedPort, TheOfferNamesTheBoundPortWhenTheFirstIsBusy)
     auto reg = proxy.receive_starting("REGISTER");
     ASSERT_TRUE(reg);
     proxy.reply(response_to(reg->text, 200, "OK"));
-    for (int i = 0; i < 300 && linphonec_get_register_state() != ENGINE_REGISTER_OK; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pavo::test::waitFor([] { return linphonec_get_register_state() == ENGINE_REGISTER_OK; }, 3000);
     ASSERT_EQ(linphonec_get_register_state(), ENGINE_REGISTER_OK);
 
     held.let_go(second);
@@ -73,8 +73,7 @@ TEST(AdvertisedPort, TheOfferNamesTheBoundPortWhenTheFirstIsBusy)
                             + std::to_string(far_media.port())
                             + " RTP/AVP 18 101\r\na=rtpmap:18 G729/8000\r\na=rtpmap:101 telephone-event/8000\r\n";
     proxy.reply(response_to(invite->text, 183, "Session Progress", "t1", "Content-Type: application/sdp\r\n", sdp));
-    for (int i = 0; i < 300 && engine.IsAudioStarted() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pavo::test::waitFor([&] { return engine.IsAudioStarted() != 0; }, 3000);
     ASSERT_EQ(engine.IsAudioStarted(), 1) << "early media starts the voice channel";
     EXPECT_EQ(engine.conductor()->LocalPort(), second);
 
@@ -83,13 +82,13 @@ TEST(AdvertisedPort, TheOfferNamesTheBoundPortWhenTheFirstIsBusy)
     // engine's event timer hands the report on, which under the thread sanitizer on a loaded
     // machine took up to 3 s.
     uint8_t rtp[22] = {0x80, 18, 0, 1, 0, 0, 0, 160, 1, 2, 3, 4};
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (int i = 1; g_first_packets == 0 && std::chrono::steady_clock::now() < until; ++i) {
-        rtp[2] = uint8_t(i >> 8);
-        rtp[3] = uint8_t(i);
+    int sent = 0;
+    pavo::test::waitFor([] { return g_first_packets != 0; }, 10000, 20, [&] {
+        ++sent;
+        rtp[2] = uint8_t(sent >> 8);
+        rtp[3] = uint8_t(sent);
         far_media.send_raw(rtp, sizeof rtp, second);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    });
     EXPECT_EQ(g_first_packets, 1);
 
     linphonec_hangup();

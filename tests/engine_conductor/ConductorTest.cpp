@@ -7,6 +7,7 @@
 #include "engine/quality/emodel.h"
 #include "localplatform/process/LoopbackPorts.h"
 #include "engine_media/udp_peer.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -123,11 +124,13 @@ protected:
     std::vector<std::vector<uint8_t>> received(size_t count, int timeout_ms = 5000)
     {
         std::vector<std::vector<uint8_t>> all;
-        for (int waited = 0; all.size() < count && waited < timeout_ms; waited += 20) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            for (auto& pkt : peer.drain())
-                all.push_back(std::move(pkt));
-        }
+        pavo::test::waitFor(
+            [&] {
+                for (auto& pkt : peer.drain())
+                    all.push_back(std::move(pkt));
+                return all.size() >= count;
+            },
+            timeout_ms, 20);
         return all;
     }
 
@@ -139,15 +142,15 @@ protected:
             return p.size() >= 12 ? (uint32_t(p[8]) << 24) | (uint32_t(p[9]) << 16) | (uint32_t(p[10]) << 8) | p[11] : 0u;
         };
         std::vector<std::vector<uint8_t>> all;
-        for (int waited = 0; waited < timeout_ms; waited += 20) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            for (auto& pkt : peer.drain())
-                all.push_back(std::move(pkt));
-            if (!all.empty() && size_t(std::count_if(all.begin(), all.end(), [&](const auto& p) {
-                                    return ssrc(p) == ssrc(all.back());
-                                })) >= count)
-                break;
-        }
+        pavo::test::waitFor(
+            [&] {
+                for (auto& pkt : peer.drain())
+                    all.push_back(std::move(pkt));
+                return !all.empty() && size_t(std::count_if(all.begin(), all.end(), [&](const auto& p) {
+                                           return ssrc(p) == ssrc(all.back());
+                                       })) >= count;
+            },
+            timeout_ms, 20);
         return all;
     }
 
@@ -270,15 +273,20 @@ TEST_F(ConductorTest, TheAdvertisedPortIsTheReceivingPortWhenTheFirstIsBusy)
     // 20 ms until it does, which under the thread sanitizer on a loaded machine took up to 3 s.
     uint8_t rtp[22] = {0x80, 18, 0, 1, 0, 0, 0, 160, 1, 2, 3, 4};
     bool first = false;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (int i = 1; !first && std::chrono::steady_clock::now() < until; ++i) {
-        rtp[2] = uint8_t(i >> 8);
-        rtp[3] = uint8_t(i);
-        peer.send_to(advertised, rtp, sizeof rtp);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        for (const auto& e : drain_events())
-            first |= e.kind == 4 && e.code == 9;
-    }
+    int sent = 0;
+    pavo::test::waitFor(
+        [&] {
+            for (const auto& e : drain_events())
+                first |= e.kind == 4 && e.code == 9;
+            return first;
+        },
+        10000, 20,
+        [&] {
+            ++sent;
+            rtp[2] = uint8_t(sent >> 8);
+            rtp[3] = uint8_t(sent);
+            peer.send_to(advertised, rtp, sizeof rtp);
+        });
     EXPECT_TRUE(first);
 }
 
@@ -361,12 +369,14 @@ TEST_F(ConductorTest, DtmfKeysAsTelephoneEventsOnTheWire)
     EXPECT_EQ(engine.SendDtmf('e'), -1);
     ASSERT_EQ(engine.SendDtmf('a'), 0);
     int event = -1;
-    for (int i = 0; i < 100 && event < 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        for (const auto& pkt : peer.drain())
-            if (pkt.size() >= 16 && (pkt[1] & 0x7f) == 101)
-                event = pkt[12];
-    }
+    pavo::test::waitFor(
+        [&] {
+            for (const auto& pkt : peer.drain())
+                if (pkt.size() >= 16 && (pkt[1] & 0x7f) == 101)
+                    event = pkt[12];
+            return event >= 0;
+        },
+        2000, 20);
     EXPECT_EQ(event, 12);
 }
 
@@ -731,13 +741,14 @@ TEST(ConductorKeepAlive, MicrophoneFailureSendsComfortNoiseAndNamesTheMicrophone
     // The ten are sent before StartAudio returns, and nothing else sends them here (no
     // tick thread): once ten have arrived there is no later one to wait for.
     int keep_alive = 0;
-    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-         keep_alive < 10 && std::chrono::steady_clock::now() < until;) {
-        for (const auto& pkt : peer.drain())
-            if (pkt.size() == 21 && memcmp(pkt.data(), Conductor::kKeepAlivePacket, 21) == 0)
-                ++keep_alive;
-        std::this_thread::yield();
-    }
+    pavo::test::waitFor(
+        [&] {
+            for (const auto& pkt : peer.drain())
+                if (pkt.size() == 21 && memcmp(pkt.data(), Conductor::kKeepAlivePacket, 21) == 0)
+                    ++keep_alive;
+            return keep_alive >= 10;
+        },
+        5000, 0);
     for (const auto& pkt : peer.drain())
         if (pkt.size() == 21 && memcmp(pkt.data(), Conductor::kKeepAlivePacket, 21) == 0)
             ++keep_alive;

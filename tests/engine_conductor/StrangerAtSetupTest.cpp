@@ -11,6 +11,7 @@
 #include "engine/media/g729_adapter.h"
 #include "engine/media/wav_file.h"
 #include "engine_media/engine_harness.h"
+#include "support/WaitFor.h"
 #include "localplatform/process/LoopbackPorts.h"
 #include "engine_media/tone_analysis.h"
 #include "engine_media/udp_peer.h"
@@ -30,6 +31,9 @@
 namespace {
 
 using clock_type = std::chrono::steady_clock;
+
+// How long a step of a call's setup may take: a loaded machine may take long.
+constexpr int kSetupWaitMs = 10000;
 
 // G.729 packets of one tone, 20 ms each, paced in real time on a thread of their own.
 class rtp_sender {
@@ -144,19 +148,6 @@ frame_levels levels_over(const std::vector<frame_levels>& frames, size_t from, s
     return {std::sqrt(sum.far_end / n), std::sqrt(sum.stranger / n), std::sqrt(sum.total / n)};
 }
 
-// Waits, polling, for `done` to hold; a loaded machine may take long.
-template <class Pred>
-bool wait_for(Pred done, std::chrono::milliseconds deadline = std::chrono::milliseconds(10000))
-{
-    const auto until = clock_type::now() + deadline;
-    while (!done()) {
-        if (clock_type::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 // How much the recording being written holds, in ms (its header names the byte rate).
 int played_ms(const std::string& wav)
 {
@@ -209,7 +200,7 @@ void call_with_stranger(int far_end_delay_ms, const std::string& wav)
         return;
     }
     proxy.reply(response_to(reg->text, 200, "OK"));
-    EXPECT_TRUE(wait_for([] { return linphonec_get_register_state() == ENGINE_REGISTER_OK; }));
+    EXPECT_TRUE(pavo::test::waitFor([] { return linphonec_get_register_state() == ENGINE_REGISTER_OK; }, kSetupWaitMs, 1));
 
     EXPECT_EQ(linphonec_call("13800138000"), 0);
     auto invite = proxy.receive_starting("INVITE", 10000);
@@ -222,7 +213,7 @@ void call_with_stranger(int far_end_delay_ms, const std::string& wav)
     rtp_sender stranger(2000.0, 0x5157A7E5, 1000, voice_port);
     stranger.start();
     // The far end rings while the stranger's first 300 packets come in (300 ms unloaded).
-    EXPECT_TRUE(wait_for([&] { return stranger.sent() >= 300; })) << "the stranger sent " << stranger.sent();
+    EXPECT_TRUE(pavo::test::waitFor([&] { return stranger.sent() >= 300; }, kSetupWaitMs, 1)) << "the stranger sent " << stranger.sent();
 
     rtp_sender far_end(800.0, 0x0FA2E4D0, 50, voice_port);
     const std::string sdp = "v=0\r\no=p 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio "
@@ -232,14 +223,12 @@ void call_with_stranger(int far_end_delay_ms, const std::string& wav)
                                 "Content-Type: application/sdp\r\n",
                             sdp));
     const auto answered = clock_type::now();
-    EXPECT_TRUE(wait_for([&] { return engine.IsAudioStarted() == 1; })) << "the answer starts the voice channel";
+    EXPECT_TRUE(pavo::test::waitFor([&] { return engine.IsAudioStarted() == 1; }, kSetupWaitMs, 1)) << "the answer starts the voice channel";
     std::this_thread::sleep_until(answered + std::chrono::milliseconds(far_end_delay_ms));
     far_end.start();
     // 2.5 s of the far end's voice, as the recording counts what was played: a loaded machine
     // plays later, not less.
-    const auto deadline = clock_type::now() + std::chrono::seconds(20);
-    while (played_ms(wav) < far_end_delay_ms + 2500 && clock_type::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pavo::test::waitFor([&] { return played_ms(wav) >= far_end_delay_ms + 2500; }, 20000, 20);
     far_end.stop();
     stranger.stop();
     finish();

@@ -8,6 +8,7 @@
 #include "engine/sip/sip_log.h"
 
 #include "localplatform/sip/SipTestPeer.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -111,14 +112,7 @@ protected:
     // Ticks the core (every 2 ms of real time) until `done` or `ms` pass.
     bool pump_until(const std::function<bool()>& done, int ms = kWaitMs)
     {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
-            linphone_core_tick(&lc);
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
+        return pavo::test::waitFor(done, ms, 2, [this] { linphone_core_tick(&lc); });
     }
     void pump(int ms) { pump_until([] { return false; }, ms); }
 
@@ -128,19 +122,22 @@ protected:
     // can fire before it reads the answer the test already sent.
     std::optional<Datagram> expect(const std::string& prefix, int ms = kWaitMs)
     {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
-            linphone_core_tick(&lc);
-            auto d = peer.receive(5);
-            if (!d)
-                continue;
-            const bool request = d->text.rfind("SIP/2.0", 0) != 0 && d->text.rfind("ACK ", 0) != 0;
-            if (request && !seen_requests.insert(d->text).second)
-                continue;
-            if (d->text.rfind(prefix, 0) == 0)
-                return d;
-        }
-        return std::nullopt;
+        // The receive itself waits: the loop only yields between its waits.
+        std::optional<Datagram> found;
+        pavo::test::waitFor(
+            [&] {
+                auto d = peer.receive(5);
+                if (!d)
+                    return false;
+                const bool request = d->text.rfind("SIP/2.0", 0) != 0 && d->text.rfind("ACK ", 0) != 0;
+                if (request && !seen_requests.insert(d->text).second)
+                    return false;
+                if (d->text.rfind(prefix, 0) == 0)
+                    found = d;
+                return found.has_value();
+            },
+            ms, 0, [this] { linphone_core_tick(&lc); });
+        return found;
     }
     std::set<std::string> seen_requests;
 

@@ -4,6 +4,7 @@
 #include "engine/mediaengine/recording_media_engine.h"
 
 #include "localplatform/sip/SipTestPeer.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -69,9 +70,8 @@ protected:
 
     bool wait_event(engine_event_type type, int code, int ms = 3000, Delivered* out = nullptr)
     {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
-            {
+        return pavo::test::waitFor(
+            [&] {
                 std::lock_guard g(g_lock);
                 for (const Delivered& d : g_events)
                     if (d.type == type && d.code == code) {
@@ -79,10 +79,9 @@ protected:
                             *out = d;
                         return true;
                     }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+                return false;
+            },
+            ms, 5);
     }
     std::optional<Datagram> expect(const std::string& prefix)
     {
@@ -176,9 +175,7 @@ TEST_F(Linphonec, CallGetsRingingConnectAndEndEventsAndDrivesTheMediaEngine)
     EXPECT_EQ(d.state, ENGINE_CALL_CONNECTED);
     ASSERT_TRUE(expect("ACK"));
     // The media starts on the core's thread, not necessarily before the event is delivered.
-    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-         engine.count("StartAudio") == 0 && std::chrono::steady_clock::now() < until;)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    pavo::test::waitFor([&] { return engine.count("StartAudio") > 0; }, 3000, 5);
     bool started = false;
     for (const auto& c : engine.calls())
         if (c.op == "StartAudio") {
@@ -200,9 +197,7 @@ TEST_F(Linphonec, CallGetsRingingConnectAndEndEventsAndDrivesTheMediaEngine)
     EXPECT_EQ(d.state, ENGINE_CALL_ENDED);
     EXPECT_EQ(d.text, "Call ended");
     EXPECT_FALSE(wait_event(ENGINE_EVENT_CALL_PROGRESS, 180, 50));
-    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-         engine.count("StopAudio") == 0 && std::chrono::steady_clock::now() < until;)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    pavo::test::waitFor([&] { return engine.count("StopAudio") > 0; }, 3000, 5);
     EXPECT_GE(engine.count("StopAudio"), 1);
 }
 

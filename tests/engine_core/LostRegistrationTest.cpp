@@ -10,6 +10,7 @@
 #include "engine/mediaengine/recording_media_engine.h"
 
 #include "localplatform/sip/SipTestPeer.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -86,24 +87,21 @@ protected:
     }
     bool wait_registration_events(int code, int count, int ms = 5000)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
-            if (registration_events(code) >= count)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return pavo::test::waitFor([&] { return registration_events(code) >= count; }, ms, 5);
     }
     // The next REGISTER the registrar receives within `ms` of real time.
     std::optional<Datagram> next_register(int ms)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
-            auto d = peer.receive(20);
-            if (d && d->text.rfind("REGISTER", 0) == 0)
-                return d;
-        }
-        return std::nullopt;
+        // The receive itself waits: the loop only yields between its waits.
+        std::optional<Datagram> reg;
+        pavo::test::waitFor(
+            [&] {
+                if (auto d = peer.receive(20); d && d->text.rfind("REGISTER", 0) == 0)
+                    reg = d;
+                return reg.has_value();
+            },
+            ms, 0);
+        return reg;
     }
     void answer_ok(const Datagram& reg)
     {
@@ -140,13 +138,7 @@ protected:
     }
     bool wait_state(engine_register_state state, int ms = 5000)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
-            if (linphonec_get_register_state() == state)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return pavo::test::waitFor([&] { return linphonec_get_register_state() == state; }, ms, 5);
     }
     // The registrar goes down across the refresh at 90 % of the hour: the refresh fails
     // (no answer, 408) after its retransmissions. The binding held until then, so the
@@ -213,10 +205,13 @@ TEST_F(LostRegistration, ARefusedRefreshIsNotTriedAgain)
     ASSERT_TRUE(wait_state(ENGINE_REGISTER_FAILED));
     advance_s(3600);
     std::optional<Datagram> again;
-    for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-         !again && std::chrono::steady_clock::now() < until;)
-        if (auto d = next_register(20); new_request(d, refresh->text))
-            again = d;
+    pavo::test::waitFor(
+        [&] {
+            if (auto d = next_register(20); new_request(d, refresh->text))
+                again = d;
+            return again.has_value();
+        },
+        300, 0);
     EXPECT_FALSE(again) << again->text;
     EXPECT_EQ(linphonec_get_register_state(), ENGINE_REGISTER_FAILED);
 }

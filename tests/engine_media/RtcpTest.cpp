@@ -111,14 +111,15 @@ TEST(RtcpReports, PacketModeTakesReportsOnAnySsrc)
     remote_rtcp_data remote;
     const auto deliver = [&](const std::vector<uint8_t>& report, unsigned short fraction) {
         peer.send_to(side.port + 1, report.data(), report.size());
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < end) {
-            if (!run_for(*clock, {side.device.get()}, 20))
-                return false;
-            if (side.engine->GetRemoteRTCPData(side.channel, &remote) == 0 && remote.fractionLost == fraction)
-                return true;
-        }
-        return false;
+        bool stuck = false;
+        const bool read = pavo::test::waitFor(
+            [&] {
+                stuck = !run_for(*clock, {side.device.get()}, 20);
+                return stuck
+                    || (side.engine->GetRemoteRTCPData(side.channel, &remote) == 0 && remote.fractionLost == fraction);
+            },
+            5000, 0);
+        return read && !stuck;
     };
     // Normal mode: a report about someone else's SSRC is not about us. It follows one about
     // us in the same datagram, so that once ours is read the other has been too.

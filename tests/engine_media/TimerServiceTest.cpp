@@ -1,6 +1,7 @@
 #include "engine/media/media_clock.h"
 #include "engine/media/media_trace.h"
 #include "engine/media/timer_service.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -64,9 +65,7 @@ struct timer_fixture : ::testing::Test {
     }
     static void wait_for(const std::function<bool()>& done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
+        pavo::test::waitFor(done, 5000, 0);
     }
     std::shared_ptr<manual_media_clock> clock;
 };

@@ -201,10 +201,7 @@ TEST(Wire, KeepAliveGoesOutUnchangedOnTheRtpSocket)
                                    0x50, 0x45, 0x86, 0x67, 0xa5, 0x8a, 0x7a, 0x76, 0x7b, 0x9c};
     ASSERT_EQ(f.side.engine->SendRawPacket(f.side.channel, keepalive, sizeof(keepalive)), 0);
     std::vector<std::vector<uint8_t>> got;
-    for (int i = 0; i < 100 && got.empty(); ++i) {
-        got = f.peer.drain();
-        usleep(1000);
-    }
+    pavo::test::waitFor([&] { return !(got = f.peer.drain()).empty(); }, 100, 1);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], std::vector<uint8_t>(keepalive, keepalive + 21));
 }

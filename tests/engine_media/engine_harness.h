@@ -6,6 +6,7 @@
 #include "engine/media/media_clock.h"
 #include "engine/media/voice_engine.h"
 #include "support/TestHome.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,10 @@ inline void start_both_ways(AudioDevice& dev, audio_transport& t)
     ASSERT_EQ(dev.StartPlayout(), 0);
 }
 
+// How long a device may take (in real time) to reach its wait, or to handle a step once the
+// clock moved: a stuck device fails the run after this.
+inline constexpr int kStepWaitMs = 5000;
+
 // Moves the clock in 20 ms steps, each time waiting (in real time) until every device
 // has handled its two blocks, so that no step is skipped.
 inline bool run_for(manual_media_clock& clock, std::initializer_list<paced_audio_device*> devices, int ms)
@@ -106,22 +111,20 @@ inline bool run_for(manual_media_clock& clock, std::initializer_list<paced_audio
         start.push_back(d->blocks_processed());
     for (int step = 1; step * 20 <= ms; ++step) {
         // Let each device reach its wait before time moves.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (clock.waiters() < static_cast<int>(devices.size())) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::yield();
-        }
+        if (!pavo::test::waitFor([&] { return clock.waiters() >= static_cast<int>(devices.size()); }, kStepWaitMs, 0))
+            return false;
         clock.advance_ms(20);
-        size_t i = 0;
-        for (auto* d : devices) {
-            while (d->blocks_processed() < start[i] + uint64_t(step) * 2) {
-                if (std::chrono::steady_clock::now() > deadline)
-                    return false;
-                std::this_thread::yield();
-            }
-            ++i;
-        }
+        const bool handled = pavo::test::waitFor(
+            [&] {
+                size_t i = 0;
+                for (auto* d : devices)
+                    if (d->blocks_processed() < start[i++] + uint64_t(step) * 2)
+                        return false;
+                return true;
+            },
+            kStepWaitMs, 0);
+        if (!handled)
+            return false;
     }
     return true;
 }
@@ -139,18 +142,11 @@ inline bool run_in_turn(std::initializer_list<paced_side> sides, int ms)
     for (int step = 1; step * 20 <= ms; ++step) {
         for (const auto& s : sides) {
             const uint64_t target = s.device->blocks_processed() + 2;
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (s.clock->waiters() < 1) {
-                if (std::chrono::steady_clock::now() > deadline)
-                    return false;
-                std::this_thread::yield();
-            }
+            if (!pavo::test::waitFor([&] { return s.clock->waiters() >= 1; }, kStepWaitMs, 0))
+                return false;
             s.clock->advance_ms(20);
-            while (s.device->blocks_processed() < target) {
-                if (std::chrono::steady_clock::now() > deadline)
-                    return false;
-                std::this_thread::yield();
-            }
+            if (!pavo::test::waitFor([&] { return s.device->blocks_processed() >= target; }, kStepWaitMs, 0))
+                return false;
         }
     }
     return true;

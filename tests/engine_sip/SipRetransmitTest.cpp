@@ -29,16 +29,6 @@ protected:
         };
     }
 
-    static bool until(const std::function<bool()>& done)
-    {
-        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5); !done();) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
-
     // Puts the stack's thread into its idle wait: it answers an OPTIONS and goes back to
     // sleep until its next timer, which is far away.
     void settle()
@@ -52,13 +42,14 @@ protected:
         peer.send_plain(options, port);
         Event ev = wait_event(SIP_EVENT_MESSAGE_NEW);
         ASSERT_TRUE(ev);
-        ASSERT_TRUE(until([&] { return asleep.load(); }));
+        ASSERT_TRUE(pavo::test::waitFor([&] { return asleep.load(); }, 5000, 1));
         const int before = sleeps;
         ASSERT_EQ(sip_answer_send(stack, ev->tid, 200, nullptr), 0);
         ASSERT_TRUE(peer.receive_starting("SIP/2.0 200"));
         // The answer woke the thread; once it sleeps again, the request below is made while
         // it waits (as the core's requests are).
-        ASSERT_TRUE(until([&] { return sleeps > before && asleep; })) << "the thread did not go back to sleep";
+        ASSERT_TRUE(pavo::test::waitFor([&] { return sleeps > before && asleep; }, 5000, 1))
+            << "the thread did not go back to sleep";
     }
 
     // Times (ms after the first) at which `count` copies of the request starting with

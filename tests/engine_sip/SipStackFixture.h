@@ -5,6 +5,7 @@
 #include "engine/sip/sip_stack.h"
 
 #include "localplatform/sip/SipTestPeer.h"
+#include "support/WaitFor.h"
 
 #include <osipparser2/osip_parser.h>
 
@@ -53,25 +54,30 @@ protected:
     // The next event (any type), waiting up to `ms` of real time for the stack's thread.
     Event next_event(int ms = 3000)
     {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
-            if (sip_event* e = sip_event_get(stack))
-                return Event(e);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return nullptr;
+        Event e;
+        pavo::test::waitFor(
+            [&] {
+                if (sip_event* got = sip_event_get(stack))
+                    e = Event(got);
+                return e != nullptr;
+            },
+            ms, 2);
+        return e;
     }
 
     // The next event of `type`, skipping others.
     Event wait_event(sip_event_type type, int ms = 3000)
     {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
-            Event e = next_event(10);
-            if (e && e->type == type)
-                return e;
-        }
-        return nullptr;
+        // next_event waits itself: the loop only yields between its waits.
+        Event e;
+        pavo::test::waitFor(
+            [&] {
+                if (Event got = next_event(10); got && got->type == type)
+                    e = std::move(got);
+                return e != nullptr;
+            },
+            ms, 0);
+        return e;
     }
 
     std::string peer_uri() const { return "sip:127.0.0.1:" + std::to_string(peer.port()); }
