@@ -7,6 +7,7 @@
 
 #include "engine/sip/sip_log.h"
 #include "engine/sip/sip_stack.h"
+#include "support/WaitFor.h"
 
 #include <osipparser2/osip_parser.h>
 
@@ -85,43 +86,38 @@ protected:
     bool sipp_received(const std::string& start_line, int ms = 10000)
     {
         const std::string line = "\n" + start_line;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (read_file(dir + "/sipp_msg.log").find(line) == std::string::npos) {
-            if (std::chrono::steady_clock::now() >= until)
+        return pavo::test::waitFor([&] { return read_file(dir + "/sipp_msg.log").find(line) != std::string::npos; },
+                                   ms, 5);
+    }
+
+    // The first event `wanted` takes, dropping the others before it; null on time-out.
+    Event wait_event_where(const std::function<bool(sip_event_type)>& wanted, int ms)
+    {
+        Event found;
+        pavo::test::waitFor(
+            [&] {
+                while (sip_event* e = sip_event_get(stack)) {
+                    if (wanted(e->type)) {
+                        found = Event(e);
+                        return true;
+                    }
+                    sip_event_free(e);
+                }
                 return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+            },
+            ms, 5);
+        return found;
     }
 
     Event wait_event(sip_event_type type, int ms = 10000)
     {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
-            if (sip_event* e = sip_event_get(stack)) {
-                if (e->type == type)
-                    return Event(e);
-                sip_event_free(e);
-                continue;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return nullptr;
+        return wait_event_where([type](sip_event_type t) { return t == type; }, ms);
     }
 
     Event wait_registration(int ms = 10000)
     {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
-            if (sip_event* e = sip_event_get(stack)) {
-                if (e->type == SIP_EVENT_REGISTRATION_SUCCESS || e->type == SIP_EVENT_REGISTRATION_FAILURE)
-                    return Event(e);
-                sip_event_free(e);
-                continue;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return nullptr;
+        return wait_event_where(
+            [](sip_event_type t) { return t == SIP_EVENT_REGISTRATION_SUCCESS || t == SIP_EVENT_REGISTRATION_FAILURE; }, ms);
     }
 
     // Registers 1001 with `password`; answers up to three challenges like the core does.

@@ -5,6 +5,7 @@
 // shows what reached it. No digest of the subscriber's password may ever reach it, while
 // the proxy's own challenges (401 to the REGISTER, 407 to every INVITE) are still met.
 #include "engine_behind_proxy.h"
+#include "support/WaitFor.h"
 
 #include "localplatform/process/LoopbackPorts.h"
 
@@ -65,17 +66,15 @@ protected:
     // Waits until the far end's log holds `what` `times` times; false on time-out.
     bool far_end_saw(const std::string& what, size_t times = 1, int ms = 10000)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        do {
-            const std::string log = far_log();
-            size_t n = 0;
-            for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + what.size()))
-                ++n;
-            if (n >= times)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        } while (std::chrono::steady_clock::now() < until);
-        return false;
+        return pavo::test::waitFor(
+            [&] {
+                const std::string log = far_log();
+                size_t n = 0;
+                for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + what.size()))
+                    ++n;
+                return n >= times;
+            },
+            ms, 5);
     }
     // Credentials that reached the far end, given a moment to arrive after the point where
     // the engine would have sent them: their relay takes milliseconds.

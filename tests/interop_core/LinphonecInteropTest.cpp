@@ -11,6 +11,7 @@
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/process/LoopbackPorts.h"
 #include "localplatform/sip/RelayedRegistrar.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -102,9 +103,7 @@ protected:
                                                    << linphonec_log() << read_file(dir + "/script.log");
         // linphonec runs in a session of its own (under script), so the port is waited for
         // by whoever holds it: in this test's own network namespace, that is linphonec.
-        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-             !udp_port_taken(sipp_port) && linphonec.running() && std::chrono::steady_clock::now() < until;)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pavo::test::waitFor([&] { return udp_port_taken(sipp_port) || !linphonec.running(); }, 8000, 20);
         ASSERT_TRUE(udp_port_taken(sipp_port)) << linphonec_log();
     }
 
@@ -127,25 +126,13 @@ protected:
 
     bool wait_for(const std::string& what, int ms, size_t times = 1)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
-            if (count_in_log(what) >= times)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+        return pavo::test::waitFor([&] { return count_in_log(what) >= times; }, ms, 50);
     }
 
     // Waits until pavo-call has printed `what`.
     bool wait_for_pavo(const std::string& what, int ms)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (pavo.log().find(what) == std::string::npos) {
-            if (std::chrono::steady_clock::now() >= until)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
+        return pavo::test::waitFor([&] { return pavo.log().find(what) != std::string::npos; }, ms, 20);
     }
 
     // Starts pavo-call calling linphonec; `extra` adds options.

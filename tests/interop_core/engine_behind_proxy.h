@@ -9,6 +9,7 @@
 #include "engine/api/linphonec.h"
 #include "engine/mediaengine/recording_media_engine.h"
 #include "engine/sip/sip_log.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -103,17 +104,17 @@ protected:
     // Index of the first event at or after `from` that `wanted` takes; -1 on time-out.
     int wait_for(const std::function<bool(const Delivered&)>& wanted, size_t from, int ms = 10000)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        do {
-            {
+        int found = -1;
+        pavo::test::waitFor(
+            [&] {
                 std::lock_guard g(lock());
-                for (size_t i = from; i < events().size(); ++i)
+                for (size_t i = from; i < events().size() && found < 0; ++i)
                     if (wanted(events()[i]))
-                        return int(i);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        } while (std::chrono::steady_clock::now() < until);
-        return -1;
+                        found = int(i);
+                return found >= 0;
+            },
+            ms, 5);
+        return found;
     }
     // The first event of `type` (with `code`, unless -1).
     int wait_event(engine_event_type type, int code, size_t from, int ms = 10000)
