@@ -7,6 +7,7 @@
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/process/PeerProcess.h"
 #include "localplatform/process/ProcessTable.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -50,17 +51,6 @@ std::string names(const std::vector<Process>& list)
     return text;
 }
 
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
 void writeExecutable(const std::string& path, const std::string& text)
 {
     std::ofstream(path) << text;
@@ -97,18 +87,18 @@ TEST(RunScript, KilledOutrightWithTheWindowUpItLeavesNeitherClientNorOperator)
     // The window is up once the client has started on the operator and written its settings.
     const pid_t group = script.group();
     const std::string settings = home + "/config/pavo/settings.plist";
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(pavo::test::waitFor([&] {
         const auto live = processesOfGroup(group);
         return has(live, "pavo-client") && has(live, "pavo-demo-platf") && std::filesystem::exists(settings);
-    }, 60000)) << names(processesOfGroup(group)) << "\n" << script.log();
+    }, 60000, 50)) << names(processesOfGroup(group)) << "\n" << script.log();
 
     ASSERT_EQ(::kill(script.pid(), SIGKILL), 0);
     EXPECT_EQ(script.wait_exit(10000), 128 + SIGKILL);
     // The operator goes at once; the client shuts down in order, within its own time.
-    const bool gone = waitFor([&] {
+    const bool gone = pavo::test::waitFor([&] {
         const auto live = processesOfGroup(group);
         return !has(live, "pavo-client") && !has(live, "pavo-demo-platf");
-    }, 30000);
+    }, 30000, 50);
     EXPECT_TRUE(gone) << "left running: " << names(processesOfGroup(group)) << "\n" << script.log();
 
     // Whatever is left is stopped here, by its group.

@@ -2,6 +2,7 @@
 
 #include "contact/DeskContactEngine.h"
 #include "platform/Resources.h"
+#include "support/WaitFor.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -11,7 +12,6 @@
 #include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 #include <QTimer>
 
 using namespace cetest;
@@ -94,8 +94,7 @@ TEST_F(ShortcutServer, AnswersARealHttpClientOnLoopbackOnceWithTheEscapedName)
     EXPECT_FALSE(page.contains("$USER_NAME$"));
 
     // The server stops after serving: nothing listens on the port any more.
-    for (int i = 0; i < 200 && engine.isServing(); ++i)
-        QThread::msleep(5);
+    pavo::test::waitFor([&] { return !engine.isServing(); }, 1000, 5);
     EXPECT_FALSE(engine.isServing());
     QTcpSocket probe;
     probe.connectToHost("127.0.0.1", quint16(engine.port()));

@@ -10,7 +10,6 @@
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -137,12 +136,7 @@ protected:
     // A little longer, for what must not come.
     void settle(int ms = 200)
     {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            scheduler->runPending();
-        }
+        pavo::test::pumpEventsUntil([] { return false; }, [this] { scheduler->runPending(); }, ms);
     }
 
     pavo::test::VirtualTime time;

@@ -3,6 +3,7 @@
 // through the socket. (The program itself, second start and killed client included, is
 // tested in tests/client.)
 #include "platform/SingleInstance.h"
+#include "support/WaitFor.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -28,10 +29,8 @@ SingleInstance::Role claimWhileServing(const QString& folder, const QString& mes
             *error = later.error();
         return role;
     });
-    QElapsedTimer t;
-    t.start();
-    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && t.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    pavo::test::pumpEventsUntil(
+        [&] { return result.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, 10000);
     return result.get();
 }
 
@@ -169,12 +168,8 @@ TEST(SingleInstance, NothingOfAHandOverOutlivesItsCaller)
         ASSERT_EQ(claimWhileServing(dir.path(), QStringLiteral("pavossShortcut://contact?id=%1").arg(i)),
                   SingleInstance::Role::HandedOver);
     EXPECT_EQ(taken, starts);
-    QElapsedTimer t;
-    t.start();
-    while (first.openConnections() > 0 && t.elapsed() < 3000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    pavo::test::pumpEventsUntil([&] { return first.openConnections() == 0; },
+                                [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }, 3000);
     EXPECT_EQ(first.openConnections(), 0) << "connections of callers that have gone";
     // Well within the callers' time limit (5 s): a timer per hand-over would still be here.
     EXPECT_LE(dispatcher->children().size(), timersBefore) << "timers of hand-overs that are over";

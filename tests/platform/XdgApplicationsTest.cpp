@@ -4,11 +4,11 @@
 // argument, never through a shell.
 #include "platform/XdgApplications.h"
 #include "support/TestHome.h"
+#include "support/WaitFor.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -143,13 +143,14 @@ TEST_F(XdgApplicationsTest, TheProgramGetsTheUrlAsOneArgument)
     QString why;
     ASSERT_TRUE(XdgApplications::openUrl(url, &why)) << why.toStdString();
     QByteArray got;
-    for (int i = 0; i < 500 && got.isEmpty(); ++i) {
-        QFile f(out);
-        if (f.open(QIODevice::ReadOnly))
-            got = f.readAll();
-        else
-            QThread::msleep(10);
-    }
+    pavo::test::waitFor(
+        [&] {
+            QFile f(out);
+            if (f.open(QIODevice::ReadOnly))
+                got = f.readAll();
+            return !got.isEmpty();
+        },
+        5000);
     EXPECT_EQ(got, "[--from-desktop]\n[" + url.toUtf8() + "]\n");
     EXPECT_FALSE(QFile::exists("/tmp/pavo-never"));
 }

@@ -6,6 +6,7 @@
 
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/process/PeerProcess.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -197,25 +198,19 @@ TEST(TourProgram, KilledOutrightItLeavesNoneOfItsPlatformsProcesses)
     auto running = [&](const std::string& name) {
         return std::any_of(peers.begin(), peers.end(), [&](const std::string& p) { return p.ends_with(" " + name); });
     };
-    const auto started = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) {
+    pavo::test::waitFor([&] {
         peers = processesUnder(dir);
-        if (running("kamailio") && running("sipp") && running("pavo-sip-relay"))
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+        return running("kamailio") && running("sipp") && running("pavo-sip-relay");
+    }, 30000, 50);
     ASSERT_TRUE(running("kamailio") && running("sipp") && running("pavo-sip-relay")) << joined(peers);
 
     ASSERT_EQ(::kill(tour.pid(), SIGKILL), 0);
     EXPECT_EQ(tour.wait_exit(10000), 128 + SIGKILL);
     std::vector<std::string> left;
-    const auto killed = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - killed < std::chrono::seconds(10)) {
+    pavo::test::waitFor([&] {
         left = processesUnder(dir);
-        if (left.empty())
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+        return left.empty();
+    }, 10000, 50);
     EXPECT_TRUE(left.empty()) << "left running: " << joined(left) << " (of " << joined(peers) << ")";
     for (const std::string& p : left)  // not left for the machine either way
         ::kill(std::stoi(p), SIGKILL);

@@ -13,6 +13,7 @@
 #include "app/kit/MenuTable.h"
 #include "support/OwnProcess.h"
 #include "support/ViewsOf.h"
+#include "support/WaitFor.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/calling/dialtab/DialViewController.h"
 #include "screens/more/tab/MoreViewController.h"
@@ -27,7 +28,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QUrl>
 #include <QWindow>
 
@@ -194,14 +194,9 @@ bool XClientTest::clickAt(const QPointF& p, int holdMs)
 
 bool XClientTest::waitUntil(const std::function<bool()>& done, int ms)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
+    return pavo::test::waitFor(done, ms, 0, [] {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
+    });
 }
 
 void XClientTest::settle()

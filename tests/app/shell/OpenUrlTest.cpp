@@ -3,11 +3,11 @@
 // gets the address.
 #include "app/shell/PavoApplication.h"
 #include "support/TestHome.h"
+#include "support/WaitFor.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -93,8 +93,7 @@ TEST_F(OpenUrlTest, TheRegisteredProgramGetsATelephoneAddressWhole)
     registerHandler("tel", dialler.toUtf8());
     ASSERT_TRUE(PavoApplication::shared().openURL(QUrl("tel:4000000000")));
     QFile result(told);
-    for (int i = 0; i < 500 && !result.exists(); ++i)
-        QThread::msleep(10);
+    pavo::test::waitFor([&] { return result.exists(); }, 5000);
     ASSERT_TRUE(result.open(QIODevice::ReadOnly)) << "the dialler was not started";
     EXPECT_EQ(result.readAll(), "tel:4000000000");
 }

@@ -8,9 +8,9 @@
 #include "platform/addressbook/AddressBook.h"
 #include "platform/addressbook/AddressBookAccess.h"
 #include "platform/addressbook/AddressBookLabel.h"
+#include "support/WaitFor.h"
 
 #include <QCoreApplication>
-#include <QThread>
 
 #include <atomic>
 #include <cstdio>
@@ -59,8 +59,7 @@ int main(int argc, char** argv)
     std::atexit(checkNoLoadUnderWay);
     if (!engine.loadAllContact())
         return 2;
-    for (int i = 0; i < 5000 && !begun; ++i)
-        QThread::msleep(1);
+    pavo::test::waitFor([&] { return bool(begun); }, 5000, 1);
     NotificationCenter::defaultCenter().removeObserver(&observer);
     return begun ? 0 : 2;
 }

@@ -4,9 +4,9 @@
 // Exit status 3: the download was still under way as exit() began destroying the statics.
 #include "core/WebServerController.h"
 #include "localplatform/api/HostileHttpServer.h"
+#include "support/WaitFor.h"
 
 #include <QCoreApplication>
-#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +37,6 @@ int main(int argc, char** argv)
     std::atexit(checkNoDownloadUnderWay);
     if (!engine.downloadWithUrl(QString::fromStdString(peer->baseUrl() + "/drip.png"), "000001_1"))
         return 2;
-    for (int i = 0; i < 5000 && peer->streaming() == 0; ++i)
-        QThread::msleep(1);
+    pavo::test::waitFor([&] { return peer->streaming() > 0; }, 5000, 1);
     return peer->streaming() > 0 ? 0 : 2;
 }
