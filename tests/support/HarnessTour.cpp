@@ -1,6 +1,7 @@
 #include "support/HarnessTour.h"
 
 #include "support/UiHarness.h"
+#include "support/WaitFor.h"
 #include "ui/AlertView.h"
 #include "ui/Button.h"
 #include "ui/ProgressHUD.h"
@@ -62,18 +63,15 @@ void HarnessTour::finishAnimations() { h_.finishAnimations(); }
 
 bool HarnessTour::waitUntil(const std::function<bool()>& done, int realMs)
 {
+    // The screens' time follows the real time that passes while the events run.
     QElapsedTimer t;
     t.start();
     qint64 advanced = 0;
-    while (!done()) {
-        if (t.elapsed() > realMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return pavo::test::pumpEventsUntil(done, [&] {
         const qint64 now = t.elapsed();
         h_.advance(now - advanced);
         advanced = now;
-    }
-    return true;
+    }, realMs);
 }
 
 void HarnessTour::wait(int ms)
@@ -83,12 +81,12 @@ void HarnessTour::wait(int ms)
     QElapsedTimer t;
     t.start();
     qint64 advanced = 0;
-    while (advanced < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Ends once `ms` passed on the real clock; the bound only guards a clock that stalls.
+    pavo::test::pumpEventsUntil([&] { return advanced >= ms; }, [&] {
         const qint64 now = std::min<qint64>(t.elapsed(), ms);
         h_.advance(now - advanced);
         advanced = now;
-    }
+    }, ms + 60000);
 }
 
 ui::Window& HarnessTour::window() { return h_.window(); }

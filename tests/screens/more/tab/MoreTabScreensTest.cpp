@@ -37,12 +37,12 @@
 #include "support/LooksAlike.h"
 #include "support/HeldQueue.h"
 #include "support/ScreenStandIn.h"
+#include "support/WaitFor.h"
 #include "ui/EditMenu.h"
 #include "ui/ImagePickerController.h"
 #include "ui/Label.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFontMetricsF>
 #include <QThread>
@@ -500,10 +500,7 @@ TEST(ImagePickerReading, APictureIsReadOffTheMainThreadAndAnsweredOnIt)
         size = picture.size();
     });
     EXPECT_FALSE(answered);
-    QElapsedTimer t;
-    t.start();
-    while (!answered && t.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    pavo::test::pumpEventsUntil([&] { return answered; }, 5000);
     ASSERT_TRUE(answered);
     EXPECT_EQ(answeredOn, QCoreApplication::instance()->thread());
     EXPECT_EQ(size, QSize(300, 200));

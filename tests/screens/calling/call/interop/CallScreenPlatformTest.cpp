@@ -18,10 +18,10 @@
 #include "engine/media/file_audio_device.h"
 #include "engine/media/wav_file.h"
 #include "platform/Resources.h"
+#include "support/WaitFor.h"
 #include "ui/Label.h"
 
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 
 #include <cmath>
 #include <cstdio>
@@ -100,15 +100,10 @@ protected:
     // Virtual time moves in the screen's 0.2 s steps while the call runs on real time.
     bool runUntil(const std::function<bool()>& done, int realMs = 20000)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > realMs)
-                return false;
+        return pavo::test::waitFor(done, realMs, 0, [this] {
             h.scheduler().pumpUntil([] { return false; }, 20);
             h.advance(CallViewController::kDetectRegIntervalMs);
-        }
-        return true;
+        });
     }
 
     QTemporaryDir work;

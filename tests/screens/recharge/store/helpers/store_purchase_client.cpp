@@ -15,9 +15,9 @@
 #include "platform/StorePurchase.h"
 #include "screens/recharge/store/DB_UnComfirmIAPOrderForm.h"
 #include "screens/recharge/store/IAPHelper.h"
+#include "support/WaitFor.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <csignal>
@@ -103,19 +103,14 @@ int main(int argc, char** argv)
     else
         buyer->done = true;
 
-    QElapsedTimer t;
-    t.start();
     int settledTurns = 0;
-    while (t.elapsed() < 20000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    pavo::test::pumpEventsUntil([&] { return settledTurns >= 3; }, [&] {
         const bool settled = buyer->done && !helper.isSending() && !queue->isBusy() && queue->transactions().isEmpty() &&
                              receipts.countRecords() == 0;
         settledTurns = settled ? settledTurns + 1 : 0;
-        if (settledTurns >= 3)
-            break;
         if (!settled && !helper.isSending() && receipts.countRecords(DB_UnComfirmIAPOrderForm::kPending) > 0)
             helper.timerSubmitMethod();  // a send that failed: at once, not after 30 s
-    }
+    }, 20000);
     NotificationCenter::defaultCenter().removeObserver(&app);
     return settledTurns >= 3 ? 0 : 3;
 }
