@@ -6,7 +6,6 @@
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QTemporaryDir>
 #include <QTimer>

@@ -10,7 +10,6 @@
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>

@@ -8,7 +8,6 @@
 #include "platform/SoundClip.h"
 #include "support/WaitFor.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>

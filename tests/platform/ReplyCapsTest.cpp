@@ -12,7 +12,6 @@
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>

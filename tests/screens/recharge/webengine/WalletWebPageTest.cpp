@@ -20,7 +20,6 @@
 #include "support/DemoApi.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
