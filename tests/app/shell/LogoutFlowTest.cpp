@@ -190,8 +190,8 @@ TEST(LogoutFlow, TheSettingsFileHoldsNoAccountOnceTheLogoutReturns)
     RecordingShell shell;
     LogoutFlow::onLogOut(shell);
     SettingsStore onDisk(w.settingsFile(), CredentialStore::createFileStore(w.dir.filePath("unused.plist")));
-    for (const QString& key : {QString::fromLatin1(AccountRecord::kAccountId), QStringLiteral("mobile"),
-                               QStringLiteral("email"), QStringLiteral("kLoginBalance")})
+    for (const QString& key : {QString::fromLatin1(AccountRecord::kAccountId), QString::fromLatin1(AccountRecord::kMobile),
+                               QString::fromLatin1(AccountRecord::kEmail), QString::fromLatin1(AccountRecord::kLoginBalance)})
         EXPECT_FALSE(onDisk.contains(key)) << key.toStdString();
     EXPECT_FALSE(onDisk.value(settings::qqLoginFlag.key()).toBool());
     EXPECT_EQ(onDisk.value(settings::currentCountryCode.key()).toString(), QStringLiteral("+86"));

@@ -88,6 +88,17 @@ inline ui::TextField* shownField(QWidget* root)
     return nullptr;
 }
 
+// The first button shown under `root` that takes a tap (a form's one button, say).
+inline ui::Button* shownButton(QWidget* root)
+{
+    if (!root)
+        return nullptr;
+    for (auto* button : root->findChildren<ui::Button*>())
+        if (button->isVisibleTo(root) && button->isEnabled())
+            return button;
+    return nullptr;
+}
+
 // A link of the client's scheme to a page, as the desktop hands it to the running client.
 inline void openLink(int page)
 {

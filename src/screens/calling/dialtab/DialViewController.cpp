@@ -249,12 +249,13 @@ QString DialViewController::dialPlateNumberText() const
 
 QRectF DialViewController::dialPlateRect() const
 {
-    // The window gives the plate its place when it builds the tab bar; until it has, the plate
-    // rests on the bottom of the screen's own area (which ends at the tab bar).
-    if (dialPlateRect_.width() > 0)
-        return dialPlateRect_;
+    // The plate rests on the bottom of the screen's own area, which ends at the tab bar. The
+    // window's rectangle is worked out for a handset's navigation view, which a status bar made
+    // 20 points shorter: its place across holds, its height from the top does not here.
     const QRectF b = const_cast<DialViewController*>(this)->viewProps()->bounds();
     const QSizeF plate = myDialPlateView_ ? myDialPlateView_->frame().size() : QSizeF();
+    if (dialPlateRect_.width() > 0)
+        return QRectF(dialPlateRect_.x(), b.height() - plate.height(), dialPlateRect_.width(), plate.height());
     return QRectF(b.width() - plate.width(), b.height() - plate.height(), plate.width(), plate.height());
 }
 

@@ -231,14 +231,14 @@ bool showCallCosts(Tour& tour, BalanceState& state, QString* why)
     tour.finishAnimations();
     QString asked;
     // The privacy code's screen is the More group's: known by its link, answered as a person
-    // answers it, the code typed into its field and sent by Enter.
+    // answers it, the code typed into its field and sent by its button.
     ui::ViewController* top = tour_screens::stack() ? tour_screens::stack()->topViewController() : nullptr;
     if (top && ScreenCatalogue::call(links::isSecretPwdScreen, top)) {
         if (state.privacyCode.isEmpty())
             return fail(why, QStringLiteral("the privacy code is asked and the tour knows none"));
         tour_screens::typeInto(tour, tour_screens::need(shownField(top->view()), QStringLiteral("privacy code field")),
                                state.privacyCode);
-        tour.key(Qt::Key_Return);
+        tour.tap(tour_screens::need(tour_screens::shownButton(top->view()), QStringLiteral("privacy code's button")));
         tour.finishAnimations();
         asked = QStringLiteral("after the privacy code, ");
     }

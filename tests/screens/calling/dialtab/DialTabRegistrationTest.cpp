@@ -23,7 +23,8 @@ TEST_F(DialTabTest, TheCallingGroupRegistersTheOneDialScreenAndItsLinks)
 
     // The delegate sets the plate's place through the group's link.
     ScreenCatalogue::call(shellLinks::placeDialPlate, QRectF(0, 142, 320, 225));
-    EXPECT_EQ(DialViewController::shareInstance().dialPlateRect(), QRectF(0, 142, 320, 225));
+    // Its place across holds; the plate rests on the tab bar, at the bottom of the screen's area.
+    EXPECT_EQ(DialViewController::shareInstance().dialPlateRect(), QRectF(0, 431 - 225, 320, 225));
     DialViewController::shareInstance().setDialPlateRect(QRectF());
 
     // The group's own keys, for its features to reach each other.

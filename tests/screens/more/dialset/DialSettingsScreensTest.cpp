@@ -2,10 +2,10 @@
 // the account, the key sound, the caller-number display's switch, the dial mode (its marks,
 // its choices, and the next call through the call starter taking the new mode) and the
 // default area code with its input check.
-#include "core/AccountRecord.h"
 #include "screens/more/MoreScreensTestSupport.h"
 
 #include "app/dialogs/CustomPointView.h"
+#include "core/AccountRecord.h"
 #include "core/SettingKeys.h"
 #include "platform/Resources.h"
 #include "platform/SettingsStore.h"
@@ -114,9 +114,9 @@ TEST_F(DialSettingsScreens, TheDisplayRowSaysWhatTheCallerNumberPageSays)
     } cases[] = {{nullptr, false}, {"", false}, {"0", false}, {"1", false}, {"2", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "nothing stored");
-        PublicFunction::setLocalDataString(c.stored ? QString::fromUtf8(c.stored) : QString(), "kUserOpenPhoneDisplayType");
+        PublicFunction::setLocalDataString(c.stored ? QString::fromUtf8(c.stored) : QString(), AccountRecord::kOpenPhoneDisplayType);
         if (!c.stored)
-            SettingsStore::standard().remove(QStringLiteral("kUserOpenPhoneDisplayType"));
+            SettingsStore::standard().remove(QString::fromLatin1(AccountRecord::kOpenPhoneDisplayType));
         DialSetViewController* page = openFromThePlate();
         ASSERT_TRUE(page);
         EXPECT_EQ(page->cellOf(Row::DisplayPhone)->valueSwitch()->isOn(), c.shown) << "the dial settings";

@@ -3,10 +3,10 @@
 // switch page asking the server itself, the first-time confirmation (cancelling sends
 // nothing), refusals and unreadable replies putting the moved switch back, and the balance
 // alert of an "open" refused with -1.
-#include "core/AccountRecord.h"
 #include "screens/more/MoreScreensTestSupport.h"
 
 #include "app/views/MoreCellView.h"
+#include "core/AccountRecord.h"
 #include "core/SettingKeys.h"
 #include "screens/more/display/DisplayNumberViewController.h"
 #include "screens/more/display/DisplayPhoneViewController.h"
@@ -268,7 +268,7 @@ TEST_F(DisplayPhoneScreens, TheSummaryHandsOverWhatItHoldsEvenWithoutAnAnswer)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PublicFunction::setLocalDataString("1", "kUserOpenPhoneDisplayType");  // stored: opened, now off
+        PublicFunction::setLocalDataString("1", AccountRecord::kOpenPhoneDisplayType);  // stored: opened, now off
         c.fail(api.server());
         auto summary = std::make_shared<DisplayNumberViewController>();
         nav()->pushViewController(summary, true);
