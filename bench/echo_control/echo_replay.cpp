@@ -69,6 +69,7 @@ bool g_echo_only = false;  // the far end alone only
 bool g_far_codec = false;  // the far end as a G.729 call brings it
 bool g_detail = false;     // every level and start
 int g_jobs = 4;
+std::string g_own_near, g_own_far;  // 8 kHz mono WAVE files of talkers of one's own: pair "own"
 // The rooms: the direct sound 3 dB down at 20 ms (a laptop's microphone right by its
 // speakers), 6 dB at 25 ms, 6 dB at 40 ms, 12 dB at 80 ms and 9 dB at 150 ms (a large
 // room), each with its reflections' tail.
@@ -379,7 +380,8 @@ void print_usage()
            "  far-end level only), chain (0: the echo control alone), codec (0: no G.729), room (LEVEL@MS:\n"
            "  that room only), delay (ms: the device's figure; the file device's 0), farcodec (0/1: the far\n"
            "  end as G.729 brings it), echo (0/1: the far end alone only), trace (0/1: its first 3 s, 100 ms\n"
-           "  at a time), detail (0/1: every level and start), jobs (N: rooms and pairs at once, default 4).\n");
+           "  at a time), detail (0/1: every level and start), jobs (N: rooms and pairs at once, default 4),\n"
+           "  ours and theirs (8 kHz mono WAVE files: a pair \"own\" of talkers the bench does not have).\n");
 }
 
 // One SETTING=VALUE into the settings above; false (said on stderr) when there is no such
@@ -429,6 +431,10 @@ bool apply_setting(const std::string& key, const std::string& value)
             return false;
         }
         g_rooms = {r};
+    } else if (key == "ours") {
+        g_own_near = value;
+    } else if (key == "theirs") {
+        g_own_far = value;
     } else {
         fprintf(stderr, "echo_replay: no setting %s\n", key.c_str());
         return false;
@@ -475,6 +481,10 @@ std::vector<talker_pair> load_pairs()
     const auto zh_woman = talker(spoken + "/talker_zh_woman.wav", 2, 0);
     add("women", "Chinese woman near, English woman far", zh_woman,
         talker(spoken + "/talker_en_woman.wav", 4, zh_woman.size()));
+    if (!g_own_near.empty() || !g_own_far.empty()) {
+        const auto ours = talker(g_own_near, 2, 0);
+        add("own", "our own talkers", ours, talker(g_own_far, 3, ours.size()));
+    }
     return pairs;
 }
 
