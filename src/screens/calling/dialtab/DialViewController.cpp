@@ -453,6 +453,12 @@ void DialViewController::showDialPlate(bool show)
         myDialPlateView_->setHidden(false);
         adType_ = kAdType;
         showAdStrip();
+        // Over typed digits the strip stays away, as it does while typing: shown, it would push
+        // the results under the plate, out of sight.
+        if (!t9pushKeyStr_.isEmpty() && bHaveAdvertise_) {
+            adView_->setHidden(true);
+            contactSeacrchTable_->setFrame(fullContentFrame());
+        }
         Animator::commitAnimations();
         myDialPlateView_->setFocus();
     }

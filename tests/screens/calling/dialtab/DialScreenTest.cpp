@@ -465,6 +465,32 @@ TEST_F(DialScreen, TheAdStripShowsWhileNothingIsTyped)
     AdListInfoCenter::deleteAllAdInfo();
 }
 
+// With digits typed the results keep the screen when the plate comes back: the strip is made
+// again but stays away, as it does while typing, so the first hits stand above the plate.
+TEST_F(DialScreen, ThePlateComingBackOverTypedDigitsLeavesTheResultsInSight)
+{
+    QVariantMap ad{{QStringLiteral("adid"), 7}, {QStringLiteral("img"), QStringLiteral("http://127.0.0.1/a.png")}};
+    ASSERT_TRUE(AdListInfoCenter::updateAdInfo({{QStringLiteral("000001"), QVariantList{ad}}}));
+    int made = 0;
+    ScreenCatalogue::offer(callingLinks::adStrip, [&](const QRectF& frame, const QString&) {
+        ++made;
+        return new View(frame);
+    });
+    DialTabs t(h);
+    t.type(h, QStringLiteral("7"));
+    t.dial->showDialPlate(false);
+    h.finishAnimations();
+    t.dial->showDialPlate(true);
+    h.finishAnimations();
+    EXPECT_EQ(made, 2) << "the strip is made again as the plate comes up";
+    EXPECT_TRUE(t.dial->adView()->isHidden());
+    EXPECT_EQ(t.dial->contactSeacrchTable()->frame(), t.dial->myDialView()->bounds());
+    // Back to no digits: the strip is there again over the call list.
+    t.key(h, DialPlateView::kDeleteKey);
+    EXPECT_FALSE(t.dial->adView()->isHidden());
+    AdListInfoCenter::deleteAllAdInfo();
+}
+
 // The strip comes with the plate: each time the plate slides up, a new one as wide as the
 // screen stands in the holder, whole, on the window (made inside the plate's slide, it is
 // not part of the slide).
