@@ -464,7 +464,13 @@ bool Window::focusNextPrevChild(bool next)
             focusLayer(layer);
         return true;
     }
-    const int at = int(chain.indexOf(QApplication::focusWidget()));
+    int at = int(chain.indexOf(QApplication::focusWidget()));
+    // A field that ended its editing (Enter) left the keys with the layer: Tab goes on from
+    // that field, as it would have from inside it.
+    if (at < 0)
+        for (const auto& [l, f] : layerFocus_)
+            if (l == layer && f)
+                at = int(chain.indexOf(f.data()));
     const int n = int(chain.size());
     const int to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
     chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);

@@ -327,6 +327,21 @@ TEST_F(PersonalScreens, TabGoesDownThePasswordFormWhateverOrderItsRowsWereLaidIn
     }
 }
 
+// Enter only ends the editing; the next Tab goes on from the field that had the keys, not back
+// to the top of the form, where typing would replace the password already entered.
+TEST_F(PersonalScreens, AfterEnterEndsTheEditingTabGoesOnFromTheFieldThatHadTheKeys)
+{
+    auto* change = openPage<ModifyPWDViewController>("509");
+    ASSERT_TRUE(change);
+    typeInto(change->oldPwdField(), "123456");
+    ASSERT_EQ(QApplication::focusWidget(), change->oldPwdField());
+    s.h.key(Qt::Key_Return);
+    ASSERT_NE(QApplication::focusWidget(), change->oldPwdField()) << "Enter ends the editing";
+    s.h.key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), change->newPwdField());
+    EXPECT_EQ(change->oldPwdField()->text(), "123456");
+}
+
 TEST_F(PersonalScreens, APasswordChangeStoresTheNewPasswordOnlyAfterTheServerTookIt)
 {
     auto* change = openPage<ModifyPWDViewController>("509");
