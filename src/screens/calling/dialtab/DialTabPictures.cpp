@@ -15,11 +15,15 @@ QFont font(double px, bool bold = false) { return paint::pictureFont(px, bold); 
 
 const char* const kKeyLetters[] = {"+", "", "ABC", "DEF", "GHI", "JKL", "MNO", "PQRS", "TUV", "WXYZ"};
 
-void keyFace(QPainter& p, QSizeF s, bool down)
+// A key's face: its rule below, and a rule on its left unless it stands in the first column
+// (the middle column is a point narrower than its picture, so a rule on the right would fall
+// under the third column's key, and the third's on the screen's edge).
+void keyFace(QPainter& p, QSizeF s, bool down, bool ruleOnTheLeft)
 {
     p.fillRect(QRectF(0, 0, s.width(), s.height()), down ? style::keyPressed.color() : QColor(Qt::white));
     p.fillRect(QRectF(0, s.height() - 0.5, s.width(), 0.5), pal::keyLine);
-    p.fillRect(QRectF(s.width() - 0.5, 0, 0.5, s.height()), pal::keyLine);
+    if (ruleOnTheLeft)
+        p.fillRect(QRectF(0, 0, 0.5, s.height()), pal::keyLine);
 }
 
 // The delete glyph: a tag pointing left with a cross in it.
@@ -62,7 +66,8 @@ paint::Picture key(int code, bool down)
 {
     const QString name = QStringLiteral("dialplate_key_%1%2").arg(code).arg(down ? "_select" : "");
     return {name, {107, 45}, [code, down](QPainter& p, QSizeF s) {
-                keyFace(p, s, down);
+                const bool firstColumn = code == 1 || code == 4 || code == 7 || code == 10;
+                keyFace(p, s, down, !firstColumn);
                 if (code <= 9) {
                     p.setPen(pal::ink);
                     p.setFont(font(24));
