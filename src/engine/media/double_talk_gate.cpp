@@ -319,11 +319,11 @@ void double_talk_gate::estimate_residual(const float* y)
     forward(yt, ywin);
     // The far end's first words: whatever the model has learnt by then, what the speaker
     // plays may come back as loud as the prior's coupling says, from any part of the path,
-    // until the model has taken the echo out or the far end talks alone into a silent
-    // microphone (a headset). Not in a block that holds our voice: there the model's own
-    // figure, as later. The coupling counts twice in the window's terms: the suppressor
-    // spreads each band's figure over its neighbours, and a voice's harmonics stand out of
-    // theirs.
+    // over the far end's first second (0.6 s while no model explains the microphone),
+    // unless it talks alone into a silent microphone past where a room's echo arrives (a
+    // headset). Not in a block that holds our voice: there the model's own figure, as
+    // later. The coupling counts twice in the window's terms: the suppressor spreads each
+    // band's figure over its neighbours, and a voice's harmonics stand out of theirs.
     if (young() && !ours_) {
         const float coupling = float(std::pow(10.0, tuning_.prior_db / 10));
         for (size_t k = 0; k < kBins; ++k) {

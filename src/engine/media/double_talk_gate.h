@@ -53,12 +53,14 @@ struct gate_tuning {
 // voice over a weak echo proves nothing, and meanwhile the suppressor goes on taking out
 // what the model's estimate says is echo.
 //
-// In the far end's first words, begun while we were silent, the stage does not wait for a model: the
-// suppressor is told the echo may be as loud as the far end, so that the call's first words
-// do not come back, over its first second (a headset shows itself once
-// the far end has talked alone past where a room's echo arrives, and is then left alone). A block
-// that holds our voice (more than any room gives back of the far end, or more than the
-// model makes of the echo) is left to the model's own figure.
+// In the far end's first words, begun while we were silent, the stage does not wait for a
+// model: the suppressor is told the echo may be as loud as the far end, so that the call's
+// first words do not come back, over its first second (0.6 s while no model explains the
+// microphone; a headset shows itself once the far end has talked alone past where a room's
+// echo arrives, and is then left alone). A block that holds our voice (more than any room
+// gives back of the far end's loudest block in the model's reach, about as loud as our
+// voice was before the far end began, or well above what its echo has made of the
+// microphone so far) is left to the model's own figure.
 class double_talk_gate {
 public:
     static constexpr size_t kBlock = 80;   // 10 ms
