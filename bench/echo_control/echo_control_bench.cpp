@@ -105,11 +105,7 @@ codec_inst g729()
 void call_processing(voice_engine& e, int channel, const echo_control& ec)
 {
     apply_echo_control(e, ec);
-    agc_config agc;
-    agc.targetLeveldBOv = 6;
-    agc.digitalCompressionGaindB = 9;
-    agc.limiterEnable = true;
-    e.SetAgcConfig(agc);
+    e.SetAgcConfig(call_gain_control());
     e.SetAgcStatus(true, kAgcAdaptiveDigital);
     e.SetNsStatus(true, ec.noise_suppression);
     e.SetVADStatus(channel, true, kVadAggressiveHigh, false);

@@ -123,11 +123,7 @@ result run(const std::vector<int16_t>& near, const std::vector<int16_t>& far, co
     apm.SetAecConfig(g_aec);
     apm.SetEcStatus(true, kSpeakerEchoControl.mode);
     if (g_chain) {
-        agc_config agc;
-        agc.targetLeveldBOv = 6;
-        agc.digitalCompressionGaindB = 9;
-        agc.limiterEnable = true;
-        apm.SetAgcConfig(agc);
+        apm.SetAgcConfig(call_gain_control());
         apm.SetAgcStatus(true, kAgcAdaptiveDigital);
         apm.SetNsStatus(true, kSpeakerEchoControl.noise_suppression);
         apm.SetVadStatus(true, kVadAggressiveHigh);
