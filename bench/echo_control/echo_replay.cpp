@@ -45,6 +45,7 @@ using speech_frames::first_second_db;
 using speech_frames::frame_db;
 using speech_frames::kFrame;
 using speech_frames::later;
+using speech_frames::room_name;
 using speech_frames::telephone_band;
 // Where the far end starts against us, seconds (below 0: before us): the bench's seven, and
 // we start 0.6 s after the far end.
@@ -77,13 +78,6 @@ std::vector<room_echo> g_rooms = {{-3, 20}, {-6, 25}, {-6, 40}, {-12, 80}, {-9, 
 // The far end's levels, dB against its recording.
 std::vector<double> g_levels = {-10, -5, 0};
 
-// "-6@25": a room as the command line and the figures name it.
-std::string room_name(const room_echo& room)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g@%d", room.level_db, room.delay_ms);
-    return text;
-}
 
 std::vector<double> levels(const std::vector<int16_t>& pcm, double* peak)
 {
