@@ -482,12 +482,7 @@ std::vector<talker_pair> load_pairs()
 // the status to exit with (a talker missing: 1, no such pair: 64).
 int choose_pairs(const std::string& only, std::vector<talker_pair>* pairs)
 {
-    for (const auto& p : *pairs)
-        if (p.near.empty() || p.far.empty()) {
-            fprintf(stderr, "echo_replay: the pair %s has no talker (espeak-ng and sox make the spoken ones at build time)\n",
-                    p.key.c_str());
-            return 1;
-        }
+    // The pair asked for first: the recorded ones need no spoken talker.
     if (!only.empty()) {
         pairs->erase(std::remove_if(pairs->begin(), pairs->end(), [&](const talker_pair& p) { return p.key != only; }),
                      pairs->end());
@@ -496,6 +491,12 @@ int choose_pairs(const std::string& only, std::vector<talker_pair>* pairs)
             return 64;
         }
     }
+    for (const auto& p : *pairs)
+        if (p.near.empty() || p.far.empty()) {
+            fprintf(stderr, "echo_replay: the pair %s has no talker (espeak-ng and sox make the spoken ones at build time)\n",
+                    p.key.c_str());
+            return 1;
+        }
     return 0;
 }
 
