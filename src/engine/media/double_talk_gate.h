@@ -111,6 +111,9 @@ private:
     // model explains the microphone, 0.6 s when none does), and nothing heard yet that
     // says there is no echo.
     bool young() const;
+    // Whether the block captured holds our voice, into ours_ (from `sound`, the
+    // microphone's energy less its offset, and `far`, the far end's).
+    void judge_ours(double sound, double far, bool far_talks);
     void forward(const float* time, spectrum* freq) const;
     void inverse(const spectrum* freq, float* time) const;
     void learn_background(const float* eb);
@@ -138,7 +141,7 @@ private:
     int64_t converged_at_ = 0;
     int far_run_ = 0;          // far-end blocks in a row
     std::vector<double> far_energy_;  // the far end's block energies over the span, at head_
-    bool ours_ = false;          // the last block held our voice
+    bool ours_ = false;          // the last block held our voice (judged in the far end's first words)
     bool starts_alone_ = false;  // the far end began while we were silent
     double our_level_ = 0;       // our voice's block energy before the far end talked
     double coupling_seen_ = 0;   // the most the echo made of the microphone against the far end
