@@ -74,6 +74,7 @@ using speech_frames::frame_levels;
 using speech_frames::kFrame;
 using speech_frames::kRate;
 using speech_frames::later;
+using speech_frames::room_name;
 using speech_frames::telephone_band;
 
 std::vector<int16_t> talker(const std::string& path, size_t repeats, size_t length)
@@ -86,14 +87,6 @@ constexpr room_echo kRoom = {-6, 40};
 // echo further away (12 dB down at 80 ms), each with its reflections.
 constexpr room_echo kRooms[] = {{-6, 25}, kRoom, {-12, 80}};
 
-// "-6@25": a room as the command line and the figures name it.
-std::string room_name(const room_echo& room)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g@%d", room.level_db, room.delay_ms);
-    return text;
-}
-
 codec_inst g729()
 {
     codec_inst c;
@@ -105,11 +98,7 @@ codec_inst g729()
 void call_processing(voice_engine& e, int channel, const echo_control& ec)
 {
     apply_echo_control(e, ec);
-    agc_config agc;
-    agc.targetLeveldBOv = 6;
-    agc.digitalCompressionGaindB = 9;
-    agc.limiterEnable = true;
-    e.SetAgcConfig(agc);
+    e.SetAgcConfig(call_gain_control());
     e.SetAgcStatus(true, kAgcAdaptiveDigital);
     e.SetNsStatus(true, ec.noise_suppression);
     e.SetVADStatus(channel, true, kVadAggressiveHigh, false);

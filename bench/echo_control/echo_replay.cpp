@@ -45,6 +45,7 @@ using speech_frames::first_second_db;
 using speech_frames::frame_db;
 using speech_frames::kFrame;
 using speech_frames::later;
+using speech_frames::room_name;
 using speech_frames::telephone_band;
 // Where the far end starts against us, seconds (below 0: before us): the bench's seven, and
 // we start 0.6 s after the far end.
@@ -77,13 +78,6 @@ std::vector<room_echo> g_rooms = {{-3, 20}, {-6, 25}, {-6, 40}, {-12, 80}, {-9, 
 // The far end's levels, dB against its recording.
 std::vector<double> g_levels = {-10, -5, 0};
 
-// "-6@25": a room as the command line and the figures name it.
-std::string room_name(const room_echo& room)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g@%d", room.level_db, room.delay_ms);
-    return text;
-}
 
 std::vector<double> levels(const std::vector<int16_t>& pcm, double* peak)
 {
@@ -123,11 +117,7 @@ result run(const std::vector<int16_t>& near, const std::vector<int16_t>& far, co
     apm.SetAecConfig(g_aec);
     apm.SetEcStatus(true, kSpeakerEchoControl.mode);
     if (g_chain) {
-        agc_config agc;
-        agc.targetLeveldBOv = 6;
-        agc.digitalCompressionGaindB = 9;
-        agc.limiterEnable = true;
-        apm.SetAgcConfig(agc);
+        apm.SetAgcConfig(call_gain_control());
         apm.SetAgcStatus(true, kAgcAdaptiveDigital);
         apm.SetNsStatus(true, kSpeakerEchoControl.noise_suppression);
         apm.SetVadStatus(true, kVadAggressiveHigh);
@@ -492,12 +482,7 @@ std::vector<talker_pair> load_pairs()
 // the status to exit with (a talker missing: 1, no such pair: 64).
 int choose_pairs(const std::string& only, std::vector<talker_pair>* pairs)
 {
-    for (const auto& p : *pairs)
-        if (p.near.empty() || p.far.empty()) {
-            fprintf(stderr, "echo_replay: the pair %s has no talker (espeak-ng and sox make the spoken ones at build time)\n",
-                    p.key.c_str());
-            return 1;
-        }
+    // The pair asked for first: the recorded ones need no spoken talker.
     if (!only.empty()) {
         pairs->erase(std::remove_if(pairs->begin(), pairs->end(), [&](const talker_pair& p) { return p.key != only; }),
                      pairs->end());
@@ -506,6 +491,12 @@ int choose_pairs(const std::string& only, std::vector<talker_pair>* pairs)
             return 64;
         }
     }
+    for (const auto& p : *pairs)
+        if (p.near.empty() || p.far.empty()) {
+            fprintf(stderr, "echo_replay: the pair %s has no talker (espeak-ng and sox make the spoken ones at build time)\n",
+                    p.key.c_str());
+            return 1;
+        }
     return 0;
 }
 

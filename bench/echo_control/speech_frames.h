@@ -1,7 +1,9 @@
 // What the echo benches share: the talkers, 20 ms frame levels, a talker started later,
-// the echo in the far end's first second, and the band a G.729 call carries of a talker.
+// the echo in the far end's first second, the band a G.729 call carries of a talker, and
+// the rooms' names.
 #pragma once
 
+#include "engine/media/file_audio_device.h"
 #include "engine/media/wav_file.h"
 
 #include <algorithm>
@@ -98,6 +100,14 @@ inline std::vector<int16_t> telephone_band(const std::vector<int16_t>& pcm)
         out[i] = int16_t(std::clamp(std::lround(y), -32768L, 32767L));
     }
     return out;
+}
+
+// "-6@25": a room as the command line and the figures name it.
+inline std::string room_name(const room_echo& room)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g@%d", room.level_db, room.delay_ms);
+    return text;
 }
 
 }  // namespace speech_frames

@@ -680,13 +680,15 @@ TEST(NoiseSuppression, ItsModeKeepsOurWordsWhileBothTalk)
     }
 }
 
-TEST(EchoControl, NothingAfterTheSuppressorRaisesTheEchoItLeft)
+TEST(EchoControl, AQuietFarEndsEchoStaysDownThroughTheSendChain)
 {
     // A quiet far end alone in the room (a woman speaking English, 10 dB below her
-    // recording), through the whole send chain: the gain control raised what the
-    // suppressor left of the echo towards its target, and the far end heard itself about
-    // 20 dB down from 1 s. Where the echo is what the microphone holds, the gain control
-    // adds nothing.
+    // recording, for 10 s), through the call's send chain (the echo control, noise
+    // suppression, gain control and voice detection) without G.729: from 1 s its echo
+    // stays more than 30 dB below it in a laptop's room, a middling one and a large one.
+    // Not measured here: the gain control after the suppressor still raises what the
+    // suppressor left, and through G.729, over the far end's levels and a longer call
+    // (echo_replay's women pair) it comes back about 20 dB down in -6@40.
     wav_audio spoken;
     if (!wav_read(std::string(SPOKEN_DIR) + "/talker_en_woman.wav", spoken))
         GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";

@@ -35,16 +35,6 @@ inline codec_inst codec_named(const char* name)
 // the microphone goes out as it is), adaptive digital gain control (6 dBov, 9 dB,
 // limiter), low noise suppression, an aggressive voice detector with silence sent as
 // comfort noise, and noise suppression and gain control of the received audio.
-// The gain control's configuration as the Conductor sets it.
-inline agc_config call_gain_control()
-{
-    agc_config agc;
-    agc.targetLeveldBOv = 6;
-    agc.digitalCompressionGaindB = 9;
-    agc.limiterEnable = true;
-    return agc;
-}
-
 inline void handset_processing(voice_engine& e, int channel)
 {
     ASSERT_EQ(apply_echo_control(e, kSpeakerEchoControl), 0);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,23 @@ inline std::vector<double> envelope(const std::vector<int16_t>& pcm)
     return out;
 }
 
+// Pearson's correlation of two series of the same length; 0 when either is flat.
+inline double pearson(std::span<const double> x, std::span<const double> y)
+{
+    double mx = 0, my = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+        mx += x[i], my += y[i];
+    mx /= std::max<double>(double(x.size()), 1);
+    my /= std::max<double>(double(y.size()), 1);
+    double sxy = 0, sxx = 0, syy = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        sxy += (x[i] - mx) * (y[i] - my);
+        sxx += (x[i] - mx) * (x[i] - mx);
+        syy += (y[i] - my) * (y[i] - my);
+    }
+    return sxx > 0 && syy > 0 ? sxy / std::sqrt(sxx * syy) : 0;
+}
+
 inline heard_voice compare(const std::vector<int16_t>& source, const std::vector<int16_t>& heard)
 {
     heard_voice r;
@@ -41,20 +59,7 @@ inline heard_voice compare(const std::vector<int16_t>& source, const std::vector
         const size_t n = std::min(a.size(), b.size() > size_t(lag) ? b.size() - lag : 0);
         if (n < 100)
             break;
-        double ma = 0, mb = 0;
-        for (size_t i = 0; i < n; ++i) {
-            ma += a[i];
-            mb += b[i + lag];
-        }
-        ma /= n;
-        mb /= n;
-        double sab = 0, saa = 0, sbb = 0;
-        for (size_t i = 0; i < n; ++i) {
-            sab += (a[i] - ma) * (b[i + lag] - mb);
-            saa += (a[i] - ma) * (a[i] - ma);
-            sbb += (b[i + lag] - mb) * (b[i + lag] - mb);
-        }
-        const double c = saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : 0;
+        const double c = pearson(std::span(a).first(n), std::span(b).subspan(size_t(lag), n));
         if (c > r.correlation) {
             r.correlation = c;
             r.delay_ms = lag * 20;
@@ -129,23 +134,6 @@ inline std::vector<double> standardised(const std::vector<double>& x, const std:
     for (size_t i = 0; i < x.size(); ++i)
         z.push_back(out[i] ? 0.0 : (x[i] - m) / sd);
     return z;
-}
-
-// Pearson's correlation of two series of the same length; 0 when either is flat.
-inline double pearson(const std::vector<double>& x, const std::vector<double>& y)
-{
-    double mx = 0, my = 0;
-    for (size_t i = 0; i < x.size(); ++i)
-        mx += x[i], my += y[i];
-    mx /= std::max<double>(double(x.size()), 1);
-    my /= std::max<double>(double(y.size()), 1);
-    double sxy = 0, sxx = 0, syy = 0;
-    for (size_t i = 0; i < x.size(); ++i) {
-        sxy += (x[i] - mx) * (y[i] - my);
-        sxx += (x[i] - mx) * (x[i] - mx);
-        syy += (y[i] - my) * (y[i] - my);
-    }
-    return sxx > 0 && syy > 0 ? sxy / std::sqrt(sxx * syy) : 0;
 }
 
 inline stepped_voice compare_stepped(const std::vector<int16_t>& source, const std::vector<int16_t>& heard,

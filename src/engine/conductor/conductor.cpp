@@ -532,11 +532,7 @@ void Conductor::apply_settings_locked(unsigned parts)
         return;
     if (parts & kChangedSwitches) {
         apply_echo_control(*engine_, echo_setting());
-        agc_config agc;
-        agc.targetLeveldBOv = 6;
-        agc.digitalCompressionGaindB = 9;
-        agc.limiterEnable = true;
-        engine_->SetAgcConfig(agc);
+        engine_->SetAgcConfig(call_gain_control());
         engine_->SetAgcStatus(switches_[1] != 0, kAgcAdaptiveDigital);
         engine_->SetNsStatus(switches_[2] != 0, echo_setting().noise_suppression);
         engine_->SetRxNsStatus(channel_, switches_[4] != 0, kNsHighSuppression);

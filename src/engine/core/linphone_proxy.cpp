@@ -135,6 +135,7 @@ LinphoneProxyConfig* account_proxy_of(LinphoneCore* lc, SalOp* op)
 // - the client computes it: Digest with MD5, without qop or with "auth" among its options
 //   (of several challenges offered, the first it computes is the one taken); "auth-int"
 //   alone, another algorithm or scheme is never answered as something else;
+// - for the REGISTER, the credentials are for its realm;
 // - a request the proxy routes is challenged with a 407: a 401 to an INVITE is a user
 //   agent's, from beyond the proxy;
 // - the INVITE has not been shown passed on: a provisional answer other than 100 (a 100 is
@@ -166,23 +167,28 @@ bool challenged_by_account_proxy(LinphoneCore* lc, SalOp* op)
     return from_proxy;
 }
 
-// Why the challenge pending on `op` is not met (see above); empty when it may be.
-std::string challenge_refusal(LinphoneCore* lc, SalOp* op, SalChallenge* challenge)
+// Why the challenge pending on `op` is not met (see above) with `username`'s credentials;
+// empty when it may be.
+std::string challenge_refusal(LinphoneCore* lc, SalOp* op, const char* username, SalChallenge* challenge)
 {
     if (!sal_pending_challenge(op, challenge))
         return "no challenge";
     if (!challenged_by_account_proxy(lc, op))
         return "not the account's proxy";
-    if (unquote(challenge->realm).empty())
+    if (challenge->realm.empty())
         return "no realm named";
     if (challenge->in_dialog)
         return "a request inside a dialog";
     if (!challenge->cannot_compute.empty())
         return challenge->cannot_compute + " cannot be computed";
-    if (op->rid > 0)
-        return {}; // the registrar's own: its realm is the credentials' (looked up next)
+    if (op->rid > 0) {
+        // The registrar's own: met when the credentials are for its realm.
+        if (linphone_core_find_auth_info(lc, challenge->realm.c_str(), username) == nullptr)
+            return "realm " + challenge->realm + " is not the credentials'";
+        return {};
+    }
     LinphoneProxyConfig* cfg = account_proxy_of(lc, op);
-    if (cfg == nullptr || cfg->registrar_realm.empty() || unquote(challenge->realm) != cfg->registrar_realm)
+    if (cfg == nullptr || cfg->registrar_realm.empty() || challenge->realm != cfg->registrar_realm)
         return "not the registrar's realm";
     if (challenge->code != 407 || !challenge->proxy_kind)
         return "a user agent's challenge, not the proxy's";
@@ -229,7 +235,7 @@ bool try_authenticate(LinphoneCore* lc, SalOp* op, const char* username, bool ma
     // nothing to hand out: the request fails as unanswerable.
     SalChallenge challenge;
     if (has_credentials_of(lc, username)) {
-        const std::string why = challenge_refusal(lc, op, &challenge);
+        const std::string why = challenge_refusal(lc, op, username, &challenge);
         if (!why.empty()) {
             refuse_challenge(lc, op, why);
             return false;
@@ -239,11 +245,6 @@ bool try_authenticate(LinphoneCore* lc, SalOp* op, const char* username, bool ma
     }
     const std::string realm = challenge.realm;
     auto* ai = const_cast<LinphoneAuthInfo*>(linphone_core_find_auth_info(lc, realm.c_str(), username));
-    if (ai == nullptr && may_fail && has_credentials_of(lc, username)) {
-        // The account's credentials are for another realm: the challenge is refused.
-        refuse_challenge(lc, op, "realm " + realm + " is not the credentials'");
-        return false;
-    }
     if (ai == nullptr) {
         if (lc->vtable.on_auth_info_needed)
             lc->vtable.on_auth_info_needed(lc, realm.c_str(), username);
@@ -276,7 +277,7 @@ bool try_authenticate(LinphoneCore* lc, SalOp* op, const char* username, bool ma
         return false;
     if (rid > 0) {
         if (LinphoneProxyConfig* cfg = account_proxy_of(lc, op))
-            cfg->registrar_realm = unquote(realm);
+            cfg->registrar_realm = realm;
     } else if (rechallenge) {
         op->rechallenge_met = true;
     }
@@ -549,7 +550,7 @@ void linphone_core_auth_requested(SalOp* op, const char* realm, const char* user
     // A challenge that is not to be met says nothing of the credentials either.
     SalChallenge challenge;
     if (has_credentials_of(lc, username)) {
-        const std::string why = challenge_refusal(lc, op, &challenge);
+        const std::string why = challenge_refusal(lc, op, username, &challenge);
         if (!why.empty()) {
             op->auth_sent = false;
             refuse_challenge(lc, op, why);

@@ -28,6 +28,7 @@ constexpr double kOverheard = 4;         // a model whose echo is 6 dB above all
 constexpr int kGoneBlocks = 50;          // ... over 0.5 s of the far end: the path has gone
 constexpr int kYoungBlocks = 100;        // the far end's first second: its echo is taken out on the prior
 constexpr int kYoungUntaken = 60;        // ... 0.6 s of it when no model explains the microphone (a headset)
+static_assert(kYoungUntaken <= kYoungBlocks);
 constexpr int kArrivedBlocks = 20;       // the far end talking this long: a room's echo has come (the
                                          // latest, 150 ms after playout, and its first 50 ms)
 constexpr int kYoungUnheard = 10;        // ... unless it talked alone into a silent microphone this long
@@ -215,9 +216,6 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
         block[i] = int16_t(std::clamp(std::lround(ef[i]), -32768L, 32767L));
 
     const bool far_talks = far > kQuiet * kBlock;
-    // The far end's blocks over the model's span, beside its spectra: the loudest.
-    far_energy_[head_] = far;
-    const double loudest = *std::max_element(far_energy_.begin(), far_energy_.end());
     // Whether we were silent when the far end began: only then is what the microphone
     // hears in its first words taken for its echo before anything is learnt (while we
     // talk, our voice covers it).
@@ -230,6 +228,23 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
     // the microphone then), slowly let go.
     if (far_blocks_ == 0 && !far_talks)
         our_level_ = std::max(sound, kOurLevelKept * our_level_);
+    // Whose voice the block holds matters only in the far end's first words begun while
+    // we were silent (young()); once they are past, nothing reads it until a reset.
+    if (far_blocks_ < kYoungBlocks && (far_blocks_ == 0 || starts_alone_))
+        judge_ours(sound, far, far_talks);
+    else
+        ours_ = false;
+    follow_path(mic, sound, fg, estimate, far, far_talks);
+
+    estimate_residual(y);
+    captured_ += kBlock;
+}
+
+void double_talk_gate::judge_ours(double sound, double far, bool far_talks)
+{
+    // The far end's blocks over the model's span, beside its spectra: the loudest.
+    far_energy_[head_] = far;
+    const double loudest = *std::max_element(far_energy_.begin(), far_energy_.end());
     // Our voice is in this block when the microphone holds more than any room gives back
     // of the far end's loudest block within the model's reach, or about as much as our
     // own voice held a moment before the far end began, or (once a room's echo has come)
@@ -240,10 +255,6 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
             || (far_blocks_ > kArrivedBlocks && sound > kQuiet * kBlock && coupling > kAboveEcho * coupling_seen_);
     if (!ours_ && far_talks)
         coupling_seen_ = std::max(coupling_seen_, coupling);
-    follow_path(mic, sound, fg, estimate, far, far_talks);
-
-    estimate_residual(y);
-    captured_ += kBlock;
 }
 
 // The background learns: per band, a step of its uncertainty about the path against what
@@ -319,11 +330,11 @@ void double_talk_gate::estimate_residual(const float* y)
     forward(yt, ywin);
     // The far end's first words: whatever the model has learnt by then, what the speaker
     // plays may come back as loud as the prior's coupling says, from any part of the path,
-    // until the model has taken the echo out or the far end talks alone into a silent
-    // microphone (a headset). Not in a block that holds our voice: there the model's own
-    // figure, as later. The coupling counts twice in the window's terms: the suppressor
-    // spreads each band's figure over its neighbours, and a voice's harmonics stand out of
-    // theirs.
+    // over the far end's first second (0.6 s while no model explains the microphone),
+    // unless it talks alone into a silent microphone past where a room's echo arrives (a
+    // headset). Not in a block that holds our voice: there the model's own figure, as
+    // later. The coupling counts twice in the window's terms: the suppressor spreads each
+    // band's figure over its neighbours, and a voice's harmonics stand out of theirs.
     if (young() && !ours_) {
         const float coupling = float(std::pow(10.0, tuning_.prior_db / 10));
         for (size_t k = 0; k < kBins; ++k) {

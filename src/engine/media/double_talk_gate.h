@@ -53,12 +53,14 @@ struct gate_tuning {
 // voice over a weak echo proves nothing, and meanwhile the suppressor goes on taking out
 // what the model's estimate says is echo.
 //
-// In the far end's first words, begun while we were silent, the stage does not wait for a model: the
-// suppressor is told the echo may be as loud as the far end, so that the call's first words
-// do not come back, over its first second (a headset shows itself once
-// the far end has talked alone past where a room's echo arrives, and is then left alone). A block
-// that holds our voice (more than any room gives back of the far end, or more than the
-// model makes of the echo) is left to the model's own figure.
+// In the far end's first words, begun while we were silent, the stage does not wait for a
+// model: the suppressor is told the echo may be as loud as the far end, so that the call's
+// first words do not come back, over its first second (0.6 s while no model explains the
+// microphone; a headset shows itself once the far end has talked alone past where a room's
+// echo arrives, and is then left alone). A block that holds our voice (more than any room
+// gives back of the far end's loudest block in the model's reach, about as loud as our
+// voice was before the far end began, or well above what its echo has made of the
+// microphone so far) is left to the model's own figure.
 class double_talk_gate {
 public:
     static constexpr size_t kBlock = 80;   // 10 ms
@@ -109,6 +111,9 @@ private:
     // model explains the microphone, 0.6 s when none does), and nothing heard yet that
     // says there is no echo.
     bool young() const;
+    // Whether the block captured holds our voice, into ours_ (from `sound`, the
+    // microphone's energy less its offset, and `far`, the far end's).
+    void judge_ours(double sound, double far, bool far_talks);
     void forward(const float* time, spectrum* freq) const;
     void inverse(const spectrum* freq, float* time) const;
     void learn_background(const float* eb);
@@ -136,7 +141,7 @@ private:
     int64_t converged_at_ = 0;
     int far_run_ = 0;          // far-end blocks in a row
     std::vector<double> far_energy_;  // the far end's block energies over the span, at head_
-    bool ours_ = false;          // the last block held our voice
+    bool ours_ = false;          // the last block held our voice (judged in the far end's first words)
     bool starts_alone_ = false;  // the far end began while we were silent
     double our_level_ = 0;       // our voice's block energy before the far end talked
     double coupling_seen_ = 0;   // the most the echo made of the microphone against the far end

@@ -14,6 +14,15 @@ const echo_control kSpeakerEchoControl = {
     8000};
 const echo_control kNoEchoControl = {"off", false, kEcAecm, kAecmEarpiece, true, {}, kNsHighSuppression, 8000};
 
+agc_config call_gain_control()
+{
+    agc_config agc;
+    agc.targetLeveldBOv = 6;
+    agc.digitalCompressionGaindB = 9;
+    agc.limiterEnable = true;
+    return agc;
+}
+
 int apply_echo_control(voice_engine& engine, const echo_control& setting)
 {
     if (engine.SetProcessingRate(setting.processing_hz) != 0)

@@ -38,3 +38,7 @@ extern const echo_control kSpeakerEchoControl;
 extern const echo_control kNoEchoControl;
 
 int apply_echo_control(voice_engine& engine, const echo_control& setting);
+
+// The gain control of a call's microphone path, after the echo control: adaptive digital
+// (with kAgcAdaptiveDigital), a 6 dBov target, 9 dB of compression gain and the limiter.
+agc_config call_gain_control();

@@ -62,7 +62,7 @@ bool room_echo::parse(const std::string& text, room_echo* out, std::string* why)
     if (level.empty() || end == nullptr || *end != 0 || !std::isfinite(r.level_db))
         return fail("the level must be a number of dB, as in -6@40");
     if (r.level_db > kLoudestDb || r.level_db < kWeakestDb)
-        return fail("the level must be -3 to -80 dB: the echo control holds its goals in rooms that give back at most half of what is played");
+        return fail("the level must be -3 to -80 dB: the echo control is made for rooms that give back at most half of what is played");
     if (at != std::string::npos) {
         const long ms = std::strtol(delay.c_str(), &end, 10);
         if (delay.empty() || *end != 0)

@@ -13,9 +13,10 @@ struct room_echo {
     double level_db = 0;  // kLoudestDb to kWeakestDb; 0 for no room
     int delay_ms = 40;    // kMinDelayMs to kMaxDelayMs
     static constexpr int kMinDelayMs = 20;  // the device's period: what is captured before it is played
-    // The rooms the echo control is measured in and holds its goals in: the direct sound
-    // at most 3 dB down, and late enough that its reflections' tail (250 ms) stays within
-    // the echo control's reach (280 ms from playout).
+    // The rooms within the echo control's reach: the direct sound at most 3 dB down, and
+    // early enough that all but the last trace of its reflections (250 ms, dying away 60 dB
+    // over 200 ms) falls within the 280 ms its model spans from playout. Its goals are not
+    // met in every one of them (docs/benchmarks.md).
     static constexpr int kMaxDelayMs = 150;
     static constexpr double kLoudestDb = -3;
     static constexpr double kWeakestDb = -80;

@@ -128,10 +128,7 @@ std::string sip_digest_authorization(const sip_digest_challenge& c, const std::s
                                      const std::string& password, const std::string& method,
                                      const std::string& uri)
 {
-    sip_digest_challenge named = c;
-    if (named.scheme.empty())
-        named.scheme = "Digest";
-    if (!sip_digest_answerable(named))
+    if (!sip_digest_answerable(c))
         return {};
     const bool qop = offers_auth(c.qop);
     const std::string nc = "00000001";
@@ -155,13 +152,13 @@ int sip_digest_authorize(osip_message_t* request, const osip_message_t* response
         return -1;
     const bool proxy = response->status_code == 407;
     sip_digest_challenge c;
-    std::string cannot;
-    if (!sip_digest_offered(response, &c, &cannot) || !cannot.empty())
+    if (!sip_digest_offered(response, &c, nullptr))
         return -1;
     char* uri = nullptr;
     if (osip_uri_to_str(request->req_uri, &uri) != 0 || uri == nullptr)
         return -1;
     const std::string user = creds->userid.empty() ? creds->username : creds->userid;
+    // Empty when the client does not compute the challenge offered.
     std::string value = sip_digest_authorization(c, user, creds->password, request->sip_method, uri);
     osip_free(uri);
     if (value.empty())
