@@ -416,9 +416,8 @@ void RechargeSelectPayTypeViewController::checkPaymentOfEndedPage()
         } else {
             qCInfo(lcPayType) << "the ended page's payment is not seen in the balance";
         }
-        auto* alert = new ui::AlertView(localized("tip"), message, this, localized("me_know"), {localized("Query_balance")});
-        alert->setTag(kPageEndedTag);
-        alert->show();
+        ui::AlertView::showTagged(kPageEndedTag, localized("tip"), message, this, localized("me_know"),
+                                  {localized("Query_balance")});
         centsBefore_.reset();
     });
 }
@@ -437,10 +436,9 @@ void RechargeSelectPayTypeViewController::AlixPayRechargeFinish(const QString& u
 void RechargeSelectPayTypeViewController::showRechargeSuccessBox(const QString& message)
 {
     AccountRecord::markRecharged();
-    auto* alert = new ui::AlertView(localized("tip"), message.isEmpty() ? localized("recharge_suucess_tip") : message,
-                                    this, localized("do_nothing"), {localized("Query_balance")});
-    alert->setTag(kSuccessTag);
-    alert->show();
+    ui::AlertView::showTagged(kSuccessTag, localized("tip"),
+                              message.isEmpty() ? localized("recharge_suucess_tip") : message, this,
+                              localized("do_nothing"), {localized("Query_balance")});
 }
 
 void RechargeSelectPayTypeViewController::showAlert(int tag, const QString& title, const QString& message,
