@@ -33,7 +33,6 @@ using Resources::localized;
 
 namespace {
 
-constexpr const char* kAlixPayFinish = notificationNames::alixPayRechargeFinish;
 constexpr char kWorkingKeys[][24] = {"kNowSelectRechargeType", "kNowPayMoneyString", "kNowSelectGoodId"};
 
 QVariantMap section(const char* name) { return SignInSession::clientConfigurationWithKey(QLatin1String(name)); }
@@ -71,7 +70,7 @@ void RechargeSelectPayTypeViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
     footViewHeight_ = 30;
-    observe(QString::fromLatin1(kAlixPayFinish), [this](const Notification& n) {
+    observe(notificationNames::alixPayRechargeFinish, [this](const Notification& n) {
         AlixPayRechargeFinish(n.userInfo.value(QStringLiteral("alixpayURL")).toString());
     });
 
