@@ -124,10 +124,10 @@ TEST_F(DialSettingsScreens, TheDisplayRowSaysWhatTheCallerNumberPageSays)
         auto summary = std::make_shared<DisplayNumberViewController>();
         nav()->pushViewController(summary, true);
         s.h.finishAnimations();
-        EXPECT_EQ(summary->phoneShowLab()->text() == mobile, c.shown) << "the caller-number page";
-        EXPECT_EQ(summary->phoneShowLab()->text(), c.shown ? mobile : QStringLiteral("随机号码"));
+        EXPECT_EQ(summary->phoneShowLab()->text(), c.shown ? mobile : QStringLiteral("随机号码")) << "the caller-number page";
         // Its query is refused: the refusal shows and changes nothing.
         ASSERT_TRUE(pumpUntil([&] { return !summary->isWaiting(); }));
+        EXPECT_EQ(boxText(nav()->view()), QStringLiteral("系统繁忙"));
         s.h.advance(1500);
         EXPECT_EQ(summary->phoneShowLab()->text(), c.shown ? mobile : QStringLiteral("随机号码"));
         back();
