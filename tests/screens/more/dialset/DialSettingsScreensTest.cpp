@@ -18,6 +18,7 @@
 #include "screens/more/dialset/DialSetViewController.h"
 #include "screens/more/display/DisplayNumberViewController.h"
 #include "screens/more/display/DisplayPhoneViewController.h"
+#include "screens/more/zone/DefaultZoneFlow.h"
 #include "screens/more/zone/DefaultZoneViewController.h"
 #include "support/ViewsOf.h"
 #include "ui/Button.h"
@@ -45,6 +46,12 @@ protected:
         // Beside the title, where nothing of the row takes the tap.
         s.h.tap(cell, QPointF(200, AssistantCell::kRowHeight / 2));
         s.h.finishAnimations();
+    }
+    // Where the area code of the signed-in account is stored.
+    static QString zoneKey()
+    {
+        return PublicFunction::userKey(settings::accountId.value(),
+                                       QString::fromLatin1(DefaultZoneFlow::kUserDefaultZone));
     }
 };
 
@@ -265,7 +272,7 @@ TEST_F(DialSettingsScreens, TheAreaCodeIsStoredAsTypedWithNoCheck)
         s.h.tap(zone->confirmBtn());
         EXPECT_FALSE(topAlert()) << "a message instead of storing";
         EXPECT_EQ(boxText(nav()->view()), QStringLiteral("设置成功"));
-        EXPECT_EQ(PublicFunction::getLocalStringDataValue("10001_kUserDefaultZone"), QString::fromLatin1(c.typed));
+        EXPECT_EQ(PublicFunction::getLocalStringDataValue(zoneKey()), QString::fromLatin1(c.typed));
         // The success notice stays its 1.5 s; the page leaves 2 s after the tap.
         s.h.advance(1499);
         EXPECT_EQ(boxText(nav()->view()), QStringLiteral("设置成功"));
@@ -287,7 +294,7 @@ TEST_F(DialSettingsScreens, TheAreaCodesReturnKeyEndsTheEditingAndStoresNothing)
     tapRow(page, Row::DefaultZone);
     auto* zone = top<DefaultZoneViewController>();
     ASSERT_TRUE(zone);
-    const QString before = PublicFunction::getLocalStringDataValue("10001_kUserDefaultZone");
+    const QString before = PublicFunction::getLocalStringDataValue(zoneKey());
     s.h.tap(zone->zoneTextFiled());
     s.h.key(Qt::Key_A, Qt::ControlModifier);
     s.h.type(QStringLiteral("0571"));
@@ -298,14 +305,14 @@ TEST_F(DialSettingsScreens, TheAreaCodesReturnKeyEndsTheEditingAndStoresNothing)
     s.h.finishAnimations();
     EXPECT_FALSE(zone->zoneTextFiled()->hasFocus()) << "the editing ends";
     EXPECT_EQ(zone->zoneTextFiled()->text(), QStringLiteral("0571"));
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("10001_kUserDefaultZone"), before) << "only the button stores";
+    EXPECT_EQ(PublicFunction::getLocalStringDataValue(zoneKey()), before) << "only the button stores";
     EXPECT_EQ(top<DefaultZoneViewController>(), zone);
 }
 
 TEST_F(DialSettingsScreens, LooksValuesStartAfterTheirTitlesAndRowsDoNotOverlap)
 {
     settings::showHiddenFunction.setValue(true);
-    PublicFunction::setLocalDataString("0755", "10001_kUserDefaultZone");
+    PublicFunction::setLocalDataString("0755", zoneKey());
     DialSetViewController* page = openFromThePlate();
     ASSERT_TRUE(page);
     s.h.savePng("more-dial-settings");
