@@ -47,6 +47,20 @@ protected:
         s.h.tap(cell, QPointF(200, AssistantCell::kRowHeight / 2));
         s.h.finishAnimations();
     }
+    // The dial settings from the plate, and the page their row opens (null when either fails,
+    // the failure reported).
+    template <class Page>
+    Page* openRow(Row row)
+    {
+        DialSetViewController* settingsPage = openFromThePlate();
+        EXPECT_TRUE(settingsPage);
+        if (!settingsPage)
+            return nullptr;
+        tapRow(settingsPage, row);
+        auto* page = top<Page>();
+        EXPECT_TRUE(page) << "the row opens its page";
+        return page;
+    }
     // Where the area code of the signed-in account is stored.
     static QString zoneKey()
     {
@@ -143,10 +157,7 @@ TEST_F(DialSettingsScreens, TheDisplayRowSaysWhatTheCallerNumberPageSays)
 
 TEST_F(DialSettingsScreens, TheDialModeMarksTheStoredModeAndTheNextCallUsesAChoice)
 {
-    DialSetViewController* page = openFromThePlate();
-    ASSERT_TRUE(page);
-    tapRow(page, Row::CallType);
-    auto* modes = top<DialModeTypeViewController>();
+    auto* modes = openRow<DialModeTypeViewController>(Row::CallType);
     ASSERT_TRUE(modes);
     EXPECT_EQ(analytics->count("DialAssistant_click_callTypeSet"), 1);
     EXPECT_TRUE(modes->isMarked(0)) << "nothing stored: call-back";
@@ -179,6 +190,8 @@ TEST_F(DialSettingsScreens, TheDialModeMarksTheStoredModeAndTheNextCallUsesAChoi
 
     settings::dialModeType.setValue(3);
     back();
+    DialSetViewController* page = top<DialSetViewController>();
+    ASSERT_TRUE(page);
     tapRow(page, Row::CallType);
     modes = top<DialModeTypeViewController>();
     ASSERT_TRUE(modes);
@@ -201,10 +214,7 @@ TEST_F(DialSettingsScreens, TheDialModeTipStandsInItsFrameOnTheNoteUnderTheModes
     for (const QString& tip : {QString(), QStringLiteral("智能拨打：Wi-Fi下使用直拨，其他网络使用回拨")}) {
         SCOPED_TRACE(tip.toStdString());
         settings::dialModelTips.setValue(tip);
-        DialSetViewController* page = openFromThePlate();
-        ASSERT_TRUE(page);
-        tapRow(page, Row::CallType);
-        auto* modes = top<DialModeTypeViewController>();
+        auto* modes = openRow<DialModeTypeViewController>(Row::CallType);
         ASSERT_TRUE(modes);
         QWidget* note = modes->tableView()->tableFooterView();
         ASSERT_TRUE(note);
@@ -225,10 +235,7 @@ TEST_F(DialSettingsScreens, TheDialModeTipStandsInItsFrameOnTheNoteUnderTheModes
 
 TEST_F(DialSettingsScreens, TheAreaCodeStandsClearOfItsFieldsBorder)
 {
-    DialSetViewController* page = openFromThePlate();
-    ASSERT_TRUE(page);
-    tapRow(page, Row::DefaultZone);
-    auto* zone = top<DefaultZoneViewController>();
+    auto* zone = openRow<DefaultZoneViewController>(Row::DefaultZone);
     ASSERT_TRUE(zone);
     s.h.tap(zone->zoneTextFiled());
     s.h.key(Qt::Key_A, Qt::ControlModifier);
@@ -289,10 +296,7 @@ TEST_F(DialSettingsScreens, TheAreaCodeIsStoredAsTypedWithNoCheck)
 
 TEST_F(DialSettingsScreens, TheAreaCodesReturnKeyEndsTheEditingAndStoresNothing)
 {
-    DialSetViewController* page = openFromThePlate();
-    ASSERT_TRUE(page);
-    tapRow(page, Row::DefaultZone);
-    auto* zone = top<DefaultZoneViewController>();
+    auto* zone = openRow<DefaultZoneViewController>(Row::DefaultZone);
     ASSERT_TRUE(zone);
     const QString before = PublicFunction::getLocalStringDataValue(zoneKey());
     s.h.tap(zone->zoneTextFiled());
