@@ -25,9 +25,9 @@ struct Colour {
             c.setAlphaF(float(alpha));
         return c;
     }
-    // The same colour with another opacity, 0 to 255.
+    // The same colour with another opacity, 0 to 255: the picture painters' 8-bit washes.
     QColor withAlpha(int alpha255) const { return QColor(r, g, b, alpha255); }
-    // The same colour with another opacity, 0 to 1.
+    // The same colour with another opacity, 0 to 1: the one spelling of the screens and the toolkit.
     QColor withOpacity(double opacity) const
     {
         QColor c(r, g, b);
@@ -81,8 +81,8 @@ inline constexpr Colour alert{"alert", 251, 99, 99};                      // bad
 inline constexpr Colour gold{"gold", 255, 206, 84};                       // coins, medals, the check-in's gold
 inline constexpr Colour price{"price", 244, 128, 36};                     // price tags and the balance's coin
 
-// White and black, for what is drawn over a picture or a screen with some opacity
-// (`style::white.withAlpha(40)`).
+// White and black, for what is drawn over a screen or a picture with some opacity
+// (`style::black.withOpacity(0.4)` on a screen, `style::white.withAlpha(40)` in a painter).
 inline constexpr Colour white{"white", 255, 255, 255};
 inline constexpr Colour black{"black", 0, 0, 0};
 

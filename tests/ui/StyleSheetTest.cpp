@@ -75,6 +75,9 @@ TEST(StyleSheet, EveryColourAndTypeSizeIsFoundByItsName)
         EXPECT_EQ(style::typeSizeNamed(QString::fromLatin1(t.name)), t.points) << t.name;
     EXPECT_FALSE(style::colourNamed(u"clear"));
     EXPECT_EQ(style::accent.withAlpha(36), QColor(48, 119, 205, 36));
+    // A screen's opacity and a painter's alpha of one value are one colour.
+    EXPECT_EQ(style::black.withOpacity(0.8), style::black.withAlpha(204));
+    EXPECT_EQ(style::black.withOpacity(90 / 255.0), style::black.withAlpha(90));
 }
 
 // A colour is a role with one name: two names for one value would let them drift apart.

@@ -7,6 +7,10 @@ generator), raw delegate pointers, destructors that null delegates by hand, the 
 scaffolding, class names written as strings, and tests that do not mirror the feature
 folders. One line per count; --list also names where each one is found.
 
+A colour that only one feature or one set of pictures uses is kept under a name in a palette
+header (src/ui/ScreenPalette.h, src/ui/PicturePalette.h); it leaves the screens' and the
+picture generator's counts, and its numbers are counted on their own line, "palette colours".
+
     tools/screen-habits/screen_habits.py            # the tree the script is in
     tools/screen-habits/screen_habits.py --list --root /path/to/checkout
 """
@@ -124,7 +128,21 @@ def count_code_colours(root, paths, counts, label):
     counts.add(label + ": Font::system(14)", [s for s in sizes if s[2] == "Font::system(14)"], "")
 
 
-STYLE_FILES = ("src/ui/StyleSheet.h", "src/ui/PicturePalette.h", "src/ui/ScreenPalette.h")
+PALETTE_FILES = ("src/ui/PicturePalette.h", "src/ui/ScreenPalette.h")
+STYLE_FILES = ("src/ui/StyleSheet.h",) + PALETTE_FILES
+
+
+def count_palette_colours(root, counts):
+    """The colours the palette headers give as numbers: each still a value one feature or one set
+    of pictures uses, named there rather than in the code that draws it."""
+    found = []
+    for path in (os.path.join(root, f) for f in PALETTE_FILES):
+        if not os.path.isfile(path):
+            continue
+        text = strip_comments(read(path))
+        for m in LITERAL_COLOUR.finditer(text):
+            found.append((rel(root, path), text.count("\n", 0, m.start()) + 1))
+    counts.add("palette colours", found, "numbers in " + " and ".join(PALETTE_FILES) + ", not in the counts above")
 STYLE_COLOUR = re.compile(r'Colour (\w+)\{"\w+", (\d+), (\d+), (\d+)\}')
 NAMED_COLOUR = re.compile(
     r'\bQColor\s+(\w+)\s*[({]\s*(\d+)\s*,\s*(\d+)\s*,\s*(\d+)\s*(?:,\s*(\d+)\s*)?[)}]'
@@ -340,6 +358,7 @@ def main(argv):
     counts = Counts()
     count_code_colours(root, screens_code(root), counts, "screens")
     count_code_colours(root, picture_code(root), counts, "picture generator")
+    count_palette_colours(root, counts)
     count_colour_names(root, counts)
     count_layouts(root, counts)
     count_delegates(root, counts)

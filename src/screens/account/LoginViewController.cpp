@@ -38,10 +38,6 @@ using namespace ui;
 
 namespace {
 
-constexpr const char* kPhoneLoginFinish = notificationNames::phoneLoginFinish;
-constexpr const char* kThirdLoginFinish = notificationNames::thirdLoginFinish;
-constexpr const char* kUpdateLoginView = notificationNames::updateLoginView;
-
 constexpr double kRowHeight = 45;
 constexpr double kFooterHeight = 30;
 constexpr double kFieldX = 68;
@@ -192,9 +188,11 @@ void LoginViewController::viewDidLoad()
     (void)tap;
 
     auto& center = NotificationCenter::defaultCenter();
-    center.addObserver(this, kPhoneLoginFinish, [this](const Notification& n) { receiveLoginData(n.userInfo); });
-    center.addObserver(this, kThirdLoginFinish, [this](const Notification& n) { receiveThirdLoginData(n.userInfo); });
-    center.addObserver(this, kUpdateLoginView, [this](const Notification&) { updateView(); });
+    center.addObserver(this, notificationNames::phoneLoginFinish,
+                       [this](const Notification& n) { receiveLoginData(n.userInfo); });
+    center.addObserver(this, notificationNames::thirdLoginFinish,
+                       [this](const Notification& n) { receiveThirdLoginData(n.userInfo); });
+    center.addObserver(this, notificationNames::updateLoginView, [this](const Notification&) { updateView(); });
 }
 
 void LoginViewController::viewWillAppear(bool animated)
@@ -415,7 +413,7 @@ void LoginViewController::receiveThirdLoginData(const QVariantMap& reply)
             LoginSuccess(SignInEntry::LoginScreenQQ);
     });
     if (result == SignInOutcome::Result::SignedIn)
-        NotificationCenter::defaultCenter().removeObserver(this, kThirdLoginFinish);
+        NotificationCenter::defaultCenter().removeObserver(this, notificationNames::thirdLoginFinish);
     // A reply the server could not make readable must not leave the blocking indicator up.
     if (result == SignInOutcome::Result::NoResult && hud)
         hud->showError(localized(SignInOutcome::kFailureTextKey), SignInOutcome::kFailureSeconds);

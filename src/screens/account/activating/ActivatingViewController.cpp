@@ -222,7 +222,7 @@ void ActivatingViewController::showTipview(const QString& text)
     auto* tip = new CustomPointView(win->bounds());
     tip->setTag(ActivatingFlow::kTipTag);
     tip->setDelegate(new TipForwarder(tip, weak_from_this()));
-    tip->setBackgroundColor(style::black.withAlpha(qRound(0.8 * 255)));
+    tip->setBackgroundColor(style::black.withOpacity(0.8));
     tip->tipLable()->setText(text);
     tip->tipLable()->sizeToFit();
     tip->tipTitle()->setText(localized("directCall_tip_title"));

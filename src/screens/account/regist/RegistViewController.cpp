@@ -29,7 +29,6 @@ using namespace ui;
 
 namespace {
 
-constexpr const char* kUpdateLoginView = notificationNames::updateLoginView;
 constexpr double kFooterHeight = 310;
 constexpr double kHeaderHeight = 20;
 
@@ -125,7 +124,8 @@ void RegistViewController::viewDidLoad()
 
     AccountForm::endEditingOnTap(view(), listTableView_, [this] { textViewResignFirstResponse(); });
 
-    NotificationCenter::defaultCenter().addObserver(this, kUpdateLoginView, [this](const Notification&) { updateView(); });
+    NotificationCenter::defaultCenter().addObserver(this, notificationNames::updateLoginView,
+                                                    [this](const Notification&) { updateView(); });
 }
 
 void RegistViewController::viewWillAppear(bool animated)

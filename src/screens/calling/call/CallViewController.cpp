@@ -50,8 +50,6 @@ const QString kCallRegisterFailed = QStringLiteral("callRegisterFailed");
 const QString kCallRing = QStringLiteral("callRing");
 const QString kCallConnect = QStringLiteral("callConnect");
 const QString kCallFailed = QStringLiteral("callFailed");
-const QString kCallFinish = notificationNames::callFinish;
-const QString kHeadChanged = notificationNames::contactHeadChanged;
 // How a call that was connected ends when its connection is lost (the voice proxy gone, the
 // network lost): its state and why, never the texts of a number that could not be reached.
 const QString kConnectionLostState = QStringLiteral("通话结束");
@@ -155,8 +153,8 @@ void CallViewController::viewDidLoad()
     observe(kCallRing, &CallViewController::onCallRing);
     observe(kCallConnect, &CallViewController::onCallConnected);
     observe(kCallFailed, &CallViewController::onCallFailed);
-    observe(kCallFinish, &CallViewController::receiveCallBackData);
-    observe(kHeadChanged, &CallViewController::headDataChanged);
+    observe(notificationNames::callFinish, &CallViewController::receiveCallBackData);
+    observe(notificationNames::contactHeadChanged, &CallViewController::headDataChanged);
     callTimeCount_ = 0;
     isEndingCall_ = false;
 

@@ -66,7 +66,7 @@ void CallWrapper::showCallTipView()
     auto* tip = new CustomPointView(win->bounds());
     tip->setTag(kCallTipViewTag);
     tip->setDelegate(views_.get());
-    tip->setBackgroundColor(style::black.withAlpha(qRound(0.8 * 255)));
+    tip->setBackgroundColor(style::black.withOpacity(0.8));
     tip->tipLable()->setText(localized("directCall_tip_lableinfo"));
     tip->tipLable()->sizeToFit();
     tip->tipTitle()->setText(localized("directCall_tip_title"));

@@ -97,18 +97,14 @@ void ContactBackupViewController::viewWillAppear(bool animated)
 
 void ContactBackupViewController::backupAction()
 {
-    auto* alert = new ui::AlertView(localized("contact_backup_backup_tip"), QString(), this, localized("contact_backup_cancle"),
-                                    {localized("contact_backup_sure")});
-    alert->setTag(kBackupAlertTag);
-    alert->show();
+    ui::AlertView::showTagged(kBackupAlertTag, localized("contact_backup_backup_tip"), QString(), this,
+                              localized("contact_backup_cancle"), {localized("contact_backup_sure")});
 }
 
 void ContactBackupViewController::recoveryAction()
 {
-    auto* alert = new ui::AlertView(localized("contact_backup_recovery_tip"), QString(), this, localized("contact_backup_cancle"),
-                                    {localized("contact_backup_sure")});
-    alert->setTag(kRecoveryAlertTag);
-    alert->show();
+    ui::AlertView::showTagged(kRecoveryAlertTag, localized("contact_backup_recovery_tip"), QString(), this,
+                              localized("contact_backup_cancle"), {localized("contact_backup_sure")});
 }
 
 void ContactBackupViewController::alertViewClickedButtonAtIndex(ui::AlertView* alert, int buttonIndex)

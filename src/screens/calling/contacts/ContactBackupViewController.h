@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/kit/ScreenRequest.h"
-#include "core/NotificationNames.h"
 #include "ui/AlertView.h"
 #include "ui/Label.h"
 #include "ui/ViewController.h"
@@ -18,9 +17,6 @@ public:
     static constexpr int kBackupRequestType = 38;
     static constexpr int kRecoveryRequestType = 39;
     static constexpr int kBackupInfoRequestType = 40;
-    static constexpr const char* kBackUpFinish = notificationNames::contactBackUpFinish;
-    static constexpr const char* kRecoveryFinish = notificationNames::contactRecoveryFinish;
-    static constexpr const char* kBackUpInfoFinish = notificationNames::contactBackUpInfoFinish;
     static constexpr int kBackupAlertTag = 1002;
     static constexpr int kRecoveryAlertTag = 1003;
 

@@ -42,7 +42,7 @@ public:
     static constexpr int kClearRecordSheetTag = 10003;
     static constexpr double kRowHeight = style::rowHeight;
     static constexpr double kSummaryHeight = 102;
-    // The footer: its buttons, and below them the invitation tip when there is one.
+    // The footer: its buttons, and below them the invitation tip while the hidden functions are on.
     static constexpr double kFooterHeight = 50;
     static constexpr double kFooterWithTipHeight = 135;
 

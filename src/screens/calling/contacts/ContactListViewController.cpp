@@ -4,6 +4,7 @@
 #include "app/navigation/CustomNavigationController.h"
 #include "contact/ABHelper.h"
 #include "contact/ContactManager.h"
+#include "core/NotificationNames.h"
 #include "core/PavoCommonFun.h"
 #include "core/PublicFunction.h"
 #include "core/SettingKeys.h"
@@ -92,9 +93,12 @@ void ContactListViewController::viewDidLoad()
 
     // The engine posts on its own threads; the screen takes the new lists on the main thread.
     auto& centre = NotificationCenter::defaultCenter();
-    centre.addObserver(this, kAllContactDataChanged, [this](const Notification&) { contactDataChanged(); });
-    centre.addObserver(this, kSearchLoadFinished, [this](const Notification&) { contactSearchChanged(); });
-    centre.addObserver(this, kCommonContactDataChanged, [this](const Notification&) { commonContactDataChanged(); });
+    centre.addObserver(this, notificationNames::allContactDataChanged,
+                       [this](const Notification&) { contactDataChanged(); });
+    centre.addObserver(this, notificationNames::searchLoadFinished,
+                       [this](const Notification&) { contactSearchChanged(); });
+    centre.addObserver(this, notificationNames::commonContactDataChanged,
+                       [this](const Notification&) { commonContactDataChanged(); });
     addSwapFunction();
 
     if (myListType_ == ContactsTab)

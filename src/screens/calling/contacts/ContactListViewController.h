@@ -3,7 +3,6 @@
 #include "app/navigation/BaseViewController.h"
 #include "contact/ContactNode.h"
 #include "contact/T9ContactRecordList.h"
-#include "core/NotificationNames.h"
 #include "ui/SearchBar.h"
 #include "ui/TableView.h"
 #include "ui/TypeName.h"
@@ -40,9 +39,6 @@ class ContactListViewController : public BaseViewController,
 public:
     enum ListType { ContactsTab = 0, BrowseDuringCall = 1, ChooseOne = 2, ChooseSeveral = 3, ChooseCommon = 4 };
 
-    static constexpr const char* kAllContactDataChanged = notificationNames::allContactDataChanged;
-    static constexpr const char* kSearchLoadFinished = notificationNames::searchLoadFinished;
-    static constexpr const char* kCommonContactDataChanged = notificationNames::commonContactDataChanged;
     static constexpr double kRowHeight = 60;
     static constexpr double kHeaderHeight = 23;
     static constexpr double kAdHeight = 60;

@@ -25,8 +25,6 @@
 using namespace ui;
 
 namespace {
-const QString kCommonChanged = notificationNames::commonContactDataChanged;
-const QString kAllChanged = notificationNames::allContactDataChanged;
 const QColor kBarBlue = style::accent.color();
 
 void giveButtonLook(Button* b)
@@ -80,8 +78,8 @@ DialCommonContactView::DialCommonContactView(const QRectF& frame, QWidget* paren
     commonList_ = ContactManager::shareInstance().commonContactIDList();
     show();
     auto handler = [this](const Notification&) { commonContactDataChanged(); };
-    NotificationCenter::defaultCenter().addObserver(this, kCommonChanged, handler);
-    NotificationCenter::defaultCenter().addObserver(this, kAllChanged, handler);
+    NotificationCenter::defaultCenter().addObserver(this, notificationNames::commonContactDataChanged, handler);
+    NotificationCenter::defaultCenter().addObserver(this, notificationNames::allContactDataChanged, handler);
 }
 
 DialCommonContactView::~DialCommonContactView()

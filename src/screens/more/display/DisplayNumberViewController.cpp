@@ -126,11 +126,9 @@ void DisplayNumberViewController::displayPhoneNumber()
             nav->pushViewController(page, true);
         return;
     }
-    auto* alert = new ui::AlertView(QStringLiteral("提示"),
-                                    QStringLiteral("您还未绑定手机号，暂时无法开启来电显示功能，请先绑定手机号"), this,
-                                    QStringLiteral("稍后再说"), {QStringLiteral("立即绑定")});
-    alert->setTag(kBindAlertTag);
-    alert->show();
+    ui::AlertView::showTagged(kBindAlertTag, QStringLiteral("提示"),
+                              QStringLiteral("您还未绑定手机号，暂时无法开启来电显示功能，请先绑定手机号"), this,
+                              QStringLiteral("稍后再说"), {QStringLiteral("立即绑定")});
 }
 
 void DisplayNumberViewController::alertViewClickedButtonAtIndex(ui::AlertView* alert, int buttonIndex)

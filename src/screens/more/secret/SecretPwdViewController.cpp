@@ -110,14 +110,13 @@ void SecretPwdViewController::clearBoxes()
 
 // ---- typing ----
 
-bool SecretPwdViewController::shouldChangeCharactersInRange(ui::TextField* field, int location, int length,
+bool SecretPwdViewController::shouldChangeCharactersInRange(ui::TextField* field, int location, int,
                                                             const QString& replacement)
 {
     if (field != modeField())
         return true;
     if (resetting_)
         return false;
-    (void)length;
     if (!SecretPwdFlow::acceptsEditAt(location))
         return false;
     // The box of the edit's place shows what the edit brings (nothing for a deletion), a

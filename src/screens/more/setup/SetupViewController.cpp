@@ -218,10 +218,8 @@ void SetupViewController::checkVersion()
 void SetupViewController::clickLogout()
 {
     // The cancel button is the one Esc presses: it must not log out.
-    auto* alert = new ui::AlertView(QString(), localized("logout_tip"), this, localized("logout_right_btn"),
-                                    {localized("logout_left_btn")});
-    alert->setTag(kLogoutAlertTag);
-    alert->show();
+    ui::AlertView::showTagged(kLogoutAlertTag, QString(), localized("logout_tip"), this, localized("logout_right_btn"),
+                              {localized("logout_left_btn")});
 }
 
 void SetupViewController::onLogOut()
@@ -252,10 +250,9 @@ void SetupViewController::verifyUserPwd(ui::Switch* sender)
     ui::Switch* lock = sender ? sender : secretSwitch();
     if (lock && lock->isOn() && !settings::isRechargedAccount.value()) {
         lock->setOn(false);
-        auto* alert = new ui::AlertView(localized("secret_alert_view_title"), localized("secret_alert_view_content"), this,
-                                        localized("secret_alert_view_btn_one"), {localized("secret_alert_view_btn_two")});
-        alert->setTag(kRechargeAlertTag);
-        alert->show();
+        ui::AlertView::showTagged(kRechargeAlertTag, localized("secret_alert_view_title"),
+                                  localized("secret_alert_view_content"), this, localized("secret_alert_view_btn_one"),
+                                  {localized("secret_alert_view_btn_two")});
         return;
     }
     switchWasOn_ = lock ? !lock->isOn() : false;

@@ -28,7 +28,7 @@ UserInfoHeadView::UserInfoHeadView() : ui::TableViewCell(ui::CellStyle::Default,
     editLabel_->setTextColor(Qt::white);
     editLabel_->setTextAlignment(ui::TextAlignment::Center);
     // A light shade under the text keeps it readable on a white photo.
-    editLabel_->setBackgroundColor(style::black.withAlpha(90));
+    editLabel_->setBackgroundColor(style::black.withOpacity(90 / 255.0));
     headEditControl_ = new ui::Button(QRectF(10, 15, kPhotoSide, kPhotoSide), ui::ButtonType::Custom, content);
     headEditControl_->setBackgroundColor(Qt::transparent);
     headEditControl_->setObjectName(QStringLiteral("headEditControl"));

@@ -199,9 +199,7 @@ void RechargeInPutViewController::payAction()
 
 void RechargeInPutViewController::showInputMessage(const QString& key)
 {
-    auto* alert = new ui::AlertView(QString(), Resources::localizedString(key), nullptr, localized("me_know"));
-    alert->setTag(kInputTag);
-    alert->show();
+    ui::AlertView::showTagged(kInputTag, QString(), Resources::localizedString(key), nullptr, localized("me_know"));
 }
 
 void RechargeInPutViewController::RequestNetStart()

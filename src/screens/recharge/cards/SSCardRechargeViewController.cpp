@@ -63,18 +63,15 @@ void SSCardRechargeViewController::textfieldchange(ui::TextField* field)
     if (!limited.tooLong)
         return;
     field->setText(limited.text);
-    auto* alert = new ui::AlertView(QString(), localized("input_right_recharge_pwd"), nullptr, localized("me_know"));
-    alert->setTag(kInputTag);
-    alert->show();
+    ui::AlertView::showTagged(kInputTag, QString(), localized("input_right_recharge_pwd"), nullptr,
+                              localized("me_know"));
 }
 
 void SSCardRechargeViewController::cardRechange()
 {
     pwdTextField_->clearFocus();
     if (pwdTextField_->text().isEmpty()) {
-        auto* alert = new ui::AlertView(QString(), localized("input_card_pwd"), nullptr, localized("me_know"));
-        alert->setTag(kInputTag);
-        alert->show();
+        ui::AlertView::showTagged(kInputTag, QString(), localized("input_card_pwd"), nullptr, localized("me_know"));
         return;
     }
     const QString password = withoutSpaces(pwdTextField_->text());

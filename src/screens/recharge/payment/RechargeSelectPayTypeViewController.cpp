@@ -33,7 +33,6 @@ using Resources::localized;
 
 namespace {
 
-constexpr const char* kAlixPayFinish = notificationNames::alixPayRechargeFinish;
 constexpr char kWorkingKeys[][24] = {"kNowSelectRechargeType", "kNowPayMoneyString", "kNowSelectGoodId"};
 
 QVariantMap section(const char* name) { return SignInSession::clientConfigurationWithKey(QLatin1String(name)); }
@@ -71,7 +70,7 @@ void RechargeSelectPayTypeViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
     footViewHeight_ = 30;
-    observe(QString::fromLatin1(kAlixPayFinish), [this](const Notification& n) {
+    observe(notificationNames::alixPayRechargeFinish, [this](const Notification& n) {
         AlixPayRechargeFinish(n.userInfo.value(QStringLiteral("alixpayURL")).toString());
     });
 
@@ -416,9 +415,8 @@ void RechargeSelectPayTypeViewController::checkPaymentOfEndedPage()
         } else {
             qCInfo(lcPayType) << "the ended page's payment is not seen in the balance";
         }
-        auto* alert = new ui::AlertView(localized("tip"), message, this, localized("me_know"), {localized("Query_balance")});
-        alert->setTag(kPageEndedTag);
-        alert->show();
+        ui::AlertView::showTagged(kPageEndedTag, localized("tip"), message, this, localized("me_know"),
+                                  {localized("Query_balance")});
         centsBefore_.reset();
     });
 }
@@ -437,10 +435,9 @@ void RechargeSelectPayTypeViewController::AlixPayRechargeFinish(const QString& u
 void RechargeSelectPayTypeViewController::showRechargeSuccessBox(const QString& message)
 {
     AccountRecord::markRecharged();
-    auto* alert = new ui::AlertView(localized("tip"), message.isEmpty() ? localized("recharge_suucess_tip") : message,
-                                    this, localized("do_nothing"), {localized("Query_balance")});
-    alert->setTag(kSuccessTag);
-    alert->show();
+    ui::AlertView::showTagged(kSuccessTag, localized("tip"),
+                              message.isEmpty() ? localized("recharge_suucess_tip") : message, this,
+                              localized("do_nothing"), {localized("Query_balance")});
 }
 
 void RechargeSelectPayTypeViewController::showAlert(int tag, const QString& title, const QString& message,

@@ -633,9 +633,9 @@ TEST_F(ContactDetail, TheShortcutIsALauncherWithTheContactsNameAndIconThatOpensT
     DeskContactEngine::setUrlOpener(nullptr);
 }
 
-// Under the footer's invite and shortcut buttons the invitation tip is drawn only when there
-// is one: the hidden functions on and a headline from the server. Otherwise nothing stands
-// there (no empty tip box) and the footer ends under its buttons.
+// Under the footer's invite and shortcut buttons the invitation tip's box stands whenever the
+// hidden functions are on, with the server's headline or empty when there is none. With them
+// off nothing stands there and the footer ends under its buttons.
 TEST_F(ContactDetail, TheFootersTipBoxStandsWheneverTheHiddenFunctionsAreOn)
 {
     const int id = add({person("Anna", "", {mobile("10086")})})[0];
@@ -643,7 +643,8 @@ TEST_F(ContactDetail, TheFootersTipBoxStandsWheneverTheHiddenFunctionsAreOn)
         bool hiddenFunctions;
         QString headline;
     };
-    // The switch alone decides: the box stands, 135 high, also without a headline.
+    // The switch alone decides: the box stands, the footer at its full height, also without a
+    // headline.
     const Case cases[] = {
         {true, QString()},
         {true, QStringLiteral("邀请好友得话费")},
@@ -663,7 +664,9 @@ TEST_F(ContactDetail, TheFootersTipBoxStandsWheneverTheHiddenFunctionsAreOn)
         const QRectF box(10, buttons.bottom() + 12, 300, 40);
         ASSERT_LE(box.bottom(), detail->inviteView()->mapTo(&h->window(), QPoint(0, 0)).y());
         const double blank = pavo::test::UiHarness::share(picture, box, Qt::white, 6);
-        EXPECT_EQ(foot->frame().size(), QSizeF(320, c.hiddenFunctions ? 135 : 50));
+        EXPECT_EQ(foot->frame().size(),
+                  QSizeF(320, c.hiddenFunctions ? ContactDetailViewController::kFooterWithTipHeight
+                                                : ContactDetailViewController::kFooterHeight));
         if (c.hiddenFunctions) {
             EXPECT_LT(blank, 0.2);
             EXPECT_TRUE(foot->tipsView()->isVisible());

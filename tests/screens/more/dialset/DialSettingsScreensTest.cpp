@@ -18,6 +18,7 @@
 #include "screens/more/dialset/DialSetViewController.h"
 #include "screens/more/display/DisplayNumberViewController.h"
 #include "screens/more/display/DisplayPhoneViewController.h"
+#include "screens/more/zone/DefaultZoneFlow.h"
 #include "screens/more/zone/DefaultZoneViewController.h"
 #include "support/ViewsOf.h"
 #include "ui/Button.h"
@@ -45,6 +46,26 @@ protected:
         // Beside the title, where nothing of the row takes the tap.
         s.h.tap(cell, QPointF(200, AssistantCell::kRowHeight / 2));
         s.h.finishAnimations();
+    }
+    // The dial settings from the plate, and the page their row opens (null when either fails,
+    // the failure reported).
+    template <class Page>
+    Page* openRow(Row row)
+    {
+        DialSetViewController* settingsPage = openFromThePlate();
+        EXPECT_TRUE(settingsPage);
+        if (!settingsPage)
+            return nullptr;
+        tapRow(settingsPage, row);
+        auto* page = top<Page>();
+        EXPECT_TRUE(page) << "the row opens its page";
+        return page;
+    }
+    // Where the area code of the signed-in account is stored.
+    static QString zoneKey()
+    {
+        return PublicFunction::userKey(settings::accountId.value(),
+                                       QString::fromLatin1(DefaultZoneFlow::kUserDefaultZone));
     }
 };
 
@@ -124,10 +145,10 @@ TEST_F(DialSettingsScreens, TheDisplayRowSaysWhatTheCallerNumberPageSays)
         auto summary = std::make_shared<DisplayNumberViewController>();
         nav()->pushViewController(summary, true);
         s.h.finishAnimations();
-        EXPECT_EQ(summary->phoneShowLab()->text() == mobile, c.shown) << "the caller-number page";
-        EXPECT_EQ(summary->phoneShowLab()->text(), c.shown ? mobile : QStringLiteral("随机号码"));
+        EXPECT_EQ(summary->phoneShowLab()->text(), c.shown ? mobile : QStringLiteral("随机号码")) << "the caller-number page";
         // Its query is refused: the refusal shows and changes nothing.
         ASSERT_TRUE(pumpUntil([&] { return !summary->isWaiting(); }));
+        EXPECT_EQ(boxText(nav()->view()), QStringLiteral("系统繁忙"));
         s.h.advance(1500);
         EXPECT_EQ(summary->phoneShowLab()->text(), c.shown ? mobile : QStringLiteral("随机号码"));
         back();
@@ -136,10 +157,7 @@ TEST_F(DialSettingsScreens, TheDisplayRowSaysWhatTheCallerNumberPageSays)
 
 TEST_F(DialSettingsScreens, TheDialModeMarksTheStoredModeAndTheNextCallUsesAChoice)
 {
-    DialSetViewController* page = openFromThePlate();
-    ASSERT_TRUE(page);
-    tapRow(page, Row::CallType);
-    auto* modes = top<DialModeTypeViewController>();
+    auto* modes = openRow<DialModeTypeViewController>(Row::CallType);
     ASSERT_TRUE(modes);
     EXPECT_EQ(analytics->count("DialAssistant_click_callTypeSet"), 1);
     EXPECT_TRUE(modes->isMarked(0)) << "nothing stored: call-back";
@@ -172,6 +190,8 @@ TEST_F(DialSettingsScreens, TheDialModeMarksTheStoredModeAndTheNextCallUsesAChoi
 
     settings::dialModeType.setValue(3);
     back();
+    DialSetViewController* page = top<DialSetViewController>();
+    ASSERT_TRUE(page);
     tapRow(page, Row::CallType);
     modes = top<DialModeTypeViewController>();
     ASSERT_TRUE(modes);
@@ -194,10 +214,7 @@ TEST_F(DialSettingsScreens, TheDialModeTipStandsInItsFrameOnTheNoteUnderTheModes
     for (const QString& tip : {QString(), QStringLiteral("智能拨打：Wi-Fi下使用直拨，其他网络使用回拨")}) {
         SCOPED_TRACE(tip.toStdString());
         settings::dialModelTips.setValue(tip);
-        DialSetViewController* page = openFromThePlate();
-        ASSERT_TRUE(page);
-        tapRow(page, Row::CallType);
-        auto* modes = top<DialModeTypeViewController>();
+        auto* modes = openRow<DialModeTypeViewController>(Row::CallType);
         ASSERT_TRUE(modes);
         QWidget* note = modes->tableView()->tableFooterView();
         ASSERT_TRUE(note);
@@ -218,10 +235,7 @@ TEST_F(DialSettingsScreens, TheDialModeTipStandsInItsFrameOnTheNoteUnderTheModes
 
 TEST_F(DialSettingsScreens, TheAreaCodeStandsClearOfItsFieldsBorder)
 {
-    DialSetViewController* page = openFromThePlate();
-    ASSERT_TRUE(page);
-    tapRow(page, Row::DefaultZone);
-    auto* zone = top<DefaultZoneViewController>();
+    auto* zone = openRow<DefaultZoneViewController>(Row::DefaultZone);
     ASSERT_TRUE(zone);
     s.h.tap(zone->zoneTextFiled());
     s.h.key(Qt::Key_A, Qt::ControlModifier);
@@ -265,7 +279,7 @@ TEST_F(DialSettingsScreens, TheAreaCodeIsStoredAsTypedWithNoCheck)
         s.h.tap(zone->confirmBtn());
         EXPECT_FALSE(topAlert()) << "a message instead of storing";
         EXPECT_EQ(boxText(nav()->view()), QStringLiteral("设置成功"));
-        EXPECT_EQ(PublicFunction::getLocalStringDataValue("10001_kUserDefaultZone"), QString::fromLatin1(c.typed));
+        EXPECT_EQ(PublicFunction::getLocalStringDataValue(zoneKey()), QString::fromLatin1(c.typed));
         // The success notice stays its 1.5 s; the page leaves 2 s after the tap.
         s.h.advance(1499);
         EXPECT_EQ(boxText(nav()->view()), QStringLiteral("设置成功"));
@@ -282,12 +296,9 @@ TEST_F(DialSettingsScreens, TheAreaCodeIsStoredAsTypedWithNoCheck)
 
 TEST_F(DialSettingsScreens, TheAreaCodesReturnKeyEndsTheEditingAndStoresNothing)
 {
-    DialSetViewController* page = openFromThePlate();
-    ASSERT_TRUE(page);
-    tapRow(page, Row::DefaultZone);
-    auto* zone = top<DefaultZoneViewController>();
+    auto* zone = openRow<DefaultZoneViewController>(Row::DefaultZone);
     ASSERT_TRUE(zone);
-    const QString before = PublicFunction::getLocalStringDataValue("10001_kUserDefaultZone");
+    const QString before = PublicFunction::getLocalStringDataValue(zoneKey());
     s.h.tap(zone->zoneTextFiled());
     s.h.key(Qt::Key_A, Qt::ControlModifier);
     s.h.type(QStringLiteral("0571"));
@@ -298,14 +309,14 @@ TEST_F(DialSettingsScreens, TheAreaCodesReturnKeyEndsTheEditingAndStoresNothing)
     s.h.finishAnimations();
     EXPECT_FALSE(zone->zoneTextFiled()->hasFocus()) << "the editing ends";
     EXPECT_EQ(zone->zoneTextFiled()->text(), QStringLiteral("0571"));
-    EXPECT_EQ(PublicFunction::getLocalStringDataValue("10001_kUserDefaultZone"), before) << "only the button stores";
+    EXPECT_EQ(PublicFunction::getLocalStringDataValue(zoneKey()), before) << "only the button stores";
     EXPECT_EQ(top<DefaultZoneViewController>(), zone);
 }
 
 TEST_F(DialSettingsScreens, LooksValuesStartAfterTheirTitlesAndRowsDoNotOverlap)
 {
     settings::showHiddenFunction.setValue(true);
-    PublicFunction::setLocalDataString("0755", "10001_kUserDefaultZone");
+    PublicFunction::setLocalDataString("0755", zoneKey());
     DialSetViewController* page = openFromThePlate();
     ASSERT_TRUE(page);
     s.h.savePng("more-dial-settings");

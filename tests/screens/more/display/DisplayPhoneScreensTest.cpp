@@ -265,9 +265,12 @@ TEST_F(DisplayPhoneScreens, TheSummaryHandsOverWhatItHoldsEvenWithoutAnAnswer)
         std::function<void(localplatform::ApiServer&)> fail;
     } cases[] = {
         {"refused", [](localplatform::ApiServer& a) { a.setReply("user/show_num", R"({"result":5,"reason":"系统繁忙"})"); }},
+        {"no network",
+         [](localplatform::ApiServer& a) { a.setMode("user/show_num", localplatform::ApiServer::Mode::Drop); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        api.server().setMode("user/show_num", localplatform::ApiServer::Mode::Normal);
         PublicFunction::setLocalDataString("1", AccountRecord::kOpenPhoneDisplayType);  // stored: opened, now off
         c.fail(api.server());
         auto summary = std::make_shared<DisplayNumberViewController>();
@@ -288,7 +291,7 @@ TEST_F(DisplayPhoneScreens, TheSummaryHandsOverWhatItHoldsEvenWithoutAnAnswer)
         EXPECT_FALSE(page->serviceSwitch()->isOn());
         s.h.advance(1500);
         s.h.finishAnimations();
-        s.h.savePng("more-display-handed-over");
+        s.h.savePng(QStringLiteral("more-display-handed-over-") + QString::fromLatin1(c.name).replace(' ', '-'));
         back();
         back();
     }
