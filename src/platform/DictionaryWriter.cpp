@@ -43,17 +43,23 @@ bool DictionaryWriter::State::write(std::unique_lock<std::mutex>& lock, QVariant
     int code = 0;
     if (writeFile(path, values, &error, &code)) {
         ++writes;
+        const bool recovered = !lastError.isEmpty();
         lastError.clear();
         unsaved.reset();  // what failed before was this dictionary or an older one
+        if (recovered)
+            qCInfo(lcDictionaryWriter).noquote() << path << "saved again";
         return true;
     }
+    // Told once when the writes start failing, not at every retry while the disk refuses.
     const bool startedFailing = lastError.isEmpty();
     lastError = error;
     unsaved = std::move(values);
     scheduleRetryLocked();
+    if (!startedFailing)
+        return false;
     lock.unlock();
     qCWarning(lcDictionaryWriter).noquote() << "not saved (kept to try again):" << error;
-    if (startedFailing) {
+    {
         FailureNotice notice;
         {
             std::lock_guard g(noticeLock());

@@ -453,6 +453,85 @@ TEST(SettingsStore, ChangesTheDiskRefusesAreHeldToldOnceAndSavedWhenItTakesThemA
     DictionaryWriter::setFailureNotice({});
 }
 
+namespace {
+// The settings writer's log lines ("<type> <text>"), heard while this lives.
+class WriterLog {
+public:
+    WriterLog() { previous_ = qInstallMessageHandler(&WriterLog::hear); }
+    ~WriterLog() { qInstallMessageHandler(previous_); }
+    static QStringList lines()
+    {
+        std::lock_guard g(lock());
+        return heard();
+    }
+
+private:
+    static void hear(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (context.category && QLatin1String(context.category) == QLatin1String("pavo.settings.writer")) {
+            std::lock_guard g(lock());
+            heard() << (type == QtWarningMsg ? QStringLiteral("warning ") : QStringLiteral("info ")) + text;
+        }
+    }
+    static std::mutex& lock()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static QStringList& heard()
+    {
+        static QStringList l;
+        return l;
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+} // namespace
+
+// A disk that keeps refusing is warned of once, when the writes start failing, whatever the
+// writes and retries that meet it meanwhile; the log tells when the file is saved again.
+TEST(SettingsStore, ADiskThatKeepsRefusingIsWarnedOfOnceAndItsRecoveryTold)
+{
+    pavo::test::VirtualTime time;
+    StoreDir d;
+    auto full = std::make_shared<std::atomic<bool>>(false);
+    auto writeFile = [full](const QString& path, const QVariantMap& values, QString* error, int* code) {
+        if (*full) {
+            *error = path + ": No space left on device";
+            *code = ENOSPC;
+            return false;
+        }
+        return DictionaryFile::write(path, values, error, code);
+    };
+    auto store = std::make_unique<SettingsStore>(d.file(), CredentialStore::createFileStore(d.creds()),
+                                                 QSet<QString>{"xvpsw"}, QSet<QString>{}, writeFile);
+    WriterLog log;
+    const int before = int(WriterLog::lines().size());
+    *full = true;
+    EXPECT_FALSE(store->setValue("a", 1));
+    EXPECT_FALSE(store->setValue("b", 2));
+    EXPECT_FALSE(store->flush());
+    time.scheduler->advance(5 * DictionaryWriter::kRetryMs);
+    QStringList lines = WriterLog::lines().mid(before);
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith("warning ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains("No space left on device")) << lines[0].toStdString();
+
+    *full = false;
+    time.scheduler->advance(DictionaryWriter::kRetryMs);
+    EXPECT_EQ(d.open()->value("b").toInt(), 2);
+    EXPECT_TRUE(store->setValue("c", 3));
+    lines = WriterLog::lines().mid(before);
+    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[1].startsWith("info ")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains("saved again")) << lines[1].toStdString();
+
+    // Refused again after it recovered: warned again.
+    *full = true;
+    EXPECT_FALSE(store->setValue("d", 4));
+    EXPECT_EQ(WriterLog::lines().mid(before).size(), 3);
+    *full = false;
+}
+
 TEST(SettingsStore, OnASmallRealDiskNothingIsLostWhenItFillsUpOrTurnsReadOnly)
 {
     QTemporaryDir home;
