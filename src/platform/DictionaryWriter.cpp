@@ -35,6 +35,7 @@ struct DictionaryWriter::State : std::enable_shared_from_this<State> {
     QString lastError;
     TimerId retryTimer = 0;
     Scheduler* retryScheduler = nullptr;
+    quint64 retryRound = 0;  // the latest timer's; an older one that fires does nothing
 };
 
 bool DictionaryWriter::State::write(std::unique_lock<std::mutex>& lock, QVariantMap values)
@@ -74,14 +75,19 @@ bool DictionaryWriter::State::write(std::unique_lock<std::mutex>& lock, QVariant
 
 void DictionaryWriter::State::scheduleRetryLocked()
 {
-    if (retryTimer != 0)
+    // A timer of a scheduler since replaced (a test's, a driver's) never fires: the retry
+    // goes on the one in place now.
+    if (retryTimer != 0 && retryScheduler == &Scheduler::shared())
         return;
     retryScheduler = &Scheduler::shared();
-    retryTimer = retryScheduler->after(kRetryMs, [weak = weak_from_this()] {
+    const quint64 round = ++retryRound;
+    retryTimer = retryScheduler->after(kRetryMs, [weak = weak_from_this(), round] {
         const std::shared_ptr<State> self = weak.lock();
         if (!self)
             return;
         std::unique_lock lock(self->mutex);
+        if (self->retryRound != round)
+            return;  // a timer left on a scheduler since replaced: another one is due
         self->retryTimer = 0;
         if (self->unsaved)
             self->write(lock, *self->unsaved);

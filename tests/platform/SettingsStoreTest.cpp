@@ -532,6 +532,41 @@ TEST(SettingsStore, ADiskThatKeepsRefusingIsWarnedOfOnceAndItsRecoveryTold)
     *full = false;
 }
 
+// The retry waits on the scheduler in place when the disk refused; a driver or test that
+// replaces the scheduler meanwhile does not strand it: the next refusal waits on the new one.
+TEST(SettingsStore, TheRetryMovesToTheSchedulerThatReplacedTheOneItWaitedOn)
+{
+    StoreDir d;
+    auto full = std::make_shared<std::atomic<bool>>(true);
+    auto writeFile = [full](const QString& path, const QVariantMap& values, QString* error, int* code) {
+        if (*full) {
+            *error = path + ": No space left on device";
+            *code = ENOSPC;
+            return false;
+        }
+        return DictionaryFile::write(path, values, error, code);
+    };
+    pavo::test::VirtualTime first;
+    auto store = std::make_unique<SettingsStore>(d.file(), CredentialStore::createFileStore(d.creds()),
+                                                 QSet<QString>{"xvpsw"}, QSet<QString>{}, writeFile);
+    EXPECT_FALSE(store->setValue("held", 1));
+    EXPECT_EQ(first.scheduler->pendingTimers(), 1);
+    {
+        pavo::test::VirtualTime second;  // the first one stays, never moved on again
+        EXPECT_FALSE(store->setValue("next", 2));
+        EXPECT_EQ(second.scheduler->pendingTimers(), 1) << "the retry still waits on the scheduler replaced";
+        *full = false;
+        second.scheduler->advance(DictionaryWriter::kRetryMs);
+        EXPECT_EQ(d.open()->value("held").toInt(), 1);
+        EXPECT_EQ(d.open()->value("next").toInt(), 2);
+        EXPECT_TRUE(store->lastError().isEmpty());
+    }
+    // The timer left on the first scheduler finds nothing to do when it fires.
+    const int written = store->writeCount();
+    first.scheduler->advance(DictionaryWriter::kRetryMs);
+    EXPECT_EQ(store->writeCount(), written);
+}
+
 TEST(SettingsStore, OnASmallRealDiskNothingIsLostWhenItFillsUpOrTurnsReadOnly)
 {
     QTemporaryDir home;
