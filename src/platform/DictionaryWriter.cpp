@@ -4,6 +4,8 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcDictionaryWriter, "pavo.settings.writer")
 
 namespace {
@@ -22,8 +24,9 @@ DictionaryWriter::FailureNotice& installedNotice()
 struct DictionaryWriter::State : std::enable_shared_from_this<State> {
     State(QString p, FileWrite w) : path(std::move(p)), writeFile(std::move(w)) {}
 
-    // Writes `values` (the latest dictionary) under the lock; tells a first failure after it.
-    bool write(std::unique_lock<std::mutex>& lock, QVariantMap values);
+    // Writes `values` under the lock, unless a later dictionary is on disk already or held
+    // (then that one is written); tells a first failure after it.
+    bool write(std::unique_lock<std::mutex>& lock, QVariantMap values, quint64 generation);
     void scheduleRetryLocked();
 
     const QString path;
@@ -31,6 +34,9 @@ struct DictionaryWriter::State : std::enable_shared_from_this<State> {
     mutable std::mutex mutex;
     // The latest dictionary whose write failed, until one of it or a later one succeeds.
     std::optional<QVariantMap> unsaved;
+    quint64 unsavedGeneration = 0;
+    quint64 savedGeneration = 0;   // of the dictionary on disk
+    quint64 newestGeneration = 0;  // of every dictionary handed over
     int writes = 0;
     QString lastError;
     TimerId retryTimer = 0;
@@ -38,12 +44,21 @@ struct DictionaryWriter::State : std::enable_shared_from_this<State> {
     quint64 retryRound = 0;  // the latest timer's; an older one that fires does nothing
 };
 
-bool DictionaryWriter::State::write(std::unique_lock<std::mutex>& lock, QVariantMap values)
+bool DictionaryWriter::State::write(std::unique_lock<std::mutex>& lock, QVariantMap values, quint64 generation)
 {
+    // A copy that arrives after a later one never replaces it: the later one holds its changes.
+    if (generation <= savedGeneration)
+        return true;
+    if (unsaved && unsavedGeneration > generation) {
+        values = *unsaved;
+        generation = unsavedGeneration;
+    }
+    newestGeneration = std::max(newestGeneration, generation);
     QString error;
     int code = 0;
     if (writeFile(path, values, &error, &code)) {
         ++writes;
+        savedGeneration = generation;
         const bool recovered = !lastError.isEmpty();
         lastError.clear();
         unsaved.reset();  // what failed before was this dictionary or an older one
@@ -55,6 +70,7 @@ bool DictionaryWriter::State::write(std::unique_lock<std::mutex>& lock, QVariant
     const bool startedFailing = lastError.isEmpty();
     lastError = error;
     unsaved = std::move(values);
+    unsavedGeneration = generation;
     scheduleRetryLocked();
     if (!startedFailing)
         return false;
@@ -90,7 +106,7 @@ void DictionaryWriter::State::scheduleRetryLocked()
             return;  // a timer left on a scheduler since replaced: another one is due
         self->retryTimer = 0;
         if (self->unsaved)
-            self->write(lock, *self->unsaved);
+            self->write(lock, *self->unsaved, self->unsavedGeneration);
     });
 }
 
@@ -116,16 +132,22 @@ DictionaryWriter::~DictionaryWriter()
         qCWarning(lcDictionaryWriter).noquote() << "not saved at the end:" << s_->lastError;
 }
 
+bool DictionaryWriter::write(QVariantMap values, quint64 generation)
+{
+    std::unique_lock lock(s_->mutex);
+    return s_->write(lock, std::move(values), generation);
+}
+
 bool DictionaryWriter::write(QVariantMap values)
 {
     std::unique_lock lock(s_->mutex);
-    return s_->write(lock, std::move(values));
+    return s_->write(lock, std::move(values), s_->newestGeneration + 1);
 }
 
 bool DictionaryWriter::retry()
 {
     std::unique_lock lock(s_->mutex);
-    return !s_->unsaved || s_->write(lock, *s_->unsaved);
+    return !s_->unsaved || s_->write(lock, *s_->unsaved, s_->unsavedGeneration);
 }
 
 bool DictionaryWriter::flush(QString* error)

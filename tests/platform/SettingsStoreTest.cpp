@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -339,6 +340,80 @@ TEST(SettingsStore, EveryWriteIsOnDiskWhenTheSetReturns)
     store.reset();
     std::lock_guard g(lock);
     EXPECT_EQ(writtenOn.size(), before);
+}
+
+// A write in progress holds no reader: while one thread's write waits on a slow disk, a
+// reader on another thread reads at once, the value being written included. The write is on
+// disk when its set returns all the same.
+TEST(SettingsStore, AReaderOnAnotherThreadIsNotHeldUpByAWriteInProgress)
+{
+    StoreDir d;
+    std::promise<void> writing;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto writeFile = [&](const QString& path, const QVariantMap& values, QString* error, int* code) {
+        if (values.contains("slow") && !values.contains("after")) {
+            writing.set_value();
+            released.wait();  // the disk takes its time
+        }
+        return DictionaryFile::write(path, values, error, code);
+    };
+    auto store = std::make_unique<SettingsStore>(d.file(), CredentialStore::createFileStore(d.creds()),
+                                                 QSet<QString>{"xvpsw"}, QSet<QString>{}, writeFile);
+    ASSERT_TRUE(store->setValue("before", 1));
+    auto written = std::async(std::launch::async, [&] { return store->setValue("slow", 2); });
+    writing.get_future().wait();
+    auto read = std::async(std::launch::async, [&] {
+        return QStringList{store->value("before").toString(), store->value("slow").toString(),
+                           QString::number(store->keys().size())};
+    });
+    const bool readAtOnce = read.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    release.set_value();
+    ASSERT_TRUE(readAtOnce) << "the reader waited for the disk";
+    EXPECT_EQ(read.get(), (QStringList{"1", "2", "2"}));
+    EXPECT_TRUE(written.get());
+    EXPECT_EQ(d.open()->value("slow").toInt(), 2) << "not on disk when the set returned";
+    ASSERT_TRUE(store->setValue("after", 3));
+    EXPECT_EQ(d.open()->value("after").toInt(), 3);
+}
+
+// Dictionaries copied under their owner's lock reach the writer out of order when their
+// threads race: a copy older than the one on disk (or held) never replaces it, and its
+// write answers for the later one, which holds its changes.
+TEST(DictionaryWriter, AnOlderDictionaryArrivingLateNeverReplacesALaterOne)
+{
+    pavo::test::VirtualTime time;
+    QTemporaryDir dir;
+    const QString file = dir.filePath("d.plist");
+    auto full = std::make_shared<std::atomic<bool>>(false);
+    DictionaryWriter writer(file, [full](const QString& path, const QVariantMap& values, QString* error, int* code) {
+        if (*full) {
+            *error = path + ": No space left on device";
+            *code = ENOSPC;
+            return false;
+        }
+        return DictionaryFile::write(path, values, error, code);
+    });
+    const QVariantMap older{{"a", 1}};
+    const QVariantMap later{{"a", 1}, {"b", 2}};
+    ASSERT_TRUE(writer.write(later, 2));
+    EXPECT_TRUE(writer.write(older, 1)) << "the later one, on disk, holds its change";
+    EXPECT_EQ(writer.writeCount(), 1);
+    EXPECT_EQ(DictionaryFile::open(file).values, later);
+
+    // The later one refused and held: the older one's write tries the later one again.
+    const QVariantMap latest{{"a", 1}, {"b", 2}, {"c", 3}};
+    const QVariantMap between{{"a", 1}, {"b", 2}, {"c", 0}};
+    *full = true;
+    EXPECT_FALSE(writer.write(latest, 4));
+    *full = false;
+    EXPECT_TRUE(writer.write(between, 3));
+    EXPECT_EQ(DictionaryFile::open(file).values, latest);
+    EXPECT_FALSE(writer.holdsUnsaved());
+
+    // A writer whose callers write in order numbers each after the last.
+    EXPECT_TRUE(writer.write(QVariantMap{{"d", 4}}));
+    EXPECT_EQ(DictionaryFile::open(file).values, (QVariantMap{{"d", 4}}));
 }
 
 // A client's threads hold the process-wide store while they use it (a picture download of a
