@@ -44,9 +44,8 @@ public:
     // store's writes (full, read-only): the change is then held and read back like any
     // other, and tried again every DictionaryWriter::kRetryMs on the Scheduler, with the
     // next write, whatever it is (the value a key holds already included), at flush() and
-    // at the store's end, until it is on disk. The
-    // writer's failure notice (DictionaryWriter::setFailureNotice) hears of such a failure
-    // once, when it starts.
+    // at the store's end, until it is on disk. The writer's failure notice
+    // (DictionaryWriter::setFailureNotice) hears of such a failure once, when it starts.
     bool setValue(const QString& key, const QVariant& value);
     bool remove(const QString& key);
     QStringList keys() const;
