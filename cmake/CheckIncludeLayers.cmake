@@ -154,9 +154,10 @@ set(allow_localplatform/demo "localplatform;localplatform/process;localplatform/
 
 # A benchmark measures the product from outside, as a test does: any of it, the local
 # platform, the tools' command line, and (driving the client as a person) the tour's driver
-# and its input, and what the benchmarks share (bench/support). A benchmark without a line of
-# its own has this one.
-set(allow_BENCH "ENGINE;OURS_BUT_ENGINE;localplatform;localplatform/process;localplatform/sip;localplatform/api;localplatform/demo;tools/cli;tools/xtest;tour;bench/support")
+# and its input, what the benchmarks share (bench/support) and the tests' own helpers
+# (tests/support: virtual time, pointing the client at a loopback server) rather than copies
+# of them. A benchmark without a line of its own has this one.
+set(allow_BENCH "ENGINE;OURS_BUT_ENGINE;localplatform;localplatform/process;localplatform/sip;localplatform/api;localplatform/demo;tools/cli;tools/xtest;tour;bench/support;tests/support")
 
 # A test works the product from outside: it may include any of it, the tools, the local
 # platform and what the tests share (tests/support). Its includes are read all the same, so

@@ -12,11 +12,10 @@
 //
 //   balance_bench [ENTRIES] [COUPONS]
 #include "bench/support/BenchHome.h"
-#include "core/SettingKeys.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "cli/Arguments.h"
 #include "core/PublicFunction.h"
-#include "core/ServerSecurity.h"
+#include "core/SettingKeys.h"
 #include "localplatform/api/ApiServer.h"
 #include "platform/Clock.h"
 #include "platform/CredentialStore.h"
@@ -25,6 +24,7 @@
 #include "platform/SettingsStore.h"
 #include "screens/recharge/balance/MonthBagViewController.h"
 #include "screens/recharge/balance/QueryBalanceViewController.h"
+#include "support/ServerPointing.h"
 #include "ui/Animator.h"
 #include "ui/TableView.h"
 #include "ui/Window.h"
@@ -119,17 +119,7 @@ void printOpens(const char* what, const std::vector<double>& opens)
 // the settings name it and the signed-in account.
 void signInOn(localplatform::ApiServer& server)
 {
-    ServerSecurity security;
-    for (const auto& k : localplatform::ApiServer::testKeys().signKeys)
-        security.signKeys << QString::fromStdString(k);
-    security.getNumSignKey = QString::fromStdString(localplatform::ApiServer::testKeys().getNumSignKey);
-    security.getNumHost = QStringLiteral("127.0.0.1");
-    security.getNumPort = server.port();
-    ServerSecurity::install(security);
-    settings::mainServerAddress.setValue(QString::fromStdString(server.baseUrl()));
-    settings::brandId.setValue(QStringLiteral("pavo"));
-    settings::phoneType.setValue(QStringLiteral("iphone-app"));
-    settings::version.setValue(QStringLiteral("2.4.1"));
+    pavo::test::pointClientAt(server, pavo::test::Pointing::Everything);
     settings::accountId.setValue(QStringLiteral("10001"));
     settings::accountPassword.setValue(QStringLiteral("123456"));
     settings::mobile.setValue(QStringLiteral("13800138000"));
@@ -176,7 +166,8 @@ int main(int argc, char** argv)
     bench::useTheRunsFolders(home);
     QApplication app(argc, argv);
     bench::useTheRunsSettings(home);
-    const std::shared_ptr<VirtualScheduler> scheduler = bench::installVirtualTime();
+    const bench::VirtualTime time;
+    const std::shared_ptr<VirtualScheduler>& scheduler = time.scheduler;
     DeviceInfo::install(std::make_shared<FixedDeviceInfo>());
 
     // The wallet reply, on the operator's server on loopback.
@@ -265,7 +256,7 @@ int main(int argc, char** argv)
     balance.reset();
     toRoot();
     server.stop();
-    ServerSecurity::install(std::nullopt);
+    pavo::test::forgetServer();
 
     std::printf("balance_bench: offscreen 320x480, wallet reply of %d packages and %d coupons (%lld bytes) on loopback\n",
                 entries / 2, entries - entries / 2, qlonglong(reply.size()));

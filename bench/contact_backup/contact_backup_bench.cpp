@@ -10,7 +10,6 @@
 //
 //   contact_backup_bench [CONTACTS]   (default 50000)
 #include "bench/support/BenchHome.h"
-#include "core/SettingKeys.h"
 #include "app/navigation/CustomNavigationController.h"
 #include "app/navigation/PavoTabBarController.h"
 #include "cli/Arguments.h"
@@ -18,7 +17,7 @@
 #include "contact/ContactManager.h"
 #include "core/FMDataBaseManager.h"
 #include "core/PublicFunction.h"
-#include "core/ServerSecurity.h"
+#include "core/SettingKeys.h"
 #include "localplatform/api/ApiServer.h"
 #include "localplatform/demo/DemoContactBackups.h"
 #include "platform/DeviceInfo.h"
@@ -27,6 +26,7 @@
 #include "platform/addressbook/AddressBookLabel.h"
 #include "screens/calling/contacts/ContactBackupViewController.h"
 #include "screens/calling/contacts/ContactListViewController.h"
+#include "support/ServerPointing.h"
 #include "ui/ProgressHUD.h"
 #include "ui/TableView.h"
 #include "ui/Window.h"
@@ -155,17 +155,8 @@ struct Step {
 void signInOn(ApiServer& server, const QTemporaryDir& home)
 {
     server.setPassword("10001", "123456");
-    ServerSecurity security;
-    for (const auto& k : ApiServer::testKeys().signKeys)
-        security.signKeys << QString::fromStdString(k);
-    ServerSecurity::install(security);
+    pavo::test::pointClientAt(server, pavo::test::Pointing::Everything);
     for (const auto& [key, value] : std::initializer_list<std::pair<const SettingKey<QString>*, QString>>{
-             {&settings::mainServerAddress, QString::fromStdString(server.baseUrl())},
-             {&settings::brandId, QStringLiteral("pavo")},
-             {&settings::phoneType, QStringLiteral("iphone-app")},
-             {&settings::version, QStringLiteral("2.4.1")},
-             {&settings::agwAnType, QStringLiteral("1")},
-             {&settings::agwKnType, QStringLiteral("1")},
              {&settings::accountId, QStringLiteral("10001")},
              {&settings::accountPassword, QStringLiteral("123456")},
              // The operator's call-back contact, which the contact list writes into the book.

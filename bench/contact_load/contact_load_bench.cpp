@@ -5,11 +5,10 @@
 
 #include "cli/Arguments.h"
 #include "contact/ContactManager.h"
-#include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
-#include "platform/Scheduler.h"
 #include "platform/addressbook/AddressBook.h"
 #include "platform/addressbook/AddressBookLabel.h"
+#include "support/VirtualTime.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -68,9 +67,7 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     AddressBook::setDefaultPath(dir.path() + "/AddressBook.sqlite");
-    auto clock = std::make_shared<ManualClock>();
-    auto scheduler = std::make_shared<VirtualScheduler>(clock);
-    Scheduler::install(scheduler);
+    const pavo::test::VirtualTime time;
     {
         QRandomGenerator rng(20260101);
         auto book = AddressBook::create();
@@ -108,7 +105,7 @@ int main(int argc, char** argv)
         parts = manager.lastLoadTimings();
         if (manager.allContactDict().size() != persons)
             return 1;
-        scheduler->advance(1000);
+        time.scheduler->advance(1000);
     }
     std::sort(readMs.begin(), readMs.end());
     std::sort(loadMs.begin(), loadMs.end());
@@ -121,6 +118,5 @@ int main(int argc, char** argv)
     std::printf("last load inside: store %.1f, nodes+index+order %.1f, number map %.1f, search engines %.1f "
                 "(beside the map), total %.1f ms\n",
                 parts.readStore, parts.index, parts.numberMap, parts.search, parts.total);
-    Scheduler::install(nullptr);
     return 0;
 }

@@ -186,7 +186,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     prepareClientProcess();
 
-    const std::shared_ptr<VirtualScheduler> scheduler = bench::installVirtualTime();
+    const bench::VirtualTime time;
+    const std::shared_ptr<VirtualScheduler>& scheduler = time.scheduler;
     FMDataBaseManager::shareInstance().createGloabDatabase(home.path() + "/gloab.db");
     FMDataBaseManager::shareInstance().createUserDatabase(home.path() + "/user.db");
     // The operator's call-back contact, which the contact list writes into the address book

@@ -154,7 +154,8 @@ int main(int argc, char** argv)
     bench::useTheRunsFolders(home);
     QApplication app(argc, argv);
 
-    const std::shared_ptr<VirtualScheduler> scheduler = bench::installVirtualTime();
+    const bench::VirtualTime time;
+    const std::shared_ptr<VirtualScheduler>& scheduler = time.scheduler;
     AddressBook::setDefaultPath(home.path() + "/AddressBook.sqlite");
     AddressBookAccess::setAuthorizationStatus(AddressBookAuthorization::Authorized);
     FMDataBaseManager::shareInstance().createGloabDatabase(home.path() + "/gloab.db");

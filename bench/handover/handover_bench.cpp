@@ -191,11 +191,8 @@ int main(int argc, char** argv)
     Options o;
     if (const int status = readArguments(argc, argv, &o); status >= 0)
         return status;
-    const long starts = o.starts, parallel = o.parallel;
-    const bool ids = o.ids, onX = o.onX;
-    const std::string client = o.client, fixedUrl = o.fixedUrl;
-    if (access(client.c_str(), X_OK) != 0) {
-        std::fprintf(stderr, "handover_bench: the client %s is not built\n", client.c_str());
+    if (access(o.client.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "handover_bench: the client %s is not built\n", o.client.c_str());
         return 2;
     }
     // Pictures only (the contact's photo): no window, no display needed.
@@ -223,13 +220,13 @@ int main(int argc, char** argv)
 
     localplatform::PeerProcess xvfb;
     std::string display;
-    if (onX && (display = startXvfb(xvfb, dir)).empty()) {
+    if (o.onX && (display = startXvfb(xvfb, dir)).empty()) {
         std::fprintf(stderr, "handover_bench: Xvfb did not start\n");
         return 2;
     }
     std::vector<std::string> env{"env", "HOME=" + dir, "PAVO_CREDENTIALS_FILE_ONLY=1",
                                  "QT_LOGGING_RULES=pavo.client.info=true"};
-    if (onX) {
+    if (o.onX) {
         env.push_back("DISPLAY=" + display);
         env.push_back("QT_QPA_PLATFORM=xcb");
     } else {
@@ -237,7 +234,7 @@ int main(int argc, char** argv)
     }
     auto argvOf = [&](const std::vector<std::string>& extra) {
         std::vector<std::string> a = env;
-        for (const std::string& s : {client, std::string("--data-folder"), data, std::string("--api-server"), demo.apiUrl()})
+        for (const std::string& s : {o.client, std::string("--data-folder"), data, std::string("--api-server"), demo.apiUrl()})
             a.push_back(s);
         a.insert(a.end(), extra.begin(), extra.end());
         return a;
@@ -248,25 +245,25 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "handover_bench: the client did not start:\n%s\n", first.log().c_str());
         return 2;
     }
-    const pid_t program = programIn(first.group(), fs::path(client).filename().string());
+    const pid_t program = programIn(first.group(), fs::path(o.client).filename().string());
     std::this_thread::sleep_for(std::chrono::seconds(8));  // signed in, its first requests answered
-    std::printf("handover_bench: %ld later starts, %ld at a time, %s, %s\n", starts, parallel,
-                !fixedUrl.empty() ? ("each handing over " + fixedUrl).c_str()
-                : ids             ? "each naming another contact id"
-                                  : "each naming the one contact",
-                onX ? ("on Xvfb " + display).c_str() : "offscreen");
+    std::printf("handover_bench: %ld later starts, %ld at a time, %s, %s\n", o.starts, o.parallel,
+                !o.fixedUrl.empty() ? ("each handing over " + o.fixedUrl).c_str()
+                : o.ids               ? "each naming another contact id"
+                                    : "each naming the one contact",
+                o.onX ? ("on Xvfb " + display).c_str() : "offscreen");
     std::printf("  before the first: %6.1f MB\n", localplatform::resident_kb(program) / 1024.0);
     std::fflush(stdout);
 
     std::vector<double> at;  // MB after every 100
     long done = 0, refused = 0;
-    while (done < starts) {
-        const long batch = std::min(parallel, starts - done);
+    while (done < o.starts) {
+        const long batch = std::min(o.parallel, o.starts - done);
         std::vector<std::unique_ptr<localplatform::PeerProcess>> later;
         for (long k = 0; k < batch; ++k) {
             const long n = done + k + 1;
             const std::string url =
-                !fixedUrl.empty() ? fixedUrl : "pavossShortcut://contact?id=" + std::to_string(ids ? n : 1);
+                !o.fixedUrl.empty() ? o.fixedUrl : "pavossShortcut://contact?id=" + std::to_string(o.ids ? n : 1);
             later.push_back(std::make_unique<localplatform::PeerProcess>());
             later.back()->start(argvOf({url}), dir + "/later-" + std::to_string(k) + ".log", dir);
         }
@@ -285,10 +282,10 @@ int main(int argc, char** argv)
     size_t taken = 0;
     for (size_t p = 0; (p = first.log().find("handed over by another start: ", p)) != std::string::npos; ++p)
         ++taken;
-    std::printf("hand-overs taken by the client: %zu of %ld (%ld starts did not end well)\n", taken, starts, refused);
-    if (starts >= 800 && at.size() >= 8) {
+    std::printf("hand-overs taken by the client: %zu of %ld (%ld starts did not end well)\n", taken, o.starts, refused);
+    if (o.starts >= 800 && at.size() >= 8) {
         const double after400 = at[3];
-        const double per400 = (end - after400) / (double(starts - 400) / 400.0);
+        const double per400 = (end - after400) / (double(o.starts - 400) / 400.0);
         std::printf("growth per 400 hand-overs after the first 400: %+.2f MB (%.1f MB after 400, %.1f MB at the end)\n",
                     per400, after400, end);
     }
@@ -297,5 +294,5 @@ int main(int argc, char** argv)
     xvfb.stop();
     std::error_code ec;
     fs::remove_all(dir, ec);
-    return refused == 0 && taken == size_t(starts) ? 0 : 1;
+    return refused == 0 && taken == size_t(o.starts) ? 0 : 1;
 }

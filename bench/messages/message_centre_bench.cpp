@@ -197,7 +197,8 @@ int main(int argc, char** argv)
     bench::useTheRunsFolders(home);
     QApplication app(argc, argv);
     bench::useTheRunsSettings(home);
-    const std::shared_ptr<VirtualScheduler> scheduler = bench::installVirtualTime();
+    const bench::VirtualTime time;
+    const std::shared_ptr<VirtualScheduler>& scheduler = time.scheduler;
     settings::showHiddenFunction.setValue(true);
     if (!FMDataBaseManager::shareInstance().createGloabDatabase(home.filePath("gloab.db")) || !fillMessages(messages)) {
         std::fprintf(stderr, "message_centre_bench: cannot fill the message store\n");

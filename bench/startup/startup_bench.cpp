@@ -463,18 +463,15 @@ int main(int argc, char** argv)
     Options o;
     if (const int status = readArguments(argc, argv, &o); status >= 0)
         return status;
-    const long runs = o.runs, sessions = o.sessions;
-    const std::string client = o.client, linphone = o.linphone, heaptrackFile = o.heaptrackFile;
-    const bool withLinphone = o.withLinphone, offscreen = o.offscreen, webInProcess = o.webInProcess;
-    if (!executable(client)) {
+    if (!executable(o.client)) {
         std::fprintf(stderr, "startup_bench: the client %s is not built (scripts/build --target pavo-client)\n",
-                     client.c_str());
+                     o.client.c_str());
         return 2;
     }
 
     Bench bench;
-    bench.sessions = int(sessions);
-    bench.heaptrackFile = heaptrackFile;
+    bench.sessions = int(o.sessions);
+    bench.heaptrackFile = o.heaptrackFile;
     bench.dir = localplatform::make_run_dir("pavo-startup-bench");
     if (bench.dir.empty()) {
         std::fprintf(stderr, "startup_bench: cannot make a folder under $TMPDIR\n");
@@ -503,7 +500,7 @@ int main(int argc, char** argv)
 
     // An X server of our own when one can be had: the only way to time both programs alike.
     localplatform::PeerProcess xvfb;
-    if (!offscreen && !which("Xvfb").empty() && !which("xdotool").empty() && !which("dbus-run-session").empty()) {
+    if (!o.offscreen && !which("Xvfb").empty() && !which("xdotool").empty() && !which("dbus-run-session").empty()) {
         if (xvfb.start({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
                        bench.dir + "/xvfb.log", bench.dir)) {
             for (int i = 0; i < 200 && bench.display.empty() && xvfb.running(); ++i) {
@@ -518,17 +515,17 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "startup_bench: Xvfb did not start; offscreen instead\n");
     }
     const bool onX = !bench.display.empty();
-    std::printf("startup_bench: %ld runs each, %s\n", runs,
+    std::printf("startup_bench: %ld runs each, %s\n", o.runs,
                 onX ? ("on Xvfb " + bench.display + ", to the first window mapped").c_str()
                     : "offscreen, to the first frame drawn");
 
-    Subject ours{"pavo", fs::path(client).filename().string().substr(0, 15),
-                 {client, "--api-server", demo.apiUrl(), "--report-first-frame"}};
-    const Summary mine = measure(bench, ours, int(runs));
+    Subject ours{"pavo", fs::path(o.client).filename().string().substr(0, 15),
+                 {o.client, "--api-server", demo.apiUrl(), "--report-first-frame"}};
+    const Summary mine = measure(bench, ours, int(o.runs));
     std::optional<Summary> theirs;
-    if (withLinphone && onX && executable(linphone))
-        theirs = measure(bench, Subject{"linphone", fs::path(linphone).filename().string().substr(0, 15), {linphone}},
-                         int(runs));
+    if (o.withLinphone && onX && executable(o.linphone))
+        theirs = measure(bench, Subject{"linphone", fs::path(o.linphone).filename().string().substr(0, 15), {o.linphone}},
+                         int(o.runs));
     printStarts(mine, theirs, o, onX);
     std::map<std::string, double> worked;
     if (!onX)
@@ -538,9 +535,9 @@ int main(int argc, char** argv)
     else {
         if (!sipWhy.empty())
             std::printf("no call (no SIP peers: %s)\n", sipWhy.substr(0, sipWhy.find('\n')).c_str());
-        worked = bench.workedStages(PAVO_CALL_DRIVER, demo, sipWhy.empty(), webInProcess);
+        worked = bench.workedStages(PAVO_CALL_DRIVER, demo, sipWhy.empty(), o.webInProcess);
     }
-    report(mine, theirs, int(runs), worked);
+    report(mine, theirs, int(o.runs), worked);
 
     demo.stop();
     xvfb.stop();

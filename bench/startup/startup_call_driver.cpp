@@ -311,10 +311,6 @@ int main(int argc, char** argv)
     Options o;
     if (const int status = readArguments(argc, argv, &o); status >= 0)
         return status;
-    const ClientOptions& options = o.client;
-    const QString account = o.account, password = o.password, proxy = o.proxy;
-    const int sessions = o.sessions;
-    const bool endHolding = o.endHolding;
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pavo"));
@@ -323,7 +319,7 @@ int main(int argc, char** argv)
     if (!input)
         return fail(qPrintable("no XTest input: " + why));
 
-    ClientSession session(options);
+    ClientSession session(o.client);
     PavoApplication::shared().setUrlOpener([](const QUrl&) { return true; });
     const LaunchedClient client = session.client();
     ui::Window* window = client.window;
@@ -351,14 +347,14 @@ int main(int argc, char** argv)
         settle();
     }
     PavoClientDelegate* delegate = PavoClientDelegate::sharePavoClientDelegate();
-    if (const char* failed = signIn(stage, delegate, account, password))
+    if (const char* failed = signIn(stage, delegate, o.account, o.password))
         return fail(failed);
     idle(3000);
     std::printf("rss signed-in %ld\n", residentKb());
 
     // A direct call typed on the plate, held for a while, hung up.
-    if (!proxy.isEmpty()) {
-        if (const char* failed = directCall(stage, account))
+    if (!o.proxy.isEmpty()) {
+        if (const char* failed = directCall(stage, o.account))
             return fail(failed);
         idle(3000);
         std::printf("rss after-call %ld\n", residentKb());
@@ -402,10 +398,10 @@ int main(int argc, char** argv)
     // A person's long session, twice in the same client: what the second leaves beyond the
     // first is what grows with use.
     LongSessionOptions long_;
-    long_.account = account;
-    long_.call = !proxy.isEmpty();
+    long_.account = o.account;
+    long_.call = !o.proxy.isEmpty();
     int failed = 0;
-    for (int round = 1; round <= sessions; ++round) {
+    for (int round = 1; round <= o.sessions; ++round) {
         const LongSessionOutcome o = runLongSession(long_, round);
         failed += o.failed;
         std::printf("session %d: %d steps, %d failed, %d web pages\n", round, o.steps, o.failed, o.webPages);
@@ -414,7 +410,7 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     // Under a heap profiler: what the client holds now is what it reports as never freed.
-    if (endHolding) {
+    if (o.endHolding) {
         std::fflush(stdout);
         _exit(failed == 0 ? 0 : 3);
     }

@@ -1,11 +1,10 @@
 #pragma once
 // What the benchmarks that run the client's screens in a process of their own share: a home
-// of the run's own, the settings store in it, and virtual time.
+// of the run's own, the settings store in it, and virtual time (the tests' own).
 
-#include "platform/Clock.h"
 #include "platform/CredentialStore.h"
-#include "platform/Scheduler.h"
 #include "platform/SettingsStore.h"
+#include "support/VirtualTime.h"
 #include "ui/Animator.h"
 
 #include <QTemporaryDir>
@@ -32,15 +31,11 @@ inline void useTheRunsSettings(const QTemporaryDir& home)
         home.filePath("settings.plist"), CredentialStore::createFileStore(home.filePath("credentials.plist"))));
 }
 
-// Time that moves only when the benchmark moves it, and no animations.
-inline std::shared_ptr<VirtualScheduler> installVirtualTime()
-{
-    auto clock = std::make_shared<ManualClock>();
-    auto scheduler = std::make_shared<VirtualScheduler>(clock);
-    Scheduler::install(scheduler);
-    Clock::install(clock);
-    ui::Animator::setAnimationsEnabled(false);
-    return scheduler;
-}
+// Time that moves only when the benchmark moves it, installed while this lives, and no
+// animations.
+class VirtualTime : public pavo::test::VirtualTime {
+public:
+    VirtualTime() { ui::Animator::setAnimationsEnabled(false); }
+};
 
 } // namespace bench

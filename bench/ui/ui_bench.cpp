@@ -5,8 +5,7 @@
 //    the two should cost the same).
 //   ui_bench [runs]
 #include "cli/Arguments.h"
-#include "platform/Clock.h"
-#include "platform/Scheduler.h"
+#include "support/VirtualTime.h"
 #include "ui/Animator.h"
 #include "ui/Button.h"
 #include "ui/Font.h"
@@ -155,10 +154,7 @@ int main(int argc, char** argv)
         return status;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    auto clock = std::make_shared<ManualClock>();
-    auto scheduler = std::make_shared<VirtualScheduler>(clock);
-    Clock::install(clock);
-    Scheduler::install(scheduler);
+    const pavo::test::VirtualTime time;
 
     QImage target(320, 480, QImage::Format_ARGB32_Premultiplied);
     {
@@ -189,7 +185,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < runs; ++i) {
             QElapsedTimer timer;
             timer.start();
-            scheduler->advance(Animator::kFrameMs);
+            time.scheduler->advance(Animator::kFrameMs);
             draw(w, target);
             frames.push_back(timer.nsecsElapsed() / 1e6);
         }
@@ -202,7 +198,5 @@ int main(int argc, char** argv)
     std::printf("scrolling a table of 50000 rows: median %.3f ms per frame, %d cells\n", longTable, cellsLong);
     std::printf("scrolling a table of 50 rows:    median %.3f ms per frame, %d cells\n", shortTable, cellsShort);
     std::printf("ratio 50000 / 50: %.2f\n", shortTable > 0 ? longTable / shortTable : 0.0);
-    Scheduler::install(nullptr);
-    Clock::install(nullptr);
     return 0;
 }

@@ -32,9 +32,9 @@ public:
     // Type 0 replaces the address book with the list; any other type merges: a backup
     // contact whose numbers a person of the same display name already holds changes nothing,
     // else it adds its numbers (never its e-mail addresses) to the first such person no
-    // other backup contact completed, else it becomes
-    // a new person (so two people of one name stay two). All changes are saved at once or
-    // not at all. An empty list opens no address book.
+    // other backup contact completed, else it becomes a new person (so two people of one
+    // name stay two). All changes are saved at once or not at all. An empty list opens no
+    // address book.
     static ContactRecoveryReport restore(const QVariantList& dataList, int recoveryType, const BookOpener& open,
                                          const Progress& progress = {});
 };

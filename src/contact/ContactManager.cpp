@@ -28,10 +28,6 @@ Q_LOGGING_CATEGORY(lcContact, "pavo.contact")
 
 namespace {
 
-const QString kLoadBegin = QStringLiteral("loadContactDataBegin");
-const QString kAllChanged = notificationNames::allContactDataChanged;
-const QString kSearchLoaded = notificationNames::searchLoadFinished;
-const QString kCommonChanged = notificationNames::commonContactDataChanged;
 const QString kCallBackRecord = QStringLiteral("callBackContactNode");
 
 void post(const QString& name) { NotificationCenter::defaultCenter().post(name); }
@@ -139,7 +135,7 @@ void ContactManager::waitUntilIdle() { loader_.waitUntilIdle(); }
 
 void ContactManager::loadOnce()
 {
-    post(kLoadBegin);
+    post(notificationNames::loadContactDataBegin);
     loadContactFlag_.store(true);
     QElapsedTimer clock;
     clock.start();
@@ -171,8 +167,8 @@ void ContactManager::loadOnce()
     // index's working lists, the last snapshot), in the arenas of the threads that built
     // it: handed back now, it does not stay with the process for good.
     malloc_trim(0);
-    post(kAllChanged);
-    post(kSearchLoaded);
+    post(notificationNames::allContactDataChanged);
+    post(notificationNames::searchLoadFinished);
     qCDebug(lcContact, "联系人加载结束");
 }
 
@@ -388,7 +384,7 @@ void ContactManager::pickUpCommonContact()
 void ContactManager::refreshCommonContact()
 {
     pickUpCommonContact();
-    post(kCommonChanged);
+    post(notificationNames::commonContactDataChanged);
 }
 
 bool ContactManager::isCommonContactWithID(int contactID) const

@@ -1,8 +1,8 @@
 #pragma once
 
 // The names of the notifications that cross folders, declared once: the poster and its
-// observers spell them through these. The values are the names the server side and the
-// handset knew, misspellings included ("Fininsh").
+// observers spell them through these. The values are the names the server side knew,
+// misspellings included ("Fininsh").
 namespace notificationNames {
 
 // The replies of the API server, one per request type (NetPhoneRequestType).
@@ -61,8 +61,9 @@ inline constexpr char adImageFinish[] = "kNotificationAdImageFinish";
 // A wallet payment ended (the push handler's callback from the payment app).
 inline constexpr char alixPayRechargeFinish[] = "kNotificationAlixPayRechargeFininsh";
 
-// The contact engine: the address book reloaded, the common contacts changed, the dial-pad
-// search rebuilt (on the loading thread), a contact's head photo found.
+// The contact engine: the address book starts loading, it reloaded, the common contacts
+// changed, the dial-pad search rebuilt (on the loading thread), a contact's head photo found.
+inline constexpr char loadContactDataBegin[] = "loadContactDataBegin";
 inline constexpr char allContactDataChanged[] = "allContactDataChanged";
 inline constexpr char commonContactDataChanged[] = "commonContactDataChanged";
 inline constexpr char searchLoadFinished[] = "searchLoadFinished";

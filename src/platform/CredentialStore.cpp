@@ -20,8 +20,9 @@ Q_LOGGING_CATEGORY(lcCredentials, "pavo.credentials")
 
 namespace {
 
-// An owner-only property-list file; every change replaces it atomically before it returns. A file that cannot be read is moved aside, never replaced: the password in it may
-// still be saved.
+// An owner-only property-list file; every change replaces it atomically before it returns.
+// A file that cannot be read is moved aside, never replaced: the password in it may still be
+// saved.
 class FileCredentialStore final : public CredentialStore {
 public:
     explicit FileCredentialStore(QString path)

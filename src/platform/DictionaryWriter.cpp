@@ -4,6 +4,8 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcDictionaryWriter, "pavo.settings.writer")
 
 namespace {
@@ -22,8 +24,9 @@ DictionaryWriter::FailureNotice& installedNotice()
 struct DictionaryWriter::State : std::enable_shared_from_this<State> {
     State(QString p, FileWrite w) : path(std::move(p)), writeFile(std::move(w)) {}
 
-    // Writes `values` (the latest dictionary) under the lock; tells a first failure after it.
-    bool write(std::unique_lock<std::mutex>& lock, QVariantMap values);
+    // Writes `values` under the lock, unless a later dictionary is on disk already or held
+    // (then that one is written); tells a first failure after it.
+    bool write(std::unique_lock<std::mutex>& lock, QVariantMap values, quint64 generation);
     void scheduleRetryLocked();
 
     const QString path;
@@ -31,29 +34,49 @@ struct DictionaryWriter::State : std::enable_shared_from_this<State> {
     mutable std::mutex mutex;
     // The latest dictionary whose write failed, until one of it or a later one succeeds.
     std::optional<QVariantMap> unsaved;
+    quint64 unsavedGeneration = 0;
+    quint64 savedGeneration = 0;   // of the dictionary on disk
+    quint64 newestGeneration = 0;  // of every dictionary handed over
     int writes = 0;
     QString lastError;
     TimerId retryTimer = 0;
     Scheduler* retryScheduler = nullptr;
+    quint64 retryRound = 0;  // the latest timer's; an older one that fires does nothing
 };
 
-bool DictionaryWriter::State::write(std::unique_lock<std::mutex>& lock, QVariantMap values)
+bool DictionaryWriter::State::write(std::unique_lock<std::mutex>& lock, QVariantMap values, quint64 generation)
 {
+    // A copy that arrives after a later one never replaces it: the later one holds its changes.
+    if (generation <= savedGeneration)
+        return true;
+    if (unsaved && unsavedGeneration > generation) {
+        values = *unsaved;
+        generation = unsavedGeneration;
+    }
+    newestGeneration = std::max(newestGeneration, generation);
     QString error;
     int code = 0;
     if (writeFile(path, values, &error, &code)) {
         ++writes;
+        savedGeneration = generation;
+        const bool recovered = !lastError.isEmpty();
         lastError.clear();
         unsaved.reset();  // what failed before was this dictionary or an older one
+        if (recovered)
+            qCInfo(lcDictionaryWriter).noquote() << path << "saved again";
         return true;
     }
+    // Told once when the writes start failing, not at every retry while the disk refuses.
     const bool startedFailing = lastError.isEmpty();
     lastError = error;
     unsaved = std::move(values);
+    unsavedGeneration = generation;
     scheduleRetryLocked();
+    if (!startedFailing)
+        return false;
     lock.unlock();
     qCWarning(lcDictionaryWriter).noquote() << "not saved (kept to try again):" << error;
-    if (startedFailing) {
+    {
         FailureNotice notice;
         {
             std::lock_guard g(noticeLock());
@@ -68,17 +91,22 @@ bool DictionaryWriter::State::write(std::unique_lock<std::mutex>& lock, QVariant
 
 void DictionaryWriter::State::scheduleRetryLocked()
 {
-    if (retryTimer != 0)
+    // A timer of a scheduler since replaced (a test's, a driver's) never fires: the retry
+    // goes on the one in place now.
+    if (retryTimer != 0 && retryScheduler == &Scheduler::shared())
         return;
     retryScheduler = &Scheduler::shared();
-    retryTimer = retryScheduler->after(kRetryMs, [weak = weak_from_this()] {
+    const quint64 round = ++retryRound;
+    retryTimer = retryScheduler->after(kRetryMs, [weak = weak_from_this(), round] {
         const std::shared_ptr<State> self = weak.lock();
         if (!self)
             return;
         std::unique_lock lock(self->mutex);
+        if (self->retryRound != round)
+            return;  // a timer left on a scheduler since replaced: another one is due
         self->retryTimer = 0;
         if (self->unsaved)
-            self->write(lock, *self->unsaved);
+            self->write(lock, *self->unsaved, self->unsavedGeneration);
     });
 }
 
@@ -104,16 +132,22 @@ DictionaryWriter::~DictionaryWriter()
         qCWarning(lcDictionaryWriter).noquote() << "not saved at the end:" << s_->lastError;
 }
 
+bool DictionaryWriter::write(QVariantMap values, quint64 generation)
+{
+    std::unique_lock lock(s_->mutex);
+    return s_->write(lock, std::move(values), generation);
+}
+
 bool DictionaryWriter::write(QVariantMap values)
 {
     std::unique_lock lock(s_->mutex);
-    return s_->write(lock, std::move(values));
+    return s_->write(lock, std::move(values), s_->newestGeneration + 1);
 }
 
 bool DictionaryWriter::retry()
 {
     std::unique_lock lock(s_->mutex);
-    return !s_->unsaved || s_->write(lock, *s_->unsaved);
+    return !s_->unsaved || s_->write(lock, *s_->unsaved, s_->unsavedGeneration);
 }
 
 bool DictionaryWriter::flush(QString* error)

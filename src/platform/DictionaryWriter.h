@@ -46,7 +46,13 @@ public:
     static void setFailureNotice(FailureNotice notice);
 
     // Any thread; returns once the file holds `values`: true, or false when the disk refused
-    // them (they are then held, see above).
+    // them (they are then held, see above). `generation` numbers the dictionaries handed
+    // over, a later one higher: callers that copy their dictionary under a lock of their own
+    // and write the copy after letting go of it may arrive out of order, and a copy older
+    // than the one on disk (or held) is not written: the later one holds its changes, so
+    // the call answers for that one.
+    bool write(QVariantMap values, quint64 generation);
+    // A dictionary later than every one handed over so far (callers that write in order).
     bool write(QVariantMap values);
     // Writes the held dictionary now, if there is one: true when nothing is held afterwards.
     bool retry();

@@ -2,6 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
 
 namespace {
 QString xdgDir(const char* var, const char* fallbackUnderHome)
@@ -21,11 +27,28 @@ QString configDir() { return xdgDir("XDG_CONFIG_HOME", ".config"); }
 QString dataDir() { return xdgDir("XDG_DATA_HOME", ".local/share"); }
 QString cacheDir() { return xdgDir("XDG_CACHE_HOME", ".cache"); }
 
-bool ensurePrivateDir(const QString& path)
+bool ensurePrivateDir(const QString& path, QString* why)
 {
-    QDir dir(path);
-    if (!dir.exists() && !QDir().mkpath(path))
-        return false;
+    if (!QFileInfo(path).isDir()) {
+        // Each missing folder on the way is made in turn; the first refusal is the reason.
+        const QString whole = QDir::cleanPath(QDir(path).absolutePath());
+        QString walked;
+        for (const QString& part : whole.split(QLatin1Char('/'))) {
+            walked = walked.isEmpty() ? QStringLiteral("/") + part
+                     : walked.endsWith(QLatin1Char('/')) ? walked + part
+                                                         : walked + QLatin1Char('/') + part;
+            if (part.isEmpty())
+                continue;
+            if (::mkdir(QFile::encodeName(walked).constData(), 0777) == 0 || errno == EEXIST) {
+                if (QFileInfo(walked).isDir())
+                    continue;
+                errno = ENOTDIR;
+            }
+            if (why)
+                *why = QStringLiteral("%1: %2").arg(walked, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+    }
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return true;
 }

@@ -107,16 +107,17 @@ bool SettingsStore::setValue(const QString& key, const QVariant& value)
         }
         return credentials_->write(key, removing ? QString() : value.toString());
     }
-    std::lock_guard lk(mutex_);
+    // The dictionary changes under the lock and a copy of it is written after letting go of
+    // it: a reader on any thread never waits behind the disk.
+    std::unique_lock lk(mutex_);
     if (!readOnlyBecause_.isEmpty()) {
         lastError_ = readOnlyBecause_;
         return false;
     }
-    QVariantMap next = values_;
     if (removing) {
-        if (!next.contains(key))
-            return unchanged();
-        next.remove(key);
+        if (!values_.contains(key))
+            return unchanged(lk);
+        values_.remove(key);
     } else {
         QString why;
         if (!PropertyList::isPropertyListValue(value, &why)) {
@@ -126,13 +127,19 @@ bool SettingsStore::setValue(const QString& key, const QVariant& value)
         }
         const auto held = values_.constFind(key);
         if (held != values_.constEnd() && held->typeId() == value.typeId() && *held == value)
-            return unchanged();
-        next.insert(key, value);
+            return unchanged(lk);
+        values_.insert(key, value);
     }
-    return persist(std::move(next));
+    ++generation_;
+    return persist(lk);
 }
 
-bool SettingsStore::unchanged() { return writer_->retry(); }
+bool SettingsStore::unchanged(std::unique_lock<std::mutex>& lk)
+{
+    // The store as it stands: on disk already, unless the disk refused it (it is tried
+    // again) or another thread's write of it has not reached the disk yet.
+    return persist(lk);
+}
 
 int SettingsStore::writeCount() const { return writer_->writeCount(); }
 
@@ -162,8 +169,10 @@ QString SettingsStore::lastError() const
     return lastError_;
 }
 
-bool SettingsStore::persist(QVariantMap next)
+bool SettingsStore::persist(std::unique_lock<std::mutex>& lk)
 {
-    values_ = std::move(next);
-    return writer_->write(values_);
+    QVariantMap copy = values_;
+    const quint64 generation = generation_;
+    lk.unlock();
+    return writer_->write(std::move(copy), generation);
 }

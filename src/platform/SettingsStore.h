@@ -14,8 +14,9 @@
 // The client's user-defaults store: typed property-list values under text keys.
 // A write is seen by every reader at once and is on disk when it returns (DictionaryWriter:
 // the whole store replaced atomically, on the caller's thread): a crash or kill leaves the
-// old or the new store, never a torn one, and never loses a write that returned. A write of
-// the value a key already holds touches nothing. Values read back with
+// old or the new store, never a torn one, and never loses a write that returned. Readers
+// never wait for the disk: a write copies the store and writes the copy after letting go of
+// its lock. A write of the value a key already holds touches nothing. Values read back with
 // the type they were written with, across restarts. Keys named secret (the account
 // password and one it is being changed to, the QQ sign-in's open id and access token) live
 // in the credential store instead and never touch the settings file; so do the per-account keys
@@ -43,9 +44,8 @@ public:
     // store's writes (full, read-only): the change is then held and read back like any
     // other, and tried again every DictionaryWriter::kRetryMs on the Scheduler, with the
     // next write, whatever it is (the value a key holds already included), at flush() and
-    // at the store's end, until it is on disk. The
-    // writer's failure notice (DictionaryWriter::setFailureNotice) hears of such a failure
-    // once, when it starts.
+    // at the store's end, until it is on disk. The writer's failure notice
+    // (DictionaryWriter::setFailureNotice) hears of such a failure once, when it starts.
     bool setValue(const QString& key, const QVariant& value);
     bool remove(const QString& key);
     QStringList keys() const;
@@ -62,10 +62,11 @@ public:
     QString recoveredFrom() const { return recoveredFrom_; }
 
 private:
-    // Takes `next` as the store's values and writes them.
-    bool persist(QVariantMap next);
-    // A write that changes nothing: the held changes the disk refused are tried again.
-    bool unchanged();
+    // Writes a copy of the store's values as they are, after letting go of `lk` (held).
+    bool persist(std::unique_lock<std::mutex>& lk);
+    // A write that changes nothing: the held changes the disk refused are tried again, and
+    // another thread's write of the same values is waited for.
+    bool unchanged(std::unique_lock<std::mutex>& lk);
 
     QString path_;
     std::shared_ptr<CredentialStore> credentials_;
@@ -73,6 +74,7 @@ private:
     QSet<QString> secretBaseKeys_;
     mutable std::mutex mutex_;
     QVariantMap values_;
+    quint64 generation_ = 0;  // of values_, one more at each change
     QString lastError_;
     QString recoveredFrom_;
     QString readOnlyBecause_;  // an unreadable file that could not be moved aside is never replaced

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -22,7 +21,6 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -59,29 +57,6 @@ QString whyNoFileCanBeMade(const QString& folder)
     return code ? QString::fromLocal8Bit(std::strerror(code)) : QStringLiteral("the lock file could not be written");
 }
 
-// Why `folder` cannot be made, in the system's words: each missing folder on its way is made
-// in turn, and the first refusal is the reason.
-QString whyNoFolderCanBeMade(const QString& folder)
-{
-    const QStringList parts = QDir::cleanPath(folder).split(QLatin1Char('/'));
-    QString path;
-    for (const QString& part : parts) {
-        if (part.isEmpty() && path.isEmpty()) {
-            path = QStringLiteral("/");
-            continue;
-        }
-        path = path.endsWith(QLatin1Char('/')) ? path + part : path + QLatin1Char('/') + part;
-        const QByteArray name = QFile::encodeName(path);
-        if (::mkdir(name.constData(), 0700) == 0 || errno == EEXIST) {
-            if (QFileInfo(path).isDir())
-                continue;
-            return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(ENOTDIR)));
-        }
-        return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    return QStringLiteral("the folder could not be made");
-}
-
 } // namespace
 
 SingleInstance::SingleInstance(QString folder) : folder_(QDir(folder).absolutePath()) {}
@@ -109,8 +84,9 @@ SingleInstance::Role SingleInstance::claim(const QString& message, int timeoutMs
         error_ = QStringLiteral("not a URL that can be handed over");
         return Role::BadMessage;
     }
-    if (!Paths::ensurePrivateDir(folder_)) {
-        error_ = QStringLiteral("cannot make the folder %1: %2").arg(folder_, whyNoFolderCanBeMade(folder_));
+    QString why;
+    if (!Paths::ensurePrivateDir(folder_, &why)) {
+        error_ = QStringLiteral("cannot make the folder %1: %2").arg(folder_, why);
         return Role::CannotMakeFolder;
     }
     auto lock = std::make_unique<QLockFile>(folder_ + QStringLiteral("/client.lock"));

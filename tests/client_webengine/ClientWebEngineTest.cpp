@@ -34,8 +34,6 @@ bool engineMapped()
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
 }
 
-bool waitFor(const std::function<bool()>& done, int ms = 60000) { return pavo::test::pumpEventsUntil(done, ms); }
-
 bool alive(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
 
 // Keeps what the page did and what it asked, and lets the screen hear it too.
@@ -99,7 +97,7 @@ protected:
             return nullptr;
         watch = std::make_unique<PageWatch>(web);
         web->mainWebView()->setDelegate(watch.get());
-        waitFor([&] { return watch->finished > 0 || !watch->failed.isEmpty(); });
+        pavo::test::pumpEventsUntil([&] { return watch->finished > 0 || !watch->failed.isEmpty(); }, 60000);
         return web;
     }
     // What the page's script answers.
@@ -111,7 +109,7 @@ protected:
             answer = a;
             answered = true;
         });
-        waitFor([&] { return answered; }, 10000);
+        pavo::test::pumpEventsUntil([&] { return answered; }, 10000);
         return answer;
     }
     // The page's view in the client (what the person sees and clicks).
@@ -148,7 +146,7 @@ TEST_F(ClientWebPages, TheEngineLivesInAProcessOfItsOwnFromTheFirstPageToTheLast
     EXPECT_FALSE(engineMapped()) << "the engine came into the client";
     // The page as drawn in the client's view of it: its green.
     QColor seen;
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(pavo::test::pumpEventsUntil(
         [&] {
             seen = web->mainWebView()->grab().toImage().pixelColor(20, 20);
             return seen.green() > 200 && seen.red() < 60 && seen.blue() < 60;
@@ -160,7 +158,8 @@ TEST_F(ClientWebPages, TheEngineLivesInAProcessOfItsOwnFromTheFirstPageToTheLast
     web->mainWebView()->setDelegate(web);
     watch.reset();
     delegate->tabBarNavigation()->popViewControllerAnimated(false);
-    EXPECT_TRUE(waitFor([&] { return !alive(pid); }, 20000)) << "the page process outlived the last page";
+    EXPECT_TRUE(pavo::test::pumpEventsUntil([&] { return !alive(pid); }, 20000))
+        << "the page process outlived the last page";
     EXPECT_EQ(ui::remoteWebProcessId(), 0);
 }
 
@@ -176,7 +175,7 @@ TEST_F(ClientWebPages, ClicksAndKeysReachThePageAndItsWayToTheClientsAddressIsCa
     QWidget* page = surface(view);
     ASSERT_NE(page, nullptr);
     // The first frame is in before the person acts.
-    waitFor([&] { return !page->grab().toImage().isNull(); }, 5000);
+    pavo::test::pumpEventsUntil([&] { return !page->grab().toImage().isNull(); }, 5000);
 
     // A click in the field, then keys.
     const QPointF inField(150, 20);
@@ -192,7 +191,8 @@ TEST_F(ClientWebPages, ClicksAndKeysReachThePageAndItsWayToTheClientsAddressIsCa
         QApplication::sendEvent(page, &down);
         QApplication::sendEvent(page, &up);
     }
-    EXPECT_TRUE(waitFor([&] { return ask(view, QStringLiteral("document.getElementById('f').value")) == "pavo"; }, 10000));
+    EXPECT_TRUE(pavo::test::pumpEventsUntil(
+        [&] { return ask(view, QStringLiteral("document.getElementById('f').value")) == "pavo"; }, 10000));
 
     // A click on the link to the client's own address: asked, never loaded.
     const QPointF onLink(150, 130);
@@ -201,7 +201,8 @@ TEST_F(ClientWebPages, ClicksAndKeysReachThePageAndItsWayToTheClientsAddressIsCa
                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(page, &e);
     }
-    ASSERT_TRUE(waitFor([&] { return !watch->asked.isEmpty() && watch->asked.last().scheme() == "pavo"; }, 10000));
+    ASSERT_TRUE(pavo::test::pumpEventsUntil(
+        [&] { return !watch->asked.isEmpty() && watch->asked.last().scheme() == "pavo"; }, 10000));
     EXPECT_EQ(watch->asked.last().query(), QStringLiteral("out_trade_no=W1&result=success"));
     EXPECT_EQ(ask(view, QStringLiteral("document.getElementById('f').value")), QStringLiteral("pavo"))
         << "the page went away";
@@ -220,13 +221,14 @@ TEST_F(ClientWebPages, AKilledPageProcessLeavesNoPictureOfThePageAndSaysSo)
         const QColor c = view->grab().toImage().pixelColor(20, 150);
         return c.green() > 200 && c.red() < 60 && c.blue() < 60;
     };
-    ASSERT_TRUE(waitFor(green, 20000)) << "the page is not drawn in the client";
+    ASSERT_TRUE(pavo::test::pumpEventsUntil(green, 20000)) << "the page is not drawn in the client";
     EXPECT_EQ(web->pageNotice(), QString());
 
     const qint64 pid = ui::remoteWebProcessId();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
-    ASSERT_TRUE(waitFor([&] { return !watch->ended.isEmpty(); }, 20000)) << "the page did not hear its end";
+    ASSERT_TRUE(pavo::test::pumpEventsUntil([&] { return !watch->ended.isEmpty(); }, 20000))
+        << "the page did not hear its end";
     QCoreApplication::processEvents();
     EXPECT_TRUE(view->hasPageEnded());
     EXPECT_EQ(web->pageNotice(), QString::fromUtf8(WebsiteViewController::kPageEndedText));

@@ -12,6 +12,8 @@
 #include "localplatform/demo/DemoOperator.h"
 #include "localplatform/demo/PackagedKeys.h"
 #include "platform/Resources.h"
+#include "screens/account/other/OtherLoginFlow.h"
+#include "screens/recharge/assistant/AssistantFlow.h"
 #include "support/DemoApi.h"
 
 #include <httplib.h>
@@ -103,11 +105,12 @@ TEST_F(DemoWebPagesTest, TheConfigurationNamesEachPageWhereTheDemoServesItWithCo
 
 TEST(DemoRates, AreTheOnesTheClientsOwnTextsName)
 {
-    // The other-login tip's "直拨0.04元/分钟" and "回拨0.08元/分钟", and the hub's tariff row
-    // "国内低至0.01元/分钟": the lowest a minute comes to, the 100-yuan goods' 10,000 minutes.
-    EXPECT_EQ(QStringLiteral("直拨") + rate(DemoWebPages::kDirect), QStringLiteral("直拨0.04元/分钟"));
-    EXPECT_EQ(QStringLiteral("回拨") + rate(DemoWebPages::kCallBack), QStringLiteral("回拨0.08元/分钟"));
-    EXPECT_EQ(QStringLiteral("国内低至") + rate(DemoWebPages::kPackage), QStringLiteral("国内低至0.01元/分钟"));
+    // The other-login tip's direct and call-back rates, and the hub's tariff row: the lowest
+    // a minute comes to, the 100-yuan goods' 10,000 minutes.
+    const QStringList tip = OtherLoginFlow::tipText(QStringLiteral("Pavo")).split(QLatin1Char('\n'));
+    EXPECT_TRUE(tip.contains(QStringLiteral("直拨") + rate(DemoWebPages::kDirect))) << tip.join('|').toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("回拨") + rate(DemoWebPages::kCallBack))) << tip.join('|').toStdString();
+    EXPECT_EQ(QString::fromUtf8(AssistantFlow::kTariffValue), QStringLiteral("国内低至") + rate(DemoWebPages::kPackage));
     for (const auto& r : {DemoWebPages::kDirect, DemoWebPages::kCallBack})
         EXPECT_GT(r.cents, DemoWebPages::kPackage.cents);
 }

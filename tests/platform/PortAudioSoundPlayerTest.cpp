@@ -59,8 +59,6 @@ private:
     QTemporaryDir dir;
 };
 
-bool waitFor(const std::function<bool()>& done, int ms = 10000) { return pavo::test::waitFor(done, ms); }
-
 size_t audible(const std::vector<float>& s)
 {
     size_t n = 0;
@@ -92,7 +90,7 @@ TEST(PortAudioSoundPlayer, PlaysTheEndToneOnceThroughTheDevice)
     ASSERT_TRUE(player.hasOutputDevice());
     // The handset's name and type: the package carries the tone as a wave file.
     ASSERT_TRUE(player.playLongResource("CallEnded", "mp3", 0, 1.0));
-    ASSERT_TRUE(waitFor([&] { return player.soundingCount() == 0; }));
+    ASSERT_TRUE(pavo::test::waitFor([&] { return player.soundingCount() == 0; }, 10000));
     SoundClip tone;
     ASSERT_TRUE(SoundClip::fromWaveFile(Resources::pathForResource("CallEnded", "wav"), &tone, nullptr));
     const SoundClip expected = tone.resampled(player.outputRate());
@@ -117,7 +115,7 @@ TEST(PortAudioSoundPlayer, RepeatsVolumeAndStop)
 
     // Two extra loops at half volume.
     ASSERT_TRUE(player.playLongResource("CallEnded", "wav", 2, 0.5));
-    ASSERT_TRUE(waitFor([&] { return player.soundingCount() == 0; }));
+    ASSERT_TRUE(pavo::test::waitFor([&] { return player.soundingCount() == 0; }, 10000));
     std::vector<float> out = device.written();
     EXPECT_NEAR(double(audible(out)), 3.0 * double(once), 0.03 * 3 * double(once));
     float peak = 0;
@@ -128,12 +126,13 @@ TEST(PortAudioSoundPlayer, RepeatsVolumeAndStop)
     // The ring-back tone loops until stopped; a new long sound replaces it.
     ASSERT_TRUE(player.playLongResource("CallDailling", "mp3", -1, 1.0));
     const size_t before = device.written().size();
-    ASSERT_TRUE(waitFor([&] { return device.written().size() > before + 5 * size_t(player.outputRate()); }))
+    ASSERT_TRUE(pavo::test::waitFor(
+        [&] { return device.written().size() > before + 5 * size_t(player.outputRate()); }, 10000))
         << "loops past its own length";
     EXPECT_TRUE(player.isLongSoundPlaying());
     player.stop();
     EXPECT_FALSE(player.isLongSoundPlaying());
-    ASSERT_TRUE(waitFor([&] { return player.soundingCount() == 0; }));
+    ASSERT_TRUE(pavo::test::waitFor([&] { return player.soundingCount() == 0; }, 10000));
 }
 
 TEST(PortAudioSoundPlayer, KeyClicksAndShortSoundsMixWithTheLongOne)
@@ -142,7 +141,7 @@ TEST(PortAudioSoundPlayer, KeyClicksAndShortSoundsMixWithTheLongOne)
     PortAudioSoundPlayer player;
     ASSERT_TRUE(player.hasOutputDevice());
     player.playSystemSound(1201);
-    ASSERT_TRUE(waitFor([&] { return player.soundingCount() == 0; }));
+    ASSERT_TRUE(pavo::test::waitFor([&] { return player.soundingCount() == 0; }, 10000));
     const size_t click = audible(device.written());
     EXPECT_GT(click, size_t(player.outputRate()) / 100) << "about 40 ms of click";
     EXPECT_LT(click, size_t(player.outputRate()) / 20);
@@ -155,7 +154,7 @@ TEST(PortAudioSoundPlayer, KeyClicksAndShortSoundsMixWithTheLongOne)
     player.playSystemSound(1104);
     EXPECT_TRUE(player.isLongSoundPlaying());
     player.stop();  // the long sound only
-    EXPECT_TRUE(waitFor([&] { return player.soundingCount() == 0; }));
+    EXPECT_TRUE(pavo::test::waitFor([&] { return player.soundingCount() == 0; }, 10000));
     EXPECT_FALSE(player.playShortResource("NoSuchSound", "caf"));
 }
 
@@ -165,25 +164,26 @@ TEST(PortAudioSoundPlayer, ARingGoesOnWhileTheCallHasTheDevicesReadAndIsReadAnew
     PortAudioSoundPlayer player;
     const auto host = portaudio_host::shared();
     ASSERT_TRUE(player.playLongResource("CallDailling", "wav", -1, 1.0));
-    ASSERT_TRUE(waitFor([&] { return device.written().size() > size_t(player.outputRate()) / 2; }));
+    ASSERT_TRUE(pavo::test::waitFor([&] { return device.written().size() > size_t(player.outputRate()) / 2; }, 10000));
     // The call starts: PortAudio is not started anew under the ring.
     ASSERT_TRUE(host->acquire());
     EXPECT_FALSE(host->refresh());
     const size_t before = device.written().size();
-    ASSERT_TRUE(waitFor([&] { return device.written().size() > before + size_t(player.outputRate()); }))
+    ASSERT_TRUE(pavo::test::waitFor(
+        [&] { return device.written().size() > before + size_t(player.outputRate()); }, 10000))
         << "the ring stopped";
     EXPECT_TRUE(player.isLongSoundPlaying());
 
     // Once the ring is over, its idle stream is closed for the devices to be read anew, and
     // the next sound plays on the device as now read.
     player.stop();
-    ASSERT_TRUE(waitFor([&] { return player.soundingCount() == 0; }));
+    ASSERT_TRUE(pavo::test::waitFor([&] { return player.soundingCount() == 0; }, 10000));
     const int refreshes = host->refreshes();
     EXPECT_TRUE(host->refresh());
     EXPECT_EQ(host->refreshes(), refreshes + 1);
     host->release();
     ASSERT_TRUE(player.playLongResource("CallEnded", "wav", 0, 1.0));
-    ASSERT_TRUE(waitFor([&] { return player.soundingCount() == 0; }));
+    ASSERT_TRUE(pavo::test::waitFor([&] { return player.soundingCount() == 0; }, 10000));
     // The device opened anew starts its file anew: the end tone alone.
     SoundClip tone;
     ASSERT_TRUE(SoundClip::fromWaveFile(Resources::pathForResource("CallEnded", "wav"), &tone, nullptr));
@@ -201,6 +201,6 @@ TEST(PortAudioSoundPlayer, AnOutputThatAppearsAfterStartIsWhereTheNextRingPlays)
     // A sound card comes (ALSA's default device now writes to a file).
     SoundDevice device(true);
     ASSERT_TRUE(player.playLongResource("CallEnded", "wav", 0, 1.0)) << "the output was not seen";
-    ASSERT_TRUE(waitFor([&] { return player.soundingCount() == 0; }));
+    ASSERT_TRUE(pavo::test::waitFor([&] { return player.soundingCount() == 0; }, 10000));
     EXPECT_GT(audible(device.written()), size_t(player.outputRate()) / 10);
 }

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -341,6 +342,80 @@ TEST(SettingsStore, EveryWriteIsOnDiskWhenTheSetReturns)
     EXPECT_EQ(writtenOn.size(), before);
 }
 
+// A write in progress holds no reader: while one thread's write waits on a slow disk, a
+// reader on another thread reads at once, the value being written included. The write is on
+// disk when its set returns all the same.
+TEST(SettingsStore, AReaderOnAnotherThreadIsNotHeldUpByAWriteInProgress)
+{
+    StoreDir d;
+    std::promise<void> writing;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto writeFile = [&](const QString& path, const QVariantMap& values, QString* error, int* code) {
+        if (values.contains("slow") && !values.contains("after")) {
+            writing.set_value();
+            released.wait();  // the disk takes its time
+        }
+        return DictionaryFile::write(path, values, error, code);
+    };
+    auto store = std::make_unique<SettingsStore>(d.file(), CredentialStore::createFileStore(d.creds()),
+                                                 QSet<QString>{"xvpsw"}, QSet<QString>{}, writeFile);
+    ASSERT_TRUE(store->setValue("before", 1));
+    auto written = std::async(std::launch::async, [&] { return store->setValue("slow", 2); });
+    writing.get_future().wait();
+    auto read = std::async(std::launch::async, [&] {
+        return QStringList{store->value("before").toString(), store->value("slow").toString(),
+                           QString::number(store->keys().size())};
+    });
+    const bool readAtOnce = read.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    release.set_value();
+    ASSERT_TRUE(readAtOnce) << "the reader waited for the disk";
+    EXPECT_EQ(read.get(), (QStringList{"1", "2", "2"}));
+    EXPECT_TRUE(written.get());
+    EXPECT_EQ(d.open()->value("slow").toInt(), 2) << "not on disk when the set returned";
+    ASSERT_TRUE(store->setValue("after", 3));
+    EXPECT_EQ(d.open()->value("after").toInt(), 3);
+}
+
+// Dictionaries copied under their owner's lock reach the writer out of order when their
+// threads race: a copy older than the one on disk (or held) never replaces it, and its
+// write answers for the later one, which holds its changes.
+TEST(DictionaryWriter, AnOlderDictionaryArrivingLateNeverReplacesALaterOne)
+{
+    pavo::test::VirtualTime time;
+    QTemporaryDir dir;
+    const QString file = dir.filePath("d.plist");
+    auto full = std::make_shared<std::atomic<bool>>(false);
+    DictionaryWriter writer(file, [full](const QString& path, const QVariantMap& values, QString* error, int* code) {
+        if (*full) {
+            *error = path + ": No space left on device";
+            *code = ENOSPC;
+            return false;
+        }
+        return DictionaryFile::write(path, values, error, code);
+    });
+    const QVariantMap older{{"a", 1}};
+    const QVariantMap later{{"a", 1}, {"b", 2}};
+    ASSERT_TRUE(writer.write(later, 2));
+    EXPECT_TRUE(writer.write(older, 1)) << "the later one, on disk, holds its change";
+    EXPECT_EQ(writer.writeCount(), 1);
+    EXPECT_EQ(DictionaryFile::open(file).values, later);
+
+    // The later one refused and held: the older one's write tries the later one again.
+    const QVariantMap latest{{"a", 1}, {"b", 2}, {"c", 3}};
+    const QVariantMap between{{"a", 1}, {"b", 2}, {"c", 0}};
+    *full = true;
+    EXPECT_FALSE(writer.write(latest, 4));
+    *full = false;
+    EXPECT_TRUE(writer.write(between, 3));
+    EXPECT_EQ(DictionaryFile::open(file).values, latest);
+    EXPECT_FALSE(writer.holdsUnsaved());
+
+    // A writer whose callers write in order numbers each after the last.
+    EXPECT_TRUE(writer.write(QVariantMap{{"d", 4}}));
+    EXPECT_EQ(DictionaryFile::open(file).values, (QVariantMap{{"d", 4}}));
+}
+
 // A client's threads hold the process-wide store while they use it (a picture download of a
 // session that ends records the picture); a driver that starts the client anew replaces the
 // store meanwhile. The store they hold stays whole: the replaced one is never destroyed
@@ -451,6 +526,120 @@ TEST(SettingsStore, ChangesTheDiskRefusesAreHeldToldOnceAndSavedWhenItTakesThemA
     // The retry of a store that is gone does nothing.
     time.scheduler->advance(DictionaryWriter::kRetryMs);
     DictionaryWriter::setFailureNotice({});
+}
+
+namespace {
+// The settings writer's log lines ("<type> <text>"), heard while this lives.
+class WriterLog {
+public:
+    WriterLog() { previous_ = qInstallMessageHandler(&WriterLog::hear); }
+    ~WriterLog() { qInstallMessageHandler(previous_); }
+    static QStringList lines()
+    {
+        std::lock_guard g(lock());
+        return heard();
+    }
+
+private:
+    static void hear(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (context.category && QLatin1String(context.category) == QLatin1String("pavo.settings.writer")) {
+            std::lock_guard g(lock());
+            heard() << (type == QtWarningMsg ? QStringLiteral("warning ") : QStringLiteral("info ")) + text;
+        }
+    }
+    static std::mutex& lock()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static QStringList& heard()
+    {
+        static QStringList l;
+        return l;
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+} // namespace
+
+// A disk that keeps refusing is warned of once, when the writes start failing, whatever the
+// writes and retries that meet it meanwhile; the log tells when the file is saved again.
+TEST(SettingsStore, ADiskThatKeepsRefusingIsWarnedOfOnceAndItsRecoveryTold)
+{
+    pavo::test::VirtualTime time;
+    StoreDir d;
+    auto full = std::make_shared<std::atomic<bool>>(false);
+    auto writeFile = [full](const QString& path, const QVariantMap& values, QString* error, int* code) {
+        if (*full) {
+            *error = path + ": No space left on device";
+            *code = ENOSPC;
+            return false;
+        }
+        return DictionaryFile::write(path, values, error, code);
+    };
+    auto store = std::make_unique<SettingsStore>(d.file(), CredentialStore::createFileStore(d.creds()),
+                                                 QSet<QString>{"xvpsw"}, QSet<QString>{}, writeFile);
+    WriterLog log;
+    const int before = int(WriterLog::lines().size());
+    *full = true;
+    EXPECT_FALSE(store->setValue("a", 1));
+    EXPECT_FALSE(store->setValue("b", 2));
+    EXPECT_FALSE(store->flush());
+    time.scheduler->advance(5 * DictionaryWriter::kRetryMs);
+    QStringList lines = WriterLog::lines().mid(before);
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith("warning ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains("No space left on device")) << lines[0].toStdString();
+
+    *full = false;
+    time.scheduler->advance(DictionaryWriter::kRetryMs);
+    EXPECT_EQ(d.open()->value("b").toInt(), 2);
+    EXPECT_TRUE(store->setValue("c", 3));
+    lines = WriterLog::lines().mid(before);
+    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[1].startsWith("info ")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains("saved again")) << lines[1].toStdString();
+
+    // Refused again after it recovered: warned again.
+    *full = true;
+    EXPECT_FALSE(store->setValue("d", 4));
+    EXPECT_EQ(WriterLog::lines().mid(before).size(), 3);
+    *full = false;
+}
+
+// The retry waits on the scheduler in place when the disk refused; a driver or test that
+// replaces the scheduler meanwhile does not strand it: the next refusal waits on the new one.
+TEST(SettingsStore, TheRetryMovesToTheSchedulerThatReplacedTheOneItWaitedOn)
+{
+    StoreDir d;
+    auto full = std::make_shared<std::atomic<bool>>(true);
+    auto writeFile = [full](const QString& path, const QVariantMap& values, QString* error, int* code) {
+        if (*full) {
+            *error = path + ": No space left on device";
+            *code = ENOSPC;
+            return false;
+        }
+        return DictionaryFile::write(path, values, error, code);
+    };
+    pavo::test::VirtualTime first;
+    auto store = std::make_unique<SettingsStore>(d.file(), CredentialStore::createFileStore(d.creds()),
+                                                 QSet<QString>{"xvpsw"}, QSet<QString>{}, writeFile);
+    EXPECT_FALSE(store->setValue("held", 1));
+    EXPECT_EQ(first.scheduler->pendingTimers(), 1);
+    {
+        pavo::test::VirtualTime second;  // the first one stays, never moved on again
+        EXPECT_FALSE(store->setValue("next", 2));
+        EXPECT_EQ(second.scheduler->pendingTimers(), 1) << "the retry still waits on the scheduler replaced";
+        *full = false;
+        second.scheduler->advance(DictionaryWriter::kRetryMs);
+        EXPECT_EQ(d.open()->value("held").toInt(), 1);
+        EXPECT_EQ(d.open()->value("next").toInt(), 2);
+        EXPECT_TRUE(store->lastError().isEmpty());
+    }
+    // The timer left on the first scheduler finds nothing to do when it fires.
+    const int written = store->writeCount();
+    first.scheduler->advance(DictionaryWriter::kRetryMs);
+    EXPECT_EQ(store->writeCount(), written);
 }
 
 TEST(SettingsStore, OnASmallRealDiskNothingIsLostWhenItFillsUpOrTurnsReadOnly)

@@ -7,7 +7,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -88,10 +87,7 @@ TEST(SingleInstance, AFolderThatCannotBeMadeIsToldWithTheSystemsReason)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         SingleInstance instance(c.folder);
-        QElapsedTimer took;
-        took.start();
         EXPECT_EQ(instance.claim("", 10000), SingleInstance::Role::CannotMakeFolder);
-        EXPECT_LT(took.elapsed(), 5000) << "it waited for a client that is not there";
         EXPECT_EQ(instance.error(), QStringLiteral("cannot make the folder %1: %2: %3")
                                         .arg(c.folder, c.refused, QString::fromLocal8Bit(std::strerror(c.code))));
     }

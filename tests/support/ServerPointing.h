@@ -3,7 +3,6 @@
 #include "core/ServerSecurity.h"
 #include "core/SettingKeys.h"
 #include "localplatform/api/ApiServer.h"
-#include "support/TestSettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,14 +17,15 @@ namespace pavo::test {
 enum class Pointing { Requests, Everything };
 
 // Installs the client's security for `server` and seeds the standard settings store (one
-// must be in place) to reach it; `forgetServer` returns to the packaged security.
+// must be in place) to reach it; `forgetServer` returns to the packaged security. The
+// benchmarks point the client the same way (it needs no test framework).
 inline void pointClientAt(const localplatform::ApiServer& server, Pointing how = Pointing::Requests)
 {
     const localplatform::ApiServerKeys keys = localplatform::ApiServer::testKeys();
     ServerSecurity security;
     for (const auto& k : keys.signKeys)
         security.signKeys << QString::fromStdString(k);
-    seed(settings::mainServerAddress.key(), QString::fromStdString(server.baseUrl()));
+    settings::mainServerAddress.setValue(QString::fromStdString(server.baseUrl()));
     settings::brandId.setValue(QStringLiteral("pavo"));
     settings::agwAnType.setValue(QStringLiteral("1"));
     settings::agwKnType.setValue(QStringLiteral("1"));

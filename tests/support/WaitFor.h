@@ -2,6 +2,7 @@
 // Bounded waits on real time: for what another thread does, and for what arrives through
 // Qt's events (replies of loopback servers).
 
+#include <QAbstractEventDispatcher>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
@@ -34,14 +35,25 @@ inline bool waitFor(const std::function<bool()>& done, int ms, int pollMs = 10,
     return true;
 }
 
-// Runs Qt's events (waiting up to 10 ms for them) and `pump` (the scheduler's main-thread
-// work) until `done` holds or `ms` of real time have passed.
+// Runs Qt's pending events (for up to 10 ms at a time; it does not wait for new ones) and
+// `pump` (the scheduler's main-thread work) until `done` holds or `ms` of real time have
+// passed. When no event was pending, it pauses 2 ms before looking again rather than spin.
 inline bool pumpEventsUntil(const std::function<bool()>& done, const std::function<void()>& pump, int ms = 5000)
 {
     return waitFor(done, ms, 0, [&] {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        bool handled = false;
+        if (QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance()) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
+            while (events->processEvents(QEventLoop::AllEvents)) {
+                handled = true;
+                if (std::chrono::steady_clock::now() >= until)
+                    break;
+            }
+        }
         if (pump)
             pump();
+        if (!handled)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
     });
 }
 

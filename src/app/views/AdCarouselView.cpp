@@ -21,9 +21,6 @@ using namespace ui;
 
 namespace {
 
-const QString kListFinish = notificationNames::adListInfoFinish;
-const QString kImageFinish = notificationNames::adImageFinish;
-
 bool featureSwitchOn() { return settings::showHiddenFunction.value(); }
 
 // Runs `fn` on the main thread while `life` lasts, without waiting for it.
@@ -94,7 +91,7 @@ AdCarouselItemView::AdCarouselItemView(const QRectF& frame, QWidget* parent) : V
     });
     tap_->installEventFilter(this);
     // The picture comes on the downloader's thread: compared and shown on the main thread.
-    NotificationCenter::defaultCenter().addObserver(this, kImageFinish, [this](const Notification& n) {
+    NotificationCenter::defaultCenter().addObserver(this, notificationNames::adImageFinish, [this](const Notification& n) {
         const QString key = n.userInfo.value(QStringLiteral("imageKey")).toString();
         const QByteArray data = n.userInfo.value(QStringLiteral("imageData")).toByteArray();
         onMainWhileAlive(life_, [this, key, data] { imageDataChanged(key, data); });
@@ -179,8 +176,9 @@ AdCarouselView::AdCarouselView(const QString& adType, const QRectF& frame, int s
     NotificationCenter& center = NotificationCenter::defaultCenter();
     // Rebuilt at the next turn of the main loop, never inside the post: the ad store posts
     // while it holds its downloader's lock, which the rebuild takes again to ask for pictures.
-    center.addObserver(this, kListFinish, [this](const Notification&) { onMainWhileAlive(life_, [this] { refresh(); }); });
-    center.addObserver(this, kImageFinish, [this](const Notification& n) {
+    center.addObserver(this, notificationNames::adListInfoFinish,
+                       [this](const Notification&) { onMainWhileAlive(life_, [this] { refresh(); }); });
+    center.addObserver(this, notificationNames::adImageFinish, [this](const Notification& n) {
         const QString key = n.userInfo.value(QStringLiteral("imageKey")).toString();
         onMainWhileAlive(life_, [this, key] { newAddJioned(key); });
     });

@@ -21,7 +21,6 @@ namespace {
 class MessageScreen : public ui::ViewController {};
 class PhoneBindScreen : public ui::ViewController {};
 class QQBindScreen : public ui::ViewController {};
-class BadgeScreen : public ui::ViewController {};
 class CatalogueTestBadge : public ui::View {};
 UI_REGISTER_VIEW_CLASS(CatalogueTestBadge);
 class BalanceScreen : public ui::ViewController {};
@@ -117,9 +116,7 @@ TEST_F(CatalogueTest, OneCodeOfTwoScreensTakesTheFirstWhoseConditionsHold)
 TEST_F(CatalogueTest, ACustomViewIsKnownToTheLayoutLoaderWithoutAnEntry)
 {
     const QString name = QStringLiteral("CatalogueTestBadge");
-    EXPECT_TRUE(ui::LayoutLoader::isRegistered(name)) << "before any entry";
-    ScreenCatalogue::add<BadgeScreen>();
-    EXPECT_TRUE(ui::LayoutLoader::isRegistered(name));
+    EXPECT_TRUE(ui::LayoutLoader::isRegistered(name)) << "without any entry";
 }
 
 TEST_F(CatalogueTest, ALinkAnswersWhatIsOfferedWhenItIsAsked)

@@ -1,6 +1,7 @@
 #pragma once
 // The balance the platform answers now, for the steps that pay (request 11, as the balance
 // screen asks it); "" when it does not answer.
+#include "core/NotificationNames.h"
 #include "core/WebServerController.h"
 #include "platform/NotificationCenter.h"
 
@@ -14,11 +15,10 @@ QString balance(TourDriver& tour)
     QString answered;
     bool replied = false;
     int owner = 0;
-    NotificationCenter::defaultCenter().addObserver(&owner, QStringLiteral("kNotificationSearchBalanceFinish"),
-                                                    [&](const Notification& n) {
-                                                        answered = n.userInfo.value(QStringLiteral("balance")).toString();
-                                                        replied = true;
-                                                    });
+    NotificationCenter::defaultCenter().addObserver(&owner, notificationNames::searchBalanceFinish, [&](const Notification& n) {
+        answered = n.userInfo.value(QStringLiteral("balance")).toString();
+        replied = true;
+    });
     WebServerController::sharedInstance().requestHttpServer(0, 11, {{QStringLiteral("data"), QString("")}});
     tour.waitUntil([&] { return replied; }, 5000);
     NotificationCenter::defaultCenter().removeObserver(&owner);
