@@ -117,6 +117,14 @@ void printOpens(const char* what, const std::vector<double>& opens)
 
 // The operator's server on loopback signs the client's requests as the operator's does, and
 // the settings name it and the signed-in account.
+// A list screen's figures: its pushes to the first frame, then its scroll.
+void printList(const char* what, int entries, const std::vector<double>& opens, const Scroll& s)
+{
+    std::printf("%s (%d entries):\n", what, entries);
+    printOpens("", opens);
+    printScroll("", s);
+}
+
 void signInOn(localplatform::ApiServer& server)
 {
     pavo::test::pointClientAt(server, pavo::test::Pointing::Everything);
@@ -263,11 +271,7 @@ int main(int argc, char** argv)
     std::printf("balance:\n");
     printOpens("with the waiting rows", firstFrames);
     printOpens("with the reply's rows drawn", replyFrames);
-    std::printf("packages of the reply (%d entries):\n", packageSections);
-    printOpens("", packageOpens);
-    printScroll("", packageScroll);
-    std::printf("coupons (%d entries):\n", couponSections);
-    printOpens("", couponOpens);
-    printScroll("", couponScroll);
+    printList("packages of the reply", packageSections, packageOpens, packageScroll);
+    printList("coupons", couponSections, couponOpens, couponScroll);
     return packageSections == entries / 2 && couponSections == couponCount ? 0 : 1;
 }
