@@ -207,13 +207,13 @@ const std::vector<Banner>& banners()
 {
     static const std::vector<Banner> list = {
         // The message centre.
-        {"301001_1", {320, 60}, pal::orange1, pal::orange2, Sign::Gift, "新用户专享", "首次充值100元 送100分钟通话", "看优惠"},
+        {"301001_1", {320, 60}, pal::orange1, pal::orange2, Sign::Gift, "新用户专享", "首次充值 额外再送30分钟", "看优惠"},
         {"301001_2", {320, 60}, pal::green1, pal::green2, Sign::People, "邀请好友", "每邀请一位好友 双方各得10分钟", "去邀请"},
         {"301001_3", {320, 60}, pal::blue1, pal::blue2, Sign::Globe, "国际长途", "低至0.12元/分钟 清晰稳定", "看资费"},
         // The dial pad's strip and the call log.
-        {"000001_1", {320, 143}, pal::orange1, pal::orange2, Sign::Coin, "充值有礼", "充50送50分钟 充100送120分钟", "去充值", true},
+        {"000001_1", {320, 143}, pal::orange1, pal::orange2, Sign::Coin, "充值有礼", "充100送100分钟 充200送250分钟", "去充值", true},
         {"000001_2", {320, 143}, pal::teal1, pal::teal2, Sign::Handset, "回拨更省钱", "回拨通话 每分钟0.08元", "看回拨", true},
-        {"000001_3", {320, 143}, pal::purple1, pal::purple2, Sign::Calendar, "每日签到", "连续签到7天 额外送30分钟", "去签到", true},
+        {"000001_3", {320, 143}, pal::purple1, pal::purple2, Sign::Calendar, "每日签到", "连续签到7天 再送10分钟", "去签到", true},
         // The contacts tab.
         {"100001_1", {320, 60}, pal::blue1, pal::blue2, Sign::Cloud, "通讯录备份", "换机不丢联系人 一键恢复", "去备份"},
         {"100001_2", {320, 60}, pal::rose1, pal::rose2, Sign::Star, "常用联系人", "拨号盘上一键呼叫常用联系人", ""},
@@ -227,7 +227,7 @@ const std::vector<Banner>& banners()
         {"400001_1", {320, 60}, pal::blue1, pal::blue2, Sign::Calendar, "新手攻略", "三步学会省钱打电话", "看攻略"},
         {"400001_2", {320, 60}, pal::rose1, pal::rose2, Sign::Coin, "省钱秘笈", "签到 邀请 充值 三种方式赚分钟", ""},
         // The recharge tab.
-        {"200001_1", {320, 150}, pal::orange1, pal::orange2, Sign::Coin, "充100送100", "首次充值 通话分钟翻倍", "立即充值"},
+        {"200001_1", {320, 150}, pal::orange1, pal::orange2, Sign::Coin, "充100送100", "充200送250分钟 本月有效", "立即充值"},
         {"200001_2", {320, 150}, pal::rose1, pal::rose2, Sign::Gift, "月卡特惠", "每月30元 国内通话1000分钟", "了解详情"},
         {"200001_3", {320, 150}, pal::blue1, pal::blue2, Sign::Globe, "国际套餐", "美国 加拿大 0.12元/分钟", "看资费"},
         // The More tab.
