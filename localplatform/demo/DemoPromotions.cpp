@@ -31,7 +31,7 @@ std::string DemoPromotions::checkIn(const std::string& uid)
             .dump();
     c.streak = c.lastDay == today - 1 ? c.streak + 1 : 1;
     c.lastDay = today;
-    const int minutes = c.streak % 7 == 0 ? kSeventhDayMinutes : kDailyMinutes;
+    const int minutes = kDailyMinutes + (c.streak % 7 == 0 ? kSeventhDayBonus : 0);
     c.minutes += minutes;
     return nlohmann::json{{"result", 0},
                           {"reason", "签到成功"},

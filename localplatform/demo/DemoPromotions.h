@@ -32,7 +32,8 @@ public:
     int minutesOf(const std::string& uid) const;
 
     static constexpr int kDailyMinutes = 3;
-    static constexpr int kSeventhDayMinutes = 10;
+    // "每天签到送3分钟，连续签到7天再送10分钟": the seventh day in a row brings both.
+    static constexpr int kSeventhDayBonus = 10;
     static constexpr int kDemoAwardCents = 1250;
 
     // What the operator keeps of it across its starts (DemoOperator's state file), and

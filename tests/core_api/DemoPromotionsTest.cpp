@@ -34,7 +34,8 @@ TEST(DemoPromotions, ACheckInCreditsMinutesOnceADayAndMoreOnTheSeventhDayInARow)
         int minutes;
     } steps[] = {
         {20000, 0, 3}, {20000, 1, 0}, {20001, 0, 3}, {20002, 0, 3}, {20003, 0, 3}, {20004, 0, 3},
-        {20005, 0, 3}, {20006, 0, 10}, {20006, 1, 0}, {20007, 0, 3},
+        {20005, 0, 3}, {20006, 0, 13}, {20006, 1, 0},  // the seventh: 3 and 10 more
+        {20007, 0, 3},
         {20009, 0, 3},  // a day left out: the count starts again
     };
     int total = 0;
