@@ -61,6 +61,19 @@ protected:
             out << c->textLabel()->text();
         return out;
     }
+    // The dial pad's ad slot holds one ad (with a picture or without); `made` counts the
+    // strips the screen makes for it.
+    static void offerOneAd(bool withPicture, int& made)
+    {
+        QVariantMap ad{{QStringLiteral("adid"), 7}};
+        if (withPicture)
+            ad.insert(QStringLiteral("img"), QStringLiteral("http://127.0.0.1/a.png"));
+        ASSERT_TRUE(AdListInfoCenter::updateAdInfo({{QStringLiteral("000001"), QVariantList{ad}}}));
+        ScreenCatalogue::offer(callingLinks::adStrip, [&made](const QRectF& frame, const QString&) {
+            ++made;
+            return new View(frame);
+        });
+    }
 };
 
 } // namespace
@@ -469,13 +482,8 @@ TEST_F(DialScreen, TheAdStripShowsWhileNothingIsTyped)
 // again but stays away, as it does while typing, so the first hits stand above the plate.
 TEST_F(DialScreen, ThePlateComingBackOverTypedDigitsLeavesTheResultsInSight)
 {
-    QVariantMap ad{{QStringLiteral("adid"), 7}, {QStringLiteral("img"), QStringLiteral("http://127.0.0.1/a.png")}};
-    ASSERT_TRUE(AdListInfoCenter::updateAdInfo({{QStringLiteral("000001"), QVariantList{ad}}}));
     int made = 0;
-    ScreenCatalogue::offer(callingLinks::adStrip, [&](const QRectF& frame, const QString&) {
-        ++made;
-        return new View(frame);
-    });
+    ASSERT_NO_FATAL_FAILURE(offerOneAd(true, made));
     DialTabs t(h);
     t.type(h, QStringLiteral("7"));
     t.dial->showDialPlate(false);
@@ -534,13 +542,8 @@ TEST_F(DialScreen, TheAdStripIsWholeEachTimeThePlateComesUp)
 
 TEST_F(DialScreen, NoAdStripWithoutAnAdImage)
 {
-    QVariantMap ad{{QStringLiteral("adid"), 7}};
-    ASSERT_TRUE(AdListInfoCenter::updateAdInfo({{QStringLiteral("000001"), QVariantList{ad}}}));
     int made = 0;
-    ScreenCatalogue::offer(callingLinks::adStrip, [&](const QRectF& frame, const QString&) {
-        ++made;
-        return new View(frame);
-    });
+    ASSERT_NO_FATAL_FAILURE(offerOneAd(false, made));
     DialTabs t(h);
     EXPECT_EQ(made, 0);
     EXPECT_FALSE(t.dial->bHaveAdvertise());
