@@ -8,6 +8,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/SoundPlayer.h"
+#include "support/LogCapture.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,7 +22,6 @@
 #include <unistd.h>
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -52,15 +52,6 @@ public:
     QString last;
     bool loud = false;
 };
-
-// The engine's events are logged on its own thread while the main thread logs too.
-std::mutex g_logLock;
-std::vector<QString> g_log;
-void captureLog(QtMsgType, const QMessageLogContext&, const QString& msg)
-{
-    std::lock_guard<std::mutex> g(g_logLock);
-    g_log.push_back(msg);
-}
 
 class CallManagerTest : public ::testing::Test {
 protected:
@@ -258,17 +249,12 @@ TEST_F(CallManagerTest, ThePasswordNeverReachesTheLog)
     cm.setServer_addr(QStringLiteral("127.0.0.1:9"));
     cm.setUserId(QStringLiteral("1001"));
     cm.setUserPwd(QStringLiteral("e10adc3949ba59abbe56e057f20f883e"));
+    // The engine's events are logged on its own thread while the main thread logs too.
+    QStringList lines;
     {
-        std::lock_guard<std::mutex> g(g_logLock);
-        g_log.clear();
-    }
-    auto previous = qInstallMessageHandler(captureLog);
-    cm.sp_register_login();
-    qInstallMessageHandler(previous);
-    std::vector<QString> lines;
-    {
-        std::lock_guard<std::mutex> g(g_logLock);
-        lines = g_log;
+        pavo::test::LogCapture log;
+        cm.sp_register_login();
+        lines = log.texts();
     }
     bool sawLine = false;
     for (const QString& line : lines) {

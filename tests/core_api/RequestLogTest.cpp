@@ -5,23 +5,11 @@
 #include "core/NetPhoneServerController.h"
 #include "core/SettingKeys.h"
 #include "core/WebServerController.h"
+#include "support/LogCapture.h"
 
 #include <QLoggingCategory>
 
 using namespace pavo::test;
-
-namespace {
-
-std::mutex gLogLock;
-QStringList gLog;
-
-void capture(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    std::lock_guard<std::mutex> g(gLogLock);
-    gLog << message;
-}
-
-} // namespace
 
 TEST(RequestLogRedaction, SecretFieldsAreMasked)
 {
@@ -51,7 +39,7 @@ class RequestLogTest : public ApiTest {};
 TEST_F(RequestLogTest, NoSecretReachesTheLogDuringRequests)
 {
     QLoggingCategory::setFilterRules("pavo.*=true");
-    const QtMessageHandler previous = qInstallMessageHandler(capture);
+    LogCapture heard;
     login("4242", "Pa55-SeCrEt");
     settings::agwTkType.setValue("ToKeN-SeCrEt");
     server->setSigning(1, 1, "ToKeN-SeCrEt");
@@ -64,12 +52,11 @@ TEST_F(RequestLogTest, NoSecretReachesTheLogDuringRequests)
                                            "&cardpwd=Pin-SeCrEt&subbank="}});
     api.requestHttpServer(0, 5, {{"data", "sid=1&device_id=d&ptype=p"}});
     ASSERT_TRUE(pumpUntil([&] { return log.all().size() == 3; }));
-    qInstallMessageHandler(previous);
     QLoggingCategory::setFilterRules(QString());
 
-    std::lock_guard<std::mutex> g(gLogLock);
-    EXPECT_FALSE(gLog.isEmpty());  // the request addresses are logged
-    for (const QString& line : gLog) {
+    const QStringList lines = heard.texts();
+    EXPECT_FALSE(lines.isEmpty());  // the request addresses are logged
+    for (const QString& line : lines) {
         EXPECT_FALSE(line.contains("SeCrEt")) << line.toStdString();
         for (const auto& r : server->requests()) {
             if (!r.form.empty()) {

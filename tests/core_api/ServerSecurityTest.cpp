@@ -6,6 +6,7 @@
 #include "core/SettingKeys.h"
 #include "core/WebServerController.h"
 #include "platform/Resources.h"
+#include "support/LogCapture.h"
 
 #include <QProcess>
 #include <QSet>
@@ -95,16 +96,13 @@ TEST_F(HttpClientTest, TlsPeersAreVerified)
     ASSERT_TRUE(tls.startTls(dir.filePath("cert.pem").toStdString(), dir.filePath("key.pem").toStdString()));
     NotificationLog log{{"kNotificationSearchBalanceFinish"}};
     seed(settings::mainServerAddress.key(), QString::fromStdString(tls.baseUrl()));
-    static QStringList messages;
-    messages.clear();
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { messages << m; });
+    LogCapture heard;
     WebServerController::sharedInstance().requestHttpServer(0, 11, {});
     ASSERT_TRUE(pumpUntil([&] { return log.count("kNotificationSearchBalanceFinish") == 1; }, 10000));
     EXPECT_EQ(log.last("kNotificationSearchBalanceFinish").value("result").toString(), "9999");
-    qInstallMessageHandler(previous);
     EXPECT_TRUE(tls.requests().empty());
     // It failed in the handshake, on the certificate, and not for some other reason.
+    const QStringList messages = heard.texts();
     EXPECT_TRUE(messages.join("\n").contains("certificate is self-signed")) << messages.join("\n").toStdString();
 
     tls.stop();

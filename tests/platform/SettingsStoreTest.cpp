@@ -2,6 +2,7 @@
 #include "platform/DictionaryFile.h"
 #include "platform/DictionaryWriter.h"
 #include "platform/SettingsStore.h"
+#include "support/LogCapture.h"
 #include "support/VirtualTime.h"
 #include "support/TestHome.h"
 
@@ -529,37 +530,14 @@ TEST(SettingsStore, ChangesTheDiskRefusesAreHeldToldOnceAndSavedWhenItTakesThemA
 }
 
 namespace {
-// The settings writer's log lines ("<type> <text>"), heard while this lives.
-class WriterLog {
-public:
-    WriterLog() { previous_ = qInstallMessageHandler(&WriterLog::hear); }
-    ~WriterLog() { qInstallMessageHandler(previous_); }
-    static QStringList lines()
-    {
-        std::lock_guard g(lock());
-        return heard();
-    }
-
-private:
-    static void hear(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (context.category && QLatin1String(context.category) == QLatin1String("pavo.settings.writer")) {
-            std::lock_guard g(lock());
-            heard() << (type == QtWarningMsg ? QStringLiteral("warning ") : QStringLiteral("info ")) + text;
-        }
-    }
-    static std::mutex& lock()
-    {
-        static std::mutex m;
-        return m;
-    }
-    static QStringList& heard()
-    {
-        static QStringList l;
-        return l;
-    }
-    QtMessageHandler previous_ = nullptr;
-};
+// The settings writer's log lines ("<type> <text>") among those heard.
+QStringList writerLines(const pavo::test::LogCapture& log)
+{
+    QStringList lines;
+    for (const auto& e : log.entries("pavo.settings.writer"))
+        lines << (e.type == QtWarningMsg ? QStringLiteral("warning ") : QStringLiteral("info ")) + e.text;
+    return lines;
+}
 } // namespace
 
 // A disk that keeps refusing is warned of once, when the writes start failing, whatever the
@@ -579,14 +557,13 @@ TEST(SettingsStore, ADiskThatKeepsRefusingIsWarnedOfOnceAndItsRecoveryTold)
     };
     auto store = std::make_unique<SettingsStore>(d.file(), CredentialStore::createFileStore(d.creds()),
                                                  QSet<QString>{"xvpsw"}, QSet<QString>{}, writeFile);
-    WriterLog log;
-    const int before = int(WriterLog::lines().size());
+    pavo::test::LogCapture log;
     *full = true;
     EXPECT_FALSE(store->setValue("a", 1));
     EXPECT_FALSE(store->setValue("b", 2));
     EXPECT_FALSE(store->flush());
     time.scheduler->advance(5 * DictionaryWriter::kRetryMs);
-    QStringList lines = WriterLog::lines().mid(before);
+    QStringList lines = writerLines(log);
     ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines[0].startsWith("warning ")) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].contains("No space left on device")) << lines[0].toStdString();
@@ -595,7 +572,7 @@ TEST(SettingsStore, ADiskThatKeepsRefusingIsWarnedOfOnceAndItsRecoveryTold)
     time.scheduler->advance(DictionaryWriter::kRetryMs);
     EXPECT_EQ(d.open()->value("b").toInt(), 2);
     EXPECT_TRUE(store->setValue("c", 3));
-    lines = WriterLog::lines().mid(before);
+    lines = writerLines(log);
     ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines[1].startsWith("info ")) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].contains("saved again")) << lines[1].toStdString();
@@ -603,7 +580,7 @@ TEST(SettingsStore, ADiskThatKeepsRefusingIsWarnedOfOnceAndItsRecoveryTold)
     // Refused again after it recovered: warned again.
     *full = true;
     EXPECT_FALSE(store->setValue("d", 4));
-    EXPECT_EQ(WriterLog::lines().mid(before).size(), 3);
+    EXPECT_EQ(writerLines(log).size(), 3);
     *full = false;
 }
 

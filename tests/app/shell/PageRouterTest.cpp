@@ -17,6 +17,7 @@
 #include "core/RechargeCellNode.h"
 #include "core/SettingKeys.h"
 #include "platform/Resources.h"
+#include "support/LogCapture.h"
 #include "support/TestSettings.h"
 #include "support/UiHarness.h"
 #include "ui/AlertView.h"
@@ -26,8 +27,6 @@
 
 #include <QTemporaryDir>
 #include <QUrlQuery>
-
-#include <mutex>
 
 using pavo::test::UiHarness;
 using namespace ui;
@@ -87,39 +86,6 @@ public:
         calls << QStringLiteral("share:%1:%2").arg(showType).arg(vc != nullptr);
     }
     void setSmsShareText(const QString& text) override { calls << QStringLiteral("sms:") + text; }
-};
-
-// Log lines of the process while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        std::lock_guard g(mutex());
-        lines() = {};
-        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-            std::lock_guard g(mutex());
-            lines() << m;
-        });
-    }
-    ~LogCapture() { qInstallMessageHandler(previous_); }
-    QStringList all() const
-    {
-        std::lock_guard g(mutex());
-        return lines();
-    }
-
-private:
-    static std::mutex& mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    static QStringList& lines()
-    {
-        static QStringList l;
-        return l;
-    }
-    QtMessageHandler previous_ = nullptr;
 };
 
 // The shell the router stands on: a tab bar of four screens (the first one the test's, when
@@ -270,7 +236,7 @@ TEST_F(Router, CodesWithoutAScreenOpenNothingAndAreLogged)
 {
     settings::showHiddenFunction.setValue(true);
     launch();
-    LogCapture log;
+    pavo::test::LogCapture log;
     // Screens of groups this build has not registered, and codes that have none at all.
     for (int code : {101, 504, 509, 521, 527, 537, 309, 401, 502, 503, 508, 516, 522, 523, 526, 529, 531, 532, 533, 538}) {
         SCOPED_TRACE(code);
@@ -278,13 +244,13 @@ TEST_F(Router, CodesWithoutAScreenOpenNothingAndAreLogged)
         route(QString::number(code));
         EXPECT_EQ(depth(), 1);
         EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
-        EXPECT_TRUE(log.all().contains(QStringLiteral("page %1 opens no screen").arg(code))) << log.all().join('\n').toStdString();
+        EXPECT_TRUE(log.texts().contains(QStringLiteral("page %1 opens no screen").arg(code))) << log.texts().join('\n').toStdString();
     }
     // Codes the router passes by: nothing, not even a line.
     for (int code : {534, 535, 600, 650}) {
         route(QString::number(code));
         EXPECT_EQ(depth(), 1);
-        EXPECT_FALSE(log.all().contains(QStringLiteral("page %1 opens no screen").arg(code)));
+        EXPECT_FALSE(log.texts().contains(QStringLiteral("page %1 opens no screen").arg(code)));
     }
     EXPECT_EQ(tabs().currentSelectedIndex(), 0);
 }
@@ -416,7 +382,7 @@ TEST_F(Router, WebPagesCarryTheAccountEscapedAndAreNeverLogged)
                                        "kAccountPayListWebURL");
     settings::favorableTipUrl.setValue(QStringLiteral("https://www.pavo.example/tips"));
     logIn(QStringLiteral("a&b=c d"), QStringLiteral("hunter2"));
-    LogCapture log;
+    pavo::test::LogCapture log;
     launch(false);
     // The server's value is used.
     settings::webSiteUrl.setValue(QStringLiteral("https://www.pavo.example/"));
@@ -458,7 +424,7 @@ TEST_F(Router, WebPagesCarryTheAccountEscapedAndAreNeverLogged)
     EXPECT_EQ(site->pageTitle(), QStringLiteral("Pavo小常识"));
     EXPECT_EQ(site->url(), QStringLiteral("https://www.pavo.example/tips"));
 
-    for (const QString& line : log.all()) {
+    for (const QString& line : log.texts()) {
         EXPECT_FALSE(line.contains(cipher)) << line.toStdString();
         EXPECT_FALSE(line.contains(QStringLiteral("uid="))) << line.toStdString();
     }

@@ -11,25 +11,15 @@
 #include "ui/ScrollView.h"
 #include "ui/TableView.h"
 #include "ui/TextField.h"
+#include "support/LogCapture.h"
 #include "support/PictureProbes.h"
 
 #include <QLoggingCategory>
 #include <QToolButton>
 
-#include <mutex>
-
 using namespace account_test;
 
 namespace {
-
-std::mutex gLogLock;
-QStringList gLog;
-
-void capture(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    std::lock_guard<std::mutex> g(gLogLock);
-    gLog << message;
-}
 
 class LoginScreenTest : public AccountTest {
 protected:
@@ -256,17 +246,16 @@ TEST_F(LoginScreenTest, TheLogoStandsCentredTheCountryBelowTheBandAndTheClearBut
 TEST_F(LoginScreenTest, TheTypedPasswordNeverReachesTheLog)
 {
     QLoggingCategory::setFilterRules("pavo.*=true");
-    const QtMessageHandler previous = qInstallMessageHandler(capture);
+    pavo::test::LogCapture heard;
     server->setReply("account/nobind_login", R"({"result":0,"reason":"ok","uid":"5001","mobile":"13800138000"})");
     auto login = presentLogin();
     ASSERT_TRUE(loginWith(*login, "13800138000", "Typed-SeCrEt"));
     h.advance(2000);
-    qInstallMessageHandler(previous);
     QLoggingCategory::setFilterRules(QString());
     const QString digest = pavo_md5::shareUtility().md5(QStringLiteral("Typed-SeCrEt"));
-    std::lock_guard<std::mutex> g(gLogLock);
-    ASSERT_FALSE(gLog.isEmpty()) << "the request was logged";
-    for (const QString& line : gLog) {
+    const QStringList lines = heard.texts();
+    ASSERT_FALSE(lines.isEmpty()) << "the request was logged";
+    for (const QString& line : lines) {
         EXPECT_FALSE(line.contains("Typed-SeCrEt")) << line.toStdString();
         EXPECT_FALSE(line.contains(digest)) << line.toStdString();
     }

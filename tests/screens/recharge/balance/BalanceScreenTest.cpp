@@ -5,6 +5,7 @@
 // never in the log beyond their host), the recharge button and the payment tip, and how it
 // looks.
 #include "BalanceTestSupport.h"
+#include "support/LogCapture.h"
 #include "support/PictureProbes.h"
 
 #include "app/kit/MenuTable.h"
@@ -25,8 +26,6 @@
 #include "ui/StyleSheet.h"
 #include "ui/WebView.h"
 
-#include <QMutex>
-
 using namespace balance_test;
 using Resources::localized;
 using Row = BalanceFlow::RowText;
@@ -38,39 +37,6 @@ inline void PrintTo(const RowText& r, std::ostream* os) { *os << r.tag << ':' <<
 } // namespace BalanceFlow
 
 namespace {
-
-// Every message the client logs while it lives.
-class LogCapture {
-public:
-    LogCapture() { previous_ = qInstallMessageHandler(&LogCapture::handler); current() = this; }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(previous_);
-        current() = nullptr;
-    }
-    QStringList lines() const
-    {
-        QMutexLocker g(&mutex_);
-        return lines_;
-    }
-
-private:
-    static LogCapture*& current()
-    {
-        static LogCapture* c = nullptr;
-        return c;
-    }
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        if (LogCapture* c = current()) {
-            QMutexLocker g(&c->mutex_);
-            c->lines_ << message;
-        }
-    }
-    QtMessageHandler previous_ = nullptr;
-    mutable QMutex mutex_;
-    QStringList lines_;
-};
 
 class BalanceScreen : public BalanceScreenTest {
 protected:
@@ -356,7 +322,7 @@ TEST_F(BalanceScreen, TheAccountsPagesOpenInTheClientsWebViewAndTheLogNamesOnlyT
     PublicFunction::setLocalDataString("http://127.0.0.1:9/account/calls?uid=%@&pwd=%@", "kAccountPayListWebURL");
     const QString cipher = PavoCommonFun::getRc4Pwd();
     ASSERT_FALSE(cipher.isEmpty());
-    LogCapture log;
+    pavo::test::LogCapture log;
     QueryBalanceViewController* b = open();
     ASSERT_TRUE(b);
     ASSERT_TRUE(b->accountDetailButton());
@@ -383,7 +349,7 @@ TEST_F(BalanceScreen, TheAccountsPagesOpenInTheClientsWebViewAndTheLogNamesOnlyT
     back();
 
     EXPECT_TRUE(s.opened.isEmpty()) << "nothing went to the system's browser";
-    for (const QString& line : log.lines()) {
+    for (const QString& line : log.texts()) {
         EXPECT_FALSE(line.contains(cipher, Qt::CaseInsensitive)) << line.toStdString();
         EXPECT_FALSE(line.contains(QLatin1String("/account/"))) << line.toStdString();
         EXPECT_FALSE(line.contains(kPlain)) << line.toStdString();
