@@ -544,6 +544,31 @@ TEST(EchoControl, EveryRoomsEchoIsDownFromTheFarEndsFirstSecond)
     }
 }
 
+TEST(EchoControl, ALargeRoomsEchoOfASpokenFarEndIsLearntAcrossItsPauses)
+{
+    // espeak-ng's English man alone in a large room (9 dB down at 150 ms): where he pauses
+    // and talks again, his echo comes 140 ms after the model hears him talk. A model that
+    // made an echo for longer than 100 ms of him talking without the microphone hearing
+    // any was dropped as one that fits our voice played back; each restart threw the room
+    // away, with the first words' protection, and his echo came back 16 dB down in his
+    // first second and 21 dB from 1 s.
+    wav_audio spoken;
+    if (!wav_read(std::string(SPOKEN_DIR) + "/talker_en.wav", spoken))
+        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
+    std::vector<int16_t> far;
+    while (far.size() < 8000 * 10)
+        far.insert(far.end(), spoken.samples.begin(), spoken.samples.end());
+    far.resize(8000 * 10);
+    const std::vector<int16_t> silent(far.size(), 0);
+    const auto out = speaker_mode(silent, far, {-9, 150});
+    const double first = first_second_db(far, out, echo_suppressor::kLatency);
+    const double from_1s = 20 * std::log10(rms(far.data() + 8000, far.size() - 8000)
+                                            / std::max(rms(out.data() + 8000, out.size() - 8000), 1.0));
+    std::printf("echo %.1f dB below the far end's first second, %.1f dB from 1 s\n", first, from_1s);
+    EXPECT_GT(first, 20.0);
+    EXPECT_GT(from_1s, 30.0);
+}
+
 TEST(EchoControl, AWeakEchoUnderDoubleTalkIsNeverJudgedAbsent)
 {
     // Both talk from the first moment in a room 12 dB down at 80 ms: our voice over so weak

@@ -403,9 +403,11 @@ void double_talk_gate::follow_path(double mic, double sound, double fg, double e
     ++far_blocks_;
     ++far_run_;
     // A model that makes an echo of a loud far end while the microphone hears next to
-    // nothing fits something else (our voice played back): dropped. Not in the far end's
-    // first words, whose echo may not have come yet.
-    const bool missing = taken_ && far_run_ > kSteadyBlocks && far > 16 * kQuiet * kBlock
+    // nothing fits something else (our voice played back): dropped. Not while the far end
+    // has just begun (again, after a pause), whose echo may not have come yet: a large
+    // room's comes 150 ms after it, and a model of that room would otherwise be dropped
+    // each time the far end talks again.
+    const bool missing = taken_ && far_run_ > kArrivedBlocks && far > 16 * kQuiet * kBlock
                          && estimate > 4 * kQuiet * kBlock && mic < kQuiet * kBlock;
     missing_blocks_ = missing ? missing_blocks_ + 1 : 0;
     if (missing_blocks_ >= kMissingBlocks && path_ != coupling::heard) {
