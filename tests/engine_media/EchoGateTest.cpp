@@ -765,3 +765,35 @@ TEST(EchoControl, OurWordsAreOursFromTheirFirstFrameWhoeverStartedFirst)
         EXPECT_LE(lost, 3.0);
     }
 }
+
+TEST(EchoControl, AQuietTalkerStartingAfterALoudFarEndKeepsItsFirstWords)
+{
+    // The recorded pair the other way round, through the call's send chain: the far end the
+    // louder talker, starting 0.25, 0.5 or 0.6 s before us, in a laptop's room (3 dB down at
+    // 20 ms) and one 6 dB down at 40 ms. We start inside its first words, quieter than its
+    // loudest band and than anything the room could give back of it, so that nothing told
+    // our voice from its echo: the first words' protection took our voice out wherever the
+    // far end's loudest band was louder, and 6.5 % of our first words' frames with it. Once
+    // a model explains the microphone the protection goes no higher than well above what
+    // the model makes of the echo, and our words stay.
+    const auto far_talk = talker("talker_a.wav", 8000 * 10);
+    const auto near_talk = talker("talker_b.wav", 8000 * 10);
+    const std::vector<int16_t> silent(far_talk.size(), 0);
+    const auto alone = send_chain(near_talk, silent, {}, kSpeakerEchoControl);
+    for (const room_echo room : {room_echo{-3, 20}, room_echo{-6, 40}})
+        for (const double far_first : {0.25, 0.5, 0.6}) {
+            SCOPED_TRACE(room.describe() + ", the far end first by " + std::to_string(far_first) + " s");
+            const size_t from = size_t(far_first * 8000);
+            std::vector<int16_t> near(from, 0);
+            near.insert(near.end(), near_talk.begin(), near_talk.end() - long(from));
+            const auto both = send_chain(near, far_talk, room, kSpeakerEchoControl);
+            // Our first 2 s of talking against what single talk made of the same words.
+            const std::vector<int16_t> said(near_talk.begin(), near_talk.begin() + 8000 * 2);
+            const std::vector<int16_t> usual(alone.begin(), alone.begin() + 8000 * 2 + 80);
+            const std::vector<int16_t> heard(both.begin() + long(from), both.begin() + long(from) + 8000 * 2 + 80);
+            const double lost = our_frames_lost(said, usual, heard, echo_suppressor::kLatency);
+            std::printf("%s, the far end %.2f s first: %.1f %% of our first words' frames more than 10 dB down\n",
+                        room.describe().c_str(), far_first, lost);
+            EXPECT_LE(lost, 3.0);
+        }
+}

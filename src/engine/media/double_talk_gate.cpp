@@ -29,6 +29,8 @@ constexpr int kGoneBlocks = 50;          // ... over 0.5 s of the far end: the p
 constexpr int kYoungBlocks = 100;        // the far end's first second: its echo is taken out on the prior
 constexpr int kYoungUntaken = 60;        // ... 0.6 s of it when no model explains the microphone (a headset)
 static_assert(kYoungUntaken <= kYoungBlocks);
+constexpr double kYoungEstimate = 4;     // ... once a model explains the microphone: at most 6 dB above
+constexpr double kYoungDoubt = 2;        // its estimate, and twice what its doubt leaves of the echo
 constexpr int kArrivedBlocks = 20;       // the far end talking this long: a room's echo has come (the
                                          // latest, 150 ms after playout, and its first 50 ms)
 constexpr int kYoungUnheard = 10;        // ... unless it talked alone into a silent microphone this long
@@ -328,31 +330,11 @@ void double_talk_gate::estimate_residual(const float* y)
     }
     spectrum ywin[kBins];
     forward(yt, ywin);
-    // The far end's first words: whatever the model has learnt by then, what the speaker
-    // plays may come back as loud as the prior's coupling says, from any part of the path,
-    // over the far end's first second (0.6 s while no model explains the microphone),
-    // unless it talks alone into a silent microphone past where a room's echo arrives (a
-    // headset). Not in a block that holds our voice: there the model's own figure, as
-    // later. The coupling counts twice in the window's terms: the suppressor spreads each
-    // band's figure over its neighbours, and a voice's harmonics stand out of theirs.
-    if (young() && !ours_) {
-        const float coupling = float(std::pow(10.0, tuning_.prior_db / 10));
-        for (size_t k = 0; k < kBins; ++k) {
-            float loudest = 0;
-            for (size_t p = 0; p < kParts; ++p)
-                loudest = std::max(loudest, x_power_[p * kBins + k]);
-            residual_[k] = coupling * loudest;
-        }
-        return;
-    }
-    // Then never more than the model's own estimate there (a model still far from the path
-    // makes little of it), and nothing once no echo was heard until one is. The estimate
-    // is the larger of the model's echo as it adds up and a share of the echo each
-    // partition makes on its own: a model still learning the path's phases makes too
-    // little of the first, and the echo it leaves goes out.
-    const float bound = taken_ && path_ != coupling::none ? float(kBoundByEstimate) : 0.0f;
+    // The model's estimate of the echo: the larger of its echo as it adds up and a share of
+    // the echo each partition makes on its own (a model still learning the path's phases
+    // makes too little of the first, and the echo it leaves goes out).
     float apart[kBins] = {};
-    if (bound > 0)
+    if (taken_)
         for (size_t p = 0; p < kParts; ++p) {
             const float* xpower = &x_power_[((head_ + p) % kParts) * kBins];
             const float* gain = &fg_power_[p * kBins];
@@ -362,11 +344,39 @@ void double_talk_gate::estimate_residual(const float* y)
                 apart[k] += gain[k] * xpower[k];
             apart[kEven] += gain[kEven] * xpower[kEven];
         }
+    float estimate[kBins], model[kBins];
     for (size_t k = 0; k < kBins; ++k) {
-        const float estimate = std::max(std::norm(ywin[k]), float(kApartShare) * apart[k]);
-        const float model = 0.5f * fg_doubt_[k] * far_power_[k];
-        residual_[k] = std::min(model, bound * estimate);
+        estimate[k] = std::max(std::norm(ywin[k]), float(kApartShare) * apart[k]);
+        model[k] = 0.5f * fg_doubt_[k] * far_power_[k];
     }
+    // The far end's first words: whatever the model has learnt by then, what the speaker
+    // plays may come back as loud as the prior's coupling says, from any part of the path,
+    // over the far end's first second (0.6 s while no model explains the microphone),
+    // unless it talks alone into a silent microphone past where a room's echo arrives (a
+    // headset). Not in a block that holds our voice: there the model's own figure, as
+    // later. The coupling counts twice in the window's terms: the suppressor spreads each
+    // band's figure over its neighbours, and a voice's harmonics stand out of theirs.
+    // Once a model explains the microphone, no more than well above what it makes of the
+    // echo and its doubt together: the bands where our voice begins while the far end
+    // still talks hold far more than that, and are ours from their first words (the far
+    // end's loudest band, where it is louder than us, would take them out).
+    if (young() && !ours_) {
+        const float coupling = float(std::pow(10.0, tuning_.prior_db / 10));
+        for (size_t k = 0; k < kBins; ++k) {
+            float loudest = 0;
+            for (size_t p = 0; p < kParts; ++p)
+                loudest = std::max(loudest, x_power_[p * kBins + k]);
+            residual_[k] = coupling * loudest;
+            if (taken_)
+                residual_[k] = std::min(residual_[k], float(kYoungEstimate) * estimate[k] + float(kYoungDoubt) * model[k]);
+        }
+        return;
+    }
+    // Then never more than the model's own estimate there (a model still far from the path
+    // makes little of it), and nothing once no echo was heard until one is.
+    const float bound = taken_ && path_ != coupling::none ? float(kBoundByEstimate) : 0.0f;
+    for (size_t k = 0; k < kBins; ++k)
+        residual_[k] = std::min(model[k], bound * estimate[k]);
 }
 
 void double_talk_gate::compare_models(double mic, double fg, double bg, bool far_talks)

@@ -60,7 +60,11 @@ struct gate_tuning {
 // echo arrives, and is then left alone). A block that holds our voice (more than any room
 // gives back of the far end's loudest block in the model's reach, about as loud as our
 // voice was before the far end began, or well above what its echo has made of the
-// microphone so far) is left to the model's own figure.
+// microphone so far) is left to the model's own figure. Once a model explains the
+// microphone, the echo is taken to be no louder than 6 dB above the model's estimate and
+// twice what its doubt leaves: a quiet voice of ours that begins while the far end talks
+// stays in the bands where it is louder than that, instead of wherever the far end's
+// loudest band is not louder.
 class double_talk_gate {
 public:
     static constexpr size_t kBlock = 80;   // 10 ms
