@@ -352,10 +352,8 @@ int audio_processing::process_capture(int16_t* block, size_t n, int delay_ms, bo
         if (stage) {
             suppressor_.process(block, gate_.residual_echo());
             kept = energy_of(block, kBlock);
-            // (A headset's microphone holds no echo: nothing of it is held back.)
             const double loudest = loudest_far_locked(delay_ms);
-            leftover = gate_.path() != double_talk_gate::coupling::none && loudest > kFarSilent
-                       && kept < kLeftoverBelowFar * loudest;
+            leftover = loudest > kFarSilent && kept < kLeftoverBelowFar * loudest;
         }
         load_frame_locked(block, capture_rate_);
     } else if (full && aec_.canceller == kCancellerSpeex) {
@@ -381,8 +379,10 @@ int audio_processing::process_capture(int16_t* block, size_t n, int delay_ms, bo
         std::memcpy(block, frame_->data_, n * sizeof(int16_t));
     else
         capture_rate_.down(frame_->data_, frame_->samples_per_channel_, block);
+    // (Only once the linear stage has heard the echo: a headset's microphone, which holds
+    // none, is left alone from the first block.)
     if (ours && stage && agc_)
-        hold_lift_locked(block, kept, leftover);
+        hold_lift_locked(block, kept, leftover, gate_.path() == double_talk_gate::coupling::heard);
     if (vad_ && has_voice)
         *has_voice = apm_->voice_detection()->stream_has_voice();
     return 0;
@@ -397,7 +397,7 @@ double audio_processing::loudest_far_locked(int delay_ms) const
     return loudest;
 }
 
-void audio_processing::hold_lift_locked(int16_t* block, double kept, bool leftover)
+void audio_processing::hold_lift_locked(int16_t* block, double kept, bool leftover, bool echo_heard)
 {
     // What went in against what came out: the noise suppressor hands its blocks on a little
     // late, so the louder of this block and the last stands for what went in.
@@ -410,7 +410,10 @@ void audio_processing::hold_lift_locked(int16_t* block, double kept, bool leftov
     const double compression = std::pow(10.0, apm_->gain_control()->compression_gain_db() / 10.0);
     if (held_gain_ == 0)
         held_gain_ = compression;  // a quiet talker's, before it has heard anyone
-    if (!leftover) {
+    if (!echo_heard) {
+        // No echo heard (yet): nothing to hold back, and nothing learnt of our voice from
+        // what may be the echo.
+    } else if (!leftover) {
         // Our voice (or the room's noise): the gain control's gain on it is what the
         // echo's leftover may have at most for a while.
         voice_in_ = kVoiceMemory * voice_in_ + in;
