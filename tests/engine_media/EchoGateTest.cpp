@@ -711,9 +711,7 @@ TEST(EchoControl, AQuietFarEndsEchoStaysDownThroughTheSendChain)
     // recording, for 10 s), through the call's send chain (the echo control, noise
     // suppression, gain control and voice detection) without G.729: from 1 s its echo
     // stays more than 30 dB below it in a laptop's room, a middling one and a large one.
-    // Not measured here: the gain control after the suppressor still raises what the
-    // suppressor left, and through G.729, over the far end's levels and a longer call
-    // (echo_replay's women pair) it comes back about 20 dB down in -6@40.
+    // (The same far end at her recording's level: the next test.)
     wav_audio spoken;
     if (!wav_read(std::string(SPOKEN_DIR) + "/talker_en_woman.wav", spoken))
         GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
@@ -730,6 +728,32 @@ TEST(EchoControl, AQuietFarEndsEchoStaysDownThroughTheSendChain)
         const double from_1s = 20 * std::log10(rms(far.data() + 8000, far.size() - 8000)
                                                 / std::max(rms(out.data() + 8000, out.size() - 8000), 1.0));
         std::printf("%s, the far end 10 dB down: its echo %.1f dB below it from 1 s, through the send chain\n",
+                    room.describe().c_str(), from_1s);
+        EXPECT_GT(from_1s, 30.0);
+    }
+}
+
+TEST(EchoControl, TheGainControlDoesNotRaiseWhatTheSuppressorLeft)
+{
+    // A woman speaking English alone at her recording's level for 30 s, in a room by the
+    // microphone (3 dB down at 20 ms) and a middling one (6 dB down at 40 ms), through the
+    // call's send chain. The echo control alone takes her echo 35 to 42 dB down from 1 s,
+    // but the gain control after it heard what the suppressor left as a quiet talker and
+    // raised it towards its target: she heard herself only 21 to 27 dB down.
+    wav_audio spoken;
+    if (!wav_read(std::string(SPOKEN_DIR) + "/talker_en_woman.wav", spoken))
+        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
+    std::vector<int16_t> far;
+    while (far.size() < 8000 * 30)
+        far.insert(far.end(), spoken.samples.begin(), spoken.samples.end());
+    far.resize(8000 * 30);
+    const std::vector<int16_t> silent(far.size(), 0);
+    for (const room_echo room : {room_echo{-3, 20}, room_echo{-6, 40}}) {
+        SCOPED_TRACE(room.describe());
+        const auto out = send_chain(silent, far, room, kSpeakerEchoControl);
+        const double from_1s = 20 * std::log10(rms(far.data() + 8000, far.size() - 8000)
+                                                / std::max(rms(out.data() + 8000, out.size() - 8000), 1.0));
+        std::printf("%s, the far end at her level: its echo %.1f dB below it from 1 s, through the send chain\n",
                     room.describe().c_str(), from_1s);
         EXPECT_GT(from_1s, 30.0);
     }

@@ -16,6 +16,26 @@ namespace {
 constexpr int kRate = 8000;  // the audio's, in and out
 constexpr size_t kBlock = kRate / 100;
 constexpr size_t kCancellerLatency = 112;  // the library's canceller's, in samples at its rate
+// What the suppressor hands on well below the far end (30 dB under its loudest block within
+// the room's reach) is what it left of the echo, not our voice: the gain control may not
+// raise it.
+constexpr double kLeftoverBelowFar = 1e-3;
+constexpr double kFarSilent = 100.0 * kBlock;  // a far end below 10 a sample holds no echo worth holding back
+constexpr size_t kFarSpan = 32;                // blocks after the device's delay: the longest room and its tail
+constexpr double kAudible = 1.0 * kBlock;      // below 1 a sample: nothing to hold back
+// The gain our voice last had, remembered over about ten blocks, and let go of slowly
+// (2 dB a second) while only the echo's leftover comes: a word starting within the far
+// end's first seconds still has most of a quiet talker's gain for its first syllable.
+constexpr double kVoiceMemory = 0.9;
+constexpr double kHeldDecay = 0.995405;
+
+double energy_of(const int16_t* v, size_t n)
+{
+    double e = 0;
+    for (size_t i = 0; i < n; ++i)
+        e += double(v[i]) * v[i];
+    return e;
+}
 
 webrtc::NoiseSuppression::Level ns_level(ns_modes mode)
 {
@@ -90,6 +110,11 @@ void audio_processing::restart_echo_locked()
     suppressor_.retune(aec_.suppressor);
     output_ = output::canceller;
     mic_late_.clear();
+    std::fill(far_energy_.begin(), far_energy_.end(), 0.0);
+    far_at_ = 0;
+    kept_last_ = voice_in_ = voice_out_ = 0;
+    held_gain_ = 0;  // not known yet
+    lift_gain_ = 1;
     speex_free_locked();
 }
 
@@ -320,10 +345,16 @@ int audio_processing::process_capture(int16_t* block, size_t n, int delay_ms, bo
     // What the canceller hears: the linear stage's output, or the microphone beside it.
     const int16_t* heard = stage && !aec_.canceller_beside_gate ? linear : mic;
     const bool ours = full && aec_.canceller == kCancellerOurs;
+    double kept = 0;
+    bool leftover = false;
     if (ours) {
         // Our stage alone: what the linear stage left of the echo, taken out per band.
-        if (stage)
+        if (stage) {
             suppressor_.process(block, gate_.residual_echo());
+            kept = energy_of(block, kBlock);
+            const double loudest = loudest_far_locked(delay_ms);
+            leftover = loudest > kFarSilent && kept < kLeftoverBelowFar * loudest;
+        }
         load_frame_locked(block, capture_rate_);
     } else if (full && aec_.canceller == kCancellerSpeex) {
         if (speex_process_locked(heard, delay_ms) != 0)
@@ -348,9 +379,64 @@ int audio_processing::process_capture(int16_t* block, size_t n, int delay_ms, bo
         std::memcpy(block, frame_->data_, n * sizeof(int16_t));
     else
         capture_rate_.down(frame_->data_, frame_->samples_per_channel_, block);
+    // (Only once the linear stage has heard the echo: a headset's microphone, which holds
+    // none, is left alone from the first block.)
+    if (ours && stage && agc_)
+        hold_lift_locked(block, kept, leftover, gate_.path() == double_talk_gate::coupling::heard);
     if (vad_ && has_voice)
         *has_voice = apm_->voice_detection()->stream_has_voice();
     return 0;
+}
+
+double audio_processing::loudest_far_locked(int delay_ms) const
+{
+    const size_t span = std::min(far_energy_.size(), size_t(std::max(delay_ms, 0) / 10) + kFarSpan);
+    double loudest = 0;
+    for (size_t i = 1; i <= span; ++i)
+        loudest = std::max(loudest, far_energy_[(far_at_ + far_energy_.size() - i) % far_energy_.size()]);
+    return loudest;
+}
+
+void audio_processing::hold_lift_locked(int16_t* block, double kept, bool leftover, bool echo_heard)
+{
+    // What went in against what came out: the noise suppressor hands its blocks on a little
+    // late, so the louder of this block and the last stands for what went in.
+    const double in = std::max(kept, kept_last_);
+    kept_last_ = kept;
+    const double out = energy_of(block, kBlock);
+    float target = 1.0f;
+    // The gain control raises a quiet block by up to its compression gain more than a loud
+    // one: our quiet syllables have had that much more than our words.
+    const double compression = std::pow(10.0, apm_->gain_control()->compression_gain_db() / 10.0);
+    if (held_gain_ == 0)
+        held_gain_ = compression;  // a quiet talker's, before it has heard anyone
+    if (!echo_heard) {
+        // No echo heard (yet): nothing to hold back, and nothing learnt of our voice from
+        // what may be the echo.
+    } else if (!leftover) {
+        // Our voice (or the room's noise): the gain control's gain on it is what the
+        // echo's leftover may have at most for a while.
+        voice_in_ = kVoiceMemory * voice_in_ + in;
+        voice_out_ = kVoiceMemory * voice_out_ + out;
+        if (voice_in_ > kAudible)
+            held_gain_ = std::max(1.0, compression * voice_out_ / voice_in_);
+    } else {
+        // The echo's leftover: no more than the gain our voice had, let go of while only
+        // the leftover comes; so the far end does not hear itself raised, and our quiet
+        // syllables among the leftover (a word's first and last) keep their words' gain.
+        held_gain_ = std::max(1.0, held_gain_ * kHeldDecay);
+        const double limit = in * held_gain_ + kAudible;
+        if (out > limit)
+            target = float(std::sqrt(limit / out));
+    }
+    // Down at once, up again over the block: no step.
+    const float from = std::min(lift_gain_, target);
+    if (from < 1.0f || target < 1.0f)
+        for (size_t i = 0; i < kBlock; ++i) {
+            const float g = from + (target - from) * float(i + 1) / float(kBlock);
+            block[i] = int16_t(std::clamp(std::lround(block[i] * g), -32768L, 32767L));
+        }
+    lift_gain_ = target;
 }
 
 void audio_processing::choose_output_locked(const int16_t* mic)
@@ -407,6 +493,8 @@ int audio_processing::analyze_render(const int16_t* block, size_t n)
     const bool full = ec_mode_ != kEcAecm;
     if (full && (aec_.double_talk_gate || aec_.bypass_without_echo))
         gate_.render(block);
+    far_energy_[far_at_] = energy_of(block, kBlock);
+    far_at_ = (far_at_ + 1) % far_energy_.size();
     load_frame_locked(block, render_rate_);
     // The gain control also hears the far end: it holds its gain while the far end talks,
     // lest it raise the echo with our voice; where no echo is heard that would only hold

@@ -132,6 +132,13 @@ private:
     void speex_free_locked();
     // A new call, or a new configuration of our stage: its model and outputs afresh.
     void restart_echo_locked();
+    // The far end's loudest block of late, as far back as the room's echo of it may come.
+    double loudest_far_locked(int delay_ms) const;
+    // Nothing after our suppressor raises what it left of the echo: where the block it
+    // handed on (`kept`, its energy) was the echo's leftover, what the gain control added
+    // beyond the gain our voice had is taken back; only once the linear stage has heard
+    // the echo (`echo_heard`).
+    void hold_lift_locked(int16_t* block, double kept, bool leftover, bool echo_heard);
 
     mutable std::mutex mutex_;
     // The full canceller runs alone before the rest, so that gain control and noise
@@ -150,6 +157,12 @@ private:
     SpeexPreprocessState_* speex_pre_ = nullptr;
     std::vector<int16_t> speex_far_;
     int64_t speex_rendered_ = 0, speex_captured_ = 0;
+    // For hold_lift_locked: the far end's blocks' energies as played, what the suppressor
+    // handed on last, the gain control's gain on our voice, and the gain last applied.
+    std::vector<double> far_energy_ = std::vector<double>(64, 0.0);
+    size_t far_at_ = 0;
+    double kept_last_ = 0, voice_in_ = 0, voice_out_ = 0, held_gain_ = 0;
+    float lift_gain_ = 1;
     std::unique_ptr<webrtc::AudioFrame> frame_;
     int rate_ = 8000;
     rate_doubling capture_rate_, render_rate_;
