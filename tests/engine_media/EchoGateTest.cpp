@@ -569,6 +569,26 @@ TEST(EchoControl, ALargeRoomsEchoOfASpokenFarEndIsLearntAcrossItsPauses)
     EXPECT_GT(from_1s, 30.0);
 }
 
+TEST(EchoControl, AFarEndThatStartsQuietlyKeepsItsFirstSecondDownInALargeRoom)
+{
+    // espeak-ng's Chinese man alone in a large room (9 dB down at 150 ms): he starts
+    // quietly, so the echo seen of his first blocks is weak, and the echo of his first loud
+    // syllable comes 150 ms after it. Measured against that loud block before its own echo
+    // had come and been seen, it stood 6 dB above the echo seen so far, was taken for our
+    // voice, and the first words' protection let it through: his first second came back
+    // 17 dB down (now 20 dB; the rest of that second is the model still learning the room).
+    wav_audio spoken;
+    if (!wav_read(std::string(SPOKEN_DIR) + "/talker_zh.wav", spoken))
+        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
+    std::vector<int16_t> far(spoken.samples.begin(),
+                             spoken.samples.begin() + long(std::min<size_t>(spoken.samples.size(), 8000 * 4)));
+    const std::vector<int16_t> silent(far.size(), 0);
+    const auto out = speaker_mode(silent, far, {-9, 150});
+    const double first = first_second_db(far, out, echo_suppressor::kLatency);
+    std::printf("echo %.1f dB below the far end's first second\n", first);
+    EXPECT_GT(first, 18.5);
+}
+
 TEST(EchoControl, AWeakEchoUnderDoubleTalkIsNeverJudgedAbsent)
 {
     // Both talk from the first moment in a room 12 dB down at 80 ms: our voice over so weak

@@ -38,6 +38,9 @@ constexpr double kOurLevelKept = 0.99;    // per block before the far end talks:
 constexpr double kOurVoice = 1e4;         // mean square of a microphone that hears us (-50 dBFS)
 constexpr double kOurLevelShare = 0.03;   // a block within 15 dB of our voice's level is ours
 constexpr double kAboveEcho = 4;         // ... or 6 dB above what its echo has been
+constexpr int kEchoSeenAge = 17;         // ... against a far end's loudest block whose echo has come
+                                         // (the latest room's, 150 ms late) and been seen, once a
+                                         // model explains the microphone
 constexpr double kLoudestRoom = 1.26;    // the most of a block's energy a room gives back (1 dB above it)
 constexpr int kLostBlocks = 50;          // 0.5 s of a model that adds to what is heard: path gone
 constexpr int kMissingBlocks = 3;        // 30 ms of the speaker playing, the model making an
@@ -246,15 +249,23 @@ void double_talk_gate::judge_ours(double sound, double far, bool far_talks)
 {
     // The far end's blocks over the model's span, beside its spectra: the loudest.
     far_energy_[head_] = far;
-    const double loudest = *std::max_element(far_energy_.begin(), far_energy_.end());
+    const auto at = std::max_element(far_energy_.begin(), far_energy_.end());
+    const double loudest = *at;
+    const size_t age = (size_t(at - far_energy_.begin()) + kParts - head_) % kParts;
     // Our voice is in this block when the microphone holds more than any room gives back
     // of the far end's loudest block within the model's reach, or about as much as our
     // own voice held a moment before the far end began, or (once a room's echo has come)
-    // 6 dB more against the far end's loudest block than its echo has made so far.
+    // 6 dB more against the far end's loudest block than its echo has made so far. Where a
+    // model explains the microphone (a room), that loudest block must be old enough for its
+    // own echo to have come and been seen: a far end that starts quietly and then loud has
+    // the echo of its loud syllable arrive 150 ms later in a large room, 6 dB above the weak
+    // echo seen so far, and it is no voice of ours. A microphone no model explains (a
+    // headset's) has no such echo to wait for.
     const double coupling = loudest > kQuiet * kBlock ? sound / loudest : 0;
     ours_ = sound > kLoudestRoom * loudest + kQuiet * kBlock
             || (our_level_ > kOurVoice * kBlock && sound > kOurLevelShare * our_level_)
-            || (far_blocks_ > kArrivedBlocks && sound > kQuiet * kBlock && coupling > kAboveEcho * coupling_seen_);
+            || (far_blocks_ > kArrivedBlocks && (age >= size_t(kEchoSeenAge) || !taken_) && sound > kQuiet * kBlock
+                && coupling > kAboveEcho * coupling_seen_);
     if (!ours_ && far_talks)
         coupling_seen_ = std::max(coupling_seen_, coupling);
 }
