@@ -518,6 +518,27 @@ double first_second_db(const std::vector<int16_t>& far, const std::vector<int16_
     return 20 * std::log10(said / std::max(back, 1.0));
 }
 
+// How far below the far end its echo went out from 1 s on, dB.
+double from_one_second_db(const std::vector<int16_t>& far, const std::vector<int16_t>& out)
+{
+    return 20 * std::log10(rms(far.data() + 8000, far.size() - 8000)
+                           / std::max(rms(out.data() + 8000, out.size() - 8000), 1.0));
+}
+
+// One of the talkers espeak-ng speaks at build time, looped to `seconds` (cut to them when
+// longer); empty where the build made none.
+std::vector<int16_t> spoken_talker(const char* name, size_t seconds)
+{
+    wav_audio spoken;
+    if (!wav_read(std::string(SPOKEN_DIR) + "/" + name, spoken) || spoken.samples.empty())
+        return {};
+    std::vector<int16_t> far;
+    while (far.size() < 8000 * seconds)
+        far.insert(far.end(), spoken.samples.begin(), spoken.samples.end());
+    far.resize(8000 * seconds);
+    return far;
+}
+
 }  // namespace
 
 TEST(EchoControl, EveryRoomsEchoIsDownFromTheFarEndsFirstSecond)
@@ -535,8 +556,7 @@ TEST(EchoControl, EveryRoomsEchoIsDownFromTheFarEndsFirstSecond)
         SCOPED_TRACE(room.describe());
         const auto out = speaker_mode(silent, far, room);
         const double first = first_second_db(far, out, echo_suppressor::kLatency);
-        const double from_1s = 20 * std::log10(rms(far.data() + 8000, far.size() - 8000)
-                                                / std::max(rms(out.data() + 8000, out.size() - 8000), 1.0));
+        const double from_1s = from_one_second_db(far, out);
         std::printf("%s: echo %.1f dB below the far end's first second, %.1f dB from 1 s\n", room.describe().c_str(),
                     first, from_1s);
         EXPECT_GT(first, 25.0);
@@ -552,18 +572,13 @@ TEST(EchoControl, ALargeRoomsEchoOfASpokenFarEndIsLearntAcrossItsPauses)
     // any was dropped as one that fits our voice played back; each restart threw the room
     // away, with the first words' protection, and his echo came back 16 dB down in his
     // first second and 21 dB from 1 s.
-    wav_audio spoken;
-    if (!wav_read(std::string(SPOKEN_DIR) + "/talker_en.wav", spoken))
+    std::vector<int16_t> far = spoken_talker("talker_en.wav", 10);
+    if (far.empty())
         GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
-    std::vector<int16_t> far;
-    while (far.size() < 8000 * 10)
-        far.insert(far.end(), spoken.samples.begin(), spoken.samples.end());
-    far.resize(8000 * 10);
     const std::vector<int16_t> silent(far.size(), 0);
     const auto out = speaker_mode(silent, far, {-9, 150});
     const double first = first_second_db(far, out, echo_suppressor::kLatency);
-    const double from_1s = 20 * std::log10(rms(far.data() + 8000, far.size() - 8000)
-                                            / std::max(rms(out.data() + 8000, out.size() - 8000), 1.0));
+    const double from_1s = from_one_second_db(far, out);
     std::printf("echo %.1f dB below the far end's first second, %.1f dB from 1 s\n", first, from_1s);
     EXPECT_GT(first, 20.0);
     EXPECT_GT(from_1s, 30.0);
@@ -577,11 +592,9 @@ TEST(EchoControl, AFarEndThatStartsQuietlyKeepsItsFirstSecondDownInALargeRoom)
     // had come and been seen, it stood 6 dB above the echo seen so far, was taken for our
     // voice, and the first words' protection let it through: his first second came back
     // 17 dB down (now 20 dB; the rest of that second is the model still learning the room).
-    wav_audio spoken;
-    if (!wav_read(std::string(SPOKEN_DIR) + "/talker_zh.wav", spoken))
+    const std::vector<int16_t> far = spoken_talker("talker_zh.wav", 4);
+    if (far.empty())
         GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
-    std::vector<int16_t> far(spoken.samples.begin(),
-                             spoken.samples.begin() + long(std::min<size_t>(spoken.samples.size(), 8000 * 4)));
     const std::vector<int16_t> silent(far.size(), 0);
     const auto out = speaker_mode(silent, far, {-9, 150});
     const double first = first_second_db(far, out, echo_suppressor::kLatency);
@@ -732,21 +745,16 @@ TEST(EchoControl, AQuietFarEndsEchoStaysDownThroughTheSendChain)
     // suppression, gain control and voice detection) without G.729: from 1 s its echo
     // stays more than 30 dB below it in a laptop's room, a middling one and a large one.
     // (The same far end at her recording's level: the next test.)
-    wav_audio spoken;
-    if (!wav_read(std::string(SPOKEN_DIR) + "/talker_en_woman.wav", spoken))
+    std::vector<int16_t> far = spoken_talker("talker_en_woman.wav", 10);
+    if (far.empty())
         GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
-    std::vector<int16_t> far;
-    while (far.size() < 8000 * 10)
-        far.insert(far.end(), spoken.samples.begin(), spoken.samples.end());
-    far.resize(8000 * 10);
     for (auto& v : far)
         v = int16_t(v / 3.16);
     const std::vector<int16_t> silent(far.size(), 0);
     for (const room_echo room : {room_echo{-3, 20}, room_echo{-6, 40}, room_echo{-9, 150}}) {
         SCOPED_TRACE(room.describe());
         const auto out = send_chain(silent, far, room, kSpeakerEchoControl);
-        const double from_1s = 20 * std::log10(rms(far.data() + 8000, far.size() - 8000)
-                                                / std::max(rms(out.data() + 8000, out.size() - 8000), 1.0));
+        const double from_1s = from_one_second_db(far, out);
         std::printf("%s, the far end 10 dB down: its echo %.1f dB below it from 1 s, through the send chain\n",
                     room.describe().c_str(), from_1s);
         EXPECT_GT(from_1s, 30.0);
@@ -760,19 +768,14 @@ TEST(EchoControl, TheGainControlDoesNotRaiseWhatTheSuppressorLeft)
     // call's send chain. The echo control alone takes her echo 35 to 42 dB down from 1 s,
     // but the gain control after it heard what the suppressor left as a quiet talker and
     // raised it towards its target: she heard herself only 21 to 27 dB down.
-    wav_audio spoken;
-    if (!wav_read(std::string(SPOKEN_DIR) + "/talker_en_woman.wav", spoken))
+    std::vector<int16_t> far = spoken_talker("talker_en_woman.wav", 30);
+    if (far.empty())
         GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
-    std::vector<int16_t> far;
-    while (far.size() < 8000 * 30)
-        far.insert(far.end(), spoken.samples.begin(), spoken.samples.end());
-    far.resize(8000 * 30);
     const std::vector<int16_t> silent(far.size(), 0);
     for (const room_echo room : {room_echo{-3, 20}, room_echo{-6, 40}}) {
         SCOPED_TRACE(room.describe());
         const auto out = send_chain(silent, far, room, kSpeakerEchoControl);
-        const double from_1s = 20 * std::log10(rms(far.data() + 8000, far.size() - 8000)
-                                                / std::max(rms(out.data() + 8000, out.size() - 8000), 1.0));
+        const double from_1s = from_one_second_db(far, out);
         std::printf("%s, the far end at her level: its echo %.1f dB below it from 1 s, through the send chain\n",
                     room.describe().c_str(), from_1s);
         EXPECT_GT(from_1s, 30.0);
