@@ -738,6 +738,26 @@ TEST(NoiseSuppression, ItsModeKeepsOurWordsWhileBothTalk)
     }
 }
 
+namespace {
+
+// The far end alone in each room through the call's send chain: its echo stays more than
+// 30 dB below it from 1 s. `level` says how loud it plays, for the lines printed.
+void expect_down_from_one_second_through_the_send_chain(const std::vector<int16_t>& far,
+                                                        std::initializer_list<room_echo> rooms, const char* level)
+{
+    const std::vector<int16_t> silent(far.size(), 0);
+    for (const room_echo& room : rooms) {
+        SCOPED_TRACE(room.describe());
+        const auto out = send_chain(silent, far, room, kSpeakerEchoControl);
+        const double from_1s = from_one_second_db(far, out);
+        std::printf("%s, the far end %s: its echo %.1f dB below it from 1 s, through the send chain\n",
+                    room.describe().c_str(), level, from_1s);
+        EXPECT_GT(from_1s, 30.0);
+    }
+}
+
+}  // namespace
+
 TEST(EchoControl, AQuietFarEndsEchoStaysDownThroughTheSendChain)
 {
     // A quiet far end alone in the room (a woman speaking English, 10 dB below her
@@ -750,15 +770,7 @@ TEST(EchoControl, AQuietFarEndsEchoStaysDownThroughTheSendChain)
         GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
     for (auto& v : far)
         v = int16_t(v / 3.16);
-    const std::vector<int16_t> silent(far.size(), 0);
-    for (const room_echo room : {room_echo{-3, 20}, room_echo{-6, 40}, room_echo{-9, 150}}) {
-        SCOPED_TRACE(room.describe());
-        const auto out = send_chain(silent, far, room, kSpeakerEchoControl);
-        const double from_1s = from_one_second_db(far, out);
-        std::printf("%s, the far end 10 dB down: its echo %.1f dB below it from 1 s, through the send chain\n",
-                    room.describe().c_str(), from_1s);
-        EXPECT_GT(from_1s, 30.0);
-    }
+    expect_down_from_one_second_through_the_send_chain(far, {{-3, 20}, {-6, 40}, {-9, 150}}, "10 dB down");
 }
 
 TEST(EchoControl, TheGainControlDoesNotRaiseWhatTheSuppressorLeft)
@@ -771,15 +783,7 @@ TEST(EchoControl, TheGainControlDoesNotRaiseWhatTheSuppressorLeft)
     std::vector<int16_t> far = spoken_talker("talker_en_woman.wav", 30);
     if (far.empty())
         GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
-    const std::vector<int16_t> silent(far.size(), 0);
-    for (const room_echo room : {room_echo{-3, 20}, room_echo{-6, 40}}) {
-        SCOPED_TRACE(room.describe());
-        const auto out = send_chain(silent, far, room, kSpeakerEchoControl);
-        const double from_1s = from_one_second_db(far, out);
-        std::printf("%s, the far end at her level: its echo %.1f dB below it from 1 s, through the send chain\n",
-                    room.describe().c_str(), from_1s);
-        EXPECT_GT(from_1s, 30.0);
-    }
+    expect_down_from_one_second_through_the_send_chain(far, {{-3, 20}, {-6, 40}}, "at her level");
 }
 
 TEST(EchoControl, OurWordsAreOursFromTheirFirstFrameWhoeverStartedFirst)
