@@ -538,6 +538,20 @@ QStringList writerLines(const pavo::test::LogCapture& log)
         lines << (e.type == QtWarningMsg ? QStringLiteral("warning ") : QStringLiteral("info ")) + e.text;
     return lines;
 }
+// A store over a disk that refuses every write while `full` holds, as a full one does.
+std::unique_ptr<SettingsStore> storeOnADisk(const StoreDir& d, std::shared_ptr<std::atomic<bool>> full)
+{
+    auto writeFile = [full](const QString& path, const QVariantMap& values, QString* error, int* code) {
+        if (*full) {
+            *error = path + ": No space left on device";
+            *code = ENOSPC;
+            return false;
+        }
+        return DictionaryFile::write(path, values, error, code);
+    };
+    return std::make_unique<SettingsStore>(d.file(), CredentialStore::createFileStore(d.creds()),
+                                           QSet<QString>{"xvpsw"}, QSet<QString>{}, writeFile);
+}
 } // namespace
 
 // A disk that keeps refusing is warned of once, when the writes start failing, whatever the
@@ -547,16 +561,7 @@ TEST(SettingsStore, ADiskThatKeepsRefusingIsWarnedOfOnceAndItsRecoveryTold)
     pavo::test::VirtualTime time;
     StoreDir d;
     auto full = std::make_shared<std::atomic<bool>>(false);
-    auto writeFile = [full](const QString& path, const QVariantMap& values, QString* error, int* code) {
-        if (*full) {
-            *error = path + ": No space left on device";
-            *code = ENOSPC;
-            return false;
-        }
-        return DictionaryFile::write(path, values, error, code);
-    };
-    auto store = std::make_unique<SettingsStore>(d.file(), CredentialStore::createFileStore(d.creds()),
-                                                 QSet<QString>{"xvpsw"}, QSet<QString>{}, writeFile);
+auto store = storeOnADisk(d, full);
     pavo::test::LogCapture log;
     *full = true;
     EXPECT_FALSE(store->setValue("a", 1));
@@ -590,17 +595,8 @@ TEST(SettingsStore, TheRetryMovesToTheSchedulerThatReplacedTheOneItWaitedOn)
 {
     StoreDir d;
     auto full = std::make_shared<std::atomic<bool>>(true);
-    auto writeFile = [full](const QString& path, const QVariantMap& values, QString* error, int* code) {
-        if (*full) {
-            *error = path + ": No space left on device";
-            *code = ENOSPC;
-            return false;
-        }
-        return DictionaryFile::write(path, values, error, code);
-    };
-    pavo::test::VirtualTime first;
-    auto store = std::make_unique<SettingsStore>(d.file(), CredentialStore::createFileStore(d.creds()),
-                                                 QSet<QString>{"xvpsw"}, QSet<QString>{}, writeFile);
+pavo::test::VirtualTime first;
+    auto store = storeOnADisk(d, full);
     EXPECT_FALSE(store->setValue("held", 1));
     EXPECT_EQ(first.scheduler->pendingTimers(), 1);
     {
