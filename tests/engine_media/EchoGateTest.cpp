@@ -786,6 +786,20 @@ TEST(EchoControl, TheGainControlDoesNotRaiseWhatTheSuppressorLeft)
     expect_down_from_one_second_through_the_send_chain(far, {{-3, 20}, {-6, 40}}, "at her level");
 }
 
+TEST(EchoControl, AnEchoBurstInALargeRoomTeachesTheGainControlNothing)
+{
+    // The same woman at her level for 30 s in a large room (9 dB down at 150 ms, its
+    // reflections 250 ms after). Now and then the suppressor hands on a burst of her echo
+    // between 30 and 20 dB below her: taken for our voice, it taught the hold the gain
+    // control's gain on it, which had grown on her quiet leftover to some 30 dB, and that
+    // gain was then let through on the leftover for seconds: she heard herself 20 dB down
+    // where the echo control alone took her 45 dB down.
+    std::vector<int16_t> far = spoken_talker("talker_en_woman.wav", 30);
+    if (far.empty())
+        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
+    expect_down_from_one_second_through_the_send_chain(far, {{-9, 150}}, "at her level");
+}
+
 TEST(EchoControl, OurWordsAreOursFromTheirFirstFrameWhoeverStartedFirst)
 {
     // Both talk in a room 6 dB down at 40 ms; the far end starts 0.6 s before us (within

@@ -20,6 +20,10 @@ constexpr size_t kCancellerLatency = 112;  // the library's canceller's, in samp
 // the room's reach) is what it left of the echo, not our voice: the gain control may not
 // raise it.
 constexpr double kLeftoverBelowFar = 1e-3;
+// Between that and 20 dB under it a block may be either: a burst of the leftover (a large
+// room's) or our quiet voice. It is let through as it comes, but the gain control's gain on
+// it says nothing of our voice's: that gain has grown on the quiet leftover.
+constexpr double kVoiceAboveFar = 1e-2;
 constexpr double kFarSilent = 100.0 * kBlock;  // a far end below 10 a sample holds no echo worth holding back
 constexpr size_t kFarSpan = 32;                // blocks after the device's delay: the longest room and its tail
 constexpr double kAudible = 1.0 * kBlock;      // below 1 a sample: nothing to hold back
@@ -346,7 +350,7 @@ int audio_processing::process_capture(int16_t* block, size_t n, int delay_ms, bo
     const int16_t* heard = stage && !aec_.canceller_beside_gate ? linear : mic;
     const bool ours = full && aec_.canceller == kCancellerOurs;
     double kept = 0;
-    bool leftover = false;
+    bool leftover = false, ambiguous = false;
     if (ours) {
         // Our stage alone: what the linear stage left of the echo, taken out per band.
         if (stage) {
@@ -354,6 +358,7 @@ int audio_processing::process_capture(int16_t* block, size_t n, int delay_ms, bo
             kept = energy_of(block, kBlock);
             const double loudest = loudest_far_locked(delay_ms);
             leftover = loudest > kFarSilent && kept < kLeftoverBelowFar * loudest;
+            ambiguous = !leftover && loudest > kFarSilent && kept < kVoiceAboveFar * loudest;
         }
         load_frame_locked(block, capture_rate_);
     } else if (full && aec_.canceller == kCancellerSpeex) {
@@ -382,7 +387,7 @@ int audio_processing::process_capture(int16_t* block, size_t n, int delay_ms, bo
     // (Only once the linear stage has heard the echo: a headset's microphone, which holds
     // none, is left alone from the first block.)
     if (ours && stage && agc_)
-        hold_lift_locked(block, kept, leftover, gate_.path() == double_talk_gate::coupling::heard);
+        hold_lift_locked(block, kept, leftover, ambiguous, gate_.path() == double_talk_gate::coupling::heard);
     if (vad_ && has_voice)
         *has_voice = apm_->voice_detection()->stream_has_voice();
     return 0;
@@ -397,7 +402,7 @@ double audio_processing::loudest_far_locked(int delay_ms) const
     return loudest;
 }
 
-void audio_processing::hold_lift_locked(int16_t* block, double kept, bool leftover, bool echo_heard)
+void audio_processing::hold_lift_locked(int16_t* block, double kept, bool leftover, bool ambiguous, bool echo_heard)
 {
     // What went in against what came out: the noise suppressor hands its blocks on a little
     // late, so the louder of this block and the last stands for what went in.
@@ -413,6 +418,8 @@ void audio_processing::hold_lift_locked(int16_t* block, double kept, bool leftov
     if (!echo_heard) {
         // No echo heard (yet): nothing to hold back, and nothing learnt of our voice from
         // what may be the echo.
+    } else if (ambiguous) {
+        // Maybe our voice, maybe a burst of the leftover: nothing learnt, nothing held.
     } else if (!leftover) {
         // Our voice (or the room's noise): the gain control's gain on it is what the
         // echo's leftover may have at most for a while.

@@ -137,8 +137,9 @@ private:
     // Nothing after our suppressor raises what it left of the echo: where the block it
     // handed on (`kept`, its energy) was the echo's leftover, what the gain control added
     // beyond the gain our voice had is taken back; only once the linear stage has heard
-    // the echo (`echo_heard`).
-    void hold_lift_locked(int16_t* block, double kept, bool leftover, bool echo_heard);
+    // the echo (`echo_heard`). A block that may be either (`ambiguous`) teaches nothing of
+    // our voice's gain.
+    void hold_lift_locked(int16_t* block, double kept, bool leftover, bool ambiguous, bool echo_heard);
 
     mutable std::mutex mutex_;
     // The full canceller runs alone before the rest, so that gain control and noise
