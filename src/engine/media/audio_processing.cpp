@@ -350,15 +350,11 @@ int audio_processing::process_capture(int16_t* block, size_t n, int delay_ms, bo
     const int16_t* heard = stage && !aec_.canceller_beside_gate ? linear : mic;
     const bool ours = full && aec_.canceller == kCancellerOurs;
     double kept = 0;
-    bool leftover = false, ambiguous = false;
     if (ours) {
         // Our stage alone: what the linear stage left of the echo, taken out per band.
         if (stage) {
             suppressor_.process(block, gate_.residual_echo());
             kept = energy_of(block, kBlock);
-            const double loudest = loudest_far_locked(delay_ms);
-            leftover = loudest > kFarSilent && kept < kLeftoverBelowFar * loudest;
-            ambiguous = !leftover && loudest > kFarSilent && kept < kVoiceAboveFar * loudest;
         }
         load_frame_locked(block, capture_rate_);
     } else if (full && aec_.canceller == kCancellerSpeex) {
@@ -387,7 +383,7 @@ int audio_processing::process_capture(int16_t* block, size_t n, int delay_ms, bo
     // (Only once the linear stage has heard the echo: a headset's microphone, which holds
     // none, is left alone from the first block.)
     if (ours && stage && agc_)
-        hold_lift_locked(block, kept, leftover, ambiguous, gate_.path() == double_talk_gate::coupling::heard);
+        hold_lift_locked(block, kept, loudest_far_locked(delay_ms), gate_.path() == double_talk_gate::coupling::heard);
     if (vad_ && has_voice)
         *has_voice = apm_->voice_detection()->stream_has_voice();
     return 0;
@@ -402,8 +398,10 @@ double audio_processing::loudest_far_locked(int delay_ms) const
     return loudest;
 }
 
-void audio_processing::hold_lift_locked(int16_t* block, double kept, bool leftover, bool ambiguous, bool echo_heard)
+void audio_processing::hold_lift_locked(int16_t* block, double kept, double loudest_far, bool echo_heard)
 {
+    const bool leftover = loudest_far > kFarSilent && kept < kLeftoverBelowFar * loudest_far;
+    const bool ambiguous = !leftover && loudest_far > kFarSilent && kept < kVoiceAboveFar * loudest_far;
     // What went in against what came out: the noise suppressor hands its blocks on a little
     // late, so the louder of this block and the last stands for what went in.
     const double in = std::max(kept, kept_last_);

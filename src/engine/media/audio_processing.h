@@ -135,11 +135,11 @@ private:
     // The far end's loudest block of late, as far back as the room's echo of it may come.
     double loudest_far_locked(int delay_ms) const;
     // Nothing after our suppressor raises what it left of the echo: where the block it
-    // handed on (`kept`, its energy) was the echo's leftover, what the gain control added
-    // beyond the gain our voice had is taken back; only once the linear stage has heard
-    // the echo (`echo_heard`). A block that may be either (`ambiguous`) teaches nothing of
-    // our voice's gain.
-    void hold_lift_locked(int16_t* block, double kept, bool leftover, bool ambiguous, bool echo_heard);
+    // handed on (`kept`, its energy) was the echo's leftover (30 dB below `loudest_far`),
+    // what the gain control added beyond the gain our voice had is taken back; only once
+    // the linear stage has heard the echo (`echo_heard`). A block that may be either (30 to
+    // 20 dB below) teaches nothing of our voice's gain.
+    void hold_lift_locked(int16_t* block, double kept, double loudest_far, bool echo_heard);
 
     mutable std::mutex mutex_;
     // The full canceller runs alone before the rest, so that gain control and noise
