@@ -125,8 +125,11 @@ bool CallManager::sp_start()
     SoundDevices::quietLibraries();
     // A faster voice proxy drops the registration through this account, never mid-call.
     SelectVPSController::shareInstance().setVoiceAccount(this);
+    // A second start ends the first engine, joining its event thread.
+    stoppingEngine(true);
     const int started = linphonec_start(nullptr, platform().toUtf8().constData(), name().toUtf8().constData(),
                                         version().toUtf8().constData());
+    stoppingEngine(false);
     // The packaged ring-back tone; a wave file where the package has no MP3 one.
     QString ring = Resources::pathForResource(QStringLiteral("CallDailling"), QStringLiteral("mp3"));
     if (ring.isEmpty())
@@ -215,7 +218,9 @@ bool CallManager::sp_unregister()
 
 bool CallManager::sp_destory()
 {
+    stoppingEngine(true);
     const bool ok = linphonec_destroy() == 0;
+    stoppingEngine(false);
     linphonec_clear_media_engine();
     delete engine_;
     engine_ = nullptr;
@@ -267,7 +272,34 @@ void CallManager::openOrCloseRing(bool on)
 
 void CallManager::ringOnMain(bool on)
 {
-    Scheduler::shared().runOnMainAndWait([this, on] { openOrCloseRing(on); });
+    Scheduler& scheduler = Scheduler::shared();
+    if (scheduler.isMainThread()) {
+        openOrCloseRing(on);
+        return;
+    }
+    // Waits for the main thread as the call screen expects (the tone changed before the
+    // notification that follows is handled), but not while the main thread joins this
+    // thread to end or restart the engine: it would never come round to the change.
+    auto done = std::make_shared<bool>(false);
+    scheduler.runOnMain([this, on, done] {
+        openOrCloseRing(on);
+        {
+            std::lock_guard lk(ringWaitMutex_);
+            *done = true;
+        }
+        ringWaitCv_.notify_all();
+    });
+    std::unique_lock lk(ringWaitMutex_);
+    ringWaitCv_.wait(lk, [&] { return *done || enginesStopping_ > 0; });
+}
+
+void CallManager::stoppingEngine(bool begins)
+{
+    {
+        std::lock_guard lk(ringWaitMutex_);
+        enginesStopping_ += begins ? 1 : -1;
+    }
+    ringWaitCv_.notify_all();
 }
 
 QString CallManager::errMsgWithErrorCode(int code)

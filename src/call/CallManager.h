@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -89,6 +90,8 @@ private:
 
     void onEvent(engine_event_type type, engine_call_state state, const QString& text, int code);
     void ringOnMain(bool on);
+    // Around ending or restarting the engine on the main thread (begins: true, then false).
+    void stoppingEngine(bool begins);
     void callEnded();
     void failedCall(int code, const QString& desc);
 
@@ -103,4 +106,8 @@ private:
     std::vector<std::function<void()>> afterCall_;
     MediaEngineFactory factory_;
     qm_media_engine::MediaEngineInterface* engine_ = nullptr;
+    // The event thread's wait for the ring tone's change on the main thread.
+    std::mutex ringWaitMutex_;
+    std::condition_variable ringWaitCv_;
+    int enginesStopping_ = 0;
 };

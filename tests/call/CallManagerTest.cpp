@@ -21,7 +21,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -335,6 +338,41 @@ TEST_F(CallManagerTest, HandsfreeOnlyRoutesTheSound)
     EXPECT_TRUE(player->loud);
     EXPECT_TRUE(cm.sp_set_handsfree(false));
     EXPECT_FALSE(player->loud);
+}
+
+// The engine's event thread stops the ring tone on the main thread and waits for it; an
+// event that comes while the main thread ends the engine (joining that thread, at log-out or
+// quitting) must not leave the two waiting for each other.
+TEST_F(CallManagerTest, EndingTheEngineWhileAnEventWaitsForTheMainThreadReturns)
+{
+    startEngine();
+    auto& cm = CallManager::shareInstance();
+    cm.setRingFilePath(ring);
+    cm.openOrCloseRing(true);
+    // The far end's first voice packet, late: the call was over already. Once the event
+    // thread has logged it, it is on its way to the ring tone.
+    pavo::test::LogCapture log;
+    linphonec_media_event_cb(4, 9, "Channel[0]RTP recevied!!!\n");
+    const auto handed = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!log.texts("pavo.call").join('\n').contains(QStringLiteral("RTP recevied"))
+           && std::chrono::steady_clock::now() < handed)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::atomic<bool> ended = false;
+    std::thread ender([&] {
+        cm.sp_destory();
+        ended = true;
+    });
+    // The main thread is busy ending the engine: it runs none of its queued work meanwhile.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ended && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool endedAlone = ended;
+    // Either way the queue is served now, so that a waiting event thread lets the join end.
+    ASSERT_TRUE(scheduler->pumpUntil([&] { return ended.load(); }, 10000));
+    ender.join();
+    EXPECT_TRUE(endedAlone) << "ending the engine waited for the main thread";
+    scheduler->runPending();
+    EXPECT_FALSE(cm.ringPlaying()) << "the tone still stops";
 }
 
 #include "localplatform/sip/SipTestPeer.h"
