@@ -182,9 +182,20 @@ bool signedInAgain(Tour& tour, MoreState<Context>&, QString* why)
         return fail(why, QStringLiteral("no login screen after logout"));
     typeInto(tour, login->accountTextField(), kNewNumber);
     typeInto(tour, login->pwdTextField(), kNewPassword);
+    if (login->accountTextField()->text() != kNewNumber || login->pwdTextField()->text() != kNewPassword)
+        return fail(why, QStringLiteral("the fields hold \"%1\" and %2 characters")
+                             .arg(login->accountTextField()->text())
+                             .arg(login->pwdTextField()->text().size()));
+    tour.finishAnimations();
     tour.tap(login->accountLoginButton());
-    if (!tour.waitUntil([] { return tour_screens::signedInOnTheTabs(); }, 10000))
-        return fail(why, QStringLiteral("not signed in 10 s after the tap"));
+    if (!tour.waitUntil([] { return tour_screens::signedInOnTheTabs(); }, 10000)) {
+        // What the person sees instead: an alert's text, or whether the login is still up.
+        const QList<ui::AlertView*> alerts = ui::AlertView::visibleAlerts();
+        return fail(why, QStringLiteral("not signed in 10 s after the tap (%1)")
+                             .arg(!alerts.isEmpty() ? QStringLiteral("an alert: %1").arg(alerts.first()->message())
+                                  : tour_screens::topOfLoginStack<LoginViewController>() ? QStringLiteral("the login screen is up")
+                                                                                         : QStringLiteral("no login screen")));
+    }
     tour.finishAnimations();
     *why = QStringLiteral("signed in as %1 with the new password").arg(kNewNumber);
     return true;

@@ -57,10 +57,7 @@ bool messagePosted(Tour& tour, FeedbackState&, QString* why)
     if (!screen)
         return fail(why, QStringLiteral("no feedback screen"));
     const int before = int(screen->feedbackData().size());
-    tour.tap(screen->textField());
-    tour.finishAnimations();
-    tour.type(kMessage);
-    tour.settle();
+    tour_screens::typeInto(tour, screen->textField(), kMessage);
     if (screen->textField()->text() != kMessage)
         return fail(why, QStringLiteral("the field holds \"%1\"").arg(screen->textField()->text()));
     tour.tap(screen->sendButton());
