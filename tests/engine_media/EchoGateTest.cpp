@@ -862,3 +862,72 @@ TEST(EchoControl, AQuietTalkerStartingAfterALoudFarEndKeepsItsFirstWords)
             EXPECT_LE(lost, 3.0);
         }
 }
+
+namespace {
+
+// The far end's echo in our pauses while both talk, dB below the far end: its frames (20
+// ms) from 1 s after its first words on, within 30 dB of its loudest, where we have been
+// silent (40 dB below our loudest) 60 ms either side, `late` samples later in `out`; their
+// energies added.
+double our_pauses_db(const std::vector<int16_t>& near, const std::vector<int16_t>& far, const std::vector<int16_t>& out,
+                     size_t late)
+{
+    const auto levels = [](const std::vector<int16_t>& v, double* peak) {
+        std::vector<double> l;
+        for (size_t pos = 0; pos + 160 <= v.size(); pos += 160) {
+            l.push_back(20 * std::log10(rms(v.data() + pos, 160) + 1));
+            *peak = std::max(*peak, l.back());
+        }
+        return l;
+    };
+    double near_peak = 0, far_peak = 0;
+    const auto n = levels(near, &near_peak), f = levels(far, &far_peak);
+    size_t start = 0;
+    while (start < f.size() && f[start] < far_peak - 30)
+        ++start;
+    double said = 0, back = 0;
+    for (size_t i = std::max<size_t>(start + 50, 3); i + 3 < std::min(n.size(), f.size()); ++i) {
+        if (f[i] < far_peak - 30 || (i + 1) * 160 + late > out.size())
+            continue;
+        bool silent = true;
+        for (size_t j = i - 3; j <= i + 3 && silent; ++j)
+            silent = n[j] < near_peak - 40;
+        if (!silent)
+            continue;
+        for (size_t k = 0; k < 160; ++k) {
+            said += double(far[i * 160 + k]) * far[i * 160 + k];
+            back += double(out[i * 160 + late + k]) * out[i * 160 + late + k];
+        }
+    }
+    return 10 * std::log10((said + 1) / (back + 1));
+}
+
+}  // namespace
+
+TEST(EchoControl, ALargeRoomsModelIsKeptThroughOurLoudWords)
+{
+    // A Chinese woman near and an English woman far (10 dB below her recording), the far
+    // end first by 0.25 s, through the call's send chain in a large room (9 dB down at 150
+    // ms). Half a second of our loud words, under which the model's error was now and then
+    // a little above the microphone, was taken for a path that had gone: the model was
+    // dropped, the suppressor took nothing out until a new one was taken, and in our next
+    // pause her echo went out whole (our pauses held it 16 dB below her; now 25 dB). Only
+    // blocks that hold about the model's echo tell that it adds to what is heard.
+    wav_audio her;
+    const auto far_talk = spoken_talker("talker_en_woman.wav", 30);
+    if (far_talk.empty() || !wav_read(std::string(SPOKEN_DIR) + "/talker_zh_woman.wav", her))
+        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
+    // What she says twice over, the far end as long.
+    std::vector<int16_t> near_talk = her.samples;
+    near_talk.insert(near_talk.end(), her.samples.begin(), her.samples.end());
+    near_talk.resize(std::min(far_talk.size(), near_talk.size()));
+    std::vector<int16_t> far(near_talk.size());
+    for (size_t i = 0; i < far.size(); ++i)
+        far[i] = int16_t(std::lround(far_talk[i] * std::pow(10.0, -10.0 / 20)));
+    std::vector<int16_t> near(2000, 0);
+    near.insert(near.end(), near_talk.begin(), near_talk.end() - 2000);
+    const auto out = send_chain(near, far, {-9, 150}, kSpeakerEchoControl);
+    const double pauses = our_pauses_db(near, far, out, echo_suppressor::kLatency);
+    std::printf("her echo in our pauses %.1f dB below her\n", pauses);
+    EXPECT_GE(pauses, 22.0);
+}

@@ -478,11 +478,15 @@ void double_talk_gate::follow_path(double mic, double sound, double fg, double e
     if (converged_at_ == 0 && path_ == coupling::heard && erle_db_ >= kTrustDb)
         converged_at_ = captured_;
     // The model adds to what is heard instead of taking the echo out, for a while: the
-    // path has gone (a headset plugged in), and the coupling is measured afresh.
+    // path has gone (a headset plugged in), and the coupling is measured afresh. Counted
+    // only where the microphone holds about the model's echo: under our loud voice the
+    // model's error is lost in it, now a little above the microphone, now a little below,
+    // and half a second of that while both talk dropped a good model, whose echo then went
+    // out whole in our next pause. Such blocks neither count nor end the count.
     all_heard_ = kTrustSmoothing * all_heard_ + mic;
     all_left_ = kTrustSmoothing * all_left_ + fg;
     if (path_ == coupling::heard && all_left_ > all_heard_ && mic > kQuiet * kBlock) {
-        if (++worse_blocks_ >= kLostBlocks) {
+        if (mic < 2 * estimate + kQuiet * kBlock && ++worse_blocks_ >= kLostBlocks) {
             forget_path();
             unheard_blocks_ = 0;
         }
