@@ -591,7 +591,9 @@ TEST(EchoControl, AFarEndThatStartsQuietlyKeepsItsFirstSecondDownInALargeRoom)
     // syllable comes 150 ms after it. Measured against that loud block before its own echo
     // had come and been seen, it stood 6 dB above the echo seen so far, was taken for our
     // voice, and the first words' protection let it through: his first second came back
-    // 17 dB down (now 20 dB; the rest of that second is the model still learning the room).
+    // 17 dB down. Waiting for that block's echo only once a model was taken still let three
+    // blocks through (20 dB): the model is taken 30 ms after the echo of his loud syllable
+    // begins, but the one still learning already takes half the microphone out (now 32 dB).
     const std::vector<int16_t> far = spoken_talker("talker_zh.wav", 4);
     if (far.empty())
         GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
@@ -599,7 +601,7 @@ TEST(EchoControl, AFarEndThatStartsQuietlyKeepsItsFirstSecondDownInALargeRoom)
     const auto out = speaker_mode(silent, far, {-9, 150});
     const double first = first_second_db(far, out, echo_suppressor::kLatency);
     std::printf("echo %.1f dB below the far end's first second\n", first);
-    EXPECT_GT(first, 18.5);
+    EXPECT_GT(first, 30.0);
 }
 
 TEST(EchoControl, AWeakEchoUnderDoubleTalkIsNeverJudgedAbsent)

@@ -256,15 +256,17 @@ void double_talk_gate::judge_ours(double sound, double far, bool far_talks)
     // of the far end's loudest block within the model's reach, or about as much as our
     // own voice held a moment before the far end began, or (once a room's echo has come)
     // 6 dB more against the far end's loudest block than its echo has made so far. Where a
-    // model explains the microphone (a room), that loudest block must be old enough for its
+    // room gives the far end back (a model explains the microphone, or the one still
+    // learning takes half of it out already), that loudest block must be old enough for its
     // own echo to have come and been seen: a far end that starts quietly and then loud has
     // the echo of its loud syllable arrive 150 ms later in a large room, 6 dB above the weak
-    // echo seen so far, and it is no voice of ours. A microphone no model explains (a
-    // headset's) has no such echo to wait for.
+    // echo seen so far, before a model is taken, and it is no voice of ours. A headset's
+    // microphone holds no echo to wait for (our voice there fits no model).
     const double coupling = loudest > kQuiet * kBlock ? sound / loudest : 0;
+    const bool echo_heard = taken_ || 2 * bg_s_ < mic_s_;
     ours_ = sound > kLoudestRoom * loudest + kQuiet * kBlock
             || (our_level_ > kOurVoice * kBlock && sound > kOurLevelShare * our_level_)
-            || (far_blocks_ > kArrivedBlocks && (age >= size_t(kEchoSeenAge) || !taken_) && sound > kQuiet * kBlock
+            || (far_blocks_ > kArrivedBlocks && (age >= size_t(kEchoSeenAge) || !echo_heard) && sound > kQuiet * kBlock
                 && coupling > kAboveEcho * coupling_seen_);
     if (!ours_ && far_talks)
         coupling_seen_ = std::max(coupling_seen_, coupling);
