@@ -29,6 +29,10 @@ constexpr int kGoneBlocks = 50;          // ... over 0.5 s of the far end: the p
 constexpr int kYoungBlocks = 100;        // the far end's first second: its echo is taken out on the prior
 constexpr int kYoungUntaken = 60;        // ... 0.6 s of it when no model explains the microphone (a headset)
 static_assert(kYoungUntaken <= kYoungBlocks);
+constexpr int kYoungAlone = 200;         // ... 2 s of it while the microphone has held nothing but its
+                                         // echo (a model takes a room only 5 to 13 dB down in its
+                                         // second second)
+constexpr double kAboveEstimate = 16;    // a block 12 dB above a model's estimate holds more than echo
 constexpr double kYoungEstimate = 4;     // ... once a model explains the microphone: at most 6 dB above
 constexpr double kYoungDoubt = 2;        // its estimate, and twice what its doubt leaves of the echo
 constexpr int kArrivedBlocks = 20;       // the far end talking this long: a room's echo has come (the
@@ -101,6 +105,7 @@ void double_talk_gate::reset()
     far_blocks_ = far_run_ = 0;
     std::fill(far_energy_.begin(), far_energy_.end(), 0.0);
     ours_ = false;
+    echo_only_ = true;
     our_level_ = coupling_seen_ = 0;
     starts_alone_ = false;
     forget_path();
@@ -240,6 +245,12 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
     else
         ours_ = false;
     follow_path(mic, sound, fg, estimate, far, far_talks);
+    // Whether the microphone has held anything but the far end's echo since it began: our
+    // voice judged so, or a block well above what a model makes of the echo once its echo
+    // has come (a model just taken makes too little of it at first).
+    if (far_talks && (ours_ || (taken_ && far_blocks_ > kArrivedBlocks && estimate > kQuiet * kBlock
+                                && mic > kAboveEstimate * estimate + kQuiet * kBlock)))
+        echo_only_ = false;
 
     estimate_residual(y);
     captured_ += kBlock;
@@ -364,7 +375,9 @@ void double_talk_gate::estimate_residual(const float* y)
     }
     // The far end's first words: whatever the model has learnt by then, what the speaker
     // plays may come back as loud as the prior's coupling says, from any part of the path,
-    // over the far end's first second (0.6 s while no model explains the microphone),
+    // over the far end's first second (0.6 s while no model explains the microphone; 2 s
+    // while the microphone has held nothing but its echo, for a model still learning the
+    // room lets the echo of its loud syllables through),
     // unless it talks alone into a silent microphone past where a room's echo arrives (a
     // headset). Not in a block that holds our voice: there the model's own figure, as
     // later. The coupling counts twice in the window's terms: the suppressor spreads each
@@ -495,7 +508,8 @@ void double_talk_gate::follow_path(double mic, double sound, double fg, double e
 
 bool double_talk_gate::young() const
 {
-    return starts_alone_ && path_ != coupling::none && unheard_blocks_ < kYoungUnheard && far_blocks_ < (taken_ ? kYoungBlocks : kYoungUntaken);
+    const int blocks = !taken_ ? kYoungUntaken : echo_only_ ? kYoungAlone : kYoungBlocks;
+    return starts_alone_ && path_ != coupling::none && unheard_blocks_ < kYoungUnheard && far_blocks_ < blocks;
 }
 
 double double_talk_gate::path_gain_db() const
