@@ -32,7 +32,9 @@ static_assert(kYoungUntaken <= kYoungBlocks);
 constexpr int kYoungAlone = 200;         // ... 2 s of it while the microphone has held nothing but its
                                          // echo (a model takes a room only 5 to 13 dB down in its
                                          // second second)
-constexpr double kAboveEstimate = 16;    // a block 12 dB above a model's estimate holds more than echo
+constexpr double kAboveEstimate = 4;     // a block 6 dB above a model's estimate holds more than echo
+constexpr double kAboveYoungEstimate = 16; // ... 12 dB in the far end's first second (a model just
+                                         // taken makes far too little of the echo in places)
 constexpr double kYoungEstimate = 4;     // ... once a model explains the microphone: at most 6 dB above
 constexpr double kYoungDoubt = 2;        // its estimate, and twice what its doubt leaves of the echo
 constexpr int kArrivedBlocks = 20;       // the far end talking this long: a room's echo has come (the
@@ -247,9 +249,11 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
     follow_path(mic, sound, fg, estimate, far, far_talks);
     // Whether the microphone has held anything but the far end's echo since it began: our
     // voice judged so, or a block well above what a model makes of the echo once its echo
-    // has come (a model just taken makes too little of it at first).
+    // has come. Past the far end's first second our voice is judged no more, and a talker
+    // who starts then and is quieter than the far end shows only against the model.
+    const double above = far_blocks_ < kYoungBlocks ? kAboveYoungEstimate : kAboveEstimate;
     if (far_talks && (ours_ || (taken_ && far_blocks_ > kArrivedBlocks && estimate > kQuiet * kBlock
-                                && mic > kAboveEstimate * estimate + kQuiet * kBlock)))
+                                && mic > above * estimate + kQuiet * kBlock)))
         echo_only_ = false;
 
     estimate_residual(y);
