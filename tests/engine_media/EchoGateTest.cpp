@@ -591,7 +591,9 @@ TEST(EchoControl, AFarEndThatStartsQuietlyKeepsItsFirstSecondDownInALargeRoom)
     // syllable comes 150 ms after it. Measured against that loud block before its own echo
     // had come and been seen, it stood 6 dB above the echo seen so far, was taken for our
     // voice, and the first words' protection let it through: his first second came back
-    // 17 dB down (now 20 dB; the rest of that second is the model still learning the room).
+    // 17 dB down. Waiting for that block's echo only once a model was taken still let three
+    // blocks through (20 dB): the model is taken 30 ms after the echo of his loud syllable
+    // begins, but the one still learning already takes half the microphone out (now 32 dB).
     const std::vector<int16_t> far = spoken_talker("talker_zh.wav", 4);
     if (far.empty())
         GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
@@ -599,7 +601,32 @@ TEST(EchoControl, AFarEndThatStartsQuietlyKeepsItsFirstSecondDownInALargeRoom)
     const auto out = speaker_mode(silent, far, {-9, 150});
     const double first = first_second_db(far, out, echo_suppressor::kLatency);
     std::printf("echo %.1f dB below the far end's first second\n", first);
-    EXPECT_GT(first, 18.5);
+    EXPECT_GT(first, 30.0);
+}
+
+TEST(EchoControl, AFarEndAloneKeepsItsEchoDownWhileTheModelIsStillLearning)
+{
+    // espeak-ng's Chinese man alone in every room. The first words' protection ended after
+    // his first second, whatever the model had learnt by then: in the next second it takes
+    // the path only 5 to 13 dB down, and the suppressor, held to the model's estimate, let
+    // the echo of his loud syllables through (30 dB down over his 1 s to 3 s in -3@20 and
+    // -6@25; linphonec heard itself 21 to 23 dB down there in -3@20 and -9@150). While the
+    // microphone has held nothing but his echo, the protection now lasts his first two
+    // seconds.
+    const std::vector<int16_t> far = spoken_talker("talker_zh.wav", 4);
+    if (far.empty())
+        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
+    const std::vector<int16_t> silent(far.size(), 0);
+    constexpr size_t kLate = echo_suppressor::kLatency;
+    for (const room_echo room : {room_echo{-3, 20}, room_echo{-6, 25}, room_echo{-6, 40}, room_echo{-12, 80},
+                                 room_echo{-9, 150}}) {
+        SCOPED_TRACE(room.describe());
+        const auto out = speaker_mode(silent, far, room);
+        const double next = 20 * std::log10(rms(far.data() + 8000, 8000 * 2)
+                                            / std::max(rms(out.data() + 8000 + kLate, 8000 * 2), 1.0));
+        std::printf("%s: echo %.1f dB below the far end from 1 s to 3 s\n", room.describe().c_str(), next);
+        EXPECT_GT(next, 34.0);
+    }
 }
 
 TEST(EchoControl, AWeakEchoUnderDoubleTalkIsNeverJudgedAbsent)

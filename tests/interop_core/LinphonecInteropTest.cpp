@@ -329,6 +329,22 @@ TEST_F(LinphonecInterop, SpeakersInALargeRoom)
                        "-9@150");
 }
 
+TEST_F(LinphonecInterop, SpeakersRightByTheMicrophoneWithSpokenTalkers)
+{
+    const std::string ours = std::string(SPOKEN_DIR) + "/talker_en.wav", theirs = std::string(SPOKEN_DIR) + "/talker_zh.wav";
+    if (!fs::exists(ours) || !fs::exists(theirs))
+        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
+    speakers_in_a_room(ours, theirs, "-3@20");
+}
+
+TEST_F(LinphonecInterop, SpeakersInALargeRoomWithSpokenTalkers)
+{
+    const std::string ours = std::string(SPOKEN_DIR) + "/talker_en.wav", theirs = std::string(SPOKEN_DIR) + "/talker_zh.wav";
+    if (!fs::exists(ours) || !fs::exists(theirs))
+        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
+    speakers_in_a_room(ours, theirs, "-9@150");
+}
+
 TEST_F(LinphonecInterop, SeveralCallsOnOneRegistrationEndedByUs)
 {
     start_pavo_call({"--calls", "3"}, "1");

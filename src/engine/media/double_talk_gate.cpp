@@ -29,6 +29,12 @@ constexpr int kGoneBlocks = 50;          // ... over 0.5 s of the far end: the p
 constexpr int kYoungBlocks = 100;        // the far end's first second: its echo is taken out on the prior
 constexpr int kYoungUntaken = 60;        // ... 0.6 s of it when no model explains the microphone (a headset)
 static_assert(kYoungUntaken <= kYoungBlocks);
+constexpr int kYoungAlone = 200;         // ... 2 s of it while the microphone has held nothing but its
+                                         // echo (a model takes a room only 5 to 13 dB down in its
+                                         // second second)
+constexpr double kAboveEstimate = 4;     // a block 6 dB above a model's estimate holds more than echo
+constexpr double kAboveYoungEstimate = 16; // ... 12 dB in the far end's first second (a model just
+                                         // taken makes far too little of the echo in places)
 constexpr double kYoungEstimate = 4;     // ... once a model explains the microphone: at most 6 dB above
 constexpr double kYoungDoubt = 2;        // its estimate, and twice what its doubt leaves of the echo
 constexpr int kArrivedBlocks = 20;       // the far end talking this long: a room's echo has come (the
@@ -101,6 +107,7 @@ void double_talk_gate::reset()
     far_blocks_ = far_run_ = 0;
     std::fill(far_energy_.begin(), far_energy_.end(), 0.0);
     ours_ = false;
+    echo_only_ = true;
     our_level_ = coupling_seen_ = 0;
     starts_alone_ = false;
     forget_path();
@@ -240,6 +247,14 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
     else
         ours_ = false;
     follow_path(mic, sound, fg, estimate, far, far_talks);
+    // Whether the microphone has held anything but the far end's echo since it began: our
+    // voice judged so, or a block well above what a model makes of the echo once its echo
+    // has come. Past the far end's first second our voice is judged no more, and a talker
+    // who starts then and is quieter than the far end shows only against the model.
+    const double above = far_blocks_ < kYoungBlocks ? kAboveYoungEstimate : kAboveEstimate;
+    if (far_talks && (ours_ || (taken_ && far_blocks_ > kArrivedBlocks && estimate > kQuiet * kBlock
+                                && mic > above * estimate + kQuiet * kBlock)))
+        echo_only_ = false;
 
     estimate_residual(y);
     captured_ += kBlock;
@@ -256,15 +271,17 @@ void double_talk_gate::judge_ours(double sound, double far, bool far_talks)
     // of the far end's loudest block within the model's reach, or about as much as our
     // own voice held a moment before the far end began, or (once a room's echo has come)
     // 6 dB more against the far end's loudest block than its echo has made so far. Where a
-    // model explains the microphone (a room), that loudest block must be old enough for its
+    // room gives the far end back (a model explains the microphone, or the one still
+    // learning takes half of it out already), that loudest block must be old enough for its
     // own echo to have come and been seen: a far end that starts quietly and then loud has
     // the echo of its loud syllable arrive 150 ms later in a large room, 6 dB above the weak
-    // echo seen so far, and it is no voice of ours. A microphone no model explains (a
-    // headset's) has no such echo to wait for.
+    // echo seen so far, before a model is taken, and it is no voice of ours. A headset's
+    // microphone holds no echo to wait for (our voice there fits no model).
     const double coupling = loudest > kQuiet * kBlock ? sound / loudest : 0;
+    const bool echo_heard = taken_ || 2 * bg_s_ < mic_s_;
     ours_ = sound > kLoudestRoom * loudest + kQuiet * kBlock
             || (our_level_ > kOurVoice * kBlock && sound > kOurLevelShare * our_level_)
-            || (far_blocks_ > kArrivedBlocks && (age >= size_t(kEchoSeenAge) || !taken_) && sound > kQuiet * kBlock
+            || (far_blocks_ > kArrivedBlocks && (age >= size_t(kEchoSeenAge) || !echo_heard) && sound > kQuiet * kBlock
                 && coupling > kAboveEcho * coupling_seen_);
     if (!ours_ && far_talks)
         coupling_seen_ = std::max(coupling_seen_, coupling);
@@ -362,7 +379,9 @@ void double_talk_gate::estimate_residual(const float* y)
     }
     // The far end's first words: whatever the model has learnt by then, what the speaker
     // plays may come back as loud as the prior's coupling says, from any part of the path,
-    // over the far end's first second (0.6 s while no model explains the microphone),
+    // over the far end's first second (0.6 s while no model explains the microphone; 2 s
+    // while the microphone has held nothing but its echo, for a model still learning the
+    // room lets the echo of its loud syllables through),
     // unless it talks alone into a silent microphone past where a room's echo arrives (a
     // headset). Not in a block that holds our voice: there the model's own figure, as
     // later. The coupling counts twice in the window's terms: the suppressor spreads each
@@ -497,7 +516,8 @@ void double_talk_gate::follow_path(double mic, double sound, double fg, double e
 
 bool double_talk_gate::young() const
 {
-    return starts_alone_ && path_ != coupling::none && unheard_blocks_ < kYoungUnheard && far_blocks_ < (taken_ ? kYoungBlocks : kYoungUntaken);
+    const int blocks = !taken_ ? kYoungUntaken : echo_only_ ? kYoungAlone : kYoungBlocks;
+    return starts_alone_ && path_ != coupling::none && unheard_blocks_ < kYoungUnheard && far_blocks_ < blocks;
 }
 
 double double_talk_gate::path_gain_db() const

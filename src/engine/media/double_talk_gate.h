@@ -146,6 +146,7 @@ private:
     int far_run_ = 0;          // far-end blocks in a row
     std::vector<double> far_energy_;  // the far end's block energies over the span, at head_
     bool ours_ = false;          // the last block held our voice (judged in the far end's first words)
+    bool echo_only_ = true;      // the microphone has held nothing but the far end's echo since it began
     bool starts_alone_ = false;  // the far end began while we were silent
     double our_level_ = 0;       // our voice's block energy before the far end talked
     double coupling_seen_ = 0;   // the most the echo made of the microphone against the far end
