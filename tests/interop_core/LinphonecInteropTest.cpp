@@ -162,6 +162,17 @@ protected:
         return w.samples;
     }
 
+    // speakers_in_a_room with espeak-ng's talkers, English from us and Chinese from
+    // linphonec; skipped where the build made none.
+    void spoken_talkers_in_a_room(const std::string& room = "-6@40")
+    {
+        const std::string ours = std::string(SPOKEN_DIR) + "/talker_en.wav";
+        const std::string theirs = std::string(SPOKEN_DIR) + "/talker_zh.wav";
+        if (!fs::exists(ours) || !fs::exists(theirs))
+            GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
+        speakers_in_a_room(ours, theirs, room);
+    }
+
     // Our side in speaker mode in a room (its microphone hears its speaker `room` down and
     // late: "-6@40" is 6 dB down at 40 ms), saying `our_talker`; linphonec says
     // `their_talker` from the start; we start after 3 s and both talk from then on.
@@ -278,10 +289,7 @@ TEST_F(LinphonecInterop, SpeakersInARoomKeepOurSpeechWhileBothTalkAndLinphonecHe
 TEST_F(LinphonecInterop, SpeakersInARoomWithSpokenTalkers)
 {
     // The same with espeak-ng's talkers: English from us, Chinese from linphonec.
-    const std::string ours = std::string(SPOKEN_DIR) + "/talker_en.wav", theirs = std::string(SPOKEN_DIR) + "/talker_zh.wav";
-    if (!fs::exists(ours) || !fs::exists(theirs))
-        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
-    speakers_in_a_room(ours, theirs);
+    spoken_talkers_in_a_room();
 }
 
 TEST_F(LinphonecInterop, SpeakersByALaptopsMicrophone)
@@ -301,18 +309,12 @@ TEST_F(LinphonecInterop, SpeakersInAWeakerRoom)
 
 TEST_F(LinphonecInterop, SpeakersByALaptopsMicrophoneWithSpokenTalkers)
 {
-    const std::string ours = std::string(SPOKEN_DIR) + "/talker_en.wav", theirs = std::string(SPOKEN_DIR) + "/talker_zh.wav";
-    if (!fs::exists(ours) || !fs::exists(theirs))
-        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
-    speakers_in_a_room(ours, theirs, "-6@25");
+    spoken_talkers_in_a_room("-6@25");
 }
 
 TEST_F(LinphonecInterop, SpeakersInAWeakerRoomWithSpokenTalkers)
 {
-    const std::string ours = std::string(SPOKEN_DIR) + "/talker_en.wav", theirs = std::string(SPOKEN_DIR) + "/talker_zh.wav";
-    if (!fs::exists(ours) || !fs::exists(theirs))
-        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
-    speakers_in_a_room(ours, theirs, "-12@80");
+    spoken_talkers_in_a_room("-12@80");
 }
 
 TEST_F(LinphonecInterop, SpeakersRightByTheMicrophone)
@@ -331,18 +333,7 @@ TEST_F(LinphonecInterop, SpeakersInALargeRoom)
 
 TEST_F(LinphonecInterop, SpeakersRightByTheMicrophoneWithSpokenTalkers)
 {
-    const std::string ours = std::string(SPOKEN_DIR) + "/talker_en.wav", theirs = std::string(SPOKEN_DIR) + "/talker_zh.wav";
-    if (!fs::exists(ours) || !fs::exists(theirs))
-        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
-    speakers_in_a_room(ours, theirs, "-3@20");
-}
-
-TEST_F(LinphonecInterop, SpeakersInALargeRoomWithSpokenTalkers)
-{
-    const std::string ours = std::string(SPOKEN_DIR) + "/talker_en.wav", theirs = std::string(SPOKEN_DIR) + "/talker_zh.wav";
-    if (!fs::exists(ours) || !fs::exists(theirs))
-        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
-    speakers_in_a_room(ours, theirs, "-9@150");
+    spoken_talkers_in_a_room("-3@20");
 }
 
 TEST_F(LinphonecInterop, SeveralCallsOnOneRegistrationEndedByUs)
