@@ -629,6 +629,34 @@ TEST(EchoControl, AFarEndAloneKeepsItsEchoDownWhileTheModelIsStillLearning)
     }
 }
 
+TEST(EchoControl, AFarEndAsACallPlayedItKeepsItsProtectionUnderItsSecondWordInALargeRoom)
+{
+    // espeak-ng's Chinese man as our engine played him in a call from linphonec (its first
+    // 4 s), alone in a large room (9 dB down at 150 ms). In about one call in eight the far
+    // end comes 10 ms earlier than in the others, and the model still learning misses, by a
+    // fraction of a dB, the block at the end of his first word that would have set the count
+    // of blocks "heard into a silent microphone" back. That count piled up across his words
+    // and ended the first words' protection for 150 ms under the onset of his second word,
+    // whose echo went out 12 to 22 dB down (1.2 to 1.4 s). The protection now ends only on
+    // such blocks in a row.
+    wav_audio played;
+    ASSERT_TRUE(wav_read(std::string(MEDIA_DATA_DIR) + "/talker_zh_as_a_call_played_it.wav", played));
+    const std::vector<int16_t>& far = played.samples;
+    ASSERT_GE(far.size(), size_t(8000 * 3));
+    const std::vector<int16_t> silent(far.size(), 0);
+    constexpr size_t kLate = echo_suppressor::kLatency;
+    const auto out = speaker_mode(silent, far, {-9, 150});
+    double worst = 200;
+    for (size_t at = 8000; at + 800 <= 8000 * 3; at += 800) {
+        const double said = rms(far.data() + at, 800);
+        if (20 * std::log10(said + 1) < 50)
+            continue; // a pause of his
+        worst = std::min(worst, 20 * std::log10(said / std::max(rms(out.data() + at + kLate, 800), 1.0)));
+    }
+    std::printf("echo %.1f dB below the far end at worst over 100 ms from 1 s to 3 s\n", worst);
+    EXPECT_GT(worst, 27.0);
+}
+
 TEST(EchoControl, AWeakEchoUnderDoubleTalkIsNeverJudgedAbsent)
 {
     // Both talk from the first moment in a room 12 dB down at 80 ms: our voice over so weak

@@ -336,6 +336,11 @@ TEST_F(LinphonecInterop, SpeakersRightByTheMicrophoneWithSpokenTalkers)
     spoken_talkers_in_a_room("-3@20");
 }
 
+TEST_F(LinphonecInterop, SpeakersInALargeRoomWithSpokenTalkers)
+{
+    spoken_talkers_in_a_room("-9@150");
+}
+
 TEST_F(LinphonecInterop, SeveralCallsOnOneRegistrationEndedByUs)
 {
     start_pavo_call({"--calls", "3"}, "1");

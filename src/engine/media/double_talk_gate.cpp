@@ -110,6 +110,8 @@ void double_talk_gate::reset()
     echo_only_ = true;
     our_level_ = coupling_seen_ = 0;
     starts_alone_ = false;
+    unheard_run_ = 0;
+    unheard_alone_ = false;
     forget_path();
 }
 
@@ -467,6 +469,16 @@ void double_talk_gate::follow_path(double mic, double sound, double fg, double e
     // The model makes an echo that the microphone does not hold: the path has gone (a
     // headset plugged in), or it is weaker than it was.
     const bool overheard = taken_ && estimate > kOverheard * (mic + kQuiet * kBlock);
+    // The first words' protection ends for good once the far end has talked alone into a
+    // silent microphone this long in a row. The count of such blocks in all (above) piles up
+    // across words: the end of a word whose echo is of a quieter block 150 ms before, and a
+    // word's first 100 ms before a large room's echo comes, count there too, and it is reset
+    // only by a block the model explains by 10 dB, which a model still learning misses by a
+    // fraction of a dB in some calls; the protection then went off under the far end's second
+    // word, whose echo went out.
+    unheard_run_ = unheard ? unheard_run_ + 1 : 0;
+    if (unheard_run_ >= kYoungUnheard)
+        unheard_alone_ = true;
     if (explained) {
         unheard_blocks_ = overheard_blocks_ = 0;
     } else {
@@ -517,7 +529,7 @@ void double_talk_gate::follow_path(double mic, double sound, double fg, double e
 bool double_talk_gate::young() const
 {
     const int blocks = !taken_ ? kYoungUntaken : echo_only_ ? kYoungAlone : kYoungBlocks;
-    return starts_alone_ && path_ != coupling::none && unheard_blocks_ < kYoungUnheard && far_blocks_ < blocks;
+    return starts_alone_ && path_ != coupling::none && !unheard_alone_ && far_blocks_ < blocks;
 }
 
 double double_talk_gate::path_gain_db() const

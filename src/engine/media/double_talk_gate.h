@@ -150,6 +150,8 @@ private:
     bool starts_alone_ = false;  // the far end began while we were silent
     double our_level_ = 0;       // our voice's block energy before the far end talked
     double coupling_seen_ = 0;   // the most the echo made of the microphone against the far end
+    int unheard_run_ = 0;        // far-end blocks in a row alone into a silent microphone
+    bool unheard_alone_ = false; // ... kYoungUnheard of them came once: no echo to protect against
     int unheard_blocks_ = 0;   // far-end blocks alone into a silent microphone, without a path
     int explained_blocks_ = 0; // far-end blocks whose microphone the foreground explained
     int missing_blocks_ = 0;   // ... in a row where it made an echo the microphone missed
