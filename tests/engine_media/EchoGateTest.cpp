@@ -647,13 +647,16 @@ TEST(EchoControl, AFarEndAsACallPlayedItKeepsItsProtectionUnderItsSecondWordInAL
     constexpr size_t kLate = echo_suppressor::kLatency;
     const auto out = speaker_mode(silent, far, {-9, 150});
     double worst = 200;
+    int judged = 0;
     for (size_t at = 8000; at + 800 <= 8000 * 3; at += 800) {
         const double said = rms(far.data() + at, 800);
         if (20 * std::log10(said + 1) < 50)
             continue; // a pause of his
+        ++judged;
         worst = std::min(worst, 20 * std::log10(said / std::max(rms(out.data() + at + kLate, 800), 1.0)));
     }
-    std::printf("echo %.1f dB below the far end at worst over 100 ms from 1 s to 3 s\n", worst);
+    std::printf("echo %.1f dB below the far end at worst over 100 ms from 1 s to 3 s (%d judged)\n", worst, judged);
+    ASSERT_GE(judged, 10) << "he talks through most of those two seconds";
     EXPECT_GT(worst, 27.0);
 }
 
