@@ -397,6 +397,9 @@ TEST_F(CallManagerTest, AFasterVoiceProxyFoundDuringACallUnregistersOnlyAfterIt)
     ASSERT_TRUE(scheduler->pumpUntil([] { return CallManager::shareInstance().sp_is_registered(); }));
 
     cm.setIsCalling(true); // a call in progress
+    // A round of its own (no proxies configured, so no probes): the selector keeps only
+    // the first answer of a round, and an earlier test may have ended the last one.
+    SelectVPSController::shareInstance().handleSelectOptimalVPS();
     SelectVPSController::shareInstance().sendDataDidEnd(QStringLiteral("127.0.0.1"), 5070);
     EXPECT_EQ(settings::directCallPort.value(), QStringLiteral("5070"));
     scheduler->runPending();
