@@ -989,3 +989,32 @@ TEST(EchoControl, ALargeRoomsModelIsKeptThroughOurLoudWords)
     std::printf("her echo in our pauses %.1f dB below her\n", pauses);
     EXPECT_GE(pauses, 22.0);
 }
+
+TEST(EchoControl, BothTalkingFromTheFirstMomentOurFirstPauseHoldsNoEcho)
+{
+    // The recorded pair the other way round, the far end 10 dB below its recording, both
+    // talking from the first moment, through the call's send chain by a microphone right at
+    // the speakers (3 dB down at 20 ms) and in a laptop's room (6 dB down at 25 ms). Our
+    // voice covers the echo, so no model explains the microphone a second in, and nothing
+    // was taken out before one did: in our first pause, where the far end begins a loud
+    // syllable, its echo went out nearly whole (our pauses held it 9 and 13 dB below it).
+    // Right after our pause the microphone follows the far end's envelope at the room's
+    // delay, and that echo is taken out; our words stay.
+    const auto far_talk = talker("talker_a.wav", 8000 * 10);
+    const auto near = talker("talker_b.wav", 8000 * 10);
+    std::vector<int16_t> far(far_talk.size());
+    for (size_t i = 0; i < far.size(); ++i)
+        far[i] = int16_t(std::lround(far_talk[i] * std::pow(10.0, -10.0 / 20)));
+    const std::vector<int16_t> silent(far.size(), 0);
+    const auto alone = send_chain(near, silent, {}, kSpeakerEchoControl);
+    for (const room_echo room : {room_echo{-3, 20}, room_echo{-6, 25}}) {
+        SCOPED_TRACE(room.describe());
+        const auto both = send_chain(near, far, room, kSpeakerEchoControl);
+        const double pauses = our_pauses_db(near, far, both, echo_suppressor::kLatency);
+        const double lost = our_frames_lost(near, alone, both, echo_suppressor::kLatency);
+        std::printf("%s: the echo in our pauses %.1f dB below the far end; %.1f %% of our frames more than 10 dB down\n",
+                    room.describe().c_str(), pauses, lost);
+        EXPECT_GE(pauses, 25.0);
+        EXPECT_LE(lost, 3.0);
+    }
+}

@@ -51,6 +51,13 @@ constexpr double kLoudestRoom = 1.26;    // the most of a block's energy a room 
 constexpr int kLostBlocks = 50;          // 0.5 s of a model that adds to what is heard: path gone
 constexpr int kMissingBlocks = 3;        // 30 ms of the speaker playing, the model making an
                                          // echo of it, and the microphone hearing next to nothing
+constexpr double kPauseBelow = 316;      // a microphone 25 dB below its loudest lately: our pause
+constexpr int kFollowBlocks = 5;         // since then, the microphone following the far end's envelope
+                                         // over 40 ms
+constexpr double kFollowSpread = 1.4;    // ... its share of the far end within 1.5 dB
+constexpr double kFollowRange = 10;      // ... after a block of the far end 10 dB quieter
+constexpr double kFollowBroken = 4;      // a block 6 dB above that share of the far end holds our voice
+constexpr double kFollowOver = 2;        // the echo so followed, counted twice in the window's terms
 constexpr double kTrustSmoothing = 0.95; // per block of the far end: about 0.2 s
 constexpr int kFigureMarginMs = 20;      // the model starts this much before the device's figure
 
@@ -93,7 +100,7 @@ double_talk_gate::double_talk_gate(gate_tuning tuning)
     : tuning_(tuning), ring_(2 * kRing, 0.0f), x_(kParts * kBins), fg_(kParts * kBins), bg_(kParts * kBins),
       x_power_(kParts * kBins, 0.0f),
       far_power_(kBins, 0.0f), bg_doubt_(kBins), fg_doubt_(kBins), residual_(kBins, 0.0f),
-      est_prev_(kBlock, 0.0f), fg_power_(kParts * kBins, 0.0f), far_energy_(kParts, 0.0)
+      est_prev_(kBlock, 0.0f), fg_power_(kParts * kBins, 0.0f), far_energy_(kParts, 0.0), mic_energy_(kParts, 0.0)
 {
     transforms();
     reset();
@@ -106,6 +113,12 @@ void double_talk_gate::reset()
     bulk_delay_ = -1;
     far_blocks_ = far_run_ = 0;
     std::fill(far_energy_.begin(), far_energy_.end(), 0.0);
+    std::fill(mic_energy_.begin(), mic_energy_.end(), 0.0);
+    loudest_lately_ = 0;
+    since_pause_ = kFollowBlocks;
+    silent_under_far_ = false;
+    followed_lag_ = -1;
+    followed_gain_ = 0;
     ours_ = false;
     echo_only_ = true;
     our_level_ = coupling_seen_ = 0;
@@ -135,6 +148,7 @@ void double_talk_gate::forget_path()
     std::fill(residual_.begin(), residual_.end(), 0.0f);
     std::fill(est_prev_.begin(), est_prev_.end(), 0.0f);
     path_ = coupling::unknown;
+    followed_lag_ = -1;
     converged_at_ = 0;
     erle_db_ = 0;
     unheard_blocks_ = explained_blocks_ = missing_blocks_ = worse_blocks_ = overheard_blocks_ = 0;
@@ -249,6 +263,7 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
     else
         ours_ = false;
     follow_path(mic, sound, fg, estimate, far, far_talks);
+    follow_envelope(sound, far, far_talks);
     // Whether the microphone has held anything but the far end's echo since it began: our
     // voice judged so, or a block well above what a model makes of the echo once its echo
     // has come. Past the far end's first second our voice is judged no more, and a talker
@@ -287,6 +302,61 @@ void double_talk_gate::judge_ours(double sound, double far, bool far_talks)
                 && coupling > kAboveEcho * coupling_seen_);
     if (!ours_ && far_talks)
         coupling_seen_ = std::max(coupling_seen_, coupling);
+}
+
+void double_talk_gate::follow_envelope(double sound, double far, bool far_talks)
+{
+    far_energy_[head_] = far;
+    mic_energy_[head_] = sound;
+    loudest_lately_ = std::max(sound, kOurLevelKept * loudest_lately_);
+    since_pause_ = sound * kPauseBelow < loudest_lately_ ? 0 : std::min(since_pause_ + 1, kFollowBlocks);
+    // A room's microphone never goes quiet while the far end talks on; a headset's does,
+    // in our pauses.
+    if (far_talks && far_run_ > kSteadyBlocks && far_blocks_ > kArrivedBlocks && sound * kUnheardBelow < far)
+        silent_under_far_ = true;
+    if (taken_ || path_ != coupling::unknown || starts_alone_ || silent_under_far_) {
+        followed_lag_ = -1;
+        return;
+    }
+    // The far end's energy `lag` blocks back from `age` blocks ago: between two blocks, for
+    // an echo that comes in the middle of one.
+    const auto far_at = [&](size_t age, size_t lag) {
+        return 0.5 * (far_energy_[(head_ + age + lag) % kParts] + far_energy_[(head_ + age + lag + 1) % kParts]);
+    };
+    if (followed_lag_ >= 0
+        && sound > kFollowBroken * followed_gain_ * far_at(0, size_t(followed_lag_)) + kQuiet * kBlock)
+        followed_lag_ = -1;  // our voice again
+    // Only from a pause of ours on, within the blocks judged: our voice may have come back
+    // since an older one.
+    if (followed_lag_ >= 0 || !far_talks || since_pause_ >= kFollowBlocks)
+        return;
+    // The delay at which the microphone's share of the far end has held steadiest over the
+    // last blocks, no more than a room gives back and not so little that no echo is in it,
+    // since the far end rose from a block 10 dB quieter. That block's own share may be
+    // smaller (its echo, which comes in the middle of a block, had not all come), never
+    // larger: our voice does not follow the far end so.
+    double steadiest = kFollowSpread;
+    for (size_t lag = 0; lag + kFollowBlocks < kParts; ++lag) {
+        const size_t oldest = kFollowBlocks - 1;
+        double least = 0, most = 0, loudest = 0, shares = 0;
+        bool heard = true;
+        for (size_t age = 0; age < oldest && heard; ++age) {
+            const double f = far_at(age, lag), m = mic_energy_[(head_ + age) % kParts];
+            heard = f > kQuiet * kBlock && m > kQuiet * kBlock;
+            const double share = m / std::max(f, 1.0);
+            least = age == 0 ? share : std::min(least, share);
+            most = std::max(most, share);
+            loudest = std::max(loudest, f);
+            shares += share;
+        }
+        const double quietest = far_at(oldest, lag), before = mic_energy_[(head_ + oldest) % kParts];
+        if (!heard || loudest < kFollowRange * quietest || before > most * quietest || most > kLoudestRoom
+            || least * kUnheardBelow < 1 || most >= steadiest * least)
+            continue;
+        steadiest = most / least;
+        followed_lag_ = int(lag);
+        followed_gain_ = shares / double(oldest);
+    }
 }
 
 // The background learns: per band, a step of its uncertainty about the path against what
@@ -402,6 +472,17 @@ void double_talk_gate::estimate_residual(const float* y)
             if (taken_)
                 residual_[k] = std::min(residual_[k], float(kYoungEstimate) * estimate[k] + float(kYoungDoubt) * model[k]);
         }
+        return;
+    }
+    // Right after a pause of ours, the echo the microphone was heard to follow: that share
+    // of the far end where it followed it.
+    if (followed_lag_ >= 0) {
+        const size_t lag = size_t(followed_lag_);
+        const float gain = float(kFollowOver * followed_gain_);
+        const float* now = &x_power_[((head_ + lag) % kParts) * kBins];
+        const float* before = &x_power_[((head_ + lag + 1) % kParts) * kBins];
+        for (size_t k = 0; k < kBins; ++k)
+            residual_[k] = gain * std::max(now[k], before[k]);
         return;
     }
     // Then never more than the model's own estimate there (a model still far from the path

@@ -65,6 +65,16 @@ struct gate_tuning {
 // twice what its doubt leaves: a quiet voice of ours that begins while the far end talks
 // stays in the bands where it is louder than that, instead of wherever the far end's
 // loudest band is not louder.
+//
+// When both began together, nothing is taken out until a model explains the microphone,
+// and our voice over the echo keeps one from coming for seconds: in our first pause the
+// echo would go out nearly whole. A microphone that, from a pause of ours on (25 dB below
+// its loudest lately), follows the far end's rise at one delay (its share of the far end
+// within 1.5 dB over 40 ms, after a block of the far end 10 dB quieter) and holds no more
+// than a room gives back is taken to hold its echo: the suppressor takes out twice that
+// share of the far end from there until our voice comes back above it. Our voice has no
+// reason to follow the far end so, nor does a headset's microphone, which is left alone
+// once it has heard next to nothing while the far end talked on.
 class double_talk_gate {
 public:
     static constexpr size_t kBlock = 80;   // 10 ms
@@ -123,6 +133,10 @@ private:
     void learn_background(const float* eb);
     void estimate_residual(const float* y);
     void compare_models(double mic, double fg, double bg, bool far_talks);
+    // Before a model explains the microphone in a call that both began together: whether
+    // the microphone, just after a pause of ours, follows the far end's envelope at one
+    // delay, into followed_lag_ and followed_gain_.
+    void follow_envelope(double sound, double far, bool far_talks);
     void follow_path(double mic, double sound, double fg, double estimate, double far, bool far_talks);
 
     gate_tuning tuning_;
@@ -145,6 +159,13 @@ private:
     int64_t converged_at_ = 0;
     int far_run_ = 0;          // far-end blocks in a row
     std::vector<double> far_energy_;  // the far end's block energies over the span, at head_
+    std::vector<double> mic_energy_;  // ... and the microphone's (less its offset)
+    double loudest_lately_ = 0;    // the microphone's loudest block, slowly let go (our words)
+    int since_pause_ = 0;          // blocks since the microphone was far below that (a pause of ours)
+    bool silent_under_far_ = false; // it once heard next to nothing while the far end talked on
+    int followed_lag_ = -1;        // blocks from the model's first partition to where the
+                                   // microphone follows the far end's envelope (-1: nowhere)
+    double followed_gain_ = 0;     // ... and the share of the far end's energy it holds there
     bool ours_ = false;          // the last block held our voice (judged in the far end's first words)
     bool echo_only_ = true;      // the microphone has held nothing but the far end's echo since it began
     bool starts_alone_ = false;  // the far end began while we were silent
