@@ -256,10 +256,13 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
     // the microphone then), slowly let go.
     if (far_blocks_ == 0 && !far_talks)
         our_level_ = std::max(sound, kOurLevelKept * our_level_);
+    // The far end's and the microphone's blocks over the model's span, beside its spectra.
+    far_energy_[head_] = far;
+    mic_energy_[head_] = sound;
     // Whose voice the block holds matters only in the far end's first words begun while
     // we were silent (young()); once they are past, nothing reads it until a reset.
     if (far_blocks_ < kYoungBlocks && (far_blocks_ == 0 || starts_alone_))
-        judge_ours(sound, far, far_talks);
+        judge_ours(sound, far_talks);
     else
         ours_ = false;
     follow_path(mic, sound, fg, estimate, far, far_talks);
@@ -277,10 +280,9 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
     captured_ += kBlock;
 }
 
-void double_talk_gate::judge_ours(double sound, double far, bool far_talks)
+void double_talk_gate::judge_ours(double sound, bool far_talks)
 {
-    // The far end's blocks over the model's span, beside its spectra: the loudest.
-    far_energy_[head_] = far;
+    // The far end's loudest block over the model's span.
     const auto at = std::max_element(far_energy_.begin(), far_energy_.end());
     const double loudest = *at;
     const size_t age = (size_t(at - far_energy_.begin()) + kParts - head_) % kParts;
@@ -306,8 +308,6 @@ void double_talk_gate::judge_ours(double sound, double far, bool far_talks)
 
 void double_talk_gate::follow_envelope(double sound, double far, bool far_talks)
 {
-    far_energy_[head_] = far;
-    mic_energy_[head_] = sound;
     loudest_lately_ = std::max(sound, kOurLevelKept * loudest_lately_);
     since_pause_ = sound * kPauseBelow < loudest_lately_ ? 0 : std::min(since_pause_ + 1, kFollowBlocks);
     // A room's microphone never goes quiet while the far end talks on; a headset's does,

@@ -126,8 +126,8 @@ private:
     // says there is no echo.
     bool young() const;
     // Whether the block captured holds our voice, into ours_ (from `sound`, the
-    // microphone's energy less its offset, and `far`, the far end's).
-    void judge_ours(double sound, double far, bool far_talks);
+    // microphone's energy less its offset, against the far end's blocks kept).
+    void judge_ours(double sound, bool far_talks);
     void forward(const float* time, spectrum* freq) const;
     void inverse(const spectrum* freq, float* time) const;
     void learn_background(const float* eb);
