@@ -242,32 +242,6 @@ double single_talk_reference(const std::vector<int16_t>& said, const std::vector
     return g[g.size() / 2].gain;
 }
 
-// The far end's echo in our pauses while both talk: the frames from its first second on
-// where it talks and we have been silent 60 ms either side; their energies added.
-void pauses(const std::vector<int16_t>& near, const std::vector<int16_t>& far, const std::vector<int16_t>& out,
-            size_t lag, double* fe, double* he)
-{
-    double np = 0, fp = 0;
-    const auto n = levels(near, &np), f = levels(far, &fp);
-    size_t start = f.size();
-    for (size_t i = 0; i < f.size() && start == f.size(); ++i)
-        if (f[i] >= fp - 30)
-            start = i;
-    for (size_t i = std::max<size_t>(start + 50, 3); i + 3 < std::min(n.size(), f.size()); ++i) {
-        if (f[i] < fp - 30 || (i + 1) * kFrame + lag > out.size())
-            continue;
-        bool silent = true;
-        for (size_t j = i - 3; j <= i + 3 && silent; ++j)
-            silent = n[j] < np - 40;
-        if (!silent)
-            continue;
-        for (size_t k = 0; k < kFrame; ++k) {
-            *fe += double(far[i * kFrame + k]) * far[i * kFrame + k];
-            *he += double(out[i * kFrame + lag + k]) * out[i * kFrame + lag + k];
-        }
-    }
-}
-
 double mean_db(const std::vector<int16_t>& pcm, double from_s)
 {
     const size_t from = size_t(from_s * 8000);
@@ -337,7 +311,7 @@ room_lines measure(const talker_pair& p, const room_echo& room)
             const auto said = telephone_band(ours);
             const ours_heard h = judge(said, heard.out, p.lags[i], p.reference);
             double f = 0, e = 0;
-            pauses(ours, theirs, heard.out, p.lags[i], &f, &e);
+            speech_levels::echo_in_pauses(ours, theirs, heard.out, p.lags[i], &f, &e);
             fe += f;
             he += e;
             if (i < kSevenStarts)

@@ -1,10 +1,11 @@
-// What the echo benches share: the talkers, 20 ms frame levels, a talker started later,
-// the echo in the far end's first second, the band a G.729 call carries of a talker, and
-// the rooms' names.
+// What the echo benches share: the talkers, 20 ms frame levels (the echo tests' too, in
+// support/SpeechLevels.h), a talker started later, the echo in the far end's first second,
+// the band a G.729 call carries of a talker, and the rooms' names.
 #pragma once
 
 #include "engine/media/file_audio_device.h"
 #include "engine/media/wav_file.h"
+#include "support/SpeechLevels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,7 @@
 namespace speech_frames {
 
 constexpr int kRate = 8000;
-constexpr size_t kFrame = 160;  // 20 ms
+using speech_levels::kFrame;  // 20 ms
 
 // A talker's recording (8000 Hz mono) played `repeats` times, cut or padded with silence
 // to `length` samples when that is not 0; empty (and said on stderr) when it cannot be read.
@@ -43,26 +44,8 @@ inline std::vector<int16_t> later(const std::vector<int16_t>& pcm, double second
     return out;
 }
 
-// Mean power of `n` samples, dB below full scale.
-inline double frame_db(const int16_t* p, size_t n)
-{
-    double e = 0;
-    for (size_t i = 0; i < n; ++i)
-        e += double(p[i]) * p[i];
-    return 10 * std::log10(std::max(e / double(n), 1e-6) / (32768.0 * 32768.0));
-}
-
-// Each 20 ms frame's level, and the loudest in `peak`.
-inline std::vector<double> frame_levels(const std::vector<int16_t>& pcm, double* peak)
-{
-    std::vector<double> level;
-    *peak = -200;
-    for (size_t f = 0; (f + 1) * kFrame <= pcm.size(); ++f) {
-        level.push_back(frame_db(pcm.data() + f * kFrame, kFrame));
-        *peak = std::max(*peak, level.back());
-    }
-    return level;
-}
+using speech_levels::frame_db;
+using speech_levels::frame_levels;
 
 // The far end's echo in its first second of speech (from its first frame within 30 dB of
 // its loudest), dB below that second of its speech; `lag`: from what it said to where its

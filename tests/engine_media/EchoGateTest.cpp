@@ -8,6 +8,7 @@
 #include "engine/media/rate_doubling.h"
 #include "engine/media/wav_file.h"
 #include "engine_harness.h"
+#include "support/SpeechLevels.h"
 #include "tone_analysis.h"
 
 #include <gtest/gtest.h>
@@ -921,47 +922,6 @@ TEST(EchoControl, AQuietTalkerStartingAfterALoudFarEndKeepsItsFirstWords)
         }
 }
 
-namespace {
-
-// The far end's echo in our pauses while both talk, dB below the far end: its frames (20
-// ms) from 1 s after its first words on, within 30 dB of its loudest, where we have been
-// silent (40 dB below our loudest) 60 ms either side, `late` samples later in `out`; their
-// energies added.
-double our_pauses_db(const std::vector<int16_t>& near, const std::vector<int16_t>& far, const std::vector<int16_t>& out,
-                     size_t late)
-{
-    const auto levels = [](const std::vector<int16_t>& v, double* peak) {
-        std::vector<double> l;
-        for (size_t pos = 0; pos + 160 <= v.size(); pos += 160) {
-            l.push_back(20 * std::log10(rms(v.data() + pos, 160) + 1));
-            *peak = std::max(*peak, l.back());
-        }
-        return l;
-    };
-    double near_peak = 0, far_peak = 0;
-    const auto n = levels(near, &near_peak), f = levels(far, &far_peak);
-    size_t start = 0;
-    while (start < f.size() && f[start] < far_peak - 30)
-        ++start;
-    double said = 0, back = 0;
-    for (size_t i = std::max<size_t>(start + 50, 3); i + 3 < std::min(n.size(), f.size()); ++i) {
-        if (f[i] < far_peak - 30 || (i + 1) * 160 + late > out.size())
-            continue;
-        bool silent = true;
-        for (size_t j = i - 3; j <= i + 3 && silent; ++j)
-            silent = n[j] < near_peak - 40;
-        if (!silent)
-            continue;
-        for (size_t k = 0; k < 160; ++k) {
-            said += double(far[i * 160 + k]) * far[i * 160 + k];
-            back += double(out[i * 160 + late + k]) * out[i * 160 + late + k];
-        }
-    }
-    return 10 * std::log10((said + 1) / (back + 1));
-}
-
-}  // namespace
-
 TEST(EchoControl, ALargeRoomsModelIsKeptThroughOurLoudWords)
 {
     // A Chinese woman near and an English woman far (10 dB below her recording), the far
@@ -985,7 +945,7 @@ TEST(EchoControl, ALargeRoomsModelIsKeptThroughOurLoudWords)
     std::vector<int16_t> near(2000, 0);
     near.insert(near.end(), near_talk.begin(), near_talk.end() - 2000);
     const auto out = send_chain(near, far, {-9, 150}, kSpeakerEchoControl);
-    const double pauses = our_pauses_db(near, far, out, echo_suppressor::kLatency);
+    const double pauses = speech_levels::echo_in_pauses_db(near, far, out, echo_suppressor::kLatency);
     std::printf("her echo in our pauses %.1f dB below her\n", pauses);
     EXPECT_GE(pauses, 22.0);
 }
@@ -1010,7 +970,7 @@ TEST(EchoControl, BothTalkingFromTheFirstMomentOurFirstPauseHoldsNoEcho)
     for (const room_echo room : {room_echo{-3, 20}, room_echo{-6, 25}}) {
         SCOPED_TRACE(room.describe());
         const auto both = send_chain(near, far, room, kSpeakerEchoControl);
-        const double pauses = our_pauses_db(near, far, both, echo_suppressor::kLatency);
+        const double pauses = speech_levels::echo_in_pauses_db(near, far, both, echo_suppressor::kLatency);
         const double lost = our_frames_lost(near, alone, both, echo_suppressor::kLatency);
         std::printf("%s: the echo in our pauses %.1f dB below the far end; %.1f %% of our frames more than 10 dB down\n",
                     room.describe().c_str(), pauses, lost);
