@@ -356,36 +356,6 @@ struct figures {
     bool has_turns = false;
 };
 
-// What the far end heard of its own voice in our pauses while both talk: the frames from
-// its first second on where it talks (within 30 dB of its loudest) and our talker has been
-// silent (40 dB below our loudest) for 60 ms either side; its speech's energy over those
-// frames against what it heard there (`lag` samples later), added to `far_energy` and
-// `heard_energy`.
-void pause_energies(const std::vector<int16_t>& near, const std::vector<int16_t>& far,
-                    const std::vector<int16_t>& heard, size_t lag, double* far_energy, double* heard_energy)
-{
-    double near_peak = 0, far_peak = 0;
-    const auto n = frame_levels(near, &near_peak), f = frame_levels(far, &far_peak);
-    size_t far_start = f.size();
-    for (size_t i = 0; i < f.size() && far_start == f.size(); ++i)
-        if (f[i] >= far_peak - 30)
-            far_start = i;
-    constexpr size_t kMargin = 3, kSecond = kRate / kFrame;
-    for (size_t i = std::max(far_start + kSecond, kMargin); i + kMargin < std::min(n.size(), f.size()); ++i) {
-        if (f[i] < far_peak - 30 || (i + 1) * kFrame + lag > heard.size())
-            continue;
-        bool silent = true;
-        for (size_t j = i - kMargin; j <= i + kMargin && silent; ++j)
-            silent = n[j] < near_peak - 40;
-        if (!silent)
-            continue;
-        for (size_t k = 0; k < kFrame; ++k) {
-            *far_energy += double(far[i * kFrame + k]) * far[i * kFrame + k];
-            *heard_energy += double(heard[i * kFrame + lag + k]) * heard[i * kFrame + lag + k];
-        }
-    }
-}
-
 double ratio_db(double a, double b)
 {
     return 10 * std::log10((a + 1) / (b + 1));
@@ -438,7 +408,7 @@ room_figures measure_room(const echo_control& ec, const talker_pair& pair, room_
         }
         r.low = i == 0 ? lost : std::min(r.low, lost);
         r.high = std::max(r.high, lost);
-        pause_energies(ours, theirs, both.heard, lag, &far_energy, &heard_energy);
+        speech_levels::echo_in_pauses(ours, theirs, both.heard, lag, &far_energy, &heard_energy);
         r.absent += both.judged_absent;
         ++r.calls;
         if (i == kOffsetCount)
