@@ -978,3 +978,42 @@ TEST(EchoControl, BothTalkingFromTheFirstMomentOurFirstPauseHoldsNoEcho)
         EXPECT_LE(lost, 3.0);
     }
 }
+
+TEST(EchoControl, OurQuietOnsetUnderTheFarEndsFirstWordsIsKept)
+{
+    // The recorded pair through the call's send chain in a laptop's room (6 dB down at 25
+    // ms) and one 6 dB down at 40 ms, the far end first by 0.5 s at its recording's
+    // level: we begin quietly while the model of the room is still young, and our voice
+    // raises the microphone only a few dB above the echo. The first words' protection
+    // bounded the echo by what the model makes of it before it is taken out, our onset
+    // with it, and 7.8 and 6.7 % of our first 2 s went out more than 10 dB down. Judged
+    // from the moment we begin, not from our first loud words: the frames lost are our
+    // quiet onset's.
+    const auto far = talker("talker_b.wav", 8000 * 6);
+    const auto near_talk = talker("talker_a.wav", 8000 * 6);
+    const std::vector<int16_t> silent(far.size(), 0);
+    struct start {
+        room_echo room;
+        double far_first;
+    };
+    for (const start& s : {start{{-6, 25}, 0.5}, start{{-6, 40}, 0.5}}) {
+        SCOPED_TRACE(s.room.describe() + ", the far end first by " + std::to_string(s.far_first) + " s");
+        const room_echo room = s.room;
+        const double far_first = s.far_first;
+        const size_t from = size_t(far_first * 8000);
+        std::vector<int16_t> near(from, 0);
+        near.insert(near.end(), near_talk.begin(), near_talk.end() - long(from));
+        const auto alone = send_chain(near, silent, {}, kSpeakerEchoControl);
+        const auto both = send_chain(near, far, room, kSpeakerEchoControl);
+        // Our frames from 0.5 s of the call on (the first 0.5 s are not judged) to 2 s
+        // after we began.
+        const size_t until = from + 8000 * 2;
+        const std::vector<int16_t> said(near.begin(), near.begin() + long(until));
+        const std::vector<int16_t> usual(alone.begin(), alone.begin() + long(until) + 80);
+        const std::vector<int16_t> heard(both.begin(), both.begin() + long(until) + 80);
+        const double lost = our_frames_lost(said, usual, heard, echo_suppressor::kLatency);
+        std::printf("%s, the far end %.1f s first: %.1f %% of our first 2 s more than 10 dB down\n",
+                    room.describe().c_str(), far_first, lost);
+        EXPECT_LE(lost, 3.0);
+    }
+}

@@ -47,6 +47,14 @@ constexpr double kAboveEcho = 4;         // ... or 6 dB above what its echo has 
 constexpr int kEchoSeenAge = 17;         // ... against a far end's loudest block whose echo has come
                                          // (the latest room's, 150 ms late) and been seen, once a
                                          // model explains the microphone
+constexpr int kLeftoverSettled = 30;     // a model's blocks of the far end before what it leaves is
+                                         // trusted (a model just taken misses much of a room)
+constexpr double kLeftoverKept = 0.9;    // per block: what the stage leaves, measured over ~100 ms
+constexpr double kAboveLeftover = 14.1253754; // a band 11.5 dB above what the stage was measured
+                                              // to leave
+constexpr double kMicAboveEcho = 3.98107171;  // ... whose microphone is 6 dB above the echo the
+                                              // model makes
+constexpr double kLeftoverMargin = 4;    // ... has its echo bounded 6 dB above that leftover
 constexpr double kLoudestRoom = 1.26;    // the most of a block's energy a room gives back (1 dB above it)
 constexpr int kLostBlocks = 50;          // 0.5 s of a model that adds to what is heard: path gone
 constexpr int kMissingBlocks = 3;        // 30 ms of the speaker playing, the model making an
@@ -100,7 +108,9 @@ double_talk_gate::double_talk_gate(gate_tuning tuning)
     : tuning_(tuning), ring_(2 * kRing, 0.0f), x_(kParts * kBins), fg_(kParts * kBins), bg_(kParts * kBins),
       x_power_(kParts * kBins, 0.0f),
       far_power_(kBins, 0.0f), bg_doubt_(kBins), fg_doubt_(kBins), residual_(kBins, 0.0f),
-      est_prev_(kBlock, 0.0f), fg_power_(kParts * kBins, 0.0f), far_energy_(kParts, 0.0), mic_energy_(kParts, 0.0)
+      est_prev_(kBlock, 0.0f), fg_power_(kParts * kBins, 0.0f), fg_profile_(kParts, 0.0f), mic_prev_(kBlock, 0.0f),
+      lin_prev_(kBlock, 0.0f), heard_band_(kBins, 0.0f), left_band_(kBins, 0.0f), far_energy_(kParts, 0.0),
+      mic_energy_(kParts, 0.0)
 {
     transforms();
     reset();
@@ -140,6 +150,7 @@ void double_talk_gate::forget_path()
     std::fill(x_power_.begin(), x_power_.end(), 0.0f);
     std::fill(fg_.begin(), fg_.end(), spectrum{});
     std::fill(fg_power_.begin(), fg_power_.end(), 0.0f);
+    std::fill(fg_profile_.begin(), fg_profile_.end(), 0.0f);
     std::fill(bg_.begin(), bg_.end(), spectrum{});
     // The prior: a coupling of prior_db spread over the model's partitions.
     const float prior = float(this->prior());
@@ -147,6 +158,11 @@ void double_talk_gate::forget_path()
     std::fill(fg_doubt_.begin(), fg_doubt_.end(), prior);
     std::fill(residual_.begin(), residual_.end(), 0.0f);
     std::fill(est_prev_.begin(), est_prev_.end(), 0.0f);
+    std::fill(mic_prev_.begin(), mic_prev_.end(), 0.0f);
+    std::fill(lin_prev_.begin(), lin_prev_.end(), 0.0f);
+    std::fill(heard_band_.begin(), heard_band_.end(), 0.0f);
+    std::fill(left_band_.begin(), left_band_.end(), 0.0f);
+    measured_blocks_ = 0;
     path_ = coupling::unknown;
     followed_lag_ = -1;
     converged_at_ = 0;
@@ -226,11 +242,12 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
     float tf[kFft], tb[kFft];
     inverse(yf, tf);
     inverse(yb, tb);
-    float ef[kBlock], eb[kFft] = {};
+    float heard[kBlock], ef[kBlock], eb[kFft] = {};
     const float* y = tf + kBlock;
     double mic = 0, fg = 0, bg = 0, estimate = 0, mic_sum = 0;
     for (size_t i = 0; i < kBlock; ++i) {
         const float d = block[i];
+        heard[i] = d;
         mic_sum += d;
         ef[i] = d - y[i];
         eb[kBlock + i] = d - tb[kBlock + i];
@@ -276,7 +293,9 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
                                 && mic > above * estimate + kQuiet * kBlock)))
         echo_only_ = false;
 
-    estimate_residual(y);
+    estimate_residual(y, heard, ef);
+    std::copy(heard, heard + kBlock, mic_prev_.begin());
+    std::copy(ef, ef + kBlock, lin_prev_.begin());
     captured_ += kBlock;
 }
 
@@ -419,7 +438,7 @@ void double_talk_gate::learn_background(const float* eb)
 // over the far end's power (the filter's own scale is twice the window's), at most a few
 // times what the model makes of the echo there. y is the foreground's echo estimate for
 // this block.
-void double_talk_gate::estimate_residual(const float* y)
+void double_talk_gate::estimate_residual(const float* y, const float* mic, const float* lin)
 {
     float yt[kFft];
     const float* w = transforms().window;
@@ -472,6 +491,8 @@ void double_talk_gate::estimate_residual(const float* y)
             if (taken_)
                 residual_[k] = std::min(residual_[k], float(kYoungEstimate) * estimate[k] + float(kYoungDoubt) * model[k]);
         }
+        if (taken_ && far_blocks_ < kYoungBlocks)
+            keep_our_bands(estimate, mic, lin);
         return;
     }
     // Right after a pause of ours, the echo the microphone was heard to follow: that share
@@ -492,6 +513,90 @@ void double_talk_gate::estimate_residual(const float* y)
         residual_[k] = std::min(model[k], bound * estimate[k]);
 }
 
+// Where in time the room gives the far end back and how much, from every band the model
+// has learnt at once: each partition's gain, averaged over the bands weighted by how far
+// each has come from the prior. Good a few tenths of a second after a model is taken, when
+// the bands the far end has not yet played in are still unlearnt.
+void double_talk_gate::take_profile()
+{
+    const float prior = float(this->prior());
+    float weight[kBins], total = 0;
+    for (size_t k = 0; k < kBins; ++k) {
+        weight[k] = std::max(0.0f, 1.0f - fg_doubt_[k] / prior);
+        total += weight[k];
+    }
+    for (size_t p = 0; p < kParts; ++p) {
+        float sum = 0;
+        for (size_t k = 0; k < kBins; ++k)
+            sum += weight[k] * fg_power_[p * kBins + k];
+        fg_profile_[p] = total > 0 ? sum / total : 0.0f;
+    }
+}
+
+// The first words' protection bounds the echo by what the model makes of it before it is
+// taken out: a quiet voice of ours that begins then raises the microphone only a few dB
+// above that, and went out with it. What the linear stage really leaves is measured per
+// band, in blocks that hold about the echo alone (the microphone below twice the echo the
+// model makes); a band and its neighbours whose linear output stands 11.5 dB above that,
+// while the microphone stands 6 dB above the echo, hold more than the echo: there the echo
+// is taken to be no more than 6 dB above what the stage leaves. (At 10 and 3 dB a Chinese
+// far talker right by the microphone, as linphonec plays him, had a leftover burst pass for
+// ours, and heard himself 24 dB down.) The echo the model makes is at least the room's
+// profile applied to the far end, so that a sound the model has not learnt yet (a new band)
+// does not pass for ours. Not before the model has had 300 ms of the far end: one just
+// taken misses much of the room, and its leftover is not yet known; and only in the far
+// end's first second: in the second one that a microphone holding nothing but the echo
+// adds, the bands a model still misses passed for ours, and a far end alone came back 9 dB
+// louder.
+void double_talk_gate::keep_our_bands(const float* estimate, const float* mic, const float* lin)
+{
+    const float* w = transforms().window;
+    float mt[kFft], lt[kFft];
+    for (size_t i = 0; i < kBlock; ++i) {
+        mt[i] = mic_prev_[i] * w[i];
+        mt[kBlock + i] = mic[i] * w[kBlock + i];
+        lt[i] = lin_prev_[i] * w[i];
+        lt[kBlock + i] = lin[i] * w[kBlock + i];
+    }
+    spectrum mf[kBins], lf[kBins];
+    forward(mt, mf);
+    forward(lt, lf);
+    float m[kBins], l[kBins], raw[kBins], left[kBins];
+    for (size_t k = 0; k < kBins; ++k) {
+        float profiled = 0;
+        for (size_t p = 0; p < kParts; ++p)
+            profiled += fg_profile_[p] * x_power_[((head_ + p) % kParts) * kBins + k];
+        // (The filter's scale is twice the window's.)
+        raw[k] = std::max(estimate[k], 0.5f * profiled);
+        left[k] = heard_band_[k] > 0 ? std::min(1.0f, left_band_[k] / heard_band_[k]) * raw[k] : raw[k];
+        m[k] = std::norm(mf[k]);
+        l[k] = std::norm(lf[k]);
+    }
+    // Judged as the suppressor spreads each band's figure over its neighbours.
+    const auto spread = [](const float* v, size_t k) {
+        const size_t lower = k > 0 ? k - 1 : k + 1, upper = k + 1 < kBins ? k + 1 : k - 1;
+        return 0.5f * v[k] + 0.25f * (v[lower] + v[upper]);
+    };
+    bool above[kBins], ours[kBins];
+    for (size_t k = 0; k < kBins; ++k)
+        above[k] = spread(l, k) > float(kAboveLeftover) * spread(left, k)
+                   && spread(m, k) > float(kMicAboveEcho) * spread(raw, k);
+    const bool settled = measured_blocks_ >= kLeftoverSettled;
+    for (size_t k = 0; k < kBins; ++k)
+        ours[k] = settled && (above[k] || (k > 0 && above[k - 1]) || (k + 1 < kBins && above[k + 1]));
+    const bool far_talks = far_energy_[head_] > kQuiet * kBlock;
+    measured_blocks_ += far_talks;
+    const float kept = float(kLeftoverKept);
+    for (size_t k = 0; k < kBins; ++k) {
+        if (ours[k])
+            residual_[k] = std::min(residual_[k], float(kLeftoverMargin) * left[k]);
+        else if (far_talks && m[k] < 2 * raw[k]) {
+            heard_band_[k] = kept * heard_band_[k] + m[k];
+            left_band_[k] = kept * left_band_[k] + l[k];
+        }
+    }
+}
+
 void double_talk_gate::compare_models(double mic, double fg, double bg, bool far_talks)
 {
     // Over a few blocks, so that one lucky block does not count.
@@ -508,6 +613,7 @@ void double_talk_gate::compare_models(double mic, double fg, double bg, bool far
         fg_doubt_ = bg_doubt_;
         for (size_t i = 0; i < fg_.size(); ++i)
             fg_power_[i] = std::norm(fg_[i]);
+        take_profile();
         fg_s_ = bg_s_;
         taken_ = true;
     } else if (taken_ && bg_s_ > kDiverged * fg_s_ && bg_s_ > kDiverged * mic_s_) {

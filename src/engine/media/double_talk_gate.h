@@ -64,7 +64,12 @@ struct gate_tuning {
 // microphone, the echo is taken to be no louder than 6 dB above the model's estimate and
 // twice what its doubt leaves: a quiet voice of ours that begins while the far end talks
 // stays in the bands where it is louder than that, instead of wherever the far end's
-// loudest band is not louder.
+// loudest band is not louder. That is still about the echo before the stage takes it out,
+// and a quiet onset of ours is only a few dB above it: in the far end's first second, once
+// the model has had 300 ms of it, what the stage really leaves is measured per band where
+// the microphone holds about the echo alone, and a band that stands 11.5 dB above that
+// leftover while the microphone stands 6 dB above the echo holds our voice; its echo is
+// taken to be no more than 6 dB above the leftover.
 //
 // When both began together, nothing is taken out until a model explains the microphone,
 // and our voice over the echo keeps one from coming for seconds: in our first pause the
@@ -131,7 +136,14 @@ private:
     void forward(const float* time, spectrum* freq) const;
     void inverse(const spectrum* freq, float* time) const;
     void learn_background(const float* eb);
-    void estimate_residual(const float* y);
+    void estimate_residual(const float* y, const float* mic, const float* lin);
+    // In the far end's first words, with a model taken: lowers residual_ in the bands that
+    // hold our voice to what the stage was measured to leave there, and measures that in
+    // the others. `estimate`: the echo the model makes, before it is taken out; `mic` and
+    // `lin`: the block captured and the stage's output.
+    void keep_our_bands(const float* estimate, const float* mic, const float* lin);
+    // The foreground's gain per partition, over the bands it has learnt, into fg_profile_.
+    void take_profile();
     void compare_models(double mic, double fg, double bg, bool far_talks);
     // Before a model explains the microphone in a call that both began together: whether
     // the microphone, just after a pause of ours, follows the far end's envelope at one
@@ -152,6 +164,13 @@ private:
     std::vector<float> residual_;
     std::vector<float> est_prev_;  // the last block's echo estimate, for the 20 ms window
     std::vector<float> fg_power_;  // each of fg_'s bins' power
+    std::vector<float> fg_profile_;  // fg_'s gain per partition, over every band it learnt
+    std::vector<float> mic_prev_, lin_prev_;  // the last block's microphone and linear output
+    // Per band, the microphone and what the linear stage left of it, over the far end's
+    // first words where it holds about the echo alone; and how many blocks of the far end
+    // have been measured so.
+    std::vector<float> heard_band_, left_band_;
+    int measured_blocks_ = 0;
     int64_t constrained_ = 0;  // which partition's gradient is made causal next
     coupling path_ = coupling::unknown;
     double erle_db_ = 0;
