@@ -922,6 +922,42 @@ TEST(EchoControl, AQuietTalkerStartingAfterALoudFarEndKeepsItsFirstWords)
         }
 }
 
+TEST(EchoControl, AQuietTalkersOnsetIsKeptAfterItsFirstWordJudgedOurs)
+{
+    // The recorded pair the other way round, through the call's send chain: the far end the
+    // louder talker, starting 0.5 or 0.6 s before us, in a microphone right at the speakers
+    // (3 dB down at 20 ms) and a laptop's room (6 dB down at 25 ms). Judged from our very
+    // first frame: our voice begins quietly, and only now and then is a block of it louder
+    // than anything the room could give back of the far end; the first words' protection
+    // took the blocks between those for echo, and our first 2 s lost 3.5 to 7 % of their
+    // frames (the loss begins at our quiet onset, before the frames the test above judges).
+    // A block after one judged ours stays ours while what the linear stage leaves of the
+    // microphone stays above the least it left before our voice began.
+    const auto far_talk = talker("talker_a.wav", 8000 * 10);
+    const auto near_talk = talker("talker_b.wav", 8000 * 10);
+    const std::vector<int16_t> silent(far_talk.size(), 0);
+    const auto alone = send_chain(near_talk, silent, {}, kSpeakerEchoControl);
+    // Half a second of nothing before our first words: our_frames_lost judges from 0.5 s on.
+    const size_t lead = 8000 / 2;
+    std::vector<int16_t> said(lead, 0), usual(lead, 0);
+    said.insert(said.end(), near_talk.begin(), near_talk.begin() + 8000 * 2);
+    usual.insert(usual.end(), alone.begin(), alone.begin() + 8000 * 2 + 80);
+    for (const room_echo room : {room_echo{-3, 20}, room_echo{-6, 25}})
+        for (const double far_first : {0.5, 0.6}) {
+            SCOPED_TRACE(room.describe() + ", the far end first by " + std::to_string(far_first) + " s");
+            const size_t from = size_t(far_first * 8000);
+            std::vector<int16_t> near(from, 0);
+            near.insert(near.end(), near_talk.begin(), near_talk.end() - long(from));
+            const auto both = send_chain(near, far_talk, room, kSpeakerEchoControl);
+            const std::vector<int16_t> heard(both.begin() + long(from - lead),
+                                             both.begin() + long(from) + 8000 * 2 + 80);
+            const double lost = our_frames_lost(said, usual, heard, echo_suppressor::kLatency);
+            std::printf("%s, the far end %.2f s first: %.1f %% of our frames from the first more than 10 dB down\n",
+                        room.describe().c_str(), far_first, lost);
+            EXPECT_LE(lost, 4.0);
+        }
+}
+
 TEST(EchoControl, ALargeRoomsModelIsKeptThroughOurLoudWords)
 {
     // A Chinese woman near and an English woman far (10 dB below her recording), the far

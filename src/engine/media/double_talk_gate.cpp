@@ -44,6 +44,8 @@ constexpr double kOurLevelKept = 0.99;    // per block before the far end talks:
 constexpr double kOurVoice = 1e4;         // mean square of a microphone that hears us (-50 dBFS)
 constexpr double kOurLevelShare = 0.03;   // a block within 15 dB of our voice's level is ours
 constexpr double kAboveEcho = 4;         // ... or 6 dB above what its echo has been
+constexpr double kCarriedAbove = 2;      // ... and the next ones while the linear stage leaves 3 dB
+                                         // more than it did before our voice
 constexpr int kEchoSeenAge = 17;         // ... against a far end's loudest block whose echo has come
                                          // (the latest room's, 150 ms late) and been seen, once a
                                          // model explains the microphone
@@ -110,7 +112,7 @@ double_talk_gate::double_talk_gate(gate_tuning tuning)
       far_power_(kBins, 0.0f), bg_doubt_(kBins), fg_doubt_(kBins), residual_(kBins, 0.0f),
       est_prev_(kBlock, 0.0f), fg_power_(kParts * kBins, 0.0f), fg_profile_(kParts, 0.0f), mic_prev_(kBlock, 0.0f),
       lin_prev_(kBlock, 0.0f), heard_band_(kBins, 0.0f), left_band_(kBins, 0.0f), far_energy_(kParts, 0.0),
-      mic_energy_(kParts, 0.0)
+      mic_energy_(kParts, 0.0), left_energy_(kParts, 0.0)
 {
     transforms();
     reset();
@@ -124,12 +126,14 @@ void double_talk_gate::reset()
     far_blocks_ = far_run_ = 0;
     std::fill(far_energy_.begin(), far_energy_.end(), 0.0);
     std::fill(mic_energy_.begin(), mic_energy_.end(), 0.0);
+    std::fill(left_energy_.begin(), left_energy_.end(), 0.0);
     loudest_lately_ = 0;
     since_pause_ = kFollowBlocks;
     silent_under_far_ = false;
     followed_lag_ = -1;
     followed_gain_ = 0;
-    ours_ = false;
+    ours_ = carried_ = carry_heard_ = false;
+    left_before_ = 0;
     echo_only_ = true;
     our_level_ = coupling_seen_ = 0;
     starts_alone_ = false;
@@ -279,9 +283,9 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
     // Whose voice the block holds matters only in the far end's first words begun while
     // we were silent (young()); once they are past, nothing reads it until a reset.
     if (far_blocks_ < kYoungBlocks && (far_blocks_ == 0 || starts_alone_))
-        judge_ours(sound, far_talks);
+        judge_ours(sound, fg, far_talks);
     else
-        ours_ = false;
+        ours_ = carried_ = false;
     follow_path(mic, sound, fg, estimate, far, far_talks);
     follow_envelope(sound, far, far_talks);
     // Whether the microphone has held anything but the far end's echo since it began: our
@@ -299,8 +303,9 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
     captured_ += kBlock;
 }
 
-void double_talk_gate::judge_ours(double sound, bool far_talks)
+void double_talk_gate::judge_ours(double sound, double left, bool far_talks)
 {
+    const bool was_ours = ours_;
     // The far end's loudest block over the model's span.
     const auto at = std::max_element(far_energy_.begin(), far_energy_.end());
     const double loudest = *at;
@@ -323,6 +328,25 @@ void double_talk_gate::judge_ours(double sound, bool far_talks)
                 && coupling > kAboveEcho * coupling_seen_);
     if (!ours_ && far_talks)
         coupling_seen_ = std::max(coupling_seen_, coupling);
+    // A block judged ours makes the next ones ours too while what the linear stage leaves of
+    // the microphone stays raised (3 dB) above the least it left over the model's span before
+    // (the echo's leftover between the far end's syllables, our voice not yet in it): a quiet
+    // talker's words are louder than any room gives back of the far end's loudest block, or
+    // 6 dB above its echo, only now and then, and the blocks between would go out with the
+    // far end's loudest band. This makes no verdict of its own: it only carries one on, and
+    // only one made once the room's echo has come and been heard (a large room's first echo
+    // of a loud syllable, taken for our voice for a block, would otherwise be carried on).
+    left_energy_[head_] = left;
+    if (ours_) {
+        carried_ = false;
+        carry_heard_ = echo_heard;
+    } else if (was_ours && carry_heard_ && far_blocks_ > kArrivedBlocks) {
+        if (!carried_)
+            left_before_ = *std::min_element(left_energy_.begin(), left_energy_.end());
+        ours_ = carried_ = left > kCarriedAbove * left_before_ + kQuiet * kBlock;
+    } else {
+        carried_ = false;
+    }
 }
 
 void double_talk_gate::follow_envelope(double sound, double far, bool far_talks)

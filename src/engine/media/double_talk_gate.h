@@ -60,16 +60,18 @@ struct gate_tuning {
 // echo arrives, and is then left alone). A block that holds our voice (more than any room
 // gives back of the far end's loudest block in the model's reach, about as loud as our
 // voice was before the far end began, or well above what its echo has made of the
-// microphone so far) is left to the model's own figure. Once a model explains the
-// microphone, the echo is taken to be no louder than 6 dB above the model's estimate and
-// twice what its doubt leaves: a quiet voice of ours that begins while the far end talks
-// stays in the bands where it is louder than that, instead of wherever the far end's
-// loudest band is not louder. That is still about the echo before the stage takes it out,
-// and a quiet onset of ours is only a few dB above it: in the far end's first second, once
-// the model has had 300 ms of it, what the stage really leaves is measured per band where
-// the microphone holds about the echo alone, and a band that stands 11.5 dB above that
-// leftover while the microphone stands 6 dB above the echo holds our voice; its echo is
-// taken to be no more than 6 dB above the leftover.
+// microphone so far) is left to the model's own figure, and so are the blocks after it
+// while what the linear stage leaves of the microphone stays above the least it left
+// before (a quiet voice stands out of the far end's echo only now and then). Once a
+// model explains the microphone, the echo is taken to be no louder than 6 dB above the
+// model's estimate and twice what its doubt leaves: a quiet voice of ours that begins
+// while the far end talks stays in the bands where it is louder than that, instead of
+// wherever the far end's loudest band is not louder. That is still about the echo before
+// the stage takes it out, and a quiet onset of ours is only a few dB above it: in the far
+// end's first second, once the model has had 300 ms of it, what the stage really leaves
+// is measured per band where the microphone holds about the echo alone, and a band that
+// stands 11.5 dB above that leftover while the microphone stands 6 dB above the echo
+// holds our voice; its echo is taken to be no more than 6 dB above the leftover.
 //
 // When both began together, nothing is taken out until a model explains the microphone,
 // and our voice over the echo keeps one from coming for seconds: in our first pause the
@@ -132,7 +134,7 @@ private:
     bool young() const;
     // Whether the block captured holds our voice, into ours_ (from `sound`, the
     // microphone's energy less its offset, against the far end's blocks kept).
-    void judge_ours(double sound, bool far_talks);
+    void judge_ours(double sound, double left, bool far_talks);
     void forward(const float* time, spectrum* freq) const;
     void inverse(const spectrum* freq, float* time) const;
     void learn_background(const float* eb);
@@ -179,6 +181,7 @@ private:
     int far_run_ = 0;          // far-end blocks in a row
     std::vector<double> far_energy_;  // the far end's block energies over the span, at head_
     std::vector<double> mic_energy_;  // ... and the microphone's (less its offset)
+    std::vector<double> left_energy_; // ... and what the linear stage left of it
     double loudest_lately_ = 0;    // the microphone's loudest block, slowly let go (our words)
     int since_pause_ = 0;          // blocks since the microphone was far below that (a pause of ours)
     bool silent_under_far_ = false; // it once heard next to nothing while the far end talked on
@@ -186,6 +189,9 @@ private:
                                    // microphone follows the far end's envelope (-1: nowhere)
     double followed_gain_ = 0;     // ... and the share of the far end's energy it holds there
     bool ours_ = false;          // the last block held our voice (judged in the far end's first words)
+    bool carried_ = false;       // ... carried on from the blocks before, not judged so itself
+    bool carry_heard_ = false;   // the last block judged ours was judged with the room's echo heard
+    double left_before_ = 0;     // the least the linear stage left of the microphone before our voice
     bool echo_only_ = true;      // the microphone has held nothing but the far end's echo since it began
     bool starts_alone_ = false;  // the far end began while we were silent
     double our_level_ = 0;       // our voice's block energy before the far end talked
