@@ -20,7 +20,10 @@
 //     G.729), room (LEVEL@MS: that room only), delay (ms: the device's figure, the file
 //     device's 0 unless given), farcodec (1: the far end as G.729 brings it), echo (1: the
 //     far end alone only), trace (1: its first 3 s, 100 ms at a time), detail (1: every
-//     level and start), jobs (rooms and pairs measured at once, default 4)
+//     level and start), jobs (rooms and pairs measured at once, default 4), headset (1: each
+//     of our frames against what a headset sends of it in the same call, not against its
+//     level in single talk: what the echo alone costs it, with the send chain's own changes
+//     over the call, the gain control's first seconds among them, the same on both)
 #include "cli/Arguments.h"
 #include "engine/media/codec_db.h"
 #include "engine/media/audio_processing.h"
@@ -69,6 +72,7 @@ bool g_trace = false;   // the far end alone: its first seconds 100 ms at a time
 bool g_echo_only = false;  // the far end alone only
 bool g_far_codec = false;  // the far end as a G.729 call brings it
 bool g_detail = false;     // every level and start
+bool g_against_headset = false;  // each of our frames against what a headset sends of it
 int g_jobs = 4;
 std::string g_own_near, g_own_far;  // 8 kHz mono WAVE files of talkers of one's own: pair "own"
 // The rooms: the direct sound 3 dB down at 20 ms (a laptop's microphone right by its
@@ -207,16 +211,25 @@ struct ours_heard {
     double onset_lost = 0;  // ... of those in our first 2 s of talking
     double gap_ms = 0;      // the longest run of our active frames lost, ms
 };
-ours_heard judge(const std::vector<int16_t>& said, const std::vector<int16_t>& out, size_t lag, double reference)
+// With `headset` (what a headset sent of the same call, our voice as late in it), each frame
+// against its own level change there instead: what the echo alone cost it.
+ours_heard judge(const std::vector<int16_t>& said, const std::vector<int16_t>& out, size_t lag, double reference,
+                 const std::vector<int16_t>* headset = nullptr)
 {
     ours_heard h;
     const auto g = gains_of(said, out, lag);
+    std::vector<frame_gain> there;
+    if (headset)
+        there = gains_of(said, *headset, lag);
     if (g.empty())
         return {100, 100, 0};
     size_t lost = 0, onset = 0, onset_lost = 0, run = 0, longest = 0, last = 0;
     const size_t first = g.front().frame;
-    for (const frame_gain& f : g) {
-        const bool down = f.gain < reference - 10;
+    for (size_t i = 0; i < g.size(); ++i) {
+        const frame_gain& f = g[i];
+        // (the same frames on both: our voice's, from the same recording)
+        const double level = headset && i < there.size() ? there[i].gain : reference;
+        const bool down = f.gain < level - 10;
         lost += down;
         if (f.frame < first + 100) {
             ++onset;
@@ -309,7 +322,11 @@ room_lines measure(const talker_pair& p, const room_echo& room)
             const auto ours = s < 0 ? later(p.near, -s) : p.near, theirs = s > 0 ? later(far, s) : far;
             const auto heard = run(ours, theirs, room);
             const auto said = telephone_band(ours);
-            const ours_heard h = judge(said, heard.out, p.lags[i], p.reference);
+            std::vector<int16_t> headset;
+            if (g_against_headset)
+                headset = run(ours, theirs, {}).out;
+            const ours_heard h =
+                judge(said, heard.out, p.lags[i], p.reference, g_against_headset ? &headset : nullptr);
             double f = 0, e = 0;
             speech_levels::echo_in_pauses(ours, theirs, heard.out, p.lags[i], &f, &e);
             fe += f;
@@ -345,6 +362,7 @@ void print_usage()
            "  that room only), delay (ms: the device's figure; the file device's 0), farcodec (0/1: the far\n"
            "  end as G.729 brings it), echo (0/1: the far end alone only), trace (0/1: its first 3 s, 100 ms\n"
            "  at a time), detail (0/1: every level and start), jobs (N: rooms and pairs at once, default 4),\n"
+           "  headset (0/1: our frames against a headset's same frames, not single talk's level),\n"
            "  ours and theirs (8 kHz mono WAVE files: a pair \"own\" of talkers the bench does not have).\n");
 }
 
@@ -387,6 +405,8 @@ bool apply_setting(const std::string& key, const std::string& value)
         g_jobs = std::clamp(int(v), 1, 16);
     else if (key == "farcodec")
         g_far_codec = v != 0;
+    else if (key == "headset")
+        g_against_headset = v != 0;
     else if (key == "room") {
         room_echo r;
         std::string why;
@@ -491,7 +511,8 @@ void print_introduction()
            g_codec ? ", then G.729 both ways" : "");
     for (double l : g_levels)
         printf(" %+.0f", l);
-    printf(" dB; each figure the worst over them and the starts.\n");
+    printf(" dB; each figure the worst over them and the starts%s.\n",
+           g_against_headset ? "; our frames against a headset's same frames" : "");
 }
 
 // Single talk and the headset, per pair: the reference level, and where our voice lies.
@@ -579,7 +600,7 @@ void print_summary(const std::vector<room_job>& jobs)
            100 * cpu / std::max(audio, 1e-9));
     printf("goal: echo from the first second >= 20 dB, from 1 s >= 30 dB, in our pauses >= 25 dB; double talk <= 5 %%, "
            "our words starting after the far end <= 3 %%, longest gap <= 100 ms: %s\n",
-           met ? "met" : "NOT met");
+           g_against_headset ? "judged against single talk only (without headset=1)" : met ? "met" : "NOT met");
 }
 
 }  // namespace
