@@ -922,6 +922,30 @@ TEST(EchoControl, AQuietTalkerStartingAfterALoudFarEndKeepsItsFirstWords)
         }
 }
 
+namespace {
+
+// Our first 2 s when the far end starts `far_first` s before us, through the call's send
+// chain in `room`, judged from our very first frame: the % of our frames more than 10 dB
+// below their usual level through the same chain with the far end silent.
+double first_words_lost(const std::vector<int16_t>& near_talk, const std::vector<int16_t>& far,
+                        const room_echo& room, double far_first)
+{
+    const std::vector<int16_t> silent(far.size(), 0);
+    const auto alone = send_chain(near_talk, silent, {}, kSpeakerEchoControl);
+    // Half a second of nothing before our first words: our_frames_lost judges from 0.5 s on.
+    const size_t lead = 8000 / 2, from = size_t(far_first * 8000);
+    std::vector<int16_t> said(lead, 0), usual(lead, 0);
+    said.insert(said.end(), near_talk.begin(), near_talk.begin() + 8000 * 2);
+    usual.insert(usual.end(), alone.begin(), alone.begin() + 8000 * 2 + 80);
+    std::vector<int16_t> near(from, 0);
+    near.insert(near.end(), near_talk.begin(), near_talk.end() - long(from));
+    const auto both = send_chain(near, far, room, kSpeakerEchoControl);
+    const std::vector<int16_t> heard(both.begin() + long(from - lead), both.begin() + long(from) + 8000 * 2 + 80);
+    return our_frames_lost(said, usual, heard, echo_suppressor::kLatency);
+}
+
+}  // namespace
+
 TEST(EchoControl, AQuietTalkersOnsetIsKeptAfterItsFirstWordJudgedOurs)
 {
     // The recorded pair the other way round, through the call's send chain: the far end the
@@ -935,23 +959,10 @@ TEST(EchoControl, AQuietTalkersOnsetIsKeptAfterItsFirstWordJudgedOurs)
     // microphone stays above the least it left before our voice began.
     const auto far_talk = talker("talker_a.wav", 8000 * 10);
     const auto near_talk = talker("talker_b.wav", 8000 * 10);
-    const std::vector<int16_t> silent(far_talk.size(), 0);
-    const auto alone = send_chain(near_talk, silent, {}, kSpeakerEchoControl);
-    // Half a second of nothing before our first words: our_frames_lost judges from 0.5 s on.
-    const size_t lead = 8000 / 2;
-    std::vector<int16_t> said(lead, 0), usual(lead, 0);
-    said.insert(said.end(), near_talk.begin(), near_talk.begin() + 8000 * 2);
-    usual.insert(usual.end(), alone.begin(), alone.begin() + 8000 * 2 + 80);
     for (const room_echo room : {room_echo{-3, 20}, room_echo{-6, 25}})
         for (const double far_first : {0.5, 0.6}) {
             SCOPED_TRACE(room.describe() + ", the far end first by " + std::to_string(far_first) + " s");
-            const size_t from = size_t(far_first * 8000);
-            std::vector<int16_t> near(from, 0);
-            near.insert(near.end(), near_talk.begin(), near_talk.end() - long(from));
-            const auto both = send_chain(near, far_talk, room, kSpeakerEchoControl);
-            const std::vector<int16_t> heard(both.begin() + long(from - lead),
-                                             both.begin() + long(from) + 8000 * 2 + 80);
-            const double lost = our_frames_lost(said, usual, heard, echo_suppressor::kLatency);
+            const double lost = first_words_lost(near_talk, far_talk, room, far_first);
             std::printf("%s, the far end %.2f s first: %.1f %% of our frames from the first more than 10 dB down\n",
                         room.describe().c_str(), far_first, lost);
             EXPECT_LE(lost, 4.0);
@@ -1022,34 +1033,16 @@ TEST(EchoControl, OurQuietOnsetUnderTheFarEndsFirstWordsIsKept)
     // level: we begin quietly while the model of the room is still young, and our voice
     // raises the microphone only a few dB above the echo. The first words' protection
     // bounded the echo by what the model makes of it before it is taken out, our onset
-    // with it, and 7.8 and 6.7 % of our first 2 s went out more than 10 dB down. Judged
+    // with it, and 6.7 % of our first 2 s went out more than 10 dB down in both. Judged
     // from the moment we begin, not from our first loud words: the frames lost are our
     // quiet onset's.
     const auto far = talker("talker_b.wav", 8000 * 6);
     const auto near_talk = talker("talker_a.wav", 8000 * 6);
-    const std::vector<int16_t> silent(far.size(), 0);
-    struct start {
-        room_echo room;
-        double far_first;
-    };
-    for (const start& s : {start{{-6, 25}, 0.5}, start{{-6, 40}, 0.5}}) {
-        SCOPED_TRACE(s.room.describe() + ", the far end first by " + std::to_string(s.far_first) + " s");
-        const room_echo room = s.room;
-        const double far_first = s.far_first;
-        const size_t from = size_t(far_first * 8000);
-        std::vector<int16_t> near(from, 0);
-        near.insert(near.end(), near_talk.begin(), near_talk.end() - long(from));
-        const auto alone = send_chain(near, silent, {}, kSpeakerEchoControl);
-        const auto both = send_chain(near, far, room, kSpeakerEchoControl);
-        // Our frames from 0.5 s of the call on (the first 0.5 s are not judged) to 2 s
-        // after we began.
-        const size_t until = from + 8000 * 2;
-        const std::vector<int16_t> said(near.begin(), near.begin() + long(until));
-        const std::vector<int16_t> usual(alone.begin(), alone.begin() + long(until) + 80);
-        const std::vector<int16_t> heard(both.begin(), both.begin() + long(until) + 80);
-        const double lost = our_frames_lost(said, usual, heard, echo_suppressor::kLatency);
-        std::printf("%s, the far end %.1f s first: %.1f %% of our first 2 s more than 10 dB down\n",
-                    room.describe().c_str(), far_first, lost);
+    for (const room_echo room : {room_echo{-6, 25}, room_echo{-6, 40}}) {
+        SCOPED_TRACE(room.describe());
+        const double lost = first_words_lost(near_talk, far, room, 0.5);
+        std::printf("%s, the far end 0.5 s first: %.1f %% of our first 2 s more than 10 dB down\n",
+                    room.describe().c_str(), lost);
         EXPECT_LE(lost, 3.0);
     }
 }

@@ -187,6 +187,17 @@ void double_talk_gate::forward(const float* time, spectrum* freq) const
     fftwf_execute_dft_r2c(transforms().forward, const_cast<float*>(time), reinterpret_cast<fftwf_complex*>(freq));
 }
 
+void double_talk_gate::windowed(const float* previous, const float* now, spectrum* freq) const
+{
+    const float* w = transforms().window;
+    float t[kFft];
+    for (size_t i = 0; i < kBlock; ++i) {
+        t[i] = previous[i] * w[i];
+        t[kBlock + i] = now[i] * w[kBlock + i];
+    }
+    forward(t, freq);
+}
+
 void double_talk_gate::inverse(const spectrum* freq, float* time) const
 {
     spectrum scratch[kBins];
@@ -277,13 +288,15 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
     // the microphone then), slowly let go.
     if (far_blocks_ == 0 && !far_talks)
         our_level_ = std::max(sound, kOurLevelKept * our_level_);
-    // The far end's and the microphone's blocks over the model's span, beside its spectra.
+    // The far end's and the microphone's blocks over the model's span, beside its spectra,
+    // and what the linear stage left of the microphone.
     far_energy_[head_] = far;
     mic_energy_[head_] = sound;
+    left_energy_[head_] = fg;
     // Whose voice the block holds matters only in the far end's first words begun while
     // we were silent (young()); once they are past, nothing reads it until a reset.
     if (far_blocks_ < kYoungBlocks && (far_blocks_ == 0 || starts_alone_))
-        judge_ours(sound, fg, far_talks);
+        judge_ours(sound, far_talks);
     else
         ours_ = carried_ = false;
     follow_path(mic, sound, fg, estimate, far, far_talks);
@@ -303,7 +316,7 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
     captured_ += kBlock;
 }
 
-void double_talk_gate::judge_ours(double sound, double left, bool far_talks)
+void double_talk_gate::judge_ours(double sound, bool far_talks)
 {
     const bool was_ours = ours_;
     // The far end's loudest block over the model's span.
@@ -336,7 +349,7 @@ void double_talk_gate::judge_ours(double sound, double left, bool far_talks)
     // far end's loudest band. This makes no verdict of its own: it only carries one on, and
     // only one made once the room's echo has come and been heard (a large room's first echo
     // of a loud syllable, taken for our voice for a block, would otherwise be carried on).
-    left_energy_[head_] = left;
+    const double left = left_energy_[head_];
     if (ours_) {
         carried_ = false;
         carry_heard_ = echo_heard;
@@ -464,15 +477,9 @@ void double_talk_gate::learn_background(const float* eb)
 // this block.
 void double_talk_gate::estimate_residual(const float* y, const float* mic, const float* lin)
 {
-    float yt[kFft];
-    const float* w = transforms().window;
-    for (size_t i = 0; i < kBlock; ++i) {
-        yt[i] = est_prev_[i] * w[i];
-        yt[kBlock + i] = y[i] * w[kBlock + i];
-        est_prev_[i] = y[i];
-    }
     spectrum ywin[kBins];
-    forward(yt, ywin);
+    windowed(est_prev_.data(), y, ywin);
+    std::copy(y, y + kBlock, est_prev_.begin());
     // The model's estimate of the echo: the larger of its echo as it adds up and a share of
     // the echo each partition makes on its own (a model still learning the path's phases
     // makes too little of the first, and the echo it leaves goes out).
@@ -574,17 +581,9 @@ void double_talk_gate::take_profile()
 // louder.
 void double_talk_gate::keep_our_bands(const float* estimate, const float* mic, const float* lin)
 {
-    const float* w = transforms().window;
-    float mt[kFft], lt[kFft];
-    for (size_t i = 0; i < kBlock; ++i) {
-        mt[i] = mic_prev_[i] * w[i];
-        mt[kBlock + i] = mic[i] * w[kBlock + i];
-        lt[i] = lin_prev_[i] * w[i];
-        lt[kBlock + i] = lin[i] * w[kBlock + i];
-    }
     spectrum mf[kBins], lf[kBins];
-    forward(mt, mf);
-    forward(lt, lf);
+    windowed(mic_prev_.data(), mic, mf);
+    windowed(lin_prev_.data(), lin, lf);
     float m[kBins], l[kBins], raw[kBins], left[kBins];
     for (size_t k = 0; k < kBins; ++k) {
         float profiled = 0;

@@ -133,10 +133,14 @@ private:
     // says there is no echo.
     bool young() const;
     // Whether the block captured holds our voice, into ours_ (from `sound`, the
-    // microphone's energy less its offset, against the far end's blocks kept).
-    void judge_ours(double sound, double left, bool far_talks);
+    // microphone's energy less its offset, against the far end's blocks kept), or carries
+    // the last block's verdict on (against what the linear stage left of the microphone).
+    void judge_ours(double sound, bool far_talks);
     void forward(const float* time, spectrum* freq) const;
     void inverse(const spectrum* freq, float* time) const;
+    // A 20 ms frame in the suppressor's window (the last block's samples, then this one's),
+    // transformed.
+    void windowed(const float* previous, const float* now, spectrum* freq) const;
     void learn_background(const float* eb);
     void estimate_residual(const float* y, const float* mic, const float* lin);
     // In the far end's first words, with a model taken: lowers residual_ in the bands that
