@@ -125,6 +125,13 @@ bool showRecords(Tour& tour, CheckInState&, QString* why)
     return true;
 }
 
+// 08:30 as the wheels show it, to the minute: a time chooser opened on the present keeps
+// its seconds until a wheel is turned, and the tour turns none when it is 08:30 already.
+inline bool atHalfPastEight(const QTime& t)
+{
+    return t.hour() == 8 && t.minute() == 30;
+}
+
 // The time chooser, its wheels turned with the arrow keys to 08:30, every row they show whole
 // under the chooser's toolbar.
 template <typename Tour>
@@ -155,7 +162,7 @@ bool chooseReminderTime(Tour& tour, CheckInState& state, QString* why)
         for (const ui::DatePicker::ShownRow& row : picker->shownRows(w))
             if (!shown.contains(QRectF(pointIn(picker, row.frame.topLeft()), row.frame.size())))
                 return fail(why, QStringLiteral("the row \"%1\" is cut").arg(picker->wheelRows(w).value(row.row)));
-    if (picker->date().time() != QTime(8, 30))
+    if (!atHalfPastEight(picker->date().time()))
         return fail(why, QStringLiteral("the wheels show %1").arg(picker->date().time().toString(QStringLiteral("HH:mm"))));
     *why = QStringLiteral("08:30 on the wheels");
     return true;
@@ -172,7 +179,7 @@ bool setReminder(Tour& tour, CheckInState& state, QString* why)
     tour.finishAnimations();
     int reminders = 0;
     for (const LocalNotification& n : SignRecord::scheduledSignNotices())
-        reminders += n.fireDate.toTimeZone(Clock::shared().timeZone()).time() == QTime(8, 30);
+        reminders += atHalfPastEight(n.fireDate.toTimeZone(Clock::shared().timeZone()).time());
     if (reminders != 1)
         return fail(why, QStringLiteral("%1 reminders at 08:30").arg(reminders));
     if (!records->signTipsDescLab()->text().contains(QStringLiteral("08:30")))
