@@ -1046,3 +1046,28 @@ TEST(EchoControl, OurQuietOnsetUnderTheFarEndsFirstWordsIsKept)
         EXPECT_LE(lost, 3.0);
     }
 }
+
+TEST(EchoControl, OurOnsetIsKeptWhereTheMicrophoneNoLongerFollowsTheFarEnd)
+{
+    // Espeak-ng's English man near and his Chinese far end, through the call's send chain
+    // by a microphone right at the speakers (3 dB down at 20 ms), in a laptop's room (6 dB
+    // down at 25 ms) and one 6 dB down at 40 ms, the far end first by 0.5 and 0.6 s. Few of
+    // his first blocks stand out of the far end's echo as a whole, and in most bands what
+    // the linear stage leaves of the microphone stands only a few dB above what it leaves of
+    // the echo: the first words' protection took his onset there, and his first 2 s lost
+    // 3.4 to 4.5 % of their frames in five of the six. Where the microphone no longer
+    // follows the far end at the room's delay, the band holds his voice, and its echo is
+    // bounded by what the stage leaves there.
+    const auto far = spoken_talker("talker_zh.wav", 6);
+    const auto near_talk = spoken_talker("talker_en.wav", 6);
+    if (far.empty() || near_talk.empty())
+        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
+    for (const room_echo room : {room_echo{-3, 20}, room_echo{-6, 25}, room_echo{-6, 40}})
+        for (const double far_first : {0.5, 0.6}) {
+            SCOPED_TRACE(room.describe() + ", the far end first by " + std::to_string(far_first) + " s");
+            const double lost = first_words_lost(near_talk, far, room, far_first);
+            std::printf("%s, the far end %.2f s first: %.1f %% of our first 2 s more than 10 dB down\n",
+                        room.describe().c_str(), far_first, lost);
+            EXPECT_LE(lost, 3.0);
+        }
+}

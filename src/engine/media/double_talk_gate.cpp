@@ -57,6 +57,11 @@ constexpr double kAboveLeftover = 14.1253754; // a band 11.5 dB above what the s
 constexpr double kMicAboveEcho = 3.98107171;  // ... whose microphone is 6 dB above the echo the
                                               // model makes
 constexpr double kLeftoverMargin = 4;    // ... has its echo bounded 6 dB above that leftover
+constexpr double kFollowsFarEnd = 0.5;   // ... and so has a band whose coherence with the far end at
+                                         // the room's delay is below this
+constexpr double kCoherenceKept = 0.8;   // per block: coherences over about 50 ms
+constexpr int kCoherenceSettled = 10;    // ... and judged from 100 ms of them on
+constexpr int kLagMoved = 4;             // samples the strongest tap may move (a model refining it)
 constexpr double kLoudestRoom = 1.26;    // the most of a block's energy a room gives back (1 dB above it)
 constexpr int kLostBlocks = 50;          // 0.5 s of a model that adds to what is heard: path gone
 constexpr int kMissingBlocks = 3;        // 30 ms of the speaker playing, the model making an
@@ -111,7 +116,8 @@ double_talk_gate::double_talk_gate(gate_tuning tuning)
       x_power_(kParts * kBins, 0.0f),
       far_power_(kBins, 0.0f), bg_doubt_(kBins), fg_doubt_(kBins), residual_(kBins, 0.0f),
       est_prev_(kBlock, 0.0f), fg_power_(kParts * kBins, 0.0f), fg_profile_(kParts, 0.0f), mic_prev_(kBlock, 0.0f),
-      lin_prev_(kBlock, 0.0f), heard_band_(kBins, 0.0f), left_band_(kBins, 0.0f), far_energy_(kParts, 0.0),
+      lin_prev_(kBlock, 0.0f), heard_band_(kBins, 0.0f), left_band_(kBins, 0.0f), far_smooth_(kBins, 0.0f),
+      mic_smooth_(kBins, 0.0f), far_mic_smooth_(kBins), far_coherence_(kBins, 1.0f), far_energy_(kParts, 0.0),
       mic_energy_(kParts, 0.0), left_energy_(kParts, 0.0)
 {
     transforms();
@@ -167,6 +173,12 @@ void double_talk_gate::forget_path()
     std::fill(heard_band_.begin(), heard_band_.end(), 0.0f);
     std::fill(left_band_.begin(), left_band_.end(), 0.0f);
     measured_blocks_ = 0;
+    strongest_lag_ = -1;
+    std::fill(far_smooth_.begin(), far_smooth_.end(), 0.0f);
+    std::fill(mic_smooth_.begin(), mic_smooth_.end(), 0.0f);
+    std::fill(far_mic_smooth_.begin(), far_mic_smooth_.end(), spectrum{});
+    std::fill(far_coherence_.begin(), far_coherence_.end(), 1.0f);
+    coherent_blocks_ = 0;
     path_ = coupling::unknown;
     followed_lag_ = -1;
     converged_at_ = 0;
@@ -310,6 +322,8 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
                                 && mic > above * estimate + kQuiet * kBlock)))
         echo_only_ = false;
 
+    if (taken_ && far_blocks_ < kYoungBlocks)
+        follow_coherence(heard);
     estimate_residual(y, heard, ef);
     std::copy(heard, heard + kBlock, mic_prev_.begin());
     std::copy(ef, ef + kBlock, lin_prev_.begin());
@@ -578,7 +592,13 @@ void double_talk_gate::take_profile()
 // taken misses much of the room, and its leftover is not yet known; and only in the far
 // end's first second: in the second one that a microphone holding nothing but the echo
 // adds, the bands a model still misses passed for ours, and a far end alone came back 9 dB
-// louder.
+// louder. A band and its neighbours whose microphone no longer follows the far end at the
+// room's delay (their coherence below 0.5 over the last 50 ms or so) while the linear output
+// stands above the measured leftover hold our voice too: a quiet onset of ours lowers that
+// coherence in the bands it fills even where the stage takes little out yet and its output
+// stands only a few dB above the leftover (English from espeak-ng, over a Chinese far end,
+// lost up to 7 % of its first words on the wire so), and an echo alone, however little of it
+// the model has learnt, follows the far end there.
 void double_talk_gate::keep_our_bands(const float* estimate, const float* mic, const float* lin)
 {
     spectrum mf[kBins], lf[kBins];
@@ -605,8 +625,16 @@ void double_talk_gate::keep_our_bands(const float* estimate, const float* mic, c
         above[k] = spread(l, k) > float(kAboveLeftover) * spread(left, k)
                    && spread(m, k) > float(kMicAboveEcho) * spread(raw, k);
     const bool settled = measured_blocks_ >= kLeftoverSettled;
+    // A band where the microphone no longer follows the far end at the room's delay, and
+    // the stage leaves more of it than it was measured to leave of the echo, holds our voice.
+    bool apart[kBins];
+    const bool coherent = coherent_blocks_ >= kCoherenceSettled;
     for (size_t k = 0; k < kBins; ++k)
-        ours[k] = settled && (above[k] || (k > 0 && above[k - 1]) || (k + 1 < kBins && above[k + 1]));
+        apart[k] = coherent && spread(far_coherence_.data(), k) < float(kFollowsFarEnd) && spread(l, k) > spread(left, k);
+    for (size_t k = 0; k < kBins; ++k)
+        ours[k] = settled
+                  && (above[k] || apart[k] || (k > 0 && (above[k - 1] || apart[k - 1]))
+                      || (k + 1 < kBins && (above[k + 1] || apart[k + 1])));
     const bool far_talks = far_energy_[head_] > kQuiet * kBlock;
     measured_blocks_ += far_talks;
     const float kept = float(kLeftoverKept);
@@ -618,6 +646,34 @@ void double_talk_gate::keep_our_bands(const float* estimate, const float* mic, c
             left_band_[k] = kept * left_band_[k] + l[k];
         }
     }
+}
+
+// Our voice in a band makes the microphone there follow the far end less, whatever the model
+// has learnt of the room: how far it follows it, per band, is the coherence of the two over
+// the last blocks (the magnitude of their cross-spectrum squared, over the product of their
+// powers), the far end taken where the model's strongest tap says the room gives it back.
+// Smoothed afresh whenever that tap moves, for a coherence against the far end at another
+// delay says nothing.
+void double_talk_gate::follow_coherence(const float* mic)
+{
+    spectrum mf[kBins], xf[kBins];
+    windowed(mic_prev_.data(), mic, mf);
+    // The far end as played where the model's strongest tap takes it to this block's window.
+    float xt[kFft];
+    const int64_t last = rendered_ + int64_t(kBlock) - 1 - bulk_delay_ - strongest_lag_;
+    for (size_t i = 0; i < kFft; ++i) {
+        const int64_t at = last - int64_t(kFft) + 1 + int64_t(i);
+        xt[i] = at >= 0 && at < rendered_ ? ring_[size_t(at % kRing)] : 0.0f;
+    }
+    windowed(xt, xt + kBlock, xf);
+    const float a = float(kCoherenceKept), b = 1 - a;
+    for (size_t k = 0; k < kBins; ++k) {
+        far_smooth_[k] = a * far_smooth_[k] + b * std::norm(xf[k]);
+        mic_smooth_[k] = a * mic_smooth_[k] + b * std::norm(mf[k]);
+        far_mic_smooth_[k] = a * far_mic_smooth_[k] + b * (xf[k] * std::conj(mf[k]));
+        far_coherence_[k] = std::norm(far_mic_smooth_[k]) / (far_smooth_[k] * mic_smooth_[k] + 1e-3f);
+    }
+    ++coherent_blocks_;
 }
 
 void double_talk_gate::compare_models(double mic, double fg, double bg, bool far_talks)
@@ -637,6 +693,10 @@ void double_talk_gate::compare_models(double mic, double fg, double bg, bool far
         for (size_t i = 0; i < fg_.size(); ++i)
             fg_power_[i] = std::norm(fg_[i]);
         take_profile();
+        const int lag = strongest_tap();
+        if (std::abs(lag - strongest_lag_) > kLagMoved)
+            coherent_blocks_ = 0;  // smoothed against the far end at another delay
+        strongest_lag_ = lag;
         fg_s_ = bg_s_;
         taken_ = true;
     } else if (taken_ && bg_s_ > kDiverged * fg_s_ && bg_s_ > kDiverged * mic_s_) {
@@ -753,20 +813,25 @@ double double_talk_gate::path_gain_db() const
     return e > 0 ? 10 * std::log10(e) : -200.0;
 }
 
-int double_talk_gate::path_delay_ms() const
+int double_talk_gate::strongest_tap() const
 {
-    if (path_ != coupling::heard || bulk_delay_ < 0)
-        return -1;
-    double best = -1;
-    int64_t lag = 0;
+    float best = -1;
+    int lag = 0;
     for (size_t p = 0; p < kParts; ++p) {
         float t[kFft];
         inverse(&fg_[p * kBins], t);
         for (size_t n = 0; n < kBlock; ++n)
             if (std::abs(t[n]) > best) {
                 best = std::abs(t[n]);
-                lag = int64_t(p * kBlock + n);
+                lag = int(p * kBlock + n);
             }
     }
-    return int((bulk_delay_ + lag) / 8);
+    return lag;
+}
+
+int double_talk_gate::path_delay_ms() const
+{
+    if (path_ != coupling::heard || bulk_delay_ < 0)
+        return -1;
+    return int((bulk_delay_ + strongest_tap()) / 8);
 }

@@ -71,7 +71,11 @@ struct gate_tuning {
 // end's first second, once the model has had 300 ms of it, what the stage really leaves
 // is measured per band where the microphone holds about the echo alone, and a band that
 // stands 11.5 dB above that leftover while the microphone stands 6 dB above the echo
-// holds our voice; its echo is taken to be no more than 6 dB above the leftover.
+// holds our voice; its echo is taken to be no more than 6 dB above the leftover. So does a
+// band whose microphone no longer follows the far end at the room's delay (their coherence
+// over the last blocks, the far end taken where the model's strongest tap lies) while the
+// stage leaves more of it than that leftover: our voice lowers the coherence wherever it
+// fills a band, whatever the model has learnt there, and an echo alone keeps it high.
 //
 // When both began together, nothing is taken out until a model explains the microphone,
 // and our voice over the echo keeps one from coming for seconds: in our first pause the
@@ -148,8 +152,14 @@ private:
     // the others. `estimate`: the echo the model makes, before it is taken out; `mic` and
     // `lin`: the block captured and the stage's output.
     void keep_our_bands(const float* estimate, const float* mic, const float* lin);
+    // In the far end's first words, with a model taken: how far, per band, the microphone
+    // (`mic`, the block captured) follows the far end at the model's strongest delay, over
+    // the last blocks, into far_coherence_.
+    void follow_coherence(const float* mic);
     // The foreground's gain per partition, over the bands it has learnt, into fg_profile_.
     void take_profile();
+    // Samples from the model's first tap to its strongest.
+    int strongest_tap() const;
     void compare_models(double mic, double fg, double bg, bool far_talks);
     // Before a model explains the microphone in a call that both began together: whether
     // the microphone, just after a pause of ours, follows the far end's envelope at one
@@ -177,6 +187,13 @@ private:
     // have been measured so.
     std::vector<float> heard_band_, left_band_;
     int measured_blocks_ = 0;
+    // The far end at the model's strongest delay and the microphone, per band, smoothed:
+    // their powers, their cross-spectrum and the coherence they make.
+    int strongest_lag_ = -1;  // samples from the model's first tap to its strongest (-1: no model)
+    std::vector<float> far_smooth_, mic_smooth_;
+    std::vector<spectrum> far_mic_smooth_;
+    std::vector<float> far_coherence_;
+    int coherent_blocks_ = 0;  // blocks smoothed against the far end at that delay
     int64_t constrained_ = 0;  // which partition's gradient is made causal next
     coupling path_ = coupling::unknown;
     double erle_db_ = 0;
