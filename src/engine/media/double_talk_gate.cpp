@@ -51,6 +51,8 @@ constexpr int kEchoSeenAge = 17;         // ... against a far end's loudest bloc
                                          // model explains the microphone
 constexpr int kLeftoverSettled = 30;     // a model's blocks of the far end before what it leaves is
                                          // trusted (a model just taken misses much of a room)
+constexpr int kLeftoverSettledLate = 10; // ... 100 ms of them for a model the far end's first half
+constexpr int kTakenLate = 50;           // second of talking has taught (a long room's is taken late)
 constexpr double kLeftoverKept = 0.9;    // per block: what the stage leaves, measured over ~100 ms
 constexpr double kAboveLeftover = 14.1253754; // a band 11.5 dB above what the stage was measured
                                               // to leave
@@ -589,10 +591,17 @@ void double_talk_gate::take_profile()
 // ours, and heard himself 24 dB down.) The echo the model makes is at least the room's
 // profile applied to the far end, so that a sound the model has not learnt yet (a new band)
 // does not pass for ours. Not before the model has had 300 ms of the far end: one just
-// taken misses much of the room, and its leftover is not yet known; and only in the far
-// end's first second: in the second one that a microphone holding nothing but the echo
-// adds, the bands a model still misses passed for ours, and a far end alone came back 9 dB
-// louder. A band and its neighbours whose microphone no longer follows the far end at the
+// taken misses much of the room, and its leftover is not yet known (one taken in the far
+// end's first syllables has heard few of the bands it will play: after 100 ms of it, the
+// echo of a woman's next syllables passed for ours in a laptop's room, 16.8 dB down in
+// the first second instead of 22.6 dB). Once the far end has talked half a second, as it
+// has before a long room's model is taken, 100 ms of the model is enough: waiting 300 ms
+// took a quiet onset of ours half a second after the far end's, under the echo of its
+// loud syllables, and the recorded pair lost 7 and 9 % of its first words in rooms 12 dB
+// down at 80 ms and 9 dB down at 150 ms. And only in the far end's first second: in the
+// second one that a microphone holding nothing but the echo adds, the bands a model still
+// misses passed for ours, and a far end alone came back 9 dB louder.
+// A band and its neighbours whose microphone no longer follows the far end at the
 // room's delay (their coherence below 0.5 over the last 50 ms or so) while the linear output
 // stands above the measured leftover hold our voice too: a quiet onset of ours lowers that
 // coherence in the bands it fills even where the stage takes little out yet and its output
@@ -624,7 +633,8 @@ void double_talk_gate::keep_our_bands(const float* estimate, const float* mic, c
     for (size_t k = 0; k < kBins; ++k)
         above[k] = spread(l, k) > float(kAboveLeftover) * spread(left, k)
                    && spread(m, k) > float(kMicAboveEcho) * spread(raw, k);
-    const bool settled = measured_blocks_ >= kLeftoverSettled;
+    const bool settled = measured_blocks_ >= kLeftoverSettled
+                         || (measured_blocks_ >= kLeftoverSettledLate && far_blocks_ >= kTakenLate);
     // A band where the microphone no longer follows the far end at the room's delay, and
     // the stage leaves more of it than it was measured to leave of the echo, holds our voice.
     bool apart[kBins];
