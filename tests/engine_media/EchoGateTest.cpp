@@ -1079,19 +1079,15 @@ TEST(EchoControl, OurQuietOnsetUnderAFarEndsLoudSyllableIsKeptInALongRoom)
     // There the model is taken only some 400 ms into the far end's words, and we begin
     // quietly under the echo of its loud syllables 100 ms later: what the linear stage
     // leaves was trusted only after 300 ms of the model, and our onset went out with the
-    // echo the model makes (our first 2 s lost 4.4 and 5.6 % of their frames; 1.1 and 3.3 %
+    // echo the model makes (our first 2 s lost 4.4 and 5.6 % of their frames; 1.1 and 2.2 %
     // once 100 ms of the model is enough after the far end's first half second).
     const auto far = talker("talker_b.wav", 8000 * 6);
     const auto near_talk = talker("talker_a.wav", 8000 * 6);
-    const struct {
-        room_echo room;
-        double most;
-    } rooms[] = {{{-12, 80}, 3.0}, {{-9, 150}, 4.5}};
-    for (const auto& r : rooms) {
-        SCOPED_TRACE(r.room.describe());
-        const double lost = first_words_lost(near_talk, far, r.room, 0.5);
+    for (const room_echo room : {room_echo{-12, 80}, room_echo{-9, 150}}) {
+        SCOPED_TRACE(room.describe());
+        const double lost = first_words_lost(near_talk, far, room, 0.5);
         std::printf("%s, the far end 0.5 s first: %.1f %% of our first 2 s more than 10 dB down\n",
-                    r.room.describe().c_str(), lost);
-        EXPECT_LE(lost, r.most);
+                    room.describe().c_str(), lost);
+        EXPECT_LE(lost, 3.0);
     }
 }

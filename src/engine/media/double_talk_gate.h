@@ -70,14 +70,14 @@ struct gate_tuning {
 // the stage takes it out, and a quiet onset of ours is only a few dB above it: in the far
 // end's first second, once the model has had 300 ms of it (100 ms once the far end has
 // talked half a second, as it has before a long room's model is taken), what the stage
-// really leaves is measured per band where the microphone holds about the echo alone,
-// and a band that stands 11.5 dB above that leftover while the microphone stands 6 dB
-// above the echo holds our voice; its echo is taken to be no more than 6 dB above the
-// leftover. So does a
-// band whose microphone no longer follows the far end at the room's delay (their coherence
-// over the last blocks, the far end taken where the model's strongest tap lies) while the
-// stage leaves more of it than that leftover: our voice lowers the coherence wherever it
-// fills a band, whatever the model has learnt there, and an echo alone keeps it high.
+// really leaves is measured per band where the microphone holds about the echo alone, and
+// a band that stands 11.5 dB above that leftover while the microphone stands 6 dB above
+// the echo holds our voice; its echo is taken to be no more than 6 dB above the leftover.
+// So does a band whose microphone no longer follows the far end at the room's delay
+// (their coherence over the last blocks, the far end taken where the model's strongest
+// tap lies) while the stage leaves more of it than that leftover: our voice lowers the
+// coherence wherever it fills a band, whatever the model has learnt there, and an echo
+// alone keeps it high.
 //
 // When both began together, nothing is taken out until a model explains the microphone,
 // and our voice over the echo keeps one from coming for seconds: in our first pause the
