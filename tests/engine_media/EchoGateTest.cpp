@@ -1028,17 +1028,23 @@ TEST(EchoControl, BothTalkingFromTheFirstMomentOurFirstPauseHoldsNoEcho)
 
 TEST(EchoControl, OurQuietOnsetUnderTheFarEndsFirstWordsIsKept)
 {
-    // The recorded pair through the call's send chain in a laptop's room (6 dB down at 25
-    // ms) and one 6 dB down at 40 ms, the far end first by 0.5 s at its recording's
-    // level: we begin quietly while the model of the room is still young, and our voice
-    // raises the microphone only a few dB above the echo. The first words' protection
-    // bounded the echo by what the model makes of it before it is taken out, our onset
-    // with it, and 6.7 % of our first 2 s went out more than 10 dB down in both. Judged
-    // from the moment we begin, not from our first loud words: the frames lost are our
-    // quiet onset's.
+    // The recorded pair through the call's send chain, the far end first by 0.5 s at its
+    // recording's level: we begin quietly while the model of the room is still young, and
+    // our voice raises the microphone only a few dB above the echo. Judged from the moment
+    // we begin, not from our first loud words: the frames lost are our quiet onset's.
+    //  - In a laptop's room (6 dB down at 25 ms) and one 6 dB down at 40 ms the first
+    //    words' protection bounded the echo by what the model makes of it before it is
+    //    taken out, our onset with it, and 6.7 % of our first 2 s went out more than 10 dB
+    //    down in both.
+    //  - In a room 12 dB down at 80 ms and a large one (9 dB down at 150 ms) the model is
+    //    taken only some 400 ms into the far end's words, and we begin under the echo of its
+    //    loud syllables 100 ms later: what the linear stage leaves was trusted only after
+    //    300 ms of the model, and our onset went out with the echo the model makes (4.4 and
+    //    5.6 % lost; 1.1 and 2.2 % once 100 ms of the model is enough after the far end's
+    //    first half second).
     const auto far = talker("talker_b.wav", 8000 * 6);
     const auto near_talk = talker("talker_a.wav", 8000 * 6);
-    for (const room_echo room : {room_echo{-6, 25}, room_echo{-6, 40}}) {
+    for (const room_echo room : {room_echo{-6, 25}, room_echo{-6, 40}, room_echo{-12, 80}, room_echo{-9, 150}}) {
         SCOPED_TRACE(room.describe());
         const double lost = first_words_lost(near_talk, far, room, 0.5);
         std::printf("%s, the far end 0.5 s first: %.1f %% of our first 2 s more than 10 dB down\n",
@@ -1070,24 +1076,4 @@ TEST(EchoControl, OurOnsetIsKeptWhereTheMicrophoneNoLongerFollowsTheFarEnd)
                         room.describe().c_str(), far_first, lost);
             EXPECT_LE(lost, 3.0);
         }
-}
-
-TEST(EchoControl, OurQuietOnsetUnderAFarEndsLoudSyllableIsKeptInALongRoom)
-{
-    // The recorded pair through the call's send chain in a room 12 dB down at 80 ms and a
-    // large one (9 dB down at 150 ms), the far end first by 0.5 s at its recording's level.
-    // There the model is taken only some 400 ms into the far end's words, and we begin
-    // quietly under the echo of its loud syllables 100 ms later: what the linear stage
-    // leaves was trusted only after 300 ms of the model, and our onset went out with the
-    // echo the model makes (our first 2 s lost 4.4 and 5.6 % of their frames; 1.1 and 2.2 %
-    // once 100 ms of the model is enough after the far end's first half second).
-    const auto far = talker("talker_b.wav", 8000 * 6);
-    const auto near_talk = talker("talker_a.wav", 8000 * 6);
-    for (const room_echo room : {room_echo{-12, 80}, room_echo{-9, 150}}) {
-        SCOPED_TRACE(room.describe());
-        const double lost = first_words_lost(near_talk, far, room, 0.5);
-        std::printf("%s, the far end 0.5 s first: %.1f %% of our first 2 s more than 10 dB down\n",
-                    room.describe().c_str(), lost);
-        EXPECT_LE(lost, 3.0);
-    }
 }
