@@ -1053,6 +1053,28 @@ TEST(EchoControl, OurQuietOnsetUnderTheFarEndsFirstWordsIsKept)
     }
 }
 
+TEST(EchoControl, OurOnsetAfterTheFarEndsPauseIsKeptInALargeRoom)
+{
+    // Espeak-ng's Chinese man near and his English far end, through the call's send chain in
+    // a large room (9 dB down at 150 ms), the far end first by 0.25 s. Our voice covers its
+    // echo, so no model explains the microphone yet, and the first words' protection takes
+    // the echo to be as loud as the far end's loudest band over the model's whole span. The
+    // far end pauses half a second in; our quiet syllable a tenth of a second later stands
+    // some 10 dB above what the room still gives back, but the far end's loud syllables of
+    // 200 to 280 ms before, whose direct sound came back long ago, took it out: 8.5 % of our
+    // first 2 s went out more than 10 dB down (7.3 % now). Only the room's fading tail gives
+    // back what was played that long ago.
+    const auto far = spoken_talker("talker_en.wav", 6);
+    const auto near_talk = spoken_talker("talker_zh.wav", 6);
+    if (far.empty() || near_talk.empty())
+        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
+    const room_echo room{-9, 150};
+    const double lost = first_words_lost(near_talk, far, room, 0.25);
+    std::printf("%s, the far end 0.25 s first: %.1f %% of our first 2 s more than 10 dB down\n",
+                room.describe().c_str(), lost);
+    EXPECT_LE(lost, 8.0);
+}
+
 TEST(EchoControl, OurOnsetIsKeptWhereTheMicrophoneNoLongerFollowsTheFarEnd)
 {
     // Espeak-ng's English man near and his Chinese far end, through the call's send chain

@@ -40,6 +40,8 @@ constexpr double kYoungDoubt = 2;        // its estimate, and twice what its dou
 constexpr int kArrivedBlocks = 20;       // the far end talking this long: a room's echo has come (the
                                          // latest, 150 ms after playout, and its first 50 ms)
 constexpr int kYoungUnheard = 10;        // ... unless it talked alone into a silent microphone this long
+constexpr double kTailShare = 0.316;     // what was played longer ago than a room's echo takes to
+                                         // come, only its fading tail gives back: 5 dB less
 constexpr double kOurLevelKept = 0.99;    // per block before the far end talks: 4 dB a second
 constexpr double kOurVoice = 1e4;         // mean square of a microphone that hears us (-50 dBFS)
 constexpr double kOurLevelShare = 0.03;   // a block within 15 dB of our voice's level is ours
@@ -527,13 +529,20 @@ void double_talk_gate::estimate_residual(const float* y, const float* mic, const
     // Once a model explains the microphone, no more than well above what it makes of the
     // echo and its doubt together: the bands where our voice begins while the far end
     // still talks hold far more than that, and are ours from their first words (the far
-    // end's loudest band, where it is louder than us, would take them out).
+    // end's loudest band, where it is louder than us, would take them out). Before then, what
+    // the speaker played longer ago than the latest room's echo takes to come counts 5 dB
+    // less: only a room's fading tail gives it back, and a quiet syllable of ours in the far
+    // end's pause, well above what the room still gave back, went out with the echo of loud
+    // syllables whose echo had come and gone (our voice covering the echo, no model was taken).
     if (young() && !ours_) {
         const float coupling = float(std::pow(10.0, tuning_.prior_db / 10));
+        float share[kParts];
+        for (size_t p = 0; p < kParts; ++p)
+            share[p] = taken_ || (p + kParts - head_) % kParts < size_t(kArrivedBlocks) ? 1.0f : float(kTailShare);
         for (size_t k = 0; k < kBins; ++k) {
             float loudest = 0;
             for (size_t p = 0; p < kParts; ++p)
-                loudest = std::max(loudest, x_power_[p * kBins + k]);
+                loudest = std::max(loudest, share[p] * x_power_[p * kBins + k]);
             residual_[k] = coupling * loudest;
             if (taken_)
                 residual_[k] = std::min(residual_[k], float(kYoungEstimate) * estimate[k] + float(kYoungDoubt) * model[k]);
