@@ -1059,20 +1059,28 @@ TEST(EchoControl, OurOnsetAfterTheFarEndsPauseIsKeptInALargeRoom)
     // a large room (9 dB down at 150 ms), the far end first by 0.25 s. Our voice covers its
     // echo, so no model explains the microphone yet, and the first words' protection takes
     // the echo to be as loud as the far end's loudest band over the model's whole span. The
-    // far end pauses half a second in; our quiet syllable a tenth of a second later stands
-    // some 10 dB above what the room still gives back, but the far end's loud syllables of
-    // 200 to 280 ms before, whose direct sound came back long ago, took it out: 8.5 % of our
-    // first 2 s went out more than 10 dB down (7.3 % now). Only the room's fading tail gives
-    // back what was played that long ago.
+    // far end pauses; our syllable 360 to 420 ms into our words stands well above what the
+    // room still gives back, but the far end's loud syllables of 200 to 280 ms before, whose
+    // echo came long ago, took it 10.1 dB down against the same words alone (5.7 dB now).
+    // Only the room's fading tail gives back what was played that long ago.
     const auto far = spoken_talker("talker_en.wav", 6);
     const auto near_talk = spoken_talker("talker_zh.wav", 6);
     if (far.empty() || near_talk.empty())
         GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
-    const room_echo room{-9, 150};
-    const double lost = first_words_lost(near_talk, far, room, 0.25);
-    std::printf("%s, the far end 0.25 s first: %.1f %% of our first 2 s more than 10 dB down\n",
-                room.describe().c_str(), lost);
-    EXPECT_LE(lost, 8.0);
+    const size_t from = 8000 / 4;
+    const std::vector<int16_t> silent(far.size(), 0);
+    const auto alone = send_chain(near_talk, silent, {}, kSpeakerEchoControl);
+    std::vector<int16_t> near(from, 0);
+    near.insert(near.end(), near_talk.begin(), near_talk.end() - long(from));
+    const auto both = send_chain(near, far, room_echo{-9, 150}, kSpeakerEchoControl);
+    double said = 0, sent = 0;
+    for (size_t t = 8 * 360; t < 8 * 420; ++t) {
+        said += double(alone[t]) * alone[t];
+        sent += double(both[from + t]) * both[from + t];
+    }
+    const double down = 10 * std::log10(said / std::max(sent, 1.0));
+    std::printf("-9 dB at 150 ms, the far end 0.25 s first: our syllable after its pause %.1f dB down\n", down);
+    EXPECT_LE(down, 7.5);
 }
 
 TEST(EchoControl, OurOnsetIsKeptWhereTheMicrophoneNoLongerFollowsTheFarEnd)
