@@ -54,7 +54,9 @@ struct gate_tuning {
 // what the model's estimate says is echo.
 //
 // In the far end's first words, begun while we were silent, the stage does not wait for a
-// model: the suppressor is told the echo may be as loud as the far end, so that the call's
+// model: the suppressor is told the echo may be as loud as the far end (before a model is
+// taken, what was played longer ago than a room's echo takes to come 5 dB less: only a
+// room's fading tail gives that back), so that the call's
 // first words do not come back, over its first second (0.6 s while no model explains the
 // microphone; a headset shows itself once the far end has talked alone past where a room's
 // echo arrives, and is then left alone). A block that holds our voice (more than any room
