@@ -214,6 +214,15 @@ void double_talk_gate::windowed(const float* previous, const float* now, spectru
     forward(t, freq);
 }
 
+void double_talk_gate::played(int64_t lag, float* window) const
+{
+    const int64_t newest = rendered_ + int64_t(kBlock) - 1 - bulk_delay_ - lag;
+    for (size_t i = 0; i < kFft; ++i) {
+        const int64_t at = newest - int64_t(kFft) + 1 + int64_t(i);
+        window[i] = at >= 0 && at < rendered_ ? ring_[size_t(at % kRing)] : 0.0f;
+    }
+}
+
 void double_talk_gate::inverse(const spectrum* freq, float* time) const
 {
     spectrum scratch[kBins];
@@ -246,11 +255,7 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
     // that follows this capture): the block's sample i hears the far end's sample
     // rendered_ + i less the figure at the earliest.
     float xw[kFft];
-    const int64_t newest = rendered_ + int64_t(kBlock) - 1 - bulk_delay_;
-    for (size_t i = 0; i < kFft; ++i) {
-        const int64_t at = newest - int64_t(kFft) + 1 + int64_t(i);
-        xw[i] = at >= 0 && at < rendered_ ? ring_[size_t(at % kRing)] : 0.0f;
-    }
+    played(0, xw);
     const double far = energy(xw + kBlock, kBlock);
     head_ = (head_ + kParts - 1) % kParts;
     forward(xw, &x_[head_ * kBins]);
@@ -326,9 +331,13 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
                                 && mic > above * estimate + kQuiet * kBlock)))
         echo_only_ = false;
 
-    if (taken_ && far_blocks_ < kYoungBlocks)
-        follow_coherence(heard);
-    estimate_residual(y, heard, ef);
+    // The microphone's 20 ms window, for the far end's first words with a model taken.
+    spectrum mf[kBins] = {};
+    if (taken_ && far_blocks_ < kYoungBlocks) {
+        windowed(mic_prev_.data(), heard, mf);
+        follow_coherence(mf);
+    }
+    estimate_residual(y, mf, ef);
     std::copy(heard, heard + kBlock, mic_prev_.begin());
     std::copy(ef, ef + kBlock, lin_prev_.begin());
     captured_ += kBlock;
@@ -493,7 +502,7 @@ void double_talk_gate::learn_background(const float* eb)
 // over the far end's power (the filter's own scale is twice the window's), at most a few
 // times what the model makes of the echo there. y is the foreground's echo estimate for
 // this block.
-void double_talk_gate::estimate_residual(const float* y, const float* mic, const float* lin)
+void double_talk_gate::estimate_residual(const float* y, const spectrum* mic, const float* lin)
 {
     spectrum ywin[kBins];
     windowed(est_prev_.data(), y, ywin);
@@ -617,10 +626,9 @@ void double_talk_gate::take_profile()
 // stands only a few dB above the leftover (English from espeak-ng, over a Chinese far end,
 // lost up to 7 % of its first words on the wire so), and an echo alone, however little of it
 // the model has learnt, follows the far end there.
-void double_talk_gate::keep_our_bands(const float* estimate, const float* mic, const float* lin)
+void double_talk_gate::keep_our_bands(const float* estimate, const spectrum* mf, const float* lin)
 {
-    spectrum mf[kBins], lf[kBins];
-    windowed(mic_prev_.data(), mic, mf);
+    spectrum lf[kBins];
     windowed(lin_prev_.data(), lin, lf);
     float m[kBins], l[kBins], raw[kBins], left[kBins];
     for (size_t k = 0; k < kBins; ++k) {
@@ -673,17 +681,12 @@ void double_talk_gate::keep_our_bands(const float* estimate, const float* mic, c
 // powers), the far end taken where the model's strongest tap says the room gives it back.
 // Smoothed afresh whenever that tap moves, for a coherence against the far end at another
 // delay says nothing.
-void double_talk_gate::follow_coherence(const float* mic)
+void double_talk_gate::follow_coherence(const spectrum* mf)
 {
-    spectrum mf[kBins], xf[kBins];
-    windowed(mic_prev_.data(), mic, mf);
     // The far end as played where the model's strongest tap takes it to this block's window.
     float xt[kFft];
-    const int64_t last = rendered_ + int64_t(kBlock) - 1 - bulk_delay_ - strongest_lag_;
-    for (size_t i = 0; i < kFft; ++i) {
-        const int64_t at = last - int64_t(kFft) + 1 + int64_t(i);
-        xt[i] = at >= 0 && at < rendered_ ? ring_[size_t(at % kRing)] : 0.0f;
-    }
+    played(strongest_lag_, xt);
+    spectrum xf[kBins];
     windowed(xt, xt + kBlock, xf);
     const float a = float(kCoherenceKept), b = 1 - a;
     for (size_t k = 0; k < kBins; ++k) {

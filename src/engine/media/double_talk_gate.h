@@ -149,17 +149,22 @@ private:
     // A 20 ms frame in the suppressor's window (the last block's samples, then this one's),
     // transformed.
     void windowed(const float* previous, const float* now, spectrum* freq) const;
+    // The far end's last 20 ms as played, `lag` samples further back than the device's
+    // figure says the block captured can first hear it; what is not played yet is silence.
+    void played(int64_t lag, float* window) const;
     void learn_background(const float* eb);
-    void estimate_residual(const float* y, const float* mic, const float* lin);
+    // `mic`: the captured block's 20 ms window, transformed (read only in the far end's
+    // first words with a model taken).
+    void estimate_residual(const float* y, const spectrum* mic, const float* lin);
     // In the far end's first words, with a model taken: lowers residual_ in the bands that
     // hold our voice to what the stage was measured to leave there, and measures that in
-    // the others. `estimate`: the echo the model makes, before it is taken out; `mic` and
-    // `lin`: the block captured and the stage's output.
-    void keep_our_bands(const float* estimate, const float* mic, const float* lin);
+    // the others. `estimate`: the echo the model makes, before it is taken out; `mic`: the
+    // block captured (its 20 ms window, transformed); `lin`: the stage's output.
+    void keep_our_bands(const float* estimate, const spectrum* mic, const float* lin);
     // In the far end's first words, with a model taken: how far, per band, the microphone
-    // (`mic`, the block captured) follows the far end at the model's strongest delay, over
+    // (`mic`, the block captured, its window transformed) follows the far end at the model's strongest delay, over
     // the last blocks, into far_coherence_.
-    void follow_coherence(const float* mic);
+    void follow_coherence(const spectrum* mic);
     // The foreground's gain per partition, over the bands it has learnt, into fg_profile_.
     void take_profile();
     // Samples from the model's first tap to its strongest.
