@@ -718,16 +718,20 @@ namespace {
 // control `ec`: the echo control, then noise suppression in its mode, the gain control
 // and the voice detection. The far end talks `far`, the microphone hears `near` and the
 // room's echo (none: a headset); what goes out.
-std::vector<int16_t> send_chain(const std::vector<int16_t>& near, const std::vector<int16_t>& far, room_echo echo,
-                                const echo_control& ec)
+void set_up_send_chain(audio_processing& apm, const echo_control& ec)
 {
-    audio_processing apm;
     EXPECT_EQ(apm.SetAecConfig(ec.aec), 0);
     EXPECT_EQ(apm.SetEcStatus(ec.on, ec.mode), 0);
     EXPECT_EQ(apm.SetAgcConfig(call_gain_control()), 0);
     EXPECT_EQ(apm.SetAgcStatus(true, kAgcAdaptiveDigital), 0);
     EXPECT_EQ(apm.SetNsStatus(true, ec.noise_suppression), 0);
     EXPECT_EQ(apm.SetVadStatus(true, kVadAggressiveHigh), 0);
+}
+
+// One call through a microphone path set up so.
+std::vector<int16_t> one_call(audio_processing& apm, const std::vector<int16_t>& near, const std::vector<int16_t>& far,
+                              room_echo echo)
+{
     const auto h = echo.impulse_response();
     std::vector<int16_t> out(near.size());
     for (size_t pos = 0; pos + 80 <= near.size(); pos += 80) {
@@ -740,6 +744,14 @@ std::vector<int16_t> send_chain(const std::vector<int16_t>& near, const std::vec
         std::copy(mic, mic + 80, out.begin() + long(pos));
     }
     return out;
+}
+
+std::vector<int16_t> send_chain(const std::vector<int16_t>& near, const std::vector<int16_t>& far, room_echo echo,
+                                const echo_control& ec)
+{
+    audio_processing apm;
+    set_up_send_chain(apm, ec);
+    return one_call(apm, near, far, echo);
 }
 
 // Our frames (20 ms, within 30 dB of our loudest, from 0.5 s on) that went out more than
@@ -920,6 +932,33 @@ TEST(EchoControl, AQuietTalkerStartingAfterALoudFarEndKeepsItsFirstWords)
                         room.describe().c_str(), far_first, lost);
             EXPECT_LE(lost, 3.0);
         }
+}
+
+TEST(EchoControl, EachCallOfASessionSendsWhatTheFirstSent)
+{
+    // The engine keeps one microphone path for a session. The recorded pair in a laptop's
+    // room (3 dB down at 20 ms), the far end 0.6 s first, twice on one path with a new
+    // call's start between: the echo control had forgotten the last call's room, but the
+    // turn in which its model's partitions have their wrap cleared, and the noise
+    // suppressor's estimate, carried on; the second call went out only 20 dB apart from
+    // the first, our first words cut differently. Every call now sends what the first did.
+    const auto far = talker("talker_b.wav", 8000 * 8);
+    const auto near_talk = talker("talker_a.wav", 8000 * 8);
+    std::vector<int16_t> near(8000 * 6 / 10, 0);
+    near.insert(near.end(), near_talk.begin(), near_talk.end() - long(near.size()));
+    audio_processing apm;
+    set_up_send_chain(apm, kSpeakerEchoControl);
+    const auto first = one_call(apm, near, far, {-3, 20});
+    ASSERT_EQ(apm.RestartProcessing(), 0);
+    const auto second = one_call(apm, near, far, {-3, 20});
+    double sent = 0, apart = 0;
+    for (size_t i = 0; i < first.size(); ++i) {
+        sent += double(first[i]) * first[i];
+        apart += (double(second[i]) - first[i]) * (double(second[i]) - first[i]);
+    }
+    const double apart_db = 10 * std::log10((sent + 1) / (apart + 1));
+    std::printf("the second call's sound apart from the first's: %.1f dB below it\n", apart_db);
+    EXPECT_GT(apart_db, 60.0);
 }
 
 namespace {

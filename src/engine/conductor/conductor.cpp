@@ -431,8 +431,9 @@ int Conductor::StartSound(int payload_type, int local_port, const char* remote_a
     // Receive-side gain control and noise suppression help G.729 only.
     switches_[3] = switches_[4] = g729 ? 1 : 0;
     apply_settings_locked(kChangedSwitches | kChangedTimeout | kChangedPacketMode);
-    // Off and on again: each call's echo control starts afresh.
-    engine_->SetEcStatus(false);
+    // Each call's microphone path starts afresh: the echo control, the noise suppression
+    // and the gain control as the first call of the session found them.
+    engine_->RestartProcessing();
     apply_echo_control(*engine_, echo_setting());
     report_echo_control_start();
     state_ = kSoundStarted;

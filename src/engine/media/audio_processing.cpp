@@ -136,6 +136,12 @@ int audio_processing::SetProcessingRate(int hz)
     return 0;
 }
 
+int audio_processing::RestartProcessing()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return apm_ ? initialize_locked(rate_) : -1;
+}
+
 int audio_processing::SetEcStatus(bool enable, ec_modes mode)
 {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -97,6 +97,10 @@ public:
     bool valid() const { return apm_ != nullptr; }
     // 8000 or 16000; a change starts the processing afresh (its settings kept).
     int SetProcessingRate(int hz);
+    // A new call: all the microphone path learnt in the last goes (the echo path, the
+    // noise, the gain our voice needed), its settings stay; so each call sends as the
+    // first of a session did.
+    int RestartProcessing();
     int SetEcStatus(bool enable, ec_modes mode = kEcUnchanged);
     int GetEcStatus(bool* enabled, ec_modes* mode) const;
     int SetAecmMode(aecm_modes mode, bool comfort_noise);

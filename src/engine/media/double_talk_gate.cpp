@@ -132,6 +132,8 @@ void double_talk_gate::reset()
 {
     std::fill(ring_.begin(), ring_.end(), 0.0f);
     rendered_ = captured_ = 0;
+    head_ = 0;
+    constrained_ = 0;  // which partition's wrap is cleared when: the model learns as in a new gate
     bulk_delay_ = -1;
     far_blocks_ = far_run_ = 0;
     std::fill(far_energy_.begin(), far_energy_.end(), 0.0);

@@ -466,6 +466,11 @@ int voice_engine::SetProcessingRate(int hz)
     return apm_.SetProcessingRate(hz);
 }
 
+int voice_engine::RestartProcessing()
+{
+    return apm_.RestartProcessing();
+}
+
 int voice_engine::SetAgcStatus(bool enable, agc_modes mode)
 {
     return apm_.SetAgcStatus(enable, mode);

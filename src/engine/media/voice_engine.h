@@ -89,6 +89,8 @@ public:
     echo_state GetEchoState() const;
     // The microphone path's processing rate: 8000 or 16000 Hz (the audio stays at 8000).
     int SetProcessingRate(int hz);
+    // At a call's start: the microphone path forgets the last call, keeping its settings.
+    int RestartProcessing();
     int SetAgcStatus(bool enable, agc_modes mode = kAgcUnchanged);
     int SetAgcConfig(const agc_config& config);
     int GetAgcConfig(agc_config* config);
