@@ -23,7 +23,9 @@
 //     level and start), jobs (rooms and pairs measured at once, default 4), headset (1: each
 //     of our frames against what a headset sends of it in the same call, not against its
 //     level in single talk: what the echo alone costs it, with the send chain's own changes
-//     over the call, the gain control's first seconds among them, the same on both)
+//     over the call, the gain control's first seconds among them, the same on both),
+//     second (1: each call a session's second, after the same call on the same microphone
+//     path, restarted as the engine starts a call)
 #include "cli/Arguments.h"
 #include "engine/media/codec_db.h"
 #include "engine/media/audio_processing.h"
@@ -72,6 +74,7 @@ bool g_trace = false;   // the far end alone: its first seconds 100 ms at a time
 bool g_echo_only = false;  // the far end alone only
 bool g_far_codec = false;  // the far end as a G.729 call brings it
 bool g_detail = false;     // every level and start
+bool g_second = false;  // each call the second of a session, on the microphone path of the first
 bool g_against_headset = false;  // each of our frames against what a headset sends of it
 int g_jobs = 4;
 std::string g_own_near, g_own_far;  // 8 kHz mono WAVE files of talkers of one's own: pair "own"
@@ -115,6 +118,21 @@ std::vector<int16_t> g729_both_ways(const std::vector<int16_t>& pcm)
 }
 
 // `room` off: a headset.
+// What the microphone hears in the block at `pos`: `near`, and `far` played into a room of
+// impulse response `h`.
+void mic_block(const std::vector<int16_t>& near, const std::vector<int16_t>& far, const std::vector<float>& h,
+               size_t pos, int16_t* mic)
+{
+    for (size_t i = 0; i < 80; ++i) {
+        const size_t t = pos + i;
+        double s = near[t];
+        for (size_t k = 0; k < h.size() && k <= t; ++k)
+            if (h[k] != 0)
+                s += h[k] * far[t - k];
+        mic[i] = int16_t(std::clamp(std::lround(s), -32768L, 32767L));
+    }
+}
+
 result run(const std::vector<int16_t>& near, const std::vector<int16_t>& far, const room_echo& room, bool trace = false)
 {
     audio_processing apm;
@@ -127,20 +145,25 @@ result run(const std::vector<int16_t>& near, const std::vector<int16_t>& far, co
         apm.SetVadStatus(true, kVadAggressiveHigh);
     }
     const auto h = room.impulse_response();
+    if (g_second) {
+        // The same call once before on this microphone path, then the restart the engine
+        // makes at each call's start.
+        for (size_t pos = 0; pos + 80 <= near.size(); pos += 80) {
+            int16_t mic[80];
+            mic_block(near, far, h, pos, mic);
+            bool voice = true;
+            apm.process_capture(mic, 80, g_delay_ms, &voice);
+            apm.analyze_render(far.data() + pos, 80);
+        }
+        apm.RestartProcessing();
+    }
     result r;
     r.out.resize(near.size());
     std::chrono::steady_clock::duration spent{};
     double far_e = 0, out_e = 0;  // for the trace
     for (size_t pos = 0; pos + 80 <= near.size(); pos += 80) {
         int16_t mic[80];
-        for (size_t i = 0; i < 80; ++i) {
-            const size_t t = pos + i;
-            double s = near[t];
-            for (size_t k = 0; k < h.size() && k <= t; ++k)
-                if (h[k] != 0)
-                    s += h[k] * far[t - k];
-            mic[i] = int16_t(std::clamp(std::lround(s), -32768L, 32767L));
-        }
+        mic_block(near, far, h, pos, mic);
         bool voice = true;
         int16_t play[80];
         std::copy(far.begin() + long(pos), far.begin() + long(pos) + 80, play);
@@ -363,6 +386,7 @@ void print_usage()
            "  end as G.729 brings it), echo (0/1: the far end alone only), trace (0/1: its first 3 s, 100 ms\n"
            "  at a time), detail (0/1: every level and start), jobs (N: rooms and pairs at once, default 4),\n"
            "  headset (0/1: our frames against a headset's same frames, not single talk's level),\n"
+           "  second (0/1: each call a session's second, after the same call on the same microphone path),\n"
            "  ours and theirs (8 kHz mono WAVE files: a pair \"own\" of talkers the bench does not have).\n");
 }
 
@@ -407,6 +431,8 @@ bool apply_setting(const std::string& key, const std::string& value)
         g_far_codec = v != 0;
     else if (key == "headset")
         g_against_headset = v != 0;
+    else if (key == "second")
+        g_second = v != 0;
     else if (key == "room") {
         room_echo r;
         std::string why;
@@ -511,8 +537,9 @@ void print_introduction()
            g_codec ? ", then G.729 both ways" : "");
     for (double l : g_levels)
         printf(" %+.0f", l);
-    printf(" dB; each figure the worst over them and the starts%s.\n",
-           g_against_headset ? "; our frames against a headset's same frames" : "");
+    printf(" dB; each figure the worst over them and the starts%s%s.\n",
+           g_against_headset ? "; our frames against a headset's same frames" : "",
+           g_second ? "; each call a session's second" : "");
 }
 
 // Single talk and the headset, per pair: the reference level, and where our voice lies.
