@@ -25,7 +25,8 @@
 //     level in single talk: what the echo alone costs it, with the send chain's own changes
 //     over the call, the gain control's first seconds among them, the same on both),
 //     second (1: each call a session's second, after the same call on the same microphone
-//     path, restarted as the engine starts a call)
+//     path, restarted as the engine starts a call), turn (the linear stage's partition whose
+//     wrap is cleared first: a change judged over more than one)
 #include "cli/Arguments.h"
 #include "engine/media/codec_db.h"
 #include "engine/media/audio_processing.h"
@@ -387,6 +388,7 @@ void print_usage()
            "  at a time), detail (0/1: every level and start), jobs (N: rooms and pairs at once, default 4),\n"
            "  headset (0/1: our frames against a headset's same frames, not single talk's level),\n"
            "  second (0/1: each call a session's second, after the same call on the same microphone path),\n"
+           "  turn (the linear stage's partition whose wrap is cleared first, default 0),\n"
            "  ours and theirs (8 kHz mono WAVE files: a pair \"own\" of talkers the bench does not have).\n");
 }
 
@@ -399,6 +401,8 @@ bool apply_setting(const std::string& key, const std::string& value)
         g_aec.gate.certainty = v;
     else if (key == "prior")
         g_aec.gate.prior_db = v;
+    else if (key == "turn")
+        g_aec.gate.first_cleared = std::max(int(v), 0);
     else if (key == "over")
         g_aec.suppressor.overestimate = v;
     else if (key == "floor")

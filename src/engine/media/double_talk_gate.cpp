@@ -133,7 +133,7 @@ void double_talk_gate::reset()
     std::fill(ring_.begin(), ring_.end(), 0.0f);
     rendered_ = captured_ = 0;
     head_ = 0;
-    constrained_ = 0;  // which partition's wrap is cleared when: the model learns as in a new gate
+    constrained_ = std::max(tuning_.first_cleared, 0);  // which partition's wrap is cleared when
     bulk_delay_ = -1;
     far_blocks_ = far_run_ = 0;
     std::fill(far_energy_.begin(), far_energy_.end(), 0.0);

@@ -26,6 +26,10 @@ struct gate_tuning {
     // microphone over `heard_blocks` blocks where the far end talks.
     double heard_db = 10;
     int heard_blocks = 8;
+    // The partition whose taps' circular wrap is cleared first, then one a block in turn.
+    // A young model's first words hang on that turn; another start judges a change of the
+    // stage against more than one of them.
+    int first_cleared = 0;
 
     bool operator==(const gate_tuning&) const = default;
 };
