@@ -118,7 +118,6 @@ std::vector<int16_t> g729_both_ways(const std::vector<int16_t>& pcm)
     return out;
 }
 
-// `room` off: a headset.
 // What the microphone hears in the block at `pos`: `near`, and `far` played into a room of
 // impulse response `h`.
 void mic_block(const std::vector<int16_t>& near, const std::vector<int16_t>& far, const std::vector<float>& h,
@@ -134,6 +133,7 @@ void mic_block(const std::vector<int16_t>& near, const std::vector<int16_t>& far
     }
 }
 
+// `room` off: a headset.
 result run(const std::vector<int16_t>& near, const std::vector<int16_t>& far, const room_echo& room, bool trace = false)
 {
     audio_processing apm;
