@@ -212,8 +212,10 @@ size_t best_lag(const std::vector<int16_t>& said, const std::vector<int16_t>& he
     return lag;
 }
 
-// Each of our active frames (within 30 dB of our loudest, from 0.5 s on) of what a G.729
+// Each of our active frames (within 30 dB of our loudest, from our first) of what a G.729
 // call carries of what we said (`said`), and its level change `lag` samples later in `out`.
+// (From the call's 0.5 s on only, a far end 0.25 s ahead of us would leave our first 250 ms,
+// the frames its first words cut most, out of every figure.)
 struct frame_gain {
     size_t frame;
     double gain;
@@ -223,7 +225,7 @@ std::vector<frame_gain> gains_of(const std::vector<int16_t>& said, const std::ve
     double peak = 0;
     const auto l = levels(said, &peak);
     std::vector<frame_gain> g;
-    for (size_t f = 25; f < l.size(); ++f)
+    for (size_t f = 0; f < l.size(); ++f)
         if (l[f] >= peak - 30 && (f + 1) * kFrame + lag <= out.size())
             g.push_back({f, frame_db(out.data() + f * kFrame + lag, kFrame) - l[f]});
     return g;
