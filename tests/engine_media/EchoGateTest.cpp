@@ -1146,3 +1146,24 @@ TEST(EchoControl, OurOnsetIsKeptWhereTheMicrophoneNoLongerFollowsTheFarEnd)
             EXPECT_LE(lost, 3.0);
         }
 }
+
+TEST(EchoControl, OurOnsetUnderTheFarEndsLoudSyllableIsKeptInAWeakRoom)
+{
+    // The recorded pair through the call's send chain in a room 12 dB down at 80 ms, the far
+    // end first by 0.25 s at its recording's level: we begin while no model explains the
+    // microphone yet, under the echo of the far end's loud syllable. A block is ours when it
+    // stands 6 dB above what the echo has made of the microphone against the far end so
+    // far; that figure went on rising with each block of our rising onset not judged ours
+    // (a few dB a block, never 6 at once), up to 4 dB below the far end's loudest block
+    // where the room gives back 12 dB less, and our first words went out with the far end's
+    // loudest band: 13.3 % of our first 2 s lost (11.1 % now). It is measured only while the
+    // room's echo comes in. What is still lost is our voice at about the echo's own level,
+    // which no block's energy tells apart.
+    const auto far = talker("talker_b.wav", 8000 * 6);
+    const auto near_talk = talker("talker_a.wav", 8000 * 6);
+    const room_echo room{-12, 80};
+    const double lost = first_words_lost(near_talk, far, room, 0.25);
+    std::printf("%s, the far end 0.25 s first: %.1f %% of our first 2 s more than 10 dB down\n",
+                room.describe().c_str(), lost);
+    EXPECT_LE(lost, 12.0);
+}

@@ -46,6 +46,8 @@ constexpr double kOurLevelKept = 0.99;    // per block before the far end talks:
 constexpr double kOurVoice = 1e4;         // mean square of a microphone that hears us (-50 dBFS)
 constexpr double kOurLevelShare = 0.03;   // a block within 15 dB of our voice's level is ours
 constexpr double kAboveEcho = 4;         // ... or 6 dB above what its echo has been
+constexpr int kEchoComing = 20;          // ... what its echo makes of the microphone is measured
+                                         // over 200 ms from when it is first heard
 constexpr double kCarriedAbove = 2;      // ... and the next ones while the linear stage leaves 3 dB
                                          // more than it did before our voice
 constexpr int kEchoSeenAge = 17;         // ... against a far end's loudest block whose echo has come
@@ -148,6 +150,7 @@ void double_talk_gate::reset()
     left_before_ = 0;
     echo_only_ = true;
     our_level_ = coupling_seen_ = 0;
+    echo_came_ = -1;
     starts_alone_ = false;
     unheard_run_ = 0;
     unheard_alone_ = false;
@@ -368,7 +371,16 @@ void double_talk_gate::judge_ours(double sound, bool far_talks)
             || (our_level_ > kOurVoice * kBlock && sound > kOurLevelShare * our_level_)
             || (far_blocks_ > kArrivedBlocks && (age >= size_t(kEchoSeenAge) || !echo_heard) && sound > kQuiet * kBlock
                 && coupling > kAboveEcho * coupling_seen_);
-    if (!ours_ && far_talks)
+    // That figure is measured only while the room's echo comes in: from the far end's first
+    // block to 200 ms after the microphone first heard something above what it held before
+    // (and over the far end's first 200 ms at least). Measured on, it rose with each block
+    // of our own rising onset not yet judged ours, a few dB a block and never 6 at once, up
+    // to 4 dB below the far end's loudest block in a room that gives back 12 dB less, and
+    // our first words went out with the far end's loudest band.
+    if (far_talks && echo_came_ < 0 && sound > kQuiet * kBlock + 2 * our_level_)
+        echo_came_ = far_blocks_;
+    const bool coming = far_blocks_ <= kArrivedBlocks || echo_came_ < 0 || far_blocks_ <= echo_came_ + kEchoComing;
+    if (!ours_ && far_talks && coming)
         coupling_seen_ = std::max(coupling_seen_, coupling);
     // A block judged ours makes the next ones ours too while what the linear stage leaves of
     // the microphone stays raised (3 dB) above the least it left over the model's span before

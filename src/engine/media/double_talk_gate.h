@@ -65,8 +65,8 @@ struct gate_tuning {
 // microphone; a headset shows itself once the far end has talked alone past where a room's
 // echo arrives, and is then left alone). A block that holds our voice (more than any room
 // gives back of the far end's loudest block in the model's reach, about as loud as our
-// voice was before the far end began, or well above what its echo has made of the
-// microphone so far) is left to the model's own figure, and so are the blocks after it
+// voice was before the far end began, or well above what its echo made of the microphone
+// while it came in) is left to the model's own figure, and so are the blocks after it
 // while what the linear stage leaves of the microphone stays above the least it left
 // before (a quiet voice stands out of the far end's echo only now and then). Once a
 // model explains the microphone, the echo is taken to be no louder than 6 dB above the
@@ -229,6 +229,7 @@ private:
     bool echo_only_ = true;      // the microphone has held nothing but the far end's echo since it began
     bool starts_alone_ = false;  // the far end began while we were silent
     double our_level_ = 0;       // our voice's block energy before the far end talked
+    int echo_came_ = -1;         // the far end's blocks before the microphone first heard its echo
     double coupling_seen_ = 0;   // the most the echo made of the microphone against the far end
     int unheard_run_ = 0;        // far-end blocks in a row alone into a silent microphone
     bool unheard_alone_ = false; // ... kYoungUnheard of them came once: no echo to protect against
