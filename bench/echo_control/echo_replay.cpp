@@ -404,7 +404,7 @@ bool apply_setting(const std::string& key, const std::string& value)
     else if (key == "prior")
         g_aec.gate.prior_db = v;
     else if (key == "turn")
-        g_aec.gate.first_cleared = std::max(int(v), 0);
+        g_aec.gate.first_cleared = int(v);  // (the gate takes a negative one for 0)
     else if (key == "over")
         g_aec.suppressor.overestimate = v;
     else if (key == "floor")
