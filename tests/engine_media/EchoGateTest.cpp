@@ -241,13 +241,12 @@ namespace {
 // The microphone path of a call on speakers: `aec` on the full canceller, the far end alone
 // for 6 s and then both for 14 s. The share of our words' 10 ms blocks (within 20 dB of
 // our loudest, the far end talking too) that come out more than 10 dB down, and the echo
-// left over the far end's first 6 s (its last 2 s), dB below the far end. `late`: the
-// samples the echo control holds the microphone back.
+// left over the far end's first 6 s (its last 2 s), dB below the far end.
 struct processed {
     double words_down = 100, echo_db = 0;
 };
 
-processed speakers(aec_config aec, size_t late)
+processed speakers(aec_config aec)
 {
     audio_processing apm;
     EXPECT_EQ(apm.SetAecConfig(aec), 0);
@@ -272,6 +271,7 @@ processed speakers(aec_config aec, size_t late)
         std::copy(mic, mic + 80, out.begin() + long(pos));
     }
     // What went out for each block, as late as the echo control holds it.
+    const size_t late = apm.capture_latency();
     for (size_t pos = 0; pos + late + 80 <= far.size(); pos += 80) {
         const int16_t* sent = out.data() + pos + late;
         if (pos >= 8000 * 4 && pos < 8000 * 6) {
@@ -300,7 +300,7 @@ TEST(EchoControl, OurWordsStayWhileBothTalkAndTheEchoStaysOut)
     aec_config library;
     library.suppression = kAecSuppressionLow;
     ASSERT_EQ(kSpeakerEchoControl.aec.canceller, kCancellerOurs);
-    const processed ours = speakers(kSpeakerEchoControl.aec, echo_suppressor::kLatency), theirs = speakers(library, 112);
+    const processed ours = speakers(kSpeakerEchoControl.aec), theirs = speakers(library);
     std::printf("words more than 10 dB down while both talk: %.1f %% with ours, %.1f %% with the library's canceller; "
                 "echo %.1f dB and %.1f dB below the far end\n",
                 ours.words_down, theirs.words_down, ours.echo_db, theirs.echo_db);
@@ -754,6 +754,15 @@ std::vector<int16_t> send_chain(const std::vector<int16_t>& near, const std::vec
     return one_call(apm, near, far, echo);
 }
 
+// How late the send chain set up with `ec` hands on what the microphone heard: the echo
+// control's latency and the noise suppressor's after it.
+size_t send_chain_latency(const echo_control& ec)
+{
+    audio_processing apm;
+    set_up_send_chain(apm, ec);
+    return apm.capture_latency();
+}
+
 // Our frames (20 ms, within 30 dB of our loudest, from 0.5 s on) that went out more than
 // 10 dB below their usual level (the median of single talk through the same chain), %.
 double our_frames_lost(const std::vector<int16_t>& near, const std::vector<int16_t>& alone,
@@ -779,15 +788,90 @@ double our_frames_lost(const std::vector<int16_t>& near, const std::vector<int16
     return 100.0 * double(lost) / double(g.size());
 }
 
+// Our first 2 s when the far end starts `far_first` s before us, through the call's send
+// chain in `room`, judged from our very first frame: the % of our frames more than 10 dB
+// below their usual level through the same chain with the far end silent.
+double first_words_lost(const std::vector<int16_t>& near_talk, const std::vector<int16_t>& far,
+                        const room_echo& room, double far_first)
+{
+    const std::vector<int16_t> silent(far.size(), 0);
+    const auto alone = send_chain(near_talk, silent, {}, kSpeakerEchoControl);
+    // Half a second of nothing before our first words: our_frames_lost judges from 0.5 s on.
+    const size_t lead = 8000 / 2, from = size_t(far_first * 8000);
+    std::vector<int16_t> said(lead, 0), usual(lead, 0);
+    said.insert(said.end(), near_talk.begin(), near_talk.begin() + 8000 * 2);
+    usual.insert(usual.end(), alone.begin(), alone.begin() + 8000 * 2 + 80);
+    std::vector<int16_t> near(from, 0);
+    near.insert(near.end(), near_talk.begin(), near_talk.end() - long(from));
+    const auto both = send_chain(near, far, room, kSpeakerEchoControl);
+    const std::vector<int16_t> heard(both.begin() + long(from - lead), both.begin() + long(from) + 8000 * 2 + 80);
+    return our_frames_lost(said, usual, heard, send_chain_latency(kSpeakerEchoControl));
+}
+
 }  // namespace
+
+TEST(AudioProcessing, ItsLatencyIsHowLateItHandsOnWhatTheMicrophoneHeard)
+{
+    // Our voice alone, no echo: the tests that judge the send chain's output against what
+    // went in read it as late as capture_latency says, for each echo control, with noise
+    // suppression and without, at either processing rate. Read 48 samples early (our
+    // suppressor's latency alone, the noise suppressor's forgotten), our frames were judged
+    // 6 ms before they came out, and an onset kept on the wire was counted lost.
+    const auto near = talker("talker_a.wav", 8000 * 4);
+    const std::vector<int16_t> silent(near.size(), 0);
+    // Where `out` follows `near` most closely.
+    const auto lag_of = [&](const std::vector<int16_t>& out) {
+        size_t best = 0;
+        double best_fit = -1;
+        for (size_t lag = 0; lag < 240; ++lag) {
+            double cross = 0, energy = 1;
+            for (size_t t = 8000; t + lag < out.size(); ++t) {
+                cross += double(near[t]) * out[t + lag];
+                energy += double(out[t + lag]) * out[t + lag];
+            }
+            if (cross / std::sqrt(energy) > best_fit) {
+                best_fit = cross / std::sqrt(energy);
+                best = lag;
+            }
+        }
+        return best;
+    };
+    struct row {
+        bool ec;
+        ec_modes mode;
+        aec_canceller canceller;
+    };
+    for (int hz : {8000, 16000})
+        for (const row& r : {row{true, kEcAec, kCancellerOurs}, row{true, kEcAec, kCancellerSpeex},
+                             row{true, kEcAec, kCancellerWebrtc}, row{true, kEcAecm, kCancellerOurs},
+                             row{false, kEcAecm, kCancellerOurs}})
+            for (bool ns : {false, true}) {
+                SCOPED_TRACE(std::to_string(hz) + " Hz, echo control " + (r.ec ? std::to_string(int(r.mode)) : "off")
+                             + ", canceller " + std::to_string(int(r.canceller)) + ", noise suppression "
+                             + std::to_string(ns));
+                audio_processing apm;
+                ASSERT_EQ(apm.SetProcessingRate(hz), 0);
+                aec_config aec = kSpeakerEchoControl.aec;
+                aec.canceller = r.canceller;
+                ASSERT_EQ(apm.SetAecConfig(aec), 0);
+                ASSERT_EQ(apm.SetEcStatus(r.ec, r.mode), 0);
+                ASSERT_EQ(apm.SetAgcConfig(call_gain_control()), 0);
+                ASSERT_EQ(apm.SetAgcStatus(true, kAgcAdaptiveDigital), 0);
+                ASSERT_EQ(apm.SetNsStatus(ns, kSpeakerEchoControl.noise_suppression), 0);
+                const size_t said = apm.capture_latency();
+                EXPECT_EQ(lag_of(one_call(apm, near, silent, {})), said);
+            }
+}
 
 TEST(NoiseSuppression, ItsModeKeepsOurWordsWhileBothTalk)
 {
     // The recorded pair both talking from the first moment: in a room (6 dB down at 40 ms)
     // with the echo control on, transmit noise suppression in its high mode took our words
-    // down more than 10 dB in more of our frames than the echo control's goal allows (it
+    // down more than 10 dB in more of our frames than the echo control's goal allowed (it
     // takes the echo leftover for noise to learn, and our words beside it); on a headset
     // with the echo control off nothing of that comes, and the high mode keeps our words.
+    // Read as late as the chain hands them on, the high mode takes 3 % of our frames in the
+    // room, the low one 0.9 %.
     const auto far = talker("talker_b.wav", 8000 * 12);
     const auto near = talker("talker_a.wav", 8000 * 12);
     const std::vector<int16_t> silent(far.size(), 0);
@@ -801,11 +885,10 @@ TEST(NoiseSuppression, ItsModeKeepsOurWordsWhileBothTalk)
         SCOPED_TRACE(r.what);
         const auto alone = send_chain(near, silent, {}, r.ec);
         const auto both = send_chain(near, far, r.room, r.ec);
-        const size_t late = r.ec.on ? echo_suppressor::kLatency : 0;
-        const double lost = our_frames_lost(near, alone, both, late);
+        const double lost = our_frames_lost(near, alone, both, send_chain_latency(r.ec));
         std::printf("%s, noise suppression mode %d: %.1f %% of our frames more than 10 dB down while both talk\n", r.what,
                     int(r.ec.noise_suppression), lost);
-        EXPECT_LE(lost, 5.0);
+        EXPECT_LE(lost, 2.0);
     }
 }
 
@@ -905,29 +988,23 @@ TEST(EchoControl, OurWordsAreOursFromTheirFirstFrameWhoeverStartedFirst)
 TEST(EchoControl, AQuietTalkerStartingAfterALoudFarEndKeepsItsFirstWords)
 {
     // The recorded pair the other way round, through the call's send chain: the far end the
-    // louder talker, starting 0.25, 0.5 or 0.6 s before us, in a laptop's room (3 dB down at
-    // 20 ms) and one 6 dB down at 40 ms. We start inside its first words, quieter than its
-    // loudest band and than anything the room could give back of it, so that nothing told
-    // our voice from its echo: the first words' protection took our voice out wherever the
-    // far end's loudest band was louder, and 6.5 % of our first words' frames with it. Once
-    // a model explains the microphone the protection goes no higher than well above what
-    // the model makes of the echo, and our words stay.
+    // louder talker, starting 0.25, 0.5 or 0.6 s before us, by a microphone right at the
+    // speakers (3 dB down at 20 ms), in a room 6 dB down at 40 ms, a weaker one 12 dB down
+    // at 80 ms and a large one (9 dB down at 150 ms). We start inside its first words,
+    // quieter than its loudest band and than anything the room could give back of it, so
+    // that nothing told our voice from its echo: the first words' protection took our voice
+    // out wherever the far end's loudest band was louder, and 6.5 % of our first words'
+    // frames with it. Once a model explains the microphone the protection goes no higher
+    // than well above what the model makes of the echo, and our words stay. Judged from our
+    // very first frame: with the far end 0.25 s first, without that bound, our first 2 s
+    // lose 3.5 % of their frames by the speakers and 7.1 % in the other rooms (1.2 to 2.4 %
+    // with it).
     const auto far_talk = talker("talker_a.wav", 8000 * 10);
     const auto near_talk = talker("talker_b.wav", 8000 * 10);
-    const std::vector<int16_t> silent(far_talk.size(), 0);
-    const auto alone = send_chain(near_talk, silent, {}, kSpeakerEchoControl);
-    for (const room_echo room : {room_echo{-3, 20}, room_echo{-6, 40}})
+    for (const room_echo room : {room_echo{-3, 20}, room_echo{-6, 40}, room_echo{-12, 80}, room_echo{-9, 150}})
         for (const double far_first : {0.25, 0.5, 0.6}) {
             SCOPED_TRACE(room.describe() + ", the far end first by " + std::to_string(far_first) + " s");
-            const size_t from = size_t(far_first * 8000);
-            std::vector<int16_t> near(from, 0);
-            near.insert(near.end(), near_talk.begin(), near_talk.end() - long(from));
-            const auto both = send_chain(near, far_talk, room, kSpeakerEchoControl);
-            // Our first 2 s of talking against what single talk made of the same words.
-            const std::vector<int16_t> said(near_talk.begin(), near_talk.begin() + 8000 * 2);
-            const std::vector<int16_t> usual(alone.begin(), alone.begin() + 8000 * 2 + 80);
-            const std::vector<int16_t> heard(both.begin() + long(from), both.begin() + long(from) + 8000 * 2 + 80);
-            const double lost = our_frames_lost(said, usual, heard, echo_suppressor::kLatency);
+            const double lost = first_words_lost(near_talk, far_talk, room, far_first);
             std::printf("%s, the far end %.2f s first: %.1f %% of our first words' frames more than 10 dB down\n",
                         room.describe().c_str(), far_first, lost);
             EXPECT_LE(lost, 3.0);
@@ -961,51 +1038,29 @@ TEST(EchoControl, EachCallOfASessionSendsWhatTheFirstSent)
     EXPECT_GT(apart_db, 60.0);
 }
 
-namespace {
-
-// Our first 2 s when the far end starts `far_first` s before us, through the call's send
-// chain in `room`, judged from our very first frame: the % of our frames more than 10 dB
-// below their usual level through the same chain with the far end silent.
-double first_words_lost(const std::vector<int16_t>& near_talk, const std::vector<int16_t>& far,
-                        const room_echo& room, double far_first)
-{
-    const std::vector<int16_t> silent(far.size(), 0);
-    const auto alone = send_chain(near_talk, silent, {}, kSpeakerEchoControl);
-    // Half a second of nothing before our first words: our_frames_lost judges from 0.5 s on.
-    const size_t lead = 8000 / 2, from = size_t(far_first * 8000);
-    std::vector<int16_t> said(lead, 0), usual(lead, 0);
-    said.insert(said.end(), near_talk.begin(), near_talk.begin() + 8000 * 2);
-    usual.insert(usual.end(), alone.begin(), alone.begin() + 8000 * 2 + 80);
-    std::vector<int16_t> near(from, 0);
-    near.insert(near.end(), near_talk.begin(), near_talk.end() - long(from));
-    const auto both = send_chain(near, far, room, kSpeakerEchoControl);
-    const std::vector<int16_t> heard(both.begin() + long(from - lead), both.begin() + long(from) + 8000 * 2 + 80);
-    return our_frames_lost(said, usual, heard, echo_suppressor::kLatency);
-}
-
-}  // namespace
 
 TEST(EchoControl, AQuietTalkersOnsetIsKeptAfterItsFirstWordJudgedOurs)
 {
     // The recorded pair the other way round, through the call's send chain: the far end the
-    // louder talker, starting 0.5 or 0.6 s before us, in a microphone right at the speakers
-    // (3 dB down at 20 ms) and a laptop's room (6 dB down at 25 ms). Judged from our very
-    // first frame: our voice begins quietly, and only now and then is a block of it louder
-    // than anything the room could give back of the far end; the first words' protection
-    // took the blocks between those for echo, and our first 2 s lost 3.5 to 7 % of their
-    // frames (the loss begins at our quiet onset, before the frames the test above judges).
-    // A block after one judged ours stays ours while what the linear stage leaves of the
-    // microphone stays above the least it left before our voice began.
+    // louder talker, starting 0.25 s before us, by a microphone right at the speakers (3 dB
+    // down at 20 ms), in a laptop's room (6 dB down at 25 ms) and in one 6 dB down at 40 ms.
+    // Judged from our very first frame: our voice begins quietly inside the far end's first
+    // words, and only now and then is a block of it louder than anything the room could give
+    // back of the far end; the first words' protection took the blocks between those for
+    // echo. A block after one judged ours stays ours while what the linear stage leaves of
+    // the microphone stays above the least it left before our voice began: without that
+    // our first 2 s lose 2.4, 4.7 and 3.5 % of their frames, with it 1.2, 0 and 2.4 %.
+    // (With the far end 0.5 or 0.6 s first, as this was first measured, the model is older
+    // when we begin and our onset is now kept either way.)
     const auto far_talk = talker("talker_a.wav", 8000 * 10);
     const auto near_talk = talker("talker_b.wav", 8000 * 10);
-    for (const room_echo room : {room_echo{-3, 20}, room_echo{-6, 25}})
-        for (const double far_first : {0.5, 0.6}) {
-            SCOPED_TRACE(room.describe() + ", the far end first by " + std::to_string(far_first) + " s");
-            const double lost = first_words_lost(near_talk, far_talk, room, far_first);
-            std::printf("%s, the far end %.2f s first: %.1f %% of our frames from the first more than 10 dB down\n",
-                        room.describe().c_str(), far_first, lost);
-            EXPECT_LE(lost, 4.0);
-        }
+    for (const room_echo room : {room_echo{-3, 20}, room_echo{-6, 25}, room_echo{-6, 40}}) {
+        SCOPED_TRACE(room.describe());
+        const double lost = first_words_lost(near_talk, far_talk, room, 0.25);
+        std::printf("%s, the far end 0.25 s first: %.1f %% of our frames from the first more than 10 dB down\n",
+                    room.describe().c_str(), lost);
+        EXPECT_LE(lost, 3.0);
+    }
 }
 
 TEST(EchoControl, ALargeRoomsModelIsKeptThroughOurLoudWords)
@@ -1031,7 +1086,7 @@ TEST(EchoControl, ALargeRoomsModelIsKeptThroughOurLoudWords)
     std::vector<int16_t> near(2000, 0);
     near.insert(near.end(), near_talk.begin(), near_talk.end() - 2000);
     const auto out = send_chain(near, far, {-9, 150}, kSpeakerEchoControl);
-    const double pauses = speech_levels::echo_in_pauses_db(near, far, out, echo_suppressor::kLatency);
+    const double pauses = speech_levels::echo_in_pauses_db(near, far, out, send_chain_latency(kSpeakerEchoControl));
     std::printf("her echo in our pauses %.1f dB below her\n", pauses);
     EXPECT_GE(pauses, 22.0);
 }
@@ -1056,8 +1111,9 @@ TEST(EchoControl, BothTalkingFromTheFirstMomentOurFirstPauseHoldsNoEcho)
     for (const room_echo room : {room_echo{-3, 20}, room_echo{-6, 25}}) {
         SCOPED_TRACE(room.describe());
         const auto both = send_chain(near, far, room, kSpeakerEchoControl);
-        const double pauses = speech_levels::echo_in_pauses_db(near, far, both, echo_suppressor::kLatency);
-        const double lost = our_frames_lost(near, alone, both, echo_suppressor::kLatency);
+        const size_t late = send_chain_latency(kSpeakerEchoControl);
+        const double pauses = speech_levels::echo_in_pauses_db(near, far, both, late);
+        const double lost = our_frames_lost(near, alone, both, late);
         std::printf("%s: the echo in our pauses %.1f dB below the far end; %.1f %% of our frames more than 10 dB down\n",
                     room.describe().c_str(), pauses, lost);
         EXPECT_GE(pauses, 25.0);
@@ -1074,13 +1130,15 @@ TEST(EchoControl, OurQuietOnsetUnderTheFarEndsFirstWordsIsKept)
     //  - In a laptop's room (6 dB down at 25 ms) and one 6 dB down at 40 ms the first
     //    words' protection bounded the echo by what the model makes of it before it is
     //    taken out, our onset with it, and 6.7 % of our first 2 s went out more than 10 dB
-    //    down in both.
+    //    down in both (read at the send chain's true delay, 3.4 and 5.6 % without its bands
+    //    judged against what the linear stage leaves of the echo; 0 now).
     //  - In a room 12 dB down at 80 ms and a large one (9 dB down at 150 ms) the model is
     //    taken only some 400 ms into the far end's words, and we begin under the echo of its
     //    loud syllables 100 ms later: what the linear stage leaves was trusted only after
     //    300 ms of the model, and our onset went out with the echo the model makes (4.4 and
     //    5.6 % lost; 1.1 and 2.2 % once 100 ms of the model is enough after the far end's
-    //    first half second).
+    //    first half second). Read at the send chain's true delay: 3.4 and 3.4 % with 300 ms
+    //    of the model, 0 and 1.1 % with 100 ms.
     const auto far = talker("talker_b.wav", 8000 * 6);
     const auto near_talk = talker("talker_a.wav", 8000 * 6);
     for (const room_echo room : {room_echo{-6, 25}, room_echo{-6, 40}, room_echo{-12, 80}, room_echo{-9, 150}}) {
@@ -1088,7 +1146,7 @@ TEST(EchoControl, OurQuietOnsetUnderTheFarEndsFirstWordsIsKept)
         const double lost = first_words_lost(near_talk, far, room, 0.5);
         std::printf("%s, the far end 0.5 s first: %.1f %% of our first 2 s more than 10 dB down\n",
                     room.describe().c_str(), lost);
-        EXPECT_LE(lost, 3.0);
+        EXPECT_LE(lost, 2.0);
     }
 }
 
@@ -1156,7 +1214,7 @@ TEST(EchoControl, OurOnsetUnderTheFarEndsLoudSyllableIsKeptInAWeakRoom)
     // far; that figure went on rising with each block of our rising onset not judged ours
     // (a few dB a block, never 6 at once), up to 4 dB below the far end's loudest block
     // where the room gives back 12 dB less, and our first words went out with the far end's
-    // loudest band: 13.3 % of our first 2 s lost (11.1 % now). It is measured only while the
+    // loudest band: 12.4 % of our first 2 s lost (10.1 % now). It is measured only while the
     // room's echo comes in. What is still lost is our voice at about the echo's own level,
     // which no block's energy tells apart.
     const auto far = talker("talker_b.wav", 8000 * 6);
@@ -1165,5 +1223,5 @@ TEST(EchoControl, OurOnsetUnderTheFarEndsLoudSyllableIsKeptInAWeakRoom)
     const double lost = first_words_lost(near_talk, far, room, 0.25);
     std::printf("%s, the far end 0.25 s first: %.1f %% of our first 2 s more than 10 dB down\n",
                 room.describe().c_str(), lost);
-    EXPECT_LE(lost, 12.0);
+    EXPECT_LE(lost, 11.0);
 }

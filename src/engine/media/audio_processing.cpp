@@ -16,6 +16,11 @@ namespace {
 constexpr int kRate = 8000;  // the audio's, in and out
 constexpr size_t kBlock = kRate / 100;
 constexpr size_t kCancellerLatency = 112;  // the library's canceller's, in samples at its rate
+// The library's noise suppressor analyses 128 samples for each block of 80 it hands on
+// (256 for 160 at 16000 Hz): its output comes 48 samples at 8000 Hz after its input.
+constexpr size_t kNoiseSuppressionLatency = 48;
+// SpeexDSP's residual-echo suppressor hands its blocks on one block late.
+constexpr size_t kSpeexLatency = kBlock;
 // What the suppressor hands on well below the far end (30 dB under its loudest block within
 // the room's reach) is what it left of the echo, not our voice: the gain control may not
 // raise it.
@@ -393,6 +398,28 @@ int audio_processing::process_capture(int16_t* block, size_t n, int delay_ms, bo
     if (vad_ && has_voice)
         *has_voice = apm_->voice_detection()->stream_has_voice();
     return 0;
+}
+
+size_t audio_processing::capture_latency() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!apm_ || !(ec_ || agc_ || ns_ || vad_))
+        return 0;  // process_capture leaves the block as it is
+    const bool full = ec_ && ec_mode_ != kEcAecm;
+    const bool stage = full && (aec_.double_talk_gate || aec_.bypass_without_echo);
+    size_t late = 0;
+    if (full && aec_.canceller == kCancellerOurs)
+        late += stage ? echo_suppressor::kLatency : 0;
+    else if (full && aec_.canceller == kCancellerSpeex)
+        late += kSpeexLatency;
+    else if (ec_)
+        late += kCancellerLatency * size_t(kRate) / size_t(rate_);
+    if (ns_)
+        late += kNoiseSuppressionLatency;
+    // Up to 16000 Hz and back down: half the filter each way at 16000 Hz.
+    if (rate_ != kRate)
+        late += (rate_doubling::kTaps - 1) / 2;
+    return late;
 }
 
 double audio_processing::loudest_far_locked(int delay_ms) const

@@ -121,6 +121,12 @@ public:
     bool capture_needed() const;
     bool echo_control_on() const;
     echo_state echo() const;
+    // How late process_capture hands on what the microphone heard, in samples at 8000 Hz,
+    // with the settings at hand: what the echo control holds back (our suppressor's
+    // echo_suppressor::kLatency, SpeexDSP's a block, the library's canceller or mobile
+    // echo control 112 samples at the processing rate), 48 more with noise suppression
+    // on, and 31 more for the rate doubling at 16000 Hz.
+    size_t capture_latency() const;
 
 private:
     int apply_aec_locked();
