@@ -1214,14 +1214,33 @@ TEST(EchoControl, OurOnsetUnderTheFarEndsLoudSyllableIsKeptInAWeakRoom)
     // far; that figure went on rising with each block of our rising onset not judged ours
     // (a few dB a block, never 6 at once), up to 4 dB below the far end's loudest block
     // where the room gives back 12 dB less, and our first words went out with the far end's
-    // loudest band: 12.4 % of our first 2 s lost (10.1 % now). It is measured only while the
-    // room's echo comes in. What is still lost is our voice at about the echo's own level,
-    // which no block's energy tells apart.
+    // loudest band: 12.4 % of our first 2 s lost (10.1 % once it is measured only while the
+    // room's echo comes in). Our voice at about the echo's own level is no block of ours as a
+    // whole, but it fills some bands well above what the echo made of them against the far
+    // end's loudest band while it came in: judged per band so, 6.7 % is lost.
     const auto far = talker("talker_b.wav", 8000 * 6);
     const auto near_talk = talker("talker_a.wav", 8000 * 6);
     const room_echo room{-12, 80};
     const double lost = first_words_lost(near_talk, far, room, 0.25);
     std::printf("%s, the far end 0.25 s first: %.1f %% of our first 2 s more than 10 dB down\n",
                 room.describe().c_str(), lost);
-    EXPECT_LE(lost, 11.0);
+    EXPECT_LE(lost, 8.0);
+}
+
+TEST(EchoControl, OurOnsetUnderTheFarEndsFirstWordsIsKeptInALargeRoom)
+{
+    // Espeak-ng's Chinese man near and his English far end, through the call's send chain in
+    // a large room (9 dB down at 150 ms), the far end first by 0.25 s. No model explains the
+    // microphone while we begin, and our voice at about the level of the far end's echo
+    // went out with its loudest band: 7.3 % of our first 2 s. A band that stands well above
+    // what the echo made of it against the far end while it came in is ours (2.4 % lost).
+    const auto far = spoken_talker("talker_en.wav", 6);
+    const auto near_talk = spoken_talker("talker_zh.wav", 6);
+    if (far.empty() || near_talk.empty())
+        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
+    const room_echo room{-9, 150};
+    const double lost = first_words_lost(near_talk, far, room, 0.25);
+    std::printf("%s, the far end 0.25 s first: %.1f %% of our first 2 s more than 10 dB down\n",
+                room.describe().c_str(), lost);
+    EXPECT_LE(lost, 3.0);
 }

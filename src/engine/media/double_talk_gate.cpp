@@ -62,6 +62,12 @@ constexpr double kAboveLeftover = 14.1253754; // a band 11.5 dB above what the s
                                               // to leave
 constexpr double kMicAboveEcho = 3.98107171;  // ... whose microphone is 6 dB above the echo the
                                               // model makes
+constexpr double kBandAboveEcho = 6.30957344; // a band 8 dB above what the echo made of the
+                                              // microphone against the far end's loudest band
+                                              // while it came in
+constexpr double kBandEchoMargin = 2;    // ... has its echo bounded 3 dB above that
+constexpr double kBandFarHeard = 16 * kQuiet * kFft; // ... measured where the far end's loudest band
+                                         // is no quieter than this
 constexpr double kLeftoverMargin = 4;    // ... has its echo bounded 6 dB above that leftover
 constexpr double kFollowsFarEnd = 0.5;   // ... and so has a band whose coherence with the far end at
                                          // the room's delay is below this
@@ -107,6 +113,13 @@ inline void add_product_conj(spectrum& sum, spectrum a, spectrum b)
            sum.imag() + (a.imag() * b.real() - a.real() * b.imag())};
 }
 
+// A band's figure as the suppressor spreads it over its neighbours.
+float spread(const float* v, size_t k)
+{
+    const size_t lower = k > 0 ? k - 1 : k + 1, upper = k + 1 < kBins ? k + 1 : k - 1;
+    return 0.5f * v[k] + 0.25f * (v[lower] + v[upper]);
+}
+
 double energy(const float* v, size_t n)
 {
     double e = 0;
@@ -124,7 +137,7 @@ double_talk_gate::double_talk_gate(gate_tuning tuning)
       est_prev_(kBlock, 0.0f), fg_power_(kParts * kBins, 0.0f), fg_profile_(kParts, 0.0f), mic_prev_(kBlock, 0.0f),
       lin_prev_(kBlock, 0.0f), heard_band_(kBins, 0.0f), left_band_(kBins, 0.0f), far_smooth_(kBins, 0.0f),
       mic_smooth_(kBins, 0.0f), far_mic_smooth_(kBins), far_coherence_(kBins, 1.0f), far_energy_(kParts, 0.0),
-      mic_energy_(kParts, 0.0), left_energy_(kParts, 0.0)
+      mic_energy_(kParts, 0.0), left_energy_(kParts, 0.0), band_coupling_(kBins, 0.0f)
 {
     transforms();
     reset();
@@ -150,6 +163,9 @@ void double_talk_gate::reset()
     left_before_ = 0;
     echo_only_ = true;
     our_level_ = coupling_seen_ = 0;
+    coming_ = true;
+    echo_seen_ = false;
+    std::fill(band_coupling_.begin(), band_coupling_.end(), 0.0f);
     echo_came_ = -1;
     starts_alone_ = false;
     unheard_run_ = 0;
@@ -341,6 +357,8 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
     if (taken_ && far_blocks_ < kYoungBlocks) {
         windowed(mic_prev_.data(), heard, mf);
         follow_coherence(mf);
+    } else if (young()) {
+        windowed(mic_prev_.data(), heard, mf);
     }
     estimate_residual(y, mf, ef);
     std::copy(heard, heard + kBlock, mic_prev_.begin());
@@ -367,9 +385,10 @@ void double_talk_gate::judge_ours(double sound, bool far_talks)
     // microphone holds no echo to wait for (our voice there fits no model).
     const double coupling = loudest > kQuiet * kBlock ? sound / loudest : 0;
     const bool echo_heard = taken_ || 2 * bg_s_ < mic_s_;
+    echo_seen_ = far_blocks_ > kArrivedBlocks && (age >= size_t(kEchoSeenAge) || !echo_heard);
     ours_ = sound > kLoudestRoom * loudest + kQuiet * kBlock
             || (our_level_ > kOurVoice * kBlock && sound > kOurLevelShare * our_level_)
-            || (far_blocks_ > kArrivedBlocks && (age >= size_t(kEchoSeenAge) || !echo_heard) && sound > kQuiet * kBlock
+            || (echo_seen_ && sound > kQuiet * kBlock
                 && coupling > kAboveEcho * coupling_seen_);
     // That figure is measured only while the room's echo comes in: from the far end's first
     // block to 200 ms after the microphone first heard something above what it held before
@@ -380,6 +399,7 @@ void double_talk_gate::judge_ours(double sound, bool far_talks)
     if (far_talks && echo_came_ < 0 && sound > kQuiet * kBlock + 2 * our_level_)
         echo_came_ = far_blocks_;
     const bool coming = far_blocks_ <= kArrivedBlocks || echo_came_ < 0 || far_blocks_ <= echo_came_ + kEchoComing;
+    coming_ = coming;
     if (!ours_ && far_talks && coming)
         coupling_seen_ = std::max(coupling_seen_, coupling);
     // A block judged ours makes the next ones ours too while what the linear stage leaves of
@@ -559,17 +579,19 @@ void double_talk_gate::estimate_residual(const float* y, const spectrum* mic, co
     // syllables whose echo had come and gone (our voice covering the echo, no model was taken).
     if (young() && !ours_) {
         const float coupling = float(std::pow(10.0, tuning_.prior_db / 10));
-        float share[kParts];
+        float share[kParts], loudest[kBins];
         for (size_t p = 0; p < kParts; ++p)
             share[p] = taken_ || (p + kParts - head_) % kParts < size_t(kArrivedBlocks) ? 1.0f : float(kTailShare);
         for (size_t k = 0; k < kBins; ++k) {
-            float loudest = 0;
+            loudest[k] = 0;
             for (size_t p = 0; p < kParts; ++p)
-                loudest = std::max(loudest, share[p] * x_power_[p * kBins + k]);
-            residual_[k] = coupling * loudest;
+                loudest[k] = std::max(loudest[k], share[p] * x_power_[p * kBins + k]);
+            residual_[k] = coupling * loudest[k];
             if (taken_)
                 residual_[k] = std::min(residual_[k], float(kYoungEstimate) * estimate[k] + float(kYoungDoubt) * model[k]);
         }
+        if (!taken_)
+            judge_our_bands(mic, loudest);
         if (taken_ && far_blocks_ < kYoungBlocks)
             keep_our_bands(estimate, mic, lin);
         return;
@@ -656,10 +678,6 @@ void double_talk_gate::keep_our_bands(const float* estimate, const spectrum* mf,
         l[k] = std::norm(lf[k]);
     }
     // Judged as the suppressor spreads each band's figure over its neighbours.
-    const auto spread = [](const float* v, size_t k) {
-        const size_t lower = k > 0 ? k - 1 : k + 1, upper = k + 1 < kBins ? k + 1 : k - 1;
-        return 0.5f * v[k] + 0.25f * (v[lower] + v[upper]);
-    };
     bool above[kBins], ours[kBins];
     for (size_t k = 0; k < kBins; ++k)
         above[k] = spread(l, k) > float(kAboveLeftover) * spread(left, k)
@@ -686,6 +704,45 @@ void double_talk_gate::keep_our_bands(const float* estimate, const spectrum* mf,
             heard_band_[k] = kept * heard_band_[k] + m[k];
             left_band_[k] = kept * left_band_[k] + l[k];
         }
+    }
+}
+
+// Before a model is taken the first words' protection takes the echo to be as loud as the
+// far end's loudest band, and a block is left alone only when it holds our voice as a
+// whole: our voice at about the echo's own level under the far end's loud syllable never
+// does, and went out with it (the recorded pair lost 11 % of its first 2 s so in a room 12
+// dB down at 80 ms, the far end first by 0.25 s). While the room's echo comes in (the
+// blocks the block's rule measures it over), what it makes of the microphone is measured
+// per band against the far end's loudest band there, the most of it seen, where the far
+// end played loud enough to tell and no band near is judged ours. A band and its
+// neighbours whose microphone stands 8 dB above that coupling times the far end's loudest
+// band hold more than the echo: there the echo is taken to be no more than 3 dB above
+// that. Judged so only when the block's rule judges against its own figure: once the far
+// end's loudest block is old enough for its echo to have come and been seen (a Chinese far
+// talker's first loud syllable in a large room, 9 dB down at 150 ms, otherwise came back
+// 23 dB down in his first second instead of 48). A band the far end has not played in
+// while the echo came in is never judged so.
+void double_talk_gate::judge_our_bands(const spectrum* mf, const float* loudest)
+{
+    float m[kBins];
+    for (size_t k = 0; k < kBins; ++k)
+        m[k] = std::norm(mf[k]);
+    bool above[kBins], ours[kBins];
+    for (size_t k = 0; k < kBins; ++k)
+        above[k] = echo_seen_ && band_coupling_[k] > 0
+                   && spread(m, k) > float(kBandAboveEcho) * band_coupling_[k] * spread(loudest, k);
+    for (size_t k = 0; k < kBins; ++k) {
+        ours[k] = above[k] || (k > 0 && above[k - 1]) || (k + 1 < kBins && above[k + 1]);
+        if (ours[k] && band_coupling_[k] > 0)
+            residual_[k] = std::min(residual_[k], float(kBandEchoMargin) * band_coupling_[k] * loudest[k]);
+    }
+    const bool far_talks = far_energy_[head_] > kQuiet * kBlock;
+    if (!coming_ || !far_talks)
+        return;
+    for (size_t k = 0; k < kBins; ++k) {
+        const float far = spread(loudest, k);
+        if (!ours[k] && far > float(kBandFarHeard))
+            band_coupling_[k] = std::max(band_coupling_[k], spread(m, k) / far);
     }
 }
 

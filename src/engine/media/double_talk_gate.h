@@ -165,6 +165,11 @@ private:
     // the others. `estimate`: the echo the model makes, before it is taken out; `mic`: the
     // block captured (its 20 ms window, transformed); `lin`: the stage's output.
     void keep_our_bands(const float* estimate, const spectrum* mic, const float* lin);
+    // In the far end's first words, with no model taken: measures per band, while the echo
+    // comes in, what it makes of the microphone (`mic`, the block captured, its window
+    // transformed) against the far end's loudest band (`loudest`, over the model's span);
+    // once it has come, lowers residual_ in the bands that stand well above that.
+    void judge_our_bands(const spectrum* mic, const float* loudest);
     // In the far end's first words, with a model taken: how far, per band, the microphone
     // (`mic`, the block captured, its window transformed) follows the far end at the model's strongest delay, over
     // the last blocks, into far_coherence_.
@@ -231,6 +236,11 @@ private:
     double our_level_ = 0;       // our voice's block energy before the far end talked
     int echo_came_ = -1;         // the far end's blocks before the microphone first heard its echo
     double coupling_seen_ = 0;   // the most the echo made of the microphone against the far end
+    bool coming_ = true;         // ... measured while this holds: the echo is coming in
+    bool echo_seen_ = false;     // ... and judged against once the far end's loudest block's has
+                                 // come and been seen
+    std::vector<float> band_coupling_;  // ... and per band, against the far end's loudest band
+                                        // (0: the far end played too little there to tell)
     int unheard_run_ = 0;        // far-end blocks in a row alone into a silent microphone
     bool unheard_alone_ = false; // ... kYoungUnheard of them came once: no echo to protect against
     int unheard_blocks_ = 0;   // far-end blocks alone into a silent microphone, without a path
