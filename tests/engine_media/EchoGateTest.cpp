@@ -1233,7 +1233,7 @@ TEST(EchoControl, OurOnsetUnderTheFarEndsFirstWordsIsKeptInALargeRoom)
     // a large room (9 dB down at 150 ms), the far end first by 0.25 s. No model explains the
     // microphone while we begin, and our voice at about the level of the far end's echo
     // went out with its loudest band: 7.3 % of our first 2 s. A band that stands well above
-    // what the echo made of it against the far end while it came in is ours (2.4 % lost).
+    // what the echo made of it against the far end while it came in is ours (nothing lost).
     const auto far = spoken_talker("talker_en.wav", 6);
     const auto near_talk = spoken_talker("talker_zh.wav", 6);
     if (far.empty() || near_talk.empty())
@@ -1243,4 +1243,30 @@ TEST(EchoControl, OurOnsetUnderTheFarEndsFirstWordsIsKeptInALargeRoom)
     std::printf("%s, the far end 0.25 s first: %.1f %% of our first 2 s more than 10 dB down\n",
                 room.describe().c_str(), lost);
     EXPECT_LE(lost, 3.0);
+}
+
+TEST(EchoControl, AFarEndAloneInALargeRoomIsNotTakenForOurVoiceInItsOwnLateBands)
+{
+    // The recorded far end alone through the call's send chain in a large room (9 dB down at
+    // 150 ms), at its recording's level and 5 and 10 dB below it, with the linear stage's
+    // partition turn starting at the first partition and at the twenty-second. Before a
+    // model is taken, a band standing well above what the echo made of it while it came in
+    // is taken for our voice; a band the far end first played loud at the end of those
+    // blocks had next to none of its echo measured there, and its echo passed for ours: the
+    // first second came back 24 to 29 dB down instead of 40. A band's coupling counts as no
+    // less than 10 dB below the block's.
+    const auto recorded = talker("talker_b.wav", 8000 * 4);
+    const std::vector<int16_t> silent(recorded.size(), 0);
+    for (const double level : {0.0, -5.0, -10.0})
+        for (const int turn : {0, 21}) {
+            std::vector<int16_t> far(recorded.size());
+            for (size_t i = 0; i < far.size(); ++i)
+                far[i] = int16_t(std::lround(recorded[i] * std::pow(10.0, level / 20)));
+            echo_control ec = kSpeakerEchoControl;
+            ec.aec.gate.first_cleared = turn;
+            const auto out = send_chain(silent, far, {-9, 150}, ec);
+            const double first = first_second_db(far, out, send_chain_latency(ec));
+            std::printf("far end %+.0f dB, turn %d: echo %.1f dB below its first second\n", level, turn, first);
+            EXPECT_GT(first, 35.0) << "far end " << level << " dB, turn " << turn;
+        }
 }

@@ -68,6 +68,7 @@ constexpr double kBandAboveEcho = 6.30957344; // a band 8 dB above what the echo
 constexpr double kBandEchoMargin = 2;    // ... has its echo bounded 3 dB above that
 constexpr double kBandFarHeard = 16 * kQuiet * kFft; // ... measured where the far end's loudest band
                                          // is no quieter than this
+constexpr double kBandBelowBlock = 0.1;  // ... and taken to be no less than 10 dB below the block's
 constexpr double kLeftoverMargin = 4;    // ... has its echo bounded 6 dB above that leftover
 constexpr double kFollowsFarEnd = 0.5;   // ... and so has a band whose coherence with the far end at
                                          // the room's delay is below this
@@ -721,20 +722,29 @@ void double_talk_gate::keep_our_bands(const float* estimate, const spectrum* mf,
 // end's loudest block is old enough for its echo to have come and been seen (a Chinese far
 // talker's first loud syllable in a large room, 9 dB down at 150 ms, otherwise came back
 // 23 dB down in his first second instead of 48). A band the far end has not played in
-// while the echo came in is never judged so.
+// while the echo came in is never judged so, and a band's coupling counts as no less than
+// 10 dB below the block's: in a large room (9 dB down at 150 ms) a band the far end first
+// played loud at the end of those blocks had next to none of its echo measured, and the
+// recorded pair's far end alone came back 24 to 29 dB down in its first second instead of
+// 40.
 void double_talk_gate::judge_our_bands(const spectrum* mf, const float* loudest)
 {
     float m[kBins];
     for (size_t k = 0; k < kBins; ++k)
         m[k] = std::norm(mf[k]);
+    // A band whose loud far end came late in those blocks had little of its echo come yet:
+    // its coupling is taken to be no less than 10 dB below the block's.
+    float coupling[kBins];
+    for (size_t k = 0; k < kBins; ++k)
+        coupling[k] = std::max(band_coupling_[k], float(kBandBelowBlock * coupling_seen_));
     bool above[kBins], ours[kBins];
     for (size_t k = 0; k < kBins; ++k)
         above[k] = echo_seen_ && band_coupling_[k] > 0
-                   && spread(m, k) > float(kBandAboveEcho) * band_coupling_[k] * spread(loudest, k);
+                   && spread(m, k) > float(kBandAboveEcho) * coupling[k] * spread(loudest, k);
     for (size_t k = 0; k < kBins; ++k) {
         ours[k] = above[k] || (k > 0 && above[k - 1]) || (k + 1 < kBins && above[k + 1]);
         if (ours[k] && band_coupling_[k] > 0)
-            residual_[k] = std::min(residual_[k], float(kBandEchoMargin) * band_coupling_[k] * loudest[k]);
+            residual_[k] = std::min(residual_[k], float(kBandEchoMargin) * coupling[k] * loudest[k]);
     }
     const bool far_talks = far_energy_[head_] > kQuiet * kBlock;
     if (!coming_ || !far_talks)
