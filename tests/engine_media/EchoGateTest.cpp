@@ -1270,3 +1270,26 @@ TEST(EchoControl, AFarEndAloneInALargeRoomIsNotTakenForOurVoiceInItsOwnLateBands
             EXPECT_GT(first, 35.0) << "far end " << level << " dB, turn " << turn;
         }
 }
+
+TEST(EchoControl, OurOnsetIsKeptInALargeRoomWhoseEchoComesLate)
+{
+    // The recorded pair through the call's send chain in a large room (9 dB down at 150
+    // ms), the far end first by 0.25 s, 5 dB below its recording. The room's echo is first
+    // heard 150 ms after the far end began, and what it makes of the microphone against the
+    // far end's loudest block was measured for 200 ms from there: our words, begun 100 ms
+    // later, rose through it and took that figure up with them, so no block of them was
+    // judged ours, and until a model was taken the first words' protection took the echo
+    // to be as loud as the far end's loudest band (5.6 % of our first 2 s lost). It is
+    // measured for 100 ms from the echo's first sound, and until a model is taken the echo
+    // is bounded 6 dB above it (3.4 % lost).
+    const auto recorded = talker("talker_b.wav", 8000 * 6);
+    const auto near_talk = talker("talker_a.wav", 8000 * 6);
+    std::vector<int16_t> far(recorded.size());
+    for (size_t i = 0; i < far.size(); ++i)
+        far[i] = int16_t(std::lround(recorded[i] * std::pow(10.0, -5.0 / 20)));
+    const room_echo room{-9, 150};
+    const double lost = first_words_lost(near_talk, far, room, 0.25);
+    std::printf("%s, the far end 0.25 s first: %.1f %% of our first 2 s more than 10 dB down\n",
+                room.describe().c_str(), lost);
+    EXPECT_LE(lost, 4.5);
+}

@@ -46,8 +46,10 @@ constexpr double kOurLevelKept = 0.99;    // per block before the far end talks:
 constexpr double kOurVoice = 1e4;         // mean square of a microphone that hears us (-50 dBFS)
 constexpr double kOurLevelShare = 0.03;   // a block within 15 dB of our voice's level is ours
 constexpr double kAboveEcho = 4;         // ... or 6 dB above what its echo has been
-constexpr int kEchoComing = 20;          // ... what its echo makes of the microphone is measured
-                                         // over 200 ms from when it is first heard
+constexpr int kEchoComing = 10;          // ... what its echo makes of the microphone is measured
+                                         // over 100 ms from when it is first heard
+constexpr double kSeenCoupling = 4;      // before a model is taken, the far end's loudest band comes
+                                         // back at most 6 dB above that measured coupling
 constexpr double kCarriedAbove = 2;      // ... and the next ones while the linear stage leaves 3 dB
                                          // more than it did before our voice
 constexpr int kEchoSeenAge = 17;         // ... against a far end's loudest block whose echo has come
@@ -392,16 +394,19 @@ void double_talk_gate::judge_ours(double sound, bool far_talks)
             || (echo_seen_ && sound > kQuiet * kBlock
                 && coupling > kAboveEcho * coupling_seen_);
     // That figure is measured only while the room's echo comes in: from the far end's first
-    // block to 200 ms after the microphone first heard something above what it held before
+    // block to 100 ms after the microphone first heard something above what it held before
     // (and over the far end's first 200 ms at least). Measured on, it rose with each block
     // of our own rising onset not yet judged ours, a few dB a block and never 6 at once, up
     // to 4 dB below the far end's loudest block in a room that gives back 12 dB less, and
-    // our first words went out with the far end's loudest band.
+    // our first words went out with the far end's loudest band. 200 ms from the echo's
+    // first sound was still too long in a large room, whose echo is first heard 150 ms
+    // after the far end began: words of ours begun 0.25 s after the far end rose through
+    // the last 100 ms of it and took the figure 7 dB up with them (the recorded pair lost
+    // 11 % of its first 2 s there, and 140 ms of its words in a row).
     if (far_talks && echo_came_ < 0 && sound > kQuiet * kBlock + 2 * our_level_)
         echo_came_ = far_blocks_;
-    const bool coming = far_blocks_ <= kArrivedBlocks || echo_came_ < 0 || far_blocks_ <= echo_came_ + kEchoComing;
-    coming_ = coming;
-    if (!ours_ && far_talks && coming)
+    coming_ = !coupling_measured();
+    if (!ours_ && far_talks && coming_)
         coupling_seen_ = std::max(coupling_seen_, coupling);
     // A block judged ours makes the next ones ours too while what the linear stage leaves of
     // the microphone stays raised (3 dB) above the least it left over the model's span before
@@ -422,6 +427,11 @@ void double_talk_gate::judge_ours(double sound, bool far_talks)
     } else {
         carried_ = false;
     }
+}
+
+bool double_talk_gate::coupling_measured() const
+{
+    return far_blocks_ > kArrivedBlocks && echo_came_ >= 0 && far_blocks_ > echo_came_ + kEchoComing;
 }
 
 void double_talk_gate::follow_envelope(double sound, double far, bool far_talks)
@@ -588,6 +598,16 @@ void double_talk_gate::estimate_residual(const float* y, const spectrum* mic, co
             for (size_t p = 0; p < kParts; ++p)
                 loudest[k] = std::max(loudest[k], share[p] * x_power_[p * kBins + k]);
             residual_[k] = coupling * loudest[k];
+            // Before a model is taken, once what the echo makes of the microphone against the
+            // far end's loudest block has been measured as it came in: no more than 6 dB above
+            // that, the far end's loudest band in the window's terms. The prior's coupling (the
+            // echo as loud as what is played) is 9 dB and more above what a large or a weak
+            // room gives back, and our voice that begins there a few dB above the echo, but
+            // not loud enough for a block of it to be judged ours, went out with the far end's
+            // loudest band until a model was taken (0.45 s into the far end's words in a large
+            // room).
+            if (!taken_ && coupling_measured())
+                residual_[k] = std::min(residual_[k], float(kSeenCoupling * coupling_seen_) * loudest[k]);
             if (taken_)
                 residual_[k] = std::min(residual_[k], float(kYoungEstimate) * estimate[k] + float(kYoungDoubt) * model[k]);
         }

@@ -148,6 +148,10 @@ private:
     // microphone's energy less its offset, against the far end's blocks kept), or carries
     // the last block's verdict on (against what the linear stage left of the microphone).
     void judge_ours(double sound, bool far_talks);
+    // Whether what the room's echo makes of the microphone against the far end's loudest
+    // block (coupling_seen_) has been measured: 100 ms past the echo's first sound, and the
+    // far end's first 200 ms past.
+    bool coupling_measured() const;
     void forward(const float* time, spectrum* freq) const;
     void inverse(const spectrum* freq, float* time) const;
     // A 20 ms frame in the suppressor's window (the last block's samples, then this one's),
@@ -235,7 +239,8 @@ private:
     bool starts_alone_ = false;  // the far end began while we were silent
     double our_level_ = 0;       // our voice's block energy before the far end talked
     int echo_came_ = -1;         // the far end's blocks before the microphone first heard its echo
-    double coupling_seen_ = 0;   // the most the echo made of the microphone against the far end
+    double coupling_seen_ = 0;   // the most the echo made of the microphone against the far end's
+                                 // loudest block, while it came in
     bool coming_ = true;         // ... measured while this holds: the echo is coming in
     bool echo_seen_ = false;     // ... and judged against once the far end's loudest block's has
                                  // come and been seen
