@@ -60,7 +60,9 @@ struct gate_tuning {
 // In the far end's first words, begun while we were silent, the stage does not wait for a
 // model: the suppressor is told the echo may be as loud as the far end (before a model is
 // taken, what was played longer ago than a room's echo takes to come 5 dB less: only a
-// room's fading tail gives that back), so that the call's
+// room's fading tail gives that back; and once what the echo made of the microphone
+// against the far end's loudest block has been measured as it came in, no more than 6 dB
+// above that), so that the call's
 // first words do not come back, over its first second (0.6 s while no model explains the
 // microphone; a headset shows itself once the far end has talked alone past where a room's
 // echo arrives, and is then left alone). A block that holds our voice (more than any room
@@ -68,7 +70,11 @@ struct gate_tuning {
 // voice was before the far end began, or well above what its echo made of the microphone
 // while it came in) is left to the model's own figure, and so are the blocks after it
 // while what the linear stage leaves of the microphone stays above the least it left
-// before (a quiet voice stands out of the far end's echo only now and then). Once a
+// before (a quiet voice stands out of the far end's echo only now and then). Before a
+// model is taken, a band that stands 8 dB above what the echo made of it against the far
+// end's loudest band while the echo came in holds our voice too (our voice at about the
+// echo's own level is no block of ours as a whole, but fills some bands well above it);
+// its echo is taken to be no more than 3 dB above that. Once a
 // model explains the microphone, the echo is taken to be no louder than 6 dB above the
 // model's estimate and twice what its doubt leaves: a quiet voice of ours that begins
 // while the far end talks stays in the bands where it is louder than that, instead of
