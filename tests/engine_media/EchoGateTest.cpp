@@ -526,6 +526,15 @@ double from_one_second_db(const std::vector<int16_t>& far, const std::vector<int
                            / std::max(rms(out.data() + 8000, out.size() - 8000), 1.0));
 }
 
+// A talker `db` louder than as given (below 0: quieter).
+std::vector<int16_t> at_level(const std::vector<int16_t>& talk, double db)
+{
+    std::vector<int16_t> out(talk.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = int16_t(std::lround(talk[i] * std::pow(10.0, db / 20)));
+    return out;
+}
+
 // One of the talkers espeak-ng speaks at build time, looped to `seconds` (cut to them when
 // longer); empty where the build made none.
 std::vector<int16_t> spoken_talker(const char* name, size_t seconds)
@@ -1103,9 +1112,7 @@ TEST(EchoControl, BothTalkingFromTheFirstMomentOurFirstPauseHoldsNoEcho)
     // delay, and that echo is taken out; our words stay.
     const auto far_talk = talker("talker_a.wav", 8000 * 10);
     const auto near = talker("talker_b.wav", 8000 * 10);
-    std::vector<int16_t> far(far_talk.size());
-    for (size_t i = 0; i < far.size(); ++i)
-        far[i] = int16_t(std::lround(far_talk[i] * std::pow(10.0, -10.0 / 20)));
+    auto far = at_level(far_talk, -10.0);
     const std::vector<int16_t> silent(far.size(), 0);
     const auto alone = send_chain(near, silent, {}, kSpeakerEchoControl);
     for (const room_echo room : {room_echo{-3, 20}, room_echo{-6, 25}}) {
@@ -1259,9 +1266,7 @@ TEST(EchoControl, AFarEndAloneInALargeRoomIsNotTakenForOurVoiceInItsOwnLateBands
     const std::vector<int16_t> silent(recorded.size(), 0);
     for (const double level : {0.0, -5.0, -10.0})
         for (const int turn : {0, 21}) {
-            std::vector<int16_t> far(recorded.size());
-            for (size_t i = 0; i < far.size(); ++i)
-                far[i] = int16_t(std::lround(recorded[i] * std::pow(10.0, level / 20)));
+            auto far = at_level(recorded, level);
             echo_control ec = kSpeakerEchoControl;
             ec.aec.gate.first_cleared = turn;
             const auto out = send_chain(silent, far, {-9, 150}, ec);
@@ -1284,9 +1289,7 @@ TEST(EchoControl, OurOnsetIsKeptInALargeRoomWhoseEchoComesLate)
     // is bounded 6 dB above it (3.4 % lost).
     const auto recorded = talker("talker_b.wav", 8000 * 6);
     const auto near_talk = talker("talker_a.wav", 8000 * 6);
-    std::vector<int16_t> far(recorded.size());
-    for (size_t i = 0; i < far.size(); ++i)
-        far[i] = int16_t(std::lround(recorded[i] * std::pow(10.0, -5.0 / 20)));
+    auto far = at_level(recorded, -5.0);
     const room_echo room{-9, 150};
     const double lost = first_words_lost(near_talk, far, room, 0.25);
     std::printf("%s, the far end 0.25 s first: %.1f %% of our first 2 s more than 10 dB down\n",
