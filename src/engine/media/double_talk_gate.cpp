@@ -355,12 +355,13 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
                                 && mic > above * estimate + kQuiet * kBlock)))
         echo_only_ = false;
 
-    // The microphone's 20 ms window, for the far end's first words with a model taken.
+    // The microphone's 20 ms window, for the far end's first words: its bands against the
+    // model's once one is taken, against the far end's loudest band before.
     spectrum mf[kBins] = {};
     if (taken_ && far_blocks_ < kYoungBlocks) {
         windowed(mic_prev_.data(), heard, mf);
         follow_coherence(mf);
-    } else if (young()) {
+    } else if (young() && !taken_) {
         windowed(mic_prev_.data(), heard, mf);
     }
     estimate_residual(y, mf, ef);
