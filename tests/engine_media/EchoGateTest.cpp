@@ -1296,3 +1296,39 @@ TEST(EchoControl, OurOnsetIsKeptInALargeRoomWhoseEchoComesLate)
                 room.describe().c_str(), lost);
     EXPECT_LE(lost, 4.5);
 }
+
+TEST(EchoControl, OurOnsetIsKeptWhileAModelTakenEarlyIsStillLearning)
+{
+    // Our words begun a quarter second after the far end's, through the call's send chain
+    // in small rooms whose model is taken in the far end's first syllables. What the linear
+    // stage leaves of the echo was trusted only once the model had had 300 ms of the far
+    // end, and our onset under the echo waited that out and went out with it: the recorded
+    // pair lost 4.5 % of its first 2 s in a laptop's room, espeak-ng's English man 4.6 % in
+    // a room 6 dB down at 40 ms, the Chinese woman 3.6 % by a microphone right at the
+    // speakers. Before then a band is ours where its linear output stands well above that
+    // leftover and its microphone no longer follows the far end, both at once.
+    struct onset {
+        const char* near;
+        const char* far;
+        bool spoken;  // espeak-ng's, made at build time; the others recorded
+        room_echo room;
+    };
+    const onset onsets[] = {
+        {"talker_a.wav", "talker_b.wav", false, {-6, 25}},
+        {"talker_en.wav", "talker_zh.wav", true, {-6, 40}},
+        {"talker_zh_woman.wav", "talker_en_woman.wav", true, {-3, 20}},
+    };
+    for (const onset& o : onsets) {
+        const auto near_talk = o.spoken ? spoken_talker(o.near, 6) : talker(o.near, 8000 * 6);
+        const auto far = o.spoken ? spoken_talker(o.far, 6) : talker(o.far, 8000 * 6);
+        if (near_talk.empty() || far.empty()) {
+            std::printf("%s: no spoken talkers (espeak-ng and sox make them at build time)\n", o.near);
+            continue;
+        }
+        SCOPED_TRACE(std::string(o.near) + " in " + o.room.describe());
+        const double lost = first_words_lost(near_talk, far, o.room, 0.25);
+        std::printf("%s in %s, the far end 0.25 s first: %.1f %% of our first 2 s more than 10 dB down\n", o.near,
+                    o.room.describe().c_str(), lost);
+        EXPECT_LE(lost, 3.0);
+    }
+}

@@ -684,6 +684,12 @@ void double_talk_gate::take_profile()
 // stands only a few dB above the leftover (English from espeak-ng, over a Chinese far end,
 // lost up to 7 % of its first words on the wire so), and an echo alone, however little of it
 // the model has learnt, follows the far end there.
+// Before the model has had its 300 ms, a band is ours only where both say so: either alone
+// let the echo of a far end's next syllables pass (a room's tail, still full of the ones
+// before, follows the far end no better there), but our onset a quarter second after the
+// far end's, in a small room whose model was taken in its first syllables, waited out those
+// 300 ms under the echo and went out with it (the recorded pair lost 4.5 % of its first 2 s
+// in a laptop's room, espeak-ng's English man 4.6 % in a room 6 dB down at 40 ms).
 void double_talk_gate::keep_our_bands(const float* estimate, const spectrum* mf, const float* lin)
 {
     spectrum lf[kBins];
@@ -712,10 +718,12 @@ void double_talk_gate::keep_our_bands(const float* estimate, const spectrum* mf,
     const bool coherent = coherent_blocks_ >= kCoherenceSettled;
     for (size_t k = 0; k < kBins; ++k)
         apart[k] = coherent && spread(far_coherence_.data(), k) < float(kFollowsFarEnd) && spread(l, k) > spread(left, k);
+    // Either says so once the leftover is trusted; before that, both must.
+    bool judged[kBins];
     for (size_t k = 0; k < kBins; ++k)
-        ours[k] = settled
-                  && (above[k] || apart[k] || (k > 0 && (above[k - 1] || apart[k - 1]))
-                      || (k + 1 < kBins && (above[k + 1] || apart[k + 1])));
+        judged[k] = settled ? above[k] || apart[k] : above[k] && apart[k];
+    for (size_t k = 0; k < kBins; ++k)
+        ours[k] = judged[k] || (k > 0 && judged[k - 1]) || (k + 1 < kBins && judged[k + 1]);
     const bool far_talks = far_energy_[head_] > kQuiet * kBlock;
     measured_blocks_ += far_talks;
     const float kept = float(kLeftoverKept);

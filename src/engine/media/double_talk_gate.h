@@ -89,7 +89,7 @@ struct gate_tuning {
 // (their coherence over the last blocks, the far end taken where the model's strongest
 // tap lies) while the stage leaves more of it than that leftover: our voice lowers the
 // coherence wherever it fills a band, whatever the model has learnt there, and an echo
-// alone keeps it high.
+// alone keeps it high. Before those 300 ms (or 100 ms), a band is ours where both say so.
 //
 // When both began together, nothing is taken out until a model explains the microphone,
 // and our voice over the echo keeps one from coming for seconds: in our first pause the
