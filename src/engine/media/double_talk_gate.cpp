@@ -166,7 +166,6 @@ void double_talk_gate::reset()
     left_before_ = 0;
     echo_only_ = true;
     our_level_ = coupling_seen_ = 0;
-    coming_ = true;
     echo_seen_ = false;
     std::fill(band_coupling_.begin(), band_coupling_.end(), 0.0f);
     echo_came_ = -1;
@@ -406,8 +405,7 @@ void double_talk_gate::judge_ours(double sound, bool far_talks)
     // 11 % of its first 2 s there, and 140 ms of its words in a row).
     if (far_talks && echo_came_ < 0 && sound > kQuiet * kBlock + 2 * our_level_)
         echo_came_ = far_blocks_;
-    coming_ = !coupling_measured();
-    if (!ours_ && far_talks && coming_)
+    if (!ours_ && far_talks && !coupling_measured())
         coupling_seen_ = std::max(coupling_seen_, coupling);
     // A block judged ours makes the next ones ours too while what the linear stage leaves of
     // the microphone stays raised (3 dB) above the least it left over the model's span before
@@ -776,7 +774,7 @@ void double_talk_gate::judge_our_bands(const spectrum* mf, const float* loudest)
             residual_[k] = std::min(residual_[k], float(kBandEchoMargin) * coupling[k] * loudest[k]);
     }
     const bool far_talks = far_energy_[head_] > kQuiet * kBlock;
-    if (!coming_ || !far_talks)
+    if (coupling_measured() || !far_talks)
         return;
     for (size_t k = 0; k < kBins; ++k) {
         const float far = spread(loudest, k);

@@ -246,8 +246,7 @@ private:
     double our_level_ = 0;       // our voice's block energy before the far end talked
     int echo_came_ = -1;         // the far end's blocks before the microphone first heard its echo
     double coupling_seen_ = 0;   // the most the echo made of the microphone against the far end's
-                                 // loudest block, while it came in
-    bool coming_ = true;         // ... measured while this holds: the echo is coming in
+                                 // loudest block, while it came in (until coupling_measured())
     bool echo_seen_ = false;     // ... and judged against once the far end's loudest block's has
                                  // come and been seen
     std::vector<float> band_coupling_;  // ... and per band, against the far end's loudest band
