@@ -799,7 +799,7 @@ double our_frames_lost(const std::vector<int16_t>& near, const std::vector<int16
 
 // Our first 2 s when the far end starts `far_first` s before us, through the call's send
 // chain in `room`, judged from our very first frame: the % of our frames more than 10 dB
-// below their usual level through the same chain with the far end silent.
+// below their usual level through the same chain with the far end silent (and printed).
 double first_words_lost(const std::vector<int16_t>& near_talk, const std::vector<int16_t>& far,
                         const room_echo& room, double far_first)
 {
@@ -814,7 +814,10 @@ double first_words_lost(const std::vector<int16_t>& near_talk, const std::vector
     near.insert(near.end(), near_talk.begin(), near_talk.end() - long(from));
     const auto both = send_chain(near, far, room, kSpeakerEchoControl);
     const std::vector<int16_t> heard(both.begin() + long(from - lead), both.begin() + long(from) + 8000 * 2 + 80);
-    return our_frames_lost(said, usual, heard, send_chain_latency(kSpeakerEchoControl));
+    const double lost = our_frames_lost(said, usual, heard, send_chain_latency(kSpeakerEchoControl));
+    std::printf("%s, the far end %.2f s first: %.1f %% of our first 2 s more than 10 dB down\n",
+                room.describe().c_str(), far_first, lost);
+    return lost;
 }
 
 }  // namespace
@@ -1013,10 +1016,7 @@ TEST(EchoControl, AQuietTalkerStartingAfterALoudFarEndKeepsItsFirstWords)
     for (const room_echo room : {room_echo{-3, 20}, room_echo{-6, 40}, room_echo{-12, 80}, room_echo{-9, 150}})
         for (const double far_first : {0.25, 0.5, 0.6}) {
             SCOPED_TRACE(room.describe() + ", the far end first by " + std::to_string(far_first) + " s");
-            const double lost = first_words_lost(near_talk, far_talk, room, far_first);
-            std::printf("%s, the far end %.2f s first: %.1f %% of our first words' frames more than 10 dB down\n",
-                        room.describe().c_str(), far_first, lost);
-            EXPECT_LE(lost, 3.0);
+            EXPECT_LE(first_words_lost(near_talk, far_talk, room, far_first), 3.0);
         }
 }
 
@@ -1065,10 +1065,7 @@ TEST(EchoControl, AQuietTalkersOnsetIsKeptAfterItsFirstWordJudgedOurs)
     const auto near_talk = talker("talker_b.wav", 8000 * 10);
     for (const room_echo room : {room_echo{-3, 20}, room_echo{-6, 25}, room_echo{-6, 40}}) {
         SCOPED_TRACE(room.describe());
-        const double lost = first_words_lost(near_talk, far_talk, room, 0.25);
-        std::printf("%s, the far end 0.25 s first: %.1f %% of our frames from the first more than 10 dB down\n",
-                    room.describe().c_str(), lost);
-        EXPECT_LE(lost, 3.0);
+        EXPECT_LE(first_words_lost(near_talk, far_talk, room, 0.25), 3.0);
     }
 }
 
@@ -1150,10 +1147,7 @@ TEST(EchoControl, OurQuietOnsetUnderTheFarEndsFirstWordsIsKept)
     const auto near_talk = talker("talker_a.wav", 8000 * 6);
     for (const room_echo room : {room_echo{-6, 25}, room_echo{-6, 40}, room_echo{-12, 80}, room_echo{-9, 150}}) {
         SCOPED_TRACE(room.describe());
-        const double lost = first_words_lost(near_talk, far, room, 0.5);
-        std::printf("%s, the far end 0.5 s first: %.1f %% of our first 2 s more than 10 dB down\n",
-                    room.describe().c_str(), lost);
-        EXPECT_LE(lost, 2.0);
+        EXPECT_LE(first_words_lost(near_talk, far, room, 0.5), 2.0);
     }
 }
 
@@ -1205,10 +1199,7 @@ TEST(EchoControl, OurOnsetIsKeptWhereTheMicrophoneNoLongerFollowsTheFarEnd)
     for (const room_echo room : {room_echo{-3, 20}, room_echo{-6, 25}, room_echo{-6, 40}})
         for (const double far_first : {0.5, 0.6}) {
             SCOPED_TRACE(room.describe() + ", the far end first by " + std::to_string(far_first) + " s");
-            const double lost = first_words_lost(near_talk, far, room, far_first);
-            std::printf("%s, the far end %.2f s first: %.1f %% of our first 2 s more than 10 dB down\n",
-                        room.describe().c_str(), far_first, lost);
-            EXPECT_LE(lost, 3.0);
+            EXPECT_LE(first_words_lost(near_talk, far, room, far_first), 3.0);
         }
 }
 
@@ -1228,10 +1219,7 @@ TEST(EchoControl, OurOnsetUnderTheFarEndsLoudSyllableIsKeptInAWeakRoom)
     const auto far = talker("talker_b.wav", 8000 * 6);
     const auto near_talk = talker("talker_a.wav", 8000 * 6);
     const room_echo room{-12, 80};
-    const double lost = first_words_lost(near_talk, far, room, 0.25);
-    std::printf("%s, the far end 0.25 s first: %.1f %% of our first 2 s more than 10 dB down\n",
-                room.describe().c_str(), lost);
-    EXPECT_LE(lost, 8.0);
+    EXPECT_LE(first_words_lost(near_talk, far, room, 0.25), 8.0);
 }
 
 TEST(EchoControl, OurOnsetUnderTheFarEndsFirstWordsIsKeptInALargeRoom)
@@ -1246,10 +1234,7 @@ TEST(EchoControl, OurOnsetUnderTheFarEndsFirstWordsIsKeptInALargeRoom)
     if (far.empty() || near_talk.empty())
         GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
     const room_echo room{-9, 150};
-    const double lost = first_words_lost(near_talk, far, room, 0.25);
-    std::printf("%s, the far end 0.25 s first: %.1f %% of our first 2 s more than 10 dB down\n",
-                room.describe().c_str(), lost);
-    EXPECT_LE(lost, 3.0);
+    EXPECT_LE(first_words_lost(near_talk, far, room, 0.25), 3.0);
 }
 
 TEST(EchoControl, AFarEndAloneInALargeRoomIsNotTakenForOurVoiceInItsOwnLateBands)
@@ -1291,10 +1276,7 @@ TEST(EchoControl, OurOnsetIsKeptInALargeRoomWhoseEchoComesLate)
     const auto near_talk = talker("talker_a.wav", 8000 * 6);
     auto far = at_level(recorded, -5.0);
     const room_echo room{-9, 150};
-    const double lost = first_words_lost(near_talk, far, room, 0.25);
-    std::printf("%s, the far end 0.25 s first: %.1f %% of our first 2 s more than 10 dB down\n",
-                room.describe().c_str(), lost);
-    EXPECT_LE(lost, 4.5);
+    EXPECT_LE(first_words_lost(near_talk, far, room, 0.25), 4.5);
 }
 
 TEST(EchoControl, OurOnsetIsKeptWhileAModelTakenEarlyIsStillLearning)
@@ -1326,9 +1308,6 @@ TEST(EchoControl, OurOnsetIsKeptWhileAModelTakenEarlyIsStillLearning)
             continue;
         }
         SCOPED_TRACE(std::string(o.near) + " in " + o.room.describe());
-        const double lost = first_words_lost(near_talk, far, o.room, 0.25);
-        std::printf("%s in %s, the far end 0.25 s first: %.1f %% of our first 2 s more than 10 dB down\n", o.near,
-                    o.room.describe().c_str(), lost);
-        EXPECT_LE(lost, 3.0);
+        EXPECT_LE(first_words_lost(near_talk, far, o.room, 0.25), 3.0);
     }
 }
