@@ -1311,3 +1311,27 @@ TEST(EchoControl, OurOnsetIsKeptWhileAModelTakenEarlyIsStillLearning)
         EXPECT_LE(first_words_lost(near_talk, far, o.room, 0.25), 3.0);
     }
 }
+
+TEST(EchoControl, OurOnsetIsKeptJustAfterALargeRoomsModelIsTaken)
+{
+    // espeak-ng's English man through the call's send chain in a large room (9 dB down at
+    // 150 ms), the Chinese far end first by 0.25 s. The room's model is taken as our words
+    // begin, and for its first 100 ms its coherence with the far end cannot be judged yet:
+    // a band was ours only where both that coherence and the leftover said so, and his onset
+    // went out under the echo, 8.0 and 3.4 % of his first 2 s with the far end at its own
+    // level and 5 dB below. Until the coherence can be judged, a model taken once the room's
+    // echo has come keeps a band standing well above a leftover measured in it when its
+    // microphone is 12 dB above the echo the model makes.
+    const auto near_talk = spoken_talker("talker_en.wav", 6);
+    const auto far_talk = spoken_talker("talker_zh.wav", 6);
+    if (near_talk.empty() || far_talk.empty())
+        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
+    const struct {
+        double level;
+        double most;
+    } cases[] = {{-5.0, 3.0}, {0.0, 7.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("far end " + std::to_string(c.level) + " dB");
+        EXPECT_LE(first_words_lost(near_talk, at_level(far_talk, c.level), {-9, 150}, 0.25), c.most);
+    }
+}

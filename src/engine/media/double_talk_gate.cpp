@@ -64,6 +64,8 @@ constexpr double kAboveLeftover = 14.1253754; // a band 11.5 dB above what the s
                                               // to leave
 constexpr double kMicAboveEcho = 3.98107171;  // ... whose microphone is 6 dB above the echo the
                                               // model makes
+constexpr double kMicWellAboveEcho = 15.8489319; // ... 12 dB before its coherence with the far
+                                                 // end can be judged
 constexpr double kBandAboveEcho = 6.30957344; // a band 8 dB above what the echo made of the
                                               // microphone against the far end's loudest band
                                               // while it came in
@@ -688,6 +690,16 @@ void double_talk_gate::take_profile()
 // far end's, in a small room whose model was taken in its first syllables, waited out those
 // 300 ms under the echo and went out with it (the recorded pair lost 4.5 % of its first 2 s
 // in a laptop's room, espeak-ng's English man 4.6 % in a room 6 dB down at 40 ms).
+// For 100 ms after a model is taken the coherence cannot be judged at all, and a large
+// room's model is taken as late as our words a quarter second after the far end's: a model
+// taken once a room's echo has come keeps there a band whose linear output stands well above
+// a leftover measured in it and whose microphone stands 12 dB above the echo the model makes
+// (espeak-ng's English man lost 7.7 % of his first 2 s on the wire in a room 9 dB down at
+// 150 ms, the recorded pair the other way 3.4 %). Not a model taken in the far end's first
+// 200 ms, nor a band with no leftover measured: there the echo of the far end's next
+// syllables passed for ours (a recorded far end alone came back 20.9 dB down in its first
+// second in a laptop's room instead of 27.9, a Chinese one 28.4 dB instead of 32.0 in the
+// large room).
 void double_talk_gate::keep_our_bands(const float* estimate, const spectrum* mf, const float* lin)
 {
     spectrum lf[kBins];
@@ -716,10 +728,22 @@ void double_talk_gate::keep_our_bands(const float* estimate, const spectrum* mf,
     const bool coherent = coherent_blocks_ >= kCoherenceSettled;
     for (size_t k = 0; k < kBins; ++k)
         apart[k] = coherent && spread(far_coherence_.data(), k) < float(kFollowsFarEnd) && spread(l, k) > spread(left, k);
-    // Either says so once the leftover is trusted; before that, both must.
+    // Either says so once the leftover is trusted; before that, both must. For 100 ms after
+    // a model is taken (or its strongest tap moves) the coherence cannot be judged yet: a
+    // model taken once a room's echo has come then keeps a band that stands well above a
+    // leftover measured in it while its microphone stands 12 dB above the echo the model
+    // makes, not 6. One taken in the far end's first 200 ms has heard too few of its bands.
+    const bool unjudged = !coherent && far_blocks_ > kArrivedBlocks;
     bool judged[kBins];
-    for (size_t k = 0; k < kBins; ++k)
-        judged[k] = settled ? above[k] || apart[k] : above[k] && apart[k];
+    for (size_t k = 0; k < kBins; ++k) {
+        if (settled)
+            judged[k] = above[k] || apart[k];
+        else if (coherent)
+            judged[k] = above[k] && apart[k];
+        else
+            judged[k] = unjudged && above[k] && heard_band_[k] > 0
+                        && spread(m, k) > float(kMicWellAboveEcho) * spread(raw, k);
+    }
     for (size_t k = 0; k < kBins; ++k)
         ours[k] = judged[k] || (k > 0 && judged[k - 1]) || (k + 1 < kBins && judged[k + 1]);
     const bool far_talks = far_energy_[head_] > kQuiet * kBlock;

@@ -89,7 +89,10 @@ struct gate_tuning {
 // (their coherence over the last blocks, the far end taken where the model's strongest
 // tap lies) while the stage leaves more of it than that leftover: our voice lowers the
 // coherence wherever it fills a band, whatever the model has learnt there, and an echo
-// alone keeps it high. Before those 300 ms (or 100 ms), a band is ours where both say so.
+// alone keeps it high. Before those 300 ms (or 100 ms), a band is ours where both say so,
+// and in the 100 ms after a model is taken, before the coherence can be judged, where the
+// leftover rule says so with the microphone 12 dB above the echo (a model taken once a
+// room's echo has come, and a band whose leftover has been measured).
 //
 // When both began together, nothing is taken out until a model explains the microphone,
 // and our voice over the echo keeps one from coming for seconds: in our first pause the
