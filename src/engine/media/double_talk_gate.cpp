@@ -733,7 +733,7 @@ void double_talk_gate::keep_our_bands(const float* estimate, const spectrum* mf,
     // model taken once a room's echo has come then keeps a band that stands well above a
     // leftover measured in it while its microphone stands 12 dB above the echo the model
     // makes, not 6. One taken in the far end's first 200 ms has heard too few of its bands.
-    const bool unjudged = !coherent && far_blocks_ > kArrivedBlocks;
+    const bool echo_came = far_blocks_ > kArrivedBlocks;
     bool judged[kBins];
     for (size_t k = 0; k < kBins; ++k) {
         if (settled)
@@ -741,7 +741,7 @@ void double_talk_gate::keep_our_bands(const float* estimate, const spectrum* mf,
         else if (coherent)
             judged[k] = above[k] && apart[k];
         else
-            judged[k] = unjudged && above[k] && heard_band_[k] > 0
+            judged[k] = echo_came && above[k] && heard_band_[k] > 0
                         && spread(m, k) > float(kMicWellAboveEcho) * spread(raw, k);
     }
     for (size_t k = 0; k < kBins; ++k)
