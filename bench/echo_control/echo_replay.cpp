@@ -342,7 +342,6 @@ room_lines measure(const talker_pair& p, const room_echo& room)
         }
         if (g_echo_only)
             continue;
-        double fe = 0, he = 0;
         for (size_t i = 0; i < std::size(kStarts); ++i) {
             const double s = kStarts[i];
             const auto ours = s < 0 ? later(p.near, -s) : p.near, theirs = s > 0 ? later(far, s) : far;
@@ -355,8 +354,10 @@ room_lines measure(const talker_pair& p, const room_echo& room)
                 judge(said, heard.out, p.lags[i], p.reference, g_against_headset ? &headset : nullptr);
             double f = 0, e = 0;
             speech_levels::echo_in_pauses(ours, theirs, heard.out, p.lags[i], &f, &e);
-            fe += f;
-            he += e;
+            // Each call its own figure: the starts' energies added up would let the calls
+            // with loud pauses hide the one where the echo came back.
+            if (f > 0)
+                r.pauses = std::min(r.pauses, ratio_db(f, e));
             if (i < kSevenStarts)
                 r.worst = std::max(r.worst, h.lost);
             if (s < 0)
@@ -372,7 +373,6 @@ room_lines measure(const talker_pair& p, const room_echo& room)
                 r.detail += text;
             }
         }
-        r.pauses = std::min(r.pauses, ratio_db(fe, he));
     }
     return r;
 }
