@@ -1097,6 +1097,32 @@ TEST(EchoControl, ALargeRoomsModelIsKeptThroughOurLoudWords)
     EXPECT_GE(pauses, 22.0);
 }
 
+namespace {
+
+// Both talking through the call's send chain by a microphone right at the speakers (3 dB
+// down at 20 ms) and in a laptop's room (6 dB down at 25 ms): the far end's echo in our
+// pauses at least `pauses_db` below it, and no more than 3 % of our frames more than
+// 10 dB down.
+void expect_pauses_clear_and_words_kept(const std::vector<int16_t>& near, const std::vector<int16_t>& far,
+                                        double pauses_db)
+{
+    const std::vector<int16_t> silent(far.size(), 0);
+    const auto alone = send_chain(near, silent, {}, kSpeakerEchoControl);
+    const size_t late = send_chain_latency(kSpeakerEchoControl);
+    for (const room_echo room : {room_echo{-3, 20}, room_echo{-6, 25}}) {
+        SCOPED_TRACE(room.describe());
+        const auto both = send_chain(near, far, room, kSpeakerEchoControl);
+        const double pauses = speech_levels::echo_in_pauses_db(near, far, both, late);
+        const double lost = our_frames_lost(near, alone, both, late);
+        std::printf("%s: the echo in our pauses %.1f dB below the far end; %.1f %% of our frames more than 10 dB down\n",
+                    room.describe().c_str(), pauses, lost);
+        EXPECT_GE(pauses, pauses_db);
+        EXPECT_LE(lost, 3.0);
+    }
+}
+
+}  // namespace
+
 TEST(EchoControl, BothTalkingFromTheFirstMomentOurFirstPauseHoldsNoEcho)
 {
     // The recorded pair the other way round, the far end 10 dB below its recording, both
@@ -1109,20 +1135,27 @@ TEST(EchoControl, BothTalkingFromTheFirstMomentOurFirstPauseHoldsNoEcho)
     // delay, and that echo is taken out; our words stay.
     const auto far_talk = talker("talker_a.wav", 8000 * 10);
     const auto near = talker("talker_b.wav", 8000 * 10);
-    auto far = at_level(far_talk, -10.0);
-    const std::vector<int16_t> silent(far.size(), 0);
-    const auto alone = send_chain(near, silent, {}, kSpeakerEchoControl);
-    for (const room_echo room : {room_echo{-3, 20}, room_echo{-6, 25}}) {
-        SCOPED_TRACE(room.describe());
-        const auto both = send_chain(near, far, room, kSpeakerEchoControl);
-        const size_t late = send_chain_latency(kSpeakerEchoControl);
-        const double pauses = speech_levels::echo_in_pauses_db(near, far, both, late);
-        const double lost = our_frames_lost(near, alone, both, late);
-        std::printf("%s: the echo in our pauses %.1f dB below the far end; %.1f %% of our frames more than 10 dB down\n",
-                    room.describe().c_str(), pauses, lost);
-        EXPECT_GE(pauses, 25.0);
-        EXPECT_LE(lost, 3.0);
-    }
+    expect_pauses_clear_and_words_kept(near, at_level(far_talk, -10.0), 25.0);
+}
+
+TEST(EchoControl, AFarEndThatBeginsWhileWeTalkStaysOutOfOurPauses)
+{
+    // A Chinese woman near and an English woman far (10 dB below her recording), the far
+    // end starting 1 s after us, through the call's send chain by a microphone right at the
+    // speakers (3 dB down at 20 ms) and in a laptop's room (6 dB down at 25 ms). Our voice
+    // covers her echo at first, so the first words' protection, kept for a far end that
+    // begins while we are silent, never held: a model of the room is taken only a second
+    // into her words, in our first pauses, and a model just taken still misses much of the
+    // echo (our pauses held it 14.6 and 13.4 dB below her; 25.1 and 36.4 dB now). For the
+    // first second after a model is first taken her echo is bounded as in a far end's
+    // first words, and a block within 6 dB of our voice's level stays ours.
+    const auto far_talk = spoken_talker("talker_en_woman.wav", 10), near = spoken_talker("talker_zh_woman.wav", 10);
+    if (far_talk.empty() || near.empty())
+        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
+    std::vector<int16_t> far(8000, 0);
+    const auto later = at_level(far_talk, -10.0);
+    far.insert(far.end(), later.begin(), later.end() - 8000);
+    expect_pauses_clear_and_words_kept(near, far, 22.0);
 }
 
 TEST(EchoControl, OurQuietOnsetUnderTheFarEndsFirstWordsIsKept)

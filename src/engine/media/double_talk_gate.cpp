@@ -45,6 +45,7 @@ constexpr double kTailShare = 0.316;     // what was played longer ago than a ro
 constexpr double kOurLevelKept = 0.99;    // per block before the far end talks: 4 dB a second
 constexpr double kOurVoice = 1e4;         // mean square of a microphone that hears us (-50 dBFS)
 constexpr double kOurLevelShare = 0.03;   // a block within 15 dB of our voice's level is ours
+constexpr double kOurLevelNear = 0.25;    // ... within 6 dB of it, once we talked first
 constexpr double kAboveEcho = 4;         // ... or 6 dB above what its echo has been
 constexpr int kEchoComing = 10;          // ... what its echo makes of the microphone is measured
                                          // over 100 ms from when it is first heard
@@ -172,6 +173,7 @@ void double_talk_gate::reset()
     std::fill(band_coupling_.begin(), band_coupling_.end(), 0.0f);
     echo_came_ = -1;
     starts_alone_ = false;
+    first_taken_ = -1;
     unheard_run_ = 0;
     unheard_alone_ = false;
     forget_path();
@@ -339,12 +341,21 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
     far_energy_[head_] = far;
     mic_energy_[head_] = sound;
     left_energy_[head_] = fg;
-    // Whose voice the block holds matters only in the far end's first words begun while
-    // we were silent (young()); once they are past, nothing reads it until a reset.
-    if (far_blocks_ < kYoungBlocks && (far_blocks_ == 0 || starts_alone_))
+    // Whose voice the block holds matters only in the far end's first words (young());
+    // once they are past, nothing reads it until a reset. In those begun while we talked,
+    // a block is ours when it stands within 6 dB of our voice's level before them, or
+    // above anything a room gives back of the far end's loudest block: the echo of words
+    // begun under ours is well below our voice, and in our pauses it is all the
+    // microphone holds.
+    if (far_blocks_ < kYoungBlocks && (far_blocks_ == 0 || starts_alone_)) {
         judge_ours(sound, far_talks);
-    else
+    } else if (began_over_us()) {
+        const double loudest = *std::max_element(far_energy_.begin(), far_energy_.end());
+        ours_ = sound > kOurLevelNear * our_level_ || sound > kLoudestRoom * loudest + kQuiet * kBlock;
+        carried_ = false;
+    } else {
         ours_ = carried_ = false;
+    }
     follow_path(mic, sound, fg, estimate, far, far_talks);
     follow_envelope(sound, far, far_talks);
     // Whether the microphone has held anything but the far end's echo since it began: our
@@ -359,7 +370,7 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
     // The microphone's 20 ms window, for the far end's first words: its bands against the
     // model's once one is taken, against the far end's loudest band before.
     spectrum mf[kBins] = {};
-    if (taken_ && far_blocks_ < kYoungBlocks) {
+    if (taken_ && (far_blocks_ < kYoungBlocks || began_over_us())) {
         windowed(mic_prev_.data(), heard, mf);
         follow_coherence(mf);
     } else if (young() && !taken_) {
@@ -614,7 +625,7 @@ void double_talk_gate::estimate_residual(const float* y, const spectrum* mic, co
         }
         if (!taken_)
             judge_our_bands(mic, loudest);
-        if (taken_ && far_blocks_ < kYoungBlocks)
+        if (taken_ && (far_blocks_ < kYoungBlocks || began_over_us()))
             keep_our_bands(estimate, mic, lin);
         return;
     }
@@ -853,6 +864,8 @@ void double_talk_gate::compare_models(double mic, double fg, double bg, bool far
         strongest_lag_ = lag;
         fg_s_ = bg_s_;
         taken_ = true;
+        if (first_taken_ < 0)
+            first_taken_ = far_blocks_;
     } else if (taken_ && bg_s_ > kDiverged * fg_s_ && bg_s_ > kDiverged * mic_s_) {
         bg_ = fg_;  // thrown off: back to the last good model
         bg_doubt_ = fg_doubt_;
@@ -952,8 +965,16 @@ void double_talk_gate::follow_path(double mic, double sound, double fg, double e
 
 bool double_talk_gate::young() const
 {
+    if (began_over_us())
+        return true;
     const int blocks = !taken_ ? kYoungUntaken : echo_only_ ? kYoungAlone : kYoungBlocks;
     return starts_alone_ && path_ != coupling::none && !unheard_alone_ && far_blocks_ < blocks;
+}
+
+bool double_talk_gate::began_over_us() const
+{
+    return !starts_alone_ && first_taken_ >= 0 && taken_ && path_ != coupling::none
+           && far_blocks_ - first_taken_ < kYoungBlocks;
 }
 
 double double_talk_gate::path_gain_db() const

@@ -151,8 +151,12 @@ private:
     double prior() const;
     // The far end's first words, begun while we were silent (its first second when a
     // model explains the microphone, 0.6 s when none does), and nothing heard yet that
-    // says there is no echo.
+    // says there is no echo; or begun while we talked (began_over_us()).
     bool young() const;
+    // The far end's first words begun while we talked: the first second after a model of
+    // the room is first taken. Until then our voice covers their echo; from then on the
+    // echo stands alone in our pauses, and a model just taken still misses much of it.
+    bool began_over_us() const;
     // Whether the block captured holds our voice, into ours_ (from `sound`, the
     // microphone's energy less its offset, against the far end's blocks kept), or carries
     // the last block's verdict on (against what the linear stage left of the microphone).
@@ -246,6 +250,7 @@ private:
     double left_before_ = 0;     // the least the linear stage left of the microphone before our voice
     bool echo_only_ = true;      // the microphone has held nothing but the far end's echo since it began
     bool starts_alone_ = false;  // the far end began while we were silent
+    int first_taken_ = -1;       // the far end's blocks when a model was first taken (-1: none yet)
     double our_level_ = 0;       // our voice's block energy before the far end talked
     int echo_came_ = -1;         // the far end's blocks before the microphone first heard its echo
     double coupling_seen_ = 0;   // the most the echo made of the microphone against the far end's
