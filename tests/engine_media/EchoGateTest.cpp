@@ -1099,17 +1099,16 @@ TEST(EchoControl, ALargeRoomsModelIsKeptThroughOurLoudWords)
 
 namespace {
 
-// Both talking through the call's send chain by a microphone right at the speakers (3 dB
-// down at 20 ms) and in a laptop's room (6 dB down at 25 ms): the far end's echo in our
+// Both talking through the call's send chain in each of `rooms`: the far end's echo in our
 // pauses at least `pauses_db` below it, and no more than 3 % of our frames more than
 // 10 dB down.
 void expect_pauses_clear_and_words_kept(const std::vector<int16_t>& near, const std::vector<int16_t>& far,
-                                        double pauses_db)
+                                        std::initializer_list<room_echo> rooms, double pauses_db)
 {
     const std::vector<int16_t> silent(far.size(), 0);
     const auto alone = send_chain(near, silent, {}, kSpeakerEchoControl);
     const size_t late = send_chain_latency(kSpeakerEchoControl);
-    for (const room_echo room : {room_echo{-3, 20}, room_echo{-6, 25}}) {
+    for (const room_echo room : rooms) {
         SCOPED_TRACE(room.describe());
         const auto both = send_chain(near, far, room, kSpeakerEchoControl);
         const double pauses = speech_levels::echo_in_pauses_db(near, far, both, late);
@@ -1119,6 +1118,15 @@ void expect_pauses_clear_and_words_kept(const std::vector<int16_t>& near, const 
         EXPECT_GE(pauses, pauses_db);
         EXPECT_LE(lost, 3.0);
     }
+}
+
+// `talk` 10 dB below its recording, a second late: a far end that begins while we talk.
+std::vector<int16_t> a_second_after_us(const std::vector<int16_t>& talk)
+{
+    std::vector<int16_t> far(8000, 0);
+    const auto quieter = at_level(talk, -10.0);
+    far.insert(far.end(), quieter.begin(), quieter.end() - 8000);
+    return far;
 }
 
 }  // namespace
@@ -1135,7 +1143,7 @@ TEST(EchoControl, BothTalkingFromTheFirstMomentOurFirstPauseHoldsNoEcho)
     // delay, and that echo is taken out; our words stay.
     const auto far_talk = talker("talker_a.wav", 8000 * 10);
     const auto near = talker("talker_b.wav", 8000 * 10);
-    expect_pauses_clear_and_words_kept(near, at_level(far_talk, -10.0), 25.0);
+    expect_pauses_clear_and_words_kept(near, at_level(far_talk, -10.0), {{-3, 20}, {-6, 25}}, 25.0);
 }
 
 TEST(EchoControl, AFarEndThatBeginsWhileWeTalkStaysOutOfOurPauses)
@@ -1152,10 +1160,25 @@ TEST(EchoControl, AFarEndThatBeginsWhileWeTalkStaysOutOfOurPauses)
     const auto far_talk = spoken_talker("talker_en_woman.wav", 10), near = spoken_talker("talker_zh_woman.wav", 10);
     if (far_talk.empty() || near.empty())
         GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
-    std::vector<int16_t> far(8000, 0);
-    const auto later = at_level(far_talk, -10.0);
-    far.insert(far.end(), later.begin(), later.end() - 8000);
-    expect_pauses_clear_and_words_kept(near, far, 22.0);
+    expect_pauses_clear_and_words_kept(near, a_second_after_us(far_talk), {{-3, 20}, {-6, 25}}, 22.0);
+}
+
+TEST(EchoControl, AWeakRoomsEchoInOurFirstPauseIsFollowed)
+{
+    // Espeak-ng's Chinese man near and English man far, 10 dB below his recording,
+    // starting 1 s after us, through the call's send chain in a room that gives 12 dB back
+    // 80 ms late. Our voice covers the echo and no model explains the microphone for
+    // seconds; in our first pause the microphone follows the far end's rise at the room's
+    // delay, and that echo is taken out. The echo of a quiet syllable under the far end's
+    // next, louder one is 25 dB below that one, and judged against the far end's block of
+    // the moment the microphone counted as a headset's, gone silent under the far end: the
+    // echo was never followed, and went out with our pause (5.5 dB below the far end; 30.6
+    // dB now that the microphone must be 25 dB below all the far end played within a room's
+    // reach).
+    const auto near = spoken_talker("talker_zh.wav", 8), far_talk = spoken_talker("talker_en.wav", 8);
+    if (near.empty() || far_talk.empty())
+        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
+    expect_pauses_clear_and_words_kept(near, a_second_after_us(far_talk), {{-12, 80}}, 25.0);
 }
 
 TEST(EchoControl, OurQuietOnsetUnderTheFarEndsFirstWordsIsKept)

@@ -451,9 +451,17 @@ void double_talk_gate::follow_envelope(double sound, double far, bool far_talks)
     loudest_lately_ = std::max(sound, kOurLevelKept * loudest_lately_);
     since_pause_ = sound * kPauseBelow < loudest_lately_ ? 0 : std::min(since_pause_ + 1, kFollowBlocks);
     // A room's microphone never goes quiet while the far end talks on; a headset's does,
-    // in our pauses.
-    if (far_talks && far_run_ > kSteadyBlocks && far_blocks_ > kArrivedBlocks && sound * kUnheardBelow < far)
-        silent_under_far_ = true;
+    // in our pauses: 25 dB below every block the far end played within a room's reach.
+    // Against the far end's block of the moment, a weak room's echo of a quiet syllable,
+    // 80 ms late under a loud one, passed for a headset's silence, and in our first pause
+    // the echo the microphone followed was never taken out.
+    if (far_talks && far_run_ > kSteadyBlocks && far_blocks_ > kArrivedBlocks) {
+        double reach = far;
+        for (size_t age = 1; age < size_t(kArrivedBlocks); ++age)
+            reach = std::min(reach, far_energy_[(head_ + age) % kParts]);
+        if (sound * kUnheardBelow < reach)
+            silent_under_far_ = true;
+    }
     if (taken_ || path_ != coupling::unknown || starts_alone_ || silent_under_far_) {
         followed_lag_ = -1;
         return;
