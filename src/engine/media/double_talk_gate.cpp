@@ -747,11 +747,8 @@ void double_talk_gate::keep_our_bands(const float* estimate, const spectrum* mf,
     const bool coherent = coherent_blocks_ >= kCoherenceSettled;
     for (size_t k = 0; k < kBins; ++k)
         apart[k] = coherent && spread(far_coherence_.data(), k) < float(kFollowsFarEnd) && spread(l, k) > spread(left, k);
-    // Either says so once the leftover is trusted; before that, both must. For 100 ms after
-    // a model is taken (or its strongest tap moves) the coherence cannot be judged yet: a
-    // model taken once a room's echo has come then keeps a band that stands well above a
-    // leftover measured in it while its microphone stands 12 dB above the echo the model
-    // makes, not 6. One taken in the far end's first 200 ms has heard too few of its bands.
+    // Either says so once the leftover is trusted; before that, both must, and before the
+    // coherence can be judged the leftover alone, 12 dB over the model's echo (above).
     const bool echo_came = far_blocks_ > kArrivedBlocks;
     bool judged[kBins];
     for (size_t k = 0; k < kBins; ++k) {
