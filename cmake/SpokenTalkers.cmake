@@ -1,5 +1,5 @@
 # Talkers spoken by espeak-ng when the tree is built (never kept as audio): Chinese and
-# English, each in a man's voice and a woman's, at 8000 Hz, mono, 16-bit, their peaks 6 dB below full scale, from the texts
+# English, each in a man's voice and a woman's, and a German man, at 8000 Hz, mono, 16-bit, their peaks 6 dB below full scale, from the texts
 # in tests/engine_media/data. The echo bench and the room tests with peer clients talk
 # with them beside the recorded pair. sox dithers what it converts with a random seed
 # unless told to repeat itself (-R): so the talkers, and the figures on them, are the same
@@ -10,7 +10,7 @@ find_program(PAVO_SOX sox)
 set(PAVO_SPOKEN_DIR "${CMAKE_BINARY_DIR}/spoken")
 set(spoken_files "")
 if(PAVO_ESPEAK_NG AND PAVO_SOX)
-  foreach(talker "zh;cmn;170;zh" "en;en-us;150;en" "zh_woman;cmn+f3;170;zh" "en_woman;en-us+f4;150;en")
+  foreach(talker "zh;cmn;170;zh" "en;en-us;150;en" "zh_woman;cmn+f3;170;zh" "en_woman;en-us+f4;150;en" "de;de;150;de")
     list(GET talker 0 name)
     list(GET talker 1 voice)
     list(GET talker 2 speed)

@@ -639,6 +639,32 @@ TEST(EchoControl, AFarEndAloneKeepsItsEchoDownWhileTheModelIsStillLearning)
     }
 }
 
+TEST(EchoControl, TheEchoOfSyllablesAYoungModelHasNotLearntIsNoVoiceOfOurs)
+{
+    // espeak-ng's German man alone, his level as spoken and 10 dB down, in every room. The
+    // model is taken in his first syllable, and the echo of his next loud ones stands
+    // well above what it makes of them and above what the stage was measured to leave: the
+    // first words' protection took those bands for our voice, and right by the microphone
+    // (3 dB down at 20 ms) his first second came back 17 to 19 dB down (16 dB on the wire,
+    // after the send chain and G.729). The microphone there follows him at the room's delay
+    // as an echo alone does (their coherence 0.92 to 0.98): our voice would have lowered it.
+    const std::vector<int16_t> spoken = spoken_talker("talker_de.wav", 4);
+    if (spoken.empty())
+        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
+    const std::vector<int16_t> silent(spoken.size(), 0);
+    for (const double level : {0.0, -5.0, -10.0})
+        for (const room_echo room : {room_echo{-3, 20}, room_echo{-6, 25}, room_echo{-6, 40}, room_echo{-12, 80},
+                                     room_echo{-9, 150}}) {
+            SCOPED_TRACE(room.describe() + ", far end " + std::to_string(int(level)) + " dB");
+            const auto far = at_level(spoken, level);
+            const auto out = speaker_mode(silent, far, room);
+            const double first = first_second_db(far, out, echo_suppressor::kLatency);
+            std::printf("%s, far end %+.0f dB: echo %.1f dB below its first second\n", room.describe().c_str(), level,
+                        first);
+            EXPECT_GT(first, 20.0);
+        }
+}
+
 TEST(EchoControl, AFarEndAsACallPlayedItKeepsItsProtectionUnderItsSecondWordInALargeRoom)
 {
     // espeak-ng's Chinese man as our engine played him in a call from linphonec (its first

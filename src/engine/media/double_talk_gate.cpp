@@ -77,6 +77,8 @@ constexpr double kBandBelowBlock = 0.1;  // ... and taken to be no less than 10 
 constexpr double kLeftoverMargin = 4;    // ... has its echo bounded 6 dB above that leftover
 constexpr double kFollowsFarEnd = 0.5;   // ... and so has a band whose coherence with the far end at
                                          // the room's delay is below this
+constexpr double kFollowsAsEcho = 0.9;   // ... and none whose coherence is this high is ours by
+                                         // the leftover alone: it follows the far end as an echo
 constexpr double kCoherenceKept = 0.8;   // per block: coherences over about 50 ms
 constexpr int kCoherenceSettled = 10;    // ... and judged from 100 ms of them on
 constexpr int kLagMoved = 4;             // samples the strongest tap may move (a model refining it)
@@ -702,7 +704,13 @@ void double_talk_gate::take_profile()
 // coherence in the bands it fills even where the stage takes little out yet and its output
 // stands only a few dB above the leftover (English from espeak-ng, over a Chinese far end,
 // lost up to 7 % of its first words on the wire so), and an echo alone, however little of it
-// the model has learnt, follows the far end there.
+// the model has learnt, follows the far end there. Once the leftover is trusted, a band that
+// still follows the far end that closely (their coherence 0.9 or more) is not ours by the
+// leftover rule alone: the echo of syllables a model taken in the far end's first one has
+// not learnt stands well above what it makes of them and above the leftover measured in the
+// bands it knew, and espeak-ng's German man alone right by the microphone (3 dB down at
+// 20 ms) came back 16 dB down on the wire in his first second where those bands passed for
+// ours (their coherence 0.92 to 0.98); our voice, once it fills a band, has lowered it.
 // Before the model has had its 300 ms, a band is ours only where both say so: either alone
 // let the echo of a far end's next syllables pass (a room's tail, still full of the ones
 // before, follows the far end no better there), but our onset a quarter second after the
@@ -747,13 +755,15 @@ void double_talk_gate::keep_our_bands(const float* estimate, const spectrum* mf,
     const bool coherent = coherent_blocks_ >= kCoherenceSettled;
     for (size_t k = 0; k < kBins; ++k)
         apart[k] = coherent && spread(far_coherence_.data(), k) < float(kFollowsFarEnd) && spread(l, k) > spread(left, k);
-    // Either says so once the leftover is trusted; before that, both must, and before the
-    // coherence can be judged the leftover alone, 12 dB over the model's echo (above).
+    // Either says so once the leftover is trusted (the leftover not where the band follows
+    // the far end as its echo does); before that, both must, and before the coherence can be
+    // judged the leftover alone, 12 dB over the model's echo (above).
     const bool echo_came = far_blocks_ > kArrivedBlocks;
     bool judged[kBins];
     for (size_t k = 0; k < kBins; ++k) {
         if (settled)
-            judged[k] = above[k] || apart[k];
+            judged[k] = (above[k] && !(coherent && spread(far_coherence_.data(), k) >= float(kFollowsAsEcho)))
+                        || apart[k];
         else if (coherent)
             judged[k] = above[k] && apart[k];
         else

@@ -89,7 +89,10 @@ struct gate_tuning {
 // (their coherence over the last blocks, the far end taken where the model's strongest
 // tap lies) while the stage leaves more of it than that leftover: our voice lowers the
 // coherence wherever it fills a band, whatever the model has learnt there, and an echo
-// alone keeps it high. Before those 300 ms (or 100 ms), a band is ours where both say so,
+// alone keeps it high (after those 300 ms, a band that follows the far end as closely as its
+// echo alone does, their coherence 0.9 or more, is no voice of ours by the leftover alone:
+// the echo of syllables a young model has not learnt stands well above that leftover).
+// Before those 300 ms (or 100 ms), a band is ours where both say so,
 // and in the 100 ms after a model is taken, before the coherence can be judged, where the
 // leftover rule says so with the microphone 12 dB above the echo (a model taken once a
 // room's echo has come, and a band whose leftover has been measured).
