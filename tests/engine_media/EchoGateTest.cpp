@@ -1146,12 +1146,13 @@ void expect_pauses_clear_and_words_kept(const std::vector<int16_t>& near, const 
     }
 }
 
-// `talk` 10 dB below its recording, a second late: a far end that begins while we talk.
-std::vector<int16_t> a_second_after_us(const std::vector<int16_t>& talk)
+// `talk` 10 dB below its recording, `late` samples late (a second by default): a far end
+// that begins while we talk.
+std::vector<int16_t> a_second_after_us(const std::vector<int16_t>& talk, size_t late = 8000)
 {
-    std::vector<int16_t> far(8000, 0);
+    std::vector<int16_t> far(late, 0);
     const auto quieter = at_level(talk, -10.0);
-    far.insert(far.end(), quieter.begin(), quieter.end() - 8000);
+    far.insert(far.end(), quieter.begin(), quieter.end() - std::ptrdiff_t(late));
     return far;
 }
 
@@ -1205,6 +1206,23 @@ TEST(EchoControl, AWeakRoomsEchoInOurFirstPauseIsFollowed)
     if (near.empty() || far_talk.empty())
         GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
     expect_pauses_clear_and_words_kept(near, a_second_after_us(far_talk), {{-12, 80}}, 25.0);
+}
+
+TEST(EchoControl, AnEchoFollowedThroughTheRoomsTailOfOurLastSyllablesIsTakenOut)
+{
+    // espeak-ng's Chinese woman near and German man far, 10 dB below his recording,
+    // starting a quarter second after her, through the call's send chain in a room that
+    // gives 12 dB back 80 ms late. He begins over her and no model explains the microphone
+    // 1.7 s in; in her pause there the echo of his syllable (what the microphone holds) is
+    // followed only at one delay, and the room's tail of her last syllables lay under the
+    // first blocks of it: the microphone's share of him spread 1.9 dB over those 40 ms, and
+    // the block before held 0.5 dB more of him than the most of them. The echo went out
+    // whole with her pause (12.9 dB below him; 51.8 dB now that the share may spread over
+    // 3 dB and the block before hold 1.5 dB more).
+    const auto near = spoken_talker("talker_zh_woman.wav", 8), far_talk = spoken_talker("talker_de.wav", 8);
+    if (near.empty() || far_talk.empty())
+        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
+    expect_pauses_clear_and_words_kept(near, a_second_after_us(far_talk, 2000), {{-12, 80}}, 25.0);
 }
 
 TEST(EchoControl, OurQuietOnsetUnderTheFarEndsFirstWordsIsKept)

@@ -89,7 +89,8 @@ constexpr int kMissingBlocks = 3;        // 30 ms of the speaker playing, the mo
 constexpr double kPauseBelow = 316;      // a microphone 25 dB below its loudest lately: our pause
 constexpr int kFollowBlocks = 5;         // since then, the microphone following the far end's envelope
                                          // over 40 ms
-constexpr double kFollowSpread = 1.4;    // ... its share of the far end within 1.5 dB
+constexpr double kFollowSpread = 2.0;    // ... its share of the far end within 3 dB
+constexpr double kFollowBefore = 1.4;    // ... the block before holding at most 1.5 dB more of it
 constexpr double kFollowRange = 10;      // ... after a block of the far end 10 dB quieter
 constexpr double kFollowBroken = 4;      // a block 6 dB above that share of the far end holds our voice
 constexpr double kFollowOver = 2;        // the echo so followed, counted twice in the window's terms
@@ -484,7 +485,12 @@ void double_talk_gate::follow_envelope(double sound, double far, bool far_talks)
     // last blocks, no more than a room gives back and not so little that no echo is in it,
     // since the far end rose from a block 10 dB quieter. That block's own share may be
     // smaller (its echo, which comes in the middle of a block, had not all come), never
-    // larger: our voice does not follow the far end so.
+    // much larger: our voice does not follow the far end so. Spread and margin leave room
+    // for the room's tail of our last syllables under the echo's first blocks: held to 1.5
+    // dB with none over, espeak-ng's German man 10 dB down, a quarter second after its
+    // Chinese woman, in a room 12 dB down at 80 ms, was never followed in her pause (1.9 dB
+    // of spread, the block before 0.5 dB over), and his echo went out with it 13 dB below
+    // him.
     double steadiest = kFollowSpread;
     for (size_t lag = 0; lag + kFollowBlocks < kParts; ++lag) {
         const size_t oldest = kFollowBlocks - 1;
@@ -500,8 +506,8 @@ void double_talk_gate::follow_envelope(double sound, double far, bool far_talks)
             shares += share;
         }
         const double quietest = far_at(oldest, lag), before = mic_energy_[(head_ + oldest) % kParts];
-        if (!heard || loudest < kFollowRange * quietest || before > most * quietest || most > kLoudestRoom
-            || least * kUnheardBelow < 1 || most >= steadiest * least)
+        if (!heard || loudest < kFollowRange * quietest || before > kFollowBefore * most * quietest
+            || most > kLoudestRoom || least * kUnheardBelow < 1 || most >= steadiest * least)
             continue;
         steadiest = most / least;
         followed_lag_ = int(lag);

@@ -101,7 +101,7 @@ struct gate_tuning {
 // and our voice over the echo keeps one from coming for seconds: in our first pause the
 // echo would go out nearly whole. A microphone that, from a pause of ours on (25 dB below
 // its loudest lately), follows the far end's rise at one delay (its share of the far end
-// within 1.5 dB over 40 ms, after a block of the far end 10 dB quieter) and holds no more
+// within 3 dB over 40 ms, after a block of the far end 10 dB quieter) and holds no more
 // than a room gives back is taken to hold its echo: the suppressor takes out twice that
 // share of the far end from there until our voice comes back above it. Our voice has no
 // reason to follow the far end so, nor does a headset's microphone, which is left alone
