@@ -1173,6 +1173,21 @@ TEST(EchoControl, BothTalkingFromTheFirstMomentOurFirstPauseHoldsNoEcho)
     expect_pauses_clear_and_words_kept(near, at_level(far_talk, -10.0), {{-3, 20}, {-6, 25}}, 25.0);
 }
 
+TEST(EchoControl, ALoudFarEndsEchoRightAtTheSpeakersIsNotTakenForOurVoice)
+{
+    // The recorded pair the other way round, both talking from the first moment, the far
+    // end at its recording's level, by a microphone right at the speakers (3 dB down at 20
+    // ms). A model is taken while we talk, and in its first second a block within 6 dB of
+    // our voice's level is ours; there the far end's echo is as loud as we are, and in our
+    // first pause a second in, where the far end begins a loud syllable, its echo passed
+    // for our voice and went out (our pauses held it 18.7 dB below the far end, 22.5 dB on
+    // the wire; 34.3 dB now). From our pause on the microphone follows the far end's rise
+    // at one delay: that is its echo, whatever its level.
+    const auto far = talker("talker_a.wav", 8000 * 10);
+    const auto near = talker("talker_b.wav", 8000 * 10);
+    expect_pauses_clear_and_words_kept(near, far, {{-3, 20}}, 25.0);
+}
+
 TEST(EchoControl, AFarEndThatBeginsWhileWeTalkStaysOutOfOurPauses)
 {
     // A Chinese woman near and an English woman far (10 dB below her recording), the far

@@ -361,6 +361,14 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
     }
     follow_path(mic, sound, fg, estimate, far, far_talks);
     follow_envelope(sound, far, far_talks);
+    // Within 6 dB of our voice's level is not ours where, from a pause of ours on, the
+    // microphone follows the far end's rise at one delay: right at the speakers a loud far
+    // end's echo is as loud as we are, and a model taken while we talked takes only a few
+    // dB of it out in its first second.
+    if (began_over_us() && ours_ && followed_lag_ >= 0) {
+        const double loudest = *std::max_element(far_energy_.begin(), far_energy_.end());
+        ours_ = sound > kLoudestRoom * loudest + kQuiet * kBlock;
+    }
     // Whether the microphone has held anything but the far end's echo since it began: our
     // voice judged so, or a block well above what a model makes of the echo once its echo
     // has come. Past the far end's first second our voice is judged no more, and a talker
@@ -465,7 +473,7 @@ void double_talk_gate::follow_envelope(double sound, double far, bool far_talks)
         if (sound * kUnheardBelow < reach)
             silent_under_far_ = true;
     }
-    if (taken_ || path_ != coupling::unknown || starts_alone_ || silent_under_far_) {
+    if ((taken_ && !began_over_us()) || path_ != coupling::unknown || starts_alone_ || silent_under_far_) {
         followed_lag_ = -1;
         return;
     }
@@ -646,8 +654,9 @@ void double_talk_gate::estimate_residual(const float* y, const spectrum* mic, co
         return;
     }
     // Right after a pause of ours, the echo the microphone was heard to follow: that share
-    // of the far end where it followed it.
-    if (followed_lag_ >= 0) {
+    // of the far end where it followed it. With a model taken while we talked, such a block
+    // is no voice of ours and the far end's first words' bound holds (above).
+    if (followed_lag_ >= 0 && !began_over_us()) {
         const size_t lag = size_t(followed_lag_);
         const float gain = float(kFollowOver * followed_gain_);
         const float* now = &x_power_[((head_ + lag) % kParts) * kBins];

@@ -105,7 +105,10 @@ struct gate_tuning {
 // than a room gives back is taken to hold its echo: the suppressor takes out twice that
 // share of the far end from there until our voice comes back above it. Our voice has no
 // reason to follow the far end so, nor does a headset's microphone, which is left alone
-// once it has heard next to nothing while the far end talked on.
+// once it has heard next to nothing while the far end talked on. In the first second of a
+// model taken while we talked, a microphone so followed holds the echo too, however near
+// our voice's level it stands: right at the speakers a loud far end's echo is as loud as
+// we are.
 class double_talk_gate {
 public:
     static constexpr size_t kBlock = 80;   // 10 ms
@@ -199,9 +202,10 @@ private:
     // Samples from the model's first tap to its strongest.
     int strongest_tap() const;
     void compare_models(double mic, double fg, double bg, bool far_talks);
-    // Before a model explains the microphone in a call that both began together: whether
-    // the microphone, just after a pause of ours, follows the far end's envelope at one
-    // delay, into followed_lag_ and followed_gain_.
+    // Before a model explains the microphone in a call that both began together, and in
+    // the first second of one taken while we talked: whether the microphone, just after a
+    // pause of ours, follows the far end's envelope at one delay, into followed_lag_ and
+    // followed_gain_.
     void follow_envelope(double sound, double far, bool far_talks);
     void follow_path(double mic, double sound, double fg, double estimate, double far, bool far_talks);
 
