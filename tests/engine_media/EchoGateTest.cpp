@@ -1148,7 +1148,7 @@ void expect_pauses_clear_and_words_kept(const std::vector<int16_t>& near, const 
 
 // `talk` 10 dB below its recording, `late` samples late (a second by default): a far end
 // that begins while we talk.
-std::vector<int16_t> a_second_after_us(const std::vector<int16_t>& talk, size_t late = 8000)
+std::vector<int16_t> later_than_us(const std::vector<int16_t>& talk, size_t late = 8000)
 {
     std::vector<int16_t> far(late, 0);
     const auto quieter = at_level(talk, -10.0);
@@ -1202,7 +1202,7 @@ TEST(EchoControl, AFarEndThatBeginsWhileWeTalkStaysOutOfOurPauses)
     const auto far_talk = spoken_talker("talker_en_woman.wav", 10), near = spoken_talker("talker_zh_woman.wav", 10);
     if (far_talk.empty() || near.empty())
         GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
-    expect_pauses_clear_and_words_kept(near, a_second_after_us(far_talk), {{-3, 20}, {-6, 25}}, 22.0);
+    expect_pauses_clear_and_words_kept(near, later_than_us(far_talk), {{-3, 20}, {-6, 25}}, 22.0);
 }
 
 TEST(EchoControl, AWeakRoomsEchoInOurFirstPauseIsFollowed)
@@ -1220,7 +1220,7 @@ TEST(EchoControl, AWeakRoomsEchoInOurFirstPauseIsFollowed)
     const auto near = spoken_talker("talker_zh.wav", 8), far_talk = spoken_talker("talker_en.wav", 8);
     if (near.empty() || far_talk.empty())
         GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
-    expect_pauses_clear_and_words_kept(near, a_second_after_us(far_talk), {{-12, 80}}, 25.0);
+    expect_pauses_clear_and_words_kept(near, later_than_us(far_talk), {{-12, 80}}, 25.0);
 }
 
 TEST(EchoControl, AnEchoFollowedThroughTheRoomsTailOfOurLastSyllablesIsTakenOut)
@@ -1237,7 +1237,7 @@ TEST(EchoControl, AnEchoFollowedThroughTheRoomsTailOfOurLastSyllablesIsTakenOut)
     const auto near = spoken_talker("talker_zh_woman.wav", 8), far_talk = spoken_talker("talker_de.wav", 8);
     if (near.empty() || far_talk.empty())
         GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
-    expect_pauses_clear_and_words_kept(near, a_second_after_us(far_talk, 2000), {{-12, 80}}, 25.0);
+    expect_pauses_clear_and_words_kept(near, later_than_us(far_talk, 2000), {{-12, 80}}, 25.0);
 }
 
 TEST(EchoControl, OurQuietOnsetUnderTheFarEndsFirstWordsIsKept)
