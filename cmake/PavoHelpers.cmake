@@ -96,8 +96,8 @@ endmacro()
 # pavo_sanitizer_test(NAME KIND thread|address TARGET test-target [SHARDS n] [ARGS ...]): a
 # ctest test that runs TARGET built with the sanitizer in ${CMAKE_BINARY_DIR}/sanitizer-KIND,
 # with ARGS (a --gtest_filter, say). The ordinary build stays unsanitised. The sanitizer tree
-# is built by one set-up test per kind (pavo_sanitizer_builds), which counts as
-# PAVO_SANITIZER_JOBS of ctest's parallel slots and builds with that many jobs: ctest's
+# is built by one set-up test per kind (pavo_sanitizer_builds), which counts as its
+# share of ctest's parallel slots and builds with that many jobs: ctest's
 # parallelism and the build's add up to ctest's -j, never multiply. SHARDS splits a long
 # program into n tests, NAME.1 to NAME.n, each running every n-th of its cases (gtest's
 # sharding), so that they run side by side. A fresh build folder has no times of earlier
@@ -138,17 +138,27 @@ endfunction()
 
 # The set-up tests that build each sanitizer tree's test programs (called once, after every
 # folder has named its sanitizer tests).
-# Both trees build at once at the start of a run, each with half the processors this build
+# Both trees build at once at the start of a run and together hold the processors this build
 # may use (those `nproc` counts: what taskset or a CI runner's share leaves, not the
-# machine's), so that together they fill ctest's -j of ./test; -DPAVO_SANITIZER_JOBS=n sets
-# another count.
+# machine's), so that they fill ctest's -j of ./test: the thread tree a quarter of them, the
+# address tree the rest. The address tree's programs are some five times the thread tree's
+# work (from an empty compiler cache, with four jobs each, 1,205 s against 243 s), and with
+# half the processors each its build alone set how long a fresh machine's ./test took.
+# -DPAVO_SANITIZER_JOBS=n gives each tree n instead.
 function(pavo_sanitizer_builds)
-  if(NOT PAVO_SANITIZER_JOBS)
+  if(PAVO_SANITIZER_JOBS)
+    set(jobs_thread ${PAVO_SANITIZER_JOBS})
+    set(jobs_address ${PAVO_SANITIZER_JOBS})
+  else()
     execute_process(COMMAND nproc OUTPUT_VARIABLE cores OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
     if(failed OR NOT cores MATCHES "^[1-9][0-9]*$")
       cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
     endif()
-    math(EXPR PAVO_SANITIZER_JOBS "(${cores} + 1) / 2")
+    math(EXPR jobs_thread "(${cores} + 3) / 4")
+    math(EXPR jobs_address "${cores} - ${jobs_thread}")
+    if(jobs_address LESS 1)
+      set(jobs_address 1)
+    endif()
   endif()
   foreach(kind thread address)
     get_property(targets GLOBAL PROPERTY PAVO_SANITIZER_TARGETS_${kind})
@@ -158,13 +168,13 @@ function(pavo_sanitizer_builds)
     list(REMOVE_DUPLICATES targets)
     add_test(NAME sanitizer_build_${kind}
              COMMAND "${CMAKE_SOURCE_DIR}/scripts/sanitizer-test" --build ${kind}
-                     "${CMAKE_BINARY_DIR}/sanitizer-${kind}" ${PAVO_SANITIZER_JOBS} ${targets})
+                     "${CMAKE_BINARY_DIR}/sanitizer-${kind}" ${jobs_${kind}} ${targets})
     # The bound only ends a build that hangs: a tree built from nothing on one processor of a
     # busy machine takes well over an hour.
     set_tests_properties(sanitizer_build_${kind} PROPERTIES
       TIMEOUT 10800
       LABELS "sanitizer"
-      PROCESSORS ${PAVO_SANITIZER_JOBS}
+      PROCESSORS ${jobs_${kind}}
       COST 3600
       FIXTURES_SETUP sanitizer_tree_${kind})
   endforeach()
