@@ -766,10 +766,13 @@ void double_talk_gate::keep_our_bands(const float* estimate, const spectrum* mf,
                          || (measured_blocks_ >= kLeftoverSettledLate && far_blocks_ >= kTakenLate);
     // A band where the microphone no longer follows the far end at the room's delay, and
     // the stage leaves more of it than it was measured to leave of the echo, holds our voice.
-    bool apart[kBins];
+    bool apart[kBins], as_echo[kBins];
     const bool coherent = coherent_blocks_ >= kCoherenceSettled;
-    for (size_t k = 0; k < kBins; ++k)
-        apart[k] = coherent && spread(far_coherence_.data(), k) < float(kFollowsFarEnd) && spread(l, k) > spread(left, k);
+    for (size_t k = 0; k < kBins; ++k) {
+        const float follows = coherent ? spread(far_coherence_.data(), k) : 0.0f;
+        apart[k] = coherent && follows < float(kFollowsFarEnd) && spread(l, k) > spread(left, k);
+        as_echo[k] = coherent && follows >= float(kFollowsAsEcho);
+    }
     // Either says so once the leftover is trusted (the leftover not where the band follows
     // the far end as its echo does); before that, both must, and before the coherence can be
     // judged the leftover alone, 12 dB over the model's echo (above).
@@ -777,8 +780,7 @@ void double_talk_gate::keep_our_bands(const float* estimate, const spectrum* mf,
     bool judged[kBins];
     for (size_t k = 0; k < kBins; ++k) {
         if (settled)
-            judged[k] = (above[k] && !(coherent && spread(far_coherence_.data(), k) >= float(kFollowsAsEcho)))
-                        || apart[k];
+            judged[k] = (above[k] && !as_echo[k]) || apart[k];
         else if (coherent)
             judged[k] = above[k] && apart[k];
         else
