@@ -1240,6 +1240,21 @@ TEST(EchoControl, AnEchoFollowedThroughTheRoomsTailOfOurLastSyllablesIsTakenOut)
     expect_pauses_clear_and_words_kept(near, later_than_us(far_talk, 2000), {{-12, 80}}, 25.0);
 }
 
+TEST(EchoControl, AnEchoInOurPauseUnderAFarEndThatTalksOnIsFollowed)
+{
+    // The recorded pair, the far end 10 dB below its recording and starting a second after
+    // us, through the call's send chain in a room that gives 12 dB back 80 ms late. Our
+    // voice covers the echo, and no model explains the microphone two seconds in; we pause
+    // there while the far end talks on, with no rise of its to follow the microphone from,
+    // and its echo went out whole (our pauses held it 20.9 dB below the far end, 24.6 dB on
+    // the wire; 23.6 and 27.9 dB now). Over 80 ms of our pause the microphone holds a
+    // steady share of the far end's swinging envelope at one delay: that is its echo, and
+    // it is taken out. The pause's first 80 ms still pass.
+    const auto near = talker("talker_a.wav", 8000 * 10);
+    const auto far_talk = talker("talker_b.wav", 8000 * 10);
+    expect_pauses_clear_and_words_kept(near, later_than_us(far_talk), {{-12, 80}}, 22.0);
+}
+
 TEST(EchoControl, OurQuietOnsetUnderTheFarEndsFirstWordsIsKept)
 {
     // The recorded pair through the call's send chain, the far end first by 0.5 s at its

@@ -92,6 +92,8 @@ constexpr int kFollowBlocks = 5;         // since then, the microphone following
 constexpr double kFollowSpread = 2.0;    // ... its share of the far end within 3 dB
 constexpr double kFollowBefore = 1.4;    // ... the block before holding at most 1.5 dB more of it
 constexpr double kFollowRange = 10;      // ... after a block of the far end 10 dB quieter
+constexpr int kFollowLongBlocks = 8;     // ... or over 80 ms of a pause of ours
+constexpr double kFollowLongRange = 4;   // ... in which the far end swung by 6 dB
 constexpr double kFollowBroken = 4;      // a block 6 dB above that share of the far end holds our voice
 constexpr double kFollowOver = 2;        // the echo so followed, counted twice in the window's terms
 constexpr double kTrustSmoothing = 0.95; // per block of the far end: about 0.2 s
@@ -165,6 +167,7 @@ void double_talk_gate::reset()
     std::fill(left_energy_.begin(), left_energy_.end(), 0.0);
     loudest_lately_ = 0;
     since_pause_ = kFollowBlocks;
+    paused_ = 0;
     silent_under_far_ = false;
     followed_lag_ = -1;
     followed_gain_ = 0;
@@ -461,6 +464,7 @@ void double_talk_gate::follow_envelope(double sound, double far, bool far_talks)
 {
     loudest_lately_ = std::max(sound, kOurLevelKept * loudest_lately_);
     since_pause_ = sound * kPauseBelow < loudest_lately_ ? 0 : std::min(since_pause_ + 1, kFollowBlocks);
+    paused_ = since_pause_ == 0 ? std::min(paused_ + 1, kFollowLongBlocks) : 0;
     // A room's microphone never goes quiet while the far end talks on; a headset's does,
     // in our pauses: 25 dB below every block the far end played within a room's reach.
     // Against the far end's block of the moment, a weak room's echo of a quiet syllable,
@@ -499,27 +503,57 @@ void double_talk_gate::follow_envelope(double sound, double far, bool far_talks)
     // Chinese woman, in a room 12 dB down at 80 ms, was never followed in her pause (1.9 dB
     // of spread, the block before 0.5 dB over), and his echo went out with it 13 dB below
     // him.
-    double steadiest = kFollowSpread;
-    for (size_t lag = 0; lag + kFollowBlocks < kParts; ++lag) {
-        const size_t oldest = kFollowBlocks - 1;
-        double least = 0, most = 0, loudest = 0, shares = 0;
+    // The microphone's share of the far end `lag` blocks back over the last `blocks` blocks:
+    // the least and most of it, their mean, and the far end's loudest and quietest there
+    // (heard: both above the quiet throughout).
+    struct window {
+        double least = 0, most = 0, mean = 0, loudest = 0, quietest = 0;
         bool heard = true;
-        for (size_t age = 0; age < oldest && heard; ++age) {
+    };
+    const auto shares_over = [&](size_t blocks, size_t lag) {
+        window w;
+        for (size_t age = 0; age < blocks && w.heard; ++age) {
             const double f = far_at(age, lag), m = mic_energy_[(head_ + age) % kParts];
-            heard = f > kQuiet * kBlock && m > kQuiet * kBlock;
+            w.heard = f > kQuiet * kBlock && m > kQuiet * kBlock;
             const double share = m / std::max(f, 1.0);
-            least = age == 0 ? share : std::min(least, share);
-            most = std::max(most, share);
-            loudest = std::max(loudest, f);
-            shares += share;
+            w.least = age == 0 ? share : std::min(w.least, share);
+            w.quietest = age == 0 ? f : std::min(w.quietest, f);
+            w.most = std::max(w.most, share);
+            w.loudest = std::max(w.loudest, f);
+            w.mean += share / double(blocks);
         }
+        return w;
+    };
+    // Held steady enough, no more than a room gives back and not so little that no echo is in it.
+    double steadiest = kFollowSpread;
+    const auto follows = [&](const window& w) {
+        return w.heard && w.most <= kLoudestRoom && w.least * kUnheardBelow >= 1 && w.most < steadiest * w.least;
+    };
+    const size_t oldest = kFollowBlocks - 1;
+    for (size_t lag = 0; lag + kFollowBlocks < kParts; ++lag) {
+        const window w = shares_over(oldest, lag);
         const double quietest = far_at(oldest, lag), before = mic_energy_[(head_ + oldest) % kParts];
-        if (!heard || loudest < kFollowRange * quietest || before > kFollowBefore * most * quietest
-            || most > kLoudestRoom || least * kUnheardBelow < 1 || most >= steadiest * least)
+        if (!follows(w) || w.loudest < kFollowRange * quietest || before > kFollowBefore * w.most * quietest)
             continue;
-        steadiest = most / least;
+        steadiest = w.most / w.least;
         followed_lag_ = int(lag);
-        followed_gain_ = shares / double(oldest);
+        followed_gain_ = w.mean;
+    }
+    if (followed_lag_ >= 0 || paused_ < kFollowLongBlocks)
+        return;
+    // A pause of ours under a far end that talks on, with no rise of its to follow from:
+    // the microphone holding a steady share of the far end's envelope at one delay over 80
+    // ms in which the far end swung by 6 dB or more is its echo. The recorded pair, the far
+    // end a second after us, 10 dB down, in a room 12 dB down at 80 ms: we paused two
+    // seconds in, before any model, under a far end that talked on, and its echo went out
+    // whole there (our pauses held it 24.6 dB below it on the wire; 27.9 dB now).
+    for (size_t lag = 0; lag + kFollowLongBlocks < kParts; ++lag) {
+        const window w = shares_over(kFollowLongBlocks, lag);
+        if (!follows(w) || w.loudest < kFollowLongRange * w.quietest)
+            continue;
+        steadiest = w.most / w.least;
+        followed_lag_ = int(lag);
+        followed_gain_ = w.mean;
     }
 }
 

@@ -247,6 +247,7 @@ private:
     std::vector<double> left_energy_; // ... and what the linear stage left of it
     double loudest_lately_ = 0;    // the microphone's loudest block, slowly let go (our words)
     int since_pause_ = 0;          // blocks since the microphone was far below that (a pause of ours)
+    int paused_ = 0;               // blocks in a row it has been so (the pause's length)
     bool silent_under_far_ = false; // it once heard next to nothing while the far end talked on
     int followed_lag_ = -1;        // blocks from the model's first partition to where the
                                    // microphone follows the far end's envelope (-1: nowhere)
