@@ -493,16 +493,6 @@ void double_talk_gate::follow_envelope(double sound, double far, bool far_talks)
     // since an older one.
     if (followed_lag_ >= 0 || !far_talks || since_pause_ >= kFollowBlocks)
         return;
-    // The delay at which the microphone's share of the far end has held steadiest over the
-    // last blocks, no more than a room gives back and not so little that no echo is in it,
-    // since the far end rose from a block 10 dB quieter. That block's own share may be
-    // smaller (its echo, which comes in the middle of a block, had not all come), never
-    // much larger: our voice does not follow the far end so. Spread and margin leave room
-    // for the room's tail of our last syllables under the echo's first blocks: held to 1.5
-    // dB with none over, espeak-ng's German man 10 dB down, a quarter second after its
-    // Chinese woman, in a room 12 dB down at 80 ms, was never followed in her pause (1.9 dB
-    // of spread, the block before 0.5 dB over), and his echo went out with it 13 dB below
-    // him.
     // The microphone's share of the far end `lag` blocks back over the last `blocks` blocks:
     // the least and most of it, their mean, and the far end's loudest and quietest there
     // (heard: both above the quiet throughout).
@@ -529,6 +519,16 @@ void double_talk_gate::follow_envelope(double sound, double far, bool far_talks)
     const auto follows = [&](const window& w) {
         return w.heard && w.most <= kLoudestRoom && w.least * kUnheardBelow >= 1 && w.most < steadiest * w.least;
     };
+    // The delay at which the microphone's share of the far end has held steadiest over the
+    // last blocks, no more than a room gives back and not so little that no echo is in it,
+    // since the far end rose from a block 10 dB quieter. That block's own share may be
+    // smaller (its echo, which comes in the middle of a block, had not all come), never
+    // much larger: our voice does not follow the far end so. Spread and margin leave room
+    // for the room's tail of our last syllables under the echo's first blocks: held to 1.5
+    // dB with none over, espeak-ng's German man 10 dB down, a quarter second after its
+    // Chinese woman, in a room 12 dB down at 80 ms, was never followed in her pause (1.9 dB
+    // of spread, the block before 0.5 dB over), and his echo went out with it 13 dB below
+    // him.
     const size_t oldest = kFollowBlocks - 1;
     for (size_t lag = 0; lag + kFollowBlocks < kParts; ++lag) {
         const window w = shares_over(oldest, lag);

@@ -105,7 +105,10 @@ struct gate_tuning {
 // than a room gives back is taken to hold its echo: the suppressor takes out twice that
 // share of the far end from there until our voice comes back above it. Our voice has no
 // reason to follow the far end so, nor does a headset's microphone, which is left alone
-// once it has heard next to nothing while the far end talked on. In the first second of a
+// once it has heard next to nothing while the far end talked on. A pause of ours under a
+// far end that talks on gives no rise to follow: after 80 ms of it, a microphone whose share
+// of the far end held within 3 dB at one delay over those 80 ms, while the far end swung by
+// 6 dB, is taken to hold its echo the same way. In the first second of a
 // model taken while we talked, a microphone so followed holds the echo too, however near
 // our voice's level it stands: right at the speakers a loud far end's echo is as loud as
 // we are.
@@ -204,8 +207,8 @@ private:
     void compare_models(double mic, double fg, double bg, bool far_talks);
     // Before a model explains the microphone in a call that both began together, and in
     // the first second of one taken while we talked: whether the microphone, just after a
-    // pause of ours, follows the far end's envelope at one delay, into followed_lag_ and
-    // followed_gain_.
+    // pause of ours or 80 ms into one, follows the far end's envelope at one delay, into
+    // followed_lag_ and followed_gain_.
     void follow_envelope(double sound, double far, bool far_talks);
     void follow_path(double mic, double sound, double fg, double estimate, double far, bool far_talks);
 
