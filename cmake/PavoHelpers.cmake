@@ -141,9 +141,9 @@ endfunction()
 # Both trees build at once at the start of a run and together hold the processors this build
 # may use (those `nproc` counts: what taskset or a CI runner's share leaves, not the
 # machine's), so that they fill ctest's -j of ./test: the thread tree a quarter of them, the
-# address tree the rest. The address tree's programs are some five times the thread tree's
-# work (from an empty compiler cache, with four jobs each, 1,205 s against 243 s), and with
-# half the processors each its build alone set how long a fresh machine's ./test took.
+# address tree the rest. The address tree's programs are some three times the thread tree's
+# work (from an empty compiler cache, 4,371 against 1,403 job-seconds), and with half the
+# processors each its build alone set how long a fresh machine's ./test took.
 # -DPAVO_SANITIZER_JOBS=n gives each tree n instead.
 function(pavo_sanitizer_builds)
   if(PAVO_SANITIZER_JOBS)
