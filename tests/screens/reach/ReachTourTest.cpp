@@ -2,8 +2,10 @@
 // it on the real client: the application delegate with every screen group, signed in with
 // the demo account on the demo operator, whose configuration, ads, goods and messages arrive
 // through the client's own requests; the QQ provider's page is played by a small browser of
-// the test's. Every page code of the packaged table that opens a screen through the router
-// has its step in the walk. Then the packaged pages on a client that never had a tariff page.
+// the test's. The walk waits for ads to turn as a person does, minutes in all: it is walked in
+// parts side by side, each on a client and demo operator of its own. Every page code of the
+// packaged table that opens a screen through the router has its step in the walk. Then the
+// packaged pages on a client that never had a tariff page.
 #include "screens/more/MoreScreensTestSupport.h"
 
 #include "core/AdListInfoCenter.h"
@@ -18,6 +20,7 @@
 #include "tools/pavo-tour/walk/ReachTourSteps.h"
 
 #include <QMap>
+#include <QStringList>
 #include <QRegularExpression>
 
 using namespace more_test;
@@ -30,6 +33,9 @@ struct Context {
     std::function<void()> releaseQQBindings;
     std::function<bool(QString*)> relaunch;
 };
+
+// The walk's steps (the harness's tour with the test's context).
+QStringList walkSteps() { return reachWalkStepNames<pavo::test::HarnessTour, Context>(); }
 
 class ReachTour : public MoreScreenTest {
 protected:
@@ -140,38 +146,60 @@ protected:
     pavo::test::HarnessTour* harness = nullptr;
 };
 
+// The walk in thirds, each then signing in with the demo account again as the whole walk ends.
+constexpr std::size_t kParts = 3;
+class ReachTourPart : public ReachTour, public ::testing::WithParamInterface<std::size_t> {};
+
 } // namespace
 
-TEST_F(ReachTour, EveryPageCodesScreenIsReachedFromTheDemosData)
+TEST_P(ReachTourPart, EveryRowOfThePartReachesItsScreenFromTheDemosData)
 {
     ASSERT_TRUE(app->userIsLogined());
     pavo::test::HarnessTour tour(s.h, app->pavoTabBarController().get(), qEnvironmentVariable("PAVO_REACH_PICTURES"));
     harness = &tour;
-    const Context ctx = context();
-    reachTourSteps(tour, ctx);
+    const reach_tour::RowShare share{GetParam(), kParts};
+    reachTourSteps(tour, context(), share);
     EXPECT_TRUE(tour.failures.isEmpty()) << tour.failures.join('\n').toStdString();
-    EXPECT_EQ(tour.passed.size(), 35) << tour.lines.join('\n').toStdString();
+    QStringList expected;
+    const QStringList steps = walkSteps();
+    for (qsizetype i = 0; i < steps.size(); ++i)
+        if (share.holds(std::size_t(i), std::size_t(steps.size())))
+            expected << steps[i];
+    expected << QStringLiteral("reach-signed-in-again");
+    EXPECT_EQ(tour.passed, expected) << tour.lines.join('\n').toStdString();
+    EXPECT_FALSE(demo.configuration().publishesTariffPage()) << "for the fresh start that follows";
+}
+
+INSTANTIATE_TEST_SUITE_P(Thirds, ReachTourPart, ::testing::Range<std::size_t>(0, kParts));
+
+// A client that never had a tariff page (a fresh start on this operator, as after the walk).
+TEST_F(ReachTour, ThePackagedPagesOnAClientNeverToldOfATariffPage)
+{
+    ASSERT_TRUE(app->userIsLogined());
+    pavo::test::HarnessTour tour(s.h, app->pavoTabBarController().get(), qEnvironmentVariable("PAVO_REACH_PICTURES"));
+    harness = &tour;
+    demo.configuration().setPublishesTariffPage(false);
+    settings::tariffWebUrl.setValue(QString());
+    reachPackagedTourSteps(tour, context());
+    EXPECT_TRUE(tour.failures.isEmpty()) << tour.failures.join('\n').toStdString();
+    EXPECT_EQ(tour.passed, QStringList({QStringLiteral("reach-512-packaged"), QStringLiteral("reach-513-packaged")}))
+        << tour.lines.join('\n').toStdString();
+    EXPECT_TRUE(demo.configuration().showsHiddenFunctions()) << "the operator's switch back";
+}
+
+// The router's table on a client just started (routing every code leaves screens and refreshes
+// behind that a walk must not meet): every page code that opens a screen has its step in the
+// walk, and every step of a page code is one of them.
+TEST_F(ReachTour, EveryPageCodeThatOpensAScreenHasItsStepInTheWalk)
+{
+    ASSERT_TRUE(app->userIsLogined());
     QList<int> stepped;
     static const QRegularExpression pageStep(QStringLiteral("^reach-(\\d+)$"));
-    for (const QString& name : tour.passed)
+    for (const QString& name : walkSteps())
         if (const QRegularExpressionMatch m = pageStep.match(name); m.hasMatch())
             stepped << m.captured(1).toInt();
-    EXPECT_FALSE(demo.configuration().publishesTariffPage()) << "for the fresh start that follows";
-
-    // A client that never had a tariff page (a fresh start on this operator).
-    settings::tariffWebUrl.setValue(QString());
-    tour.passed.clear();
-    tour.lines.clear();
-    reachPackagedTourSteps(tour, ctx);
-    EXPECT_TRUE(tour.failures.isEmpty()) << tour.failures.join('\n').toStdString();
-    EXPECT_EQ(tour.passed.size(), 2) << tour.lines.join('\n').toStdString();
-    EXPECT_TRUE(demo.configuration().showsHiddenFunctions()) << "the operator's switch back";
-
-    // The router's table, on a client started again once the walks are over (routing every
-    // code leaves screens and refreshes behind that the walks must not meet): every page code
-    // that opens a screen has its step, and every step of a page code is one of them.
-    ASSERT_TRUE(relaunch());
     const QList<int> opening = pageCodesOpeningAScreen();
+    EXPECT_FALSE(opening.isEmpty());
     for (int code : opening)
         EXPECT_TRUE(stepped.contains(code)) << "page " << code << " opens a screen but has no step";
     for (int code : stepped)

@@ -46,9 +46,11 @@
 #include "ui/TextView.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 namespace reach_tour {
 
@@ -91,15 +93,28 @@ struct ReachRow {
     OnTop<Tour, S> onTop;
 };
 
-// Runs the rows in order, one step each; false when a row failed.
-template <typename Tour, typename S, std::size_t N>
-bool runReachRows(Tour& tour, S& s, const ReachRow<Tour, S> (&rows)[N])
+// A share of a walk's rows, so that a test can walk them in parts side by side: the part-th of
+// `parts` runs of rows in the walk's order (every row by default). A row may count on what the
+// rows before it left (a tab shown, a screen open), so a part keeps their order.
+struct RowShare {
+    std::size_t part = 0;
+    std::size_t parts = 1;
+    bool holds(std::size_t place, std::size_t rows) const { return place * parts / rows == part; }
+};
+
+// Runs the share's rows in order, one step each; false when a row failed.
+template <typename Tour, typename S>
+bool runReachRows(Tour& tour, S& s, const std::vector<ReachRow<Tour, S>>& rows, RowShare share = {})
 {
     bool ok = true;
-    for (const ReachRow<Tour, S>& row : rows)
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!share.holds(i, rows.size()))
+            continue;
+        const ReachRow<Tour, S>& row = rows[i];
         ok &= tour.step(QString::fromUtf8(row.name), [&](QString* why) {
             return reached(row.way(tour, s, row.page, why), why, [&](QString* shown) { return row.onTop(tour, s, shown); });
         });
+    }
     return ok;
 }
 
@@ -521,12 +536,11 @@ bool demoAccountAgain(Tour&, S& s, QString* why)
 // and the screens they lead to, the latest activities, the recharge tab, a QQ account without
 // a phone.
 template <typename Tour, typename S>
-bool runTheWalk(Tour& tour, S& s)
+std::vector<ReachRow<Tour, S>> theWalk()
 {
     using namespace way;
     using namespace top;
-    using R = ReachRow<Tour, S>;
-    const R rows[] = {
+    return {
         {"reach-101", dialStrip<Tour, S>, "101", screen<Tour, S, AssistantViewController>(QStringLiteral("拨号助手"))},
         {"reach-512", hub<Tour, S>, "512", web<Tour, S>("tariff_info")},
         {"reach-505", hub<Tour, S>, "505", web<Tour, S>("check_cost")},
@@ -575,16 +589,15 @@ bool runTheWalk(Tour& tour, S& s)
         {"reach-recharge-offers", &promotionLine<Tour, S>, "", screen<Tour, S, FavoriableViewController>(QStringLiteral("优惠活动"))},
         {"reach-507-qq", &qqAccountsMoreStrip<Tour, S>, "507", presented<Tour, S, QQbindNumberViewController>(QStringLiteral("绑定手机 (presented)"))},
     };
-    return runReachRows(tour, s, rows);
 }
 
 } // namespace reach_tour
 
 // Run after the More group's steps, signed in with the demo account; `context` is the tour's
-// TourContext. After them the operator stops publishing its tariff page, for the fresh start
-// that follows (the registration steps).
+// TourContext, `share` the rows walked (the tour walks them all). After them the operator stops
+// publishing its tariff page, for the fresh start that follows (the registration steps).
 template <typename Tour, typename Context>
-bool reachTourSteps(Tour& tour, const Context& context)
+bool reachTourSteps(Tour& tour, const Context& context, reach_tour::RowShare share = {})
 {
     using namespace reach_tour;
     using State = ReachState<Tour, Context>;
@@ -592,7 +605,7 @@ bool reachTourSteps(Tour& tour, const Context& context)
         {"reach-signed-in-again", &demoAccountAgain<Tour, State>},
     };
     State state{ReachWalk<Tour>(tour), context};
-    const bool ok = runTheWalk(tour, state);
+    const bool ok = runReachRows(tour, state, theWalk<Tour, State>(), share);
     runTourSteps(tour, state, signInAgain);
     state.walk.backToTabs();
     // The fresh start that follows (the registration) meets an operator without a tariff page.
@@ -608,7 +621,7 @@ bool reachPackagedTourSteps(Tour& tour, const Context& context)
 {
     using namespace reach_tour;
     using State = ReachState<Tour, Context>;
-    const ReachRow<Tour, State> rows[] = {
+    const std::vector<ReachRow<Tour, State>> rows = {
         {"reach-512-packaged", &way::hubUnpublished<Tour, State>, "512", &top::packagedTariff<Tour, State>},
         {"reach-513-packaged", &way::helpAdOfARestart<Tour, State>, "513",
          top::screen<Tour, State, HelpCenterViewController>(QStringLiteral("the packaged help centre"))},
@@ -619,4 +632,14 @@ bool reachPackagedTourSteps(Tour& tour, const Context& context)
     if (context.showHiddenFunctions)
         context.showHiddenFunctions(true);
     return ok;
+}
+
+// The names of the walk's steps, in the order walked.
+template <typename Tour, typename Context>
+QStringList reachWalkStepNames()
+{
+    QStringList names;
+    for (const auto& row : reach_tour::theWalk<Tour, reach_tour::ReachState<Tour, Context>>())
+        names << QString::fromUtf8(row.name);
+    return names;
 }
