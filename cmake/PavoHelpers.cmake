@@ -20,6 +20,30 @@ function(pavo_library name)
   target_compile_definitions(${name} PRIVATE PAVO_RESOURCE_DIR="${PAVO_RESOURCE_DIR}")
 endfunction()
 
+# pavo_unity_by_folder(TARGET): the target's C++ files compile a folder at a time, the files of
+# a folder as one unit. The screens' files spend half their compile time reading the same Qt and
+# toolkit headers, and a feature's folder holds two or three of them: the screens' library
+# compiles in half the time. A folder's files share one unit, so names in their anonymous
+# namespaces must differ (the compiler says so when they do not); files of other folders never
+# meet, and a change rebuilds only its folder.
+function(pavo_unity_by_folder target)
+  get_target_property(srcs ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  foreach(src IN LISTS srcs)
+    if(src MATCHES "\\.cpp$")
+      cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY "${dir}" OUTPUT_VARIABLE path)
+      cmake_path(GET path PARENT_PATH folder)
+      file(RELATIVE_PATH folder "${CMAKE_SOURCE_DIR}" "${folder}")
+      string(MAKE_C_IDENTIFIER "${folder}" group)
+      set_source_files_properties("${src}" TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${group}")
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # A test's fixture in an anonymous namespace is sound in a unit of files: GCC's warning is for
+  # a header included by several units, which a file of the unit looks like to it.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
 # pavo_test_folder(NAME LINK libs...): one gtest executable from the *.cpp files of
 # the calling folder (and of its subfolders with RECURSE, but those with a CMakeLists.txt
 # of their own: a new subfolder joins without a build-file edit, and with RECURSE a folder
@@ -51,6 +75,9 @@ function(pavo_test_folder name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE pavo_test_support ${ARG_LINK})
+  if(ARG_RECURSE)
+    pavo_unity_by_folder(${name})
+  endif()
   # The test folder by an absolute path: __FILE__ may be relative (compiler caches rewrite it).
   target_compile_definitions(${name} PRIVATE PAVO_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}" PAVO_TESTS_ROOT="${CMAKE_SOURCE_DIR}/tests")
   if(NOT ARG_TIMEOUT)

@@ -23,7 +23,7 @@ using pavo::test::UiHarness;
 namespace {
 
 // The shell around the server messages, recording what they ask of it.
-class RecordingShell final : public ServerMessages::Shell {
+class RecordingMessagesShell final : public ServerMessages::Shell {
 public:
     void sendRequest(int type, const QVariantMap& info) override
     {
@@ -89,7 +89,7 @@ protected:
 
     QTemporaryDir dir;
     UiHarness h;
-    RecordingShell shell;
+    RecordingMessagesShell shell;
     ServerMessages server{shell};
     std::shared_ptr<CountingDialScreen> dial = std::make_shared<CountingDialScreen>();
 };

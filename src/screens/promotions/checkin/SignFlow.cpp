@@ -8,6 +8,8 @@
 #include "platform/Resources.h"
 #include "screens/common/SignRecord.h"
 
+using Resources::localized;
+
 namespace {
 
 constexpr int kDefaultWait = 3;
@@ -17,7 +19,6 @@ constexpr int kDefaultStreakDays = 7;
 QString accountId() { return settings::accountId.value(); }
 QString accountKey(const char* base) { return PublicFunction::userKey(accountId(), QLatin1String(base)); }
 QString text(const char* key) { return PublicFunction::getLocalStringDataValue(QLatin1String(key)); }
-QString localized(const char* key) { return Resources::localizedString(QLatin1String(key)); }
 // A stored number; 0 when none (the configuration stores "0" for a missing one).
 int number(const char* key) { return int(ReplyValue::integerValue(text(key))); }
 QString textOr(const char* key, const char* fallbackKey)

@@ -5,10 +5,6 @@
 #include "ui/NavigationController.h"
 #include "ui/StyleSheet.h"
 
-namespace {
-const QColor kBackground = style::formBackground.color();
-}
-
 MonthBagViewController::MonthBagViewController()
 {
     ui::ViewController::setTitle(QString::fromUtf8(MonthBagFlow::kTitle));
@@ -31,7 +27,7 @@ void MonthBagViewController::bindLayout(ui::LayoutBindings& bindings)
 void MonthBagViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    viewProps()->setBackgroundColor(kBackground);
+    viewProps()->setBackgroundColor(style::formBackground.color());
     setTitle(MonthBagFlow::title(originalMonthBagType_));
     monthBagTableView_->setBackgroundColor(ui::clearColor());
     monthBagTableView_->setSectionHeaderHeight(0);

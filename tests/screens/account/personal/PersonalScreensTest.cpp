@@ -28,9 +28,10 @@
 using namespace more_test;
 using localplatform::ApiServer;
 
+using Resources::localized;
+
 namespace {
 
-QString text(const char* key) { return Resources::localized(key); }
 
 // The SIP account as the password change sees it.
 class RecordingVoiceAccount final : public VoiceAccount {
@@ -97,7 +98,7 @@ TEST_F(PersonalScreens, ThePersonalCentreShowsTheAccountOnlyForChinaAndTheBoundN
     } cases[] = {
         {false, "13800138000", {PersonalCenterFlow::kModifyPwdRow, PersonalCenterFlow::kFindPwdRow}, {}},
         {true, "", {PersonalCenterFlow::kBindPhoneRow, PersonalCenterFlow::kModifyPwdRow, PersonalCenterFlow::kFindPwdRow},
-         text("bind_phone_sub_title")},
+         localized("bind_phone_sub_title")},
         {true, "13800138000",
          {PersonalCenterFlow::kBindPhoneRow, PersonalCenterFlow::kModifyPwdRow, PersonalCenterFlow::kFindPwdRow},
          "13800138000"},
@@ -177,8 +178,8 @@ TEST_F(PersonalScreens, RecoveryFromTheLoginScreenAsksForAChinesePhoneAndSendsIt
     EXPECT_EQ(find->curChooseCountryCode(), "+86");
     EXPECT_EQ(find->findPwdType(), FindPwdFlow::Kind::Phone);
     EXPECT_TRUE(find->accountTextField()->text().isEmpty());
-    EXPECT_EQ(find->accountTextField()->placeholder(), text("find_pwd_no_bind_phone_tip"));
-    EXPECT_EQ(find->tipLabel()->text(), text("find_pwd_has_phoneNumber"));
+    EXPECT_EQ(find->accountTextField()->placeholder(), localized("find_pwd_no_bind_phone_tip"));
+    EXPECT_EQ(find->tipLabel()->text(), localized("find_pwd_has_phoneNumber"));
     {
         // The tip's text stands inside its box (as drawn: what differs from the screen's
         // grey) with room around it, on every side.
@@ -204,7 +205,7 @@ TEST_F(PersonalScreens, RecoveryFromTheLoginScreenAsksForAChinesePhoneAndSendsIt
     typeInto(find->accountTextField(), "1391111222");
     s.h.tap(find->findPwdBtn());
     s.h.finishAnimations();
-    EXPECT_EQ(alertTexts(), QStringList{text("find_pwd_phone_error")});
+    EXPECT_EQ(alertTexts(), QStringList{localized("find_pwd_phone_error")});
     EXPECT_TRUE(tapAlert(0));
     EXPECT_EQ(requestsTo("user/find_pwd"), 0) << "ten digits send nothing";
 
@@ -236,7 +237,7 @@ TEST_F(PersonalScreens, RecoveryForAnotherCountrySendsTheAddressWithItsAtEscaped
     typeInto(find->accountTextField(), "li.pavo.example");
     s.h.tap(find->findPwdBtn());
     s.h.finishAnimations();
-    EXPECT_EQ(alertTexts(), QStringList{text("find_pwd_email_error")});
+    EXPECT_EQ(alertTexts(), QStringList{localized("find_pwd_email_error")});
     EXPECT_TRUE(tapAlert(0));
     EXPECT_EQ(requestsTo("user/find_pwd"), 0);
 
@@ -445,7 +446,7 @@ TEST_F(PersonalScreens, TheNewNumberIsCheckedAndBoundWithTheTextedCode)
     settings::bindPhoneTip.setValue(QStringLiteral("更换后请使用新手机号登录"));
     auto* one = openPage<BindPhoneStepOneViewController>("507");
     ASSERT_TRUE(one) << "page 507 opens the bound phone for a recharged account";
-    EXPECT_EQ(one->headerLabel()->text(), text("bind_phone_section_title") + "13800138000");
+    EXPECT_EQ(one->headerLabel()->text(), localized("bind_phone_section_title") + "13800138000");
     EXPECT_EQ(one->bindPhoneTip()->text(), QStringLiteral("更换后请使用新手机号登录"));
     EXPECT_FALSE(one->getVerifyNOBtn()->isEnabled());
 
@@ -461,7 +462,7 @@ TEST_F(PersonalScreens, TheNewNumberIsCheckedAndBoundWithTheTextedCode)
     typeInto(one->newBindPhoneTextField(), "13800138000");
     s.h.tap(one->getVerifyNOBtn());
     s.h.finishAnimations();
-    EXPECT_EQ(alertTexts(), QStringList{text("bind_phone_already_bind")});
+    EXPECT_EQ(alertTexts(), QStringList{localized("bind_phone_already_bind")});
     EXPECT_TRUE(tapAlert(0));
     EXPECT_EQ(requestsTo("user/bind_req"), 0);
     EXPECT_EQ(analytics->count("BindPhone_click_sendVerifyNO"), 1);
@@ -478,7 +479,7 @@ TEST_F(PersonalScreens, TheNewNumberIsCheckedAndBoundWithTheTextedCode)
     auto* two = top<BindPhoneStepTwoViewController>();
     ASSERT_TRUE(two) << "step two follows 2 s after the success";
     EXPECT_EQ(two->bindNewPhone(), "13911112222");
-    EXPECT_EQ(two->newNumberLabel()->text(), text("bind_phone_section_title2") + "13911112222");
+    EXPECT_EQ(two->newNumberLabel()->text(), localized("bind_phone_section_title2") + "13911112222");
     EXPECT_FALSE(two->bindNewPhoneBtn()->isEnabled());
 
     // A wrong code: the server's reason, the code stays, nothing stored.

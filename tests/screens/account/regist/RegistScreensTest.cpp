@@ -26,9 +26,10 @@ using namespace account_test;
 
 void registerAccountScreens();
 
+using Resources::localized;
+
 namespace {
 
-QString text(const char* key) { return Resources::localizedString(QString::fromLatin1(key)); }
 
 class RegistScreensTest : public AccountTest {
 protected:
@@ -98,14 +99,14 @@ TEST_F(RegistScreensTest, APhoneRegistrationLeadsToTheSecondStepWhichSignsIn)
     EXPECT_EQ(analytics->count("RegPage_Show_PhoneRegView"), 1);
     ASSERT_TRUE(regist->phoneRegistButton()->isVisible());
     EXPECT_FALSE(regist->emailRegistButton()->isVisible());
-    EXPECT_EQ(regist->phoneRegistButton()->titleForState(ui::StateNormal), text("free_receive"));
+    EXPECT_EQ(regist->phoneRegistButton()->titleForState(ui::StateNormal), localized("free_receive"));
 
     typeInto(regist->accountTextField(), "13912345678");
     ASSERT_TRUE(tapAndWait(regist->phoneRegistButton(), "kNotificationPhoneRegisterFinish"));
     EXPECT_EQ(lastData("account/reg"), "phone=13912345678&device_id=" + PublicFunction::getDeviceID().toStdString() +
                                            "&ptype=" + PublicFunction::getPlatformInfo().toStdString());
     EXPECT_EQ(analytics->count("RegPage_Click_FreeRegBtn"), 1);
-    EXPECT_EQ(hudText(), text("regist_success")) << "an empty reason shows the screen's own text";
+    EXPECT_EQ(hudText(), localized("regist_success")) << "an empty reason shows the screen's own text";
     EXPECT_EQ(settings::mobile.value(), "13912345678");
     EXPECT_TRUE(settings::accountId.value().isEmpty());
     EXPECT_TRUE(settings::accountPassword.value().isEmpty());
@@ -247,7 +248,7 @@ TEST_F(RegistScreensTest, AnotherCountryRegistersByEmailAndSignsInAtOnce)
     typeInto(regist->pwdTextField(), "12345678901234567");
     h.tap(regist->emailRegistButton());
     h.settle();
-    EXPECT_EQ(messages(), QStringList{text("input_right_pwd")}) << "17 characters";
+    EXPECT_EQ(messages(), QStringList{localized("input_right_pwd")}) << "17 characters";
     EXPECT_EQ(server->countFor("account/email_reg"), 0);
 
     typeInto(regist->pwdTextField(), "ab&=+%12");
@@ -255,7 +256,7 @@ TEST_F(RegistScreensTest, AnotherCountryRegistersByEmailAndSignsInAtOnce)
     const auto f = ApiServer::formFields(lastData("account/email_reg"));
     EXPECT_EQ(f.at("account"), "li@pavo.example");
     EXPECT_EQ(f.at("passwd"), ApiServer::hexUpper(ApiServer::rc4("ab&=+%12", "server-key")));
-    EXPECT_EQ(hudText(), text("auto_login"));
+    EXPECT_EQ(hudText(), localized("auto_login"));
     EXPECT_EQ(settings::accountId.value(), "10005");
     EXPECT_EQ(settings::accountPassword.value(), "ab&=+%12");
     EXPECT_EQ(settings::email.value(), "li@pavo.example");
@@ -275,9 +276,9 @@ TEST_F(RegistScreensTest, TheInputChecksShowTheirMessagesAndSendNothing)
         QString number;
         QString message;
     } cases[] = {
-        {"1391234567", text("input_right_phone")},
-        {"1391234567a", text("input_legal_phone")},
-        {"", text("input_right_phone")},
+        {"1391234567", localized("input_right_phone")},
+        {"1391234567a", localized("input_legal_phone")},
+        {"", localized("input_right_phone")},
     };
     for (const auto& c : cases) {
         alerts->shown.clear();
@@ -290,7 +291,7 @@ TEST_F(RegistScreensTest, TheInputChecksShowTheirMessagesAndSendNothing)
         EXPECT_EQ(alerts->shown[0].content, c.message);
         EXPECT_EQ(alerts->shown[0].tag, 1);
         EXPECT_TRUE(alerts->shown[0].title.isEmpty());
-        EXPECT_EQ(alerts->shown[0].cancel, text("me_know"));
+        EXPECT_EQ(alerts->shown[0].cancel, localized("me_know"));
     }
     EXPECT_EQ(server->countFor("account/reg"), 0);
     EXPECT_FALSE(hudUp());
@@ -305,7 +306,7 @@ TEST_F(RegistScreensTest, TheInputChecksShowTheirMessagesAndSendNothing)
     typeInto(second->pwdTextField(), "12345");
     h.tap(second->accountLoginButton());
     h.settle();
-    EXPECT_EQ(messages(), QStringList{text("input_right_pwd")});
+    EXPECT_EQ(messages(), QStringList{localized("input_right_pwd")});
     EXPECT_EQ(server->countFor("account/nobind_login"), 0);
     EXPECT_EQ(analytics->count("RegSecondPage_Click_loginBtn"), 1) << "logged before the checks";
 }
@@ -320,7 +321,7 @@ TEST_F(RegistScreensTest, ARefusedOrUnreadableReplyEndsTheIndicatorAndKeepsTheIn
         QString shown;
     } cases[] = {
         {R"({"result":3,"reason":"该手机号码已注册，请直接登录"})", QStringLiteral("该手机号码已注册，请直接登录")},
-        {R"({"result":3,"reason":""})", text("regist_fail")},
+        {R"({"result":3,"reason":""})", localized("regist_fail")},
         // The request service turns a reply it cannot read into its network failure.
         {R"({"reason":"没有结果"})", QString::fromUtf8(WebServerController::kFailureReason)},
         {nullptr, QString::fromUtf8(WebServerController::kFailureReason)},
@@ -433,7 +434,7 @@ TEST_F(RegistScreensTest, ACardOpensTheAccountAndTheTipLeadsToTheSecondStep)
     card->pwdTextField()->setFocus();
     h.type("9");
     h.settle();
-    ASSERT_EQ(messages(), QStringList{text("input_right_recharge_pwd")});
+    ASSERT_EQ(messages(), QStringList{localized("input_right_recharge_pwd")});
     EXPECT_EQ(card->pwdTextField()->text(), "1234567890123456789");
     h.type("0");
     h.settle();
@@ -444,7 +445,7 @@ TEST_F(RegistScreensTest, ACardOpensTheAccountAndTheTipLeadsToTheSecondStep)
     typeInto(card->phoneTextField(), "1391234567");
     h.tap(card->registBtn());
     h.settle();
-    EXPECT_EQ(messages(), QStringList{text("input_right_phone")});
+    EXPECT_EQ(messages(), QStringList{localized("input_right_phone")});
     EXPECT_EQ(server->countFor("account/paycard_reg"), 0);
 
     server->setReply("account/paycard_reg", R"({"result":0,"reason":"开户成功！请查收短信","uid":"10002"})");

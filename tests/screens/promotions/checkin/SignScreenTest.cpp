@@ -22,13 +22,13 @@ using pavo::test::UiHarness;
 
 namespace {
 
-int records()
+int signedDays()
 {
     const auto info = SignRecord::signRecordInfo();
     return info ? int(info->signDates.size()) : 0;
 }
 
-QString description(int wait, int minutes, int days)
+QString successText(int wait, int minutes, int days)
 {
     return Resources::fillTemplate(Resources::localized("checkin_success_desc"),
                                    {QString::number(wait), QString::number(minutes), QString::number(days)});
@@ -90,13 +90,13 @@ TEST_F(SignScreen, ACheckInWonCountsTheWaitThenShowsTheMinutesTheCelebrationAndT
     EXPECT_TRUE(sign->rewardLab()->isHidden());
     EXPECT_FALSE(sign->heartButton()->isHidden());
     EXPECT_EQ(sign->signResultLab()->text(), Resources::localized("checkin_success_title"));
-    EXPECT_EQ(sign->signDescLab()->text(), description(3, 3, 7));
+    EXPECT_EQ(sign->signDescLab()->text(), successText(3, 3, 7));
     EXPECT_FALSE(sign->signTopImgView()->isHidden());
     ASSERT_TRUE(sign->playGifWeb());
     EXPECT_TRUE(sign->playGifWeb()->isPlaying()) << "the celebration plays";
     ASSERT_TRUE(recordButton(sign));
     EXPECT_EQ(recordButton(sign)->currentTitle(), QStringLiteral("记录"));
-    EXPECT_EQ(records(), 1);
+    EXPECT_EQ(signedDays(), 1);
     EXPECT_EQ(SignFlow::signState(), SignFlow::CheckedIn);
 
     // The records: the calendar with today marked.
@@ -189,7 +189,7 @@ TEST_F(SignScreen, EachReplyHasItsOutcome)
             EXPECT_EQ(sign->signRewardlab()->text(), c.reward);
         }
         EXPECT_EQ(sign->playGifWeb() && sign->playGifWeb()->isPlaying(), c.celebrates);
-        EXPECT_EQ(records(), c.records);
+        EXPECT_EQ(signedDays(), c.records);
         // Back to the dial tab; the next case starts afresh.
         nav()->popToRootViewControllerAnimated(false);
         s.h.finishAnimations();
@@ -207,7 +207,7 @@ TEST_F(SignScreen, AMalformedReplyIsAFailureAndAReplyAfterTheWaitReplacesTheNetw
     EXPECT_EQ(sign->signResultLab()->text(), QStringLiteral("网络不给力，请稍后再试!"));
     EXPECT_TRUE(sign->signTopImgView()->isHidden());
     EXPECT_EQ(SignFlow::signState(), SignFlow::FirstVisit) << "a failure before any check-in: the first visit still";
-    EXPECT_EQ(records(), 0);
+    EXPECT_EQ(signedDays(), 0);
     nav()->popToRootViewControllerAnimated(false);
     s.h.finishAnimations();
 
@@ -228,7 +228,7 @@ TEST_F(SignScreen, AMalformedReplyIsAFailureAndAReplyAfterTheWaitReplacesTheNetw
     EXPECT_EQ(sign->signResultLab()->text(), Resources::localized("checkin_success_title"));
     EXPECT_EQ(sign->signRewardlab()->text(), QStringLiteral("5分钟"));
     EXPECT_TRUE(sign->playGifWeb() && sign->playGifWeb()->isPlaying());
-    EXPECT_EQ(records(), 1);
+    EXPECT_EQ(signedDays(), 1);
 }
 
 TEST_F(SignScreen, AReplyAfterTheScreenHasGoneIsRecordedAndShownNowhere)
@@ -246,7 +246,7 @@ TEST_F(SignScreen, AReplyAfterTheScreenHasGoneIsRecordedAndShownNowhere)
     api.server().setMode("check_in", localplatform::ApiServer::Mode::Normal);
     api.server().releaseStalled();
     ASSERT_TRUE(pumpUntil([&] { return !SignRequest::shareInstance().isPending(); }));
-    EXPECT_EQ(records(), 1) << "the server credited the minutes: they are recorded";
+    EXPECT_EQ(signedDays(), 1) << "the server credited the minutes: they are recorded";
     EXPECT_EQ(SignFlow::signState(), SignFlow::CheckedIn);
     EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty());
 }

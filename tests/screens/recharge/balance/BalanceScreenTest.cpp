@@ -28,7 +28,7 @@
 
 using namespace balance_test;
 using Resources::localized;
-using Row = BalanceFlow::RowText;
+using BalanceRow = BalanceFlow::RowText;
 using pavo::test::UiHarness;
 
 namespace BalanceFlow {
@@ -52,16 +52,16 @@ protected:
     }
     MoreCellView* cellOf(QueryBalanceViewController* b, int tag)
     {
-        const QList<Row> rows = b->rows();
+        const QList<BalanceRow> rows = b->rows();
         for (int i = 0; i < rows.size(); ++i)
             if (rows[i].tag == tag)
                 return dynamic_cast<MoreCellView*>(b->queryBalanceTableView()->cellForRowAtIndexPath({0, i}));
         return nullptr;
     }
-    static QList<int> tags(const QList<Row>& rows)
+    static QList<int> tags(const QList<BalanceRow>& rows)
     {
         QList<int> out;
-        for (const Row& r : rows)
+        for (const BalanceRow& r : rows)
             out << r.tag;
         return out;
     }
@@ -107,7 +107,7 @@ TEST_F(BalanceScreen, Page504AsksForTheWalletAndShowsTheAccount)
     ASSERT_TRUE(pumpUntil([&] { return api.requestsTo("user/wallet") == 1; }));
     // While the reply is awaited: the packaged flags show validity and VIP too.
     const QString w = localized("waiting");
-    EXPECT_EQ(b->rows(), (QList<Row>{{0, localized("query_balance_account") + w},
+    EXPECT_EQ(b->rows(), (QList<BalanceRow>{{0, localized("query_balance_account") + w},
                                      {1, localized("query_balance_phone") + w},
                                      {2, localized("query_balance_money") + w},
                                      {4, localized("query_balance_valid_date") + w},
@@ -121,7 +121,7 @@ TEST_F(BalanceScreen, Page504AsksForTheWalletAndShowsTheAccount)
     EXPECT_EQ(request.form.at("uid"), "10001");
     EXPECT_TRUE(request.form.count("data") == 0 || request.form.at("data").empty()) << "no request data";
 
-    EXPECT_EQ(b->rows(), (QList<Row>{{0, localized("query_balance_account") + "10001"},
+    EXPECT_EQ(b->rows(), (QList<BalanceRow>{{0, localized("query_balance_account") + "10001"},
                                      {1, localized("query_balance_phone") + "13800138000"},
                                      {2, localized("query_balance_money") + QStringLiteral("25.80元")},
                                      {4, localized("query_balance_valid_date") + "2027-12-31"},
@@ -144,7 +144,7 @@ TEST_F(BalanceScreen, EveryAppearanceAsksAgainAndAServerFailureKeepsTheRows)
 {
     QueryBalanceViewController* b = open();
     ASSERT_TRUE(b);
-    const QList<Row> shown = b->rows();
+    const QList<BalanceRow> shown = b->rows();
     api.server().setReply("user/wallet", R"({"result":102,"reason":"账号不存在"})");
     // Into the packages and back: a second request.
     s.h.tap(cellOf(b, BalanceFlow::PackagesRow));
@@ -171,7 +171,7 @@ TEST_F(BalanceScreen, ATransportFailureShowsTheStoredAccountAndNoNetwork)
     ASSERT_TRUE(b);
     const QString none = localized("no_network");
     ASSERT_TRUE(pumpUntil([&] { return b->rows()[2].text.endsWith(none); }));
-    EXPECT_EQ(b->rows(), (QList<Row>{{0, localized("query_balance_account") + "10001"},
+    EXPECT_EQ(b->rows(), (QList<BalanceRow>{{0, localized("query_balance_account") + "10001"},
                                      {1, localized("query_balance_phone") + "13800138000"},
                                      {2, localized("query_balance_money") + none},
                                      {4, localized("query_balance_valid_date") + none},
@@ -209,7 +209,7 @@ TEST_F(BalanceScreen, DamagedRepliesNeverCrashAndAFailedOneKeepsTheRows)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
-        const QList<Row> before = b->rows();
+        const QList<BalanceRow> before = b->rows();
         const int sent = api.requestsTo("user/wallet");
         api.server().setReply("user/wallet", c.reply);
         reappear(b);

@@ -32,7 +32,7 @@
 using namespace balance_test;
 using Resources::localized;
 using pavo::test::UiHarness;
-using Row = AssistantFlow::Row;
+using HubRow = AssistantFlow::Row;
 
 namespace {
 
@@ -74,7 +74,7 @@ protected:
     QStringList titles(AssistantViewController* hub)
     {
         QStringList out;
-        for (Row r : hub->rows()) {
+        for (HubRow r : hub->rows()) {
             AssistantCell* cell = hub->cellOf(r);
             out << (cell ? cell->describeLabel()->text() : QStringLiteral("<no cell>"));
         }
@@ -127,7 +127,7 @@ TEST_F(PagesScreen, TheHubsRowsTheirValuesAndWhereTheyLead)
     EXPECT_EQ(titles(hub), (QStringList{localized("Query_balance"), localized("dial_assistant_fee"),
                                         localized("dial_assistant_city_code"), localized("tariff_info"),
                                         localized("dial_assistant_key_youhui")}));
-    AssistantCell* code = hub->cellOf(Row::CityCode);
+    AssistantCell* code = hub->cellOf(HubRow::CityCode);
     ASSERT_TRUE(code);
     EXPECT_EQ(code->defaultValueLabel()->text(), "0044") << "this account's code, not another's";
     EXPECT_TRUE(code->valueSwitch()->isHidden());
@@ -135,16 +135,16 @@ TEST_F(PagesScreen, TheHubsRowsTheirValuesAndWhereTheyLead)
     // The value starts 20 points after the title's text.
     EXPECT_GT(code->defaultValueLabel()->frame().left(), code->describeLabel()->frame().left() + 20);
     // The tariff's fixed teaser, the lowest of the packaged tariff.
-    EXPECT_EQ(hub->cellOf(Row::Tariff)->defaultValueLabel()->text(), QStringLiteral("国内低至0.01元/分钟"));
-    EXPECT_EQ(hub->cellOf(Row::Balance)->defaultValueLabel()->text(), QString(""));
+    EXPECT_EQ(hub->cellOf(HubRow::Tariff)->defaultValueLabel()->text(), QStringLiteral("国内低至0.01元/分钟"));
+    EXPECT_EQ(hub->cellOf(HubRow::Balance)->defaultValueLabel()->text(), QString(""));
     EXPECT_EQ(hub->assistantTable()->rectForRowAtIndexPath({0, 0}).height(), 41);
 
-    s.h.tap(hub->cellOf(Row::Balance));
+    s.h.tap(hub->cellOf(HubRow::Balance));
     s.h.finishAnimations();
     ASSERT_TRUE(top<QueryBalanceViewController>());
     back();
 
-    s.h.tap(hub->cellOf(Row::Fee));
+    s.h.tap(hub->cellOf(HubRow::Fee));
     s.h.finishAnimations();
     auto* fee = top<WebsiteViewController>();
     ASSERT_TRUE(fee);
@@ -155,12 +155,12 @@ TEST_F(PagesScreen, TheHubsRowsTheirValuesAndWhereTheyLead)
     ASSERT_EQ(top<AssistantViewController>(), hub);
 
     // The tariff: the packaged page without a stored tariff page, the server's with one.
-    s.h.tap(hub->cellOf(Row::Tariff));
+    s.h.tap(hub->cellOf(HubRow::Tariff));
     s.h.finishAnimations();
     ASSERT_TRUE(top<TariffInfoViewController>());
     back();
     settings::tariffWebUrl.setValue(QStringLiteral("http://127.0.0.1:9/tariff.html"));
-    s.h.tap(hub->cellOf(Row::Tariff));
+    s.h.tap(hub->cellOf(HubRow::Tariff));
     s.h.finishAnimations();
     auto* web = top<WebsiteViewController>();
     ASSERT_TRUE(web);
@@ -185,7 +185,7 @@ TEST_F(PagesScreen, TheCarouselBecomesTheHeaderWhenItHasAdsAndStays)
     const QRectF ignored = ui::viewOf(customNav()->view())->convertRect(customNav()->ingroRect(), nullptr);
     EXPECT_EQ(ignored, carousel);
     // The first row is below the carousel, the page dots on it.
-    AssistantCell* balance = hub->cellOf(Row::Balance);
+    AssistantCell* balance = hub->cellOf(HubRow::Balance);
     ASSERT_TRUE(balance);
     EXPECT_GE(windowRect(balance).top(), carousel.bottom() - 0.5);
     const QImage shot = s.h.grab();
@@ -198,7 +198,7 @@ TEST_F(PagesScreen, TheCarouselBecomesTheHeaderWhenItHasAdsAndStays)
     EXPECT_EQ(hub->assistantTable()->tableHeaderView(), hub->adCarouselView());
 
     // Away, the whole screen drags back again.
-    s.h.tap(hub->cellOf(Row::Balance));
+    s.h.tap(hub->cellOf(HubRow::Balance));
     s.h.finishAnimations();
     EXPECT_TRUE(customNav()->ingroRect().isEmpty());
 }

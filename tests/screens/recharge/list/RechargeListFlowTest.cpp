@@ -10,7 +10,7 @@
 using namespace RechargeListFlow;
 
 namespace {
-std::shared_ptr<RechargeCellNode> goods(const QString& price, const QString& appleId = {}, int id = 1)
+std::shared_ptr<RechargeCellNode> goodsPriced(const QString& price, const QString& appleId = {}, int id = 1)
 {
     auto g = std::make_shared<RechargeCellNode>();
     g->priceNumStr = price;
@@ -49,7 +49,7 @@ TEST(RechargeListFlow, TheTipIsDueOnceADay)
 
 TEST(RechargeListFlow, ProductIdsByPriceKeepTheLaterGoods)
 {
-    const auto ids = productIdsByPrice({goods("6", "p.six.a"), goods("30"), goods("6", "p.six.b"), goods("12", "p.12")});
+    const auto ids = productIdsByPrice({goodsPriced("6", "p.six.a"), goodsPriced("30"), goodsPriced("6", "p.six.b"), goodsPriced("12", "p.12")});
     EXPECT_EQ(ids.size(), 2);
     EXPECT_EQ(ids.value("6"), "p.six.b");
     EXPECT_EQ(ids.value("12"), "p.12");
@@ -100,12 +100,12 @@ TEST(RechargeListFlow, TheAdPageAddressEscapesItsValues)
 TEST(RechargeListFlow, ANewListWaitsForThePaymentSoATapIndexesTheDrawnList)
 {
     DrawnGoods d;
-    EXPECT_TRUE(d.offer({goods("30", {}, 1), goods("50", {}, 2)}, false));
+    EXPECT_TRUE(d.offer({goodsPriced("30", {}, 1), goodsPriced("50", {}, 2)}, false));
     EXPECT_EQ(d.goodsOfRow(0), nullptr);
     EXPECT_EQ(d.goodsOfRow(2)->goodsID, 2);
     EXPECT_EQ(d.goodsOfRow(3), nullptr);
 
-    EXPECT_FALSE(d.offer({goods("100", {}, 3)}, true));
+    EXPECT_FALSE(d.offer({goodsPriced("100", {}, 3)}, true));
     EXPECT_TRUE(d.isWaiting());
     EXPECT_EQ(d.goods().size(), 2);
     EXPECT_EQ(d.goodsOfRow(2)->goodsID, 2);
