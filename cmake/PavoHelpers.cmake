@@ -165,10 +165,9 @@ endfunction()
 
 # The set-up tests that build each sanitizer tree's test programs (called once, after every
 # folder has named its sanitizer tests).
-# Both trees build at once at the start of a run and together hold the processors this build
-# may use (those `nproc` counts: what taskset or a CI runner's share leaves, not the
-# machine's), so that they fill ctest's -j of ./test: the thread tree a quarter of them, the
-# address tree the rest. The address tree's programs are some three times the thread tree's
+# Both trees build at once at the start of a run with the processors this build may use
+# (those `nproc` counts: what taskset or a CI runner's share leaves, not the machine's): the
+# thread tree a quarter of them, the address tree the rest. The address tree's programs are some three times the thread tree's
 # work (from an empty compiler cache, 4,371 against 1,403 job-seconds), and with half the
 # processors each its build alone set how long a fresh machine's ./test took.
 # -DPAVO_SANITIZER_JOBS=n gives each tree n instead.
@@ -187,6 +186,18 @@ function(pavo_sanitizer_builds)
       set(jobs_address 1)
     endif()
   endif()
+  # The tours (the real client through X and offscreen, some 260 s each) and the router walk's
+  # thirds mostly wait for the client's real time, ads turning. The address tree's build declares
+  # two processors fewer than it builds with (one on four to five processors), so that ctest starts
+  # the longest tests beside the builds: started only once a tree was built, the tours ended
+  # ./test some five minutes after it.
+  set(declared_address ${jobs_address})
+  if(NOT PAVO_SANITIZER_JOBS AND jobs_address GREATER 3)
+    math(EXPR declared_address "${jobs_address} - 2")
+  elseif(NOT PAVO_SANITIZER_JOBS AND jobs_address GREATER 1)
+    math(EXPR declared_address "${jobs_address} - 1")
+  endif()
+  set(declared_thread ${jobs_thread})
   foreach(kind thread address)
     get_property(targets GLOBAL PROPERTY PAVO_SANITIZER_TARGETS_${kind})
     if(NOT targets)
@@ -201,7 +212,7 @@ function(pavo_sanitizer_builds)
     set_tests_properties(sanitizer_build_${kind} PROPERTIES
       TIMEOUT 10800
       LABELS "sanitizer"
-      PROCESSORS ${jobs_${kind}}
+      PROCESSORS ${declared_${kind}}
       COST 3600
       FIXTURES_SETUP sanitizer_tree_${kind})
   endforeach()
