@@ -54,7 +54,7 @@ endfunction()
 # real time, a flood sent at a rate, a cost measured in CPU time. ctest runs each of them
 # alone, never beside the other tests.
 function(pavo_test_folder name)
-  cmake_parse_arguments(ARG "RUN_SERIAL;RECURSE" "TIMEOUT;RESOURCE_LOCK" "LINK;EXCLUDE;LABELS;SERIAL" ${ARGN})
+  cmake_parse_arguments(ARG "RUN_SERIAL;RECURSE" "TIMEOUT" "LINK;EXCLUDE;LABELS;SERIAL" ${ARGN})
   if(ARG_RECURSE)
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
     # A subfolder with a CMakeLists.txt of its own is a test program of its own.
@@ -88,10 +88,6 @@ function(pavo_test_folder name)
   if(ARG_LABELS)
     list(JOIN ARG_LABELS "\\;" labels)
     list(APPEND props LABELS "${labels}")
-  endif()
-  if(ARG_RESOURCE_LOCK)
-    # Tests that hold a fixed resource (ports, say) never run beside each other.
-    list(APPEND props RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()
   if(ARG_RUN_SERIAL)
     # Voice carried in real time, judged by what arrived: nothing else runs meanwhile.
