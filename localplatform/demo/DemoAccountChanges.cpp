@@ -1,6 +1,7 @@
 #include "localplatform/demo/DemoAccountChanges.h"
 
 #include "localplatform/api/ApiServer.h"
+#include "localplatform/demo/DemoCommon.h"
 #include "localplatform/demo/DemoOperator.h"
 
 #include <nlohmann/json.hpp>
@@ -13,15 +14,6 @@ using json = nlohmann::json;
 
 constexpr char kBrand[] = "【Pavo电话】";
 
-std::string reply(const json& body) { return body.dump(-1, ' ', false, json::error_handler_t::replace); }
-std::string failure(int result, const std::string& reason) { return reply({{"result", result}, {"reason", reason}}); }
-std::string success(const std::string& reason) { return reply({{"result", 0}, {"reason", reason}}); }
-
-std::string field(const std::map<std::string, std::string>& fields, const char* name)
-{
-    const auto it = fields.find(name);
-    return it == fields.end() ? std::string() : it->second;
-}
 
 // A password that arrived RC4-enciphered as hex; false when it is no such thing.
 bool decipher(const std::string& hex, const std::string& key, std::string* out)
@@ -113,18 +105,18 @@ std::string DemoAccountChanges::makeCode()
 std::string DemoAccountChanges::bindRequest(const std::string& uid, const std::string& data)
 {
     const auto fields = ApiServer::formFields(data);
-    const std::string phone = field(fields, "new_phone");
+    const std::string phone = demo_request_field(fields, "new_phone");
     Holder who;
     if (!find(uid, &who))
-        return failure(2, "账号不存在");
-    if (field(fields, "passwd") != ApiServer::md5Hex(who.password))
-        return failure(3, "密码错误，请重新输入");
+        return demo_result_text(2, "账号不存在");
+    if (demo_request_field(fields, "passwd") != ApiServer::md5Hex(who.password))
+        return demo_result_text(3, "密码错误，请重新输入");
     if (!demo_is_mobile_number(phone))
-        return failure(4, "手机号码格式不正确");
+        return demo_result_text(4, "手机号码格式不正确");
     if (phone == who.mobile)
-        return failure(5, "该号码已是您绑定的手机号");
+        return demo_result_text(5, "该号码已是您绑定的手机号");
     if (subscribers_.isNumberTaken(phone))
-        return failure(6, "该手机号码已绑定其他账号");
+        return demo_result_text(6, "该手机号码已绑定其他账号");
     const std::string code = makeCode();
     {
         std::lock_guard g(lock_);
@@ -135,51 +127,51 @@ std::string DemoAccountChanges::bindRequest(const std::string& uid, const std::s
     sms.text = std::string(kBrand) + "您正在更换绑定手机，验证码：" + code + "。如非本人操作，请忽略本短信。";
     sms.code = code;
     subscribers_.sendSms(sms);
-    return success("验证码已发送到" + phone + "，请查收");
+    return demo_result_text(0, "验证码已发送到" + phone + "，请查收");
 }
 
 std::string DemoAccountChanges::bindSubmit(const std::string& uid, const std::string& data)
 {
     const auto fields = ApiServer::formFields(data);
-    const std::string phone = field(fields, "new_phone");
+    const std::string phone = demo_request_field(fields, "new_phone");
     Holder who;
     if (!find(uid, &who))
-        return failure(2, "账号不存在");
+        return demo_result_text(2, "账号不存在");
     {
         std::lock_guard g(lock_);
         const auto it = pending_.find(who.uid);
         if (it == pending_.end() || it->second.phone != phone)
-            return failure(7, "请先获取验证码");
-        if (it->second.code != field(fields, "code"))
-            return failure(8, "验证码错误，请重新输入");
+            return demo_result_text(7, "请先获取验证码");
+        if (it->second.code != demo_request_field(fields, "code"))
+            return demo_result_text(8, "验证码错误，请重新输入");
         pending_.erase(it);
     }
     // Meanwhile another account may have taken the number.
     if (subscribers_.isNumberTaken(phone))
-        return failure(6, "该手机号码已绑定其他账号");
+        return demo_result_text(6, "该手机号码已绑定其他账号");
     setMobile(who, phone);
-    return success("绑定成功，新手机号：" + phone);
+    return demo_result_text(0, "绑定成功，新手机号：" + phone);
 }
 
 std::string DemoAccountChanges::findPassword(const std::string& data)
 {
-    const std::string account = field(ApiServer::formFields(data), "account");
+    const std::string account = demo_request_field(ApiServer::formFields(data), "account");
     Holder who;
     if (!find(account, &who))
-        return failure(2, "该账号不存在或未绑定手机");
+        return demo_result_text(2, "该账号不存在或未绑定手机");
     DemoSms sms;
     sms.password = who.password;
     if (!who.mobile.empty()) {
         sms.phone = who.mobile;
         sms.text = std::string(kBrand) + "您的登录密码：" + who.password + "。请妥善保管，登录后可在个人中心修改。";
         subscribers_.sendSms(sms);
-        return success("密码已通过短信发送到您绑定的手机，请查收");
+        return demo_result_text(0, "密码已通过短信发送到您绑定的手机，请查收");
     }
     // No mail leaves this machine: the letter is listed with the texts.
     sms.phone = who.email;
     sms.text = std::string(kBrand) + "（邮件）您的登录密码：" + who.password + "。";
     subscribers_.sendSms(sms);
-    return success("密码已发送到您的邮箱，请查收");
+    return demo_result_text(0, "密码已发送到您的邮箱，请查收");
 }
 
 std::string DemoAccountChanges::changePassword(const std::string& uid, const std::string& data)
@@ -187,17 +179,17 @@ std::string DemoAccountChanges::changePassword(const std::string& uid, const std
     const auto fields = ApiServer::formFields(data);
     Holder who;
     if (!find(uid, &who))
-        return failure(2, "账号不存在");
+        return demo_result_text(2, "账号不存在");
     std::string oldPassword, newPassword;
-    if (!decipher(field(fields, "old_passwd"), passwordKey_, &oldPassword) ||
-        !decipher(field(fields, "new_passwd"), passwordKey_, &newPassword))
-        return failure(6, "参数错误");
+    if (!decipher(demo_request_field(fields, "old_passwd"), passwordKey_, &oldPassword) ||
+        !decipher(demo_request_field(fields, "new_passwd"), passwordKey_, &newPassword))
+        return demo_result_text(6, "参数错误");
     if (oldPassword != who.password)
-        return failure(3, "旧密码错误，请重新输入");
+        return demo_result_text(3, "旧密码错误，请重新输入");
     if (demo_characters(newPassword) < 6 || demo_characters(newPassword) > 16)
-        return failure(4, "密码长度应为6到16位");
+        return demo_result_text(4, "密码长度应为6到16位");
     setPassword(who, newPassword);
-    return success("密码修改成功，请牢记新密码");
+    return demo_result_text(0, "密码修改成功，请牢记新密码");
 }
 
 std::string DemoAccountChanges::demoLogin(const std::string& data, const std::string& successReply) const
@@ -213,7 +205,7 @@ std::string DemoAccountChanges::demoLogin(const std::string& data, const std::st
     json body = json::parse(successReply, nullptr, false);
     if (body.is_object())
         body["mobile"] = now.mobile;
-    return demo_login_reply(data, body.is_object() ? reply(body) : successReply, now);
+    return demo_login_reply(data, body.is_object() ? demo_json_text(body) : successReply, now);
 }
 
 std::string DemoAccountChanges::passwordOf(const std::string& uid) const

@@ -1,6 +1,7 @@
 #include "localplatform/demo/DemoContactBackups.h"
 
 #include "localplatform/api/ApiServer.h"
+#include "localplatform/demo/DemoCommon.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,13 +11,6 @@ namespace {
 
 using json = nlohmann::json;
 
-std::string reply(int result, const std::string& reason) { return json{{"result", result}, {"reason", reason}}.dump(); }
-
-std::string field(const ReceivedRequest& r, const char* name)
-{
-    const auto it = r.form.find(name);
-    return it == r.form.end() ? std::string() : it->second;
-}
 
 } // namespace
 
@@ -24,9 +18,13 @@ DemoContactBackups::DemoContactBackups(Clock now) : now_(now ? std::move(now) : 
 
 void DemoContactBackups::install(ApiServer& api)
 {
-    api.setHandler("contacts/backup", [this](const ReceivedRequest& r) { return backup(field(r, "uid"), field(r, "data")); });
-    api.setHandler("contacts/down", [this](const ReceivedRequest& r) { return download(field(r, "uid")); });
-    api.setHandler("contacts/info", [this](const ReceivedRequest& r) { return info(field(r, "uid")); });
+    api.setHandler("contacts/backup", [this](const ReceivedRequest& r) {
+        return backup(demo_request_field(r.form, "uid"), demo_request_field(r.form, "data"));
+    });
+    api.setHandler("contacts/down", [this](const ReceivedRequest& r) {
+        return download(demo_request_field(r.form, "uid"));
+    });
+    api.setHandler("contacts/info", [this](const ReceivedRequest& r) { return info(demo_request_field(r.form, "uid")); });
 }
 
 std::string DemoContactBackups::timeText(std::time_t t)
@@ -41,28 +39,28 @@ std::string DemoContactBackups::timeText(std::time_t t)
 std::string DemoContactBackups::backup(const std::string& uid, const std::string& data)
 {
     if (uid.empty())
-        return reply(11, "请先登录");
+        return demo_result_text(11, "请先登录");
     const auto fields = ApiServer::formFields(data);
     const auto contacts = fields.find("vcard_contacts");
     const json document =
         contacts == fields.end() ? json() : json::parse(contacts->second, nullptr, /*allow_exceptions=*/false);
     if (!document.is_array())
-        return reply(1, "备份数据有误，请重试");
+        return demo_result_text(1, "备份数据有误，请重试");
     std::lock_guard g(lock_);
     Backup& b = backups_[uid];
     b.document = contacts->second;
     b.lastBackup = timeText(now_());
-    return reply(0, "备份成功，共备份" + std::to_string(document.size()) + "位联系人");
+    return demo_result_text(0, "备份成功，共备份" + std::to_string(document.size()) + "位联系人");
 }
 
 std::string DemoContactBackups::download(const std::string& uid)
 {
     if (uid.empty())
-        return reply(11, "请先登录");
+        return demo_result_text(11, "请先登录");
     std::lock_guard g(lock_);
     const auto it = backups_.find(uid);
     if (it == backups_.end() || it->second.document.empty())
-        return reply(-3, "服务器上没有您的通讯录备份");
+        return demo_result_text(-3, "服务器上没有您的通讯录备份");
     const json contacts = json::parse(it->second.document, nullptr, false);
     it->second.lastRestore = timeText(now_());
     return json{{"result", 0},
@@ -74,7 +72,7 @@ std::string DemoContactBackups::download(const std::string& uid)
 std::string DemoContactBackups::info(const std::string& uid) const
 {
     if (uid.empty())
-        return reply(11, "请先登录");
+        return demo_result_text(11, "请先登录");
     std::lock_guard g(lock_);
     const auto it = backups_.find(uid);
     const Backup none;

@@ -1,6 +1,7 @@
 #include "localplatform/demo/DemoDisplayNumber.h"
 
 #include "localplatform/api/ApiServer.h"
+#include "localplatform/demo/DemoCommon.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,16 +11,8 @@
 
 namespace localplatform {
 
-namespace {
-
-constexpr long kChinaOffsetSeconds = 8 * 3600;
-
-long chinaDay() { return long((std::time(nullptr) + kChinaOffsetSeconds) / 86400); }
-
-} // namespace
-
 DemoDisplayNumber::DemoDisplayNumber(Balance balance, Today today)
-    : balance_(std::move(balance)), today_(today ? std::move(today) : Today(chinaDay))
+    : balance_(std::move(balance)), today_(today ? std::move(today) : Today(demo_china_day))
 {
 }
 

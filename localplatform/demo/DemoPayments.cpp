@@ -1,6 +1,7 @@
 #include "localplatform/demo/DemoPayments.h"
 
 #include "localplatform/LocalPlatform.h"
+#include "localplatform/demo/DemoCommon.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,11 +16,6 @@ namespace {
 
 using json = nlohmann::json;
 
-std::string failure(int result, const std::string& reason)
-{
-    return json{{"result", result}, {"reason", reason}}.dump();
-}
-
 bool digits(const std::string& s, size_t min, size_t max)
 {
     if (s.size() < min || s.size() > max || s.front() == '0')
@@ -30,37 +26,8 @@ bool digits(const std::string& s, size_t min, size_t max)
     return true;
 }
 
-std::string yuan(long long cents)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%lld.%02lld", cents / 100, cents % 100);
-    return buf;
-}
-
-std::string urlEncode(const std::string& s)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
-std::string param(const ReceivedRequest& r, const char* name)
-{
-    const auto it = r.query.find(name);
-    return it == r.query.end() ? std::string() : it->second;
-}
-
 // A page of the handset's width: a title, lines, and links as buttons.
-std::string pageOf(const std::string& title, const std::string& body)
+std::string paymentPage(const std::string& title, const std::string& body)
 {
     return "<!DOCTYPE html><html><head><meta charset='utf-8'>"
            "<meta name='viewport' content='width=320'><title>" + html_escaped(title) + "</title><style>"
@@ -176,7 +143,7 @@ std::string DemoPayments::orderReply(const ReceivedRequest& r)
         return it == f.end() ? std::string() : it->second;
     };
     if (field("account") != uid_)
-        return failure(2, "账号不存在");
+        return demo_result_text(2, "账号不存在");
     const std::string type = field("paytype");
     if (type == "1" || type == "2" || type == "3" || (type == "5" && field("goodsid") == "40010"))
         return cardReply(f, type == "5");
@@ -188,7 +155,7 @@ std::string DemoPayments::orderReply(const ReceivedRequest& r)
     }
     const auto goods = goods_.find(goodsId);
     if (goods == goods_.end())
-        return failure(3, "商品不存在");
+        return demo_result_text(3, "商品不存在");
     Order order;
     order.goodsName = goods->second.first;
     order.cents = goods->second.second;
@@ -206,7 +173,7 @@ std::string DemoPayments::orderReply(const ReceivedRequest& r)
         orders_[id] = order;
         const json tags = json::array({json{{"name", "out_trade_no"}, {"value", id}},
                                        json{{"name", "subject"}, {"value", order.goodsName}},
-                                       json{{"name", "total_fee"}, {"value", yuan(order.cents)}},
+                                       json{{"name", "total_fee"}, {"value", demo_yuan_text(order.cents)}},
                                        json{{"name", "return_url"}, {"value", order.returnUrl}}});
         return json{{"result", 0},
                     {"reason", "下单成功"},
@@ -220,7 +187,7 @@ std::string DemoPayments::orderReply(const ReceivedRequest& r)
         orders_[id] = order;
         return json{{"result", 0}, {"reason", "下单成功"}, {"bankOrderId", id}}.dump();
     }
-    return failure(4, "不支持的支付方式");
+    return demo_result_text(4, "不支持的支付方式");
 }
 
 std::string DemoPayments::cardReply(const std::map<std::string, std::string>& f, bool brand)
@@ -233,13 +200,13 @@ std::string DemoPayments::cardReply(const std::map<std::string, std::string>& f,
     const bool valid = brand ? number == password && digits(password, 18, 18)
                              : digits(number, 10, 19) && digits(password, 8, 19);
     if (!valid)
-        return failure(5, brand ? "充值卡密码错误" : "卡号或密码错误");
+        return demo_result_text(5, brand ? "充值卡密码错误" : "卡号或密码错误");
     std::lock_guard g(mutex_);
     const std::string card = (brand ? "brand:" : "operator:") + number;
     if (!usedCards_.insert(card).second)
-        return failure(6, "该充值卡已使用");
+        return demo_result_text(6, "该充值卡已使用");
     move(brand ? 3000 : 10000, brand ? "Pavo充值卡充值" : "运营商充值卡充值");
-    return failure(0, "充值成功");
+    return demo_result_text(0, "充值成功");
 }
 
 void DemoPayments::credit(long long cents, const std::string& item)
@@ -254,8 +221,8 @@ std::string DemoPayments::walletReply() const
     if (!reply.is_object())
         reply = json{{"result", 0}, {"reason", "查询成功"}};
     std::lock_guard g(mutex_);
-    reply["balance"] = yuan(balance_);
-    reply["basicbalance"] = yuan(balance_);
+    reply["balance"] = demo_yuan_text(balance_);
+    reply["basicbalance"] = demo_yuan_text(balance_);
     if (phone_)
         reply["phone"] = phone_();
     return reply.dump();
@@ -277,19 +244,19 @@ bool DemoPayments::settle(const std::string& id, bool paid)
 
 ApiServer::Page DemoPayments::gatewayPage(const ReceivedRequest& r, const std::string& kind) const
 {
-    const std::string id = param(r, kind == "epay" ? "out_trade_no" : "tn");
+    const std::string id = demo_request_field(r.query, kind == "epay" ? "out_trade_no" : "tn");
     std::lock_guard g(mutex_);
     const auto it = orders_.find(id);
     const std::string title = kind == "epay" ? "支付宝网页支付" : "银联在线支付";
     if (it == orders_.end() || it->second.kind != kind)
-        return {404, "text/html; charset=utf-8", pageOf(title, "<p>订单不存在</p>"), {}};
+        return {404, "text/html; charset=utf-8", paymentPage(title, "<p>订单不存在</p>"), {}};
     const Order& o = it->second;
     if (o.state != "pending")
-        return {200, "text/html; charset=utf-8", pageOf(title, "<p>订单已处理</p>"), {}};
-    const std::string pay = "/gateway/" + kind + "/pay?id=" + urlEncode(id) + "&result=";
+        return {200, "text/html; charset=utf-8", paymentPage(title, "<p>订单已处理</p>"), {}};
+    const std::string pay = "/gateway/" + kind + "/pay?id=" + demo_url_encoded(id) + "&result=";
     return {200, "text/html; charset=utf-8",
-            pageOf(title, "<p>商品：" + html_escaped(o.goodsName) + "</p><p>订单号：" + html_escaped(id) +
-                              "</p><p>应付金额：<span class='amount'>¥" + yuan(o.cents) +
+            paymentPage(title, "<p>商品：" + html_escaped(o.goodsName) + "</p><p>订单号：" + html_escaped(id) +
+                              "</p><p>应付金额：<span class='amount'>¥" + demo_yuan_text(o.cents) +
                               "</span></p><a class='btn' id='pay' href='" + pay +
                               "success'>确认付款</a><a class='btn cancel' id='cancel' href='" + pay +
                               "cancel'>取消</a>"),
@@ -298,21 +265,21 @@ ApiServer::Page DemoPayments::gatewayPage(const ReceivedRequest& r, const std::s
 
 ApiServer::Page DemoPayments::payPage(const ReceivedRequest& r, const std::string& kind)
 {
-    const std::string id = param(r, "id");
-    const std::string asked = param(r, "result");
+    const std::string id = demo_request_field(r.query, "id");
+    const std::string asked = demo_request_field(r.query, "result");
     std::lock_guard g(mutex_);
     const auto it = orders_.find(id);
     if (it == orders_.end() || it->second.kind != kind)
-        return {404, "text/html; charset=utf-8", pageOf("支付", "<p>订单不存在</p>"), {}};
+        return {404, "text/html; charset=utf-8", paymentPage("支付", "<p>订单不存在</p>"), {}};
     const bool paid = asked == "success" && settle(id, true);
     if (!paid)
         settle(id, false);
     const std::string result = paid ? "success" : asked == "cancel" ? "cancel" : "fail";
-    const std::string back = it->second.returnUrl + (kind == "epay" ? "?out_trade_no=" : "?tn=") + urlEncode(id) +
+    const std::string back = it->second.returnUrl + (kind == "epay" ? "?out_trade_no=" : "?tn=") + demo_url_encoded(id) +
                              "&result=" + result;
     // The page goes back to the client by itself; the link is there for a page that stays.
     return {200, "text/html; charset=utf-8",
-            pageOf(paid ? "支付成功" : "支付未完成",
+            paymentPage(paid ? "支付成功" : "支付未完成",
                    "<p>" + std::string(paid ? "付款成功，正在返回商户" : "付款未完成，正在返回商户") +
                        "</p><a class='btn' id='back' href='" + html_escaped(back) + "'>返回商户</a><script>"
                        "setTimeout(function(){location.href=document.getElementById('back').href},300)"
@@ -323,9 +290,9 @@ ApiServer::Page DemoPayments::payPage(const ReceivedRequest& r, const std::strin
 ApiServer::Page DemoPayments::notifyPage(const ReceivedRequest& r)
 {
     std::lock_guard g(mutex_);
-    const auto it = orders_.find(param(r, "out_trade_no"));
+    const auto it = orders_.find(demo_request_field(r.query, "out_trade_no"));
     const bool ok = it != orders_.end() && it->second.kind == "wallet" &&
-                    settle(it->first, param(r, "trade_status") == "TRADE_SUCCESS");
+                    settle(it->first, demo_request_field(r.query, "trade_status") == "TRADE_SUCCESS");
     return {ok ? 200 : 404, "text/plain", ok ? "success" : "fail", {}};
 }
 

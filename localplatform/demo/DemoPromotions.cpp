@@ -1,21 +1,15 @@
 #include "localplatform/demo/DemoPromotions.h"
 
+#include "localplatform/demo/DemoCommon.h"
+
 #include <nlohmann/json.hpp>
 
 #include <ctime>
 
 namespace localplatform {
 
-namespace {
-
-constexpr long kChinaOffsetSeconds = 8 * 3600;
-
-long chinaDay() { return long((std::time(nullptr) + kChinaOffsetSeconds) / 86400); }
-
-} // namespace
-
 DemoPromotions::DemoPromotions(std::string demoUid, Today today)
-    : demoUid_(std::move(demoUid)), today_(today ? std::move(today) : Today(chinaDay))
+    : demoUid_(std::move(demoUid)), today_(today ? std::move(today) : Today(demo_china_day))
 {
 }
 

@@ -2,6 +2,7 @@
 
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/api/ApiServer.h"
+#include "localplatform/demo/DemoCommon.h"
 
 #include <algorithm>
 #include <random>
@@ -12,14 +13,6 @@ namespace {
 
 using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
-
-std::string reply(int result, const std::string& reason) { return json{{"result", result}, {"reason", reason}}.dump(); }
-
-std::string field(const std::map<std::string, std::string>& fields, const char* name)
-{
-    const auto it = fields.find(name);
-    return it == fields.end() ? std::string() : it->second;
-}
 
 bool isToken(const std::string& t)
 {
@@ -111,7 +104,7 @@ void DemoPushes::install(ApiServer& api)
     api.setHandler("statistic/token",
                    [this, data, signedUid](const ReceivedRequest& r) { return tokenReport(data(r), signedUid(r)); });
     api.setHandler("statistic/push_notify", [this, data](const ReceivedRequest& r) {
-        return r.signatureOk ? feedback(data(r)) : reply(403, "签名错误");
+        return r.signatureOk ? feedback(data(r)) : demo_result_text(403, "签名错误");
     });
     api.setPageHandler("/demo/pushes", [this](const ReceivedRequest&) {
         ApiServer::Page p;
@@ -158,7 +151,7 @@ void DemoPushes::setWelcomeDelayMs(int ms)
 
 std::string DemoPushes::connect(const std::string& data)
 {
-    std::string token = field(ApiServer::formFields(data), "token");
+    std::string token = demo_request_field(ApiServer::formFields(data), "token");
     std::lock_guard g(lock_);
     if (!isToken(token))
         token = newToken();
@@ -169,17 +162,17 @@ std::string DemoPushes::connect(const std::string& data)
 std::string DemoPushes::poll(const std::string& data, const std::string& signedUid)
 {
     const auto fields = ApiServer::formFields(data);
-    const std::string token = field(fields, "token");
+    const std::string token = demo_request_field(fields, "token");
     long long taken = 0;
     try {
-        taken = std::stoll(field(fields, "seq"));
+        taken = std::stoll(demo_request_field(fields, "seq"));
     } catch (...) {
         taken = 0;
     }
     std::unique_lock g(lock_);
     auto it = channels_.find(token);
     if (it == channels_.end())
-        return reply(2, "推送令牌无效，请重新连接");
+        return demo_result_text(2, "推送令牌无效，请重新连接");
     if (!signedUid.empty())
         it->second.uid = signedUid;
     // A mark beyond the last push numbered on the channel was never this service's: it
@@ -206,9 +199,9 @@ std::string DemoPushes::poll(const std::string& data, const std::string& signedU
 
 std::string DemoPushes::tokenReport(const std::string& data, const std::string& signedUid)
 {
-    const std::string token = field(ApiServer::formFields(data), "token");
+    const std::string token = demo_request_field(ApiServer::formFields(data), "token");
     if (!isToken(token))
-        return reply(1, "推送令牌格式不正确");
+        return demo_result_text(1, "推送令牌格式不正确");
     std::lock_guard g(lock_);
     Channel& channel = channels_[token];
     if (!signedUid.empty())
@@ -218,16 +211,16 @@ std::string DemoPushes::tokenReport(const std::string& data, const std::string& 
         welcomes_.emplace_back(Clock::now() + std::chrono::milliseconds(welcomeDelayMs_), token);
         changed_.notify_all();
     }
-    return reply(0, "已收到");
+    return demo_result_text(0, "已收到");
 }
 
 std::string DemoPushes::feedback(const std::string& data)
 {
-    const std::string id = field(ApiServer::formFields(data), "push_id");
+    const std::string id = demo_request_field(ApiServer::formFields(data), "push_id");
     std::lock_guard g(lock_);
     if (!id.empty())
         opened_.push_back(id);
-    return reply(0, "已收到");
+    return demo_result_text(0, "已收到");
 }
 
 std::string DemoPushes::queueLocked(json payload, const std::string& uid, const std::string& name)

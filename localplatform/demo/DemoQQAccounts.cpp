@@ -1,20 +1,13 @@
 #include "localplatform/demo/DemoQQAccounts.h"
 
 #include "localplatform/api/ApiServer.h"
+#include "localplatform/demo/DemoCommon.h"
 
 #include <nlohmann/json.hpp>
 
 namespace localplatform {
 
 namespace {
-
-std::string field(const std::map<std::string, std::string>& fields, const char* name)
-{
-    const auto it = fields.find(name);
-    return it == fields.end() ? std::string() : it->second;
-}
-
-std::string reply(int result, const std::string& reason) { return nlohmann::json{{"result", result}, {"reason", reason}}.dump(); }
 
 bool isMobile(const std::string& n)
 {
@@ -77,13 +70,13 @@ std::string DemoQQAccounts::mobileOfLocked(const std::string& uid) const
 std::string DemoQQAccounts::thirdLogin(const std::string& data)
 {
     const auto f = ApiServer::formFields(data);
-    if (field(f, "opentype") != "qq")
-        return reply(1, "不支持的登录方式");
-    if (field(f, "appid") != appId_)
-        return reply(1, "应用未在QQ登录注册");
-    const std::string openId = field(f, "openid");
-    if (openId.empty() || !tokenCheck_ || !tokenCheck_(openId, field(f, "accesstoken")))
-        return reply(5, "QQ授权已失效，请重新登录");
+    if (demo_request_field(f, "opentype") != "qq")
+        return demo_result_text(1, "不支持的登录方式");
+    if (demo_request_field(f, "appid") != appId_)
+        return demo_result_text(1, "应用未在QQ登录注册");
+    const std::string openId = demo_request_field(f, "openid");
+    if (openId.empty() || !tokenCheck_ || !tokenCheck_(openId, demo_request_field(f, "accesstoken")))
+        return demo_result_text(5, "QQ授权已失效，请重新登录");
     std::string answer;
     std::function<void()> changed;
     {
@@ -117,41 +110,41 @@ std::string DemoQQAccounts::thirdLogin(const std::string& data)
 std::string DemoQQAccounts::thirdBind(const std::string& uid, const std::string& data)
 {
     const auto f = ApiServer::formFields(data);
-    if (field(f, "opentype") != "qq" || field(f, "appid") != appId_)
-        return reply(1, "不支持的绑定方式");
-    const std::string openId = field(f, "openid");
-    if (openId.empty() || !tokenCheck_ || !tokenCheck_(openId, field(f, "accesstoken")))
-        return reply(5, "QQ授权已失效，请重新绑定");
+    if (demo_request_field(f, "opentype") != "qq" || demo_request_field(f, "appid") != appId_)
+        return demo_result_text(1, "不支持的绑定方式");
+    const std::string openId = demo_request_field(f, "openid");
+    if (openId.empty() || !tokenCheck_ || !tokenCheck_(openId, demo_request_field(f, "accesstoken")))
+        return demo_result_text(5, "QQ授权已失效，请重新绑定");
     std::lock_guard g(lock_);
     if (uid.empty() || passwordOfLocked(uid).empty())
-        return reply(2, "账号不存在");
+        return demo_result_text(2, "账号不存在");
     const auto bound = boundQQ_.find(openId);
     if (bound != boundQQ_.end())
-        return bound->second == uid ? reply(28, "该QQ账号已绑定") : reply(29, "该QQ账号已绑定其他账号");
+        return bound->second == uid ? demo_result_text(28, "该QQ账号已绑定") : demo_result_text(29, "该QQ账号已绑定其他账号");
     for (auto it = boundQQ_.begin(); it != boundQQ_.end(); ++it)
         if (it->second == uid) {
             boundQQ_.erase(it);  // an account has one QQ identity: the new one replaces it
             break;
         }
     boundQQ_[openId] = uid;
-    return reply(0, "绑定成功");
+    return demo_result_text(0, "绑定成功");
 }
 
 std::string DemoQQAccounts::bindRequest(const std::string& uid, const std::string& data)
 {
     const auto f = ApiServer::formFields(data);
-    const std::string phone = field(f, "new_phone");
+    const std::string phone = demo_request_field(f, "new_phone");
     DemoSms sms;
     SmsSink sink;
     {
         std::lock_guard g(lock_);
         const std::string password = passwordOfLocked(uid);
         if (uid.empty() || password.empty())
-            return reply(2, "账号不存在");
-        if (field(f, "passwd") != ApiServer::md5Hex(password))
-            return reply(3, "密码错误");
+            return demo_result_text(2, "账号不存在");
+        if (demo_request_field(f, "passwd") != ApiServer::md5Hex(password))
+            return demo_result_text(3, "密码错误");
         if (!isMobile(phone))
-            return reply(4, "手机号码格式不正确");
+            return demo_result_text(4, "手机号码格式不正确");
         const std::string code = std::to_string(std::uniform_int_distribution<int>(100000, 999999)(random_));
         codes_[uid] = {phone, code};
         sms = {phone, "您的验证码是" + code + "，10分钟内有效。【Pavo电话】", std::string(), code};
@@ -160,7 +153,7 @@ std::string DemoQQAccounts::bindRequest(const std::string& uid, const std::strin
     }
     if (sink)
         sink(sms);
-    return reply(0, "验证码已发送，请注意查收");
+    return demo_result_text(0, "验证码已发送，请注意查收");
 }
 
 std::string DemoQQAccounts::bindSubmit(const std::string& uid, const std::string& data)
@@ -168,11 +161,12 @@ std::string DemoQQAccounts::bindSubmit(const std::string& uid, const std::string
     const auto f = ApiServer::formFields(data);
     std::lock_guard g(lock_);
     const auto it = codes_.find(uid);
-    if (it == codes_.end() || it->second.first != field(f, "new_phone") || it->second.second != field(f, "code"))
-        return reply(6, "验证码错误");
+    if (it == codes_.end() || it->second.first != demo_request_field(f, "new_phone")
+        || it->second.second != demo_request_field(f, "code"))
+        return demo_result_text(6, "验证码错误");
     mobiles_[uid] = it->second.first;
     codes_.erase(it);
-    return reply(0, "绑定成功");
+    return demo_result_text(0, "绑定成功");
 }
 
 void DemoQQAccounts::releaseOtherBindings()

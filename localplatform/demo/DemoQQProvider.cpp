@@ -2,6 +2,7 @@
 
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/api/ApiServer.h"
+#include "localplatform/demo/DemoCommon.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -52,22 +53,6 @@ std::string s256(const std::string& verifier)
         out += table[(v >> 18) & 63];
         out += table[(v >> 12) & 63];
         out += table[(v >> 6) & 63];
-    }
-    return out;
-}
-
-std::string urlEncode(const std::string& s)
-{
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
     }
     return out;
 }
@@ -230,7 +215,7 @@ bool DemoQQProvider::start()
         } else {
             location += "error=access_denied&";
         }
-        location += "state=" + urlEncode(ask.state);
+        location += "state=" + demo_url_encoded(ask.state);
         res.status = 302;
         res.set_header("Location", location);
     });

@@ -1,5 +1,7 @@
 #include "localplatform/demo/DemoStoreRecharge.h"
 
+#include "localplatform/demo/DemoCommon.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -7,12 +9,6 @@
 namespace localplatform {
 
 namespace {
-
-std::string field(const std::map<std::string, std::string>& f, const char* name)
-{
-    const auto it = f.find(name);
-    return it == f.end() ? std::string() : it->second;
-}
 
 int echoOf(const std::string& text)
 {
@@ -47,10 +43,10 @@ std::string DemoStoreRecharge::iphonePay(const ReceivedRequest& r)
 {
     const auto data = r.form.find("data");
     const auto f = ApiServer::formFields(data == r.form.end() ? std::string() : data->second);
-    const int echo = echoOf(field(f, "transacton_id"));
-    if (!r.signatureOk || field(f, "account").empty() || field(f, "receipt").empty())
+    const int echo = echoOf(demo_request_field(f, "transacton_id"));
+    if (!r.signatureOk || demo_request_field(f, "account").empty() || demo_request_field(f, "receipt").empty())
         return nlohmann::json{{"result", 1}, {"reason", "充值请求无效"}, {"transacton_id", echo}}.dump();
-    const int result = confirm(field(f, "receipt"));
+    const int result = confirm(demo_request_field(f, "receipt"));
     return nlohmann::json{{"result", result},
                           {"reason", result == 0 ? "充值成功" : "购买凭证无效"},
                           {"transacton_id", echo}}
@@ -66,10 +62,10 @@ std::string DemoStoreRecharge::ordersEndpoint(const std::string& body)
     // The client sends the receipt unescaped: its "+" is kept, and a space (a "+" that a form
     // decoder read as one on the way) is a base64 "+" again.
     const auto f = ApiServer::formFields(body);
-    std::string receipt = field(f, "receipt");
+    std::string receipt = demo_request_field(f, "receipt");
     std::replace(receipt.begin(), receipt.end(), ' ', '+');
-    const int echo = echoOf(field(f, "transacton_id"));
-    if (field(f, "txtuid").empty() || receipt.empty())
+    const int echo = echoOf(demo_request_field(f, "transacton_id"));
+    if (demo_request_field(f, "txtuid").empty() || receipt.empty())
         return nlohmann::json{{"result", 2}, {"transacton_id", echo}}.dump();
     return nlohmann::json{{"result", confirm(receipt) == 0 ? 1 : 2}, {"transacton_id", echo}}.dump();
 }

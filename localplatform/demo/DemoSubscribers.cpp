@@ -1,6 +1,7 @@
 #include "localplatform/demo/DemoSubscribers.h"
 
 #include "localplatform/api/ApiServer.h"
+#include "localplatform/demo/DemoCommon.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,19 +16,6 @@ using json = nlohmann::json;
 
 constexpr char kSoftwareName[] = "Pavo电话";
 
-std::string reply(const json& body)
-{
-    // Whatever bytes a request carried, the reply stays valid JSON.
-    return body.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
-std::string failure(int result, const std::string& reason) { return reply({{"result", result}, {"reason", reason}}); }
-
-std::string field(const std::map<std::string, std::string>& fields, const char* name)
-{
-    const auto it = fields.find(name);
-    return it == fields.end() ? std::string() : it->second;
-}
 
 } // namespace
 
@@ -164,15 +152,15 @@ void DemoSubscribers::sendPassword(const std::string& phone, const std::string& 
 std::string DemoSubscribers::phoneRegister(const std::string& data)
 {
     const auto fields = ApiServer::formFields(data);
-    const std::string phone = field(fields, "phone");
+    const std::string phone = demo_request_field(fields, "phone");
     SmsSink sink;
     DemoSms sms;
     {
         std::lock_guard g(lock_);
         if (!demo_is_mobile_number(phone))
-            return failure(2, "手机号码格式不正确");
+            return demo_result_text(2, "手机号码格式不正确");
         if (std::find(taken_.begin(), taken_.end(), phone) != taken_.end() || findByMobile(phone))
-            return failure(3, "该手机号码已注册，请直接登录");
+            return demo_result_text(3, "该手机号码已注册，请直接登录");
         const std::string password = makePassword();
         open({{}, phone, {}, password, "0.00"});
         sendPassword(phone, password);
@@ -182,31 +170,35 @@ std::string DemoSubscribers::phoneRegister(const std::string& data)
     notifyPasswords();
     if (sink)
         sink(sms);
-    return reply({{"result", 0}, {"reason", "注册成功，密码已通过短信发送到您的手机，请查收"}});
+    return demo_json_text({{"result", 0}, {"reason", "注册成功，密码已通过短信发送到您的手机，请查收"}});
 }
 
 std::string DemoSubscribers::simRegister(const std::string& data)
 {
-    const std::string sid = field(ApiServer::formFields(data), "sid");
+    const std::string sid = demo_request_field(ApiServer::formFields(data), "sid");
     std::string answer;
     bool opened = false;
     {
         std::lock_guard g(lock_);
         if (sid.empty())
-            return failure(2, "注册信息不完整");
+            return demo_result_text(2, "注册信息不完整");
         const auto session = simSessions_.find(sid);
         if (session == simSessions_.end())
-            return failure(1, "尚未收到您的注册短信，请稍候");
+            return demo_result_text(1, "尚未收到您的注册短信，请稍候");
         SimSession& s = session->second;
         if (s.uid.empty()) {
             if (std::find(taken_.begin(), taken_.end(), s.phone) != taken_.end() || findByMobile(s.phone))
-                return failure(3, "该手机号码已注册，请直接登录");
+                return demo_result_text(3, "该手机号码已注册，请直接登录");
             s.uid = open({{}, s.phone, {}, makePassword(), "0.00"});
             opened = true;
         }
         Account& a = accounts_.at(s.uid);
-        answer = reply({{"result", 0}, {"reason", "注册成功"}, {"uid", a.uid}, {"mobile", a.mobile}, {"passwd", a.password},
-                        {"first", a.loggedIn ? "0" : "1"}});
+        answer = demo_json_text({{"result", 0},
+                                 {"reason", "注册成功"},
+                                 {"uid", a.uid},
+                                 {"mobile", a.mobile},
+                                 {"passwd", a.password},
+                                 {"first", a.loggedIn ? "0" : "1"}});
         a.loggedIn = true;  // the reply signs the subscriber in
     }
     if (opened)
@@ -224,23 +216,23 @@ void DemoSubscribers::smsReceived(const std::string& from, const std::string& te
 std::string DemoSubscribers::cardRegister(const std::string& data)
 {
     const auto fields = ApiServer::formFields(data);
-    const std::string phone = field(fields, "phone");
-    const std::string key = field(fields, "cardkey");
+    const std::string phone = demo_request_field(fields, "phone");
+    const std::string key = demo_request_field(fields, "cardkey");
     SmsSink sink;
     DemoSms sms;
     std::string uid, value;
     {
         std::lock_guard g(lock_);
         if (!demo_is_mobile_number(phone))
-            return failure(2, "手机号码格式不正确");
+            return demo_result_text(2, "手机号码格式不正确");
         const auto& cards = demo_cards();
         const auto card = std::find_if(cards.begin(), cards.end(), [&](const DemoCard& c) { return c.key == key; });
         if (card == cards.end())
-            return failure(4, "卡密码错误，请核对后重试");
+            return demo_result_text(4, "卡密码错误，请核对后重试");
         if (std::find(usedCards_.begin(), usedCards_.end(), key) != usedCards_.end())
-            return failure(5, "该卡已被使用");
+            return demo_result_text(5, "该卡已被使用");
         if (std::find(taken_.begin(), taken_.end(), phone) != taken_.end() || findByMobile(phone))
-            return failure(3, "该手机号码已注册，请登录后充值");
+            return demo_result_text(3, "该手机号码已注册，请登录后充值");
         usedCards_.push_back(key);
         const std::string password = makePassword();
         value = card->value;
@@ -252,50 +244,50 @@ std::string DemoSubscribers::cardRegister(const std::string& data)
     notifyPasswords();
     if (sink)
         sink(sms);
-    return reply({{"result", 0},
-                  {"reason", "开户成功！账号已充值" + value + "元，登录密码已通过短信发送到" + phone + "，请查收后登录。"},
-                  {"uid", uid}});
+    return demo_json_text({{"result", 0},
+                           {"reason", "开户成功！账号已充值" + value + "元，登录密码已通过短信发送到" + phone + "，请查收后登录。"},
+                           {"uid", uid}});
 }
 
 std::string DemoSubscribers::emailRegister(const std::string& data)
 {
     const auto fields = ApiServer::formFields(data);
-    const std::string email = field(fields, "account");
+    const std::string email = demo_request_field(fields, "account");
     std::string cipher, password;
-    if (passwordKey_.empty() || !demo_from_hex(field(fields, "passwd"), &cipher))
-        return failure(6, "参数错误");
+    if (passwordKey_.empty() || !demo_from_hex(demo_request_field(fields, "passwd"), &cipher))
+        return demo_result_text(6, "参数错误");
     password = ApiServer::rc4(cipher, passwordKey_);
     const size_t at = email.find('@');
     if (at == std::string::npos || at == 0 || at + 1 == email.size())
-        return failure(2, "邮箱地址格式不正确");
+        return demo_result_text(2, "邮箱地址格式不正确");
     if (demo_characters(password) < 6 || demo_characters(password) > 16)
-        return failure(4, "密码长度应为6到16位");
+        return demo_result_text(4, "密码长度应为6到16位");
     std::string uid;
     {
         std::lock_guard g(lock_);
         if (findByLogin(email))
-            return failure(3, "该邮箱已注册，请直接登录");
+            return demo_result_text(3, "该邮箱已注册，请直接登录");
         uid = open({{}, {}, email, password, "0.00"});
         accounts_[uid].loggedIn = true;  // the registration signs the subscriber in
     }
     notifyPasswords();
-    return reply({{"result", 0}, {"reason", "注册成功"}, {"uid", uid}, {"email", email}, {"mobile", ""},
-                  {"basicbalance", "0.00"}, {"first", "1"}});
+    return demo_json_text({{"result", 0}, {"reason", "注册成功"}, {"uid", uid}, {"email", email}, {"mobile", ""},
+                           {"basicbalance", "0.00"}, {"first", "1"}});
 }
 
 std::string DemoSubscribers::login(const std::string& data)
 {
     const auto fields = ApiServer::formFields(data);
     std::lock_guard g(lock_);
-    Account* a = findByLogin(field(fields, "account"));
+    Account* a = findByLogin(demo_request_field(fields, "account"));
     if (!a)
         return {};
-    if (field(fields, "passwd") != ApiServer::md5Hex(a->password))
-        return failure(3, "密码错误");
+    if (demo_request_field(fields, "passwd") != ApiServer::md5Hex(a->password))
+        return demo_result_text(3, "密码错误");
     const bool first = !a->loggedIn;
     a->loggedIn = true;
-    return reply({{"result", 0}, {"reason", "登录成功"}, {"uid", a->uid}, {"mobile", a->mobile}, {"email", a->email},
-                  {"basicbalance", a->balance}, {"first", first ? "1" : "0"}});
+    return demo_json_text({{"result", 0}, {"reason", "登录成功"}, {"uid", a->uid}, {"mobile", a->mobile}, {"email", a->email},
+                           {"basicbalance", a->balance}, {"first", first ? "1" : "0"}});
 }
 
 std::string DemoSubscribers::passwordOf(const std::string& uid) const

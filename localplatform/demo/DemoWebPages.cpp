@@ -2,6 +2,7 @@
 
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/demo/DemoAccountChanges.h"
+#include "localplatform/demo/DemoCommon.h"
 #include "localplatform/demo/DemoPayments.h"
 #include "localplatform/demo/DemoSubscribers.h"
 
@@ -29,15 +30,7 @@ constexpr char kStyle[] =
     ".big{font-size:26px;color:#d8412f}.banner{background:#2f74d0;color:#fff;margin:-12px -14px 12px;padding:18px 14px}"
     ".banner h1{color:#fff;font-size:22px;margin:0}.banner p{margin:4px 0 0;color:#dce8fa}";
 
-std::string yuan(long long cents, bool sign = false)
-{
-    char buf[40];
-    const long long a = cents < 0 ? -cents : cents;
-    std::snprintf(buf, sizeof buf, "%s%lld.%02lld", cents < 0 ? "-" : (sign ? "+" : ""), a / 100, a % 100);
-    return buf;
-}
-
-std::string rateText(const DemoWebPages::Rate& rate) { return yuan(rate.cents) + "元/分钟"; }
+std::string rateText(const DemoWebPages::Rate& rate) { return demo_yuan_text(rate.cents) + "元/分钟"; }
 
 std::string dateText(std::time_t when, const char* format)
 {
@@ -56,12 +49,6 @@ ApiServer::Page pageOf(const std::string& title, const std::string& body, int st
              "</title><meta name=\"viewport\" content=\"width=device-width,initial-scale=1\"><style>" + kStyle +
              "</style></head><body>" + body + "</body></html>";
     return p;
-}
-
-std::string param(const ReceivedRequest& r, const char* name)
-{
-    const auto it = r.query.find(name);
-    return it == r.query.end() ? std::string() : it->second;
 }
 
 } // namespace
@@ -95,7 +82,8 @@ long long DemoWebPages::costOf(int seconds, const Rate& rate)
 bool DemoWebPages::signedIn(const ReceivedRequest& r) const
 {
     std::string cipher;
-    if (pageKey_.empty() || param(r, "uid") != uid_ || !demo_from_hex(param(r, "pwd"), &cipher))
+    if (pageKey_.empty() || demo_request_field(r.query, "uid") != uid_
+        || !demo_from_hex(demo_request_field(r.query, "pwd"), &cipher))
         return false;
     const std::string password = account_.passwordOf(uid_);
     return !password.empty() && ApiServer::rc4(cipher, pageKey_) == password;
@@ -147,14 +135,15 @@ ApiServer::Page DemoWebPages::accountDetails(const ReceivedRequest& r) const
     };
     std::string body = "<h1>账户明细</h1><div class=\"card\"><p>账号：" + html_escaped(uid_) + "<br>绑定手机：" +
                        html_escaped(account_.demoMobile()) + "</p><p>账户余额<br><span class=\"big\">¥" +
-                       yuan(payments_.balanceCents()) + "</span></p><p>余额有效期至：" + html_escaped(walletText("valid_date")) +
+                       demo_yuan_text(payments_.balanceCents()) + "</span></p><p>余额有效期至：" +
+                       html_escaped(walletText("valid_date")) +
                        "<br>会员有效期至：" + html_escaped(walletText("vip_validtime").substr(0, 10)) + "</p></div>";
     body += "<h2>收支记录</h2><table><tr><th>时间</th><th>项目</th><th>金额</th><th>余额</th></tr>";
     const auto moves = payments_.movements();
     for (auto it = moves.rbegin(); it != moves.rend(); ++it)
         body += "<tr><td class=\"k\">" + dateText(it->when, "%m-%d<br>%H:%M") + "</td><td>" + html_escaped(it->item) + "</td><td class=\"n " +
-                (it->cents < 0 ? "out" : "in") + "\">" + yuan(it->cents, true) + "</td><td class=\"n\">" +
-                yuan(it->balance) + "</td></tr>";
+                (it->cents < 0 ? "out" : "in") + "\">" + demo_yuan_text(it->cents, true) + "</td><td class=\"n\">" +
+                demo_yuan_text(it->balance) + "</td></tr>";
     if (moves.empty())
         body += "<tr><td colspan=\"4\">暂无记录</td></tr>";
     body += "</table><p class=\"note\">充值即时到账；通话费每月月初结算上月，月租套餐于每月1日扣除。</p>";
@@ -182,14 +171,14 @@ ApiServer::Page DemoWebPages::callCosts(const ReceivedRequest& r) const
             std::snprintf(length, sizeof length, "%d分%02d秒", seconds / 60, seconds % 60);
             rows += "<tr><td class=\"k\">" + dateText(when, "%m-%d<br>%H:%M") + "</td><td>" + html_escaped(c.value("number", std::string())) +
                     "<br><span class=\"note\">" + html_escaped(c.value("region", std::string())) + "</span></td><td class=\"k\">" + rate.way +
-                    "</td><td class=\"n\">" + length + "</td><td class=\"n\">" + yuan(cost) + "</td></tr>";
+                    "</td><td class=\"n\">" + length + "</td><td class=\"n\">" + demo_yuan_text(cost) + "</td></tr>";
             ++count;
             minutes += (seconds + 59) / 60;
             total += cost;
         }
     std::string body = "<h1>话费清单</h1><div class=\"card\"><p>账号：" + html_escaped(uid_) + "　最近30天</p><p>通话" +
                        std::to_string(count) + "次，计费" + std::to_string(minutes) + "分钟，话费合计<br><span class=\"big\">¥" +
-                       yuan(total) + "</span></p></div>";
+                       demo_yuan_text(total) + "</span></p></div>";
     body += "<table><tr><th>时间</th><th>号码</th><th>方式</th><th>时长</th><th>话费</th></tr>" +
             (rows.empty() ? std::string("<tr><td colspan=\"5\">最近30天没有通话</td></tr>") : rows) + "</table>";
     body += "<p class=\"note\">" + std::string(kCallBack.way) + rateText(kCallBack) + "，" + kDirect.way + rateText(kDirect) +
