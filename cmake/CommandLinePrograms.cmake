@@ -35,6 +35,7 @@ function(pavo_write_program_paths header root test_target)
   file(GENERATE OUTPUT "${header}" CONTENT
 "// Generated from the build's targets (cmake/CommandLinePrograms.cmake): every program a
 // person runs from the command line, by target name.
+#pragma once
 #include <map>
 #include <string>
 inline const std::map<std::string, std::string> kBuiltPrograms = {

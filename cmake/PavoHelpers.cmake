@@ -21,22 +21,44 @@ function(pavo_library name)
 endfunction()
 
 # pavo_unity_by_folder(TARGET): the target's C++ files compile a folder at a time, the files of
-# a folder as one unit. The screens' files spend half their compile time reading the same Qt and
-# toolkit headers, and a feature's folder holds two or three of them: the screens' library
-# compiles in half the time. A folder's files share one unit, so names in their anonymous
-# namespaces must differ (the compiler says so when they do not); files of other folders never
-# meet, and a change rebuilds only its folder.
+# a folder as one unit. Most of a file's compile time goes on reading the same Qt and toolkit
+# headers; in a unit they are read once: the screens' library compiles in half the time. A folder
+# of more than eight files makes several units of about eight, each file's unit picked by a hash
+# of its name, so that a file joining a folder moves no other file. A folder's files may share a
+# unit, so names private to a file (anonymous namespaces, statics, macros) must differ within
+# its folder (the compiler says so when they clash); files of other folders never meet, and a
+# change rebuilds only its unit.
 function(pavo_unity_by_folder target)
   get_target_property(srcs ${target} SOURCES)
   get_target_property(dir ${target} SOURCE_DIR)
+  set(paths "")
+  set(groups "")
   foreach(src IN LISTS srcs)
     if(src MATCHES "\\.cpp$")
       cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY "${dir}" OUTPUT_VARIABLE path)
       cmake_path(GET path PARENT_PATH folder)
       file(RELATIVE_PATH folder "${CMAKE_SOURCE_DIR}" "${folder}")
       string(MAKE_C_IDENTIFIER "${folder}" group)
-      set_source_files_properties("${src}" TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${group}")
+      list(APPEND paths "${src}")
+      list(APPEND groups "${group}")
+      if(DEFINED count_${group})
+        math(EXPR count_${group} "${count_${group}} + 1")
+      else()
+        set(count_${group} 1)
+      endif()
     endif()
+  endforeach()
+  foreach(src group IN ZIP_LISTS paths groups)
+    set(unit "${group}")
+    if(count_${group} GREATER 8)
+      math(EXPR units "(${count_${group}} + 7) / 8")
+      cmake_path(GET src FILENAME name)
+      string(MD5 hash "${name}")
+      string(SUBSTRING "${hash}" 0 6 hash)
+      math(EXPR part "0x${hash} % ${units}")
+      set(unit "${group}_${part}")
+    endif()
+    set_source_files_properties("${src}" TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${unit}")
   endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   # A test's fixture in an anonymous namespace is sound in a unit of files: GCC's warning is for
@@ -75,9 +97,7 @@ function(pavo_test_folder name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE pavo_test_support ${ARG_LINK})
-  if(ARG_RECURSE)
-    pavo_unity_by_folder(${name})
-  endif()
+  pavo_unity_by_folder(${name})
   # The test folder by an absolute path: __FILE__ may be relative (compiler caches rewrite it).
   target_compile_definitions(${name} PRIVATE PAVO_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}" PAVO_TESTS_ROOT="${CMAKE_SOURCE_DIR}/tests")
   if(NOT ARG_TIMEOUT)

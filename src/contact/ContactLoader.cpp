@@ -14,7 +14,7 @@
 
 namespace {
 
-bool isLetterAZ(QChar c) { return c.unicode() >= 'A' && c.unicode() <= 'Z'; }
+bool isIndexLetter(QChar c) { return c.unicode() >= 'A' && c.unicode() <= 'Z'; }
 
 // A node with what its place in the index is decided by, worked out once per load.
 struct IndexEntry {
@@ -222,8 +222,8 @@ ContactLoader::Built ContactLoader::build(const AddressBook& book, const QString
         }
         if (node->contactID() == ContactNode::kNoContactID)
             continue;
-        const QString key = !entry.pinyin.isEmpty() && isLetterAZ(entry.pinyin[0]) ? QString(entry.pinyin[0])
-                                                                                    : QStringLiteral("#");
+        const QString key = !entry.pinyin.isEmpty() && isIndexLetter(entry.pinyin[0]) ? QString(entry.pinyin[0])
+                                                                                       : QStringLiteral("#");
         next->allContactDict.insert(QString::number(node->contactID()), node);
         byKey[key].append(std::move(entry));
     }

@@ -12,23 +12,23 @@ namespace {
 const QString kSelectByMsgId = QStringLiteral(
     "select msg_id,msg_text,msg_time,msg_IsRead,msg_title,msg_msgId,msg_Type,msg_redirectType,msg_redirectPage,msg_"
     "buttonTitle from SysMessage where msg_msgId = ? order by msg_time desc");
-const QString kSelectAll = QStringLiteral(
+const QString kSelectAllMessages = QStringLiteral(
     "select msg_id,msg_text,msg_time,msg_IsRead,msg_title,msg_msgId,msg_Type,msg_redirectType,msg_redirectPage,msg_"
     "buttonTitle from SysMessage order by msg_time desc");
-const QString kSelectByType = QStringLiteral(
+const QString kSelectMessagesByType = QStringLiteral(
     "select msg_id,msg_text,msg_time,msg_IsRead,msg_title,msg_msgId,msg_Type,msg_redirectType,msg_redirectPage,msg_"
     "buttonTitle from SysMessage where msg_Type = ? order by msg_time desc");
-const QString kInsert = QStringLiteral(
+const QString kInsertMessage = QStringLiteral(
     "insert into "
     "SysMessage(msg_text,msg_time,msg_IsRead,msg_title,msg_msgId,msg_Type,msg_redirectType,msg_redirectPage,msg_"
     "buttonTitle) values(?,?,?,?,?,?,?,?,?)");
-const QString kUpdate = QStringLiteral(
+const QString kUpdateMessage = QStringLiteral(
     "update SysMessage set msg_text = ?,msg_time = ?,msg_IsRead = ?,msg_title = ?,msg_Type = ?,msg_redirectType = "
     "?,msg_redirectPage = ?,msg_buttonTitle = ? where msg_msgId = ?");
 const QString kUpdateReadFlag = QStringLiteral("update SysMessage set msg_IsRead = ? where msg_msgId = ?");
-const QString kDeleteOne = QStringLiteral("delete from SysMessage where msg_msgId = ?");
+const QString kDeleteMessage = QStringLiteral("delete from SysMessage where msg_msgId = ?");
 const QString kDeleteType = QStringLiteral("delete from SysMessage where msg_Type = ?");
-const QString kDeleteAll = QStringLiteral("delete from SysMessage");
+const QString kDeleteAllMessages = QStringLiteral("delete from SysMessage");
 
 // The columns in the order every select of this store names them: read by index, since
 // a screen may read thousands of rows at once.
@@ -52,13 +52,13 @@ std::shared_ptr<SysMessageObj> messageFromRow(const FMResultSet& rs)
 }
 
 // Runs a query on the global database under its lock; nothing when it cannot be run.
-std::optional<SysMessageList> query(const std::shared_ptr<FMDatabase>& db, const QString& sql,
-                                  const QVariantList& arguments)
+std::optional<SysMessageList> queryMessages(const std::shared_ptr<FMDatabase>& db, const QString& sql,
+                                            const QVariantList& arguments)
 {
     return FMDataBaseManager::shareInstance().queryRows<std::shared_ptr<SysMessageObj>>(db, sql, arguments, messageFromRow);
 }
 
-bool update(const std::shared_ptr<FMDatabase>& db, const QString& sql, const QVariantList& arguments)
+bool updateMessages(const std::shared_ptr<FMDatabase>& db, const QString& sql, const QVariantList& arguments)
 {
     auto& manager = FMDataBaseManager::shareInstance();
     if (!db)
@@ -66,7 +66,7 @@ bool update(const std::shared_ptr<FMDatabase>& db, const QString& sql, const QVa
     std::lock_guard lock(db->mutex());
     return manager.updataDatabase(db, sql, arguments);
 }
-std::shared_ptr<FMDatabase> gloab()
+std::shared_ptr<FMDatabase> messagesDatabase()
 {
     return FMDataBaseManager::shareInstance().gloabDatabasehandle();
 }
@@ -74,7 +74,7 @@ std::shared_ptr<FMDatabase> gloab()
 
 std::shared_ptr<SysMessageObj> SysMessageConnection::sysMessageWithMsgID(int msgId)
 {
-    const auto list = query(gloab(), kSelectByMsgId, {msgId});
+    const auto list = queryMessages(messagesDatabase(), kSelectByMsgId, {msgId});
     if (!list || list->isEmpty())
         return nullptr;
     return list->first();
@@ -82,12 +82,12 @@ std::shared_ptr<SysMessageObj> SysMessageConnection::sysMessageWithMsgID(int msg
 
 std::optional<SysMessageList> SysMessageConnection::allSysMessage()
 {
-    return query(gloab(), kSelectAll, {});
+    return queryMessages(messagesDatabase(), kSelectAllMessages, {});
 }
 
 std::optional<SysMessageList> SysMessageConnection::allSysMessageWithType(int type)
 {
-    return query(gloab(), kSelectByType, {type});
+    return queryMessages(messagesDatabase(), kSelectMessagesByType, {type});
 }
 
 bool SysMessageConnection::updateOneSysMessage(const std::shared_ptr<SysMessageObj>& message)
@@ -99,22 +99,24 @@ bool SysMessageConnection::updateOneSysMessage(const std::shared_ptr<SysMessageO
         return false;
     // Look-up and write under one lock, so two writers of one id cannot both insert.
     std::lock_guard lock(db->mutex());
-    const auto existing = query(db, kSelectByMsgId, {message->msg_msgId()});
+    const auto existing = queryMessages(db, kSelectByMsgId, {message->msg_msgId()});
     if (!existing)
         return false;
     const int read = message->msg_IsRead() ? 1 : 0;
     if (!existing->isEmpty())
-        return update(db, kUpdate, {message->msg_text(), message->msg_time(), read, message->msg_title(),
-                                message->msg_Type(), message->msg_redirectType(), message->msg_redirectPage(),
-                                message->msg_buttonTitle(), message->msg_msgId()});
-    return update(db, kInsert, {message->msg_text(), message->msg_time(), read, message->msg_title(), message->msg_msgId(),
-                            message->msg_Type(), message->msg_redirectType(), message->msg_redirectPage(),
-                            message->msg_buttonTitle()});
+        return updateMessages(db, kUpdateMessage,
+                              {message->msg_text(), message->msg_time(), read, message->msg_title(),
+                               message->msg_Type(), message->msg_redirectType(), message->msg_redirectPage(),
+                               message->msg_buttonTitle(), message->msg_msgId()});
+    return updateMessages(db, kInsertMessage,
+                          {message->msg_text(), message->msg_time(), read, message->msg_title(), message->msg_msgId(),
+                           message->msg_Type(), message->msg_redirectType(), message->msg_redirectPage(),
+                           message->msg_buttonTitle()});
 }
 
 bool SysMessageConnection::updateOneSysMessage(int msgId, bool readFlag)
 {
-    return update(gloab(), kUpdateReadFlag, {readFlag ? 1 : 0, msgId});
+    return updateMessages(messagesDatabase(), kUpdateReadFlag, {readFlag ? 1 : 0, msgId});
 }
 
 bool SysMessageConnection::updateSysMessages(const QList<int>& msgIds, bool readFlag)
@@ -135,21 +137,21 @@ bool SysMessageConnection::updateSysMessages(const QList<int>& msgIds, bool read
         statements.append(FMStatement{
             QStringLiteral("update SysMessage set msg_IsRead = ? where msg_msgId in (%1)").arg(marks.join(u',')), arguments});
     }
-    const auto db = gloab();
+    const auto db = messagesDatabase();
     return db && FMDataBaseManager::shareInstance().transactionUpdataDatabase(db, statements);
 }
 
 bool SysMessageConnection::deleteOneSysMessage(int msgId)
 {
-    return update(gloab(), kDeleteOne, {msgId});
+    return updateMessages(messagesDatabase(), kDeleteMessage, {msgId});
 }
 
 bool SysMessageConnection::deleteOneTypeSysMessages(int type)
 {
-    return update(gloab(), kDeleteType, {type});
+    return updateMessages(messagesDatabase(), kDeleteType, {type});
 }
 
 bool SysMessageConnection::deleteAllSysMessages()
 {
-    return update(gloab(), kDeleteAll, {});
+    return updateMessages(messagesDatabase(), kDeleteAllMessages, {});
 }

@@ -35,7 +35,7 @@ namespace {
 
 constexpr char kReloadKey[] = "kNeedReloadRechargeData";
 
-void post(const char* name)
+void postConfigEvent(const char* name)
 {
     NotificationCenter::defaultCenter().post(QString::fromLatin1(name));
 }
@@ -240,7 +240,7 @@ void WebServerController::saveDefaultConfig(const QVariantMap& reply)
     });
 
     if (PublicFunction::getLocalDataBoolen("kShowHiddenFunction"))
-        post(notificationNames::updateLoginView);
+        postConfigEvent(notificationNames::updateLoginView);
 }
 
 void WebServerController::saveEmbedWebURL(const QVariantMap& bootini)
@@ -277,7 +277,7 @@ void WebServerController::saveDirectCallInfo(const QVariantMap& directCall)
         return;  // a change of ports alone is not taken
     PublicFunction::setLocalIdDataValue(hosts, "kVPSHostArray");
     PublicFunction::setLocalIdDataValue(ports, "kVPSPortArray");
-    post(notificationNames::updateVpsArray);
+    postConfigEvent(notificationNames::updateVpsArray);
 }
 
 void WebServerController::buildRechargeTypeList(const QVariantList& payTypes)
@@ -353,7 +353,7 @@ void WebServerController::buildAppstoreRechargelist(const QVariantList& goods)
         return;
     PublicFunction::setLocalIdDataValue(buildGoodsList(goods, "kAppstoreRechargeListArray"),
                                         "kAppstoreRechargeListArray");
-    post(notificationNames::goodsConfigFinish);
+    postConfigEvent(notificationNames::goodsConfigFinish);
 }
 
 void WebServerController::saveUpdataVersionInfo(const QVariantMap& upgradeInfo)
@@ -366,7 +366,7 @@ void WebServerController::saveUpdataVersionInfo(const QVariantMap& upgradeInfo)
     });
     const QString mandatory = PublicFunction::getLocalStringDataValue("kUpdateMandatory");
     if (!textOf(upgradeInfo, "new_version").isEmpty() && (mandatory == "force" || mandatory == "auto"))
-        post(notificationNames::updateVersion);
+        postConfigEvent(notificationNames::updateVersion);
 }
 
 void WebServerController::saveFastMakeCallInfo(const QVariantMap& fastMakeCall)
@@ -494,7 +494,7 @@ void WebServerController::buildRechargeNode(const QVariantMap& reply)
     PublicFunction::setLocalIdDataValue(buildGoodsList(ReplyValue::list(reply.value("goods_list")),
                                                        "kGoodsRechargeListArray"),
                                         "kGoodsRechargeListArray");
-    post(notificationNames::goodsConfigFinish);
+    postConfigEvent(notificationNames::goodsConfigFinish);
 }
 
 QString WebServerController::adImageFilePath()

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 namespace {
-bool fail(QString* error, const QString& what, int* code = nullptr)
+bool failWithErrno(QString* error, const QString& what, int* code = nullptr)
 {
     const int number = errno;
     if (error)
@@ -46,16 +46,16 @@ bool write(const QString& path, const QByteArray& bytes, QString* error, int mod
     QByteArray temp = target + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
-        return fail(error, "cannot create a temporary file beside " + path, code);
+        return failWithErrno(error, "cannot create a temporary file beside " + path, code);
     bool ok = ::fchmod(fd, mode_t(mode)) == 0 && writeAll(fd, bytes.constData(), bytes.size()) && ::fsync(fd) == 0;
     if (!ok) {
-        fail(error, "cannot write " + path, code);
+        failWithErrno(error, "cannot write " + path, code);
         ::close(fd);
         ::unlink(temp.constData());
         return false;
     }
     if (::close(fd) != 0 || ::rename(temp.constData(), target.constData()) != 0) {
-        fail(error, "cannot replace " + path, code);
+        failWithErrno(error, "cannot replace " + path, code);
         ::unlink(temp.constData());
         return false;
     }
@@ -84,7 +84,7 @@ QString setAside(const QString& path, QString* error)
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside = base + "-" + QString::number(n);
     if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
-        fail(error, "cannot move " + path + " aside");
+        failWithErrno(error, "cannot move " + path + " aside");
         return QString();
     }
     return aside;

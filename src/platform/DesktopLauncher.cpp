@@ -26,7 +26,7 @@ bool plainArgument(const QString& arg)
     return true;
 }
 
-bool fail(QString* error, const QString& why)
+bool notLaunched(QString* error, const QString& why)
 {
     if (error)
         *error = why;
@@ -73,32 +73,32 @@ QString entryText(const Launcher& l, const QString& iconPath)
 bool install(const Launcher& l, QString* path, QString* error)
 {
     if (!safeId(l.id))
-        return fail(error, QStringLiteral("not a launcher file name: %1").arg(l.id.left(40)));
+        return notLaunched(error, QStringLiteral("not a launcher file name: %1").arg(l.id.left(40)));
     if (escapedValue(l.name).trimmed().isEmpty())
-        return fail(error, QStringLiteral("a launcher without a name"));
+        return notLaunched(error, QStringLiteral("a launcher without a name"));
     if (!plainArgument(l.program) || !QDir::isAbsolutePath(l.program))
-        return fail(error, QStringLiteral("the program's path cannot stand on an Exec line"));
+        return notLaunched(error, QStringLiteral("the program's path cannot stand on an Exec line"));
     if (!plainArgument(l.url))
-        return fail(error, QStringLiteral("the URL cannot stand on an Exec line"));
+        return notLaunched(error, QStringLiteral("the URL cannot stand on an Exec line"));
 
     QString iconPath = QStringLiteral("pavo-client");
     QString why;
     if (!l.iconPng.isEmpty()) {
         const QString folder = Paths::dataDir() + QStringLiteral("/launchers");
         if (!QDir().mkpath(folder))
-            return fail(error, folder + QStringLiteral(": cannot be made"));
+            return notLaunched(error, folder + QStringLiteral(": cannot be made"));
         iconPath = folder + QLatin1Char('/') + l.id + QStringLiteral(".png");
         // The desktop reads the icon: readable by others, like the entry.
         if (!AtomicFile::write(iconPath, l.iconPng, &why, 0644))
-            return fail(error, iconPath + QStringLiteral(": ") + why);
+            return notLaunched(error, iconPath + QStringLiteral(": ") + why);
     }
     const QString apps =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/applications");
     if (!QDir().mkpath(apps))
-        return fail(error, apps + QStringLiteral(": cannot be made"));
+        return notLaunched(error, apps + QStringLiteral(": cannot be made"));
     const QString entry = apps + QLatin1Char('/') + l.id + QStringLiteral(".desktop");
     if (!AtomicFile::write(entry, entryText(l, iconPath).toUtf8(), &why, 0644))
-        return fail(error, entry + QStringLiteral(": ") + why);
+        return notLaunched(error, entry + QStringLiteral(": ") + why);
     if (path)
         *path = entry;
     return true;

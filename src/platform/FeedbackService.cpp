@@ -15,7 +15,7 @@ Q_LOGGING_CATEGORY(lcFeedback, "pavo.feedback")
 
 namespace {
 
-Installed<FeedbackService>& installedService()
+Installed<FeedbackService>& installedFeedback()
 {
     static Installed<FeedbackService> service([] { return std::make_shared<FeedbackService>(); });
     return service;
@@ -43,11 +43,11 @@ FeedbackService::~FeedbackService()
             HttpClient::shared().cancel(id);
 }
 
-FeedbackService& FeedbackService::shared() { return installedService().get(); }
+FeedbackService& FeedbackService::shared() { return installedFeedback().get(); }
 
 void FeedbackService::install(std::shared_ptr<FeedbackService> service)
 {
-    installedService().install(service ? std::move(service) : std::make_shared<FeedbackService>());
+    installedFeedback().install(service ? std::move(service) : std::make_shared<FeedbackService>());
 }
 
 QString FeedbackService::deviceId() const { return DeviceInfo::shared().deviceId(); }

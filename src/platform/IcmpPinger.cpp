@@ -27,7 +27,7 @@ quint16 checksum(const unsigned char* data, size_t len)
     return quint16(~sum);
 }
 
-bool resolve(const QString& host, sockaddr_in* out, QString* detail)
+bool resolveHost(const QString& host, sockaddr_in* out, QString* detail)
 {
     addrinfo hints{};
     hints.ai_family = AF_INET;
@@ -58,7 +58,7 @@ struct Fd {
 IcmpPinger::Result IcmpPinger::echo(const QString& host, int timeoutMs, QString* detail)
 {
     sockaddr_in addr{};
-    if (!resolve(host, &addr, detail))
+    if (!resolveHost(host, &addr, detail))
         return Result::NoReply;
 
     Fd s;

@@ -18,7 +18,7 @@ Q_LOGGING_CATEGORY(lcLocalNotify, "pavo.localnotify")
 
 namespace {
 
-Installed<LocalNotificationService>& installedService()
+Installed<LocalNotificationService>& installedNotifications()
 {
     static Installed<LocalNotificationService> service([] { return std::make_shared<DesktopLocalNotifications>(); });
     return service;
@@ -36,7 +36,7 @@ constexpr char kBadge[] = "applicationIconBadgeNumber";
 constexpr char kSound[] = "soundName";
 constexpr char kUserInfo[] = "userInfo";
 
-QVariantMap toDictionary(const LocalNotification& n)
+QVariantMap notificationDictionary(const LocalNotification& n)
 {
     QVariantMap d{{kIdentifier, n.identifier},
                   {kFireDate, n.fireDate.toUTC()},
@@ -95,11 +95,11 @@ QDateTime LocalNotification::nextFireDate(const QDateTime& after) const
     return {};
 }
 
-LocalNotificationService& LocalNotificationService::shared() { return installedService().get(); }
+LocalNotificationService& LocalNotificationService::shared() { return installedNotifications().get(); }
 
 void LocalNotificationService::install(std::shared_ptr<LocalNotificationService> service)
 {
-    installedService().install(std::move(service));
+    installedNotifications().install(std::move(service));
 }
 
 // ---- the desktop ----
@@ -147,7 +147,7 @@ bool DesktopLocalNotifications::save()
     }
     QVariantList list;
     for (const auto& e : entries_)
-        list << toDictionary(e->notification);
+        list << notificationDictionary(e->notification);
     QVariantMap all = otherEntries_;
     all.insert(kScheduledKey, list);
     QFileInfo info(path_);

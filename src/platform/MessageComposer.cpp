@@ -35,7 +35,7 @@ QString cleanNumber(const QString& number)
 }
 
 // A program by path, or by name on PATH; empty when it is not there.
-QString resolve(const QString& program)
+QString programPath(const QString& program)
 {
     if (program.isEmpty())
         return {};
@@ -85,7 +85,7 @@ DesktopMessageComposer::DesktopMessageComposer(Tools tools) : tools_(std::move(t
 
 QString DesktopMessageComposer::run(const QString& program, const QStringList& args) const
 {
-    const QString path = resolve(program);
+    const QString path = programPath(program);
     if (path.isEmpty())
         return {};
     QProcess p;
@@ -127,10 +127,10 @@ bool DesktopMessageComposer::handOff(const TextMessage& message, QString* error)
         return false;
     }
     const QString uri = smsUri(message);
-    QString opener = resolve(tools_.xdgOpen);
+    QString opener = programPath(tools_.xdgOpen);
     QStringList args{uri};
     if (opener.isEmpty()) {
-        opener = resolve(tools_.gio);
+        opener = programPath(tools_.gio);
         args = QStringList{QStringLiteral("open"), uri};
     }
     if (opener.isEmpty() || !QProcess::startDetached(opener, args)) {

@@ -11,13 +11,13 @@ Q_LOGGING_CATEGORY(lcShare, "pavo.share")
 
 namespace {
 
-Installed<SocialShareService>& installedService()
+Installed<SocialShareService>& installedShare()
 {
     static Installed<SocialShareService> service([] { return std::make_shared<DesktopSocialShare>(); });
     return service;
 }
 
-QVariantMap toDictionary(const SocialAccount& a)
+QVariantMap accountDictionary(const SocialAccount& a)
 {
     return {{"userName", a.userName},     {"usid", a.usid},           {"iconURL", a.iconURL},
             {"accessToken", a.accessToken}, {"profileURL", a.profileURL}, {"openId", a.openId}};
@@ -34,11 +34,11 @@ QUrl SocialShareService::mailtoUrl(const QString& subject, const QString& body)
     return QUrl(address, QUrl::StrictMode);
 }
 
-SocialShareService& SocialShareService::shared() { return installedService().get(); }
+SocialShareService& SocialShareService::shared() { return installedShare().get(); }
 
 void SocialShareService::install(std::shared_ptr<SocialShareService> service)
 {
-    installedService().install(std::move(service));
+    installedShare().install(std::move(service));
 }
 
 DesktopSocialShare::DesktopSocialShare(QString accountsFile) : path_(std::move(accountsFile))
@@ -75,7 +75,7 @@ bool DesktopSocialShare::saveAccount(const SocialAccount& account)
         qCWarning(lcShare).noquote() << opened.refusal;
         return false;
     }
-    opened.values.insert(account.platformName, toDictionary(account));
+    opened.values.insert(account.platformName, accountDictionary(account));
     QString error;
     if (DictionaryFile::write(path_, opened.values, &error))
         return true;

@@ -23,7 +23,7 @@ uint32_t le32(const char* p)
            | uint32_t(uint8_t(p[3])) << 24;
 }
 
-bool fail(QString* error, const QString& message)
+bool clipFails(QString* error, const QString& message)
 {
     if (error)
         *error = message;
@@ -66,9 +66,9 @@ bool SoundClip::fromWave(const QByteArray& bytes, SoundClip* clip, QString* erro
     const char* d = bytes.constData();
     const qint64 size = bytes.size();
     if (size < 12 || std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "WAVE", 4) != 0)
-        return fail(error, QStringLiteral("not a RIFF WAVE document"));
+        return clipFails(error, QStringLiteral("not a RIFF WAVE document"));
     if (size > kMaxWaveBytes)
-        return fail(error, QStringLiteral("too large for a sound"));
+        return clipFails(error, QStringLiteral("too large for a sound"));
 
     int format = 0, channels = 0, bits = 0;
     uint32_t rate = 0;
@@ -82,7 +82,7 @@ bool SoundClip::fromWave(const QByteArray& bytes, SoundClip* clip, QString* erro
         const qint64 available = size - body;
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
             if (chunkSize < 16 || chunkSize > available)
-                return fail(error, QStringLiteral("the format chunk is cut short"));
+                return clipFails(error, QStringLiteral("the format chunk is cut short"));
             format = le16(chunk + 8);
             channels = le16(chunk + 10);
             rate = le32(chunk + 12);
@@ -90,7 +90,7 @@ bool SoundClip::fromWave(const QByteArray& bytes, SoundClip* clip, QString* erro
             // The extensible format names the real one in its sub-format's first two bytes.
             if (format == 0xFFFE) {
                 if (chunkSize < 40)
-                    return fail(error, QStringLiteral("the extensible format chunk is cut short"));
+                    return clipFails(error, QStringLiteral("the extensible format chunk is cut short"));
                 format = le16(chunk + 8 + 24);
             }
         } else if (std::memcmp(chunk, "data", 4) == 0) {
@@ -104,19 +104,19 @@ bool SoundClip::fromWave(const QByteArray& bytes, SoundClip* clip, QString* erro
         at = body + chunkSize + (chunkSize & 1);
     }
     if (format == 0)
-        return fail(error, QStringLiteral("no format chunk"));
+        return clipFails(error, QStringLiteral("no format chunk"));
     const bool isFloat = format == 3;
     if (format != 1 && !isFloat)
-        return fail(error, QStringLiteral("sample format %1 is not PCM").arg(format));
+        return clipFails(error, QStringLiteral("sample format %1 is not PCM").arg(format));
     if (channels < 1 || channels > 16)
-        return fail(error, QStringLiteral("%1 channels").arg(channels));
+        return clipFails(error, QStringLiteral("%1 channels").arg(channels));
     if (rate < 1000 || rate > 384000)
-        return fail(error, QStringLiteral("sample rate %1").arg(rate));
+        return clipFails(error, QStringLiteral("sample rate %1").arg(rate));
     const bool bitsOk = isFloat ? (bits == 32 || bits == 64) : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
     if (!bitsOk)
-        return fail(error, QStringLiteral("%1-bit samples").arg(bits));
+        return clipFails(error, QStringLiteral("%1-bit samples").arg(bits));
     if (!data)
-        return fail(error, QStringLiteral("no data chunk"));
+        return clipFails(error, QStringLiteral("no data chunk"));
 
     const int bytesPerSample = bits / 8;
     const qint64 frameBytes = qint64(bytesPerSample) * channels;
@@ -139,9 +139,9 @@ bool SoundClip::fromWaveFile(const QString& path, SoundClip* clip, QString* erro
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return fail(error, f.errorString());
+        return clipFails(error, f.errorString());
     if (f.size() > kMaxWaveBytes)
-        return fail(error, QStringLiteral("too large for a sound"));
+        return clipFails(error, QStringLiteral("too large for a sound"));
     return fromWave(f.readAll(), clip, error);
 }
 

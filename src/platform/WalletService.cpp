@@ -75,7 +75,7 @@ std::mutex& serviceMutex()
     static std::mutex m;
     return m;
 }
-std::shared_ptr<WalletService>& installedService()
+std::shared_ptr<WalletService>& installedWallet()
 {
     static std::shared_ptr<WalletService> s;
     return s;
@@ -239,7 +239,7 @@ std::optional<std::pair<QString, QString>> WalletService::paymentOfWalletURL(con
 WalletService& WalletService::shared()
 {
     std::lock_guard lk(serviceMutex());
-    auto& s = installedService();
+    auto& s = installedWallet();
     if (!s)
         s = std::make_shared<DesktopWalletService>();
     return *s;
@@ -248,7 +248,7 @@ WalletService& WalletService::shared()
 void WalletService::install(std::shared_ptr<WalletService> service)
 {
     std::lock_guard lk(serviceMutex());
-    installedService() = std::move(service);
+    installedWallet() = std::move(service);
 }
 
 int DesktopWalletService::payOrder(const QString& paymentText, const QString& scheme)

@@ -49,7 +49,7 @@ QStringList mimeappsFiles()
 // \s \n \t \r \\ undone).
 using KeyFile = QMap<QString, QMap<QString, QString>>;
 
-QString unescapeValue(const QString& v)
+QString unescapeDesktopValue(const QString& v)
 {
     QString out;
     out.reserve(v.size());
@@ -91,7 +91,7 @@ KeyFile readKeyFile(const QString& path)
             continue;
         const QString key = line.left(eq).trimmed();
         if (!groups[group].contains(key))  // the first of a repeated key counts
-            groups[group][key] = unescapeValue(line.mid(eq + 1).trimmed());
+            groups[group][key] = unescapeDesktopValue(line.mid(eq + 1).trimmed());
     }
     return groups;
 }

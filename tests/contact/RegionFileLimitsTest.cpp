@@ -45,7 +45,7 @@ QByteArray sectionsFile(int sections, bool aliased)
     return file;
 }
 
-QString writeFile(const QString& name, const QByteArray& bytes)
+QString writeRegionFile(const QString& name, const QByteArray& bytes)
 {
     const QString path = QDir(pavo::test::testHome()).filePath(name);
     QFile f(path);
@@ -154,7 +154,7 @@ TEST(RegionFileLimits, UnderAMemoryLimitTheLoaderReportsFailureAndTheProcessGoes
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        const QString path = writeFile("limited.dat", r.bytes);
+        const QString path = writeRegionFile("limited.dat", r.bytes);
         EXPECT_EXIT(
             {
                 limitAddressSpace(r.headroom);

@@ -20,7 +20,7 @@ using localplatform::DemoPromotions;
 
 namespace {
 
-nlohmann::json parsed(const std::string& reply) { return nlohmann::json::parse(reply); }
+nlohmann::json promotionReply(const std::string& reply) { return nlohmann::json::parse(reply); }
 
 } // namespace
 
@@ -41,23 +41,24 @@ TEST(DemoPromotions, ACheckInCreditsMinutesOnceADayAndMoreOnTheSeventhDayInARow)
     int total = 0;
     for (const auto& s : steps) {
         day = s.day;
-        const nlohmann::json r = parsed(promotions.checkIn("10001"));
+        const nlohmann::json r = promotionReply(promotions.checkIn("10001"));
         EXPECT_EQ(r["result"], s.result) << s.day;
         EXPECT_EQ(r["sign_result"]["present_minute"], s.minutes) << s.day;
         EXPECT_FALSE(r["reason"].get<std::string>().empty());
         total += s.minutes;
     }
     EXPECT_EQ(promotions.minutesOf("10001"), total);
-    EXPECT_EQ(parsed(promotions.checkIn("10002"))["result"], 0) << "each account its own day";
-    EXPECT_EQ(parsed(promotions.checkIn(""))["result"], 11);
+    EXPECT_EQ(promotionReply(promotions.checkIn("10002"))["result"], 0) << "each account its own day";
+    EXPECT_EQ(promotionReply(promotions.checkIn(""))["result"], 11);
 }
 
 TEST(DemoPromotions, TheDemoAccountHasEarnedTwelveYuanFiftyOthersNothing)
 {
     DemoPromotions promotions("10001");
-    EXPECT_EQ(parsed(promotions.awardMoney("10001")), (nlohmann::json{{"result", 0}, {"reason", "查询成功"}, {"money", 1250}}));
-    EXPECT_EQ(parsed(promotions.awardMoney("10002"))["money"], 0);
-    EXPECT_EQ(parsed(promotions.awardMoney(""))["result"], 11);
+    EXPECT_EQ(promotionReply(promotions.awardMoney("10001")),
+              (nlohmann::json{{"result", 0}, {"reason", "查询成功"}, {"money", 1250}}));
+    EXPECT_EQ(promotionReply(promotions.awardMoney("10002"))["money"], 0);
+    EXPECT_EQ(promotionReply(promotions.awardMoney(""))["result"], 11);
 }
 
 TEST(DemoPromotions, TheClientsSignedRequestsReachBothAnswers)

@@ -8,11 +8,10 @@
 #include <thread>
 #include <vector>
 
+using dbtest::kInsertRecord;
 using dbtest::scalar;
 
 namespace {
-const QString kInsertRecord =
-    "insert into CallRecord(contactID,phoneNumber,duration,callDate,callType) values (?,?,?,?,?)";
 constexpr int kSingleWrites = 150;
 constexpr int kBatches = 15;
 constexpr int kBatchSize = 10;

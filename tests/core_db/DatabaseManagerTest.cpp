@@ -7,13 +7,9 @@
 #include <thread>
 
 using dbtest::DatabaseTest;
+using dbtest::kInsertRecord;
 using dbtest::scalar;
 using dbtest::tablesOf;
-
-namespace {
-const QString kInsertRecord =
-    "insert into CallRecord(contactID,phoneNumber,duration,callDate,callType) values (?,?,?,?,?)";
-}
 
 TEST_F(DatabaseTest, FreshStartCreatesTheThreeGlobalTablesAndASecondStartCreatesNothing)
 {

@@ -13,6 +13,10 @@
 
 namespace dbtest {
 
+// A call record as the client stores one.
+inline const QString kInsertRecord =
+    "insert into CallRecord(contactID,phoneNumber,duration,callDate,callType) values (?,?,?,?,?)";
+
 // A fresh folder under the data directory for one test, and a manager without handles.
 class DatabaseTest : public ::testing::Test {
 protected:

@@ -25,20 +25,20 @@ namespace {
 
 using namespace sip_test;
 
-struct Delivered {
+struct RegistrationEvent {
     engine_event_type type;
     int code;
     std::string text;
 };
 
-std::mutex g_lock;
-std::vector<Delivered> g_events;
+std::mutex g_registration_lock;
+std::vector<RegistrationEvent> g_registration_events;
 std::atomic<int64_t> g_now_ms{5000000};
 
-void on_event(engine_event_type type, engine_call_state, const char* text, int code)
+void on_registration_event(engine_event_type type, engine_call_state, const char* text, int code)
 {
-    std::lock_guard g(g_lock);
-    g_events.push_back({type, code, text});
+    std::lock_guard g(g_registration_lock);
+    g_registration_events.push_back({type, code, text});
 }
 
 class LostRegistration : public ::testing::Test {
@@ -46,8 +46,8 @@ protected:
     void SetUp() override
     {
         {
-            std::lock_guard g(g_lock);
-            g_events.clear();
+            std::lock_guard g(g_registration_lock);
+            g_registration_events.clear();
         }
         if (getenv("PAVO_SIP_LOG") != nullptr) {
             sip_log_set_mask(0xFF);
@@ -60,7 +60,7 @@ protected:
         o.clock_ms = [] { return g_now_ms.load(); };
         linphonec_set_core_options(o);
         ASSERT_EQ(linphonec_set_media_engine(&engine), 0);
-        ASSERT_EQ(linphonec_set_event_callback(on_event), 0);
+        ASSERT_EQ(linphonec_set_event_callback(on_registration_event), 0);
         ASSERT_EQ(linphonec_start(nullptr, "ios", "8", "2.1"), 0);
     }
     void TearDown() override
@@ -79,9 +79,9 @@ protected:
     }
     int registration_events(int code)
     {
-        std::lock_guard g(g_lock);
+        std::lock_guard g(g_registration_lock);
         int n = 0;
-        for (const Delivered& d : g_events)
+        for (const RegistrationEvent& d : g_registration_events)
             n += d.type == ENGINE_EVENT_REGISTRATION && d.code == code;
         return n;
     }

@@ -35,7 +35,7 @@ Media local_offer(SalStreamDir dir = SalStreamSendRecv)
     return md;
 }
 
-Media parse(const std::string& text)
+Media parse_media(const std::string& text)
 {
     Media md(sal_media_description_new());
     if (sdp_parse_media(text.data(), text.size(), md.get()) != 0)
@@ -64,7 +64,7 @@ TEST(Sdp, AnOfferIsWrittenWithItsSessionLinesOneAudioLineAndEachPayloadsMapAndFo
     EXPECT_EQ(sdp.find("sendrecv"), std::string::npos);
     EXPECT_EQ(sdp.find("c=IN IP4 127.0.0.1", sdp.find("m=")), std::string::npos) << "no media-level c= line";
 
-    Media round = parse(sdp);
+    Media round = parse_media(sdp);
     ASSERT_TRUE(round);
     ASSERT_EQ(round->nstreams, 1);
     EXPECT_EQ(round->addr, "127.0.0.1");
@@ -103,7 +103,8 @@ TEST(Sdp, ReadingDirectionsAndHold)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.attrs) + r.c);
-        Media md = parse(answer_sdp("m=audio 12000 RTP/AVP 18", "a=rtpmap:18 G729/8000\r\n" + std::string(r.attrs), r.c));
+        Media md = parse_media(
+            answer_sdp("m=audio 12000 RTP/AVP 18", "a=rtpmap:18 G729/8000\r\n" + std::string(r.attrs), r.c));
         ASSERT_TRUE(md);
         EXPECT_EQ(md->streams[0].dir, r.read);
         EXPECT_EQ(sal_media_description_has_dir(md.get(), SalStreamSendOnly), r.send_only);
@@ -113,8 +114,8 @@ TEST(Sdp, ReadingDirectionsAndHold)
 TEST(Sdp, AnswerWithG729AndTelephoneEvent)
 {
     Media local = local_offer();
-    Media remote = parse(answer_sdp("m=audio 12000 RTP/AVP 18 101",
-                                    "a=rtpmap:18 G729/8000\r\na=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-15\r\n"));
+    Media remote = parse_media(answer_sdp(
+        "m=audio 12000 RTP/AVP 18 101", "a=rtpmap:18 G729/8000\r\na=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-15\r\n"));
     ASSERT_TRUE(remote);
     Media result(sal_media_description_new());
     offer_answer_initiate_outgoing(local.get(), remote.get(), result.get());
@@ -154,7 +155,7 @@ TEST(Sdp, AnswerCasesTable)
     Media local = local_offer();
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        Media remote = parse(r.sdp);
+        Media remote = parse_media(r.sdp);
         ASSERT_TRUE(remote);
         Media result(sal_media_description_new());
         offer_answer_initiate_outgoing(local.get(), remote.get(), result.get());
@@ -168,15 +169,15 @@ TEST(Sdp, AnswerCasesTable)
             EXPECT_EQ(payload_type_get_number(result->streams[0].payloads[i]), r.payloads[i].second);
         }
     }
-    EXPECT_TRUE(sal_media_description_empty(parse(answer_sdp("m=audio 0 RTP/AVP 18", "")).get()));
+    EXPECT_TRUE(sal_media_description_empty(parse_media(answer_sdp("m=audio 0 RTP/AVP 18", "")).get()));
 }
 
 TEST(Sdp, AnsweringAnOfferKeepsOneCodec)
 {
     Media local = local_offer();
-    Media remote = parse(answer_sdp("m=audio 30000 RTP/AVP 18 107 101",
-                                    "a=rtpmap:18 G729/8000\r\na=rtpmap:107 AMR/8000\r\n"
-                                    "a=rtpmap:101 telephone-event/8000\r\na=sendonly\r\n"));
+    Media remote = parse_media(answer_sdp("m=audio 30000 RTP/AVP 18 107 101",
+                                          "a=rtpmap:18 G729/8000\r\na=rtpmap:107 AMR/8000\r\n"
+                                          "a=rtpmap:101 telephone-event/8000\r\na=sendonly\r\n"));
     ASSERT_TRUE(remote);
     Media result(sal_media_description_new());
     offer_answer_initiate_incoming(local.get(), remote.get(), result.get(), true);
@@ -190,7 +191,7 @@ TEST(Sdp, AnsweringAnOfferKeepsOneCodec)
     EXPECT_STREQ(s.payloads[1]->mime_type, "telephone-event");
     EXPECT_EQ(result->username, "1001");
 
-    Media odd = parse(answer_sdp("m=audio 30000 UDP/TLA 18", "a=rtpmap:18 G729/8000\r\n"));
+    Media odd = parse_media(answer_sdp("m=audio 30000 UDP/TLA 18", "a=rtpmap:18 G729/8000\r\n"));
     ASSERT_TRUE(odd);
     offer_answer_initiate_incoming(local.get(), odd.get(), result.get(), true);
     EXPECT_EQ(result->streams[0].rtp_port, 0);
@@ -209,7 +210,7 @@ TEST(Sdp, ManyPayloadsOmitStaticRtpmapsAndUnknownNumbersAreSkipped)
     EXPECT_FALSE(has_line(sdp, "a=rtpmap:8 PCMA/8000"));
     EXPECT_TRUE(has_line(sdp, "a=rtpmap:97 L16/8000/2"));
 
-    Media unknown = parse(answer_sdp("m=audio 12000 RTP/AVP 99 18", "a=rtpmap:18 G729/8000\r\n"));
+    Media unknown = parse_media(answer_sdp("m=audio 12000 RTP/AVP 99 18", "a=rtpmap:18 G729/8000\r\n"));
     ASSERT_TRUE(unknown);
     ASSERT_EQ(unknown->streams[0].payloads.size(), 1u);
     EXPECT_EQ(payload_type_get_number(unknown->streams[0].payloads[0]), 18);
@@ -232,9 +233,9 @@ namespace {
 TEST(Sdp, FinalMediaOfAnAnswerPointsAtThePeer)
 {
     Media local = local_offer();
-    Media remote = parse(answer_sdp("m=audio 30000 RTP/AVP 18 101",
-                                    "a=rtpmap:18 G729/8000\r\na=rtpmap:101 telephone-event/8000\r\na=ptime:20\r\n",
-                                    "10.0.0.7"));
+    Media remote = parse_media(answer_sdp("m=audio 30000 RTP/AVP 18 101",
+                                          "a=rtpmap:18 G729/8000\r\na=rtpmap:101 telephone-event/8000\r\na=ptime:20\r\n",
+                                          "10.0.0.7"));
     ASSERT_TRUE(remote);
     Media final_md(sal_media_description_new());
     std::string answer;
@@ -286,7 +287,7 @@ TEST(Sdp, ComfortNoiseAndAmrFormAreNegotiatedBesideTheCodec)
          "a=rtpmap:107 AMR/8000\r\n", {"AMR"}, "m=audio 15004 RTP/AVP 107", "a=fmtp:107"},
     };
     for (const Row& r : rows) {
-        Media remote = parse(answer_sdp(r.offer_media, r.offer_attrs));
+        Media remote = parse_media(answer_sdp(r.offer_media, r.offer_attrs));
         ASSERT_TRUE(remote) << r.what;
         Media result(sal_media_description_new());
         offer_answer_initiate_incoming(local.get(), remote.get(), result.get(), true);
@@ -305,8 +306,8 @@ TEST(Sdp, ComfortNoiseAndAmrFormAreNegotiatedBesideTheCodec)
 
     // A peer that answers our offer without comfort noise: 13 stays receive-only, so it
     // is not sent.
-    Media answer = parse(answer_sdp("m=audio 12000 RTP/AVP 18 101",
-                                    "a=rtpmap:18 G729/8000\r\na=rtpmap:101 telephone-event/8000\r\n"));
+    Media answer = parse_media(answer_sdp("m=audio 12000 RTP/AVP 18 101",
+                                          "a=rtpmap:18 G729/8000\r\na=rtpmap:101 telephone-event/8000\r\n"));
     Media result(sal_media_description_new());
     offer_answer_initiate_outgoing(local.get(), answer.get(), result.get());
     for (PayloadType* p : result->streams[0].payloads)
@@ -350,7 +351,7 @@ TEST(Sdp, AmrOfferedInBothFormsTakesTheFormTheAnswerChose)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        Media remote = parse(answer_sdp(r.media, r.attrs));
+        Media remote = parse_media(answer_sdp(r.media, r.attrs));
         ASSERT_TRUE(remote);
         Media result(sal_media_description_new());
         offer_answer_initiate_outgoing(local.get(), remote.get(), result.get());

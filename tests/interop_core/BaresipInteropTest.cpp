@@ -4,6 +4,7 @@
 // refuses the call (488), and the call ends at once with that answer. Like linphonec,
 // baresip wants a network beside loopback: the test runs in a network namespace of its
 // own whose default route is the loopback.
+#include "interop_account.h"
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/process/LoopbackPorts.h"
 #include "localplatform/sip/RelayedRegistrar.h"
@@ -20,11 +21,8 @@ namespace {
 
 using namespace localplatform;
 
-constexpr const char* kPlainPassword = "123456";
-constexpr const char* kMd5Password = "e10adc3949ba59abbe56e057f20f883e";
 constexpr const char* kBaresip = "/usr/bin/baresip";
 constexpr const char* kModules = "/usr/lib/baresip/modules";
-constexpr int kCallFailed = 4; // pavo-call's exit status for a call that did not connect
 
 class BaresipInterop : public ::testing::Test, protected RelayedRegistrar {
 protected:

@@ -5,6 +5,7 @@
 // machine's outward address: each test runs in a network namespace of its own whose
 // default route is the loopback, so that every packet stays on 127.0.0.0/8.
 #include "heard_voice.h"
+#include "interop_account.h"
 
 #include "engine/media/file_audio_device.h"
 #include "engine/media/wav_file.h"
@@ -34,8 +35,6 @@ namespace {
 using namespace localplatform;
 using namespace interop_test;
 
-constexpr const char* kPlainPassword = "123456";
-constexpr const char* kMd5Password = "e10adc3949ba59abbe56e057f20f883e";
 
 class LinphonecInterop : public ::testing::Test, protected RelayedRegistrar {
 protected:

@@ -2,6 +2,7 @@
 // (registrar and proxy with digest authentication) and sipp as the called party, all on
 // 127.0.0.1 with ports chosen at run time. Each peer and pavo-call itself are stopped by
 // their own process ids.
+#include "interop_account.h"
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/process/LoopbackPorts.h"
 #include "localplatform/sip/RelayedRegistrar.h"
@@ -29,8 +30,6 @@ namespace {
 using namespace localplatform;
 
 // kamailio checks the MD5 of this password, which pavo-call sends as the credential.
-constexpr const char* kPlainPassword = "123456";
-constexpr const char* kMd5Password = "e10adc3949ba59abbe56e057f20f883e";
 
 
 class PavoCallInterop : public ::testing::Test, protected RelayedRegistrar {

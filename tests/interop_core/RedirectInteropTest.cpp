@@ -6,6 +6,7 @@
 // digest of the subscriber's password may ever reach it. A 3xx the client cannot follow
 // ends the call at once.
 #include "engine_behind_proxy.h"
+#include "interop_account.h"
 
 #include "localplatform/LocalPlatform.h"
 #include "localplatform/process/LoopbackPorts.h"
@@ -28,9 +29,6 @@ namespace {
 using namespace localplatform;
 using interop_test::credential_lines;
 
-constexpr const char* kPlainPassword = "123456";
-constexpr const char* kMd5Password = "e10adc3949ba59abbe56e057f20f883e";
-constexpr int kCallFailed = 4; // pavo-call's exit status for a call that did not connect
 
 size_t count_of(const std::string& text, const std::string& what)
 {

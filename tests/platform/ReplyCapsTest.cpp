@@ -25,7 +25,7 @@ constexpr long long kOneGigabyte = 1024LL * 1024 * 1024;
 // What may pass a cap before the client stops: its read buffer and the kernel's socket
 // buffers on both ends, with room to spare. A reader that takes the body takes gigabytes.
 constexpr long long kSlack = 32LL * 1024 * 1024;
-constexpr char kAppId[] = "100000001";
+constexpr char kReplyCapsAppId[] = "100000001";
 
 class FeedbackHeard final : public FeedbackDelegate {
 public:
@@ -121,7 +121,7 @@ void ReplyCapsTest::expectEachServiceCut()
     StoreProductsRequest products({"pavo.store.6"});
     products.setDelegate(&storeHeard);
     QQHeard qqHeard;
-    QQSignIn qq({kAppId, at("/qq/authorize"), at("/qq/token"), at("/qq/user")}, &qqHeard);
+    QQSignIn qq({kReplyCapsAppId, at("/qq/authorize"), at("/qq/token"), at("/qq/user")}, &qqHeard);
 
     struct Case {
         const char* what;

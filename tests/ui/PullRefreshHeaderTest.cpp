@@ -42,13 +42,13 @@ struct Source : TableViewDataSource, TableViewDelegate, PullRefreshHeaderDelegat
     }
 };
 
-struct World {
+struct PullWorld {
     UiHarness h;
     Source source;
     TableView* table = nullptr;
     PullRefreshHeaderView* header = nullptr;
 
-    World()
+    PullWorld()
     {
         table = new TableView(QRectF(0, 0, 320, 400));
         h.window().addSubview(table);
@@ -80,7 +80,7 @@ struct World {
 
 TEST(PullRefreshHeader, AShortPullSpringsBackWithoutALoad)
 {
-    World w;
+    PullWorld w;
     EXPECT_EQ(w.header->lastUpdatedLabel()->text(), QStringLiteral("最后更新：2026-12-13 09:30"));
     w.pull(100, false);  // the list follows at half the distance: 50 points
     EXPECT_EQ(w.header->state(), PullRefreshHeaderView::State::Normal);
@@ -95,7 +95,7 @@ TEST(PullRefreshHeader, AShortPullSpringsBackWithoutALoad)
 
 TEST(PullRefreshHeader, ALongPullLoadsOnceAndHoldsTheListUntilTheSourceFinishes)
 {
-    World w;
+    PullWorld w;
     w.pull(160, false);  // 80 points: past the trigger
     EXPECT_EQ(w.header->state(), PullRefreshHeaderView::State::Pulling);
     EXPECT_EQ(w.header->statusLabel()->text(), QStringLiteral("松开立即刷新"));
@@ -121,7 +121,7 @@ TEST(PullRefreshHeader, ALongPullLoadsOnceAndHoldsTheListUntilTheSourceFinishes)
 
 TEST(PullRefreshHeader, ALoadStartedByHandShowsTheHeaderAndAsksTheSource)
 {
-    World w;
+    PullWorld w;
     w.header->startLoading();
     w.h.advance(1000);
     EXPECT_EQ(w.source.triggers, 1);

@@ -7,7 +7,7 @@
 using namespace ui;
 
 namespace {
-Label* cellLabel(const QRectF& frame, const QFont& font, const QColor& colour)
+Label* noticeLabel(const QRectF& frame, const QFont& font, const QColor& colour)
 {
     auto* l = new Label(frame);
     l->setFont(font);
@@ -20,12 +20,12 @@ Label* cellLabel(const QRectF& frame, const QFont& font, const QColor& colour)
 
 NoticeCell::NoticeCell(CellStyle style, const QString& reuseIdentifier) : TableViewCell(style, reuseIdentifier)
 {
-    noticeTitleLab_ = cellLabel(QRectF(5, 5, 180, 30), Font::boldSystem(style::typeRow), rgb(162, 162, 162));
-    noticeTimeLab_ = cellLabel(QRectF(200, 8, 105, 27), Font::system(style::typeDetail), Qt::lightGray);
+    noticeTitleLab_ = noticeLabel(QRectF(5, 5, 180, 30), Font::boldSystem(style::typeRow), rgb(162, 162, 162));
+    noticeTimeLab_ = noticeLabel(QRectF(200, 8, 105, 27), Font::system(style::typeDetail), Qt::lightGray);
     // The time is the server's text: a long one shrinks rather than losing its end.
     noticeTimeLab_->setAdjustsFontSizeToFitWidth(true);
     noticeTimeLab_->setMinimumFontSize(10);
-    noticeContentLab_ = cellLabel(QRectF(5, 30, 300, 70), Font::system(style::typeRow), rgb(1, 107, 161));
+    noticeContentLab_ = noticeLabel(QRectF(5, 30, 300, 70), Font::system(style::typeRow), rgb(1, 107, 161));
     noticeContentLab_->setNumberOfLines(0);
     noticeContentLab_->setLineBreakMode(LineBreakMode::WordWrap);
     for (Label* l : {noticeTitleLab_, noticeTimeLab_, noticeContentLab_})
