@@ -27,8 +27,11 @@ endfunction()
 # of its name, so that a file joining a folder moves no other file. A folder's files may share a
 # unit, so names private to a file (anonymous namespaces, statics, macros) must differ within
 # its folder (the compiler says so when they clash); files of other folders never meet, and a
-# change rebuilds only its unit.
+# change rebuilds only its unit. With -DPAVO_UNITY=OFF every file compiles alone.
 function(pavo_unity_by_folder target)
+  if(NOT PAVO_UNITY)
+    return()
+  endif()
   get_target_property(srcs ${target} SOURCES)
   get_target_property(dir ${target} SOURCE_DIR)
   set(paths "")
