@@ -186,9 +186,10 @@ endfunction()
 # folder has named its sanitizer tests).
 # Both trees build at once at the start of a run with the processors this build may use
 # (those `nproc` counts: what taskset or a CI runner's share leaves, not the machine's): the
-# thread tree a quarter of them, the address tree the rest. The address tree's programs are some three times the thread tree's
-# work (from an empty compiler cache, 4,371 against 1,403 job-seconds), and with half the
-# processors each its build alone set how long a fresh machine's ./test took.
+# thread tree a quarter of them, the address tree the rest. The address tree's programs are some
+# three and a half times the thread tree's work (from an empty compiler cache, 2,327 against 672
+# job-seconds), and with half the processors each its build alone set how long a fresh machine's
+# ./test took.
 # -DPAVO_SANITIZER_JOBS=n gives each tree n instead.
 function(pavo_sanitizer_builds)
   if(PAVO_SANITIZER_JOBS)
