@@ -1023,6 +1023,58 @@ TEST(EchoControl, OurWordsAreOursFromTheirFirstFrameWhoeverStartedFirst)
     }
 }
 
+TEST(EchoControl, OurWordsBegunWithTheFarEndsAreOurs)
+{
+    // We and the far end begin at the same moment, by a microphone right at the speakers
+    // (3 dB down at 20 ms), in a laptop's room (6 dB down at 25 ms) and in a room 6 dB down
+    // at 40 ms, through the call's send chain. The far end's first block, whose echo no
+    // microphone holds yet, held our first 10 ms, not yet as loud as our voice: the far
+    // end's words were taken to have begun while we were silent, and ours went out under
+    // its loudest band as if they were its echo (English over a Chinese far end lost 120 to
+    // 140 ms of its first words in a row). Judged over our first half second, from our very
+    // first frame.
+    const auto near_talk = spoken_talker("talker_en.wav", 4), far = spoken_talker("talker_zh.wav", 4);
+    if (near_talk.empty() || far.empty())
+        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
+    const std::vector<int16_t> silent(far.size(), 0);
+    const auto alone = send_chain(near_talk, silent, {}, kSpeakerEchoControl);
+    // Half a second of nothing before our first words: our_frames_lost judges from 0.5 s on.
+    const size_t lead = 8000 / 2, judged = 8000 / 2, late = send_chain_latency(kSpeakerEchoControl);
+    const auto led = [&](const std::vector<int16_t>& v, size_t n) {
+        std::vector<int16_t> out(lead, 0);
+        out.insert(out.end(), v.begin(), v.begin() + long(n));
+        return out;
+    };
+    for (const room_echo room : {room_echo{-3, 20}, room_echo{-6, 25}, room_echo{-6, 40}}) {
+        SCOPED_TRACE(room.describe());
+        const auto both = send_chain(near_talk, far, room, kSpeakerEchoControl);
+        const double lost =
+            our_frames_lost(led(near_talk, judged), led(alone, judged + late), led(both, judged + late), late);
+        std::printf("%s, both from the first moment: %.1f %% of our first half second more than 10 dB down\n",
+                    room.describe().c_str(), lost);
+        EXPECT_LE(lost, 5.0);
+    }
+}
+
+TEST(EchoControl, ASteadyNoiseIsNoWordOfOursBegunWithTheFarEnds)
+{
+    // The far end alone in a room 6 dB down at 40 ms, the microphone hearing a fan 54 dB
+    // below full scale from before the far end's first words: as loud in the far end's
+    // first block as the first 10 ms of a word of ours, but nothing new in it. The far end
+    // began while we were silent, and its first second keeps its protection.
+    const auto far = talker("talker_b.wav", 8000 * 4);
+    std::vector<int16_t> fan(far.size());
+    uint32_t seed = 1;
+    for (auto& v : fan) {
+        seed = seed * 1664525u + 1013904223u;
+        v = int16_t((int32_t(seed >> 16) % 225) - 112);  // about 65 rms
+    }
+    const auto out = speaker_mode(fan, far, {-6, 40});
+    const double first = first_second_db(far, out, echo_suppressor::kLatency);
+    std::printf("the far end's first second came back %.1f dB below it\n", first);
+    EXPECT_GT(first, 20.0);
+}
+
 TEST(EchoControl, AQuietTalkerStartingAfterALoudFarEndKeepsItsFirstWords)
 {
     // The recorded pair the other way round, through the call's send chain: the far end the

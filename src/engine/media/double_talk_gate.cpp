@@ -44,6 +44,9 @@ constexpr double kTailShare = 0.316;     // what was played longer ago than a ro
                                          // come, only its fading tail gives back: 5 dB less
 constexpr double kOurLevelKept = 0.99;    // per block before the far end talks: 4 dB a second
 constexpr double kOurVoice = 1e4;         // mean square of a microphone that hears us (-50 dBFS)
+constexpr double kOurOnset = 2500;        // ... or, in a block the far end's echo cannot be in yet,
+                                          // its first 10 ms (-56 dBFS)
+constexpr double kOnsetRise = 4;          // ... 6 dB above what the microphone held before
 constexpr double kOurLevelShare = 0.03;   // a block within 15 dB of our voice's level is ours
 constexpr double kOurLevelNear = 0.25;    // ... within 6 dB of it, once we talked first
 constexpr double kAboveEcho = 4;         // ... or 6 dB above what its echo has been
@@ -330,18 +333,10 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
         block[i] = int16_t(std::clamp(std::lround(ef[i]), -32768L, 32767L));
 
     const bool far_talks = far > kQuiet * kBlock;
-    // Whether we were silent when the far end began: only then is what the microphone
-    // hears in its first words taken for its echo before anything is learnt (while we
-    // talk, our voice covers it).
-    if (far_talks && far_blocks_ == 0)
-        starts_alone_ = our_level_ < kOurVoice * kBlock;
-    compare_models(mic, fg, bg, far_talks);
     // The microphone less its offset, which no speaker plays.
     const double sound = mic - mic_sum * mic_sum / double(kBlock);
-    // Our voice as loud as it was before the far end first talked (no echo could be in
-    // the microphone then), slowly let go.
-    if (far_blocks_ == 0 && !far_talks)
-        our_level_ = std::max(sound, kOurLevelKept * our_level_);
+    judge_start(sound, far_talks);
+    compare_models(mic, fg, bg, far_talks);
     // The far end's and the microphone's blocks over the model's span, beside its spectra,
     // and what the linear stage left of the microphone.
     far_energy_[head_] = far;
@@ -394,6 +389,25 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
     std::copy(heard, heard + kBlock, mic_prev_.begin());
     std::copy(ef, ef + kBlock, lin_prev_.begin());
     captured_ += kBlock;
+}
+
+void double_talk_gate::judge_start(double sound, bool far_talks)
+{
+    // Our voice as loud as it was before the far end's echo could first be in the
+    // microphone, slowly let go: before the far end talked, and in its first block (the
+    // model starts a block or more before the soonest its sound comes back).
+    const double held_before = our_level_;
+    if (far_blocks_ == 0)
+        our_level_ = std::max(sound, kOurLevelKept * our_level_);
+    // Whether we were silent when the far end began: only then is what the microphone
+    // hears in its first words taken for its echo before anything is learnt (while we
+    // talk, our voice covers it). Words of ours that begin with the far end's count too:
+    // a first block of them that rises well above what the microphone held before, though
+    // not yet as loud as our voice (English begun with a Chinese far end went out under the
+    // far end's loudest band as if it were its echo, 140 ms of it in a row).
+    if (far_talks && far_blocks_ == 0)
+        starts_alone_ = our_level_ < kOurVoice * kBlock
+                        && !(sound > kOurOnset * kBlock && sound > kOnsetRise * held_before);
 }
 
 void double_talk_gate::judge_ours(double sound, bool far_talks)

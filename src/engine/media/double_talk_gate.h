@@ -97,7 +97,12 @@ struct gate_tuning {
 // leftover rule says so with the microphone 12 dB above the echo (a model taken once a
 // room's echo has come, and a band whose leftover has been measured).
 //
-// When both began together, nothing is taken out until a model explains the microphone,
+// Both began together, too, when words of ours rise in the far end's first block: the
+// model starts at least a block before the far end's sound can come back (20 ms before the
+// device's figure, and a block after playout at the soonest, where no device captures it
+// yet), so that block holds none of its echo, and our onset there (6 dB above what the
+// microphone held before, 56 dB below full scale) is our voice, not yet as loud as its
+// words. When both began together, nothing is taken out until a model explains the microphone,
 // and our voice over the echo keeps one from coming for seconds: in our first pause the
 // echo would go out nearly whole. A microphone that, from a pause of ours on (25 dB below
 // its loudest lately), follows the far end's rise at one delay (its share of the far end
@@ -166,6 +171,10 @@ private:
     // the room is first taken. Until then our voice covers their echo; from then on the
     // echo stands alone in our pauses, and a model just taken still misses much of it.
     bool began_over_us() const;
+    // Our voice's level before the far end's echo can be in the microphone, and whether
+    // the far end began while we were silent (starts_alone_), from the block captured
+    // (`sound`, the microphone's energy less its offset).
+    void judge_start(double sound, bool far_talks);
     // Whether the block captured holds our voice, into ours_ (from `sound`, the
     // microphone's energy less its offset, against the far end's blocks kept), or carries
     // the last block's verdict on (against what the linear stage left of the microphone).
