@@ -396,16 +396,17 @@ void double_talk_gate::judge_start(double sound, bool far_talks)
     // Our voice as loud as it was before the far end's echo could first be in the
     // microphone, slowly let go: before the far end talked, and in its first block (the
     // model starts a block or more before the soonest its sound comes back).
+    if (far_blocks_ > 0)
+        return;
     const double held_before = our_level_;
-    if (far_blocks_ == 0)
-        our_level_ = std::max(sound, kOurLevelKept * our_level_);
+    our_level_ = std::max(sound, kOurLevelKept * our_level_);
     // Whether we were silent when the far end began: only then is what the microphone
     // hears in its first words taken for its echo before anything is learnt (while we
     // talk, our voice covers it). Words of ours that begin with the far end's count too:
     // a first block of them that rises well above what the microphone held before, though
     // not yet as loud as our voice (English begun with a Chinese far end went out under the
     // far end's loudest band as if it were its echo, 140 ms of it in a row).
-    if (far_talks && far_blocks_ == 0)
+    if (far_talks)
         starts_alone_ = our_level_ < kOurVoice * kBlock
                         && !(sound > kOurOnset * kBlock && sound > kOnsetRise * held_before);
 }
