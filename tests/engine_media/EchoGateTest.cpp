@@ -1307,6 +1307,34 @@ TEST(EchoControl, AnEchoInOurPauseUnderAFarEndThatTalksOnIsFollowed)
     expect_pauses_clear_and_words_kept(near, later_than_us(far_talk), {{-12, 80}}, 22.0);
 }
 
+TEST(EchoControl, AFarEndWhoseFirstWordsPassedWithNoModelIsFollowedInOurPauses)
+{
+    // The recorded pair the other way, the far end 5 dB below its recording and first by
+    // 0.25 s, through the call's send chain in a room that gives 12 dB back 80 ms late,
+    // with the linear stage's first partition cleared at 14. Our words cover the echo from
+    // a quarter second on, and no model is taken: the far end's first words' protection
+    // ended at 0.6 s with none, and 2.7 s in, in a pause of ours, the echo of its syllable
+    // that rose 10 dB over 100 ms went out whole (our pauses held it 7.8 dB below the far
+    // end, 13.5 dB on the wire; 25.4 and 26.0 dB now). The microphone is followed in our
+    // pauses from then on, as in a call that began over us.
+    std::vector<int16_t> near(8000 / 4, 0);
+    const auto ours = talker("talker_b.wav", 8000 * 10 - near.size());
+    near.insert(near.end(), ours.begin(), ours.end());
+    const auto far = at_level(talker("talker_a.wav", 8000 * 10), -5.0);
+    echo_control ec = kSpeakerEchoControl;
+    ec.aec.gate.first_cleared = 14;
+    const std::vector<int16_t> silent(far.size(), 0);
+    const auto alone = send_chain(near, silent, {}, ec);
+    const auto both = send_chain(near, far, {-12, 80}, ec);
+    const size_t late = send_chain_latency(ec);
+    const double pauses = speech_levels::echo_in_pauses_db(near, far, both, late);
+    const double lost = our_frames_lost(near, alone, both, late);
+    std::printf("the echo in our pauses %.1f dB below the far end; %.1f %% of our frames more than 10 dB down\n",
+                pauses, lost);
+    EXPECT_GE(pauses, 22.0);
+    EXPECT_LE(lost, 3.0);
+}
+
 TEST(EchoControl, OurQuietOnsetUnderTheFarEndsFirstWordsIsKept)
 {
     // The recorded pair through the call's send chain, the far end first by 0.5 s at its

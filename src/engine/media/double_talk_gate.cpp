@@ -95,6 +95,7 @@ constexpr int kFollowBlocks = 5;         // since then, the microphone following
 constexpr double kFollowSpread = 2.0;    // ... its share of the far end within 3 dB
 constexpr double kFollowBefore = 1.4;    // ... the block before holding at most 1.5 dB more of it
 constexpr double kFollowRange = 10;      // ... after a block of the far end 10 dB quieter
+constexpr double kFollowRangeOn = 4;     // ... 6 dB once the far end's first words are past
 constexpr int kFollowLongBlocks = 8;     // ... or over 80 ms of a pause of ours
 constexpr double kFollowLongRange = 4;   // ... in which the far end swung by 6 dB
 constexpr double kFollowBroken = 4;      // a block 6 dB above that share of the far end holds our voice
@@ -492,7 +493,16 @@ void double_talk_gate::follow_envelope(double sound, double far, bool far_talks)
         if (sound * kUnheardBelow < reach)
             silent_under_far_ = true;
     }
-    if ((taken_ && !began_over_us()) || path_ != coupling::unknown || starts_alone_ || silent_under_far_) {
+    // Where the far end began while we were silent, its first words are protected on their
+    // own; when that protection ends with no model taken (our words came in soon after the
+    // far end's and covered its echo), the microphone is followed in our pauses as in a call
+    // that began over us. The recorded pair the other way, the far end first by 0.25 s and
+    // 5 dB down, in a room 12 dB down at 80 ms: with the linear stage's first partition
+    // cleared at 14, no model was taken in 2.6 s of both talking, and the echo of the far
+    // end's syllable in our pause went out whole (our pauses held it 13.5 dB below it on
+    // the wire; 26.0 dB now).
+    if ((taken_ && !began_over_us()) || path_ != coupling::unknown || (starts_alone_ && young())
+        || silent_under_far_) {
         followed_lag_ = -1;
         return;
     }
@@ -544,11 +554,15 @@ void double_talk_gate::follow_envelope(double sound, double far, bool far_talks)
     // Chinese woman, in a room 12 dB down at 80 ms, was never followed in her pause (1.9 dB
     // of spread, the block before 0.5 dB over), and his echo went out with it 13 dB below
     // him.
+    // A far end that has talked on for a while rises out of its own quieter syllables, 6 dB
+    // within the 40 ms followed where the first rise out of silence gives 10 (that syllable
+    // rose 10 dB over 100 ms).
     const size_t oldest = kFollowBlocks - 1;
+    const double range = starts_alone_ ? kFollowRangeOn : kFollowRange;
     for (size_t lag = 0; lag + kFollowBlocks < kParts; ++lag) {
         const window w = shares_over(oldest, lag);
         const double quietest = far_at(oldest, lag), before = mic_energy_[(head_ + oldest) % kParts];
-        if (!follows(w) || w.loudest < kFollowRange * quietest || before > kFollowBefore * w.most * quietest)
+        if (!follows(w) || w.loudest < range * quietest || before > kFollowBefore * w.most * quietest)
             continue;
         steadiest = w.most / w.least;
         followed_lag_ = int(lag);

@@ -116,7 +116,10 @@ struct gate_tuning {
 // 6 dB, is taken to hold its echo the same way. In the first second of a
 // model taken while we talked, a microphone so followed holds the echo too, however near
 // our voice's level it stands: right at the speakers a loud far end's echo is as loud as
-// we are.
+// we are. A far end that began while we were silent but whose first words' protection
+// ended with no model taken (our words came in soon after its and covered its echo) is
+// followed the same way from then on, its rise 6 dB within those 40 ms: by then it rises
+// out of its own quieter syllables, not out of silence.
 class double_talk_gate {
 public:
     static constexpr size_t kBlock = 80;   // 10 ms
@@ -214,10 +217,11 @@ private:
     // Samples from the model's first tap to its strongest.
     int strongest_tap() const;
     void compare_models(double mic, double fg, double bg, bool far_talks);
-    // Before a model explains the microphone in a call that both began together, and in
-    // the first second of one taken while we talked: whether the microphone, just after a
-    // pause of ours or 80 ms into one, follows the far end's envelope at one delay, into
-    // followed_lag_ and followed_gain_.
+    // Before a model explains the microphone in a call that both began together (or whose
+    // far end began alone, once its first words are past), and in the first second of one
+    // taken while we talked: whether the microphone, just after a pause of ours or 80 ms
+    // into one, follows the far end's envelope at one delay, into followed_lag_ and
+    // followed_gain_.
     void follow_envelope(double sound, double far, bool far_talks);
     void follow_path(double mic, double sound, double fg, double estimate, double far, bool far_talks);
 
