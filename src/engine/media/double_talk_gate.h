@@ -117,9 +117,9 @@ struct gate_tuning {
 // model taken while we talked, a microphone so followed holds the echo too, however near
 // our voice's level it stands: right at the speakers a loud far end's echo is as loud as
 // we are. A far end that began while we were silent but whose first words' protection
-// ended with no model taken (our words came in soon after its and covered its echo) is
-// followed the same way from then on, its rise 6 dB within those 40 ms: by then it rises
-// out of its own quieter syllables, not out of silence.
+// ended with no model taken (our words came in soon after the far end's and covered its
+// echo) is followed the same way from then on, its rise 6 dB within those 40 ms: by then
+// it rises out of its own quieter syllables, not out of silence.
 class double_talk_gate {
 public:
     static constexpr size_t kBlock = 80;   // 10 ms
