@@ -1181,14 +1181,15 @@ namespace {
 // pauses at least `pauses_db` below it, and no more than 3 % of our frames more than
 // 10 dB down.
 void expect_pauses_clear_and_words_kept(const std::vector<int16_t>& near, const std::vector<int16_t>& far,
-                                        std::initializer_list<room_echo> rooms, double pauses_db)
+                                        std::initializer_list<room_echo> rooms, double pauses_db,
+                                        const echo_control& ec = kSpeakerEchoControl)
 {
     const std::vector<int16_t> silent(far.size(), 0);
-    const auto alone = send_chain(near, silent, {}, kSpeakerEchoControl);
-    const size_t late = send_chain_latency(kSpeakerEchoControl);
+    const auto alone = send_chain(near, silent, {}, ec);
+    const size_t late = send_chain_latency(ec);
     for (const room_echo room : rooms) {
         SCOPED_TRACE(room.describe());
-        const auto both = send_chain(near, far, room, kSpeakerEchoControl);
+        const auto both = send_chain(near, far, room, ec);
         const double pauses = speech_levels::echo_in_pauses_db(near, far, both, late);
         const double lost = our_frames_lost(near, alone, both, late);
         std::printf("%s: the echo in our pauses %.1f dB below the far end; %.1f %% of our frames more than 10 dB down\n",
@@ -1323,16 +1324,7 @@ TEST(EchoControl, AFarEndWhoseFirstWordsPassedWithNoModelIsFollowedInOurPauses)
     const auto far = at_level(talker("talker_a.wav", 8000 * 10), -5.0);
     echo_control ec = kSpeakerEchoControl;
     ec.aec.gate.first_cleared = 14;
-    const std::vector<int16_t> silent(far.size(), 0);
-    const auto alone = send_chain(near, silent, {}, ec);
-    const auto both = send_chain(near, far, {-12, 80}, ec);
-    const size_t late = send_chain_latency(ec);
-    const double pauses = speech_levels::echo_in_pauses_db(near, far, both, late);
-    const double lost = our_frames_lost(near, alone, both, late);
-    std::printf("the echo in our pauses %.1f dB below the far end; %.1f %% of our frames more than 10 dB down\n",
-                pauses, lost);
-    EXPECT_GE(pauses, 22.0);
-    EXPECT_LE(lost, 3.0);
+    expect_pauses_clear_and_words_kept(near, far, {{-12, 80}}, 22.0, ec);
 }
 
 TEST(EchoControl, OurQuietOnsetUnderTheFarEndsFirstWordsIsKept)

@@ -102,24 +102,24 @@ struct gate_tuning {
 // device's figure, and a block after playout at the soonest, where no device captures it
 // yet), so that block holds none of its echo, and our onset there (6 dB above what the
 // microphone held before, 56 dB below full scale) is our voice, not yet as loud as its
-// words. When both began together, nothing is taken out until a model explains the microphone,
-// and our voice over the echo keeps one from coming for seconds: in our first pause the
-// echo would go out nearly whole. A microphone that, from a pause of ours on (25 dB below
-// its loudest lately), follows the far end's rise at one delay (its share of the far end
-// within 3 dB over 40 ms, after a block of the far end 10 dB quieter) and holds no more
-// than a room gives back is taken to hold its echo: the suppressor takes out twice that
-// share of the far end from there until our voice comes back above it. Our voice has no
-// reason to follow the far end so, nor does a headset's microphone, which is left alone
-// once it has heard next to nothing while the far end talked on. A pause of ours under a
-// far end that talks on gives no rise to follow: after 80 ms of it, a microphone whose share
-// of the far end held within 3 dB at one delay over those 80 ms, while the far end swung by
-// 6 dB, is taken to hold its echo the same way. In the first second of a
-// model taken while we talked, a microphone so followed holds the echo too, however near
-// our voice's level it stands: right at the speakers a loud far end's echo is as loud as
-// we are. A far end that began while we were silent but whose first words' protection
-// ended with no model taken (our words came in soon after the far end's and covered its
-// echo) is followed the same way from then on, its rise 6 dB within those 40 ms: by then
-// it rises out of its own quieter syllables, not out of silence.
+// words. When both began together, nothing is taken out until a model explains the
+// microphone, and our voice over the echo keeps one from coming for seconds: in our first
+// pause the echo would go out nearly whole. A microphone that, from a pause of ours on
+// (25 dB below its loudest lately), follows the far end's rise at one delay (its share of
+// the far end within 3 dB over 40 ms, after a block of the far end 10 dB quieter) and
+// holds no more than a room gives back is taken to hold its echo: the suppressor takes out
+// twice that share of the far end from there until our voice comes back above it. Our
+// voice has no reason to follow the far end so, nor does a headset's microphone, which is
+// left alone once it has heard next to nothing while the far end talked on. A pause of
+// ours under a far end that talks on gives no rise to follow: after 80 ms of it, a
+// microphone whose share of the far end held within 3 dB at one delay over those 80 ms,
+// while the far end swung by 6 dB, is taken to hold its echo the same way. In the first
+// second of a model taken while we talked, a microphone so followed holds the echo too,
+// however near our voice's level it stands: right at the speakers a loud far end's echo is
+// as loud as we are. A far end that began while we were silent but whose first words'
+// protection ended with no model taken (our words came in soon after the far end's and
+// covered its echo) is followed the same way from then on, its rise 6 dB within those
+// 40 ms: by then it rises out of its own quieter syllables, not out of silence.
 class double_talk_gate {
 public:
     static constexpr size_t kBlock = 80;   // 10 ms
