@@ -11,6 +11,8 @@
 // our frames more than 10 dB below their level in single talk (the worst of the seven
 // starts without 0.6), our frames lost in our first 2 s when we start after the far end,
 // the longest run of our frames lost while both talk, and the far end's echo in our pauses.
+// Beside them, the far end alone and both talking, how long after the far end's first words
+// the call's log says the canceller converged: what the log tells, not what the wire holds.
 //
 //   echo_replay [PAIR] [SETTING=VALUE...]
 //     PAIR: recorded, reverse, zh, en or women (that pair only); settings: certainty,
@@ -315,10 +317,33 @@ struct talker_pair {
 struct room_lines {
     double first = 1e9, from_1s = 1e9, pauses = 1e9;  // dB
     double worst = 0, after = 0, gap = 0;             // %, %, ms
+    // Seconds from the far end's first words until the call's log says the canceller
+    // converged (its linear stage takes 10 dB of the echo out where the microphone holds
+    // about the echo alone), the far end alone and both talking; infinite: not in the call.
+    double converged_alone = 0, converged_both = 0;
     bool ever_none = false;
     std::string detail;
     double cpu = 0, audio = 0;
 };
+
+// `s` seconds as a bench line gives them ("never": infinite).
+std::string seconds(double s)
+{
+    char text[32];
+    if (std::isinf(s))
+        return "never";
+    snprintf(text, sizeof text, "%.1f s", s);
+    return text;
+}
+
+// Seconds from the far end's first words in `far` (its first frame within 30 dB of its
+// loudest) until the call's log says the canceller converged; infinite when it never did.
+double converged_after(const echo_state& e, const std::vector<int16_t>& far)
+{
+    if (!e.converged)
+        return HUGE_VAL;
+    return std::max(e.converged_at_s - double(speech_frames::first_words(far) * kFrame) / 8000, 0.0);
+}
 
 room_lines measure(const talker_pair& p, const room_echo& room)
 {
@@ -335,9 +360,12 @@ room_lines measure(const talker_pair& p, const room_echo& room)
         r.first = std::min(r.first, first);
         r.from_1s = std::min(r.from_1s, from_1s);
         r.ever_none = r.ever_none || echo.ever_none;
+        r.converged_alone = std::max(r.converged_alone, converged_after(echo.state, far));
         if (g_detail) {
-            snprintf(text, sizeof text, "  %s, %s, far end %+.0f dB alone: first second %.1f dB, from 1 s %.1f dB%s\n",
-                     room.describe().c_str(), p.name.c_str(), level, first, from_1s, echo.ever_none ? ", once none" : "");
+            snprintf(text, sizeof text,
+                     "  %s, %s, far end %+.0f dB alone: first second %.1f dB, from 1 s %.1f dB, converged %s%s\n",
+                     room.describe().c_str(), p.name.c_str(), level, first, from_1s,
+                     seconds(converged_after(echo.state, far)).c_str(), echo.ever_none ? ", once none" : "");
             r.detail += text;
         }
         if (g_echo_only)
@@ -363,13 +391,15 @@ room_lines measure(const talker_pair& p, const room_echo& room)
             if (s < 0)
                 r.after = std::max(r.after, h.onset_lost);
             r.gap = std::max(r.gap, h.gap_ms);
+            r.converged_both = std::max(r.converged_both, converged_after(heard.state, theirs));
             r.ever_none = r.ever_none || heard.ever_none;
             if (g_detail) {
                 snprintf(text, sizeof text,
                          "  %s, %s, far end %+.0f dB, starting %+.2f s after us: %.1f %% down, %.1f %% of our first 2 s, "
-                         "gap %.0f ms, pauses %.1f dB%s\n",
+                         "gap %.0f ms, pauses %.1f dB, converged %s%s\n",
                          room.describe().c_str(), p.name.c_str(), level, s, h.lost, h.onset_lost, h.gap_ms,
-                         ratio_db(f, e), heard.ever_none ? ", once none" : "");
+                         ratio_db(f, e), seconds(converged_after(heard.state, theirs)).c_str(),
+                         heard.ever_none ? ", once none" : "");
                 r.detail += text;
             }
         }
@@ -612,6 +642,11 @@ void print_rooms(const std::vector<room_job>& jobs, const std::vector<talker_pai
             printf("speaker, room %s, longest gap in our words while both talk (%s): %.0f ms\n", room.c_str(), pair,
                    r.gap);
         }
+        printf("speaker, room %s, canceller converged after the far end's first words, far end alone (%s): %s\n",
+               room.c_str(), pair, seconds(r.converged_alone).c_str());
+        if (!g_echo_only)
+            printf("speaker, room %s, canceller converged after the far end's first words, both talking (%s): %s\n",
+                   room.c_str(), pair, seconds(r.converged_both).c_str());
         if (r.ever_none)
             printf("speaker, room %s (%s): the echo was once judged absent\n", room.c_str(), pair);
     }

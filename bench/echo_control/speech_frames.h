@@ -47,17 +47,23 @@ inline std::vector<int16_t> later(const std::vector<int16_t>& pcm, double second
 using speech_levels::frame_db;
 using speech_levels::frame_levels;
 
+// A talker's first frame within 30 dB of its loudest: where its words begin.
+inline size_t first_words(const std::vector<int16_t>& pcm)
+{
+    double peak = 0;
+    const auto f = frame_levels(pcm, &peak);
+    size_t start = 0;
+    while (start < f.size() && f[start] < peak - 30)
+        ++start;
+    return start;
+}
+
 // The far end's echo in its first second of speech (from its first frame within 30 dB of
 // its loudest), dB below that second of its speech; `lag`: from what it said to where its
 // echo stands in `heard`. 0 when the recordings are too short.
 inline double first_second_db(const std::vector<int16_t>& far, const std::vector<int16_t>& heard, size_t lag)
 {
-    double peak = 0;
-    const auto f = frame_levels(far, &peak);
-    size_t start = 0;
-    while (start < f.size() && f[start] < peak - 30)
-        ++start;
-    const size_t from = start * kFrame, n = kRate;
+    const size_t from = first_words(far) * kFrame, n = kRate;
     if (from + n > far.size() || from + lag + n > heard.size())
         return 0;
     return frame_db(far.data() + from, n) - frame_db(heard.data() + from + lag, n);
