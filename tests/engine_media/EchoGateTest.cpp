@@ -1327,6 +1327,21 @@ TEST(EchoControl, AFarEndWhoseFirstWordsPassedWithNoModelIsFollowedInOurPauses)
     expect_pauses_clear_and_words_kept(near, far, {{-12, 80}}, 22.0, ec);
 }
 
+TEST(EchoControl, TheEchoLeftInOurPausesIsNoLessThanTheTrustSays)
+{
+    // The recorded pair the other way, the far end first by half a second at its
+    // recording's level, through the call's send chain by a microphone right at the
+    // speakers (3 dB down at 20 ms) and in a laptop's room (6 dB down at 25 ms). The model
+    // goes on learning while we talk, and its doubt, band by band, says it has learnt more
+    // than it takes out of the echo: the suppressor took out only what the doubt left, and
+    // our pauses held the echo 32.2 and 34.3 dB below the far end (42.3 and 39.2 dB now, the
+    // echo left taken to be no less than half what the model's trust says it leaves).
+    std::vector<int16_t> near(8000 / 2, 0);
+    const auto ours = talker("talker_b.wav", 8000 * 12 - near.size());
+    near.insert(near.end(), ours.begin(), ours.end());
+    expect_pauses_clear_and_words_kept(near, talker("talker_a.wav", 8000 * 12), {{-3, 20}, {-6, 25}}, 37.0);
+}
+
 TEST(EchoControl, OurQuietOnsetUnderTheFarEndsFirstWordsIsKept)
 {
     // The recorded pair through the call's send chain, the far end first by 0.5 s at its

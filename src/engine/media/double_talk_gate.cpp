@@ -101,6 +101,8 @@ constexpr double kFollowLongRange = 4;   // ... in which the far end swung by 6 
 constexpr double kFollowBroken = 4;      // a block 6 dB above that share of the far end holds our voice
 constexpr double kFollowOver = 2;        // the echo so followed, counted twice in the window's terms
 constexpr double kTrustSmoothing = 0.95; // per block of the far end: about 0.2 s
+constexpr int kTrustMeasured = 100;      // ... once measured over a second of blocks, the echo left
+constexpr double kTrustedShare = 0.5;    // ... is at least half (3 dB below) what it says the model leaves
 constexpr int kFigureMarginMs = 20;      // the model starts this much before the device's figure
 
 // The transforms' plans (made once for every gate) and the window of the suppressor's frames.
@@ -228,6 +230,7 @@ void double_talk_gate::forget_path()
     taken_ = false;
     mic_s_ = fg_s_ = bg_s_ = 0;
     heard_ = left_ = all_heard_ = all_left_ = 0;
+    trust_blocks_ = 0;
 }
 
 double double_talk_gate::prior() const
@@ -729,10 +732,23 @@ void double_talk_gate::estimate_residual(const float* y, const spectrum* mic, co
         return;
     }
     // Then never more than the model's own estimate there (a model still far from the path
-    // makes little of it), and nothing once no echo was heard until one is.
+    // makes little of it), and nothing once no echo was heard until one is. Nor less than
+    // half what the trust says the model leaves of its estimate, once the trust has been
+    // measured over a second of blocks: the doubt is the model's own figure of what it has
+    // learnt, band by band, and a model that learnt while we talked has learnt less than it
+    // says in some bands. The women in a room 6 dB down at 40 ms, the linear stage's first
+    // partition cleared at 21, both talking from the first moment and the far end 10 dB
+    // down: 12.7 s in, in a pause of ours, the trust said the model took 9 dB out of the
+    // echo where its doubt said more in up to 20 of the bands, and the leftover went out 8
+    // and 14 dB below the far end over 40 ms (our pauses held it 23.9 dB below it; 25.5 dB
+    // now). Not on a trust measured over less: a young one stands below what the model
+    // takes out, and our words that begin then went out with the echo.
     const float bound = taken_ && path_ != coupling::none ? float(kBoundByEstimate) : 0.0f;
+    const float trusted = trust_blocks_ >= kTrustMeasured
+                              ? std::min(float(kTrustedShare * std::pow(10.0, -erle_db_ / 10)), bound)
+                              : 0.0f;
     for (size_t k = 0; k < kBins; ++k)
-        residual_[k] = std::min(model[k], bound * estimate[k]);
+        residual_[k] = std::max(std::min(model[k], bound * estimate[k]), trusted * estimate[k]);
 }
 
 // Where in time the room gives the far end back and how much, from every band the model
@@ -1034,6 +1050,7 @@ void double_talk_gate::follow_path(double mic, double sound, double fg, double e
     // The trust: how far the foreground takes the microphone down over the blocks that
     // hold about its echo estimate alone (not our voice over it).
     if (taken_ && mic < 2 * estimate + kQuiet * kBlock) {
+        trust_blocks_ = std::min(trust_blocks_ + 1, kTrustMeasured);
         heard_ = kTrustSmoothing * heard_ + mic;
         left_ = kTrustSmoothing * left_ + fg;
         erle_db_ = 10 * std::log10((heard_ + 1) / (left_ + 1));

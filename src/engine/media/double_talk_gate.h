@@ -293,5 +293,6 @@ private:
     bool taken_ = false;       // the foreground holds a model
     double mic_s_ = 0, fg_s_ = 0, bg_s_ = 0;  // block energies, smoothed
     double heard_ = 0, left_ = 0;             // for the trust
+    int trust_blocks_ = 0;                    // ... and the blocks it was measured over (up to a second's)
     double all_heard_ = 0, all_left_ = 0;     // ... and over every block of the far end
 };
