@@ -360,12 +360,13 @@ room_lines measure(const talker_pair& p, const room_echo& room)
         r.first = std::min(r.first, first);
         r.from_1s = std::min(r.from_1s, from_1s);
         r.ever_none = r.ever_none || echo.ever_none;
-        r.converged_alone = std::max(r.converged_alone, converged_after(echo.state, far));
+        const double converged = converged_after(echo.state, far);
+        r.converged_alone = std::max(r.converged_alone, converged);
         if (g_detail) {
             snprintf(text, sizeof text,
                      "  %s, %s, far end %+.0f dB alone: first second %.1f dB, from 1 s %.1f dB, converged %s%s\n",
                      room.describe().c_str(), p.name.c_str(), level, first, from_1s,
-                     seconds(converged_after(echo.state, far)).c_str(), echo.ever_none ? ", once none" : "");
+                     seconds(converged).c_str(), echo.ever_none ? ", once none" : "");
             r.detail += text;
         }
         if (g_echo_only)
@@ -391,14 +392,15 @@ room_lines measure(const talker_pair& p, const room_echo& room)
             if (s < 0)
                 r.after = std::max(r.after, h.onset_lost);
             r.gap = std::max(r.gap, h.gap_ms);
-            r.converged_both = std::max(r.converged_both, converged_after(heard.state, theirs));
+            const double converged_both = converged_after(heard.state, theirs);
+            r.converged_both = std::max(r.converged_both, converged_both);
             r.ever_none = r.ever_none || heard.ever_none;
             if (g_detail) {
                 snprintf(text, sizeof text,
                          "  %s, %s, far end %+.0f dB, starting %+.2f s after us: %.1f %% down, %.1f %% of our first 2 s, "
                          "gap %.0f ms, pauses %.1f dB, converged %s%s\n",
                          room.describe().c_str(), p.name.c_str(), level, s, h.lost, h.onset_lost, h.gap_ms,
-                         ratio_db(f, e), seconds(converged_after(heard.state, theirs)).c_str(),
+                         ratio_db(f, e), seconds(converged_both).c_str(),
                          heard.ever_none ? ", once none" : "");
                 r.detail += text;
             }

@@ -56,6 +56,14 @@ std::vector<int16_t> talker(const char* name, size_t length)
     return out;
 }
 
+// `talk` starting `late` samples later, as long as it was: silence, then its beginning.
+std::vector<int16_t> starting_late(const std::vector<int16_t>& talk, size_t late)
+{
+    std::vector<int16_t> out(std::min(late, talk.size()), 0);
+    out.insert(out.end(), talk.begin(), talk.end() - std::ptrdiff_t(out.size()));
+    return out;
+}
+
 // What the microphone hears at sample `t` of `far` played into a room of impulse
 // response `h` (room_echo::impulse_response).
 double room_echo_at(const std::vector<float>& h, const std::vector<int16_t>& far, size_t t)
@@ -836,8 +844,7 @@ double first_words_lost(const std::vector<int16_t>& near_talk, const std::vector
     std::vector<int16_t> said(lead, 0), usual(lead, 0);
     said.insert(said.end(), near_talk.begin(), near_talk.begin() + 8000 * 2);
     usual.insert(usual.end(), alone.begin(), alone.begin() + 8000 * 2 + 80);
-    std::vector<int16_t> near(from, 0);
-    near.insert(near.end(), near_talk.begin(), near_talk.end() - long(from));
+    const auto near = starting_late(near_talk, from);
     const auto both = send_chain(near, far, room, kSpeakerEchoControl);
     const std::vector<int16_t> heard(both.begin() + long(from - lead), both.begin() + long(from) + 8000 * 2 + 80);
     const double lost = our_frames_lost(said, usual, heard, send_chain_latency(kSpeakerEchoControl));
@@ -1108,8 +1115,7 @@ TEST(EchoControl, EachCallOfASessionSendsWhatTheFirstSent)
     // the first, our first words cut differently. Every call now sends what the first did.
     const auto far = talker("talker_b.wav", 8000 * 8);
     const auto near_talk = talker("talker_a.wav", 8000 * 8);
-    std::vector<int16_t> near(8000 * 6 / 10, 0);
-    near.insert(near.end(), near_talk.begin(), near_talk.end() - long(near.size()));
+    const auto near = starting_late(near_talk, 8000 * 6 / 10);
     audio_processing apm;
     set_up_send_chain(apm, kSpeakerEchoControl);
     const auto first = one_call(apm, near, far, {-3, 20});
@@ -1167,8 +1173,7 @@ TEST(EchoControl, ALargeRoomsModelIsKeptThroughOurLoudWords)
     std::vector<int16_t> far(near_talk.size());
     for (size_t i = 0; i < far.size(); ++i)
         far[i] = int16_t(std::lround(far_talk[i] * std::pow(10.0, -10.0 / 20)));
-    std::vector<int16_t> near(2000, 0);
-    near.insert(near.end(), near_talk.begin(), near_talk.end() - 2000);
+    const auto near = starting_late(near_talk, 2000);
     const auto out = send_chain(near, far, {-9, 150}, kSpeakerEchoControl);
     const double pauses = speech_levels::echo_in_pauses_db(near, far, out, send_chain_latency(kSpeakerEchoControl));
     std::printf("her echo in our pauses %.1f dB below her\n", pauses);
@@ -1203,10 +1208,7 @@ void expect_pauses_clear_and_words_kept(const std::vector<int16_t>& near, const 
 // that begins while we talk.
 std::vector<int16_t> later_than_us(const std::vector<int16_t>& talk, size_t late = 8000)
 {
-    std::vector<int16_t> far(late, 0);
-    const auto quieter = at_level(talk, -10.0);
-    far.insert(far.end(), quieter.begin(), quieter.end() - std::ptrdiff_t(late));
-    return far;
+    return starting_late(at_level(talk, -10.0), late);
 }
 
 }  // namespace
@@ -1318,9 +1320,7 @@ TEST(EchoControl, AFarEndWhoseFirstWordsPassedWithNoModelIsFollowedInOurPauses)
     // that rose 10 dB over 100 ms went out whole (our pauses held it 7.8 dB below the far
     // end, 13.5 dB on the wire; 25.4 and 26.0 dB now). The microphone is followed in our
     // pauses from then on, as in a call that began over us.
-    std::vector<int16_t> near(8000 / 4, 0);
-    const auto ours = talker("talker_b.wav", 8000 * 10 - near.size());
-    near.insert(near.end(), ours.begin(), ours.end());
+    const auto near = starting_late(talker("talker_b.wav", 8000 * 10), 8000 / 4);
     const auto far = at_level(talker("talker_a.wav", 8000 * 10), -5.0);
     echo_control ec = kSpeakerEchoControl;
     ec.aec.gate.first_cleared = 14;
@@ -1336,9 +1336,7 @@ TEST(EchoControl, TheEchoLeftInOurPausesIsNoLessThanTheTrustSays)
     // than it takes out of the echo: the suppressor took out only what the doubt left, and
     // our pauses held the echo 32.2 and 34.3 dB below the far end (42.3 and 39.2 dB now, the
     // echo left taken to be no less than half what the model's trust says it leaves).
-    std::vector<int16_t> near(8000 / 2, 0);
-    const auto ours = talker("talker_b.wav", 8000 * 12 - near.size());
-    near.insert(near.end(), ours.begin(), ours.end());
+    const auto near = starting_late(talker("talker_b.wav", 8000 * 12), 8000 / 2);
     expect_pauses_clear_and_words_kept(near, talker("talker_a.wav", 8000 * 12), {{-3, 20}, {-6, 25}}, 37.0);
 }
 
@@ -1385,8 +1383,7 @@ TEST(EchoControl, OurOnsetAfterTheFarEndsPauseIsKeptInALargeRoom)
     const size_t from = 8000 / 4;
     const std::vector<int16_t> silent(far.size(), 0);
     const auto alone = send_chain(near_talk, silent, {}, kSpeakerEchoControl);
-    std::vector<int16_t> near(from, 0);
-    near.insert(near.end(), near_talk.begin(), near_talk.end() - long(from));
+    const auto near = starting_late(near_talk, from);
     const auto both = send_chain(near, far, room_echo{-9, 150}, kSpeakerEchoControl);
     double said = 0, sent = 0;
     for (size_t t = 8 * 360; t < 8 * 420; ++t) {
