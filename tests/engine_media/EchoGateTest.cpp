@@ -1549,3 +1549,27 @@ TEST(EchoControl, OurOnsetIsKeptJustAfterALargeRoomsModelIsTaken)
         EXPECT_LE(first_words_lost(near_talk, at_level(far_talk, c.level), {-9, 150}, 0.25), c.most);
     }
 }
+
+TEST(EchoControl, OurWordRisingWithTheFarEndsEchoIsOursOnceItNoLongerFollowsTheFarEnd)
+{
+    // English near and a Chinese far end at its level, both from the first moment, in a
+    // room 6 dB down at 40 ms, through the call's send chain. His word 0.72 s in rises out
+    // of a pause just as the echo of the far end's loud syllable rises at the room's delay,
+    // and the microphone followed the far end's envelope there as its echo while his word
+    // grew 5 dB above it: from 0.82 to 0.88 s it went out 5.3 dB below what single talk
+    // sends of it (on the wire, in a call whose linear stage clears its partitions' wrap
+    // from the 14th first, 120 ms of it in a row more than 10 dB down).
+    const auto near = spoken_talker("talker_en.wav", 4), far = spoken_talker("talker_zh.wav", 4);
+    if (near.empty() || far.empty())
+        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
+    const std::vector<int16_t> silent(far.size(), 0);
+    const auto alone = send_chain(near, silent, {}, kSpeakerEchoControl);
+    const auto both = send_chain(near, far, {-6, 40}, kSpeakerEchoControl);
+    // Block by block (10 ms), as the wire judges it frame by frame.
+    const size_t late = send_chain_latency(kSpeakerEchoControl);
+    double kept = 0;
+    for (size_t at = 8000 * 82 / 100; at < 8000 * 88 / 100; at += 80)
+        kept += 20 * std::log10(rms(both.data() + at + late, 80) / rms(alone.data() + at + late, 80)) / 6;
+    std::printf("our word from 0.82 to 0.88 s: %.1f dB against single talk\n", kept);
+    EXPECT_GT(kept, -4.0);
+}

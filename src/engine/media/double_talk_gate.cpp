@@ -100,6 +100,8 @@ constexpr int kFollowLongBlocks = 8;     // ... or over 80 ms of a pause of ours
 constexpr double kFollowLongRange = 4;   // ... in which the far end swung by 6 dB
 constexpr double kFollowBroken = 4;      // a block 6 dB above that share of the far end holds our voice
 constexpr double kFollowOver = 2;        // the echo so followed, counted twice in the window's terms
+constexpr double kFollowCoherent = 0.7;  // ... while the far end at the model's delay accounts for 70 %
+                                         // of the microphone
 constexpr double kTrustSmoothing = 0.95; // per block of the far end: about 0.2 s
 constexpr int kTrustMeasured = 100;      // ... once measured over a second of blocks, the echo left
 constexpr double kTrustedShare = 0.5;    // ... is at least half (3 dB below) what it says the model leaves
@@ -517,6 +519,17 @@ void double_talk_gate::follow_envelope(double sound, double far, bool far_talks)
     if (followed_lag_ >= 0
         && sound > kFollowBroken * followed_gain_ * far_at(0, size_t(followed_lag_)) + kQuiet * kBlock)
         followed_lag_ = -1;  // our voice again
+    // Our voice again, too, once the microphone no longer follows the far end band by band
+    // at the model's delay, though it still stands within 6 dB of the share followed: a word
+    // of ours rising out of a pause just as the echo of a loud syllable rises follows the
+    // far end's envelope at the room's delay for a few blocks. English near, a Chinese far
+    // end at its level, both from the first moment in a room 6 dB down at 40 ms: his word
+    // 0.72 s in was followed as the echo while it grew 5 dB above it, and 120 ms of it in a
+    // row went out on the wire (80 ms now). While the echo filled the microphone, in his
+    // pause and under the first blocks of his word, the coherence over the last 50 ms or so
+    // stood at 0.9 and more; under the louder rest of his word it fell to 0.6 and below.
+    if (followed_lag_ >= 0 && coherent_share() < kFollowCoherent)
+        followed_lag_ = -1;
     // Only from a pause of ours on, within the blocks judged: our voice may have come back
     // since an older one.
     if (followed_lag_ >= 0 || !far_talks || since_pause_ >= kFollowBlocks)
@@ -950,6 +963,18 @@ void double_talk_gate::follow_coherence(const spectrum* mf)
         far_coherence_[k] = std::norm(far_mic_smooth_[k]) / (far_smooth_[k] * mic_smooth_[k] + 1e-3f);
     }
     ++coherent_blocks_;
+}
+
+double double_talk_gate::coherent_share() const
+{
+    if (!taken_ || coherent_blocks_ < kCoherenceSettled)
+        return 1;
+    double followed = 0, heard = 0;
+    for (size_t k = 0; k < kBins; ++k) {
+        followed += double(far_coherence_[k]) * mic_smooth_[k];
+        heard += mic_smooth_[k];
+    }
+    return heard > 0 ? followed / heard : 1;
 }
 
 void double_talk_gate::compare_models(double mic, double fg, double bg, bool far_talks)

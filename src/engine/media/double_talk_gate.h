@@ -212,6 +212,10 @@ private:
     // (`mic`, the block captured, its window transformed) follows the far end at the model's strongest delay, over
     // the last blocks, into far_coherence_.
     void follow_coherence(const spectrum* mic);
+    // How much of the microphone, over those blocks, follows the far end at the model's
+    // strongest delay: the share of its energy the coherence accounts for (1 before the
+    // coherence can be judged).
+    double coherent_share() const;
     // The foreground's gain per partition, over the bands it has learnt, into fg_profile_.
     void take_profile();
     // Samples from the model's first tap to its strongest.
