@@ -1550,6 +1550,30 @@ TEST(EchoControl, OurOnsetIsKeptJustAfterALargeRoomsModelIsTaken)
     }
 }
 
+namespace {
+
+// Our words from `from_ms` to `to_ms` with the far end talking from the first moment in a
+// room 6 dB down at 40 ms, through the call's send chain, against what single talk sends of
+// them: their level change block by block (10 ms, as the wire judges it frame by frame),
+// averaged, in dB (and printed).
+double kept_in_the_room(const std::vector<int16_t>& near, const std::vector<int16_t>& far, size_t from_ms,
+                        size_t to_ms)
+{
+    const std::vector<int16_t> silent(far.size(), 0);
+    const auto alone = send_chain(near, silent, {}, kSpeakerEchoControl);
+    const auto both = send_chain(near, far, {-6, 40}, kSpeakerEchoControl);
+    const size_t late = send_chain_latency(kSpeakerEchoControl);
+    double kept = 0;
+    for (size_t at = from_ms * 8; at < to_ms * 8; at += 80)
+        kept += 20 * std::log10(rms(both.data() + at + late, 80) / rms(alone.data() + at + late, 80));
+    kept /= double(to_ms - from_ms) / 10;
+    std::printf("our words from %.2f to %.2f s: %.1f dB against single talk\n", from_ms / 1000.0, to_ms / 1000.0,
+                kept);
+    return kept;
+}
+
+}  // namespace
+
 TEST(EchoControl, OurWordRisingWithTheFarEndsEchoIsOursOnceItNoLongerFollowsTheFarEnd)
 {
     // English near and a Chinese far end at its level, both from the first moment, in a
@@ -1562,14 +1586,19 @@ TEST(EchoControl, OurWordRisingWithTheFarEndsEchoIsOursOnceItNoLongerFollowsTheF
     const auto near = spoken_talker("talker_en.wav", 4), far = spoken_talker("talker_zh.wav", 4);
     if (near.empty() || far.empty())
         GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
-    const std::vector<int16_t> silent(far.size(), 0);
-    const auto alone = send_chain(near, silent, {}, kSpeakerEchoControl);
-    const auto both = send_chain(near, far, {-6, 40}, kSpeakerEchoControl);
-    // Block by block (10 ms), as the wire judges it frame by frame.
-    const size_t late = send_chain_latency(kSpeakerEchoControl);
-    double kept = 0;
-    for (size_t at = 8000 * 82 / 100; at < 8000 * 88 / 100; at += 80)
-        kept += 20 * std::log10(rms(both.data() + at + late, 80) / rms(alone.data() + at + late, 80)) / 6;
-    std::printf("our word from 0.82 to 0.88 s: %.1f dB against single talk\n", kept);
-    EXPECT_GT(kept, -4.0);
+    EXPECT_GT(kept_in_the_room(near, far, 820, 880), -4.0);
+}
+
+TEST(EchoControl, OurVoiceAsLoudAsTheEchoIsOursOnceItNoLongerFollowsTheFarEndWithNoModel)
+{
+    // espeak-ng's Chinese man near and Chinese woman far at her level, both from the first
+    // moment, in a room 6 dB down at 40 ms, through the call's send chain. His voice covers
+    // her echo, so no model is taken in 3.4 s; from a pause of his 3.58 s in, the
+    // microphone followed her envelope as her echo while he talked on as loud as she is
+    // played, and 220 ms of his words in a row went out on the wire; from 3.80 to 4.20 s
+    // they went out 23.5 dB below what single talk sends of them.
+    const auto near = spoken_talker("talker_zh.wav", 5), far = spoken_talker("talker_zh_woman.wav", 5);
+    if (near.empty() || far.empty())
+        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
+    EXPECT_GT(kept_in_the_room(near, far, 3800, 4200), -6.0);
 }

@@ -102,6 +102,10 @@ constexpr double kFollowBroken = 4;      // a block 6 dB above that share of the
 constexpr double kFollowOver = 2;        // the echo so followed, counted twice in the window's terms
 constexpr double kFollowCoherent = 0.7;  // ... while the far end at the model's delay accounts for 70 %
                                          // of the microphone
+constexpr double kFollowHeld = 0.5;      // ... with no model, for half of it at the delay followed
+constexpr int kFollowJudged = 5;         // ... judged from 50 ms into the follow on
+constexpr int kFollowDelays = 9;         // ... at the best of these delays, 2.5 ms apart, about it
+constexpr int kFollowDelayStep = 20;     // (samples)
 constexpr double kTrustSmoothing = 0.95; // per block of the far end: about 0.2 s
 constexpr int kTrustMeasured = 100;      // ... once measured over a second of blocks, the echo left
 constexpr double kTrustedShare = 0.5;    // ... is at least half (3 dB below) what it says the model leaves
@@ -156,7 +160,9 @@ double_talk_gate::double_talk_gate(gate_tuning tuning)
       est_prev_(kBlock, 0.0f), fg_power_(kParts * kBins, 0.0f), fg_profile_(kParts, 0.0f), mic_prev_(kBlock, 0.0f),
       lin_prev_(kBlock, 0.0f), heard_band_(kBins, 0.0f), left_band_(kBins, 0.0f), far_smooth_(kBins, 0.0f),
       mic_smooth_(kBins, 0.0f), far_mic_smooth_(kBins), far_coherence_(kBins, 1.0f), far_energy_(kParts, 0.0),
-      mic_energy_(kParts, 0.0), left_energy_(kParts, 0.0), band_coupling_(kBins, 0.0f)
+      mic_energy_(kParts, 0.0), left_energy_(kParts, 0.0), band_coupling_(kBins, 0.0f),
+      held_far_(size_t(kFollowDelays) * kBins, 0.0f), held_mic_(kBins, 0.0f),
+      held_cross_(size_t(kFollowDelays) * kBins)
 {
     transforms();
     reset();
@@ -391,6 +397,7 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
     } else if (young() && !taken_) {
         windowed(mic_prev_.data(), heard, mf);
     }
+    follow_held(heard);
     estimate_residual(y, mf, ef);
     std::copy(heard, heard + kBlock, mic_prev_.begin());
     std::copy(ef, ef + kBlock, lin_prev_.begin());
@@ -519,17 +526,7 @@ void double_talk_gate::follow_envelope(double sound, double far, bool far_talks)
     if (followed_lag_ >= 0
         && sound > kFollowBroken * followed_gain_ * far_at(0, size_t(followed_lag_)) + kQuiet * kBlock)
         followed_lag_ = -1;  // our voice again
-    // Our voice again, too, once the microphone no longer follows the far end band by band
-    // at the model's delay, though it still stands within 6 dB of the share followed: a word
-    // of ours rising out of a pause just as the echo of a loud syllable rises follows the
-    // far end's envelope at the room's delay for a few blocks. English near, a Chinese far
-    // end at its level, both from the first moment in a room 6 dB down at 40 ms: his word
-    // 0.72 s in was followed as the echo while it grew 5 dB above it, and 120 ms of it in a
-    // row went out on the wire (80 ms now). While the echo filled the microphone, in his
-    // pause and under the first blocks of his word, the coherence over the last 50 ms or so
-    // stood at 0.9 and more; under the louder rest of his word it fell to 0.6 and below.
-    if (followed_lag_ >= 0 && coherent_share() < kFollowCoherent)
-        followed_lag_ = -1;
+    end_follow_apart();
     // Only from a pause of ours on, within the blocks judged: our voice may have come back
     // since an older one.
     if (followed_lag_ >= 0 || !far_talks || since_pause_ >= kFollowBlocks)
@@ -963,6 +960,71 @@ void double_talk_gate::follow_coherence(const spectrum* mf)
         far_coherence_[k] = std::norm(far_mic_smooth_[k]) / (far_smooth_[k] * mic_smooth_[k] + 1e-3f);
     }
     ++coherent_blocks_;
+}
+
+void double_talk_gate::end_follow_apart()
+{
+    // Our voice again, as a block 6 dB above the share followed is, once the microphone no
+    // longer follows the far end band by band at the model's delay, though it still stands
+    // within 6 dB of that share: a word of ours rising out of a pause just as the echo of a
+    // loud syllable rises follows the far end's envelope at the room's delay for a few
+    // blocks. English near, a Chinese far
+    // end at its level, both from the first moment in a room 6 dB down at 40 ms: his word
+    // 0.72 s in was followed as the echo while it grew 5 dB above it, and 120 ms of it in a
+    // row went out on the wire (80 ms now). While the echo filled the microphone, in his
+    // pause and under the first blocks of his word, the coherence over the last 50 ms or so
+    // stood at 0.9 and more; under the louder rest of his word it fell to 0.6 and below.
+    if (followed_lag_ >= 0 && coherent_share() < kFollowCoherent)
+        followed_lag_ = -1;
+    // With no model, against the far end at the delay followed: espeak-ng's Chinese man as
+    // loud as the Chinese woman's echo in a room 6 dB down at 40 ms, no model 3.4 s in,
+    // was followed from a pause of his for 220 ms of his words (80 ms now). That delay is
+    // known only to a block, and a true echo's coherence at one delay within it fell to 0.1
+    // in a room 12 dB down at 80 ms; at the best of several about it, it holds.
+    if (followed_lag_ >= 0 && !taken_ && follow_blocks_ >= kFollowJudged && follow_held_ < kFollowHeld)
+        followed_lag_ = -1;
+}
+
+void double_talk_gate::follow_held(const float* heard)
+{
+    if (followed_lag_ != held_lag_) {
+        std::fill(held_far_.begin(), held_far_.end(), 0.0f);
+        std::fill(held_mic_.begin(), held_mic_.end(), 0.0f);
+        std::fill(held_cross_.begin(), held_cross_.end(), spectrum{});
+        follow_blocks_ = 0;
+        follow_held_ = 1;
+        held_lag_ = followed_lag_;
+    }
+    if (followed_lag_ < 0 || taken_)
+        return;
+    spectrum mic[kBins], far[kBins];
+    windowed(mic_prev_.data(), heard, mic);
+    const float a = float(kCoherenceKept), b = 1 - a;
+    double heard_energy = 0;
+    for (size_t k = 0; k < kBins; ++k) {
+        held_mic_[k] = a * held_mic_[k] + b * std::norm(mic[k]);
+        heard_energy += held_mic_[k];
+    }
+    // From half a block before the block followed to a block and a half after it.
+    double best = 0;
+    for (size_t d = 0; d < size_t(kFollowDelays); ++d) {
+        float played_then[kFft];
+        const int64_t lag = int64_t(followed_lag_) * int64_t(kBlock) - int64_t(kBlock / 2)
+                            + int64_t(d) * kFollowDelayStep;
+        played(std::max<int64_t>(0, lag), played_then);
+        windowed(played_then, played_then + kBlock, far);
+        float* far_power = &held_far_[d * kBins];
+        spectrum* cross = &held_cross_[d * kBins];
+        double followed = 0;
+        for (size_t k = 0; k < kBins; ++k) {
+            far_power[k] = a * far_power[k] + b * std::norm(far[k]);
+            cross[k] = a * cross[k] + b * (far[k] * std::conj(mic[k]));
+            followed += std::norm(cross[k]) / (far_power[k] + 1e-3f);
+        }
+        best = std::max(best, followed);
+    }
+    ++follow_blocks_;
+    follow_held_ = heard_energy > 0 ? best / heard_energy : 1;
 }
 
 double double_talk_gate::coherent_share() const

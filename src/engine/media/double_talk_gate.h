@@ -216,6 +216,12 @@ private:
     // strongest delay: the share of its energy the coherence accounts for (1 before the
     // coherence can be judged).
     double coherent_share() const;
+    // With no model, while the microphone is followed: how much of it (`heard`, the block
+    // captured) the far end accounts for at the delay followed, over the last blocks, into
+    // follow_held_.
+    void follow_held(const float* heard);
+    // Ends the follow where the microphone no longer follows the far end as its echo would.
+    void end_follow_apart();
     // The foreground's gain per partition, over the bands it has learnt, into fg_profile_.
     void take_profile();
     // Samples from the model's first tap to its strongest.
@@ -287,6 +293,13 @@ private:
                                  // come and been seen
     std::vector<float> band_coupling_;  // ... and per band, against the far end's loudest band
                                         // (0: the far end played too little there to tell)
+    // The far end's power at each delay about the one followed, the microphone's, their
+    // cross-spectrum, and the share of the microphone the best of them accounts for.
+    std::vector<float> held_far_, held_mic_;
+    std::vector<spectrum> held_cross_;
+    int held_lag_ = -1;        // the followed_lag_ they are measured for
+    int follow_blocks_ = 0;    // blocks measured so
+    double follow_held_ = 1;
     int unheard_run_ = 0;        // far-end blocks in a row alone into a silent microphone
     bool unheard_alone_ = false; // ... kYoungUnheard of them came once: no echo to protect against
     int unheard_blocks_ = 0;   // far-end blocks alone into a silent microphone, without a path
