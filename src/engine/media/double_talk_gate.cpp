@@ -394,10 +394,10 @@ void double_talk_gate::capture(int16_t* block, int delay_ms)
     if (taken_ && (far_blocks_ < kYoungBlocks || began_over_us())) {
         windowed(mic_prev_.data(), heard, mf);
         follow_coherence(mf);
-    } else if (young() && !taken_) {
+    } else if (!taken_ && (young() || followed_lag_ >= 0)) {
         windowed(mic_prev_.data(), heard, mf);
     }
-    follow_held(heard);
+    follow_held(mf);
     estimate_residual(y, mf, ef);
     std::copy(heard, heard + kBlock, mic_prev_.begin());
     std::copy(ef, ef + kBlock, lin_prev_.begin());
@@ -968,12 +968,12 @@ void double_talk_gate::end_follow_apart()
     // longer follows the far end band by band at the model's delay, though it still stands
     // within 6 dB of that share: a word of ours rising out of a pause just as the echo of a
     // loud syllable rises follows the far end's envelope at the room's delay for a few
-    // blocks. English near, a Chinese far
-    // end at its level, both from the first moment in a room 6 dB down at 40 ms: his word
-    // 0.72 s in was followed as the echo while it grew 5 dB above it, and 120 ms of it in a
-    // row went out on the wire (80 ms now). While the echo filled the microphone, in his
-    // pause and under the first blocks of his word, the coherence over the last 50 ms or so
-    // stood at 0.9 and more; under the louder rest of his word it fell to 0.6 and below.
+    // blocks. English near, a Chinese far end at its level, both from the first moment in
+    // a room 6 dB down at 40 ms: his word 0.72 s in was followed as the echo while it grew
+    // 5 dB above it, and 120 ms of it in a row went out on the wire (80 ms now). While the
+    // echo filled the microphone, in his pause and under the first blocks of his word, the
+    // coherence over the last 50 ms or so stood at 0.9 and more; under the louder rest of
+    // his word it fell to 0.6 and below.
     if (followed_lag_ >= 0 && coherent_share() < kFollowCoherent)
         followed_lag_ = -1;
     // With no model, against the far end at the delay followed: espeak-ng's Chinese man as
@@ -985,7 +985,7 @@ void double_talk_gate::end_follow_apart()
         followed_lag_ = -1;
 }
 
-void double_talk_gate::follow_held(const float* heard)
+void double_talk_gate::follow_held(const spectrum* mic)
 {
     if (followed_lag_ != held_lag_) {
         std::fill(held_far_.begin(), held_far_.end(), 0.0f);
@@ -997,8 +997,7 @@ void double_talk_gate::follow_held(const float* heard)
     }
     if (followed_lag_ < 0 || taken_)
         return;
-    spectrum mic[kBins], far[kBins];
-    windowed(mic_prev_.data(), heard, mic);
+    spectrum far[kBins];
     const float a = float(kCoherenceKept), b = 1 - a;
     double heard_energy = 0;
     for (size_t k = 0; k < kBins; ++k) {

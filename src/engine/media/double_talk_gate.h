@@ -216,10 +216,10 @@ private:
     // strongest delay: the share of its energy the coherence accounts for (1 before the
     // coherence can be judged).
     double coherent_share() const;
-    // With no model, while the microphone is followed: how much of it (`heard`, the block
-    // captured) the far end accounts for at the delay followed, over the last blocks, into
-    // follow_held_.
-    void follow_held(const float* heard);
+    // With no model, while the microphone is followed: how much of it (`mic`, the block
+    // captured, its window transformed) the far end accounts for at the delay followed, over
+    // the last blocks, into follow_held_.
+    void follow_held(const spectrum* mic);
     // Ends the follow where the microphone no longer follows the far end as its echo would.
     void end_follow_apart();
     // The foreground's gain per partition, over the bands it has learnt, into fg_profile_.
