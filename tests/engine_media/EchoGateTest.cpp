@@ -1310,6 +1310,22 @@ TEST(EchoControl, AnEchoInOurPauseUnderAFarEndThatTalksOnIsFollowed)
     expect_pauses_clear_and_words_kept(near, later_than_us(far_talk), {{-12, 80}}, 22.0);
 }
 
+TEST(EchoControl, AModelIsTakenSoonerWhereTheFarEndBeganOverUs)
+{
+    // espeak-ng's Chinese man near and Chinese woman far, 10 dB below her recording,
+    // starting a second after him, through the call's send chain by a microphone right at
+    // the speakers (3 dB down at 20 ms). His voice covers her echo, and she began over him,
+    // so nothing keeps it out of his pauses until a model explains the microphone. In his
+    // pause 1.1 s into her words the background took 5.6 dB of her echo out, short of the
+    // 6 dB a first model takes, and her loud syllable's echo went out whole for 80 ms (our
+    // pauses held it 3.2 dB below her). A model is taken there now, at 5 dB; what it leaves
+    // in its first blocks still counts (13.7 dB).
+    const auto near = spoken_talker("talker_zh.wav", 8), far_talk = spoken_talker("talker_zh_woman.wav", 8);
+    if (near.empty() || far_talk.empty())
+        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
+    expect_pauses_clear_and_words_kept(near, later_than_us(far_talk), {{-3, 20}}, 10.0);
+}
+
 TEST(EchoControl, AFarEndWhoseFirstWordsPassedWithNoModelIsFollowedInOurPauses)
 {
     // The recorded pair the other way, the far end 5 dB below its recording and first by

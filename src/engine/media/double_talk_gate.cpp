@@ -26,6 +26,8 @@ constexpr int kSteadyBlocks = 10;        // the far end talking this long: its e
 constexpr double kUnheardBelow = 316;    // a microphone 25 dB below the far end holds no echo worth the name
 constexpr double kOverheard = 4;         // a model whose echo is 6 dB above all the microphone holds
 constexpr int kGoneBlocks = 50;          // ... over 0.5 s of the far end: the path has gone
+constexpr double kExplainsOverUs = 1;    // a first model in a call the far end began over us: 1 dB
+                                         // less of the microphone taken out will do
 constexpr int kYoungBlocks = 100;        // the far end's first second: its echo is taken out on the prior
 constexpr int kYoungUntaken = 60;        // ... 0.6 s of it when no model explains the microphone (a headset)
 static_assert(kYoungUntaken <= kYoungBlocks);
@@ -1045,9 +1047,16 @@ void double_talk_gate::compare_models(double mic, double fg, double bg, bool far
     fg_s_ += 0.5 * (fg - fg_s_);
     bg_s_ += 0.5 * (bg - bg_s_);
     const double better = std::pow(10.0, -tuning_.take_over_db / 10);
-    const double explains = std::pow(10.0, -tuning_.explains_db / 10);
     // A first model must take a good part of the microphone out: a headset's microphone
-    // only ever holds what the model cannot explain.
+    // only ever holds what the model cannot explain. Where the far end began over us a
+    // little less will do: nothing keeps its echo out of our pauses until a model is taken
+    // (a far end that began while we were silent has its first words' protection).
+    // espeak-ng's Chinese man near and Chinese woman far, 10 dB below her recording and a
+    // second after him, by a microphone right at the speakers: in his pause 1.1 s into her
+    // words the background took 5.6 dB of her echo out, no model was taken, and the echo
+    // went out whole for 80 ms (our pauses held it 15.2 dB below her on the wire).
+    const double explains_db = tuning_.explains_db - (starts_alone_ ? 0.0 : kExplainsOverUs);
+    const double explains = std::pow(10.0, -explains_db / 10);
     const bool first = !taken_ && far_talks && bg_s_ < explains * mic_s_;
     if (bg_s_ < better * fg_s_ && (taken_ || first) && mic_s_ > kQuiet * kBlock) {
         fg_ = bg_;

@@ -19,7 +19,7 @@ struct gate_tuning {
     double proportion = 0.5;
     // The foreground takes the background's model when its error is this much smaller
     // over the last blocks (dB), and, before an echo path is heard, takes this much out of
-    // the microphone.
+    // the microphone (1 dB less in a call the far end began over us).
     double take_over_db = 1;
     double explains_db = 6;
     // An echo path is heard once the foreground has taken `heard_db` out of the
