@@ -273,6 +273,13 @@ void double_talk_gate::played(int64_t lag, float* window) const
     }
 }
 
+void double_talk_gate::played_windowed(int64_t lag, spectrum* freq) const
+{
+    float t[kFft];
+    played(lag, t);
+    windowed(t, t + kBlock, freq);
+}
+
 void double_talk_gate::inverse(const spectrum* freq, float* time) const
 {
     spectrum scratch[kBins];
@@ -950,10 +957,8 @@ void double_talk_gate::judge_our_bands(const spectrum* mf, const float* loudest)
 void double_talk_gate::follow_coherence(const spectrum* mf)
 {
     // The far end as played where the model's strongest tap takes it to this block's window.
-    float xt[kFft];
-    played(strongest_lag_, xt);
     spectrum xf[kBins];
-    windowed(xt, xt + kBlock, xf);
+    played_windowed(strongest_lag_, xf);
     const float a = float(kCoherenceKept), b = 1 - a;
     for (size_t k = 0; k < kBins; ++k) {
         far_smooth_[k] = a * far_smooth_[k] + b * std::norm(xf[k]);
@@ -1009,11 +1014,9 @@ void double_talk_gate::follow_held(const spectrum* mic)
     // From half a block before the block followed to a block and a half after it.
     double best = 0;
     for (size_t d = 0; d < size_t(kFollowDelays); ++d) {
-        float played_then[kFft];
         const int64_t lag = int64_t(followed_lag_) * int64_t(kBlock) - int64_t(kBlock / 2)
                             + int64_t(d) * kFollowDelayStep;
-        played(std::max<int64_t>(0, lag), played_then);
-        windowed(played_then, played_then + kBlock, far);
+        played_windowed(std::max<int64_t>(0, lag), far);
         float* far_power = &held_far_[d * kBins];
         spectrum* cross = &held_cross_[d * kBins];
         double followed = 0;

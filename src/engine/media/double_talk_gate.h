@@ -194,6 +194,9 @@ private:
     // The far end's last 20 ms as played, `lag` samples further back than the device's
     // figure says the block captured can first hear it; what is not played yet is silence.
     void played(int64_t lag, float* window) const;
+    // ... in the suppressor's window, transformed: what the microphone's window hears of it
+    // `lag` samples late.
+    void played_windowed(int64_t lag, spectrum* freq) const;
     void learn_background(const float* eb);
     // `mic`: the captured block's 20 ms window, transformed (read only in the far end's
     // first words with a model taken).
