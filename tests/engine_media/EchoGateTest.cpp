@@ -1326,6 +1326,22 @@ TEST(EchoControl, AModelIsTakenSoonerWhereTheFarEndBeganOverUs)
     expect_pauses_clear_and_words_kept(near, later_than_us(far_talk), {{-3, 20}}, 10.0);
 }
 
+TEST(EchoControl, AFarEndPastItsFirstSecondOverUsIsFollowedFromItsRiseOutOfItsOwnSyllables)
+{
+    // espeak-ng's Chinese man near and Chinese woman far, 10 dB below her recording,
+    // starting a second after him, through the call's send chain in a room that gives 12 dB
+    // back 80 ms late. His voice covers her echo, and no model explains the microphone 1.2 s
+    // into her words; in his pause there the microphone holds a steady share of her
+    // syllable, which rises out of her quieter one 7 to 9 dB within the 40 ms followed, not
+    // the 10 dB a rise out of silence gives. The echo went out whole (our pauses held it
+    // 6.5 dB below her); a far end past its first second is followed from a 6 dB rise now
+    // (34.3 dB).
+    const auto near = spoken_talker("talker_zh.wav", 8), far_talk = spoken_talker("talker_zh_woman.wav", 8);
+    if (near.empty() || far_talk.empty())
+        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
+    expect_pauses_clear_and_words_kept(near, later_than_us(far_talk), {{-12, 80}}, 25.0);
+}
+
 TEST(EchoControl, AFarEndWhoseFirstWordsPassedWithNoModelIsFollowedInOurPauses)
 {
     // The recorded pair the other way, the far end 5 dB below its recording and first by

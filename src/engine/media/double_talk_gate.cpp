@@ -578,9 +578,14 @@ void double_talk_gate::follow_envelope(double sound, double far, bool far_talks)
     // him.
     // A far end that has talked on for a while rises out of its own quieter syllables, 6 dB
     // within the 40 ms followed where the first rise out of silence gives 10 (that syllable
-    // rose 10 dB over 100 ms).
+    // rose 10 dB over 100 ms): one that began while we were silent, whose first words' own
+    // protection has ended, and one that began over us once its first second is past.
+    // espeak-ng's Chinese woman 10 dB down, a second after its Chinese man, in a room 12 dB
+    // down at 80 ms: no model 1.2 s into her words, and in his pause the microphone held a
+    // steady share of her syllable, which rose 7 to 9 dB within the 40 ms followed; its echo
+    // went out whole (our pauses held it 18.3 dB below her on the wire).
     const size_t oldest = kFollowBlocks - 1;
-    const double range = starts_alone_ ? kFollowRangeOn : kFollowRange;
+    const double range = starts_alone_ || far_blocks_ >= kYoungBlocks ? kFollowRangeOn : kFollowRange;
     for (size_t lag = 0; lag + kFollowBlocks < kParts; ++lag) {
         const window w = shares_over(oldest, lag);
         const double quietest = far_at(oldest, lag), before = mic_energy_[(head_ + oldest) % kParts];
