@@ -1211,6 +1211,17 @@ std::vector<int16_t> later_than_us(const std::vector<int16_t>& talk, size_t late
     return starting_late(at_level(talk, -10.0), late);
 }
 
+// The same with espeak-ng's talkers `near` and `far` over `seconds`, the far end 10 dB
+// below its recording and `late` samples after us.
+void expect_spoken_pauses_clear(const char* near, const char* far, size_t seconds, size_t late,
+                                std::initializer_list<room_echo> rooms, double pauses_db)
+{
+    const auto near_talk = spoken_talker(near, seconds), far_talk = spoken_talker(far, seconds);
+    if (near_talk.empty() || far_talk.empty())
+        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
+    expect_pauses_clear_and_words_kept(near_talk, later_than_us(far_talk, late), rooms, pauses_db);
+}
+
 }  // namespace
 
 TEST(EchoControl, BothTalkingFromTheFirstMomentOurFirstPauseHoldsNoEcho)
@@ -1254,10 +1265,7 @@ TEST(EchoControl, AFarEndThatBeginsWhileWeTalkStaysOutOfOurPauses)
     // echo (our pauses held it 14.6 and 13.4 dB below her; 25.1 and 36.4 dB now). For the
     // first second after a model is first taken her echo is bounded as in a far end's
     // first words, and a block within 6 dB of our voice's level stays ours.
-    const auto far_talk = spoken_talker("talker_en_woman.wav", 10), near = spoken_talker("talker_zh_woman.wav", 10);
-    if (far_talk.empty() || near.empty())
-        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
-    expect_pauses_clear_and_words_kept(near, later_than_us(far_talk), {{-3, 20}, {-6, 25}}, 22.0);
+    expect_spoken_pauses_clear("talker_zh_woman.wav", "talker_en_woman.wav", 10, 8000, {{-3, 20}, {-6, 25}}, 22.0);
 }
 
 TEST(EchoControl, AWeakRoomsEchoInOurFirstPauseIsFollowed)
@@ -1272,10 +1280,7 @@ TEST(EchoControl, AWeakRoomsEchoInOurFirstPauseIsFollowed)
     // echo was never followed, and went out with our pause (5.5 dB below the far end; 30.6
     // dB now that the microphone must be 25 dB below all the far end played within a room's
     // reach).
-    const auto near = spoken_talker("talker_zh.wav", 8), far_talk = spoken_talker("talker_en.wav", 8);
-    if (near.empty() || far_talk.empty())
-        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
-    expect_pauses_clear_and_words_kept(near, later_than_us(far_talk), {{-12, 80}}, 25.0);
+    expect_spoken_pauses_clear("talker_zh.wav", "talker_en.wav", 8, 8000, {{-12, 80}}, 25.0);
 }
 
 TEST(EchoControl, AnEchoFollowedThroughTheRoomsTailOfOurLastSyllablesIsTakenOut)
@@ -1289,10 +1294,7 @@ TEST(EchoControl, AnEchoFollowedThroughTheRoomsTailOfOurLastSyllablesIsTakenOut)
     // the block before held 0.5 dB more of him than the most of them. The echo went out
     // whole with her pause (12.9 dB below him; 51.8 dB now that the share may spread over
     // 3 dB and the block before hold 1.5 dB more).
-    const auto near = spoken_talker("talker_zh_woman.wav", 8), far_talk = spoken_talker("talker_de.wav", 8);
-    if (near.empty() || far_talk.empty())
-        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
-    expect_pauses_clear_and_words_kept(near, later_than_us(far_talk, 2000), {{-12, 80}}, 25.0);
+    expect_spoken_pauses_clear("talker_zh_woman.wav", "talker_de.wav", 8, 2000, {{-12, 80}}, 25.0);
 }
 
 TEST(EchoControl, AnEchoInOurPauseUnderAFarEndThatTalksOnIsFollowed)
@@ -1320,10 +1322,7 @@ TEST(EchoControl, AModelIsTakenSoonerWhereTheFarEndBeganOverUs)
     // 6 dB a first model takes, and her loud syllable's echo went out whole for 80 ms (our
     // pauses held it 3.2 dB below her). A model is taken there now, at 5 dB; what it leaves
     // in its first blocks still counts (13.7 dB).
-    const auto near = spoken_talker("talker_zh.wav", 8), far_talk = spoken_talker("talker_zh_woman.wav", 8);
-    if (near.empty() || far_talk.empty())
-        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
-    expect_pauses_clear_and_words_kept(near, later_than_us(far_talk), {{-3, 20}}, 10.0);
+    expect_spoken_pauses_clear("talker_zh.wav", "talker_zh_woman.wav", 8, 8000, {{-3, 20}}, 10.0);
 }
 
 TEST(EchoControl, AFarEndPastItsFirstSecondOverUsIsFollowedFromItsRiseOutOfItsOwnSyllables)
@@ -1336,10 +1335,7 @@ TEST(EchoControl, AFarEndPastItsFirstSecondOverUsIsFollowedFromItsRiseOutOfItsOw
     // the 10 dB a rise out of silence gives. The echo went out whole (our pauses held it
     // 6.5 dB below her); a far end past its first second is followed from a 6 dB rise now
     // (34.3 dB).
-    const auto near = spoken_talker("talker_zh.wav", 8), far_talk = spoken_talker("talker_zh_woman.wav", 8);
-    if (near.empty() || far_talk.empty())
-        GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
-    expect_pauses_clear_and_words_kept(near, later_than_us(far_talk), {{-12, 80}}, 25.0);
+    expect_spoken_pauses_clear("talker_zh.wav", "talker_zh_woman.wav", 8, 8000, {{-12, 80}}, 25.0);
 }
 
 TEST(EchoControl, AFarEndWhoseFirstWordsPassedWithNoModelIsFollowedInOurPauses)
