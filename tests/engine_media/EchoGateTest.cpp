@@ -1338,6 +1338,18 @@ TEST(EchoControl, AFarEndPastItsFirstSecondOverUsIsFollowedFromItsRiseOutOfItsOw
     expect_spoken_pauses_clear("talker_zh.wav", "talker_zh_woman.wav", 8, 8000, {{-12, 80}}, 25.0);
 }
 
+TEST(EchoControl, PastTheFarEndsFirstSecondAModelIsTakenSooner)
+{
+    // espeak-ng's English woman near and English man far, 10 dB below his recording,
+    // starting a quarter second after her, through the call's send chain in a room that
+    // gives 9 dB back 150 ms late. Her voice covers his echo, and 2.2 s into his words no
+    // model explains the microphone; in her pause there the background takes 4 to 5 dB of
+    // his syllable's echo out, short of the 6 dB a first model takes, and the microphone
+    // is not followed: the echo went out whole (our pauses held it 6.5 dB below him). Past
+    // the far end's first second a model is taken at 4.5 dB (27.1 dB).
+    expect_spoken_pauses_clear("talker_en_woman.wav", "talker_en.wav", 8, 2000, {{-9, 150}}, 25.0);
+}
+
 TEST(EchoControl, AFarEndWhoseFirstWordsPassedWithNoModelIsFollowedInOurPauses)
 {
     // The recorded pair the other way, the far end 5 dB below its recording and first by

@@ -28,6 +28,8 @@ constexpr double kOverheard = 4;         // a model whose echo is 6 dB above all
 constexpr int kGoneBlocks = 50;          // ... over 0.5 s of the far end: the path has gone
 constexpr double kExplainsOverUs = 1;    // a first model in a call the far end began over us: 1 dB
                                          // less of the microphone taken out will do
+constexpr double kExplainsLate = 1.5;    // ... past the far end's first second, where the microphone
+                                         // is not followed: 1.5 dB less
 constexpr int kYoungBlocks = 100;        // the far end's first second: its echo is taken out on the prior
 constexpr int kYoungUntaken = 60;        // ... 0.6 s of it when no model explains the microphone (a headset)
 static_assert(kYoungUntaken <= kYoungBlocks);
@@ -1063,7 +1065,18 @@ void double_talk_gate::compare_models(double mic, double fg, double bg, bool far
     // second after him, by a microphone right at the speakers: in his pause 1.1 s into her
     // words the background took 5.6 dB of her echo out, no model was taken, and the echo
     // went out whole for 80 ms (our pauses held it 15.2 dB below her on the wire).
-    const double explains_db = tuning_.explains_db - (starts_alone_ ? 0.0 : kExplainsOverUs);
+    // Past the far end's first second, in any call, still less: its first words are no longer
+    // protected (unless the microphone has held nothing but their echo), and only a model
+    // keeps its echo out of our pauses where the microphone is not followed. espeak-ng's English woman near and English man far, 10 dB below his
+    // recording and a quarter second after her, in a room 9 dB down at 150 ms: her voice
+    // covered his echo, and 2.2 s into his words no model had been taken; in her pause there
+    // the background took 4 to 5 dB of the echo of his syllable out, and it went out whole
+    // (our pauses held it 21.3 dB below him on the wire). Not while the microphone is
+    // followed: the share of the far end followed makes more of the echo than a model that
+    // takes 4.5 dB out, and taking one ends the follow.
+    double explains_db = tuning_.explains_db - (starts_alone_ ? 0.0 : kExplainsOverUs);
+    if (far_blocks_ >= kYoungBlocks && followed_lag_ < 0)
+        explains_db = tuning_.explains_db - kExplainsLate;
     const double explains = std::pow(10.0, -explains_db / 10);
     const bool first = !taken_ && far_talks && bg_s_ < explains * mic_s_;
     if (bg_s_ < better * fg_s_ && (taken_ || first) && mic_s_ > kQuiet * kBlock) {
