@@ -297,6 +297,23 @@ processed speakers(aec_config aec)
     return p;
 }
 
+// `near` as a headset's microphone (it hears nothing of `far`) through `gate`, from sample
+// `from` to `to`: how many of its samples the stage changed.
+size_t changed_on_a_headset(double_talk_gate& gate, const std::vector<int16_t>& near, const std::vector<int16_t>& far,
+                            size_t from, size_t to)
+{
+    size_t changed = 0;
+    for (size_t pos = from; pos + 80 <= std::min(to, near.size()); pos += 80) {
+        int16_t mic[80];
+        std::copy(near.begin() + long(pos), near.begin() + long(pos) + 80, mic);
+        gate.capture(mic, 40);
+        gate.render(far.data() + pos);
+        for (size_t i = 0; i < 80; ++i)
+            changed += std::abs(mic[i] - near[pos + i]) > 1;
+    }
+    return changed;
+}
+
 }  // namespace
 
 TEST(EchoControl, OurWordsStayWhileBothTalkAndTheEchoStaysOut)
@@ -325,18 +342,9 @@ TEST(LinearEchoStage, AHeadsetsMicrophoneHearsNoEchoAndIsLeftAsItIs)
     const auto far = talker("talker_b.wav", 8000 * 10);
     const auto near = talker("talker_a.wav", 8000 * 10);
     double_talk_gate gate;
-    size_t changed = 0;
-    for (size_t pos = 0; pos + 80 <= near.size(); pos += 80) {
-        int16_t mic[80];
-        std::copy(near.begin() + long(pos), near.begin() + long(pos) + 80, mic);
-        gate.capture(mic, 40);
-        gate.render(far.data() + pos);
-        for (size_t i = 0; i < 80; ++i)
-            changed += std::abs(mic[i] - near[pos + i]) > 1;
-        if (pos == 8000 * 2) {
-            EXPECT_EQ(gate.path(), double_talk_gate::coupling::unknown);
-        }
-    }
+    size_t changed = changed_on_a_headset(gate, near, far, 0, 8000 * 2 + 80);
+    EXPECT_EQ(gate.path(), double_talk_gate::coupling::unknown);
+    changed += changed_on_a_headset(gate, near, far, 8000 * 2 + 80, near.size());
     EXPECT_EQ(gate.path(), double_talk_gate::coupling::none);
     EXPECT_GT(gate.far_seconds(), 3.0);
     EXPECT_FALSE(gate.converged());
@@ -558,6 +566,27 @@ std::vector<int16_t> spoken_talker(const char* name, size_t seconds)
 }
 
 }  // namespace
+
+TEST(LinearEchoStage, SpokenTalkersOnAHeadsetAreLeftAsTheyAre)
+{
+    // espeak-ng's Chinese man and English man, each way round, both talking from the first
+    // moment on a headset. Now and then the background fits our voice to the far end's by
+    // chance and takes a few dB of it out: no such fit may be taken for an echo path and
+    // take our words out (a model taken at 4.5 dB past the far end's first second changed
+    // 2.3 s of the Chinese man's 23).
+    const std::pair<const char*, const char*> pairs[] = {{"talker_zh.wav", "talker_en.wav"},
+                                                        {"talker_en.wav", "talker_zh.wav"}};
+    for (const auto& [near_name, far_name] : pairs) {
+        SCOPED_TRACE(std::string(near_name) + " near, " + far_name + " far");
+        const auto near = spoken_talker(near_name, 23), far = spoken_talker(far_name, 23);
+        if (near.empty() || far.empty())
+            GTEST_SKIP() << "no spoken talkers (espeak-ng and sox make them at build time)";
+        double_talk_gate gate;
+        const size_t changed = changed_on_a_headset(gate, near, far, 0, near.size());
+        std::printf("%s near, %s far: %zu samples changed\n", near_name, far_name, changed);
+        EXPECT_EQ(changed, 0u);
+    }
+}
 
 TEST(EchoControl, EveryRoomsEchoIsDownFromTheFarEndsFirstSecond)
 {

@@ -29,7 +29,7 @@ constexpr int kGoneBlocks = 50;          // ... over 0.5 s of the far end: the p
 constexpr double kExplainsOverUs = 1;    // a first model in a call the far end began over us: 1 dB
                                          // less of the microphone taken out will do
 constexpr double kExplainsLate = 1.5;    // ... past the far end's first second, where the microphone
-                                         // is not followed: 1.5 dB less
+                                         // is neither followed nor a headset's: 1.5 dB less
 constexpr int kYoungBlocks = 100;        // the far end's first second: its echo is taken out on the prior
 constexpr int kYoungUntaken = 60;        // ... 0.6 s of it when no model explains the microphone (a headset)
 static_assert(kYoungUntaken <= kYoungBlocks);
@@ -1073,9 +1073,12 @@ void double_talk_gate::compare_models(double mic, double fg, double bg, bool far
     // the background took 4 to 5 dB of the echo of his syllable out, and it went out whole
     // (our pauses held it 21.3 dB below him on the wire). Not while the microphone is
     // followed: the share of the far end followed makes more of the echo than a model that
-    // takes 4.5 dB out, and taking one ends the follow.
+    // takes 4.5 dB out, and taking one ends the follow. Nor on a microphone that has gone
+    // silent under the far end, a headset's: there the background fits our voice to the far
+    // end's now and then (espeak-ng's Chinese man near and English man far, both from the
+    // first moment: such a model at 4.5 dB changed 2.3 s of his 23).
     double explains_db = tuning_.explains_db - (starts_alone_ ? 0.0 : kExplainsOverUs);
-    if (far_blocks_ >= kYoungBlocks && followed_lag_ < 0)
+    if (far_blocks_ >= kYoungBlocks && followed_lag_ < 0 && !silent_under_far_)
         explains_db = tuning_.explains_db - kExplainsLate;
     const double explains = std::pow(10.0, -explains_db / 10);
     const bool first = !taken_ && far_talks && bg_s_ < explains * mic_s_;

@@ -20,7 +20,7 @@ struct gate_tuning {
     // The foreground takes the background's model when its error is this much smaller
     // over the last blocks (dB), and, before an echo path is heard, takes this much out of
     // the microphone (1 dB less in a call the far end began over us, 1.5 dB less past the
-    // far end's first second where the microphone is not followed).
+    // far end's first second where the microphone is neither followed nor a headset's).
     double take_over_db = 1;
     double explains_db = 6;
     // An echo path is heard once the foreground has taken `heard_db` out of the
