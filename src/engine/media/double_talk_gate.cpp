@@ -1067,19 +1067,19 @@ void double_talk_gate::compare_models(double mic, double fg, double bg, bool far
     // went out whole for 80 ms (our pauses held it 15.2 dB below her on the wire).
     // Past the far end's first second, in any call, still less: its first words are no longer
     // protected (unless the microphone has held nothing but their echo), and only a model
-    // keeps its echo out of our pauses where the microphone is not followed. espeak-ng's English woman near and English man far, 10 dB below his
-    // recording and a quarter second after her, in a room 9 dB down at 150 ms: her voice
-    // covered his echo, and 2.2 s into his words no model had been taken; in her pause there
-    // the background took 4 to 5 dB of the echo of his syllable out, and it went out whole
-    // (our pauses held it 21.3 dB below him on the wire). Not while the microphone is
-    // followed: the share of the far end followed makes more of the echo than a model that
-    // takes 4.5 dB out, and taking one ends the follow. Nor on a microphone that has gone
-    // silent under the far end, a headset's: there the background fits our voice to the far
-    // end's now and then (espeak-ng's Chinese man near and English man far, both from the
-    // first moment: such a model at 4.5 dB changed 2.3 s of his 23).
-    double explains_db = tuning_.explains_db - (starts_alone_ ? 0.0 : kExplainsOverUs);
-    if (far_blocks_ >= kYoungBlocks && followed_lag_ < 0 && !silent_under_far_)
-        explains_db = tuning_.explains_db - kExplainsLate;
+    // keeps its echo out of our pauses where the microphone is not followed. espeak-ng's
+    // English woman near and English man far, 10 dB below his recording and a quarter second
+    // after her, in a room 9 dB down at 150 ms: her voice covered his echo, and 2.2 s into
+    // his words no model had been taken; in her pause there the background took 4 to 5 dB of
+    // the echo of his syllable out, and it went out whole (our pauses held it 21.3 dB below
+    // him on the wire). Not while the microphone is followed: the share of the far end
+    // followed makes more of the echo than a model that takes 4.5 dB out, and taking one
+    // ends the follow. Nor on a microphone that has gone silent under the far end, a
+    // headset's: there the background fits our voice to the far end's now and then
+    // (espeak-ng's Chinese man near and English man far, both from the first moment: such a
+    // model at 4.5 dB changed 2.3 s of his 23).
+    const bool late = far_blocks_ >= kYoungBlocks && followed_lag_ < 0 && !silent_under_far_;
+    const double explains_db = tuning_.explains_db - (late ? kExplainsLate : starts_alone_ ? 0.0 : kExplainsOverUs);
     const double explains = std::pow(10.0, -explains_db / 10);
     const bool first = !taken_ && far_talks && bg_s_ < explains * mic_s_;
     if (bg_s_ < better * fg_s_ && (taken_ || first) && mic_s_ > kQuiet * kBlock) {
